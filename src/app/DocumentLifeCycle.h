@@ -1,0 +1,33 @@
+#pragma once
+// The life of the one open document (`doc`, shown by `view`): opened from a score file,
+// closed with the question whether to save it, saved under a name chosen in the user's folder
+// that suits where it came from.
+
+#include <functional>
+
+struct Document;
+
+// Opens a score document in this program's format with its view, closing the open document
+// first (with the save question). 1 when it is open; 0 when nothing changed: the file could not
+// be read (the user is told why) or the user kept the open document.
+short load_document(const char* path);
+// Closes the open document, asking first whether to save it when it changed. 1 when no
+// document is open any more (also when none was); 0 when the user cancelled or the save failed,
+// the document staying open. `close_assistant`: the composition assistant closes too.
+short fermer_document(bool close_assistant);
+// Asks for a file name in the folder that suits the document (its MIDI origin, a composition,
+// else a variation) and saves it there; never replaces a file without the user's yes. The
+// result of the save (non-zero on success), 0 when the user cancelled.
+short save_as(Document* d);
+// Closes the open document without any question (the end of a run).
+void discard_document();
+// Makes the view of the current document `doc` (a document the MIDI import just built).
+void open_view_of_document();
+
+// The save question's answers.
+constexpr short kAnswerSave = 1000;
+constexpr short kAnswerCancel = 1001;
+constexpr short kAnswerDontSave = 1002;
+// Answers the save question instead of its dialog (tests); given the question's text. An empty
+// function brings the dialog back.
+void set_save_question_responder(std::function<short(const char* text)> responder);
