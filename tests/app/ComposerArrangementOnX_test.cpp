@@ -28,43 +28,6 @@ namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 
-bool wait_for(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 240; i++) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
-}
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0; }
-    int count(uint32_t colour) const
-    {
-        int n = 0;
-        for (uint32_t c : rgb) n += c == colour;
-        return n;
-    }
-};
-
-Shot take(const std::string& display, const std::string& png)
-{
-    Shot s;
-    cairo_surface_t* image = screenshot(display, png);
-    if (!image) return s;
-    s.width = cairo_image_surface_get_width(image);
-    s.height = cairo_image_surface_get_height(image);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++)
-            s.rgb.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF);
-    cairo_surface_destroy(image);
-    return s;
-}
-
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
@@ -83,14 +46,9 @@ for k in sorted(measures):
     print(k, ' '.join(str(c) for c in sorted(measures[k])))
 )";
 
-class ComposerArrangementOnX : public ::testing::Test {
+class ComposerArrangementOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    // The topmost shown window, and the frame (the largest).
-    XWindow top()
-    {
-        std::vector<XWindow> w = shown_windows(server.display());
-        return w.empty() ? XWindow{0, 0, 0, 0, 0} : w.back();
-    }
+    // The frame: the largest shown window.
     XWindow frame()
     {
         XWindow best{0, 0, 0, 0, 0};
@@ -98,48 +56,15 @@ protected:
             if (w.width * w.height > best.width * best.height) best = w;
         return best;
     }
-    std::string png(const std::string& name) { return kOutput + "/arrangement_" + name + ".png"; }
-    bool first_blue(const Shot& s, int* x, int* y)
-    {
-        for (int j = 0; j < s.height; j++)
-            for (int i = 0; i < s.width; i++)
-                if (s.at(i, j) == kBlue && s.at(i + 20, j) == kBlue && s.at(i, j + 8) == kBlue) {
-                    *x = i;
-                    *y = j;
-                    return true;
-                }
-        return false;
-    }
-    // Does `action` and waits until the screen shows a change.
-    bool changes(const std::function<void()>& action)
-    {
-        const Shot before = take(server.display(), png("step"));
-        action();
-        return wait_for([&] { return take(server.display(), png("step")).rgb != before.rgb; });
-    }
-    void key(const char* name, bool ctrl = false) { send_x_key(server.display(), top().id, name, ctrl); }
-    std::vector<std::string> read_with_mido(const std::string& file)
-    {
-        const std::string out = file + ".txt";
-        EXPECT_EQ(std::system(("/usr/bin/python3 '" + (home / "read.py") + "' '" + file + "' > '" + out + "'").c_str()), 0);
-        std::vector<std::string> lines;
-        std::ifstream in(out);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    XvfbServer server{"1024x768x24"};
-    TempFolder home;
+    std::string png(const std::string& name) const { return kOutput + "/arrangement_" + name + ".png"; }
+    std::string step_png() const override { return png("step"); }
 };
 
 TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentExported)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    std::ofstream(home / "read.py") << kReader;
+    const std::string program_dir = program_folder();
 
     // A new composition with C, E and G as quarters in its first measure, kept in "Mes
     // compositions" and named as the last document.
@@ -163,29 +88,30 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
 
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return take(server.display(), png("step")).count(0) > 2000; })) << "the score is drawn";
-    take(server.display(), png("composition"));
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
+        << "the score is drawn";
+    take_screenshot(server.display(), png("composition"));
 
     // Ctrl+C: the assistant, its current measure the first.
     key("c", true);
     int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return first_blue(take(server.display(), png("step")), &gx, &gy); }))
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
         << "the assistant shows its chord grid";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(first_blue(take(server.display(), png("open")), &gx, &gy));
+    ASSERT_TRUE(take_screenshot(server.display(), png("open")).first_area(kBlue, &gx, &gy));
     const int panel_x = gx - 34, panel_y = gy - 24;      // the grid panel (item 2 at 4, 28)
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
-    const XWindow assistant = top();
+    const XWindow assistant = top_window();
     auto cell = [&](int c) { return std::make_pair(panel_x + 33 + (c - 1) * 58 + 4, panel_y + 23 + 4); };
 
     // "Propositions": C major keeps the full blue, D minor goes white, E minor a paler blue.
     click(server.display(), assistant, dialog_x + 486 + 55, dialog_y + 60 + 12);
     ASSERT_TRUE(wait_for([&] {
-        const Shot s = take(server.display(), png("proposals"));
+        const ScreenShot s = take_screenshot(server.display(), png("proposals"));
         return s.at(cell(3).first, cell(3).second) != kWhite && s.at(cell(3).first, cell(3).second) != kBlue;
     })) << "the proposals shade the grid";
-    const Shot proposals = take(server.display(), png("proposals"));
+    const ScreenShot proposals = take_screenshot(server.display(), png("proposals"));
     EXPECT_EQ(proposals.at(cell(1).first, cell(1).second), kBlue) << "C: 100";
     EXPECT_EQ(proposals.at(cell(2).first, cell(2).second), kWhite) << "D minor: none";
     const uint32_t em = proposals.at(cell(3).first, cell(3).second);
@@ -195,22 +121,23 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     // The style's "Couplet A" plays; "Écrire dans la mesure" writes the chord and the style.
     const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
     click(server.display(), assistant, v_x, v_y);
-    ASSERT_TRUE(wait_for([&] { return take(server.display(), png("step")).at(v_x, v_y) == kBlue; })) << "the variation plays";
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).at(v_x, v_y) == kBlue; }))
+        << "the variation plays";
     ASSERT_TRUE(changes([&] { click(server.display(), assistant, dialog_x + 602 + 75, dialog_y + 60 + 12); }))
         << "the chord and style are written";
-    take(server.display(), png("written"));
+    take_screenshot(server.display(), png("written"));
 
     // A right click in the view under the assistant: its pop-up menu offers the progressions.
     const XWindow whole = frame();
     ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 900, dialog_y + 490 + 120); })) << "the menu shows";
-    take(server.display(), png("menu"));
+    take_screenshot(server.display(), png("menu"));
     key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog shows";
-    take(server.display(), png("dialog"));
+    take_screenshot(server.display(), png("dialog"));
     // Return, OK: the first progression (C, F, G, C) from the current measure on.
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    take(server.display(), png("progression"));
+    take_screenshot(server.display(), png("progression"));
 
     // "Fichier" > "Exporter en MIDI...", one track a staff, named "arrangement".
     auto on_frame = [&](const char* k) { send_x_key(server.display(), frame().id, k); };
@@ -218,7 +145,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) on_frame("Down");
     }));
-    take(server.display(), png("export_menu"));
+    take_screenshot(server.display(), png("export_menu"));
     ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"a", "r", "r", "a", "n", "g", "e"}) key(k);
@@ -234,7 +161,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     ::waitpid(pid, nullptr, 0);
 
     // The melody in measure 1, and accompaniment channels in every measure of the range.
-    const std::vector<std::string> lines = read_with_mido(exported);
+    const std::vector<std::string> lines = python_lines(kReader, exported);
     ASSERT_GE(lines.size(), 4u);
     for (int m = 1; m <= 4; m++) {
         const std::string& line = lines[(size_t)m - 1];

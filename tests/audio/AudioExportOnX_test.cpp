@@ -24,15 +24,6 @@ namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 
-bool wait_for(const std::function<bool()>& done, int seconds = 60)
-{
-    for (int i = 0; i < seconds * 4; i++) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
-}
-
 std::string run(const std::string& command)
 {
     std::string out;
@@ -41,16 +32,6 @@ std::string run(const std::string& command)
         while (fgets(line, sizeof line, p)) out += line;
         pclose(p);
     }
-    return out;
-}
-
-std::string pixels(const std::string& display, const std::string& png)
-{
-    cairo_surface_t* image = screenshot(display, png);
-    if (!image) return std::string();
-    const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                          (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-    cairo_surface_destroy(image);
     return out;
 }
 
@@ -86,25 +67,14 @@ bool finished_wav(const std::string& path)
     return size > 44 && le32(head, 4) == size - 8 && le32(head, 40) == size - 44;
 }
 
-class AudioExportOnX : public ::testing::Test {
+class AudioExportOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    unsigned long screen_window()
-    {
-        std::vector<XWindow> w = shown_windows(server.display());
-        return w.empty() ? 0 : w.back().id;
-    }
-    bool changes(const std::function<void()>& action)
-    {
-        const std::string png = kOutput + "/audio_export_step.png";
-        const std::string before = pixels(server.display(), png);
-        action();
-        return wait_for([&] { return pixels(server.display(), png) != before; });
-    }
+    unsigned long screen_window() const { return top_window().id; }
+    std::string step_png() const override { return kOutput + "/audio_export_step.png"; }
     bool open_file_menu()
     {
         return changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
     }
-    void key(const char* name, bool control = false) { send_x_key(server.display(), screen_window(), name, control); }
     void keys(std::initializer_list<const char*> names)
     {
         for (const char* k : names) EXPECT_TRUE(changes([&] { key(k); })) << k;
@@ -120,9 +90,6 @@ protected:
         }
         return std::string();
     }
-
-    XvfbServer server{"1024x768x24"};
-    TempFolder home;
 };
 
 TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
@@ -130,12 +97,10 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = program_folder();
     pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return pixels(server.display(), kOutput + "/audio_export_step.png").size() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return screen_bytes(step_png()).size() > 0; }));
 
     // "Au clair de la lune", the third score of "Bibliothèque d'origine".
     ASSERT_TRUE(open_file_menu());
@@ -164,13 +129,17 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     int most_green = 0;
     std::string wav;
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_for([&] {
-        const std::string png = kOutput + "/audio_export_running.png";
-        const int green = green_pixels(server.display(), png);
-        most_green = std::max(most_green, green);
-        wav = find_file("lunex.wav");
-        return !wav.empty() && finished_wav(wav);
-    }, 100)) << "the export ends by itself\n" << run("cat '" + home.path() + "/stderr.txt'");
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::string png = kOutput + "/audio_export_running.png";
+            const int green = green_pixels(server.display(), png);
+            most_green = std::max(most_green, green);
+            wav = find_file("lunex.wav");
+            return !wav.empty() && finished_wav(wav);
+        },
+        std::chrono::seconds(100)))
+        << "the export ends by itself\n"
+        << run("cat '" + home.path() + "/stderr.txt'");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_done.png"));
 

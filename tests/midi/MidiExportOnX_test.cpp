@@ -76,41 +76,11 @@ Bytes song() {
     return smf(1, 480, {head, melody.end(), band.end()});
 }
 
-class MidiExportOnX : public ::testing::Test {
+class MidiExportOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directories(program_dir);
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-        std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-        std::ofstream(home / "read.py") << kReader;
-    }
-    unsigned long screen_window() {
-        std::vector<XWindow> w = shown_windows(server.display());
-        return w.empty() ? 0 : w.back().id;
-    }
-    static bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 240; i++) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return done();
-    }
-    std::string pixels(const std::string& png) {
-        cairo_surface_t* image = screenshot(server.display(), png);
-        if (!image) return std::string();
-        std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                        (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-        cairo_surface_destroy(image);
-        return out;
-    }
-    // Does `action` and waits until the screen shows a change.
-    bool changes(const std::function<void()>& action) {
-        const std::string png = kOutput + "/midi_export_step.png";
-        const std::string before = pixels(png);
-        action();
-        return wait_for([&] { return pixels(png) != before; });
-    }
-    void key(const char* name) { send_x_key(server.display(), screen_window(), name); }
+    unsigned long screen_window() const { return top_window().id; }
+    std::string pixels(const std::string& png) const { return screen_bytes(png); }
+    std::string step_png() const override { return kOutput + "/midi_export_step.png"; }
     // Staff lines on the screen below the window's bars (at least `lines` of them).
     bool staves_shown(const std::string& png, size_t lines) {
         cairo_surface_t* image = screenshot(server.display(), png);
@@ -139,18 +109,9 @@ protected:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    std::vector<std::string> read_with_mido(const std::string& file) {
-        const std::string out = file + ".txt";
-        EXPECT_EQ(std::system(("/usr/bin/python3 '" + (home / "read.py") + "' '" + file + "' > '" + out + "'").c_str()), 0);
-        std::vector<std::string> lines;
-        std::ifstream in(out);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> read_with_mido(const std::string& file) const { return python_lines(kReader, file); }
 
-    XvfbServer server{"1024x768x24"};
-    TempFolder home;
-    const std::string program_dir = home / "program";
+    const std::string program_dir = program_folder();
 };
 
 TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote) {

@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/XWindows.h"
+#include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/WaitUntil.h"
@@ -151,3 +155,126 @@ inline ScreenStaff first_screen_staff(cairo_surface_t* image, int right_limit)
     }
     return s;
 }
+
+// A screenshot read back as 0xRRGGBB pixels, row by row (empty when none could be had).
+struct ScreenShot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0; }
+    int count(uint32_t colour) const
+    {
+        int n = 0;
+        for (uint32_t c : rgb) n += c == colour;
+        return n;
+    }
+    // The top left corner of the first area of `colour` at least 21 pixels wide and 9 high,
+    // reading rows from the top.
+    bool first_area(uint32_t colour, int* x, int* y) const
+    {
+        for (int j = 0; j < height; j++)
+            for (int i = 0; i < width; i++)
+                if (at(i, j) == colour && at(i + 20, j) == colour && at(i, j + 8) == colour) {
+                    *x = i;
+                    *y = j;
+                    return true;
+                }
+        return false;
+    }
+};
+
+inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
+{
+    ScreenShot s;
+    cairo_surface_t* image = screenshot(display, png);
+    if (!image) return s;
+    s.width = cairo_image_surface_get_width(image);
+    s.height = cairo_image_surface_get_height(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    s.rgb.reserve((size_t)s.width * s.height);
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++)
+            s.rgb.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF);
+    cairo_surface_destroy(image);
+    return s;
+}
+
+// What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
+// server, a test home for the program's folder, settings and data, and the steps a user takes
+// on the program's topmost window, each checked on the screen.
+//
+//     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+//     ASSERT_TRUE(wait_for([&] { return top_window() != 0; }));
+//     ASSERT_TRUE(changes([&] { click_at(30, 32); }));   // the "Fichier" menu opens
+class ProgramOnX {
+protected:
+    // The built program folder copied under the home (the program only reads it), without the
+    // MIDI settings of the build machine so that the program takes its built-in synthesizer.
+    std::string program_folder() const
+    {
+        const std::string dir = home / "program";
+        if (!std::filesystem::exists(dir)) {
+            std::filesystem::copy(BRINDLECOT_BUILD_DATA, dir, std::filesystem::copy_options::recursive);
+            std::filesystem::remove(dir + "/misc/MIDIWIN.PFR");
+        }
+        return dir;
+    }
+    // The topmost shown top-level window (id 0 while there is none).
+    XWindow top_window() const
+    {
+        const std::vector<XWindow> w = shown_windows(server.display());
+        return w.empty() ? XWindow{0, 0, 0, 0, 0} : w.back();
+    }
+    // True as soon as `done()` is, looked at four times a second; false after a generous wait
+    // (or `deadline`, for what takes longer than a step of the program).
+    static bool wait_for(const std::function<bool()>& done,
+                         std::chrono::steady_clock::duration deadline = kGenerousWait)
+    {
+        return wait_until(done, std::chrono::milliseconds(250), deadline);
+    }
+    // The screen's bytes, from a screenshot written to `png` (empty when none can be had).
+    std::string screen_bytes(const std::string& png) const
+    {
+        cairo_surface_t* image = screenshot(server.display(), png);
+        if (!image) return std::string();
+        const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
+                              (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+        cairo_surface_destroy(image);
+        return out;
+    }
+    // Does `action` and waits until the screen differs from what it was before.
+    bool changes(const std::function<void()>& action) const
+    {
+        const std::string before = screen_bytes(step_png());
+        action();
+        return wait_for([&] { return screen_bytes(step_png()) != before; });
+    }
+    // A screenshot kept for a person to look at, in the test output folder.
+    void shot(const std::string& name) const
+    {
+        cairo_surface_destroy(screenshot(server.display(), std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name));
+    }
+    // A left click at (x, y) of the topmost window, and a key typed there (Ctrl held on request).
+    void click_at(int x, int y) const { click(server.display(), top_window(), x, y); }
+    void key(const char* name, bool control = false) const
+    {
+        send_x_key(server.display(), top_window().id, name, control);
+    }
+    // The lines `script` (Python, run by the system's interpreter) prints about `file`.
+    std::vector<std::string> python_lines(const std::string& script, const std::string& file) const
+    {
+        const std::string path = home / "reader.py", out = file + ".txt";
+        std::ofstream(path) << script;
+        const std::string command = "/usr/bin/python3 '" + path + "' '" + file + "' > '" + out + "'";
+        std::vector<std::string> lines;
+        if (std::system(command.c_str()) != 0) return lines;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Where the screenshots that only tell a change apart are written.
+    virtual std::string step_png() const { return std::string(BRINDLECOT_TEST_OUTPUT) + "/program_on_x_step.png"; }
+
+    XvfbServer server{"1024x768x24"};
+    TempFolder home;
+};

@@ -35,39 +35,12 @@ constexpr int kPaletteLeft = 704;
 constexpr int kToolsTop = 70, kNotesTop = 232, kRestsTop = 421;
 constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
-class NoteEntryOnX : public ToolBench {
+class NoteEntryOnX : public ToolBench, protected ProgramOnX {
 protected:
-    unsigned long window() {
-        std::vector<unsigned long> w = top_level_x_windows(server.display());
-        return w.empty() ? 0 : w.back();
-    }
-    bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 240; i++) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return done();
-    }
-    std::string pixels(const std::string& png) {
-        cairo_surface_t* image = screenshot(server.display(), png);
-        if (!image) return std::string();
-        const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                              (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-        cairo_surface_destroy(image);
-        return out;
-    }
-    // Does `action` and waits until the screen shows a change.
-    bool changes(const std::function<void()>& action) {
-        const std::string png = kOutput + "/note_entry_step.png";
-        const std::string before = pixels(png);
-        action();
-        return wait_for([&] { return pixels(png) != before; });
-    }
-    void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
-    void key(const char* name, bool control = false) { send_x_key(server.display(), window(), name, control); }
-
-    XvfbServer server{"1024x768x24"};
-    TempFolder home;
+    unsigned long window() const { return top_window().id; }
+    std::string pixels(const std::string& png) const { return screen_bytes(png); }
+    void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
+    std::string step_png() const override { return kOutput + "/note_entry_step.png"; }
 };
 
 }  // namespace
@@ -75,9 +48,7 @@ protected:
 TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
 
@@ -271,9 +242,7 @@ struct Written {
 TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = program_folder();
     std::ofstream(home / "notes.py") << kMidiNotes;
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));

@@ -51,74 +51,32 @@ std::pair<int, int> dialog_point(int w, int h, int x, int y) {
     return {(kScreenW - w) / 2 + 1 + x, (kScreenH - h) / 2 + 21 + y};
 }
 
-class SymbolsOnX : public ToolBench {
+class SymbolsOnX : public ToolBench, protected ProgramOnX {
 protected:
-    unsigned long window() {
-        std::vector<unsigned long> w = top_level_x_windows(server.display());
-        return w.empty() ? 0 : w.back();
-    }
-    bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 240; i++) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return done();
-    }
-    std::string pixels(const std::string& png) {
-        cairo_surface_t* image = screenshot(server.display(), png);
-        if (!image) return std::string();
-        const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                              (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-        cairo_surface_destroy(image);
-        return out;
-    }
-    bool changes(const std::function<void()>& action) {
-        const std::string png = kOutput + "/symbols_step.png";
-        const std::string before = pixels(png);
-        action();
-        return wait_for([&] { return pixels(png) != before; });
-    }
-    void shot(const std::string& name) { cairo_surface_destroy(screenshot(server.display(), kOutput + "/" + name)); }
+    unsigned long window() const { return top_window().id; }
+    std::string pixels(const std::string& png) const { return screen_bytes(png); }
+    std::string step_png() const override { return kOutput + "/symbols_step.png"; }
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
-    void key(const char* name, bool control = false) { send_x_key(server.display(), window(), name, control); }
     void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
     std::pair<int, int> cell(PaletteAt p, int column, int row) const {
         return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
     }
 
-    XvfbServer server{"1024x768x24"};
-    TempFolder home;
     int caption = -1;
 };
 
 // Reads a MIDI file with mido: one line a tempo change, "tempo TICK BPM".
-std::vector<std::string> tempos_with_mido(const std::string& path) {
-    const std::string script = "import mido\n"
-                               "f = mido.MidiFile('" + path + "')\n"
-                               "for t in f.tracks:\n"
-                               "    now = 0\n"
-                               "    for m in t:\n"
-                               "        now += m.time\n"
-                               "        if m.type == 'set_tempo':\n"
-                               "            print('tempo', now, round(mido.tempo2bpm(m.tempo)))\n";
-    const std::string py = kOutput + "/symbols_tempo.py";
-    FILE* f = std::fopen(py.c_str(), "w");
-    if (!f) return {};
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    std::vector<std::string> lines;
-    FILE* p = ::popen(("/usr/bin/python3 '" + py + "'").c_str(), "r");
-    if (!p) return lines;
-    char line[256];
-    while (std::fgets(line, sizeof line, p)) {
-        std::string l = line;
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-        lines.push_back(l);
-    }
-    ::pclose(p);
-    return lines;
-}
+const char* kTempos = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+for t in f.tracks:
+    now = 0
+    for m in t:
+        now += m.time
+        if m.type == 'set_tempo':
+            print('tempo', now, round(mido.tempo2bpm(m.tempo)))
+)";
 
 // The records of a score file that hold notes, symbols and text blocks, in order.
 std::vector<std::string> placed_records(const std::string& file) {
@@ -138,9 +96,7 @@ std::vector<std::string> placed_records(const std::string& file) {
 TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/symbols_step.png").empty(); }));
 
@@ -311,7 +267,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack) {
     ASSERT_EQ(exporter_midi_document(d, mid.c_str(), 3, &why), 1) << (why ? why : "");
     working_mode = mode;
     bool tempo_140 = false;
-    for (const std::string& l : tempos_with_mido(mid)) tempo_140 = tempo_140 || l.rfind(" 140") == l.size() - 4;
+    for (const std::string& l : python_lines(kTempos, mid)) tempo_140 = tempo_140 || l.rfind(" 140") == l.size() - 4;
     EXPECT_TRUE(tempo_140) << "a tempo of 140 from the mark";
     free_loaded(d);
 }
