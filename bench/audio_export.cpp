@@ -32,6 +32,7 @@
 #include "platform/MidiSynth.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
+#include "framework/ProgramFiles.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the time it reached the device minus the time its tick fell due on the tick clock.
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiDevices.h"
 

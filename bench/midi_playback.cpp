@@ -23,6 +23,7 @@
 #include "platform/MidiDevices.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
+#include "framework/ProgramFiles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // slot filled last) and in scattered order, each batch then taken out again in time order.
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiDevices.h"
 

@@ -18,7 +18,6 @@
 #include "score/DocumentWriter.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
 #include "score/StructureSlots.h"
 
 namespace {

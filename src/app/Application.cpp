@@ -38,7 +38,6 @@
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
 #include "score/DocumentServices.h"
 
 #include <algorithm>

@@ -28,6 +28,7 @@
 #include "score/Document.h"
 #include "score/DocumentWriter.h"
 #include "score/MusicGlobals.h"
+#include "score/DocumentServices.h"
 
 #include <vector>
 

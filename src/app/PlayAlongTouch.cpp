@@ -31,6 +31,7 @@
 #include "score/Piste.h"
 #include "score/ToolsManager.h"
 #include "score/ToolNumbers.h"
+#include "score/DocumentServices.h"
 
 #include <algorithm>
 #include <cstring>

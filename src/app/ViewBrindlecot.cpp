@@ -23,6 +23,7 @@
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
 #include "score/ScoreItems.h"
+#include "score/DocumentServices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -28,7 +28,9 @@
 #include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChord.h"
 #include "score/ScoreItems.h"
 
 ComposerHooks default_composer_hooks()

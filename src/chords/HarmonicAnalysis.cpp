@@ -21,7 +21,7 @@
 #include "score/MusicClasses.h"
 #include "score/NoteCodes.h"
 #include "framework/CUndoManager.h"
-#include "score/Placeholders.h"
+#include "score/CChordProgression.h"
 
 AnalysisPlacement analysis_placement = {menu_chord_place, menu_chord_notes};
 

@@ -20,7 +20,7 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
+#include "score/ToolsManager.h"
 #include "editor/StaffFurniture.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
 
 namespace {
 

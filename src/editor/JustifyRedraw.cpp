@@ -17,7 +17,6 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
 #include "score/StructureSlots.h"
 
 namespace {

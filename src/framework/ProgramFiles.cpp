@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,19 @@ void format_file_name(CString* out, const char* a, const char* b, const char* c,
     out->set("");
     if (a) out->add(a);
     append_parts(out, b, c, d);
+}
+
+std::string format_file_name(const char* a, const char* b, const char* c)
+{
+    const std::string folder = main_dir ? main_dir : platform::program_directory();
+    std::string joined;
+    for (const char* part : {a, b, c}) {
+        if (!part) continue;
+        if (!joined.empty()) joined += "\\";
+        joined += part;
+    }
+    std::string resolved;
+    return platform::resolve_path_in(folder, joined, &resolved) ? resolved : std::string();
 }
 
 void format_file_data_name(CString* out, const char* a, const char* b, const char* c, const char* d)

@@ -7,6 +7,7 @@
 #include "framework/CString.h"
 
 #include <cstdint>
+#include <string>
 
 // Both null before start-up and after shutdown; 501-byte buffers otherwise.
 extern char* main_dir;
@@ -32,6 +33,10 @@ void quit_main_dir();
 // Joins the given parts with backslashes: a, then b (after a backslash only when a was
 // given), then c and d, each after a backslash.
 void format_file_name(CString* out, const char* a, const char* b, const char* c, const char* d);
+// The UTF-8 path of the parts inside the program directory (`main_dir`, or the platform's
+// program folder before start-up has read it), each matched without regard to case; empty when
+// the parts would lead out of it.
+std::string format_file_name(const char* a, const char* b = nullptr, const char* c = nullptr);
 // The same, but a relative first part is taken inside data_dir. A first part is absolute when
 // its second character is a colon or its third a backslash.
 void format_file_data_name(CString* out, const char* a, const char* b, const char* c, const char* d);

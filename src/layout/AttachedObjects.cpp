@@ -8,7 +8,10 @@
 #include "layout/MeasureScaling.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Vector.h"
+#include "score/SymbolDefinitions.h"
+#include "score/SymbolPlacement.h"
+#include "score/ToolsManager.h"
 
 namespace {
 

@@ -8,7 +8,11 @@
 #include "framework/CUserPanel.h"
 #include "framework/VectorDrawing.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/Vector.h"
+#include "score/SymbolDefinitions.h"
+#include "score/SymbolPlacement.h"
+#include "score/ToolsManager.h"
 
 namespace {
 

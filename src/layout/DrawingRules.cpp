@@ -6,7 +6,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
+#include "score/ToolsManager.h"
 
 bool on_screen(CUserPanel* panel) { return panel->uid == 7; }
 

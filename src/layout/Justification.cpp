@@ -9,7 +9,7 @@
 #include "layout/UtilitairesGroupesAccords.h"
 #include "layout/VoiceAssignment.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/CUndoManager.h"
 
 void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley,
                       CUserPanel* up, CUndoManager* undo) {

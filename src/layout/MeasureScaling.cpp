@@ -7,7 +7,10 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "score/SymbolDefinitions.h"
+#include "score/SymbolPlacement.h"
+#include "score/ToolsManager.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "score/ToolsManager.h"
+#include "score/CChordProgression.h"
 #include "score/Signatures.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/OldFormats.h"
-#include "score/Placeholders.h"
+#include "framework/Vector.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 #include "score/Synthe.h"
 
 namespace {

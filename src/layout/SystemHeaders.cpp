@@ -9,7 +9,9 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 #include "score/Signatures.h"
 
 namespace {

@@ -10,7 +10,10 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
+#include "framework/Vector.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
+#include "score/CChordLibrary.h"
 
 namespace {
 

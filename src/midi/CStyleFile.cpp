@@ -12,7 +12,9 @@
 #include "score/CChord.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "framework/ProgramFiles.h"
 #include "score/Synthe.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "midi/CMidi.h"
 #include "platform/MidiDevices.h"
 #include "score/DocumentServices.h"
-#include "score/Placeholders.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "framework/UserFiles.h"
 #include "platform/Process.h"
-#include "score/Placeholders.h"
 
 namespace {
 

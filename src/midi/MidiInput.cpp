@@ -3,7 +3,6 @@
 #include "midi/CMidi.h"
 
 #include "framework/CApplication.h"
-#include "score/Placeholders.h"
 #include "platform/MidiDevices.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include "midi/CMidi.h"
 
 #include "framework/UserFiles.h"
-#include "score/Placeholders.h"
 #include "score/Synthe.h"
 #include "platform/MidiDevices.h"
 

@@ -4,7 +4,6 @@
 
 #include "framework/CApplication.h"
 #include "platform/MidiClock.h"
-#include "score/Placeholders.h"
 #include "platform/MidiDevices.h"
 
 #include <algorithm>

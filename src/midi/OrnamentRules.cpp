@@ -14,6 +14,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
+#include "score/DocumentServices.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
 #include "score/ScoreItems.h"
 
 std::atomic<int32_t> pending_start{0};

@@ -16,7 +16,7 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "score/DocumentServices.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Vector.h"
+#include "score/SymbolDefinitions.h"
 
 short trouver_index_note_silence_proche(CMeasure* measure, short x) {
     short best = 0;

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "score/CMeasure.h"
-#include "score/Placeholders.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 
 // Reads play parameter n of a symbol's rule: the symbol's own value (else the definition's) on
 // the first level of a chain, or on every level with `local_everywhere`; the definition's on

@@ -2,7 +2,6 @@
 
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
-#include "score/Placeholders.h"
 
 #include <cstring>
 

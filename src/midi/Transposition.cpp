@@ -9,7 +9,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "score/SymbolPlacement.h"
+#include "score/CChordProgression.h"
 #include "score/Signatures.h"
 
 namespace {

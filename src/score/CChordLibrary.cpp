@@ -9,7 +9,9 @@
 #include "score/CChord.h"
 #include "score/MusicGlobals.h"
 #include "score/NoteCodes.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/Vector.h"
+#include "framework/ProgramPath.h"
 
 ChordServices chord_services;
 

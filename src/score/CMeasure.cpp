@@ -5,7 +5,10 @@
 
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/UserInput.h"
+#include "score/SymbolDefinitions.h"
+#include "score/SymbolPlacement.h"
+#include "score/ToolsManager.h"
 
 CMeasure::~CMeasure() {
     for (short i = 1; i <= tab.total(); i++) delete get_item(i);

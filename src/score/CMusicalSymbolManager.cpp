@@ -5,7 +5,8 @@
 #include <string>
 
 #include "framework/CUserPanel.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "framework/ProgramPath.h"
 
 CMusicalSymbolManager* msm = nullptr;
 

@@ -1,6 +1,6 @@
 #include "score/CSymbol.h"
 
-#include "score/Placeholders.h"
+#include "score/SymbolDefinitions.h"
 
 CDataObject* CSymbol::duplicate() {
     CSymbol* copy = new CSymbol;

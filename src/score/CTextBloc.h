@@ -6,7 +6,6 @@
 #include "framework/CFont.h"
 #include "framework/CString.h"
 #include "score/CDataObject.h"
-#include "score/Placeholders.h"
 
 class CTextBloc : public CDataObject {
 public:

@@ -11,8 +11,12 @@
 #include "score/CTextBloc.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "framework/CUndoManager.h"
+#include "score/CChordProgression.h"
 #include "score/Synthe.h"
+#include "score/CChordLibrary.h"
 
 // ---- Structure records ---------------------------------------------------------------------
 

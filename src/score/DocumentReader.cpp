@@ -22,13 +22,15 @@
 #include "score/MusicGlobals.h"
 #include "score/OldFormats.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "framework/UserInput.h"
 #include "score/ReadReport.h"
 #include "score/Records.h"
 #include "score/StructureChecks.h"
 #include "score/StructureSlots.h"
 #include "score/Synthe.h"
 #include "score/ValueRanges.h"
+#include "score/CChordProgression.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "score/Document.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
 #include "score/Records.h"
 
 // ---- Supervisor and working mode ---------------------------------------------------------

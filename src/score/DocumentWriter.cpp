@@ -17,9 +17,11 @@
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "framework/UserInput.h"
 #include "score/Records.h"
 #include "score/StructureSlots.h"
+#include "score/CChordProgression.h"
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "framework/CUndoManager.h"
+#include "score/CChordProgression.h"
 #include "score/StructureSlots.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "score/CChordProgression.h"
 
 Select_mes sm = {};
 

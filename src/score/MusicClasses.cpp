@@ -9,7 +9,12 @@
 #include "score/CTextBloc.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
+#include "score/ToolsManager.h"
+#include "score/CChord.h"
+#include "score/CChordLibrary.h"
+#include "framework/ProgramPath.h"
+#include "score/KeyboardWindow.h"
 
 CArrayString* strings = nullptr;
 CPlayRecordManager* mpr = nullptr;

@@ -1,6 +1,8 @@
 #include "score/MusicGlobals.h"
 
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "score/ToolsManager.h"
+#include "score/CChordLibrary.h"
 
 const short tab_gamme_midi[7] = {0, 2, 4, 5, 7, 9, 11};
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChordLibrary.h"
 
 short make_note(short step, short pitch) {
     return (short)(((step & 0x7F) << 8) + (pitch & 0x7F));

@@ -8,7 +8,8 @@
 #include "framework/CFont.h"
 #include "score/CMeasure.h"
 #include "score/OldFormats.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
 #include "score/Records.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
 
 #include <algorithm>
 #include <cstdio>

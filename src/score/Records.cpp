@@ -5,7 +5,7 @@
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
 #include "score/DocumentServices.h"
-#include "score/Placeholders.h"
+#include "framework/UserInput.h"
 
 short maj_4 = 0;
 

@@ -32,9 +32,9 @@
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
 #include "score/Signatures.h"
 #include "score/StructureSlots.h"
+#include "framework/CUndoManager.h"
 
 class ScoreBuilder {
 public:

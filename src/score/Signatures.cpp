@@ -6,7 +6,7 @@
 #include "score/CKeySig.h"
 #include "score/CTimeSig.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
 
 constexpr short ALT_NATURAL = 3;
 

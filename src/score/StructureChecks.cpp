@@ -10,7 +10,8 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
 #include "score/StructureSlots.h"
 
 namespace {

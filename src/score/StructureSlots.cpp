@@ -8,7 +8,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
+#include "framework/CUndoManager.h"
 
 namespace {
 

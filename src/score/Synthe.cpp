@@ -2,7 +2,9 @@
 
 #include "framework/TextConversion.h"
 
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserInput.h"
+#include "score/DocumentServices.h"
 
 #include <strings.h>
 

@@ -16,7 +16,7 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "score/SymbolDefinitions.h"
 
 PaletteWindowHooks palette_window_hooks = {};
 

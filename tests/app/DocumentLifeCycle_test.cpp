@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "editor/Editeur.h"
+#include "score/ToolsManager.h"
 
 #include <algorithm>
 

@@ -6,7 +6,6 @@
 
 #include "framework/LocalTime.h"
 #include "score/CDataObject.h"
-#include "score/Placeholders.h"
 
 #include <cstring>
 #include <thread>

@@ -5,7 +5,6 @@
 
 #include "score/CDataObject.h"
 #include "framework/CUndoManager.h"
-#include "score/Placeholders.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "layout/ScoreUndo.h"
 #include "score/ScoreItems.h"
 #include "score/ToolsManager.h"
+#include "framework/UserInput.h"
 
 namespace {
 

@@ -69,6 +69,20 @@ TEST(ProgramFiles, FileNamesJoinTheGivenParts)
     }
 }
 
+TEST(ProgramFiles, FileNamesMatchExistingEntriesWithoutRegardToCase)
+{
+    TempFolder folder;
+    const std::string dir = folder.path();
+    std::filesystem::create_directories(folder / "misc/syn");
+    touch(folder / "misc/syn/GM-1.SYN");
+    char* saved = main_dir;
+    main_dir = const_cast<char*>(dir.c_str());
+    EXPECT_EQ(format_file_name("MISC", "SYN", "gm-1.syn"), dir + "/misc/syn/GM-1.SYN");
+    EXPECT_EQ(format_file_name("MISC", "MIDIWIN.PFR"), dir + "/misc/MIDIWIN.PFR") << "a new file keeps its name";
+    EXPECT_EQ(format_file_name("..", "outside"), "") << "nothing outside the program directory";
+    main_dir = saved;
+}
+
 TEST(ProgramFiles, DataNamesTakeRelativeFirstPartsInsideTheDataDirectory)
 {
     data_dir = static_cast<char*>(std::calloc(dir_buffer_size, 1));

@@ -15,6 +15,8 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "../score/ScoreFixture.h"  // found beside this folder, also from the benchmarks
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
 
 struct DrawingScore : ScoreFixture {
     static constexpr short LEFT = 10, TOP = 40, STAFF_GAP = 70;

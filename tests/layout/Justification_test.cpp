@@ -7,6 +7,7 @@
 #include "layout/ColumnJustifier.h"
 #include "score/MusicClasses.h"
 #include "score/ScoreFixture.h"
+#include "framework/CUndoManager.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "framework/CUserPanel.h"
 #include "score/ScoreFixture.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 
 namespace {
 

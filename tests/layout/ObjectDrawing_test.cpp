@@ -17,8 +17,13 @@
 #include "score/CMusicalSymbolManager.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/Vector.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
+#include "score/CChord.h"
 #include "score/ScoreFixture.h"
+#include "score/CChordProgression.h"
 
 namespace {
 

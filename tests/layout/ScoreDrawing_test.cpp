@@ -14,6 +14,8 @@
 #include "layout/DrawingScore.h"
 #include "layout/DrawingTest.h"
 #include "platform/DrawingTestSupport.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
 
 TEST_F(DrawingTest, TwoStavesFourMeasures) {
     DrawingScore score(&panel);

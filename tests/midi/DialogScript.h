@@ -19,7 +19,7 @@
 #include "platform/Surface.h"
 #include "support/DialogSteps.h"
 #include "support/ScreenPicture.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 
 class DialogScript : public AppFixture {
 public:

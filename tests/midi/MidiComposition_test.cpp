@@ -11,7 +11,7 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 
 namespace {
 

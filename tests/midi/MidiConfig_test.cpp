@@ -18,7 +18,7 @@
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
 #include "score/DocumentServices.h"
-#include "score/Placeholders.h"
+#include "framework/CString.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "midi/CMidi.h"
 #include "framework/CApplication.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
 

@@ -12,7 +12,7 @@
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
 #include "score/MusicClasses.h"
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
 
 #include <cstdio>
 #include <string>

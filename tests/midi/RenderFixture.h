@@ -11,7 +11,6 @@
 
 #include "midi/ScoreRender.h"
 #include "score/Piste.h"
-#include "score/Placeholders.h"
 #include "../score/ScoreFixture.h"
 
 namespace render_test {

@@ -14,6 +14,9 @@
 #include "midi/ScoreRender.h"
 #include "score/MusicSettings.h"
 #include "score/Synthe.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
+#include "score/DocumentServices.h"
 
 using render_test::events;
 using render_test::export_staff;

@@ -9,6 +9,7 @@
 
 #include "RenderFixture.h"
 #include "score/MusicSettings.h"
+#include "score/DocumentServices.h"
 
 using render_test::events;
 using render_test::export_staff;

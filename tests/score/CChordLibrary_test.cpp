@@ -10,7 +10,8 @@
 
 #include "score/CChord.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/Vector.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "score/ScoreFixture.h"
-#include "score/Placeholders.h"
+#include "framework/UserInput.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
 
 namespace {
 

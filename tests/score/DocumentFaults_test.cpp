@@ -13,7 +13,6 @@
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
 
 namespace {
 

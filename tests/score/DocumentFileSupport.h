@@ -16,6 +16,8 @@
 #include "score/DocumentWriter.h"
 #include "score/Records.h"
 #include "score/ScoreFixture.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
 
 // A folder of its own under the test output folder, removed with the files made in it when
 // the test program ends.

@@ -6,7 +6,7 @@
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "score/CChordProgression.h"
 
 namespace {
 

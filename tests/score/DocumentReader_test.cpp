@@ -12,7 +12,6 @@
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/OldFormats.h"
-#include "score/Placeholders.h"
 #include "score/Records.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "score/DocumentFileSupport.h"
 #include "score/DocumentServices.h"
 #include "score/OldFormats.h"
-#include "score/Placeholders.h"
 
 namespace {
 

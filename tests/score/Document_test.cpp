@@ -11,9 +11,11 @@
 #include "score/CLibrary.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
+#include "score/CChordLibrary.h"
+#include "score/CChordProgression.h"
 #include "score/StructureSlots.h"
 #include "score/Synthe.h"
+#include "framework/CUndoManager.h"
 
 namespace {
 

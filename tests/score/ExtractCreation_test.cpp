@@ -6,8 +6,9 @@
 #include "framework/CWindow.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
-#include "score/Placeholders.h"
+#include "score/CChord.h"
 #include "score/ScoreFixture.h"
+#include "score/CChordProgression.h"
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "score/Placeholders.h"
+#include "score/ToolsManager.h"
+#include "score/KeyboardWindow.h"
+#include "score/CChordLibrary.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "NoteNames.h"
-#include "score/Placeholders.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChordLibrary.h"
 
 namespace {
 

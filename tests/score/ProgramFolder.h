@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "score/Placeholders.h"
+#include "framework/ProgramFiles.h"
+#include "score/DocumentServices.h"
 #include "score/Synthe.h"
 
 class ProgramFolder {

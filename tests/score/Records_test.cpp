@@ -9,7 +9,6 @@
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
 #include "score/DocumentServices.h"
-#include "score/Placeholders.h"
 
 namespace {
 

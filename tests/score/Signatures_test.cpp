@@ -9,7 +9,6 @@
 #include "score/CKeySig.h"
 #include "score/CTimeSig.h"
 #include "score/MusicGlobals.h"
-#include "score/Placeholders.h"
 
 namespace {
 

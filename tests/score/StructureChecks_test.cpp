@@ -6,7 +6,6 @@
 #include "score/CLibrary.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
-#include "score/Placeholders.h"
 #include "score/ScoreFixture.h"
 
 namespace {
