@@ -1,0 +1,135 @@
+// The keys of the palettes' symbols: a key typed with the pointer over a note puts its symbol on
+// that note (for a slur, or away from the notes, in the measure where the pointer is), as one
+// click of the symbol's tool would, and the tool in hand stays current; Delete over a symbol
+// takes it away. The shipped palettes give every key to one tool only, and none of the keys the
+// editor keeps for itself.
+#include "ToolBench.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "score/CSymbol.h"
+#include "score/Document.h"
+#include "tools/ScoreDispatchSymbols.h"
+
+namespace {
+
+class SymbolShortcuts : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        // The shipped palettes and symbols, read in place of whatever the bench's manager has.
+        pal->quit_palettes_fichier();
+        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
+        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(pal->read_palettes(f), 1);
+        std::fclose(f);
+        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(read_definitions(pal, f), 1);
+        std::fclose(f);
+        make_score(1, 2);
+        note = score->note(1, 1, 12);  // on the middle line
+        note->x = 60;
+        open_score();
+        score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
+        pal->set_tool(tool::Pointer, 0);
+    }
+    std::vector<CSymbol*> symbols() { return items<CSymbol>(1, 1); }
+    void clear_symbols()
+    {
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = object_as<CSymbol>(m->get_item(i))) {
+                m->remove(i);
+                delete s;
+            }
+        note->sid = 0;
+    }
+
+    CNote* note = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SymbolShortcuts, AKeyPutsItsSymbolOnTheNoteUnderThePointer)
+{
+    struct Case {
+        const char* what;
+        short key, id;
+        bool bound;  // on the note; else free, where the pointer is
+    } cases[] = {
+        {"forte", 'f', 2105, true},     {"fortissimo", 'F', 2106, true},     {"piano", 'v', 2102, true},
+        {"crescendo", '<', 2110, true}, {"decrescendo", '>', 2111, true},    {"staccato", ',', 2200, true},
+        {"tenuto", '_', 2202, true},    {"accent", 'x', 2203, true},         {"marcato", '^', 2204, true},
+        {"fermata", 'u', 2205, true},   {"metronome mark", 'q', 2107, true}, {"slur", 'Y', 2209, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_symbols();
+        for (int i = 0; i < 10 && editor->undo->total(); i++) editor->undo->remove_level();
+        ASSERT_EQ(editor->undo->total(), 0);
+        score->d->modif = 0;
+        ASSERT_NE(pal->get_definition(c.id), nullptr);
+        EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, c.key), 1);
+        ASSERT_EQ(symbols().size(), 1u) << "one symbol put";
+        const CSymbol* s = symbols()[0];
+        EXPECT_EQ(s->tool_id, c.id);
+        if (c.bound) {
+            EXPECT_NE(note->sid, 0);
+            EXPECT_EQ(s->note_id, note->sid);
+        } else {
+            EXPECT_EQ(s->note_id, 0);
+        }
+        ASSERT_EQ(levels().size(), 1u);
+        EXPECT_EQ(levels()[0].opid, symbol_undo::Inserted);
+        EXPECT_EQ(levels()[0].slots, std::vector<void**>{slot_of(1, 1)});
+        EXPECT_EQ(score->d->modif, 1);
+        EXPECT_EQ(pal->get_tool(), tool::Pointer) << "the key lends its tool for one press";
+        EXPECT_EQ(pal->get_hidden_tool(), 0);
+        EXPECT_EQ(pal->get_erase_tool(), 0);
+    }
+}
+
+TEST_F(SymbolShortcuts, AKeyAwayFromAnyNotePutsAFreeSymbolAndDeleteTakesOneAway)
+{
+    EXPECT_EQ(key_over(2, 1, 40, 12, 'f'), 1);
+    ASSERT_EQ(items<CSymbol>(2, 1).size(), 1u) << "with no note under the pointer, in its measure";
+    EXPECT_EQ(items<CSymbol>(2, 1)[0]->note_id, 0);
+    EXPECT_EQ(items<CSymbol>(2, 1)[0]->tool_id, 2105);
+
+    EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, ','), 1);
+    ASSERT_EQ(symbols().size(), 1u);
+    CSymbol* s = symbols()[0];
+    const short y = s->get_local_param(pal->get_definition(s->tool_id), 2);
+    EXPECT_EQ(key_over(1, 1, note->x - 2, y - 2, 4), 1);  // Delete, over the dot beside the head
+    EXPECT_TRUE(symbols().empty());
+    EXPECT_EQ(note->sid, 0) << "its binding is freed";
+    EXPECT_EQ(levels().back().opid, symbol_undo::Erased);
+    EXPECT_EQ(pal->get_tool(), tool::Pointer);
+    EXPECT_EQ(pal->get_erase_tool(), 0);
+}
+
+TEST_F(SymbolShortcuts, TheShippedPalettesGiveEachKeyToOneTool)
+{
+    // Keys the editor takes before the palettes, or the step cursor's digits and Backspace.
+    const std::map<short, const char*> kept = {
+        {'j', "justify"}, {'P', "page view"},         {' ', "play"}, {13, "record"}, {4, "Delete"},
+        {8, "Backspace"}, {'8', "the cursor's 128th"}};
+    std::map<short, std::string> owner;
+    for (short p = 1; p <= pal->tot_pal; p++)
+        for (short t = 1; pal->pal[p] && t <= pal->pal[p]->tot; t++) {
+            const Outil* o = pal->pal[p]->outil[t];
+            if (!o || o->mode < 2) continue;
+            for (short k : {o->rc1, o->rc2}) {
+                if (k == 0) continue;
+                SCOPED_TRACE(o->nom);
+                EXPECT_EQ(kept.count(k), 0u) << "key " << k << " is the editor's own: " << kept.at(k);
+                EXPECT_TRUE(owner.emplace(k, o->nom).second) << "key " << (char)k << " is also " << owner[k];
+            }
+        }
+    EXPECT_GE(owner.size(), 30u);
+}
