@@ -157,9 +157,10 @@ short clefs_proc(CPanel* strip, Event* e) {
 
 short choix_clef(short clef) {
     short ok = 0, cancel = 0, inside = clef < 0 ? 1 : 0, replace = 1, reduced = 0;
-    CDialog* area = nullptr;
-    void* table[7] = {nullptr, &ok, &cancel, &inside, &area, &replace, &reduced};
+    // Cell 4 receives the dialog itself when it is built (its pair 1), in place of the pointer.
+    void* table[7] = {nullptr, &ok, &cancel, &inside, nullptr, &replace, &reduced};
     if (!gdr || !gdr->ouvrir("MISC", "MUSIC.RES", kChooserDialog, table, 0)) return 0;
+    CDialog* area = static_cast<CDialog*>(table[4]);
     if (!area) {
         gdr->fermer(kChooserDialog);
         return 0;

@@ -3,6 +3,7 @@
 #include "ToolBench.h"
 
 #include "layout/MidiConversion.h"
+#include "layout/UtilitairesGroupesAccords.h"
 #include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchChords.h"
 #include "tools/ScoreDispatchEnharmonies.h"
@@ -209,4 +210,40 @@ TEST_F(NotationTools, ShiftJoinsAChordOfTheStaffAboveAndRenumbersIt) {
     const size_t count = items<CNote>(1, 2).size();
     click(1, 2, other->x + 2, 6);
     EXPECT_EQ(items<CNote>(1, 2).size(), count);
+}
+
+TEST_F(NotationTools, AChordJoinedAcrossStavesCarriesItsBeamAcrossAndBothMeasuresAreRecorded)
+{
+    // Two beamed eighths in staff 1, the first of them a chord of two notes.
+    CNote* upper = note_at(1, 1, 40, 26);
+    CNote* second = note_at(1, 1, 40, 20);
+    CNote* neighbour = note_at(1, 1, 70, 20);
+    for (CNote* n : {upper, second, neighbour}) n->rythm = 4, n->dir = 1;
+    upper->cid = second->cid = score->d->next_pos_acid++;
+    const short group = score->d->next_pos_gid++;
+    upper->gid = second->gid = neighbour->gid = group;
+    CBeams* beams = new CBeams;
+    beams->gid = group;
+    at_measure(1, 1)->add(beams);
+    short laid = group;  // laid out as the editor draws it
+    calcul_groupe(at_measure(1, 1), &laid, editor->scalex, editor->scaley, editor->up);
+    ASSERT_EQ(laid, group);
+    const short next_neg_gid = score->d->next_neg_gid;
+    pal->set_tool(tool::ChordNote, 0);
+    click(1, 2, upper->x + 2, 6, EvfShift);
+    std::vector<CNote*> lower = items<CNote>(1, 2);
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_LT(upper->cid, 0);
+    EXPECT_EQ(lower[0]->cid, upper->cid);
+    // The group is renumbered as a group across staves, in both measures, its beams too.
+    EXPECT_EQ(score->d->next_neg_gid, next_neg_gid - 1);
+    EXPECT_EQ(upper->gid, next_neg_gid);
+    for (const CNote* n : {second, neighbour, lower[0]}) EXPECT_EQ(n->gid, next_neg_gid);
+    EXPECT_EQ(beams->gid, next_neg_gid);
+    // The one level records both measures, so that taking it back restores the old numbers.
+    const std::vector<Level> l = levels();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].opid, chord_note_undo::Added);
+    EXPECT_EQ(l[0].slots, (std::vector<void**>{slot_of(1, 2), slot_of(1, 1)}));
+    EXPECT_EQ(l[0].kinds, (std::vector<short>{kUndoKindMeasure, kUndoKindMeasure}));
 }
