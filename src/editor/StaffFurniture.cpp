@@ -41,22 +41,39 @@ bool montree(short r, const short* table, short n) {
     return false;
 }
 
-void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy,
-                            int32_t colour) {
+short instrument_numerotant(short p, short q)
+{
     Document* d = doc;
-    short v = 0;
-    if (d->ins[q].num_type != 0) v = q;
-    else if (p == 1 && d->ins[1].num_type != 0) v = 1;
-    if (!v || !(d->ins[v].num_type > 0 || t == 1) || (m->number & 0x3FFF) == 0 || !d->num_font) return;
+    if (!d || !d->ins || q < 1 || q > d->tot_ins) return 0;
+    if (d->ins[q].num_type != 0) return q;
+    if (p == 1 && d->tot_ins >= 1 && d->ins[1].num_type != 0) return 1;
+    return 0;
+}
+
+bool porte_numero(short v, short t, const CMeasure* m)
+{
+    Document* d = doc;
+    if (!d || !m || v < 1 || v > d->tot_ins) return false;
+    return (d->ins[v].num_type > 0 || (d->ins[v].num_type < 0 && t == 1)) && (m->number & 0x3FFF) != 0;
+}
+
+void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
+                            short mode)
+{
+    Document* d = doc;
+    const short v = instrument_numerotant(p, q);
+    if (!porte_numero(v, t, m) || !d->num_font) return;
     up->set_color(colour);
     up->go_to(T(m->x * sx + d->ins[v].num_dx * sx), T(m->y * sy + d->ins[v].num_dy * sy * staff_scale));
     up->set_font(d->num_font, sy * staff_scale);
     char text[12];
     std::snprintf(text, sizeof text, "%hd", (short)(m->number & 0x3FFF));
-    up->draw_string(text, 0);
+    up->draw_string(text, mode);
 }
 
-void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, float sx, float sy, int32_t colour) {
+void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, float sx, float sy, int32_t colour,
+                             short mode)
+{
     Document* d = doc;
     const Ins& named = d->ins[d->position_nom == 0 ? q : 1];
     const short y = T(m->y * sy + d->ins[q].y_nom * sy * staff_scale);
@@ -69,7 +86,7 @@ void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, fl
     if (d->position_nom == 1) up->go_to((short)(x - w), y);
     else if (d->position_nom == 3) up->go_to((short)(x - w / 2), y);
     else up->go_to(x, y);
-    up->draw_string(text, 0);
+    up->draw_string(text, mode);
 }
 
 void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, const short* table, float sx,

@@ -77,25 +77,16 @@ short ToolContext::px_y(double units) const { return (short)(units * v->scaley *
 short ToolContext::left() const { return (short)(at.mx - v->ox); }
 short ToolContext::top() const { return (short)(at.my - v->oy); }
 
-namespace {
+ScrolledOrigin::ScrolledOrigin(const Editeur* v) : up(v->up)
+{
+    up->get_origin(&x0, &y0);
+    up->set_origin((short)(x0 - v->ox), (short)(y0 - v->oy));
+}
 
-// The panel's origin moved by the view's scroll for the life of the guard.
-class ScrolledOrigin {
-public:
-    explicit ScrolledOrigin(const Editeur* v) : up(v->up) {
-        up->get_origin(&x0, &y0);
-        up->set_origin((short)(x0 - v->ox), (short)(y0 - v->oy));
-    }
-    ~ScrolledOrigin() { up->set_origin(x0, y0); }
-    ScrolledOrigin(const ScrolledOrigin&) = delete;
-    ScrolledOrigin& operator=(const ScrolledOrigin&) = delete;
-
-private:
-    CUserPanel* up;
-    short x0 = 0, y0 = 0;
-};
-
-}  // namespace
+ScrolledOrigin::~ScrolledOrigin()
+{
+    up->set_origin(x0, y0);
+}
 
 void ToolContext::draw_item(CDataObject* item, short mode) const { draw_item_in(at.m, item, mode); }
 

@@ -35,6 +35,7 @@
 class CDataObject;
 class CMeasure;
 class CNote;
+class CUserPanel;
 class Editeur;
 struct Event;
 
@@ -136,6 +137,20 @@ struct ToolContext {
     void play(CNote* n, short on) const;
     // Sounds `n` for 100 ms, waiting.
     void sound(CNote* n) const;
+};
+
+// The score panel's origin moved by the view's scroll for the life of the guard, so that
+// document places times the zoom land where the view shows them.
+class ScrolledOrigin {
+public:
+    explicit ScrolledOrigin(const Editeur* v);
+    ~ScrolledOrigin();
+    ScrolledOrigin(const ScrolledOrigin&) = delete;
+    ScrolledOrigin& operator=(const ScrolledOrigin&) = delete;
+
+private:
+    CUserPanel* up;
+    short x0 = 0, y0 = 0;
 };
 
 // Measure m's band (staff scale ss) painted afresh at the next paint, as repaint_measure.
