@@ -40,8 +40,8 @@ namespace {
 // - player: `play_record_hooks`, `editeur_hooks` (get_play_but, get_cur_play_mes,
 //   get_play_doc, midi_time, midi_special_treatment, transport_key),
 //   `structure_editing_hooks` (get_play_but, stop_play), `note_menu_hooks.edit_play_parameters`;
-// - tools: `tool_handlers`, the handlers of the editing tools built so far, and
-//   `symbol_editor_scale`;
+// - tools: `tool_handlers`, the handlers of the editing tools built so far,
+//   `symbol_editor_scale` and `editeur_hooks.curseur_paroles` (the lyrics caret);
 // - chords: `chord_services`;
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
 //   view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,

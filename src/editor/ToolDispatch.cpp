@@ -231,10 +231,8 @@ short Editeur::dispatch(Event* e) {
     if (e->type == EvKey) {
         if (undo) undo->new_level(0, 0);
         if (get_cur_te()) return 0;
-        if (t == tool::Lyrics) {
-            tool_handlers.paroles(this, e);
-            return 1;
-        }
+        // The lyrics tool types what it takes; what it leaves goes on as any key.
+        if (t == tool::Lyrics && tool_handlers.paroles(this, e)) return 1;
         const short c = e->value;
         // The step cursor takes the keys it uses; the others go on.
         if (doc->curseur && (tool::is_note_value(t) || t == tool::Pointer) && tool_handlers.curseur(this, e)) return 1;

@@ -6,6 +6,7 @@
 #include "framework/CUserPanel.h"
 #include "framework/CMenu.h"
 #include "framework/WindowLookup.h"
+#include "platform/Cp1252.h"
 #include "platform/WindowManager.h"
 
 #include <algorithm>
@@ -99,6 +100,11 @@ short key_down(WindowManager* wm, WindowId window, CPanel* panel, const Message&
         } else {
             send(panel, e);
         }
+    }
+    if (m.character == kUnstorableCharacter && !script_playing()) {
+        e.type = EvKey;
+        e.value = kUnstorableKey;
+        return send(panel, e);
     }
     const short code = special_key_code(static_cast<Key>(m.key), m.modifiers);
     if (!code) return 0;

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+// The value of a key event (EvKey) for a character that was typed but that the program's 8-bit
+// texts (Windows-1252) cannot hold: above every character code, so that no text takes it.
+constexpr short kUnstorableKey = 0x100;
+
 // Scroll requests of a scroll bar to its parent's window: a User message with id
 // ScrollHorizontal or ScrollVertical, param1 the scroll bar's window, param2 the request
 // and x the thumb position.

@@ -75,4 +75,13 @@ std::string utf8_to_cp1252(const std::string& text)
     return out;
 }
 
+int32_t typed_character(const std::string& utf8)
+{
+    if (utf8.empty()) return -1;
+    const std::string cp = utf8_to_cp1252(utf8);
+    if (cp.size() != 1) return -1;
+    if (cp == "?" && utf8 != "?") return kUnstorableCharacter;
+    return static_cast<unsigned char>(cp[0]);
+}
+
 }  // namespace platform

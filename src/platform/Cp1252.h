@@ -2,6 +2,7 @@
 // Texts inside the program are Windows-1252; the system (file names, fonts, X11) speaks UTF-8.
 // These two conversions are the only crossing point.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -14,5 +15,12 @@ std::string utf8_to_cp1252(const std::string& text);
 
 // The Unicode code point of one Windows-1252 byte (0xFFFD for the undefined ones).
 unsigned cp1252_code_point(unsigned char byte);
+
+// What one key press typed, given the display's text for it: the Windows-1252 byte of its one
+// character, -1 when it typed nothing or more than one character, or kUnstorableCharacter when
+// it typed a character that code page cannot hold (a malformed text counts as one), which the
+// program refuses rather than storing a '?' in its place.
+constexpr int32_t kUnstorableCharacter = -3;
+int32_t typed_character(const std::string& utf8);
 
 }  // namespace platform

@@ -371,8 +371,7 @@ void X11Backend::handle_key(void* native, bool down)
         Status status = 0;
         const int n = Xutf8LookupString(s_->input_context, event, text, sizeof text - 1, &typed, &status);
         const std::string typed_text = (status == XLookupChars || status == XLookupBoth) ? std::string(text, n) : "";
-        const std::string cp1252 = utf8_to_cp1252(typed_text);
-        if (cp1252.size() == 1) character = static_cast<unsigned char>(cp1252[0]);
+        character = typed_character(typed_text);
     } else {
         const int n = XLookupString(event, text, sizeof text, &typed, nullptr);
         // Latin-1 keysyms give Latin-1 bytes, which are Windows-1252 outside 0x80-0x9F.
@@ -380,7 +379,7 @@ void X11Backend::handle_key(void* native, bool down)
         if (n == 1 && !(c >= 0x80 && c < 0xA0)) character = c;
     }
     Key key = key_from_keysym(XLookupKeysym(event, 0));  // the key itself, unshifted
-    if (key == KeyNone && character >= 0) key = KeyOther;  // an accented letter of the layout
+    if (key == KeyNone && character != -1) key = KeyOther;  // an accented letter of the layout
     if (key != KeyNone) s_->manager->inject_key(key, down, character);
 }
 

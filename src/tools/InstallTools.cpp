@@ -1,9 +1,11 @@
 #include "tools/InstallTools.h"
 
+#include "editor/EditorServices.h"
 #include "editor/ToolDispatch.h"
 #include "tools/ScoreDispatchKeySignatures.h"
 #include "tools/ScoreDispatchLength.h"
 #include "tools/ScoreDispatchLibrary.h"
+#include "tools/ScoreDispatchLyrics.h"
 #include "tools/ScoreDispatchMeasures.h"
 #include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchChordUse.h"
@@ -50,4 +52,6 @@ void install_tool_handlers() {
     tool_handlers.clefs = dispatch_editeur_clefs;
     tool_handlers.chord_use = dispatch_editeur_chord_use;
     tool_handlers.disposition = dispatch_editeur_disposition;
+    tool_handlers.paroles = dispatch_editeur_paroles;
+    editeur_hooks.curseur_paroles = curseur_paroles;
 }

@@ -438,33 +438,13 @@ short reprise_proc(CPanel* panel, Event* e) {
     return 1;
 }
 
-// The measure index at column c of part p of the master system, 0 when there is none.
-short column_measure(short c, short p) {
-    if (!doc || doc->max_sys < 1 || !doc->sys[1]) return 0;
-    const Systeme* s = doc->sys[1];
-    if (p < 1 || p > s->tot_por) return 0;
-    const short staff = s->por[p];
-    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
-    const Portee* line = doc->por[staff];
-    if (c < 1 || c > line->tot_mes) return 0;
-    const short m = line->mes[c];
-    return m >= 1 && m <= doc->max_mes && doc->mes[m] ? m : 0;
-}
-
 ColumnNumbers column_numbers() {
     ColumnNumbers n(1, 0);
-    const Systeme* s = doc && doc->max_sys >= 1 ? doc->sys[1] : nullptr;
-    const short staff = s && s->tot_por >= 1 ? s->por[1] : 0;
-    const short columns = staff >= 1 && staff <= doc->max_por && doc->por[staff] ? doc->por[staff]->tot_mes : 0;
-    for (short c = 1; c <= columns; c++) {
+    for (short c = 1; c <= column_count(); c++) {
         const short m = column_measure(c, 1);
         n.push_back(m ? (short)(doc->mes[m]->number & kNumberMask) : 0);
     }
     return n;
-}
-
-short parts_count() {
-    return doc && doc->max_sys >= 1 && doc->sys[1] ? doc->sys[1]->tot_por : 0;
 }
 
 void apply_repeat(Editeur* v, const RepeatPlan& plan) {
@@ -472,7 +452,7 @@ void apply_repeat(Editeur* v, const RepeatPlan& plan) {
     for (short c = plan.first; c <= plan.last; c++) {
         if (c < 1) continue;
         if (c > columns) break;
-        for (short p = 1; p <= parts_count(); p++) {
+        for (short p = 1; p <= part_count(); p++) {
             const short index = column_measure(c, p);
             if (!index) continue;
             CMeasure* m = doc->mes[index];

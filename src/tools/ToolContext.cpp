@@ -222,3 +222,28 @@ bool Session::step() {
 bool work_tool_dialog(short number, void** table, const short* accept, const short* cancel) {
     return work_tool_dialog(number, table, accept, cancel, [](CDialog*) {}, [] {});
 }
+
+short column_measure(short c, short p)
+{
+    if (!doc || doc->max_sys < 1 || !doc->sys[1]) return 0;
+    const Systeme* s = doc->sys[1];
+    if (p < 1 || p > s->tot_por) return 0;
+    const short staff = s->por[p];
+    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
+    const Portee* line = doc->por[staff];
+    if (c < 1 || c > line->tot_mes) return 0;
+    const short m = line->mes[c];
+    return m >= 1 && m <= doc->max_mes && doc->mes[m] ? m : 0;
+}
+
+short part_count()
+{
+    return doc && doc->max_sys >= 1 && doc->sys[1] ? doc->sys[1]->tot_por : 0;
+}
+
+short column_count()
+{
+    if (part_count() < 1) return 0;
+    const short staff = doc->sys[1]->por[1];
+    return staff >= 1 && staff <= doc->max_por && doc->por[staff] ? doc->por[staff]->tot_mes : 0;
+}

@@ -156,6 +156,13 @@ private:
 // Measure m's band (staff scale ss) painted afresh at the next paint, as repaint_measure.
 void repaint_measure_band(const Editeur* v, const CMeasure* m, float ss);
 
+// The document's measure index at column c of part p of the master system (`Document.sys[1]`),
+// 0 when there is none; every index read is checked.
+short column_measure(short c, short p);
+// The number of columns (measures of the master system's first staff) and of parts.
+short column_count();
+short part_count();
+
 // The colour of notes for the view's voice and the staff's part (router and tools agree).
 int32_t note_colour(const Editeur* v, short part);
 

@@ -133,7 +133,7 @@ std::vector<Field> fields()
         FIELD(editeur_hooks, midi_special_treatment, Wired),
         FIELD(editeur_hooks, transport_key, Wired),
         FIELD(editeur_hooks, close_window, Wired),
-        FIELD(editeur_hooks, curseur_paroles, Waiting),  // the lyrics tool
+        FIELD(editeur_hooks, curseur_paroles, Wired),
         FIELD(editeur_hooks, measure_pressed, Wired),
         FIELD(editeur_hooks, view_menu, Wired),
         FIELD(editeur_hooks, view_command, Wired),
@@ -153,13 +153,13 @@ std::vector<Field> fields()
         FIELD(midi_composition_hooks, close_document, Wired),
         FIELD(midi_composition_hooks, choose_soloists, OwnDefault),  // the choice dialog
         FIELD(midi_composition_hooks, open_view, Wired),
-        FIELD(midi_composition_hooks, start_playing, OwnDefault),    // the play manager
+        FIELD(midi_composition_hooks, start_playing, OwnDefault),  // the play manager
         FIELD(midi_composition_hooks, stop_playing, OwnDefault),
         FIELD(midi_composition_hooks, playing, OwnDefault),
         FIELD(midi_composition_hooks, drawing_panel_size, Wired),
         // The editing tools: the note, rest, cursor, dot, tie, voice, stem, selection, time and
         // key signature, symbol, text, library-marker, tuplet, note-head, repeat, accidental,
-        // enharmony, chord-note and clef tools are built, the others keep their stand-ins.
+        // enharmony, chord-note, clef and lyrics tools are built, the others keep their stand-ins.
         FIELD(tool_handlers, tetes, Wired),
         FIELD(tool_handlers, enharmonie, Wired),
         FIELD(tool_handlers, voix, Wired),
@@ -168,7 +168,7 @@ std::vector<Field> fields()
         FIELD(tool_handlers, chord_use, Wired),
         FIELD(tool_handlers, disposition, Wired),
         FIELD(tool_handlers, selection, Wired),
-        FIELD(tool_handlers, paroles, Waiting),
+        FIELD(tool_handlers, paroles, Wired),
         FIELD(tool_handlers, symbole, Wired),
         FIELD(tool_handlers, mesure, Wired),
         FIELD(tool_handlers, clefs, Wired),
@@ -194,8 +194,8 @@ std::vector<Field> fields()
         FIELD(composer_hooks, focus_view, Wired),
         FIELD(composer_hooks, current_tool, Wired),
         FIELD(composer_hooks, accomp_volume, Waiting),  // the volume panel
-        FIELD(composer_hooks, solo_volume, Waiting),    // the volume panel
-        FIELD(composer_hooks, show_tempo, Waiting),     // the effects panel
+        FIELD(composer_hooks, solo_volume, Waiting),  // the volume panel
+        FIELD(composer_hooks, show_tempo, Waiting),  // the effects panel
         FIELD(composer_hooks, set_key_mode, Wired),
         FIELD(composer_hooks, close_assistant, Wired),
         FIELD(text_tool_hooks, assistant_open, Wired),

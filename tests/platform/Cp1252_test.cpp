@@ -54,3 +54,23 @@ TEST(Cp1252, UnmappableAndMalformedBecomeQuestionMarks)
     };
     for (const Case& c : overlong) EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252);
 }
+
+TEST(Cp1252, WhatOneKeyPressTyped)
+{
+    struct Case {
+        const char* utf8;
+        int32_t character;
+    };
+    const Case cases[] = {
+        {"a", 'a'},
+        {"?", '?'},  // a real question mark is typed
+        {"\xC3\xA9", 0xE9},  // e acute
+        {"\xE2\x82\xAC", 0x80},  // euro sign
+        {"\xC5\x82", platform::kUnstorableCharacter},  // l with stroke: no Windows-1252 form
+        {"\xE4\xB8\xAD", platform::kUnstorableCharacter},  // a CJK character
+        {"\xC3", platform::kUnstorableCharacter},  // malformed
+        {"", -1},
+        {"ab", -1},  // a composed pair is not one key's
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::typed_character(c.utf8), c.character) << c.utf8;
+}

@@ -46,6 +46,7 @@ const Installed kMatrix[] = {
     {"clefs", &ToolHandlers::clefs, tool::Clef},
     {"chord_use", &ToolHandlers::chord_use, tool::ChordSymbol},
     {"disposition", &ToolHandlers::disposition, tool::Layout},
+    {"paroles", &ToolHandlers::paroles, tool::Lyrics},
 };
 
 // The handler under test, spied on: its answers for the event just routed.

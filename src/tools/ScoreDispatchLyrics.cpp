@@ -1,0 +1,380 @@
+#include "tools/ScoreDispatchLyrics.h"
+
+#include <vector>
+
+#include "editor/Editeur.h"
+#include "framework/CFont.h"
+#include "framework/CUndoManager.h"
+#include "framework/CUserPanel.h"
+#include "framework/Event.h"
+#include "framework/EventDispatch.h"
+#include "framework/UserInput.h"
+#include "layout/MeasureScaling.h"
+#include "layout/UtilitairesGroupesAccords.h"
+#include "layout/UtilitairesPartition.h"
+#include "score/CLyrics.h"
+#include "score/CMeasure.h"
+#include "score/CNote.h"
+#include "score/Document.h"
+#include "score/DocumentServices.h"
+#include "score/MusicSettings.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "tools/ToolContext.h"
+
+namespace {
+
+constexpr short kVerses = CLyrics::VERSES;
+constexpr short kSyllableRight = 3;  // a syllable is centred this many units right of its note
+constexpr short kNewHyphen = 10, kNewExtender = 8;
+constexpr short kCaretUnits = 10;
+constexpr short kStaffUnits = 24;
+
+// The selected measure's index, 0 when the selection is empty; a selection outside the score
+// (measures or staves were removed since) is dropped first, with the caret it had drawn.
+short selected_measure(Editeur* v)
+{
+    if (!doc || !doc->par_mes || !doc->par_por || !doc->par_id) return 0;
+    if (!lyrics_selection_in_range(doc->par_mes, doc->par_por, column_count(), part_count())) {
+        doc->par_mes = doc->par_por = doc->par_id = 0;
+        if (doc->par_cur && v->up) v->up->dirty();
+        doc->par_cur = 0;
+        return 0;
+    }
+    return column_measure(doc->par_mes, doc->par_por);
+}
+
+// The measure of index `index` as the page shown holds it; false when it is not shown.
+bool shown_measure(const Editeur* v, short index, ShownMeasure* out)
+{
+    return walk_shown(v, [&](const ShownMeasure& s) {
+        if (s.index != index) return false;
+        *out = s;
+        return true;
+    });
+}
+
+CLyrics* lyrics_of(CMeasure* m, short lid, bool last)
+{
+    CLyrics* found = nullptr;
+    for (short i = 1; i <= m->total(); i++)
+        if (CLyrics* l = m->get_lyrics_item(i); l && l->lid == lid) {
+            found = l;
+            if (!last) break;
+        }
+    return found;
+}
+
+// A lyrics item added to measure `index` is recorded for undo and changes the document.
+void record_added(Editeur* v, short index, short opid)
+{
+    doc->modif = 1;
+    if (!v->undo || !index) return;
+    v->undo->set_operation(opid, kUndoActionEdit);
+    v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[index]), kUndoKindMeasure, 0, 0);
+}
+
+short lyrics_items(short index)
+{
+    short n = 0;
+    for (short i = 1; index && i <= doc->mes[index]->total(); i++)
+        if (doc->mes[index]->get_lyrics_item(i)) n++;
+    return n;
+}
+
+// The lyrics items of one part, counted per column at its making; `record` then records every
+// measure that has gained one since (the finders of the next and previous syllables give a note
+// without lyrics an empty item, also while hyphens are re-centred), under operation `opid`. The
+// record comes after the item was added: the level names the measures the operation touched.
+class SyllablesAdded {
+public:
+    SyllablesAdded(Editeur* view, short part) : v(view), p(part)
+    {
+        for (short c = 1; c <= column_count(); c++) counts.push_back(lyrics_items(column_measure(c, p)));
+    }
+    void record(short opid) const
+    {
+        for (short c = 1; c <= column_count(); c++) {
+            const short index = column_measure(c, p);
+            const short before = c <= (short)counts.size() ? counts[c - 1] : 0;
+            if (index && lyrics_items(index) > before) record_added(v, index, opid);
+        }
+    }
+
+private:
+    Editeur* v;
+    short p;
+    std::vector<short> counts;
+};
+
+// Runs a finder of the next or previous syllable on (ma, pa, lid); a syllable it had to add to a
+// note is recorded.
+void find_syllable(Editeur* v, bool right, short* ma, short* pa, short* lid)
+{
+    const SyllablesAdded added(v, *pa);
+    if (right)
+        trouver_paroles_a_droite(ma, pa, lid);
+    else
+        trouver_paroles_a_gauche(ma, pa, lid);
+    added.record(lyrics_undo::Added);
+}
+
+// The hyphens of column ma (and of the column before, whose last one depends on this one's
+// first syllable) centred again; a syllable added on the way is recorded.
+void respace(Editeur* v, short ma, short pa, bool previous_too, short opid)
+{
+    const SyllablesAdded added(v, pa);
+    ajuster_paroles(ma, pa);
+    if (previous_too && ma > 1) ajuster_paroles((short)(ma - 1), pa);
+    added.record(opid);
+}
+
+void draw_lyrics(ToolContext& c, CMeasure* m, CLyrics* l, short mode, float ss)
+{
+    staff_scale = ss;
+    c.draw_item_in(m, l, mode);
+}
+
+short verse_font_size(const Editeur* v, CFont* font, float ss)
+{
+    return (short)(font->get_size() * v->scaley * ss);
+}
+
+short text_width(Editeur* v, const CLyrics* l, short verse, float ss)
+{
+    CFont fallback;
+    CFont* font = doc->cha_font[verse - 1] ? doc->cha_font[verse - 1] : &fallback;
+    v->up->set_font(font, 1.0f);
+    v->up->set_font_size(verse_font_size(v, font, ss));
+    return v->up->string_width_ascii(l->text[verse - 1].get());
+}
+
+short press_lyrics(Editeur* v, Event* e)
+{
+    ToolContext c;
+    if (!c.begin(v, e)) return tool_result::NotMine;
+    ItemHit hit;
+    if (!find_note_at(v, c.x, c.y, &hit)) {
+        // Nothing to select; a refused measure is not the tool's, anywhere in it.
+        ShownMeasure under;
+        return target_measure(v, c.x, c.y, &under) && is_refused(under.m) ? tool_result::NotMine : tool_result::Handled;
+    }
+    CMeasure* m = hit.at.m;
+    if (is_refused(m)) return tool_result::NotMine;
+    CNote* n = m->get_note_item(hit.item);
+    if (!n) return tool_result::Handled;
+    short ma = 0, pa = 0;
+    localiser_mesure(hit.at.index, &ma, &pa);
+    short lid = n->lid;
+    if (!lid && n->cid) {
+        InfoAccord info;
+        get_info_accord(m, n->cid, &info);
+        for (short k = 1; k <= info.tot && !lid; k++) {
+            const short mi = info.tabm[k];
+            if (mi < 1 || mi > doc->max_mes || !doc->mes[mi]) continue;
+            if (CNote* other = doc->mes[mi]->get_note_item(info.tabi[k])) lid = other->lid;
+        }
+    }
+    if (!lid) {
+        record_added(v, hit.at.index, lyrics_undo::Added);
+        CLyrics* l = new CLyrics;
+        l->lid = lid = m->nouvel_id_paroles();
+        n->lid = lid;
+        l->x = (short)(n->x + kSyllableRight);
+        m->add(l);
+    } else if (lid == doc->par_id && ma == doc->par_mes && pa == doc->par_por) {
+        return tool_result::Handled;
+    }
+    if (doc->par_cur) curseur_paroles(v, 0);
+    doc->par_id = lid, doc->par_mes = ma, doc->par_por = pa;
+    ToolContext::untouch();
+    return tool_result::Handled;
+}
+
+short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned char ch, float ss)
+{
+    Editeur* v = c.v;
+    const short index = column_measure(doc->par_mes, doc->par_por);
+    if (key == LyricsKey::Backspace) {
+        record_added(v, index, lyrics_undo::Typed);
+        curseur_paroles(v, 0);
+    } else {
+        curseur_paroles(v, 0);
+        record_added(v, index, lyrics_undo::Typed);
+    }
+    // The syllable before, whose hyphen depends on this one's width.
+    short pma = doc->par_mes, ppa = doc->par_por, plid = l->lid;
+    find_syllable(v, false, &pma, &ppa, &plid);
+    bool previous = !(plid == l->lid && pma == doc->par_mes);
+    if (doc->cur_pag == 0 && pma < v->first_m) previous = false;
+    CMeasure* pm = nullptr;
+    CLyrics* pl = nullptr;
+    if (previous) {
+        if (const short pi = column_measure(pma, ppa)) pm = doc->mes[pi], pl = lyrics_of(pm, plid, false);
+        if (pl) draw_lyrics(c, pm, pl, DrawErase, ss);
+    }
+    draw_lyrics(c, m, l, DrawErase, ss);
+    CString& text = l->text[doc->par_h - 1];
+    text.set(lyrics_typed(text.get(), key, ch).c_str());
+    respace(v, doc->par_mes, doc->par_por, true, lyrics_undo::Typed);
+    if (pl) draw_lyrics(c, pm, pl, DrawNormal, ss);
+    draw_lyrics(c, m, l, DrawNormal, ss);
+    curseur_paroles(v, 1);
+    doc->modif = 1;
+    return tool_result::Handled;
+}
+
+short toggle_line(ToolContext& c, CMeasure* m, CLyrics* l, bool hyphen, float ss)
+{
+    Editeur* v = c.v;
+    curseur_paroles(v, 0);
+    record_added(v, column_measure(doc->par_mes, doc->par_por), hyphen ? lyrics_undo::Hyphen : lyrics_undo::Extender);
+    draw_lyrics(c, m, l, DrawErase, ss);
+    const short h = (short)(doc->par_h - 1);
+    if (hyphen)
+        l->d[h] = toggled_hyphen(l->d[h]);
+    else
+        l->l[h] = toggled_extender(l->l[h]);
+    respace(v, doc->par_mes, doc->par_por, false, hyphen ? lyrics_undo::Hyphen : lyrics_undo::Extender);
+    draw_lyrics(c, m, l, DrawNormal, ss);
+    curseur_paroles(v, 1);
+    doc->modif = 1;
+    return tool_result::Handled;
+}
+
+short key_lyrics(Editeur* v, Event* e)
+{
+    const short index = selected_measure(v);
+    if (!index) return tool_result::NotMine;
+    const float ss = staff_scale_of(doc->par_por);
+    staff_scale = ss;
+    ToolContext c;
+    c.v = v, c.e = e;
+    if (!shown_measure(v, index, &c.at)) return tool_result::NotMine;
+    CMeasure* m = c.at.m;
+    if (is_refused(m)) return tool_result::NotMine;
+    CLyrics* l = lyrics_of(m, doc->par_id, true);
+    if (!l) return tool_result::NotMine;
+    if (doc->par_h < 1 || doc->par_h > kVerses) doc->par_h = 1;
+    const LyricsKey key = lyrics_key_action(e->value, e->flags);
+    switch (key) {
+    case LyricsKey::NotMine: return tool_result::NotMine;
+    case LyricsKey::Nothing: return tool_result::Handled;
+    case LyricsKey::Unstorable: beep(); return tool_result::Handled;
+    case LyricsKey::Next:
+    case LyricsKey::Previous:
+        curseur_paroles(v, 0);
+        find_syllable(v, key == LyricsKey::Next, &doc->par_mes, &doc->par_por, &doc->par_id);
+        curseur_paroles(v, 1);
+        return tool_result::Handled;
+    case LyricsKey::VerseUp:
+    case LyricsKey::VerseDown: {
+        const short to = (short)(doc->par_h + (key == LyricsKey::VerseUp ? -1 : 1));
+        if (to < 1 || to > kVerses) return tool_result::Handled;
+        curseur_paroles(v, 0);
+        doc->par_h = to;
+        curseur_paroles(v, 1);
+        return tool_result::Handled;
+    }
+    case LyricsKey::Hyphen: return toggle_line(c, m, l, true, ss);
+    case LyricsKey::Extender: return toggle_line(c, m, l, false, ss);
+    case LyricsKey::Backspace:
+    case LyricsKey::Character: return type_into(c, m, l, key, (unsigned char)(e->value & 0xFF), ss);
+    }
+    return tool_result::NotMine;
+}
+
+}  // namespace
+
+LyricsKey lyrics_key_action(short value, short flags)
+{
+    switch (value) {
+    case 0x7C: return LyricsKey::Nothing;  // "|" separates the verses in the file
+    case 0x0D: return LyricsKey::Next;
+    case 0x08: return LyricsKey::Backspace;
+    case 0x1C: return LyricsKey::Previous;
+    case 0x1D: return LyricsKey::Next;
+    case 0x1E: return LyricsKey::VerseUp;
+    case 0x1F: return LyricsKey::VerseDown;
+    case 0x09: return (flags & EvfShift) ? LyricsKey::Previous : LyricsKey::Next;
+    case 0x2D: return LyricsKey::Hyphen;
+    case 0x5F: return LyricsKey::Extender;
+    case kUnstorableKey: return LyricsKey::Unstorable;
+    default: return value >= 0x20 && value <= 0xFF ? LyricsKey::Character : LyricsKey::NotMine;
+    }
+}
+
+std::string lyrics_typed(const std::string& text, LyricsKey key, unsigned char c)
+{
+    std::string t = text;
+    if (key == LyricsKey::Backspace) {
+        if (!t.empty()) t.pop_back();
+    } else if (key == LyricsKey::Character && (int)t.size() < kLyricsTypedMax && c != '|' && c != 0) {
+        t.push_back((char)c);
+    }
+    return t;
+}
+
+short toggled_hyphen(short d)
+{
+    return d == -1 ? kNewHyphen : (short)-1;
+}
+short toggled_extender(short l)
+{
+    return l == -1 ? kNewExtender : (short)-1;
+}
+
+bool lyrics_selection_in_range(short par_mes, short par_por, short columns, short staves)
+{
+    return par_mes >= 1 && par_por >= 1 && par_mes <= columns && par_por <= staves;
+}
+
+short dispatch_editeur_paroles(Editeur* v, Event* e)
+{
+    if (!v || !e || !pal || !set_cur_doc(v->id, v->sub_id) || !doc) return tool_result::NotMine;
+    const short t = pal->get_tool();
+    if (t != tool::Lyrics) return tool_result::NotMine;  // the spacing tools are not built
+    if (e->type == EvPress) return press_lyrics(v, e);
+    if (e->type == EvKey) return key_lyrics(v, e);
+    return tool_result::NotMine;
+}
+
+void curseur_paroles(Editeur* v, short show)
+{
+    if (!v || !v->up || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    if (show == doc->par_cur) return;
+    const short index = selected_measure(v);
+    if (!index) return;
+    ShownMeasure s;
+    if (!shown_measure(v, index, &s)) return;
+    const float ss = staff_scale_of(doc->par_por);
+    CMeasure* m = s.m;
+    if (doc->par_h < 1 || doc->par_h > kVerses) doc->par_h = 1;
+    if (CLyrics* l = lyrics_of(m, doc->par_id, false)) {
+        const short w = text_width(v, l, doc->par_h, ss);
+        short x = (short)(l->x * v->scalex - v->ox);
+        x = (short)(x + w / 2);
+        x = (short)(x + m->x * v->scalex);
+        short yb = (short)(v->scaley * kStaffUnits * ss + l->y[doc->par_h - 1] * v->scaley * ss - v->oy);
+        yb = (short)(yb + m->y * v->scaley);
+        const short yt = (short)(yb - kCaretUnits * v->scaley * ss);
+        v->up->draw_line(x, yt, x, yb, show ? 0 : 1);
+        doc->par_cur = show;
+        return;
+    }
+    CNote* carrier = nullptr;
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i); n && n->lid == doc->par_id) carrier = n;
+    if (!carrier) return;
+    CLyrics* l = new CLyrics;
+    l->lid = doc->par_id;
+    l->x = (short)(carrier->x + kSyllableRight);
+    for (short i = 1; i <= m->total(); i++)
+        if (CLyrics* first = m->get_lyrics_item(i)) {
+            for (short k = 0; k < kVerses; k++) l->y[k] = first->y[k];
+            break;
+        }
+    if (v->undo) v->undo->new_level(lyrics_undo::Added, kUndoActionEdit);
+    record_added(v, index, lyrics_undo::Added);
+    m->add(l);
+}

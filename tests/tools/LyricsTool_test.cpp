@@ -1,0 +1,311 @@
+// The lyrics tool: selecting a syllable, typing verses with hyphens and extenders, moving along
+// the staff, what is refused, and a selection left behind by removed measures.
+#include "ToolBench.h"
+
+#include "framework/EventDispatch.h"
+#include "tools/ScoreDispatchLyrics.h"
+
+TEST(LyricsDecisions, KeysTextsAndSelections)
+{
+    struct Key {
+        short value, flags;
+        LyricsKey action;
+    } keys[] = {
+        {0x7C, 0, LyricsKey::Nothing},
+        {0x0D, 0, LyricsKey::Next},
+        {0x08, 0, LyricsKey::Backspace},
+        {0x1C, 0, LyricsKey::Previous},
+        {0x1D, 0, LyricsKey::Next},
+        {0x1E, 0, LyricsKey::VerseUp},
+        {0x1F, 0, LyricsKey::VerseDown},
+        {0x09, 0, LyricsKey::Next},
+        {0x09, EvfShift, LyricsKey::Previous},
+        {0x2D, 0, LyricsKey::Hyphen},
+        {0x5F, 0, LyricsKey::Extender},
+        {0x20, 0, LyricsKey::Character},
+        {'a', 0, LyricsKey::Character},
+        {0xE9, 0, LyricsKey::Character},
+        {0xFF, 0, LyricsKey::Character},
+        {0x80, 0, LyricsKey::Character},
+        {kUnstorableKey, 0, LyricsKey::Unstorable},
+        {0x101, 0, LyricsKey::NotMine},
+        {0x1B, 0, LyricsKey::NotMine},
+        {0, 0, LyricsKey::NotMine},
+        {0x04, 0, LyricsKey::NotMine},
+        {0x1F, EvfShift, LyricsKey::VerseDown},
+    };
+    for (const Key& k : keys) EXPECT_EQ(lyrics_key_action(k.value, k.flags), k.action) << k.value;
+
+    const std::string full(29, 'a'), long_one(40, 'b');
+    struct Typing {
+        std::string before;
+        LyricsKey key;
+        unsigned char c;
+        std::string after;
+    } typing[] = {
+        {"l", LyricsKey::Character, 'a', "la"},
+        {"", LyricsKey::Character, ' ', " "},
+        {"", LyricsKey::Character, 0xE9, "\xE9"},
+        {std::string(28, 'a'), LyricsKey::Character, 'x', std::string(28, 'a') + "x"},  // the 29th is kept
+        {full, LyricsKey::Character, 'x', full},  // the 30th is dropped
+        {long_one, LyricsKey::Character, 'x', long_one},  // a longer text from a file stays whole
+        {long_one, LyricsKey::Backspace, 0, std::string(39, 'b')},
+        {"la", LyricsKey::Backspace, 0, "l"},
+        {"", LyricsKey::Backspace, 0, ""},
+        {"la", LyricsKey::Character, '|', "la"},  // never stored
+        {"la", LyricsKey::Hyphen, '-', "la"},
+        {"la", LyricsKey::Unstorable, 0, "la"},
+    };
+    for (const Typing& t : typing) EXPECT_EQ(lyrics_typed(t.before, t.key, t.c), t.after) << t.before;
+
+    struct Toggle {
+        short before, hyphen, extender;
+    } toggles[] = {{-1, 10, 8}, {23, -1, -1}, {0, -1, -1}, {10, -1, -1}};
+    for (const Toggle& t : toggles) {
+        EXPECT_EQ(toggled_hyphen(t.before), t.hyphen) << t.before;
+        EXPECT_EQ(toggled_extender(t.before), t.extender) << t.before;
+    }
+
+    struct Range {
+        short mes, por, columns, staves;
+        bool in;
+    } ranges[] = {{1, 1, 3, 2, true},  {3, 2, 3, 2, true},   {4, 1, 3, 2, false}, {1, 3, 3, 2, false},
+                  {0, 1, 3, 2, false}, {1, -1, 3, 2, false}, {1, 1, 0, 0, false}};
+    for (const Range& r : ranges)
+        EXPECT_EQ(lyrics_selection_in_range(r.mes, r.por, r.columns, r.staves), r.in) << r.mes << "," << r.por;
+}
+
+namespace {
+
+class LyricsTool : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        make_score(1, 3);
+        open_score();
+        score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
+        for (short c = 1; c <= 2; c++)
+            for (short k = 0; k < 2; k++) notes.push_back(score->note(c, 1, 14, 2));
+        pal->set_tool(tool::Lyrics, 0);
+    }
+    void on(const CNote* n, short column) { click(column, 1, n->x + 1, n->y - 2); }
+    // A key as the router hands it to the handler: a new undo level, then the handler's answer.
+    short key(short value, short flags = 0)
+    {
+        if (editor->undo) editor->undo->new_level(0, 0);
+        Event e{};
+        e.type = EvKey;
+        e.value = value;
+        e.flags = flags;
+        return dispatch_editeur_paroles(editor, &e);
+    }
+    void type(const char* text)
+    {
+        for (const char* p = text; *p; p++) key((unsigned char)*p);
+    }
+    CLyrics* syllable(short column, const CNote* n)
+    {
+        for (CLyrics* l : items<CLyrics>(column, 1))
+            if (l->lid == n->lid) return l;
+        return nullptr;
+    }
+    std::vector<CNote*> notes;  // two halves in each of columns 1 and 2
+};
+
+}  // namespace
+
+TEST_F(LyricsTool, TwoSyllablesWithAHyphenBetween)
+{
+    on(notes[0], 1);
+    ASSERT_NE(notes[0]->lid, 0);
+    EXPECT_EQ(score->d->par_id, notes[0]->lid);
+    EXPECT_EQ(score->d->par_mes, 1);
+    EXPECT_EQ(score->d->par_por, 1);
+    ASSERT_FALSE(levels().empty()) << "the syllable added by the click is recorded";
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Added);
+    EXPECT_EQ(levels().back().slots.front(), slot_of(1, 1));
+    EXPECT_EQ(score->d->modif, 1);
+    type("la");
+    EXPECT_EQ(key('-'), tool_result::Handled);
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Hyphen);
+    EXPECT_EQ(key(0x1D), tool_result::Handled);
+    EXPECT_EQ(score->d->par_id, notes[1]->lid) << "the next note of the measure";
+    type("la");
+    CLyrics* first = syllable(1, notes[0]);
+    CLyrics* second = syllable(1, notes[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_STREQ(first->text[0].get(), "la");
+    EXPECT_STREQ(second->text[0].get(), "la");
+    EXPECT_EQ(first->x, notes[0]->x + 3);
+    ASSERT_NE(first->d[0], -1);
+    EXPECT_GT(first->x + first->d[0], first->x) << "the hyphen right of the first syllable";
+    EXPECT_LT(first->x + first->d[0] + 5, second->x) << "and left of the second";
+    // Centred: as far from the end of "la" as from the start of the next "la" (a unit's slack).
+    const short half = (short)((first->x + first->d[0] + 2) - first->x);
+    EXPECT_NEAR(half, (second->x - first->x) / 2, 2);
+    EXPECT_EQ(second->d[0], -1);
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Typed);
+    // What the typing drew: the two syllables and the hyphen, the caret after the second.
+    image->write_png(output("lyrics-tool-typed.png"));
+    // "-" again takes the hyphen away; "_" sets the extender and again takes it away.
+    key(0x1C);
+    EXPECT_EQ(score->d->par_id, notes[0]->lid);
+    key('-');
+    EXPECT_EQ(first->d[0], -1);
+    key('_');
+    EXPECT_EQ(first->l[0], 8);
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Extender);
+    key('_');
+    EXPECT_EQ(first->l[0], -1);
+    // Backspace takes the last character; the item stays with its note.
+    key(0x08);
+    key(0x08);
+    key(0x08);
+    EXPECT_STREQ(first->text[0].get(), "");
+    EXPECT_EQ(syllable(1, notes[0]), first);
+}
+
+TEST_F(LyricsTool, VersesTheTypingLimitAndTheEndOfThePart)
+{
+    on(notes[3], 2);
+    for (int i = 0; i < 30; i++) key('a');
+    CLyrics* l = syllable(2, notes[3]);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(std::string(l->text[0].get()).size(), 29u) << "the 30th character is dropped";
+    EXPECT_EQ(key(0x1E), tool_result::Handled) << "up at verse 1: nothing";
+    EXPECT_EQ(score->d->par_h, 1);
+    key(0x1F);
+    type("b");
+    EXPECT_STREQ(l->text[1].get(), "b");
+    EXPECT_EQ(std::string(l->text[0].get()).size(), 29u);
+    for (int i = 0; i < 10; i++) key(0x1F);
+    EXPECT_EQ(score->d->par_h, 8);
+    EXPECT_EQ(key('|'), tool_result::Handled);
+    EXPECT_STREQ(l->text[7].get(), "") << "the verse separator of the files is never typed";
+    const short lid = score->d->par_id;
+    for (short value : {0x0D, 0x1D, 0x09}) {
+        EXPECT_EQ(key(value), tool_result::Handled);
+        EXPECT_EQ(score->d->par_id, lid) << "the last note of the part keeps the selection";
+        EXPECT_EQ(score->d->par_mes, 2);
+    }
+    EXPECT_EQ(score->d->par_h, 8) << "moving keeps the verse";
+    key(0x09, EvfShift);
+    EXPECT_EQ(score->d->par_id, notes[2]->lid) << "Shift+Tab: the previous note";
+    EXPECT_EQ(score->d->par_h, 8);
+}
+
+TEST_F(LyricsTool, MovingAcrossMeasuresAddsSyllablesThatAreRecorded)
+{
+    on(notes[1], 1);
+    type("ri");
+    key(0x0D);
+    EXPECT_EQ(score->d->par_mes, 2) << "the first note of the next column";
+    EXPECT_EQ(score->d->par_id, notes[2]->lid);
+    ASSERT_TRUE(syllable(2, notes[2])) << "the note was given a syllable";
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Added);
+    EXPECT_EQ(levels().back().slots.front(), slot_of(2, 1)) << "in the measure it was added to";
+    score->d->modif = 0;
+    // Typing into the first syllable of a measure re-centres the hyphen of the measure before.
+    key(0x1C);
+    key('-');
+    key(0x1D);
+    type("ra");
+    CLyrics* before = syllable(1, notes[1]);
+    ASSERT_TRUE(before);
+    ASSERT_NE(before->d[0], -1);
+    CMeasure* m1 = at_measure(1, 1);
+    EXPECT_LT(before->x + before->d[0] + 5, m1->width + syllable(2, notes[2])->x);
+    EXPECT_EQ(score->d->modif, 1);
+}
+
+TEST_F(LyricsTool, AClickOnAChordNoteTakesTheChordsSyllable)
+{
+    std::vector<CNote*> chord = score->chord(3, 1, {8, 14, 20});
+    CLyrics* l = score->lyric(3, 1, chord[1], "do");
+    editor->draw();
+    on(chord[2], 3);
+    EXPECT_EQ(score->d->par_id, l->lid);
+    EXPECT_EQ(chord[2]->lid, 0) << "the clicked note keeps no syllable of its own";
+    EXPECT_EQ(items<CLyrics>(3, 1).size(), 1u);
+    // A second click on the selected syllable changes nothing.
+    const size_t levels_before = levels().size();
+    on(chord[0], 3);
+    EXPECT_EQ(levels().size(), levels_before);
+    // A click where no note is: nothing changes.
+    click(2, 1, 2, 40);
+    EXPECT_EQ(score->d->par_id, l->lid);
+    EXPECT_EQ(score->d->par_mes, 3);
+    EXPECT_EQ(levels().size(), levels_before);
+}
+
+TEST_F(LyricsTool, CharactersTheFilesCannotHoldAreRefusedWithABeep)
+{
+    on(notes[0], 1);
+    type("\xE9t\xE9");
+    EXPECT_EQ(key(kUnstorableKey), tool_result::Handled);
+    EXPECT_EQ(beeps(), 1);
+    EXPECT_STREQ(syllable(1, notes[0])->text[0].get(), "\xE9t\xE9");
+}
+
+TEST_F(LyricsTool, AStaleSelectionIsDroppedBeforeAnyUse)
+{
+    on(notes[0], 1);
+    score->d->par_mes = 9;  // as after removing measures
+    EXPECT_EQ(key('a'), tool_result::NotMine);
+    EXPECT_EQ(score->d->par_id, 0);
+    on(notes[0], 1);
+    score->d->par_por = 4;  // as after removing staves
+    curseur_paroles(editor, 1);
+    EXPECT_EQ(score->d->par_id, 0);
+    EXPECT_EQ(score->d->par_cur, 0);
+    // Nothing selected: keys are not taken; other tools never reach the handler's keys.
+    EXPECT_EQ(key('a'), tool_result::NotMine);
+    on(notes[0], 1);
+    pal->set_tool(tool::Eraser, 0);
+    EXPECT_EQ(key('a'), tool_result::NotMine);
+    pal->set_tool(tool::LyricsSpacingNarrow, 0);
+    EXPECT_EQ(key('a'), tool_result::NotMine);
+}
+
+TEST_F(LyricsTool, TheCaretBlinksAtTheEndOfTheSyllableAndGivesAMissingOneItsItem)
+{
+    on(notes[0], 1);
+    type("la");
+    EXPECT_EQ(score->d->par_cur, 1) << "drawn after typing";
+    curseur_paroles(editor, 0);
+    EXPECT_EQ(score->d->par_cur, 0);
+    // A note carrying a syllable id whose item went: the caret gives it one, recorded.
+    CLyrics* l = syllable(1, notes[0]);
+    CMeasure* m = at_measure(1, 1);
+    for (short i = 1; i <= m->total(); i++)
+        if (m->get_item(i) == l) m->remove(i);
+    delete l;
+    score->d->modif = 0;
+    curseur_paroles(editor, 1);
+    CLyrics* again = syllable(1, notes[0]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->x, notes[0]->x + 3);
+    EXPECT_EQ(score->d->par_cur, 0) << "the next blink draws it";
+    EXPECT_EQ(score->d->modif, 1);
+    EXPECT_EQ(levels().back().opid, lyrics_undo::Added);
+    curseur_paroles(editor, 1);
+    EXPECT_EQ(score->d->par_cur, 1);
+}
+
+TEST_F(LyricsTool, TheRouterHandsTheToolItsKeysAndPassesOnWhatItLeaves)
+{
+    on(notes[0], 1);
+    Event e{};
+    e.type = EvKey;
+    e.value = 'a';
+    EXPECT_EQ(editor->dispatch(&e), 1);
+    EXPECT_STREQ(syllable(1, notes[0])->text[0].get(), "a");
+    // Nothing selected: "j" is the view's own key again (justification on and off).
+    score->d->par_id = 0;
+    e.value = 'j';
+    editor->dispatch(&e);
+    const short just = score->d->sub_doc[editor->sub_id].actif_just;
+    editor->dispatch(&e);
+    EXPECT_NE(score->d->sub_doc[editor->sub_id].actif_just, just);
+}
