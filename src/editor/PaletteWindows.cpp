@@ -28,6 +28,7 @@
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
+#include "score/ToolNumbers.h"
 
 Outil* last_tool_edit = nullptr;
 
@@ -412,7 +413,8 @@ short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
         if (m->choisir_outil(t)) return 1;
     }
     if (m->tool != 0) m->inverser_tool(m->tool);
-    if (m->tool == 57 && palette_window_hooks.empty_all_score_selections) palette_window_hooks.empty_all_score_selections();
+    if (m->tool == tool::Selection && palette_window_hooks.empty_all_score_selections)
+        palette_window_hooks.empty_all_score_selections();
     m->tool = 0;
     return 1;
 }
@@ -626,8 +628,10 @@ void CToolsManager::ask_ref_sup_proc(CPanel* panel, short* ref, short* sub) {
     walk_cells(p, 0, 0, up->get_width(), up->get_height(), false, [&](short i, short x, short y) {
         if (mx < x || mx >= x + p->w || my < y || my >= y + p->h) return false;
         const short t = p->outil[i]->id;
-        if ((t >= 5 && t <= 12) || t == 20 || (t >= 22 && t <= 30)) *ref = 180, *sub = 1;
-        else if (t >= 31 && t <= 36) *ref = 240, *sub = 1;
+        if (tool::is_note_value(t) || tool::is_rest_value(t))
+            *ref = 180, *sub = 1;
+        else if (tool::is_accidental(t))
+            *ref = 240, *sub = 1;
         for (const auto& row : table)
             if (row[0] == t) *ref = row[1], *sub = row[2];
         return true;

@@ -7,9 +7,9 @@ namespace tool {
 
 enum Id : short {
     None = 0,
-    Measure = 1,          // measures: insert, delete, properties (a double click)
-    ChordSymbol = 2,      // chord symbols above the staff
-    EraseToggle = 4,      // spring-loaded shortcut kind: the current tool in erase mode
+    Measure = 1,  // measures: insert, delete, properties (a double click)
+    ChordSymbol = 2,  // chord symbols above the staff
+    EraseToggle = 4,  // spring-loaded shortcut kind: the current tool in erase mode
     // Note values, shortest first; 20 is the hundred-twenty-eighth.
     SixtyFourth = 5,
     ThirtySecond = 6,
@@ -21,8 +21,8 @@ enum Id : short {
     Breve = 12,
     TimeSignature = 13,
     StemFlip = 14,
-    Pointer = 16,         // any object: tries every handler in turn
-    BeamBreak = 17,       // splits a beam group or takes a note out of it
+    Pointer = 16,  // any object: tries every handler in turn
+    BeamBreak = 17,  // splits a beam group or takes a note out of it
     StemLength = 18,
     ChordNote = 19,
     HundredTwentyEighth = 20,
@@ -49,11 +49,13 @@ enum Id : short {
     Enharmony = 41,
     KeySignature = 43,
     Tuplet = 44,
+    RedrawAll = 46,  // flashes its cell and redraws every window
     Clef = 50,
-    StepCursor = 51,      // toggles the step-entry cursor
+    StepCursor = 51,  // toggles the step-entry cursor
     Tie = 54,
     Repeat = 55,
-    Tool56 = 56,          // chosen by a script as the key 58
+    Tool56 = 56,  // chosen by a script as the key 58
+    EditingMarks = 56,  // shows or hides the editing marks on screen
     Selection = 57,
     Lyrics = 58,
     LyricsSpacingNarrow = 59,
@@ -65,9 +67,9 @@ enum Id : short {
     VoiceLast = 78,
     VoiceHide = 79,
     NoteHead = 80,
-    Eraser = 81,          // any object, in erase mode
-    SymbolFirst = 2000,   // user symbols: the tool is the symbol definition's id
-    TouchPlay = 4514,     // the play-along view's touch play (inside the symbol range)
+    Eraser = 81,  // any object, in erase mode
+    SymbolFirst = 2000,  // user symbols: the tool is the symbol definition's id
+    TouchPlay = 4514,  // the play-along view's touch play (inside the symbol range)
     SymbolLast = 5999,
 };
 

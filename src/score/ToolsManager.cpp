@@ -17,6 +17,7 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/SymbolDefinitions.h"
+#include "score/ToolNumbers.h"
 
 PaletteWindowHooks palette_window_hooks = {};
 
@@ -387,28 +388,28 @@ void call(void (*hook)()) {
 
 short CToolsManager::choisir_outil(short t) {
     switch (t) {
-    case 4:
-        inverser_tool(4);
+    case tool::EraseToggle:
+        inverser_tool(tool::EraseToggle);
         erase_tool = !erase_tool;
         return 1;
-    case 46:
-        inverser_tool(46);
+    case tool::RedrawAll:
+        inverser_tool(tool::RedrawAll);
         call(palette_window_hooks.dirty_all_windows);
-        inverser_tool(46);
+        inverser_tool(tool::RedrawAll);
         return 1;
-    case 51:
-        if (tool == 57) {
+    case tool::StepCursor:
+        if (tool == tool::Selection) {
             call(palette_window_hooks.empty_all_score_selections);
-            inverser_tool(57);
-            tool = 16;
-            inverser_tool(16);
+            inverser_tool(tool::Selection);
+            tool = tool::Pointer;
+            inverser_tool(tool::Pointer);
         }
         if (!doc) return 0;
-        inverser_tool(51);
+        inverser_tool(tool::StepCursor);
         doc->curseur = doc->curseur ? 0 : 1;
         return 1;
-    case 56:
-        inverser_tool(56);
+    case tool::EditingMarks:
+        inverser_tool(tool::EditingMarks);
         reperes_tool = !reperes_tool;
         call(palette_window_hooks.dirty_all_scores);
         return 1;
@@ -416,12 +417,12 @@ short CToolsManager::choisir_outil(short t) {
         break;
     }
     if (t != tool) {
-        if (tool == 57) call(palette_window_hooks.empty_all_score_selections);
+        if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
         if (tool != 0) inverser_tool(tool);
         tool = t;
         if (t != 0) inverser_tool(t);
-        if (t == 57 && doc && doc->curseur) {
-            inverser_tool(51);
+        if (t == tool::Selection && doc && doc->curseur) {
+            inverser_tool(tool::StepCursor);
             doc->curseur = 0;  // selecting turns step entry off
             call(palette_window_hooks.cleanup_all_doc_curseur);
         }
@@ -460,34 +461,29 @@ short CToolsManager::get_tool_raccourci(short key) {
     if (!down) return t;
     if (select) {
         switch (t) {
-        case 4:
+        case tool::EraseToggle:
             erase_tool = !erase_tool;
-            inverser_tool(4);
+            inverser_tool(tool::EraseToggle);
             break;
-        case 16:
+        case tool::Pointer:
             if (erase_tool) {
                 erase_tool = 0;
-                inverser_tool(4);
+                inverser_tool(tool::EraseToggle);
             }
             if (doc && doc->curseur) {
                 doc->curseur = 0;
-                inverser_tool(51);
+                inverser_tool(tool::StepCursor);
             }
-            if (tool == 57) call(palette_window_hooks.empty_all_score_selections);
-            if (tool != 16) {
+            if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
+            if (tool != tool::Pointer) {
                 inverser_tool(tool);
-                tool = 16;
-                inverser_tool(16);
+                tool = tool::Pointer;
+                inverser_tool(tool::Pointer);
             }
             break;
-        case 46:
-            break;
-        case 51:
-            choisir_outil(51);
-            break;
-        case 56:
-            choisir_outil(56);
-            return -1;
+        case tool::RedrawAll: break;
+        case tool::StepCursor: choisir_outil(tool::StepCursor); break;
+        case tool::EditingMarks: choisir_outil(tool::EditingMarks); return -1;
         default:
             choisir_outil(t);
             break;
@@ -500,13 +496,11 @@ short CToolsManager::get_tool_raccourci(short key) {
     }
     dans_raccourci = 1;
     switch (t) {
-    case 4:
-        erase_tool = 1;
-        return tool;
-    case 46:
-        inverser_tool(46);
+    case tool::EraseToggle: erase_tool = 1; return tool;
+    case tool::RedrawAll:
+        inverser_tool(tool::RedrawAll);
         call(palette_window_hooks.dirty_all_windows);
-        inverser_tool(46);
+        inverser_tool(tool::RedrawAll);
         return 0;
     default:
         tool = t;
