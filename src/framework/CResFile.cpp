@@ -96,11 +96,14 @@ void* CResFile::read_res(short type, short id) {
     short n = find(type, id);
     int32_t size = n ? area_length(n) : 0;
     if (size <= 0 || size > max_resource_size) return nullptr;
-    void* buffer = std::malloc(static_cast<size_t>(size));
+    // One zero byte more than the resource: a text resource whose own closing zero is missing
+    // still ends there for the readers that take it as a C string.
+    auto* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
     if (buffer && !read_area(n, 0, size, buffer)) {
         std::free(buffer);
-        buffer = nullptr;
+        return nullptr;
     }
+    if (buffer) buffer[size] = 0;
     return buffer;
 }
 

@@ -35,8 +35,9 @@ public:
     short open_res(const char* name);
     // Length of the resource's area; 0 when there is no such resource.
     int32_t size_res(short type, short id) const;
-    // A new buffer (malloc) holding the resource's bytes, freed by the caller with free();
-    // null when there is none, it is empty or larger than max_resource_size, or the read fails.
+    // A new buffer (malloc) holding the resource's bytes and one zero byte after them, freed by
+    // the caller with free(); null when there is none, it is empty or larger than
+    // max_resource_size, or the read fails.
     void* read_res(short type, short id);
 
     std::vector<unsigned char> index;  // copy of area 1: tot, max, entries 0 to max

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -549,6 +550,8 @@ short read_interaction(CStructFile* file, short zone, Interaction* inter)
                        &inter->min_w,   &inter->min_h,   &inter->max_w,      &inter->max_h,       &inter->pos_mode,
                        &inter->back_color, &inter->bord_color, &inter->titre_color, &inter->flag, &inter->tot_item};
     for (short* f : fields) *f = r.w16();
+    // A screen larger than any display is damage, not a window to allocate.
+    if (!supervisor_window_fits(inter->w, inter->h)) return 0;
     const int32_t has_function = r.w32();
     r.w32();
     if (has_function) inter->fonction = r.text();
@@ -617,7 +620,7 @@ std::vector<SupLine> lay_out_texte_bloc_sup(CUserPanel* up, const char* text, in
         if (justi == 2) at = (short)(x + width - w);
         else if (justi == 3) at = (short)(x + (width - w) / 2);
         lines.push_back({s, at, baseline});
-        baseline = (short)(baseline + (short)(size * 1.2));
+        baseline = (short)std::clamp<int32_t>(baseline + size * 6 / 5, SHRT_MIN, SHRT_MAX);
         line.clear();
     };
     for (int32_t i = 0; i < length && text[i]; i++) {

@@ -92,6 +92,13 @@ short supervisor_proc(CPanel* panel, Event* e);
 // Reads the screen of area `zone`; 0 (nothing kept) when the area is short of what it
 // announces.
 short read_interaction(CStructFile* file, short zone, Interaction* inter);
+// The largest side of a screen's window, in pixels: a screen asking for more is damaged, and is
+// refused rather than given a window of gigabytes.
+constexpr short kSupMaxWindowSide = 4096;
+inline bool supervisor_window_fits(short w, short h)
+{
+    return w >= 0 && h >= 0 && w <= kSupMaxWindowSide && h <= kSupMaxWindowSide;
+}
 void delete_interaction(Interaction* inter);
 void draw_supervisor(CUserPanel* up);
 short dispatch_supervisor(Event* e, CUserPanel* up);

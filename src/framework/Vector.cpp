@@ -1,5 +1,7 @@
 #include "framework/Vector.h"
 
+#include <algorithm>
+
 #include "framework/CFont.h"
 #include "framework/Colors.h"
 
@@ -80,7 +82,9 @@ struct TextReader {
     short width(const char* pattern)
     {
         short w = hd(pattern);
-        return maj_version_vecteur ? static_cast<short>(w * 3.5) : w;
+        // Older drawings give widths in pixels, 3.5 units each; a width past what a short
+        // holds in units stays at the largest one.
+        return maj_version_vecteur ? static_cast<short>(std::clamp(w * 7 / 2, -32768, 32767)) : w;
     }
 };
 

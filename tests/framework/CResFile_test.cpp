@@ -49,6 +49,17 @@ TEST(CResFile, FindsResourcesByTypeAndNumber) {
     EXPECT_EQ(f.read_res(3, 1), nullptr);
 }
 
+TEST(CResFile, ATextWithoutItsClosingZeroStillEndsWhereTheResourceEnds)
+{
+    ScratchFile file("res_unended.res");
+    CResFile f;
+    ASSERT_EQ(f.open_res(file.write(resource_file({{11, 5, "dialog(200,100,-1,-1,\"Titre\""}}))), 1);
+    char* p = static_cast<char*>(f.read_res(11, 5));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::strlen(p), static_cast<size_t>(f.size_res(11, 5)));
+    std::free(p);
+}
+
 TEST(CResFile, RefusesDamagedIndexes) {
     std::vector<Res> res = {{10, 1, "a"}, {10, 2, "b"}};
     std::string sound = resource_file(res);

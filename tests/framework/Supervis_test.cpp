@@ -277,6 +277,15 @@ TEST_F(Supervisor, MissingForeignOrDamagedFilesShowNothing)
     poke16(huge, 28, 30000);
     use(screen_file({{10, 2}}, {huge}));
     EXPECT_EQ(call_sup(10), 0);
+    // A window no display has (its width, then its height, at 30000 pixels; a negative side).
+    for (size_t at : {6, 8})
+        for (int side : {30000, -5}) {
+            std::string wide = area;
+            poke16(wide, at, side);
+            use(screen_file({{10, 2}}, {wide}));
+            EXPECT_EQ(call_sup(10), 0) << at << " " << side;
+            EXPECT_EQ(sup::run_tot, 0);
+        }
 }
 
 TEST_F(Supervisor, TextPagesAreLaidOutByTheirAlignment)
@@ -314,6 +323,12 @@ TEST_F(Supervisor, TextPagesAreLaidOutByTheirAlignment)
     ASSERT_GE(spread.size(), 2u);
     EXPECT_GT(up->string_width(spread[0].text.c_str()), 100 - space);
     EXPECT_EQ(spread.back().text, "jj");
+    // Lines of a huge type size go down the page as far as a coordinate can, never back up.
+    const auto tall = lay_out_texte_bloc_sup(up, "un@deux@trois", 13, 1, 0, 0, 30000, 100);
+    ASSERT_EQ(tall.size(), 3u);
+    EXPECT_EQ(tall[0].baseline, 30000);
+    EXPECT_EQ(tall[1].baseline, 32767);
+    EXPECT_EQ(tall[2].baseline, 32767);
 }
 
 }  // namespace

@@ -243,6 +243,16 @@ TEST(VectorDrawing, OlderTextFormTakesColourNumbersPixelWidthsAndFontNumbers)
     EXPECT_STREQ(static_cast<Vect_texte*>(d->v[3])->police, translate_font(2));
     EXPECT_EQ(static_cast<Vect_texte*>(d->v[3])->col, translate_color(4));
     EXPECT_STREQ(static_cast<Vect_texte*>(d->v[4])->police, "Arial");
+
+    // Pixel widths whose units a short cannot hold stay at the widest.
+    maj_version_vecteur = 1;
+    Dessin wide = read_text("dessin(old,2,0,0,40,30,0,0)\r"
+                            "ligne(0,0,9,9,20000,-1)\r"
+                            "ligne(0,0,9,9,-20000,-1)\r");
+    maj_version_vecteur = 0;
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(static_cast<Vect_ligne*>(wide->v[1])->w, 32767);
+    EXPECT_EQ(static_cast<Vect_ligne*>(wide->v[2])->w, -32768);
 }
 
 namespace {
