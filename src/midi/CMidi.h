@@ -193,7 +193,8 @@ private:
     std::mutex progression;  // held while the breakpoint list changes; the scheduler only tries it
 };
 
-// The timer task: one scheduler pass of the application's MIDI layer.
+// The timer task: one scheduler pass of the MIDI layer whose dispatch was started last (and is
+// still running).
 void run_midi();
 // The input callback that every open input port delivers to.
 void midiInCallback(MidiInHandle handle, unsigned message, uintptr_t instance, uint32_t data, uint32_t time);

@@ -16,12 +16,16 @@ namespace {
 // The scheduler's millisecond clock: the system's, or the one a test installs.
 int32_t scheduler_time() { return platform::midi_clock()->now_ms(); }
 
+// The layer whose scheduler the timer runs: set before its task is added, cleared after the
+// task is removed, so that the timer's thread never reads the application's pointer while the
+// start-up thread is still storing the layer it has just made.
+std::atomic<CMidi*> scheduled_layer{nullptr};
+
 }  // namespace
 
 void run_midi()
 {
-    if (application->midi)
-        application->midi->run();
+    if (CMidi* midi = scheduled_layer.load()) midi->run();
 }
 
 void CMidi::midi_dispatch_init()
@@ -68,6 +72,7 @@ void CMidi::midi_dispatch_init()
     tab_tot = 0;
     time_unit_status = 1;
 
+    scheduled_layer.store(this);
     application->timer.add_timer_task(run_midi);
     for (short p = 1; p <= 4; p++) {
         if (midi_in_handle[p])
@@ -82,6 +87,8 @@ void CMidi::midi_dispatch_quit()
             midi_in_handle[p]->stop();
     }
     application->timer.remove_timer_task(run_midi);
+    CMidi* self = this;
+    scheduled_layer.compare_exchange_strong(self, nullptr);
     for (short i = 1; i <= 8; i++) {
         Midi_node& n = midi_node[i];
         // Senders on other threads (the play-along task) find the node without slots.
