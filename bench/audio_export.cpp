@@ -123,9 +123,9 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state) {
 
         const auto start = std::chrono::steady_clock::now();
         shared.file.store(&file);
-        audio.start_recording(&AudioExport::record, &shared);
-        OfflineDrive drive(loopback, &application->timer, pump_play);
+        OfflineDrive drive(loopback, &application->timer, pump_play, [] { return mpr && mpr->get_play_but(); });
         drive.begin();
+        audio.start_recording(&AudioExport::record, &shared);
         manager->play_but = 1;
         manager->play(0);
         while (manager->get_play_but()) drive.advance(kDriveBudgetMs);

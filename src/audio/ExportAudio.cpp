@@ -222,8 +222,27 @@ void ExportRun::start_export()
     for (short id : {kPlay, kCancel, kExport, kRatePopup, kChannelsPopup, kBitsPopup})
         if (CPanel* item = dial->find_child_all(id)) item->disable();
     if (auto* loopback = dynamic_cast<SynthLoopbackInput*>(man->input_device())) {
-        drive = std::make_unique<OfflineDrive>(loopback, application ? &application->timer : nullptr, pump_play);
+        // The file starts with the play: the recording that fed the meters at the wall clock's
+        // pace ends, and a new one starts held by the drive, so that no frame of it comes
+        // before the play's first millisecond.
+        stop_recording();
+        drive =
+            std::make_unique<OfflineDrive>(loopback, application ? &application->timer : nullptr, pump_play, playing);
         drive->begin();
+        shared.file.store(file.get(), std::memory_order_release);
+        if (!man->start_recording(&AudioExport::record, &shared)) {
+            application->warning("L'enregistrement n'a pas d\xE9mar\x72\xE9 : aucune entr\xE9"
+                                 "e audio.",
+                                 "Aucun fichier n'est \xE9"
+                                 "crit.");
+            drive.reset();  // ends the drive
+            shared.file.store(nullptr, std::memory_order_release);
+            file->Close();
+            file.reset();
+            platform::remove_file(path);
+            done = true;
+            return;
+        }
     }
     shared.file.store(file.get(), std::memory_order_release);
     if (mpr && !playing()) mpr->start_playing(0);

@@ -1,7 +1,9 @@
 #include "audio/OfflineDrive.h"
 
 #include "audio/SynthLoopback.h"
+#include "framework/CApplication.h"
 #include "framework/CTimer.h"
+#include "midi/CMidi.h"
 #include "platform/MidiClock.h"
 
 #include <chrono>
@@ -20,7 +22,9 @@ platform::MidiDrivenClock& OfflineDrive::clock()
     return driven;
 }
 
-OfflineDrive::OfflineDrive(SynthLoopbackInput* l, CTimer* t, void (*p)()) : loopback(l), timer(t), pump(p) {}
+OfflineDrive::OfflineDrive(SynthLoopbackInput* l, CTimer* t, void (*p)(), bool (*running)())
+    : loopback(l), timer(t), pump(p), playing(running)
+{}
 
 OfflineDrive::~OfflineDrive() { end(); }
 
@@ -34,8 +38,10 @@ void OfflineDrive::begin()
     }
     clock().drive();
     if (timer) timer->drive_from_outside();
+    if (application && application->midi) application->midi->restart_steps();
     loopback->hold(true);
     step = 0;
+    play_end = -1;
     active = true;
 }
 
@@ -53,12 +59,15 @@ int32_t OfflineDrive::advance(int32_t wall_budget_ms, int32_t music_ms)
             continue;
         }
         if (timer) timer->tick_from_outside();
+        const bool was_playing = play_end < 0 && playing && playing();
         if (pump && step % kPumpPeriodMs == 0) pump();
+        const bool ended = was_playing && !playing();
+        if (ended) play_end = step + 1;  // the music up to the end of this millisecond
         loopback->render_frames(frames);
         clock().advance_us(1000);
         step++;
         done++;
-        if (wall::now() >= until) break;
+        if (ended || wall::now() >= until) break;
     }
     return done;
 }

@@ -25,8 +25,10 @@ class OfflineDrive {
 public:
     static constexpr int32_t kPumpPeriodMs = 20;
 
-    // `pump` may be null; `timer` may be null (nothing ticks then).
-    OfflineDrive(SynthLoopbackInput* loopback, CTimer* timer, void (*pump)());
+    // `pump` may be null; `timer` may be null (nothing ticks then). `playing` (may be null)
+    // tells whether the play still runs: `advance` returns at the millisecond the play ends,
+    // so that what follows (the tail) starts there whatever the wall clock did meanwhile.
+    OfflineDrive(SynthLoopbackInput* loopback, CTimer* timer, void (*pump)(), bool (*playing)() = nullptr);
     ~OfflineDrive();  // ends the drive when it runs
     OfflineDrive(const OfflineDrive&) = delete;
     OfflineDrive& operator=(const OfflineDrive&) = delete;
@@ -34,14 +36,18 @@ public:
     // Takes the clock, the timer and the loopback over.
     void begin();
     // Renders music for at most `wall_budget_ms` of the wall clock, and at most `music_ms` of
-    // music; returns the milliseconds of music rendered. Waits (within the budget) for the
-    // loopback's buffers when they are full.
+    // music, and no further than the millisecond at which the play ends; returns the
+    // milliseconds of music rendered. Waits (within the budget) for the loopback's buffers
+    // when they are full or not yet started.
     int32_t advance(int32_t wall_budget_ms, int32_t music_ms = INT32_MAX);
     // Gives everything back: the clock goes on from where the music is, the timer ticks again.
     void end();
     bool running() const { return active; }
     // Milliseconds of music rendered since begin.
     int64_t music_ms() const { return step; }
+    // The music, in milliseconds, up to the end of the one in which the play was found ended
+    // (-1 while it runs).
+    int64_t play_end_ms() const { return play_end; }
 
     // The MIDI clock that drives take over (installed for good by the first drive).
     static platform::MidiDrivenClock& clock();
@@ -50,6 +56,8 @@ private:
     SynthLoopbackInput* loopback;
     CTimer* timer;
     void (*pump)();
+    bool (*playing)();
     bool active = false;
     int64_t step = 0;  // milliseconds of music rendered
+    int64_t play_end = -1;  // the millisecond the play ended at
 };

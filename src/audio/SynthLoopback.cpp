@@ -44,6 +44,12 @@ void SynthLoopbackInput::start()
         if (platform::MidiSynthDevice* synth = built_in_synth()) synth->attach_tap();
         tapped = true;
     }
+    // The recording starts on a block of the synthesizer: the same play records the same frames.
+    // Held by an offline drive it records a play from silence, not the end of what rang before.
+    if (platform::MidiSynthDevice* synth = built_in_synth()) {
+        if (held.load(std::memory_order_acquire)) synth->silence();
+        synth->align_tap();
+    }
     rendered.store(0);
     running.store(true, std::memory_order_release);
 }
@@ -64,6 +70,8 @@ void SynthLoopbackInput::hold(bool on) { held.store(on, std::memory_order_releas
 
 int64_t SynthLoopbackInput::room_frames() const
 {
+    // Before `start` nothing is recorded: a drive that rendered then would lose the music.
+    if (!running.load(std::memory_order_acquire)) return 0;
     const int64_t out_frames = queue.room() / pcm_frame_size(format);
     std::lock_guard<std::mutex> g(render_lock);
     return out_frames * down / up - static_cast<int64_t>(pending.size() / 2);

@@ -39,7 +39,7 @@ public:
     // Renders `frames` frames of the synthesizer (at its own rate) into the queued buffers;
     // the frames rendered (0 before `start`). Any thread, one at a time with the live pace.
     int32_t render_frames(int32_t frames);
-    // Synthesizer frames that the queued buffers can take now.
+    // Synthesizer frames that the queued buffers can take now (none before `start`).
     int64_t room_frames() const;
     // Synthesizer frames rendered since `start`.
     int64_t frames_rendered() const { return rendered.load(std::memory_order_acquire); }

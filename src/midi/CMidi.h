@@ -112,6 +112,10 @@ public:
     // The same with its fraction of a tick.
     double exact_tick();
     void midi_dispatch_init();
+    // The clock's 5 ms steps start again from this moment, the tick's fraction from 0: an
+    // offline renderer that takes the clock over calls it (the scheduler stopped), so that a
+    // play started then falls on the same steps whenever the renderer began.
+    void restart_steps();
     void midi_dispatch_quit();
     void reset_progression_tempo(int32_t time);
     short get_valeur_tempo(int32_t time);

@@ -80,6 +80,12 @@ void CMidi::midi_dispatch_init()
     }
 }
 
+void CMidi::restart_steps()
+{
+    old_time_pos = scheduler_time();
+    var_tempo = 0;
+}
+
 void CMidi::midi_dispatch_quit()
 {
     for (short p = 1; p <= 4; p++) {

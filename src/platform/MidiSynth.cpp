@@ -16,6 +16,7 @@ namespace platform {
 namespace {
 
 const int sample_rate = 44100;
+constexpr int64_t kSynthBlock = 64;  // the synthesizer's frames per block
 
 // FluidSynth's own complaints (a missing sound server, for one) and those of the ALSA library
 // it tries next (no sound card) are not the user's business: the device says once where the
@@ -124,9 +125,27 @@ void MidiSynthDevice::attach_tap()
 {
     std::lock_guard<std::mutex> g(lock);
     if (taps++ == 0 && driver) {
+        // The live driver renders whole periods of whole blocks.
         delete_fluid_audio_driver(driver);
         driver = nullptr;
+        tap_frames = 0;
     }
+}
+
+void MidiSynthDevice::silence()
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (synth) fluid_synth_all_sounds_off(synth, -1);
+}
+
+void MidiSynthDevice::align_tap()
+{
+    std::lock_guard<std::mutex> g(lock);
+    const int left = static_cast<int>((kSynthBlock - tap_frames % kSynthBlock) % kSynthBlock);
+    if (!synth || renderer || left == 0) return;
+    tap_samples.resize(static_cast<size_t>(left) * 2);
+    fluid_synth_write_float(synth, left, tap_samples.data(), 0, 2, tap_samples.data(), 1, 2);
+    tap_frames += left;
 }
 
 void MidiSynthDevice::detach_tap()
@@ -146,6 +165,7 @@ void MidiSynthDevice::render_s16(int16_t* out, int frames, float gain)
     }
     tap_samples.resize(static_cast<size_t>(frames) * 2);
     fluid_synth_write_float(synth, frames, tap_samples.data(), 0, 2, tap_samples.data(), 1, 2);
+    tap_frames += frames;
     for (size_t i = 0; i < tap_samples.size(); i++) {
         const float v = std::clamp(tap_samples[i] * gain * 32768.0f, -32768.0f, 32767.0f);
         out[i] = static_cast<int16_t>(std::lrint(v));

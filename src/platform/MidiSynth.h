@@ -46,6 +46,13 @@ public:
     void attach_tap();
     void detach_tap();
     void render_s16(int16_t* out, int frames, float gain = 1.0f);
+    // Drops what is left of the synthesizer's block of 64 frames that the pulls reached, so
+    // that the next pull starts on a block: a message then sounds at the same frame of the
+    // pulls that follow whatever was pulled before (the synthesizer takes messages in at its
+    // blocks' starts).
+    void align_tap();
+    // Ends at once every sound still ringing (the voices' releases included).
+    void silence();
     static constexpr int kTapRate = 44100;
 
     // Where the sound goes, in words for the user (UTF-8).
@@ -71,6 +78,7 @@ private:
     int period = 64;           // frames per rendered block
     int taps = 0;              // loopbacks attached (under lock)
     std::vector<float> tap_samples;  // under lock
+    int64_t tap_frames = 0;  // frames pulled since the first tap (under lock)
     std::FILE* message_log = nullptr;  // under lock
 };
 

@@ -6,9 +6,15 @@
 // of tail follows the play. The caller provides the application object and a program folder
 // (`main_dir`) whose MIDI settings put port 1 on the synthesizer.
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/CAudioFile.h"
 #include "audio/CAudioManager.h"
@@ -24,6 +30,7 @@ struct OfflineExportResult {
     std::string error;    // empty when the file was written
     double wall_s = 0;    // from the start of the recording to the file closed
     int64_t music_ms = 0; // music rendered, the tail included
+    int64_t play_end_ms = -1;  // where the play ended in it
     uint32_t buffer_bytes = 0;
 };
 
@@ -62,11 +69,15 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
 
     const auto start = std::chrono::steady_clock::now();
     shared.file.store(&file);
-    if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
-    OfflineDrive drive(loopback, &application->timer, [] {
-        if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
-    });
+    OfflineDrive drive(
+        loopback, &application->timer,
+        [] {
+            if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
+        },
+        [] { return mpr && mpr->get_play_but(); });
+    // Held before it starts, the loopback records nothing at the wall clock's pace.
     drive.begin();
+    if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
     manager->play_but = 1;
     manager->play(0);
     while (manager->get_play_but()) drive.advance(kBudgetMs);
@@ -74,6 +85,7 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     audio.stop_recording();
     audio.wait_recording_stopped(kStopMs);
     r.music_ms = drive.music_ms();
+    r.play_end_ms = drive.play_end_ms();
     drive.end();
     shared.file.store(nullptr);
     const PcmFormat recorded = audio.format();
@@ -82,4 +94,54 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     const bool closed = file.Close() && !file.failed();
     r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return finish(closed ? nullptr : "the WAV file was not written whole");
+}
+
+// The left channel of a 16-bit stereo WAV file with a 44-byte header.
+inline std::vector<float> left_channel(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> out;
+    for (size_t i = 44; i + 3 < bytes.size(); i += 4)
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)) /
+                      32768.0f);
+    return out;
+}
+
+// The power of frequency f over samples [from, from + n) (Goertzel).
+inline double power_at(const std::vector<float>& s, size_t from, size_t n, double f, double rate)
+{
+    const double w = 2 * M_PI * f / rate, c = 2 * std::cos(w);
+    double a = 0, b = 0;
+    for (size_t i = from; i < from + n && i < s.size(); i++) {
+        const double x = s[i] + c * a - b;
+        b = a;
+        a = x;
+    }
+    return a * a + b * b - c * a * b;
+}
+
+// The onset (seconds) of the note nearest `at`, within 100 ms of it: the first millisecond whose
+// sharp part (the change from one sample to the next) rises to ten times that of the 20 ms
+// before it and to a hundredth of the loudest millisecond around; -1 when none does.
+inline double onset_near(const std::vector<float>& s, double rate, double at)
+{
+    const size_t frame = static_cast<size_t>(rate / 1000);
+    const auto sharp = [&](long f) {
+        double e = 0;
+        for (size_t i = std::max<size_t>(1, f * frame); i < (f + 1) * frame && i < s.size(); i++)
+            e += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+        return e;
+    };
+    constexpr long kBefore = 20, kAround = 100;
+    const long centre = std::lround(at * 1000);
+    double loudest = 0;
+    for (long f = std::max(0L, centre - kAround); f < centre + kAround; f++) loudest = std::max(loudest, sharp(f));
+    for (long f = std::max(0L, centre - kAround); f < centre + kAround; f++) {
+        double before = 0;
+        for (long g = std::max(0L, f - kBefore); g < f; g++) before += sharp(g) / kBefore;
+        const double e = sharp(f);
+        if (e > 10 * before && e > loudest / 100) return static_cast<double>(f * frame) / rate;
+    }
+    return -1;
 }

@@ -30,31 +30,6 @@ std::string run(const std::string& command)
     return out;
 }
 
-// The left channel of a 16-bit stereo WAV file with a 44-byte header.
-std::vector<float> left_channel(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<float> out;
-    for (size_t i = 44; i + 3 < bytes.size(); i += 4)
-        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)) /
-                      32768.0f);
-    return out;
-}
-
-// The power of frequency f over samples [from, from + n) (Goertzel).
-double power_at(const std::vector<float>& s, size_t from, size_t n, double f, double rate)
-{
-    const double w = 2 * M_PI * f / rate, c = 2 * std::cos(w);
-    double a = 0, b = 0;
-    for (size_t i = from; i < from + n && i < s.size(); i++) {
-        const double x = s[i] + c * a - b;
-        b = a;
-        a = x;
-    }
-    return a * a + b * b - c * a * b;
-}
-
 class OfflineExport : public AppFixture {
 protected:
     void SetUp() override
@@ -108,29 +83,19 @@ TEST_F(OfflineExport, AMelodySoundsAtItsPitchesAndTimesAndTheFileHoldsItsTail)
     ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &seconds), 1);
     const double buffer_s = r.buffer_bytes / 4.0 / kRate;
     EXPECT_NEAR(seconds, r.music_ms / 1000.0, buffer_s) << "what was rendered is in the file";
-    const double played = r.music_ms / 1000.0 - 1.0;
+    // The play ends on the pump's first pass after the last measure, and the tail follows it.
+    const double played = r.play_end_ms / 1000.0;
     EXPECT_GE(played, 2 * 4 * kQuarter) << "the whole music";
-    // The play's own end (it stops on a later pass of its pump) comes a few seconds after the
-    // last measure, more under the sanitizers: not counted here as music, only bounded.
-    EXPECT_LT(played, 2 * 4 * kQuarter + 6.0) << "and no more than the play's end";
+    EXPECT_LT(played, 2 * 4 * kQuarter + 0.05) << "and no more than the play's end";
+    EXPECT_EQ(r.music_ms, r.play_end_ms + 1000) << "the one-second tail right after it";
 
-    // Each note: its onset, where the sound's sharp part (the change from one sample to the next)
-    // grows most from one 2 ms frame to the next near the note's time; and in the note's first
-    // 100 ms its pitch is the strongest of the four.
+    // Each note: its onset, where the sound's sharp part starts to rise near the note's time;
+    // and in the note's first 100 ms its pitch is the strongest of the four.
     const std::vector<float> s = left_channel(wav);
     ASSERT_GT(s.size(), static_cast<size_t>(4 * kRate));
-    const size_t frame = static_cast<size_t>(0.002 * kRate);
-    std::vector<double> sharp(s.size() / frame, 0.0);
-    for (size_t i = 1; i < sharp.size() * frame; i++) sharp[i / frame] += (s[i] - s[i - 1]) * (s[i] - s[i - 1]);
     std::vector<double> onsets;
     for (size_t k = 0; k < std::size(tune); k++) {
-        const double from = onsets.empty() ? 0 : onsets[0] + k * kQuarter - 0.1;
-        const size_t first = std::max<size_t>(1, static_cast<size_t>(from * kRate) / frame);
-        const size_t last = std::min(sharp.size(), first + static_cast<size_t>(0.3 * kRate) / frame);
-        size_t best = first;
-        for (size_t f = first; f < last; f++)
-            if (sharp[f] - sharp[f - 1] > sharp[best] - sharp[best - 1]) best = f;
-        onsets.push_back(best * frame / kRate);
+        onsets.push_back(onset_near(s, kRate, k * kQuarter));
         const double onset = onsets.back();
         const size_t body = static_cast<size_t>((onset + 0.01) * kRate), span = static_cast<size_t>(0.1 * kRate);
         const double own = power_at(s, body, span, tune[k].hz, kRate);
@@ -140,11 +105,45 @@ TEST_F(OfflineExport, AMelodySoundsAtItsPitchesAndTimesAndTheFileHoldsItsTail)
             }
         }
     }
-    // The play starts with the recording: each note at its time from the file's start. Rendered
-    // offline, a note may come up to a few tens of milliseconds late (a real-time play places
-    // them within the scheduler's step): 50 ms is allowed here.
-    for (size_t k = 0; k < onsets.size(); k++) EXPECT_NEAR(onsets[k], k * kQuarter, 0.050) << "note " << k << " on its beat";
+    // The play starts with the recording: each note at its time from the file's start. The
+    // notes go out within 5 ms of their times (the first tick after the play's start, the
+    // synthesizer's 64-frame block); what is measured adds the sample's own attack, some 5 ms
+    // longer for G4 and A4 than for C4 and E4: 12 ms are allowed.
+    for (size_t k = 0; k < onsets.size(); k++)
+        EXPECT_NEAR(onsets[k], k * kQuarter, 0.012) << "note " << k << " on its beat";
     std::printf("rendered %.2f s of music in %.2f s; onsets", r.music_ms / 1000.0, r.wall_s);
     for (double o : onsets) std::printf(" %.4f", o);
     std::printf("\n");
+}
+
+TEST_F(OfflineExport, TheSamePlayGivesTheSameFileTwice)
+{
+    // Rendered offline nothing follows the wall clock: two exports of one play are the same
+    // bytes, however busy the machine was during each.
+    constexpr short kTempo = 120;
+    ScoreFixture score(1, 2);
+    score.d->tempo = kTempo;
+    score.clef(1, 1, 1);
+    score.time(1, 1, 4, 4);
+    for (short y : {32, 29, 26, 24}) score.note(1, 1, y, 4);
+    for (short y : {20, 17}) score.note(2, 1, y, 3);
+    std::vector<std::vector<char>> files;
+    std::vector<int64_t> ends;
+    // The program's first export runs once before: it may differ (the synthesizer's first
+    // sounds); the two after it must not.
+    ASSERT_EQ(export_offline(folder + "/warm.wav", kTempo).error, "");
+    for (const char* name : {"/first.wav", "/second.wav"}) {
+        const OfflineExportResult r = export_offline(folder + name, kTempo);
+        ASSERT_EQ(r.error, "") << name;
+        std::ifstream in(folder + name, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ends.push_back(r.play_end_ms);
+    }
+    EXPECT_EQ(ends[0], ends[1]) << "the play ends at the same millisecond";
+    ASSERT_EQ(files[0].size(), files[1].size());
+    EXPECT_GT(files[0].size(), 44u + 4u * 44100u);
+    size_t first_difference = 0;
+    while (first_difference < files[0].size() && files[0][first_difference] == files[1][first_difference])
+        first_difference++;
+    EXPECT_EQ(first_difference, files[0].size()) << "the files differ from byte " << first_difference;
 }
