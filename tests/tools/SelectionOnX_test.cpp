@@ -1,6 +1,8 @@
 // The program on a private X server with a library melody given on its command line: the
 // selection tool is chosen with its key and a click selects the second measure, which is shown
-// inverted, the others not. The screenshots are written for a person to look at.
+// inverted, the others not; the selected measure dragged by the mouse onto the last measure of
+// the staff line is copied there, as the saved score shows. The screenshots are written for a
+// person to look at.
 #include "ToolBench.h"
 
 #include <cairo.h>
@@ -57,8 +59,37 @@ protected:
         return d;
     }
 
+    // Starts the program on a copy of a library melody; its first staff as first shown.
+    ScreenStaff start_on_melody(const std::string& png)
+    {
+        const std::string program_dir = home / "program";
+        std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
+        std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+        melody = home / "melodie.bcc";
+        std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
+        pid = start_program_on_x(home, server.display(), program_dir, {melody});
+        ScreenStaff staff;
+        wait_for([&] {
+            staff = staff_in(png);
+            return staff.lines.size() == 5 && staff.bars.size() >= 4;
+        });
+        return staff;
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (std::filesystem::exists(home / "stderr.txt"))
+            std::filesystem::copy_file(home / "stderr.txt", kOutput + "/selection_xvfb_stderr.txt",
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+
     XvfbServer server{"1024x768x24"};
     TempFolder home;
+    std::string melody;
+    pid_t pid = 0;
 };
 
 }  // namespace
@@ -67,19 +98,9 @@ TEST_F(SelectionOnX, AMeasureSelectedWithTheMouseIsShownInverted)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    const std::string melody = home / "melodie.bcc";
-    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {melody});
-
     const std::string before_png = kOutput + "/selection_xvfb_before.png";
-    ScreenStaff staff;
-    ASSERT_TRUE(wait_for([&] {
-        staff = staff_in(before_png);
-        return staff.lines.size() == 5 && staff.bars.size() >= 4;
-    })) << "the melody's first staff with its measures";
+    const ScreenStaff staff = start_on_melody(before_png);
+    ASSERT_TRUE(staff.lines.size() == 5 && staff.bars.size() >= 4) << "the melody's first staff with its measures";
     const int top = staff.lines[0], bottom = staff.lines[4];
     // The second measure of the staff, and the last one shown on the staff line.
     const int m2_left = staff.bars[1], m2_right = staff.bars[2];
@@ -97,8 +118,41 @@ TEST_F(SelectionOnX, AMeasureSelectedWithTheMouseIsShownInverted)
     })) << "the selected measure is inverted";
     EXPECT_LT(darkness_in(selected_png, last_left + 4, top + 1, last_right - 4, bottom - 1), 200)
         << "the others are not";
+}
 
-    // The test ends the program it started.
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+TEST_F(SelectionOnX, ASelectedMeasureDraggedOntoAnotherIsCopiedThere)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const ScreenStaff staff = start_on_melody(kOutput + "/selection_xvfb_drag_before.png");
+    ASSERT_TRUE(staff.lines.size() == 5 && staff.bars.size() >= 5) << "the melody's first staff with its measures";
+    const int top = staff.lines[0], bottom = staff.lines[4];
+    const int m2_left = staff.bars[1], m2_right = staff.bars[2];
+    const int m4_left = staff.bars[3], m4_right = staff.bars[4];
+    const int y = top + staff.gap() / 2;
+    const int m4_before =
+        darkness_in(kOutput + "/selection_xvfb_drag_before.png", m4_left + 4, top - 20, m4_right - 4, bottom + 20);
+
+    send_x_key(server.display(), window(), "s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    send_x_click(server.display(), window(), (m2_left + m2_right) / 2, y);
+    ASSERT_TRUE(wait_for([&] {
+        return darkness_in(kOutput + "/selection_xvfb_drag_selected.png", m2_left + 4, top + 1, m2_right - 4,
+                           bottom - 1) > 200;
+    })) << "the second measure is selected";
+    // Well after the click, so that the press is not a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    send_x_drag(server.display(), window(), (m2_left + m2_right) / 2, y, (m4_left + m4_right) / 2, y, 8);
+    const std::string dropped_png = kOutput + "/selection_xvfb_drag_dropped.png";
+    ASSERT_TRUE(wait_for([&] {
+        return darkness_in(dropped_png, m2_left + 4, top + 1, m2_right - 4, bottom - 1) < 200;
+    })) << "the copy clears the selection";
+
+    // The last measure held one whole note; it now holds the second measure's two notes.
+    const ScreenStaff after = staff_in(dropped_png);
+    ASSERT_EQ(after.lines, staff.lines);
+    EXPECT_NE(
+        darkness_in(kOutput + "/selection_xvfb_drag_copied.png", m4_left + 4, top - 20, m4_right - 4, bottom + 20),
+        m4_before)
+        << "the last measure shows the copy";
 }
