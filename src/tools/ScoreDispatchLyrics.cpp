@@ -1,5 +1,6 @@
 #include "tools/ScoreDispatchLyrics.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/Editeur.h"
@@ -29,6 +30,11 @@ constexpr short kSyllableRight = 3;  // a syllable is centred this many units ri
 constexpr short kNewHyphen = 10, kNewExtender = 8;
 constexpr short kCaretUnits = 10;
 constexpr short kStaffUnits = 24;
+// The spacing tools: the extender's handle reaches 6 units beyond the line's length and 3 staff
+// units above and below the baseline; a line is never dragged shorter than 5 units; a verse's
+// box is at least 4 units wide; a verse stays 8 staff units under the one above.
+constexpr float kExtenderHandle = 6, kExtenderBand = 3, kExtenderShortest = 5;
+constexpr float kVerseBoxMinimum = 4, kVerseGap = 8;
 
 // The selected measure's index, 0 when the selection is empty; a selection outside the score
 // (measures or staves were removed since) is dropped first, with the caret it had drawn.
@@ -284,6 +290,173 @@ short key_lyrics(Editeur* v, Event* e)
     return tool_result::NotMine;
 }
 
+// ---- The spacing tools ----
+
+// One verse of one lyrics item found under a press of a spacing tool.
+struct VerseHit {
+    ShownMeasure at;
+    CLyrics* l = nullptr;
+    short verse = 0;  // 1 to 8
+};
+
+// Where verse v (1 to 8) of item l lies in the view: x0 its centre, y0 its baseline.
+struct VersePlace {
+    float x0, y0;
+};
+VersePlace verse_place(const Editeur* v, const ShownMeasure& s, const CLyrics* l, short verse)
+{
+    const float sc = v->scalex;
+    return {(float)(short)(s.mx + l->x * sc), (float)(short)(s.my + (kStaffUnits + l->y[verse - 1]) * sc * s.ss)};
+}
+
+bool find_extender(Editeur* v, const ToolContext& c, VerseHit* hit)
+{
+    const float sc = v->scalex, px = (float)(c.x + v->ox), py = (float)(c.y + v->oy);
+    return walk_shown(v, [&](const ShownMeasure& s) {
+        if (is_refused(s.m)) return false;
+        for (short i = 1; i <= s.m->total(); i++) {
+            CLyrics* l = s.m->get_lyrics_item(i);
+            for (short k = 1; l && k <= kVerses; k++) {
+                if (l->l[k - 1] == -1) continue;
+                const VersePlace p = verse_place(v, s, l, k);
+                const short w = text_width(v, l, k, s.ss);
+                const float xl = (float)(short)(l->l[k - 1] * sc + p.x0 + w / 2);
+                if (extender_handle_holds(xl, p.y0, px, py, sc, s.ss)) {
+                    *hit = {s, l, k};
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+}
+
+bool find_verse(Editeur* v, const ToolContext& c, VerseHit* hit)
+{
+    const float sc = v->scalex, px = (float)(c.x + v->ox), py = (float)(c.y + v->oy);
+    return walk_shown(v, [&](const ShownMeasure& s) {
+        if (is_refused(s.m) || !spans_x(v, s, c.x)) return false;
+        for (short i = 1; i <= s.m->total(); i++) {
+            CLyrics* l = s.m->get_lyrics_item(i);
+            short found = 0;
+            for (short k = 1; l && k <= kVerses; k++) {
+                const VersePlace p = verse_place(v, s, l, k);
+                if (verse_box_holds(p.x0, p.y0, text_width(v, l, k, s.ss), px, py, sc, s.ss)) found = k;
+            }
+            if (found) {
+                *hit = {s, l, found};
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+// The modal drag of an extender's end (tool 60).
+short drag_extender(ToolContext& c, const VerseHit& h)
+{
+    Editeur* v = c.v;
+    c.record(lyrics_undo::ExtenderLength);
+    const float sc = v->scalex;
+    short& length = h.l->l[h.verse - 1];
+    const short start = (short)(length * sc);
+    short last = 0;
+    do {
+        const short dx = extender_drag_offset((short)(get_mouse_x() - c.gx), start, sc);
+        if ((short)((short)((last - dx) / sc) * sc) != 0) {
+            draw_lyrics(c, c.at.m, h.l, DrawErase, c.at.ss);
+            last = (short)((short)(dx / sc) * sc);
+            length = extender_length_after(last, start, sc);
+            draw_lyrics(c, c.at.m, h.l, DrawNormal, c.at.ss);
+        }
+        modal_turn();
+    } while (get_mouse_left());
+    doc->modif = 1;
+    return tool_result::Handled;
+}
+
+// The measures (indexes in Document.mes) that a verse move with those modifiers reaches besides
+// the dragged syllable's own, which is `index` at column ma of part pa, in staff `staff` of the
+// system shown.
+std::vector<short> spread_measures(VerseSpread spread, short index, short staff, short pa)
+{
+    std::vector<short> out;
+    if (spread == VerseSpread::System && staff >= 1 && staff <= doc->max_por && doc->por[staff]) {
+        const Portee* p = doc->por[staff];
+        for (short j = 1; j <= p->tot_mes; j++) {
+            const short m = p->mes[j];
+            if (m != index && m >= 1 && m <= doc->max_mes && doc->mes[m]) out.push_back(m);
+        }
+    } else if (spread == VerseSpread::Part) {
+        for (short col = 1; col <= column_count(); col++)
+            if (const short m = column_measure(col, pa); m && m != index) out.push_back(m);
+    }
+    return out;
+}
+
+// Verses from `verse` down of item l moved by n staff units.
+void move_verses(CLyrics* l, short verse, float n)
+{
+    for (short k = verse; k <= kVerses; k++) l->y[k - 1] = (short)(l->y[k - 1] + n);
+}
+
+// The modal drag of a verse line (tool 59), spread by the press's modifiers.
+short drag_verse(ToolContext& c, const VerseHit& h)
+{
+    Editeur* v = c.v;
+    c.record(lyrics_undo::VerseHeight);
+    const float unit = v->scaley * c.at.ss;
+    short start[kVerses];
+    for (short k = 0; k < kVerses; k++) start[k] = (short)(h.l->y[k] * unit);
+    short last = 0;
+    do {
+        const short dy = verse_drag_offset((short)(get_mouse_y() - c.gy), h.verse, start, unit);
+        const short q = (short)((short)(dy / unit) * unit);
+        if (q != last) {
+            draw_lyrics(c, c.at.m, h.l, DrawErase, c.at.ss);
+            last = q;
+            for (short k = h.verse; k <= kVerses; k++) h.l->y[k - 1] = (short)((q + start[k - 1]) / unit);
+            draw_lyrics(c, c.at.m, h.l, DrawNormal, c.at.ss);
+        }
+        modal_turn();
+    } while (get_mouse_left());
+    doc->modif = 1;
+
+    const VerseSpread spread = verse_spread_of(c.e->flags);
+    if (spread == VerseSpread::Syllable || last == 0) return tool_result::Handled;
+    const float n = last / unit;
+    auto move_measure = [&](CMeasure* m, bool drawn) {
+        for (short i = 1; i <= m->total(); i++) {
+            CLyrics* l = m->get_lyrics_item(i);
+            if (!l || l == h.l) continue;
+            if (drawn) draw_lyrics(c, m, l, DrawErase, c.at.ss);
+            move_verses(l, h.verse, n);
+            if (drawn) draw_lyrics(c, m, l, DrawNormal, c.at.ss);
+        }
+    };
+    move_measure(c.at.m, true);
+    short ma = 0, pa = 0;
+    localiser_mesure(c.at.index, &ma, &pa);
+    for (short index : spread_measures(spread, c.at.index, c.at.staff, pa)) {
+        if (v->undo) v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[index]), kUndoKindMeasure, 0, 0);
+        short ima = 0, ipa = 0;
+        localiser_mesure(index, &ima, &ipa);
+        move_measure(doc->mes[index], mesure_in_page(ima, ipa, doc->cur_pag) != 0);
+    }
+    return tool_result::Handled;
+}
+
+short press_spacing(Editeur* v, Event* e)
+{
+    ToolContext c;
+    if (!c.begin(v, e)) return tool_result::NotMine;
+    VerseHit hit;
+    const bool extender = c.tool == tool::LyricsSpacingWide;
+    if (!(extender ? find_extender(v, c, &hit) : find_verse(v, c, &hit))) return tool_result::NotMine;
+    c.touch(hit.at);
+    return extender ? drag_extender(c, hit) : drag_verse(c, hit);
+}
+
 }  // namespace
 
 LyricsKey lyrics_key_action(short value, short flags)
@@ -329,11 +502,50 @@ bool lyrics_selection_in_range(short par_mes, short par_por, short columns, shor
     return par_mes >= 1 && par_por >= 1 && par_mes <= columns && par_por <= staves;
 }
 
+bool extender_handle_holds(float xl, float y0, float px, float py, float s, float ss)
+{
+    return xl <= px && px <= xl + kExtenderHandle * s && y0 - kExtenderBand * s * ss <= py &&
+        py <= y0 + kExtenderBand * s * ss;
+}
+
+bool verse_box_holds(float x0, float y0, short w, float px, float py, float s, float ss)
+{
+    const short ww = (short)std::max((float)w, kVerseBoxMinimum * s);
+    return x0 - ww / 2 <= px && px <= x0 + ww / 2 && y0 - kCaretUnits * s * ss <= py && py <= y0;
+}
+
+short extender_drag_offset(short dx, short start, float s)
+{
+    return dx + start < kExtenderShortest * s ? (short)(kExtenderShortest * s - start) : dx;
+}
+
+short extender_length_after(short last, short start, float s)
+{
+    return (short)((last + start) / s);
+}
+
+short verse_drag_offset(short dy, short verse, const short* start, float unit)
+{
+    if (verse <= 1) return dy + start[0] < 0 ? (short)-start[0] : dy;
+    const float limit = start[verse - 2] + kVerseGap * unit;
+    return start[verse - 1] + dy < limit ? (short)(limit - start[verse - 1]) : dy;
+}
+
+VerseSpread verse_spread_of(short flags)
+{
+    const bool shift = (flags & EvfShift) != 0, ctrl = (flags & EvfCtrl) != 0;
+    if (shift && ctrl) return VerseSpread::Syllable;
+    if (shift) return VerseSpread::Measure;
+    if (ctrl) return VerseSpread::System;
+    return VerseSpread::Part;
+}
+
 short dispatch_editeur_paroles(Editeur* v, Event* e)
 {
     if (!v || !e || !pal || !set_cur_doc(v->id, v->sub_id) || !doc) return tool_result::NotMine;
     const short t = pal->get_tool();
-    if (t != tool::Lyrics) return tool_result::NotMine;  // the spacing tools are not built
+    if (!tool::is_lyrics(t)) return tool_result::NotMine;
+    if (t != tool::Lyrics) return e->type == EvPress ? press_spacing(v, e) : static_cast<short>(tool_result::NotMine);
     if (e->type == EvPress) return press_lyrics(v, e);
     if (e->type == EvKey) return key_lyrics(v, e);
     return tool_result::NotMine;
