@@ -66,10 +66,11 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     EXPECT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("variation")).at(v_x, v_y) == kBlue; }))
         << "the variation plays";
 
-    // Two keys of the piano, C4 and E4 (white keys 5 and 7 from F3, 16 pixels each), held
-    // while the screen is taken: the key is marked and its note lit on the scale staff.
+    // Two keys of the piano, C4 and E4 (white keys of 24 pixels from F3 at the left edge, C4 96
+    // pixels from it), held while the screen is taken: the key is marked and its note lit on the
+    // scale staff.
     const int piano_x = panel_x + 482, piano_y = panel_y + 96;
-    const int keys[2] = {piano_x + 4 * 16 + 8, piano_x + 6 * 16 + 8};
+    const int keys[2] = {piano_x + 96 + 12, piano_x + 144 + 12};
     for (int k = 0; k < 2; k++) {
         const ScreenShot before = take_screenshot(server.display(), png("before_key"));
         press_button(server.display(), top_window(), keys[k], piano_y + 70);
