@@ -4,6 +4,7 @@
 #include "framework/ScriptPlayer.h"
 
 #include "app/AssistantCommands.h"
+#include "app/PlayAlongKeys.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/MenuCommands.h"
@@ -151,11 +152,13 @@ CMidi* create_midi()
 
 void delete_midi(CMidi* midi) { delete midi; }
 
-// Keys go to the panel that has them, as every other event.
+// The play-along's keys first; the others go to the panel that has them, as every other event.
 short event_filter(CPanel* panel, Event* event)
 {
+    if (panel) record_panel_event(panel, event);  // while a demonstration script records
+    const short key = play_along_key_event(panel, event);
+    if (key >= 0) return key;
     if (!panel || !panel->event_handler) return 0;
-    record_panel_event(panel, event);  // while a demonstration script records
     if (assistant_keys(event)) return 1;
     return panel->event_handler(panel, event) ? 1 : 0;
 }

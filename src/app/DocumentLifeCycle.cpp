@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/AssistantCommands.h"
+#include "app/FloatingPanels.h"
 #include "app/OptionFiles.h"
 #include "app/ViewBrindlecot.h"
 #include "editor/Editeur.h"
@@ -151,6 +152,7 @@ void open_play_along_view()
     ouvrir_palettes_partition();  // the palettes still edit the score
     played->transfert();
     played->start_player();
+    ouvrir_panneaux();
 }
 
 short load_document(const char* path, DocumentShown shown)
@@ -223,6 +225,7 @@ void discard_document()
 {
     // The assistant lies over the score's view: it closes with it.
     close_assistant();
+    fermer_panneaux();
     // Markers still waiting belong to this document.
     draw_queued_highlights();
     if (view) {

@@ -22,6 +22,7 @@
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
+#include "app/FloatingPanels.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
@@ -94,12 +95,22 @@ bool touch_mode()
 void drive(Brindlecot* v, short target, short bend)
 {
     switch (target) {
-    case drives::SoloistVolume: maj_volume_soliste(&v->controls, kSoloistSlider, false); break;
-    case drives::AccompanimentLevel: maj_volume_accomp(&v->controls, kAccompanimentSlider); break;
-    case drives::Vibrato: maj_vibrato(&v->controls, kEffectSlider); break;
+    case drives::SoloistVolume:
+        maj_volume_soliste(&v->controls, panel_slider(panvol, volumes_item::Soloist, kSoloistSlider), false);
+        break;
+    case drives::AccompanimentLevel:
+        maj_volume_accomp(&v->controls, panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentSlider));
+        break;
+    case drives::Vibrato:
+        maj_vibrato(&v->controls, panel_slider(paneffect, effects_item::Vibrato, kEffectSlider));
+        break;
     case drives::PitchBend: v->controls.next_pitchbend = bend; break;
-    case drives::Transposition: maj_transpo(kTranspositionSlider); break;
-    case drives::Portamento: maj_porta(&v->controls, kEffectSlider); break;
+    case drives::Transposition:
+        maj_transpo(panel_slider(panvol, volumes_item::Transposition, kTranspositionSlider));
+        break;
+    case drives::Portamento:
+        maj_porta(&v->controls, panel_slider(paneffect, effects_item::Portamento, kEffectSlider));
+        break;
     default: break;
     }
 }

@@ -1,0 +1,101 @@
+#pragma once
+// The floating control panels of the play-along: the volumes panel (soloist volume,
+// accompaniment level, transposition), the effects panel (Start/Stop of automatic play,
+// vibrato, reverb, chorus, portamento, metronome level, tempo, and the zoom the assistant sets)
+// and the instruments panel (category and instrument of the soloists, and the favourite
+// instruments on the function keys). They are dialogs 5, 6 and 7 of "Brindlecot.res", opened
+// from "Fenêtres" and closed with their close box; their corners and whether they show are kept
+// in "Options.txt". A panel exists from its first showing until the document closes.
+//
+// The rules the panels follow (who plays at Start, the volumes Start gives, the metronome's
+// level, the zoom steps, the favourites' labels) are the small functions below over plain data.
+//
+// Threads: the program's thread only. Start and Stop change fields that the play-along task
+// reads on the timer thread (the view's atomics and the instruments' `play` flags).
+
+#include "app/SendEffects.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDialog;
+class CPanel;
+struct Event;
+struct Ins;
+
+extern CDialog* panvol;
+extern CDialog* paneffect;
+extern CDialog* paninstru;
+// The MIDI clock when automatic play last started.
+extern int32_t delta_unit;
+
+constexpr short kVolumesPanel = 5, kEffectsPanel = 6, kInstrumentsPanel = 7;  // of "Brindlecot.res"
+namespace volumes_item {
+constexpr short Soloist = 4, Accompaniment = 5, Transposition = 6;
+}
+namespace effects_item {
+constexpr short StartStop = 7, Zoom = 9, ZoomDown = 10, ZoomUp = 11, Vibrato = 12, Reverb = 13, Chorus = 14,
+                Portamento = 15, Metronome = 16, Tempo = 17;
+}
+namespace instruments_item {
+constexpr short Category = 1, Instrument = 2, Favourites = 3;
+}
+// The menu items checked while a panel shows.
+constexpr short kVolumesCommand = 201, kEffectsCommand = 202, kInstrumentsCommand = 203;
+
+// ---- Rules ----
+
+// Which soloist instruments play at Start (entries 1..count of `plays`, 1 plays, 0 muted; the
+// other instruments keep their flag) and the first measure played: nothing touched (`macc` 0)
+// plays the soloists of colour 0 from measure 1; a touch plays only the touched staff `psol`,
+// from the touched measure.
+struct StartPlan {
+    std::vector<short> plays;  // entries 1..count
+    short first_measure = 1;
+};
+StartPlan start_plan(const Ins* ins, short count, short macc, short psol);
+// The volume an instrument of volume `remembered` (controller 7; 255 never set, which stays so)
+// plays with at Start for a panel slider at `slider` (50 keeps it), within 0..127.
+short start_volume(unsigned char remembered, short slider);
+// The metronome level message for the metronome slider (0-100), the volumes panel's
+// accompaniment slider (0-100) and the instruments 1..count: 0xB9, 7, the larger of the
+// metronome velocity and the first channel-10 instrument's level, within 0..127.
+LiveMessage metronome_level_message(short metronome_slider, short accompaniment_slider, const Ins* ins, short count);
+// The metronome velocity for the metronome slider: slider x 127 / 100, within 0..127.
+short metronome_velocity(short slider);
+// One step of the zoom buttons from popup entry `entry` of the zoom table (past its last entry:
+// "Autre") at zoom `zoom`: the entry selected, 0 when there is none.
+short zoom_step(short entry, short zoom, bool up);
+// The favourites panel's lines: "F1 = name" to "F8 = name" for the series, then the last line.
+std::vector<std::string> favourite_lines(const short* favourites, short series, const char* (*name)(short));
+// A slider stepped by `step`, kept within min..max.
+short stepped(short value, short step, short min, short max);
+
+// ---- The panels ----
+
+void permutter_panvol(short visi);
+void permutter_paneffect(short visi);
+void permutter_paninstru(short visi);
+// Keeps the panel's corner, deletes it; the open flag stays for the next document.
+void fermer_panvol();
+void fermer_paneffect();
+void fermer_paninstru();
+// The three panels of a document that opens (those left open) and closes.
+void ouvrir_panneaux();
+void fermer_panneaux();
+
+short panvol_dispatch(CPanel* panel, Event* e);
+short paneffect_dispatch(CPanel* panel, Event* e);
+short paninstru_dispatch(CPanel* panel, Event* e);
+
+void fill_instru_panneau(short patch);
+void change_instru_panneau(short category, short from_assistant);
+void fill_label_favoris();
+
+// The Start/Stop item of the effects panel, as a click on it (nothing without the panel).
+void start_stop_automatic();
+// Steps a slider of a panel and runs its item (nothing without the panel).
+void step_panel_slider(CDialog* panel, short item, short step);
+// A slider's value, or `otherwise` without the panel.
+short panel_slider(CDialog* panel, short item, short otherwise);

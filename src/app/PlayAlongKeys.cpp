@@ -1,0 +1,288 @@
+#include "app/PlayAlongKeys.h"
+
+#include "app/Application.h"
+#include "app/FavouriteInstruments.h"
+#include "app/FloatingPanels.h"
+#include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
+#include "score/ToolsManager.h"
+#include "framework/CApplication.h"
+#include "framework/CDialog.h"
+#include "framework/CMenu.h"
+#include "framework/TabletManager.h"
+#include "midi/CMidi.h"
+#include "midi/Synthe.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+#include "score/Synthe.h"
+#include "score/ToolNumbers.h"
+#include "platform/WindowManager.h"
+#include "framework/CWindow.h"
+
+namespace {
+
+constexpr short kDelete = 4, kBackspace = 8, kEnter = 13, kEscape = 27;
+constexpr short kLeft = 0x1C, kRight = 0x1D, kUp = 0x1E, kDown = 0x1F, kPageUp = 1, kPageDown = 2;
+constexpr short kF1 = 0xF1, kF8 = 0xF8, kF9 = 0xF9, kF10 = 0xFA, kF11 = 0xFB, kF12 = 0xFC;
+constexpr short kToolPaletteCommand = 206;
+constexpr short kToolPalette = 16;
+constexpr short kShortcuts = 12;
+
+// Parameters 1-12, in order: what each key moves and by how much.
+constexpr Shortcut kShortcutTable[kShortcuts + 1] = {
+    {ShortcutTarget::SoloistVolume, 0},
+    {ShortcutTarget::SoloistVolume, -10},
+    {ShortcutTarget::SoloistVolume, +10},
+    {ShortcutTarget::AccompanimentVolume, -5},
+    {ShortcutTarget::AccompanimentVolume, +5},
+    {ShortcutTarget::Vibrato, -10},
+    {ShortcutTarget::Vibrato, +10},
+    {ShortcutTarget::Transposition, -1},
+    {ShortcutTarget::Transposition, +1},
+    {ShortcutTarget::Portamento, -10},
+    {ShortcutTarget::Portamento, +10},
+    {ShortcutTarget::StartStop, 0},
+    {ShortcutTarget::TouchPlay, 0},
+};
+
+// A key typed into a dialog that is not one of the floating panels belongs to that dialog.
+bool in_foreign_dialog(CPanel* panel)
+{
+    CPanel* top = panel;
+    while (top && top->parent) top = top->parent;
+    if (!top || top->uid != 16) return false;
+    return top != panvol && top != paneffect && top != paninstru && top != composer;
+}
+
+// Keys reach the play-along while the score's window, one of the floating panels, the assistant
+// or the frame has the keyboard; a key for another window (a file dialog, a palette) is that
+// window's.
+bool keyboard_is_ours()
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (!wm || !application) return true;
+    const platform::WindowId focused = wm->focus() ? wm->top_level(wm->focus()) : wm->active_window();
+    if (!focused || focused == wm->top_level(application->hwnd)) return true;
+    Brindlecot* v = play_along_view();
+    const CWindow* ours[] = {v ? v->get_win() : nullptr, panvol, paneffect, paninstru, composer};
+    for (const CWindow* w : ours)
+        if (w && w->hwnd && wm->top_level(w->hwnd) == focused) return true;
+    return false;
+}
+
+// The view edits the score: the tool palette is open, or an editing tool is at work.
+bool editing_score()
+{
+    const short t = pal ? pal->get_tool() : (short)tool::None;
+    if (t == (short)tool::TouchPlay) return false;
+    return tools_active || (t != (short)tool::None && t != (short)tool::Pointer);
+}
+
+bool assistant_visible()
+{
+    return composer && composer->vis;
+}
+
+// F9: every soloist gets its own bank and program back.
+void own_instruments()
+{
+    if (!doc || !doc->ins || !application || !application->midi) return;
+    Synthe* syn = port1_synthe();
+    for (short i = 1; syn && i <= doc->tot_piste && i <= doc->tot_ins; i++) {
+        const Ins& in = doc->ins[i];
+        if (!(in.in_roll & 1)) continue;
+        envoyer_message_banque(syn, trouver_index_banque(syn, in.bank), 1, in.canal, nullptr);
+        char program[2] = {(char)(0xC0 + ((in.canal - 1) & 0x0F)), (char)((in.patch - 1) & 0x7F)};
+        application->midi->midi_out(2, program, 1);
+    }
+    if (doc->tot_ins >= 1) cur_patch = doc->ins[1].patch;
+    fill_instru_panneau(cur_patch);
+}
+
+void show_page(short page)
+{
+    Brindlecot* v = play_along_view();
+    if (!doc || !v) return;
+    doc->cur_pag = page;
+    if (doc->sub_doc) doc->sub_doc[v->sub_id].cur_pag = page;
+    v->pag_ok = 0;
+    v->indic_edit = 0;
+    if (v->up) v->up->dirty();
+}
+
+// Parameter 12: the view back to touch play, or the tablet stopped.
+void touch_play_key()
+{
+    Brindlecot* v = play_along_view();
+    if (tablet_ok()) {
+        if (v) v->cancel_play();
+        quit_tablet();
+        application->set_cursor_arrow();
+        return;
+    }
+    if (!v) return;
+    if (tools_active) {
+        tools_active = 0;
+        if (application->menu) application->menu->set_check_state(kToolPaletteCommand, 0);
+        if (pal) pal->fermer_palette(kToolPalette);
+    }
+    if (v->play.jeu_auto) start_stop_automatic();
+    if (to_be_transfered) {
+        to_be_transfered = 0;
+        v->transfert();
+    }
+    v->posx = -32000;
+    if (!param[parameter::MouseInsteadOfTablet] && init_tablet()) {
+        set_tablet_dispatch_panel(v->up);
+        application->set_cursor_finger();
+    }
+}
+
+void run_shortcut(short entry)
+{
+    const Shortcut s = shortcut_of_entry(entry);
+    switch (s.target) {
+    case ShortcutTarget::SoloistVolume: step_panel_slider(panvol, volumes_item::Soloist, s.step); break;
+    case ShortcutTarget::AccompanimentVolume: step_panel_slider(panvol, volumes_item::Accompaniment, s.step); break;
+    case ShortcutTarget::Vibrato: step_panel_slider(paneffect, effects_item::Vibrato, s.step); break;
+    case ShortcutTarget::Transposition: step_panel_slider(panvol, volumes_item::Transposition, s.step); break;
+    case ShortcutTarget::Portamento: step_panel_slider(paneffect, effects_item::Portamento, s.step); break;
+    case ShortcutTarget::StartStop: start_stop_automatic(); break;
+    case ShortcutTarget::TouchPlay: touch_play_key(); break;
+    }
+}
+
+void carry_out(const KeyCommand& c)
+{
+    switch (c.action) {
+    case KeyAction::Favourite:
+        cur_patch = patch_favoris[c.value];
+        fill_instru_panneau(cur_patch);
+        envoyer_patch(patch_favoris[c.value], -1);
+        break;
+    case KeyAction::OwnInstruments: own_instruments(); break;
+    case KeyAction::Series:
+        serie_favoris = c.value;
+        fill_label_favoris();
+        break;
+    case KeyAction::Page: show_page(c.value); break;
+    case KeyAction::StopAutomatic: start_stop_automatic(); break;
+    case KeyAction::CancelTouch:
+        if (Brindlecot* v = play_along_view()) v->cancel_play();
+        break;
+    case KeyAction::Controls:
+        for (short e = 1; e <= kShortcuts; e++)
+            if (c.entries & (1u << e)) run_shortcut(e);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+short key_number(short code)
+{
+    switch (code) {
+    case ' ': return keycode::Space;
+    case kLeft: return keycode::Left;
+    case kRight: return keycode::Right;
+    case kUp: return keycode::Up;
+    case kDown: return keycode::Down;
+    case kPageUp: return keycode::PageUp;
+    case kPageDown: return keycode::PageDown;
+    case '+': return keycode::Plus;
+    case '-': return keycode::Minus;
+    case '*': return keycode::Times;
+    case '/': return keycode::Divide;
+    case kEscape: return keycode::Escape;
+    case kEnter: return keycode::Enter;
+    default: break;
+    }
+    if (code >= '0' && code <= '9') return (short)(keycode::Digit0 + code - '0');
+    if (code >= 'A' && code <= 'Z') return (short)(keycode::LetterA + code - 'A');
+    if (code >= 'a' && code <= 'z') return (short)(keycode::LetterA + code - 'a');
+    return keycode::None;
+}
+
+Shortcut shortcut_of_entry(short entry)
+{
+    return entry >= 1 && entry <= kShortcuts ? kShortcutTable[entry] : kShortcutTable[0];
+}
+
+KeyCommand play_along_key(short code, const KeyState& s)
+{
+    KeyCommand c;
+    if (!s.view) return c;
+    if (code >= kF1 && code <= kF12) {
+        if (code <= kF8) {
+            c.action = KeyAction::Favourite;
+            c.value = favourite_of_key((short)(code - kF1 + 1), s.series);
+        } else if (code == kF9) {
+            c.action = KeyAction::OwnInstruments;
+        } else if (code == kF10) {
+            c.action = KeyAction::Nothing;
+        } else {
+            c.action = KeyAction::Series;
+            c.value = code == kF11 ? 1 : 2;
+        }
+        return c;
+    }
+    c.assistant_first = true;
+    if (s.editing) return c;  // the editor has the other keys
+    if (s.pages > 1 && code >= '0' && code <= '9') {
+        const short d = (short)(code - '0');
+        if (d == 0) {
+            c.action = KeyAction::Page;
+            c.value = s.page >= s.pages ? (short)1 : (short)(s.page + 1);
+            return c;
+        }
+        if (d <= s.pages) {
+            c.action = KeyAction::Page;
+            c.value = d;
+            return c;
+        }
+    }
+    if (code == kDelete || code == kBackspace) {
+        c.action = s.auto_playing ? KeyAction::StopAutomatic : KeyAction::CancelTouch;
+        return c;
+    }
+    const short number = key_number(code);
+    if (number == keycode::None) return c;
+    for (short e = 1; e <= kShortcuts; e++)
+        if (s.keys[e] == number) c.entries = (uint16_t)(c.entries | (1u << e));
+    if (c.entries) c.action = KeyAction::Controls;
+    return c;
+}
+
+KeyState current_key_state()
+{
+    KeyState s;
+    Brindlecot* v = play_along_view();
+    s.view = doc && v;
+    s.editing = editing_score();
+    s.auto_playing = v && v->play.jeu_auto;
+    s.pages = doc ? doc->tot_pag : (short)0;
+    s.page = doc ? doc->cur_pag : (short)0;
+    s.series = serie_favoris;
+    for (short e = 1; e <= kShortcuts; e++) s.keys[e] = param[e];
+    return s;
+}
+
+short play_along_key_event(CPanel* panel, Event* e)
+{
+    if (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp) return -1;
+    if (in_foreign_dialog(panel) || !play_along_view() || !keyboard_is_ours()) return -1;
+    if (e->type == EvKeyDown || e->type == EvKeyUp) {
+        if (!assistant_visible()) return -1;
+        joue_equivalent_clavier((short)(e->type == EvKeyUp ? e->value + 1000 : e->value));
+        return 1;
+    }
+    // The function keys are taken here. The page digits, Delete and the parameter shortcuts
+    // stay with the score's window for now: its transport (the space bar) and its step cursor
+    // (the arrows, the digits, Delete) use the same keys.
+    const KeyCommand c = play_along_key(e->value, current_key_state());
+    if (c.assistant_first) return -1;
+    carry_out(c);
+    return 1;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The computer keyboard in the play-along: favourite instruments on F1-F8 (F11 and F12 choose
+// the series, F9 gives the soloists their own instruments back), the page on the digit keys of
+// a score of several pages, Delete and Backspace stop play, and twelve live-control shortcuts
+// whose keys parameters 1 to 12 name (volumes, vibrato, transposition, portamento, Start/Stop
+// of automatic play, touch play on or off). Keys reach the program as codes: characters as
+// typed, PageUp 1, PageDown 2, Delete 4, Home 5, End 6, the arrows 0x1C-0x1F, F1-F15
+// 0xF1-0xFF (less 0x10 with Ctrl, less 0x20 with Shift).
+//
+// The keys work while the play-along view shows the open score. With the tool palette open (the
+// view edits the score) only the function keys and the assistant's shortcuts are taken here;
+// the other keys go to the editor, as do keys that no command takes in touch play. Keys typed in
+// a dialog other than the floating panels go to the dialog.
+//
+// `play_along_key` decides from plain data; `play_along_key_event` carries the decision out.
+//
+// Threads: the program's thread only.
+
+#include <cstdint>
+
+class CPanel;
+struct Event;
+
+// The number of a key as parameters 1-12 store it: 1 no key, 2 Space, 3-6 the arrows left,
+// right, up, down, 7 PageUp, 8 PageDown, 9 "+", 10 "-", 11 "*", 12 "/", 13-22 the digits,
+// 23-48 the letters in either case, 49 Escape, 50 Enter; every other code is 1.
+short key_number(short code);
+
+struct KeyState {
+    bool view = false;  // the play-along view shows a score
+    bool editing = false;  // the tool palette is open
+    bool auto_playing = false;  // automatic play runs
+    short pages = 1, page = 1;  // the score's page count and the page shown
+    short series = 1;  // the favourite series
+    short keys[13] = {};  // parameters 1-12 (entry 0 unused)
+};
+
+enum class KeyAction : short {
+    PassOn,  // not a play-along key here: the window has it
+    Nothing,  // taken, no effect
+    Favourite,  // favourite `value` (1-16)
+    OwnInstruments,  // the soloists' own instruments back
+    Series,  // favourite series `value`
+    Page,  // page `value`
+    StopAutomatic,  // Start/Stop of the effects panel, which stops automatic play
+    CancelTouch,  // the notes of touch play stopped
+    Controls,  // the shortcuts of the parameters in `entries` (bit e for entry e)
+};
+
+struct KeyCommand {
+    KeyAction action = KeyAction::PassOn;
+    short value = 0;
+    uint16_t entries = 0;
+    // Whether the assistant's shortcuts are asked first (keys past the function and page keys).
+    bool assistant_first = false;
+};
+
+KeyCommand play_along_key(short code, const KeyState& s);
+
+// The state of the program for the keys.
+KeyState current_key_state();
+
+// Events of types 6 (key), 9 and 10 (key pressed and released, with their character) in the
+// play-along: -1 when they are not play-along keys (the caller hands them on), else whether
+// they were consumed.
+short play_along_key_event(CPanel* panel, Event* e);
+
+// The step of each live-control shortcut (parameters 1-12) and what it moves.
+enum class ShortcutTarget : short {
+    SoloistVolume,
+    AccompanimentVolume,
+    Vibrato,
+    Transposition,
+    Portamento,
+    StartStop,
+    TouchPlay
+};
+struct Shortcut {
+    ShortcutTarget target;
+    short step;
+};
+Shortcut shortcut_of_entry(short entry);

@@ -1,0 +1,242 @@
+// The floating panels: who plays when automatic play starts (nothing touched, or a touch), the
+// volumes Start gives (50 keeps them; never past 127; a volume never set stays so), the
+// metronome's level message, the zoom buttons' steps, the favourites' lines of both series, the
+// sliders' clamps; and on a composition in the play-along view, the panels opened and closed
+// from "Fenêtres", F3 in series 2 and a shortcut's step of the soloist's volume held at its
+// floor with the panels hidden.
+#include "ShellFixture.h"
+
+#include "app/FavouriteInstruments.h"
+#include "app/FloatingPanels.h"
+#include "app/MenuCommands.h"
+#include "app/OptionFiles.h"
+#include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
+#include "framework/CDialog.h"
+#include "framework/CSlider.h"
+#include "score/MusicSettings.h"
+
+#include <cstring>
+
+namespace {
+
+// Instruments 1 and 2 soloists (colours 0 and red), 3 an accompaniment on channel 10, 4 a
+// soloist of colour 0.
+struct Band {
+    Ins ins[5];
+    Band()
+    {
+        std::memset(ins, 0, sizeof ins);
+        const short channels[5] = {0, 1, 2, 10, 4};
+        for (short i = 1; i <= 4; i++) {
+            ins[i].canal = channels[i];
+            ins[i].play = 1;
+            std::memset(ins[i].effet, 255, sizeof ins[i].effet);
+        }
+        ins[1].in_roll = ins[2].in_roll = ins[4].in_roll = 1;
+        ins[2].color = 0x0000FF;
+        ins[3].play = 0;  // muted by the user: Start leaves it so
+    }
+};
+
+TEST(FloatingPanelRules, StartPlaysTheSoloistsOfColourZeroOrTheTouchedStaffAlone)
+{
+    Band band;
+    struct Case {
+        const char* what;
+        short macc, psol;
+        std::vector<short> plays;
+        short first;
+    };
+    const Case cases[] = {
+        {"nothing touched", 0, 0, {1, 1, 0, 0, 1}, 1},
+        {"staff 2 touched in measure 5", 5, 2, {1, 0, 1, 0, 0}, 5},
+        {"staff 4 touched in measure 3", 3, 4, {1, 0, 0, 0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        const StartPlan p = start_plan(band.ins, 4, c.macc, c.psol);
+        EXPECT_EQ(std::vector<short>(p.plays.begin() + 1, p.plays.end()),
+                  std::vector<short>(c.plays.begin() + 1, c.plays.end()))
+            << c.what;
+        EXPECT_EQ(p.first_measure, c.first) << c.what;
+    }
+}
+
+TEST(FloatingPanelRules, StartVolumesFollowTheSlidersWithinMidiRange)
+{
+    struct Case {
+        unsigned char remembered;
+        short slider, volume;
+    };
+    const Case cases[] = {
+        {100, 50, 100},  {80, 50, 80},   {127, 50, 127},  {0, 50, 0},  // 50 keeps every volume
+        {100, 0, 0},     {100, 25, 50},  {100, 100, 127},  // 200 clamped
+        {127, 100, 127}, {255, 50, 255}, {255, 100, 255},  // never set: stays so
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(start_volume(c.remembered, c.slider), c.volume) << (int)c.remembered << " " << c.slider;
+}
+
+TEST(FloatingPanelRules, TheMetronomeLevelIsTheLargerOfItsVelocityAndTheDrumsLevel)
+{
+    Band band;
+    band.ins[3].effet[7] = 80;
+    EXPECT_EQ(metronome_level_message(0, 50, band.ins, 4), (LiveMessage{1, 3, {0xB9, 7, 80}}));
+    EXPECT_EQ(metronome_level_message(100, 50, band.ins, 4), (LiveMessage{1, 3, {0xB9, 7, 127}}));
+    EXPECT_EQ(metronome_level_message(0, 100, band.ins, 4), (LiveMessage{1, 3, {0xB9, 7, 127}}));  // 160 clamped
+    EXPECT_EQ(metronome_level_message(50, 0, band.ins, 4), (LiveMessage{1, 3, {0xB9, 7, 63}}));
+    band.ins[3].canal = 3;  // no drums
+    EXPECT_EQ(metronome_level_message(0, 50, band.ins, 4), (LiveMessage{1, 3, {0xB9, 7, 0}}));
+    struct Case {
+        short slider, velocity;
+    };
+    for (const Case& c : {Case{0, 0}, Case{50, 63}, Case{100, 127}, Case{200, 127}, Case{-5, 0}})
+        EXPECT_EQ(metronome_velocity(c.slider), c.velocity) << c.slider;
+}
+
+TEST(FloatingPanelRules, ZoomButtonsStepThroughTheTable)
+{
+    ASSERT_EQ(tot_zoom_table, 15);
+    const short other = 16;
+    struct Case {
+        short entry, zoom;
+        bool up;
+        short result;
+    };
+    const Case cases[] = {
+        {1, 34, false, 0},  // below the first entry: nothing
+        {1, 34, true, 2},         {5, 100, false, 4},     {5, 100, true, 6},
+        {14, 1000, true, 15},     {15, 2000, false, 14},  // the last entry: the largest value below the zoom
+        {15, 2000, true, 0},  // nothing above it
+        {other, 120, false, 6},   {other, 120, true, 7},  {other, 20, false, 0},
+        {other, 3000, false, 15}, {other, 3000, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zoom_step(c.entry, c.zoom, c.up), c.result) << c.entry << " " << c.zoom << " " << c.up;
+}
+
+TEST(FloatingPanelRules, FavouriteLinesShowTheSeriesOfTheFunctionKeys)
+{
+    short favourites[17];
+    for (short k = 1; k <= 16; k++) favourites[k] = k;
+    const auto name = [](short n) -> const char* {
+        static const char* const names[] = {"",      "un",     "deux",     "trois",  "quatre", "cinq",
+                                            "six",   "sept",   "huit",     "neuf",   "dix",    "onze",
+                                            "douze", "treize", "quatorze", "quinze", "seize"};
+        return names[n];
+    };
+    const std::vector<std::string> first = favourite_lines(favourites, 1, name);
+    ASSERT_EQ(first.size(), 9u);
+    EXPECT_EQ(first[0], "F1 = un");
+    EXPECT_EQ(first[7], "F8 = huit");
+    EXPECT_EQ(first[8], "F9 = Instrument original - F12 = Autres...");
+    const std::vector<std::string> second = favourite_lines(favourites, 2, name);
+    EXPECT_EQ(second[2], "F3 = onze");
+    EXPECT_EQ(second[8], "F9 = Instrument original - F11 = Autres...");
+    struct Case {
+        short value, step, min, max, result;
+    };
+    for (const Case& c :
+         {Case{5, -10, 0, 100, 0}, Case{95, 10, 0, 100, 100}, Case{50, 5, 0, 100, 55}, Case{0, -1, -2, 2, -1}})
+        EXPECT_EQ(stepped(c.value, c.step, c.min, c.max), c.result);
+}
+
+class PanelsOnComposition : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        init_param();
+        serie_favoris = 1;
+        ASSERT_EQ(load_document((program + "/misc/Compo-1024x768.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        ASSERT_NE(play_along_view(), nullptr);
+    }
+    void TearDown() override
+    {
+        serie_favoris = 1;
+        for (short k = 1; k <= 16; k++) patch_favoris[k] = 1;
+        panvol_open = paneffect_open = paninstru_open = 0;
+        init_param();
+        ShellFixture::TearDown();
+    }
+    static short key(short code)
+    {
+        Event e;
+        e.type = EvKey;
+        e.value = code;
+        Brindlecot* v = play_along_view();
+        return application->event_filter(v->up, &e);
+    }
+    bool checked(int32_t id)
+    {
+        platform::MenuHandle holder = 0;
+        int32_t position = 0;
+        EXPECT_TRUE(platform::find_menu_command(application->menu->hmenu, id, &holder, &position)) << id;
+        return (platform::menu_item_flags(holder, position) & platform::MenuChecked) != 0;
+    }
+};
+
+TEST_F(PanelsOnComposition, TheMenusShowAndHideEachPanelAndTheDocumentsCloseDeletesThem)
+{
+    // A document load makes the three, hidden while their flags say so.
+    ASSERT_NE(panvol, nullptr);
+    ASSERT_NE(paneffect, nullptr);
+    ASSERT_NE(paninstru, nullptr);
+    EXPECT_FALSE(panvol->vis);
+    struct Case {
+        int32_t command;
+        CDialog** panel;
+        short* open;
+    };
+    const Case cases[] = {
+        {201, &panvol, &panvol_open}, {202, &paneffect, &paneffect_open}, {203, &paninstru, &paninstru_open}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(menu_command_enabled(c.command)) << c.command;
+        menu_handler(c.command);
+        EXPECT_TRUE((*c.panel)->vis) << c.command;
+        EXPECT_EQ(*c.open, 1) << c.command;
+        EXPECT_TRUE(checked(c.command)) << c.command;
+    }
+    menu_handler(202);  // shown: hidden again
+    EXPECT_FALSE(paneffect->vis);
+    EXPECT_FALSE(checked(202));
+    // The close box hides the panel and keeps it.
+    Event close;
+    close.type = EvClose;
+    panvol_dispatch(panvol, &close);
+    EXPECT_FALSE(panvol->vis);
+    EXPECT_EQ(panvol_open, 0);
+    ASSERT_NE(panvol, nullptr);
+    menu_handler(204);  // the instruments panel, the one still shown
+    EXPECT_FALSE(paninstru->vis);
+    EXPECT_EQ(paninstru_open, 0);
+    menu_handler(203);
+    paninstru->set_position(321, 123);
+    discard_document();
+    EXPECT_EQ(panvol, nullptr);
+    EXPECT_EQ(paninstru, nullptr);
+    EXPECT_EQ(paninstru_x, 321);
+    EXPECT_EQ(paninstru_y, 123);
+    EXPECT_EQ(paninstru_open, 1);  // the next document shows it again
+}
+
+TEST_F(PanelsOnComposition, FunctionKeysAndShortcutStepsWorkWithThePanelsHidden)
+{
+    for (short k = 1; k <= 16; k++) patch_favoris[k] = (short)(k + 20);
+    EXPECT_EQ(key(0xFC), 1);  // F12: series 2
+    EXPECT_EQ(serie_favoris, 2);
+    EXPECT_EQ(key(0xF3), 1);
+    EXPECT_EQ(cur_patch, 31);  // favourite 11
+    EXPECT_EQ(key(0xFB), 1);
+    EXPECT_EQ(key(0xF3), 1);
+    EXPECT_EQ(cur_patch, 23);
+    // A step of a shortcut keeps the slider within its range.
+    CSlider* soloist = panvol->slider(volumes_item::Soloist);
+    ASSERT_NE(soloist, nullptr);
+    soloist->set_value(5);
+    step_panel_slider(panvol, volumes_item::Soloist, -10);
+    EXPECT_EQ(soloist->get_value(), 0);
+    EXPECT_GE(play_along_view()->controls.next_volsol.load(), 0);  // the pending volume follows
+}
+
+}  // namespace
