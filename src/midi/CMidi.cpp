@@ -310,10 +310,11 @@ void CMidi::drain_backlog(Midi_node& n, int max)
 
 // ---- Immediate output ----------------------------------------------------------------------
 
-short CMidi::midi_out(short, char* bytes, short port)
+short CMidi::midi_out(short tot, char* bytes, short port)
 {
-    unsigned char b[3] = {static_cast<unsigned char>(bytes[0]), static_cast<unsigned char>(bytes[1]),
-                          static_cast<unsigned char>(bytes[2])};
+    // Only the `tot` bytes given are read: a program change comes as two.
+    unsigned char b[3] = {0, 0, 0};
+    for (short i = 0; i < tot && i < 3; i++) b[i] = static_cast<unsigned char>(bytes[i]);
     std::atomic<short>* cache = nullptr;
     if ((b[0] & 0xF0) == 0xB0) {
         cache = &lastctrl[b[0] & 0x0F][b[1] & 0x7F];

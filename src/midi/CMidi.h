@@ -101,6 +101,7 @@ public:
     void receive(short node, int32_t* when, short* tot, char* buf);
     void flush_midi_node(short node, int32_t time);
     // Immediate output.
+    // The short message of `tot` bytes (1 to 3; those missing are 0) sent at once on `port`.
     short midi_out(short tot, char* buf, short port);
     void midi_exclusif_out(short len, char* data, short port, int32_t time);
     void reset_midi_out(short port, short mode);

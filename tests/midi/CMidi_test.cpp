@@ -3,6 +3,7 @@
 #include "score/ScoreFixture.h"
 
 #include <cstring>
+#include <memory>
 
 using Queues = MidiFixture;
 
@@ -182,6 +183,20 @@ TEST_F(Output, ControllerCacheSharedByPortsUntilReset)
     midi->reset_midi_out(2, 0);
     EXPECT_EQ(midi->midi_out(3, cc, 1), 1);
     EXPECT_EQ(out[0]->count(), 2u);
+}
+
+TEST_F(Output, AMessageOfTwoBytesIsReadAsTwo)
+{
+    write_prefs();
+    make_midi();
+    // Exactly two bytes of their own: a read past them is a fault the sanitizers report.
+    auto program = std::make_unique<char[]>(2);
+    program[0] = static_cast<char>(0xC3);
+    program[1] = 40;
+    EXPECT_EQ(midi->midi_out(2, program.get(), 1), 1);
+    const auto log = out[0]->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].bytes, (std::vector<unsigned char>{0xC3, 40, 0}));
 }
 
 TEST_F(Output, RefusedControllerIsSentWhenOfferedAgain)
