@@ -48,14 +48,7 @@ for k in sorted(measures):
 
 class ComposerArrangementOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    // The frame: the largest shown window.
-    XWindow frame()
-    {
-        XWindow best{0, 0, 0, 0, 0};
-        for (const XWindow& w : shown_windows(server.display()))
-            if (w.width * w.height > best.width * best.height) best = w;
-        return best;
-    }
+    XWindow frame() const { return largest_shown_window(server.display()); }
     std::string png(const std::string& name) const { return kOutput + "/arrangement_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
 };

@@ -5,6 +5,7 @@
 // Stop ends it; "Aide à la composition libre..." (Ctrl+C) shows the on-screen piano. What the
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at.
+#include "PlayAlongProgram.h"
 #include "ShellFixture.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -35,50 +36,23 @@ constexpr int kVolumesX = 20, kVolumesY = 440, kEffectsX = 340, kEffectsY = 440,
               kInstrumentsY = 596;
 constexpr int kFavourite3 = 41, kFavourite11 = 57;  // programs, 1-based
 
-struct Heard {
-    int status, d1, d2;
-};
-
-std::vector<Heard> messages(const std::string& log, size_t from = 0)
-{
-    std::vector<Heard> out;
-    std::ifstream in(log);
-    std::string line;
-    for (size_t n = 0; std::getline(in, line); n++) {
-        if (n < from) continue;
-        long ms;
-        Heard h{0, 0, 0};
-        if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &h.status, &h.d1, &h.d2) >= 3) out.push_back(h);
-    }
-    return out;
-}
-size_t lines_of(const std::string& log)
-{
-    return messages(log).size();
-}
 bool program_change(const std::string& log, size_t from, int program)
 {
-    for (const Heard& h : messages(log, from))
+    for (const LoggedMessage& h : logged_messages(log, from))
         if (h.status == 0xC0 && h.d1 == program - 1) return true;
     return false;
 }
 int accompaniment_notes(const std::string& log, size_t from)
 {
     int n = 0;
-    for (const Heard& h : messages(log, from))
+    for (const LoggedMessage& h : logged_messages(log, from))
         if ((h.status & 0xF0) == 0x90 && h.d2 > 0 && h.d1 < 50) n++;
     return n;
 }
 
 class PanelsOnX : public ShellFixture {
 protected:
-    XWindow frame()
-    {
-        XWindow best{0, 0, 0, 0, 0};
-        for (const XWindow& w : shown_windows(server.display()))
-            if (w.width * w.height > best.width * best.height) best = w;
-        return best;
-    }
+    XWindow frame() const { return largest_shown_window(server.display()); }
     // A panel shows with its corner at screen point (x, y): its title bar (dark when active,
     // grey otherwise) is drawn there over the white page.
     bool panel_at(int x, int y, const char* png)
@@ -99,32 +73,7 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
 
     const std::string score_path = own / "panels.bcc";
-    {
-        ScoreFixture score(2, kColumns);
-        score.clef(1, 1, 1);
-        score.clef(1, 2, 2);
-        for (short c = 1; c <= kColumns; c++) {
-            score.note(c, 1, (short)(26 - c), 1);
-            score.note(c, 2, 14, 1);
-        }
-        Document* d = score.d;
-        d->tempo = 240;
-        d->sub_doc[d->cur_sub_doc].tempo = 240;
-        d->sub_doc[d->cur_sub_doc].rpar = CRect{};
-        d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
-        d->ins[1].in_roll = 3;
-        d->ins[1].canal = 1;
-        d->ins[2].in_roll = 0;
-        d->ins[2].canal = 2;
-        if (!d->piste[2]) d->piste[2] = creer_piste(100);
-        for (short c = 1; c <= kColumns; c++) {
-            char on[3] = {(char)0x91, (char)(40 + c), 70};
-            char off[3] = {(char)0x81, (char)(40 + c), 0};
-            d->piste[2] = inserer_dans_piste((c - 1) * 1920, 3, on, d->piste[2]);
-            d->piste[2] = inserer_dans_piste((c - 1) * 1920 + 1800, 3, off, d->piste[2]);
-        }
-        ASSERT_EQ(save_to(d, score_path), 1);
-    }
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 240, 1), 1);
     std::filesystem::create_directories(own / "config/brindlecot");
     std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
     {
@@ -135,9 +84,7 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
                 << kVolumesX << " " << kVolumesY << " " << kEffectsX << " " << kEffectsY << " " << kInstrumentsX << " "
                 << kInstrumentsY << "\n0 0 0\n";
     }
-    const std::string program_dir = own / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = copy_program_folder(own);
     const std::string log = own / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
@@ -171,10 +118,10 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
     });
 
     // F3: favourite 3 on the soloist's channel; F12 then F3: favourite 11.
-    size_t mark = lines_of(log);
+    size_t mark = log_lines(log);
     send_x_key(server.display(), frame().id, "F3");
     EXPECT_TRUE(wait_until([&] { return program_change(log, mark, kFavourite3); })) << "favourite 3 is sent";
-    mark = lines_of(log);
+    mark = log_lines(log);
     send_x_key(server.display(), frame().id, "F12");
     send_x_key(server.display(), frame().id, "F3");
     EXPECT_TRUE(wait_until([&] { return program_change(log, mark, kFavourite11); })) << "favourite 11 is sent";
@@ -187,7 +134,7 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
     // Start (button 7 of the effects panel): the accompaniment plays by itself; Stop ends it.
     const XWindow f = frame();
     const int start_x = kEffectsX + 73 - f.x, start_y = kEffectsY + 46 - f.y;  // button 7
-    mark = lines_of(log);
+    mark = log_lines(log);
     click(server.display(), f, start_x, start_y);
     EXPECT_TRUE(wait_until([&] { return accompaniment_notes(log, mark) >= 2; })) << "automatic play";
     wait_until([&] {
@@ -199,7 +146,7 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
     // Stopped: two seconds of the log without a new note (at 240 crotchets a minute a measure
     // lasts one second), within a minute.
     EXPECT_TRUE(wait_until([&] {
-        const size_t before = lines_of(log);
+        const size_t before = log_lines(log);
         const int notes = accompaniment_notes(log, before);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         return accompaniment_notes(log, before) == notes;

@@ -4,6 +4,7 @@
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
 // goes on after the release. What the built-in synthesizer received is read from its message
 // log; the screenshots of the play indicator are written for a person to look at.
+#include "PlayAlongProgram.h"
 #include "ShellFixture.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
@@ -29,40 +30,21 @@ namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr short kColumns = 6;
-constexpr int kAccompanimentStatus = 0x91;  // in the file; the program may choose its channel
 constexpr int kLowestMelodyPitch = 50;        // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 
-struct Heard {
-    int status, pitch, velocity;
-};
-
 // The note-ons the synthesizer received, from line `from` of its log on.
-std::vector<Heard> note_ons(const std::string& log, size_t from = 0)
+std::vector<LoggedMessage> note_ons(const std::string& log, size_t from = 0)
 {
-    std::vector<Heard> out;
-    std::ifstream in(log);
-    std::string line;
-    for (size_t n = 0; std::getline(in, line); n++) {
-        if (n < from) continue;
-        long ms;
-        int status, d1, d2;
-        if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &status, &d1, &d2) == 4 && (status & 0xF0) == 0x90 && d2 > 0)
-            out.push_back({status, d1, d2});
-    }
+    std::vector<LoggedMessage> out;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0) out.push_back(m);
     return out;
-}
-size_t lines_of(const std::string& log)
-{
-    std::ifstream in(log);
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) n++;
-    return n;
 }
 bool heard(const std::string& log, size_t from, int pitch)
 {
-    for (const Heard& h : note_ons(log, from))
-        if (h.pitch == pitch) return true;
+    for (const LoggedMessage& h : note_ons(log, from))
+        if (h.d1 == pitch) return true;
     return false;
 }
 
@@ -87,38 +69,11 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     // note a measure (channel 2).
     std::vector<int> melody;
     const std::string score_path = own / "touched.bcc";
-    {
-        ScoreFixture score(2, kColumns);
-        score.clef(1, 1, 1);
-        score.clef(1, 2, 2);
-        for (short c = 1; c <= kColumns; c++) {
-            melody.push_back(score.note(c, 1, (short)(26 - 3 * c), 1)->pitch);
-            score.note(c, 2, 14, 1);
-        }
-        Document* d = score.d;
-        d->tempo = 120;
-        d->sub_doc[d->cur_sub_doc].tempo = 120;
-        d->sub_doc[d->cur_sub_doc].rpar = CRect{};
-        d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
-        d->ins[1].in_roll = 3;
-        d->ins[1].canal = 1;
-        d->ins[2].in_roll = 0;
-        d->ins[2].canal = 2;
-        if (!d->piste[2]) d->piste[2] = creer_piste(100);
-        for (short c = 1; c <= kColumns; c++) {
-            char on[3] = {(char)kAccompanimentStatus, (char)(40 + c), 70};
-            char off[3] = {(char)0x81, (char)(40 + c), 0};
-            d->piste[2] = inserer_dans_piste((c - 1) * 1920, 3, on, d->piste[2]);
-            d->piste[2] = inserer_dans_piste((c - 1) * 1920 + 1800, 3, off, d->piste[2]);
-        }
-        ASSERT_EQ(save_to(d, score_path), 1);
-    }
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, &melody), 1);
     // It is the last document: it opens in the play-along view at start.
     std::filesystem::create_directories(own / "config/brindlecot");
     std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
-    const std::string program_dir = own / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const std::string program_dir = copy_program_folder(own);
     const std::string log = own / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
@@ -147,7 +102,7 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
 
     // A press on measure 1 sounds its note and starts its accompaniment.
-    size_t mark = lines_of(log);
+    size_t mark = log_lines(log);
     press_button(server.display(), w, at(0, 0.6), y);
     ASSERT_TRUE(wait_until([&] { return heard(log, mark, melody[0]); })) << "the melody's first note";
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 41); })) << "measure 1's accompaniment";
@@ -159,7 +114,7 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
 
     // A slide to measure 2 sounds its note at once; its accompaniment follows at the end of the
     // window of measure 1.
-    mark = lines_of(log);
+    mark = log_lines(log);
     for (int i = 1; i <= 5; i++) {
         move_holding_button(server.display(), w, at(0, 0.6) + (at(1, 0.6) - at(0, 0.6)) * i / 5, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -173,23 +128,23 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     });
 
     // Back to measure 1: its note sounds again.
-    mark = lines_of(log);
+    mark = log_lines(log);
     move_holding_button(server.display(), w, at(0, 0.6), y);
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[0]); })) << "the first note again";
 
     // A press on measure 3 after a release; after its release the accompaniment goes on.
     release_button(server.display(), w, at(0, 0.6), y);
-    mark = lines_of(log);
+    mark = log_lines(log);
     press_button(server.display(), w, at(2, 0.6), y);
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[2]); })) << "the third note";
     release_button(server.display(), w, at(2, 0.6), y);
-    mark = lines_of(log);
+    mark = log_lines(log);
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 43); }))
         << "the accompaniment of measure 3 goes on after the release";
     // No note of a measure never touched was heard from the melody.
-    for (const Heard& h : note_ons(log)) {
-        if (h.pitch < kLowestMelodyPitch) continue;
-        EXPECT_TRUE(h.pitch == melody[0] || h.pitch == melody[1] || h.pitch == melody[2]) << h.pitch;
+    for (const LoggedMessage& h : note_ons(log)) {
+        if (h.d1 < kLowestMelodyPitch) continue;
+        EXPECT_TRUE(h.d1 == melody[0] || h.d1 == melody[1] || h.d1 == melody[2]) << h.d1;
     }
 
     // The indicator stood in different places while measures 1 and 2 played.

@@ -22,6 +22,14 @@ std::vector<XWindow> shown_windows(const std::string& display)
     return out;
 }
 
+XWindow largest_shown_window(const std::string& display)
+{
+    XWindow best{0, 0, 0, 0, 0};
+    for (const XWindow& w : shown_windows(display))
+        if (w.width * w.height > best.width * best.height) best = w;
+    return best;
+}
+
 namespace {
 
 void send_buttons(const std::string& display, const XWindow& w, int x, int y, std::initializer_list<int> types,

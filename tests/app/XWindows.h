@@ -11,6 +11,8 @@ struct XWindow {
 
 // The shown top-level windows, in stacking order (the topmost last).
 std::vector<XWindow> shown_windows(const std::string& display);
+// The largest shown top-level window (the program's frame; id 0 when none is shown).
+XWindow largest_shown_window(const std::string& display);
 // A left click at (x, y) of the window.
 void click(const std::string& display, const XWindow& w, int x, int y);
 // A right click at (x, y) of the window.

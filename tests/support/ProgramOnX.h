@@ -57,6 +57,18 @@ inline pid_t start_program_on_x(const TempFolder& home, const std::string& displ
     ::_exit(127);
 }
 
+// The built program folder copied under `home` (the program only reads it), without the MIDI
+// settings of the build machine so that the program takes its built-in synthesizer.
+inline std::string copy_program_folder(const TempFolder& home)
+{
+    const std::string dir = home / "program";
+    if (!std::filesystem::exists(dir)) {
+        std::filesystem::copy(BRINDLECOT_BUILD_DATA, dir, std::filesystem::copy_options::recursive);
+        std::filesystem::remove(dir + "/misc/MIDIWIN.PFR");
+    }
+    return dir;
+}
+
 // Waits for the program to end, a generous while, then ends it; true when it ended by itself.
 inline bool wait_program_exit(pid_t pid)
 {
@@ -208,17 +220,7 @@ inline ScreenShot take_screenshot(const std::string& display, const std::string&
 //     ASSERT_TRUE(changes([&] { click_at(30, 32); }));   // the "Fichier" menu opens
 class ProgramOnX {
 protected:
-    // The built program folder copied under the home (the program only reads it), without the
-    // MIDI settings of the build machine so that the program takes its built-in synthesizer.
-    std::string program_folder() const
-    {
-        const std::string dir = home / "program";
-        if (!std::filesystem::exists(dir)) {
-            std::filesystem::copy(BRINDLECOT_BUILD_DATA, dir, std::filesystem::copy_options::recursive);
-            std::filesystem::remove(dir + "/misc/MIDIWIN.PFR");
-        }
-        return dir;
-    }
+    std::string program_folder() const { return copy_program_folder(home); }
     // The topmost shown top-level window (id 0 while there is none).
     XWindow top_window() const
     {

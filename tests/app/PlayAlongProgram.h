@@ -1,0 +1,77 @@
+#pragma once
+// What the play-along display tests share: the score they play (a melody of whole notes over an
+// accompaniment track of one low note a measure), and the built-in synthesizer's MIDI log that
+// the program writes when BRINDLECOT_MIDI_LOG names a file ("ms status data1 data2" a line).
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/CRect.h"
+#include "score/DocumentFileSupport.h"
+#include "score/Piste.h"
+#include "score/ScoreFixture.h"
+
+// Writes to `path` a two-staff score of `columns` 4/4 measures at `tempo`, opened maximised:
+// staff 1 a melody of whole notes that rises `step` positions a measure (its pitches are added
+// to `melody` when given), staff 2 silent on the page with the accompaniment in its track on
+// channel 2, one note a measure (40 + the measure's number). 1 when it is saved.
+inline short write_play_along_score(const std::string& path, short columns, short tempo, short step,
+                                    std::vector<int>* melody = nullptr)
+{
+    ScoreFixture score(2, columns);
+    score.clef(1, 1, 1);
+    score.clef(1, 2, 2);
+    for (short c = 1; c <= columns; c++) {
+        const int pitch = score.note(c, 1, (short)(26 - step * c), 1)->pitch;
+        if (melody) melody->push_back(pitch);
+        score.note(c, 2, 14, 1);
+    }
+    Document* d = score.d;
+    d->tempo = tempo;
+    d->sub_doc[d->cur_sub_doc].tempo = tempo;
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    d->ins[1].in_roll = 3;
+    d->ins[1].canal = 1;
+    d->ins[2].in_roll = 0;
+    d->ins[2].canal = 2;
+    if (!d->piste[2]) d->piste[2] = creer_piste(100);
+    for (short c = 1; c <= columns; c++) {
+        char on[3] = {(char)0x91, (char)(40 + c), 70};
+        char off[3] = {(char)0x81, (char)(40 + c), 0};
+        d->piste[2] = inserer_dans_piste((c - 1) * 1920, 3, on, d->piste[2]);
+        d->piste[2] = inserer_dans_piste((c - 1) * 1920 + 1800, 3, off, d->piste[2]);
+    }
+    return save_to(d, path);
+}
+
+// One message of the MIDI log.
+struct LoggedMessage {
+    int status, d1, d2;
+};
+
+// The messages of the log from its line `from` (a count of `log_lines`) on.
+inline std::vector<LoggedMessage> logged_messages(const std::string& log, size_t from = 0)
+{
+    std::vector<LoggedMessage> out;
+    std::ifstream in(log);
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); n++) {
+        if (n < from) continue;
+        long ms;
+        LoggedMessage m{0, 0, 0};
+        if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &m.status, &m.d1, &m.d2) >= 3) out.push_back(m);
+    }
+    return out;
+}
+
+// The log's lines so far: a mark for what comes after.
+inline size_t log_lines(const std::string& log)
+{
+    std::ifstream in(log);
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) n++;
+    return n;
+}
