@@ -1,6 +1,7 @@
 // Where the palette windows open on a small screen: the shipped palettes on a 1024 x 768 screen
 // each show whole inside the frame with their whole title and without covering one another,
-// and a place stored off the frame opens inside it while the file keeps what it holds.
+// and a place stored off the frame opens inside it while the file keeps what it holds; every
+// shipped tool has a cell that a click reaches.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,9 +12,11 @@
 #include "editor/PaletteWindows.h"
 #include "framework/AppFixture.h"
 #include "framework/CRect.h"
+#include "framework/Event.h"
 #include "framework/WindowLookup.h"
 #include "score/MusicGlobals.h"
 #include "score/ProgramFolder.h"
+#include "score/ToolNumbers.h"
 
 namespace {
 
@@ -108,5 +111,45 @@ TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt) {
         lire_position_palette(16, &x1, &y1, &x2, &y2);
         EXPECT_EQ(x1, r.left) << c.x1;
         EXPECT_EQ(y1, r.top) << c.x1;
+    }
+}
+
+// Every tool of the shipped palettes has a cell inside its palette's window, and the lyrics
+// tools stand together in the score tools palette: the typing tool, then the verse-height and
+// extender tools, each chosen by a click on its cell.
+TEST_F(PalettePlacement, EveryShippedToolHasAVisibleCellAndTheLyricsToolsStandTogether)
+{
+    ouvrir_palettes_partition();
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+        if (!pal->win[s]) continue;
+        const Palette_outil* p = pal->find_palette(pal->tid[s]);
+        ASSERT_NE(p, nullptr);
+        for (short k = 1; k <= p->tot; k++) {
+            short x = 0, y = 0;
+            EXPECT_EQ(pal->localize_tool(pal->win[s], p->outil[k]->id, &x, &y), 1)
+                << p->outil[k]->nom << " of " << p->nom << " has no cell in the window";
+        }
+    }
+
+    const Palette_outil* score_tools = pal->find_palette(16);
+    ASSERT_NE(score_tools, nullptr);
+    short lyrics_at = 0;
+    for (short k = 1; k <= score_tools->tot; k++)
+        if (score_tools->outil[k]->id == tool::Lyrics) lyrics_at = k;
+    ASSERT_GT(lyrics_at, 0);
+    ASSERT_LE(lyrics_at + 2, score_tools->tot);
+    EXPECT_EQ(score_tools->outil[lyrics_at + 1]->id, tool::LyricsSpacingNarrow);
+    EXPECT_EQ(score_tools->outil[lyrics_at + 2]->id, tool::LyricsSpacingWide);
+
+    CWindow* window = pal->win[1];
+    ASSERT_EQ(pal->is_window_palette(window), 16);
+    for (short wanted : {tool::Lyrics, tool::LyricsSpacingNarrow, tool::LyricsSpacingWide, tool::Pointer}) {
+        short x = 0, y = 0;
+        ASSERT_EQ(pal->localize_tool(window, wanted, &x, &y), 1) << wanted;
+        window->find_child(1)->global_to_local(&x, &y);
+        Event e;
+        e.type = EvPress, e.x = x, e.y = y, e.flags = EvfLeft;
+        EXPECT_EQ(pal->dispatch(&e, window), 1) << wanted;
+        EXPECT_EQ(pal->tool, wanted) << "the click on its cell chooses it";
     }
 }

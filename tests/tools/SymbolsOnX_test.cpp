@@ -39,7 +39,7 @@ constexpr int kScreenW = 1024, kScreenH = 768;
 struct PaletteAt {
     int left, top;
 };
-constexpr PaletteAt kTools{704, 70}, kNotes{704, 232}, kDynamics{790, 70}, kArticulations{876, 151}, kTempo{790, 205};
+constexpr PaletteAt kTools{704, 70}, kNotes{704, 232}, kDynamics{876, 312}, kArticulations{876, 151}, kTempo{876, 447};
 constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 // Symbols of the palettes.
