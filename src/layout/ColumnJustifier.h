@@ -11,6 +11,7 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 
+class ColumnRun;
 class CUndoManager;
 class CUserPanel;
 
@@ -52,7 +53,7 @@ struct StretchSymbol {
 class ColumnJustifier {
 public:
     ColumnJustifier(Document* d, short m, short p, short all, short wid, float scalex,
-                    float scaley, CUserPanel* up, CUndoManager* undo);
+                    float scaley, CUserPanel* up, CUndoManager* undo, ColumnRun* in_force = nullptr);
     void run();
 
     // Limits of the work tables, beyond which the surplus is ignored.
@@ -120,6 +121,7 @@ private:
     float scalex, scaley;
     CUserPanel* up;
     CUndoManager* undo;
+    ColumnRun* in_force;  // what is in force at the column's start; null: looked back for
     short staves = 0;
     bool cursor_here = false;
 

@@ -5,8 +5,40 @@
 // every measure of the column and moves what hangs on the notes (clefs, tuplets, chords,
 // symbols, text blocks, lyrics, chord symbols, the step-entry cursor).
 
+#include <vector>
+
+class CKeySig;
+class CTimeSig;
 class CUndoManager;
 class CUserPanel;
+struct Document;
+
+// Justifications of consecutive columns in score order (the whole score, a block of columns)
+// carry what is in force from one column to the next: the clef and key signature at the start
+// of a column come from the column justified just before instead of a look back along the staff
+// to its start, so the work grows with the columns justified. A column out of order, or of
+// another score, looks back once and the run goes on from there; the result is that of
+// justifying the columns one by one without the run.
+class ColumnRun {
+public:
+    // What is in force at the start of column m on master staff p (a look back when the run
+    // does not stand at m).
+    short clef_at(short m, short p);
+    CKeySig* key_at(short m, short p);
+    // Column m is justified: what it ends with is in force at the start of column m + 1.
+    void justified(short m);
+
+private:
+    void stand_at(short m);
+    struct Staff {
+        short clef = 1;
+        CKeySig* key = nullptr;
+        CTimeSig* time = nullptr;
+    };
+    Document* document_ = nullptr;
+    short at_ = 0;  // the column whose start `staves_` describes; 0 none
+    std::vector<Staff> staves_;
+};
 
 // Column m (along staff 1 of the master system) with the measure of staff p as reference: its
 // header width and content width drive the column. `all` non-zero treats every staff, else staff
@@ -14,6 +46,7 @@ class CUserPanel;
 // zero spreads the content over the present width; with `all` zero on a system of several
 // staves the width stays. `scalex`, `scaley` and `up` go to the beam layout, `up` also measures
 // lyrics (a measuring panel stands in when it is null). With `undo`, every treated measure is
-// recorded before it changes.
+// recorded before it changes. With `run`, what is in force at the column's start comes from it
+// and it moves on to the next column.
 void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley,
-                      CUserPanel* up, CUndoManager* undo);
+                      CUserPanel* up, CUndoManager* undo, ColumnRun* run = nullptr);

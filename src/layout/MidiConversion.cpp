@@ -40,8 +40,10 @@ struct Timed {
 
 class Conversion {
 public:
-    Conversion(Document* d_, CMeasure* m, short col, short staff)
-        : d(d_), measure(m), column(col), p(staff) {}
+    Conversion(Document* d_, CMeasure* m, short col, short staff, short clef_in_force,
+               CKeySig* key_in_force)
+        : d(d_), measure(m), column(col), p(staff), start_clef(clef_in_force),
+          start_key(key_in_force) {}
     void timing();
     void pitches();
     void order_symbols();
@@ -58,6 +60,8 @@ private:
     Document* d;
     CMeasure* measure;
     short column, p;
+    short start_clef;   // in force at the measure's start
+    CKeySig* start_key;
     int32_t F = 0, W = 0, L = 0, N = 0, B = 0;
     short V = 0;
     int32_t greatest_end = 0;
@@ -76,7 +80,7 @@ void Conversion::prepare() {
     N = measure->tot_beat;
     B = measure->length_beat;
     if (free_length()) L = std::min<int32_t>(64 * B, 32000);
-    clefs.push_back({0, get_clef_start(column, p)});
+    clefs.push_back({0, start_clef});
     for (short i = 1; i <= measure->total() && (short)clefs.size() < MAX_CLEFS; i++)
         if (CClef* c = measure->get_clef_item(i)) clefs.push_back({c->x, c->id});
     // Equal positions keep their order.
@@ -211,7 +215,7 @@ bool Conversion::place_by_position(std::vector<Timed>& u, short v) {
 }
 
 void Conversion::pitches() {
-    CKeySig* key = get_armure_start(column, p);
+    CKeySig* key = start_key;
     for (short i = 1; i <= measure->total(); i++)
         if (CKeySig* k = measure->get_keysig_item(i))
             if (!(k->flags & 1)) key = k;
@@ -280,8 +284,15 @@ void Conversion::grow_free_measure() {
 void conversion_graphique_midi(short m, short p, short timing) {
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
+    conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
+}
+
+void conversion_graphique_midi(short m, short p, short timing, short clef_in_force,
+                               CKeySig* key_in_force) {
+    CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
+    if (!measure || (measure->flags & 0x02)) return;
     measure->change_mes_flags(0x02, 0);
-    Conversion c(doc, measure, m, p);
+    Conversion c(doc, measure, m, p, clef_in_force, key_in_force);
     c.prepare();
     if (timing) c.timing();
     c.pitches();

@@ -11,3 +11,9 @@
 // Converts the measure at column m of staff p. With `timing` 0 only pitches and velocities are
 // computed (and the symbols ordered).
 void conversion_graphique_midi(short m, short p, short timing);
+// The same with the clef id and key signature in force at the start of column m given by the
+// caller, which knows them (a run of columns in score order), instead of a look back along the
+// staff.
+class CKeySig;
+void conversion_graphique_midi(short m, short p, short timing, short clef_in_force,
+                               CKeySig* key_in_force);

@@ -245,10 +245,11 @@ void justifier_proc(View* v, CUndoManager* undo) {
     const short all = p1 != p2 ? 1 : 0;
     Progression progress(columns, 1, 65, 29);
     progress.ligne_seule(65, 30);
+    ColumnRun run;  // the columns in score order carry the clef and key in force
     for (short m = a; m <= b; m++) {
         progress.ligne(2, 65, 24, (short)(m - a + 1), columns);
         if (progress.avance((short)((m - a) * 100 / columns))) break;
-        justifier_mesure(m, p1, all, d->larg_just_fct, 1.0f, 1.0f, v->up, undo);
+        justifier_mesure(m, p1, all, d->larg_just_fct, 1.0f, 1.0f, v->up, undo, &run);
     }
     progress.fin();
     finir(v);

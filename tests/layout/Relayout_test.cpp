@@ -1,10 +1,13 @@
 // Laying a score out again from the page of an edit gives the pages a complete layout gives,
-// and a complete layout gives those of laying its lines out one by one.
+// a complete layout gives those of laying its lines out one by one, and justifying the columns
+// in a run that carries the clef and key in force gives the score that justifying them one by
+// one gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "framework/Arrays.h"
 #include "framework/CUserPanel.h"
@@ -108,7 +111,9 @@ struct Laid : Paper {
     void justify_all() {
         for (short c = 1; c <= kColumns; c++) justify(c);
     }
-    void justify(short c) { justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr); }
+    void justify(short c, ColumnRun* run = nullptr) {
+        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, run);
+    }
     // The page that holds column c.
     short page_of(short c) {
         CArrayInt messys, syspag;
@@ -225,5 +230,47 @@ TEST(Relayout, CompleteLayoutAsLineByLine) {
             Document* d = whole.score.d;
             EXPECT_EQ(d->sys[d->pag[2]->sys[2]]->tot_por, 1) << e.what;
         }
+    }
+}
+
+// Orders in which the columns of a score are justified: in score order, and with columns taken
+// out of order in between (the run looks back there and goes on).
+const std::vector<short> kOrders[] = {
+    {},
+    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 13, 14, 15, 16, 17, 18, 19, 24, 21, 22, 23, 24},
+};
+
+// Every column justified in a run gives the pitches (from the clef and key in force), the
+// places and widths that looking back along each staff gives, before and after the score is
+// laid out, whatever clef, key or time change the score holds and wherever it stands.
+TEST(Relayout, JustifyingInARunAsColumnByColumn) {
+    for (bool silent_line : {false, true})
+    for (const std::vector<short>& order : kOrders)
+    for (const Edit& e : kEdits) {
+        std::vector<short> columns = order;
+        for (short c = 1; columns.size() < (size_t)kColumns && order.empty(); c++) columns.push_back(c);
+        Laid in_run(false, silent_line), one_by_one(false, silent_line);
+        for (Laid* l : {&in_run, &one_by_one}) {
+            doc = l->score.d;
+            e.apply(l->score, e.column);
+        }
+        doc = in_run.score.d;
+        ColumnRun run;
+        for (short c : columns) in_run.justify(c, &run);
+        doc = one_by_one.score.d;
+        for (short c : columns) one_by_one.justify(c);
+        const std::string what = std::string(e.what) + (order.empty() ? "" : ", columns out of order") +
+                                 (silent_line ? ", a silent line" : "");
+        EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "") << what;
+        for (Laid* l : {&in_run, &one_by_one}) {
+            doc = l->score.d;
+            mise_en_page(1.0f, 1.0f, &l->panel);
+        }
+        doc = in_run.score.d;
+        for (short c : columns) in_run.justify(c, &run);
+        doc = one_by_one.score.d;
+        for (short c : columns) one_by_one.justify(c);
+        EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "")
+            << what << ", laid out";
     }
 }

@@ -1,0 +1,113 @@
+// Cost of laying out generated grand staves (a treble staff of eighths and quarters over a bass
+// staff of quarters, halves and chords, on A4 pages) of 600, 1,000, 2,000 and 4,000 measures:
+// the complete layout (every column justified in score order, then lines, headers, pages and
+// fitting), and the relayout after the content of one measure changes (its column justified,
+// the layout rebuilt from its page on). Complete layout should grow with the score, no faster;
+// the relayout should not grow with it at all.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "score/ScoreBuilder.h"
+#include "framework/Arrays.h"
+#include "framework/CUserPanel.h"
+#include "layout/Justification.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageFitting.h"
+#include "layout/PageLayout.h"
+
+namespace {
+
+std::unique_ptr<ScoreBuilder> grand_staff(short columns)
+{
+    std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(2, columns));
+    Document* d = score->d;
+    Sub_document& sd = d->sub_doc[d->cur_sub_doc];
+    sd.mx = 595;
+    sd.my = 841;
+    sd.mi_g = sd.mi_d = sd.mi_s = sd.mi_i = 28;
+    sd.me_g = sd.me_d = sd.me_s = sd.me_i = 0;
+    sd.mes_par_por = sd.sys_par_pag = sd.reserve_titre = 0;
+    sd.dist_syst = 3;
+    d->ins[2].dy = 60;
+    score->clef(1, 1, 1);
+    score->clef(1, 2, 2);
+    score->time(1, 1, 4, 4);
+    score->time(1, 2, 4, 4);
+    for (short c = 1; c <= columns; c++) {
+        if (c % 2) {
+            for (int i = 0; i < 8; i++) score->note(c, 1, (short)(2 + 3 * ((c + i) % 9)), 4);
+        } else {
+            score->note(c, 1, 14, 3);
+            score->note(c, 1, 11, 3);
+            score->note(c, 1, 8, 2);
+        }
+        if (c % 4 == 0) {
+            score->chord(c, 2, {14, 20, 26}, 1);
+        } else {
+            for (int i = 0; i < 2; i++) score->note(c, 2, (short)(8 + 3 * i), 3);
+            score->note(c, 2, 20, 2);
+        }
+    }
+    return score;
+}
+
+void justify_all(short columns, CUserPanel* panel)
+{
+    ColumnRun run;
+    for (short c = 1; c <= columns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, panel, nullptr, &run);
+}
+
+void BM_CompleteLayout(benchmark::State& state) {
+    const short columns = (short)state.range(0);
+    std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
+    CUserPanel panel(nullptr);
+    for (auto _ : state) {
+        justify_all(columns, &panel);
+        mise_en_page(1.0f, 1.0f, &panel);
+    }
+    state.counters["pages"] = score->d->tot_pag;
+    state.counters["columns"] = columns;
+}
+BENCHMARK(BM_CompleteLayout)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The page of column c in the present layout.
+short page_of(short c, CArrayInt& messys, CArrayInt& syspag)
+{
+    short column = 1, entry = 1;
+    for (short p = 1; p <= syspag.total(); p++) {
+        short after = column;
+        for (short k = 0; k < syspag.get(p); k++) after = (short)(after + messys.get(entry + k));
+        if (c < after) return p;
+        column = after;
+        entry = (short)(entry + syspag.get(p));
+    }
+    return 1;
+}
+
+// A note of one measure moves; the edited columns are taken in turn over the whole score.
+void BM_RelayoutAfterEdit(benchmark::State& state) {
+    const short columns = (short)state.range(0);
+    std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
+    CUserPanel panel(nullptr);
+    justify_all(columns, &panel);
+    mise_en_page(1.0f, 1.0f, &panel);
+    short c = 1;
+    CArrayInt messys, syspag;
+    for (auto _ : state) {
+        CMeasure* m = score->measure(c, 2);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) {
+                n->y = (short)(n->y == 8 ? 11 : 8);
+                break;
+            }
+        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+        recup_tableaux(&messys, &syspag);
+        adapter_mep(&messys, &syspag, page_of(c, messys, syspag), 1.0f, 1.0f, &panel, 1, nullptr, 0);
+        c = (short)(c % columns + 1);
+    }
+    state.counters["pages"] = score->d->tot_pag;
+}
+BENCHMARK(BM_RelayoutAfterEdit)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
