@@ -8,6 +8,7 @@
 #include "framework/CFont.h"
 #include "framework/CUserPanel.h"
 #include "layout/DrawingRules.h"
+#include "layout/PageBreaking.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -83,9 +84,12 @@ void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, fl
     up->set_color(colour);
     up->set_font(d->nom_font, sy * staff_scale);
     const short w = up->string_width(text);
-    if (d->position_nom == 1) up->go_to((short)(x - w), y);
-    else if (d->position_nom == 3) up->go_to((short)(x - w / 2), y);
-    else up->go_to(x, y);
+    short left = d->position_nom == 1 ? (short)(x - w) : d->position_nom == 3 ? (short)(x - w / 2) : x;
+    // A name that would run into the bracket or brace of its staff moves left, clear of it.
+    const short clearance = name_clearance(q);
+    const short limit = T((m->x - clearance) * sx);
+    if (clearance > 0 && d->position_nom != 2 && left + w > limit) left = (short)(limit - w);
+    up->go_to(left, y);
     up->draw_string(text, mode);
 }
 

@@ -5,6 +5,7 @@
 #include "framework/Arrays.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
+#include "layout/StaffClearance.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/MusicGlobals.h"
@@ -25,6 +26,22 @@ short column_slot(short ma, short p) {
     return staff && ma >= 1 && ma <= staff->tot_mes ? staff->mes[ma] : 0;
 }
 
+// How far left of the staff an instrument's name of width w reaches, placed as the document
+// places names and moved clear of its bracket.
+short name_reach(short p, int32_t w) {
+    short x1 = doc->ins[1].x_nom;
+    int32_t reach, right;  // left end and right end, counted leftwards from the staff
+    switch (doc->position_nom) {
+        case 1: reach = x1 + w, right = x1; break;
+        case 2: return x1;
+        case 3: reach = x1 + w / 2, right = x1 - w / 2; break;
+        default: reach = doc->ins[p].x_nom, right = doc->ins[p].x_nom - w; break;
+    }
+    short clear = name_clearance(p);
+    if (clear > 0 && right < clear) reach += clear - right;
+    return (short)reach;
+}
+
 // The width of an instrument's name, scaled to `percent`, placed as the document places names.
 short name_extent(CUserPanel* panel, short p, bool full, short percent) {
     const char* name = full ? doc->ins[p].nom : doc->ins[p].abrege;
@@ -34,14 +51,11 @@ short name_extent(CUserPanel* panel, short p, bool full, short percent) {
         panel->set_font(doc->nom_font, 1.0f);
         w = panel->string_width(name) * (int32_t)percent / 100;
     }
-    short x1 = doc->ins[1].x_nom;
-    switch (doc->position_nom) {
-        case 1: return (short)(x1 + w);
-        case 2: return x1;
-        case 3: return (short)(x1 + w / 2);
-        default: return doc->ins[p].x_nom;
-    }
+    return name_reach(p, w);
 }
+
+constexpr short NAME_GAP = 3;        // between a name and the bracket beside it
+constexpr short BRACE_OVERHANG = 6;  // the brace glyph's reach beyond its nominal width
 
 short bracket_extent(short p) {
     const Ins& in = doc->ins[p];
@@ -86,6 +100,17 @@ void free_system(short s) {
 }
 
 }  // namespace
+
+short name_clearance(short p) {
+    if (!doc || p < 1 || p > doc->tot_ins) return 0;
+    for (short r = p; r >= 1; r--) {
+        const Ins& in = doc->ins[r];
+        if (!in.accol_type || !in.accol_tot) continue;
+        if (r + in.accol_tot - 1 < p) return 0;  // the nearest group above ends before p
+        return (short)(bracket_extent(r) + NAME_GAP + (in.accol_type == 1 ? BRACE_OVERHANG : 0));
+    }
+    return 0;
+}
 
 short largeur_tete_ligne(CUserPanel* panel, short ma, short s) {
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
@@ -145,9 +170,14 @@ Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
     short c = 1;
     for (short s = 1; s <= total; s++) {
         short n = tab->get(s);
+        if (s < first) {  // kept as it stands: only its columns are counted
+            list->sys[s] = 0;
+            c = (short)(c + n);
+            continue;
+        }
         short id = nouveau_systeme(doc, staves);
         if (!id) {
-            for (short k = 1; k < s; k++) free_system(list->sys[k]);
+            for (short k = first; k < s; k++) free_system(list->sys[k]);
             std::free(list);
             return nullptr;
         }
@@ -155,7 +185,7 @@ Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
         for (short p = 1; p <= staves; p++) {
             short q = nouvelle_portee(doc, n);
             if (!q) {
-                for (short k = 1; k <= s; k++) free_system(list->sys[k]);
+                for (short k = first; k <= s; k++) free_system(list->sys[k]);
                 std::free(list);
                 return nullptr;
             }
@@ -243,6 +273,10 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first) {
             if (e == 1 && sd.reserve_titre) used += sd.reserve_titre;
         }
         short h = system_height(list->sys[e]);
+        if (count > 0) {  // texts between it and the system above may ask for more room
+            const short usual = (short)(6 * sd.dist_syst + 24);
+            h = (short)(h + clear_systems(list->sys[e - 1], list->sys[e], usual, nullptr) - usual);
+        }
         if ((most == 0 || count < most) && (count < 1 || h + used + 50 <= bottom)) {
             count++;
             used += h + 6 * sd.dist_syst;

@@ -15,13 +15,19 @@ class CUserPanel;
 // s non-zero only the instruments whose staff stands in laid-out system s count, their names
 // measured at their staff size. A null panel is replaced by a scratch one.
 short largeur_tete_ligne(CUserPanel* panel, short ma, short s);
+// How far left of its staff the name of master staff p ends at least, to stand clear of the
+// bracket or brace that groups the staff (the bracket's distance from the staff, its width and
+// a gap); 0 when none groups it. A name placed nearer the staff is moved left by the difference.
+short name_clearance(short p);
+
 // The measures-per-system table: greedy over the columns, a line taking columns while they
 // fit between the margins after the line head (names and brackets), or exactly `mes_par_por`
 // columns when that is set. The first column of a line always joins it.
 void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab);
-// One new laid-out system per item of `tab`, holding slices of every master staff; measures of
-// systems `first` and later take their instrument's vertical offset. Null when a slot or a
-// record could not be had (nothing is then left behind).
+// One new laid-out system per item of `tab` from item `first` on, holding slices of every
+// master staff, its measures taking their instrument's vertical offset; the entries before
+// `first` stay 0 (those lines are kept as they stand). Null when a slot or a record could not be
+// had (nothing is then left behind).
 Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo);
 // The height by which system s shrinks when its droppable staves go; with `apply` they go and
 // the others move up. A system never loses all its staves.

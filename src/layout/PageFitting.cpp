@@ -6,6 +6,7 @@
 #include "framework/CUndoManager.h"
 #include "layout/MeasureScaling.h"
 #include "layout/PageBreaking.h"
+#include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -140,6 +141,9 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
     for (short i = 1; i <= n; i++) {
         Systeme* sys = doc->sys[page->sys[i]];
         if (i == n && keep_last && !(i == 1 && keep_first)) break;
+        // Texts between two systems standing on the other's music move the lower one down.
+        if (i > 1 && !spread)
+            top += clear_systems(page->sys[i - 1], page->sys[i], (short)(after + 24), nullptr) - (after + 24);
         if (!(i == 1 && keep_first)) move_system(sys, (short)(top + 24 - first_top(sys)), undo);
         top = last_top(sys) + after;
     }
@@ -154,12 +158,12 @@ void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, fl
     if (!list) return;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
     short column = 1;
+    for (short e = 1; e < f && e <= list->tot_sys; e++) column = (short)(column + messys->get(e));
     HeaderPass pass;
-    for (short e = 1; e <= list->tot_sys; e++) {
-        if (e >= f) {
-            if (sd.opti_sys) optimiser_systeme(list->sys[e], 1, nullptr);
-            adjust_system_horizontally(list->sys[e], scalex, scaley, panel, column, nullptr, even);
-        }
+    for (short e = f; e <= list->tot_sys; e++) {
+        if (sd.opti_sys) optimiser_systeme(list->sys[e], 1, nullptr);
+        adjust_system_horizontally(list->sys[e], scalex, scaley, panel, column, nullptr, even);
+        clear_staves_of_system(list->sys[e], panel);
         column = (short)(column + messys->get(e));
     }
     if (new_pages) {
@@ -170,7 +174,5 @@ void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, fl
     }
     create_all_pages(list, syspag, p);
     for (short page = p; page <= doc->tot_pag; page++) adjust_page_vertically(page, 0, 0, nullptr);
-    // The lines before page p were built again only to count the columns: they go.
-    for (short e = 1; e < f && e <= list->tot_sys; e++) liberer_systeme(list->sys[e]);
     liberer_liste_systemes(list);
 }

@@ -10,6 +10,7 @@
 #include "framework/CUserPanel.h"
 #include "layout/PageBreaking.h"
 #include "layout/PageFitting.h"
+#include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
 #include "layout/UndoGeneral.h"
 #include "score/Document.h"
@@ -64,6 +65,7 @@ void mise_en_page(float scalex, float scaley, CUserPanel* panel) {
         for (short i = 1; i <= n; i++) {
             const short columns = columns_of(list, i);
             adjust_system_horizontally(list->sys[i], scalex, scaley, panel, ma, nullptr, 0);
+            clear_staves_of_system(list->sys[i], panel);
             ma = (short)(ma + columns);
             progress((short)(20 + 70 * i / n));
         }

@@ -252,6 +252,29 @@ void join(CNote* from, CNote* to, short gap) {
     from->tdh = from->tdh < 0 ? -4 : 4;
 }
 
+// The ties leaving one chord that would all curve the same way lie on top of each other: the
+// outermost one on the other side turns (the highest upwards, or the lowest downwards), so that
+// they curve apart. Ties already curving apart, and the ties of single notes, stay as they are.
+void part_chord_ties(CMeasure* m) {
+    for (int i = 1; i <= m->total(); i++) {
+        CNote* first = m->get_note_item((short)i);
+        if (!first || first->cid == 0 || !(first->flags & TIE_FOUND)) continue;
+        CNote *highest = first, *lowest = first;
+        bool up = false, down = false, earlier = false;
+        for (int k = 1; k <= m->total(); k++) {
+            CNote* n = m->get_note_item((short)k);
+            if (!n || n->cid != first->cid || !(n->flags & TIE_FOUND)) continue;
+            if (k < i) earlier = true;
+            (n->tdh < 0 ? up : down) = true;
+            if (n->y < highest->y) highest = n;
+            if (n->y > lowest->y) lowest = n;
+        }
+        if (earlier || highest == lowest || (up && down)) continue;  // each chord once
+        if (down) highest->tdh = -4;
+        else lowest->tdh = 4;
+    }
+}
+
 // Creates or finds the syllable of note n in measure m and returns its id.
 short syllable_of(CMeasure* m, CNote* n) {
     short id = n->lid;
@@ -323,6 +346,7 @@ void verifier_tenues_notes(short ma, short pa) {
         }
         if (right) join(n, right, gap);
     }
+    part_chord_ties(m);
 }
 
 short trouver_paroles_a_gauche(short* ma, short* pa, short* lid) {

@@ -1,5 +1,6 @@
 #include "score/CChordLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,14 @@ const char* chord_alteration_text(short alteration) {
 
 namespace {
 
+// The music font and its flat glyphs, and how the glyph stands against the template's text of
+// an alteration (a raised small letter): larger, and lower by the room the glyph's stem takes.
+constexpr char kMusicFont[] = "Marcatino";
+constexpr char kMusicFlat[] = "b";
+constexpr char kMusicDoubleFlat[] = "w";
+constexpr float kFlatScale = 1.6f;
+constexpr short kFlatDrop = 3;
+
 // The letter of a note: entry (step mod 7) + 1 of the note names.
 void note_letter(short code, CString* out) {
     short step = (short)(signed char)((code >> 8) & 0xFF);
@@ -168,6 +177,24 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
         t->x = x;
         x = (short)(x + text_width(&measure, t) + 1);
     };
+    // Element k shows the alteration of a note: a flat or a double flat is the music font's
+    // glyph, a little larger than the template's letter and lowered so that its bowl stands
+    // beside the letter's upper half; other alterations keep the template's text.
+    auto place_alteration = [&](short k, short alteration) {
+        Vect_texte* t = text(k);
+        if (!t || vect_kind(t) != VECT_TEXTE) return;
+        if (alteration != -1 && alteration != -2) {
+            place(k, chord_alteration_text(alteration));
+            return;
+        }
+        t = retext(k, alteration == -1 ? kMusicFlat : kMusicDoubleFlat);
+        std::snprintf(t->police, sizeof t->police, "%s", kMusicFont);
+        t->taille = (short)(t->taille * kFlatScale);
+        t->y = (short)(t->y + kFlatDrop);
+        t->style = 0;
+        t->x = x;
+        x = (short)(x + text_width(&measure, t) + 1);
+    };
     auto empty = [&](short k) {
         Vect_texte* t = text(k);
         if (!t || vect_kind(t) != VECT_TEXTE) return;
@@ -177,7 +204,7 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
         CString s;
         note_letter(chord->base_note, &s);
         place(1, s.get());
-        if (elements >= 2) place(2, chord_alteration_text(note_alteration(chord->base_note)));
+        if (elements >= 2) place_alteration(2, note_alteration(chord->base_note));
         if (elements >= 3) {
             const char* type_name = get_name_id(chord->chord_id);
             s.set("");
@@ -203,7 +230,7 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
             else empty(5);
         }
         if (elements >= 6) {
-            if (bass) place(6, chord_alteration_text(note_alteration(chord->alt_bass)));
+            if (bass) place_alteration(6, note_alteration(chord->alt_bass));
             else empty(6);
         }
         if (elements >= 6) {

@@ -550,6 +550,52 @@ TEST_F(DrawingTest, TextsOnThePrinter) {
     pal->reperes_tool = 0;
 }
 
+// The flats of a chord symbol, of its root and of its bass, are the music font's flat glyphs,
+// standing after the root's letter and lower than a raised letter would; the letters and the
+// other alterations keep the template's font.
+TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph) {
+    struct Case {
+        const char* name;
+        size_t flats;        // music-font flats drawn
+        const char* letters;  // the letters drawn in the template's font, in turn
+    };
+    const Case cases[] = {
+        {"Bb7", 1, "B7"},
+        {"Eb", 1, "E"},
+        {"Ebm7/Bb", 2, "Em7/B"},
+        {"F#m", 0, "F#m"},
+        {"C", 0, "C"},
+    };
+    ScoreFixture score(1, 1);
+    start(300, 200);
+    CChordUse use;
+    use.x = 100;
+    use.y = 40;
+    last_ma = 1;
+    for (const Case& c : cases) {
+        CChord chord;
+        std::vector<char> name(c.name, c.name + std::strlen(c.name) + 1);
+        ASSERT_TRUE(chord.set_chord_name(name.data())) << c.name;
+        doc->sub_doc[doc->cur_sub_doc].chprog->set_chord(1, 0, &chord);
+        ops.clear();
+        draw_alone(&use, &panel);
+        std::string letters;
+        for (const DrawnOp* t : find(DrawnOp::Kind::text))
+            if (t->font != "Marcatino") letters += t->text;
+        EXPECT_EQ(letters, c.letters) << c.name;
+        const std::vector<const DrawnOp*> flats = glyphs('b');
+        ASSERT_EQ(flats.size(), c.flats) << c.name;
+        const std::vector<const DrawnOp*> roots = texts(std::string(1, c.name[0]));
+        ASSERT_FALSE(roots.empty()) << c.name;
+        for (const DrawnOp* flat : flats) {
+            EXPECT_GT(flat->points[0].x, roots[0]->points[0].x) << c.name;
+            // The glyph's bowl stands on or above the root's baseline, its stem rises above it.
+            EXPECT_LE(flat->points[0].y, roots[0]->points[0].y) << c.name;
+        }
+    }
+    last_ma = 0;
+}
+
 TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed) {
     ScoreFixture score(1, 1);
     CLibRythm* rhythm = new CLibRythm;

@@ -2,6 +2,8 @@
 // previous and next syllables.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "layout/UtilitairesPartition.h"
 #include "score/ScoreFixture.h"
 
@@ -56,6 +58,43 @@ TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve) {
         EXPECT_EQ(from->tdw, c.tdw) << c.what;
         EXPECT_EQ(from->tdh, c.tdh) << c.what;
         EXPECT_EQ(s.measure(2, 1)->flags & 0x40, 0x40) << c.what;
+    }
+}
+
+// The ties of one chord curve apart: when they would all curve the same way the outermost one
+// on the other side turns; ties that already part, single notes and a chord with one tie stay.
+TEST(TieCheck, TiesOfAChordCurveApart) {
+    struct Case {
+        const char* what;
+        std::vector<short> ys, tdhs;  // the chord's tied notes, from the first item on
+        short single_y;               // a tied note outside the chord (0 none)
+        std::vector<short> after;     // the chord's tdh after the check
+    } cases[] = {
+        {"two notes both below", {11, 17}, {5, 5}, 0, {-4, 4}},
+        {"two notes both above", {11, 17}, {-5, -5}, 0, {-4, 4}},
+        {"lower note first", {17, 11}, {5, 5}, 0, {4, -4}},
+        {"already apart", {11, 17}, {5, -5}, 0, {4, -4}},
+        {"three notes below", {8, 14, 20}, {5, 5, 5}, 0, {-4, 4, 4}},
+        {"one tied note in the chord", {11}, {5}, 0, {4}},
+        {"a single note beside", {11, 17}, {5, 5}, 23, {-4, 4}},
+    };
+    for (const Case& c : cases) {
+        Staff s;
+        std::vector<CNote*> chord;
+        for (size_t k = 0; k < c.ys.size(); k++) {
+            CNote* n = s.at(2, 30, c.ys[k], 0x1);
+            n->cid = 1;
+            n->tdh = c.tdhs[k];
+            chord.push_back(n);
+            s.at(2, 60, c.ys[k]);
+        }
+        CNote* single = c.single_y ? s.at(2, 30, c.single_y, 0x1) : nullptr;
+        if (single) s.at(2, 60, c.single_y);
+        verifier_tenues_notes(2, 1);
+        for (size_t k = 0; k < chord.size(); k++) EXPECT_EQ(chord[k]->tdh, c.after[k]) << c.what << ", note " << k;
+        if (single) {
+            EXPECT_EQ(single->tdh, 4) << c.what;
+        }
     }
 }
 

@@ -1,0 +1,160 @@
+#include "layout/StaffClearance.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "framework/CUserPanel.h"
+#include "score/CChordLibrary.h"
+#include "score/CLyrics.h"
+#include "score/CMeasure.h"
+#include "score/CTextBloc.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+
+namespace {
+
+// A box in score units: x from the page's left, y from its staff's top.
+struct Box {
+    int32_t left, top, right, bottom;
+};
+
+bool across(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right; }
+
+constexpr short STAFF_TOP = 2, STAFF_BOTTOM = 26;  // the outer lines
+constexpr short HEAD_HALF = 3;                      // half a head's height
+constexpr short HEAD_WIDTH = 8;
+constexpr short LEDGER_OVERHANG = 2;
+constexpr short BEAM_THICKNESS = 4;
+constexpr short CHORD_HEIGHT = 18;  // a chord symbol without its template
+constexpr short GAP = 2;            // left between a text and what it cleared
+
+// The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
+// the staff's lines.
+void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out) {
+    for (CMeasure* m : staff) {
+        if (!m) continue;
+        out->push_back({m->x, STAFF_TOP, m->x + m->width, STAFF_BOTTOM});
+        for (short i = 1; i <= m->total(); i++) {
+            CNote* n = m->get_note_item(i);
+            if (!n) continue;
+            int32_t x = m->x + n->x;
+            out->push_back({x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG, n->y + HEAD_HALF});
+            if (n->rythm < 2) continue;  // no stem
+            if (n->dir == 0)
+                out->push_back({x + HEAD_WIDTH - 2, n->y - n->height - BEAM_THICKNESS, x + HEAD_WIDTH + 1, n->y});
+            else
+                out->push_back({x, n->y, x + 3, n->y + n->height + BEAM_THICKNESS});
+        }
+    }
+}
+
+// The texts of a staff: its syllables, text blocks and chord symbols.
+void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out) {
+    short chord_height = CHORD_HEIGHT;
+    if (chord_library && chord_library->sym_def)
+        chord_height = (short)(chord_library->sym_def->y2 - chord_library->sym_def->y1);
+    for (CMeasure* m : staff) {
+        if (!m) continue;
+        for (short i = 1; i <= m->total(); i++) {
+            CDataObject* o = m->get_item(i);
+            if (CLyrics* l = object_as<CLyrics>(o)) {
+                for (short v = 0; v < CLyrics::VERSES; v++) {
+                    const char* t = l->text[v].get();
+                    if (!t || !t[0]) continue;
+                    short size = 12, w = (short)(6 * std::char_traits<char>::length(t));
+                    if (doc->cha_font[v]) {
+                        panel->set_font(doc->cha_font[v], 1.0f);
+                        size = doc->cha_font[v]->get_size();
+                        w = panel->string_width_ascii(t);
+                    }
+                    int32_t base = l->y[v] + 24, x = m->x + l->x;
+                    out->push_back({x - w / 2, base - size * 3 / 4, x + w / 2 + 1, base + size / 4});
+                }
+            } else if (CChordUse* c = object_as<CChordUse>(o)) {
+                int32_t x = m->x + c->x;
+                out->push_back({x - 10, c->y - chord_height, x + 40, c->y + 2});
+            } else if (CTextBloc* b = object_as<CTextBloc>(o)) {
+                int32_t x = m->x + b->x;
+                out->push_back({x, b->y, x + b->w, b->y + std::max<short>(b->h, b->font.get_size())});
+            }
+        }
+    }
+}
+
+// The distance between the staves' tops from which box a of the upper staff stands above box b
+// of the lower one with `gap` between them.
+int32_t apart(const Box& a, const Box& b, short gap) { return a.bottom - b.top + gap; }
+
+}  // namespace
+
+short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower,
+                     short present, CUserPanel* panel) {
+    if (!doc) return present;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    std::vector<Box> upper_music, upper_texts, lower_music, lower_texts;
+    music_boxes(upper, &upper_music);
+    music_boxes(lower, &lower_music);
+    text_boxes(upper, panel, &upper_texts);
+    text_boxes(lower, panel, &lower_texts);
+    int32_t touching = present, cleared = present;
+    auto check = [&](const std::vector<Box>& above, const std::vector<Box>& below) {
+        for (const Box& a : above)
+            for (const Box& b : below)
+                if (across(a, b)) {
+                    touching = std::max(touching, apart(a, b, 0));
+                    cleared = std::max(cleared, apart(a, b, GAP));
+                }
+    };
+    // Only texts of the one against the other's music and texts; texts below the lower staff
+    // and above the upper one face nothing.
+    std::vector<Box> upper_low_texts, lower_high_texts;
+    for (const Box& t : upper_texts)
+        if (t.bottom > STAFF_BOTTOM) upper_low_texts.push_back(t);
+    for (const Box& t : lower_texts)
+        if (t.top < STAFF_TOP) lower_high_texts.push_back(t);
+    check(upper_low_texts, lower_music);
+    check(upper_music, lower_high_texts);
+    check(upper_low_texts, lower_high_texts);
+    if (touching <= present) return present;  // nothing overlaps: nothing moves
+    return (short)std::min<int32_t>(cleared, 32000);
+}
+
+namespace {
+
+std::vector<CMeasure*> staff_measures(short s, short j) {
+    std::vector<CMeasure*> out;
+    Systeme* sys = doc->sys[s];
+    Portee* staff = sys && j >= 1 && j <= sys->tot_por ? doc->por[sys->por[j]] : nullptr;
+    for (short k = 1; staff && k <= staff->tot_mes; k++) out.push_back(doc->mes[staff->mes[k]]);
+    return out;
+}
+
+short staff_top(const std::vector<CMeasure*>& staff) { return staff.empty() || !staff[0] ? 0 : staff[0]->py; }
+
+}  // namespace
+
+void clear_staves_of_system(short s, CUserPanel* panel) {
+    if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
+    Systeme* sys = doc->sys[s];
+    for (short j = 1; j < sys->tot_por; j++) {
+        std::vector<CMeasure*> upper = staff_measures(s, j), lower = staff_measures(s, (short)(j + 1));
+        const short present = (short)(staff_top(lower) - staff_top(upper));
+        const short wanted = clear_distance(upper, lower, present, panel);
+        if (wanted == present) continue;
+        for (short k = (short)(j + 1); k <= sys->tot_por; k++)
+            for (CMeasure* m : staff_measures(s, k))
+                if (m) {
+                    m->py = (short)(m->py + wanted - present);
+                    m->y = m->py;
+                }
+    }
+}
+
+short clear_systems(short upper, short lower, short present, CUserPanel* panel) {
+    if (!doc || !doc->sys[upper] || !doc->sys[lower]) return present;
+    return clear_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present, panel);
+}

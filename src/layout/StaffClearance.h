@@ -1,0 +1,29 @@
+#pragma once
+// Keeping what is written beside a staff clear of the staff next to it. Syllables, texts and
+// chord symbols hang above or below their own staff; where one of them would stand on the notes,
+// stems, beams or lines of the staff above or below it in the same system, or of the nearest
+// staff of the system before or after it on the page, the lower staff moves down just enough
+// to clear them. Staves whose neighbours leave room stay where their settings put them.
+//
+// Heights are score units from each staff's top (`py`); x is measured from the page.
+
+#include <vector>
+
+class CMeasure;
+class CUserPanel;
+
+// The distance between the tops of an upper staff (its measures `upper`) and a lower one
+// (`lower`) that keeps the texts of either clear of the other's notes, stems, beams, lines and
+// texts: `present` when nothing of the one overlaps the other at that distance, else the
+// smallest distance that leaves a small gap. `panel` measures the syllables (a scratch one when
+// null).
+short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower,
+                     short present, CUserPanel* panel);
+
+// Moves the staves of laid-out system s down, each as far as its texts or those of the staff
+// above it ask (clear_distance), the staves under it following.
+void clear_staves_of_system(short s, CUserPanel* panel);
+
+// The distance between the last staff of laid-out system `upper` and the first staff of
+// `lower`, from `present` on, as clear_distance gives it.
+short clear_systems(short upper, short lower, short present, CUserPanel* panel);

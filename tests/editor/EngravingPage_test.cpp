@@ -1,0 +1,236 @@
+// The pages of a 40-measure piece for two staves as the printer draws them, written as PNG
+// pictures at 150 dots per inch for a person to read: rhythms of both hands, accidentals, ties,
+// beams, a key change, chord symbols, lyrics under both staves, staff names and a brace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/EditorLookups.h"
+#include "editor/ScorePrinting.h"
+#include "framework/CPrinter.h"
+#include "layout/DrawingTest.h"
+#include "layout/EngravingScore.h"
+#include "layout/PageLayout.h"
+#include "platform/Font.h"
+
+namespace {
+
+constexpr float kDotsPerUnit = 150.0f / 72.0f;  // a score unit is a point of the page
+
+class EngravingPage : public DrawingTest {};
+
+}  // namespace
+
+TEST_F(EngravingPage, PagesOfTheTestPieceAsPictures) {
+    EngravingScore score(&panel);
+    ASSERT_GE(score.d->tot_pag, 1);
+    for (short page = 1; page <= score.d->tot_pag; page++) {
+        std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+        CPrinter printer;
+        printer.dc = picture.get();
+        cur_drawing_page = page;
+        dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+        printer.dc = nullptr;
+        picture->flush();
+        const std::string png = drawing_test::output_file("engraving_page_" + std::to_string(page) + ".png");
+        EXPECT_TRUE(picture->write_png(png)) << png;
+    }
+}
+
+namespace {
+
+// Draws page 1 of the current score, logging every operation, at 150 dots per inch.
+std::vector<DrawnOp> logged_page() {
+    std::vector<DrawnOp> ops;
+    std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = 1;
+    dessiner_page_partition(1, &printer, kDotsPerUnit, kDotsPerUnit);
+    printer.dc = nullptr;
+    return ops;
+}
+
+int32_t text_width(const DrawnOp& op) {
+    std::shared_ptr<const platform::Font> font = platform::Font::create({op.font, op.font_size, 0, 0});
+    return font ? font->string_width(op.text) : 0;
+}
+
+}  // namespace
+
+// The staff names stand clear of the brace or bracket beside them, however the names are placed
+// and whichever groups the staves; a name already clear stays where the settings put it.
+TEST_F(EngravingPage, StaffNamesStandClearOfBracesAndBrackets) {
+    struct Case {
+        short group;          // 1 brace, 2 bracket
+        short position, x_nom;  // how the names are placed
+        bool clear_already;
+    };
+    const Case cases[] = {
+        {1, 1, 6, false}, {2, 1, 6, false}, {1, 3, 6, false}, {1, 0, 6, false},
+        {1, 1, 40, true}, {2, 1, 40, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "group " + std::to_string(c.group) + ", position " +
+                                 std::to_string(c.position) + ", x_nom " + std::to_string(c.x_nom);
+        EngravingScore score(&panel, 12);
+        Document* d = score.d;
+        d->ins[1].accol_type = c.group;
+        d->position_nom = c.position;
+        for (short p = 1; p <= 2; p++) d->ins[p].x_nom = c.x_nom;
+        mise_en_page(1.0f, 1.0f, &panel);
+        const std::vector<DrawnOp> ops = logged_page();
+        // Each system's brace or bracket: its left edge and its height on the page.
+        struct Group {
+            int32_t left, top, bottom;
+        };
+        std::vector<Group> groups;
+        for (const DrawnOp& op : ops) {
+            if (c.group == 1 && op.kind == DrawnOp::Kind::text && op.font == "Marcatino" && op.text == "{")
+                groups.push_back({op.points[0].x, op.points[0].y - op.font_size, op.points[0].y});
+            if (c.group == 2 && op.kind == DrawnOp::Kind::polygon && op.points.size() == 6) {
+                Group g{op.points[0].x, op.points[0].y, op.points[0].y};
+                for (const platform::Vertex& v : op.points) {
+                    g.left = std::min(g.left, v.x);
+                    g.top = std::min(g.top, v.y);
+                    g.bottom = std::max(g.bottom, v.y);
+                }
+                groups.push_back(g);
+            }
+        }
+        ASSERT_FALSE(groups.empty()) << what;
+        int names = 0;
+        for (const DrawnOp& op : ops) {
+            if (op.kind != DrawnOp::Kind::text) continue;
+            if (op.text != "Chant" && op.text != "Piano" && op.text != "Ch." && op.text != "Pno") continue;
+            const int32_t y = op.points[0].y, right = op.points[0].x + text_width(op);
+            for (const Group& g : groups) {
+                if (y < g.top || y > g.bottom + 20) continue;  // another system's
+                names++;
+                EXPECT_LE(right, g.left) << what << ", " << op.text;
+            }
+            if (c.clear_already && (op.text == "Chant" || op.text == "Piano")) {
+                // Right-aligned, x_nom units left of the first system's first measure.
+                const short first_x = mesure_systeme(d->pag[1]->sys[1], 1, 1)->x;
+                EXPECT_NEAR(right, (first_x - c.x_nom) * kDotsPerUnit, 3) << what << ", " << op.text;
+            }
+        }
+        EXPECT_GE(names, 4) << what;
+    }
+}
+
+namespace {
+
+struct PageBox {
+    int32_t left, top, right, bottom;
+    bool meets(const PageBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+// The box of a drawn operation on the page: a text from its font's size and width, a line or a
+// polygon around its points, a music-font glyph as a small box around its drawing point.
+PageBox box_of(const DrawnOp& op) {
+    if (op.kind == DrawnOp::Kind::text) {
+        const int32_t x = op.points[0].x, y = op.points[0].y;
+        if (op.font == "Marcatino") {
+            const int32_t half = (int32_t)(3 * kDotsPerUnit);
+            return {x, y - half, x + 3 * half, y + half};
+        }
+        return {x, y - op.font_size * 3 / 4, x + text_width(op), y + op.font_size / 5};
+    }
+    PageBox b{op.points[0].x, op.points[0].y, op.points[0].x + 1, op.points[0].y + 1};
+    for (const platform::Vertex& v : op.points) {
+        b.left = std::min(b.left, v.x);
+        b.top = std::min(b.top, v.y);
+        b.right = std::max(b.right, v.x + 1);
+        b.bottom = std::max(b.bottom, v.y + 1);
+    }
+    return b;
+}
+
+bool is_syllable(const std::string& t) {
+    static const char* const kSung[] = {"Au", "clair", "de", "la", "lu-", "ne,", "mon", "a-", "mi", "Pier-",
+                                        "rot,", "pr\xEA-", "te-", "moi", "ta", "plu-", "me", "pour", "\xE9-",
+                                        "crire", "un", "mot.", "oh"};
+    for (const char* s : kSung)
+        if (t == s) return true;
+    return false;
+}
+
+}  // namespace
+
+// On the drawn pages, no syllable, text or chord symbol stands on a note head, an accidental, a
+// stem, a beam or a line of another staff, in its system or the systems next to it: each text
+// is measured against the music of every staff but its own (the staff a syllable hangs under,
+// the staff a chord symbol stands over).
+TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic) {
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        std::vector<DrawnOp> ops;
+        std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        picture->set_log(&ops);
+        CPrinter printer;
+        printer.dc = picture.get();
+        cur_drawing_page = page;
+        dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+        printer.dc = nullptr;
+        // The tops of the page's staves, in page order.
+        std::vector<int32_t> tops;
+        for (short k = 1; k <= d->pag[page]->tot_sys; k++) {
+            Systeme* sys = d->sys[d->pag[page]->sys[k]];
+            for (short j = 1; j <= sys->tot_por; j++)
+                tops.push_back((int32_t)(d->mes[d->por[sys->por[j]]->mes[1]]->py * kDotsPerUnit));
+        }
+        const int32_t staff_height = (int32_t)(24 * kDotsPerUnit);
+        // The staff a point of music belongs to: the nearest one.
+        auto staff_of = [&](int32_t y) {
+            size_t best = 0;
+            for (size_t i = 1; i < tops.size(); i++)
+                if (std::abs(y - (tops[i] + staff_height / 2)) < std::abs(y - (tops[best] + staff_height / 2))) best = i;
+            return best;
+        };
+        struct Music {
+            PageBox box;
+            size_t staff;
+        };
+        std::vector<Music> music;
+        for (const DrawnOp& op : ops) {
+            const bool glyph = op.kind == DrawnOp::Kind::text && op.font == "Marcatino" && op.text != "{";
+            if (!glyph && op.kind != DrawnOp::Kind::line && op.kind != DrawnOp::Kind::polygon &&
+                op.kind != DrawnOp::Kind::fill)
+                continue;
+            const PageBox b = box_of(op);
+            if (b.right - b.left > 200 * kDotsPerUnit && b.bottom - b.top > 2) continue;  // not music
+            music.push_back({b, staff_of((b.top + b.bottom) / 2)});
+        }
+        int checked = 0;
+        for (const DrawnOp& op : ops) {
+            if (op.kind != DrawnOp::Kind::text || op.font == "Marcatino" || op.text.empty()) continue;
+            if (op.text == "Chant" || op.text == "Piano" || op.text == "Ch." || op.text == "Pno") continue;
+            const PageBox b = box_of(op);
+            // A syllable's staff is the one above it, a chord symbol's or a text's the one below.
+            size_t own = 0;
+            const bool sung = is_syllable(op.text);
+            for (size_t i = 0; i < tops.size(); i++)
+                if (sung ? tops[i] + staff_height <= b.top : tops[i] >= b.bottom) {
+                    own = i;
+                    if (!sung) break;
+                }
+            checked++;
+            for (const Music& m : music)
+                if (m.staff != own && m.box.meets(b))
+                    ADD_FAILURE() << "page " << page << ": \"" << op.text << "\" at " << b.left << "," << b.top
+                                  << " meets the music of staff " << m.staff << " at " << m.box.left << ","
+                                  << m.box.top << "-" << m.box.right << "," << m.box.bottom;
+        }
+        EXPECT_GT(checked, 5) << "page " << page;
+    }
+}
