@@ -406,13 +406,20 @@ void Surface::arc(const Box& box, double start_degrees, double sweep_degrees)
 }
 
 // Fills the shape over the whole box with the brush, then strokes its outline with the pen
-// inside the box, so that a one-pixel outline runs along the box's outermost pixels.
+// inside the box, so that a one-pixel outline runs along the box's outermost pixels. A box filled
+// with the colour of its solid outline, no thinner than the pen, is only filled: the outline
+// would cover pixels the fill has coloured already (and a printed page would hold each such
+// box twice).
 void Surface::shape(const Box& box,
                     void (*path)(cairo_t*, double, double, double, double, double, double),
                     double rx, double ry)
 {
     Box b = normalized(box);
     if (empty(b)) return;
+    const int32_t pen_width = std::max(1, pen_.width);
+    const bool outline_filled = path == box_path && brush_.kind == Brush::Kind::solid &&
+        pen_.style == Pen::Style::solid && pen_.color == brush_.color && pen_width <= b.right - b.left &&
+        pen_width <= b.bottom - b.top;
     log(path == ellipse_path ? DrawnOp::Kind::ellipse : DrawnOp::Kind::rectangle,
         {{b.left, b.top}, {b.right, b.bottom}},
         brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
@@ -422,8 +429,8 @@ void Surface::shape(const Box& box,
             path(cr_, b.left, b.top, b.right, b.bottom, rx, ry);
             cairo_fill(cr_);
         }
-        if (pen_.style != Pen::Style::none) {
-            double half = std::max(1, pen_.width) / 2.0;
+        if (pen_.style != Pen::Style::none && !outline_filled) {
+            double half = pen_width / 2.0;
             set_source(pen_.color);
             set_line_style(false, true);
             path(cr_, b.left + half, b.top + half, b.right - half, b.bottom - half,

@@ -151,6 +151,37 @@ TEST(Surface, RectangleOutlinesTheBoxAndFillsWithTheBrush)
     EXPECT_EQ(blank, 1600 - red);
 }
 
+// A box filled with the colour of its solid outline is only filled: its pixels are those of the
+// box filled in that colour, normal or inverting, for boxes from one pixel up and pens up to the
+// box's size.
+TEST(Surface, BoxFilledInItsOutlineColourIsTheFilledBox)
+{
+    struct Case {
+        Box box;
+        int32_t pen_width;
+    };
+    const Case cases[] = {
+        {{5, 5, 6, 6}, 1},     {{10, 8, 61, 39}, 1}, {{10, 8, 61, 39}, 4},
+        {{20, 20, 22, 50}, 2}, {{3, 40, 70, 43}, 3}, {{61, 39, 10, 8}, 1},
+    };
+    for (Paint paint : {Paint::normal, Paint::invert})
+        for (const Case& c : cases) {
+            std::unique_ptr<Surface> shape = busy_picture();
+            std::unique_ptr<Surface> filled = busy_picture();
+            shape->set_paint(paint);
+            shape->set_pen({kRed, c.pen_width, Pen::Style::solid});
+            shape->set_brush({kRed, Brush::Kind::solid});
+            shape->rectangle(c.box);
+            if (paint == Paint::normal)
+                filled->fill(c.box, kRed);
+            else
+                filled->invert(c.box);
+            EXPECT_EQ(count_differences(*shape, *filled), 0)
+                << "box " << c.box.left << "," << c.box.top << " pen " << c.pen_width
+                << (paint == Paint::invert ? ", inverting" : "");
+        }
+}
+
 TEST(Surface, PolygonsCurvesAndArcs)
 {
     std::unique_ptr<Surface> s = white(100, 100);

@@ -1,0 +1,112 @@
+// Cost of printing a score of 26 pages to a PDF file (the "PDF file" printer, every page drawn
+// as the print command draws it), against drawing the same pages at 150 dots per inch onto a
+// picture and writing each as a PNG file. The time of one iteration is the whole score; the
+// "per_page" counter gives a page's share.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "../tests/layout/EngravingScore.h"
+#include "editor/ScorePrinting.h"
+#include "framework/CApplication.h"
+#include "framework/CPrinter.h"
+#include "framework/Startup.h"
+#include "layout/ScoreDrawing.h"
+#include "platform/Locations.h"
+#include "platform/MusicFont.h"
+#include "platform/Surface.h"
+#include "score/MusicClasses.h"
+#include "score/MusicSettings.h"
+
+namespace {
+
+constexpr short kColumns = 520;  // 26 pages of the piece's patterns
+constexpr float kDotsPerUnit = 150.0f / 72.0f;
+
+// The music font, the classes and a laid-out score for the run of `body`.
+template <class Body> void with_score(benchmark::State& state, Body body)
+{
+    const std::string data = platform::program_directory();
+    setenv("BRINDLECOT_DATA", data.c_str(), 0);
+    setenv("CUPS_SERVER", "127.0.0.1:1", 1);  // "PDF file" only: no print server is asked
+    std::string error;
+    if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SCREEN_WIDTH = 1280;
+    SCREEN_HEIGHT = 1024;
+    application = new CApplication("");
+    init_music_classes();
+    install_score_drawing();
+    couleur_notes = 0;
+    voix_visibles = -1;
+    {
+        CUserPanel panel(nullptr);
+        EngravingScore score(&panel, kColumns);
+        body(score);
+        state.counters["pages"] = score.d->tot_pag;
+        state.counters["per_page"] =
+            benchmark::Counter(state.iterations() * score.d->tot_pag,
+                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+    quit_music_classes();
+    delete application;
+    application = nullptr;
+}
+
+void BM_PrintToPdf(benchmark::State& state)
+{
+    const std::string file =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindlecot_bench_print.pdf";
+    with_score(state, [&](EngravingScore& score) {
+        for (auto _ : state) {
+            CPrinter printer;
+            printer.output_file = file;
+            const short pages = score.d->tot_pag;
+            printer.set_min_max_page(1, pages);
+            if (!printer.verify_printer_driver() || !printer.job_dialog() || !printer.start_document("Bench")) {
+                state.SkipWithError("no PDF printer");
+                return;
+            }
+            const float sx = printer.get_printing_width_pixel() / (float)printer.get_printing_width_mm() * 254 / 720;
+            const float sy = printer.get_printing_height_pixel() / (float)printer.get_printing_height_mm() * 254 / 720;
+            for (short p = 1; p <= pages; p++) {
+                printer.start_page();
+                cur_drawing_page = p;
+                dessiner_page_partition(p, &printer, sx, sy);
+                printer.stop_page();
+            }
+            printer.stop_document();
+        }
+    });
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_DrawPagesToPng(benchmark::State& state)
+{
+    const std::string file =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindlecot_bench_page.png";
+    with_score(state, [&](EngravingScore& score) {
+        for (auto _ : state) {
+            for (short p = 1; p <= score.d->tot_pag; p++) {
+                std::unique_ptr<platform::Surface> picture =
+                    platform::Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+                picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+                CPrinter printer;
+                printer.dc = picture.get();
+                cur_drawing_page = p;
+                dessiner_page_partition(p, &printer, kDotsPerUnit, kDotsPerUnit);
+                printer.dc = nullptr;
+                picture->write_png(file);
+            }
+        }
+    });
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_DrawPagesToPng)->Unit(benchmark::kMillisecond);
+
+}  // namespace
