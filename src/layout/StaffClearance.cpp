@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "framework/CUserPanel.h"
+#include "framework/Vector.h"
 #include "score/CChordLibrary.h"
 #include "score/CLyrics.h"
 #include "score/CMeasure.h"

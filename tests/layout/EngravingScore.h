@@ -14,6 +14,7 @@
 #include "framework/CUserPanel.h"
 #include "layout/Justification.h"
 #include "layout/PageLayout.h"
+#include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/MusicGlobals.h"
 #include "../score/ScoreFixture.h"  // found beside this folder, also from the benchmarks
