@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "framework/AppFixture.h"
 #include "framework/CPrinter.h"
@@ -106,7 +107,9 @@ class PageSetupDialog : public AppFixture {
 protected:
     void SetUp() override {
         saved_application = application;  // the program-wide one of these tests
-        saved_windows = win_array;
+        // The fixture makes its own window list and frees it at the end: the program-wide list
+        // is taken out of its reach here and given back afterwards, not freed under it.
+        saved_windows = std::exchange(win_array, nullptr);
         AppFixture::SetUp();
         previous = platform::current_directory();
         ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
