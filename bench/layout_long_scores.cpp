@@ -58,7 +58,8 @@ void justify_all(short columns, CUserPanel* panel)
     for (short c = 1; c <= columns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, panel, nullptr, &run);
 }
 
-void BM_CompleteLayout(benchmark::State& state) {
+void BM_CompleteLayout(benchmark::State& state)
+{
     const short columns = (short)state.range(0);
     std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
     CUserPanel panel(nullptr);
@@ -86,7 +87,8 @@ short page_of(short c, CArrayInt& messys, CArrayInt& syspag)
 }
 
 // A note of one measure moves; the edited columns are taken in turn over the whole score.
-void BM_RelayoutAfterEdit(benchmark::State& state) {
+void BM_RelayoutAfterEdit(benchmark::State& state)
+{
     const short columns = (short)state.range(0);
     std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
     CUserPanel panel(nullptr);

@@ -52,8 +52,8 @@ struct StretchSymbol {
 
 class ColumnJustifier {
 public:
-    ColumnJustifier(Document* d, short m, short p, short all, short wid, float scalex,
-                    float scaley, CUserPanel* up, CUndoManager* undo, ColumnRun* in_force = nullptr);
+    ColumnJustifier(Document* d, short m, short p, short all, short wid, float scalex, float scaley, CUserPanel* up,
+                    CUndoManager* undo, ColumnRun* in_force = nullptr);
     void run();
 
     // Limits of the work tables, beyond which the surplus is ignored.

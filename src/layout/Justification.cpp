@@ -12,14 +12,16 @@
 #include "score/MusicGlobals.h"
 #include "framework/CUndoManager.h"
 
-void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley,
-                      CUserPanel* up, CUndoManager* undo, ColumnRun* run) {
+void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley, CUserPanel* up,
+                      CUndoManager* undo, ColumnRun* run)
+{
     if (!doc || !doc->sys || !doc->sys[1] || !mesure_maitre(doc, m, p)) return;
     ColumnJustifier(doc, m, p, all, wid, scalex, scaley, up, undo, run).run();
     if (run) run->justified(m);
 }
 
-void ColumnRun::stand_at(short m) {
+void ColumnRun::stand_at(short m)
+{
     const short staves = doc->sys[1]->tot_por;
     if (document_ == doc && at_ == m && (short)staves_.size() == staves + 1) return;
     document_ = doc;
@@ -32,28 +34,31 @@ void ColumnRun::stand_at(short m) {
     }
 }
 
-short ColumnRun::clef_at(short m, short p) {
+short ColumnRun::clef_at(short m, short p)
+{
     stand_at(m);
     return p >= 1 && p < (short)staves_.size() ? staves_[p].clef : get_clef_start(m, p);
 }
 
-CKeySig* ColumnRun::key_at(short m, short p) {
+CKeySig* ColumnRun::key_at(short m, short p)
+{
     stand_at(m);
     return p >= 1 && p < (short)staves_.size() ? staves_[p].key : get_armure_start(m, p);
 }
 
-void ColumnRun::justified(short m) {
+void ColumnRun::justified(short m)
+{
     stand_at(m);
     for (short i = 1; i < (short)staves_.size(); i++)
         en_vigueur_suivante(m, i, &staves_[i].clef, &staves_[i].key, &staves_[i].time);
     at_ = (short)(m + 1);
 }
 
-ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, short wid_,
-                                 float scalex_, float scaley_, CUserPanel* up_,
-                                 CUndoManager* undo_, ColumnRun* in_force_)
-    : d(d_), m(m_), p(p_), all(all_), wid(wid_), scalex(scalex_), scaley(scaley_), up(up_),
-      undo(undo_), in_force(in_force_) {
+ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, short wid_, float scalex_, float scaley_,
+                                 CUserPanel* up_, CUndoManager* undo_, ColumnRun* in_force_)
+    : d(d_), m(m_), p(p_), all(all_), wid(wid_), scalex(scalex_), scaley(scaley_), up(up_), undo(undo_),
+      in_force(in_force_)
+{
     staves = d->sys[1]->tot_por;
 }
 

@@ -48,5 +48,5 @@ private:
 // lyrics (a measuring panel stands in when it is null). With `undo`, every treated measure is
 // recorded before it changes. With `run`, what is in force at the column's start comes from it
 // and it moves on to the next column.
-void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley,
-                      CUserPanel* up, CUndoManager* undo, ColumnRun* run = nullptr);
+void justifier_mesure(short m, short p, short all, short wid, float scalex, float scaley, CUserPanel* up,
+                      CUndoManager* undo, ColumnRun* run = nullptr);

@@ -40,10 +40,9 @@ struct Timed {
 
 class Conversion {
 public:
-    Conversion(Document* d_, CMeasure* m, short col, short staff, short clef_in_force,
-               CKeySig* key_in_force)
-        : d(d_), measure(m), column(col), p(staff), start_clef(clef_in_force),
-          start_key(key_in_force) {}
+    Conversion(Document* d_, CMeasure* m, short col, short staff, short clef_in_force, CKeySig* key_in_force)
+        : d(d_), measure(m), column(col), p(staff), start_clef(clef_in_force), start_key(key_in_force)
+    {}
     void timing();
     void pitches();
     void order_symbols();
@@ -60,7 +59,7 @@ private:
     Document* d;
     CMeasure* measure;
     short column, p;
-    short start_clef;   // in force at the measure's start
+    short start_clef;  // in force at the measure's start
     CKeySig* start_key;
     int32_t F = 0, W = 0, L = 0, N = 0, B = 0;
     short V = 0;
@@ -287,8 +286,8 @@ void conversion_graphique_midi(short m, short p, short timing) {
     conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
 }
 
-void conversion_graphique_midi(short m, short p, short timing, short clef_in_force,
-                               CKeySig* key_in_force) {
+void conversion_graphique_midi(short m, short p, short timing, short clef_in_force, CKeySig* key_in_force)
+{
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
     measure->change_mes_flags(0x02, 0);

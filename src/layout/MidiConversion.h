@@ -15,5 +15,4 @@ void conversion_graphique_midi(short m, short p, short timing);
 // caller, which knows them (a run of columns in score order), instead of a look back along the
 // staff.
 class CKeySig;
-void conversion_graphique_midi(short m, short p, short timing, short clef_in_force,
-                               CKeySig* key_in_force);
+void conversion_graphique_midi(short m, short p, short timing, short clef_in_force, CKeySig* key_in_force);

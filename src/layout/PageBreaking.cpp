@@ -28,14 +28,15 @@ short column_slot(short ma, short p) {
 
 // How far left of the staff an instrument's name of width w reaches, placed as the document
 // places names and moved clear of its bracket.
-short name_reach(short p, int32_t w) {
+short name_reach(short p, int32_t w)
+{
     short x1 = doc->ins[1].x_nom;
     int32_t reach, right;  // left end and right end, counted leftwards from the staff
     switch (doc->position_nom) {
-        case 1: reach = x1 + w, right = x1; break;
-        case 2: return x1;
-        case 3: reach = x1 + w / 2, right = x1 - w / 2; break;
-        default: reach = doc->ins[p].x_nom, right = doc->ins[p].x_nom - w; break;
+    case 1: reach = x1 + w, right = x1; break;
+    case 2: return x1;
+    case 3: reach = x1 + w / 2, right = x1 - w / 2; break;
+    default: reach = doc->ins[p].x_nom, right = doc->ins[p].x_nom - w; break;
     }
     short clear = name_clearance(p);
     if (clear > 0 && right < clear) reach += clear - right;
@@ -54,7 +55,7 @@ short name_extent(CUserPanel* panel, short p, bool full, short percent) {
     return name_reach(p, w);
 }
 
-constexpr short NAME_GAP = 3;        // between a name and the bracket beside it
+constexpr short NAME_GAP = 3;  // between a name and the bracket beside it
 constexpr short BRACE_OVERHANG = 6;  // the brace glyph's reach beyond its nominal width
 
 short bracket_extent(short p) {
@@ -101,7 +102,8 @@ void free_system(short s) {
 
 }  // namespace
 
-short name_clearance(short p) {
+short name_clearance(short p)
+{
     if (!doc || p < 1 || p > doc->tot_ins) return 0;
     for (short r = p; r >= 1; r--) {
         const Ins& in = doc->ins[r];

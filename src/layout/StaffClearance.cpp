@@ -19,19 +19,23 @@ struct Box {
     int32_t left, top, right, bottom;
 };
 
-bool across(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right; }
+bool across(const Box& a, const Box& b)
+{
+    return a.left < b.right && b.left < a.right;
+}
 
 constexpr short STAFF_TOP = 2, STAFF_BOTTOM = 26;  // the outer lines
-constexpr short HEAD_HALF = 3;                      // half a head's height
+constexpr short HEAD_HALF = 3;  // half a head's height
 constexpr short HEAD_WIDTH = 8;
 constexpr short LEDGER_OVERHANG = 2;
 constexpr short BEAM_THICKNESS = 4;
 constexpr short CHORD_HEIGHT = 18;  // a chord symbol without its template
-constexpr short GAP = 2;            // left between a text and what it cleared
+constexpr short GAP = 2;  // left between a text and what it cleared
 
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
 // the staff's lines.
-void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out) {
+void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
+{
     for (CMeasure* m : staff) {
         if (!m) continue;
         out->push_back({m->x, STAFF_TOP, m->x + m->width, STAFF_BOTTOM});
@@ -50,7 +54,8 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out) {
 }
 
 // The texts of a staff: its syllables, text blocks and chord symbols.
-void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out) {
+void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
+{
     short chord_height = CHORD_HEIGHT;
     if (chord_library && chord_library->sym_def)
         chord_height = (short)(chord_library->sym_def->y2 - chord_library->sym_def->y1);
@@ -84,12 +89,16 @@ void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vec
 
 // The distance between the staves' tops from which box a of the upper staff stands above box b
 // of the lower one with `gap` between them.
-int32_t apart(const Box& a, const Box& b, short gap) { return a.bottom - b.top + gap; }
+int32_t apart(const Box& a, const Box& b, short gap)
+{
+    return a.bottom - b.top + gap;
+}
 
 }  // namespace
 
-short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower,
-                     short present, CUserPanel* panel) {
+short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
+                     CUserPanel* panel)
+{
     if (!doc) return present;
     std::unique_ptr<CUserPanel> scratch;
     if (!panel) {
@@ -126,7 +135,8 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
 
 namespace {
 
-std::vector<CMeasure*> staff_measures(short s, short j) {
+std::vector<CMeasure*> staff_measures(short s, short j)
+{
     std::vector<CMeasure*> out;
     Systeme* sys = doc->sys[s];
     Portee* staff = sys && j >= 1 && j <= sys->tot_por ? doc->por[sys->por[j]] : nullptr;
@@ -134,11 +144,15 @@ std::vector<CMeasure*> staff_measures(short s, short j) {
     return out;
 }
 
-short staff_top(const std::vector<CMeasure*>& staff) { return staff.empty() || !staff[0] ? 0 : staff[0]->py; }
+short staff_top(const std::vector<CMeasure*>& staff)
+{
+    return staff.empty() || !staff[0] ? 0 : staff[0]->py;
+}
 
 }  // namespace
 
-void clear_staves_of_system(short s, CUserPanel* panel) {
+void clear_staves_of_system(short s, CUserPanel* panel)
+{
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
     Systeme* sys = doc->sys[s];
     for (short j = 1; j < sys->tot_por; j++) {
@@ -155,7 +169,8 @@ void clear_staves_of_system(short s, CUserPanel* panel) {
     }
 }
 
-short clear_systems(short upper, short lower, short present, CUserPanel* panel) {
+short clear_systems(short upper, short lower, short present, CUserPanel* panel)
+{
     if (!doc || !doc->sys[upper] || !doc->sys[lower]) return present;
     return clear_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present, panel);
 }

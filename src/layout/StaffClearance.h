@@ -17,8 +17,8 @@ class CUserPanel;
 // texts: `present` when nothing of the one overlaps the other at that distance, else the
 // smallest distance that leaves a small gap. `panel` measures the syllables (a scratch one when
 // null).
-short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower,
-                     short present, CUserPanel* panel);
+short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
+                     CUserPanel* panel);
 
 // Moves the staves of laid-out system s down, each as far as its texts or those of the staff
 // above it ask (clear_distance), the staves under it following.

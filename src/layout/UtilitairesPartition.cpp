@@ -255,7 +255,8 @@ void join(CNote* from, CNote* to, short gap) {
 // The ties leaving one chord that would all curve the same way lie on top of each other: the
 // outermost one on the other side turns (the highest upwards, or the lowest downwards), so that
 // they curve apart. Ties already curving apart, and the ties of single notes, stay as they are.
-void part_chord_ties(CMeasure* m) {
+void part_chord_ties(CMeasure* m)
+{
     for (int i = 1; i <= m->total(); i++) {
         CNote* first = m->get_note_item((short)i);
         if (!first || first->cid == 0 || !(first->flags & TIE_FOUND)) continue;
@@ -270,8 +271,10 @@ void part_chord_ties(CMeasure* m) {
             if (n->y > lowest->y) lowest = n;
         }
         if (earlier || highest == lowest || (up && down)) continue;  // each chord once
-        if (down) highest->tdh = -4;
-        else lowest->tdh = 4;
+        if (down)
+            highest->tdh = -4;
+        else
+            lowest->tdh = 4;
     }
 }
 

@@ -230,7 +230,8 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
             else empty(5);
         }
         if (elements >= 6) {
-            if (bass) place_alteration(6, note_alteration(chord->alt_bass));
+            if (bass)
+                place_alteration(6, note_alteration(chord->alt_bass));
             else empty(6);
         }
         if (elements >= 6) {

@@ -25,11 +25,13 @@ class EngravingPage : public DrawingTest {};
 
 }  // namespace
 
-TEST_F(EngravingPage, PagesOfTheTestPieceAsPictures) {
+TEST_F(EngravingPage, PagesOfTheTestPieceAsPictures)
+{
     EngravingScore score(&panel);
     ASSERT_GE(score.d->tot_pag, 1);
     for (short page = 1; page <= score.d->tot_pag; page++) {
-        std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        std::unique_ptr<Surface> picture =
+            Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
         picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
         CPrinter printer;
         printer.dc = picture.get();
@@ -45,9 +47,11 @@ TEST_F(EngravingPage, PagesOfTheTestPieceAsPictures) {
 namespace {
 
 // Draws page 1 of the current score, logging every operation, at 150 dots per inch.
-std::vector<DrawnOp> logged_page() {
+std::vector<DrawnOp> logged_page()
+{
     std::vector<DrawnOp> ops;
-    std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+    std::unique_ptr<Surface> picture =
+        Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
     picture->set_log(&ops);
     CPrinter printer;
     printer.dc = picture.get();
@@ -57,7 +61,8 @@ std::vector<DrawnOp> logged_page() {
     return ops;
 }
 
-int32_t text_width(const DrawnOp& op) {
+int32_t text_width(const DrawnOp& op)
+{
     std::shared_ptr<const platform::Font> font = platform::Font::create({op.font, op.font_size, 0, 0});
     return font ? font->string_width(op.text) : 0;
 }
@@ -66,19 +71,19 @@ int32_t text_width(const DrawnOp& op) {
 
 // The staff names stand clear of the brace or bracket beside them, however the names are placed
 // and whichever groups the staves; a name already clear stays where the settings put it.
-TEST_F(EngravingPage, StaffNamesStandClearOfBracesAndBrackets) {
+TEST_F(EngravingPage, StaffNamesStandClearOfBracesAndBrackets)
+{
     struct Case {
-        short group;          // 1 brace, 2 bracket
+        short group;  // 1 brace, 2 bracket
         short position, x_nom;  // how the names are placed
         bool clear_already;
     };
     const Case cases[] = {
-        {1, 1, 6, false}, {2, 1, 6, false}, {1, 3, 6, false}, {1, 0, 6, false},
-        {1, 1, 40, true}, {2, 1, 40, true},
+        {1, 1, 6, false}, {2, 1, 6, false}, {1, 3, 6, false}, {1, 0, 6, false}, {1, 1, 40, true}, {2, 1, 40, true},
     };
     for (const Case& c : cases) {
-        const std::string what = "group " + std::to_string(c.group) + ", position " +
-                                 std::to_string(c.position) + ", x_nom " + std::to_string(c.x_nom);
+        const std::string what = "group " + std::to_string(c.group) + ", position " + std::to_string(c.position) +
+            ", x_nom " + std::to_string(c.x_nom);
         EngravingScore score(&panel, 12);
         Document* d = score.d;
         d->ins[1].accol_type = c.group;
@@ -129,14 +134,13 @@ namespace {
 
 struct PageBox {
     int32_t left, top, right, bottom;
-    bool meets(const PageBox& o) const {
-        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
+    bool meets(const PageBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
 };
 
 // The box of a drawn operation on the page: a text from its font's size and width, a line or a
 // polygon around its points, a music-font glyph as a small box around its drawing point.
-PageBox box_of(const DrawnOp& op) {
+PageBox box_of(const DrawnOp& op)
+{
     if (op.kind == DrawnOp::Kind::text) {
         const int32_t x = op.points[0].x, y = op.points[0].y;
         if (op.font == "Marcatino") {
@@ -155,10 +159,11 @@ PageBox box_of(const DrawnOp& op) {
     return b;
 }
 
-bool is_syllable(const std::string& t) {
-    static const char* const kSung[] = {"Au", "clair", "de", "la", "lu-", "ne,", "mon", "a-", "mi", "Pier-",
-                                        "rot,", "pr\xEA-", "te-", "moi", "ta", "plu-", "me", "pour", "\xE9-",
-                                        "crire", "un", "mot.", "oh"};
+bool is_syllable(const std::string& t)
+{
+    static const char* const kSung[] = {"Au", "clair", "de",    "la",      "lu-", "ne,",  "mon", "a-",
+                                        "mi", "Pier-", "rot,",  "pr\xEA-", "te-", "moi",  "ta",  "plu-",
+                                        "me", "pour",  "\xE9-", "crire",   "un",  "mot.", "oh"};
     for (const char* s : kSung)
         if (t == s) return true;
     return false;
@@ -170,12 +175,14 @@ bool is_syllable(const std::string& t) {
 // stem, a beam or a line of another staff, in its system or the systems next to it: each text
 // is measured against the music of every staff but its own (the staff a syllable hangs under,
 // the staff a chord symbol stands over).
-TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic) {
+TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic)
+{
     EngravingScore score(&panel);
     Document* d = score.d;
     for (short page = 1; page <= d->tot_pag; page++) {
         std::vector<DrawnOp> ops;
-        std::unique_ptr<Surface> picture = Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        std::unique_ptr<Surface> picture =
+            Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
         picture->set_log(&ops);
         CPrinter printer;
         printer.dc = picture.get();
@@ -194,7 +201,8 @@ TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic) {
         auto staff_of = [&](int32_t y) {
             size_t best = 0;
             for (size_t i = 1; i < tops.size(); i++)
-                if (std::abs(y - (tops[i] + staff_height / 2)) < std::abs(y - (tops[best] + staff_height / 2))) best = i;
+                if (std::abs(y - (tops[i] + staff_height / 2)) < std::abs(y - (tops[best] + staff_height / 2)))
+                    best = i;
             return best;
         };
         struct Music {
@@ -228,8 +236,8 @@ TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic) {
             for (const Music& m : music)
                 if (m.staff != own && m.box.meets(b))
                     ADD_FAILURE() << "page " << page << ": \"" << op.text << "\" at " << b.left << "," << b.top
-                                  << " meets the music of staff " << m.staff << " at " << m.box.left << ","
-                                  << m.box.top << "-" << m.box.right << "," << m.box.bottom;
+                                  << " meets the music of staff " << m.staff << " at " << m.box.left << "," << m.box.top
+                                  << "-" << m.box.right << "," << m.box.bottom;
         }
         EXPECT_GT(checked, 5) << "page " << page;
     }

@@ -24,7 +24,8 @@ struct EngravingScore : ScoreFixture {
     static constexpr short KEY_CHANGE = 21;
 
     // `columns` longer than 40 repeats the piece's patterns (the key stays two flats).
-    explicit EngravingScore(CUserPanel* measuring, short columns = COLUMNS) : ScoreFixture(2, columns) {
+    explicit EngravingScore(CUserPanel* measuring, short columns = COLUMNS) : ScoreFixture(2, columns)
+    {
         Sub_document& sd = d->sub_doc[d->cur_sub_doc];
         sd.mx = 595;
         sd.my = 841;
@@ -65,14 +66,16 @@ struct EngravingScore : ScoreFixture {
     }
 
     // The syllables sung, in turn.
-    const char* syllable() {
-        static const char* const kWords[] = {"Au", "clair", "de", "la", "lu-", "ne,", "mon", "a-",
-                                             "mi", "Pier-", "rot,", "pr\xEA-", "te-", "moi", "ta", "plu-",
-                                             "me", "pour", "\xE9-", "crire", "un", "mot."};
+    const char* syllable()
+    {
+        static const char* const kWords[] = {"Au", "clair", "de",    "la",      "lu-", "ne,", "mon", "a-",
+                                             "mi", "Pier-", "rot,",  "pr\xEA-", "te-", "moi", "ta",  "plu-",
+                                             "me", "pour",  "\xE9-", "crire",   "un",  "mot."};
         return kWords[next_word++ % (sizeof kWords / sizeof kWords[0])];
     }
 
-    void chord_symbol(short c, short p, const char* name) {
+    void chord_symbol(short c, short p, const char* name)
+    {
         CChordUse* use = new CChordUse;
         use->x = 20;
         use->y = -12;
@@ -84,67 +87,69 @@ struct EngravingScore : ScoreFixture {
         d->sub_doc[d->cur_sub_doc].chprog->set_chord(c, 0, &chord);
     }
 
-    void treble(short c) {
+    void treble(short c)
+    {
         static const char* const kChords[] = {"G", "Em", "Am7", "D7", "Bb", "Eb", "F7", "Gm"};
         chord_symbol(c, 1, kChords[(c - 1) % 4 + (c >= KEY_CHANGE ? 4 : 0)]);
         switch (c % 5) {
-            case 0:  // four quarters, sung
-                for (short y : {14, 11, 8, 11}) lyric(c, 1, note(c, 1, y, 3), syllable());
-                break;
-            case 1: {  // beamed eighths with a sharp and a natural
-                short k = 0;
-                for (short y : {20, 17, 14, 17, 11, 8, 11, 14}) {
-                    CNote* n = note(c, 1, y, 4);
-                    if (k == 2) n->alt = 4;
-                    if (k == 5) n->alt = 3;
-                    if (k % 2 == 0) lyric(c, 1, n, syllable());
-                    k++;
-                }
-                break;
+        case 0:  // four quarters, sung
+            for (short y : {14, 11, 8, 11}) lyric(c, 1, note(c, 1, y, 3), syllable());
+            break;
+        case 1: {  // beamed eighths with a sharp and a natural
+            short k = 0;
+            for (short y : {20, 17, 14, 17, 11, 8, 11, 14}) {
+                CNote* n = note(c, 1, y, 4);
+                if (k == 2) n->alt = 4;
+                if (k == 5) n->alt = 3;
+                if (k % 2 == 0) lyric(c, 1, n, syllable());
+                k++;
             }
-            case 2: {  // a dotted quarter and an eighth, a two-note chord tied over the bar line
-                CNote* dotted = note(c, 1, 11, 3);
-                dotted->point = 1;
-                dotted->length = 720;
-                dotted->adjust();
-                lyric(c, 1, dotted, syllable());
-                note(c, 1, 14, 4);
-                for (CNote* n : chord(c, 1, {11, 17}, 2)) n->flags |= 1;
-                break;
-            }
-            case 3:  // the tied chord ends, then a quarter with a flat
-                for (CNote* n : chord(c, 1, {11, 17}, 2)) n->flags |= 2;
-                lyric(c, 1, note(c, 1, 8, 3), syllable());
-                note(c, 1, 11, 3)->alt = 2;
-                break;
-            default:  // sixteenths, an eighth rest, an eighth and a half note
-                for (short y : {23, 20, 17, 14}) note(c, 1, y, 5);
-                rest(c, 1, 4);
-                note(c, 1, 11, 4);
-                lyric(c, 1, note(c, 1, 14, 2), syllable());
-                break;
+            break;
+        }
+        case 2: {  // a dotted quarter and an eighth, a two-note chord tied over the bar line
+            CNote* dotted = note(c, 1, 11, 3);
+            dotted->point = 1;
+            dotted->length = 720;
+            dotted->adjust();
+            lyric(c, 1, dotted, syllable());
+            note(c, 1, 14, 4);
+            for (CNote* n : chord(c, 1, {11, 17}, 2)) n->flags |= 1;
+            break;
+        }
+        case 3:  // the tied chord ends, then a quarter with a flat
+            for (CNote* n : chord(c, 1, {11, 17}, 2)) n->flags |= 2;
+            lyric(c, 1, note(c, 1, 8, 3), syllable());
+            note(c, 1, 11, 3)->alt = 2;
+            break;
+        default:  // sixteenths, an eighth rest, an eighth and a half note
+            for (short y : {23, 20, 17, 14}) note(c, 1, y, 5);
+            rest(c, 1, 4);
+            note(c, 1, 11, 4);
+            lyric(c, 1, note(c, 1, 14, 2), syllable());
+            break;
         }
     }
 
-    void bass(short c) {
+    void bass(short c)
+    {
         if (c % 2 == 0) chord_symbol(c, 2, nullptr);  // the column's chord again
         switch (c % 3) {
-            case 0:  // four quarters, the second sung
-                note(c, 2, 20, 3);
-                lyric(c, 2, note(c, 2, 14, 3), "oh");
-                note(c, 2, 17, 3)->alt = c % 2 ? 4 : 2;
-                note(c, 2, 26, 3);
-                break;
-            case 1:  // two half notes, the first a chord
-                chord(c, 2, {14, 20}, 2);
-                note(c, 2, 23, 2);
-                break;
-            default:  // a low beamed pair of eighths, a quarter and a half
-                note(c, 2, 29, 4);
-                note(c, 2, 32, 4);
-                note(c, 2, 20, 3);
-                note(c, 2, 14, 2);
-                break;
+        case 0:  // four quarters, the second sung
+            note(c, 2, 20, 3);
+            lyric(c, 2, note(c, 2, 14, 3), "oh");
+            note(c, 2, 17, 3)->alt = c % 2 ? 4 : 2;
+            note(c, 2, 26, 3);
+            break;
+        case 1:  // two half notes, the first a chord
+            chord(c, 2, {14, 20}, 2);
+            note(c, 2, 23, 2);
+            break;
+        default:  // a low beamed pair of eighths, a quarter and a half
+            note(c, 2, 29, 4);
+            note(c, 2, 32, 4);
+            note(c, 2, 20, 3);
+            note(c, 2, 14, 2);
+            break;
         }
     }
 

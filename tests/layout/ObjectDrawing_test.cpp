@@ -553,18 +553,15 @@ TEST_F(DrawingTest, TextsOnThePrinter) {
 // The flats of a chord symbol, of its root and of its bass, are the music font's flat glyphs,
 // standing after the root's letter and lower than a raised letter would; the letters and the
 // other alterations keep the template's font.
-TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph) {
+TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph)
+{
     struct Case {
         const char* name;
-        size_t flats;        // music-font flats drawn
+        size_t flats;  // music-font flats drawn
         const char* letters;  // the letters drawn in the template's font, in turn
     };
     const Case cases[] = {
-        {"Bb7", 1, "B7"},
-        {"Eb", 1, "E"},
-        {"Ebm7/Bb", 2, "Em7/B"},
-        {"F#m", 0, "F#m"},
-        {"C", 0, "C"},
+        {"Bb7", 1, "B7"}, {"Eb", 1, "E"}, {"Ebm7/Bb", 2, "Em7/B"}, {"F#m", 0, "F#m"}, {"C", 0, "C"},
     };
     ScoreFixture score(1, 1);
     start(300, 200);

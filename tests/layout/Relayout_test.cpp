@@ -111,9 +111,7 @@ struct Laid : Paper {
     void justify_all() {
         for (short c = 1; c <= kColumns; c++) justify(c);
     }
-    void justify(short c, ColumnRun* run = nullptr) {
-        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, run);
-    }
+    void justify(short c, ColumnRun* run = nullptr) { justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, run); }
     // The page that holds column c.
     short page_of(short c) {
         CArrayInt messys, syspag;
@@ -243,34 +241,35 @@ const std::vector<short> kOrders[] = {
 // Every column justified in a run gives the pitches (from the clef and key in force), the
 // places and widths that looking back along each staff gives, before and after the score is
 // laid out, whatever clef, key or time change the score holds and wherever it stands.
-TEST(Relayout, JustifyingInARunAsColumnByColumn) {
+TEST(Relayout, JustifyingInARunAsColumnByColumn)
+{
     for (bool silent_line : {false, true})
-    for (const std::vector<short>& order : kOrders)
-    for (const Edit& e : kEdits) {
-        std::vector<short> columns = order;
-        for (short c = 1; columns.size() < (size_t)kColumns && order.empty(); c++) columns.push_back(c);
-        Laid in_run(false, silent_line), one_by_one(false, silent_line);
-        for (Laid* l : {&in_run, &one_by_one}) {
-            doc = l->score.d;
-            e.apply(l->score, e.column);
-        }
-        doc = in_run.score.d;
-        ColumnRun run;
-        for (short c : columns) in_run.justify(c, &run);
-        doc = one_by_one.score.d;
-        for (short c : columns) one_by_one.justify(c);
-        const std::string what = std::string(e.what) + (order.empty() ? "" : ", columns out of order") +
-                                 (silent_line ? ", a silent line" : "");
-        EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "") << what;
-        for (Laid* l : {&in_run, &one_by_one}) {
-            doc = l->score.d;
-            mise_en_page(1.0f, 1.0f, &l->panel);
-        }
-        doc = in_run.score.d;
-        for (short c : columns) in_run.justify(c, &run);
-        doc = one_by_one.score.d;
-        for (short c : columns) one_by_one.justify(c);
-        EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "")
-            << what << ", laid out";
-    }
+        for (const std::vector<short>& order : kOrders)
+            for (const Edit& e : kEdits) {
+                std::vector<short> columns = order;
+                for (short c = 1; columns.size() < (size_t)kColumns && order.empty(); c++) columns.push_back(c);
+                Laid in_run(false, silent_line), one_by_one(false, silent_line);
+                for (Laid* l : {&in_run, &one_by_one}) {
+                    doc = l->score.d;
+                    e.apply(l->score, e.column);
+                }
+                doc = in_run.score.d;
+                ColumnRun run;
+                for (short c : columns) in_run.justify(c, &run);
+                doc = one_by_one.score.d;
+                for (short c : columns) one_by_one.justify(c);
+                const std::string what = std::string(e.what) + (order.empty() ? "" : ", columns out of order") +
+                    (silent_line ? ", a silent line" : "");
+                EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "") << what;
+                for (Laid* l : {&in_run, &one_by_one}) {
+                    doc = l->score.d;
+                    mise_en_page(1.0f, 1.0f, &l->panel);
+                }
+                doc = in_run.score.d;
+                for (short c : columns) in_run.justify(c, &run);
+                doc = one_by_one.score.d;
+                for (short c : columns) one_by_one.justify(c);
+                EXPECT_EQ(first_difference(layout_text(in_run.score.d), layout_text(one_by_one.score.d)), "")
+                    << what << ", laid out";
+            }
 }

@@ -263,8 +263,7 @@ TEST_F(DrawingTest, ChordSymbolsOverEveryMeasure) {
     ASSERT_TRUE(surface->write_png(drawing_test::output_file("score_chord_symbols.png")));
     // Roots, accidentals, types and basses, each its own text of the template; a flat is the
     // music font's glyph.
-    for (const char* t : {"D", "m7", "G", "7", "/", "B", "E", "Maj7", "F", "#"})
-        EXPECT_GE(texts(t).size(), 1u) << t;
+    for (const char* t : {"D", "m7", "G", "7", "/", "B", "E", "Maj7", "F", "#"}) EXPECT_GE(texts(t).size(), 1u) << t;
     EXPECT_GE(glyphs('b').size(), 1u);
     EXPECT_EQ(texts("b").size(), 0u);
     EXPECT_EQ(texts("dim7").size(), 0u);  // its drawing stands in for the name

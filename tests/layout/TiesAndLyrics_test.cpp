@@ -63,12 +63,13 @@ TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve) {
 
 // The ties of one chord curve apart: when they would all curve the same way the outermost one
 // on the other side turns; ties that already part, single notes and a chord with one tie stay.
-TEST(TieCheck, TiesOfAChordCurveApart) {
+TEST(TieCheck, TiesOfAChordCurveApart)
+{
     struct Case {
         const char* what;
         std::vector<short> ys, tdhs;  // the chord's tied notes, from the first item on
-        short single_y;               // a tied note outside the chord (0 none)
-        std::vector<short> after;     // the chord's tdh after the check
+        short single_y;  // a tied note outside the chord (0 none)
+        std::vector<short> after;  // the chord's tdh after the check
     } cases[] = {
         {"two notes both below", {11, 17}, {5, 5}, 0, {-4, 4}},
         {"two notes both above", {11, 17}, {-5, -5}, 0, {-4, 4}},
