@@ -86,6 +86,10 @@ short page_of(short c, CArrayInt& messys, CArrayInt& syspag)
     return 1;
 }
 
+// Steps between the columns edited in turn: prime, so that a few dozen edits reach every part
+// of the score, its first and last pages included.
+constexpr short kEditStride = 97;
+
 // A note of one measure moves; the edited columns are taken in turn over the whole score.
 void BM_RelayoutAfterEdit(benchmark::State& state)
 {
@@ -106,7 +110,7 @@ void BM_RelayoutAfterEdit(benchmark::State& state)
         justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
         recup_tableaux(&messys, &syspag);
         adapter_mep(&messys, &syspag, page_of(c, messys, syspag), 1.0f, 1.0f, &panel, 1, nullptr, 0);
-        c = (short)(c % columns + 1);
+        c = (short)((c - 1 + kEditStride) % columns + 1);
     }
     state.counters["pages"] = score->d->tot_pag;
 }

@@ -164,6 +164,10 @@ void liberer_systeme(short s) {
 }
 
 Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
+    return create_page_allsys(tab, first, tab->total(), undo);
+}
+
+Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* undo) {
     short total = tab->total();
     Page* list = nouveau_page(total);
     if (!list) return nullptr;
@@ -172,7 +176,7 @@ Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
     short c = 1;
     for (short s = 1; s <= total; s++) {
         short n = tab->get(s);
-        if (s < first) {  // kept as it stands: only its columns are counted
+        if (s < first || s > last) {  // kept as it stands: only its columns are counted
             list->sys[s] = 0;
             c = (short)(c + n);
             continue;

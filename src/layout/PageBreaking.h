@@ -29,6 +29,8 @@ void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab);
 // `first` stay 0 (those lines are kept as they stand). Null when a slot or a record could not be
 // had (nothing is then left behind).
 Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo);
+// The same for the items from `first` to `last` only; the entries after `last` stay 0 too.
+Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* undo);
 // The height by which system s shrinks when its droppable staves go; with `apply` they go and
 // the others move up. A system never loses all its staves.
 short optimiser_systeme(short s, short apply, CUndoManager* undo);

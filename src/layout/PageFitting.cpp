@@ -8,7 +8,10 @@
 #include "layout/PageBreaking.h"
 #include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
+#include "score/CKeySig.h"
 #include "score/CMeasure.h"
+#include "score/CTimeSig.h"
+#include "score/ScoreItems.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
@@ -149,11 +152,142 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
     }
 }
 
+namespace {
+
+bool same_table(CArrayInt& a, CArrayInt* b) {
+    if (a.total() != b->total()) return false;
+    for (short i = 1; i <= a.total(); i++)
+        if (a.get(i) != b->get(i)) return false;
+    return true;
+}
+
+// The clef and the key signature of measure m: its header copies (`header` true) or the last
+// of its own.
+CClef* clef_of(CMeasure* m, bool header) {
+    CClef* found = nullptr;
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CClef* k = m->get_clef_item(i); k && (k->type == 1) == header) found = k;
+    return found;
+}
+CKeySig* key_of(CMeasure* m, bool header) {
+    CKeySig* found = nullptr;
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CKeySig* k = m->get_keysig_item(i); k && ((k->flags & 0x1) != 0) == header) found = k;
+    return found;
+}
+
+bool same_key(CKeySig* a, CKeySig* b) {
+    if (!a || !b) return a == b;
+    if (a->type != b->type || a->value != b->value || a->total() != b->total()) return false;
+    for (short i = 1; a->type == 2 && i <= a->total(); i++)
+        if (a->y.get(i) != b->y.get(i) || a->alt.get(i) != b->alt.get(i)) return false;
+    return true;
+}
+
+// True when the clef and key in force after columns [from, to) of the master system, on every
+// staff, are those the headers of column `to` show: the clef and key of the last measure of
+// the run that sets one, else those in force at its start (the headers of column `from`).
+// The later lines then open as they stand. False also when a header is missing.
+bool later_headers_stand(short from, short to) {
+    Systeme* master = doc->sys[1];
+    for (short j = 1; j <= master->tot_por; j++) {
+        Portee* staff = doc->por[master->por[j]];
+        if (!staff || to > staff->tot_mes) return false;
+        CClef* clef = nullptr;
+        CKeySig* key = nullptr;
+        bool key_set = false;
+        for (short c = (short)(to - 1); c >= from && !(clef && key_set); c--) {
+            CMeasure* m = doc->mes[staff->mes[c]];
+            if (!clef) clef = clef_of(m, false);
+            if (!key_set && (key = key_of(m, false))) key_set = true;
+        }
+        CMeasure* start = doc->mes[staff->mes[from]];
+        if (!clef) clef = clef_of(start, true);
+        if (!key_set) key = key_of(start, true);
+        CClef* next_clef = clef_of(doc->mes[staff->mes[to]], true);
+        if (!clef || !next_clef || clef->id != next_clef->id) return false;
+        if (!same_key(key, key_of(doc->mes[staff->mes[to]], true))) return false;
+    }
+    return true;
+}
+
+// True when the laid-out system s, which opens at column c, holds a slice of every master
+// staff (none added, none removed, none dropped).
+bool holds_every_staff(short s, short c) {
+    Systeme* master = doc->sys[1];
+    Systeme* sys = doc->sys[s];
+    if (!sys || sys->tot_por != master->tot_por) return false;
+    for (short j = 1; j <= sys->tot_por; j++) {
+        Portee* from = doc->por[master->por[j]];
+        Portee* to = doc->por[sys->por[j]];
+        if (!from || !to || to->tot_mes < 1 || c > from->tot_mes || to->mes[1] != from->mes[c]) return false;
+    }
+    return true;
+}
+
+// Lays out again the lines of page p alone, which open at line f and column `column`, when
+// nothing after the page can change: the tables are those of the standing layout, the page's
+// next page's first line holds every staff and opens with the clef and key in force after the
+// page's columns, and (with `new_pages`) the page still
+// holds the same lines, the first line of the next page still not fitting on it. The result is
+// that of laying out every page from p on, at the cost of one page. False (nothing changed
+// on the pages) when one of these does not hold.
+bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f, short column,
+                         float scalex, float scaley, CUserPanel* panel, short new_pages, short even) {
+    if (p >= doc->tot_pag || !doc->pag[p] || !doc->pag[p + 1] || doc->pag[p + 1]->tot_sys < 1) return false;
+    CArrayInt standing_messys, standing_syspag;
+    recup_tableaux(&standing_messys, &standing_syspag);
+    if (!same_table(standing_messys, messys) || !same_table(standing_syspag, syspag)) return false;
+    Page* page = doc->pag[p];
+    const short lines = page->tot_sys, last = (short)(f + lines - 1);
+    short next_column = column;
+    for (short e = f; e <= last; e++) next_column = (short)(next_column + messys->get(e));
+    if (!holds_every_staff(doc->pag[p + 1]->sys[1], next_column) || !later_headers_stand(column, next_column))
+        return false;
+
+    Page* list = create_page_allsys(messys, f, last, nullptr);
+    if (!list) return false;
+    Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
+    HeaderPass pass;
+    for (short e = f, c = column; e <= last; c = (short)(c + messys->get(e)), e++) {
+        if (sd.opti_sys) optimiser_systeme(list->sys[e], 1, nullptr);
+        adjust_system_horizontally(list->sys[e], scalex, scaley, panel, c, nullptr, even);
+        clear_staves_of_system(list->sys[e], panel);
+    }
+    bool same_page = true;
+    if (new_pages) {
+        // The next page's first line, as it stands, follows the page's new lines.
+        const short total = list->tot_sys;
+        list->sys[last + 1] = doc->pag[p + 1]->sys[1];
+        list->tot_sys = (short)(last + 1);
+        CArrayInt rest;
+        calculer_tableau_syspag(list, &rest, f);
+        same_page = rest.total() >= 1 && rest.get(1) == lines;
+        list->sys[last + 1] = 0;
+        list->tot_sys = total;
+    }
+    if (same_page) {
+        for (short k = 1; k <= lines; k++) {
+            if (doc->sys[page->sys[k]]) liberer_systeme(page->sys[k]);
+            page->sys[k] = list->sys[f + k - 1];
+        }
+        adjust_page_vertically(p, 0, 0, nullptr);
+    } else {
+        for (short e = f; e <= last; e++) liberer_systeme(list->sys[e]);
+    }
+    liberer_liste_systemes(list);
+    return same_page;
+}
+
+}  // namespace
+
 void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley,
                  CUserPanel* panel, short new_pages, CUndoManager*, short even) {
     if (!doc || !messys || !syspag || p < 1) return;
-    short f = 1;
+    short f = 1, first_column = 1;
     for (short i = 1; i < p; i++) f = (short)(f + syspag->get(i));
+    for (short e = 1; e < f && e <= messys->total(); e++) first_column = (short)(first_column + messys->get(e));
+    if (relayout_page_alone(messys, syspag, p, f, first_column, scalex, scaley, panel, new_pages, even)) return;
     Page* list = create_page_allsys(messys, f, nullptr);
     if (!list) return;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
