@@ -27,6 +27,7 @@
 #include "framework/TabletManager.h"
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
+#include "midi/MidiConfig.h"
 #include "midi/MidiComposition.h"
 #include "midi/CStyleFile.h"
 #include "midi/MidiFileCapture.h"
@@ -281,6 +282,8 @@ void app_init()
 void app_start()
 {
     shell_steps.load_menu();
+    // A run whose sound is not heard says so once, in the menu bar, where it blocks nothing.
+    if (application->midi) tell_port_silence(*application->midi);
     shell_steps.init_devices();
     shell_steps.init_music();
     // The markers of the notes being played come to the shell, which draws them on the

@@ -9,16 +9,19 @@
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
+#include "framework/CLabel.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
 #include "framework/UserFiles.h"
 #include "midi/CMidi.h"
+#include "platform/Cp1252.h"
+#include "platform/Menu.h"
 #include "platform/MidiDevices.h"
 #include "score/DocumentServices.h"
 
 namespace {
 
-constexpr short kOk = 1, kCancel = 2, kInput = 5, kOutput = 6, kModel = 8, kEcho = 9, kScale = 10;
+constexpr short kOk = 1, kCancel = 2, kInput = 5, kOutput = 6, kModel = 8, kEcho = 9, kScale = 10, kScaleSilence = 12;
 constexpr short kResultOk = 1000, kResultCancel = 1001;
 constexpr short kScalePeriod = 10;  // ms of the timer while the test scale plays
 const char kOtherModel[] = "MODELE-1";
@@ -58,6 +61,12 @@ void test_scale(CMidi* midi) {
     }
 }
 
+// Beside the scale's button: why the scale is not heard, or nothing.
+void show_scale_silence(CDialog* d, const std::string& why)
+{
+    if (CLabel* l = d->label(kScaleSilence)) l->set_text(why.empty() ? "" : ("Rien ne s'entend :\r" + why).c_str());
+}
+
 // The settings file as it stands, to be put back byte for byte.
 struct SavedFile {
     std::string path;
@@ -82,6 +91,22 @@ struct SavedFile {
 };
 
 }  // namespace
+
+std::string port_silence(const CMidi& midi, short port)
+{
+    if (port < 1 || port > 4 || midi.midi_prefs.port[port] <= 0)
+        return platform::utf8_to_cp1252("aucune sortie MIDI n'est choisie");
+    const platform::MidiOutDevice* out = midi.midi_out_handle[port];
+    if (!out) return platform::utf8_to_cp1252("la sortie MIDI n'a pas pu s'ouvrir");
+    return platform::utf8_to_cp1252(out->why_unheard());
+}
+
+void tell_port_silence(const CMidi& midi)
+{
+    if (!application || !application->hwnd) return;
+    const std::string why = port_silence(midi, 1);
+    platform::set_menu_bar_notice(application->hwnd, why.empty() ? std::string() : "Sans son : " + why);
+}
 
 void midi_config() {
     CMidi* midi = application ? application->midi : nullptr;
@@ -132,6 +157,8 @@ void midi_config() {
                 if (prefs.port[1] < 0) prefs.port[1] = 0;
                 select_output(d, prefs);
                 restart(midi);
+                show_scale_silence(d, std::string());
+                tell_port_silence(*midi);
                 break;
             case kEcho:
                 prefs.echo[1] = d->check(kEcho)->get_value() ? 1 : 0;
@@ -139,6 +166,7 @@ void midi_config() {
                 break;
             case kScale:
                 if (prefs.port[1] != 0) test_scale(midi);
+                show_scale_silence(d, port_silence(*midi, 1));
                 break;
             default:
                 break;
@@ -155,6 +183,7 @@ void midi_config() {
         restart(midi);
         file.put_back();  // as it was, even when it was not written by this program
     }
+    tell_port_silence(*midi);
     delete d;
 }
 

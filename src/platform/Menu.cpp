@@ -26,6 +26,7 @@ constexpr int32_t kGrayedText = 0x909090;
 constexpr int32_t kHighlight = 0xC07830;  // blue
 constexpr int32_t kHighlightText = 0xFFFFFF;
 constexpr int32_t kLine = 0xA0A0A0;
+constexpr int32_t kNoticeText = 0x1818B0;  // dark red
 const char kPopupClass[] = "#MenuPopup";
 
 struct Item {
@@ -534,6 +535,20 @@ intptr_t popup_proc(WindowId window, Message& message)
 
 // ---------------------------------------------------------------- the bar strip
 
+std::map<WindowId, std::string>& notices()
+{
+    static std::map<WindowId, std::string> n;
+    return n;
+}
+
+// The left edge of a notice `width` wide at the right end of a bar `strip_width` wide whose
+// titles end at `titles_end` (from the strip's left edge); -1 when it does not fit beside them.
+int32_t notice_left(int32_t strip_width, int32_t titles_end, int32_t width)
+{
+    const int32_t left = strip_width - kBarPadding - width;
+    return left >= titles_end + 2 * kBarPadding ? left : -1;
+}
+
 class BarStrip : public FrameStrip {
 public:
     explicit BarStrip(MenuHandle bar) : bar_(bar) {}
@@ -559,6 +574,12 @@ public:
             if (lit) s->fill({strip.left + spans[i].first, strip.top + 1, strip.left + spans[i].second, strip.bottom - 2}, kHighlight);
             const int32_t colour = (item.flags & MenuGrayed) ? kGrayedText : lit ? kHighlightText : kText;
             draw_text(*s, strip.left + spans[i].first + kBarPadding, mid, name, colour);
+        }
+        const auto notice = notices().find(window);
+        if (notice != notices().end()) {
+            const int32_t left = notice_left(strip.width(), spans.empty() ? 0 : spans.back().second,
+                                             s->font()->string_width(notice->second));
+            if (left >= 0) draw_text(*s, strip.left + left, mid, notice->second, kNoticeText);
         }
         s->flush();
     }
@@ -590,6 +611,7 @@ void BarStrip::window_destroyed(WindowId window)
     const MenuHandle bar = bar_;
     std::unique_ptr<BarStrip> self = std::move(strips()[window]);
     strips().erase(window);
+    notices().erase(window);
     if (g_session.owner == window) end_session();
     if (Menu* m = find(bar)) m->window = 0;
     destroy_menu(bar);
@@ -762,6 +784,21 @@ MenuHandle window_menu(WindowId window)
 void draw_menu_bar(WindowId window)
 {
     if (WindowManager* wm = WindowManager::current()) wm->redraw_frame(window);
+}
+
+void set_menu_bar_notice(WindowId window, const std::string& text)
+{
+    if (text.empty())
+        notices().erase(window);
+    else
+        notices()[window] = text;
+    draw_menu_bar(window);
+}
+
+std::string menu_bar_notice(WindowId window)
+{
+    const auto notice = notices().find(window);
+    return notice == notices().end() ? std::string() : notice->second;
 }
 
 // ---------------------------------------------------------------- pop-ups

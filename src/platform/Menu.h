@@ -71,6 +71,12 @@ bool find_menu_command(MenuHandle menu, int32_t command, MenuHandle* holder, int
 bool set_window_menu(WindowId window, MenuHandle bar);
 MenuHandle window_menu(WindowId window);
 void draw_menu_bar(WindowId window);  // shows changes made to the bar's items
+// A notice at the right end of the window's menu bar, for a state of the program that the user
+// should know of and that asks for no answer (the sound is not heard, say): Windows-1252, in
+// dark red, left out while the bar's titles leave it no room. It stays with the window whatever
+// bar it shows, until the window goes; an empty text takes it away.
+void set_menu_bar_notice(WindowId window, const std::string& text);
+std::string menu_bar_notice(WindowId window);
 
 // ---- pop-ups
 // Opens `menu` with its top-left corner (top-right when right_aligned) at the screen point,

@@ -42,6 +42,9 @@ public:
     virtual int long_msg(const unsigned char* data, int len) = 0;
     // Silences the device at once.
     virtual void reset() = 0;
+    // Why what is sent here is not heard, in a few words for the user (UTF-8); empty when it is
+    // heard, or when the device cannot tell (a port to an outside instrument).
+    virtual std::string why_unheard() const { return std::string(); }
 
 protected:
     virtual bool do_open() { return true; }

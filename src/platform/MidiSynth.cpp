@@ -52,6 +52,15 @@ std::string midi_soundfont_path()
     return std::string();
 }
 
+std::string synth_silence(const SynthSound& sound)
+{
+    if (!sound.started) return "le synthétiseur intégré n'a pas démarré";
+    if (!sound.sound_bank) return "aucune banque de sons General MIDI installée";
+    if (sound.headless) return "le programme tourne sans son (BRINDLECOT_HEADLESS)";
+    if (sound.driver.empty()) return "aucune sortie audio n'a répondu";
+    return std::string();
+}
+
 MidiSynthDevice::MidiSynthDevice() = default;
 
 MidiSynthDevice::MidiSynthDevice(const std::string& path) : wav_path(path) {}
@@ -77,6 +86,13 @@ std::string MidiSynthDevice::destination() const
     return "le son MIDI va au synthétiseur intégré, sortie audio " + driver_name;
 }
 
+std::string MidiSynthDevice::why_unheard() const
+{
+    if (!wav_path.empty() || !is_open()) return std::string();
+    std::lock_guard<std::mutex> g(lock);
+    return synth_silence({synth != nullptr, sound_bank, headless, driver_name});
+}
+
 bool MidiSynthDevice::do_open()
 {
     std::lock_guard<std::mutex> g(lock);
@@ -92,13 +108,13 @@ bool MidiSynthDevice::do_open()
     }
     synth = new_fluid_synth(settings);
     std::string sf = midi_soundfont_path();
-    if (synth && !sf.empty())
-        fluid_synth_sfload(synth, sf.c_str(), 1);
+    sound_bank = synth && !sf.empty() && fluid_synth_sfload(synth, sf.c_str(), 1) != FLUID_FAILED;
+    headless = std::getenv("BRINDLECOT_HEADLESS") != nullptr;
     if (synth && !wav_path.empty()) {
         renderer = new_fluid_file_renderer(synth);
         frames_done = 0;
         start_ms = midi_clock()->now_ms();
-    } else if (synth && !std::getenv("BRINDLECOT_HEADLESS") && taps == 0) {
+    } else if (synth && !headless && taps == 0) {
         start_live_driver();
     }
     if (const char* log = std::getenv("BRINDLECOT_MIDI_LOG"))
@@ -194,6 +210,7 @@ void MidiSynthDevice::do_close()
     synth = nullptr;
     settings = nullptr;
     driver_name.clear();
+    sound_bank = false;
 }
 
 void MidiSynthDevice::render_until(int32_t ms)

@@ -23,6 +23,18 @@ namespace platform {
 // empty when none is found.
 std::string midi_soundfont_path();
 
+// What decides whether the live synthesizer is heard.
+struct SynthSound {
+    bool started = false;  // the synthesizer was made
+    bool sound_bank = false;  // a General MIDI SoundFont was loaded into it
+    bool headless = false;  // the run asked for no audio driver (BRINDLECOT_HEADLESS)
+    std::string driver;  // the audio driver that answered; empty when none
+};
+
+// Why a live synthesizer in that state is not heard, in a few words for the user (UTF-8, at
+// most about forty characters); empty when it is heard.
+std::string synth_silence(const SynthSound& sound);
+
 class MidiSynthDevice : public MidiOutDevice {
 public:
     // Plays live (no audio driver when BRINDLECOT_HEADLESS is set or none answers).
@@ -57,6 +69,9 @@ public:
 
     // Where the sound goes, in words for the user (UTF-8).
     std::string destination() const;
+    // Why the live synthesizer is not heard (synth_silence); empty for the file form, whose
+    // sound goes into its file, and while the device is closed.
+    std::string why_unheard() const override;
 
 protected:
     bool do_open() override;
@@ -68,6 +83,8 @@ private:
 
     std::string wav_path;
     std::string driver_name;  // the audio driver that answered; empty when none
+    bool sound_bank = false;  // a SoundFont was loaded
+    bool headless = false;  // opened without an audio driver on purpose
     mutable std::mutex lock;
     _fluid_hashtable_t* settings = nullptr;
     _fluid_synth_t* synth = nullptr;

@@ -376,6 +376,47 @@ TEST_F(MenuOnScreen, PlayMenuClicksTheTitleAndQueuesTheRest)
     EXPECT_EQ(commands(), (std::vector<int32_t>{610}));
 }
 
+// A notice at the right end of the bar: shown in dark red while the titles leave it room, kept
+// when the window shows another bar, taken away by an empty text.
+TEST_F(MenuOnScreen, ANoticeStandsAtTheRightOfTheBarWhileThereIsRoom)
+{
+    const Point origin = wm->client_to_screen(frame, {0, 0});
+    const int32_t width = wm->client_rect(frame).width();
+    const auto red_in_bar = [&](int32_t from, int32_t to) {
+        std::vector<uint32_t> screen(800 * 600);
+        PixelBuffer buffer{800, 600, 800 * 4, screen.data()};
+        wm->compose(buffer, {0, 0, 800, 600});
+        int n = 0;
+        for (int32_t y = origin.y - 20; y < origin.y; y++)
+            for (int32_t x = origin.x + from; x < origin.x + to; x++) {
+                const uint32_t c = screen[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)];
+                n += ((c >> 16) & 0xFF) >= 0x90 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+            }
+        return n;
+    };
+    ASSERT_GE(width, 600);
+    EXPECT_EQ(red_in_bar(0, width), 0);
+
+    const std::string notice = "Sans son : aucune sortie audio n'a r\xE9pondu";
+    set_menu_bar_notice(frame, notice);
+    EXPECT_EQ(menu_bar_notice(frame), notice);
+    EXPECT_GT(red_in_bar(width / 2, width), 30) << "the notice at the right end";
+    EXPECT_EQ(red_in_bar(0, width / 2), 0) << "nothing over the titles";
+
+    CMenu other(0);
+    other.insert_item("Fichier", 1, 0, 1, 1);
+    ASSERT_TRUE(set_window_menu(frame, other.hmenu));
+    EXPECT_GT(red_in_bar(width / 2, width), 30) << "kept with another bar";
+    ASSERT_TRUE(set_window_menu(frame, menu.hmenu));
+
+    set_menu_bar_notice(frame, std::string(200, 'x'));
+    EXPECT_EQ(red_in_bar(0, width), 0) << "no room beside the titles: left out";
+
+    set_menu_bar_notice(frame, std::string());
+    EXPECT_EQ(menu_bar_notice(frame), "");
+    EXPECT_EQ(red_in_bar(0, width), 0);
+}
+
 TEST_F(MenuOnScreen, MenusCloseWithTheirOwner)
 {
     WindowOptions o;

@@ -14,6 +14,8 @@
 
 #include "DialogScript.h"
 #include "framework/CButton.h"
+#include "framework/CLabel.h"
+#include "platform/Menu.h"
 #include "midi/CMidi.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
@@ -154,6 +156,48 @@ TEST_F(MidiConfigDialog, TheTestScaleGoesOutOnTheChosenPort) {
         if (!m.sysex && m.bytes[0] == 0x90) ons.push_back(m.bytes[1]);
     EXPECT_EQ(ons, (std::vector<int>{60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72}));
     EXPECT_NE(read_all(prefs_path()), kPrefs);
+}
+
+// An output whose sound goes nowhere a person hears, as the built-in synthesizer without an
+// audio output.
+class UnheardDevice : public platform::MidiRecordingDevice {
+public:
+    using MidiRecordingDevice::MidiRecordingDevice;
+    std::string why_unheard() const override { return "aucune sortie audio n'a r\xC3\xA9pondu"; }
+};
+
+TEST_F(MidiConfigDialog, TheTestScaleSaysWhyItIsNotHeardAndTheWindowToo)
+{
+    platform::MidiDeviceList list;
+    list.outputs.push_back(std::make_unique<platform::MidiRecordingDevice>("Sortie 1"));
+    list.outputs.push_back(std::make_unique<UnheardDevice>("Synth\xE9tiseur"));
+    platform::set_midi_devices(std::move(list));
+    start_midi();
+    const auto label = [&] {
+        const CLabel* l = dialog()->label(12);
+        return l ? std::string(l->text.get()) : std::string("(no label beside the scale)");
+    };
+    const auto scale = [&] { click(dialog()->button(10)); };
+    std::vector<std::string> said, notices;
+    const auto note = [&] {
+        said.push_back(label());
+        notices.push_back(platform::menu_bar_notice(application->hwnd));
+    };
+    run({{note, scale, note},
+         choose(6, 3),  // the unheard output
+         {note, scale, note, [&] { snapshot("midi_config_unheard.png"); }},
+         choose(6, 1),  // "---"
+         {scale, note, [&] { click(dialog()->button(1)); }}});
+    const std::vector<std::string> labels{"", "",  // heard: nothing to say
+                                          "", "Rien ne s'entend :\raucune sortie audio n'a r\xE9pondu",
+                                          "Rien ne s'entend :\raucune sortie MIDI n'est choisie"};
+    EXPECT_EQ(said, labels);
+    const std::vector<std::string> frame{"", "", "Sans son : aucune sortie audio n'a r\xE9pondu",
+                                         "Sans son : aucune sortie audio n'a r\xE9pondu",
+                                         "Sans son : aucune sortie MIDI n'est choisie"};
+    EXPECT_EQ(notices, frame) << "the frame's menu bar says it as soon as the output changes";
+    EXPECT_EQ(port_silence(*midi, 1), "aucune sortie MIDI n'est choisie");
+    EXPECT_EQ(platform::menu_bar_notice(application->hwnd), "Sans son : aucune sortie MIDI n'est choisie");
 }
 
 TEST_F(MidiConfigDialog, OkWithOnlyTheModelChangedRestartsNothing) {

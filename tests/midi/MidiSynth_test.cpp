@@ -109,6 +109,44 @@ TEST_F(BuiltInSynth, FreshProgramDirectoryPlaysIntoTheBuiltInSynthesizer)
     EXPECT_EQ(second, "1 0000 0 1 0 0 0 \"GM-1\"");
 }
 
+TEST(SynthSilence, SaysTheFirstThingThatKeepsTheSoundFromBeingHeard)
+{
+    struct Case {
+        platform::SynthSound sound;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{true, true, false, "pulseaudio"}, ""},
+        {{true, true, false, "alsa"}, ""},
+        {{true, true, false, ""}, "aucune sortie audio n'a répondu"},
+        {{true, true, true, ""}, "le programme tourne sans son (BRINDLECOT_HEADLESS)"},
+        {{true, false, false, "alsa"}, "aucune banque de sons General MIDI installée"},
+        {{true, false, true, ""}, "aucune banque de sons General MIDI installée"},
+        {{false, false, false, ""}, "le synthétiseur intégré n'a pas démarré"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(platform::synth_silence(c.sound), c.said);
+    }
+}
+
+TEST_F(BuiltInSynth, TheLiveSynthesizerTellsWhyItIsNotHeard)
+{
+    // The tests run without an audio driver on purpose.
+    ASSERT_NE(std::getenv("BRINDLECOT_HEADLESS"), nullptr);
+    platform::MidiSynthDevice live;
+    EXPECT_EQ(live.why_unheard(), "") << "closed: nothing to say";
+    ASSERT_TRUE(live.open());
+    const std::string expected = platform::midi_soundfont_path().empty()
+        ? "aucune banque de sons General MIDI installée"
+        : "le programme tourne sans son (BRINDLECOT_HEADLESS)";
+    EXPECT_EQ(live.why_unheard(), expected);
+    live.close();
+    platform::MidiSynthDevice to_file(dir + "/silence.wav");
+    ASSERT_TRUE(to_file.open());
+    EXPECT_EQ(to_file.why_unheard(), "") << "the file form's sound goes into its file";
+}
+
 TEST_F(BuiltInSynth, LiveSynthesizerLooksForSoundQuietly)
 {
     // Without the headless setting the synthesizer tries the sound server, then ALSA; on a
