@@ -43,6 +43,11 @@ bool send_x_alt_key(const std::string& display, unsigned long window, const char
     return send_with(display, window, name, XK_Alt_L, Mod1Mask);
 }
 
+bool send_x_shifted_key(const std::string& display, unsigned long window, const char* name)
+{
+    return send_with(display, window, name, XK_Shift_L, ShiftMask);
+}
+
 bool send_x_key_state(const std::string& display, unsigned long window, const char* name, bool down)
 {
     Display* x = XOpenDisplay(display.c_str());
