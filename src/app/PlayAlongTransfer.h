@@ -8,6 +8,7 @@
 // results back.
 
 #include "score/Piste.h"
+#include "score/ToolNumbers.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,9 +43,9 @@ struct SystemGeometry {
 std::vector<JumpMouse> jump_table(const std::vector<SystemGeometry>& systems);
 
 // The play-along modes of a column, carried from column to column (tool numbers 4500-4504).
-constexpr short kModeAccompanimentOff = 4500;
-constexpr short kModeLast = 4504;
-constexpr short kModeDefault = 4502;
+constexpr short kModeAccompanimentOff = tool::PlayModeFollowFinger;
+constexpr short kModeLast = tool::PlayModeLast;
+constexpr short kModeDefault = tool::PlayModeDefault;
 // The column's mode: the first mode symbol among the column's symbol tools, else the one
 // carried.
 short column_mode(short carried, const std::vector<short>& symbol_tools);

@@ -22,6 +22,7 @@
 
 #include "app/PlayAlongTransfer.h"
 #include "app/TouchLocator.h"
+#include "score/ToolNumbers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@
 struct Piste;
 
 // A column of this mode plays once and stops.
-constexpr short kModePlayOnce = 4501;
+constexpr short kModePlayOnce = tool::PlayModeOnce;
 
 // The fields that the touch input and the player share, with what the player asks of the
 // program's thread.

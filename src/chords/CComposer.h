@@ -25,6 +25,7 @@
 #include "framework/CDialog.h"
 #include "layout/DrawingServices.h"
 #include "score/CChord.h"
+#include "score/ToolNumbers.h"
 
 class CKeyboardPanel;
 class CMeasure;
@@ -70,7 +71,7 @@ ComposerHooks default_composer_hooks();
 constexpr short kComposerFreeDialog = 13;
 constexpr short kComposerCanvasDialog = 30;
 // The touch-play tool, under which the audition and the preview stay silent.
-constexpr short kTouchPlayTool = 4514;
+constexpr short kTouchPlayTool = tool::TouchPlay;
 // The default styles of the two modes, and the grid loaded first.
 extern const char* const kFreeDefaultStyle;
 extern const char* const kCanvasDefaultStyle;

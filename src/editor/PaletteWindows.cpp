@@ -67,12 +67,16 @@ Palette_outil* palette_of(CToolsManager* m, CWindow* window) {
 
 // The image of "MUSIC.RES" that stands for a built-in tool; 0 for none.
 short builtin_image(short t) {
-    if (t >= 1 && t <= 12) return t;
-    if (t == 38) return 84;
-    if (t >= 13 && t <= 44) return (short)(t + 5);
-    if (t >= 45 && t <= 52) return (short)(t + 7);
-    if (t >= 53 && t <= 55) return (short)(t + 8);
-    if (t >= 56 && t <= 62) return (short)(t + 21);
+    // Runs of tools drawn by consecutive images: the first and last tool, the first's image.
+    struct Run {
+        short first, last, image;
+    };
+    static constexpr Run kRuns[] = {
+        {tool::Measure, tool::Breve, 1},         {tool::LibraryMarker, tool::LibraryMarker, 84},
+        {tool::TimeSignature, tool::Tuplet, 18}, {tool::Tuplet + 1, tool::Clef + 2, 52},
+        {tool::Clef + 3, tool::Repeat, 61},      {tool::EditingMarks, tool::Text, 77}};
+    for (const Run& r : kRuns)
+        if (t >= r.first && t <= r.last) return (short)(r.image + t - r.first);
     return 0;
 }
 
@@ -384,7 +388,7 @@ short drop_tool(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
     const short own = index_of(p, dropped);
     if (choice == 1 && own && own < target && target <= p->tot) target++;
     Outil* copy = dupliquer_outil(dropped);
-    if (choice == 2 && dropped->id >= 2000)
+    if (choice == 2 && dropped->id >= tool::SymbolFirst)
         if (Definition* d = m->get_definition(dropped->id)) {
             copy->id = m->next_tool_id();
             m->append_definition(dupliquer_definition(d, copy->id));
@@ -539,14 +543,14 @@ void CToolsManager::draw(CWindow* window) {
             draw_image_ptr(up, t->bitmap, x, y);
         } else if (t->type_icone == 3 && t->dessin) {
             draw_dessin(up, t->dessin, (short)(x + p->w / 2), (short)(y + p->h / 2), 0, 1.0f, 1.0f);
-        } else if (t->id >= 2000 && t->id <= 5999) {
+        } else if (tool::is_symbol(t->id)) {
             draw_definition(this, up, t->id, x, y, p);
         } else if (short image = builtin_image(t->id)) {
             draw_image_res(up, "MISC", "MUSIC.RES", image, x, y);
         }
         const short shown = dans_raccourci ? tool_avant : tool;
-        int inverts = (t->id == 4 && erase_tool) + (t->id == 56 && reperes_tool) +
-                      (t->id == 51 && doc && doc->curseur) + (shown != 0 && t->id == shown);
+        int inverts = (t->id == tool::EraseToggle && erase_tool) + (t->id == tool::EditingMarks && reperes_tool) +
+            (t->id == tool::StepCursor && doc && doc->curseur) + (shown != tool::None && t->id == shown);
         for (int k = 0; k < inverts; k++) up->fill_rect(x, y, (short)(x + p->w), (short)(y + p->h), 3);
         up->set_color(0);
         up->set_pen_width(1);
@@ -620,11 +624,35 @@ void CToolsManager::ask_ref_sup_proc(CPanel* panel, short* ref, short* sub) {
     if (!p || !up) return;
     short mx = get_mouse_x(), my = get_mouse_y();
     up->global_to_local(&mx, &my);
-    static const short table[][3] = {
-        {1, 150, 1},   {2, 534, 1},   {13, 350, 1},  {14, 200, 1},  {16, 280, 1},  {17, 200, 2},  {18, 240, 4},
-        {19, 220, 1},  {21, 220, 2},  {37, 240, 2},  {38, 620, 2},  {41, 270, 3},  {43, 370, 1},  {44, 270, 1},
-        {50, 300, 1},  {51, 250, 3},  {54, 240, 3},  {55, 520, 1},  {56, 470, 4},  {57, 380, 1},  {58, 530, 1},
-        {59, 530, 3},  {60, 530, 2},  {61, 470, 3},  {62, 500, 1},  {79, 540, 1},  {80, 220, 3},  {2611, 395, 2}};
+    // The help topic (reference, sub-reference) of each tool.
+    static const short table[][3] = {{tool::Measure, 150, 1},
+                                     {tool::ChordSymbol, 534, 1},
+                                     {tool::TimeSignature, 350, 1},
+                                     {tool::StemFlip, 200, 1},
+                                     {tool::Pointer, 280, 1},
+                                     {tool::BeamBreak, 200, 2},
+                                     {tool::StemLength, 240, 4},
+                                     {tool::ChordNote, 220, 1},
+                                     {tool::Dot, 220, 2},
+                                     {tool::AccidentalMove, 240, 2},
+                                     {tool::LibraryMarker, 620, 2},
+                                     {tool::Enharmony, 270, 3},
+                                     {tool::KeySignature, 370, 1},
+                                     {tool::Tuplet, 270, 1},
+                                     {tool::Clef, 300, 1},
+                                     {tool::StepCursor, 250, 3},
+                                     {tool::Tie, 240, 3},
+                                     {tool::Repeat, 520, 1},
+                                     {tool::EditingMarks, 470, 4},
+                                     {tool::Selection, 380, 1},
+                                     {tool::Lyrics, 530, 1},
+                                     {tool::LyricsSpacingNarrow, 530, 3},
+                                     {tool::LyricsSpacingWide, 530, 2},
+                                     {tool::Layout, 470, 3},
+                                     {tool::Text, 500, 1},
+                                     {tool::VoiceHide, 540, 1},
+                                     {tool::NoteHead, 220, 3},
+                                     {tool::MultiRestCount, 395, 2}};
     walk_cells(p, 0, 0, up->get_width(), up->get_height(), false, [&](short i, short x, short y) {
         if (mx < x || mx >= x + p->w || my < y || my >= y + p->h) return false;
         const short t = p->outil[i]->id;

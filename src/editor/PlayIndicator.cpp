@@ -18,12 +18,13 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
+#include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 
 namespace {
 
 constexpr short kIndicatorGlyph = 31;
-constexpr short kLyricsTool = 58;
+constexpr short kLyricsTool = tool::Lyrics;
 
 // Columns of the linear strip (page 0's system).
 short colonnes_du_bandeau() {

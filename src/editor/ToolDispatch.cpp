@@ -23,7 +23,10 @@
 
 namespace {
 
-short takes_nothing(Editeur*, Event*) { return 0; }
+short takes_nothing(Editeur*, Event*)
+{
+    return tool_result::NotMine;
+}
 
 }  // namespace
 
@@ -73,7 +76,7 @@ const Route kRoutes[] = {
     {tool::Tuplet, tool::Tuplet, &ToolHandlers::nolet, Respace},
 };
 
-// The pointer's and eraser's chain: a handler and whether only an answer of exactly 1 counts.
+// The pointer's and eraser's chain: a handler and whether only the answer Handled counts.
 struct Try {
     ToolHandler ToolHandlers::*handler;
     bool exactly_one;
@@ -92,7 +95,7 @@ const Try kChain[] = {
 struct Outcome {
     bool handled = false, respace = false;
     void take(short answer, Effect effect) {
-        if (!answer) return;
+        if (answer == tool_result::NotMine) return;
         handled = true;
         if (effect == Respace) respace = true;
     }
@@ -118,8 +121,8 @@ Outcome route(Editeur* v, Event* e, short t) {
             o.take(h.silences(v, e), Respace);
         } else {
             short answer = h.notes(v, e);
-            if (answer > 0) {
-                o.take(1, Respace);
+            if (answer > tool_result::NotMine) {
+                o.take(tool_result::Handled, Respace);
             } else if (answer == tool_result::HandOn) {
                 pal->set_tool(tool::Pointer, 0);
                 o.take(h.silences(v, e), Respace);
@@ -130,8 +133,8 @@ Outcome route(Editeur* v, Event* e, short t) {
     if (tool::is_rest_value(t)) {
         if (doc && doc->curseur) return o;
         short answer = h.silences(v, e);
-        if (answer > 0) {
-            o.take(1, Respace);
+        if (answer > tool_result::NotMine) {
+            o.take(tool_result::Handled, Respace);
         } else if (answer == tool_result::HandOn) {
             pal->set_tool(tool::Pointer, 0);
             o.take(h.notes(v, e), Respace);
@@ -144,8 +147,8 @@ Outcome route(Editeur* v, Event* e, short t) {
         for (const Try& k : kChain) {
             e->x = x, e->y = y;
             short answer = (h.*k.handler)(v, e);
-            if (k.exactly_one ? answer == 1 : answer != 0) {
-                o.take(1, k.effect);
+            if (k.exactly_one ? answer == tool_result::Handled : answer != tool_result::NotMine) {
+                o.take(tool_result::Handled, k.effect);
                 break;
             }
         }

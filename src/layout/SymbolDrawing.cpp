@@ -17,6 +17,7 @@
 #include "score/OldFormats.h"
 #include "framework/Vector.h"
 #include "score/SymbolDefinitions.h"
+#include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "score/Synthe.h"
 
@@ -138,9 +139,9 @@ short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFr
         draw_note(&note, p, mode, f.sx, f.sy);
         couleur_notes = saved;
         text = "= " + std::to_string(shown);
-    } else if (def->id == 2527) {
+    } else if (def->id == tool::InstrumentSymbol) {
         if (!instrument_name(p21, &text)) return -1;
-    } else if (def->id == 2611) {
+    } else if (def->id == tool::MultiRestCount) {
         if (cur_mes_draw && (cur_mes_draw->meas & 0x2000))
             text = std::to_string(cur_mes_draw->meas & 0x3FF);
         centre = true;

@@ -69,6 +69,13 @@ enum Id : short {
     NoteHead = 80,
     Eraser = 81,  // any object, in erase mode
     SymbolFirst = 2000,  // user symbols: the tool is the symbol definition's id
+    InstrumentSymbol = 2527,  // the instrument change: the name of the staff's instrument
+    MultiRestCount = 2611,  // the count of a multi-measure rest, drawn over it
+    // The play modes of a play-along measure column, symbols of its measure.
+    PlayModeFollowFinger = 4500,  // the accompaniment follows the finger
+    PlayModeOnce = 4501,  // the column plays once
+    PlayModeDefault = 4502,  // the accompaniment runs on the clock
+    PlayModeLast = 4504,
     TouchPlay = 4514,  // the play-along view's touch play (inside the symbol range)
     SymbolLast = 5999,
 };

@@ -22,6 +22,7 @@
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
 #include "score/SymbolDefinitions.h"
+#include "score/ToolNumbers.h"
 
 class CPanel;
 class CWindow;
@@ -163,7 +164,7 @@ public:
 
     CWindow* win[PALETTE_WINDOW_SLOTS + 1] = {};
     short tid[PALETTE_WINDOW_SLOTS + 1] = {};
-    short tool = 16;
+    short tool = tool::Pointer;
     short erase_tool = 0;
     short groupe_tool = 0;
     short reperes_tool = 0;

@@ -28,7 +28,7 @@ constexpr short kShortestValue = 8;  // a 128th
 constexpr short kTieHeight = 6;
 constexpr short kTied = 0x01, kTieLinked = 0x04, kHiddenNote = 0x10, kStemByHand = 0x40;
 constexpr short kHiddenRest = 0x01;
-constexpr short kHideTool = 9;       // tool 79: hides and shows
+constexpr short kHideTool = tool::VoiceHide - tool::VoiceNone;  // hides and shows
 }  // namespace
 
 short dots_after(short point, short rythm, bool erase) {

@@ -13,6 +13,8 @@
 //
 // Threads: GUI thread; each dialog is modal and lives for one call.
 
+#include "score/ToolNumbers.h"
+
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,7 @@ class CSymbol;
 struct Definition;
 
 // The instrument symbol's definition.
-constexpr short kInstrumentSymbol = 2527;
+constexpr short kInstrumentSymbol = tool::InstrumentSymbol;
 
 // `complet` 0: the dialog for the symbol's kind; 1: the full dialog. `staff` is the instrument
 // (1-based into Document.ins) whose synthesizer and port the instrument dialog uses.

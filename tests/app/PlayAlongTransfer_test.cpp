@@ -3,6 +3,7 @@
 // column to column, the metronome staff, the chord groups, and the tablet and zoom fitting.
 #include "app/PlayAlongTransfer.h"
 #include "app/ViewBrindlecot.h"
+#include "score/ToolNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,14 @@ TEST(PlayAlongTransfer, ModesCarryFromColumnToColumn)
         short carried;
         std::vector<short> tools;
         short mode;
-    } cases[] = {{kModeDefault, {}, 4502}, {4502, {2000, 4500, 4503}, 4500}, {4501, {4505, 3999}, 4501}, {4500, {4504}, 4504}};
+    } cases[] = {
+        {kModeDefault, {}, tool::PlayModeDefault},
+        {tool::PlayModeDefault,
+         {tool::SymbolFirst, tool::PlayModeFollowFinger, tool::PlayModeLast - 1},
+         tool::PlayModeFollowFinger},
+        {tool::PlayModeOnce, {tool::PlayModeLast + 1, tool::PlayModeFollowFinger - 501}, tool::PlayModeOnce},
+        {tool::PlayModeFollowFinger, {tool::PlayModeLast}, tool::PlayModeLast},
+    };
     for (const Case& c : cases) EXPECT_EQ(column_mode(c.carried, c.tools), c.mode);
 }
 

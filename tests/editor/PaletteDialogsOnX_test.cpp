@@ -3,6 +3,7 @@
 #include "DialogOnX.h"
 
 #include "editor/PaletteWindows.h"
+#include "score/ToolNumbers.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,12 +15,12 @@ TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice) {
     const std::string out = BRINDLECOT_TEST_OUTPUT;
     Outil tool;
     std::strcpy(tool.nom, "Croche");
-    tool.id = 9, tool.rc1 = 'c', tool.mode = 4;
+    tool.id = tool::Quarter, tool.rc1 = 'c', tool.mode = 4;
     const std::string tool_shot = out + "/tool_properties_xvfb.png";
     std::filesystem::remove(tool_shot);
     EXPECT_EQ(answer(1, tool_shot, [&] { return palette_dialogs.tool_properties(&tool, 24, 26); }), 1);
     EXPECT_STREQ(tool.nom, "Croche") << "OK keeps what was shown";
-    EXPECT_EQ(tool.id, 9);
+    EXPECT_EQ(tool.id, tool::Quarter);
     EXPECT_EQ(tool.rc1, 'c');
     EXPECT_EQ(tool.mode, 4);
     EXPECT_EQ(tool.type_icone, 1);

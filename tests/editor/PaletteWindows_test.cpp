@@ -17,8 +17,11 @@
 #include "platform/FileSystem.h"
 #include "platform/Menu.h"
 #include "score/ProgramFolder.h"
+#include "score/ToolNumbers.h"
 
 namespace {
+
+constexpr short kSymbol = tool::SymbolFirst + 100;  // a user symbol's tool
 
 Outil* tool(short id, const char* name = "t") {
     Outil* t = new Outil;
@@ -40,7 +43,9 @@ protected:
         Palette_outil* p = create_palette(10, nullptr);
         p->id = 5, p->w = 20, p->h = 20;
         std::strcpy(p->nom, "Essai");
-        const short ids[] = {9, 8, 4, 16, 57, 51, 56, 46, 25, 2100};
+        const short ids[] = {tool::Quarter,     tool::Eighth,     tool::EraseToggle,  tool::Pointer,
+                             tool::Selection,   tool::StepCursor, tool::EditingMarks, tool::RedrawAll,
+                             tool::RestQuarter, kSymbol};
         for (short i = 0; i < 10; i++) p->outil[i + 1] = tool(ids[i]);
         m->add_palette(p);
         pal = m;
@@ -81,7 +86,7 @@ TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool) {
     EXPECT_EQ(w, 83) << "four columns of 3, 3, 3 and 1 cells";
     EXPECT_EQ(h, 62);
     short x = 0, y = 0;
-    ASSERT_EQ(m->localize_tool(window, 51, &x, &y), 1);
+    ASSERT_EQ(m->localize_tool(window, tool::StepCursor, &x, &y), 1);
     short cx = 31, cy = 52;  // the centre of cell 6: column 2, row 3
     window->find_child(1)->local_to_global(&cx, &cy);
     EXPECT_EQ(x, cx);
@@ -93,13 +98,13 @@ TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool) {
         short x, y, flags;
         short tool, erase;
     } cases[] = {
-        {5, 25, EvfLeft, 8, 0},               // cell 2
-        {5, 25, EvfLeft, 8, 0},               // the same again: kept
-        {5, 25, EvfLeft | EvfDouble, 8, 0},   // a double click does nothing
-        {5, 45, EvfLeft, 8, 1},               // tool 4: erase mode, the tool stays
-        {5, 45, EvfLeft, 8, 0},               // twice: as it was
-        {70, 5, EvfLeft, 2100, 0},            // cell 10, a symbol tool
-        {70, 50, EvfLeft, 0, 0},              // below the last cell: no tool
+        {5, 25, EvfLeft, tool::Eighth, 0},  // cell 2
+        {5, 25, EvfLeft, tool::Eighth, 0},  // the same again: kept
+        {5, 25, EvfLeft | EvfDouble, tool::Eighth, 0},  // a double click does nothing
+        {5, 45, EvfLeft, tool::Eighth, 1},  // the erase toggle: erase mode, the tool stays
+        {5, 45, EvfLeft, tool::Eighth, 0},  // twice: as it was
+        {70, 5, EvfLeft, kSymbol, 0},  // cell 10, a symbol tool
+        {70, 50, EvfLeft, tool::None, 0},  // below the last cell: no tool
     };
     for (const Case& c : cases) {
         EXPECT_EQ(send(EvPress, c.x, c.y, c.flags), 1) << c.x << "," << c.y;
@@ -144,7 +149,7 @@ TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt) {
     };
     EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 4), 1);
     EXPECT_STREQ(t->nom, "t");
-    EXPECT_EQ(t->id, 8);
+    EXPECT_EQ(t->id, tool::Eighth);
     EXPECT_EQ(t->mode, 1);
     EXPECT_EQ(last_tool_edit, nullptr);
     // OK keeps the changes and saves the palettes.
@@ -297,7 +302,7 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
         EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 4), 1);
     }
     EXPECT_STREQ(t->nom, "t") << "Annuler keeps the tool";
-    EXPECT_EQ(t->id, 8);
+    EXPECT_EQ(t->id, tool::Eighth);
 
     // A tool dropped on the palette: the first choice is preset; "nothing" changes nothing,
     // Annuler neither, OK with the preset choice adds a copy of the tool (cells are 60 x 40 now).
@@ -329,7 +334,7 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     }
     p = m->find_palette(5);
     ASSERT_EQ(p->tot, 11);
-    EXPECT_EQ(p->outil[4]->id, 9) << "a copy of the first tool after the third";
+    EXPECT_EQ(p->outil[4]->id, tool::Quarter) << "a copy of the first tool after the third";
     EXPECT_NE(p->outil[4], dropped);
 
     SCREEN_WIDTH = SCREEN_HEIGHT = 0;

@@ -12,6 +12,7 @@
 #include "framework/Event.h"
 #include "layout/ScoreUndo.h"
 #include "score/ScoreItems.h"
+#include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "framework/UserInput.h"
 
@@ -86,17 +87,46 @@ TEST_F(ToolDispatch, EachToolReachesItsHandler) {
         short tool;
         std::vector<int> handlers;
     } cases[] = {
-        {80, {tetes}},      {41, {enharmonie}},  {70, {voix}},        {79, {voix}},        {38, {librairies}},
-        {62, {texte}},      {2, {chord_use}},    {61, {disposition}}, {57, {selection}},   {58, {paroles}},
-        {60, {paroles}},    {2000, {symbole}},   {5999, {symbole}},   {1, {mesure}},       {50, {clefs}},
-        {54, {liaison_tenue}}, {13, {temps}},    {9, {notes}},        {20, {notes}},       {17, {notes}},
-        {14, {inverser}},   {25, {silences}},    {19, {accord}},      {21, {point}},       {18, {hauteurs}},
-        {31, {alterations}}, {36, {alterations}}, {37, {bouger_alterations}}, {43, {armures}},
-        {55, {reprises}},   {44, {nolet}},       {0, {}},             {3, {}},             {45, {}},
-        {82, {}},           {6000, {}},
+        {tool::NoteHead, {tetes}},
+        {tool::Enharmony, {enharmonie}},
+        {tool::VoiceNone, {voix}},
+        {tool::VoiceHide, {voix}},
+        {tool::LibraryMarker, {librairies}},
+        {tool::Text, {texte}},
+        {tool::ChordSymbol, {chord_use}},
+        {tool::Layout, {disposition}},
+        {tool::Selection, {selection}},
+        {tool::Lyrics, {paroles}},
+        {tool::LyricsSpacingWide, {paroles}},
+        {tool::SymbolFirst, {symbole}},
+        {tool::SymbolLast, {symbole}},
+        {tool::Measure, {mesure}},
+        {tool::Clef, {clefs}},
+        {tool::Tie, {liaison_tenue}},
+        {tool::TimeSignature, {temps}},
+        {tool::Quarter, {notes}},
+        {tool::HundredTwentyEighth, {notes}},
+        {tool::BeamBreak, {notes}},
+        {tool::StemFlip, {inverser}},
+        {tool::RestQuarter, {silences}},
+        {tool::ChordNote, {accord}},
+        {tool::Dot, {point}},
+        {tool::StemLength, {hauteurs}},
+        {tool::AccidentalRemove, {alterations}},
+        {tool::AccidentalDoubleSharp, {alterations}},
+        {tool::AccidentalMove, {bouger_alterations}},
+        {tool::KeySignature, {armures}},
+        {tool::Repeat, {reprises}},
+        {tool::Tuplet, {nolet}},
+        {tool::None, {}},
+        {tool::ChordSymbol + 1, {}},
+        {tool::Tuplet + 1, {}},
+        {tool::Eraser + 1, {}},
+        {tool::SymbolLast + 1, {}},
         // The pointer tries the whole chain when nobody takes the click.
-        {16, {notes, silences, clefs, temps, armures, nolet, bouger_alterations, hauteurs, symbole, texte,
-              chord_use, librairies, paroles, mesure}},
+        {tool::Pointer,
+         {notes, silences, clefs, temps, armures, nolet, bouger_alterations, hauteurs, symbole, texte, chord_use,
+          librairies, paroles, mesure}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(click(c.tool), 1) << c.tool;
@@ -120,11 +150,11 @@ TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored) {
         std::vector<int> handlers;
         std::vector<short> tools;  // current during each handler
     } cases[] = {
-        {9, EvfLeft | EvfShift, {silences}, {25}},
-        {12, EvfLeft | EvfShift, {silences}, {22}},
-        {5, EvfLeft | EvfShift, {silences}, {29}},
-        {20, EvfLeft | EvfShift, {silences}, {30}},
-        {9, EvfLeft | EvfCtrl, {notes}, {9}},
+        {tool::Quarter, EvfLeft | EvfShift, {silences}, {tool::RestQuarter}},
+        {tool::Breve, EvfLeft | EvfShift, {silences}, {tool::RestBreve}},
+        {tool::SixtyFourth, EvfLeft | EvfShift, {silences}, {tool::RestSixtyFourth}},
+        {tool::HundredTwentyEighth, EvfLeft | EvfShift, {silences}, {tool::RestHundredTwentyEighth}},
+        {tool::Quarter, EvfLeft | EvfCtrl, {notes}, {tool::Quarter}},
     };
     for (const Case& c : cases) {
         click(c.tool, c.flags);
@@ -135,29 +165,29 @@ TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored) {
         EXPECT_EQ(pal->get_tool(), c.tool) << "the note tool is current again";
     }
     // A note handler that declines (-1) hands the click to the rests with the pointer current.
-    answers[notes] = -1;
-    click(9);
+    answers[notes] = tool_result::HandOn;
+    click(tool::Quarter);
     EXPECT_EQ(handlers(), (std::vector<int>{notes, silences}));
-    EXPECT_EQ(calls[1].tool, 16);
-    EXPECT_EQ(pal->get_tool(), 9);
+    EXPECT_EQ(calls[1].tool, tool::Pointer);
+    EXPECT_EQ(pal->get_tool(), tool::Quarter);
 }
 
 TEST_F(ToolDispatch, TheEraserChainSeesTheClickPointAndOnlyAOneFromNotesCounts) {
-    answers[notes] = 2;  // not exactly 1: the chain goes on
-    answers[temps] = 1;
-    click(81);
+    answers[notes] = tool_result::HandledRespace;  // not exactly Handled: the chain goes on
+    answers[temps] = tool_result::Handled;
+    click(tool::Eraser);
     EXPECT_EQ(handlers(), (std::vector<int>{notes, silences, clefs, temps}));
     for (const Call& c : calls) {
         EXPECT_EQ(c.erase, 1) << c.handler;
         EXPECT_EQ(c.x, 30) << c.handler;
     }
     EXPECT_EQ(pal->get_erase_tool(), 0) << "erase mode only for the click";
-    EXPECT_EQ(pal->get_tool(), 81);
+    EXPECT_EQ(pal->get_tool(), tool::Eraser);
 }
 
 TEST_F(ToolDispatch, KeysAndRightClicks) {
     // A key while lyrics are typed goes to the lyrics, "j" included.
-    pal->set_tool(58, 0);
+    pal->set_tool(tool::Lyrics, 0);
     Event key;
     key.type = EvKey;
     key.value = 'j';

@@ -21,6 +21,7 @@
 #include "framework/Vector.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
+#include "score/ToolNumbers.h"
 #include "score/CChord.h"
 #include "score/ScoreFixture.h"
 #include "score/CChordProgression.h"
@@ -678,12 +679,12 @@ TEST_F(DrawingTest, SymbolMarksAndScoreTexts) {
     Vect_dessin* drawing = text_drawing("", 20, 10);
     DrawingOwner owner{drawing};
     Definition def;
-    def.id = 2611;
+    def.id = tool::MultiRestCount;
     def.type = 2;
     def.gr = drawing;
     pal->add_definition(&def);
     CSymbol s;
-    s.tool_id = 2611;
+    s.tool_id = tool::MultiRestCount;
     s.note_id = 5;
     s.set_local_param(1, 40);
     s.set_local_param(2, -10);

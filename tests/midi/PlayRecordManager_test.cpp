@@ -7,6 +7,7 @@
 #include "platform/MidiSynth.h"
 
 #include "score/ScoreItems.h"
+#include "score/ToolNumbers.h"
 #include "framework/CUndoManager.h"
 
 #include <algorithm>
@@ -387,7 +388,7 @@ TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord) {
     Palette_outil* p = create_palette(1, nullptr);
     p->id = 9, p->w = p->h = 20;
     p->outil[1] = new Outil;
-    p->outil[1]->id = 81;
+    p->outil[1]->id = tool::Eraser;
     p->outil[1]->rc1 = 'e';
     p->outil[1]->mode = 2;
     pal->add_palette(p);
@@ -408,8 +409,8 @@ TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord) {
     EXPECT_EQ(key(0x0D), 1);
     EXPECT_EQ(mpr->get_rec_but(), 1) << "Enter records";
     mpr->stop_playing();
-    EXPECT_EQ(pal->get_tool(), 16);
+    EXPECT_EQ(pal->get_tool(), tool::Pointer);
     EXPECT_EQ(key('e'), 1);
-    EXPECT_EQ(pal->get_tool(), 81) << "a shortcut chooses its tool";
+    EXPECT_EQ(pal->get_tool(), tool::Eraser) << "a shortcut chooses its tool";
     pal->fermer_palette(9);
 }

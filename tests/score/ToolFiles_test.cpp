@@ -18,6 +18,7 @@
 #include "framework/UserInput.h"
 #include "framework/Vector.h"
 #include "score/ToolsManager.h"
+#include "score/ToolNumbers.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte) {
     // Every symbol tool of the palettes has its definition, and the dynamics play.
     for (short p = 1; p <= m.tot_pal; p++)
         for (short k = 1; k <= m.pal[p]->tot; k++)
-            if (m.pal[p]->outil[k]->id >= 2000) {
+            if (tool::is_symbol(m.pal[p]->outil[k]->id)) {
                 EXPECT_NE(m.get_definition(m.pal[p]->outil[k]->id), nullptr);
             }
     Definition* mf = m.get_definition(2104);

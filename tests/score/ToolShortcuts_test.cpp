@@ -14,6 +14,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/SymbolPlacement.h"
+#include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 
 namespace {
@@ -39,10 +40,15 @@ struct Manager {
         std::remove((folder.dir + "/MISC/TOOL.DEF").c_str());
         m = new CToolsManager;
         // Palette 1 (closed): 'q' crotchet select, 'z' tool 30 of mode 1 then 'z' tool 27 select.
-        add(*m, 1, {make_tool(9, 'q', 2), make_tool(30, 'z', 1), make_tool(27, 'z', 2), make_tool(7, 'w', 4)});
+        add(*m, 1,
+            {make_tool(tool::Quarter, 'q', 2), make_tool(tool::RestHundredTwentyEighth, 'z', 1),
+             make_tool(tool::RestSixteenth, 'z', 2), make_tool(tool::Sixteenth, 'w', 4)});
         // Palette 2 (open in a window slot): 'q' is also the quaver here, spring-loaded.
-        add(*m, 2, {make_tool(8, 'q', 3), make_tool(4, 'e', 2), make_tool(16, 'a', 2), make_tool(57, 's', 2),
-                    make_tool(51, 'c', 2), make_tool(56, 'r', 2), make_tool(46, 'x', 3), make_tool(4, 'g', 3)});
+        add(*m, 2,
+            {make_tool(tool::Eighth, 'q', 3), make_tool(tool::EraseToggle, 'e', 2), make_tool(tool::Pointer, 'a', 2),
+             make_tool(tool::Selection, 's', 2), make_tool(tool::StepCursor, 'c', 2),
+             make_tool(tool::EditingMarks, 'r', 2), make_tool(tool::RedrawAll, 'x', 3),
+             make_tool(tool::EraseToggle, 'g', 3)});
         m->tid[3] = 2;
         inverted.clear();
         palette_window_hooks.inverser_tool = [](CToolsManager*, short id) { inverted.push_back(id); };
@@ -66,23 +72,25 @@ TEST(ToolShortcuts, StateMachine) {
         short after_tool, after_erase, after_in_shortcut, after_curseur;
         short after_cancel_tool, after_cancel_erase;  // after annuler_raccourci
     } cases[] = {
-        {"Delete lends erase mode to the tool", 9, 0, 0, 0, {4}, 9, 9, 1, 1, 0, 9, 0},
-        {"Backspace held: repeats keep the first saved state", 9, 0, 0, 0, {8, 8, 8}, 9, 9, 1, 1, 0, 9, 0},
-        {"the open palette's tool wins", 16, 0, 0, 0, {'q'}, 8, 8, 0, 1, 0, 16, 0},
-        {"a spring key repeated returns to the first tool", 16, 0, 0, 0, {'q', 'q', 'q'}, 8, 8, 0, 1, 0, 16, 0},
-        {"mode 1 is skipped for a later select", 16, 0, 0, 0, {'z'}, -1, 27, 0, 0, 0, 27, 0},
-        {"select and spring: the restored tool is the new one", 16, 0, 0, 0, {'w'}, 7, 7, 0, 1, 0, 7, 0},
-        {"a key going up answers its tool, changing nothing", 16, 0, 0, 0, {-'q'}, 8, 16, 0, 0, 0, 16, 0},
-        {"erase toggles", 9, 0, 0, 0, {'e'}, -1, 9, 1, 0, 0, 9, 1},
-        {"erase twice", 9, 0, 0, 0, {'e', 'e'}, -1, 9, 0, 0, 0, 9, 0},
-        {"spring erase", 9, 0, 0, 0, {'g'}, 9, 9, 1, 1, 0, 9, 0},
-        {"pointer ends erase and step cursor", 9, 1, 0, 1, {'a'}, -1, 16, 0, 0, 0, 16, 0},
-        {"step cursor toggles", 16, 0, 0, 0, {'c'}, -1, 16, 0, 0, 1, 16, 0},
-        {"step cursor from the selection", 57, 0, 0, 0, {'c'}, -1, 16, 0, 0, 1, 16, 0},
-        {"selection clears the step cursor", 16, 0, 0, 1, {'s'}, -1, 57, 0, 0, 0, 57, 0},
-        {"marks toggle", 16, 0, 0, 0, {'r'}, -1, 16, 0, 0, 0, 16, 0},
-        {"redraw by spring answers 0 and stays lent", 16, 0, 0, 0, {'x'}, 0, 16, 0, 1, 0, 16, 0},
-        {"no shortcut", 16, 0, 0, 0, {'k'}, 0, 16, 0, 0, 0, 16, 0},
+        // clang-format off
+        {"Delete lends erase mode to the tool", tool::Quarter, 0, 0, 0, {4}, tool::Quarter, tool::Quarter, 1, 1, 0, tool::Quarter, 0},
+        {"Backspace held: repeats keep the first saved state", tool::Quarter, 0, 0, 0, {8, 8, 8}, tool::Quarter, tool::Quarter, 1, 1, 0, tool::Quarter, 0},
+        {"the open palette's tool wins", tool::Pointer, 0, 0, 0, {'q'}, tool::Eighth, tool::Eighth, 0, 1, 0, tool::Pointer, 0},
+        {"a spring key repeated returns to the first tool", tool::Pointer, 0, 0, 0, {'q', 'q', 'q'}, tool::Eighth, tool::Eighth, 0, 1, 0, tool::Pointer, 0},
+        {"mode 1 is skipped for a later select", tool::Pointer, 0, 0, 0, {'z'}, -1, tool::RestSixteenth, 0, 0, 0, tool::RestSixteenth, 0},
+        {"select and spring: the restored tool is the new one", tool::Pointer, 0, 0, 0, {'w'}, tool::Sixteenth, tool::Sixteenth, 0, 1, 0, tool::Sixteenth, 0},
+        {"a key going up answers its tool, changing nothing", tool::Pointer, 0, 0, 0, {-'q'}, tool::Eighth, tool::Pointer, 0, 0, 0, tool::Pointer, 0},
+        {"erase toggles", tool::Quarter, 0, 0, 0, {'e'}, -1, tool::Quarter, 1, 0, 0, tool::Quarter, 1},
+        {"erase twice", tool::Quarter, 0, 0, 0, {'e', 'e'}, -1, tool::Quarter, 0, 0, 0, tool::Quarter, 0},
+        {"spring erase", tool::Quarter, 0, 0, 0, {'g'}, tool::Quarter, tool::Quarter, 1, 1, 0, tool::Quarter, 0},
+        {"pointer ends erase and step cursor", tool::Quarter, 1, 0, 1, {'a'}, -1, tool::Pointer, 0, 0, 0, tool::Pointer, 0},
+        {"step cursor toggles", tool::Pointer, 0, 0, 0, {'c'}, -1, tool::Pointer, 0, 0, 1, tool::Pointer, 0},
+        {"step cursor from the selection", tool::Selection, 0, 0, 0, {'c'}, -1, tool::Pointer, 0, 0, 1, tool::Pointer, 0},
+        {"selection clears the step cursor", tool::Pointer, 0, 0, 1, {'s'}, -1, tool::Selection, 0, 0, 0, tool::Selection, 0},
+        {"marks toggle", tool::Pointer, 0, 0, 0, {'r'}, -1, tool::Pointer, 0, 0, 0, tool::Pointer, 0},
+        {"redraw by spring answers 0 and stays lent", tool::Pointer, 0, 0, 0, {'x'}, 0, tool::Pointer, 0, 1, 0, tool::Pointer, 0},
+        {"no shortcut", tool::Pointer, 0, 0, 0, {'k'}, 0, tool::Pointer, 0, 0, 0, tool::Pointer, 0},
+        // clang-format on
     };
     ScoreFixture score(1, 1);
     for (const Case& c : cases) {
@@ -108,24 +116,24 @@ TEST(ToolShortcuts, HighlightsFollowTheTool) {
     ScoreFixture score(1, 1);
     Manager tm;
     CToolsManager& m = *tm.m;
-    m.tool = 9;
-    m.set_tool(27, 1);
-    EXPECT_EQ(inverted, (std::vector<short>{9, 27}));
+    m.tool = tool::Quarter;
+    m.set_tool(tool::RestSixteenth, 1);
+    EXPECT_EQ(inverted, (std::vector<short>{tool::Quarter, tool::RestSixteenth}));
     inverted.clear();
-    m.set_tool(16, 0);
+    m.set_tool(tool::Pointer, 0);
     EXPECT_TRUE(inverted.empty());
     // Choosing the selection with the step cursor on flips the step cursor's cell and ends it.
     score.d->curseur = 1;
-    EXPECT_EQ(m.choisir_outil(57), 1);
-    EXPECT_EQ(inverted, (std::vector<short>{16, 57, 51}));
+    EXPECT_EQ(m.choisir_outil(tool::Selection), 1);
+    EXPECT_EQ(inverted, (std::vector<short>{tool::Pointer, tool::Selection, tool::StepCursor}));
     EXPECT_EQ(score.d->curseur, 0);
     // The step cursor tool with no document is not taken.
     doc = nullptr;
-    EXPECT_EQ(m.choisir_outil(51), 0);
-    EXPECT_EQ(m.tool, 16) << "moved from the selection to the pointer";
+    EXPECT_EQ(m.choisir_outil(tool::StepCursor), 0);
+    EXPECT_EQ(m.tool, tool::Pointer) << "moved from the selection to the pointer";
     doc = score.d;
-    m.dans_raccourci = 1, m.tool_avant = 9;
-    EXPECT_EQ(m.get_hidden_tool(), 9);
+    m.dans_raccourci = 1, m.tool_avant = tool::Quarter;
+    EXPECT_EQ(m.get_hidden_tool(), tool::Quarter);
 }
 
 TEST(SymbolParameters, DefaultsOverridesAndInheritance) {
@@ -233,7 +241,7 @@ TEST(SymbolFollowing, SymbolsFollowTheirNotes) {
         Definition* d = m.get_definition(s->tool_id);
         EXPECT_EQ(s->tool_id, c.tool_after) << c.what;
         EXPECT_EQ(s->get_local_param(d, 1), c.x) << c.what;
-        if (c.tool == 2003) {
+        if (c.tool == space.id) {
             EXPECT_EQ(s->get_local_param(d, 2), 20) << "the note's own place is not above it";
         } else {
             EXPECT_EQ(s->get_local_param(d, 2), c.y) << c.what;
