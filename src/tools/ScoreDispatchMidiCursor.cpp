@@ -279,16 +279,16 @@ short advance(Editeur* v, CursorPlace at, short delta) {
     repaint_measure_band(v, at.m, staff_scale_of(d->curseur_pa));
     if (d->cur_mes != shown) reset_linear_view(v);
     v->rendre_visible_enpage(d->curseur_ma, d->curseur_pa);
-    return 1;
+    return tool_result::Handled;
 }
 
 short enter_note(Editeur* v, short digit) {
     Document* d = doc;
     CursorPlace at = cursor_place();
-    if (!at.m || !on_page(d->curseur_ma, d->curseur_pa)) return 0;
+    if (!at.m || !on_page(d->curseur_ma, d->curseur_pa)) return tool_result::NotMine;
     if (is_refused(at.m)) {
         beep();  // its items are not even drawn: nothing is typed into it
-        return 1;
+        return tool_result::Handled;
     }
     if (d->curseur_x < 0) d->curseur_x = (short)(at.m->front + kBarMargin);
     const short clef = clef_at_bar(at.m);
@@ -319,7 +319,7 @@ short enter_note(Editeur* v, short digit) {
     const short duration = (short)(0xF00 >> std::clamp<short>(n->rythm, 0, 8));
     if (!at.m->permettre_ajout_voix(n->voice, duration, 1)) {
         delete n;  // it beeped: no room left in the voice
-        return 1;
+        return tool_result::Handled;
     }
     n->length = duration;
     record(v, cursor_undo::Entered, at.index);
@@ -402,7 +402,7 @@ short delete_left(Editeur* v) {
     }
     bar_second_half(v);
     v->rendre_visible_enpage(d->curseur_ma, d->curseur_pa);
-    return 1;
+    return tool_result::Handled;
 }
 
 // ---- Shortcuts at the cursor ----
@@ -456,7 +456,7 @@ short press_on(Editeur* v, const LeftItem& it, ToolHandler handler, short flags,
         e.x = (short)((it.rest->x + m->x + 4) * v->scalex - v->ox);
         e.y = (short)((m->y - 6 * ss + it.rest->y * ss) * v->scaley - v->oy);
     }
-    return handler ? handler(v, &e) : 0;
+    return handler ? handler(v, &e) : static_cast<short>(tool_result::NotMine);
 }
 
 short shortcut(Editeur* v, short s) {
@@ -468,17 +468,17 @@ short shortcut(Editeur* v, short s) {
         LeftItem it = item_left(v, true, true, true);
         if (it.note || it.rest) press_on(v, it, h.point, EvfLeft, 0);
         CursorPlace at = it.at.m ? it.at : cursor_place();
-        return at.m ? advance(v, at, kAdvanceDot) : 1;
+        return at.m ? advance(v, at, kAdvanceDot) : static_cast<short>(tool_result::Handled);
     }
     case tool::StemFlip:
     case tool::Tie: {
         LeftItem it = item_left(v, false, true, true);
         if (it.note || it.rest) press_on(v, it, s == tool::StemFlip ? h.inverser : h.liaison_tenue, EvfLeft, -2);
-        return 1;
+        return tool_result::Handled;
     }
     case tool::BeamBreak: {
         LeftItem last = item_left(v, false, false, true);
-        if (!last.note) return 1;
+        if (!last.note) return tool_result::Handled;
         CNote* before = nullptr;
         short best = kNoDistance;
         for (short i = 1; i <= last.at.m->total(); i++) {
@@ -487,16 +487,15 @@ short shortcut(Editeur* v, short s) {
             const short limit = (short)(last.note->x - kDeleteWindow);
             if (n->x < limit && limit - n->x < best) best = (short)(limit - n->x), before = n;
         }
-        if (!before) return 1;
+        if (!before) return tool_result::Handled;
         const short previous = pal->get_tool();
         const bool apart = before->gid == 0 || before->gid != last.note->gid;
         pal->set_tool(apart ? tool::Pointer : tool::BeamBreak, 0);
         press_on(v, last, h.notes, apart ? (short)(EvfLeft | EvfCtrl) : (short)EvfLeft, -2);
         pal->set_tool(previous, 0);
-        return 1;
+        return tool_result::Handled;
     }
-    default:
-        return 1;
+    default: return tool_result::Handled;
     }
 }
 
@@ -505,7 +504,7 @@ short shortcut(Editeur* v, short s) {
 short place_by_press(Editeur* v, Event* e) {
     Document* d = doc;
     ItemHit hit;
-    if (find_note_at(v, e->x, e->y, &hit) || find_rest_at(v, e->x, e->y, &hit)) return 0;
+    if (find_note_at(v, e->x, e->y, &hit) || find_rest_at(v, e->x, e->y, &hit)) return tool_result::NotMine;
     v->up->set_color(0);
     ShownMeasure found;
     const bool any = walk_shown(v, [&](const ShownMeasure& s) {
@@ -515,7 +514,7 @@ short place_by_press(Editeur* v, Event* e) {
         if (inside) found = s;
         return inside;
     });
-    if (!any) return 0;
+    if (!any) return tool_result::NotMine;
     localiser_mesure(found.index, &last_ma, &last_pa);
     bar_first_half(v);
     const short p = (short)(e->x - found.mx + v->ox);
@@ -525,7 +524,7 @@ short place_by_press(Editeur* v, Event* e) {
     bar_second_half(v);
     follow_staff(last_pa);
     v->rendre_visible_enpage(d->curseur_ma, d->curseur_pa);
-    return 1;
+    return tool_result::Handled;
 }
 
 // ---- Navigation ----
@@ -580,7 +579,7 @@ short end_move(Editeur* v, bool vertical) {
     else horizontal_check(v);
     bar_second_half(v);
     v->rendre_visible_enpage(doc->curseur_ma, doc->curseur_pa);
-    return 1;
+    return tool_result::Handled;
 }
 
 short staff_change(Editeur* v, short direction) {
@@ -594,21 +593,21 @@ short staff_change(Editeur* v, short direction) {
             return end_move(v, true);
         }
     bar_second_half(v);  // nothing there: the bar comes back where it was
-    return 1;
+    return tool_result::Handled;
 }
 
 }  // namespace
 
 short dispatch_editeur_curseur_complement(Editeur* v, Event* e) {
     Document* d = doc;
-    if (!d || e->type != EvKey || !v->up) return 0;
+    if (!d || e->type != EvKey || !v->up) return tool_result::NotMine;
     const short key = e->value;
     const bool shift = (e->flags & EvfShift) != 0;
     const short staves = d->sys && d->sys[1] ? d->sys[1]->tot_por : 0;
     const bool mine = (key == 0x1E && d->curseur_pa >= 2) || (key == 0x1F && d->curseur_pa < staves) ||
                       (key == 9 && !shift && d->curseur_ma < columns()) || (key == 9 && shift && d->curseur_ma > 1) ||
                       key == 0x1D || key == 0x1C;
-    if (!mine) return 0;
+    if (!mine) return tool_result::NotMine;
     v->up->set_color(0);
     bar_first_half(v);
     if (key == 0x1E) return staff_change(v, -1);
@@ -639,21 +638,23 @@ short dispatch_editeur_curseur_complement(Editeur* v, Event* e) {
 }
 
 short dispatch_editeur_curseur(Editeur* v, Event* e) {
-    if (!v || !e || !set_cur_doc(v->id, v->sub_id) || !doc || !pal || !v->up) return 0;
+    if (!v || !e || !set_cur_doc(v->id, v->sub_id) || !doc || !pal || !v->up) return tool_result::NotMine;
     Document* d = doc;
     set_scale_for(d->curseur_pa);
-    if (dispatch_editeur_curseur_complement(v, e)) return 1;
+    if (dispatch_editeur_curseur_complement(v, e)) return tool_result::Handled;
     const bool key = e->type == EvKey;
     if (key && e->value == 8) return delete_left(v);
     const bool digit = key && e->value >= '0' && e->value <= '8';
     short s = 0;
     if (key && !digit) {
         s = pal->get_tool_raccourci(e->value);
-        if (s == -1) return 1;
+        if (s == -1) return tool_result::Handled;
         pal->annuler_raccourci();
-        if (s == tool::StepCursor) return 1;
+        if (s == tool::StepCursor) return tool_result::Handled;
         if (s == tool::Dot || s == tool::StemFlip || s == tool::Tie || s == tool::BeamBreak) return shortcut(v, s);
     }
-    if (!digit) return e->type == EvPress && (e->flags & EvfLeft) ? place_by_press(v, e) : 0;
+    if (!digit)
+        return e->type == EvPress && (e->flags & EvfLeft) ? place_by_press(v, e)
+                                                          : static_cast<short>(tool_result::NotMine);
     return enter_note(v, (short)(e->value - '0'));
 }
