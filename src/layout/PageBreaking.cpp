@@ -167,7 +167,8 @@ Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
     return create_page_allsys(tab, first, tab->total(), undo);
 }
 
-Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* undo) {
+Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* undo)
+{
     short total = tab->total();
     Page* list = nouveau_page(total);
     if (!list) return nullptr;

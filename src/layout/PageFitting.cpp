@@ -154,7 +154,8 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
 
 namespace {
 
-bool same_table(CArrayInt& a, CArrayInt* b) {
+bool same_table(CArrayInt& a, CArrayInt* b)
+{
     if (a.total() != b->total()) return false;
     for (short i = 1; i <= a.total(); i++)
         if (a.get(i) != b->get(i)) return false;
@@ -163,20 +164,23 @@ bool same_table(CArrayInt& a, CArrayInt* b) {
 
 // The clef and the key signature of measure m: its header copies (`header` true) or the last
 // of its own.
-CClef* clef_of(CMeasure* m, bool header) {
+CClef* clef_of(CMeasure* m, bool header)
+{
     CClef* found = nullptr;
     for (short i = 1; m && i <= m->total(); i++)
         if (CClef* k = m->get_clef_item(i); k && (k->type == 1) == header) found = k;
     return found;
 }
-CKeySig* key_of(CMeasure* m, bool header) {
+CKeySig* key_of(CMeasure* m, bool header)
+{
     CKeySig* found = nullptr;
     for (short i = 1; m && i <= m->total(); i++)
         if (CKeySig* k = m->get_keysig_item(i); k && ((k->flags & 0x1) != 0) == header) found = k;
     return found;
 }
 
-bool same_key(CKeySig* a, CKeySig* b) {
+bool same_key(CKeySig* a, CKeySig* b)
+{
     if (!a || !b) return a == b;
     if (a->type != b->type || a->value != b->value || a->total() != b->total()) return false;
     for (short i = 1; a->type == 2 && i <= a->total(); i++)
@@ -188,7 +192,8 @@ bool same_key(CKeySig* a, CKeySig* b) {
 // staff, are those the headers of column `to` show: the clef and key of the last measure of
 // the run that sets one, else those in force at its start (the headers of column `from`).
 // The later lines then open as they stand. False also when a header is missing.
-bool later_headers_stand(short from, short to) {
+bool later_headers_stand(short from, short to)
+{
     Systeme* master = doc->sys[1];
     for (short j = 1; j <= master->tot_por; j++) {
         Portee* staff = doc->por[master->por[j]];
@@ -213,7 +218,8 @@ bool later_headers_stand(short from, short to) {
 
 // True when the laid-out system s, which opens at column c, holds a slice of every master
 // staff (none added, none removed, none dropped).
-bool holds_every_staff(short s, short c) {
+bool holds_every_staff(short s, short c)
+{
     Systeme* master = doc->sys[1];
     Systeme* sys = doc->sys[s];
     if (!sys || sys->tot_por != master->tot_por) return false;
@@ -232,8 +238,9 @@ bool holds_every_staff(short s, short c) {
 // holds the same lines, the first line of the next page still not fitting on it. The result is
 // that of laying out every page from p on, at the cost of one page. False (nothing changed
 // on the pages) when one of these does not hold.
-bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f, short column,
-                         float scalex, float scaley, CUserPanel* panel, short new_pages, short even) {
+bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f, short column, float scalex,
+                         float scaley, CUserPanel* panel, short new_pages, short even)
+{
     if (p >= doc->tot_pag || !doc->pag[p] || !doc->pag[p + 1] || doc->pag[p + 1]->tot_sys < 1) return false;
     CArrayInt standing_messys, standing_syspag;
     recup_tableaux(&standing_messys, &standing_syspag);

@@ -53,12 +53,29 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
     }
 }
 
+short chord_symbol_height()
+{
+    if (chord_library && chord_library->sym_def)
+        return (short)(chord_library->sym_def->y2 - chord_library->sym_def->y1);
+    return CHORD_HEIGHT;
+}
+
+Box chord_box(CMeasure* m, CChordUse* c, short chord_height)
+{
+    int32_t x = m->x + c->x;
+    return {x - 10, c->y - chord_height, x + 40, c->y + 2};
+}
+
+Box text_box(CMeasure* m, CTextBloc* b)
+{
+    int32_t x = m->x + b->x;
+    return {x, b->y, x + b->w, b->y + std::max<short>(b->h, b->font.get_size())};
+}
+
 // The texts of a staff: its syllables, text blocks and chord symbols.
 void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
 {
-    short chord_height = CHORD_HEIGHT;
-    if (chord_library && chord_library->sym_def)
-        chord_height = (short)(chord_library->sym_def->y2 - chord_library->sym_def->y1);
+    const short chord_height = chord_symbol_height();
     for (CMeasure* m : staff) {
         if (!m) continue;
         for (short i = 1; i <= m->total(); i++) {
@@ -77,11 +94,9 @@ void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vec
                     out->push_back({x - w / 2, base - size * 3 / 4, x + w / 2 + 1, base + size / 4});
                 }
             } else if (CChordUse* c = object_as<CChordUse>(o)) {
-                int32_t x = m->x + c->x;
-                out->push_back({x - 10, c->y - chord_height, x + 40, c->y + 2});
+                out->push_back(chord_box(m, c, chord_height));
             } else if (CTextBloc* b = object_as<CTextBloc>(o)) {
-                int32_t x = m->x + b->x;
-                out->push_back({x, b->y, x + b->w, b->y + std::max<short>(b->h, b->font.get_size())});
+                out->push_back(text_box(m, b));
             }
         }
     }
@@ -151,10 +166,33 @@ short staff_top(const std::vector<CMeasure*>& staff)
 
 }  // namespace
 
+void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
+{
+    const short chord_height = chord_symbol_height();
+    std::vector<Box> chords;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CChordUse* c = m->get_chorduse_item(i)) chords.push_back(chord_box(m, c, chord_height));
+    if (chords.empty()) return;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            CTextBloc* b = m->get_textbloc_item(i);
+            if (!b) continue;
+            Box t = text_box(m, b);
+            if (t.top >= STAFF_TOP) continue;  // not above the staff
+            int32_t top = t.top;
+            for (const Box& c : chords)
+                if (across(t, c) && top < c.bottom && c.top < top + (t.bottom - t.top))
+                    top = std::min<int32_t>(top, c.top - GAP - (t.bottom - t.top));
+            b->y = (short)std::max<int32_t>(top, -32000);
+        }
+}
+
 void clear_staves_of_system(short s, CUserPanel* panel)
 {
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
     Systeme* sys = doc->sys[s];
+    for (short j = 1; j <= sys->tot_por; j++) lift_texts_over_chord_symbols(staff_measures(s, j));
     for (short j = 1; j < sys->tot_por; j++) {
         std::vector<CMeasure*> upper = staff_measures(s, j), lower = staff_measures(s, (short)(j + 1));
         const short present = (short)(staff_top(lower) - staff_top(upper));

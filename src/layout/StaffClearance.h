@@ -20,7 +20,12 @@ class CUserPanel;
 short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                      CUserPanel* panel);
 
-// Moves the staves of laid-out system s down, each as far as its texts or those of the staff
+// Raises each text block above a staff that would stand on one of the staff's chord symbols
+// until it clears them all, a small gap between; other texts keep their place.
+void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
+
+// Raises the text blocks of every staff of laid-out system s clear of its chord symbols, then
+// moves the staves of the system down, each as far as its texts or those of the staff
 // above it ask (clear_distance), the staves under it following.
 void clear_staves_of_system(short s, CUserPanel* panel);
 

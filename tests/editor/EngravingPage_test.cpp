@@ -242,3 +242,32 @@ TEST_F(EngravingPage, TextsStandClearOfTheOtherStavesMusic)
         EXPECT_GT(checked, 5) << "page " << page;
     }
 }
+
+// The tempo text written over the first measure, where a chord symbol stands too, is drawn
+// clear of every chord symbol (letters, qualities and the music font's accidentals) and of
+// every other text of the page.
+TEST_F(EngravingPage, TheTempoTextStandsClearOfTheChordSymbols)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    std::vector<DrawnOp> ops;
+    std::unique_ptr<Surface> picture =
+        Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = 1;
+    dessiner_page_partition(1, &printer, kDotsPerUnit, kDotsPerUnit);
+    printer.dc = nullptr;
+    ASSERT_GE(d->tot_pag, 1);
+    std::vector<PageBox> tempo, others;
+    for (const DrawnOp& op : ops) {
+        if (op.kind != DrawnOp::Kind::text || op.text.empty() || op.text == "{") continue;
+        (op.text == "Allegretto" ? tempo : others).push_back(box_of(op));
+    }
+    ASSERT_EQ(tempo.size(), 1u);
+    for (const PageBox& o : others)
+        EXPECT_FALSE(o.meets(tempo[0])) << "a text at " << o.left << "," << o.top << "-" << o.right << "," << o.bottom
+                                        << " meets the tempo at " << tempo[0].left << "," << tempo[0].top << "-"
+                                        << tempo[0].right << "," << tempo[0].bottom;
+}

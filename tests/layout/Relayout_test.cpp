@@ -177,7 +177,10 @@ const Edit kEdits[] = {
          for (short p = 1; p <= 2; p++) s.time(c, p, 3, 4);
      }},
     {"a note added", 14, [](ScoreFixture& s, short c) { s.note(c, 1, 2, 5); }},
-    {"a chord far below the bass staff", 11, [](ScoreFixture& s, short c) { s.chord(c, 2, {40, 44, 48}, 2); }},
+    {"a chord far below the bass staff", 11,
+     [](ScoreFixture& s, short c) {
+         s.chord(c, 2, {40, 44, 48}, 2);
+     }},
 };
 
 }  // namespace
