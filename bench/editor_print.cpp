@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr short kColumns = 520;  // 26 pages of the piece's patterns
+constexpr short kColumns = 324;  // 26 pages of the piece's patterns
 constexpr float kDotsPerUnit = 150.0f / 72.0f;
 
 // The music font, the classes and a laid-out score for the run of `body`.
