@@ -271,3 +271,33 @@ TEST_F(EngravingPage, TheTempoTextStandsClearOfTheChordSymbols)
                                         << " meets the tempo at " << tempo[0].left << "," << tempo[0].top << "-"
                                         << tempo[0].right << "," << tempo[0].bottom;
 }
+
+// In every measure of the piece the notes and rests that start together stand at one x, on
+// both staves and in every voice, whatever rhythm each hand has: the treble's eighths and
+// sixteenths against the bass's quarters and halves, chords, dotted notes and rests.
+TEST_F(EngravingPage, WhatStartsTogetherStandsAtOneXOnBothStaves)
+{
+    EngravingScore score(&panel);
+    int shared = 0;
+    for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
+        std::vector<std::pair<int32_t, int32_t>> placed;  // start, x on the page
+        for (short p = 1; p <= 2; p++) {
+            CMeasure* m = score.measure(c, p);
+            ASSERT_NE(m, nullptr);
+            ASSERT_EQ(m->x, score.measure(c, 1)->x) << "column " << c;
+            for (short i = 1; i <= m->total(); i++) {
+                if (CNote* n = m->get_note_item(i))
+                    placed.push_back({n->start, m->x + n->x});
+                else if (CRest* r = m->get_rest_item(i))
+                    placed.push_back({r->start, m->x + r->x});
+            }
+        }
+        for (const auto& a : placed)
+            for (const auto& b : placed)
+                if (&a < &b && a.first == b.first) {
+                    shared++;
+                    EXPECT_EQ(a.second, b.second) << "column " << c << ", start " << a.first;
+                }
+    }
+    EXPECT_GT(shared, 2 * EngravingScore::COLUMNS);
+}
