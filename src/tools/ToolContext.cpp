@@ -112,12 +112,15 @@ void ToolContext::draw_measure_except(const CDataObject* except) const {
     v->up->go_to(at.mx, at.my);
     at.m->draw(v->up, DrawNormal, v->scalex, v->scaley);
     if (is_refused(at.m)) return;
+    CMeasure* drawn = cur_mes_draw;
+    cur_mes_draw = at.m;
     for (short i = 1; i <= at.m->total(); i++) {
         CDataObject* item = at.m->get_item(i);
         if (item == except) continue;
         v->up->go_to(at.mx, at.my);
         item->draw_object(v->up, 1, v, DrawNormal, v->scalex, v->scaley);
     }
+    cur_mes_draw = drawn;
 }
 
 void repaint_measure_band(const Editeur* v, const CMeasure* m, float ss) {
@@ -180,7 +183,9 @@ void ToolContext::play(CNote* n, short on) const {
 
 void ToolContext::sound(CNote* n) const {
     play(n, 1);
-    wait_ms(100);
+    // The click's release and what follows it are kept for the message loop: a dropped release
+    // would leave the pointer captured and lose the user's next click.
+    wait_ms_keeping_input(100);
     play(n, 0);
 }
 

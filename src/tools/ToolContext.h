@@ -135,7 +135,7 @@ struct ToolContext {
 
     // Sounds `n` of the touched measure (on 1, off 0) through click playback.
     void play(CNote* n, short on) const;
-    // Sounds `n` for 100 ms, waiting.
+    // Sounds `n` for 100 ms, waiting; the input that arrives meanwhile is kept, in its order.
     void sound(CNote* n) const;
 };
 

@@ -119,6 +119,9 @@ TEST_F(AccidentalTools, TheKeySignatureImpliesAndTheNoteSoundsItsNewPitch) {
     on_head(2, f);
     EXPECT_EQ(f->alt, DoubleSharp);
     EXPECT_EQ(pitch_of(2, f), 79);
+    // The release of a quick click, arriving while the note sounds, still reaches the window
+    // system: the pointer is not left captured, and the next click goes where it is made.
+    EXPECT_EQ(wm->capture(), 0u);
     std::vector<Level> l = levels();
     ASSERT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0].opid, accidental_undo::Set);

@@ -173,6 +173,7 @@ TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused) {
     EXPECT_EQ(notes[1]->x, root->x);
     EXPECT_EQ(notes[1]->rythm, 2);
     EXPECT_EQ(levels().back().opid, chord_note_undo::Added);
+    EXPECT_EQ(wm->capture(), 0u) << "the click's release is not lost while the new note sounds";
     const short cid = root->cid;
     click(1, 1, root->x + 2, 12);  // B4: the same chord grows
     EXPECT_EQ(items<CNote>(1, 1).size(), 3u);
