@@ -14,6 +14,7 @@
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/CChordLibrary.h"
+#include "layout/UtilitairesPartition.h"
 
 namespace {
 
@@ -194,11 +195,28 @@ void draw_lyrics(CLyrics* l, CUserPanel* p, short mode, float sx, float sy) {
     p->go_to(px, py);
 }
 
+namespace {
+
+// The column of the measure being drawn, whose chord a symbol in it shows; the measure a tool
+// last touched when the one being drawn is not in the score.
+short chord_use_column()
+{
+    for (short i = 1; doc && cur_mes_draw && i <= doc->max_mes; i++)
+        if (doc->mes[i] == cur_mes_draw) {
+            short ma = 1, pa = 1;
+            localiser_mesure(i, &ma, &pa);
+            return ma;
+        }
+    return last_ma;
+}
+
+}  // namespace
+
 void draw_chorduse(CChordUse* c, CUserPanel* p, short mode, float sx, float sy) {
     short px, py;
     p->get_pc(&px, &py);
     CChordProgression* prog = doc && doc->sub_doc ? doc->sub_doc[doc->cur_sub_doc].chprog : nullptr;
-    CChord* chord = prog ? prog->get_chord(prog->get_chord_index(last_ma, c->offset, 0)) : nullptr;
+    CChord* chord = prog ? prog->get_chord(prog->get_chord_index(chord_use_column(), c->offset, 0)) : nullptr;
     Vect_dessin* d = chord_library ? chord_library->create_chord_symbol(chord) : nullptr;
     if (!d) return;
     float ssx = sx * staff_scale, ssy = sy * staff_scale;

@@ -526,6 +526,8 @@ TEST_F(DrawingTest, TextsOnThePrinter) {
     char g7[] = "G7";
     ASSERT_TRUE(chord.set_chord_name(g7));
     doc->sub_doc[doc->cur_sub_doc].chprog->set_chord(1, 0, &chord);
+    // Drawn alone, outside any measure: the measure a tool last touched gives the chord.
+    cur_mes_draw = nullptr;
     last_ma = 1;
     for (short uid : {7, 27}) {
         ops.clear();

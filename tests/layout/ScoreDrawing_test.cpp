@@ -268,3 +268,34 @@ TEST_F(DrawingTest, ChordSymbolsOverEveryMeasure) {
     EXPECT_EQ(texts("b").size(), 0u);
     EXPECT_EQ(texts("dim7").size(), 0u);  // its drawing stands in for the name
 }
+
+// A symbol shows the chord in force in its own measure, whichever measure a tool touched last:
+// a score opened and drawn before any tool was used shows every symbol.
+TEST_F(DrawingTest, EachChordSymbolShowsTheChordOfItsOwnMeasure)
+{
+    DrawingScore score(&panel);
+    CChordProgression* prog = doc->sub_doc[doc->cur_sub_doc].chprog;
+    const char* names[] = {"Dm7", "G7"};
+    for (short m = 2; m <= 3; m++) {
+        CChordUse* use = new CChordUse;
+        use->x = 20;
+        use->y = -12;
+        score.measure(m, 1)->add(use);
+        CChord chord;
+        std::string name = names[m - 2];
+        ASSERT_TRUE(chord.set_chord_name(&name[0])) << name;
+        prog->set_chord(m, 0, &chord);
+    }
+    start((int32_t)(score.width + 10), 165);
+    for (short touched : {0, 1, 3}) {
+        SCOPED_TRACE(touched);
+        last_ma = touched;
+        last_pa = 1;
+        ops.clear();
+        for (short m = 2; m <= 3; m++) score.measure(m, 1)->draw_object(&panel, 1, nullptr, 0, 1.0f, 1.0f);
+        EXPECT_EQ(texts("D").size(), 1u);
+        EXPECT_EQ(texts("m7").size(), 1u);
+        EXPECT_EQ(texts("G").size(), 1u);
+        EXPECT_EQ(texts("7").size(), 1u);
+    }
+}
