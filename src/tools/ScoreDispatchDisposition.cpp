@@ -216,6 +216,7 @@ short decaler_mesures_systemes(short page, short system, short staff, short /*me
     LayoutRequest r;
     if (!layout_dialog || !layout_dialog(doc->por[staff]->tot_mes, doc->pag[page]->tot_sys, &r)) return 0;
     Sub_document& sub = doc->sub_doc[doc->cur_sub_doc];
+    doc->modif = 1;  // the score is to be saved again
     if (r.spread >= 0) sub.repartir_syst = r.spread;
     r.M = std::max<short>(r.M, 1);
     r.S = std::max<short>(r.S, 1);
