@@ -54,19 +54,40 @@ bool spans_x(const Editeur* v, const ShownMeasure& s, short x) {
     return s.mx - v->ox <= x && x < s.mx - v->ox + s.mw;
 }
 
-bool note_box_holds(const Editeur* v, const ShownMeasure& s, const CNote* n, float vx, float vy) {
+float box_distance(const HitBox& b, float vx, float vy)
+{
+    const float dx = vx < b.left ? b.left - vx : vx > b.right ? vx - b.right : 0.0f;
+    const float dy = vy < b.top ? b.top - vy : vy > b.bottom ? vy - b.bottom : 0.0f;
+    return dx > dy ? dx : dy;
+}
+
+HitBox note_box(const Editeur* v, const ShownMeasure& s, const CNote* n)
+{
     const float sx = v->scalex * s.ss, sy = v->scaley * s.ss;
     const short nx = trunc_short(s.mx + n->x * v->scalex);
     const short ny = trunc_short(s.my + n->y * v->scaley * s.ss);
-    return nx - sx <= vx && vx <= nx + 7 * sx && ny - 5 * sy <= vy && vy <= ny + sy;
+    return {nx - sx, ny - 5 * sy, nx + 7 * sx, ny + sy};
 }
 
-bool rest_box_holds(const Editeur* v, const ShownMeasure& s, const CRest* r, float vx, float vy) {
+HitBox rest_box(const Editeur* v, const ShownMeasure& s, const CRest* r)
+{
     const short k = r->rythm >= 0 && r->rythm <= 9 ? r->rythm : 9;
     const float sx = v->scalex * s.ss, sy = v->scaley * s.ss;
     const short rx = trunc_short(s.mx + r->x * v->scalex);
     const short ry = trunc_short(s.my + r->y * v->scaley * s.ss);
-    return rx + vds2[k] * sx <= vx && vx <= rx + vds1[k] * sx && ry + vds4[k] * sy <= vy && vy <= ry + vds3[k] * sy;
+    return {rx + vds2[k] * sx, ry + vds4[k] * sy, rx + vds1[k] * sx, ry + vds3[k] * sy};
+}
+
+bool note_box_holds(const Editeur* v, const ShownMeasure& s, const CNote* n, float vx, float vy)
+{
+    const HitBox b = note_box(v, s, n);
+    return b.left <= vx && vx <= b.right && b.top <= vy && vy <= b.bottom;
+}
+
+bool rest_box_holds(const Editeur* v, const ShownMeasure& s, const CRest* r, float vx, float vy)
+{
+    const HitBox b = rest_box(v, s, r);
+    return b.left <= vx && vx <= b.right && b.top <= vy && vy <= b.bottom;
 }
 
 namespace {
@@ -90,7 +111,40 @@ short find_at(const Editeur* v, short x, short y, ItemHit* hit, Holds holds) {
                : 0;
 }
 
+template <class T, class Box>
+short find_near(const Editeur* v, short x, short y, float reach, ItemHit* hit, float* distance, Box box)
+{
+    const float vx = (float)(x + v->ox), vy = (float)(y + v->oy);
+    bool found = false;
+    walk_shown(v, [&](const ShownMeasure& s) {
+        if (x < s.mx - v->ox - reach || x >= s.mx - v->ox + s.mw + reach) return false;
+        for (short i = 1; i <= s.m->total(); i++) {
+            const T* o = object_as<T>(s.m->get_item(i));
+            if (!o) continue;
+            const float d = box_distance(box(v, s, o), vx, vy);
+            if (d <= reach && (!found || d < *distance)) {
+                found = true;
+                *distance = d;
+                hit->at = s;
+                hit->item = i;
+            }
+        }
+        return false;
+    });
+    return found ? 1 : 0;
+}
+
 }  // namespace
+
+short find_note_near(const Editeur* v, short x, short y, float reach, ItemHit* hit, float* distance)
+{
+    return find_near<CNote>(v, x, y, reach, hit, distance, note_box);
+}
+
+short find_rest_near(const Editeur* v, short x, short y, float reach, ItemHit* hit, float* distance)
+{
+    return find_near<CRest>(v, x, y, reach, hit, distance, rest_box);
+}
 
 short find_note_at(const Editeur* v, short x, short y, ItemHit* hit) {
     return find_at<CNote>(v, x, y, hit, note_box_holds);

@@ -45,9 +45,17 @@ short measure_column_at(const Editeur* v, short x, short y);
 // True when panel x lies across measure s.
 bool spans_x(const Editeur* v, const ShownMeasure& s, short x);
 
-// The head box of a note, the glyph box of a rest: true when view point (vx, vy) (panel point
-// plus the scroll origin) lies in it, bounds included. Rests of a value outside 0..9 have the
-// box of a point.
+// A box of view points (panel points plus the scroll origin), bounds included.
+struct HitBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+// How far a point lies outside the box, in pixels along the axis where it lies farther; 0 inside.
+float box_distance(const HitBox& b, float vx, float vy);
+// The head box of a note, the glyph box of a rest, in view points. Rests of a value outside
+// 0..9 have the box of a point.
+HitBox note_box(const Editeur* v, const ShownMeasure& s, const CNote* n);
+HitBox rest_box(const Editeur* v, const ShownMeasure& s, const CRest* r);
+// True when view point (vx, vy) lies in the note's (rest's) box.
 bool note_box_holds(const Editeur* v, const ShownMeasure& s, const CNote* n, float vx, float vy);
 bool rest_box_holds(const Editeur* v, const ShownMeasure& s, const CRest* r, float vx, float vy);
 
@@ -60,6 +68,20 @@ struct ItemHit {
 // The first note (rest) in walk order whose box holds panel point (x, y); 1 on a hit.
 short find_note_at(const Editeur* v, short x, short y, ItemHit* hit);
 short find_rest_at(const Editeur* v, short x, short y, ItemHit* hit);
+
+// How far off a note head or a rest a right click still opens its context menu, in pixels at
+// zoom `scale` (1 for 100 %): five pixels, as the hand aims as well at every zoom, and one staff
+// unit more, as far as the drawn glyphs stand beside their boxes.
+constexpr float kHandReach = 5.0f;
+inline float context_menu_reach(float scale)
+{
+    return kHandReach + scale;
+}
+// The note (rest) of the page shown whose box lies nearest to panel point (x, y), no farther than
+// `reach` pixels (box_distance), the first in walk order among equals; 1 on a hit, its distance
+// in `distance`.
+short find_note_near(const Editeur* v, short x, short y, float reach, ItemHit* hit, float* distance);
+short find_rest_near(const Editeur* v, short x, short y, float reach, ItemHit* hit, float* distance);
 
 // The measure that a click at panel (x, y) puts something into: among the measures spanning x,
 // the first whose staff band (24 units from its top line) holds y, bounds included, else the

@@ -1,5 +1,7 @@
 #include "editor/NoteRestMenus.h"
 
+#include "editor/ItemHitTest.h"
+
 #include <cmath>
 
 #include "editor/Editeur.h"
@@ -116,10 +118,16 @@ void change_value(Editeur* v, CMeasure* m, short r) {
 }  // namespace
 
 short ouvrir_menu_note_silence(Editeur* v, Event* e) {
-    short measure = 0, item = 0, staff = 0, system = 0, place = 0;
-    const bool on_note = v->trouver_note_clic(e->x, e->y, &item, &measure, &staff, &system, &place, &place, &place);
-    if (!on_note && !v->trouver_silence_clic(e->x, e->y, &item, &measure, &staff, &system, &place, &place, &place))
-        return 0;
+    // The nearest note or rest within reach of the click; the note on a tie.
+    ItemHit note_hit, rest_hit;
+    float note_distance = 0, rest_distance = 0;
+    const float reach = context_menu_reach(v->scalex);
+    const bool near_note = find_note_near(v, e->x, e->y, reach, &note_hit, &note_distance) != 0;
+    const bool near_rest = find_rest_near(v, e->x, e->y, reach, &rest_hit, &rest_distance) != 0;
+    if (!near_note && !near_rest) return 0;
+    const bool on_note = near_note && (!near_rest || note_distance <= rest_distance);
+    const ItemHit& hit = on_note ? note_hit : rest_hit;
+    const short measure = hit.at.index, item = hit.item;
     CMeasure* m = doc->mes[measure];
     note_to_edit = on_note ? m->get_note_item(item) : nullptr;
     rest_to_edit = on_note ? nullptr : m->get_rest_item(item);
