@@ -31,6 +31,7 @@
 #include "score/DocumentFileSupport.h"
 #include "../layout/DrawingTest.h"
 #include "support/OwnApplication.h"
+#include "support/ProgramGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,8 @@ public:
         file_opening = 0;
         free_own_application();
         wm.reset();
-        unwire_program();
+        reset_program_globals();
         midi_composition_hooks.choose_soloists = accepter_sans_choix;  // no one to ask
-        for (View*& v : vue) v = nullptr;
         free_res_files();
         quit_main_dir();
         platform::set_current_directory(before);

@@ -19,6 +19,7 @@
 #include "platform/X11Backend.h"
 #include "platform/XvfbServer.h"
 #include "support/OwnApplication.h"
+#include "support/ProgramGlobals.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ protected:
         if (!wm) return;
         free_own_application(program_application);
         wm.reset();
-        app_hooks = default_app_hooks();
+        reset_program_globals();
         free_res_files();
         platform::set_current_directory(previous);
         SCREEN_WIDTH = program_width;

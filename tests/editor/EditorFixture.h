@@ -34,6 +34,7 @@
 #include "score/DocumentServices.h"
 #include "score/ScoreFixture.h"
 #include "support/OwnApplication.h"
+#include "support/ProgramGlobals.h"
 #include "ScorePages.h"
 
 class EditorFixture : public ::testing::Test {
@@ -55,11 +56,7 @@ protected:
         quit_music_classes();
         free_own_application();
         wm.reset();
-        app_hooks = default_app_hooks();
-        editeur_hooks = default_editeur_hooks();
-        document_view_hooks = default_document_view_hooks();
-        palette_window_hooks = {};
-        for (View*& v : vue) v = nullptr;
+        reset_program_globals();
     }
 
     // A score of staves x columns of 4/4, every measure 150 wide with a header of 20.

@@ -37,7 +37,6 @@ protected:
     void TearDown() override {
         delete pal;
         pal = saved_pal;
-        palette_window_hooks = {};
         AppFixture::TearDown();
         SCREEN_WIDTH = SCREEN_HEIGHT = 0;
     }

@@ -85,8 +85,8 @@ protected:
         folder = std::make_unique<TempFolder>();
         printer.output_file = folder->path() + "/score.pdf";
     }
-    void TearDown() override {
-        printer_dialogs = default_printer_dialogs();
+    void TearDown() override
+    {
         if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
         else unsetenv("CUPS_SERVER");
         EditorFixture::TearDown();

@@ -8,6 +8,7 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 #include "support/OwnApplication.h"
+#include "support/ProgramGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
     {
         free_own_application();
         wm.reset();
-        app_hooks = default_app_hooks();
+        reset_program_globals();
     }
 
     // Takes and handles the messages available now through the application's pump.

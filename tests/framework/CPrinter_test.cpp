@@ -5,6 +5,7 @@
 
 #include "platform/PrintJob.h"
 #include "platform/TempFolder.h"
+#include "support/ProgramGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     {
         if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
         else unsetenv("CUPS_SERVER");
-        printer_dialogs = default_printer_dialogs();
+        reset_program_globals();
     }
 
     std::vector<short> sizes()

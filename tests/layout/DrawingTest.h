@@ -19,6 +19,7 @@
 #include "platform/Surface.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
+#include "support/ProgramGlobals.h"
 
 using platform::DrawnOp;
 using platform::Surface;
@@ -43,7 +44,7 @@ public:
     void TearDown() override {
         couleur_notes = 0;
         voix_visibles = -1;
-        cur_mes_draw = nullptr;
+        reset_program_globals();
         quit_music_classes();
     }
 

@@ -8,6 +8,7 @@
 #include "framework/ProgramFiles.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
+#include "support/ProgramGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
         midi.reset();
         application->midi = nullptr;
         main_dir = saved_dir;
-        doc = nullptr;
+        reset_program_globals();
         platform::set_midi_clock(nullptr);
     }
 
