@@ -20,6 +20,7 @@
 #include "framework/UserInput.h"
 #include "midi/Progression.h"
 #include "midi/ScoreRender.h"
+#include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -111,6 +112,9 @@ const char* track_name(const Ins& ins, short staff, char* sound) {
     return sound;
 }
 
+constexpr short kCourtesyTime = 0x0002;  // a time signature's flag: a courtesy one
+constexpr short kCourtesyKey = 0x0001;  // a key's flag: a courtesy one
+
 struct Exporter {
     Document* d;
     short kind;
@@ -140,7 +144,10 @@ struct Exporter {
     void signatures(TrackWriter& w, short m, short k, int32_t T) {
         CMeasure* x = measure(m, k);
         for (short i = 1; x && i <= x->total(); i++) {
+            // A courtesy signature at the end of a line announces the next measure's: that
+            // measure writes its own.
             if (CTimeSig* s = x->get_timesig_item(i)) {
+                if (s->flags & kCourtesyTime) continue;
                 short nn = 0;
                 for (short j = 1; j <= 5; j++) nn = (short)(nn + s->upper[j]);
                 static const short lowers[] = {1, 2, 4, 8, 16, 32};
@@ -150,8 +157,9 @@ struct Exporter {
                 unsigned char data[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)(96 >> dd), 8};
                 w.meta(T, 0x58, data, 4);
             } else if (CKeySig* key = x->get_keysig_item(i)) {
-                if (key->type != 1) continue;
-                unsigned char data[2] = {(unsigned char)(key->value & 0xFF), (unsigned char)(key->mode == 3 ? 0 : 1)};
+                if (key->type != 1 || (key->flags & kCourtesyKey)) continue;
+                unsigned char data[2] = {(unsigned char)(key->value & 0xFF),
+                                         (unsigned char)(key->mode == kMinorKeyMode ? 1 : 0)};
                 w.meta(T, 0x59, data, 2);
             }
         }

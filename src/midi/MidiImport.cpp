@@ -10,6 +10,7 @@
 #include "framework/UserInput.h"
 #include "midi/CMidi.h"
 #include "midi/SmfContainer.h"
+#include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
@@ -286,7 +287,7 @@ void Importer::time_signature(short s, int nn, int dd) {
 
 void Importer::key_signature(short s, int sf, int mi) {
     CKeySig* key = new CKeySig;
-    key->mode = mi == 0 ? 3 : 2;
+    key->mode = mi == 0 ? kMajorKeyMode : kMinorKeyMode;
     key->type = 1;
     key->value = (short)sf;
     key->clef = 1;

@@ -4,6 +4,10 @@
 
 #include "score/CDataObject.h"
 
+// The modes of a key: 1 (a new key's) and 2 are major, 3 minor.
+constexpr short kMajorKeyMode = 1;
+constexpr short kMinorKeyMode = 3;
+
 class CKeySig : public CDataObject {
 public:
     static constexpr short KIND = KIND_KEYSIG;

@@ -15,6 +15,8 @@
 #include "framework/CApplication.h"
 #include "midi/MidiImport.h"
 #include "platform/TempFolder.h"
+#include "score/CKeySig.h"
+#include "score/CTimeSig.h"
 #include "score/ScoreFixture.h"
 
 namespace {
@@ -156,6 +158,82 @@ TEST_F(MidiExport, ReadByAnotherProgram) {
                              "0 2880 tempo 600000\n", "1 0 time 3 4\n", "1 0 note 0 65\n", "1 5280 note 0 64\n",
                              "1 0 lyric lu\n", "2 240 note 1 41\n", "2 1200 note 1 36\n", "2 2640 note 1 43\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+}
+
+// A key of the score is written with its mode: minor (mode 3) as minor, the major modes as
+// major; a key read from a file comes back with the mode it had there.
+TEST_F(MidiExport, KeysKeepTheirModeThroughImportAndExport)
+{
+    struct Case {
+        short value, mode;
+        const char* mido;  // the key as another program names it
+    } cases[] = {{2, kMajorKeyMode, "D"},  {2, 2, "D"},
+                 {2, kMinorKeyMode, "Bm"}, {-1, kMajorKeyMode, "F"},
+                 {0, kMinorKeyMode, "Am"}, {-3, kMinorKeyMode, "Cm"}};
+    std::string script = folder / "keys.py";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    for m in t:\n"
+                             "        if m.type == 'key_signature': print(m.key)\n";
+    for (const Case& c : cases) {
+        SmfTrack t;
+        t.time_sig(0, 4, 2).note(0, 0, 60, 480).end(1920);
+        Document* d = imported(smf(0, 480, {t}), "k.mid");
+        CKeySig* key = new CKeySig;
+        key->value = c.value;
+        key->mode = c.mode;
+        mesure_maitre(d, 1, 1)->add(key);
+        const std::string out = folder / "k.MID", listing = folder / "k.txt";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(d, out.c_str(), 1, &why), 1) << (why ? why : "");
+        ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
+        std::ifstream in(listing);
+        std::string name;
+        std::getline(in, name);
+        EXPECT_EQ(name, c.mido) << c.value << " in mode " << c.mode;
+        // Read back: the major modes come back as the default major one.
+        Document* again = import_file(out);
+        CKeySig* back = nullptr;
+        CMeasure* m = mesure_maitre(again, 1, 1);
+        for (short i = 1; i <= m->total(); i++) back = back ? back : m->get_keysig_item(i);
+        ASSERT_NE(back, nullptr) << c.mido;
+        EXPECT_EQ(back->value, c.value) << c.mido;
+        EXPECT_EQ(back->mode, c.mode == kMinorKeyMode ? kMinorKeyMode : kMajorKeyMode) << c.mido;
+    }
+}
+
+// The courtesy signatures that end a line announce the next measure's: only that measure's own
+// are written, at its start.
+TEST_F(MidiExport, CourtesySignaturesAreNotWrittenAsChanges)
+{
+    SmfTrack t;
+    t.time_sig(0, 4, 2).note(0, 0, 60, 480).note(1440, 0, 62, 480).end(1920 * 2);
+    Document* d = imported(smf(0, 480, {t}), "c.mid");
+    ASSERT_GE(d->por[d->sys[1]->por[1]]->tot_mes, 2);
+    for (short column : {1, 2}) {
+        CTimeSig* time = new CTimeSig;
+        time->upper[1] = 3;
+        time->flags = column == 1 ? 0x0003 : 0x0001;
+        CKeySig* key = new CKeySig;
+        key->value = 2;
+        key->flags = column == 1 ? 0x0001 : 0;
+        mesure_maitre(d, column, 1)->add(time);
+        mesure_maitre(d, column, 1)->add(key);
+    }
+    const std::string out = folder / "c.MID", script = folder / "c.py", listing = folder / "c.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "now = 0\n"
+                             "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
+                             "    now += m.time\n"
+                             "    if m.type == 'time_signature': print(now, 'time', m.numerator, m.denominator)\n"
+                             "    if m.type == 'key_signature': print(now, 'key', m.key)\n";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(d, out.c_str(), 1, &why), 1) << (why ? why : "");
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::ifstream in(listing);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0 time 4 4", "1920 time 3 4", "1920 key D"}));
 }
 
 TEST_F(MidiExport, FailureLeavesNoFileBehind) {

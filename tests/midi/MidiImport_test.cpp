@@ -128,7 +128,7 @@ TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos) {
     for (short i = 1; i <= m(1, 1)->total(); i++) key = key ? key : m(1, 1)->get_keysig_item(i);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->value, 2);
-    EXPECT_EQ(key->mode, 3);
+    EXPECT_EQ(key->mode, kMajorKeyMode) << "a major key (mode byte 0)";
     EXPECT_EQ(key->total(), 2);
     EXPECT_EQ(key->alt.get(1), 4);
     EXPECT_EQ(key->y.get(1), tab_clef_diese[1][1]);
