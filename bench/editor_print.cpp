@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../tests/layout/EngravingScore.h"
+#include "MusicDrawing.h"
 #include "editor/ScorePrinting.h"
 #include "framework/CApplication.h"
 #include "framework/CPrinter.h"
@@ -28,19 +29,9 @@ constexpr float kDotsPerUnit = 150.0f / 72.0f;
 // The music font, the classes and a laid-out score for the run of `body`.
 template <class Body> void with_score(benchmark::State& state, Body body)
 {
-    const std::string data = platform::program_directory();
-    setenv("BRINDLECOT_DATA", data.c_str(), 0);
     setenv("CUPS_SERVER", "127.0.0.1:1", 1);  // "PDF file" only: no print server is asked
-    std::string error;
-    if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    SCREEN_WIDTH = 1280;
-    SCREEN_HEIGHT = 1024;
-    application = new CApplication("");
-    init_music_classes();
-    install_score_drawing();
+    MusicDrawing drawing(state);
+    if (!drawing.ready) return;
     couleur_notes = 0;
     voix_visibles = -1;
     {
@@ -52,9 +43,6 @@ template <class Body> void with_score(benchmark::State& state, Body body)
             benchmark::Counter(state.iterations() * score.d->tot_pag,
                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
-    quit_music_classes();
-    delete application;
-    application = nullptr;
 }
 
 void BM_PrintToPdf(benchmark::State& state)

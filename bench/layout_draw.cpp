@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../tests/layout/DrawingScore.h"
+#include "MusicDrawing.h"
 #include "framework/CApplication.h"
 #include "framework/Startup.h"
 #include "platform/Locations.h"
@@ -22,18 +23,8 @@ constexpr short kSystems = 10;
 constexpr float kZoom = 1.5f;
 
 void BM_DrawPage(benchmark::State& state) {
-    const std::string data = platform::program_directory();
-    setenv("BRINDLECOT_DATA", data.c_str(), 0);
-    std::string error;
-    if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    SCREEN_WIDTH = 1280;
-    SCREEN_HEIGHT = 1024;
-    application = new CApplication("");
-    init_music_classes();
-    install_score_drawing();
+    MusicDrawing drawing(state);
+    if (!drawing.ready) return;
     {
         CUserPanel panel(nullptr);
         DrawingScore score(&panel, kSystems);
@@ -59,9 +50,6 @@ void BM_DrawPage(benchmark::State& state) {
         state.SetItemsProcessed(state.iterations());
         panel.dc = nullptr;
     }
-    quit_music_classes();
-    delete application;
-    application = nullptr;
 }
 BENCHMARK(BM_DrawPage)->Unit(benchmark::kMillisecond);
 

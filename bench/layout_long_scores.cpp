@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "LayoutEdits.h"
 #include "score/ScoreBuilder.h"
 #include "framework/Arrays.h"
 #include "framework/CUserPanel.h"
@@ -22,13 +23,7 @@ std::unique_ptr<ScoreBuilder> grand_staff(short columns)
 {
     std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(2, columns));
     Document* d = score->d;
-    Sub_document& sd = d->sub_doc[d->cur_sub_doc];
-    sd.mx = 595;
-    sd.my = 841;
-    sd.mi_g = sd.mi_d = sd.mi_s = sd.mi_i = 28;
-    sd.me_g = sd.me_d = sd.me_s = sd.me_i = 0;
-    sd.mes_par_por = sd.sys_par_pag = sd.reserve_titre = 0;
-    sd.dist_syst = 3;
+    set_a4_pages(d);
     d->ins[2].dy = 60;
     score->clef(1, 1, 1);
     score->clef(1, 2, 2);
@@ -72,20 +67,6 @@ void BM_CompleteLayout(benchmark::State& state)
 }
 BENCHMARK(BM_CompleteLayout)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// The page of column c in the present layout.
-short page_of(short c, CArrayInt& messys, CArrayInt& syspag)
-{
-    short column = 1, entry = 1;
-    for (short p = 1; p <= syspag.total(); p++) {
-        short after = column;
-        for (short k = 0; k < syspag.get(p); k++) after = (short)(after + messys.get(entry + k));
-        if (c < after) return p;
-        column = after;
-        entry = (short)(entry + syspag.get(p));
-    }
-    return 1;
-}
-
 // Steps between the columns edited in turn: prime, so that a few dozen edits reach every part
 // of the score, its first and last pages included.
 constexpr short kEditStride = 97;
@@ -99,17 +80,8 @@ void BM_RelayoutAfterEdit(benchmark::State& state)
     justify_all(columns, &panel);
     mise_en_page(1.0f, 1.0f, &panel);
     short c = 1;
-    CArrayInt messys, syspag;
     for (auto _ : state) {
-        CMeasure* m = score->measure(c, 2);
-        for (short i = 1; i <= m->total(); i++)
-            if (CNote* n = m->get_note_item(i)) {
-                n->y = (short)(n->y == 8 ? 11 : 8);
-                break;
-            }
-        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
-        recup_tableaux(&messys, &syspag);
-        adapter_mep(&messys, &syspag, page_of(c, messys, syspag), 1.0f, 1.0f, &panel, 1, nullptr, 0);
+        edit_and_relayout(*score, c, &panel);
         c = (short)((c - 1 + kEditStride) % columns + 1);
     }
     state.counters["pages"] = score->d->tot_pag;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "LayoutEdits.h"
 #include "score/ScoreBuilder.h"
 #include "framework/Arrays.h"
 #include "framework/CUserPanel.h"
@@ -21,13 +22,7 @@ std::unique_ptr<ScoreBuilder> generated_score()
 {
     std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(4, kColumns));
     Document* d = score->d;
-    Sub_document& sd = d->sub_doc[d->cur_sub_doc];
-    sd.mx = 595;
-    sd.my = 841;
-    sd.mi_g = sd.mi_d = sd.mi_s = sd.mi_i = 28;
-    sd.me_g = sd.me_d = sd.me_s = sd.me_i = 0;
-    sd.mes_par_por = sd.sys_par_pag = sd.reserve_titre = 0;
-    sd.dist_syst = 3;
+    set_a4_pages(d);
     for (short p = 1; p <= 4; p++) {
         d->ins[p].dy = (short)(60 * (p - 1));
         score->clef(1, p, p <= 2 ? 1 : 2);
@@ -61,28 +56,8 @@ void BM_RelayoutAfterOneMeasure(benchmark::State& state) {
     for (short c = 1; c <= kColumns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
     mise_en_page(1.0f, 1.0f, &panel);
     short c = 1;
-    CArrayInt messys, syspag;
     for (auto _ : state) {
-        CMeasure* m = score->measure(c, 2);
-        for (short i = 1; i <= m->total(); i++)
-            if (CNote* n = m->get_note_item(i)) {
-                n->y = (short)(n->y == 8 ? 11 : 8);
-                break;
-            }
-        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
-        recup_tableaux(&messys, &syspag);
-        short page = 1, column = 1, entry = 1;
-        for (short p = 1; p <= syspag.total(); p++) {
-            short after = column;
-            for (short k = 0; k < syspag.get(p); k++) after = (short)(after + messys.get(entry + k));
-            if (c < after) {
-                page = p;
-                break;
-            }
-            column = after;
-            entry = (short)(entry + syspag.get(p));
-        }
-        adapter_mep(&messys, &syspag, page, 1.0f, 1.0f, &panel, 1, nullptr, 0);
+        edit_and_relayout(*score, c, &panel);
         c = (short)(c % kColumns + 1);
     }
 }
