@@ -152,11 +152,26 @@ void press_staff(CUserPanel* u, KeyDialogState* s, short px, short py) {
         }
         return;
     }
-    if (s->n >= kKeyPaletteMost || s->pal_var == kPaletteRemove || s->pal_var < 1) return;
-    s->acc[s->n++] = {(short)(px - 5), (short)((py + 9) / 3 - 10), kPaletteCodes[s->pal_var - 1]};
+    if (!poser_alteration(s->acc, &s->n, s->pal_var, px, py)) return;
     s->rebuild_preview();
     redraw(s, ItemStaff);
 }
+
+}  // namespace
+
+bool poser_alteration(KeyAccidental* acc, short* n, short choice, short px, short py)
+{
+    if (*n < 0 || *n >= kKeyPaletteMost || choice < 1 || choice >= kPaletteRemove) return false;
+    acc[(*n)++] = {(short)(px - 5), (short)((py + 9) / 3 - 10), kPaletteCodes[choice - 1]};
+    return true;
+}
+
+short alterations_lues(short total)
+{
+    return (short)std::max(0, std::min<int>(total, kKeyBlockAccidentals));
+}
+
+namespace {
 
 void fill_tonics(CPopup* p) {
     static const short kDegrees[15] = {1, 4, 7, 3, 6, 2, 5, 1, 4, 7, 3, 6, 2, 5, 1};
@@ -230,7 +245,7 @@ short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short*
         if (obj->clef < 1 || obj->clef > 7) obj->clef = 1;
         s->clef = obj->clef;
         s->mode = obj->mode, s->type = obj->type, s->v = (short)-obj->value;
-        s->n = (short)std::min<int>(obj->total(), kKeyBlockAccidentals);
+        s->n = alterations_lues(obj->total());
         s->origin = obj->total() ? (short)(obj->x.get(1) - kKeyFirstX) : (short)0;
         for (short i = 0; i < s->n; i++)
             s->acc[i] = {(short)(obj->x.get(i + 1) - s->origin), (short)obj->y.get(i + 1), (short)obj->alt.get(i + 1)};

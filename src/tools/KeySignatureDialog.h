@@ -39,6 +39,14 @@ struct KeyAccidental {
 // flats on the clef's row, from x 22 every 6 units. Returns their count; `out` holds 7.
 short alterations_standard(short v, short clef, KeyAccidental* out);
 
+// The free kind's palette: accidental `choice` (1 sharp, 2 flat, 3 natural, 4 double sharp,
+// 5 double flat; 6 the removal and 0 nothing add none) put at staff-panel point (px, py) as the
+// (*n + 1)-th of `acc`, which holds kKeyBlockAccidentals. Refused (false, nothing changed) once
+// the key holds kKeyPaletteMost accidentals.
+bool poser_alteration(KeyAccidental* acc, short* n, short choice, short px, short py);
+// How many accidentals of a key holding `total` the dialog takes: at most the block's.
+short alterations_lues(short total);
+
 // The dialog on key `obj` (null: a new key with its first accidental at x and clef `id`). In and
 // out: *total (-1 to the end, 0 until the next change, N measures), *unique, *transpo. Returns
 // the key changed in place (a new one when obj is null), or null after Annuler with obj

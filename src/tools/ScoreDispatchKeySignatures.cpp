@@ -275,11 +275,11 @@ void fit_key(CKeySig* k, short width) {
     short shift = 0;
     if (hi >= width) shift = (short)(width - hi);
     if (lo + shift <= 0) shift = (short)-lo;
-    for (short i = 1; i <= k->total(); i++) k->x.set(i, k->x.get(i) + shift);
+    for (short i = 1; i <= k->total(); i++) k->x.set((short)(k->x.get(i) + shift), i);
 }
 
 void shift_key(CKeySig* k, short dx) {
-    for (short i = 1; i <= k->total(); i++) k->x.set(i, k->x.get(i) + dx);
+    for (short i = 1; i <= k->total(); i++) k->x.set((short)(k->x.get(i) + dx), i);
 }
 
 // Free placement: the key signature of the touched measure under panel x, with its span.

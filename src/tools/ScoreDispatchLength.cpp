@@ -6,6 +6,7 @@
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
+#include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
 #include "layout/UtilitairesGroupesAccords.h"
@@ -125,6 +126,14 @@ short dispatch_editeur_hauteurs(Editeur* v, Event* e)
         if (!high || mv.n->x > high->n->x) high = &mv;
     }
     const bool inner = gid != 0 && low && high && grabbed->x > low->n->x && grabbed->x < high->n->x;
+    // The stems of a group across staves move in the other staves' measures too: each of those
+    // measures joins the undo level before anything changes.
+    std::vector<short> recorded{hit.index};
+    for (const Moving& mv : moving) {
+        if (!v->undo || std::find(recorded.begin(), recorded.end(), mv.measure_id) != recorded.end()) continue;
+        recorded.push_back(mv.measure_id);
+        v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[mv.measure_id]), kUndoKindMeasure, 0, 0);
+    }
     StemRange range;
     if (gid != 0 && !inner && low && high) {
         const CNote* other = gid > 0 ? (grabbed == low->n ? high->n : low->n) : grabbed;

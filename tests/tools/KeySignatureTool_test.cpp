@@ -157,6 +157,40 @@ TEST(KeyDialog, TonicsLimitsAndStandardAccidentals) {
 // ---- Through the router, on two staves by six columns ----
 
 // The dialog's answer: the key chosen, its reach and options; `accept` false cancels.
+TEST(KeyDialog, ThePaletteAddsUpToFifteenAccidentalsAndAFileKeyIsTakenUpToTheBlock)
+{
+    struct Case {
+        const char* what;
+        short n, choice;
+        bool placed;
+        short alt;  // of the accidental placed
+    } cases[] = {
+        {"a sharp into an empty key", 0, 1, true, 4},
+        {"a flat", 3, 2, true, 2},
+        {"a natural", 3, 3, true, 3},
+        {"a double sharp", 3, 4, true, 5},
+        {"a double flat as the fifteenth", 14, 5, true, 1},
+        {"a sixteenth: refused", kKeyPaletteMost, 1, false, 0},
+        {"the removal adds none", 3, 6, false, 0},
+        {"nothing chosen adds none", 3, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        KeyAccidental acc[kKeyBlockAccidentals] = {};
+        short n = c.n;
+        EXPECT_EQ(poser_alteration(acc, &n, c.choice, 45, 21), c.placed) << c.what;
+        EXPECT_EQ(n, c.placed ? c.n + 1 : c.n) << c.what;
+        if (c.placed) {
+            EXPECT_EQ(acc[c.n].alt, c.alt) << c.what;
+            EXPECT_EQ(acc[c.n].x, 40) << c.what;
+            EXPECT_EQ(acc[c.n].y, 0) << c.what << ": (21 + 9) / 3 - 10 steps below the top line";
+        }
+    }
+    struct Read {
+        short total, taken;
+    } reads[] = {{0, 0}, {7, 7}, {16, 16}, {17, 16}, {400, 16}, {-1, 0}};
+    for (const Read& r : reads) EXPECT_EQ(alterations_lues(r.total), r.taken) << r.total;
+}
+
 struct Given {
     short value = 2, mode = 1, total = 0, unique = 0, transpo = 0;
     bool accept = true;
@@ -276,6 +310,25 @@ TEST_F(KeySignatureTool, AFixedCountWritesTheOldKeyBackAfterIt) {
     // written back at column 7, past the end: nothing written back.
     EXPECT_EQ(keys(1), (std::vector<short>{-1, 99, 2, 99, 3, 99}));
     EXPECT_EQ(alts(1), (std::vector<short>{0, 0, 2, 2, 2, 2}));
+}
+
+// Without automatic measure headings the key goes into the clicked measure alone, its
+// accidentals shifted as one so that they lie inside the measure.
+TEST_F(KeySignatureTool, WithoutAutomaticHeadingsTheKeyIsFittedInsideTheMeasure)
+{
+    score->d->entete_mesure_automatique = 0;
+    const short width = 50;
+    at_measure(2, 1)->width = width;
+    given.value = 7;  // seven sharps, from x 22 every 6 units: 22 to 58
+    click(2, 1, 20, 12);
+    std::vector<CKeySig*> in = items<CKeySig>(2, 1);
+    ASSERT_EQ(in.size(), 1u);
+    CKeySig* k = in[0];
+    ASSERT_EQ(k->total(), 7) << "the accidentals stay seven";
+    ASSERT_EQ(k->y.total(), 7);
+    ASSERT_EQ(k->alt.total(), 7);
+    for (short i = 1; i <= 7; i++) EXPECT_EQ(k->x.get(i), width - 8 - 6 * (7 - i)) << i << ": shifted left as one";
+    EXPECT_TRUE(items<CKeySig>(3, 1).empty()) << "the next measures keep theirs";
 }
 
 TEST_F(KeySignatureTool, ACancelledDialogChangesNothing) {

@@ -2,6 +2,7 @@
 // drag through the router that lengthens a stem by whole staff units.
 #include "ToolBench.h"
 
+#include "score/CBeams.h"
 #include "tools/ScoreDispatchLength.h"
 
 namespace {
@@ -63,16 +64,29 @@ protected:
     void SetUp() override
     {
         ToolBench::SetUp();
-        make_score(1, 2);
+        make_score(2, 2);
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
         pal->set_tool(tool::StemLength, 0);
     }
-    // A press on the stem end of note n of measure (1, 1).
-    Gesture on_end(const CNote* n)
+    // A press on the stem end of note n of measure (1, staff).
+    Gesture on_end(const CNote* n, short staff = 1)
     {
         const double end = n->dir == 1 ? n->y - 2 + n->height : n->y - 2 - n->height;
-        return press(1, 1, n->x + (n->dir == 1 ? 1 : 7), end);
+        return press(1, staff, n->x + (n->dir == 1 ? 1 : 7), end);
+    }
+    // An eighth at x in measure (1, staff), stem `dir` 21 units long, in beam group gid.
+    CNote* beamed(short staff, short x, short dir, short gid)
+    {
+        CNote* n = score->note(1, staff, 24, 4);
+        n->x = x, n->dir = dir, n->height = 21, n->gid = gid;
+        return n;
+    }
+    void beam(short staff, short gid)
+    {
+        CBeams* b = new CBeams;
+        b->gid = gid;
+        at_measure(1, staff)->add(b);
     }
 };
 
@@ -102,6 +116,63 @@ TEST_F(StemLengthTool, WholeNotesAndStemlessChordNotesAreNotTaken)
     click(2, 1, chord->x + 7, chord->y - 2);
     EXPECT_TRUE(levels().empty() || levels().back().slots.empty());
     EXPECT_EQ(score->d->modif, 0) << "a refused note leaves the score unchanged";
+}
+
+// An inner note of a beam group moves the stems of both ends of the beam by the steps it is
+// dragged, up or down the staff, and the beam is laid again through the ends: the inner stem
+// follows it. Less than a unit moves nothing.
+TEST_F(StemLengthTool, AnInnerNoteMovesBothEndsOfTheBeamByTheSameSteps)
+{
+    struct Case {
+        const char* what;
+        short dir;
+        double move;  // staff units, down the staff
+        short height;  // of every stem of the level beam after the drag
+    } cases[] = {
+        {"stem up, dragged up 3", 0, -3, 24},          {"stem up, dragged down 2", 0, 2, 19},
+        {"stem down, dragged down 3", 1, 3, 24},       {"stem down, dragged up 2", 1, -2, 19},
+        {"stem up, dragged half a unit", 0, -0.5, 21},
+    };
+    for (const Case& c : cases) {
+        CMeasure* m = at_measure(1, 1);
+        while (m->total()) {
+            CDataObject* o = m->get_item(m->total());
+            m->remove(m->total());
+            delete o;
+        }
+        const short gid = 9;
+        CNote* first = beamed(1, 20, c.dir, gid);
+        CNote* inner = beamed(1, 40, c.dir, gid);
+        CNote* last = beamed(1, 60, c.dir, gid);
+        beam(1, gid);
+        on_end(inner).move(0, c.move).release();
+        EXPECT_EQ(first->height, c.height) << c.what;
+        EXPECT_EQ(last->height, c.height) << c.what;
+        // The beam laid again through the ends: the inner stem stays the group's one unit
+        // shorter than the ends of a level beam, whatever the drag.
+        EXPECT_EQ(inner->height, c.height - 1) << c.what << ": the inner stem follows the beam";
+    }
+}
+
+// A beam across the staves: the ends in the other staff's measure move with the inner note,
+// and that measure is in the drag's undo level with the grabbed note's own.
+TEST_F(StemLengthTool, AnInnerNoteOfABeamAcrossStavesRecordsTheEndsMeasureToo)
+{
+    const short gid = -3;
+    CNote* first = beamed(1, 20, 0, gid);
+    CNote* inner = beamed(2, 40, 0, gid);
+    CNote* last = beamed(1, 60, 0, gid);
+    beam(1, gid);
+    on_end(inner, 2).move(0, -3).release();
+    EXPECT_EQ(first->height, 24);
+    EXPECT_EQ(last->height, 24);
+    std::vector<Level> l = levels();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].opid, 13);
+    const auto slot = [&](short column, short staff) {
+        return reinterpret_cast<void**>(&score->d->mes[score->d->por[score->d->sys[1]->por[staff]]->mes[column]]);
+    };
+    EXPECT_EQ(l[0].slots, (std::vector<void**>{slot(1, 2), slot(1, 1)}));
 }
 
 }  // namespace
