@@ -11,6 +11,7 @@
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"
 #include "app/ProgramWiring.h"
+#include "app/UnsavedChanges.h"
 #include "app/UserFolders.h"
 #include "editor/Editeur.h"
 #include "framework/CApplication.h"
@@ -125,6 +126,8 @@ void open_first_document()
         open_given_file(command_line_file.c_str());
         return;
     }
+    // Changes the last run could not ask about come back before anything else.
+    if (reopen_unsaved_changes()) return;
     reopen_last_document();
 }
 
@@ -325,6 +328,18 @@ short app_stop()
     return 1;
 }
 
+// A run ended by a signal: nobody can answer the save question, so the document's unsaved
+// changes are kept for the next start; the rest is the close request's.
+void app_stop_unattended()
+{
+    keep_unsaved_changes();
+    discard_document();
+    if (application->midi) application->midi->midi_special_treatment = nullptr;
+    shell_steps.write_settings();
+    if (audio_hooks.stop) audio_hooks.stop();
+    shell_steps.quit_devices();
+}
+
 void app_quit()
 {
     // A run that ends without a close request (an interruption) still closes its document.
@@ -352,6 +367,7 @@ void install_application()
     app_hooks.menu_enabler = menu_enabler;
     app_hooks.open_document = app_open_document;
     app_hooks.stop = app_stop;
+    app_hooks.stop_unattended = app_stop_unattended;
     app_hooks.quit = app_quit;
     app_hooks.create_midi = create_midi;
     app_hooks.delete_midi = delete_midi;

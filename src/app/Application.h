@@ -51,6 +51,7 @@ void app_init();
 void app_start();
 void app_periodic_task();
 short app_stop();
+void app_stop_unattended();
 void app_quit();
 void app_open_document(char* path);
 

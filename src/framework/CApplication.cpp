@@ -59,6 +59,7 @@ AppHooks default_app_hooks()
     h.menu_enabler = nothing;
     h.open_document = no_document;
     h.stop = may_stop;
+    h.stop_unattended = nothing;
     h.quit = nothing;
     h.create_midi = no_midi;
     h.delete_midi = no_midi_to_delete;

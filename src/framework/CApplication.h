@@ -45,6 +45,9 @@ struct AppHooks {
     void (*menu_enabler)();
     void (*open_document)(char* path);
     short (*stop)();
+    // The end of a run that a request from outside (a signal) ended, with nobody to answer a
+    // question: what `stop` does, the open document's unsaved changes kept without asking.
+    void (*stop_unattended)();
     void (*quit)();
     // The MIDI port layer, made before init and deleted after quit.
     CMidi* (*create_midi)();
@@ -127,6 +130,7 @@ public:
     void menu_enabler() { app_hooks.menu_enabler(); }
     void open_document(char* path) { app_hooks.open_document(path); }
     short stop() { return app_hooks.stop(); }
+    void stop_unattended() { app_hooks.stop_unattended(); }
     void quit() { app_hooks.quit(); }
 
     CDialog* dial_patience = nullptr;

@@ -21,22 +21,22 @@ CloseRequests::~CloseRequests()
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void CloseRequests::set_target(WindowManager* wm, WindowId frame)
+void CloseRequests::set_target(WindowManager* wm)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     wm_ = wm;
-    frame_ = frame;
     if (wm_ && pending_) {
         pending_ = false;
-        post_close();
+        wm_->post_quit(0);
     }
 }
 
 void CloseRequests::request()
 {
+    requested_ = true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (wm_)
-        post_close();
+        wm_->post_quit(0);
     else
         pending_ = true;
 }
@@ -46,12 +46,4 @@ void CloseRequests::watch()
     int signal = 0;
     while (sigwait(&set_, &signal) == 0 && !ending_)
         request();
-}
-
-void CloseRequests::post_close()
-{
-    Message close;
-    close.window = frame_;
-    close.kind = MessageKind::Close;
-    wm_->post_message(close);
 }

@@ -252,7 +252,7 @@ int WinMain(int argc, char** argv)
         gdr->create();
         size_res("MISC", "CLASSES.RES", 10, 1);
         const WindowId frame = create_frame_window();
-        if (frame) close_requests.set_target(&wm, frame);
+        if (frame) close_requests.set_target(&wm);
         for (int32_t& c : custom) c = 0xFFFFFF;
         init_sup();
         application->start();
@@ -262,7 +262,14 @@ int WinMain(int argc, char** argv)
             result = application->run();
             if (wm.exists(frame)) wm.kill_timer(frame, kFrameTimer);
         }
-        close_requests.set_target(nullptr, 0);
+        // A run that a signal ended (the frame still there, its close never done) ends as the
+        // close would, nobody being there to answer its questions.
+        // The quit stays posted, so that any box shown on the way returns at once.
+        if (close_requests.requested() && frame && wm.exists(frame)) {
+            wm.post_quit(result);
+            application->stop_unattended();
+        }
+        close_requests.set_target(nullptr);
         quit_sup();
     }
 

@@ -296,8 +296,10 @@ short CBeams::read(FILE* f) {
     });
 }
 
-short CBeams::write(FILE* f) {
-    if (x1.total() == 0) return 1;
+// A group without segments is written too, so that a file read and saved again holds the same
+// items (the notes may still carry its id).
+short CBeams::write(FILE* f)
+{
     RecordOut out(f, "g");
     out.pair("t", x1.total());
     out.pair("m", mode);

@@ -68,13 +68,20 @@ TEST(Records, DefaultObjectsAreWrittenWithoutPairs) {
     }
 }
 
-TEST(Records, EmptyListsWriteNothing) {
-    CBeams beams;
+TEST(Records, EmptyListsWriteNothing)
+{
     CRepeat repeat;
     CLyrics lyrics;
     CLibUse use;
-    for (CDataObject* o : std::initializer_list<CDataObject*>{&beams, &repeat, &lyrics, &use})
-        EXPECT_EQ(written(o), "");
+    for (CDataObject* o : std::initializer_list<CDataObject*>{&repeat, &lyrics, &use}) EXPECT_EQ(written(o), "");
+    // A beam group without segments is kept: a file read and saved again holds the same items.
+    CBeams beams;
+    beams.gid = 4;
+    EXPECT_EQ(written(&beams), "g(t=0,m=0,g=4)\n");
+    auto back = read_back<CBeams>(written(&beams));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->gid, 4);
+    EXPECT_EQ(back->x1.total(), 0);
 }
 
 TEST(Records, MeasureAlwaysCarriesItsNumberAndNoise) {

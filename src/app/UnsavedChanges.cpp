@@ -1,0 +1,134 @@
+#include "app/UnsavedChanges.h"
+
+#include "app/Application.h"
+#include "app/DocumentLifeCycle.h"
+#include "app/ViewBrindlecot.h"
+#include "framework/CApplication.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
+#include "platform/FileSystem.h"
+#include "score/Document.h"
+#include "score/DocumentWriter.h"
+#include "score/MusicGlobals.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+constexpr char kKeptDocument[] = "Recovery.bcc";
+constexpr char kKeptNote[] = "Recovery.txt";
+constexpr char kNoteHeader[] = "Brindlecot unsaved changes 1";
+
+bool is_flag(short v)
+{
+    return v == 0 || v == 1;
+}
+
+std::string read_whole(const std::string& path)
+{
+    std::string text;
+    FILE* f = platform::open_file(path, "rb");
+    if (!f) return text;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 8192;) text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+bool write_whole(const std::string& path, const std::string& text)
+{
+    FILE* f = platform::open_file(path, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+std::string recovery_note_text(const RecoveryNote& note)
+{
+    std::ostringstream s;
+    s << kNoteHeader << '\n'
+      << note.path << '\n'
+      << note.name << '\n'
+      << note.variation << ' ' << note.composition << ' ' << note.from_midi << ' ' << note.named << ' ' << note.untitled
+      << ' ' << (note.play_along ? 1 : 0) << '\n';
+    return s.str();
+}
+
+bool read_recovery_note(const std::string& text, RecoveryNote* note)
+{
+    std::istringstream s(text);
+    std::string header, flags;
+    RecoveryNote n;
+    if (!std::getline(s, header) || header != kNoteHeader) return false;
+    if (!std::getline(s, n.path) || !std::getline(s, n.name) || !std::getline(s, flags)) return false;
+    std::istringstream f(flags);
+    short play_along = 0;
+    if (!(f >> n.variation >> n.composition >> n.from_midi >> n.named >> n.untitled >> play_along)) return false;
+    for (short v : {n.variation, n.composition, n.from_midi, n.named, n.untitled, play_along})
+        if (!is_flag(v)) return false;
+    std::string rest;
+    if (f >> rest) return false;
+    n.play_along = play_along == 1;
+    *note = n;
+    return true;
+}
+
+bool keep_unsaved_changes()
+{
+    if (!doc || !(modification || doc->modif) || application->script.playing) return true;
+    RecoveryNote note;
+    note.path = doc->path ? doc->path->get() : "";
+    note.name = doc->nom ? doc->nom->get() : "";
+    // A line end in a name would end its line of the note: such a document comes back unnamed.
+    if (note.path.find_first_of("\r\n") != std::string::npos || note.name.find_first_of("\r\n") != std::string::npos)
+        note.path.clear(), note.name = "Recovery";
+    note.variation = variation;
+    note.composition = composition;
+    note.from_midi = from_midi;
+    note.named = note.path.empty() ? 0 : named;
+    note.untitled = doc->sans_titre;
+    note.play_along = play_along_view() != nullptr;
+
+    const std::string kept = user_file(kKeptDocument);
+    const std::string own_path = doc->path ? doc->path->get() : "";
+    doc->path->set(native_path(kept).c_str());
+    const bool written = save_document(doc) != 0;
+    doc->path->set(own_path.c_str());
+    if (written && write_whole(user_file(kKeptNote), recovery_note_text(note))) {
+        std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" are kept in %s\n", note.name.c_str(),
+                     kept.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" could not be kept\n", note.name.c_str());
+    return false;
+}
+
+bool reopen_unsaved_changes()
+{
+    const std::string kept = user_file(kKeptDocument), note_file = user_file(kKeptNote);
+    if (!platform::file_exists(kept) || platform::is_directory(kept)) return false;
+    RecoveryNote note;
+    const bool noted = read_recovery_note(read_whole(note_file), &note);
+    set_main_dir();
+    if (!load_document(kept.c_str(), note.play_along ? DocumentShown::PlayAlong : DocumentShown::Editor)) return false;
+    variation = note.variation;
+    composition = note.composition;
+    from_midi = note.from_midi;
+    named = noted && !note.path.empty() ? note.named : 0;
+    tools_active = 0;
+    if (noted) {
+        doc->path->set(note.path.c_str());
+        doc->nom->set(note.name.c_str());
+        doc->sans_titre = note.untitled;
+    } else {
+        doc->path->set("");
+    }
+    modification = 1;
+    doc->modif = 1;
+    platform::remove_file(kept);
+    platform::remove_file(note_file);
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What a run ended from outside (SIGTERM, Ctrl+C on a terminal) keeps of the open document when
+// nobody is there to answer the save question: the document as it stands is written to
+// "Recovery.bcc" in the user's settings folder, beside a note ("Recovery.txt") of the file it
+// belongs to and how it was opened. Its own file is left as it was. The next start opens the
+// kept document again in place of the last document, under its own name and file and marked as
+// changed, so that its save question comes back at its next close; the kept files are then
+// removed. Program's thread only.
+
+#include <string>
+
+// Where the kept document came from, as its note records it.
+struct RecoveryNote {
+    std::string path;  // the document's own file as the system names it; empty: none yet
+    std::string name;  // its name, as its window shows it
+    short variation = 0, composition = 0, from_midi = 0, named = 0, untitled = 0;
+    bool play_along = false;  // shown in the play-along view, else in the score editor
+};
+
+// The note's text, and the note read back from it: false for a text that is not a whole note
+// (the kept document then opens under the kept file's name, unnamed).
+std::string recovery_note_text(const RecoveryNote& note);
+bool read_recovery_note(const std::string& text, RecoveryNote* note);
+
+// Keeps the open document when it has changes nobody saved; true when there was nothing to keep
+// or it was kept, false when it could not be written (said on standard error).
+bool keep_unsaved_changes();
+// Opens the document kept by the last run, if any; true when one was opened again.
+bool reopen_unsaved_changes();

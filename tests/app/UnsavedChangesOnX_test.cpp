@@ -1,0 +1,227 @@
+// Ending the real program from outside on a private X server: SIGTERM or SIGINT while a modal
+// box is open (the logo box of the start, a message box, the save dialog) cancels the box and
+// ends the program within a few seconds; a score changed and not saved is kept, opens again at
+// the next start as it was left, and is then saved under a name the user gives. The
+// screenshots are written for a person to look at.
+#include "platform/TempFolder.h"
+#include "platform/XvfbServer.h"
+#include "score/DocumentFileSupport.h"
+#include "score/CMeasure.h"
+#include "score/CNote.h"
+#include "support/OwnApplication.h"
+#include "support/ProgramOnX.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+// The longest a program may take to end after the signal.
+constexpr auto kEndWithin = std::chrono::seconds(5);
+constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
+constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
+constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
+
+// The program ended when the test leaves, whatever way it leaves.
+struct Running {
+    pid_t pid;
+    ~Running()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+class UnsavedChangesOnX : public ::testing::Test, protected ProgramOnX {
+protected:
+    std::string step_png() const override { return kOutput + "/unsaved_changes_step.png"; }
+
+    // Sends `signal` and waits for the program to end: how long it took, and its exit status in
+    // `status` (-1 when it did not end by itself within a generous wait, or ended by a signal).
+    std::chrono::steady_clock::duration end_with(pid_t pid, int signal, int* status) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ::kill(pid, signal);
+        int raw = 0;
+        const bool ended = wait_until([&] { return ::waitpid(pid, &raw, WNOHANG) == pid; },
+                                      std::chrono::milliseconds(20), kGenerousWait);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        *status = ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return took;
+    }
+
+    // The first staff on the screen and its measures, once there is one (written to `png`).
+    bool staff_shown(const std::string& png) const
+    {
+        return wait_for([&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+            if (!image) return false;
+            const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+            cairo_surface_destroy(image);
+            return staff.lines.size() == 5 && staff.bars.size() >= 3;
+        });
+    }
+
+    // "Fichier" and its n-th enabled item.
+    void menu_item(int n) const
+    {
+        ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+        ASSERT_TRUE(changes([&] {
+            for (int i = 0; i < n; i++) key("Down");
+        }));
+    }
+
+    // An active title bar below the frame's own: a box is open over the frame (no document
+    // window being open).
+    bool box_shown() const
+    {
+        int x = 0, y = 0;
+        return first_area_below(take_screenshot(server.display(), step_png()), kFrameTitleHeight, &x, &y);
+    }
+    static bool first_area_below(const ScreenShot& s, int top, int* x, int* y)
+    {
+        for (int j = top; j < s.height; j++)
+            for (int i = 0; i + 20 < s.width; i++)
+                if (s.at(i, j) == kActiveTitle && s.at(i + 20, j) == kActiveTitle && s.at(i, j + 8) == kActiveTitle) {
+                    *x = i;
+                    *y = j;
+                    return true;
+                }
+        return false;
+    }
+
+    std::string kept_document() const { return home / "config/brindlecot/Recovery.bcc"; }
+    std::string kept_note() const { return home / "config/brindlecot/Recovery.txt"; }
+};
+
+// The notes of every measure of the first staff, as the number of notes a measure, "|" between.
+std::string notes_by_measure(const std::string& path)
+{
+    // The reader reports to an application object: one of the test's own while it reads.
+    CApplication* previous = application;
+    make_own_application();
+    Document* d = load_from(path);
+    if (!d) {
+        free_own_application(previous);
+        return "unreadable";
+    }
+    std::string out;
+    Portee* first = d->por[d->sys[1]->por[1]];
+    for (short c = 1; c <= first->tot_mes; c++) {
+        CMeasure* m = d->mes[first->mes[c]];
+        int notes = 0;
+        for (short i = 1; i <= m->total(); i++) notes += m->get_note_item(i) != nullptr;
+        out += (c > 1 ? "|" : "") + std::to_string(notes);
+    }
+    free_loaded(d);
+    free_own_application(previous);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+
+    // The logo box of the start waits for the user; Ctrl+C on a terminal ends the program.
+    {
+        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {}, true);
+        const Running running{pid};
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        shot("unsaved_changes_logo_box.png");
+        int status = 0;
+        const auto took = end_with(pid, SIGINT, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+    // A score file that cannot be read: the message box saying so is open when SIGTERM comes.
+    {
+        const std::string damaged = home / "abime.bcc";
+        std::ofstream(damaged) << "D927-TW005FR\nstructure(\n";
+        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {damaged});
+        const Running running{pid};
+        ASSERT_TRUE(wait_for([&] { return box_shown(); })) << "the message box";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        shot("unsaved_changes_message_box.png");
+        int status = 0;
+        const auto took = end_with(pid, SIGTERM, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "nothing changed, nothing kept";
+}
+
+TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+    pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    const Running first_run{pid};
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+
+    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item), three quarters typed
+    // at the step cursor in its first measure.
+    menu_item(5);
+    key("Return");
+    ASSERT_TRUE(staff_shown("unsaved_changes_new.png")) << "an empty staff with its measures";
+    ASSERT_TRUE(changes([&] {
+        for (const char* k : {"p", "3", "3", "3"}) key(k);
+    }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shot("unsaved_changes_typed.png");
+
+    // "Enregistrer" (the ninth enabled item, the score being changed) opens the save dialog,
+    // which is open when SIGTERM comes.
+    menu_item(9);
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    shot("unsaved_changes_save_dialog.png");
+    int status = 0;
+    const auto took = end_with(pid, SIGTERM, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    ASSERT_TRUE(std::filesystem::exists(kept_document())) << "the changes are kept";
+    std::filesystem::copy_file(kept_document(), kOutput + "/unsaved_changes_kept.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string typed = notes_by_measure(kept_document());
+    EXPECT_EQ(typed.substr(0, 2), "3|") << typed;
+
+    // The next start opens the kept score again, changed and unnamed: "Enregistrer" asks for a
+    // name and writes what was typed.
+    pid = start_program_on_x(home, server.display(), program_dir, {});
+    const Running second_run{pid};
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; }));
+    ASSERT_TRUE(staff_shown("unsaved_changes_back.png")) << "the kept score is shown";
+    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
+    EXPECT_FALSE(std::filesystem::exists(kept_note()));
+    menu_item(9);
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    for (const char* k : {"r", "e", "p", "r", "i", "s"}) key(k);
+    key("Return");
+    std::string saved;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+            if (e.path().filename() == "repris.bcc") saved = e.path().string();
+        return !saved.empty();
+    })) << "the score is saved under its name";
+    EXPECT_EQ(notes_by_measure(saved), typed);
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "a close after the save keeps nothing";
+}
