@@ -1,0 +1,86 @@
+// Bounded random-input test of the synthesizer definition reader, seeded from the definitions
+// the program ships: each damaged copy (bytes replaced, inserted, removed, cut, long runs) must
+// be refused or read without any fault, every list within its counts; the sanitizer build
+// checks every access. The seed and the number of rounds are fixed, so a failure comes back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "ProgramFolder.h"
+#include "score/Synthe.h"
+
+namespace {
+
+constexpr int kRounds = 600;  // per shipped definition
+
+std::string shipped(const char* name)
+{
+    std::ifstream in(std::string(BRINDLECOT_BUILD_DATA) + "/misc/syn/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string mutate(std::string s, std::mt19937& rng)
+{
+    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
+    const char* interesting[] = {"(",  ")",  ",",    "=",           "-1",       "32767",   "99999",  "\n",
+                                 "\r", "FF", "num=", "instrument(", "message(", "banque(", "effet(", "percu("};
+    const size_t kinds = sizeof interesting / sizeof interesting[0];
+    for (int k = 1 + (int)pick(4); k > 0; k--) {
+        switch (pick(6)) {
+        case 0:
+            if (!s.empty()) s[pick(s.size())] = (char)pick(256);
+            break;
+        case 1: s.insert(pick(s.size() + 1), interesting[pick(kinds)]); break;
+        case 2: s.resize(pick(s.size() + 1)); break;
+        case 3:
+            if (!s.empty()) s.erase(pick(s.size()), 1 + pick(40));
+            break;
+        case 4: s.insert(pick(s.size() + 1), std::string(pick(600), (char)pick(256))); break;
+        default: {  // a line repeated, as a list that grows past its room
+            const size_t at = s.find('\n', pick(s.size() + 1));
+            const size_t end = at == std::string::npos ? std::string::npos : s.find('\n', at + 1);
+            if (end != std::string::npos) {
+                const std::string line = s.substr(at, end - at);
+                for (size_t r = pick(200); r > 0; r--) s.insert(at, line);
+            }
+        }
+        }
+    }
+    return s;
+}
+
+TEST(SyntheFuzz, DamagedShippedDefinitionsAreRefusedOrReadSafely)
+{
+    ProgramFolder folder;
+    std::mt19937 rng(35);
+    int read = 0;
+    for (const char* name : {"GM-1.SYN", "MODELE-1.SYN"}) {
+        const std::string seed = shipped(name);
+        ASSERT_GT(seed.size(), 100u) << name;
+        for (int round = 0; round < kRounds; round++) {
+            const std::string damaged = mutate(seed, rng);
+            std::ofstream(folder.dir + "/MISC/SYN/FUZZ.SYN", std::ios::binary) << damaged;
+            Synthe* s = open_synthe("FUZZ");
+            if (!s) continue;
+            read++;
+            EXPECT_LE(std::strlen(s->nom_court), 8u);
+            EXPECT_GE(s->tot_instr, 0);
+            EXPECT_GE(s->tot_percu, 0);
+            EXPECT_GE(s->tot_banque, 0);
+            EXPECT_GE(s->tot_msg, 0);
+            for (short i = 1; i <= s->tot_instr; i++)
+                EXPECT_GE(s->instr[i].num, -32768);  // every entry counted is there
+            for (short i = 1; i <= s->tot_msg; i++) EXPECT_LE(s->msg[i].tot, 24);
+            detruire_synthe(s);
+        }
+    }
+    EXPECT_GT(read, kRounds / 4) << "most damages keep a readable definition";
+}
+
+}  // namespace
