@@ -14,18 +14,24 @@
 #include "platform/MusicFont.h"
 #include "score/MusicClasses.h"
 
+// Points the program at its data folder and loads the music font from it; false, with the
+// benchmark skipped and the reason given, when the font cannot be loaded.
+inline bool load_music_font(benchmark::State& state)
+{
+    const std::string data = platform::program_directory();
+    setenv("BRINDLECOT_DATA", data.c_str(), 0);
+    std::string error;
+    if (platform::MusicFont::load(data + "/misc/marcatino.map", &error)) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 struct MusicDrawing {
     bool ready = false;
 
     explicit MusicDrawing(benchmark::State& state)
     {
-        const std::string data = platform::program_directory();
-        setenv("BRINDLECOT_DATA", data.c_str(), 0);
-        std::string error;
-        if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!load_music_font(state)) return;
         SCREEN_WIDTH = 1280;
         SCREEN_HEIGHT = 1024;
         application = new CApplication("");

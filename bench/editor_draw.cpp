@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "MusicDrawing.h"
 #include "../tests/layout/DrawingScore.h"
 #include "editor/Editeur.h"
 #include "editor/EditorServices.h"
@@ -61,13 +62,7 @@ void lay_out_page(DrawingScore& score) {
 }
 
 void BM_EditorPageView(benchmark::State& state) {
-    const std::string data = platform::program_directory();
-    setenv("BRINDLECOT_DATA", data.c_str(), 0);
-    std::string error;
-    if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!load_music_font(state)) return;
     auto wm = std::make_unique<platform::WindowManager>(
         std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
     register_window_classes();

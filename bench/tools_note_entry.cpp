@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "MusicDrawing.h"
 #include "../tests/editor/ScorePages.h"
 #include "score/ScoreBuilder.h"
 #include "editor/Editeur.h"
@@ -56,13 +57,7 @@ void pump(platform::WindowManager& wm) {
 class EditorWithScore {
 public:
     explicit EditorWithScore(benchmark::State& state) {
-        const std::string data = platform::program_directory();
-        setenv("BRINDLECOT_DATA", data.c_str(), 0);
-        std::string error;
-        if (!platform::MusicFont::load(data + "/misc/marcatino.map", &error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!load_music_font(state)) return;
         wm = std::make_unique<platform::WindowManager>(
             std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
         register_window_classes();

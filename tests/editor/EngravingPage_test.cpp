@@ -250,15 +250,7 @@ TEST_F(EngravingPage, TheTempoTextStandsClearOfTheChordSymbols)
 {
     EngravingScore score(&panel);
     Document* d = score.d;
-    std::vector<DrawnOp> ops;
-    std::unique_ptr<Surface> picture =
-        Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
-    picture->set_log(&ops);
-    CPrinter printer;
-    printer.dc = picture.get();
-    cur_drawing_page = 1;
-    dessiner_page_partition(1, &printer, kDotsPerUnit, kDotsPerUnit);
-    printer.dc = nullptr;
+    const std::vector<DrawnOp> ops = logged_page();
     ASSERT_GE(d->tot_pag, 1);
     std::vector<PageBox> tempo, others;
     for (const DrawnOp& op : ops) {

@@ -6,6 +6,7 @@
 #include "framework/CScript.h"
 
 #include "platform/TempFolder.h"
+#include "support/TextDamage.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +33,12 @@ const std::string kSeed = "D899-TW001FR\n12 6\n"
                           "close(1,\"\")\n"
                           "stop(0,\"\")\n";
 
-std::string mutate(std::string s, std::mt19937& rng)
-{
-    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
-    const char* interesting[] = {"\"",         "\\",          "\\\"", "(",  ")",    ",",     "-1",
-                                 "2147483647", "99999999999", "\n",   "\r", "com(", "open(", "\0"};
-    const size_t kinds = sizeof interesting / sizeof interesting[0];
-    for (int k = 1 + (int)pick(4); k > 0; k--) {
-        switch (pick(5)) {
-        case 0:
-            if (!s.empty()) s[pick(s.size())] = (char)pick(256);
-            break;
-        case 1: s.insert(pick(s.size() + 1), interesting[pick(kinds)]); break;
-        case 2: s.resize(pick(s.size() + 1)); break;
-        case 3:
-            if (!s.empty()) s.erase(pick(s.size()), 1 + pick(30));
-            break;
-        default: s.insert(pick(s.size() + 1), std::string(pick(3000), (char)pick(256))); break;
-        }
-    }
-    return s;
-}
+// The empty token inserts nothing: a damage round that leaves the text as it was.
+const TextDamage kDamage{
+    {"\"", "\\", "\\\"", "(", ")", ",", "-1", "2147483647", "99999999999", "\n", "\r", "com(", "open(", ""},
+    30,
+    3000,
+    0};
 
 TEST(ScriptFuzz, DamagedScriptsAreRefusedOrReadSafely)
 {
@@ -67,7 +53,7 @@ TEST(ScriptFuzz, DamagedScriptsAreRefusedOrReadSafely)
     std::mt19937 rng(35);
     int read = 0;
     for (int round = 0; round < kRounds; round++) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << mutate(kSeed, rng);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damage_text(kSeed, rng, kDamage);
         CScript s;
         if (s.open(path.c_str()) != 1) continue;
         read++;

@@ -12,6 +12,7 @@
 
 #include "ProgramFolder.h"
 #include "score/Synthe.h"
+#include "support/TextDamage.h"
 
 namespace {
 
@@ -25,35 +26,12 @@ std::string shipped(const char* name)
     return s.str();
 }
 
-std::string mutate(std::string s, std::mt19937& rng)
-{
-    auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
-    const char* interesting[] = {"(",  ")",  ",",    "=",           "-1",       "32767",   "99999",  "\n",
-                                 "\r", "FF", "num=", "instrument(", "message(", "banque(", "effet(", "percu("};
-    const size_t kinds = sizeof interesting / sizeof interesting[0];
-    for (int k = 1 + (int)pick(4); k > 0; k--) {
-        switch (pick(6)) {
-        case 0:
-            if (!s.empty()) s[pick(s.size())] = (char)pick(256);
-            break;
-        case 1: s.insert(pick(s.size() + 1), interesting[pick(kinds)]); break;
-        case 2: s.resize(pick(s.size() + 1)); break;
-        case 3:
-            if (!s.empty()) s.erase(pick(s.size()), 1 + pick(40));
-            break;
-        case 4: s.insert(pick(s.size() + 1), std::string(pick(600), (char)pick(256))); break;
-        default: {  // a line repeated, as a list that grows past its room
-            const size_t at = s.find('\n', pick(s.size() + 1));
-            const size_t end = at == std::string::npos ? std::string::npos : s.find('\n', at + 1);
-            if (end != std::string::npos) {
-                const std::string line = s.substr(at, end - at);
-                for (size_t r = pick(200); r > 0; r--) s.insert(at, line);
-            }
-        }
-        }
-    }
-    return s;
-}
+// A line repeated stands for a list that grows past its room.
+const TextDamage kDamage{{"(", ")", ",", "=", "-1", "32767", "99999", "\n", "\r", "FF", "num=", "instrument(",
+                          "message(", "banque(", "effet(", "percu("},
+                         40,
+                         600,
+                         200};
 
 TEST(SyntheFuzz, DamagedShippedDefinitionsAreRefusedOrReadSafely)
 {
@@ -64,7 +42,7 @@ TEST(SyntheFuzz, DamagedShippedDefinitionsAreRefusedOrReadSafely)
         const std::string seed = shipped(name);
         ASSERT_GT(seed.size(), 100u) << name;
         for (int round = 0; round < kRounds; round++) {
-            const std::string damaged = mutate(seed, rng);
+            const std::string damaged = damage_text(seed, rng, kDamage);
             std::ofstream(folder.dir + "/MISC/SYN/FUZZ.SYN", std::ios::binary) << damaged;
             Synthe* s = open_synthe("FUZZ");
             if (!s) continue;
