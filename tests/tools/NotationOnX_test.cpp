@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -87,7 +86,19 @@ for w in words:
 // A score file with the measures' "xx" values (drawn anew at every save) left out.
 std::string without_measure_noise(const std::string& file)
 {
-    return std::regex_replace(file, std::regex("xx=-?[0-9]+"), "xx=");
+    std::string out;
+    out.reserve(file.size());
+    for (size_t i = 0; i < file.size();) {
+        if (file.compare(i, 3, "xx=") != 0) {
+            out += file[i++];
+            continue;
+        }
+        out += "xx=";
+        i += 3;
+        if (i < file.size() && file[i] == '-') i++;
+        while (i < file.size() && file[i] >= '0' && file[i] <= '9') i++;
+    }
+    return out;
 }
 
 // A note of the melody as the file places it: its column, and x, y in score units.
