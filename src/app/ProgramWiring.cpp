@@ -3,32 +3,19 @@
 #include "app/Application.h"
 #include "app/AudioHooks.h"
 #include "app/Parametres.h"
-#include "chords/CComposer.h"
 #include "chords/ChordServices.h"
+#include "chords/ChordsHooks.h"
+#include "editor/EditorHooks.h"
 #include "editor/EditorServices.h"
-#include "editor/NoteRestMenus.h"
-#include "editor/PaletteWindows.h"
-#include "editor/ToolDispatch.h"
-#include "framework/CApplication.h"
-#include "framework/CPrinter.h"
-#include "framework/CScript.h"
-#include "framework/CUndoManager.h"
+#include "framework/FrameworkHooks.h"
+#include "layout/LayoutHooks.h"
 #include "layout/ScoreDrawing.h"
 #include "layout/ScoreUndo.h"
-#include "layout/StructureEditing.h"
-#include "midi/CStyleFile.h"
-#include "midi/MidiComposition.h"
+#include "midi/MidiHooks.h"
 #include "midi/PlayRecordManager.h"
-#include "midi/ScoreRender.h"
-#include "score/CChordLibrary.h"
-#include "score/CDataObject.h"
-#include "score/DocumentServices.h"
-#include "score/MusicClasses.h"
-#include "score/SymbolPlacement.h"
-#include "score/ToolsManager.h"
+#include "score/ScoreHooks.h"
 #include "tools/InstallTools.h"
-#include "tools/ScoreDispatchText.h"
-#include "tools/ScoreDispatchMidiCursor.h"
+#include "tools/ToolsHooks.h"
 
 namespace {
 
@@ -58,13 +45,7 @@ const WiringStep kSteps[] = {
     {"shell", install_application},
 };
 
-// The router's table as the editor starts it (every tool on its stand-in): it is filled by
-// constant initialization, so this copy, made at the program's dynamic initialization, is it.
-const ToolHandlers kToolHandlerDefaults = tool_handlers;
-
 }  // namespace
-
-const ToolHandlers& default_tool_handlers() { return kToolHandlerDefaults; }
 
 const WiringStep* wiring_steps(short* count)
 {
@@ -79,28 +60,14 @@ void wire_program()
 
 void unwire_program()
 {
-    app_hooks = default_app_hooks();
-    script_hooks = default_script_hooks();
-    undo_hooks = default_undo_hooks();
-    printer_dialogs = default_printer_dialogs();
-    score_drawing = nullptr;
-    symbol_editor_scale = nullptr;
-    document_view_hooks = default_document_view_hooks();
-    play_record_hooks = {};
-    palette_window_hooks = {};
-    chord_services = ChordServices{};
-    structure_editing_hooks = default_structure_editing_hooks();
-    editeur_hooks = default_editeur_hooks();
-    note_menu_hooks = {};
-    tool_handlers = kToolHandlerDefaults;
-    palette_dialogs = default_palette_dialogs();
-    render_hooks = default_render_hooks();
-    style_hooks = default_style_hooks();
-    midi_composition_hooks = default_midi_composition_hooks();
+    reset_framework_hooks();
+    reset_score_hooks();
+    reset_layout_hooks();
+    reset_editor_hooks();
+    reset_midi_hooks();
+    reset_tools_hooks();
+    reset_chords_hooks();
     parameter_hooks = {};
     key_equivalent_hooks = {};
-    composer_hooks = default_composer_hooks();
-    step_cursor_hooks = default_step_cursor_hooks();
     audio_hooks = {};
-    text_tool_hooks = {};
 }

@@ -28,10 +28,7 @@ const WiringStep* wiring_steps(short* count);
 // it in their set-up.
 void wire_program();
 
-// The editing tools' router table before any handler is installed (every tool on its stand-in).
-struct ToolHandlers;
-const ToolHandlers& default_tool_handlers();
-
-// Puts every table back to the framework's and the folders' defaults: the state of a program
-// without its upper parts. Tests call it to leave no hook of theirs to the next case.
+// Puts every table back to the framework's and the folders' defaults (each folder's
+// `reset_<folder>_hooks`, then the shell's own): the state of a program without its upper
+// parts. Tests call it to leave no hook of theirs to the next case.
 void unwire_program();

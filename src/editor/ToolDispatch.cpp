@@ -28,14 +28,20 @@ short takes_nothing(Editeur*, Event*)
     return tool_result::NotMine;
 }
 
+constexpr ToolHandlers kStandIns = {
+    takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
+    takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
+    takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
+    takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing};
+
 }  // namespace
 
-ToolHandlers tool_handlers = {takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
-                              takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
-                              takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
-                              takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
-                              takes_nothing, takes_nothing, takes_nothing, takes_nothing, takes_nothing,
-                              takes_nothing};
+ToolHandlers tool_handlers = kStandIns;
+
+const ToolHandlers& default_tool_handlers()
+{
+    return kStandIns;
+}
 
 namespace {
 

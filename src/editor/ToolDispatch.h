@@ -19,6 +19,9 @@ struct ToolHandlers {
 };
 extern ToolHandlers tool_handlers;
 
+// The table as the editor starts it: every tool on its stand-in that takes nothing.
+const ToolHandlers& default_tool_handlers();
+
 // The table of the routing: which handler takes tool id t (order of the tests), null for none;
 // for tools with a rule of their own (note values, rests, pointer and eraser) the table's entry
 // is the first handler they try.

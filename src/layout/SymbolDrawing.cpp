@@ -17,6 +17,7 @@
 #include "score/OldFormats.h"
 #include "framework/Vector.h"
 #include "score/SymbolDefinitions.h"
+#include "score/TempoMarks.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "score/Synthe.h"
@@ -89,23 +90,6 @@ void draw_bitmap(Definition* def, const SymbolFrame& f, CUserPanel* p, short mod
                      T(f.y + c[1].v + f.s), mode);
 }
 
-// The tempo marks: the note value shown and the tempo in that value, from quarter notes per
-// minute. False for another definition.
-bool tempo_mark(short id, short tempo, short* rythm, short* dot, int* shown) {
-    switch (id) {
-    case 2107: case 2108: case 2109: case 2112: case 2113: case 2114: case 2115:
-        *rythm = 3, *dot = 0, *shown = tempo; return true;
-    case 2118: *rythm = 2, *dot = 0, *shown = tempo / 2; return true;
-    case 2119: *rythm = 2, *dot = 1, *shown = tempo / 3; return true;
-    case 2130: *rythm = 3, *dot = 1, *shown = (int)(tempo / 1.5); return true;
-    case 2131: *rythm = 4, *dot = 0, *shown = (int)(tempo / 0.5); return true;
-    case 2132: *rythm = 4, *dot = 1, *shown = (int)(tempo / 0.75); return true;
-    case 2133: *rythm = 5, *dot = 0, *shown = (int)(tempo / 0.25); return true;
-    case 2134: *rythm = 5, *dot = 1, *shown = (int)(tempo / 0.375); return true;
-    default: return false;
-    }
-}
-
 // Name of instrument `number` of the synthesizer that MIDI port 1 plays; false when that
 // definition cannot be had.
 bool instrument_name(short number, std::string* out) {
@@ -126,19 +110,17 @@ short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFr
                    CUserPanel* p, short mode, void** original) {
     std::string text;
     short p21 = sym->get_local_param(def, 21);
-    short rythm, dot;
-    int shown;
     bool centre = false;
-    if (tempo_mark(def->id, p21, &rythm, &dot, &shown)) {
+    if (const TempoMark* mark = tempo_mark_of(def->id)) {
         CNote note;
-        note.rythm = rythm;
-        note.point = dot;
+        note.rythm = mark->rythm;
+        note.point = mark->dot;
         int32_t saved = couleur_notes;
         couleur_notes = 0;
         p->go_to(T(f.x - 14 * f.sx - (staff_scale - 1) * 18), T(f.y + 3 * f.s));
         draw_note(&note, p, mode, f.sx, f.sy);
         couleur_notes = saved;
-        text = "= " + std::to_string(shown);
+        text = "= " + std::to_string(tempo_shown(*mark, p21));
     } else if (def->id == tool::InstrumentSymbol) {
         if (!instrument_name(p21, &text)) return -1;
     } else if (def->id == tool::MultiRestCount) {

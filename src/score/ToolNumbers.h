@@ -69,6 +69,22 @@ enum Id : short {
     NoteHead = 80,
     Eraser = 81,  // any object, in erase mode
     SymbolFirst = 2000,  // user symbols: the tool is the symbol definition's id
+    // Tempo marks: a note value and "= " the tempo in it (src/score/TempoMarks.h). Seven
+    // symbols of the library show a quarter note.
+    TempoQuarter = 2107,
+    TempoQuarter2 = 2108,
+    TempoQuarter3 = 2109,
+    TempoQuarter4 = 2112,
+    TempoQuarter5 = 2113,
+    TempoQuarter6 = 2114,
+    TempoQuarter7 = 2115,
+    TempoHalf = 2118,
+    TempoDottedHalf = 2119,
+    TempoDottedQuarter = 2130,
+    TempoEighth = 2131,
+    TempoDottedEighth = 2132,
+    TempoSixteenth = 2133,
+    TempoDottedSixteenth = 2134,
     InstrumentSymbol = 2527,  // the instrument change: the name of the staff's instrument
     MultiRestCount = 2611,  // the count of a multi-measure rest, drawn over it
     // The play modes of a play-along measure column, symbols of its measure.

@@ -20,6 +20,7 @@
 #include "score/MusicGlobals.h"
 #include "score/SymbolDefinitions.h"
 #include "score/Synthe.h"
+#include "score/TempoMarks.h"
 
 namespace {
 
@@ -50,21 +51,6 @@ enum : short { Groups = 1, Instruments = 2, All = 5, Ok = 6, Cancel = 7 };
 // Note-sequence dialog items.
 namespace sequence_item {
 enum : short { Ok = 1, Cancel = 2, Slider = 4, First = 9, Second = 10, Third = 11, All = 12 };
-}
-
-// The note value of a tempo mark: shown = tempo / factor, stored = shown * factor.
-struct Metronome {
-    short id;
-    double factor;
-};
-const Metronome kMetronomes[] = {
-    {2118, 2.0}, {2119, 3.0}, {2130, 1.5}, {2131, 0.5}, {2132, 0.75}, {2133, 0.25}, {2134, 0.375},
-};
-
-const Metronome* metronome_of(short id) {
-    for (const Metronome& m : kMetronomes)
-        if (m.id == id) return &m;
-    return nullptr;
 }
 
 // The value dialog's ranges and titles by play type.
@@ -117,18 +103,13 @@ short run_until(CDialog* d, const short (&items)[N], Event* ev) {
 }  // namespace
 
 short metronome_shown(short id, short tempo) {
-    const Metronome* m = metronome_of(id);
-    if (!m) return tempo;
-    if (m->factor == 2.0) return (short)(tempo / 2);
-    if (m->factor == 3.0) return (short)(tempo / 3);
-    return (short)(tempo / m->factor);
+    const TempoMark* m = tempo_mark_of(id);
+    return m ? (short)tempo_shown(*m, tempo) : tempo;
 }
 
 short metronome_stored(short id, short shown) {
-    const Metronome* m = metronome_of(id);
-    if (!m) return shown;
-    const double v = shown * m->factor;
-    return (short)std::max(-32768.0, std::min(32767.0, v));
+    const TempoMark* m = tempo_mark_of(id);
+    return m ? tempo_stored(*m, shown) : shown;
 }
 
 ValueDialogSetup value_dialog_setup(short play_type, bool relative, short controller) {

@@ -471,7 +471,9 @@ TEST_F(DrawingTest, TempoMarksAndSymbols) {
         const char* shown;
         char head;
         size_t dots;
-    } cases[] = {{2131, 60, "= 120", 'A', 0}, {2119, 100, "= 33", 'B', 1}, {2107, 90, "= 90", 'A', 0}};
+    } cases[] = {{tool::TempoEighth, 60, "= 120", 'A', 0},
+                 {tool::TempoDottedHalf, 100, "= 33", 'B', 1},
+                 {tool::TempoQuarter, 90, "= 90", 'A', 0}};
     for (const Case& c : cases) {
         ops.clear();
         def.id = c.id;
@@ -490,7 +492,7 @@ TEST_F(DrawingTest, TempoMarksAndSymbols) {
     }
     // An invisible symbol shows on the screen only while invisible symbols are shown.
     CSymbol hidden;
-    hidden.tool_id = 2107;
+    hidden.tool_id = tool::TempoQuarter;
     hidden.set_local_param(13, 1);
     doc->voir_symboles_invisibles = 1;
     for (short uid : {7, 27}) {

@@ -21,6 +21,7 @@
 #include "score/MusicGlobals.h"
 #include "score/SymbolDefinitions.h"
 #include "score/Synthe.h"
+#include "score/ToolNumbers.h"
 #include "tools/SymbolDialogs.h"
 
 namespace {
@@ -30,16 +31,16 @@ TEST(SymbolValues, AMetronomeMarkShowsTheTempoInItsOwnNoteValue) {
         const char* mark;
         short id, stored, shown, typed, back;
     } cases[] = {
-        {"half note", 2118, 120, 60, 70, 140},
-        {"dotted half note", 2119, 120, 40, 40, 120},
-        {"dotted quarter", 2130, 120, 80, 81, 121},
-        {"eighth", 2131, 60, 120, 100, 50},
-        {"dotted eighth", 2132, 90, 120, 120, 90},
-        {"sixteenth", 2133, 60, 240, 240, 60},
-        {"dotted sixteenth", 2134, 60, 160, 160, 60},
-        {"quarter", 2107, 96, 96, 97, 97},
+        {"half note", tool::TempoHalf, 120, 60, 70, 140},
+        {"dotted half note", tool::TempoDottedHalf, 120, 40, 40, 120},
+        {"dotted quarter", tool::TempoDottedQuarter, 120, 80, 81, 121},
+        {"eighth", tool::TempoEighth, 60, 120, 100, 50},
+        {"dotted eighth", tool::TempoDottedEighth, 90, 120, 120, 90},
+        {"sixteenth", tool::TempoSixteenth, 60, 240, 240, 60},
+        {"dotted sixteenth", tool::TempoDottedSixteenth, 60, 160, 160, 60},
+        {"quarter", tool::TempoQuarter, 96, 96, 97, 97},
         {"another symbol", 2300, 96, 96, 97, 97},
-        {"odd tempo, half note: truncated", 2118, 121, 60, 60, 120},
+        {"odd tempo, half note: truncated", tool::TempoHalf, 121, 60, 60, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mark);
@@ -150,8 +151,8 @@ public:
 }  // namespace
 
 TEST_F(SymbolDialogs, AHalfNoteMarkShowsSixtyForOneHundredTwentyAndStoresTwiceWhatIsTyped) {
-    RuleDefinition mark(2118, 1, 120);
-    sym.tool_id = 2118;
+    RuleDefinition mark(tool::TempoHalf, 1, 120);
+    sym.tool_id = tool::TempoHalf;
     short shown = 0;
     std::string title;
     CSymbol* result = run({{[&] {
@@ -169,8 +170,8 @@ TEST_F(SymbolDialogs, AHalfNoteMarkShowsSixtyForOneHundredTwentyAndStoresTwiceWh
 }
 
 TEST_F(SymbolDialogs, AConvertedTempoIsKeptInItsRange) {
-    RuleDefinition mark(2118, 1, 120);
-    sym.tool_id = 2118;
+    RuleDefinition mark(tool::TempoHalf, 1, 120);
+    sym.tool_id = tool::TempoHalf;
     CSymbol* result = run({{[&] { value_dialog()->slider(3)->set_value(480); },
                             [&] { click(value_dialog()->button(1)); }}},
                           [this] { return value_dialog(); }, [&] { return edit_valeur(&sym, &mark.def); });

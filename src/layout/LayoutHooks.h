@@ -1,0 +1,6 @@
+#pragma once
+// The layout folder's table through which it calls the folders above it:
+// `structure_editing_hooks`. The program's wiring fills it once at start-up;
+// `reset_layout_hooks` puts it back to its defaults, for the program's unwiring and for tests.
+// Thread: the program's, with no other thread running.
+void reset_layout_hooks();

@@ -1,0 +1,12 @@
+#include "midi/MidiHooks.h"
+
+#include "midi/CStyleFile.h"
+#include "midi/MidiComposition.h"
+#include "midi/ScoreRender.h"
+
+void reset_midi_hooks()
+{
+    render_hooks = default_render_hooks();
+    style_hooks = default_style_hooks();
+    midi_composition_hooks = default_midi_composition_hooks();
+}
