@@ -22,8 +22,9 @@
 namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
-// The longest a program may take to end after the signal.
-constexpr auto kEndWithin = std::chrono::seconds(5);
+// The longest a program may take to end after the signal: it ends in about a second on a quiet
+// machine, but a sanitizer build on two busy cores has taken nine; only a hang goes past this.
+constexpr auto kEndWithin = std::chrono::seconds(45);
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
 constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
