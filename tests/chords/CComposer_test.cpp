@@ -341,11 +341,6 @@ protected:
         };
         arranged.clear();
     }
-    void TearDown() override
-    {
-        composer_hooks = default_composer_hooks();
-        ComposerWindow::TearDown();
-    }
     std::vector<std::string> chords_of_first_staff(ScoreFixture& score, short columns)
     {
         std::vector<std::string> out;

@@ -49,7 +49,6 @@ protected:
         steps.stop();
         quit_music_classes();
         chord_note_names_environment->SetUp();  // start-up's lists are gone with the classes
-        chord_services = ChordServices{};
         platform::set_current_directory(previous);
         SCREEN_WIDTH = SCREEN_HEIGHT = 0;
         AppFixture::TearDown();

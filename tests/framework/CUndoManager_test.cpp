@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/ProgramGlobals.h"
+
 namespace {
 
 // Hooks that copy an int and log every copy they free, so that tests see which copies a level
@@ -30,11 +32,7 @@ protected:
             slots[i] = &values[i];
         }
     }
-    void TearDown() override
-    {
-        undo_active = 0;
-        undo_hooks = default_undo_hooks();
-    }
+    void TearDown() override { reset_program_globals(); }
     // One operation that records slot i.
     void operation(CUndoManager& m, short opid, int i)
     {

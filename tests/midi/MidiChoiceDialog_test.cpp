@@ -56,8 +56,6 @@ public:
     }
     void TearDown() override {
         if (doc) destroy_document(doc);
-        doc = nullptr;
-        midi_composition_hooks = default_midi_composition_hooks();
         working_mode = 2;
         midi.reset();
         application->midi = nullptr;

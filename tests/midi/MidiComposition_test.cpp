@@ -12,6 +12,7 @@
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "framework/ProgramFiles.h"
+#include "support/ProgramGlobals.h"
 
 namespace {
 
@@ -31,10 +32,9 @@ protected:
     void TearDown() override {
         if (doc && doc != before) destroy_document(doc);
         destroy_document(before);
-        doc = nullptr;
         main_dir = saved_dir;
-        midi_composition_hooks = default_midi_composition_hooks();
         working_mode = 2;
+        reset_program_globals();
     }
     std::string file(const Bytes& b) {
         write_bytes(folder / "Nocturne.MID", b);
