@@ -1,6 +1,7 @@
 #include "app/PlayAlongKeys.h"
 
 #include "app/Application.h"
+#include "app/AssistantCommands.h"
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/Parametres.h"
@@ -205,6 +206,21 @@ short key_number(short code)
     return keycode::None;
 }
 
+bool window_key(short code)
+{
+    switch (code) {
+    case ' ':
+    case kEnter:
+    case kLeft:
+    case kRight:
+    case kUp:
+    case kDown:
+    case kPageUp:
+    case kPageDown: return true;
+    default: return false;
+    }
+}
+
 Shortcut shortcut_of_entry(short entry)
 {
     return entry >= 1 && entry <= kShortcuts ? kShortcutTable[entry] : kShortcutTable[0];
@@ -243,6 +259,7 @@ KeyCommand play_along_key(short code, const KeyState& s)
             return c;
         }
     }
+    if (!s.playing && window_key(code)) return c;
     if (code == kDelete || code == kBackspace) {
         c.action = s.auto_playing ? KeyAction::StopAutomatic : KeyAction::CancelTouch;
         return c;
@@ -260,8 +277,10 @@ KeyState current_key_state()
     KeyState s;
     Brindlecot* v = play_along_view();
     s.view = doc && v;
-    s.editing = editing_score();
+    s.editing = editing_score() || (doc && doc->curseur);
     s.auto_playing = v && v->play.jeu_auto;
+    s.playing =
+        s.auto_playing || (v && v->play.macc != 0) || tablet_ok() || (pal && pal->get_tool() == (short)tool::TouchPlay);
     s.pages = doc ? doc->tot_pag : (short)0;
     s.page = doc ? doc->cur_pag : (short)0;
     s.series = serie_favoris;
@@ -278,11 +297,9 @@ short play_along_key_event(CPanel* panel, Event* e)
         joue_equivalent_clavier((short)(e->type == EvKeyUp ? e->value + 1000 : e->value));
         return 1;
     }
-    // The function keys are taken here. The page digits, Delete and the parameter shortcuts
-    // stay with the score's window for now: its transport (the space bar) and its step cursor
-    // (the arrows, the digits, Delete) use the same keys.
     const KeyCommand c = play_along_key(e->value, current_key_state());
-    if (c.assistant_first) return -1;
+    if (c.action == KeyAction::PassOn) return -1;
+    if (c.assistant_first && c.action != KeyAction::Page && assistant_keys(e)) return 1;
     carry_out(c);
     return 1;
 }

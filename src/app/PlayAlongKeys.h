@@ -7,10 +7,14 @@
 // typed, PageUp 1, PageDown 2, Delete 4, Home 5, End 6, the arrows 0x1C-0x1F, F1-F15
 // 0xF1-0xFF (less 0x10 with Ctrl, less 0x20 with Shift).
 //
-// The keys work while the play-along view shows the open score. With the tool palette open (the
-// view edits the score) only the function keys and the assistant's shortcuts are taken here;
-// the other keys go to the editor, as do keys that no command takes in touch play. Keys typed in
-// a dialog other than the floating panels go to the dialog.
+// The keys work while the play-along view shows the open score. With the tool palette open or an
+// editing tool or the step cursor at work (the view edits the score) only the function keys are
+// taken here; the other keys go to the editor, as do keys that no command takes in touch play.
+// While nothing is played along (no touch, no automatic play, no tablet), the keys the score's
+// window answers by itself stay its own whatever the parameters say: Space plays the score, Enter
+// records, the arrows and PageUp/PageDown scroll it. The assistant's shortcuts come after the
+// function and page keys and before the others. Keys typed in a dialog other than the floating
+// panels go to the dialog.
 //
 // `play_along_key` decides from plain data; `play_along_key_event` carries the decision out.
 //
@@ -28,7 +32,8 @@ short key_number(short code);
 
 struct KeyState {
     bool view = false;  // the play-along view shows a score
-    bool editing = false;  // the tool palette is open
+    bool editing = false;  // the tool palette is open, an editing tool or the step cursor works
+    bool playing = false;  // playing along: touch or automatic play sounds, or the tablet plays
     bool auto_playing = false;  // automatic play runs
     short pages = 1, page = 1;  // the score's page count and the page shown
     short series = 1;  // the favourite series
@@ -56,6 +61,9 @@ struct KeyCommand {
 };
 
 KeyCommand play_along_key(short code, const KeyState& s);
+
+// The keys the score's window answers by itself (its transport, recording and scrolling).
+bool window_key(short code);
 
 // The state of the program for the keys.
 KeyState current_key_state();

@@ -1,10 +1,14 @@
 // The play-along's keys: key numbers of every code, the favourites of F1-F8 in both series, the
 // series keys, the page digits of a score of one and three pages, Delete with and without
 // automatic play, the parameter shortcuts in either letter case and two of them on one key, the
-// keys left to the editor while it edits, and Ctrl or Shift with a function key.
+// keys left to the editor while it edits, the score window's own keys while nothing is played
+// along, and Ctrl or Shift with a function key.
 #include "app/PlayAlongKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -110,6 +114,51 @@ TEST(PlayAlongKeys, ParameterKeysRunEveryEntryThatNamesThem)
     KeyState one_page = touch_play(1, 1);
     one_page.keys[12] = 14;
     EXPECT_EQ(play_along_key('1', one_page).entries, 1u << 12);
+}
+
+TEST(PlayAlongKeys, TheScoreWindowKeepsItsOwnKeysUntilPlayAlongStarts)
+{
+    // The default parameters: Space Start/Stop, the arrows and page keys the volumes, "+" and
+    // "-" the transposition.
+    KeyState shown = touch_play(3, 1);
+    const short defaults[13] = {0, 6, 5, 3, 4, 8, 7, 10, 9, 12, 11, 2, 1};
+    std::copy(std::begin(defaults), std::end(defaults), shown.keys);
+    KeyState playing = shown;
+    playing.playing = true;
+    KeyState editing = playing;
+    editing.editing = true;
+    struct Case {
+        const char* what;
+        short code;
+        const KeyState& state;
+        KeyAction action;
+        uint16_t entries;
+    };
+    const Case cases[] = {
+        {"Space, nothing played along: the score's transport", ' ', shown, KeyAction::PassOn, 0},
+        {"Space while playing along: Start/Stop", ' ', playing, KeyAction::Controls, 1u << 11},
+        {"Space while editing", ' ', editing, KeyAction::PassOn, 0},
+        {"Enter, nothing played along: recording", 13, shown, KeyAction::PassOn, 0},
+        {"down arrow, nothing played along: scrolling", 0x1F, shown, KeyAction::PassOn, 0},
+        {"down arrow while playing along: soloist down", 0x1F, playing, KeyAction::Controls, 1u << 1},
+        {"left arrow while playing along: accompaniment down", 0x1C, playing, KeyAction::Controls, 1u << 3},
+        {"PageUp, nothing played along", 1, shown, KeyAction::PassOn, 0},
+        {"PageUp while playing along: vibrato up", 1, playing, KeyAction::Controls, 1u << 6},
+        {"'+' is no key of the window", '+', shown, KeyAction::Controls, 1u << 8},
+        {"'-' while editing: the editor's", '-', editing, KeyAction::PassOn, 0},
+        {"a page digit, nothing played along", '2', shown, KeyAction::Page, 0},
+        {"Delete, nothing played along", 4, shown, KeyAction::CancelTouch, 0},
+        {"F3 while editing", 0xF3, editing, KeyAction::Favourite, 0},
+    };
+    for (const Case& c : cases) {
+        const KeyCommand k = play_along_key(c.code, c.state);
+        EXPECT_EQ(k.action, c.action) << c.what;
+        EXPECT_EQ(k.entries, c.entries) << c.what;
+    }
+    const short window_keys[] = {' ', 13, 0x1C, 0x1D, 0x1E, 0x1F, 1, 2};
+    const short other_keys[] = {'+', '-', '*', '/', '0', 'a', 27, 4, 8, 5, 6, 0xF1};
+    for (short code : window_keys) EXPECT_TRUE(window_key(code)) << code;
+    for (short code : other_keys) EXPECT_FALSE(window_key(code)) << code;
 }
 
 TEST(PlayAlongKeys, EachShortcutMovesItsControlByItsStep)
