@@ -21,6 +21,7 @@ constexpr short kVolumeController = 7, kModulation = 1, kReverb = 91, kChorus = 
                 kPortamentoSwitch = 65, kPortamentoTime = 5;
 constexpr short kMaxData = 127;
 constexpr short kMaxPortamento = 64;
+constexpr int kBankMessageBytes = 24;  // the most a definition's bank selection holds
 constexpr short kMaxTransposition = 2;  // octaves
 constexpr short kVolumeNeverSet = 255;
 constexpr short kDefaultVolume = 100;  // what a device plays at before any volume is sent
@@ -324,11 +325,10 @@ void maj_controls(LiveControls& c, short psol, short portee_metronome)
     send_live_messages(live_controller_messages(c, live_targets(doc, psol, portee_metronome), nullptr));
 }
 
-void envoyer_patch(short patch, short chan)
+std::vector<std::vector<unsigned char>> patch_messages(Synthe* syn, short patch, short canal)
 {
-    if (!application || !application->midi) return;
-    Synthe* syn = get_synthe(application->midi->midi_prefs.synthe[1]);
-    if (!syn) return;
+    std::vector<std::vector<unsigned char>> out;
+    if (!syn) return out;
     short bank = 0;
     for (short i = 1; i <= syn->tot_instr; i++)
         if (syn->instr[i].num == patch) {
@@ -341,10 +341,31 @@ void envoyer_patch(short patch, short chan)
             index = i;
             break;
         }
+    char selection[kBankMessageBytes];
+    const short n = envoyer_message_banque(syn, index, 1, canal, selection);
+    const auto* b = reinterpret_cast<const unsigned char*>(selection);
+    if (n > 0 && b[0] == 0xF0) {
+        out.emplace_back(b, b + n);
+    } else {
+        for (short i = 0; i < n; i += 3) out.emplace_back(b + i, b + std::min<short>(n, (short)(i + 3)));
+    }
+    out.push_back({(unsigned char)(0xC0 + ((canal - 1) & 0x0F)), (unsigned char)data_byte(patch - 1)});
+    return out;
+}
+
+void envoyer_patch(short patch, short chan)
+{
+    if (!application || !application->midi) return;
+    Synthe* syn = get_synthe(application->midi->midi_prefs.synthe[1]);
+    if (!syn) return;
     const auto send_to = [&](short canal) {
-        envoyer_message_banque(syn, index, 1, canal, nullptr);
-        char program[2] = {(char)(0xC0 + ((canal - 1) & 0x0F)), (char)data_byte(patch - 1)};
-        application->midi->midi_out(2, program, 1);
+        for (std::vector<unsigned char>& m : patch_messages(syn, patch, canal)) {
+            char* bytes = reinterpret_cast<char*>(m.data());
+            if (m[0] == 0xF0)
+                application->midi->midi_exclusif_out((short)m.size(), bytes, 1, application->midi->time_unit);
+            else
+                application->midi->midi_out((short)m.size(), bytes, 1);
+        }
     };
     if (chan >= 0) {
         send_to((short)(chan + 1));

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Synthe;
+
 struct Ins;
 struct Document;
 
@@ -137,6 +139,11 @@ std::vector<LiveMessage> live_controller_messages(LiveControls& c, const LiveTar
 // One pass over the play-along view's pending values (`view`'s when it is the play-along view),
 // sent to the MIDI outputs.
 void maj_controls(LiveControls& c, short psol, short portee_metronome);
+// What gives MIDI channel `canal` (1-16) instrument number `patch` of `syn`: the selection of the
+// bank of the definition's first instrument of that number (none when the definition lists no
+// such bank or instrument: then its first bank), then the two-byte program change. Each entry is
+// one message; a bank selected by a system-exclusive message is one entry starting with 0xF0.
+std::vector<std::vector<unsigned char>> patch_messages(Synthe* syn, short patch, short canal);
 // The program change of `patch` (1-based) with its bank select, on port 1: `chan` -1 to every
 // soloist instrument, else to the 0-based channel `chan`. Nothing without a synthesizer
 // definition for output 1.

@@ -2,21 +2,27 @@
 // volumes Start gives (50 keeps them; never past 127; a volume never set stays so), the
 // metronome's level message, the zoom buttons' steps, the favourites' lines of both series, the
 // sliders' clamps; and on a composition in the play-along view, the panels opened and closed
-// from "Fenêtres", F3 in series 2 and a shortcut's step of the soloist's volume held at its
-// floor with the panels hidden.
+// from "Fenêtres", F3 in series 2, a shortcut's step of the soloist's volume held at its floor
+// with the panels hidden, a category change with its bank and program, each panel's last control
+// inside it, and Delete and Space stopping automatic play.
 #include "ShellFixture.h"
 
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
+#include "app/PlayAlongKeys.h"
+#include "app/SendEffects.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CDialog.h"
+#include "framework/CList.h"
 #include "framework/CSlider.h"
+#include "score/Synthe.h"
 #include "score/MusicSettings.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -237,6 +243,73 @@ TEST_F(PanelsOnComposition, FunctionKeysAndShortcutStepsWorkWithThePanelsHidden)
     step_panel_slider(panvol, volumes_item::Soloist, -10);
     EXPECT_EQ(soloist->get_value(), 0);
     EXPECT_GE(play_along_view()->controls.next_volsol.load(), 0);  // the pending volume follows
+}
+
+TEST_F(PanelsOnComposition, ACategoryChangeTakesItsFirstInstrumentWithItsBankAndProgram)
+{
+    // The built-in synthesizer's general MIDI definition, as port 1 has it.
+    Synthe* syn = get_synthe("GM-1");
+    ASSERT_NE(syn, nullptr);
+    // What the instruments panel does on a new category: the chooser's group changed from the
+    // current instrument, its first instrument taken, and that instrument's bank and program
+    // sent to each soloist. "Cordes" opens on the violin (41), "Basses" on the acoustic bass
+    // (33); the definition's one bank is selected by controllers 0 and 32 set to 0.
+    struct Case {
+        short entry, first;
+    };
+    for (const Case& c : {Case{6, 41}, Case{5, 33}, Case{1, 1}}) {
+        ChooserState s = chooser_start(syn, 57);
+        chooser_group_changed(syn, c.entry, &s);
+        const short patch = chooser_choice(syn, s, 57);
+        EXPECT_EQ(patch, c.first) << c.entry;
+        const std::vector<std::vector<unsigned char>> expected = {
+            {0xB2, 0x00, 0x00}, {0xB2, 0x20, 0x00}, {0xC2, (unsigned char)(c.first - 1)}};
+        EXPECT_EQ(patch_messages(syn, patch, 3), expected) << c.entry;
+    }
+    // An instrument number the definition does not list goes out on its first bank.
+    const std::vector<std::vector<unsigned char>> unknown = {{0xB0, 0x00, 0x00}, {0xB0, 0x20, 0x00}, {0xC0, 127}};
+    EXPECT_EQ(patch_messages(syn, 300, 1), unknown) << "the program byte stays a data byte";
+    EXPECT_TRUE(patch_messages(nullptr, 1, 1).empty());
+}
+
+TEST_F(PanelsOnComposition, EveryPanelShowsItsLastControlWhole)
+{
+    for (int32_t command : {201, 202, 203}) menu_handler(command);
+    struct Case {
+        CDialog* panel;
+        short item;
+    };
+    const Case cases[] = {
+        {panvol, volumes_item::Transposition},
+        {paneffect, effects_item::Tempo},
+        {paninstru, instruments_item::Favourites},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.panel, nullptr);
+        CPanel* last = c.panel->find_child(c.item);
+        ASSERT_NE(last, nullptr) << c.item;
+        EXPECT_LE(last->get_y() + last->get_height(), c.panel->get_client_height()) << c.item;
+        EXPECT_LE(last->get_x() + last->get_width(), c.panel->get_client_width()) << c.item;
+    }
+}
+
+TEST_F(PanelsOnComposition, DeleteStopsAutomaticPlayAndSpaceIsTheScoresUntilPlayAlongStarts)
+{
+    Brindlecot* v = play_along_view();
+    start_stop_automatic();
+    ASSERT_NE(v->play.jeu_auto.load(), 0) << "automatic play runs";
+    EXPECT_EQ(key(4), 1);  // Delete
+    EXPECT_EQ(v->play.jeu_auto.load(), 0) << "Delete stops it";
+    // Space, Start/Stop in the default parameters: the score window's own (its transport) while
+    // nothing is played along, Start/Stop once automatic play runs.
+    Event space;
+    space.type = EvKey;
+    space.value = ' ';
+    EXPECT_EQ(play_along_key_event(v->up, &space), -1);
+    EXPECT_EQ(v->play.jeu_auto.load(), 0);
+    start_stop_automatic();
+    EXPECT_EQ(play_along_key_event(v->up, &space), 1);
+    EXPECT_EQ(v->play.jeu_auto.load(), 0) << "Space stops automatic play";
 }
 
 }  // namespace

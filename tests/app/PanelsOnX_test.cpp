@@ -32,8 +32,8 @@ const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr short kColumns = 8;
 constexpr int kPaletteLeft = 690;
 // Where "Options.txt" puts the panels, and their sizes (dialogs 5, 6 and 7).
-constexpr int kVolumesX = 20, kVolumesY = 440, kEffectsX = 340, kEffectsY = 440, kInstrumentsX = 20,
-              kInstrumentsY = 596;
+constexpr int kVolumesX = 20, kVolumesY = 380, kEffectsX = 460, kEffectsY = 380, kInstrumentsX = 20,
+              kInstrumentsY = 550;
 constexpr int kFavourite3 = 41, kFavourite11 = 57;  // programs, 1-based
 
 bool program_change(const std::string& log, size_t from, int program)
