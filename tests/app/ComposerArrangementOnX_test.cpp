@@ -4,7 +4,8 @@
 // measure, a chord and a style variation are written into the measure, a progression is chosen
 // from the view's pop-up menu and written from there, and the composition is exported as a
 // MIDI file, which an outside reader (Python's mido) finds the accompaniment in, measure after
-// measure. The screenshots are written for a person to look at.
+// measure, with a program change for every accompaniment channel, and rendered offline as a WAV
+// file whose accompaniment sox hears. The screenshots are written for a person to look at.
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
@@ -14,6 +15,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,20 +33,68 @@ const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// Per measure of 1920 ticks (4/4), the channels (1-16) that start notes in it: "m c c c".
+// Per measure of 1920 ticks (4/4), the channels (1-16) that start notes in it: "m c c c"; then
+// "P c p" for each program change (channel and program 1-based) and "T s" the seconds a quarter
+// note lasts at the first tempo.
 const char* kReader = R"(import sys
 import mido
 f = mido.MidiFile(sys.argv[1])
 measures = {}
+programs = []
+tempo = 500000
 for track in f.tracks:
     now = 0
     for m in track:
         now += m.time
         if m.type == 'note_on' and m.velocity > 0:
             measures.setdefault(now // 1920 + 1, set()).add(m.channel + 1)
+        elif m.type == 'program_change':
+            programs.append((m.channel + 1, m.program + 1))
+        elif m.type == 'set_tempo' and now == 0:
+            tempo = m.tempo
 for k in sorted(measures):
     print(k, ' '.join(str(c) for c in sorted(measures[k])))
+for c, p in programs:
+    print('P', c, p)
+print('T', tempo / 1e6 * 480 / f.ticks_per_beat)
 )";
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (fgets(line, sizeof line, p)) out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+uint32_t le32(const std::vector<unsigned char>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A WAV file whose header the export has completed: its sizes match the file.
+bool finished_wav(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(44);
+    if (!in.read(reinterpret_cast<char*>(head.data()), 44)) return false;
+    const auto size = std::filesystem::file_size(path);
+    return size > 44 && le32(head, 4) == size - 8 && le32(head, 40) == size - 44;
+}
+
+// The RMS amplitude sox finds in `seconds` of a WAV file from `from` on.
+double rms_between(const std::string& wav, double from, double seconds)
+{
+    const std::string stat =
+        run("sox '" + wav + "' -n trim " + std::to_string(from) + " " + std::to_string(seconds) + " stat 2>&1");
+    const size_t at = stat.find("RMS     amplitude");
+    double rms = -1;
+    if (at != std::string::npos) std::sscanf(stat.c_str() + at, "RMS     amplitude: %lf", &rms);
+    return rms;
+}
 
 class ComposerArrangementOnX : public ::testing::Test, protected ProgramOnX {
 protected:
@@ -143,13 +193,41 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"a", "r", "r", "a", "n", "g", "e"}) key(k);
     key("Return");
+    auto find = [&](const std::string& name) {
+        std::string found;
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path(), ignored))
+            if (e.path().filename() == name) found = e.path().string();
+        return found;
+    };
     std::string exported;
-    ASSERT_TRUE(wait_for([&] {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-            if (e.path().filename() == "arrange.MID") exported = e.path().string();
-        return !exported.empty();
-    })) << "the file is written";
+    ASSERT_TRUE(wait_for([&] { return !(exported = find("arrange.MID")).empty(); })) << "the file is written";
     std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // "Exporter en AUDIO...", the item after it: the arrangement rendered offline into a WAV file,
+    // the assistant closed first so that its preview of the style is not heard in it.
+    key("c", true);
+    ASSERT_TRUE(wait_for([&] { return top_window().id == frame().id; })) << "the assistant closes";
+    ASSERT_TRUE(changes([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 12; i++) on_frame("Down");
+    }));
+    take_screenshot(server.display(), png("audio_menu"));
+    ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the file name is asked";
+    for (const char* k : {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "w"}) key(k);
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
+    take_screenshot(server.display(), png("audio_dialog"));
+    click(server.display(), {top_window().id, 0, 0, 0, 0}, 674, 529);  // "Exporter"
+    std::string wav;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home / "data"))
+                if (e.path().extension() == ".wav") wav = e.path().string();
+            return !wav.empty() && finished_wav(wav);
+        },
+        std::chrono::seconds(120)))
+        << "the arrangement is rendered";
+    take_screenshot(server.display(), png("audio_done"));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
@@ -173,7 +251,43 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
             EXPECT_TRUE(melody) << line;
         }
     }
+    // Every accompaniment channel that plays has its instrument: a program change in the file.
+    // The style's instruments are not all the piano of the model.
+    std::vector<int> programmed;
+    double quarter = 0;
+    int styled = 0;
+    for (const std::string& line : lines) {
+        int channel = 0, program = 0;
+        if (std::sscanf(line.c_str(), "P %d %d", &channel, &program) == 2) {
+            programmed.push_back(channel);
+            styled += channel != 1 && channel != 10 && program != 1;
+        }
+        std::sscanf(line.c_str(), "T %lf", &quarter);
+    }
+    EXPECT_GE(styled, 2) << "the accompaniment's own instruments";
+    for (int m = 2; m <= 4; m++) {
+        std::istringstream in(lines[(size_t)m - 1]);
+        int channel = 0;
+        in >> channel;
+        while (in >> channel) {
+            if (channel == 10) continue;
+            EXPECT_NE(std::find(programmed.begin(), programmed.end(), channel), programmed.end())
+                << "channel " << channel << " plays without a program change";
+        }
+    }
+
+    // The WAV file, read by sox: measures 2 to 4 hold the accompaniment alone, and it sounds.
+    ASSERT_GT(quarter, 0.0);
+    const double measure_seconds = 4 * quarter;
+    EXPECT_EQ(run("soxi -t '" + wav + "'"), "wav\n");
+    const double rms = rms_between(wav, measure_seconds + 0.2, 2 * measure_seconds);
+    std::string duration = run("soxi -D '" + wav + "'");
+    if (!duration.empty()) duration.pop_back();
+    std::printf("arranged WAV of %s s, RMS amplitude of measures 2 and 3: %.4f\n", duration.c_str(), rms);
+    EXPECT_GT(rms, 0.002) << "the accompaniment is heard in the render";
     std::filesystem::copy_file(exported, kOutput + "/arrangement_exported.mid",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(wav, kOutput + "/arrangement_exported.wav",
                                std::filesystem::copy_options::overwrite_existing);
 }
 
