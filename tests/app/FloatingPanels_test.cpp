@@ -3,8 +3,8 @@
 // metronome's level message, the zoom buttons' steps, the favourites' lines of both series, the
 // sliders' clamps; and on a composition in the play-along view, the panels opened and closed
 // from "Fenêtres", F3 in series 2, a shortcut's step of the soloist's volume held at its floor
-// with the panels hidden, a category change with its bank and program, each panel's last control
-// inside it, and Delete and Space stopping automatic play.
+// with the panels hidden, a category change with its bank and program, every control of the
+// play-along's dialogs inside them, and Delete and Space stopping automatic play.
 #include "ShellFixture.h"
 
 #include "app/FavouriteInstruments.h"
@@ -17,6 +17,7 @@
 #include "app/ViewBrindlecot.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
+#include "framework/ControlHandlers.h"
 #include "framework/CSlider.h"
 #include "score/Synthe.h"
 #include "score/MusicSettings.h"
@@ -272,24 +273,22 @@ TEST_F(PanelsOnComposition, ACategoryChangeTakesItsFirstInstrumentWithItsBankAnd
     EXPECT_TRUE(patch_messages(nullptr, 1, 1).empty());
 }
 
-TEST_F(PanelsOnComposition, EveryPanelShowsItsLastControlWhole)
+TEST_F(PanelsOnComposition, EveryControlOfThePlayAlongDialogsLiesInsideThem)
 {
-    for (int32_t command : {201, 202, 203}) menu_handler(command);
-    struct Case {
-        CDialog* panel;
-        short item;
-    };
-    const Case cases[] = {
-        {panvol, volumes_item::Transposition},
-        {paneffect, effects_item::Tempo},
-        {paninstru, instruments_item::Favourites},
-    };
-    for (const Case& c : cases) {
-        ASSERT_NE(c.panel, nullptr);
-        CPanel* last = c.panel->find_child(c.item);
-        ASSERT_NE(last, nullptr) << c.item;
-        EXPECT_LE(last->get_y() + last->get_height(), c.panel->get_client_height()) << c.item;
-        EXPECT_LE(last->get_x() + last->get_width(), c.panel->get_client_width()) << c.item;
+    // The three panels, the favourites, the parameters and the key equivalents: no control
+    // runs past the dialog's client area (a favourite's line or the OK button cut off).
+    for (short number : {3, 5, 6, 7, 8, 22}) {
+        CDialog* d = new CDialog("Misc", "Brindlecot.res", number, default_dialog_handler, WinSysMenu);
+        ASSERT_GT(d->children.tot_item, 0) << number;
+        for (short k = 1; k <= d->children.tot_item; k++) {
+            CPanel* c = reinterpret_cast<CPanel*>(d->children.get(k));
+            if (!c) continue;
+            EXPECT_LE(c->get_y() + c->get_height(), d->get_client_height())
+                << "dialog " << number << " item " << c->item_id;
+            EXPECT_LE(c->get_x() + c->get_width(), d->get_client_width())
+                << "dialog " << number << " item " << c->item_id;
+        }
+        delete d;
     }
 }
 
