@@ -177,6 +177,22 @@ short CChordProgression::denombrer(short id, short goal, short common) {
 
 // ---- The document records -----------------------------------------------------------------
 
+namespace {
+
+// An analysis name as it stands between its quotes: a quote it holds is written twice, which a
+// name's closing quote, always followed by a comma, is never.
+std::string quoted_name(const char* name)
+{
+    std::string out;
+    for (const char* c = name ? name : ""; *c; c++) {
+        out += *c;
+        if (*c == '"') out += '"';
+    }
+    return out;
+}
+
+}  // namespace
+
 short CChordProgression::write(FILE* f) {
     std::fprintf(f, "chprog(%d,%d,%d)\n", total(), end_mes, end_off);
     for (short i = 1; i <= total(); i++) {
@@ -190,7 +206,8 @@ short CChordProgression::write(FILE* f) {
                      c->ana_global_tonic.total(), c->ana_global_index, c->ana_global_choice,
                      c->ana_total_choice, c->ana_notes_communes);
         for (short j = 1; j <= c->ana_chord_names.total(); j++)
-            std::fprintf(f, ",\"%s\",%d", c->ana_chord_names.get(j)->get(), c->ana_chord_fact.get(j));
+            std::fprintf(f, ",\"%s\",%d", quoted_name(c->ana_chord_names.get(j)->get()).c_str(),
+                         c->ana_chord_fact.get(j));
         for (short j = 1; j <= c->ana_local_tonic.total(); j++)
             std::fprintf(f, ",%d,%d", c->ana_local_tonic.get(j), c->ana_local_type.get(j));
         for (short j = 1; j <= c->ana_global_tonic.total(); j++)
@@ -230,9 +247,18 @@ void read_analysis(FILE* f, CChord* c) {
     c->ana_notes_communes = (short)v[9];
     for (int j = 0; j < v[0] && !std::feof(f); j++) {
         if (!literal(f, ",\"")) return;
+        // Up to the closing quote; a quote written twice is a quote of the name.
         std::string name;
-        for (int ch; (ch = std::fgetc(f)) != EOF && ch != '"';)
+        for (int ch; (ch = std::fgetc(f)) != EOF;) {
+            if (ch == '"') {
+                const int next = std::fgetc(f);
+                if (next != '"') {
+                    if (next != EOF) std::ungetc(next, f);
+                    break;
+                }
+            }
             if (name.size() < 200) name += (char)ch;
+        }
         int fact;
         if (!numbers(f, ",%d", &fact)) return;
         c->ana_chord_names.add();

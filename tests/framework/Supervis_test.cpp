@@ -1,5 +1,6 @@
 // Supervisor screens: read from a screen file, shown in their windows, paged, chosen by key and
-// by mouse, stepped on their own, and the quiet refusals of missing or damaged files.
+// by mouse, stepped on their own, the quiet refusals of missing or damaged files, and a bounded
+// random run over damaged screens.
 #include "framework/Bitmap.h"
 #include "framework/CStructFile.h"
 #include "framework/CUserPanel.h"
@@ -9,9 +10,11 @@
 #include "EditorScript.h"
 #include "ResFileImage.h"
 #include "platform/TempFolder.h"
+#include "support/TextDamage.h"
 
 #include <cstring>
 #include <fstream>
+#include <random>
 
 using namespace test_res;
 
@@ -329,6 +332,47 @@ TEST_F(Supervisor, TextPagesAreLaidOutByTheirAlignment)
     EXPECT_EQ(tall[0].baseline, 30000);
     EXPECT_EQ(tall[1].baseline, 32767);
     EXPECT_EQ(tall[2].baseline, 32767);
+}
+
+// Damaged copies of a paged screen and of a screen with a function (bytes replaced, 16-bit
+// counts and sizes at their limits, function words inserted, cut short, long runs), shown
+// through an index that may name any area: each is refused or shown within a window that a
+// display has, drawn and stepped without any fault; the sanitizer build checks every access.
+// The damage never leaves a screen modal, which would wait for a user.
+TEST_F(Supervisor, DamagedScreensAreRefusedOrShownSafely)
+{
+    constexpr int kRounds = 600;
+    constexpr size_t kFlagAt = 26;  // the screen's flags: its fourteenth word
+    const std::string areas[] = {paged_screen(0), own_screen()};
+    const TextDamage damage{{std::string("\xFF\xFF", 2), std::string("\xFF\x7F", 2), std::string("\x00\x80", 2),
+                             std::string("\x00\x00", 2), std::string("\x01\x00", 2), std::string("\x10\x00", 2), "(",
+                             ")", "{", "}", "if(", "return(", "i1 = ", "closing()", "@", "$", "\r\n", ""},
+                            40,
+                            3000,
+                            0};
+    std::mt19937 rng(3511);
+    int shown_screens = 0;
+    for (int round = 0; round < kRounds; round++) {
+        std::string area = damage_text(areas[round % 2], rng, damage);
+        if (area.size() > kFlagAt + 1) area[kFlagAt] = (char)(area[kFlagAt] & ~kSupModal);
+        const int zone = round % 10 == 0 ? (int)(rng() % 9) - 2 : 2;
+        use(screen_file({{10, zone}}, {area}));
+        const short result = call_sup(10);
+        if (Run_data* r = open_screen(10)) {
+            shown_screens++;
+            EXPECT_EQ(result, -1) << round;
+            EXPECT_TRUE(supervisor_window_fits(r->inter.w, r->inter.h)) << round;
+            draw_supervisor(r->up);
+            pump();
+            run_sup();
+        } else {
+            EXPECT_EQ(result, 0) << round;
+        }
+        quit_sup();
+        init_sup();
+    }
+    EXPECT_GT(shown_screens, kRounds / 10) << "many damaged screens still show";
+    EXPECT_LT(shown_screens, kRounds) << "some are refused";
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "framework/CApplication.h"
 #include "score/Document.h"
 #include "score/Synthe.h"
+#include "support/TextDamage.h"
 
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -79,6 +82,43 @@ TEST_F(Prefs, DamagedFilesFallBackToDefaults)
         char note[3] = {static_cast<char>(0x90), 60, 1};
         for (short p = 1; p <= 4; p++)
             EXPECT_EQ(midi->midi_out(3, note, p), 1) << "a port without a device accepts and drops";
+        midi.reset();
+        application->midi = nullptr;
+    }
+}
+
+// Damaged copies of a settings file of four ports (bytes replaced, numbers at their limits,
+// quotes and line ends inserted, cut short, runs of a byte, lines repeated) open whatever
+// ports they name without a fault, keep a current port of 1 to 4 and names of 9 characters at
+// most, and are written back as a file that reads again as the same settings.
+TEST_F(Prefs, DamagedFilesAreReadSafelyAndWrittenBackAlike)
+{
+    const std::string seed = "2\n"
+                             "1 00A5 1 1 0 7 0 \"GM-1\"\n"
+                             "2 FFFF 2 2 -1 0 2 \"MODELE-1\"\n"
+                             "3 0000 0 4 0 0 0 \"\"\n"
+                             "1 0000 0 1 0 0 0 \"X\"\n";
+    const TextDamage damage{{"-1", "0", "5", "32767", "-32768", "FFFFFFFFF", "99999999999", "\"", "\n", " ", "\t",
+                             std::string(70, 'N'), ""},
+                            20,
+                            300,
+                            10};
+    std::mt19937 rng(3513);
+    for (int round = 0; round < 300; round++) {
+        write_prefs(damage_text(seed, rng, damage));
+        make_midi();
+        const Midi_prefs read = midi->midi_prefs;
+        EXPECT_GE(read.cur_port, 1) << round;
+        EXPECT_LE(read.cur_port, 4) << round;
+        for (short p = 1; p <= 4; p++) EXPECT_LE(std::strlen(read.synthe[p]), 9u) << round;
+        midi.reset();
+        application->midi = nullptr;
+        make_midi();
+        for (short p = 1; p <= 4; p++) {
+            EXPECT_EQ(midi->midi_prefs.port[p], read.port[p]) << round << " port " << p;
+            EXPECT_EQ(midi->midi_prefs.echo[p], read.echo[p]) << round << " port " << p;
+            EXPECT_STREQ(midi->midi_prefs.synthe[p], read.synthe[p]) << round << " port " << p;
+        }
         midi.reset();
         application->midi = nullptr;
     }

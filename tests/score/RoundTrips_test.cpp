@@ -1,6 +1,7 @@
 // What a score document holds comes back exactly after a save and a load: the chord names of
 // its progression (typed ones, and those the program makes from the chord dictionary for every
-// root and bass), and a beam group that has lost its segments. Each fixture is saved, loaded
+// root and bass), the names of a chord's analysis whatever characters they hold, and a beam
+// group that has lost its segments. Each fixture is saved, loaded
 // and saved again; both files must be the same bytes and hold what was put in.
 #include <gtest/gtest.h>
 
@@ -174,6 +175,49 @@ TEST(RoundTrips, AnEmptyBeamGroupIsKept)
     EXPECT_FALSE(r.first.empty());
     EXPECT_EQ(r.second, r.first);
     free_loaded(r.back);
+}
+
+// The names of a chord's analysis are written between quotes: a name holding quotes, commas,
+// brackets or backslashes comes back as it was, and so do the names, factors and keys after it.
+TEST(RoundTrips, AnalysisChordNamesComeBackWhateverTheyHold)
+{
+    const char* names[] = {"F",   "",      "\"",   "Fa \"bis\"", "\"\"",          "x\"",       "\"x",
+                           "C\\", "C\\\"", "a,b)", "(Sol)",      "R\xE9m7,\"9\"", "\\\"\",\"", ",\"\"),"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ScoreFixture score(1, 2);
+        CChord chord;
+        char text[] = "F";
+        ASSERT_TRUE(chord.set_chord_name(text));
+        chord.ana_id = 4;
+        for (const char* n : {name, "G7"}) {
+            chord.ana_chord_names.add();
+            chord.ana_chord_names.get(chord.ana_chord_names.total())->set(n);
+        }
+        chord.ana_chord_fact.add(3);
+        chord.ana_chord_fact.add(-2);
+        chord.ana_local_tonic.add(5);
+        chord.ana_local_type.add(1);
+        chord.ana_global_tonic.add(7);
+        chord.ana_global_type.add(2);
+        score.d->sub_doc[1].chprog->set_chord(1, 0, &chord);
+        RoundTrip r = round_trip(score.d, "analysis");
+        ASSERT_NE(r.back, nullptr);
+        CChordProgression* p = r.back->sub_doc[1].chprog;
+        ASSERT_EQ(p->total(), 1);
+        CChord* back = p->get_chord(1);
+        ASSERT_EQ(back->ana_chord_names.total(), 2);
+        EXPECT_EQ(std::string(back->ana_chord_names.get(1)->get()), name);
+        EXPECT_EQ(std::string(back->ana_chord_names.get(2)->get()), "G7");
+        EXPECT_EQ(back->ana_chord_fact.get(1), 3);
+        EXPECT_EQ(back->ana_chord_fact.get(2), -2);
+        ASSERT_EQ(back->ana_local_tonic.total(), 1);
+        EXPECT_EQ(back->ana_local_type.get(1), 1);
+        ASSERT_EQ(back->ana_global_tonic.total(), 1);
+        EXPECT_EQ(back->ana_global_tonic.get(1), 7);
+        EXPECT_EQ(r.second, r.first);
+        free_loaded(r.back);
+    }
 }
 
 }  // namespace
