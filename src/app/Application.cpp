@@ -119,16 +119,17 @@ void show_logo()
     apropos();
 }
 
-// The file of the command line, else the last document of the previous run.
+// Changes the last run could not ask about come back before anything else; then the file of
+// the command line, which asks first whether to save those changes as any opening does, else
+// the last document of the previous run.
 void open_first_document()
 {
+    const bool kept = reopen_unsaved_changes();
     if (!command_line_file.empty()) {
         open_given_file(command_line_file.c_str());
         return;
     }
-    // Changes the last run could not ask about come back before anything else.
-    if (reopen_unsaved_changes()) return;
-    reopen_last_document();
+    if (!kept) reopen_last_document();
 }
 
 // The favourite instruments and options, the program parameters and the key equivalents.

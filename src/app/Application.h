@@ -33,7 +33,7 @@ struct ShellSteps {
     void (*read_settings)();        // favourite instruments and options
     void (*probe_tablet)();
     void (*show_logo)();            // the logo box, until the user closes it
-    void (*open_first_document)();  // the command line's file, else the last document
+    void (*open_first_document)();  // kept changes, the command line's file, else the last document
     void (*start_capture)();        // MIDI files of the desktop come to the program
     void (*move_user_folders)();
     void (*write_settings)();       // at a close request that is not cancelled

@@ -4,8 +4,8 @@
 // "Recovery.bcc" in the user's settings folder, beside a note ("Recovery.txt") of the file it
 // belongs to and how it was opened. Its own file is left as it was. The next start opens the
 // kept document again in place of the last document, under its own name and file and marked as
-// changed, so that its save question comes back at its next close; the kept files are then
-// removed. Program's thread only.
+// changed, so that its save question comes back at its next close (at once when that start
+// names a file to open); the kept files are then removed. Program's thread only.
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "app/OptionFiles.h"
+#include "app/UnsavedChanges.h"
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -10,6 +11,7 @@
 #include "editor/Editeur.h"
 #include "framework/CUserPanel.h"
 #include "framework/UserFiles.h"
+#include "score/CMeasure.h"
 
 namespace {
 
@@ -90,6 +92,54 @@ TEST_F(Application, TheCommandLineFileWinsOverTheLastDocument)
     command_line_file = given;
     shell_steps.open_first_document();
     EXPECT_EQ(doc_path(), given);
+}
+
+// Changes kept by a run ended from outside come back also when the next start names a file:
+// the kept score opens first, and the named file's opening asks whether to save it, as any
+// opening does; whatever the answer, the kept files are taken back.
+TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
+{
+    struct Case {
+        const char* what;
+        short answer;
+        bool given_opens, kept_saved;
+    } const cases[] = {
+        {"saved", kAnswerSave, true, true},
+        {"not saved", kAnswerDontSave, true, false},
+        {"cancelled: the kept score stays open, still changed", kAnswerCancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string own = write_score(data + "/Mes variations/Kept.bcc");
+        const std::string given = write_score(home / "Given.bcc", 2);
+        const std::string before = bytes(own);
+        ASSERT_EQ(open_given_file(own.c_str()), 1);
+        CMeasure* first = doc->mes[doc->por[doc->sys[1]->por[1]]->mes[1]];
+        first->remove(first->total());  // its note
+        modification = doc->modif = 1;
+        ASSERT_TRUE(keep_unsaved_changes());
+        discard_document();
+        ASSERT_TRUE(platform::file_exists(user_file("Recovery.bcc")));
+
+        questions.clear();
+        answer = c.answer;
+        chosen = own;  // a score opened by its path is saved where the user says, over itself here
+        command_line_file = given;
+        shell_steps = default_shell_steps();
+        shell_steps.open_first_document();
+        EXPECT_EQ(doc_path(), c.given_opens ? given : own);
+        ASSERT_EQ(questions.size(), 1u) << "the save question, once";
+        EXPECT_NE(questions[0].find("Kept"), std::string::npos) << questions[0];
+        EXPECT_EQ(bytes(own) != before, c.kept_saved);
+        if (!c.given_opens) {
+            EXPECT_TRUE(modification || doc->modif);
+        }
+        EXPECT_FALSE(platform::file_exists(user_file("Recovery.bcc")));
+        EXPECT_FALSE(platform::file_exists(user_file("Recovery.txt")));
+        discard_document();
+        command_line_file.clear();
+        chosen.clear();
+    }
 }
 
 // A Standard MIDI File of one track with one note.
