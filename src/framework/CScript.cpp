@@ -322,6 +322,9 @@ short CScript::open(const char* path)
     while ((c = fgetc(f)) != EOF && c != '\n') {}
     count = count < 0 ? 0 : (count > 32767 ? 32767 : count);
     for (int i = 0; i < count; i++) {
+        // A count larger than the records the file holds ends with the file.
+        if ((c = fgetc(f)) == EOF) break;
+        ungetc(c, f);
         auto* ev = new ScriptEvent;
         events.add((intptr_t)ev);
         CString text;

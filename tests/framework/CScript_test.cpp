@@ -166,6 +166,41 @@ TEST(ScriptFile, OnlyTheTwoMagicsAreRead)
     EXPECT_EQ(s.open(nullptr), 0);
 }
 
+// The count line claims the events; the file holds the records. A count larger than the
+// records (damage, or a count of thousands of digits) gives the records there are, at once.
+TEST(ScriptFile, ACountLargerThanTheRecordsGivesTheRecordsThereAre)
+{
+    TempFolder dir;
+    const std::string records = "null(5,\"\")\nkey(5,\"\",2,4,65,7,8,2)\n";
+    struct Case {
+        const char* what;
+        std::string count_line;
+        short total;
+    } const cases[] = {
+        {"as many", "2 15", 2},
+        {"one more", "3 15", 2},
+        {"the largest", "32767 15", 2},
+        {"past the largest", "99999999999 15", 2},
+        {"digits over a run of other bytes", "1166666666\xE1\xE1\xE1" + std::string(300, '6') + " 15", 2},
+        {"fewer", "1 15", 1},
+        {"none", "0 15", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / "count.dem";
+        write_all(path, "D899-TW001FR\n" + c.count_line + "\n" + records);
+        CScript s;
+        ASSERT_EQ(s.open(path.c_str()), 1);
+        ASSERT_EQ(s.total(), c.total);
+        if (c.total >= 1) {
+            EXPECT_EQ(s.get(1)->type, ScriptNull);
+        }
+        if (c.total >= 2) {
+            EXPECT_EQ(s.get(2)->param[3], 65);
+        }
+    }
+}
+
 TEST(ScriptFile, AFailedSaveLeavesTheOldFileWhole)
 {
     TempFolder dir;
