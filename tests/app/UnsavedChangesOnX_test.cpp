@@ -28,6 +28,9 @@ constexpr auto kEndWithin = std::chrono::seconds(45);
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
 constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
+// The save question on a screen of 1024 by 768: a point of its title bar, and "Annuler".
+constexpr int kQuestionTitleX = 450, kQuestionTitleY = 323;
+constexpr int kCancelX = 645, kCancelY = 413;
 
 // The program ended when the test leaves, whatever way it leaves.
 struct Running {
@@ -225,4 +228,47 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "a close after the save keeps nothing";
+}
+
+// Changes kept by a run ended from outside are not passed over by a start that names a file:
+// the kept score opens first and the named file's opening asks whether to save it. Cancelled,
+// the kept score stays open, still changed, and a new SIGTERM keeps it again: nothing of it is
+// lost over the two runs, and its own file is left as it was.
+TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+    const std::string library = program_dir + "/Biblioth\xC3\xA8que d'origine/";
+    const std::string own = home / "Ma valse.bcc", given = home / "Autre.bcc";
+    std::filesystem::copy_file(library + "Au clair de la lune.bcc", own);
+    std::filesystem::copy_file(library + "Fr\xC3\xA8re Jacques.bcc", given);
+    std::filesystem::create_directories(home / "config/brindlecot");
+    std::filesystem::copy_file(library + "Jingle Bells.bcc", kept_document());
+    std::ofstream(kept_note()) << "Brindlecot unsaved changes 1\n" << own << "\nMa valse\n0 0 0 0 0 0\n";
+    const std::string kept_notes = notes_by_measure(kept_document());
+    ASSERT_NE(kept_notes, notes_by_measure(own));
+
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {given});
+    const Running running{pid};
+    // The question stands in the middle of the screen, its title bar across it.
+    const auto question_shown = [&] {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        return s.width > kQuestionTitleX + 100 && s.at(kQuestionTitleX, kQuestionTitleY) == kActiveTitle &&
+            s.at(kQuestionTitleX + 100, kQuestionTitleY) == kActiveTitle;
+    };
+    ASSERT_TRUE(wait_for(question_shown)) << "the save question of the kept score";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shot("unsaved_changes_kept_question.png");
+    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
+    click_at(kCancelX, kCancelY);  // "Annuler"
+    ASSERT_TRUE(wait_for([&] { return !question_shown(); })) << "the question is answered";
+    ASSERT_TRUE(staff_shown("unsaved_changes_kept_stays.png")) << "the kept score stays open";
+
+    int status = 0;
+    end_with(pid, SIGTERM, &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(std::filesystem::exists(kept_document())) << "kept again";
+    EXPECT_EQ(notes_by_measure(kept_document()), kept_notes);
+    EXPECT_EQ(notes_by_measure(own), notes_by_measure(library + "Au clair de la lune.bcc")) << "its own file as it was";
 }
