@@ -16,7 +16,16 @@
 #include <strings.h>
 #include <tuple>
 
+// GCC names the address sanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define BRINDLECOT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINDLECOT_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(BRINDLECOT_ADDRESS_SANITIZER)
 // Fontconfig keeps a few bytes of its parsed configuration for the life of the process; in the
 // sanitizer builds the leak checker is told to overlook that library's own loss, in the program
 // and in the tests alike (every one that draws text links this file).
