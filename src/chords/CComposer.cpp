@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "chords/CKeyboardPanel.h"
@@ -12,6 +13,7 @@
 #include "framework/CButton.h"
 #include "framework/CLabel.h"
 #include "framework/CList.h"
+#include "framework/CMenu.h"
 #include "framework/CScroll.h"
 #include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
@@ -20,7 +22,11 @@
 #include "framework/EventDispatch.h"
 #include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
 #include "framework/UserInput.h"
+#include "platform/FileSystem.h"
+#include "editor/NoteRestMenus.h"
+#include "midi/BlockCommands.h"
 #include "midi/CMidi.h"
 #include "midi/CStyleFile.h"
 #include "score/CMeasure.h"
@@ -74,6 +80,9 @@ namespace {
 const char* const kUnlistedStyles[] = {"Chansons Rock (Slow-ballads) Canevas",
                                        "Chansons Rock (Slow-ballads) Canevas - Suite"};
 constexpr int32_t kWhite = 0xFFFFFF;
+// The theme staff's and the draft's pop-up menu: its one command takes a theme from the bank.
+constexpr short kProposeThemeCommand = 1;
+const char* const kProposeThemeText = "Proposer un th\xe8me...";
 // The progressions' file in "Misc", their dialog, and its items.
 const char* const kProgressionsFile = "Progressions.dat";
 constexpr short kProgressionDialog = 17;
@@ -221,6 +230,19 @@ short uppad_handler(CPanel* panel, Event* e)
     }
 }
 
+// The draft's interval asked in the transposition dialog (its octave popup shows the octaves
+// from -5, so the document's count is raised by 6 while it is open); false on Annuler.
+bool ask_draft_interval(short* semitones)
+{
+    Document* d = doc;
+    if (!d) return false;
+    d->octave_intervalle = (short)(d->octave_intervalle + 6);
+    const short ok = dialogue_transposition(d);
+    d->octave_intervalle = (short)(d->octave_intervalle - 6);
+    return ok &&
+        draft_interval(d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle, semitones);
+}
+
 void send_now(const unsigned char* bytes, short n)
 {
     if (application && application->midi)
@@ -343,6 +365,7 @@ CComposer::CComposer(short dialog)
         if (upchords) upchords->hide();
         if (scrollchords) scrollchords->hide();
         if (popharmo) popharmo->hide();
+        ShowThemes();
     }
 }
 
@@ -367,6 +390,9 @@ CComposer::~CComposer()
     percu = nullptr;
     delete note_a_inserer;
     note_a_inserer = nullptr;
+    FermerTheme();
+    delete closed_theme_dial;
+    closed_theme_dial = nullptr;
     if (composer_marks == this) composer_marks = nullptr;
     if (composer == this) composer = nullptr;
 }
@@ -908,6 +934,9 @@ void CComposer::CycleJeuAccord() { chord_audition.step(now(), touch_tool()); }
 void CComposer::periodic()
 {
     CycleJeuAccord();
+    theme_step();
+    delete closed_theme_dial;
+    closed_theme_dial = nullptr;
     if (touch_tool()) style_preview.stop_all();
     const short switched = style_preview.take_switched_chord();
     if (switched > 0) {
@@ -950,6 +979,7 @@ void CComposer::show_assistant(bool on)
         if (notepitch) scale_note_off(notepitch, 0);
         notepitch = 0;
         midi_keys = MelodyKeys{};
+        FermerTheme();
         if (vis) hide();
     }
     ComposerMarks::visible = on;
@@ -969,6 +999,13 @@ short CComposer::handle(Event* e)
         dispatch_scale(e);
         return default_event_handler(this, e);
     case EvControl: break;
+    case EvMenuCommand:
+        // The pop-up menu of the theme staff (canvas mode) or of the draft.
+        if (e->value == kProposeThemeCommand) {
+            ProposerThemeMIDI();
+            return 1;
+        }
+        return default_event_handler(this, e);
     default: return default_event_handler(this, e);
     }
     if (!composer_hooks.view_open()) return 1;
@@ -1057,6 +1094,24 @@ short CComposer::handle(Event* e)
     case kTempoFixedCheck:
         if (CCheck* c = check(kTempoFixedCheck)) style_preview.set_tempo_fixed(c->get_value() != 0);
         break;
+    case kThemesButton:
+        if (canvas)
+            ProposerThemeMIDI();
+        else
+            ShowThemes();
+        return default_event_handler(this, e);
+    case kThemeCanvasScroll:
+    case kThemeCanvasPlay: {
+        if (!canvas) break;
+        Event forwarded = *e;
+        forwarded.item = e->item == kThemeCanvasPlay ? 2 : 4;
+        return theme_event(&forwarded);
+    }
+    case kTransposeButton: {
+        short semitones = 0;
+        if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
+        break;
+    }
     default: break;
     }
     after_control(e);
@@ -1238,6 +1293,12 @@ void CComposer::effacer_brouillon()
     mise_a_jour_brouillon();
 }
 
+void CComposer::transposer_brouillon(short semitones)
+{
+    brouillon.transpose(semitones);
+    mise_a_jour_brouillon();
+}
+
 void CComposer::inserer_note_brouillon(short mid, short rythme)
 {
     if (get_ctrl()) return;
@@ -1316,6 +1377,16 @@ void CComposer::draw_brou()
 short CComposer::dispatch_brou(Event* e)
 {
     composer_hooks.focus_view();
+    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
+        ProposerThemeMIDI();
+        return 1;
+    }
+    if (e->type == EvPress && (e->flags & EvfRight) && upbrou) {
+        CMenu& menu = *new_context_menu();
+        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
+        menu.track_popup(upbrou, e->x, e->y, 1);
+        return 1;
+    }
     if (e->type == EvRelease && (e->flags & EvfLeft)) {
         mdown = 0;
         if (notepitch && !(e->flags & EvfShift)) {
@@ -1587,4 +1658,398 @@ void CComposer::draw_accomp_up()
             }
         }
     }
+}
+
+// ---- Theme window and theme bank ----
+
+short CComposer::last_choice_banque = 1;
+
+namespace {
+
+// The theme window (dialog 24) and its items; the bank (dialog 23) and its items.
+constexpr short kThemeDialog = 24, kBankDialog = 23;
+enum ThemeItem : short { kThemePlay = 2, kThemePanel = 3, kThemeScroll = 4 };
+enum BankItem : short { kBankOk = 1, kBankCancel = 2, kBankList = 3, kBankFirstRadio = 5, kBankLastRadio = 8 };
+// The theme staff's measure in its panel, wide in the free mode's window.
+constexpr short kThemeFreeWidth = 770, kThemeCanvasWidth = 538;
+constexpr short kThemeFreeSlots = 53, kThemeCanvasSlots = 36;
+// A note or rest of the theme being played or swept.
+constexpr short kHighlighted = 0x100;
+const char* const kThemeTitle = "Port\xe9\x65 des th\xe8mes";
+const char* const kThemeStopTitle = "STOP";
+const char* const kThemePlayTitle = "Jouer";
+const char* const kThemeEndedTitle = "Jouer...";
+
+// Sets or clears the highlight of a note or rest of a melody staff.
+void set_highlight(CDataObject* o, bool on)
+{
+    short* flags = nullptr;
+    if (CNote* n = object_as<CNote>(o)) flags = &n->flags;
+    if (CRest* r = object_as<CRest>(o)) flags = &r->flags;
+    if (!flags) return;
+    *flags = on ? (short)(*flags | kHighlighted) : (short)(*flags & ~kHighlighted);
+}
+
+short theme_handler(CPanel* panel, Event* e)
+{
+    if (!composer || panel != composer->ThemeDial) return default_event_handler(panel, e);
+    return composer->theme_event(e);
+}
+
+short uptheme_handler(CPanel*, Event* e)
+{
+    if (!composer) return 0;
+    if (e->type == EvPaint) {
+        composer->draw_theme();
+        return 1;
+    }
+    return composer->dispatch_theme(e);
+}
+
+// The bank's folder in the program directory, named as the program names files (Windows-1252),
+// for its listing.
+std::string theme_bank_path()
+{
+    CString path;
+    format_file_name(&path, main_dir, kThemeBankFolder, nullptr, nullptr);
+    return path.get() ? path.get() : "";
+}
+
+// The names of the bank's files kept by the filter `choice`, into the list.
+void fill_bank_list(CList* list, short choice)
+{
+    if (!list) return;
+    CArrayString files;
+    list_files_with_extension(theme_bank_path().c_str(), ".mid", true, &files);
+    std::vector<std::string> names;
+    for (short i = 1; i <= files.total(); i++) names.push_back(files.get(i)->get());
+    list->clear();
+    for (const std::string& n : theme_bank_names(names, choice)) list->add(n.c_str());
+}
+
+}  // namespace
+
+short CComposer::theme_slots() const
+{
+    return canvas ? kThemeCanvasSlots : kThemeFreeSlots;
+}
+
+void CComposer::ShowThemes()
+{
+    if (!canvas) {
+        if (ThemeDial) {
+            ThemeDial->show();
+            return;
+        }
+        short x = kThemeWindowDefaultX, y = kThemeWindowDefaultY;
+        if (FILE* f = platform::open_file(user_copy(kThemeWindowPlaceFile).c_str(), "rb")) {
+            short px = 0, py = 0;
+            if (std::fscanf(f, "%hd %hd", &px, &py) == 2) {
+                x = px;
+                y = py;
+            }
+            std::fclose(f);
+        }
+        ThemeDial = new CDialog("MISC", "Brindlecot.res", kThemeDialog, theme_handler, WinSysMenu);
+        ThemeDial->set_title(kThemeTitle);
+        ThemeDial->set_position(x, y);
+        uptheme = ThemeDial->up(kThemePanel);
+        buttheme = ThemeDial->button(kThemePlay);
+        scrolltheme = ThemeDial->scroll(kThemeScroll);
+    } else {
+        uptheme = up(kThemeCanvasPanel);
+        buttheme = button(kThemeCanvasPlay);
+        scrolltheme = scroll(kThemeCanvasScroll);
+    }
+    if (uptheme) {
+        uptheme->offscreen_redraw(1);
+        uptheme->event_handler = uptheme_handler;
+    }
+    delete meastheme;
+    meastheme = new CMeasure;
+    meastheme->x = kScaleX;
+    meastheme->y = kScaleY;
+    meastheme->width = canvas ? kThemeCanvasWidth : kThemeFreeWidth;
+    CClef* clef = new CClef;
+    clef->x = 4;
+    meastheme->add(clef);
+    offset_theme = index_play_theme = 0;
+    jeu_theme = ThemePlayback{};
+    if (scrolltheme) scrolltheme->set_steps(1, 20);
+    mise_a_jour_theme();
+    if (ThemeDial) ThemeDial->show();
+    if (application) application->set_cursor_arrow();
+}
+
+void CComposer::theme_stop()
+{
+    if (!jeu_theme.playing()) return;
+    if (jeu_theme.note > 0) scale_note_off(jeu_theme.note, 0);
+    jeu_theme.stop();
+    if (buttheme) buttheme->set_title(kThemePlayTitle);
+    mise_a_jour_theme();
+}
+
+void CComposer::FermerTheme()
+{
+    theme_stop();
+    if (ThemeDial) {
+        CDialog* d = ThemeDial;
+        ThemeDial = nullptr;
+        delete d;
+    }
+    uptheme = nullptr;
+    buttheme = nullptr;
+    scrolltheme = nullptr;
+    delete meastheme;
+    meastheme = nullptr;
+    tab_theme.clear();
+    offset_theme = index_play_theme = 0;
+}
+
+bool CComposer::choose_theme(const std::string& name)
+{
+    theme_stop();
+    const bool read = read_theme_file(format_file_name(kThemeBankFolder, (name + ".mid").c_str()), &tab_theme);
+    offset_theme = 0;
+    mise_a_jour_theme();
+    if (uptheme) uptheme->dirty();
+    return read;
+}
+
+void CComposer::ProposerThemeMIDI()
+{
+    CDialog* d = new CDialog("MISC", "Brindlecot.res", kBankDialog, default_dialog_handler, 0);
+    CList* list = d->list(kBankList);
+    if (CRadio* r = d->radio(kBankFirstRadio)) r->set_group_value(last_choice_banque);
+    fill_bank_list(list, last_choice_banque);
+    d->show();
+    std::string chosen;
+    Event ev;
+    while (d->run_modal(&ev)) {
+        if (ev.type != EvControl) continue;
+        if (ev.item >= kBankFirstRadio && ev.item <= kBankLastRadio) {
+            if (CRadio* r = d->radio(kBankFirstRadio)) last_choice_banque = r->get_group_value();
+            fill_bank_list(list, last_choice_banque);
+        } else if (ev.item == kBankCancel) {
+            break;
+        } else if (ev.item == kBankOk) {
+            CString line;
+            if (list && list->get_cur()) {
+                list->get_item(list->get_cur(), &line);
+                chosen = line.get() ? line.get() : "";
+            }
+            break;
+        }
+    }
+    delete d;
+    if (!chosen.empty()) choose_theme(chosen);
+}
+
+void CComposer::mise_a_jour_theme()
+{
+    if (scrolltheme) {
+        scrolltheme->set_min_max(0, tab_theme.size());
+        scrolltheme->set_value(offset_theme);
+    }
+    if (!meastheme) return;
+    for (short i = meastheme->total(); i >= 1; i--) {
+        CDataObject* o = meastheme->get_item(i);
+        if (object_as<CNote>(o) || object_as<CRest>(o)) {
+            meastheme->remove(i);
+            delete o;
+        }
+    }
+    const std::array<short, 12> cls = melody_classes_now();
+    const short key = cell_key();
+    for (short k = 1; k <= theme_slots() && offset_theme + k <= tab_theme.size(); k++) {
+        const short element = (short)(offset_theme + k);
+        const short pitch = tab_theme.pitches[(size_t)(element - 1)], code = tab_theme.codes[(size_t)(element - 1)];
+        CDataObject* o = nullptr;
+        if (pitch == kThemeRest) {
+            CRest* r = new CRest;
+            r->x = melody_rest_x(k);
+            r->y = kMelodyRestY;
+            r->rythm = code > 100 ? (short)(code - 100) : code;
+            if (code > 100) r->point = 1;
+            o = r;
+        } else {
+            CNote* n = new_melody_note(pitch, code, key, cls);
+            n->x = melody_note_x(k);
+            n->adjust();
+            n->ajuster_hampe();
+            o = n;
+        }
+        if (jeu_theme.index == element) set_highlight(o, true);
+        meastheme->insert(o, (short)(k + 1));
+    }
+    if (uptheme) uptheme->dirty();
+}
+
+void CComposer::draw_theme()
+{
+    if (!uptheme || !meastheme) return;
+    CUserPanel* p = uptheme;
+    p->set_color(kWhite);
+    p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_color(kBlack);
+    p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_font("Arial", 10, 0);
+    p->go_to(4, 12);
+    p->draw_string("Th\xe8me utilis\xe9", 0);
+    const int32_t saved_colour = couleur_notes;
+    CMeasure* saved_measure = cur_mes_draw;
+    couleur_notes = -1;
+    cur_mes_draw = meastheme;
+    short ox, oy;
+    p->get_origin(&ox, &oy);
+    meastheme->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
+    p->set_origin(ox, oy);
+    couleur_notes = saved_colour;
+    cur_mes_draw = saved_measure;
+}
+
+void CComposer::theme_clear_marks()
+{
+    for (short i = 1; meastheme && i <= meastheme->total(); i++) set_highlight(meastheme->get_item(i), false);
+    if (uptheme) uptheme->dirty();
+}
+
+void CComposer::theme_mark(short element, bool on)
+{
+    const short k = (short)(element - offset_theme);
+    if (!meastheme || k < 1 || k > theme_slots()) return;
+    set_highlight(meastheme->get_item((short)(k + 1)), on);
+    if (uptheme) uptheme->dirty();
+}
+
+short CComposer::dispatch_theme(Event* e)
+{
+    composer_hooks.focus_view();
+    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
+        ProposerThemeMIDI();
+        return 1;
+    }
+    if (e->type == EvPress && (e->flags & EvfRight) && uptheme) {
+        CMenu& menu = *new_context_menu();
+        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
+        menu.track_popup(uptheme, e->x, e->y, 1);
+        return 1;
+    }
+    if (e->type == EvRelease && (e->flags & EvfLeft)) {
+        mdown = 0;
+        if (notepitch && !(e->flags & EvfShift)) {
+            scale_note_off(notepitch, 0);
+            notepitch = 0;
+            theme_clear_marks();
+            index_play_theme = 0;
+        }
+        return 1;
+    }
+    if (e->type == EvPress && (e->flags & EvfLeft))
+        mdown = 1;
+    else if (e->type != EvMove)
+        return 1;
+    if (!mdown || !meastheme) return 1;
+    if (application) application->set_cursor_finger();
+    short velocity = kScaleVelocityTop;
+    if (e->y > meastheme->y + 24)
+        velocity = kScaleVelocityBottom;
+    else if (e->y >= meastheme->y)
+        velocity = (short)(kScaleVelocityTop + (meastheme->y - e->y) * 63 / 24);
+    scalevolsol = (short)(composer_hooks.solo_volume() * velocity / 100);
+    short pitch = 0, item = 0;
+    for (short i = 1; i <= meastheme->total() && e->x <= meastheme->x + meastheme->width; i++) {
+        CDataObject* o = meastheme->get_item(i);
+        CNote* n = object_as<CNote>(o);
+        CRest* r = object_as<CRest>(o);
+        if (!n && !r) continue;
+        if ((n ? n->x : r->x) + meastheme->x > e->x) break;
+        pitch = n ? n->pitch : 0;
+        item = n ? i : 0;
+    }
+    const unsigned char volume[3] = {0xB0, 7, (unsigned char)std::min<short>(127, std::max<short>(0, scalevolsol))};
+    send_now(volume, 3);
+    if (!pitch) {
+        if (notepitch) scale_note_off(notepitch, 0);
+        notepitch = 0;
+        theme_clear_marks();
+        index_play_theme = 0;
+        return 1;
+    }
+    if (pitch == notepitch && item == index_play_theme) return 1;
+    if (notepitch) scale_note_off(notepitch, 0);
+    theme_clear_marks();
+    notepitch = pitch;
+    scale_note_on(pitch, 0);
+    set_highlight(meastheme->get_item(item), true);
+    index_play_theme = item;
+    if (uptheme) uptheme->dirty();
+    return 1;
+}
+
+void CComposer::theme_play_button()
+{
+    if (jeu_theme.playing()) {
+        theme_stop();
+        return;
+    }
+    if (!jeu_theme.start(tab_theme, now())) return;
+    offset_theme = 0;
+    if (jeu_theme.note > 0) scale_note_on(jeu_theme.note, 0);
+    if (buttheme) buttheme->set_title(kThemeStopTitle);
+    mise_a_jour_theme();
+}
+
+void CComposer::theme_step()
+{
+    if (!jeu_theme.due(now())) return;
+    if (jeu_theme.note > 0) scale_note_off(jeu_theme.note, 0);
+    theme_mark(jeu_theme.index, false);
+    if (!jeu_theme.advance(tab_theme)) {
+        if (buttheme) buttheme->set_title(kThemeEndedTitle);
+        return;
+    }
+    if (jeu_theme.note > 0) scale_note_on(jeu_theme.note, 0);
+    const short offset = theme_offset_showing(jeu_theme.index, offset_theme, theme_slots());
+    if (offset != offset_theme) {
+        offset_theme = offset;
+        mise_a_jour_theme();
+    }
+    theme_mark(jeu_theme.index, true);
+}
+
+short CComposer::theme_event(Event* e)
+{
+    if (e->type == EvClose && !canvas) {
+        if (ThemeDial) {
+            if (FILE* f = platform::open_file(user_file(kThemeWindowPlaceFile).c_str(), "wb")) {
+                std::fprintf(f, "%d %d", ThemeDial->get_x(), ThemeDial->get_y());
+                std::fclose(f);
+            }
+        }
+        theme_stop();
+        uptheme = nullptr;
+        buttheme = nullptr;
+        scrolltheme = nullptr;
+        // The window is in the middle of its own event: it is hidden now and deleted by the
+        // next periodic turn.
+        if (ThemeDial) ThemeDial->hide();
+        delete closed_theme_dial;
+        closed_theme_dial = ThemeDial;
+        ThemeDial = nullptr;
+        return 1;
+    }
+    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
+        ProposerThemeMIDI();
+        return 1;
+    }
+    if (e->type == EvControl && e->item == kThemePlay) theme_play_button();
+    if (e->type == EvControl && e->item == kThemeScroll) {
+        if (scrolltheme) offset_theme = scrolltheme->get_value();
+        mise_a_jour_theme();
+        composer_hooks.focus_view();
+    }
+    if (canvas && e->type == EvControl) return 1;
+    return default_event_handler(ThemeDial ? static_cast<CPanel*>(ThemeDial) : this, e);
 }

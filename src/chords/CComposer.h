@@ -21,12 +21,14 @@
 #include "chords/Mixers.h"
 #include "chords/ScaleStaff.h"
 #include "chords/StylePreview.h"
+#include "chords/ThemeBank.h"
 #include "framework/Arrays.h"
 #include "framework/CDialog.h"
 #include "layout/DrawingServices.h"
 #include "score/CChord.h"
 #include "score/ToolNumbers.h"
 
+class CButton;
 class CKeyboardPanel;
 class CMeasure;
 class CNote;
@@ -109,6 +111,11 @@ public:
         kDraftScroll = 39,
         kAuditionCheck = 41,
         kTempoFixedCheck = 46,
+        kThemesButton = 47,
+        kThemeCanvasPanel = 49,
+        kThemeCanvasScroll = 50,
+        kThemeCanvasPlay = 51,
+        kTransposeButton = 40,
         kKeyboardItem = 100,
         kLogoItem = 500,
     };
@@ -168,6 +175,36 @@ public:
     // The note waiting for the score's step cursor, handed over (null when none waits).
     CNote* take_note_a_inserer();
     const DraftZone& draft() const { return brouillon; }
+
+    // Transposes every note of the draft by `semitones` (rests stay) and rebuilds its staff.
+    void transposer_brouillon(short semitones);
+
+    // The theme staff: a window of its own in free mode (dialog 24), items of the assistant in
+    // canvas mode; the theme taken from the bank (dialog 23), shown coloured by the chord in
+    // force, played at its written durations or swept with the mouse.
+    void ShowThemes();
+    // Closes the theme window (its playback stopped first) and forgets the theme.
+    void FermerTheme();
+    void ProposerThemeMIDI();
+    // Replaces the theme by the one of the bank's file `name` (without ".mid"); false when
+    // it cannot be read (the theme is then empty).
+    bool choose_theme(const std::string& name);
+    void mise_a_jour_theme();
+    void draw_theme();
+    short dispatch_theme(Event* e);
+    // The theme window's events (and, in canvas mode, the assistant's theme items renumbered:
+    // 2 the play button, 4 the scroll bar).
+    short theme_event(Event* e);
+    const Theme& theme() const { return tab_theme; }
+    const ThemePlayback& theme_playback() const { return jeu_theme; }
+    CMeasure* theme_measure() const { return meastheme; }
+    short theme_offset() const { return offset_theme; }
+    CDialog* ThemeDial = nullptr;  // owned; null when closed and in canvas mode
+    CUserPanel* uptheme = nullptr;
+    CButton* buttheme = nullptr;
+    CScroll* scrolltheme = nullptr;
+    // The bank's filter (1 "AC" .. 4 "AF"), kept from one opening of the bank to the next.
+    static short last_choice_banque;
 
     // The accompaniment mixer (dialog 14) and the percussion mixer (dialog 20).
     void data_to_window();
@@ -262,6 +299,18 @@ private:
     CNote* note_a_inserer = nullptr;  // owned until the step cursor takes it
     std::vector<ChordProgressionEntry> prog;
     bool progressions_found = false;
+    // The theme.
+    void theme_play_button();
+    void theme_step();
+    void theme_stop();
+    void theme_mark(short element, bool on);
+    void theme_clear_marks();
+    short theme_slots() const;
+    Theme tab_theme;
+    ThemePlayback jeu_theme;
+    CMeasure* meastheme = nullptr;  // owned
+    CDialog* closed_theme_dial = nullptr;  // closed by its close box, deleted at the next turn
+    short offset_theme = 0, index_play_theme = 0;
 };
 
 // The one assistant window, null before it is built.

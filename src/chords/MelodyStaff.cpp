@@ -1,5 +1,7 @@
 #include "chords/MelodyStaff.h"
 
+#include "midi/Transposition.h"
+
 #include <algorithm>
 
 #include "chords/ScaleStaff.h"
@@ -144,4 +146,19 @@ bool note_tool_value(short tool, ToolValue* out)
             return true;
         }
     return false;
+}
+
+void DraftZone::transpose(short semitones)
+{
+    for (short& p : pitches)
+        if (p != kDraftRest) p = (short)std::min(127, std::max(0, p + semitones));
+}
+
+bool draft_interval(short valeur, short type, short sens, short octave, short* semitones)
+{
+    const short base = demi_tons_intervalle(valeur, type);
+    if (base == -1000) return false;
+    const short s = (short)(base + 12 * octave);
+    *semitones = sens == 2 ? (short)-s : s;
+    return true;
 }

@@ -39,7 +39,15 @@ struct DraftZone {
     void scroll_to(short value);
     // The cursor held to 0..kDraftSlots.
     void clamp();
+    // Every note moved by `semitones`, held to the MIDI range; rests stay rests.
+    void transpose(short semitones);
 };
+
+// The semitones of the draft's transposition by an interval of the transposition dialog:
+// number `valeur` (1 unison .. 8 octave) of quality `type` (2 diminished, 3 minor, 4 and 5 as
+// written, 6 augmented), plus `octave` octaves, downward when `sens` is 2. False for an
+// interval outside the table.
+bool draft_interval(short valeur, short type, short sens, short octave, short* semitones);
 
 // ---- Notes on a melody staff ----
 

@@ -32,6 +32,9 @@
 #include "score/Document.h"
 #include "score/ScoreFixture.h"
 #include "support/ChordNoteNames.h"
+#include "chords/ExportedTheme.h"
+#include "framework/NativeControl.h"
+#include "platform/Control.h"
 
 namespace fs = std::filesystem;
 
@@ -411,3 +414,162 @@ TEST_F(ComposerProgressions, TheProposalsMarkTheCellsForTheCurrentMeasure)
     press(composer->upchords, (short)(kGridLeft + 20), (short)(kGridTop + 5));
     for (short m : composer->grid().marks) EXPECT_EQ(m, kNoMark);
 }
+
+namespace {
+
+std::string title_of(CButton* b)
+{
+    platform::ButtonControl* c = b ? button_control(b) : nullptr;
+    return c ? c->text() : std::string();
+}
+
+// Themes in a bank of the test's own, written through the program's MIDI exporter: sixty
+// quarter notes climbing by semitones from middle C, and two notes.
+class ComposerThemes : public ComposerWindow {
+protected:
+    void SetUp() override
+    {
+        ComposerWindow::SetUp();
+        bank = tree.path() + "/Banque de th\xc3\xa8mes";
+        fs::create_directories(bank);
+        SmfTrack sixty;
+        for (int i = 0; i < 60; i++) sixty.note(0, 0, 60 + i % 12, 480);
+        export_theme(tree.path(), bank + "/AC Soixante.mid", sixty);
+        SmfTrack two;
+        two.note(0, 0, 67, 960).note(480, 0, 72, 480);
+        export_theme(tree.path(), bank + "/BC Deux.mid", two);
+        // The window's place, in a file of the test's own (not the built one).
+        place = tree.path() + "/misc/PosThemeWindow.dat";
+        fs::remove(place);
+        write_file(place, "120 400");
+    }
+    short shown(CMeasure* m)
+    {
+        short n = 0;
+        for (short i = 1; m && i <= m->total(); i++)
+            if (m->get_note_item(i) || object_as<CRest>(m->get_item(i))) n++;
+        return n;
+    }
+    short highlighted(CMeasure* m)
+    {
+        short n = 0;
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CNote* note = m->get_note_item(i)) n += (note->flags & 0x100) ? 1 : 0;
+        return n;
+    }
+    void theme_control(short item)
+    {
+        Event e;
+        e.type = EvControl;
+        e.item = item;
+        composer->theme_event(&e);
+    }
+    std::string bank, place;
+};
+
+TEST_F(ComposerThemes, TheFreeWindowOpensWhereItWasLeftShowsFiftyThreeElementsAndPlays)
+{
+    new CComposer(kComposerFreeDialog);
+    EXPECT_EQ(composer->ThemeDial, nullptr);
+    control(CComposer::kThemesButton);
+    ASSERT_NE(composer->ThemeDial, nullptr);
+    EXPECT_EQ(composer->ThemeDial->get_x(), 120);
+    EXPECT_EQ(composer->ThemeDial->get_y(), 400);
+    EXPECT_EQ(composer->theme().size(), 0);
+    EXPECT_FALSE(composer->choose_theme("AC Absent"));
+    ASSERT_TRUE(composer->choose_theme("AC Soixante"));
+    ASSERT_EQ(composer->theme().size(), 60);
+    EXPECT_EQ(shown(composer->theme_measure()), 53);
+    EXPECT_EQ(composer->scrolltheme->get_value(), 0);
+    // The scroll bar moves the staff.
+    composer->scrolltheme->set_value(10);
+    theme_control(4);
+    EXPECT_EQ(composer->theme_offset(), 10);
+    EXPECT_EQ(shown(composer->theme_measure()), 50);
+    EXPECT_EQ(composer->theme_measure()->get_note_item(2)->pitch, 60 + 10 % 12);
+    // Play: from the first element, shown and marked; Stop: every mark gone.
+    theme_control(2);
+    EXPECT_TRUE(composer->theme_playback().playing());
+    EXPECT_EQ(composer->theme_offset(), 0);
+    EXPECT_STREQ(title_of(composer->buttheme).c_str(), "STOP");
+    EXPECT_EQ(highlighted(composer->theme_measure()), 1);
+    EXPECT_EQ(composer->theme_measure()->get_note_item(2)->flags & 0x100, 0x100);
+    EXPECT_EQ(composer->piano()->is_pressed(60), true);
+    theme_control(2);
+    EXPECT_FALSE(composer->theme_playback().playing());
+    EXPECT_STREQ(title_of(composer->buttheme).c_str(), "Jouer");
+    EXPECT_EQ(highlighted(composer->theme_measure()), 0);
+    // The close box stops the playback, keeps the place and the theme.
+    theme_control(2);
+    composer->ThemeDial->set_position(200, 300);
+    Event close;
+    close.type = EvClose;
+    composer->theme_event(&close);
+    EXPECT_EQ(composer->ThemeDial, nullptr);
+    EXPECT_FALSE(composer->theme_playback().playing());
+    EXPECT_FALSE(composer->piano()->is_pressed(60));
+    composer->periodic();
+    std::ifstream saved(place);
+    std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(text, "200 300");
+    EXPECT_EQ(composer->theme().size(), 60);
+    // Opened again: where it was left, with the theme it held.
+    control(CComposer::kThemesButton);
+    ASSERT_NE(composer->ThemeDial, nullptr);
+    EXPECT_EQ(composer->ThemeDial->get_x(), 200);
+    EXPECT_EQ(shown(composer->theme_measure()), 53);
+    // Closing the assistant's theme forgets it.
+    composer->FermerTheme();
+    EXPECT_EQ(composer->ThemeDial, nullptr);
+    EXPECT_EQ(composer->theme().size(), 0);
+    EXPECT_EQ(composer->theme_measure(), nullptr);
+}
+
+TEST_F(ComposerThemes, TheThemeIsColouredByTheChordAndAOneCellGridTakesTheFixedClasses)
+{
+    new CComposer(kComposerFreeDialog);
+    control(CComposer::kThemesButton);
+    ASSERT_TRUE(composer->choose_theme("BC Deux"));
+    ASSERT_EQ(composer->theme().size(), 3);
+    EXPECT_EQ(composer->theme().codes, (std::vector<short>{2, 3, 3}));
+    CMeasure* m = composer->theme_measure();
+    // Cell 1 of "Accords de base" is C: G and C are chord notes.
+    EXPECT_EQ(m->get_note_item(2)->voice, 2);
+    EXPECT_EQ(object_as<CRest>(m->get_item(3))->rythm, 3);
+    EXPECT_EQ(m->get_note_item(4)->voice, 2);
+    // The one-cell grid: G (7) is class 2, C (0) class 2 too; a theme note of class 0 or 1 is
+    // shown as a plain scale note.
+    choose(CComposer::kHarmonyPopup, 3);
+    composer->mise_a_jour_theme();
+    EXPECT_EQ(m->get_note_item(2)->voice, 2);
+    EXPECT_EQ(m->get_note_item(4)->voice, 2);
+}
+
+TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
+{
+    new CComposer(kComposerCanvasDialog);
+    EXPECT_EQ(composer->ThemeDial, nullptr);
+    ASSERT_NE(composer->uptheme, nullptr);
+    EXPECT_EQ(composer->uptheme, composer->up(CComposer::kThemeCanvasPanel));
+    ASSERT_NE(composer->theme_measure(), nullptr);
+    EXPECT_EQ(composer->theme_measure()->width, 538);
+    CPanel* logo = composer->find_child(CComposer::kLogoItem);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->get_width(), 240);
+    EXPECT_EQ(logo->get_height(), 105);
+    EXPECT_LE(logo->get_y() + logo->get_height(), composer->uptheme->get_y());
+    ASSERT_TRUE(composer->choose_theme("AC Soixante"));
+    EXPECT_EQ(shown(composer->theme_measure()), 36);
+    // The assistant's play button (51) and scroll bar (50) reach the theme.
+    control(CComposer::kThemeCanvasPlay);
+    EXPECT_TRUE(composer->theme_playback().playing());
+    EXPECT_STREQ(title_of(composer->buttheme).c_str(), "STOP");
+    control(CComposer::kThemeCanvasPlay);
+    EXPECT_FALSE(composer->theme_playback().playing());
+    composer->scrolltheme->set_value(30);
+    control(CComposer::kThemeCanvasScroll);
+    EXPECT_EQ(composer->theme_offset(), 30);
+    EXPECT_EQ(shown(composer->theme_measure()), 30);
+}
+
+}  // namespace

@@ -73,6 +73,43 @@ TEST(DraftZone, BothArrowsReachTheEndsAndScrollPastTheView)
     EXPECT_EQ(d.offset, 3);
 }
 
+TEST(DraftZone, TransposingMovesTheNotesByTheIntervalAndKeepsTheRests)
+{
+    struct Case {
+        short valeur, type, sens, octave, semitones;
+    };
+    const Case cases[] = {
+        {3, 3, 1, 0, 3},  // a minor third up
+        {5, 2, 2, 0, -6},  // a diminished fifth down
+        {4, 6, 1, 1, 18},  // an augmented fourth and an octave up
+        {1, 4, 1, 0, 0},  // unison
+        {8, 4, 2, 2, -36},  // an octave and two more down
+        {7, 2, 1, 0, 9},  // a diminished seventh
+    };
+    for (const Case& c : cases) {
+        short semitones = 99;
+        ASSERT_TRUE(draft_interval(c.valeur, c.type, c.sens, c.octave, &semitones)) << c.valeur << "/" << c.type;
+        EXPECT_EQ(semitones, c.semitones) << c.valeur << "/" << c.type << "/" << c.sens << "/" << c.octave;
+        DraftZone d;
+        d.insert(60, 3);
+        d.insert(kDraftRest, 4);
+        d.insert(72, 103);
+        d.transpose(semitones);
+        EXPECT_EQ(d.pitches, (std::vector<short>{(short)(60 + c.semitones), kDraftRest, (short)(72 + c.semitones)}));
+        EXPECT_EQ(d.rhythms, (std::vector<short>{3, 4, 103}));
+    }
+    short semitones = 0;
+    EXPECT_FALSE(draft_interval(9, 4, 1, 0, &semitones));
+    EXPECT_FALSE(draft_interval(3, 7, 1, 0, &semitones));
+    DraftZone high;
+    high.insert(120, 3);
+    high.insert(2, 3);
+    high.transpose(12);
+    EXPECT_EQ(high.pitches, (std::vector<short>{127, 14}));
+    high.transpose(-20);
+    EXPECT_EQ(high.pitches, (std::vector<short>{107, 0}));
+}
+
 TEST(DraftZone, BackspaceWithTheCursorAtTheLeftOfTheViewScrollsBack)
 {
     DraftZone d;

@@ -1,7 +1,10 @@
 // logogen: paints the program's logo into a Windows bitmap file of 24 bits per pixel, the kind
 // the program's pictures are read from ("misc/Bitmaps" of the program directory).
 //
-//   logogen <program directory> <output.bmp>
+//   logogen <program directory> <output.bmp> [<width> <height>]
+//
+// The logo is painted 480 x 210 pixels, or scaled to the size given (the composition
+// assistant's smaller copy, "logo2.bmp").
 //
 // The logo: the name "Brindlecot" in Liberation Serif over a staff with a treble clef and a
 // short beamed phrase, one of its notes marked in the colour of the note being played. The music
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -211,8 +215,10 @@ bool write_bitmap(cairo_surface_t* image, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: logogen <program directory> <output.bmp>\n");
+    const int width = argc == 5 ? std::atoi(argv[3]) : kWidth;
+    const int height = argc == 5 ? std::atoi(argv[4]) : kHeight;
+    if ((argc != 3 && argc != 5) || width < 1 || height < 1 || width > 4 * kWidth || height > 4 * kHeight) {
+        std::fprintf(stderr, "usage: logogen <program directory> <output.bmp> [<width> <height>]\n");
         return 2;
     }
     std::string error;
@@ -221,8 +227,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const platform::MusicFont& font = *platform::MusicFont::get();
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(image);
+    cairo_scale(cr, (double)width / kWidth, (double)height / kHeight);
     background(cr);
     staff(cr);
     set(cr, kWine);

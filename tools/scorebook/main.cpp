@@ -1,9 +1,11 @@
-// scorebook PROGRAM_DIR OUT_DIR SOURCE...: writes each melody SOURCE ("Name.txt") as the score
-// document OUT_DIR/"Name.bcc": one treble staff with its key and time signature, laid out in
-// pages as the program lays out scores (PROGRAM_DIR is the program directory, for the music font
-// and the resources). Each measure is justified as the editor justifies it, so that the eighths
-// and shorter notes are beamed by beat and the stems turn as the layout sets them. The score
-// opens maximised in the page view.
+// scorebook [--midi] PROGRAM_DIR OUT_DIR SOURCE...: writes each melody SOURCE ("Name.txt") as the
+// score document OUT_DIR/"Name.bcc": one treble staff with its key and time signature, laid out
+// in pages as the program lays out scores (PROGRAM_DIR is the program directory, for the music
+// font and the resources). Each measure is justified as the editor justifies it, so that the
+// eighths and shorter notes are beamed by beat and the stems turn as the layout sets them. The
+// score opens maximised in the page view. With --midi the score is exported instead as the
+// Standard MIDI File OUT_DIR/"Name.mid" (format 1, one track a staff) by the program's own
+// exporter: the themes of the composition assistant's bank.
 //
 // Source lines ('#' starts a comment line):
 //   time U/L          the time signature (4/4 when absent)
@@ -26,6 +28,7 @@
 #include "layout/Justification.h"
 #include "layout/PageLayout.h"
 #include "layout/ScoreDrawing.h"
+#include "midi/MidiExport.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
@@ -54,6 +57,9 @@ struct Melody {
     short upper = 4, lower = 4, key = 0, tempo = 100, empty = 0, instruments = 1;
     std::vector<std::vector<Item>> measures;
 };
+
+// The kind of MIDI file the themes are exported as: a tempo track, then one track a staff.
+constexpr short kMidiOneTrackAStaff = 3;
 
 bool fail(const std::string& where, const std::string& why)
 {
@@ -153,7 +159,7 @@ bool read_melody(const std::string& path, Melody* m)
     return true;
 }
 
-bool write_score(const Melody& m, const std::string& out)
+bool write_score(const Melody& m, const std::string& out, bool midi)
 {
     const short columns = (short)(m.empty ? m.empty : (short)m.measures.size());
     ScoreBuilder score(m.instruments, columns);
@@ -211,6 +217,11 @@ bool write_score(const Melody& m, const std::string& out)
     mise_en_page(1.0f, 1.0f, nullptr);
     d->cur_pag = 1;
     d->sub_doc[d->cur_sub_doc].cur_pag = 1;
+    if (midi) {
+        const char* why = nullptr;
+        return exporter_midi_document(d, out.c_str(), kMidiOneTrackAStaff, &why) == 1 ||
+            fail(out, why ? why : "cannot be written");
+    }
     d->path->set(out.c_str());
     return save_document(d) == 1 || fail(out, "cannot be written");
 }
@@ -227,8 +238,13 @@ std::string stem(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    const bool midi = argc > 1 && std::strcmp(argv[1], "--midi") == 0;
+    if (midi) {
+        argv++;
+        argc--;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: scorebook PROGRAM_DIR OUT_DIR SOURCE...\n");
+        std::fprintf(stderr, "usage: scorebook [--midi] PROGRAM_DIR OUT_DIR SOURCE...\n");
         return 2;
     }
     const std::string out_dir = argv[2];
@@ -242,7 +258,9 @@ int main(int argc, char** argv)
     int failed = 0;
     for (int i = 3; i < argc; i++) {
         Melody m;
-        if (!read_melody(argv[i], &m) || !write_score(m, out_dir + "/" + stem(argv[i]) + ".bcc")) failed++;
+        if (!read_melody(argv[i], &m) ||
+            !write_score(m, out_dir + "/" + stem(argv[i]) + (midi ? ".mid" : ".bcc"), midi))
+            failed++;
     }
     quit_music_classes();
     delete application;
