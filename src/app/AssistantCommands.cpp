@@ -1,6 +1,8 @@
 #include "app/AssistantCommands.h"
 
 #include "app/Application.h"
+#include "app/FavouriteInstruments.h"
+#include "app/FloatingPanels.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
@@ -9,17 +11,28 @@
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
 #include "framework/CMenu.h"
+#include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
 #include "framework/CApplication.h"
 #include "framework/WindowLookup.h"
 #include "midi/CMidi.h"
 #include "midi/CStyleFile.h"
+#include "midi/PlayRecordManager.h"
+#include "score/MusicClasses.h"
 #include "platform/WindowManager.h"
 #include "tools/ScoreDispatchMidiCursor.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
 #include "score/ToolsManager.h"
 #include "tools/ScoreDispatchText.h"
 
 namespace {
+
+// The volumes the volume panel opens with, and the tempo shown without a document.
+constexpr short kAccompanimentVolumeAtStart = 50, kSoloistVolumeAtStart = 100;
+constexpr short kTempoWithoutDocument = 120;
+// The timer's resolution given back when a dictation stops.
+constexpr short kTimerResolutionMs = 5;
 
 // The score's window moved under the assistant and given the rest of the frame, or maximised
 // again.
@@ -169,6 +182,51 @@ void install_assistant_hooks()
         if (composer)
             for (CStyleFile* s : composer->styles()) s->calculer_delais();
     };
+    // The volume and effects panels, and the canvas assistant's twins of their controls.
+    composer_hooks.accomp_volume = []() -> short {
+        return panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentVolumeAtStart);
+    };
+    composer_hooks.solo_volume = []() -> short {
+        return panel_slider(panvol, volumes_item::Soloist, kSoloistVolumeAtStart);
+    };
+    composer_hooks.show_tempo = [](short tempo) {
+        if (tempo <= 0) return;
+        if (application && application->midi) application->midi->tempo = tempo;
+        if (CSlider* s = paneffect ? paneffect->slider(effects_item::Tempo) : nullptr) s->set_value(tempo);
+    };
+    composer_hooks.fill_instruments = [] { fill_instru_panneau(cur_patch); };
+    composer_hooks.change_instrument = [](short category) { change_instru_panneau(category, 1); };
+    composer_hooks.set_tempo = set_tempo_from_assistant;
+    composer_hooks.document_tempo = []() -> short { return doc ? doc->sub_doc[1].tempo : kTempoWithoutDocument; };
+    composer_hooks.set_accomp_volume = [](short percent) {
+        set_volume_from_assistant(volumes_item::Accompaniment, percent);
+    };
+    composer_hooks.set_solo_volume = [](short percent) { set_volume_from_assistant(volumes_item::Soloist, percent); };
+    // Rhythm dictation records from the score's cursor measure and transcribes the take.
+    composer_hooks.start_rhythm_dictation = [](bool metronome, short min_quantification) {
+        if (!doc || !mpr) return;
+        doc->sub_doc[1].rec_piste = 1;
+        if (metronome) mpr->metronome = 1;
+        doc->min_quantification = min_quantification;
+        doc->detect_triolet = 0;
+        doc->auto_erase = 1;
+        doc->auto_transcrire = application && application->script.playing ? 0 : 1;
+        mpr->start_recording(doc->curseur_ma);
+    };
+    composer_hooks.stop_rhythm_dictation = [] {
+        {
+            PlayerPause pause;
+            if (mpr) mpr->stop_playing();
+            if (doc) doc->sub_doc[1].rec_piste = 0;
+            if (mpr) mpr->metronome = 0;
+            if (application) application->timer.set_timer_resolution(kTimerResolutionMs);
+        }
+        if (view) {
+            view->indic_edit = 0;
+            if (view->up) view->up->dirty();
+        }
+    };
+    composer_hooks.recording_runs = [] { return mpr && (mpr->get_rec_but() || mpr->get_play_but()); };
     // The composition's marker blocks are erased only while the assistant is open.
     text_tool_hooks.assistant_open = [] { return compo_active; };
     text_tool_hooks.rearrange = recalculer_la_partition;

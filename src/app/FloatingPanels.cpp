@@ -519,29 +519,44 @@ short paninstru_dispatch(CPanel* panel, Event* e)
     return 1;
 }
 
+namespace {
+
+// The category and instrument popups of the instruments panel, or of the canvas assistant
+// (its twins 53 and 54); false when that window or its popups are missing.
+bool instrument_popups(bool assistant, CPopup** categories, CPopup** instruments)
+{
+    CDialog* d =
+        assistant ? (composer && composer->canvas_mode() ? static_cast<CDialog*>(composer) : nullptr) : paninstru;
+    *categories = d ? d->popup(assistant ? (short)CComposer::kCategoryPopup : instruments_item::Category) : nullptr;
+    *instruments =
+        d ? d->popup(assistant ? (short)CComposer::kInstrumentPopup : instruments_item::Instrument) : nullptr;
+    return *categories && *instruments;
+}
+
+}  // namespace
+
 void fill_instru_panneau(short patch)
 {
     Synthe* syn = port1_synthe();
-    if (!paninstru || !syn) return;
-    CPopup* categories = paninstru->popup(instruments_item::Category);
-    CPopup* instruments = paninstru->popup(instruments_item::Instrument);
-    if (!categories || !instruments) return;
+    if (!syn) return;
     const ChooserState s = chooser_start(syn, patch);
-    categories->clear();
-    for (short g = 1; g <= syn->tot_groupe; g++) categories->add(syn->groupe[g].nom);
-    categories->set_cur(s.group_entry);
-    instruments->clear();
-    for (short k : s.shown) instruments->add(syn->instr[k].nom);
-    instruments->set_cur(s.shown.empty() ? 0 : s.instrument_entry);
+    for (bool assistant : {false, true}) {
+        CPopup *categories = nullptr, *instruments = nullptr;
+        if (!instrument_popups(assistant, &categories, &instruments)) continue;
+        categories->clear();
+        for (short g = 1; g <= syn->tot_groupe; g++) categories->add(syn->groupe[g].nom);
+        categories->set_cur(s.group_entry);
+        instruments->clear();
+        for (short k : s.shown) instruments->add(syn->instr[k].nom);
+        instruments->set_cur(s.shown.empty() ? 0 : s.instrument_entry);
+    }
 }
 
-void change_instru_panneau(short category, short)
+void change_instru_panneau(short category, short from_assistant)
 {
     Synthe* syn = port1_synthe();
-    if (!syn || !paninstru) return;
-    CPopup* categories = paninstru->popup(instruments_item::Category);
-    CPopup* instruments = paninstru->popup(instruments_item::Instrument);
-    if (!categories || !instruments) return;
+    CPopup *categories = nullptr, *instruments = nullptr;
+    if (!syn || !instrument_popups(from_assistant != 0, &categories, &instruments)) return;
     ChooserState s = chooser_start(syn, cur_patch);
     chooser_group_changed(syn, categories->get_cur(), &s);
     if (category) {
@@ -553,6 +568,30 @@ void change_instru_panneau(short category, short)
     if (s.instrument_entry < 1 || s.instrument_entry > (short)s.shown.size()) return;
     cur_patch = chooser_choice(syn, s, cur_patch);
     envoyer_patch(cur_patch, -1);
+    // The twin popups of the other window follow.
+    CPopup *other_categories = nullptr, *other_instruments = nullptr;
+    if (instrument_popups(from_assistant == 0, &other_categories, &other_instruments)) fill_instru_panneau(cur_patch);
+}
+
+void set_tempo_from_assistant(short tempo)
+{
+    set_slider(paneffect, effects_item::Tempo, tempo);
+    if (application && application->midi) application->midi->tempo = tempo;
+    if (!doc) return;
+    doc->tempo = tempo;
+    doc->sub_doc[1].tempo = tempo;
+    doc->modif = 1;
+}
+
+void set_volume_from_assistant(short item, short percent)
+{
+    set_slider(panvol, item, percent);
+    Brindlecot* v = play_view();
+    if (!v) return;
+    if (item == volumes_item::Soloist)
+        maj_volume_soliste(&v->controls, percent, v->play.jeu_auto != 0);
+    else if (item == volumes_item::Accompaniment)
+        maj_volume_accomp(&v->controls, percent);
 }
 
 void fill_label_favoris()

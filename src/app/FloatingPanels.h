@@ -89,8 +89,17 @@ short panvol_dispatch(CPanel* panel, Event* e);
 short paneffect_dispatch(CPanel* panel, Event* e);
 short paninstru_dispatch(CPanel* panel, Event* e);
 
+// The soloist's category and instrument popups of the instruments panel and, in canvas mode,
+// their twins in the assistant, filled for `patch`; a choice made in one pair (`category` 1
+// when the category changed) sends the patch and the other pair follows.
 void fill_instru_panneau(short patch);
 void change_instru_panneau(short category, short from_assistant);
+// The canvas assistant's tempo slider: the effects panel's slider, the clock and the document
+// (marked changed) take the tempo.
+void set_tempo_from_assistant(short tempo);
+// The canvas assistant's volume sliders: the volume panel's slider `item` (soloist or
+// accompaniment) takes the value and the play follows.
+void set_volume_from_assistant(short item, short percent);
 void fill_label_favoris();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).

@@ -59,6 +59,17 @@ ComposerHooks default_composer_hooks()
     h.drop_chord = [](short, const char*) -> short { return 0; };
     h.drop_style = [](short, CStyleFile*, const std::vector<short>&) -> short { return 0; };
     h.view_key = [](short) {};
+    h.fill_instruments = [] {};
+    h.change_instrument = [](short) {};
+    h.set_tempo = [](short tempo) {
+        if (application && application->midi && tempo > 0) application->midi->tempo = tempo;
+    };
+    h.document_tempo = []() -> short { return doc ? doc->sub_doc[1].tempo : (short)120; };
+    h.set_accomp_volume = [](short) {};
+    h.set_solo_volume = [](short) {};
+    h.start_rhythm_dictation = [](bool, short) {};
+    h.stop_rhythm_dictation = [] {};
+    h.recording_runs = [] { return false; };
     return h;
 }
 ComposerHooks composer_hooks = default_composer_hooks();
@@ -219,12 +230,16 @@ short uppad_handler(CPanel* panel, Event* e)
 {
     CUserPanel* pad = static_cast<CUserPanel*>(panel);
     switch (e->type) {
-    case EvPaint:
-    case EvRelease: paint_pad(pad, kWhite); return 1;
+    case EvPaint: paint_pad(pad, kWhite); return 1;
+    case EvRelease:
+        paint_pad(pad, kWhite);
+        if (composer) composer->pad_release();
+        return 1;
     case EvPress:
-        // The pad plays the draft's notes while rhythm dictation runs, which this window does not
-        // offer yet: a press only shows.
+        // While rhythm dictation runs the pad plays the draft's notes; otherwise a press only
+        // shows.
         paint_pad(pad, kRed);
+        if (composer && composer->dictating()) composer->pad_tap();
         return 1;
     default: return 0;
     }
@@ -366,6 +381,10 @@ CComposer::CComposer(short dialog)
         if (scrollchords) scrollchords->hide();
         if (popharmo) popharmo->hide();
         ShowThemes();
+        composer_hooks.fill_instruments();
+        if (CSlider* t = slider(kTempoSlider)) t->set_value(composer_hooks.document_tempo());
+        if (CSlider* a = slider(kAccompVolumeSlider)) a->set_value(composer_hooks.accomp_volume());
+        if (CSlider* v = slider(kSoloVolumeSlider)) v->set_value(composer_hooks.solo_volume());
     }
 }
 
@@ -843,6 +862,7 @@ void CComposer::scale_note_on(short mid, short brou)
     }
     const unsigned char on[3] = {0x90, (unsigned char)(mid & 0x7F), (unsigned char)scalevolsol};
     send_now(on, 3);
+    if (recording_rythm) queue_for_recording(on, now() - (style ? style->maxdelai : 0));
     if (keyboard) keyboard->note_on(mid);
     note_on_scale_staff(mid, true);
 }
@@ -851,6 +871,7 @@ void CComposer::scale_note_off(short mid, short)
 {
     const unsigned char off[3] = {0x90, (unsigned char)(mid & 0x7F), 0};
     send_now(off, 3);
+    if (recording_rythm) queue_for_recording(off, now() - (style ? style->maxdelai : 0));
     if (keyboard) keyboard->note_off(mid);
     note_on_scale_staff(mid, false);
 }
@@ -935,6 +956,12 @@ void CComposer::periodic()
 {
     CycleJeuAccord();
     theme_step();
+    if (recording_rythm) {
+        // The dictation stops with the recording, at the end of the playback.
+        const bool runs = composer_hooks.recording_runs();
+        if (recording_seen && !runs) rhythm_dictation();
+        recording_seen = recording_seen || runs;
+    }
     delete closed_theme_dial;
     closed_theme_dial = nullptr;
     if (touch_tool()) style_preview.stop_all();
@@ -1080,6 +1107,12 @@ short CComposer::handle(Event* e)
         const short r = default_event_handler(this, e);
         if (upbrou) upbrou->dirty();
         if (doc) doc->curseur = destination() == kToScore ? 1 : 0;
+        if (CButton* b = button(kRhythmButton)) {
+            if (destination() == kToScore)
+                b->enable();
+            else
+                b->disable();
+        }
         after_control(e);
         return r ? r : 1;
     }
@@ -1107,6 +1140,27 @@ short CComposer::handle(Event* e)
         forwarded.item = e->item == kThemeCanvasPlay ? 2 : 4;
         return theme_event(&forwarded);
     }
+    case kCategoryPopup:
+    case kInstrumentPopup:
+        composer_hooks.change_instrument(e->item == kCategoryPopup ? 1 : 0);
+        composer_hooks.focus_view();
+        return 1;
+    case kTempoSlider:
+    case kAccompVolumeSlider:
+    case kSoloVolumeSlider: {
+        CSlider* sl = slider(e->item);
+        const short value = sl ? sl->get_value() : 0;
+        if (e->item == kTempoSlider) {
+            composer_hooks.set_tempo(value);
+            if (style) style->calculer_delais();
+        } else if (e->item == kAccompVolumeSlider) {
+            composer_hooks.set_accomp_volume(value);
+        } else {
+            composer_hooks.set_solo_volume(value);
+        }
+        return 1;
+    }
+    case kRhythmButton: rhythm_dictation(); break;
     case kTransposeButton: {
         short semitones = 0;
         if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
@@ -1355,7 +1409,7 @@ void CComposer::draw_brou()
     p->set_font("Arial", 10, 0);
     p->go_to(4, 12);
     p->draw_string("Zone brouillon", 0);
-    if (destination() == kToDraft) {
+    if (destination() == kToDraft || recording_rythm) {
         const short x = (short)(14 * brouillon.indicx + 26);
         p->set_color(kBlue);
         p->draw_line(x, 11, x, 33, 0);
@@ -1448,7 +1502,7 @@ short CComposer::raccourcis(short value)
 void CComposer::inserer_note_partition(short mid)
 {
     ToolValue value;
-    if (get_ctrl() || !note_tool_value(composer_hooks.current_tool(), &value)) return;
+    if (recording_rythm || get_ctrl() || !note_tool_value(composer_hooks.current_tool(), &value)) return;
     CNote* n = new_melody_note(mid, value.rythm, cell_key(), melody_classes_now());
     if (value.height) n->height = value.height;
     n->adjust();
@@ -1658,6 +1712,67 @@ void CComposer::draw_accomp_up()
             }
         }
     }
+}
+
+// ---- Rhythm dictation ----
+
+namespace {
+
+const char* const kRhythmTitle = "Dict\xe9\x65 rythmique...";
+const char* const kStopTitle = "STOP";
+// The MIDI node of the recording input.
+constexpr short kRecordingNode = 6;
+
+}  // namespace
+
+void CComposer::queue_for_recording(const unsigned char* message, int32_t when)
+{
+    if (!application || !application->midi) return;
+    char bytes[3] = {(char)message[0], (char)message[1], (char)message[2]};
+    application->midi->send(kRecordingNode, when, 3, bytes, 0);
+}
+
+void CComposer::rhythm_dictation()
+{
+    CButton* b = button(kRhythmButton);
+    if (!recording_rythm) {
+        if (b) b->set_title(kStopTitle);
+        brouillon.offset = 0;
+        brouillon.indicx = 0;
+        if (CScroll* bar = scroll(kDraftScroll)) bar->set_value(0);
+        mise_a_jour_brouillon();
+        recording_rythm = 1;
+        recording_seen = false;
+        CCheck* metronome = check(kDictationMetronome);
+        CPopup* quantisation = popup(kQuantisationPopup);
+        const short finest = (short)((quantisation && quantisation->get_cur() ? quantisation->get_cur() : 1) + 2);
+        composer_hooks.start_rhythm_dictation(metronome && metronome->get_value(), finest);
+    } else {
+        pad_release();
+        composer_hooks.stop_rhythm_dictation();
+        if (b) b->set_title(kRhythmTitle);
+        recording_rythm = 0;
+    }
+    if (upbrou) upbrou->dirty();
+}
+
+void CComposer::pad_tap()
+{
+    pad_release();
+    const short offset = brouillon.offset;
+    const short pitch = brouillon.pad_next();
+    if (brouillon.offset != offset) mise_a_jour_brouillon();
+    if (upbrou) upbrou->dirty();
+    if (pitch <= 0) return;
+    pad_note = pitch;
+    scale_note_on(pitch, 1);
+}
+
+void CComposer::pad_release()
+{
+    if (!pad_note) return;
+    scale_note_off(pad_note, 1);
+    pad_note = 0;
 }
 
 // ---- Theme window and theme bank ----

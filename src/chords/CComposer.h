@@ -65,6 +65,23 @@ struct ComposerHooks {
     short (*drop_style)(short measure, CStyleFile* style, const std::vector<short>& variations);
     // Hands a key (a key event of that code) to the score editor of the play-along view.
     void (*view_key)(short key);
+    // The canvas assistant's twins of the floating panels: the soloist's instrument (popups 53,
+    // its category, and 54, the instrument) filled for the current patch, and a choice made
+    // there (`category` 1 when the category changed); the tempo (slider 55) given to the clock,
+    // the document and the effects panel; the accompaniment's and the soloist's volumes
+    // (sliders 57 and 60, in percent) given to the volume panel and the play.
+    void (*fill_instruments)();
+    void (*change_instrument)(short category);
+    void (*set_tempo)(short tempo);
+    short (*document_tempo)();
+    void (*set_accomp_volume)(short percent);
+    void (*set_solo_volume)(short percent);
+    // Rhythm dictation: the recording of the score started from its cursor's measure (with the
+    // metronome on request, transcribed to the finest value `min_quantification`), stopped and
+    // taken into the score, and whether the recording still runs.
+    void (*start_rhythm_dictation)(bool metronome, short min_quantification);
+    void (*stop_rhythm_dictation)();
+    bool (*recording_runs)();
 };
 extern ComposerHooks composer_hooks;
 ComposerHooks default_composer_hooks();
@@ -116,6 +133,14 @@ public:
         kThemeCanvasScroll = 50,
         kThemeCanvasPlay = 51,
         kTransposeButton = 40,
+        kRhythmButton = 15,
+        kQuantisationPopup = 34,
+        kDictationMetronome = 35,
+        kCategoryPopup = 53,
+        kInstrumentPopup = 54,
+        kTempoSlider = 55,
+        kAccompVolumeSlider = 57,
+        kSoloVolumeSlider = 60,
         kKeyboardItem = 100,
         kLogoItem = 500,
     };
@@ -172,6 +197,12 @@ public:
     // The assistant's keys (Backspace and the arrows for the draft or the score's cursor); 1
     // when the key was used.
     short raccourcis(short value);
+    // Rhythm dictation: started and stopped by its button (the score the destination); while it
+    // runs each tap on the pad plays the draft's next element into the recording.
+    void rhythm_dictation();
+    bool dictating() const { return recording_rythm != 0; }
+    void pad_tap();
+    void pad_release();
     // The note waiting for the score's step cursor, handed over (null when none waits).
     CNote* take_note_a_inserer();
     const DraftZone& draft() const { return brouillon; }
@@ -311,6 +342,11 @@ private:
     CMeasure* meastheme = nullptr;  // owned
     CDialog* closed_theme_dial = nullptr;  // closed by its close box, deleted at the next turn
     short offset_theme = 0, index_play_theme = 0;
+    // Rhythm dictation.
+    void queue_for_recording(const unsigned char* message, int32_t when);
+    short recording_rythm = 0;
+    bool recording_seen = false;  // the recording has been seen running
+    short pad_note = 0;  // the draft's note the pad sounds
 };
 
 // The one assistant window, null before it is built.

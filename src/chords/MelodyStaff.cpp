@@ -162,3 +162,15 @@ bool draft_interval(short valeur, short type, short sens, short octave, short* s
     *semitones = sens == 2 ? (short)-s : s;
     return true;
 }
+
+short DraftZone::pad_next()
+{
+    if (position() >= size()) return 0;
+    const short pitch = pitches[(size_t)position()];
+    indicx++;
+    if (indicx >= kPadScrollSlot) {
+        offset = (short)(offset + kPadScrollStep);
+        indicx = (short)(indicx - kPadScrollStep);
+    }
+    return pitch;
+}

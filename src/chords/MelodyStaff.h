@@ -41,7 +41,12 @@ struct DraftZone {
     void clamp();
     // Every note moved by `semitones`, held to the MIDI range; rests stay rests.
     void transpose(short semitones);
+    // A tap on the pad during rhythm dictation: the element after the cursor (its pitch, or
+    // kDraftRest), the cursor moved past it; when the cursor reaches slot 30 the view scrolls by
+    // 20 and the cursor goes back to slot 10. 0 when no element follows the cursor.
+    short pad_next();
 };
+constexpr short kPadScrollSlot = 30, kPadScrollStep = 20;
 
 // The semitones of the draft's transposition by an interval of the transposition dialog:
 // number `valeur` (1 unison .. 8 octave) of quality `type` (2 diminished, 3 minor, 4 and 5 as

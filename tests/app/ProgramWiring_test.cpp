@@ -194,9 +194,9 @@ std::vector<Field> fields()
         FIELD(composer_hooks, view_open, Wired),
         FIELD(composer_hooks, focus_view, Wired),
         FIELD(composer_hooks, current_tool, Wired),
-        FIELD(composer_hooks, accomp_volume, Waiting),  // the volume panel
-        FIELD(composer_hooks, solo_volume, Waiting),  // the volume panel
-        FIELD(composer_hooks, show_tempo, Waiting),  // the effects panel
+        FIELD(composer_hooks, accomp_volume, Wired),
+        FIELD(composer_hooks, solo_volume, Wired),
+        FIELD(composer_hooks, show_tempo, Wired),
         FIELD(composer_hooks, set_key_mode, Wired),
         FIELD(composer_hooks, close_assistant, Wired),
         FIELD(text_tool_hooks, assistant_open, Wired),
@@ -207,6 +207,15 @@ std::vector<Field> fields()
         FIELD(composer_hooks, drop_chord, Wired),
         FIELD(composer_hooks, drop_style, Wired),
         FIELD(composer_hooks, view_key, Wired),
+        FIELD(composer_hooks, fill_instruments, Wired),
+        FIELD(composer_hooks, change_instrument, Wired),
+        FIELD(composer_hooks, set_tempo, Wired),
+        FIELD(composer_hooks, document_tempo, Wired),
+        FIELD(composer_hooks, set_accomp_volume, Wired),
+        FIELD(composer_hooks, set_solo_volume, Wired),
+        FIELD(composer_hooks, start_rhythm_dictation, Wired),
+        FIELD(composer_hooks, stop_rhythm_dictation, Wired),
+        FIELD(composer_hooks, recording_runs, Wired),
         FIELD(step_cursor_hooks, take_prepared_note, Wired),
         FIELD(audio_hooks, start, AudioFolder),
         FIELD(audio_hooks, stop, AudioFolder),

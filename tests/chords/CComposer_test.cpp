@@ -19,6 +19,7 @@
 #include "framework/CButton.h"
 #include "framework/CList.h"
 #include "framework/CScroll.h"
+#include "framework/CSlider.h"
 #include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
 #include "midi/CStyleFile.h"
@@ -570,6 +571,120 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
     control(CComposer::kThemeCanvasScroll);
     EXPECT_EQ(composer->theme_offset(), 30);
     EXPECT_EQ(shown(composer->theme_measure()), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// What the canvas assistant's twins of the panels asked of the program.
+std::vector<std::string> panel_calls;
+
+TEST_F(ComposerWindow, CanvasControlsReachTheInstrumentsTheTempoAndTheVolumes)
+{
+    const ComposerHooks saved = composer_hooks;
+    panel_calls.clear();
+    composer_hooks.fill_instruments = [] { panel_calls.push_back("fill"); };
+    composer_hooks.change_instrument = [](short c) { panel_calls.push_back("instrument " + std::to_string(c)); };
+    composer_hooks.set_tempo = [](short t) { panel_calls.push_back("tempo " + std::to_string(t)); };
+    composer_hooks.document_tempo = []() -> short { return 96; };
+    composer_hooks.accomp_volume = []() -> short { return 40; };
+    composer_hooks.solo_volume = []() -> short { return 70; };
+    composer_hooks.set_accomp_volume = [](short v) { panel_calls.push_back("accompaniment " + std::to_string(v)); };
+    composer_hooks.set_solo_volume = [](short v) { panel_calls.push_back("soloist " + std::to_string(v)); };
+
+    new CComposer(kComposerFreeDialog);
+    EXPECT_TRUE(panel_calls.empty()) << "the free mode has no twins";
+    delete composer;
+    new CComposer(kComposerCanvasDialog);
+    EXPECT_EQ(panel_calls, (std::vector<std::string>{"fill"}));
+    EXPECT_EQ(composer->slider(CComposer::kTempoSlider)->get_value(), 96);
+    EXPECT_EQ(composer->slider(CComposer::kAccompVolumeSlider)->get_value(), 40);
+    EXPECT_EQ(composer->slider(CComposer::kSoloVolumeSlider)->get_value(), 70);
+    struct Case {
+        short item, value;
+        const char* call;
+    };
+    const Case cases[] = {
+        {CComposer::kCategoryPopup, 0, "instrument 1"},   {CComposer::kInstrumentPopup, 0, "instrument 0"},
+        {CComposer::kTempoSlider, 132, "tempo 132"},      {CComposer::kAccompVolumeSlider, 20, "accompaniment 20"},
+        {CComposer::kSoloVolumeSlider, 90, "soloist 90"},
+    };
+    for (const Case& c : cases) {
+        panel_calls.clear();
+        if (c.value) composer->slider(c.item)->set_value(c.value);
+        control(c.item);
+        EXPECT_EQ(panel_calls, (std::vector<std::string>{c.call})) << c.item;
+    }
+    delete composer;
+    composer = nullptr;
+    composer_hooks = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The rhythm dictation's requests of the program, and whether its recording runs.
+std::vector<std::string> dictation_calls;
+bool dictation_recording = false;
+
+TEST_F(ComposerWindow, RhythmDictationRecordsWhatThePadPlaysFromTheDraftAndStopsWithTheRecording)
+{
+    const ComposerHooks saved = composer_hooks;
+    dictation_calls.clear();
+    dictation_recording = false;
+    composer_hooks.start_rhythm_dictation = [](bool metronome, short finest) {
+        dictation_calls.push_back("start " + std::to_string(metronome) + " " + std::to_string(finest));
+    };
+    composer_hooks.stop_rhythm_dictation = [] { dictation_calls.push_back("stop"); };
+    composer_hooks.recording_runs = [] { return dictation_recording; };
+    new CComposer(kComposerFreeDialog);
+    CButton* dictation = composer->button(CComposer::kRhythmButton);
+    ASSERT_NE(dictation, nullptr);
+    EXPECT_FALSE(dictation->enabled());
+    choose(CComposer::kDestinationPopup, 3);  // the score: the dictation is offered
+    EXPECT_TRUE(dictation->enabled());
+    choose(CComposer::kDestinationPopup, 2);
+    EXPECT_FALSE(dictation->enabled());
+    for (short p : {60, 62, 64}) composer->inserer_note_brouillon(p, 3);
+    composer->inserer_note_brouillon(kDraftRest, 3);
+    choose(CComposer::kDestinationPopup, 3);
+    composer->check(CComposer::kDictationMetronome)->set_value(1);
+    choose(CComposer::kQuantisationPopup, 2);  // eighths
+    control(CComposer::kRhythmButton);
+    ASSERT_TRUE(composer->dictating());
+    EXPECT_EQ(dictation_calls, (std::vector<std::string>{"start 1 4"}));
+    EXPECT_EQ(title_of(dictation), "STOP");
+    EXPECT_EQ(composer->draft().position(), 0) << "the pad plays the draft from its start";
+    // Each tap sounds the next element and moves the cursor past it.
+    CUserPanel* pad = composer->up(CComposer::kPadPanel);
+    for (short expected : {60, 62, 64}) {
+        Event down;
+        down.type = EvPress;
+        down.flags = EvfLeft;
+        pad->event_handler(pad, &down);
+        EXPECT_TRUE(composer->piano()->is_pressed(expected)) << expected;
+        Event up;
+        up.type = EvRelease;
+        up.flags = EvfLeft;
+        pad->event_handler(pad, &up);
+        EXPECT_FALSE(composer->piano()->is_pressed(expected)) << expected;
+    }
+    EXPECT_EQ(composer->draft().position(), 3);
+    // The recording runs, then ends with the playback: the dictation stops by itself.
+    dictation_recording = true;
+    composer->periodic();
+    EXPECT_TRUE(composer->dictating());
+    dictation_recording = false;
+    composer->periodic();
+    EXPECT_FALSE(composer->dictating());
+    EXPECT_EQ(dictation_calls, (std::vector<std::string>{"start 1 4", "stop"}));
+    EXPECT_EQ(title_of(dictation),
+              "Dict\xe9"
+              "e rythmique...");
+    delete composer;
+    composer_hooks = saved;
 }
 
 }  // namespace

@@ -110,6 +110,29 @@ TEST(DraftZone, TransposingMovesTheNotesByTheIntervalAndKeepsTheRests)
     EXPECT_EQ(high.pitches, (std::vector<short>{107, 0}));
 }
 
+TEST(DraftZone, ThePadPlaysTheElementAfterTheCursorAndScrollsAtSlotThirty)
+{
+    DraftZone d;
+    for (short i = 0; i < 60; i++) d.insert(i % 5 == 4 ? kDraftRest : (short)(48 + i), 3);
+    d.offset = 0;
+    d.indicx = 0;
+    EXPECT_EQ(d.pad_next(), 48);
+    EXPECT_EQ(d.position(), 1);
+    for (short i = 1; i < 29; i++) d.pad_next();
+    EXPECT_EQ(d.indicx, 29);
+    EXPECT_EQ(d.offset, 0);
+    // The 30th tap takes element 30 (a rest) and reaches slot 30: the view scrolls by 20.
+    EXPECT_EQ(d.pad_next(), kDraftRest);
+    EXPECT_EQ(d.indicx, 10);
+    EXPECT_EQ(d.offset, 20);
+    EXPECT_EQ(d.position(), 30);
+    EXPECT_EQ(d.pad_next(), 78);
+    d.offset = 40;
+    d.indicx = 20;
+    EXPECT_EQ(d.pad_next(), 0) << "past the last element";
+    EXPECT_EQ(d.position(), 60);
+}
+
 TEST(DraftZone, BackspaceWithTheCursorAtTheLeftOfTheViewScrollsBack)
 {
     DraftZone d;
