@@ -1,0 +1,169 @@
+// A demonstration script of the play-along recorded in the real program on a private X server
+// and replayed by the program started again: the recording opens a new composition from
+// "Fichier", plays its second measure by touch (a press, a slide, a release), shows the
+// instruments panel and chooses another category of instruments there. Replayed, the script
+// moves the pointer itself and brings the screen to the one the recording ended on (the box that
+// shows the pointer's place masked, the play indicator allowed a few pixels apart). The screenshots are written for a person to look at.
+#include "platform/TempFolder.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+#include "XWindows.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+// Where "Options.txt" puts the instruments panel; its category pop-up in the panel.
+constexpr int kInstrumentsX = 20, kInstrumentsY = 500;
+constexpr int kCategoryX = kInstrumentsX + 1 + 92 + 75, kCategoryY = kInstrumentsY + 20 + 10 + 8;
+// The box that shows the pointer's place, bottom right: the replay moves the real pointer.
+constexpr int kPointerBoxLeft = 890, kPointerBoxHeight = 24;
+
+// The files under `folder` whose names end in ".DEM", in any case.
+std::vector<std::string> scripts_under(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+        std::string name = it->path().filename().string();
+        for (char& c : name) c = (char)std::toupper((unsigned char)c);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DEM") == 0) found.push_back(it->path().string());
+    }
+    return found;
+}
+
+// The same screen but for the pointer's place and the play indicator's exact column: the
+// indicator stops where the accompaniment's last tick fell, a few pixels apart from one run to
+// the next, so differing pixels are allowed within one narrow band of columns.
+constexpr int kIndicatorBand = 8;
+bool same_but_pointer(const ScreenShot& a, const ScreenShot& b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return false;
+    int left = a.width, right = -1;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++) {
+            if (x >= kPointerBoxLeft && y >= a.height - kPointerBoxHeight) continue;
+            if (a.at(x, y) == b.at(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    return right < left || right - left < kIndicatorBand;
+}
+
+class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
+protected:
+    std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
+    std::string step_png() const override { return png("step"); }
+    // The screen once it stays the same for a second running (within a minute).
+    ScreenShot settled(const std::string& name)
+    {
+        ScreenShot last;
+        wait_for([&] {
+            ScreenShot now = take_screenshot(server.display(), png(name));
+            const bool same = !now.rgb.empty() && now.rgb == last.rgb;
+            last = now;
+            if (!same) std::this_thread::sleep_for(std::chrono::seconds(1));
+            return same;
+        });
+        return last;
+    }
+    void write_options()
+    {
+        std::filesystem::create_directories(home / "config/brindlecot");
+        std::ofstream options(home / "config/brindlecot/Options.txt", std::ios::binary);
+        options << "1\n";
+        for (int k = 1; k <= 16; k++) options << 1 << " ";
+        options << "\n1 100 0\n"
+                << "20 200 340 200 " << kInstrumentsX << " " << kInstrumentsY << "\n0 0 0\n";
+    }
+};
+
+TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplaysToTheSameScreen)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);  // the script commands
+    const std::string program_dir = program_folder();
+    write_options();
+
+    pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
+        << "the program shows";
+    settled("start");
+    key("r", true);  // records
+    // "Fichier" > "Nouvelle composition libre...", after the four libraries.
+    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    for (int i = 0; i < 5; i++) key("Down");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the composition opens";
+    const ScreenShot opened = settled("opened");
+    // Measure 2 of the first staff touched, slid along and released.
+    const int y = 100;
+    press_button(server.display(), top_window(), 200, y);
+    for (int x = 210; x <= 260; x += 10) {
+        move_holding_button(server.display(), top_window(), x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    release_button(server.display(), top_window(), 260, y);
+    shot("playalong_script_touched.png");
+    // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Cordes" instead of "Pianos".
+    key("i", true);
+    ASSERT_TRUE(wait_for([&] {
+        return take_screenshot(server.display(), png("step")).at(kInstrumentsX + 60, kInstrumentsY + 8) !=
+            opened.at(kInstrumentsX + 60, kInstrumentsY + 8);
+    })) << "the instruments panel shows";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(changes([&] { click_at(kCategoryX, kCategoryY); })) << "the categories show";
+    shot("playalong_script_categories.png");
+    for (int i = 0; i < 5; i++) key("Down");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "another category";
+    const ScreenShot recorded = settled("recorded");
+    key("r", true);  // stops and asks where to save
+    std::vector<std::string> saved;
+    for (int i = 0; i < 240 && saved.empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (i % 20 == 4) {  // once the save dialog is up: a name and Return
+            shot("playalong_script_save.png");
+            for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) key(k);
+        }
+        saved = scripts_under(home.path());
+    }
+    ASSERT_EQ(saved.size(), 1u) << "the script is saved";
+    ::kill(pid, SIGKILL);  // the new composition would ask whether to save it
+    ::waitpid(pid, nullptr, 0);
+
+    // The program again, with no score; the script is offered among the demonstrations.
+    std::filesystem::remove(home / "config/brindlecot/LastDoc.txt");
+    write_options();
+    std::filesystem::copy_file(saved[0], program_dir + "/misc/Demos/demo.DEM");
+    std::filesystem::copy_file(saved[0], kOutput + "/playalong_script.DEM",
+                               std::filesystem::copy_options::overwrite_existing);
+    pid = start_program_on_x(home, server.display(), program_dir, {});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
+        << "the program shows again";
+    settled("before_replay");
+    ASSERT_TRUE(changes([&] { key("j", true); })) << "the list of scripts";
+    shot("playalong_script_choosing.png");
+    key("Return");
+    EXPECT_TRUE(wait_for([&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded); },
+                         std::chrono::seconds(120)))
+        << "the replay comes to the recorded screen";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::unsetenv("BRINDLECOT_DEBUG_MENU");
+}
+
+}  // namespace
