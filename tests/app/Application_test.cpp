@@ -115,7 +115,9 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         const std::string before = bytes(own);
         ASSERT_EQ(open_given_file(own.c_str()), 1);
         CMeasure* first = doc->mes[doc->por[doc->sys[1]->por[1]]->mes[1]];
-        first->remove(first->total());  // its note
+        CDataObject* note = first->get_item(first->total());
+        first->remove(first->total());  // the measure's note, freed here
+        delete note;
         modification = doc->modif = 1;
         ASSERT_TRUE(keep_unsaved_changes());
         discard_document();
