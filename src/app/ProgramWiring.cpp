@@ -23,7 +23,7 @@ namespace {
 // - score drawing: `score_drawing`, the drawing of every score object;
 // - score undo: `undo_hooks`, real copies of the measures, tracks and progressions recorded;
 // - editor: `document_view_hooks` and `palette_window_hooks` (inverser_tool, fermer_palette,
-//   dirty_all_windows);
+//   dirty_all_windows, dirty_all_scores);
 // - player: `play_record_hooks`, `editeur_hooks` (get_play_but, get_cur_play_mes,
 //   get_play_doc, midi_time, midi_special_treatment, transport_key),
 //   `structure_editing_hooks` (get_play_but, stop_play), `note_menu_hooks.edit_play_parameters`;

@@ -6,6 +6,7 @@
 
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
+#include "editor/View.h"
 #include "framework/Bitmap.h"
 #include "framework/BitmapEditor.h"
 #include "framework/CApplication.h"
@@ -431,6 +432,14 @@ void dirty_all_windows() {
     for (CWindow* w = get_front_window(); w; w = get_next_window(w)) w->dirty(1);
 }
 
+// The score panels of the open views (the score editor and the play-along view) drawn again,
+// so that the editing marks come and go at once.
+void dirty_all_scores()
+{
+    for (View* v : vue)
+        if (v && v->shows_score() && v->up) v->up->dirty();
+}
+
 }  // namespace
 
 PaletteDialogs default_palette_dialogs() {
@@ -447,6 +456,7 @@ void install_palette_windows() {
     palette_window_hooks.inverser_tool = inverser_cells;
     palette_window_hooks.fermer_palette = fermer;
     palette_window_hooks.dirty_all_windows = dirty_all_windows;
+    palette_window_hooks.dirty_all_scores = dirty_all_scores;
 }
 
 short CToolsManager::ouvrir_palette(short id) {

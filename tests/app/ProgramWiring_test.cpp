@@ -116,7 +116,7 @@ std::vector<Field> fields()
         FIELD(palette_window_hooks, fermer_palette, Wired),
         FIELD(palette_window_hooks, dirty_all_windows, Wired),
         // The score selections and cursors of the note-entry tools.
-        FIELD(palette_window_hooks, dirty_all_scores, Waiting),
+        FIELD(palette_window_hooks, dirty_all_scores, Wired),
         FIELD(palette_window_hooks, empty_all_score_selections, Waiting),
         FIELD(palette_window_hooks, cleanup_all_doc_curseur, Waiting),
         FIELD(chord_services, choose_chord, Wired),

@@ -1,0 +1,522 @@
+// The program on a private X server, used as a musician would. In a new composition four
+// quarters on G4 are entered in each of two measures. In the first, the first note gets a sharp
+// that is then dragged left, the second is respelled (A flat) and the third becomes a chord with
+// the B above; a chord symbol is placed over the measure through the chord dialog and edited
+// there by a double click, a second one is placed over the next measure and erased. The second
+// measure gets a bass clef at its start (its notes re-placed), then a treble clef inside it that
+// is dragged to its end, which changes what its last notes sound; a clef put in an empty measure
+// is erased. The score is saved under a name, laid out with the layout tool (two measures a
+// system), saved again (the same file is rewritten) and exported as a MIDI file. The saved score
+// is read back, and the MIDI file is read by an outside reader (mido). Screenshots are written
+// for a person to look at.
+#include "ToolBench.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "framework/XKeys.h"
+#include "platform/TempFolder.h"
+#include "platform/XClient.h"
+#include "platform/XvfbServer.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
+#include "score/DocumentFileSupport.h"
+#include "support/ProgramOnX.h"
+#include "tools/ScoreDispatchAccidentals.h"
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+// The palettes' windows ("PAL.PFR" of the program folder) and their cells: 24 x 26 pixels a
+// cell, one pixel between, filling each column from the top.
+struct PaletteAt {
+    int left, top, rows;
+};
+constexpr PaletteAt kTools{704, 70, 5}, kNotes{704, 232, 6}, kAccidentals{876, 70, 2}, kClefs{876, 232, 1};
+constexpr int kCellPitch = 27, kCellWidthPitch = 25;
+// Tools by their place in their palette (0 the first).
+constexpr int kEraserCell = 1, kChordSymbolCell = 10, kLayoutCell = 11, kMarksCell = 14;
+constexpr int kQuarterCell = 3, kChordNoteCell = 9, kEnharmonyCell = 16;
+constexpr int kRaiseCell = 4, kMoveAccidentalCell = 6;
+constexpr int kClefCell = 0;
+
+// The chord dialog, centred on the screen: the end of its name field.
+constexpr std::pair<int, int> kChordName{515, 543};
+// The layout dialog's size.
+constexpr int kLayoutW = 470, kLayoutH = 400;
+// The clef chooser: the treble and bass clefs' pictures in its strip (the first two), the box
+// that puts the clef inside the measure, and OK.
+constexpr short kBassClef = 2;
+constexpr std::pair<int, int> kTrebleClefPicture{418, 329}, kBassClefPicture{438, 329};
+constexpr std::pair<int, int> kClefInsideBox{413, 376}, kClefOk{457, 466};
+
+// A point of a dialog of size (w, h) centred on the screen: its client point (x, y) on the
+// screen (the dialog's border and title strip above its client area).
+std::pair<int, int> dialog_point(int w, int h, int x, int y)
+{
+    return {(kScreenW - w) / 2 + 1 + x, (kScreenH - h) / 2 + 21 + y};
+}
+
+// Every note of a MIDI file as "pitch start" in ticks, sorted by start then pitch.
+const char* kMidiNotes = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+out = []
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0:
+            out.append((now, m.note))
+for start, pitch in sorted(out):
+    print(pitch, start)
+)";
+
+// A rectangle of the screen.
+struct Box {
+    int x1, y1, x2, y2;
+    std::pair<int, int> centre() const { return {(x1 + x2) / 2, (y1 + y2) / 2}; }
+};
+
+class NotationToolsOnX : public ToolBench, protected ProgramOnX {
+protected:
+    unsigned long window() const { return top_window().id; }
+    std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
+    void click(int x, int y) const { click_at(x, y); }
+    void click(std::pair<int, int> p) const { click_at(p.first, p.second); }
+    void pause() const { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    std::pair<int, int> cell(PaletteAt p, int index) const
+    {
+        const int column = index / p.rows, row = index % p.rows;
+        return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
+    }
+    // Picks a palette's tool: its cell shows it chosen.
+    bool pick(PaletteAt p, int index) const
+    {
+        return changes([&] { click(cell(p, index)); });
+    }
+    // Picks the n-th enabled item of "Fichier".
+    bool file_menu(int n) const
+    {
+        if (!changes([&] { click(30, 32); })) return false;
+        const bool moved = changes([&] {
+            for (int i = 0; i < n; i++) key("Down");
+        });
+        shot("tools_xvfb_menu_" + std::to_string(n) + ".png");
+        return moved;
+    }
+    std::string found_file(const std::string& name) const
+    {
+        std::string path;
+        wait_for([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+                if (e.path().filename() == name) path = e.path().string();
+            return !path.empty();
+        });
+        return path;
+    }
+    // Waits for the program's window with a staff and the palettes; finds the palettes' caption.
+    bool staff_shown(const std::string& png, ScreenStaff* staff)
+    {
+        return wait_for([&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+            if (!image) return false;
+            *staff = first_screen_staff(image, kTools.left - 10);
+            // Bar lines only: the staff runs on left of them (not the edges of the score's
+            // panel or of the page), and the spaces beside them are clear (not the stroke of a
+            // treble clef).
+            if (staff->lines.size() == 5) {
+                const auto dark = [&](int x, int y) { return screen_darkness(image, x, y, x + 1, y + 1) > 160; };
+                const auto bar = [&](int x) {
+                    if (!dark(x - 3, staff->lines[0]) || !dark(x - 3, staff->lines[4])) return false;
+                    for (int k = 0; k < 4; k++) {
+                        const int space = (staff->lines[k] + staff->lines[k + 1]) / 2;
+                        if (dark(x - 3, space) || dark(x + 3, space)) return false;
+                    }
+                    return true;
+                };
+                std::vector<int> bars;
+                for (int x : staff->bars)
+                    if (bar(x)) bars.push_back(x);
+                staff->bars = bars;
+            }
+            for (int c = 8; c <= 30 && caption < 0 && staff->lines.size() == 5; c++)
+                if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
+                    150)
+                    caption = c;
+            cairo_surface_destroy(image);
+            return staff->lines.size() == 5 && staff->bars.size() >= 3 && caption >= 0;
+        });
+    }
+
+    // The bounds of the red pixels (the editing marks) in a rectangle of the screen, leaving
+    // out the rows that red crosses from side to side (the frame of the system).
+    bool red_box(int x1, int y1, int x2, int y2, Box* box) const
+    {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const auto red = [&](int i, int j) {
+            const uint32_t c = s.at(i, j);
+            return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50;
+        };
+        *box = Box{x2, y2, x1, y1};
+        for (int j = y1; j < y2; j++) {
+            int across = 0;
+            for (int i = x1; i < x2; i++) across += red(i, j);
+            if (across > (x2 - x1) * 3 / 4) continue;
+            for (int i = x1; i < x2; i++)
+                if (red(i, j))
+                    *box = Box{std::min(box->x1, i), std::min(box->y1, j), std::max(box->x2, i), std::max(box->y2, j)};
+        }
+        return box->x1 < box->x2 && box->y1 < box->y2;
+    }
+
+    // The centres of the runs of columns of a rectangle of the screen that hold at least six
+    // dark pixels each (note heads, with their stems, over ledger lines).
+    std::vector<int> dark_runs(int x1, int y1, int x2, int y2) const
+    {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        std::vector<int> centres;
+        int start = -1;
+        for (int i = x1; i <= x2; i++) {
+            int dark = 0;
+            for (int j = y1; i < x2 && j < y2; j++) dark += (s.at(i, j) & 0xFF) < 0x60;
+            if (dark >= 6 && start < 0) start = i;
+            if (dark < 6 && start >= 0) centres.push_back((start + i - 1) / 2), start = -1;
+        }
+        return centres;
+    }
+    // The bounds of the dark pixels in a rectangle of the screen.
+    bool dark_box(int x1, int y1, int x2, int y2, Box* box) const
+    {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        *box = Box{x2, y2, x1, y1};
+        for (int j = y1; j < y2; j++)
+            for (int i = x1; i < x2; i++)
+                if ((s.at(i, j) & 0xFF) < 0x60)
+                    *box = Box{std::min(box->x1, i), std::min(box->y1, j), std::max(box->x2, i), std::max(box->y2, j)};
+        return box->x1 <= box->x2 && box->y1 <= box->y2;
+    }
+
+    int caption = -1;
+};
+
+// A note as the file keeps it.
+struct Written {
+    short x, y, alt, cid, dax;
+};
+// A clef as the file keeps it.
+struct Placed {
+    short id, type, x;
+};
+
+}  // namespace
+
+TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAreSavedAndPlayed)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+
+    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
+    ASSERT_TRUE(file_menu(5));
+    key("Return");
+    ScreenStaff staff;
+    ASSERT_TRUE(staff_shown("tools_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
+    key("j");  // the notes stay where they are put
+    pause();
+
+    const double unit = (staff.lines[4] - staff.lines[0]) / 24.0;  // pixels a staff unit
+    // The left edge of measure `m` (1 to 4) of the first system, counted from its end: what is
+    // left of the first measure differs between the views.
+    const auto edge = [&](int m) { return staff.bars[staff.bars.size() - 6 + m]; };
+    // A fifth of the width of measure `measure` (1 to 4) of the first system.
+    const auto at = [&](int measure, int fifth) {
+        const int left = edge(measure), right = edge(measure + 1);
+        return left + (right - left) * fifth / 5;
+    };
+    ASSERT_GE(edge(4) - edge(3), 80);
+    const int g4 = staff.lines[3], b4 = staff.lines[2];
+    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+
+    // Four quarters on G4 in each of the third and fourth measures.
+    ASSERT_TRUE(pick(kNotes, kQuarterCell));
+    ASSERT_TRUE(changes([&] {
+        for (int m = 3; m <= 4; m++)
+            for (int i = 1; i <= 4; i++) click(at(m, i), g4), then();
+    })) << "eight notes";
+    pause();
+    shot("tools_xvfb_notes.png");
+
+    // A sharp on the first note, then dragged 4 units left.
+    ASSERT_TRUE(pick(kAccidentals, kRaiseCell));
+    ASSERT_TRUE(changes([&] { click(at(3, 1) + 2, g4); })) << "the sharp";
+    pause();
+    shot("tools_xvfb_sharp.png");
+    ASSERT_TRUE(pick(kAccidentals, kMoveAccidentalCell));
+    const int sharp_x = at(3, 1) - (int)(12 * unit);
+    ASSERT_TRUE(changes([&] {
+        send_x_drag(server.display(), window(), sharp_x, g4, sharp_x - (int)(4 * unit), g4, 4);
+    })) << "the sharp dragged";
+    pause();
+    shot("tools_xvfb_moved.png");
+
+    // The second note respelled.
+    ASSERT_TRUE(pick(kNotes, kEnharmonyCell));
+    ASSERT_TRUE(changes([&] { click(at(3, 2), g4); })) << "the respelling";
+    pause();
+    shot("tools_xvfb_respelled.png");
+
+    // The third note made a chord with the B above.
+    ASSERT_TRUE(pick(kNotes, kChordNoteCell));
+    ASSERT_TRUE(changes([&] { click(at(3, 3), b4); })) << "the chord";
+    pause();
+    shot("tools_xvfb_chord.png");
+
+    // A chord symbol over the third measure: A minor typed in the chord dialog.
+    ASSERT_TRUE(pick(kTools, kChordSymbolCell));
+    const int symbol_y = staff.lines[0] - (int)(14 * unit);
+    ASSERT_TRUE(changes([&] { click(at(3, 1), symbol_y); })) << "the chord dialog";
+    pause();
+    shot("tools_xvfb_chord_dialog.png");
+    // The chord's name typed over the one shown, and the default button (OK) by Return.
+    for (const char* k : {"A", "m"}) key(k), then();
+    pause();
+    shot("tools_xvfb_chord_dialog_am.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the symbol is placed";
+    pause();
+    shot("tools_xvfb_chord_symbol.png");
+
+    // The editing marks show the symbol's box in red; a double click in it opens its chord,
+    // which becomes D7.
+    const auto symbol_box = [&](int measure, Box* box) {
+        return wait_for([&] {
+            return red_box(edge(measure) + 1, staff.lines[0] - (int)(40 * unit), edge(measure + 1) - 1,
+                           staff.lines[0] - (int)(8 * unit), box);
+        });
+    };
+    ASSERT_TRUE(changes([&] { click(cell(kTools, kMarksCell)); })) << "the editing marks";
+    Box symbol;
+    ASSERT_TRUE(symbol_box(3, &symbol)) << "the symbol's box is drawn over the measure";
+    shot("tools_xvfb_chord_symbol_marks.png");
+    ASSERT_TRUE(changes([&] {
+        click(symbol.centre());
+        click(symbol.centre());
+    })) << "a double click on the symbol opens its chord";
+    pause();
+    shot("tools_xvfb_chord_dialog_edit.png");
+    ASSERT_TRUE(changes([&] { click(kChordName); })) << "the name field";
+    for (int i = 0; i < 8; i++) key("BackSpace"), then();
+    for (const char* k : {"D", "7"}) key(k), then();
+    pause();
+    shot("tools_xvfb_chord_dialog_d7.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the symbol is edited";
+    pause();
+    shot("tools_xvfb_chord_symbol_edited.png");
+
+    // A second symbol, G over the fourth measure, erased again with the eraser.
+    ASSERT_TRUE(changes([&] { click(at(4, 1), symbol_y); })) << "the chord dialog of a second symbol";
+    pause();
+    key("G");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the second symbol is placed";
+    Box second;
+    ASSERT_TRUE(symbol_box(4, &second)) << "the second symbol's box";
+    shot("tools_xvfb_chord_symbol_second.png");
+    ASSERT_TRUE(pick(kTools, kEraserCell));
+    ASSERT_TRUE(changes([&] { click(second.centre()); })) << "the second symbol erased";
+    pause();
+    shot("tools_xvfb_chord_symbol_erased.png");
+    ASSERT_TRUE(changes([&] { click(cell(kTools, kMarksCell)); })) << "the editing marks hidden";
+    pause();
+
+    // A bass clef at the start of the fourth measure, its notes re-placed.
+    ASSERT_TRUE(pick(kClefs, kClefCell));
+    ASSERT_TRUE(changes([&] { click(at(4, 0) + 4, staff.lines[2]); })) << "the clef chooser";
+    pause();
+    ASSERT_TRUE(changes([&] { click(kBassClefPicture); })) << "the bass clef picked";
+    shot("tools_xvfb_clef_dialog.png");
+    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the clef is inserted";
+    pause();
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef.png", &staff)) << "the measures laid out again";
+    // The notes of the fourth measure now stand above the staff.
+    const std::vector<int> heads =
+        dark_runs(edge(4) + 1, staff.lines[0] - (int)(28 * unit), edge(5) - 1, staff.lines[0] - 2);
+    ASSERT_EQ(heads.size(), 4u) << "four notes above the bass staff";
+
+    // A treble clef inside the fourth measure between its second and third notes (they go back
+    // onto the staff), then dragged to the measure's end: the last two notes, left where they
+    // are, are read under the bass clef.
+    ASSERT_TRUE(changes([&] { click((heads[1] + heads[2]) / 2 + (int)(8 * unit), staff.lines[2]); }))
+        << "the clef chooser, inside the measure";
+    pause();
+    click(kTrebleClefPicture);  // the chooser's first choice already
+    ASSERT_TRUE(changes([&] { click(kClefInsideBox); })) << "inside the measure";
+    shot("tools_xvfb_clef_dialog_inside.png");
+    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the treble clef is inserted";
+    pause();
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_inside.png", &staff));
+    Box treble;
+    ASSERT_TRUE(dark_box(heads[1] + (int)(10 * unit), staff.lines[0] - (int)(11 * unit), edge(5) - 1,
+                         staff.lines[0] - (int)(5 * unit), &treble))
+        << "the treble clef rises over the staff";
+    ASSERT_TRUE(changes([&] {
+        send_x_drag(server.display(), window(), treble.x1 + 2, staff.lines[2], edge(5), staff.lines[2], 6);
+    })) << "the treble clef dragged";
+    pause();
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_moved.png", &staff));
+
+    // A treble clef put inside the empty second measure and erased.
+    ASSERT_TRUE(changes([&] { click(at(2, 3), staff.lines[2]); })) << "the clef chooser in the second measure";
+    pause();
+    click(kTrebleClefPicture);
+    ASSERT_TRUE(changes([&] { click(kClefInsideBox); }));
+    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "a clef in the second measure";
+    pause();
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_second.png", &staff));
+    Box spare;
+    ASSERT_TRUE(
+        dark_box(edge(2) + 2, staff.lines[0] - (int)(11 * unit), edge(3) - 2, staff.lines[0] - (int)(5 * unit), &spare))
+        << "the clef rises over the staff";
+    ASSERT_TRUE(pick(kTools, kEraserCell));
+    ASSERT_TRUE(changes([&] { click(spare.x1 + 2, staff.lines[2]); })) << "the clef erased";
+    pause();
+    shot("tools_xvfb_clef_erased.png");
+
+    // "Enregistrer" (the ninth enabled item) asks for a name.
+    ASSERT_TRUE(file_menu(9));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    for (const char* k : {"n", "o", "t", "a"}) key(k);
+    key("Return");
+    const std::string saved = found_file("nota.bcc");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
+    pause();
+    std::filesystem::copy_file(saved, kOutput + "/tools_xvfb_first.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string first_save = file_bytes(saved);
+
+    // The layout tool pressed on the first system: two measures on it and on every following
+    // system.
+    ASSERT_TRUE(pick(kTools, kLayoutCell));
+    ASSERT_TRUE(changes([&] { click(at(3, 2), staff.lines[4] - 2); })) << "the layout dialog";
+    pause();
+    shot("tools_xvfb_layout_dialog.png");
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 52, 78)); })) << "and the following systems";
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 266, 105)); })) << "the count";
+    for (int i = 0; i < 4; i++) key("BackSpace"), then();
+    key("2");
+    pause();
+    shot("tools_xvfb_layout_dialog_2.png");
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the layout is made";
+    pause();
+    shot("tools_xvfb_layout.png");
+
+    // "Enregistrer" again: the named score is written back without a question.
+    ASSERT_TRUE(file_menu(9));
+    key("Return");
+    ASSERT_TRUE(wait_for([&] { return file_bytes(saved) != first_save; })) << "the score is saved again";
+    pause();
+    shot("tools_xvfb_saved_again.png");
+
+    // "Exporter en MIDI..." (the tenth enabled item of a saved composition): one track a staff,
+    // then the name.
+    ASSERT_TRUE(file_menu(10));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    for (const char* k : {"n", "o", "t", "a"}) key(k);
+    key("Return");
+    const std::string exported = found_file("nota.MID");
+    ASSERT_FALSE(exported.empty()) << "the MIDI file is written";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::filesystem::copy_file(exported, kOutput + "/tools_xvfb.mid",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(saved, kOutput + "/tools_xvfb.bcc", std::filesystem::copy_options::overwrite_existing);
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    // Read back: the columns of the first staff in the order of the pages and their systems.
+    Document* d = load_from(saved);
+    ASSERT_NE(d, nullptr);
+    std::vector<CMeasure*> columns;
+    std::vector<short> measures_per_system;
+    for (short p = 1; p <= d->tot_pag; p++)
+        for (short k = 1; d->pag[p] && k <= d->pag[p]->tot_sys; k++) {
+            Portee* first = d->por[d->sys[d->pag[p]->sys[k]]->por[1]];
+            measures_per_system.push_back(first->tot_mes);
+            for (short c = 1; c <= first->tot_mes; c++) columns.push_back(d->mes[first->mes[c]]);
+        }
+    ASSERT_GE(columns.size(), 4u);
+    for (size_t k = 0; k < measures_per_system.size(); k++)
+        EXPECT_EQ(measures_per_system[k], 2) << "two measures on system " << k + 1;
+    std::vector<std::vector<Written>> written(2);
+    std::vector<std::vector<Placed>> clefs(4);
+    std::vector<short> uses;
+    for (int c = 0; c < 4; c++) {
+        CMeasure* m = columns[c];
+        for (short i = 1; i <= m->total(); i++) {
+            if (CNote* n = m->get_note_item(i); n && c >= 2)
+                written[c - 2].push_back({n->x, n->y, n->alt, n->cid, n->dax});
+            if (CClef* k = m->get_clef_item(i)) clefs[c].push_back({k->id, k->type, k->x});
+            if (m->get_chorduse_item(i)) uses.push_back((short)(c + 1));
+        }
+        if (c >= 2)
+            std::sort(written[c - 2].begin(), written[c - 2].end(),
+                      [](const Written& a, const Written& b) { return a.x != b.x ? a.x < b.x : a.y > b.y; });
+        std::sort(clefs[c].begin(), clefs[c].end(), [](const Placed& a, const Placed& b) { return a.x < b.x; });
+    }
+    CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog;
+    ASSERT_NE(prog, nullptr);
+    ASSERT_EQ(prog->total(), 1) << "one chord: the edit replaced the one placed, the erased symbol took its own";
+    EXPECT_EQ(prog->get_chord_measure(1), 3);
+    EXPECT_EQ(prog->get_chord_offset(1), 0);
+    CString name;
+    prog->get_chord(1)->get_chord_name(&name);
+    const std::string chord_name = name.get() ? name.get() : "";
+    free_loaded(d);
+
+    EXPECT_EQ(chord_name, "D7");
+    EXPECT_EQ(uses, std::vector<short>{3}) << "one symbol, over the third measure";
+    EXPECT_TRUE(clefs[1].empty() || clefs[1][0].type == 1) << "the clef of the second measure erased";
+    ASSERT_EQ(clefs[3].size(), 2u) << "the bass clef at the start of the fourth measure, the treble one inside";
+    EXPECT_EQ(clefs[3][0].id, kBassClef);
+    EXPECT_EQ(clefs[3][1].id, 1);
+    EXPECT_EQ(clefs[3][1].type, 2);
+    ASSERT_EQ(written[0].size(), 5u) << "four notes and a chord note";
+    EXPECT_EQ(written[0][0].alt, accidental::Sharp);
+    EXPECT_LT(written[0][0].dax, 0) << "the sharp dragged left";
+    // The second G reads the first one's sharp: respelled, it is an A flat a step higher.
+    EXPECT_EQ(written[0][1].alt, accidental::Flat);
+    EXPECT_EQ(written[0][1].y, written[0][0].y - 3);
+    EXPECT_NE(written[0][2].cid, 0);
+    EXPECT_EQ(written[0][3].cid, written[0][2].cid) << "the B joins the third note's chord";
+    EXPECT_EQ(written[0][3].y, written[0][2].y - 6);
+    ASSERT_EQ(written[1].size(), 4u);
+    EXPECT_EQ(written[1][0].y, written[0][4].y - 36) << "G4 read under the bass clef";
+    EXPECT_EQ(written[1][1].y, written[0][4].y - 36);
+    EXPECT_EQ(written[1][2].y, written[0][4].y) << "put back under the treble clef, then left there";
+    EXPECT_EQ(written[1][3].y, written[0][4].y);
+    EXPECT_GT(clefs[3][1].x, written[1][3].x) << "the treble clef dragged past the last note";
+
+    // The MIDI file: G sharp (its sharp read by the later Gs of the measure), A flat, G sharp and
+    // B together, G sharp; then two G naturals under the bass clef and two B2, the treble
+    // clef's G line read under the bass clef.
+    std::vector<std::pair<int, int>> sounded;  // (start, pitch)
+    for (const std::string& line : python_lines(kMidiNotes, exported)) {
+        int pitch = 0, start = 0;
+        if (std::sscanf(line.c_str(), "%d %d", &pitch, &start) == 2) sounded.push_back({start, pitch});
+    }
+    std::vector<int> pitches;
+    for (const auto& n : sounded) pitches.push_back(n.second);
+    EXPECT_EQ(pitches, (std::vector<int>{68, 68, 68, 71, 68, 67, 67, 47, 47}));
+    ASSERT_EQ(sounded.size(), 9u);
+    EXPECT_EQ(sounded[2].first, sounded[3].first) << "the chord's notes start together";
+}
+
