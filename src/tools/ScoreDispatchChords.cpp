@@ -94,6 +94,9 @@ short dispatch_editeur_accord(Editeur* v, Event* e) {
     // Placed from the lines of the staff it goes into.
     n->y = (short)((c.y - target.my + v->oy) / (v->scaley * target.ss) + 1.0);
     n->rythm = base->rythm, n->point = base->point, n->dir = base->dir, n->gid = base->gid;
+    // A chord sounds in one voice: the new note is drawn and played in the voice of the note it
+    // joins, not greyed out as a note of no voice.
+    n->voice = base->voice;
     n->cid = A;
     n->head = doc->tete_courante;
     n->adjust();

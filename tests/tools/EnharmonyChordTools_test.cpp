@@ -162,6 +162,7 @@ TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused) {
     CNote* root = note_at(1, 1, 40, 26);  // E4
     root->rythm = 2;
     root->dir = 0;
+    root->voice = 2;
     pal->set_tool(tool::ChordNote, 0);
     // A press lands on the step of the unit below it (as a new note does).
     click(1, 1, root->x + 2, 18);  // G4
@@ -172,6 +173,7 @@ TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused) {
     EXPECT_EQ(notes[1]->y, 20);
     EXPECT_EQ(notes[1]->x, root->x);
     EXPECT_EQ(notes[1]->rythm, 2);
+    EXPECT_EQ(notes[1]->voice, 2) << "the chord's voice";
     EXPECT_EQ(levels().back().opid, chord_note_undo::Added);
     EXPECT_EQ(wm->capture(), 0u) << "the click's release is not lost while the new note sounds";
     const short cid = root->cid;

@@ -28,6 +28,7 @@
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 #include "tools/ScoreDispatchAccidentals.h"
+#include "tools/ScoreDispatchDisposition.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ protected:
                     150)
                     caption = c;
             cairo_surface_destroy(image);
-            return staff->lines.size() == 5 && staff->bars.size() >= 3 && caption >= 0;
+            return staff->lines.size() == 5 && staff->bars.size() >= 2 && caption >= 0;
         });
     }
 
@@ -209,7 +210,7 @@ protected:
 
 // A note as the file keeps it.
 struct Written {
-    short x, y, alt, cid, dax;
+    short x, y, alt, cid, dax, voice;
 };
 // A clef as the file keeps it.
 struct Placed {
@@ -231,6 +232,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     key("Return");
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
+    ASSERT_GE(staff.bars.size(), 4u) << "the bar lines of the four measures of the first system";
     key("j");  // the notes stay where they are put
     pause();
 
@@ -463,7 +465,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
         CMeasure* m = columns[c];
         for (short i = 1; i <= m->total(); i++) {
             if (CNote* n = m->get_note_item(i); n && c >= 2)
-                written[c - 2].push_back({n->x, n->y, n->alt, n->cid, n->dax});
+                written[c - 2].push_back({n->x, n->y, n->alt, n->cid, n->dax, n->voice});
             if (CClef* k = m->get_clef_item(i)) clefs[c].push_back({k->id, k->type, k->x});
             if (m->get_chorduse_item(i)) uses.push_back((short)(c + 1));
         }
@@ -498,6 +500,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     EXPECT_NE(written[0][2].cid, 0);
     EXPECT_EQ(written[0][3].cid, written[0][2].cid) << "the B joins the third note's chord";
     EXPECT_EQ(written[0][3].y, written[0][2].y - 6);
+    EXPECT_EQ(written[0][3].voice, written[0][2].voice) << "in the voice of the note it joins";
     ASSERT_EQ(written[1].size(), 4u);
     EXPECT_EQ(written[1][0].y, written[0][4].y - 36) << "G4 read under the bass clef";
     EXPECT_EQ(written[1][1].y, written[0][4].y - 36);
@@ -520,3 +523,124 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     EXPECT_EQ(sounded[2].first, sounded[3].first) << "the chord's notes start together";
 }
 
+namespace {
+
+// The layout of a score: measures of each system (pages in order, systems top to bottom) and
+// systems of each page.
+LayoutCounts layout_of(Document* d)
+{
+    LayoutCounts c;
+    for (short p = 1; p <= d->tot_pag; p++) {
+        if (!d->pag[p]) continue;
+        c.B.push_back(d->pag[p]->tot_sys);
+        for (short k = 1; k <= d->pag[p]->tot_sys; k++)
+            c.A.push_back(d->por[d->sys[d->pag[p]->sys[k]]->por[1]]->tot_mes);
+    }
+    return c;
+}
+
+// The columns of the first staff, in the order of the pages and their systems, by the number
+// the score gives each.
+std::vector<short> numbered_columns(Document* d)
+{
+    std::vector<short> out;
+    for (short p = 1; p <= d->tot_pag; p++)
+        for (short k = 1; d->pag[p] && k <= d->pag[p]->tot_sys; k++) {
+            Portee* first = d->por[d->sys[d->pag[p]->sys[k]]->por[1]];
+            for (short c = 1; c <= first->tot_mes; c++) out.push_back(d->mes[first->mes[c]]->number);
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystemsAndPages)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string program_dir = program_folder();
+    const std::string score = home / "saints.bcc";
+    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Quand les saints.bcc", score);
+    LayoutCounts before;
+    std::vector<short> columns_before;
+    {
+        Document* d = load_from(score);
+        ASSERT_NE(d, nullptr);
+        before = layout_of(d);
+        columns_before = numbered_columns(d);
+        free_loaded(d);
+    }
+    ASSERT_EQ(before.B.size(), 1u) << "one page";
+    ASSERT_GE(before.B[0], 4) << "of several systems";
+    ASSERT_GE(before.A[0], 3) << "the first of more than two measures";
+
+    // What the two layouts asked below make of the score: the first system alone gets two
+    // measures, then every page two systems.
+    LayoutCounts expected = before;
+    set_system_measures(expected, 1, 2, before.B[0]);
+    set_following_systems(expected, 1, 2);
+    ASSERT_GT(expected.B.size(), 1u) << "the systems then fill more pages";
+
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    ScreenStaff staff;
+    ASSERT_TRUE(staff_shown("tools_xvfb_saints.png", &staff)) << "the score's first staff, and the palettes";
+    const int inside_first = (staff.bars[0] + staff.bars[1]) / 2;
+    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto count = [&](int x, int y, const char* value) {
+        ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, x, y)); })) << "the count";
+        for (int i = 0; i < 4; i++) key("BackSpace"), then();
+        key(value);
+    };
+
+    // The first system alone gets two measures.
+    ASSERT_TRUE(pick(kTools, kLayoutCell));
+    ASSERT_TRUE(changes([&] { click(inside_first, staff.lines[4] - 2); })) << "the layout dialog";
+    pause();
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
+    count(266, 105, "2");
+    pause();
+    shot("tools_xvfb_saints_system_dialog.png");
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the first system laid out";
+    pause();
+    ASSERT_TRUE(staff_shown("tools_xvfb_saints_system.png", &staff));
+
+    // Every page gets two systems.
+    ASSERT_TRUE(changes([&] { click((staff.bars[0] + staff.bars[1]) / 2, staff.lines[4] - 2); }))
+        << "the layout dialog again";
+    pause();
+    shot("tools_xvfb_saints_pages_dialog_opened.png");
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 140)); })) << "systems per page";
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 52, 190)); })) << "and the following pages";
+    count(266, 217, "2");
+    pause();
+    shot("tools_xvfb_saints_pages_dialog.png");
+    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the pages laid out";
+    pause();
+    shot("tools_xvfb_saints_pages.png");
+
+    // "Enregistrer" (the ninth enabled item) asks for a name.
+    ASSERT_TRUE(file_menu(9));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    for (const char* k : {"s", "a", "i", "n", "t", "s"}) key(k);
+    key("Return");
+    std::string saved;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+            if (e.path().filename() == "saints.bcc" && e.path().string() != score) saved = e.path().string();
+        return !saved.empty();
+    })) << "the score is saved under a name";
+    pause();
+    std::filesystem::copy_file(saved, kOutput + "/tools_xvfb_saints.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    Document* d = load_from(saved);
+    ASSERT_NE(d, nullptr);
+    const LayoutCounts after = layout_of(d);
+    const std::vector<short> columns_after = numbered_columns(d);
+    free_loaded(d);
+    EXPECT_EQ(after.A, expected.A) << "measures per system";
+    EXPECT_EQ(after.B, expected.B) << "systems per page";
+    EXPECT_EQ(columns_after, columns_before) << "every measure kept, in its order";
+}
