@@ -19,6 +19,7 @@
 #include "framework/CButton.h"
 #include "framework/CList.h"
 #include "framework/CScroll.h"
+#include "framework/ControlHandlers.h"
 #include "framework/CSlider.h"
 #include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
@@ -685,6 +686,29 @@ TEST_F(ComposerWindow, RhythmDictationRecordsWhatThePadPlaysFromTheDraftAndStops
               "e rythmique...");
     delete composer;
     composer_hooks = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The theme bank and the theme window: no control runs past the dialog's client area (their
+// play button and OK once stood under the edge).
+TEST_F(ComposerWindow, EveryControlOfTheThemeDialogsLiesInsideThem)
+{
+    for (short number : {23, 24}) {
+        CDialog* d = new CDialog("Misc", "Brindlecot.res", number, default_dialog_handler, WinSysMenu);
+        ASSERT_GT(d->children.tot_item, 0) << number;
+        for (short k = 1; k <= d->children.tot_item; k++) {
+            CPanel* c = reinterpret_cast<CPanel*>(d->children.get(k));
+            if (!c) continue;
+            EXPECT_LE(c->get_y() + c->get_height(), d->get_client_height())
+                << "dialog " << number << " item " << c->item_id;
+            EXPECT_LE(c->get_x() + c->get_width(), d->get_client_width())
+                << "dialog " << number << " item " << c->item_id;
+        }
+        delete d;
+    }
 }
 
 }  // namespace
