@@ -1,7 +1,10 @@
 // The play-along's speed. From a touch to its melody note: touches written by this thread as the
 // touch input writes them, the player run by a 5 ms timer thread, the note-on leaving the MIDI
-// layer to a device that notes when it arrives; the median, p99 and max delay with the load
-// average. And the cost of one player period on a 600-measure composition of 16 tracks.
+// layer to a device that stamps when it arrives (so that this thread's own wake-ups do not
+// count); the median, p99 and max delay with the load average, and, at p99, how much of it the
+// touch waited for the timer's period and how much the period took to send the note. Once with
+// the touch waiting for the next period, once with the touch waking the timer as the program
+// does. And the cost of one player period on a 600-measure composition of 16 tracks.
 #include "app/TouchLocator.h"
 #include "app/TouchPlayer.h"
 #include "framework/CApplication.h"
@@ -94,20 +97,24 @@ public:
 // The device at the end of the MIDI layer: when each soloist note-on arrived.
 class ArrivalDevice : public platform::MidiOutDevice {
 public:
+    explicit ArrivalDevice(const BenchClock& c) : clock(c) {}
     const char* name() const override { return "Arriv\xE9" "es"; }
     short technology() const override { return platform::MIDI_TECH_PORT; }
     int short_msg(uint32_t msg) override
     {
         if ((msg & 0xFF) == 0x90 && ((msg >> 16) & 0x7F) > 0) {
             last_pitch = (int)((msg >> 8) & 0x7F);
+            arrived_us.store(clock.now_us(), std::memory_order_relaxed);
             arrivals.fetch_add(1, std::memory_order_release);
         }
         return 0;
     }
     int long_msg(const unsigned char*, int) override { return 0; }
     void reset() override {}
+    const BenchClock& clock;
     std::atomic<int> last_pitch{0};
     std::atomic<int> arrivals{0};
+    std::atomic<int64_t> arrived_us{0};  // when the last note-on arrived, by the device itself
 };
 
 // The player's output straight to the MIDI layer, as the program's.
@@ -126,11 +133,27 @@ public:
     CMidi& midi;
 };
 
+// What a touch waits for, in microseconds: the timer's next period to start, the player to
+// send its note once the period started, and the two together.
+struct TouchDelays {
+    std::vector<double> wait_ms, play_ms, total_ms;
+};
+
+double percentile(std::vector<double> v, int p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * (size_t)p / 100)];
+}
+
+// state.range(0): 1 when the touch wakes the timer at once, as the program's touch input does;
+// 0 when it waits for the timer's period.
 void BM_TouchToNoteOn(benchmark::State& state)
 {
+    const bool wake = state.range(0) != 0;
     BenchClock clock;
     platform::set_midi_clock(&clock);
-    auto device = std::make_unique<ArrivalDevice>();
+    auto device = std::make_unique<ArrivalDevice>(clock);
     ArrivalDevice* dev = device.get();
     platform::MidiDeviceList list;
     list.outputs.push_back(std::move(device));
@@ -145,7 +168,7 @@ void BM_TouchToNoteOn(benchmark::State& state)
     PlayerScore score;
     std::vector<TrackPtr> tracks;
     make_score(&score, &tracks, 16, 4, 1);
-    std::vector<double> delays_ms;
+    TouchDelays delays;
     for (auto _ : state) {
         CMidi midi;
         midi.tempo = 120;
@@ -158,7 +181,13 @@ void BM_TouchToNoteOn(benchmark::State& state)
         TouchPlayer player(shared, io);
         player.set_score(&score);
         platform::PeriodicTimer timer;
-        timer.start(5, [&] { player.work(); });
+        // The start of the first period after each touch.
+        std::atomic<int64_t> touched_us{INT64_MAX}, period_us{0};
+        timer.start(5, [&] {
+            const int64_t now = clock.now_us();
+            if (now >= touched_us.load(std::memory_order_acquire) && period_us.load() == 0) period_us = now;
+            player.work();
+        });
         std::mt19937 random(7);
         for (int touch = 0; touch < 400; touch++) {
             const short c = (short)(touch % 2 + 1);
@@ -171,12 +200,22 @@ void BM_TouchToNoteOn(benchmark::State& state)
             p.tsol = (c - 1) * 1920 + 100;
             p.cur_mode = kModeDefault;
             const int before = dev->arrivals.load(std::memory_order_acquire);
-            const auto t0 = steady::now();
+            period_us = 0;
+            const int64_t t0 = clock.now_us();
+            touched_us.store(t0, std::memory_order_release);
             publish_touch(shared, p);
+            if (wake) timer.wake_at(steady::now());
+            const auto deadline = steady::now() + std::chrono::milliseconds(100);
             while (!(dev->arrivals.load(std::memory_order_acquire) > before && dev->last_pitch == expected) &&
-                   steady::now() - t0 < std::chrono::milliseconds(100))
-                std::this_thread::yield();
-            delays_ms.push_back(std::chrono::duration<double, std::milli>(steady::now() - t0).count());
+                   steady::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const int64_t arrived =
+                dev->arrivals.load(std::memory_order_acquire) > before ? dev->arrived_us.load() : clock.now_us();
+            const int64_t started = std::clamp<int64_t>(period_us.load(), t0, arrived);
+            delays.wait_ms.push_back((double)(started - t0) / 1000.0);
+            delays.play_ms.push_back((double)(arrived - started) / 1000.0);
+            delays.total_ms.push_back((double)(arrived - t0) / 1000.0);
+            touched_us = INT64_MAX;
             std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 7000));
         }
         timer.stop();
@@ -185,12 +224,13 @@ void BM_TouchToNoteOn(benchmark::State& state)
     }
     application = nullptr;
     main_dir = nullptr;
-    std::sort(delays_ms.begin(), delays_ms.end());
-    if (!delays_ms.empty()) {
-        state.counters["touches"] = (double)delays_ms.size();
-        state.counters["median_ms"] = delays_ms[delays_ms.size() / 2];
-        state.counters["p99_ms"] = delays_ms[delays_ms.size() * 99 / 100];
-        state.counters["max_ms"] = delays_ms.back();
+    if (!delays.total_ms.empty()) {
+        state.counters["touches"] = (double)delays.total_ms.size();
+        state.counters["median_ms"] = percentile(delays.total_ms, 50);
+        state.counters["p99_ms"] = percentile(delays.total_ms, 99);
+        state.counters["max_ms"] = percentile(delays.total_ms, 100);
+        state.counters["wait_p99_ms"] = percentile(delays.wait_ms, 99);
+        state.counters["play_p99_ms"] = percentile(delays.play_ms, 99);
         state.counters["load_average"] = load_average();
     }
     platform::set_midi_clock(nullptr);
@@ -251,5 +291,5 @@ void BM_WorkPeriod(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TouchToNoteOn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TouchToNoteOn)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorkPeriod)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "app/AssistantCommands.h"
 
+#include "app/AssistantMeasureCommands.h"
+
 #include "app/Application.h"
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
@@ -61,23 +63,17 @@ short current_tool()
 }
 
 // The view's own pop-up menu while the assistant is open.
-constexpr short kProposeProgression = 750;
-const char* const kProposeProgressionText = "Proposer une progression d'accords...";
-
 short view_menu(Editeur* editor, Event* e)
 {
     if (!compo_active || !composer || editor != view || !editor->up) return 0;
-    CMenu& menu = *new_context_menu();
-    menu.insert_item(kProposeProgressionText, 0, kProposeProgression, 1, 1);
-    menu.track_popup(editor->up, e->x, e->y, 1);
+    show_assistant_measure_menu(static_cast<Brindlecot*>(view), e->x, e->y);
     return 1;
 }
 
 short view_command(Editeur* editor, short command)
 {
-    if (command != kProposeProgression || editor != view) return 0;
-    if (compo_active && composer) composer->proposer_progression();
-    return 1;
+    if (editor != view) return 0;
+    return assistant_measure_command(play_along_view(), command);
 }
 
 }  // namespace

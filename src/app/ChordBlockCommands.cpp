@@ -1,5 +1,8 @@
 #include "app/ChordBlockCommands.h"
 
+#include "framework/CString.h"
+#include "score/CChord.h"
+
 namespace {
 
 constexpr short kIntervalSemitones[9] = {0, 0, 2, 4, 5, 7, 9, 11, 12};  // by value 1..8
@@ -37,4 +40,19 @@ Transposition transposition_of(const IntervalChoice& i)
         t.semitones = (short)-t.semitones;
     }
     return t;
+}
+
+std::string transposed_chord_name(const std::string& name, const Transposition& t)
+{
+    std::vector<char> text(name.begin(), name.end());
+    text.push_back(0);
+    CChord chord;
+    if (!chord.set_chord_name(text.data())) return name;
+    chord.transpose(t.steps, t.semitones);
+    CString out;
+    chord.get_chord_name(&out);
+    std::string transposed = out.get() ? out.get() : name;
+    // The name ends with the type's name, which is empty for the plain triad.
+    while (!transposed.empty() && transposed.back() == ' ') transposed.pop_back();
+    return transposed;
 }

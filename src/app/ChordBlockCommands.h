@@ -23,3 +23,7 @@ struct Transposition {
     short steps = 0, semitones = 0;
 };
 Transposition transposition_of(const IntervalChoice& interval);
+
+// The name of chord `name` transposed by `t` (root and bass move by the steps and semitones,
+// spelled from the steps); the name as it is when it is not a chord.
+std::string transposed_chord_name(const std::string& name, const Transposition& t);

@@ -16,7 +16,9 @@
 #include "framework/CWindow.h"
 #include "framework/Event.h"
 #include "framework/EventDispatch.h"
+#include "framework/JoystickManager.h"
 #include "framework/LocalTime.h"
+#include "framework/Startup.h"
 #include "framework/TabletManager.h"
 #include "framework/UserInput.h"
 #include "layout/UtilitairesPartition.h"
@@ -43,6 +45,8 @@ constexpr short kTouchPeriodMs = 5;
 constexpr short kScorePanel = 1;
 constexpr short kUserPanelKind = 7;
 constexpr int32_t kOffPage = -200;
+// The kinds of drag that the view takes: a style of the assistant, a chord name.
+constexpr short kDragStyle = 2, kDragChord = 3;
 // The live sliders' places while their panels are not shown.
 constexpr short kSoloistSlider = 100, kAccompanimentSlider = 50, kEffectSlider = 0, kTranspositionSlider = 0;
 
@@ -206,6 +210,12 @@ void Brindlecot::start_player()
     if (timer_period_before != kTouchPeriodMs) application->timer.set_timer_resolution(kTouchPeriodMs);
     player_registered = true;
     application->timer.add_timer_task(brindle_cot_task);
+    posx = kNoAnchor;
+    // The pen and the joystick play on the score, unless the mouse stands in for them.
+    if (!param[parameter::MouseInsteadOfTablet]) {
+        if (init_tablet() || tablet_ok()) set_tablet_dispatch_panel(up);
+        set_joystick_dispatch_panel(up);
+    }
     activer_jeu_bcot(1);
 }
 
@@ -215,6 +225,11 @@ void Brindlecot::stop_player()
     application->timer.remove_timer_task(brindle_cot_task);
     player_registered = false;
     play.jeu_bcot_actif = 0;
+    if (joy_panel == up) set_joystick_dispatch_panel(nullptr);
+    if (tablet_ok()) {
+        set_tablet_dispatch_panel(nullptr);
+        quit_tablet();
+    }
     if (timer_period_before > 0 && timer_period_before != kTouchPeriodMs && !(mpr && mpr->get_cur_play_mes()))
         application->timer.set_timer_resolution(timer_period_before);
 }
@@ -350,6 +365,7 @@ void Brindlecot::localiser(int32_t x, int32_t y)
     const TouchPlace p = ::localiser(touch_page(), ctx, x, y);
     if (!p.found) {
         publish_touch(play, p);
+        play_touch_now();
         if (indic_edit) {
             effacer_indic(true);
             indic_edit = 0;
@@ -364,6 +380,13 @@ void Brindlecot::localiser(int32_t x, int32_t y)
         maj_controls(controls, p.psol, portee_metronome);
     }
     publish_touch(play, p);
+    play_touch_now();
+}
+
+void Brindlecot::play_touch_now()
+{
+    // The player's next period would come up to a period later.
+    if (player_registered && application) application->timer.wake_in_us(0);
 }
 
 void Brindlecot::cancel_play()
@@ -400,7 +423,109 @@ namespace {
 // The mouse's touch: only with the left button and while the mouse stands in for the tablet.
 bool mouse_plays(const Event* e) { return (e->flags & EvfLeft) && param[parameter::MouseInsteadOfTablet]; }
 
+constexpr short kJoystickButton1 = 24, kJoystickButton2 = 25;
+
 }  // namespace
+
+void Brindlecot::absolute_pen(const Event* e)
+{
+    posx = e->tabletx;
+    posy = e->tablety;
+    cposx = (int32_t)(offsetx + posx * factx + 3.0);
+    cposy = (int32_t)(offsety + posy * facty);
+    if (play.touch) localiser(cposx, cposy);
+    short sx = (short)((short)(cposx * scalex) - ox), sy = (short)((short)(cposy * scaley) - oy);
+    if (up && sx >= 0 && sx < up->get_width() && sy >= 0 && sy < up->get_height()) {
+        up->local_to_global(&sx, &sy);
+        move_mouse((short)(sx - get_mouse_x()), (short)(sy - get_mouse_y()));
+    }
+}
+
+// The pointer's place on the page (page units).
+void Brindlecot::pointer_on_page(int32_t* x, int32_t* y) const
+{
+    short px = get_mouse_x(), py = get_mouse_y();
+    if (up) up->global_to_local(&px, &py);
+    *x = page_x(px);
+    *y = page_y(py);
+}
+
+void Brindlecot::relative_pen(const Event* e)
+{
+    if (!proxi) return;
+    if (posx != kNoAnchor) {
+        const PointerMove by = relative_pen_move(posx, posy, e->tabletx, e->tablety, SCREEN_WIDTH, SCREEN_HEIGHT);
+        move_mouse((short)by.dx, (short)by.dy);
+    }
+    if (jump.size() > 1 && doc) {
+        int32_t x = 0, y = 0;
+        pointer_on_page(&x, &y);
+        const LineLeave leave = leave_line(jump, doc->cur_pag, doc->tot_pag, x, y);
+        if (leave.page_step) {
+            doc->cur_pag = (short)(doc->cur_pag + leave.page_step);
+            doc->sub_doc[sub_id].cur_pag = doc->cur_pag;
+            pag_ok = 0;
+            indic_edit = 0;
+            if (up) up->dirty();
+        }
+        if (leave.move) move_mouse((short)(leave.by.dx * scalex), (short)(leave.by.dy * scaley));
+    }
+    if (play.touch) {
+        pointer_on_page(&cposx, &cposy);
+        localiser(cposx, cposy);
+    }
+    posx = e->tabletx;
+    posy = e->tablety;
+}
+
+void Brindlecot::joystick_step(short target, short direction)
+{
+    constexpr short kStep = 10, kTranspositionStep = 1;
+    switch (target) {
+    case drives::SoloistVolume:
+        step_panel_slider(panvol, volumes_item::Soloist, (short)(direction * kStep));
+        maj_volume_soliste(&controls, panel_slider(panvol, volumes_item::Soloist, kSoloistSlider), false);
+        break;
+    case drives::AccompanimentLevel:
+        step_panel_slider(panvol, volumes_item::Accompaniment, (short)(direction * kStep));
+        maj_volume_accomp(&controls, panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentSlider));
+        break;
+    case drives::Vibrato:
+        step_panel_slider(paneffect, effects_item::Vibrato, (short)(direction * kStep));
+        maj_vibrato(&controls, panel_slider(paneffect, effects_item::Vibrato, kEffectSlider));
+        break;
+    case drives::PitchBend: controls.next_pitchbend = (short)(controls.next_pitchbend + direction * kStep); break;
+    case drives::Transposition:
+        step_panel_slider(panvol, volumes_item::Transposition, (short)(direction * kTranspositionStep));
+        if (panvol) transpo = panel_slider(panvol, volumes_item::Transposition, transpo);
+        break;
+    case drives::Portamento:
+        step_panel_slider(paneffect, effects_item::Portamento, (short)(direction * kStep));
+        maj_porta(&controls, panel_slider(paneffect, effects_item::Portamento, kEffectSlider));
+        break;
+    default: break;
+    }
+}
+
+short Brindlecot::drop(const Event* e)
+{
+    if (!doc) return 0;
+    std::vector<float> scales((size_t)std::max<short>(doc->tot_ins, 0) + 1, 1.0f);
+    for (short i = 1; i <= doc->tot_ins; i++)
+        if (doc->ins[i].staff_size > 0) scales[(size_t)i] = doc->ins[i].staff_size / 100.0f;
+    const TouchMeasure* m = measure_under_drop(touch_page(), scales, {scalex, scaley, ox, oy}, e->x, e->y);
+    if (!m) return 0;
+    if (e->type == EvDropQuery) return 1;
+    if (e->drag_type == kDragStyle) {
+        // The assistant's style with its variations chosen, or none (the empty cell) to clear it.
+        if (!composer) return 0;
+        std::vector<short> variations;
+        if (e->drag_data) variations = composer->preview().state().cur_var;
+        return drop_style(m->ma, composer->current_style(), variations, get_ctrl() != 0);
+    }
+    if (e->drag_type == kDragChord && e->drag_data) return drop_chord(m->ma, static_cast<const char*>(e->drag_data));
+    return 0;
+}
 
 short Brindlecot::dispatch(Event* e)
 {
@@ -425,6 +550,7 @@ short Brindlecot::dispatch(Event* e)
         if (param[parameter::MouseInsteadOfTablet]) {
             play.touch = 0;
             if (button_mode && !play.pedale) play.relever = 1;
+            play_touch_now();
         }
         return 1;
     case EvMove:
@@ -442,6 +568,7 @@ short Brindlecot::dispatch(Event* e)
     case 18:  // pen tip up
         play.touch = 0;
         if (button_mode && !play.pedale) play.relever = 1;
+        play_touch_now();
         return 1;
     case 13:
         proxi = 1;
@@ -455,19 +582,26 @@ short Brindlecot::dispatch(Event* e)
         if (button_mode) play.appuyer = 1;
         [[fallthrough]];
     case 12:  // pen move
-        if (!param[parameter::RelativeTablet]) {
-            posx = e->tabletx;
-            posy = e->tablety;
-            cposx = (int32_t)(offsetx + posx * factx + 3.0);
-            cposy = (int32_t)(offsety + posy * facty);
-            if (play.touch) localiser(cposx, cposy);
-            short sx = (short)((short)(cposx * scalex) - ox), sy = (short)((short)(cposy * scaley) - oy);
-            if (up && sx >= 0 && sx < up->get_width() && sy >= 0 && sy < up->get_height()) {
-                up->local_to_global(&sx, &sy);
-                move_mouse((short)(sx - get_mouse_x()), (short)(sy - get_mouse_y()));
-            }
+        if (param[parameter::RelativeTablet])
+            relative_pen(e);
+        else
+            absolute_pen(e);
+        if (!indnd && application) {
+            if (!tablet_ok())
+                application->set_cursor_arrow();
+            else if (!play.touch)
+                application->set_cursor_finger();
+            else
+                application->set_cursor_staff();
         }
+        if (up) up->dirty();
         return 1;
+    case kJoystickButton1:
+    case kJoystickButton2:
+        joystick_step(param[parameter::JoystickDrives], e->type == kJoystickButton1 ? -1 : 1);
+        return 1;
+    case EvDropQuery:
+    case EvDrop: return drop(e);
     default:
         if (e->type >= EvJoystickFirst && e->type <= EvJoystickLast) return 1;
         return 0;
@@ -483,7 +617,9 @@ short bcot_proc(CPanel* panel, Event* event)
     // them) as the score editor takes it.
     const bool input = event->type != EvPaint && event->type != EvSize && event->type != EvClose &&
                        event->type != EvControl && !(event->type >= EvScrollLineDown && event->type <= EvScrollEnd);
-    if (input && touch_mode() && panel->uid == kUserPanelKind && panel->item_id == kScorePanel && v->dispatch(event))
-        return 1;
+    const bool score_panel = panel->uid == kUserPanelKind && panel->item_id == kScorePanel;
+    // Styles and chords are dropped onto measures in both modes.
+    if (score_panel && (event->type == EvDropQuery || event->type == EvDrop) && v->drop(event)) return 1;
+    if (input && touch_mode() && score_panel && v->dispatch(event)) return 1;
     return score_proc(panel, event);
 }

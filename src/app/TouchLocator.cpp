@@ -118,3 +118,45 @@ TouchPlace localiser(const TouchScore& score, const TouchContext& context, int32
     }
     return p;
 }
+
+PointerMove relative_pen_move(int32_t anchor_x, int32_t anchor_y, int32_t x, int32_t y, int32_t screen_width,
+                              int32_t screen_height)
+{
+    const int32_t dx = (int16_t)(x - anchor_x), dy = (int16_t)(y - anchor_y);
+    constexpr int32_t kTabletUnits = 10000, kGain = 2;
+    return {screen_width * dx * kGain / kTabletUnits, screen_height * dy * kGain / kTabletUnits};
+}
+
+LineLeave leave_line(const std::vector<JumpMouse>& jump, short page, short page_count, int32_t x, int32_t y)
+{
+    LineLeave leave;
+    for (size_t i = 1; i < jump.size() && jump[i].pg <= page_count && jump[i].pg != kJumpEnd; i++) {
+        const JumpMouse& j = jump[i];
+        if (j.pg != page || y < j.y1 || y > j.y2) continue;
+        if (x < j.x1) {
+            if (j.first_on_page && page <= 1) return leave;
+            leave = {true, {j.nxh - x, j.dyh}, (short)(j.first_on_page ? -1 : 0)};
+        } else if (x > j.x2) {
+            if (j.last_on_page && page >= page_count) return leave;
+            leave = {true, {j.nxb - x, j.dyb}, (short)(j.last_on_page ? 1 : 0)};
+        }
+        return leave;
+    }
+    return leave;
+}
+
+const TouchMeasure* measure_under_drop(const TouchScore& page, const std::vector<float>& staff_scales,
+                                       const PanelView& view, int32_t x, int32_t y)
+{
+    for (const TouchSystem& s : page.systems)
+        for (const TouchStaffLine& staff : s.staves)
+            for (const TouchMeasure& m : staff.measures) {
+                const float scale = m.pa >= 0 && (size_t)m.pa < staff_scales.size() ? staff_scales[(size_t)m.pa] : 1.0f;
+                const int32_t left = (int32_t)(m.x * view.scalex) - view.ox;
+                const int32_t top = (int32_t)(m.y * view.scaley) - view.oy;
+                const int32_t right = left + (int32_t)(m.width * view.scalex);
+                const int32_t bottom = top + (int32_t)(view.scaley * kStaffHeight * scale);
+                if (x >= left && x < right && y >= top && y < bottom) return &m;
+            }
+    return nullptr;
+}

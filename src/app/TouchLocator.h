@@ -86,3 +86,44 @@ bool queue_touched_measure(short cur_mode, bool accomp_actif, int32_t xr, short 
                            int32_t length, bool last_measure);
 // The ticks at the end of a measure in which a touch asks for the next one.
 constexpr int32_t kQueueNextTicks = 240;
+
+// ---- The relative tablet ----
+
+// The pen's position while no anchor is set (it left the tablet's proximity).
+constexpr int32_t kNoAnchor = -32000;
+// A move of the pointer, in screen pixels or page units.
+struct PointerMove {
+    int32_t dx = 0, dy = 0;
+};
+// The relative tablet moves the pointer by twice the pen's move, the tablet's 0..10000 taken
+// onto the screen's width and height: the pen went from `anchor_x`, `anchor_y` to `x`, `y`
+// (the difference taken as 16-bit, as the pen's positions are).
+PointerMove relative_pen_move(int32_t anchor_x, int32_t anchor_y, int32_t x, int32_t y, int32_t screen_width,
+                              int32_t screen_height);
+
+// Where the pointer goes when the relative tablet leaves a staff line at one of its ends (page
+// units): to the end of the line before, when it leaves to the left, or to the start of the
+// line after, when it leaves to the right; `page_step` -1 or +1 when that line lies on the
+// previous or the next page (none before the first page or after the last).
+struct LineLeave {
+    bool move = false;
+    PointerMove by;
+    short page_step = 0;
+};
+// `jump` is the page-jump table (entries 1..., closed by kJumpEnd); (x, y) the pointer on page
+// `page` of `page_count`.
+LineLeave leave_line(const std::vector<JumpMouse>& jump, short page, short page_count, int32_t x, int32_t y);
+
+// ---- Drops ----
+
+// How the score panel shows the page: the zoom and the scroll origin.
+struct PanelView {
+    float scalex = 1, scaley = 1;
+    int32_t ox = 0, oy = 0;
+};
+// The measure of the page whose box on the panel holds panel point (x, y), for a drop of a
+// style or a chord: systems, staves and measures in order, the first box that holds it; each
+// box is the measure's width by the staff's height at the scale of its instrument's staff
+// (`staff_scales`, by staff `pa`; 1 when missing). Null when none.
+const TouchMeasure* measure_under_drop(const TouchScore& page, const std::vector<float>& staff_scales,
+                                       const PanelView& view, int32_t x, int32_t y);

@@ -113,8 +113,25 @@ public:
     // joystick into touches; editing mode hands them to the score editor and offers the
     // assistant's measure commands. Non-zero when consumed.
     short dispatch(Event* e);
+    // A style (drag kind 2: the assistant's style with its chosen variations, or none when the
+    // drag's data is null) or a chord name (kind 3) dropped on a measure of the page (panel
+    // point), or asked whether it may be (EvDropQuery). Non-zero when a measure takes it.
+    short drop(const Event* e);
+    // The pen's move (or its tip going down) with the absolute tablet: the touch at the pen's
+    // place on the page, the pointer put there; with the relative tablet (while the pen is
+    // near): the pointer moved by the pen's move and on from the end of a staff line to the next
+    // (turning the page), the touch where the pointer is.
+    void absolute_pen(const Event* e);
+    void relative_pen(const Event* e);
+    // A joystick button stepping the live value that parameter 17 names (`direction` -1 or +1).
+    void joystick_step(short target, short direction);
+    // The pointer's place on the page shown.
+    void pointer_on_page(int32_t* x, int32_t* y) const;
     // Locates page point (x, y) and writes the touch and the queued window for the player.
     void localiser(int32_t x, int32_t y);
+    // A touch, a press or a release was written: the player's period runs at once rather than
+    // up to a period later.
+    void play_touch_now();
     // Shift held as a sustain pedal in the button mode (the periodic task, every turn).
     void verifier_pedale();
     // Stops touch play: a touch off the page, the indicator taken away, the window ended.

@@ -199,8 +199,9 @@ short dialogue_transposition_105(Document* d) {
     return ok ? 1 : 0;
 }
 
-void transposer_proc(View* v, CUndoManager* undo) {
-    if (!prendre(v)) return;
+short transposer_proc(View* v, CUndoManager* undo)
+{
+    if (!prendre(v)) return 0;
     Document* d = doc;
     // The dialog edits the four fields in place; cancel gives them back as they were.
     const short saved[4] = {d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle};
@@ -213,7 +214,7 @@ void transposer_proc(View* v, CUndoManager* undo) {
         d->type_intervalle = saved[1];
         d->sens_intervalle = saved[2];
         d->octave_intervalle = saved[3];
-        return;
+        return 0;
     }
     const short a = v->sel_first_m, b = v->sel_last_m, p1 = v->sel_first_p, p2 = v->sel_last_p;
     const short count = (short)((p2 - p1 + 1) * (b - a + 1));
@@ -235,6 +236,7 @@ void transposer_proc(View* v, CUndoManager* undo) {
     if (v->up) v->up->dirty(1);
     progress.fin();
     finir(v);
+    return 1;
 }
 
 void justifier_proc(View* v, CUndoManager* undo) {

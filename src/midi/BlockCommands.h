@@ -13,7 +13,9 @@ struct Document;
 void transcrire_proc(View* v, CUndoManager* undo);
 // With `del`, the notation of the selected measures is cleared after the tracks are rebuilt.
 void detranscrire_proc(View* v, CUndoManager* undo, short del);
-void transposer_proc(View* v, CUndoManager* undo);
+// Asks the interval and transposes the selected measures: 1 when done, 0 when cancelled or with
+// no selection.
+short transposer_proc(View* v, CUndoManager* undo);
 void justifier_proc(View* v, CUndoManager* undo);
 
 // Transcribes columns first..last of one staff of document `d` (made the open document), without

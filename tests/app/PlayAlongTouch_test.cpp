@@ -7,7 +7,11 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CUserPanel.h"
+#include "framework/Startup.h"
+#include "platform/WindowManager.h"
 #include "score/CMeasure.h"
+#include "score/CTextBloc.h"
+#include "app/StyleArrangement.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 
@@ -119,6 +123,115 @@ TEST_F(PlayAlongTouch, ThePlayerRunsOnTheTimerWhileTheDocumentIsOpen)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(v->play.macc, 1);
     ASSERT_EQ(mouse(EvRelease, 1, 0.1), 1);
+}
+
+// The pen in the relative mode moves the pointer by its own moves; past the right end of a
+// staff line the pointer goes on at the start of the next line; the touch is where the pointer
+// is. The pointer is the headless window system's.
+TEST_F(PlayAlongTouch, TheRelativePenMovesThePointerOnToTheNextLine)
+{
+    param[parameter::MouseInsteadOfTablet] = 0;
+    param[parameter::RelativeTablet] = 1;
+    platform::WindowManager* wm = platform::WindowManager::current();
+    ASSERT_NE(wm, nullptr);
+    ASSERT_GE(v->jump.size(), 4u) << "two lines at least";
+    auto pen = [&](short type, int32_t tx, int32_t ty) {
+        Event e;
+        e.type = type;
+        e.tabletx = tx;
+        e.tablety = ty;
+        return bcot_proc(v->up, &e);
+    };
+    // The screen point of a page point.
+    auto screen = [&](int32_t x, int32_t y) {
+        short sx = (short)(x * v->scalex - v->ox), sy = (short)(y * v->scaley - v->oy);
+        v->up->local_to_global(&sx, &sy);
+        return platform::Point{sx, sy};
+    };
+    const JumpMouse line = v->jump[1];
+    const CMeasure* first = mesure_maitre(doc, 1, 1);
+    ASSERT_NE(first, nullptr);
+    wm->set_cursor_position(screen(line.x1 + 30, first->y + 4));
+    EXPECT_EQ(pen(12, 5000, 5000), 1) << "far from the tablet: nothing moves";
+    EXPECT_EQ(wm->cursor_position().x, screen(line.x1 + 30, 0).x);
+
+    ASSERT_EQ(pen(13, 0, 0), 1);
+    EXPECT_EQ(v->proxi, 1);
+    pen(12, 5000, 5000);  // the anchor
+    const platform::Point before = wm->cursor_position();
+    pen(12, 5100, 5000);
+    EXPECT_EQ(wm->cursor_position().x - before.x, SCREEN_WIDTH * 100 * 2 / 10000) << "twice the pen's move";
+    EXPECT_EQ(wm->cursor_position().y, before.y);
+
+    // Touching while the pen slides: the touch follows the pointer.
+    ASSERT_EQ(pen(15, 5100, 5000), 1);
+    EXPECT_EQ(v->play.touch, 1);
+    EXPECT_EQ(v->play.msol, 1);
+
+    // Past the line's right end: on at the start of the next line, which is touched.
+    wm->set_cursor_position(screen(line.x2 + 3, first->y + 4));
+    pen(12, 5100, 5000);
+    const platform::Point next = screen(line.nxb, first->y + 4 + line.dyb);
+    EXPECT_NEAR(wm->cursor_position().x, next.x, 2);
+    EXPECT_NEAR(wm->cursor_position().y, next.y, 2);
+    const CMeasure* touched = mesure_maitre(doc, v->play.msol, 1);
+    ASSERT_NE(touched, nullptr);
+    EXPECT_NE(touched->y, first->y) << "a measure of the next line is touched";
+
+    // Away from the tablet the anchor is dropped.
+    ASSERT_EQ(pen(18, 5100, 5000), 1);
+    EXPECT_EQ(v->play.touch, 0);
+    ASSERT_EQ(pen(14, 0, 0), 1);
+    EXPECT_EQ(v->posx, kNoAnchor);
+    param[parameter::RelativeTablet] = 0;
+}
+
+// The joystick's first two buttons step the live value that parameter 17 names: down and up.
+TEST_F(PlayAlongTouch, TheJoystickButtonsStepTheChosenLiveValue)
+{
+    auto button = [&](short type) {
+        Event e;
+        e.type = type;
+        return bcot_proc(v->up, &e);
+    };
+    param[parameter::JoystickDrives] = drives::PitchBend;
+    v->controls.next_pitchbend = 50;
+    EXPECT_EQ(button(25), 1);
+    EXPECT_EQ(v->controls.next_pitchbend, 60);
+    button(24);
+    button(24);
+    EXPECT_EQ(v->controls.next_pitchbend, 40);
+    for (short other : {23, 26, 27}) EXPECT_EQ(button(other), 1) << "consumed: " << other;
+    EXPECT_EQ(v->controls.next_pitchbend, 40);
+    param[parameter::JoystickDrives] = 1;  // nothing
+    button(25);
+    EXPECT_EQ(v->controls.next_pitchbend, 40);
+}
+
+// A chord name dropped on a measure of a composition's page is written there and arranged; a
+// drop between the staves is refused.
+TEST_F(PlayAlongTouch, AChordDroppedOnAMeasureIsWrittenThere)
+{
+    CMeasure* m = mesure_maitre(doc, 3, 1);
+    ASSERT_NE(m, nullptr);
+    Event e;
+    e.type = EvDropQuery;
+    e.drag_type = 3;
+    char name[] = "G7";
+    e.drag_data = name;
+    e.x = (short)((m->x + m->width / 2) * v->scalex - v->ox);
+    e.y = (short)((m->y + 4) * v->scaley - v->oy);
+    EXPECT_EQ(bcot_proc(v->up, &e), 1) << "a measure takes the drop";
+    Event off = e;
+    off.y = (short)((m->y - 40) * v->scaley - v->oy);
+    EXPECT_EQ(v->drop(&off), 0) << "above the staff";
+    e.type = EvDrop;
+    v->drop(&e);
+    bool written = false;
+    for (short i = 1; i <= m->total(); i++)
+        if (CTextBloc* b = m->get_textbloc_item(i))
+            if (b->color == annotation::Chord && std::string(b->text.get()) == "G7") written = true;
+    EXPECT_TRUE(written) << "the chord block of measure 3";
 }
 
 }  // namespace

@@ -185,4 +185,75 @@ TEST(TouchHeight, FromTheTopLineDown)
     EXPECT_EQ(height_pitch_bend(59), 0);
 }
 
+// The relative tablet's jumps over a two-page table: lines A and B on page 1 (A first, B last on
+// its page), line C alone on page 2.
+std::vector<JumpMouse> two_pages()
+{
+    std::vector<JumpMouse> t(5);
+    t[1] = {120, 500, 0, 200, 1, 0, 1, 0, 0, 200, 120};
+    t[2] = {120, 500, 200, kJumpEnd, 1, 1, 0, -200, 500, -200, 120};
+    t[3] = {120, 480, 0, kJumpEnd, 2, 1, 1, 200, 500, 0, 0};
+    t[4].pg = kJumpEnd;
+    return t;
+}
+
+TEST(RelativeTablet, LeavingALineMovesThePointerToTheNextOrTheLineBefore)
+{
+    const std::vector<JumpMouse> jump = two_pages();
+    struct Row {
+        const char* what;
+        short page, pages;
+        int32_t x, y;
+        bool move;
+        int32_t dx, dy;
+        short step;
+    };
+    for (const Row& r : {Row{"inside line A", 1, 2, 300, 100, false, 0, 0, 0},
+                         Row{"right of A: to the start of B", 1, 2, 510, 100, true, 120 - 510, 200, 0},
+                         Row{"left of A, the first line of the score", 1, 2, 100, 100, false, 0, 0, 0},
+                         Row{"left of B: to the end of A", 1, 2, 110, 300, true, 500 - 110, -200, 0},
+                         Row{"right of B: the next page", 1, 2, 505, 300, true, 120 - 505, -200, 1},
+                         Row{"right of C on the last page", 2, 2, 490, 100, false, 0, 0, 0},
+                         Row{"left of C: the previous page", 2, 2, 110, 100, true, 500 - 110, 200, -1},
+                         Row{"a page past the page count", 2, 1, 110, 100, false, 0, 0, 0}}) {
+        const LineLeave l = leave_line(jump, r.page, r.pages, r.x, r.y);
+        EXPECT_EQ(l.move, r.move) << r.what;
+        EXPECT_EQ(l.by.dx, r.dx) << r.what;
+        EXPECT_EQ(l.by.dy, r.dy) << r.what;
+        EXPECT_EQ(l.page_step, r.step) << r.what;
+    }
+    EXPECT_FALSE(leave_line({}, 1, 1, 0, 0).move) << "no table";
+}
+
+TEST(RelativeTablet, ThePointerMovesTwiceThePensMoveScaledToTheScreen)
+{
+    struct Row {
+        int32_t ax, ay, x, y, dx, dy;
+    };
+    for (const Row& r : {Row{5000, 5000, 5100, 4900, 20, -15}, Row{5000, 5000, 5000, 5000, 0, 0},
+                         Row{0, 10000, 10000, 0, 2048, -1536}, Row{7000, 100, 2000, 600, -1024, 76}}) {
+        const PointerMove m = relative_pen_move(r.ax, r.ay, r.x, r.y, 1024, 768);
+        EXPECT_EQ(m.dx, r.dx) << r.ax << "," << r.ay << " to " << r.x << "," << r.y;
+        EXPECT_EQ(m.dy, r.dy) << r.ax << "," << r.ay << " to " << r.x << "," << r.y;
+    }
+}
+
+TEST(Drop, TheMeasureUnderThePointAtTheViewsZoomAndItsStaffsScale)
+{
+    const TouchScore s = page();
+    const std::vector<float> scales = {1, 1, 0.5f};  // staff 2 drawn at half size
+    const PanelView view{2, 2, 100, 50};
+    struct Row {
+        int32_t x, y;
+        short ma, pa;  // 0: no measure
+    };
+    for (const Row& r :
+         {Row{100, 150, 1, 1}, Row{499, 197, 1, 1}, Row{500, 150, 2, 1}, Row{300, 198, 0, 0}, Row{300, 280, 1, 2},
+          Row{300, 294, 0, 0}, Row{300, 550, 3, 1}, Row{99, 160, 0, 0}, Row{899, 150, 2, 1}, Row{900, 150, 0, 0}}) {
+        const TouchMeasure* m = measure_under_drop(s, scales, view, r.x, r.y);
+        EXPECT_EQ(m ? m->ma : 0, r.ma) << r.x << "," << r.y;
+        EXPECT_EQ(m ? m->pa : 0, r.pa) << r.x << "," << r.y;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The play-along view's pop-up menu while the composition assistant is open, and its four
+// measure commands on the composition: proposing a chord progression, erasing the score,
+// holding the current chord some measures longer (later chords move on) and transposing a span
+// of measures with their chord blocks. The dialogs ask the numbers; the work on the document is
+// done by the functions below, which the dialogs call on OK. Program's thread only.
+
+#include <cstdint>
+
+class Brindlecot;
+
+namespace measure_command {
+constexpr short ProposeProgression = 750, EraseScore = 751, HoldChord = 752, Transpose = 753;
+}
+// The dialogs of "Brindlecot.res" that ask how long to hold a chord (its number field) and
+// which measures to transpose (first and last).
+namespace hold_dialog {
+constexpr short Number = 18, Ok = 1, Cancel = 2, Measures = 4;
+}
+namespace transpose_dialog {
+constexpr short Number = 19, Ok = 1, Cancel = 2, First = 5, Last = 6;
+}
+
+// The view's pop-up menu at panel point (x, y): the four commands in their order.
+void show_assistant_measure_menu(Brindlecot* v, short x, short y);
+// Carries out command 750 to 753 from the menu (1), or 0 for any other command.
+short assistant_measure_command(Brindlecot* v, short command);
+
+// The chord in force at column `current` is held `n` columns longer: the chord blocks of the
+// columns after it move `n` columns on (those pushed past the last column are dropped), the
+// chord progression follows, and the accompaniment is arranged again from `current`. Nothing
+// for n < 1.
+void hold_current_chord(Brindlecot* v, short current, short n);
+// The chord blocks of columns first..last written again transposed by the document's interval
+// (as the transposition dialog left it).
+void transpose_chord_blocks(Brindlecot* v, short first, short last);

@@ -1,0 +1,138 @@
+// The assistant's measure commands on a composition's chord blocks: a chord held longer moves
+// the later chords on (the progression with them), and a transposition rewrites the chord
+// blocks of its measures by the interval chosen; the hold command runs through its dialog.
+#include "ShellFixture.h"
+
+#include "app/AssistantCommands.h"
+#include "app/AssistantMeasureCommands.h"
+#include "app/StyleArrangement.h"
+#include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
+#include "framework/CDialog.h"
+#include "framework/CTextedit.h"
+#include "framework/CString.h"
+#include "framework/HeadlessInput.h"
+#include "framework/WindowLookup.h"
+#include "score/CChordProgression.h"
+#include "score/CMeasure.h"
+#include "score/CTextBloc.h"
+#include "support/DialogSteps.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class AssistantMeasureCommands : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_EQ(load_document((program + "/misc/Compo-1024x768.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        // Chords in columns 1, 2, 3, 5 and 6.
+        for (const auto& [m, name] :
+             std::vector<std::pair<short, const char*>>{{1, "C"}, {2, "F"}, {3, "G"}, {5, "Am"}, {6, "Dm"}})
+            ASSERT_EQ(v->drop_chord(m, name), 1) << name;
+        last = 0;
+        while (mesure_maitre(doc, (short)(last + 1), 1)) last++;
+        ASSERT_GE(last, 8);
+    }
+    // The chord block of each column 1..8 ("" for none).
+    static std::vector<std::string> chords()
+    {
+        std::vector<std::string> out;
+        for (short m = 1; m <= 8; m++) {
+            std::string name;
+            CMeasure* M = mesure_maitre(doc, m, 1);
+            for (short i = 1; M && i <= M->total(); i++)
+                if (CTextBloc* b = M->get_textbloc_item(i))
+                    if (b->color == annotation::Chord && name.empty()) name = b->text.get();
+            out.push_back(name);
+        }
+        return out;
+    }
+    // The chord that the progression holds at the start of each column 1..8.
+    static std::vector<std::string> progression()
+    {
+        std::vector<std::string> out;
+        CChordProgression* prog = doc->sub_doc[1].chprog;
+        for (short m = 1; m <= 8; m++) {
+            const short i = prog ? prog->get_chord_index(m, 0, 1) : 0;
+            out.push_back(i > 0 ? prog->get_chord(i)->chord_name.get() : "");
+        }
+        return out;
+    }
+    Brindlecot* v = nullptr;
+    short last = 0;
+};
+
+TEST_F(AssistantMeasureCommands, HoldingAChordMovesTheLaterChordsOn)
+{
+    ASSERT_EQ(chords(), (std::vector<std::string>{"C", "F", "G", "", "Am", "Dm", "", ""}));
+    hold_current_chord(v, 2, 2);
+    const std::vector<std::string> expected = {"C", "F", "", "", "G", "", "Am", "Dm"};
+    EXPECT_EQ(chords(), expected);
+    EXPECT_EQ(progression(), expected) << "the progression follows the blocks";
+    hold_current_chord(v, 7, 0);
+    EXPECT_EQ(chords(), expected) << "nothing held";
+}
+
+TEST_F(AssistantMeasureCommands, TransposingRewritesTheChordBlocksOfTheSpan)
+{
+    struct Row {
+        short value, type, direction, octaves;
+        short first, last;
+        std::vector<std::string> expected;  // after this row and those before it
+    };
+    for (const Row& r : {Row{2, 4, 1, 0, 1, 3, {"D", "G", "A", "", "Am", "Dm", "", ""}},  // a major second up
+                         Row{3, 3, 2, 0, 5, 6, {"D", "G", "A", "", "F# m", "B m", "", ""}},  // a minor third down
+                         Row{8, 5, 1, 1, 1, 8, {"D", "G", "A", "", "F# m", "B m", "", ""}},  // two octaves
+                         Row{2, 4, 2, 0, 2, 2, {"D", "F", "A", "", "F# m", "B m", "", ""}}}) {  // one measure down
+        doc->valeur_intervalle = r.value;
+        doc->type_intervalle = r.type;
+        doc->sens_intervalle = r.direction;
+        doc->octave_intervalle = r.octaves;
+        transpose_chord_blocks(v, r.first, r.last);
+        EXPECT_EQ(chords(), r.expected) << r.value << "/" << r.type << " " << r.first << ".." << r.last;
+    }
+}
+
+// Command 752 through its dialog: 2 typed in its field and OK.
+TEST_F(AssistantMeasureCommands, TheHoldCommandAsksHowManyMeasures)
+{
+    assistant_command(false);
+    ASSERT_TRUE(compo_active);
+    ASSERT_NE(composer, nullptr);
+    composer->set_cur_mes(2);
+    // The hold dialog: the one window with its number field.
+    auto dialog = [&]() -> CDialog* {
+        for (platform::WindowId w : wm->top_level_windows())
+            if (CDialog* d = dynamic_cast<CDialog*>(get_cpan_from_handle(w)))
+                if (d != composer && d->te(hold_dialog::Measures)) return d;
+        return nullptr;
+    };
+    DialogSteps steps;
+    steps.start(*wm,
+                {[&] {
+                     CTextedit* t = dialog()->te(hold_dialog::Measures);
+                     CString s;
+                     t->get_text(&s);
+                     EXPECT_STREQ(s.get(), "1") << "the field starts at one measure";
+                     t->set_text("2");
+                 },
+                 [&] {
+                     CPanel* ok = dialog()->find_child(hold_dialog::Ok);
+                     ASSERT_NE(ok, nullptr);
+                     inject_click(*wm, wm->client_to_screen(ok->hwnd, {10, 10}));
+                 }},
+                [&] { return dialog() != nullptr; });
+    EXPECT_EQ(assistant_measure_command(v, measure_command::HoldChord), 1);
+    steps.stop();
+    EXPECT_TRUE(steps.all_ran());
+    EXPECT_EQ(chords(), (std::vector<std::string>{"C", "F", "", "", "G", "", "Am", "Dm"}));
+    close_assistant();
+}
+
+}  // namespace
