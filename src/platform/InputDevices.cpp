@@ -16,7 +16,7 @@ bool find_pressure_device(TabletDeviceInfo* info, void* on_display)
 {
     Display* display = on_display ? static_cast<Display*>(on_display) : XOpenDisplay(nullptr);
     if (!display) return false;
-    int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+    int opcode = 0, event = 0, error = 0, major = kXInputMajor, minor = kXInputMinor;
     bool found = false;
     if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error) &&
         XIQueryVersion(display, &major, &minor) == Success) {
@@ -88,6 +88,38 @@ void TabletTracker::feed(int type, int detail, const unsigned char* mask, int ma
         r.change = type == XI_ButtonPress ? 2 : 1;
     }
     out->push_back(r);
+}
+
+bool has_touch_screen(void* on_display)
+{
+    Display* display = static_cast<Display*>(on_display);
+    int count = 0;
+    XIDeviceInfo* devices = display ? XIQueryDevice(display, XIAllDevices, &count) : nullptr;
+    bool found = false;
+    for (int i = 0; devices && i < count && !found; i++)
+        for (int c = 0; c < devices[i].num_classes && !found; c++)
+            if (devices[i].classes[c]->type == XITouchClass)
+                found = reinterpret_cast<const XITouchClassInfo*>(devices[i].classes[c])->mode == XIDirectTouch;
+    if (devices) XIFreeDeviceInfo(devices);
+    return found;
+}
+
+TouchStep TouchScreenTracker::feed(Phase phase, uint32_t touch, int32_t x, int32_t y)
+{
+    TouchStep step;
+    step.x = x;
+    step.y = y;
+    if (phase == Begin && !down_) {
+        down_ = true;
+        touch_ = touch;
+        step.kind = TouchStep::Press;
+    } else if (down_ && touch == touch_ && phase == Update) {
+        step.kind = TouchStep::Move;
+    } else if (down_ && touch == touch_ && phase == End) {
+        down_ = false;
+        step.kind = TouchStep::Release;
+    }
+    return step;
 }
 
 namespace {

@@ -54,6 +54,32 @@ private:
 void push_tablet_reading(const TabletReading& reading);
 std::vector<TabletReading> take_tablet_readings();
 
+// The XInput2 version the program asks the X server for (touch events came with 2.2). Every
+// query of the version on one display must ask the same: a lower one after a higher is refused.
+constexpr int kXInputMajor = 2, kXInputMinor = 2;
+
+// Whether the display has a touch screen (an XInput2 device that reports direct touches).
+// `display` is an open Xlib display whose XInput2 version was asked for.
+bool has_touch_screen(void* display);
+
+// A touch screen's fingers as the mouse's left button: the first finger down presses, its
+// moves move, its lifting releases; the other fingers that come down meanwhile are left out,
+// so that a palm or a second finger does not move the touch.
+struct TouchStep {
+    enum Kind { Nothing, Press, Move, Release } kind = Nothing;
+    int32_t x = 0, y = 0;
+};
+class TouchScreenTracker {
+public:
+    enum Phase { Begin, Update, End };
+    // A touch event of the sequence `touch` at window point (x, y).
+    TouchStep feed(Phase phase, uint32_t touch, int32_t x, int32_t y);
+
+private:
+    bool down_ = false;
+    uint32_t touch_ = 0;  // the sequence that is the finger, while down_
+};
+
 // One change read from a joystick.
 struct JoystickReading {
     enum Kind { Move, ButtonDown, ButtonUp } kind = Move;

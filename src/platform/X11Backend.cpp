@@ -44,6 +44,8 @@ struct X11Backend::State {
     int64_t saver_reset = 0;
     std::unique_ptr<X11DropTarget> drops;
     int xi_opcode = -1;                      // XInput2, when there is a pen that reports pressure
+    int touch_opcode = -1;  // XInput2, when there is a touch screen
+    TouchScreenTracker touch;  // the finger that stands for the left button
     std::unique_ptr<TabletTracker> tablet;   // that pen's events
 };
 
@@ -106,7 +108,7 @@ unsigned int cursor_glyph(Cursor cursor)
 // Asks for the events of the display's pressure device over the window, when it has one.
 std::unique_ptr<TabletTracker> listen_to_pen(Display* display, ::Window window, int* opcode)
 {
-    int event = 0, error = 0, major = 2, minor = 0;
+    int event = 0, error = 0, major = kXInputMajor, minor = kXInputMinor;
     TabletDeviceInfo pen;
     if (!XQueryExtension(display, "XInputExtension", opcode, &event, &error) ||
         XIQueryVersion(display, &major, &minor) != Success || !find_pressure_device(&pen, display)) {
@@ -118,6 +120,43 @@ std::unique_ptr<TabletTracker> listen_to_pen(Display* display, ::Window window, 
     XIEventMask mask{pen.device_id, static_cast<int>(sizeof bits), bits};
     XISelectEvents(display, window, &mask, 1);
     return std::make_unique<TabletTracker>(pen);
+}
+
+// Asks for the touch screen's touches over the window, when the display has one: its fingers
+// then come as touches rather than as the pointer the server would make of them. The opcode of
+// the extension, or -1.
+int listen_to_touches(Display* display, ::Window window)
+{
+    int opcode = 0, event = 0, error = 0, major = kXInputMajor, minor = kXInputMinor;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
+        XIQueryVersion(display, &major, &minor) != Success || major * 100 + minor < kXInputMajor * 100 + kXInputMinor ||
+        !has_touch_screen(display))
+        return -1;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : {XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd}) XISetMask(bits, type);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XISelectEvents(display, window, &mask, 1);
+    return opcode;
+}
+
+// A touch of the touch screen becomes a press, a move or a release of the left button.
+void touch_event(Display* display, TouchScreenTracker& touch, int opcode, XEvent& event, WindowManager& m)
+{
+    if (opcode < 0 || event.xcookie.extension != opcode || !XGetEventData(display, &event.xcookie)) return;
+    const int type = event.xcookie.evtype;
+    if (type == XI_TouchBegin || type == XI_TouchUpdate || type == XI_TouchEnd) {
+        const auto* d = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+        const TouchScreenTracker::Phase phase = type == XI_TouchBegin ? TouchScreenTracker::Begin
+            : type == XI_TouchUpdate                                  ? TouchScreenTracker::Update
+                                                                      : TouchScreenTracker::End;
+        const TouchStep step = touch.feed(phase, static_cast<uint32_t>(d->detail), static_cast<int32_t>(d->event_x),
+                                          static_cast<int32_t>(d->event_y));
+        const Point p{step.x, step.y};
+        if (step.kind == TouchStep::Press || step.kind == TouchStep::Move) m.inject_mouse_move(p);
+        if (step.kind != TouchStep::Nothing && step.kind != TouchStep::Move)
+            m.inject_mouse_button(ButtonLeft, step.kind == TouchStep::Press, p);
+    }
+    XFreeEventData(display, &event.xcookie);
 }
 
 // A pen event of the XInput2 extension becomes the pen's readings.
@@ -170,6 +209,7 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* display_name, Point siz
                                      XNClientWindow, s->window, XNFocusWindow, s->window, nullptr);
     s->drops = std::make_unique<X11DropTarget>(s->display, s->window);
     s->tablet = listen_to_pen(s->display, s->window, &s->xi_opcode);
+    s->touch_opcode = listen_to_touches(s->display, s->window);
     XMapWindow(s->display, s->window);
     XFlush(s->display);
     std::unique_ptr<X11Backend> backend(new X11Backend(std::move(s)));
@@ -304,7 +344,12 @@ bool X11Backend::handle_events()
         if (!m || s_->drops->handle(event, *m)) continue;
         switch (event.type) {
         case GenericEvent:
-            pen_event(s_->display, s_->tablet.get(), s_->xi_opcode, event);
+            if (event.xcookie.extension == s_->touch_opcode &&
+                (event.xcookie.evtype == XI_TouchBegin || event.xcookie.evtype == XI_TouchUpdate ||
+                 event.xcookie.evtype == XI_TouchEnd))
+                touch_event(s_->display, s_->touch, s_->touch_opcode, event, *m);
+            else
+                pen_event(s_->display, s_->tablet.get(), s_->xi_opcode, event);
             break;
         case MapNotify:
             s_->mapped = true;

@@ -302,4 +302,35 @@ TEST_F(Joystick, ButtonsAreReportedWhenTheyChange)
     EXPECT_EQ(joy_panel, panel);
 }
 
+// A touch screen's first finger is the left button: down, moves, up; the other fingers that
+// come down while it is down are left out, and a new first finger is taken once it is lifted.
+TEST(TouchScreen, TheFirstFingerIsTheLeftButton)
+{
+    using P = platform::TouchScreenTracker;
+    using K = platform::TouchStep;
+    struct Row {
+        P::Phase phase;
+        uint32_t touch;
+        int32_t x, y;
+        K::Kind expected;
+    };
+    platform::TouchScreenTracker t;
+    for (const Row& r :
+         {Row{P::Update, 7, 5, 5, K::Nothing},  // a finger never seen coming down
+          Row{P::Begin, 1, 10, 20, K::Press},  // the first finger
+          Row{P::Update, 1, 12, 21, K::Move}, Row{P::Begin, 2, 300, 40, K::Nothing},  // a second finger is left out
+          Row{P::Update, 2, 310, 40, K::Nothing}, Row{P::Update, 1, 15, 22, K::Move},
+          Row{P::End, 2, 310, 40, K::Nothing}, Row{P::End, 1, 16, 22, K::Release},
+          Row{P::Update, 1, 17, 22, K::Nothing},  // lifted: its late moves are dropped
+          Row{P::Begin, 3, 50, 60, K::Press},  // the next finger down
+          Row{P::End, 3, 51, 60, K::Release}}) {
+        const platform::TouchStep step = t.feed(r.phase, r.touch, r.x, r.y);
+        EXPECT_EQ(step.kind, r.expected) << "touch " << r.touch << " at " << r.x;
+        if (step.kind != K::Nothing) {
+            EXPECT_EQ(step.x, r.x);
+            EXPECT_EQ(step.y, r.y);
+        }
+    }
+}
+
 }  // namespace
