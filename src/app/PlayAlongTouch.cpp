@@ -513,7 +513,8 @@ short Brindlecot::drop(const Event* e)
     std::vector<float> scales((size_t)std::max<short>(doc->tot_ins, 0) + 1, 1.0f);
     for (short i = 1; i <= doc->tot_ins; i++)
         if (doc->ins[i].staff_size > 0) scales[(size_t)i] = doc->ins[i].staff_size / 100.0f;
-    const TouchMeasure* m = measure_under_drop(touch_page(), scales, {scalex, scaley, ox, oy}, e->x, e->y);
+    const TouchScore page = touch_page();
+    const TouchMeasure* m = measure_under_drop(page, scales, {scalex, scaley, ox, oy}, e->x, e->y);
     if (!m) return 0;
     if (e->type == EvDropQuery) return 1;
     if (e->drag_type == kDragStyle) {
