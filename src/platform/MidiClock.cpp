@@ -46,7 +46,12 @@ int64_t MidiDrivenClock::now_us() const
 
 void MidiDrivenClock::drive()
 {
-    driven_us.store(now_us(), std::memory_order_release);
+    // The scheduler places what falls due inside a millisecond by the clock's microseconds: a
+    // drive that started part-way into one would send the same play a millisecond earlier or
+    // later from one drive to the next. It starts on the next whole millisecond instead.
+    constexpr int64_t kUsPerMs = 1000;
+    const int64_t now = now_us();
+    driven_us.store((now + kUsPerMs - 1) / kUsPerMs * kUsPerMs, std::memory_order_release);
     is_driven.store(true, std::memory_order_release);
 }
 

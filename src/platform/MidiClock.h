@@ -42,7 +42,7 @@ class MidiDrivenClock : public MidiClock {
 public:
     int32_t now_ms() const override { return static_cast<int32_t>(now_us() / 1000); }
     int64_t now_us() const override;
-    // Takes the clock over at its present reading.
+    // Takes the clock over at its present reading, moved on to the next whole millisecond.
     void drive();
     // Moves the driven clock forward by `us` microseconds.
     void advance_us(int64_t us) { driven_us.fetch_add(us, std::memory_order_acq_rel); }

@@ -107,6 +107,8 @@ bool MidiSynthDevice::do_open()
         fluid_settings_getint(settings, "audio.period-size", &period);
     }
     synth = new_fluid_synth(settings);
+    // A new synthesizer starts its blocks afresh: the loopback's block count starts with it.
+    tap_frames = 0;
     std::string sf = midi_soundfont_path();
     sound_bank = synth && !sf.empty() && fluid_synth_sfload(synth, sf.c_str(), 1) != FLUID_FAILED;
     headless = std::getenv("BRINDLECOT_HEADLESS") != nullptr;

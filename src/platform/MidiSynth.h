@@ -95,7 +95,7 @@ private:
     int period = 64;           // frames per rendered block
     int taps = 0;              // loopbacks attached (under lock)
     std::vector<float> tap_samples;  // under lock
-    int64_t tap_frames = 0;  // frames pulled since the first tap (under lock)
+    int64_t tap_frames = 0;  // frames pulled since the synthesizer was made or its driver let go (under lock)
     std::FILE* message_log = nullptr;  // under lock
 };
 

@@ -129,21 +129,22 @@ TEST_F(OfflineExport, TheSamePlayGivesTheSameFileTwice)
     for (short y : {20, 17}) score.note(2, 1, y, 3);
     std::vector<std::vector<char>> files;
     std::vector<int64_t> ends;
-    // The program's first export runs once before: it may differ (the synthesizer's first
-    // sounds); the two after it must not.
-    ASSERT_EQ(export_offline(folder + "/warm.wav", kTempo).error, "");
-    for (const char* name : {"/first.wav", "/second.wav"}) {
+    // The program's first export too: a synthesizer made afresh starts its blocks afresh, and
+    // each drive starts on a whole millisecond of the MIDI clock, whatever its microseconds.
+    for (const char* name : {"/first.wav", "/second.wav", "/third.wav"}) {
         const OfflineExportResult r = export_offline(folder + name, kTempo);
         ASSERT_EQ(r.error, "") << name;
         std::ifstream in(folder + name, std::ios::binary);
         files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ends.push_back(r.play_end_ms);
     }
-    EXPECT_EQ(ends[0], ends[1]) << "the play ends at the same millisecond";
-    ASSERT_EQ(files[0].size(), files[1].size());
     EXPECT_GT(files[0].size(), 44u + 4u * 44100u);
-    size_t first_difference = 0;
-    while (first_difference < files[0].size() && files[0][first_difference] == files[1][first_difference])
-        first_difference++;
-    EXPECT_EQ(first_difference, files[0].size()) << "the files differ from byte " << first_difference;
+    for (size_t k = 1; k < files.size(); k++) {
+        EXPECT_EQ(ends[0], ends[k]) << "export " << k << ": the play ends at the same millisecond";
+        ASSERT_EQ(files[0].size(), files[k].size()) << "export " << k;
+        size_t first_difference = 0;
+        while (first_difference < files[0].size() && files[0][first_difference] == files[k][first_difference])
+            first_difference++;
+        EXPECT_EQ(first_difference, files[0].size()) << "export " << k << " differs from byte " << first_difference;
+    }
 }
