@@ -1,12 +1,14 @@
-// Cost of an audio export: a three-minute band score (45 measures of 4/4 at 60 to the quarter:
-// a melody, block chords, a bass and a drum part on channel 10) exported as a WAV file at
-// 44.1 kHz, 16 bits, stereo, the way "Exporter en AUDIO..." does it through the built-in
-// synthesizer's loopback: the play manager plays the score, the offline drive runs the play
-// clock from the frames rendered, the audio worker hands each recorded buffer to the export's
-// callback, which writes it to the file; one second of tail. Reported: the music's duration
-// against the wall clock (how many times faster than real time), and as the peer figure the
-// synthesizer's own file renderer (`fluidsynth -F`, same SoundFont, reverb and chorus off as in
-// the program) on the same score exported as a MIDI file, with the core count and the load.
+// Cost of an audio export: a three-minute arranged composition (90 measures of 4/4 at 120 to
+// the quarter on sixteen instruments: a melody of quarters, a chord a measure and the style
+// "Pop" ("Couplet"), arranged into the accompaniment tracks as the play-along view does it)
+// exported as a WAV file at 44.1 kHz, 16 bits, stereo, the way "Exporter en AUDIO..." does it
+// through the built-in synthesizer's loopback: the play manager plays the composition, the
+// offline drive runs the play clock from the frames rendered, the audio worker hands each
+// recorded buffer to the export's callback, which writes it to the file; one second of tail.
+// Reported: the music's duration against the wall clock (how many times faster than real
+// time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
+// SoundFont, reverb and chorus off as in the program) on the same composition exported as a
+// MIDI file, in the same run, with the core count and the load.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +23,8 @@
 
 #include "score/ScoreBuilder.h"
 #include "HeadlessApplication.h"
+#include "app/StyleArrangement.h"
+#include "app/ViewBrindlecot.h"
 #include "audio/CAudioFile.h"
 #include "audio/CAudioManager.h"
 #include "audio/ExportAudio.h"
@@ -29,33 +33,59 @@
 #include "midi/CMidi.h"
 #include "midi/MidiExport.h"
 #include "midi/PlayRecordManager.h"
+#include "platform/FileSystem.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Locations.h"
 #include "platform/MidiSynth.h"
+#include "platform/WindowManager.h"
+#include "score/CTextBloc.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "framework/ProgramFiles.h"
 
 namespace {
 
-constexpr short kStaves = 4, kMeasures = 45, kTempo = 60;
+constexpr short kInstruments = 16, kMeasures = 90, kTempo = 120;
 constexpr int32_t kTailMs = 1000;
 constexpr int32_t kDriveBudgetMs = 50;
 constexpr double kMusicSeconds = kMeasures * 4 * 60.0 / kTempo;
 
-// Melody in quarters, chords in halves, bass in halves, drums in eighths (staff 4 on channel 10).
-void fill_band(ScoreBuilder& score) {
+void add_block(ScoreBuilder& score, short m, int32_t color, const char* text)
+{
+    CTextBloc* b = new CTextBloc;
+    b->color = color;
+    b->text.set(text);
+    score.measure(m, 1)->add(b);
+}
+
+// The melody rises and falls a step a beat; the chords go C, F, G7, C; the style from measure 1.
+void fill_composition(ScoreBuilder& score)
+{
     Document* d = score.d;
     d->tempo = kTempo;
-    for (short p = 1; p <= kStaves; p++) {
-        d->ins[p].canal = p == 4 ? 10 : p;
-        score.clef(1, p, p == 3 ? 2 : 1);
-        score.time(1, p, 4, 4);
+    d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
+    for (short s = 1; s <= kInstruments; s++) {
+        d->ins[s].canal = s;
+        d->ins[s].in_roll = s == 1 ? 1 : 0;
+        score.clef(1, s, 1);
+        score.time(1, s, 4, 4);
     }
+    const char* chords[] = {"C", "F", "G7", "C"};
     for (short m = 1; m <= kMeasures; m++) {
         for (short beat = 0; beat < 4; beat++) score.note(m, 1, (short)(8 + 3 * ((m + beat) % 5)), 3);
-        for (short half = 0; half < 2; half++) score.chord(m, 2, {20, 14, 8}, 2);
-        for (short half = 0; half < 2; half++) score.note(m, 3, (short)(m % 2 ? 20 : 14), 2);
-        for (short eighth = 0; eighth < 8; eighth++) score.note(m, 4, (short)(eighth % 2 ? 17 : 23), 4);
+        add_block(score, m, annotation::Chord, chords[(m - 1) % 4]);
     }
+    add_block(score, 1, annotation::StyleBlock, "Pop@Couplet");
+    add_block(score, 1, annotation::StyleLabel, "Pop\r\nCouplet");
+}
+
+// The accompaniment's events in the composition's tracks.
+int32_t accompaniment_events(const Document* d)
+{
+    int32_t n = 0;
+    for (short t = 2; t <= kInstruments && t <= d->tot_piste; t++)
+        if (d->piste[t]) n += d->piste[t]->tot;
+    return n;
 }
 
 void pump_play() {
@@ -87,19 +117,36 @@ double wav_seconds(const std::string& path) {
 
 void BM_ExportThreeMinutesToWav(benchmark::State& state) {
     HeadlessApplication app;
+    platform::WindowManager wm(std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
     const std::string dir = "/tmp/brindlecot-bench-audio-" + std::to_string(getpid());
+    const std::string styles = platform::program_directory() + "/misc/Styles";
     std::system(("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"GM-1\"\\n' > " + dir +
-                 "/MISC/MIDIWIN.PFR").c_str());
+                 "/MISC/MIDIWIN.PFR && ln -s '" + styles + "' " + dir + "/MISC/Styles")
+                    .c_str());
     main_dir = const_cast<char*>(dir.c_str());
-    const std::string wav = dir + "/band.wav", mid = dir + "/band.mid", peer_wav = dir + "/peer.wav";
+    // The music classes read the symbol tables from the program's folder.
+    const std::string before = platform::current_directory();
+    platform::set_current_directory(platform::program_directory());
+    init_music_classes();
+    const std::string wav = dir + "/composition.wav", mid = dir + "/composition.mid", peer_wav = dir + "/peer.wav";
     double export_s = 0, peer_s = 0, exported_s = 0;
+    int32_t events = 0;
     for (auto _ : state) {
-        ScoreBuilder score(kStaves, kMeasures);
-        fill_band(score);
+        ScoreBuilder score(kInstruments, kMeasures);
+        fill_composition(score);
+        Brindlecot view;
+        view.init_vue();
+        view.id = 1;
+        view.sub_id = 1;
+        if (!find_style("Pop") || view.arrange(1, 10000) != 1) {
+            state.SkipWithError("the composition is not arranged (no style Pop in the program directory?)");
+            break;
+        }
+        events = accompaniment_events(score.d);
         auto midi = std::make_unique<CMidi>();
         application->midi = midi.get();
-        midi->tempo = kTempo;
         auto manager = std::make_unique<CPlayRecordManager>();
+        midi->tempo = kTempo;  // after the manager, which starts the layer at 60
         mpr = manager.get();
         manager->id = manager->sub_id = 1;
         manager->compter = 0;
@@ -164,8 +211,11 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state) {
     state.counters["peer_s"] = peer_s;
     state.counters["peer_times_real_time"] = peer_s > 0 ? kMusicSeconds / peer_s : 0;
     state.counters["peer_wav_s"] = wav_seconds(peer_wav);
+    state.counters["accompaniment_events"] = events;
     state.counters["cores"] = std::thread::hardware_concurrency();
     state.counters["load_1min"] = load_average();
+    quit_music_classes();
+    platform::set_current_directory(before);
     main_dir = nullptr;
     std::system(("rm -rf " + dir).c_str());
 }

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/CAudioFile.h"
@@ -43,8 +44,8 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     OfflineExportResult r;
     auto midi = std::make_unique<CMidi>();
     application->midi = midi.get();
-    midi->tempo = tempo;
     auto manager = std::make_unique<CPlayRecordManager>();
+    midi->tempo = tempo;  // after the manager, which starts the layer at 60
     CPlayRecordManager* kept = mpr;
     mpr = manager.get();
     manager->id = manager->sub_id = 1;
@@ -87,6 +88,57 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     r.music_ms = drive.music_ms();
     r.play_end_ms = drive.play_end_ms();
     drive.end();
+    shared.file.store(nullptr);
+    const PcmFormat recorded = audio.format();
+    file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
+                    static_cast<short>(recorded.bits));
+    const bool closed = file.Close() && !file.failed();
+    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return finish(closed ? nullptr : "the WAV file was not written whole");
+}
+
+// The same play captured in real time through the loopback, the way a sound card records what
+// the synthesizer plays: the loopback renders at the wall clock's pace, the timer's own thread
+// runs the scheduler, the pump turns every 20 ms; one second of tail. The file starts when the
+// recording does, a little before the play's first message.
+inline OfflineExportResult capture_real_time(const std::string& wav, short tempo)
+{
+    constexpr int32_t kTailMs = 1000, kPumpMs = 20, kStopMs = 60000;
+    OfflineExportResult r;
+    auto midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    auto manager = std::make_unique<CPlayRecordManager>();
+    midi->tempo = tempo;  // after the manager, which starts the layer at 60
+    CPlayRecordManager* kept = mpr;
+    mpr = manager.get();
+    manager->id = manager->sub_id = 1;
+    manager->compter = 0;
+    CAudioManager audio;
+    const auto finish = [&](const char* error) {
+        if (error) r.error = error;
+        audio.stop();
+        mpr = kept;
+        application->midi = nullptr;
+        return r;
+    };
+    if (!audio.open()) return finish("the wave devices do not open");
+    r.buffer_bytes = audio.inBufferSize;
+    AudioExport shared;
+    shared.recording = audio.format();
+    CAudioFile file;
+    if (!file.Create(wav.c_str(), 44100, 16, 2, 0)) return finish("the WAV file cannot be created");
+    shared.file.store(&file);
+    const auto start = std::chrono::steady_clock::now();
+    if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
+    manager->play_but = 1;
+    manager->play(0);
+    while (manager->get_play_but()) {
+        if (manager->get_cur_play_mes()) manager->play_temps_reel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTailMs));
+    audio.stop_recording();
+    audio.wait_recording_stopped(kStopMs);
     shared.file.store(nullptr);
     const PcmFormat recorded = audio.format();
     file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),

@@ -35,7 +35,9 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/offline-export";
+        // A folder of each test's own: ctest runs them side by side.
+        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/offline-export-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/MISC");
         std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;

@@ -1,0 +1,265 @@
+// A composition arranged with a style and chords, exported to WAV without a display through the
+// synthesizer's loopback: the file lasts as long as the music and its tail, the melody and the
+// accompaniment sound at their times, and the export equals what a real-time capture of the
+// same play records.
+#include "OfflineExport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/StyleArrangement.h"
+#include "app/ViewBrindlecot.h"
+#include "framework/AppFixture.h"
+#include "framework/ProgramFiles.h"
+#include "midi/CStyleFile.h"
+#include "score/CTextBloc.h"
+#include "score/ScoreFixture.h"
+
+namespace {
+
+constexpr short kInstruments = 16, kMeasures = 4, kTempo = 120;
+constexpr double kRate = 44100;
+constexpr int32_t kTicksPerQuarter = 480;
+constexpr int kAccent = 100;  // the velocity from which an accompaniment note is accented
+
+// A sixteen-instrument composition: a melody of quarters on staff 1, the chords C, F, G7, C and
+// the style "Pop" ("Couplet") from measure 1, arranged into the other tracks as the play-along
+// view does it.
+class ArrangedExport : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        // A folder of each test's own: ctest runs them side by side.
+        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-export-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/MISC");
+        std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;
+        std::filesystem::copy(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles", folder + "/MISC/Styles");
+        saved_dir = main_dir;
+        main_dir = folder.data();
+        init_music_classes();
+    }
+    void TearDown() override
+    {
+        delete view;
+        score.reset();
+        quit_music_classes();
+        main_dir = saved_dir;
+        AppFixture::TearDown();
+    }
+
+    void arrange(bool melody = true)
+    {
+        score = std::make_unique<ScoreFixture>(kInstruments, kMeasures);
+        Document* d = score->d;
+        d->tempo = kTempo;
+        d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
+        for (short s = 1; s <= kInstruments; s++) {
+            d->ins[s].canal = s;
+            d->ins[s].in_roll = s == 1 ? 1 : 0;
+            score->clef(1, s, 1);
+            score->time(1, s, 4, 4);
+        }
+        const char* chords[] = {"C", "F", "G7", "C"};
+        for (short m = 1; m <= kMeasures; m++) {
+            for (short y : kMelody)
+                if (melody)
+                    score->note(m, 1, y, 3);
+                else
+                    score->rest(m, 1, 3);
+            add_block(m, annotation::Chord, chords[m - 1]);
+        }
+        add_block(1, annotation::StyleBlock, "Pop@Couplet");
+        add_block(1, annotation::StyleLabel, "Pop\r\nCouplet");
+        view = new Brindlecot;
+        view->init_vue();
+        view->id = 1;
+        view->sub_id = 1;
+        ASSERT_NE(find_style("Pop"), nullptr) << "the style is in the program's folder";
+        ASSERT_EQ(view->arrange(1, 10000), 1);
+    }
+    void add_block(short m, int32_t color, const char* text)
+    {
+        CTextBloc* b = new CTextBloc;
+        b->color = color;
+        b->text.set(text);
+        score->measure(m, 1)->add(b);
+    }
+    // The times (seconds) at which the arranged tracks start notes of at least `velocity`, in
+    // order, without repeats.
+    std::vector<double> accompaniment_onsets(int velocity) const
+    {
+        std::set<int32_t> ticks;
+        for (short t = 2; t <= kInstruments; t++) {
+            const Piste* p = t <= score->d->tot_piste ? score->d->piste[t] : nullptr;
+            for (short i = 1; p && i <= p->tot; i++)
+                if ((p->event[i].buf[0] & 0xF0) == 0x90 && p->event[i].buf[2] >= velocity && p->event[i].buf[2] != 0xFF)
+                    ticks.insert(p->event[i].time);
+        }
+        std::vector<double> out;
+        for (int32_t t : ticks) out.push_back(t / double(kTicksPerQuarter) * 60.0 / kTempo);
+        return out;
+    }
+
+    // C5, E5, G5, C6.
+    static constexpr short kMelody[] = {11, 5, -1, -10};
+    static constexpr double kMelodyHz[] = {523.25, 659.26, 783.99, 1046.50};
+    std::string folder;
+    char* saved_dir = nullptr;
+    std::unique_ptr<ScoreFixture> score;
+    Brindlecot* view = nullptr;
+};
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, p)) out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicAndItsTail)
+{
+    ASSERT_FALSE(run("command -v soxi").empty()) << "sox is needed";
+    // The composition without its melody first: what the accompaniment alone sounds like.
+    ASSERT_NO_FATAL_FAILURE(arrange(false));
+    const std::vector<double> accents = accompaniment_onsets(kAccent);
+    ASSERT_GE(accents.size(), 4u) << "the style plays in the tracks";
+    const std::string alone = folder + "/accompaniment.wav";
+    ASSERT_EQ(export_offline(alone, kTempo).error, "");
+    delete view;
+    view = nullptr;
+    score.reset();
+
+    ASSERT_NO_FATAL_FAILURE(arrange());
+    EXPECT_EQ(accompaniment_onsets(kAccent), accents) << "the melody changes nothing in the arrangement";
+    const std::string wav = folder + "/arranged.wav";
+    const OfflineExportResult r = export_offline(wav, kTempo);
+    ASSERT_EQ(r.error, "");
+    std::filesystem::copy_file(wav, std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged_export.wav",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // sox reads it; it holds the four measures (8 s), the play's end and the one-second tail,
+    // to within one buffer of the recording.
+    EXPECT_EQ(run("soxi -r '" + wav + "'"), "44100\n");
+    EXPECT_EQ(run("soxi -c '" + wav + "'"), "2\n");
+    EXPECT_EQ(run("soxi -b '" + wav + "'"), "16\n");
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &seconds), 1);
+    const double music = kMeasures * 4 * 60.0 / kTempo;
+    EXPECT_NEAR(seconds, r.music_ms / 1000.0, r.buffer_bytes / 4.0 / kRate);
+    EXPECT_GE(r.play_end_ms / 1000.0, music);
+    EXPECT_LT(r.play_end_ms / 1000.0, music + 0.05);
+    EXPECT_EQ(r.music_ms, r.play_end_ms + 1000);
+
+    // The accompaniment's first accented notes: a sound starts within 10 ms of each of them.
+    const std::vector<float> all = left_channel(wav), accompaniment = left_channel(alone);
+    ASSERT_EQ(all.size(), accompaniment.size());
+    std::printf("accented notes at / heard at:");
+    for (size_t k = 0; k < 4; k++) {
+        const double onset = onset_near(accompaniment, kRate, accents[k]);
+        EXPECT_NEAR(onset, accents[k], 0.010) << "accented note " << k;
+        std::printf(" %.4f/%.4f", accents[k], onset);
+    }
+    std::printf("\nmelody notes heard at:");
+    // The melody is what the whole has more than the accompaniment (the same play renders the
+    // same samples): its first notes start within 10 ms of their times, each at its pitch.
+    std::vector<float> melody(all.size());
+    for (size_t i = 0; i < all.size(); i++) melody[i] = all[i] - accompaniment[i];
+    for (size_t k = 0; k < std::size(kMelodyHz); k++) {
+        const double at = k * 60.0 / kTempo, onset = onset_near(melody, kRate, at);
+        EXPECT_NEAR(onset, at, 0.010) << "melody note " << k;
+        std::printf(" %.4f", onset);
+        const size_t body = static_cast<size_t>((onset + 0.01) * kRate), span = static_cast<size_t>(0.1 * kRate);
+        const double own = power_at(melody, body, span, kMelodyHz[k], kRate);
+        for (size_t j = 0; j < std::size(kMelodyHz); j++)
+            if (j != k) {
+                EXPECT_GT(own, power_at(melody, body, span, kMelodyHz[j], kRate)) << "note " << k << " against " << j;
+            }
+    }
+    std::printf("\n");
+}
+
+TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
+{
+    ASSERT_NO_FATAL_FAILURE(arrange());
+    const std::string offline = folder + "/offline.wav", live = folder + "/live.wav";
+    // The capture first, from a silent synthesizer (the export silences what rings before it).
+    const OfflineExportResult l = capture_real_time(live, kTempo);
+    ASSERT_EQ(l.error, "");
+    const OfflineExportResult o = export_offline(offline, kTempo);
+    ASSERT_EQ(o.error, "");
+    const std::vector<float> a = left_channel(offline), b = left_channel(live);
+    std::printf("offline: %.2f s of music in %.2f s; real time: %.2f s in %.2f s\n", a.size() / kRate, o.wall_s,
+                b.size() / kRate, l.wall_s);
+
+    // The real-time capture starts with its recording, a little before the play's first
+    // message; aligned on the first sound, the two hold the same music. In real time the
+    // scheduler's messages reach the synthesizer when the timer's thread gets to run, a few
+    // milliseconds after they are due, tens on a machine whose cores are all busy, and sound
+    // from the next block of 64 frames. The tolerance, for a shared machine: the notes sound
+    // where the export has them to 15 ms in the median and to 100 ms each, the levels of every
+    // 50 ms follow the same course (likeness above 0.9) and the whole is as loud to 0.5 dB. That
+    // the export places every note at its own millisecond is shown above, against the score.
+    const auto first_sound = [](const std::vector<float>& s) {
+        size_t i = 0;
+        while (i < s.size() && std::fabs(s[i]) < 1e-3f) i++;
+        return i;
+    };
+    const size_t fa = first_sound(a), fb = first_sound(b);
+    ASSERT_LT(fa, a.size());
+    ASSERT_LT(fb, b.size());
+    const double lead = (double(fb) - double(fa)) / kRate;  // the capture's head start
+    // The play's preparation (a second at most, on a busy machine under the sanitizers) and
+    // the scheduler's first pass are recorded before it: the capture's sound starts later.
+    EXPECT_GE(lead, 0) << "the capture starts before the play's first note";
+    EXPECT_LT(lead, 1.0) << "and the play starts with it";
+    const std::vector<double> accents = accompaniment_onsets(kAccent);
+    std::vector<double> times(accents.begin(), accents.end());
+    for (size_t k = 0; k < std::size(kMelodyHz); k++) times.push_back(k * 60.0 / kTempo);
+    std::vector<double> apart;
+    for (double t : times) {
+        const double ta = onset_near(a, kRate, t), tb = onset_near(b, kRate, t + lead) - lead;
+        ASSERT_GE(ta, 0) << t;
+        EXPECT_NEAR(tb, ta, 0.100) << "the note at " << t << " s";
+        apart.push_back(std::fabs(tb - ta));
+    }
+    std::sort(apart.begin(), apart.end());
+    ASSERT_FALSE(apart.empty());
+    const double median = apart[apart.size() / 2], worst = apart.back();
+    EXPECT_LT(median, 0.015) << "the notes in the median";
+    constexpr size_t kWindow = static_cast<size_t>(0.05 * kRate);
+    const auto rms = [&](const std::vector<float>& s, size_t from) {
+        double e = 0;
+        for (size_t i = from; i < from + kWindow && i < s.size(); i++) e += double(s[i]) * s[i];
+        return std::sqrt(e / kWindow);
+    };
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t w = 0; fa + w + kWindow < a.size() && fb + w + kWindow < b.size(); w += kWindow) {
+        const double x = rms(a, fa + w), y = rms(b, fb + w);
+        ab += x * y;
+        aa += x * x;
+        bb += y * y;
+    }
+    const double likeness = ab / std::sqrt(aa * bb), db = 10 * std::log10(bb / aa);
+    EXPECT_GT(likeness, 0.9) << "the levels follow the same course";
+    EXPECT_NEAR(db, 0, 0.5) << "as loud";
+    std::printf("%zu notes within %.1f ms of the export's, %.1f ms in the median; levels alike to %.4f, %.2f dB "
+                "apart; head start %.1f ms\n",
+                times.size(), worst * 1000, median * 1000, likeness, db, lead * 1000);
+}
