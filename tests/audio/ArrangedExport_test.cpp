@@ -208,14 +208,15 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     std::printf("offline: %.2f s of music in %.2f s; real time: %.2f s in %.2f s\n", a.size() / kRate, o.wall_s,
                 b.size() / kRate, l.wall_s);
 
-    // The real-time capture starts with its recording, a little before the play's first
-    // message; aligned on the first sound, the two hold the same music. In real time the
-    // scheduler's messages reach the synthesizer when the timer's thread gets to run, a few
-    // milliseconds after they are due, tens on a machine whose cores are all busy, and sound
-    // from the next block of 64 frames. The tolerance, for a shared machine: the notes sound
-    // where the export has them to 15 ms in the median and to 100 ms each, the levels of every
-    // 50 ms follow the same course (likeness above 0.9) and the whole is as loud to 0.5 dB. That
-    // the export places every note at its own millisecond is shown above, against the score.
+    // The real-time capture starts with its recording, near the play's first message. In real
+    // time the scheduler's messages reach the synthesizer when the timer's thread gets to run, a
+    // few milliseconds after they are due, tens on a machine whose cores are all busy, and
+    // sound from the next block of 64 frames. The two are aligned on the notes: the capture's
+    // head start is the median of the differences between their onsets. The tolerance, for a
+    // shared machine: each note sounds where the export has it to 15 ms in the median and to
+    // 100 ms at most, the levels of every 50 ms follow the same course (likeness above 0.9) and
+    // the whole is as loud to 0.5 dB. That the export places every note at its own millisecond
+    // is shown above, against the score.
     const auto first_sound = [](const std::vector<float>& s) {
         size_t i = 0;
         while (i < s.size() && std::fabs(s[i]) < 1e-3f) i++;
@@ -224,34 +225,44 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     const size_t fa = first_sound(a), fb = first_sound(b);
     ASSERT_LT(fa, a.size());
     ASSERT_LT(fb, b.size());
-    const double lead = (double(fb) - double(fa)) / kRate;  // the capture's head start
-    // The play's preparation (a second at most, on a busy machine under the sanitizers) and
-    // the scheduler's first pass are recorded before it: the capture's sound starts later.
-    EXPECT_GE(lead, 0) << "the capture starts before the play's first note";
-    EXPECT_LT(lead, 1.0) << "and the play starts with it";
+    // The play's preparation (a second at most, on a busy machine under the sanitizers) may be
+    // recorded before it; or its first message reaches the synthesizer before the capture's
+    // first frames are rendered, and the first note sounds from the capture's first block.
+    const double rough = (double(fb) - double(fa)) / kRate;
+    EXPECT_GT(rough, -0.05) << "the capture starts at the play's first note at the latest";
+    EXPECT_LT(rough, 1.0) << "and the play starts with it";
     const std::vector<double> accents = accompaniment_onsets(kAccent);
     std::vector<double> times(accents.begin(), accents.end());
     for (size_t k = 0; k < std::size(kMelodyHz); k++) times.push_back(k * 60.0 / kTempo);
-    std::vector<double> apart;
+    std::vector<double> differences;
     for (double t : times) {
-        const double ta = onset_near(a, kRate, t), tb = onset_near(b, kRate, t + lead) - lead;
+        const double ta = onset_near(a, kRate, t), tb = onset_near(b, kRate, t + rough);
         ASSERT_GE(ta, 0) << t;
-        EXPECT_NEAR(tb, ta, 0.100) << "the note at " << t << " s";
-        apart.push_back(std::fabs(tb - ta));
+        ASSERT_GE(tb, 0) << t;
+        differences.push_back(tb - ta);
+    }
+    std::vector<double> sorted = differences;
+    std::sort(sorted.begin(), sorted.end());
+    const double lead = sorted[sorted.size() / 2];  // the capture's head start
+    std::vector<double> apart;
+    for (size_t k = 0; k < times.size(); k++) {
+        EXPECT_NEAR(differences[k], lead, 0.100) << "the note at " << times[k] << " s";
+        apart.push_back(std::fabs(differences[k] - lead));
     }
     std::sort(apart.begin(), apart.end());
-    ASSERT_FALSE(apart.empty());
     const double median = apart[apart.size() / 2], worst = apart.back();
     EXPECT_LT(median, 0.015) << "the notes in the median";
     constexpr size_t kWindow = static_cast<size_t>(0.05 * kRate);
-    const auto rms = [&](const std::vector<float>& s, size_t from) {
+    const auto rms = [&](const std::vector<float>& s, long from) {
         double e = 0;
-        for (size_t i = from; i < from + kWindow && i < s.size(); i++) e += double(s[i]) * s[i];
+        for (long i = std::max(0L, from); i < from + static_cast<long>(kWindow) && i < static_cast<long>(s.size()); i++)
+            e += double(s[i]) * s[i];
         return std::sqrt(e / kWindow);
     };
+    const long shift = std::lround(lead * kRate);
     double ab = 0, aa = 0, bb = 0;
-    for (size_t w = 0; fa + w + kWindow < a.size() && fb + w + kWindow < b.size(); w += kWindow) {
-        const double x = rms(a, fa + w), y = rms(b, fb + w);
+    for (long w = 0; w + static_cast<long>(kWindow) < static_cast<long>(a.size()); w += static_cast<long>(kWindow)) {
+        const double x = rms(a, w), y = rms(b, w + shift);
         ab += x * y;
         aa += x * x;
         bb += y * y;
