@@ -32,7 +32,7 @@ namespace {
 // - chords: `chord_services`;
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
 //   view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
-//   `midi_composition_hooks` (close_document, open_view, drawing_panel_size),
+//   `midi_composition_hooks` (close_document, open_view),
 //   `style_hooks.delay_percent`, `text_tool_hooks` (assistant_open, rearrange), `script_hooks`
 //   (close_document, open_document, clear_modified).
 const WiringStep kSteps[] = {

@@ -1,6 +1,7 @@
 #include "midi/BlockCommands.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "editor/View.h"
 #include "framework/CApplication.h"
@@ -53,10 +54,32 @@ void justifier_triolets(short m, short p, short all, short wid, CUserPanel* up, 
     doc->ajuster_nolet_vertical = saved;
 }
 
-// Cleans the note events of columns a..last from track p and relates it to its measures again.
+// The lyric events of columns a..last of track p that no transcribed note sings.
+std::vector<MidiEvent> unsung_lyrics(short p, short a, short last)
+{
+    std::vector<MidiEvent> unsung;
+    const Piste* t = doc->piste[p];
+    int32_t start = 0, end = 0;
+    for (short k = 1; k <= last; k++) {
+        const CMeasure* column = mesure_maitre(doc, k, 1);
+        if (!column) break;
+        if (k < a) start += column->length;
+        end += column->length;
+    }
+    for (short i = 1; t && i <= t->tot; i++) {
+        const MidiEvent& e = t->event[i];
+        if (e.time >= start && e.time < end && e.buf[0] == 2 && e.buf[3] == 0) unsung.push_back(e);
+    }
+    return unsung;
+}
+
+// Cleans the note events of columns a..last from track p, with the syllables their notes now
+// sing, and relates it to its measures again. A syllable that no note sings stays in the track.
 void nettoyer(short p, short a, short last) {
     if (p < 1 || p > doc->tot_piste) return;
+    const std::vector<MidiEvent> unsung = unsung_lyrics(p, a, last);
     nettoyer_piste_notes(p, a, last);
+    for (MidiEvent e : unsung) doc->piste[p] = inserer_dans_piste(e.time, 4, (char*)e.buf, doc->piste[p]);
     maj_rel_piste_mesures(p);
 }
 

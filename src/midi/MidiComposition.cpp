@@ -95,9 +95,16 @@ void set_block_text(CTextBloc* b, const std::string& text) {
     b->ajuster_cadre_texte();
 }
 
+// The margins of a composition's page when the program sets them, in the page's units at
+// half size (72 units an inch at 100 %): 10 mm on every side, and room for the title, page
+// number and composer above the first system.
+constexpr short kImportedPageMargin = 57;
+constexpr short kImportedTitleRoom = 50;
+
 // The page settings of a composition opened from a file: half size, systems optimised, no
-// forced measures a line nor title reserve and, when the program sets the margins, a page whose
-// printed area is the drawing panel's size, with room for the title above the first system.
+// forced measures a line nor title reserve and, when the program sets the margins, the paper's
+// own page less a margin all round, so that every measure stands inside the printed page
+// whatever the size of the window it is first shown in.
 void page_settings(Document* d, const MidiCompositionChoice& choice) {
     Sub_document& s = d->sub_doc[1];
     s.opti_sys = 1;
@@ -105,18 +112,10 @@ void page_settings(Document* d, const MidiCompositionChoice& choice) {
     s.mes_par_por = 0;
     s.reserve_titre = s.reserve_titre_mm = 0;
     s.mise_en_page_ok = d->mise_en_page_ok = 0;
-    short panel_w = 0, panel_h = 0;
-    if (choice.preset_pages && midi_composition_hooks.drawing_panel_size)
-        midi_composition_hooks.drawing_panel_size(&panel_w, &panel_h);
-    if (panel_w <= 0 || panel_h <= 0) return;  // the template's margins stay
-    s.me_g = 16;
-    s.mi_g = 0;
-    s.me_d = (short)(2 * s.mx - panel_w);
-    s.mi_d = 0;
-    s.me_s = 18;
-    s.mi_s = 50;
-    s.me_i = (short)(2 * s.my - panel_h);
-    s.mi_i = 0;
+    if (!choice.preset_pages) return;  // the template's margins stay
+    s.me_g = s.me_d = s.me_s = s.me_i = kImportedPageMargin;
+    s.mi_g = s.mi_d = s.mi_i = 0;
+    s.mi_s = kImportedTitleRoom;
     auto mm = [&](short v) { return (short)((int32_t)v * 127 * s.reduction / 36000); };
     s.mmi_g = mm(s.mi_g);
     s.mmi_d = mm(s.mi_d);
@@ -300,7 +299,6 @@ MidiCompositionHooks default_midi_composition_hooks() {
     h.start_playing = start_manager;
     h.stop_playing = stop_manager;
     h.playing = manager_playing;
-    h.drawing_panel_size = nullptr;
     return h;
 }
 MidiCompositionHooks midi_composition_hooks = default_midi_composition_hooks();

@@ -2,8 +2,8 @@
 // Opening a Standard MIDI File as a new composition: the template score "Misc/Template.dat"
 // is read, the file imported into it, the soloist staves chosen (at most three, with the
 // variations staff) and transcribed, and the composition handed to its view and laid out in
-// pages (the page setup applied without its dialog, at half size, the page's printed area
-// fitted to the view's drawing panel when the program sets the margins), with its title,
+// pages (the page setup applied without its dialog, at half size, on the paper's own page less
+// a margin all round when the program sets the margins), with its title,
 // page number and composer above the first system. A file that cannot be read is said to the
 // user and the document that was open stays open.
 
@@ -35,10 +35,6 @@ struct MidiCompositionHooks {
     void (*start_playing)();
     void (*stop_playing)();
     short (*playing)();
-    // The size of the composition view's drawing panel (asked once the view is made), from
-    // which the program sets the right and bottom page margins. Default: none (the template's
-    // margins are kept).
-    void (*drawing_panel_size)(short* width, short* height);
 };
 extern MidiCompositionHooks midi_composition_hooks;
 MidiCompositionHooks default_midi_composition_hooks();

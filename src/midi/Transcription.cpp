@@ -150,8 +150,9 @@ void Sortie::lyrics(const EntreeTranscription& x, CNote* n) {
     for (short verse = 0; verse < 4; verse++) {
         short k = (short)(x.pid + verse);
         if (k > track->tot) break;
-        const MidiEvent& ev = track->event[k];
+        MidiEvent& ev = track->event[k];
         if (ev.buf[0] != 2 || ev.buf[3] == 0xFF) break;
+        ev.buf[3] = kSungLyric;
         short number = (short)(ev.buf[1] | (ev.buf[2] << 8));
         if (number < 0 || number > d->tot_lyric) break;
         char text[12];

@@ -11,6 +11,11 @@
 
 class CUserPanel;
 
+// The fourth byte of a lyric event (0 in a track) once a transcribed note sings its syllable:
+// the notation holds it from then on, so that cleaning the track of its transcribed notes takes
+// that event with them and keeps the syllables that no note sings.
+constexpr unsigned char kSungLyric = 0xFE;
+
 // Transcribes column m of staff p. `scalex` and `scaley` take no part; with `up`, the current
 // voice of the score editor showing the document is the voice of the new notes.
 void transcrire_une_mesure(short m, short p, float scalex, float scaley, CUserPanel* up);

@@ -193,28 +193,20 @@ TEST_F(Application, AHandedOverFileOpensOnceByItsKindAndTheHandOverIsDeleted)
     file_opening = 0;
 }
 
-// A MIDI file opened from the shell is laid out in pages whose printed area is the size of the
-// score view's drawing panel: the right and bottom margins are what the page (the template's
-// A4 at 100 %, 595 by 841 units, shown at 50 %) has beyond the panel.
-TEST_F(Application, AMidiFilePageIsFittedToTheScoreViewsPanel)
+// A MIDI file opened from the shell is laid out on the paper's own page, whatever the size of
+// the window: the template's A4 (595 by 841 units at 100 %, shown at 50 %) less 10 mm all
+// round, and the composition's first page is shown.
+TEST_F(Application, AMidiFilePageIsLaidOutOnThePaper)
 {
-    short w = 0, h = 0;
-    midi_composition_hooks.drawing_panel_size(&w, &h);
-    EXPECT_GT(w, 400) << "a size before any view, from the frame";
-    EXPECT_GT(h, 300);
     write(home / "tune.mid", small_midi());
     std::string file = home / "tune.mid";
     midifile_captured(file.c_str());
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(view->up, nullptr);
-    midi_composition_hooks.drawing_panel_size(&w, &h);
-    EXPECT_EQ(w, view->up->get_width());
-    EXPECT_EQ(h, view->up->get_height());
     const Sub_document& s = doc->sub_doc[1];
-    auto mm = [](int units) { return (short)(units * 127 * 50 / 36000); };
-    EXPECT_EQ(s.mme_d, mm(2 * 595 - w));
-    EXPECT_EQ(s.mme_i, mm(2 * 841 - h));
+    EXPECT_EQ(s.mx, 2 * 595);
+    EXPECT_EQ(s.my, 2 * 841);
+    for (short mm : {s.mme_g, s.mme_d, s.mme_s, s.mme_i}) EXPECT_EQ(mm, 10);
     EXPECT_EQ(doc->cur_pag, 1) << "shown as pages";
     EXPECT_EQ(doc->mise_en_page_ok, 1);
 }

@@ -157,7 +157,6 @@ std::vector<Field> fields()
         FIELD(midi_composition_hooks, start_playing, OwnDefault),  // the play manager
         FIELD(midi_composition_hooks, stop_playing, OwnDefault),
         FIELD(midi_composition_hooks, playing, OwnDefault),
-        FIELD(midi_composition_hooks, drawing_panel_size, Wired),
         // The editing tools: the note, rest, cursor, dot, tie, voice, stem, selection, time and
         // key signature, symbol, text, library-marker, tuplet, note-head, repeat, accidental,
         // enharmony, chord-note, clef and lyrics tools are built, the others keep their stand-ins.

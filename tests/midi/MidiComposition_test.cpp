@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "SmfBuilder.h"
 #include "framework/CApplication.h"
@@ -132,44 +133,77 @@ TEST_F(MidiComposition, VariationsStaffCopiesTheSoloist) {
     EXPECT_EQ(doc->ins[1].in_roll & 1, 0);
 }
 
-// The composition is laid out in pages as it opens. When the program sets the margins, the
-// printed area of a page is the drawing panel's size (the template's paper at 100 %, shown at
-// 50 %), with room for the title, page number and composer above the first system; else the
-// template's margins stay. The pages are numbered when there are several.
-TEST_F(MidiComposition, LaysThePagesOutFittedToTheDrawingPanel) {
-    static short panel_w, panel_h;
+// Where a measure of a page stands, from its page's left and top edges.
+struct MeasurePlace {
+    short page, left, right, top;
+};
+
+// Every measure of every system of every page, where it stands.
+std::vector<MeasurePlace> measure_places(Document* d)
+{
+    std::vector<MeasurePlace> out;
+    for (short p = 1; p <= d->tot_pag; p++)
+        for (short k = 1; d->pag[p] && k <= d->pag[p]->tot_sys; k++) {
+            Systeme* sys = d->sys[d->pag[p]->sys[k]];
+            for (short j = 1; j <= sys->tot_por; j++) {
+                Portee* staff = d->por[sys->por[j]];
+                for (short i = 1; i <= staff->tot_mes; i++) {
+                    CMeasure* m = d->mes[staff->mes[i]];
+                    out.push_back({p, m->x, (short)(m->x + m->width), m->py});
+                }
+            }
+        }
+    return out;
+}
+
+// The composition is laid out in pages as it opens. When the program sets the margins, a page
+// is the template's paper (A4, 1190 by 1683 units at 50 %) less 10 mm all round, with room for
+// the title, page number and composer above the first system, whatever the size of the window;
+// else the template's margins stay. Every measure stands inside its page's margins, on
+// staves of several soloists too. The pages are numbered when there are several.
+TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
+{
     struct Case {
         const char* name;
-        short preset, width, height, measures;
+        short preset, measures, soloists;
         short mm_left, mm_right, mm_top, mm_bottom, mm_inner_top;
         bool several_pages;
     } cases[] = {
-        // 1190 - 1000 = 190 units at 50 % are 33 mm; 1682 - 600 = 1082 units are 190 mm.
-        {"preset", 1, 1000, 600, 6, 2, 33, 3, 190, 8, false},
-        {"template's margins", 0, 1000, 600, 6, 15, 15, 15, 15, 0, false},
-        {"a low panel and a long piece", 1, 1000, 300, 96, 2, 33, 3, 243, 8, true},
+        {"preset", 1, 6, 1, 10, 10, 10, 10, 8, false},
+        {"template's margins", 0, 6, 1, 15, 15, 15, 15, 0, false},
+        {"a long piece", 1, 96, 1, 10, 10, 10, 10, 8, true},
+        {"a long piece of three soloists", 1, 96, 3, 10, 10, 10, 10, 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        panel_w = c.width, panel_h = c.height;
-        midi_composition_hooks.drawing_panel_size = [](short* w, short* h) { *w = panel_w, *h = panel_h; };
-        const short preset = c.preset;
-        static short preset_choice;
-        preset_choice = preset;
+        static short preset_choice, soloist_count;
+        preset_choice = c.preset;
+        soloist_count = c.soloists;
         midi_composition_hooks.choose_soloists = [](Document* d, MidiCompositionChoice* choice) {
             accepter_sans_choix(d, choice);
+            for (short n = 2; n <= soloist_count && n <= d->tot_ins; n++) d->ins[n].in_roll |= 3;
             choice->preset_pages = preset_choice;
             choice->title = "Nocturne en mi";
             choice->composer = "F. C.";
             return (short)1;
         };
-        SmfTrack tempo, melody;
+        SmfTrack tempo;
         tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
-        melody.text(0, 0x03, "Piano");
-        for (int i = 0; i < 4 * c.measures; i++) melody.note(0, 0, 60 + i % 12, 480);
+        SmfTrack parts[4];
+        for (int t = 0; t < 4; t++) {
+            SmfTrack& part = parts[t];
+            part.text(0, 0x03, "Piano");
+            // Quavers, and a run of semiquavers every other measure, over two octaves.
+            for (int i = 0; i < 8 * c.measures; i++)
+                if (i % 16 < 8)
+                    part.note(0, t, 48 + 12 * (t % 3) + i % 24, 240);
+                else
+                    part.note(0, t, 48 + 12 * (t % 3) + i % 24, 120).note(0, t, 50 + i % 20, 120);
+            part.end();
+        }
         if (doc != before) destroy_document(doc);
         doc = before;
-        ASSERT_EQ(load_midi_document(file(smf(1, 480, {tempo, melody.end()})).c_str()), 1);
+        ASSERT_EQ(load_midi_document(file(smf(1, 480, {tempo, parts[0], parts[1], parts[2], parts[3]})).c_str()), 1);
         const Sub_document& s = doc->sub_doc[1];
         EXPECT_EQ(s.reduction, 50);
         EXPECT_EQ(s.opti_sys, 1);
@@ -186,18 +220,31 @@ TEST_F(MidiComposition, LaysThePagesOutFittedToTheDrawingPanel) {
         EXPECT_EQ(doc->cur_pag, 1) << "the first page is shown";
         ASSERT_GE(doc->tot_pag, 1);
         EXPECT_EQ(doc->tot_pag > 1, c.several_pages) << doc->tot_pag << " pages, " << columns(1) << " measures";
+        const std::vector<MeasurePlace> places = measure_places(doc);
+        EXPECT_GE(places.size(), (size_t)c.measures);
+        for (const MeasurePlace& m : places) {
+            EXPECT_GE(m.left, s.me_g + s.mi_g) << "page " << m.page;
+            EXPECT_LE(m.right, s.mx - s.me_d - s.mi_d) << "page " << m.page;
+            EXPECT_GE(m.top, s.me_s + s.mi_s) << "page " << m.page;
+            EXPECT_LE(m.top + 24, s.my - s.me_i - s.mi_i) << "page " << m.page << ": the staff's five lines";
+        }
         ASSERT_GE(doc->tot_ptx, 3);
         EXPECT_STREQ(doc->nom->get(), "Nocturne en mi");
         EXPECT_STREQ(doc->ptx[1]->text.get(), "Nocturne en mi");
         EXPECT_STREQ(doc->ptx[3]->text.get(), "F. C.");
         const std::string number = c.several_pages ? "- $1 / " + std::to_string(doc->tot_pag) + " -" : "";
         EXPECT_EQ(doc->ptx[2]->text.get(), number);
-        // The title centred at the top margin, the number and the composer on either side.
+        // The title centred at the top margin, the number and the composer on either side,
+        // all three inside the paper.
         EXPECT_EQ(doc->ptx[1]->x, (s.mx - doc->ptx[1]->w) / 2);
         EXPECT_EQ(doc->ptx[1]->y, s.me_s);
         EXPECT_EQ(doc->ptx[2]->x, s.me_g);
         EXPECT_EQ(doc->ptx[3]->x + doc->ptx[3]->w, s.mx - s.me_d);
         EXPECT_EQ(doc->ptx[3]->y + doc->ptx[3]->h, s.me_s + s.mi_s);
+        for (short b = 1; b <= 3; b++) {
+            EXPECT_GE(doc->ptx[b]->x, 0) << "block " << b;
+            EXPECT_LE(doc->ptx[b]->x + doc->ptx[b]->w, s.mx) << "block " << b;
+        }
     }
 }
 

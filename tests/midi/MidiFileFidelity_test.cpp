@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "NotationReplay.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
+#include "midi/BlockCommands.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
 #include "score/MusicClasses.h"
@@ -110,6 +113,12 @@ std::vector<Case> cases() {
         t.tempo(0, 500000).program(0, 0, 24).on(0, 0, 60).on(240, 0, 60).off(240, 0, 60).off(240, 0, 60);
         t.on(0, 0, 62).off(120, 0, 62).on(0, 0, 62).off(120, 0, 62).end();  // legato sixteenths
         c.push_back({"note struck again while it sounds", "again.mid", smf(0, 480, {t}), {}, 120});
+    }
+    {  // A D flat tied over the bar line, then a D sharp: each sounds as written.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).note(0, 0, 62, 1440).note(0, 0, 49, 960).note(0, 0, 51, 480);
+        t.note(0, 0, 49, 480).note(0, 0, 51, 960).end();
+        c.push_back({"a note tied over the bar line, then another pitch", "tied.mid", smf(0, 480, {t}), {}, 120});
     }
     {  // Two identical notes struck at once, released one after the other.
         SmfTrack t;
@@ -261,6 +270,69 @@ TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole) {
         EXPECT_EQ(read_with_mido(dir, out), expected);
     }
     EXPECT_GE(files, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The notes of mido's reading as "note channel pitch start" (their ends left out: the notation
+// writes values on a grid and a release a little off it comes back on the grid), and its lyrics.
+std::vector<std::string> strikes(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.rfind("lyric ", 0) == 0) out.push_back(line);
+        if (line.rfind("note ", 0) != 0) continue;
+        std::istringstream in(line);
+        std::string word;
+        int channel = 0, pitch = 0, start = 0;
+        in >> word >> channel >> pitch >> start;
+        out.push_back("note " + std::to_string(channel) + " " + std::to_string(pitch) + " " + std::to_string(start));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Each small file written as notation, every staff transcribed as the soloists of a composition
+// are (those that play notes), then played from its written notes alone and exported: every
+// note is struck at the pitch and time the file plays it, on its channel, and every syllable is
+// sung once at its time. The pitch written is the pitch played, a tied note's too.
+TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
+{
+    const std::string dir = output_dir();
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.what);
+        const std::string in = dir + "/" + c.name;
+        const std::string out = dir + "/written-" + std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".mid";
+        write_bytes(in, c.file);
+        ScoreFixture score(1, 1);
+        score.clef(1, 1, 1);
+        Document* d = score.d;
+        ASSERT_EQ(importer_midi(d, in.c_str()), 1) << midi_import_error();
+        const std::vector<TrackNote> notes = notes_of(d);
+        const short columns = d->por[d->sys[1]->por[1]]->tot_mes;
+        d->auto_quantification = 1;
+        d->min_quantification = 6;
+        d->detect_triolet = 1;
+        d->auto_erase = 1;
+        d->auto_justi = 0;
+        // Every staff that plays notes a soloist, as the composition makes its chosen staves: its
+        // notation plays. A staff of words alone keeps them in its track.
+        for (short staff = 1; staff <= d->tot_piste; staff++) {
+            d->ins[staff].in_roll &= ~3;
+            if (std::none_of(notes.begin(), notes.end(), [&](const TrackNote& n) { return std::get<0>(n) == staff; }))
+                continue;
+            d->ins[staff].in_roll |= 3;
+            transcrire_proc(d, 1, columns, staff);
+        }
+        notation_alone(d, columns);
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << why;
+        const std::vector<std::string> expected = strikes(c.expected.empty() ? read_with_mido(dir, in) : c.expected);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(strikes(read_with_mido(dir, out)), expected);
+    }
 }
 
 }  // namespace
