@@ -194,8 +194,8 @@ TEST_F(Application, AHandedOverFileOpensOnceByItsKindAndTheHandOverIsDeleted)
 }
 
 // A MIDI file opened from the shell is laid out on the paper's own page, whatever the size of
-// the window: the template's A4 (595 by 841 units at 100 %, shown at 50 %) less 10 mm all
-// round, and the composition's first page is shown.
+// the window: the template's A4 (shown at 50 %) less 10 mm all round, and the composition's
+// first page is shown.
 TEST_F(Application, AMidiFilePageIsLaidOutOnThePaper)
 {
     write(home / "tune.mid", small_midi());
@@ -204,8 +204,8 @@ TEST_F(Application, AMidiFilePageIsLaidOutOnThePaper)
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(view, nullptr);
     const Sub_document& s = doc->sub_doc[1];
-    EXPECT_EQ(s.mx, 2 * 595);
-    EXPECT_EQ(s.my, 2 * 841);
+    EXPECT_EQ(s.mx, 1190) << "210 mm at 50 %";
+    EXPECT_EQ(s.my, 1683) << "297 mm at 50 %";
     for (short mm : {s.mme_g, s.mme_d, s.mme_s, s.mme_i}) EXPECT_EQ(mm, 10);
     EXPECT_EQ(doc->cur_pag, 1) << "shown as pages";
     EXPECT_EQ(doc->mise_en_page_ok, 1);
