@@ -216,7 +216,7 @@ void CStyleFile::take_tempos() {
             int32_t e = 1;
             while (e <= first->tot) {
                 MidiEvent& ev = first->events[e];
-                bool tempo_event = ev.buf[0] == 1 && ev.buf[3] == 0;
+                bool tempo_event = ev.buf[0] == 1 && ev.buf[3] != 0xFF;
                 if (tempo_event && ev.time >= var->start_time && ev.time < var->stop_time) {
                     var->tempo = (short)(ev.buf[1] * 256 + ev.buf[2]);
                     running = var->tempo;

@@ -18,6 +18,7 @@
 #include "score/DocumentServices.h"
 #include "framework/FileDialog.h"
 #include "framework/UserInput.h"
+#include "midi/MidiImport.h"
 #include "midi/Progression.h"
 #include "midi/ScoreRender.h"
 #include "score/CKeySig.h"
@@ -69,8 +70,8 @@ public:
         std::memcpy(b + 3, data, (size_t)std::min(length, 13));
         add(time, b, 3 + std::min(length, 13));
     }
-    void tempo(int32_t time, int32_t bpm) {
-        uint32_t us = 60000000u / (uint32_t)std::max<int32_t>(bpm, 1);
+    void tempo(int32_t time, int32_t us)
+    {
         unsigned char d[3] = {(unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us};
         meta(time, 0x51, d, 3);
     }
@@ -201,7 +202,7 @@ struct Exporter {
                 int length = b[1] == 0xFF ? 1 : b[2] == 0xFF ? 2 : 3;
                 w.add(e.time, b, length);
             } else if (b[0] == 1 && tempos) {
-                w.tempo(e.time, b[1] * 256 + b[2]);
+                w.tempo(e.time, tempo_event_us(b));
             } else if (b[0] == 2 && b[3] == 0 && messages) {
                 // A lyric; score-following markers (fourth byte the note) are never written.
                 short n = (short)(b[1] + 256 * b[2]);

@@ -316,13 +316,15 @@ void Importer::tempo_change(short s, int32_t time, int32_t us) {
     bool first = !tempo_seen;
     tempo_seen = true;
     if (us <= 0) return;
-    int32_t bpm = std::clamp<int32_t>((60000000 + us / 2) / us, 1, 32767);  // to the nearest
+    unsigned char e[4];
+    tempo_event_bytes(us, e);
     if (first) {
-        d->tempo = (short)bpm;
-        if (application && application->midi) application->midi->tempo = (short)bpm;
-        return;
+        const short bpm = (short)(e[1] * 256 + e[2]);  // to the nearest whole beat
+        d->tempo = bpm;
+        if (application && application->midi) application->midi->tempo = bpm;
+        // A tempo between whole beats keeps its hundredths in an event at its place.
+        if (e[3] == 0) return;
     }
-    unsigned char e[4] = {1, (unsigned char)(bpm >> 8), (unsigned char)(bpm & 0xFF), 0};
     for (short k = s; k <= d->tot_piste; k++)
         if (room(k) && put(k, time, e, 4)) return;
 }
@@ -595,6 +597,26 @@ void midi_document_name(const char* path, char* out, int out_size) {
     length = std::min(length, out_size - 1);
     std::memcpy(out, name, (size_t)length);
     out[length] = 0;
+}
+
+void tempo_event_bytes(int32_t us_per_quarter, unsigned char out[4])
+{
+    const int64_t us = std::max<int32_t>(us_per_quarter, 1);
+    const int64_t hundredths = std::clamp<int64_t>((6000000000LL + us / 2) / us, 100, 3276700);
+    const int64_t whole = (hundredths + 50) / 100;
+    const int64_t rest = hundredths - 100 * whole;  // -50 to 49
+    out[0] = 1;
+    out[1] = (unsigned char)(whole >> 8);
+    out[2] = (unsigned char)(whole & 0xFF);
+    out[3] = rest == 0 ? 0 : (unsigned char)(51 + rest);
+}
+
+int32_t tempo_event_us(const unsigned char bytes[4])
+{
+    const int64_t whole = bytes[1] * 256 + bytes[2];
+    const int64_t hundredths = 100 * whole + (bytes[3] == 0 || bytes[3] > 100 ? 0 : bytes[3] - 51);
+    if (hundredths <= 0) return 1;
+    return (int32_t)(6000000000LL / hundredths);  // cut, as 60,000,000 over a whole tempo is
 }
 
 short importer_midi(Document* d, const char* path) {

@@ -13,6 +13,8 @@
 // track's opening bank, program and controller settings go into its instrument, and a staff
 // whose notes lie mostly below middle C gets a bass clef. Notes are not transcribed.
 
+#include <cstdint>
+
 struct Document;
 
 // The tempo of a file that gives none, in quarter notes a minute.
@@ -29,6 +31,14 @@ const char* midi_import_error();
 // The document name of a file path: the name after the last folder, without a ".mid",
 // ".midi", ".rmi" or ".kar" extension in any case.
 void midi_document_name(const char* path, char* out, int out_size);
+
+// A tempo change in a staff's track: {1, quarter notes a minute (high byte, low byte), fine}.
+// The player reads the whole number; `fine` keeps a file's tempo to the hundredth of a beat for
+// the export: 0 for a whole number, else 51 plus the hundredths (-50 to 49) that part the tempo
+// from the whole number given. A tempo past 32,767 a minute keeps that bound.
+void tempo_event_bytes(int32_t us_per_quarter, unsigned char out[4]);
+// The microseconds a quarter note of a tempo event (1 when its tempo is 0).
+int32_t tempo_event_us(const unsigned char bytes[4]);
 
 // Lyrics in the document's table: slots of 12 bytes, lyric n at byte 12 n.
 constexpr int LYRIC_TABLE_BYTES = 32000;

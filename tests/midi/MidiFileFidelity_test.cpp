@@ -120,6 +120,11 @@ std::vector<Case> cases() {
         t.note(0, 0, 49, 480).note(0, 0, 51, 960).end();
         c.push_back({"a note tied over the bar line, then another pitch", "tied.mid", smf(0, 480, {t}), {}, 120});
     }
+    {  // Tempos between whole beats: 127.66 and 138.57 quarter notes a minute.
+        SmfTrack t;
+        t.tempo(0, 470000).note(0, 0, 60, 960).tempo(0, 433000).note(0, 0, 62, 4 * 960).note(0, 0, 64, 960).end();
+        c.push_back({"tempos between whole beats", "fine.mid", smf(0, 480, {t}), {}, 128});
+    }
     {  // Two identical notes struck at once, released one after the other.
         SmfTrack t;
         t.tempo(0, 500000).on(0, 0, 64).on(0, 0, 64).off(480, 0, 64).off(480, 0, 64).note(0, 0, 65, 480).end();

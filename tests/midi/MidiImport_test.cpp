@@ -208,6 +208,33 @@ TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff) {
     EXPECT_EQ(d()->ins[2].canal, 1);
 }
 
+// A file's tempo in a track event: the whole number of beats a minute the player reads, and
+// the hundredths that the export writes back, to a microsecond or so of the file's.
+TEST(TempoEvents, KeepAFilesTempoToTheHundredthOfABeat)
+{
+    const struct {
+        int32_t us;
+        int whole, fine;
+        int32_t back;
+    } cases[] = {
+        {500000, 120, 0, 500000},  // 120 exactly
+        {470000, 128, 17, 469998},  // 127.66: 128 less 34 hundredths
+        {461538, 130, 0, 461538},  // 130.000 to the hundredth
+        {600300, 100, 46, 600300},  // 99.95: 100 less 5 hundredths
+        {1, 32767, 0, 1831},  // faster than the bound
+        {60000000, 1, 0, 60000000},  // one beat a minute
+        {0, 32767, 0, 1831},  // no time at all: taken as the fastest
+    };
+    for (const auto& c : cases) {
+        unsigned char e[4];
+        tempo_event_bytes(c.us, e);
+        EXPECT_EQ(e[0], 1) << c.us;
+        EXPECT_EQ(e[1] * 256 + e[2], c.whole) << c.us;
+        EXPECT_EQ(e[3], c.fine) << c.us;
+        EXPECT_EQ(tempo_event_us(e), c.back) << c.us;
+    }
+}
+
 TEST(MidiDocumentName, DropsOnlyARealMidiExtension) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/a/Song.MID", "Song"},       {"/x/song.midi", "song"},   {"/x/Carillon.Rmi", "Carillon"},
