@@ -153,8 +153,9 @@ void View::copier() {
             m->front = 0;
             m->shift_entry((short)-front);
             if (c == 1 && !has_clef) {
+                // The clef opens the measure, before its music.
                 CClef* k = new CClef;
-                k->x = 1;
+                k->x = 0;
                 k->id = clef;
                 m->add(k);
             }
@@ -285,13 +286,14 @@ void View::coller(CUndoManager* undo) {
                 if (CTextBloc* tb = object_as<CTextBloc>(d)) tb->meas = tc;
                 m->add(d);
             }
-            if (kept_ks) m->insert(kept_ks, 1);
-            if (kept_ts) m->insert(kept_ts, kept_ks ? 2 : 1);
-            if (kept_rp) m->add(kept_rp);
             m->change_mes_flags(0, 0x73);
             m->shift_entry(F);
             m->front = F;
             scale_mesure(slot, (short)(m->width + F), (short)(W + F));
+            // The target's own signatures stand on its front, where they stood.
+            if (kept_ks) m->insert(kept_ks, 1);
+            if (kept_ts) m->insert(kept_ts, kept_ks ? 2 : 1);
+            if (kept_rp) m->add(kept_rp);
             m->pw = m->width = (short)(W + F);
             progress.step();
         }

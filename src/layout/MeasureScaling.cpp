@@ -1,5 +1,6 @@
 #include "layout/MeasureScaling.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/CUserPanel.h"
@@ -35,6 +36,16 @@ void scale_symbol(CSymbol* s, const Scale& k) {
         s->set_local_param(9, k.length(s->get_local_param(def, 9)));
         s->set_local_param(11, k.length(s->get_local_param(def, 11)));
     }
+}
+
+// A key signature keeps its pattern: its accidentals move together, by the move of the first.
+void move_key(CKeySig* key, const Scale& k)
+{
+    if (key->x.total() < 1) return;
+    short first = key->x.get(1);
+    for (short j = 2; j <= key->x.total(); j++) first = std::min(first, key->x.get(j));
+    const short dx = (short)(k.position(first) - first);
+    for (short j = 1; j <= key->x.total(); j++) key->x.set((short)(key->x.get(j) + dx), j);
 }
 
 CLyrics* lyrics_with(CMeasure* m, short lid) {
@@ -115,7 +126,7 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2) {
             } else if (CChordUse* u = object_as<CChordUse>(o)) {
                 u->x = k.position(u->x);
             } else if (CKeySig* ks = object_as<CKeySig>(o)) {
-                for (short j = 1; j <= ks->x.total(); j++) ks->x.set(k.position(ks->x.get(j)), j);
+                move_key(ks, k);
             } else if (CNolet* t = object_as<CNolet>(o)) {
                 const int32_t old_x = t->x;
                 const int32_t end1 = old_x + t->dx1, end2 = old_x + t->dx2;

@@ -2,7 +2,8 @@
 // Widening or narrowing a measure with its content, and spacing its lyrics. Every position
 // after the measure's `front` follows the width in proportion (notes and rests with their
 // attached symbols, clefs, key and time signatures, tuplets, text blocks, chord symbols, and
-// the start and width of free symbols); positions on the front stay. The lyrics are then
+// the start and width of free symbols); positions on the front stay. A key signature moves as
+// a whole, by the move of its first accidental, so that its pattern stays. The lyrics are then
 // placed under their notes and each syllable is given its room up to the next one.
 
 // Rescales the content of measure mn (its index in the document's measure array) from width

@@ -381,7 +381,8 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             },
             [&](CTimeSig* t) { a.tw = own_time_width(m, t, a.time); });
         a.cw = (short)(d1 + 18);
-        if (a.start_clef && a.start_clef->x < least) a.clef = 0;
+        if (a.start_clef && a.start_clef->x <= least)
+            a.clef = 0;
         else a.start_clef = nullptr;
         if (!a.in_system) a.cw = a.kw = a.tw = 0;
         if (a.cw > wc) wc = a.cw;
@@ -469,7 +470,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                     a.tw = own_time_width(m, t, a.time);
                     a.own_time = true;
                 });
-            if (a.start_clef && a.start_clef->x < least) {
+            if (a.start_clef && a.start_clef->x <= least) {
                 if (a.start_clef->id == a.clef) {
                     for (short j = 1; j <= m->total(); j++)
                         if (m->get_item(j) == a.start_clef) drop(m, j);

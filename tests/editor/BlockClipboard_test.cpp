@@ -277,6 +277,45 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios) {
              // The widened staves' music follows the width after the measure's front.
              EXPECT_EQ(s.measure(5, 2)->get_note_item(1)->x, 10 + (80 - 10) * 290 / 140);
          }},
+        {"a target's key stays where it stood on its front, its accidentals six apart, in a wider column",
+         [](ClipScore& s) {
+             for (short p = 1; p <= 3; p++) {
+                 s.measure(8, p)->front = 40;
+                 s.measure(8, p)->width = 400;
+             }
+             s.key(8, 1, 3);
+             s.copy(2, 2, 1, 1);
+             s.paste_at(8, 1);
+         },
+         [](ClipScore& s) {
+             CKeySig* k = nullptr;
+             for (short i = 1; i <= s.measure(8, 1)->total() && !k; i++) k = s.measure(8, 1)->get_keysig_item(i);
+             ASSERT_NE(k, nullptr);
+             ASSERT_EQ(k->total(), 3);
+             for (short j = 1; j <= 3; j++) EXPECT_EQ(k->x.get(j), 20 + 6 * (j - 1)) << j;
+         }},
+        {"the clef a block brings opens the target measure, left of the block's first note",
+         [](ClipScore& s) {
+             s.copy(2, 3, 1, 2);
+             s.paste_at(7, 1);
+         },
+         [](ClipScore& s) {
+             for (short p = 1; p <= 2; p++) {
+                 CMeasure* m = s.measure(7, p);
+                 short clefs = 0;
+                 for (short i = 1; i <= m->total(); i++)
+                     if (CClef* k = m->get_clef_item(i)) {
+                         clefs++;
+                         EXPECT_EQ(k->x, m->front) << p;
+                         for (short j = 1; j <= m->total(); j++) {
+                             CNote* n = m->get_note_item(j);
+                             if (!n) continue;
+                             EXPECT_LT(k->x, n->x) << p;
+                         }
+                     }
+                 EXPECT_EQ(clefs, 1) << p;
+             }
+         }},
         {"a pasted measure takes the length of the metre where it lands",
          [](ClipScore& s) {
              s.time(5, 1, 3, 4);

@@ -79,8 +79,9 @@ TEST(ScaleMesure, PositionsAfterTheFrontFollowTheWidth) {
     EXPECT_EQ(inside->x, 100);
     EXPECT_EQ(r->x, 140);
     EXPECT_EQ(c->x, 2);
+    // The key moves as a whole with its first accidental, which stands on the front.
     EXPECT_EQ(k->x.get(1), 18);
-    EXPECT_EQ(k->x.get(2), 40);
+    EXPECT_EQ(k->x.get(2), 30);
     EXPECT_EQ(t->x, 30);
     EXPECT_EQ(tuplet->x, 60);
     EXPECT_EQ(tuplet->x + tuplet->dx1, 140);
@@ -91,6 +92,27 @@ TEST(ScaleMesure, PositionsAfterTheFrontFollowTheWidth) {
     EXPECT_EQ(beams->x2.get(1), 80);
     EXPECT_EQ(m->flags & 0x70, 0);
     EXPECT_EQ(m->flags & 0x0F, 0x0F);
+}
+
+// A key signature keeps the gaps between its accidentals whatever the scale: past the front it
+// moves by the move of its first accidental, on the front it stays.
+TEST(ScaleMesure, AKeySignatureMovesAsAWhole)
+{
+    struct Case {
+        short first, to_width, moved_first;
+    } cases[] = {{20, 180, 20}, {30, 180, 40}, {60, 180, 100}, {60, 60, 40}, {30, 20, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "first accidental at " << c.first << ", width 100 to " << c.to_width);
+        Score s;
+        CMeasure* m = s.measure(1, 1);
+        m->front = 20;
+        m->width = 100;
+        CKeySig* k = new CKeySig;
+        for (short j = 0; j < 4; j++) k->add_accidental((short)(c.first + 6 * j), (short)(2 + 3 * j), 4);
+        m->add(k);
+        scale_mesure(s.mn(1), 100, c.to_width);
+        for (short j = 1; j <= 4; j++) EXPECT_EQ(k->x.get(j), c.moved_first + 6 * (j - 1)) << j;
+    }
 }
 
 // An old width on the front (or before it) gives nothing to scale from: nothing moves, and

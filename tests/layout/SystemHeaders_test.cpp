@@ -162,6 +162,34 @@ TEST(SystemHeaders, MovingAMeasureIntoASystemTakesItsHeaderAway) {
     }
 }
 
+// A clef that opens a measure inside a system standing at its first note's x (as a pasted block
+// brings one): the clef in force again goes, another clef takes a clef's room in front and the
+// music moves right of it.
+TEST(SystemHeaders, AClefOnTheFirstNoteOpensTheMeasure)
+{
+    struct Case {
+        short id;
+        int clefs;
+        short front;
+    } cases[] = {{1, 0, 5}, {2, 1, 2 + 18 + 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ThreeStaves t;
+        const short note_x = t.first_note(2, 1)->x;
+        t.score.clef(2, 1, c.id)->x = note_x;
+        t.lay_out_two_systems();
+        EXPECT_EQ(t.count<CClef>(2, 1), c.clefs);
+        EXPECT_EQ(t.score.measure(2, 1)->front, c.front);
+        CMeasure* m = t.score.measure(2, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CClef* k = m->get_clef_item(i)) {
+                EXPECT_EQ(k->x, 0 + 2 + 2);
+                EXPECT_GE(t.first_note(2, 1)->x, k->x + 18) << "the note stands right of the clef";
+            }
+        EXPECT_EQ(t.first_note(2, 1)->x, note_x + c.front - 10);
+    }
+}
+
 TEST(SystemHeaders, CourtesySignaturesEndEverySystemButTheLast) {
     ThreeStaves t;
     t.score.d->ksig_end = t.score.d->tsig_end = 1;

@@ -415,6 +415,23 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     EXPECT_EQ(column_measure(after, 5)->length, 1440);
     EXPECT_EQ(column_measure(after, 6)->length, 1920) << "4/4 back after measure 5";
     EXPECT_GT(column_measure(after, 1)->width, column_measure(before, 1)->width) << "measure 1 widened";
+    // Every key of two sharps keeps its pattern, the line that opens with a pasted measure
+    // included; no clef stands on a note of the measures the copies reached.
+    for (short c = 1; c <= 10; c++) {
+        CMeasure* m = column_measure(after, c);
+        for (short i = 1; i <= m->total(); i++) {
+            if (CKeySig* k = m->get_keysig_item(i); k && k->total() == 2) {
+                EXPECT_EQ(k->x.get(2) - k->x.get(1), 6) << "the key of measure " << c;
+            }
+            CClef* clef = m->get_clef_item(i);
+            if (!clef) continue;
+            for (short j = 1; j <= m->total(); j++) {
+                CNote* n = m->get_note_item(j);
+                if (!n) continue;
+                EXPECT_GE(n->x, clef->x + 18) << "a clef on the note at " << n->x << " in measure " << c;
+            }
+        }
+    }
 
     // Played: exported and read by mido. The key of two sharps from measure 3 and the metre
     // of 3/4 for measure 5 alone; every note of measures 1 to 7 keeps its pitch, measure 8
