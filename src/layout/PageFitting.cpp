@@ -259,7 +259,7 @@ bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f,
     for (short e = f, c = column; e <= last; c = (short)(c + messys->get(e)), e++) {
         if (sd.opti_sys) optimiser_systeme(list->sys[e], 1, nullptr);
         adjust_system_horizontally(list->sys[e], scalex, scaley, panel, c, nullptr, even);
-        clear_staves_of_system(list->sys[e], panel);
+        clear_staves_of_system(list->sys[e], panel, c);
     }
     bool same_page = true;
     if (new_pages) {
@@ -304,7 +304,7 @@ void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, fl
     for (short e = f; e <= list->tot_sys; e++) {
         if (sd.opti_sys) optimiser_systeme(list->sys[e], 1, nullptr);
         adjust_system_horizontally(list->sys[e], scalex, scaley, panel, column, nullptr, even);
-        clear_staves_of_system(list->sys[e], panel);
+        clear_staves_of_system(list->sys[e], panel, column);
         column = (short)(column + messys->get(e));
     }
     if (new_pages) {

@@ -65,7 +65,7 @@ void mise_en_page(float scalex, float scaley, CUserPanel* panel) {
         for (short i = 1; i <= n; i++) {
             const short columns = columns_of(list, i);
             adjust_system_horizontally(list->sys[i], scalex, scaley, panel, ma, nullptr, 0);
-            clear_staves_of_system(list->sys[i], panel);
+            clear_staves_of_system(list->sys[i], panel, ma);
             ma = (short)(ma + columns);
             progress((short)(20 + 70 * i / n));
         }

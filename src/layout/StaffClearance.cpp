@@ -5,7 +5,9 @@
 
 #include "framework/CUserPanel.h"
 #include "framework/Vector.h"
+#include "score/CChord.h"
 #include "score/CChordLibrary.h"
+#include "score/CChordProgression.h"
 #include "score/CLyrics.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
@@ -188,11 +190,73 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
         }
 }
 
-void clear_staves_of_system(short s, CUserPanel* panel)
+namespace {
+
+// The box a chord symbol is drawn in, the chord of its column measured; null when the symbol
+// shows nothing.
+bool drawn_chord_box(CMeasure* m, CChordUse* c, short column, Box* box)
+{
+    if (!chord_library || !doc->sub_doc) return false;
+    CChordProgression* prog = doc->sub_doc[doc->cur_sub_doc].chprog;
+    CChord* chord = prog ? prog->get_chord(prog->get_chord_index(column, c->offset, 0)) : nullptr;
+    if (!chord) return false;
+    Vect_dessin* d = chord_library->create_chord_symbol(chord);
+    if (!d) return false;
+    const int32_t left = m->x + c->x - d->ox, top = c->y - d->oy;
+    *box = {left, top, left + d->x2 - d->x1, top + d->y2 - d->y1};
+    delete_vect_dessin(d);
+    return true;
+}
+
+}  // namespace
+
+void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column)
+{
+    bool any = false;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total() && !any; i++) any = m->get_chorduse_item(i) != nullptr;
+    if (!any) return;
+    std::vector<Box> music;
+    for (CMeasure* m : staff) {
+        if (!m) continue;
+        const size_t lines = music.size();
+        music_boxes({m}, &music);
+        music.erase(music.begin() + (long)lines);  // the staff's lines: a symbol above stays above
+    }
+    for (size_t k = 0; k < staff.size(); k++) {
+        CMeasure* m = staff[k];
+        const short column = (short)(first_column + k);
+        for (short i = 1; m && i <= m->total(); i++) {
+            CChordUse* c = m->get_chorduse_item(i);
+            Box b;
+            if (!c || !drawn_chord_box(m, c, column, &b) || b.top >= STAFF_TOP) continue;
+            // Up past whatever it stands on, again as long as the higher place meets more.
+            int32_t rise = 0;
+            for (bool met = true; met;) {
+                met = false;
+                for (const Box& n : music)
+                    if (across(b, n) && n.top < b.bottom && b.top < n.bottom) {
+                        const int32_t up = b.bottom - n.top + GAP;
+                        b.top -= up;
+                        b.bottom -= up;
+                        rise += up;
+                        met = true;
+                    }
+            }
+            c->y = (short)std::max<int32_t>(c->y - rise, -32000);
+        }
+    }
+}
+
+void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
 {
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
     Systeme* sys = doc->sys[s];
-    for (short j = 1; j <= sys->tot_por; j++) lift_texts_over_chord_symbols(staff_measures(s, j));
+    for (short j = 1; j <= sys->tot_por; j++) {
+        const std::vector<CMeasure*> staff = staff_measures(s, j);
+        if (first_column >= 1) lift_chord_symbols_over_music(staff, first_column);
+        lift_texts_over_chord_symbols(staff);
+    }
     for (short j = 1; j < sys->tot_por; j++) {
         std::vector<CMeasure*> upper = staff_measures(s, j), lower = staff_measures(s, (short)(j + 1));
         const short present = (short)(staff_top(lower) - staff_top(upper));

@@ -24,10 +24,17 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
 // until it clears them all, a small gap between; other texts keep their place.
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
 
-// Raises the text blocks of every staff of laid-out system s clear of its chord symbols, then
-// moves the staves of the system down, each as far as its texts or those of the staff
-// above it ask (clear_distance), the staves under it following.
-void clear_staves_of_system(short s, CUserPanel* panel);
+// Raises each chord symbol above a staff (the staff's measures from column first_column on)
+// that would stand on one of the staff's own note heads, stems, beams or flags until it clears
+// them, a small gap between; a symbol that meets nothing keeps its place. The symbol is measured
+// as it is drawn, with the chord of its column.
+void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column);
+
+// Raises the chord symbols of every staff of laid-out system s, whose first column is
+// first_column (0 unknown: the symbols stay), clear of their staff's music and its text blocks
+// clear of its chord symbols, then moves the staves of the system down, each as far as its
+// texts or those of the staff above it ask (clear_distance), the staves under it following.
+void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 
 // The distance between the last staff of laid-out system `upper` and the first staff of
 // `lower`, from `present` on, as clear_distance gives it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "framework/CPrinter.h"
 #include "layout/DrawingTest.h"
 #include "layout/EngravingScore.h"
+#include "layout/Justification.h"
 #include "layout/PageLayout.h"
 #include "platform/Font.h"
 
@@ -262,6 +264,104 @@ TEST_F(EngravingPage, TheTempoTextStandsClearOfTheChordSymbols)
         EXPECT_FALSE(o.meets(tempo[0])) << "a text at " << o.left << "," << o.top << "-" << o.right << "," << o.bottom
                                         << " meets the tempo at " << tempo[0].left << "," << tempo[0].top << "-"
                                         << tempo[0].right << "," << tempo[0].bottom;
+}
+
+// On the drawn pages no chord symbol stands on a note head, a stem, a flag or a beam of the staff
+// it is written over, also where the melody climbs over the staff under it (the first note of
+// every fifth measure two ledger lines up): the letters and figures of each symbol (the texts
+// over a staff that are neither syllables, names nor the tempo) are measured against the heads
+// (the music font's most used size), the lines other than staff and bar lines, and the beams.
+TEST_F(EngravingPage, ChordSymbolsStandClearOfTheirOwnStaffsNotesAndStems)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    for (short c = 5; c <= EngravingScore::COLUMNS; c += 5) {
+        CMeasure* m = score.measure(c, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) {
+                n->y = -10;
+                break;
+            }
+    }
+    ColumnRun run;
+    for (short c = 1; c <= EngravingScore::COLUMNS; c++)
+        justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, &run);
+    mise_en_page(1.0f, 1.0f, &panel);
+    int checked = 0;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        std::vector<DrawnOp> ops;
+        std::unique_ptr<Surface> picture =
+            Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        picture->set_log(&ops);
+        CPrinter printer;
+        printer.dc = picture.get();
+        cur_drawing_page = page;
+        dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+        printer.dc = nullptr;
+        picture->flush();
+        if (page == 1) picture->write_png(drawing_test::output_file("engraving_chord_symbols_over_high_notes.png"));
+        // The staves of the page (top and bottom line) and the x of their bar lines.
+        std::vector<std::pair<int32_t, int32_t>> staves;
+        std::vector<int32_t> bars;
+        for (short k = 1; k <= d->pag[page]->tot_sys; k++) {
+            Systeme* sys = d->sys[d->pag[page]->sys[k]];
+            for (short j = 1; j <= sys->tot_por; j++) {
+                Portee* staff = d->por[sys->por[j]];
+                const int32_t top = (int32_t)((d->mes[staff->mes[1]]->py + 2) * kDotsPerUnit);
+                staves.push_back({top, top + (int32_t)(24 * kDotsPerUnit)});
+                for (short c = 1; c <= staff->tot_mes; c++) {
+                    CMeasure* m = d->mes[staff->mes[c]];
+                    bars.push_back((int32_t)(m->x * kDotsPerUnit));
+                    bars.push_back((int32_t)((m->x + m->width) * kDotsPerUnit));
+                }
+            }
+        }
+        std::map<int32_t, int> glyph_sizes;
+        for (const DrawnOp& op : ops)
+            if (op.kind == DrawnOp::Kind::text && op.font == "Marcatino") glyph_sizes[op.font_size]++;
+        int32_t head_size = 0;
+        for (const auto& [size, count] : glyph_sizes)
+            if (count > glyph_sizes[head_size]) head_size = size;
+        // The staff a point belongs to: the one it stands in or over (the next one down).
+        const auto staff_under = [&](int32_t y) {
+            for (size_t i = 0; i < staves.size(); i++)
+                if (y < staves[i].second) return i;
+            return staves.size();
+        };
+        const auto is_bar = [&](const PageBox& b) {
+            for (int32_t x : bars)
+                if (std::abs(b.left - x) <= 2 && b.right - b.left <= 4) return true;
+            return false;
+        };
+        struct Music {
+            PageBox box;
+            size_t staff;
+        };
+        std::vector<Music> music;
+        for (const DrawnOp& op : ops) {
+            const bool head = op.kind == DrawnOp::Kind::text && op.font == "Marcatino" && op.font_size == head_size;
+            if (!head && op.kind != DrawnOp::Kind::line && op.kind != DrawnOp::Kind::polygon) continue;
+            const PageBox b = box_of(op);
+            if (b.bottom - b.top <= 2 && b.right - b.left > 30) continue;  // a staff line
+            if (!head && is_bar(b)) continue;
+            music.push_back({b, staff_under((b.top + b.bottom) / 2)});
+        }
+        for (const DrawnOp& op : ops) {
+            if (op.kind != DrawnOp::Kind::text || op.font == "Marcatino" || op.text.empty()) continue;
+            if (op.text == "Chant" || op.text == "Piano" || op.text == "Ch." || op.text == "Pno") continue;
+            if (op.text == "Allegretto" || is_syllable(op.text)) continue;
+            const PageBox b = box_of(op);
+            const size_t own = staff_under(b.bottom);
+            if (own >= staves.size() || b.bottom > staves[own].first) continue;  // not over a staff
+            checked++;
+            for (const Music& m : music)
+                if (m.staff == own && m.box.meets(b))
+                    ADD_FAILURE() << "page " << page << ": \"" << op.text << "\" at " << b.left << "," << b.top << "-"
+                                  << b.right << "," << b.bottom << " meets its staff's music at " << m.box.left << ","
+                                  << m.box.top << "-" << m.box.right << "," << m.box.bottom;
+        }
+    }
+    EXPECT_GT(checked, EngravingScore::COLUMNS);
 }
 
 // In every measure of the piece the notes and rests that start together stand at one x, on
