@@ -207,6 +207,7 @@ Surface::Surface(Kind kind, cairo_surface_t* target, cairo_t* cr, int32_t width,
 
 Surface::~Surface()
 {
+    send_queued();
     if (hatch_) cairo_pattern_destroy(hatch_);
     cairo_destroy(cr_);
     cairo_surface_destroy(target_);
@@ -217,6 +218,7 @@ Surface::~Surface()
 template <class Draw>
 void Surface::render(const Box& bounds, Draw&& draw)
 {
+    send_queued();
     if (paint_ == Paint::normal) {
         draw();
         return;
@@ -264,6 +266,7 @@ void Surface::set_brush_source()
 
 void Surface::set_clip(const Box& box)
 {
+    send_queued();
     clip_ = normalized(box);
     cairo_reset_clip(cr_);
     rectangle_path(cr_, clip_);
@@ -272,6 +275,7 @@ void Surface::set_clip(const Box& box)
 
 void Surface::reset_clip()
 {
+    send_queued();
     clip_ = {0, 0, width_, height_};
     cairo_reset_clip(cr_);
 }
@@ -338,6 +342,14 @@ void Surface::line_to(int32_t x, int32_t y)
     if (pen_.style == Pen::Style::none || !overlap(bounds, clip_) ||
         !overlap(bounds, {0, 0, width_, height_}))
         return;  // nothing to see: not even the pixels of a long line are visited
+    if (queues() && pen_.width <= 1 && pen_.style == Pen::Style::solid && (from.x == to.x) != (from.y == to.y)) {
+        // The pixels line_path sets.
+        const int32_t dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+        const int32_t left = std::min(from.x, to.x + 1), top = std::min(from.y, to.y + 1);
+        queue_box(dy == 0 ? Box{left, from.y, left + dx, from.y + 1} : Box{from.x, top, from.x + 1, top + dy},
+                  pen_.color);
+        return;
+    }
     render(bounds, [&] {
         set_source(pen_.color);
         line_path(from, to);
@@ -423,6 +435,10 @@ void Surface::shape(const Box& box,
     log(path == ellipse_path ? DrawnOp::Kind::ellipse : DrawnOp::Kind::rectangle,
         {{b.left, b.top}, {b.right, b.bottom}},
         brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
+    if (outline_filled && queues()) {
+        queue_box(b, brush_.color);
+        return;
+    }
     render(b, [&] {
         if (brush_.kind != Brush::Kind::none) {
             set_brush_source();
@@ -483,6 +499,10 @@ void Surface::fill(const Box& box, int32_t rgb)
     }
     Box b = normalized(box);
     log(DrawnOp::Kind::fill, {{b.left, b.top}, {b.right, b.bottom}}, rgb);
+    if (queues()) {
+        queue_box(b, rgb);
+        return;
+    }
     set_source(rgb);
     rectangle_path(cr_, b);
     cairo_fill(cr_);
@@ -492,6 +512,7 @@ void Surface::invert(const Box& box)
 {
     Box b = normalized(box);
     log(DrawnOp::Kind::invert, {{b.left, b.top}, {b.right, b.bottom}}, 0xFFFFFF);
+    send_queued();
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -555,6 +576,7 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
 int32_t Surface::draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252,
                               TextAlign align)
 {
+    send_queued();
     cairo_save(cr_);
     rectangle_path(cr_, normalized(box));
     cairo_clip(cr_);
@@ -566,6 +588,7 @@ int32_t Surface::draw_text_in(const Box& box, int32_t x, int32_t y, const std::s
 void Surface::draw_pixels(int32_t x, int32_t y, const int32_t* rgb, int32_t width, int32_t height)
 {
     if (!rgb || width <= 0 || height <= 0) return;
+    send_queued();
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
         cairo_surface_flush(picture);
@@ -630,6 +653,7 @@ void Surface::copy(const Surface& source, const Box& from, int32_t x, int32_t y,
         src = taken.get();
         area = {0, 0, area.right - area.left, area.bottom - area.top};
     }
+    send_queued();
     cairo_surface_flush(src->target_);
     cairo_save(cr_);
     cairo_set_operator(cr_, src->kind_ == Kind::recording ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
@@ -662,6 +686,30 @@ void Surface::log(DrawnOp::Kind kind, std::vector<Vertex> points, int32_t color)
     log_->push_back(std::move(op));
 }
 
-void Surface::flush() const { cairo_surface_flush(target_); }
+void Surface::flush() const
+{
+    send_queued();
+    cairo_surface_flush(target_);
+}
+
+void Surface::queue_box(const Box& box, int32_t rgb)
+{
+    if (empty(box)) return;
+    if (!queued_.empty() && queued_color_ != rgb) send_queued();
+    queued_color_ = rgb;
+    queued_.push_back(box);
+}
+
+// One path of every held box, filled by the non-zero rule: overlapping boxes stay filled.
+void Surface::send_queued() const
+{
+    if (queued_.empty()) return;
+    set_rgb(cr_, queued_color_);
+    for (const Box& b : queued_) rectangle_path(cr_, b);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    queued_.clear();
+}
 
 }  // namespace platform

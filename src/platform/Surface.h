@@ -202,6 +202,13 @@ private:
     void shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double,
                                             double),
                double rx, double ry);
+    // On a printed page, solid boxes of one colour drawn one after another go out as one fill
+    // (the PDF backend weighs every operation against all those before it on the page):
+    // `queue_box` holds a box back, `send_queued` fills what is held, before anything else is
+    // drawn, clipped, read or finished.
+    void queue_box(const Box& box, int32_t rgb);
+    void send_queued() const;
+    bool queues() const { return kind_ == Kind::page && paint_ == Paint::normal; }
     uint32_t* pixel_address(int32_t x, int32_t y) const;
     void log(DrawnOp::Kind kind, std::vector<Vertex> points, int32_t color);
     std::unique_ptr<Surface> snapshot(const Box& area) const;
@@ -221,6 +228,8 @@ private:
     cairo_pattern_t* hatch_ = nullptr;
     int32_t hatch_color_ = -1;
     std::vector<DrawnOp>* log_ = nullptr;
+    mutable std::vector<Box> queued_;
+    int32_t queued_color_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/DrawingTestSupport.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -409,4 +410,71 @@ TEST(Surface, PicturesFromMemoryAreDrawnAtTheirOwnSize)
     EXPECT_EQ(s->pixel(7, 8), kRed);
     EXPECT_EQ(s->pixel(5, 8), 0x00FF00);
     EXPECT_EQ(ink_box(*s), (Box{5, 7, 8, 9}));
+}
+
+namespace {
+
+// The drawing a printed page and a picture both get: runs of black boxes and one-pixel lines,
+// a red box over them, a text, a red box over the text and a clipped black box.
+void draw_runs(Surface& s)
+{
+    for (int32_t i = 0; i < 20; ++i) s.fill({2 + 3 * i, 4, 4 + 3 * i, 30}, kBlack);
+    s.set_pen({kBlack, 1, Pen::Style::solid});
+    for (int32_t i = 0; i < 10; ++i) s.draw_line(0, 32 + 2 * i, 70, 32 + 2 * i);
+    for (int32_t i = 0; i < 10; ++i) s.draw_line(72 + 2 * i, 5, 72 + 2 * i, 50);
+    s.set_pen({kRed, 1, Pen::Style::solid});
+    s.set_brush({kRed, Brush::Kind::solid});
+    s.rectangle({10, 10, 40, 20});
+    s.set_font(platform::Font::create({"Arial", 14, 0, 0}));
+    s.set_text_color(kBlack);
+    s.draw_text(5, 58, "Ab");
+    s.fill({12, 50, 40, 56}, kRed);
+    s.set_clip({0, 0, 40, 60});
+    s.fill({30, 0, 50, 8}, kBlack);
+    s.reset_clip();
+}
+
+}  // namespace
+
+// A printed page hands its backend one fill for a run of solid boxes and straight one-pixel lines
+// of one colour (the PDF backend weighs each operation against all those before it), and paints
+// what a picture gets from the same drawing: colours, texts and clips keep their order.
+TEST(Surface, APrintedPageFillsARunOfBoxesOfOneColourAtOnce)
+{
+    const int32_t w = 100, h = 60;
+    cairo_surface_t* paper = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* observer = cairo_surface_create_observer(paper, CAIRO_SURFACE_OBSERVER_NORMAL);
+    int fills = 0;
+    cairo_surface_observer_add_fill_callback(
+        observer, [](cairo_surface_t*, cairo_surface_t*, void* data) { ++*static_cast<int*>(data); }, &fills);
+    cairo_t* cr = cairo_create(observer);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    {
+        std::unique_ptr<Surface> page = Surface::over_page(cr, w, h, 1.0);
+        ASSERT_NE(page, nullptr);
+        draw_runs(*page);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(observer);
+    EXPECT_LE(fills, 5) << "43 boxes, lines and texts of four runs";
+
+    std::unique_ptr<Surface> picture = white(w, h);
+    picture->fill({0, 0, w, h}, kWhite);
+    draw_runs(*picture);
+    picture->flush();
+    cairo_surface_flush(paper);
+    const unsigned char* data = cairo_image_surface_get_data(paper);
+    const int stride = cairo_image_surface_get_stride(paper);
+    int differences = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+            const int32_t rgb = (int32_t)(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+            differences += rgb != picture->pixel(x, y);
+        }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(count_ink(*picture), 500);
+    cairo_surface_destroy(observer);
+    cairo_surface_destroy(paper);
 }
