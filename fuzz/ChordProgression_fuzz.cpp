@@ -11,14 +11,7 @@ namespace {
 
 std::string written(CChordProgression& progression)
 {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* f = open_memstream(&text, &length);
-    progression.write(f);
-    std::fclose(f);
-    std::string out(text, length);
-    std::free(text);
-    return out;
+    return fuzz::written_text([&](FILE* f) { progression.write(f); });
 }
 
 }  // namespace

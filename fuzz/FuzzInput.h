@@ -44,6 +44,19 @@ inline std::string write_input(const std::string& name, const uint8_t* data, siz
     return path;
 }
 
+// What `write` writes to a file, as text.
+template <class Write> std::string written_text(Write write)
+{
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* f = open_memstream(&text, &length);
+    write(f);
+    std::fclose(f);
+    std::string out(text, length);
+    std::free(text);
+    return out;
+}
+
 // A headless program: no display, an application object whose boxes are answered No (or OK) at
 // once. The program's data folder is the one BRINDLECOT_DATA names (scripts/fuzz gives the
 // normal build's).

@@ -4,6 +4,7 @@
 #include "FuzzInput.h"
 
 #include "framework/ProgramFiles.h"
+#include "score/ToolsManager.h"
 
 #include <sys/stat.h>
 
@@ -34,6 +35,19 @@ inline bool copy_shipped(const std::string& name, const std::string& to)
     std::fclose(in);
     if (out) std::fclose(out);
     return out != nullptr;
+}
+
+// A tools manager over the run's program folder, made once, without palettes and with an empty
+// definitions file: the tool readers' targets read their input into it.
+inline CToolsManager& empty_tools_manager()
+{
+    static CToolsManager* made = [] {
+        FILE* definitions = std::fopen((program_folder() + "/MISC/TOOL.DEF").c_str(), "wb");
+        std::fputs("D920-TW002FR\n", definitions);
+        std::fclose(definitions);
+        return new CToolsManager;
+    }();
+    return *made;
 }
 
 }  // namespace fuzz

@@ -10,28 +10,9 @@
 
 namespace {
 
-CToolsManager& manager()
-{
-    static CToolsManager* made = [] {
-        const std::string program = fuzz::program_folder();
-        FILE* definitions = std::fopen((program + "/MISC/TOOL.DEF").c_str(), "wb");
-        std::fputs("D920-TW002FR\n", definitions);
-        std::fclose(definitions);
-        return new CToolsManager;
-    }();
-    return *made;
-}
-
 std::string written(CToolsManager& m)
 {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* f = open_memstream(&text, &length);
-    write_definitions(f, m.def, m.max_def);
-    std::fclose(f);
-    std::string out(text, length);
-    std::free(text);
-    return out;
+    return fuzz::written_text([&](FILE* f) { write_definitions(f, m.def, m.max_def); });
 }
 
 short read(CToolsManager& m, std::string bytes)
@@ -49,7 +30,7 @@ short read(CToolsManager& m, std::string bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::start_headless_program();
-    CToolsManager& m = manager();
+    CToolsManager& m = fuzz::empty_tools_manager();
     if (!read(m, std::string(reinterpret_cast<const char*>(data), size))) return 0;
     for (short i = 1; i <= m.max_def; i++)
         for (short n = 0; n <= 36; n++) get_global_param(m.def[i], n);

@@ -9,29 +9,9 @@
 
 namespace {
 
-// A tools manager over a program folder of the run's own, without palettes and definitions.
-CToolsManager& manager()
-{
-    static CToolsManager* made = [] {
-        const std::string program = fuzz::program_folder();
-        FILE* definitions = std::fopen((program + "/MISC/TOOL.DEF").c_str(), "wb");
-        std::fputs("D920-TW002FR\n", definitions);
-        std::fclose(definitions);
-        return new CToolsManager;
-    }();
-    return *made;
-}
-
 std::string written(CToolsManager& m)
 {
-    char* text = nullptr;
-    size_t length = 0;
-    FILE* f = open_memstream(&text, &length);
-    m.write_palettes(f);
-    std::fclose(f);
-    std::string out(text, length);
-    std::free(text);
-    return out;
+    return fuzz::written_text([&](FILE* f) { m.write_palettes(f); });
 }
 
 short read(CToolsManager& m, std::string bytes)
@@ -50,7 +30,7 @@ short read(CToolsManager& m, std::string bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::start_headless_program();
-    CToolsManager& m = manager();
+    CToolsManager& m = fuzz::empty_tools_manager();
     read(m, std::string(reinterpret_cast<const char*>(data), size));
     const std::string first = written(m);
     if (read(m, first) != 1) std::abort();  // the program's own file refused

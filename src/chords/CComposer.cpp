@@ -1428,19 +1428,25 @@ void CComposer::draw_brou()
     cur_mes_draw = saved_measure;
 }
 
+bool CComposer::theme_menu_event(Event* e, CUserPanel* staff)
+{
+    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
+        ProposerThemeMIDI();
+        return true;
+    }
+    if (e->type == EvPress && (e->flags & EvfRight) && staff) {
+        CMenu& menu = *new_context_menu();
+        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
+        menu.track_popup(staff, e->x, e->y, 1);
+        return true;
+    }
+    return false;
+}
+
 short CComposer::dispatch_brou(Event* e)
 {
     composer_hooks.focus_view();
-    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
-        ProposerThemeMIDI();
-        return 1;
-    }
-    if (e->type == EvPress && (e->flags & EvfRight) && upbrou) {
-        CMenu& menu = *new_context_menu();
-        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
-        menu.track_popup(upbrou, e->x, e->y, 1);
-        return 1;
-    }
+    if (theme_menu_event(e, upbrou)) return 1;
     if (e->type == EvRelease && (e->flags & EvfLeft)) {
         mdown = 0;
         if (notepitch && !(e->flags & EvfShift)) {
@@ -2041,16 +2047,7 @@ void CComposer::theme_mark(short element, bool on)
 short CComposer::dispatch_theme(Event* e)
 {
     composer_hooks.focus_view();
-    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
-        ProposerThemeMIDI();
-        return 1;
-    }
-    if (e->type == EvPress && (e->flags & EvfRight) && uptheme) {
-        CMenu& menu = *new_context_menu();
-        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
-        menu.track_popup(uptheme, e->x, e->y, 1);
-        return 1;
-    }
+    if (theme_menu_event(e, uptheme)) return 1;
     if (e->type == EvRelease && (e->flags & EvfLeft)) {
         mdown = 0;
         if (notepitch && !(e->flags & EvfShift)) {

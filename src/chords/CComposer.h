@@ -217,6 +217,9 @@ public:
     // Closes the theme window (its playback stopped first) and forgets the theme.
     void FermerTheme();
     void ProposerThemeMIDI();
+    // The "Proposer un thème..." pop-up menu of a staff (`staff`, the draft's or the theme's)
+    // and its command; true when the event was one of them.
+    bool theme_menu_event(Event* e, CUserPanel* staff);
     // Replaces the theme by the one of the bank's file `name` (without ".mid"); false when
     // it cannot be read (the theme is then empty).
     bool choose_theme(const std::string& name);
