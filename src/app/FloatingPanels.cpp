@@ -211,9 +211,12 @@ void start_automatic(Brindlecot* v)
     if (CButton* b = paneffect->button(effects_item::StartStop)) b->set_title(kStopTitle);
     set_slider(paneffect, effects_item::Tempo, doc->tempo);
     if (application->midi) application->midi->tempo = doc->tempo;
-    v->localiser(0, 0);
-    v->jeu();
-    v->play.jeu_auto = 1;
+    // The player's own task plays on the timer's thread: the first play is made between ticks.
+    application->timer.between_ticks([v] {
+        v->localiser(0, 0);
+        v->jeu();
+        v->play.jeu_auto = 1;
+    });
     const short count = instrument_count();
     const StartPlan plan = start_plan(doc->ins, count, macc, psol);
     for (short i = 1; i <= count; i++)

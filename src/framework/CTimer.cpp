@@ -82,6 +82,16 @@ void CTimer::tick_from_outside()
     in_tick = false;
 }
 
+void CTimer::between_ticks(const std::function<void()>& f)
+{
+    if (in_tick) {
+        f();
+        return;
+    }
+    std::lock_guard<platform::PiMutex> hold(tick_);
+    f();
+}
+
 void CTimer::resume_own_ticks()
 {
     if (!outside_.exchange(false)) return;

@@ -12,6 +12,8 @@
 #include "platform/PeriodicTimer.h"
 #include "platform/PiMutex.h"
 
+#include <functional>
+
 #include <atomic>
 #include <cstdint>
 
@@ -46,6 +48,9 @@ public:
     // resolution can still be set meanwhile. `resume_own_ticks` starts the thread again.
     void drive_from_outside();
     void tick_from_outside();
+    // Runs `f` on the calling thread between two ticks, so that no task runs meanwhile (at once
+    // when called from a task). For the program's thread when it changes what a task reads.
+    void between_ticks(const std::function<void()>& f);
     void resume_own_ticks();
     bool driven_from_outside() const { return outside_.load(); }
 
