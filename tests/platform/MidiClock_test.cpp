@@ -14,9 +14,8 @@ TEST(MidiDrivenClock, ADriveStartsOnAWholeMillisecondAndTimeNeverGoesBack)
         const int64_t before = clock.now_us();
         const auto called = std::chrono::steady_clock::now();
         clock.drive();
-        const int64_t took = std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - called)
-                                 .count();
+        const int64_t took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - called).count();
         const int64_t start = clock.now_us();
         EXPECT_EQ(start % 1000, 0) << "drive " << drive << " starts on a whole millisecond";
         EXPECT_GE(start, before) << "drive " << drive;
