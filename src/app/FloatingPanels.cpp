@@ -215,6 +215,7 @@ void start_automatic(Brindlecot* v)
     application->timer.between_ticks([v] {
         v->localiser(0, 0);
         v->jeu();
+        v->play.automatic_starting = true;
         v->play.jeu_auto = 1;
     });
     const short count = instrument_count();
@@ -238,6 +239,8 @@ void start_automatic(Brindlecot* v)
     }
     doc->cur_mes = v->fir_mes;
     if (mpr) mpr->start_playing(0);
+    // From here a score playback that is not running means automatic play has ended.
+    v->play.automatic_starting = false;
     for (short i = 1; i <= count && doc; i++) doc->ins[i].effet[7] = remembered[i];
     delta_unit = application->midi ? application->midi->time_unit.load() : 0;
 }

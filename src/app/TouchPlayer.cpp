@@ -130,7 +130,7 @@ void TouchPlayer::work()
         // The score's own playback (not the automatic play-along) has the clock.
         if (!s_.jeu_auto && io_.playback_running()) return;
         if (s_.jeu_auto) {
-            if (!io_.playback_running()) {
+            if (!s_.automatic_starting && !io_.playback_running()) {
                 io_.set_clock(0);
                 s_.tacc = 0;
                 s_.tracc = 0;

@@ -50,6 +50,8 @@ struct TouchShared {
     std::atomic<int32_t> last_trsol{0};
     // Flags.
     std::atomic<short> jeu_bcot_actif{0}, jeu_auto{0}, accomp_actif{0};
+    // Automatic play is being started: its score playback may not run yet, which is not its end.
+    std::atomic<bool> automatic_starting{false};
     std::atomic<int32_t> touch{0};
     std::atomic<short> appuyer{0}, relever{0}, soliste_actif{1}, pedale{0};
     // The loop: its length in columns, first column and place in it.

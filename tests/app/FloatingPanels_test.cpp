@@ -295,6 +295,9 @@ TEST_F(PanelsOnComposition, EveryControlOfThePlayAlongDialogsLiesInsideThem)
 TEST_F(PanelsOnComposition, DeleteStopsAutomaticPlayAndSpaceIsTheScoresUntilPlayAlongStarts)
 {
     Brindlecot* v = play_along_view();
+    // No score playback runs here (no MIDI), which the player's next tick would take for the
+    // end of automatic play: the ticks wait.
+    application->timer.drive_from_outside();
     start_stop_automatic();
     ASSERT_NE(v->play.jeu_auto.load(), 0) << "automatic play runs";
     EXPECT_EQ(key(4), 1);  // Delete

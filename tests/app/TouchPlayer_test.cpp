@@ -270,6 +270,24 @@ TEST_F(Player, TheControllersGoOutEveryHundredMillisecondsAndNothingRunsWhenOff)
     EXPECT_EQ(io.control_passes, 3);
 }
 
+TEST_F(Player, AutomaticPlayEndsWithItsPlaybackButNotWhileItStarts)
+{
+    columns({1920});
+    shared.jeu_auto = 1;
+    shared.automatic_starting = true;  // the score playback is not started yet
+    player.work();
+    EXPECT_EQ(shared.jeu_auto, 1);
+    shared.automatic_starting = false;
+    io.playing = true;
+    player.work();
+    EXPECT_EQ(shared.jeu_auto, 1) << "the playback runs";
+    EXPECT_FALSE(shared.automatic_ended.load());
+    io.playing = false;
+    player.work();
+    EXPECT_EQ(shared.jeu_auto, 0) << "the playback came to its end";
+    EXPECT_TRUE(shared.automatic_ended.load());
+}
+
 // ---- jeu against a MIDI log ----
 
 class Jeu : public Player {
