@@ -91,6 +91,17 @@ struct Midi_prefs {
 using MidiOutHandle = platform::MidiOutDevice*;
 using MidiInHandle = platform::MidiInDevice*;
 
+// The clock's tempo in hundredths of a quarter note a minute: the whole `tempo` and, while it
+// is still the whole tempo `fine` was given with, the hundredths `fine` keeps (see `fine_tempo`).
+constexpr int32_t clock_hundredths(short tempo, int32_t fine)
+{
+    const int32_t whole = tempo;
+    const int32_t fine_byte = fine & 0xFF;
+    const bool counted = fine != 0 && (fine >> 8) == whole && fine_byte >= 1 && fine_byte <= 100;
+    const int32_t hundredths = 100 * whole + (counted ? fine_byte - 51 : 0);
+    return hundredths > 0 ? hundredths : 100 * whole;
+}
+
 class CMidi : public CObject {
 public:
     CMidi();
@@ -142,10 +153,19 @@ public:
     char* buf;
     std::atomic<int32_t> time_unit;
     std::atomic<short> time_unit_status;
-    std::atomic<int32_t> var_tempo;  // also read by the timer thread to plan its next pass
+    // The share of a tick the clock has counted beyond `time_unit`, in 1/2500 tick; also read by
+    // the timer thread to plan its next pass.
+    std::atomic<int32_t> var_tempo;
     std::atomic<int32_t> old_time_pos;  // also read by the input thread to stamp its messages
     int32_t last_time_unit;
     std::atomic<short> tempo;
+    // The hundredths of a beat that a tempo event gave beside its whole tempo (a MIDI file's
+    // 127.66): the whole tempo times 256 plus the event's fine byte (51 plus the hundredths, -50
+    // to 49), 0 when none. The clock counts them only while `tempo` is still that whole tempo, so
+    // that any other change of tempo drops them.
+    std::atomic<int32_t> fine_tempo{0};
+    // The tempo the clock runs at, in hundredths of a quarter note a minute.
+    int32_t tempo_hundredths() const { return clock_hundredths(tempo.load(), fine_tempo.load()); }
     short tab_tot;
     short tab_tempo[11];
     int32_t tab_unit[11];
@@ -182,7 +202,7 @@ private:
     void drain_backlog(Midi_node& n, int max);
     void progression_step();
     // The tick of the clock at `now` (ms), inside the current 5 ms step; `units` its share of
-    // the step in 1/125,000 tick.
+    // the step in 1/12,500,000 tick.
     int32_t tick_in_step(int32_t now, int64_t* units);
     // Asks the timer for a pass when the next queued output message falls due.
     void plan_next_pass(int32_t due, int64_t step_units, int32_t now);

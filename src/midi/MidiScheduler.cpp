@@ -13,6 +13,12 @@
 
 namespace {
 
+// The clock's step, and the shares of a tick it counts: a tick is 2500 steps at one hundredth
+// of a quarter note a minute (480 ticks a quarter note), and 12,500,000 such microseconds.
+constexpr int64_t kStepUs = 5000;
+constexpr int64_t kStepShares = 2500;
+constexpr int64_t kTickUnits = kStepShares * kStepUs;
+
 // The scheduler's millisecond clock: the system's, or the one a test installs.
 int32_t scheduler_time() { return platform::midi_clock()->now_ms(); }
 
@@ -133,17 +139,18 @@ void CMidi::run()
             if (tempo_type)
                 progression_step();
         }
-        int64_t acc = var_tempo + static_cast<int64_t>(tempo) * steps;  // a long gap stays exact
-        if (acc > 25) {
-            time_unit += static_cast<int32_t>(acc / 25);
-            acc %= 25;
+        // A 5 ms step at 100 hundredths (one quarter note a minute) is 1/2500 of a tick.
+        int64_t acc = var_tempo + static_cast<int64_t>(tempo_hundredths()) * steps;  // a long gap stays exact
+        if (acc >= kStepShares) {
+            time_unit += static_cast<int32_t>(acc / kStepShares);
+            acc %= kStepShares;
         }
         var_tempo = static_cast<int32_t>(acc);
     }
 
     // Between two 5 ms steps the clock has moved on by a share of a step: what falls due
     // inside it goes out now rather than at the next step.
-    int64_t step_units = 0;  // the clock's position in the step, in 1/125,000 tick
+    int64_t step_units = 0;  // the clock's position in the step, in 1/12,500,000 tick
     const bool running = time_unit_status && !external_sync && tempo > 0;
     const int32_t due = tick_in_step(now, &step_units);
 
@@ -170,8 +177,10 @@ void CMidi::run()
                 int value = b[1] * 256 + b[2];
                 if (b[0] == 1) {
                     // A tempo of 0 or one past 16 bits would stop the clock or run it backwards.
-                    if (value > 0 && value < 0x8000)
+                    if (value > 0 && value < 0x8000) {
                         tempo = static_cast<short>(value);
+                        fine_tempo = b[3] >= 1 && b[3] <= 100 ? value * 256 + b[3] : 0;
+                    }
                 } else if (auto* receiver = midi_special_treatment.load(); port <= 2 && receiver) {
                     receiver(buf, 0);
                 }
@@ -188,14 +197,13 @@ void CMidi::run()
 int32_t CMidi::tick_in_step(int32_t now, int64_t* units)
 {
     *units = 0;
-    const short t = tempo;
-    if (!time_unit_status || external_sync || t <= 0)
-        return time_unit;
+    if (!time_unit_status || external_sync || tempo <= 0) return time_unit;
     const int64_t into_step_us =
         static_cast<int64_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(old_time_pos.load())) * 1000 +
         platform::midi_clock()->now_us() % 1000;
-    *units = static_cast<int64_t>(var_tempo) * 5000 + static_cast<int64_t>(t) * std::max<int64_t>(into_step_us, 0);
-    return time_unit + static_cast<int32_t>(*units / 125000);
+    *units = static_cast<int64_t>(var_tempo) * kStepUs +
+        static_cast<int64_t>(tempo_hundredths()) * std::max<int64_t>(into_step_us, 0);
+    return time_unit + static_cast<int32_t>(*units / kTickUnits);
 }
 
 int32_t CMidi::current_tick()
@@ -208,7 +216,7 @@ double CMidi::exact_tick()
 {
     int64_t units;
     const int32_t whole = tick_in_step(platform::midi_clock()->now_ms(), &units);
-    return whole + static_cast<double>(units % 125000) / 125000.0;
+    return whole + static_cast<double>(units % kTickUnits) / static_cast<double>(kTickUnits);
 }
 
 void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
@@ -244,9 +252,11 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
     if (first == INT32_MAX || !application)
         return;
     // Units still to run from the start of this step until the clock reaches `first`.
-    const int64_t needed = static_cast<int64_t>(first - time_unit) * 125000 - static_cast<int64_t>(var_tempo) * 5000;
-    const int64_t from_step_us = (needed + tempo - 1) / tempo;
-    const int64_t into_step_us = (step_units - static_cast<int64_t>(var_tempo) * 5000) / tempo;
+    const int64_t speed = tempo_hundredths();
+    const int64_t needed =
+        static_cast<int64_t>(first - time_unit) * kTickUnits - static_cast<int64_t>(var_tempo) * kStepUs;
+    const int64_t from_step_us = (needed + speed - 1) / speed;
+    const int64_t into_step_us = (step_units - static_cast<int64_t>(var_tempo) * kStepUs) / speed;
     (void)now;
     const int64_t wait_us = from_step_us - into_step_us;
     if (wait_us < 200000)

@@ -290,7 +290,10 @@ void CPlayRecordManager::maj_doc_jeu() {
     sub_id = v->sub_id;
     if (sub_id >= 1 && sub_id <= doc->tot_sub_doc) {
         old_tempo = doc->sub_doc[sub_id].tempo;
-        if (CMidi* midi = port_layer()) midi->tempo = old_tempo;
+        if (CMidi* midi = port_layer()) {
+            midi->tempo = old_tempo;
+            midi->fine_tempo = 0;  // a file's fine tempo comes again with its tempo event
+        }
     }
 }
 

@@ -27,7 +27,7 @@ TEST_F(Scheduler, Tempo90StepCarriesRemainder)
     clock.set(5);
     midi->run();
     EXPECT_EQ(midi->time_unit, 3);
-    EXPECT_EQ(midi->var_tempo.load(), 15);
+    EXPECT_EQ(midi->var_tempo.load(), 1500) << "3.6 ticks: 3 and 1500 of 2500";
     clock.set(9);
     midi->run();
     EXPECT_EQ(midi->time_unit, 3) << "4 ms count in the next pass";
@@ -55,6 +55,63 @@ TEST_F(Scheduler, CMajorScaleComesOutAtItsMilliseconds)
         EXPECT_EQ(log[2 * i].bytes, (std::vector<unsigned char>{0x90, static_cast<unsigned char>(scale[i]), 100}));
         EXPECT_EQ(log[2 * i + 1].ms, i * 500 + 250) << "note off " << i;
     }
+}
+
+// A tempo event between whole beats (a MIDI file's 127.66 quarter notes a minute) runs the
+// clock at its own speed: each quarter note lasts 470 ms, not the 469 ms of the whole 128; a
+// later whole tempo, or a tempo set by hand, drops the hundredths.
+TEST_F(Scheduler, AFineTempoPlaysAtItsOwnSpeed)
+{
+    write_prefs();
+    make_midi();
+    midi->tempo = 100;
+    char fine[4] = {1, 0, static_cast<char>(128), 17};  // 128 less 34 hundredths
+    midi->send(1, 0, 4, fine, 0);
+    for (int i = 0; i < 9; i++) {
+        send3(1, i * 480, 0x90, 60 + i, 100);
+        send3(1, i * 480 + 240, 0x80, 60 + i, 0);
+    }
+    midi->run();  // the pass at 0 ms
+    EXPECT_EQ(midi->tempo, 128);
+    EXPECT_EQ(midi->tempo_hundredths(), 12766);
+    run_until(5000);
+    auto log = out[0]->log();
+    ASSERT_EQ(log.size(), 18u);
+    for (int i = 0; i < 9; i++) {
+        const double quarter_ms = 60000.0 / 127.66;
+        EXPECT_NEAR(log[2 * i].ms, i * quarter_ms, 1.0) << "note on " << i;
+        EXPECT_NEAR(log[2 * i + 1].ms, (i + 0.5) * quarter_ms, 1.0) << "note off " << i;
+    }
+    EXPECT_EQ(log[16].ms, 3760) << "eight quarter notes at 127.66, where 128 gives 3750 ms";
+
+    char whole[4] = {1, 0, static_cast<char>(128), 0};
+    midi->send(1, midi->time_unit, 4, whole, 0);
+    midi->run();
+    EXPECT_EQ(midi->tempo_hundredths(), 12800) << "a whole tempo event drops the hundredths";
+    midi->send(1, midi->time_unit, 4, fine, 0);
+    midi->run();
+    midi->tempo = 90;
+    EXPECT_EQ(midi->tempo_hundredths(), 9000) << "a tempo set by hand drops them too";
+}
+
+// The clock's tempo in hundredths, from the whole tempo and the hundredths a tempo event gave.
+TEST(ClockTempo, CountsTheHundredthsOnlyWithTheirWholeTempo)
+{
+    const struct {
+        short tempo;
+        int32_t fine;
+        int32_t hundredths;
+    } cases[] = {
+        {120, 0, 12000},  // no hundredths
+        {128, 128 * 256 + 17, 12766},  // 127.66
+        {100, 100 * 256 + 100, 10049},  // the most above
+        {100, 100 * 256 + 1, 9950},  // the most below
+        {129, 128 * 256 + 17, 12900},  // the tempo has changed since
+        {128, 128 * 256 + 0, 12800},  // no fine byte
+        {128, 128 * 256 + 101, 12800},  // a fine byte out of its range
+        {1, 1 * 256 + 1, 50},  // half a beat a minute
+    };
+    for (const auto& c : cases) EXPECT_EQ(clock_hundredths(c.tempo, c.fine), c.hundredths) << c.tempo << " " << c.fine;
 }
 
 TEST_F(Scheduler, InternalMessagesTempoAndMarkers)
