@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -303,6 +304,17 @@ MidiCompositionHooks default_midi_composition_hooks() {
 }
 MidiCompositionHooks midi_composition_hooks = default_midi_composition_hooks();
 
+// Marks as soloists, with the soloist staff `n`'s bits, the staves that continue it.
+static void mark_continuations(Document* d, const std::vector<short>& continued_on, short n)
+{
+    for (short s = n, steps = 0; steps < d->tot_piste; steps++) {
+        const short next = (size_t)s < continued_on.size() ? continued_on[(size_t)s] : 0;
+        if (next < 1 || next > d->tot_piste || next == n) return;
+        d->ins[next].in_roll |= (short)(d->ins[n].in_roll & 3);
+        s = next;
+    }
+}
+
 short load_midi_document(const char* path) {
     if (file_opening) return 0;
     file_opening = 1;
@@ -311,9 +323,10 @@ short load_midi_document(const char* path) {
     std::string template_path = format_file_name("MISC", "Template.dat");
     Document* d = creer_document(template_path.c_str(), "Template.dat");
     const char* why = nullptr;
+    std::vector<short> continued_on;  // the staff that takes what each full track cannot
     if (template_path.empty() || !ouvrir_document_texte(d))
         why = "Le mod\xE8le \"Template.dat\" du dossier \"Misc\" ne peut pas \xEAtre lu.";
-    else if (!importer_midi(d, path))
+    else if (!importer_midi(d, path, &continued_on))
         why = midi_import_error();
     if (why) {
         // Nothing half built is kept; the document that was open stays so.
@@ -357,6 +370,9 @@ short load_midi_document(const char* path) {
     }
     short first_soloist = 0;
     short columns = staff(d, 1)->tot_mes;
+    // A soloist whose track was full goes on, in notation too, on the staves that continue it.
+    for (short n = 1; n <= d->tot_piste; n++)
+        if (d->ins[n].in_roll & 1) mark_continuations(d, continued_on, n);
     for (short n = 1; n <= d->tot_piste; n++) {
         Ins& ins = d->ins[n];
         if (ins.in_roll & 1) {
@@ -384,7 +400,9 @@ short load_midi_document(const char* path) {
         if (last) mesure_maitre(d, last, n)->end_bar = 4;
         Ins& ins = d->ins[n];
         ins.nom[0] = ins.abrege[0] = 0;
-        ins.num_type = 2;
+        // Numbered at the start of each line, over the clef: a number on every measure stood
+        // over the notes that rise above the staff.
+        ins.num_type = -2;
         ins.num_dx = -4;
     }
     d->sub_doc[1].sys = d->sys[1];

@@ -48,6 +48,8 @@ public:
     }
     const unsigned char* base = nullptr;
     bool box = false;
+    // Per staff, the staff that took what its full track could not (0: none).
+    const std::vector<short>& continuations() const { return overflow; }
 
 private:
     Portee* staff(short s) { return d->por[d->sys[1]->por[s]]; }
@@ -619,7 +621,13 @@ int32_t tempo_event_us(const unsigned char bytes[4])
     return (int32_t)(6000000000LL / hundredths);  // cut, as 60,000,000 over a whole tempo is
 }
 
-short importer_midi(Document* d, const char* path) {
+short importer_midi(Document* d, const char* path)
+{
+    return importer_midi(d, path, nullptr);
+}
+
+short importer_midi(Document* d, const char* path, std::vector<short>* continued_on)
+{
     last_error = nullptr;
     Document* previous = doc;
     doc = d;  // the structure services work on the current document
@@ -661,6 +669,10 @@ short importer_midi(Document* d, const char* path) {
             importer.read_track(t, track);
         }
         importer.finish();
+        if (continued_on) {
+            *continued_on = importer.continuations();
+            continued_on->resize((size_t)d->tot_piste + 1, 0);
+        }
         ok = 1;
     } catch (const Failure& f) {
         last_error = f.why;

@@ -14,6 +14,7 @@
 // whose notes lie mostly below middle C gets a bass clef. Notes are not transcribed.
 
 #include <cstdint>
+#include <vector>
 
 struct Document;
 
@@ -26,6 +27,9 @@ bool is_karaoke(const char* path);
 // 1 when the file was read into `d`. On failure the document is half built and must be
 // discarded; `midi_import_error()` says what is wrong with the file.
 short importer_midi(Document* d, const char* path);
+// The same, giving in `continued_on[s]` the staff that continues staff s where its track is
+// full (0 for none), for staves 1 to the document's `tot_piste`.
+short importer_midi(Document* d, const char* path, std::vector<short>* continued_on);
 const char* midi_import_error();
 
 // The document name of a file path: the name after the last folder, without a ".mid",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
+#include "score/Piste.h"
 #include "framework/ProgramFiles.h"
 #include "support/ProgramGlobals.h"
 
@@ -72,7 +74,7 @@ TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist) {
     EXPECT_EQ(doc->ins[2].effet[7], 64);    // a silent accompaniment is made audible
     for (short s = 1; s <= 2; s++) {
         EXPECT_STREQ(doc->ins[s].nom, "");
-        EXPECT_EQ(doc->ins[s].num_type, 2);
+        EXPECT_EQ(doc->ins[s].num_type, -2) << "measures numbered at the start of each line only";
         EXPECT_EQ(doc->ins[s].num_dx, -4);
         ASSERT_EQ(columns(s), 2);
         int32_t start = 0;
@@ -154,6 +156,45 @@ std::vector<MeasurePlace> measure_places(Document* d)
             }
         }
     return out;
+}
+
+// A soloist's track too long for one staff goes on on the staff the import adds for it: both
+// are soloists and both are written out, so that the notation holds every note of the file to
+// its last measure.
+TEST_F(MidiComposition, ASoloistTooLongForOneStaffGoesOnInNotation)
+{
+    const int notes = PISTE_MAX_EVENTS / 2 + 400;  // 16ths: 284 measures
+    SmfTrack tempo, melody, bass;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    melody.text(0, 0x03, "Flute");
+    for (int i = 0; i < notes; i++) melody.note(0, 0, 72 + i % 12, 120);
+    bass.text(0, 0x03, "Basse");
+    bass.note(0, 1, 40, 1920);
+    ASSERT_EQ(load_midi_document(file(smf(1, 480, {tempo, melody.end(), bass.end()})).c_str()), 1);
+    ASSERT_EQ(staves(), 3) << "the melody, its continuation and the bass";
+    const short measures = columns(1);
+    EXPECT_EQ(measures, notes * 120 / 1920 + (notes * 120 % 1920 != 0));
+    short continuation = 0;
+    for (short s = 2; s <= staves(); s++)
+        if (doc->ins[s].canal == doc->ins[1].canal) continuation = s;
+    ASSERT_NE(continuation, 0);
+    EXPECT_EQ(doc->ins[continuation].in_roll & 3, 3) << "a soloist as the staff it continues";
+    EXPECT_EQ(doc->ins[5 - continuation].in_roll & 3, 0) << "the bass stays accompaniment";
+    // Every note of the file written (a soloist's track gives its notes to the notation), the
+    // last measures on the continuing staff.
+    int written = 0;
+    short last_written = 0;
+    for (short s : {(short)1, continuation})
+        for (short c = 1; c <= measures; c++) {
+            CMeasure* m = mesure_maitre(doc, c, s);
+            for (short i = 1; i <= m->total(); i++)
+                if (m->get_note_item(i)) {
+                    written++;
+                    if (s == continuation) last_written = std::max(last_written, c);
+                }
+        }
+    EXPECT_EQ(written, notes);
+    EXPECT_EQ(last_written, measures) << "written to the last measure";
 }
 
 // The composition is laid out in pages as it opens. When the program sets the margins, a page
