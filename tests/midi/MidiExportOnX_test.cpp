@@ -179,4 +179,71 @@ TEST_F(MidiExportOnX, AnExportedFileOpensAgain) {
     end_program(open_in_program(exported, kOutput + "/midi_export_again.png"));
 }
 
+// Every tempo change as "tempo tick microseconds".
+const char* kTempoReader = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'set_tempo':
+            print('tempo %d %d' % (now, m.tempo))
+)";
+
+// Two tracks at 127.66 quarter notes a minute: a melody that climbs over the staff for 32
+// measures, several lines of them, and a band track under it.
+Bytes fine_tempo_song()
+{
+    SmfTrack head, melody, band;
+    head.tempo(0, 470000).time_sig(0, 4, 2).key_sig(0, 0, 0).text(0, 0x03, "Valse lente").end();
+    melody.text(0, 0x03, "Flute").program(0, 0, 73);
+    for (int i = 0; i < 128; i++) melody.note(0, 0, 72 + (i * 5) % 17, 480);
+    band.text(0, 0x03, "Basse").program(0, 1, 32);
+    for (int i = 0; i < 32; i++) band.note(0, 1, 36 + (i * 7) % 12, 1920);
+    return smf(1, 480, {head, melody.end(), band.end()});
+}
+
+// A file at 127.66 quarter notes a minute: its page numbers the measures at the start of each
+// line, and the export writes its own tempo back, every note at its millisecond.
+TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
+#endif
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string original = home / "Valse.mid";
+    write_bytes(original, fine_tempo_song());
+    pid_t pid = open_in_program(original, kOutput + "/midi_fine_tempo_page.png");
+    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 11; i++) key("Down");
+    }));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    EXPECT_TRUE(changes([&] {
+        for (const char* k : {"l", "e", "n", "t", "e"}) key(k);
+    }));
+    key("Return");
+    std::string exported;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+            if (e.path().filename() == "lente.MID") exported = e.path().string();
+        return !exported.empty();
+    })) << "the file is written";
+    end_program(pid);
+
+    const std::vector<std::string> tempos = python_lines(kTempoReader, exported);
+    ASSERT_FALSE(tempos.empty());
+    // The tempo in force from the start: the last one at tick 0.
+    std::string opening;
+    for (const std::string& t : tempos)
+        if (t.rfind("tempo 0 ", 0) == 0) opening = t;
+    EXPECT_EQ(opening, "tempo 0 469998") << "127.66 to the microsecond or so, not 128's 468750";
+    std::vector<std::string> expected = read_with_mido(original);
+    ASSERT_EQ(expected.size(), 128u + 32u);
+    EXPECT_EQ(read_with_mido(exported), expected);
+}
+
 }  // namespace
