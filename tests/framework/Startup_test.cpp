@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -82,6 +83,15 @@ public:
         wait_until([&] { return !running(); });
         return finished_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // How it ended, for a failure's message: its exit code, the signal that ended it, or that
+    // it still runs.
+    std::string ending()
+    {
+        if (running()) return "still running";
+        if (WIFEXITED(status_)) return "exit code " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_)) return std::string("ended by signal ") + ::strsignal(WTERMSIG(status_));
+        return "ended in an unknown way";
+    }
     void close() { ::kill(pid_, SIGTERM); }
     void pause() { ::kill(pid_, SIGSTOP); }
     void resume() { ::kill(pid_, SIGCONT); }
@@ -143,7 +153,7 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     // file for the test to read.
     first.pause();
     Program second(home, program_dir, "", {"--headless", "Ma chanson.mid"});
-    EXPECT_EQ(second.wait(), 0) << second.errors();
+    EXPECT_EQ(second.wait(), 0) << second.ending() << "\n" << second.errors();
     const std::string hand_over = home / "config/brindlecot/MidiFileToOpen.txt";
     EXPECT_EQ(read_file(hand_over), "Ma chanson.mid");
     first.resume();
@@ -152,7 +162,7 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     first.pause();
     std::filesystem::create_directory(hand_over);
     Program third(home, program_dir, "", {"--headless", "Autre.mid"});
-    EXPECT_EQ(third.wait(), 0) << third.errors();
+    EXPECT_EQ(third.wait(), 0) << third.ending() << "\n" << third.errors();
     EXPECT_NE(third.errors().find("could not hand \"Autre.mid\" over"), std::string::npos) << third.errors();
     // The running program leaves a folder of that name alone.
     first.resume();
@@ -160,7 +170,7 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     EXPECT_TRUE(std::filesystem::is_directory(hand_over));
     EXPECT_TRUE(first.running());
     first.close();
-    EXPECT_EQ(first.wait(), 0) << first.errors();
+    EXPECT_EQ(first.wait(), 0) << first.ending() << "\n" << first.errors();
 }
 
 // The program started on a private X server, once its frame window is there and has had a
