@@ -4,6 +4,7 @@
 #include "app/DocumentLifeCycle.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CApplication.h"
+#include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
 #include "framework/UserFiles.h"
 #include "platform/FileSystem.h"
@@ -106,6 +107,14 @@ bool keep_unsaved_changes()
     return false;
 }
 
+std::string kept_changes_notice(const std::string& name)
+{
+    return "Le programme a \xE9t\xE9 arr\xEAt\xE9 alors que \xAB " + name +
+        " \xBB avait des modifications non enregistr\xE9\x65s.\r"
+        "Elles ont \xE9t\xE9 gard\xE9\x65s et sont rouvertes ici.\r"
+        "Enregistrez-les pour les conserver.";
+}
+
 bool reopen_unsaved_changes()
 {
     const std::string kept = user_file(kKeptDocument), note_file = user_file(kKeptNote);
@@ -130,5 +139,8 @@ bool reopen_unsaved_changes()
     doc->modif = 1;
     platform::remove_file(kept);
     platform::remove_file(note_file);
+    MessageBoxRequest notice;
+    notice.text = kept_changes_notice(doc->nom ? doc->nom->get() : "");
+    tell_user(notice);
     return true;
 }

@@ -5,7 +5,8 @@
 // belongs to and how it was opened. Its own file is left as it was. The next start opens the
 // kept document again in place of the last document, under its own name and file and marked as
 // changed, so that its save question comes back at its next close (at once when that start
-// names a file to open); the kept files are then removed. Program's thread only.
+// names a file to open), and a notice says so; the kept files are then removed. Program's
+// thread only.
 
 #include <string>
 
@@ -25,5 +26,8 @@ bool read_recovery_note(const std::string& text, RecoveryNote* note);
 // Keeps the open document when it has changes nobody saved; true when there was nothing to keep
 // or it was kept, false when it could not be written (said on standard error).
 bool keep_unsaved_changes();
-// Opens the document kept by the last run, if any; true when one was opened again.
+// The notice of the start that opens kept changes again, naming the document.
+std::string kept_changes_notice(const std::string& name);
+// Opens the document kept by the last run, if any, and tells the user; true when one was opened
+// again.
 bool reopen_unsaved_changes();

@@ -13,6 +13,8 @@
 #include "framework/UserFiles.h"
 #include "score/CMeasure.h"
 
+#include <algorithm>
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -96,7 +98,7 @@ TEST_F(Application, TheCommandLineFileWinsOverTheLastDocument)
 
 // Changes kept by a run ended from outside come back also when the next start names a file:
 // the kept score opens first, and the named file's opening asks whether to save it, as any
-// opening does; whatever the answer, the kept files are taken back.
+// opening does, after a notice that names it; whatever the answer, the kept files are taken back.
 TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
 {
     struct Case {
@@ -124,6 +126,7 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         ASSERT_TRUE(platform::file_exists(user_file("Recovery.bcc")));
 
         questions.clear();
+        boxes.clear();
         answer = c.answer;
         chosen = own;  // a score opened by its path is saved where the user says, over itself here
         command_line_file = given;
@@ -132,6 +135,10 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         EXPECT_EQ(doc_path(), c.given_opens ? given : own);
         ASSERT_EQ(questions.size(), 1u) << "the save question, once";
         EXPECT_NE(questions[0].find("Kept"), std::string::npos) << questions[0];
+        // The notice comes first and once (saving over the score's own file then asks about it).
+        ASSERT_FALSE(boxes.empty()) << "the notice";
+        EXPECT_EQ(boxes[0], kept_changes_notice("Kept"));
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes[0]), 1);
         EXPECT_EQ(bytes(own) != before, c.kept_saved);
         if (!c.given_opens) {
             EXPECT_TRUE(modification || doc->modif);

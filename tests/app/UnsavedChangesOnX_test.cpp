@@ -1,7 +1,8 @@
 // Ending the real program from outside on a private X server: SIGTERM or SIGINT while a modal
 // box is open (the logo box of the start, a message box, the save dialog) cancels the box and
 // ends the program within a few seconds; a score changed and not saved is kept, opens again at
-// the next start as it was left, and is then saved under a name the user gives. The
+// the next start as it was left, with a notice saying so, and is then saved under a name the
+// user gives. The
 // screenshots are written for a person to look at.
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +33,7 @@ constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
 // The save question on a screen of 1024 by 768: a point of its title bar, and "Annuler".
 constexpr int kQuestionTitleX = 450, kQuestionTitleY = 323;
 constexpr int kCancelX = 645, kCancelY = 413;
+constexpr uint32_t kNoticeMark = 0xC08000;  // the "!" of a message box that only tells
 
 // The program ended when the test leaves, whatever way it leaves.
 struct Running {
@@ -64,6 +67,16 @@ protected:
         }
         *status = ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return took;
+    }
+
+    // How long the program took to end after the signal, in milliseconds: printed, and kept as
+    // the test's property `name` (the bound is generous; the figure is what a person reads).
+    static long long report_exit(const char* name, std::chrono::steady_clock::duration took)
+    {
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+        std::printf("%s: %lld ms\n", name, ms);
+        RecordProperty(name, std::to_string(ms));
+        return ms;
     }
 
     // The first staff on the screen and its measures, once there is one (written to `png`).
@@ -104,6 +117,25 @@ protected:
                     return true;
                 }
         return false;
+    }
+
+    // A message box that only tells is open: its "!" is on the screen.
+    bool notice_shown() const
+    {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        for (int j = 0; j < s.height; j++)
+            for (int i = 0; i < s.width; i++)
+                if (s.at(i, j) == kNoticeMark) return true;
+        return false;
+    }
+    // The notice of kept changes at a start: shown (written to `png`), then closed with Return.
+    void close_kept_changes_notice(const std::string& png) const
+    {
+        ASSERT_TRUE(wait_for([&] { return notice_shown(); })) << "the notice of the kept changes";
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        shot(png);
+        key("Return");
+        ASSERT_TRUE(wait_for([&] { return !notice_shown(); })) << "the notice is closed";
     }
 
     std::string kept_document() const { return home / "config/brindlecot/Recovery.bcc"; }
@@ -152,7 +184,8 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         int status = 0;
         const auto took = end_with(pid, SIGINT, &status);
         EXPECT_EQ(status, 0);
-        EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const long long ms = report_exit("logo_box_sigint_exit_ms", took);
+        EXPECT_LT(took, kEndWithin) << ms << " ms";
     }
     // A score file that cannot be read: the message box saying so is open when SIGTERM comes.
     {
@@ -166,7 +199,8 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         int status = 0;
         const auto took = end_with(pid, SIGTERM, &status);
         EXPECT_EQ(status, 0);
-        EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        const long long ms = report_exit("message_box_sigterm_exit_ms", took);
+        EXPECT_LT(took, kEndWithin) << ms << " ms";
     }
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "nothing changed, nothing kept";
 }
@@ -199,18 +233,20 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     int status = 0;
     const auto took = end_with(pid, SIGTERM, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took, kEndWithin) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    const long long ms = report_exit("save_dialog_sigterm_exit_ms", took);
+    EXPECT_LT(took, kEndWithin) << ms << " ms";
     ASSERT_TRUE(std::filesystem::exists(kept_document())) << "the changes are kept";
     std::filesystem::copy_file(kept_document(), kOutput + "/unsaved_changes_kept.bcc",
                                std::filesystem::copy_options::overwrite_existing);
     const std::string typed = notes_by_measure(kept_document());
     EXPECT_EQ(typed.substr(0, 2), "3|") << typed;
 
-    // The next start opens the kept score again, changed and unnamed: "Enregistrer" asks for a
-    // name and writes what was typed.
+    // The next start opens the kept score again, changed and unnamed, and says so: "Enregistrer"
+    // asks for a name and writes what was typed.
     pid = start_program_on_x(home, server.display(), program_dir, {});
     const Running second_run{pid};
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; }));
+    ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_notice.png"));
     ASSERT_TRUE(staff_shown("unsaved_changes_back.png")) << "the kept score is shown";
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
     EXPECT_FALSE(std::filesystem::exists(kept_note()));
@@ -231,7 +267,8 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
 }
 
 // Changes kept by a run ended from outside are not passed over by a start that names a file:
-// the kept score opens first and the named file's opening asks whether to save it. Cancelled,
+// the kept score opens first, a notice says so, and the named file's opening asks whether to
+// save it. Cancelled,
 // the kept score stays open, still changed, and a new SIGTERM keeps it again: nothing of it is
 // lost over the two runs, and its own file is left as it was.
 TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
@@ -257,6 +294,7 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
         return s.width > kQuestionTitleX + 100 && s.at(kQuestionTitleX, kQuestionTitleY) == kActiveTitle &&
             s.at(kQuestionTitleX + 100, kQuestionTitleY) == kActiveTitle;
     };
+    ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_kept_notice.png"));
     ASSERT_TRUE(wait_for(question_shown)) << "the save question of the kept score";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     shot("unsaved_changes_kept_question.png");
