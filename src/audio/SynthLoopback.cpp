@@ -3,7 +3,9 @@
 #include "platform/MidiDevices.h"
 #include "platform/MidiSynth.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -16,6 +18,24 @@ platform::MidiSynthDevice* built_in_synth()
 constexpr auto kLiveStep = std::chrono::milliseconds(2);
 
 }  // namespace
+
+InputLimiter::InputLimiter(float g, int32_t rate)
+    : gain(g), release(1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(rate))))
+{}
+
+void InputLimiter::process(const float* in, int16_t* out, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; i++) {
+        const float l = in[2 * i] * gain, r = in[2 * i + 1] * gain;
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
+        level = needed < level ? needed : level + (needed - level) * release;
+        for (int c = 0; c < 2; c++) {
+            const float v = std::clamp((c ? r : l) * level * 32768.0f, -32768.0f, 32767.0f);
+            out[2 * i + c] = static_cast<int16_t>(std::lrint(v));
+        }
+    }
+}
 
 SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f) : format(f)
 {
@@ -51,6 +71,7 @@ void SynthLoopbackInput::start()
         synth->align_tap();
     }
     rendered.store(0);
+    limiter.reset();
     running.store(true, std::memory_order_release);
 }
 
@@ -88,9 +109,11 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
     if (!running.load(std::memory_order_acquire) || frames <= 0) return 0;
     const size_t at = pending.size();
     pending.resize(at + static_cast<size_t>(frames) * 2);
-    if (platform::MidiSynthDevice* synth = built_in_synth())
-        synth->render_s16(pending.data() + at, frames, kInputGain);
-    else
+    if (platform::MidiSynthDevice* synth = built_in_synth()) {
+        rendered_float.resize(static_cast<size_t>(frames) * 2);
+        synth->render_float(rendered_float.data(), frames);
+        limiter.process(rendered_float.data(), pending.data() + at, frames);
+    } else
         std::fill(pending.begin() + static_cast<long>(at), pending.end(), int16_t(0));
     rendered.fetch_add(frames, std::memory_order_acq_rel);
     // Whole groups only, so that down-sampling keeps every fourth (or second) frame of the

@@ -19,12 +19,36 @@
 #include <mutex>
 #include <thread>
 
+// The loopback's input stage: the synthesizer's samples (full scale 1.0) times a gain, written
+// as 16-bit samples through a peak limiter. Where a frame would pass `kCeiling` the level drops
+// at once just enough to hold it there, then comes back up over about `kReleaseSeconds`; what
+// stays below the ceiling passes unchanged. Nothing ever reaches full scale, so a dense
+// arrangement is turned down instead of clipped. One per recording, reset when it starts: the
+// same play gives the same samples.
+class InputLimiter {
+public:
+    static constexpr float kCeiling = 0.891f;  // -1 dBFS
+    static constexpr float kReleaseSeconds = 0.25f;
+
+    InputLimiter(float gain, int32_t rate);
+    void reset() { level = 1.0f; }
+    // `frames` interleaved stereo frames from `in` to `out`.
+    void process(const float* in, int16_t* out, int32_t frames);
+    // The level applied to the last frame (1 when nothing was turned down).
+    float current_level() const { return level; }
+
+private:
+    float gain;
+    float release;  // the share of the way back to the needed level taken each frame
+    float level = 1.0f;
+};
+
 class SynthLoopbackInput : public WaveInDevice {
 public:
     static constexpr int32_t kSynthRate = 44100;
     // The loopback's input level. The synthesizer's own output is quiet (a melody peaks near
     // -38 dBFS); like a sound card's input set for it, the loopback raises it by 20 dB, so that
-    // a melody peaks near -18 dBFS and the meters show it. Louder passages saturate.
+    // a melody peaks near -18 dBFS and the meters show it. Louder passages are limited.
     static constexpr float kInputGain = 10.0f;
 
     explicit SynthLoopbackInput(const PcmFormat& format);
@@ -53,6 +77,8 @@ private:
     WaveInQueue queue;
     mutable std::mutex render_lock;       // the renderer's state below
     std::vector<int16_t> pending;         // synthesizer frames not yet converted (a partial group)
+    std::vector<float> rendered_float;  // the synthesizer's own samples of one render
+    InputLimiter limiter{kInputGain, kSynthRate};
     std::vector<unsigned char> converted;
     int32_t left = 0, right = 0;          // the conversion's carry
     bool tapped = false;

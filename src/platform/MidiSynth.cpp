@@ -173,21 +173,16 @@ void MidiSynthDevice::detach_tap()
         start_live_driver();
 }
 
-void MidiSynthDevice::render_s16(int16_t* out, int frames, float gain)
+void MidiSynthDevice::render_float(float* out, int frames)
 {
     std::lock_guard<std::mutex> g(lock);
     if (frames <= 0) return;
     if (!synth || renderer) {
-        std::fill(out, out + 2 * frames, int16_t(0));
+        std::fill(out, out + 2 * frames, 0.0f);
         return;
     }
-    tap_samples.resize(static_cast<size_t>(frames) * 2);
-    fluid_synth_write_float(synth, frames, tap_samples.data(), 0, 2, tap_samples.data(), 1, 2);
+    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
     tap_frames += frames;
-    for (size_t i = 0; i < tap_samples.size(); i++) {
-        const float v = std::clamp(tap_samples[i] * gain * 32768.0f, -32768.0f, 32767.0f);
-        out[i] = static_cast<int16_t>(std::lrint(v));
-    }
 }
 
 void MidiSynthDevice::do_close()

@@ -52,12 +52,12 @@ public:
     // File form: renders the sound up to that clock time (milliseconds).
     void render_until(int32_t ms);
     // The loopback of the sound: while a tap is attached, the live audio driver is let go and
-    // the sound is pulled by render_s16 instead, at 44,100 Hz, stereo, interleaved (silence
-    // when the synthesizer did not start), each sample times `gain` and held to the 16-bit
-    // range. Any thread; messages and pulls take the same lock.
+    // the sound is pulled by render_float instead, at 44,100 Hz, stereo, interleaved, full
+    // scale 1.0 (silence when the synthesizer did not start). Any thread; messages and pulls
+    // take the same lock.
     void attach_tap();
     void detach_tap();
-    void render_s16(int16_t* out, int frames, float gain = 1.0f);
+    void render_float(float* out, int frames);
     // Drops what is left of the synthesizer's block of 64 frames that the pulls reached, so
     // that the next pull starts on a block: a message then sounds at the same frame of the
     // pulls that follow whatever was pulled before (the synthesizer takes messages in at its
@@ -93,9 +93,9 @@ private:
     int64_t frames_done = 0;   // file form: frames rendered so far
     int32_t start_ms = 0;      // file form: clock time of frame 0
     int period = 64;           // frames per rendered block
-    int taps = 0;              // loopbacks attached (under lock)
-    std::vector<float> tap_samples;  // under lock
+    int taps = 0;  // loopbacks attached (under lock)
     int64_t tap_frames = 0;  // frames pulled since the synthesizer was made or its driver let go (under lock)
+    std::vector<float> tap_samples;  // under lock
     std::FILE* message_log = nullptr;  // under lock
 };
 

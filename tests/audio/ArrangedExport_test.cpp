@@ -2,123 +2,21 @@
 // synthesizer's loopback: the file lasts as long as the music and its tail, the melody and the
 // accompaniment sound at their times, and the export equals what a real-time capture of the
 // same play records.
-#include "OfflineExport.h"
+#include "ArrangedComposition.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "app/StyleArrangement.h"
-#include "app/ViewBrindlecot.h"
-#include "framework/AppFixture.h"
-#include "framework/ProgramFiles.h"
-#include "midi/CStyleFile.h"
-#include "score/CTextBloc.h"
-#include "score/ScoreFixture.h"
-
 namespace {
 
-constexpr short kInstruments = 16, kMeasures = 4, kTempo = 120;
-constexpr double kRate = 44100;
-constexpr int32_t kTicksPerQuarter = 480;
-constexpr int kAccent = 100;  // the velocity from which an accompaniment note is accented
-
-// A sixteen-instrument composition: a melody of quarters on staff 1, the chords C, F, G7, C and
-// the style "Pop" ("Couplet") from measure 1, arranged into the other tracks as the play-along
-// view does it.
-class ArrangedExport : public AppFixture {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        // A folder of each test's own: ctest runs them side by side.
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-export-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder + "/MISC");
-        std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;
-        std::filesystem::copy(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles", folder + "/MISC/Styles");
-        saved_dir = main_dir;
-        main_dir = folder.data();
-        init_music_classes();
-    }
-    void TearDown() override
-    {
-        delete view;
-        score.reset();
-        quit_music_classes();
-        main_dir = saved_dir;
-        AppFixture::TearDown();
-    }
-
-    void arrange(bool melody = true)
-    {
-        score = std::make_unique<ScoreFixture>(kInstruments, kMeasures);
-        Document* d = score->d;
-        d->tempo = kTempo;
-        d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
-        for (short s = 1; s <= kInstruments; s++) {
-            d->ins[s].canal = s;
-            d->ins[s].in_roll = s == 1 ? 1 : 0;
-            score->clef(1, s, 1);
-            score->time(1, s, 4, 4);
-        }
-        const char* chords[] = {"C", "F", "G7", "C"};
-        for (short m = 1; m <= kMeasures; m++) {
-            for (short y : kMelody)
-                if (melody)
-                    score->note(m, 1, y, 3);
-                else
-                    score->rest(m, 1, 3);
-            add_block(m, annotation::Chord, chords[m - 1]);
-        }
-        add_block(1, annotation::StyleBlock, "Pop@Couplet");
-        add_block(1, annotation::StyleLabel, "Pop\r\nCouplet");
-        view = new Brindlecot;
-        view->init_vue();
-        view->id = 1;
-        view->sub_id = 1;
-        ASSERT_NE(find_style("Pop"), nullptr) << "the style is in the program's folder";
-        ASSERT_EQ(view->arrange(1, 10000), 1);
-    }
-    void add_block(short m, int32_t color, const char* text)
-    {
-        CTextBloc* b = new CTextBloc;
-        b->color = color;
-        b->text.set(text);
-        score->measure(m, 1)->add(b);
-    }
-    // The times (seconds) at which the arranged tracks start notes of at least `velocity`, in
-    // order, without repeats.
-    std::vector<double> accompaniment_onsets(int velocity) const
-    {
-        std::set<int32_t> ticks;
-        for (short t = 2; t <= kInstruments; t++) {
-            const Piste* p = t <= score->d->tot_piste ? score->d->piste[t] : nullptr;
-            for (short i = 1; p && i <= p->tot; i++)
-                if ((p->event[i].buf[0] & 0xF0) == 0x90 && p->event[i].buf[2] >= velocity && p->event[i].buf[2] != 0xFF)
-                    ticks.insert(p->event[i].time);
-        }
-        std::vector<double> out;
-        for (int32_t t : ticks) out.push_back(t / double(kTicksPerQuarter) * 60.0 / kTempo);
-        return out;
-    }
-
-    // C5, E5, G5, C6.
-    static constexpr short kMelody[] = {11, 5, -1, -10};
-    static constexpr double kMelodyHz[] = {523.25, 659.26, 783.99, 1046.50};
-    std::string folder;
-    char* saved_dir = nullptr;
-    std::unique_ptr<ScoreFixture> score;
-    Brindlecot* view = nullptr;
-};
+class ArrangedExport : public ArrangedComposition {};
 
 std::string run(const std::string& command)
 {
@@ -273,4 +171,26 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     std::printf("%zu notes within %.1f ms of the export's, %.1f ms in the median; levels alike to %.4f, %.2f dB "
                 "apart; head start %.1f ms\n",
                 times.size(), worst * 1000, median * 1000, likeness, db, lead * 1000);
+}
+
+TEST_F(ArrangedExport, ADenseArrangementIsTurnedDownBelowFullScaleNotClipped)
+{
+    ASSERT_FALSE(run("command -v sox").empty()) << "sox is needed";
+    // Sixteen instruments at once, with the melody: raised by the loopback's input gain the
+    // synthesizer's sound would pass full scale in every loud beat.
+    ASSERT_NO_FATAL_FAILURE(arrange());
+    const std::string wav = folder + "/dense.wav";
+    ASSERT_EQ(export_offline(wav, kTempo).error, "");
+    const std::string stats = run("sox '" + wav + "' -n stats 2>&1");
+    const auto value = [&](const char* field) {
+        const size_t at = stats.find(field);
+        double v = 1;
+        if (at != std::string::npos) std::sscanf(stats.c_str() + at + std::strlen(field), "%lf", &v);
+        return v;
+    };
+    const double peak_db = value("Pk lev dB"), rms_db = value("RMS lev dB");
+    std::printf("dense arrangement: peak %.2f dBFS, RMS %.2f dBFS\n", peak_db, rms_db);
+    EXPECT_LT(peak_db, -0.9) << "nothing at full scale\n" << stats;
+    EXPECT_GT(peak_db, -3.0) << "the loud beats held just below it";
+    EXPECT_GT(rms_db, -20.0) << "the music as loud as before, not turned down as a whole";
 }

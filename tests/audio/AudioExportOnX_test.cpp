@@ -1,12 +1,16 @@
 // The audio export in the real program on a private X server, driven as a user would: a score
-// of "Bibliothèque d'origine" opened, "Exporter en AUDIO..." chosen, a file named, Export
-// pressed; the dialog's meters move while the score is rendered, the dialog closes by itself
-// when the play ends, and the WAV file is checked with sox. Screenshots of the dialog are
-// written for a person to look at.
+// of "Bibliothèque d'origine", or a composition arranged with chords and a style, opened,
+// "Exporter en AUDIO..." chosen, a file named, Export pressed; the dialog's meters move while
+// the score is rendered, the dialog closes by itself when the play ends, and the WAV file is
+// checked with sox. Screenshots of the dialog are written for a person to look at.
+#include "ArrangedComposition.h"
+
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "framework/CRect.h"
 #include "framework/XKeys.h"
 #include "app/XWindows.h"
+#include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
 #include <cairo.h>
@@ -14,11 +18,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,7 +73,28 @@ bool finished_wav(const std::string& path)
     return size > 44 && le32(head, 4) == size - 8 && le32(head, 40) == size - 44;
 }
 
-class AudioExportOnX : public ::testing::Test, protected ProgramOnX {
+// What sox's stat says of `field` ("Maximum amplitude", "RMS     amplitude") for the file,
+// after the effects given (a part of it, a band); -1 when it says nothing.
+double sox_stat(const std::string& wav, const std::string& field, const std::string& effects = "")
+{
+    const std::string stat = run("sox '" + wav + "' -n " + effects + " stat 2>&1");
+    const size_t at = stat.find(field);
+    double v = -1;
+    if (at != std::string::npos) std::sscanf(stat.c_str() + at + field.size(), ": %lf", &v);
+    return v;
+}
+
+// The first sample that is not silence.
+size_t first_sound(const std::vector<float>& s)
+{
+    size_t i = 0;
+    while (i < s.size() && std::fabs(s[i]) < 1e-3f) i++;
+    return i;
+}
+
+// The arranged composition's fixture gives the test its own program folder with the styles
+// and the synthesizer, to arrange and render a composition the way the program does.
+class AudioExportOnX : public ArrangedComposition, protected ProgramOnX {
 protected:
     unsigned long screen_window() const { return top_window().id; }
     std::string step_png() const override { return kOutput + "/audio_export_step.png"; }
@@ -161,6 +188,114 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
 
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
+}
+
+TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompaniment)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
+    // The accompaniment alone, rendered here as the export renders it: what the melody is heard
+    // against in the program's file.
+    ASSERT_NO_FATAL_FAILURE(arrange(false));
+    const std::string alone = folder + "/accompaniment.wav";
+    ASSERT_EQ(export_offline(alone, kTempo).error, "");
+    delete view;
+    view = nullptr;
+    score.reset();
+    // The composition with its melody, kept in "Mes compositions" and named as the last document.
+    ASSERT_NO_FATAL_FAILURE(arrange());
+    Document* d = score->d;
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    const std::string compositions = home / "data/brindlecot/Mes compositions";
+    std::filesystem::create_directories(compositions);
+    const std::string composition = compositions + "/Arrangement.bcc";
+    ASSERT_EQ(save_to(d, composition), 1);
+    std::filesystem::create_directories(home / "config/brindlecot");
+    std::ofstream(home / "config/brindlecot/LastDoc.txt", std::ios::binary) << composition;
+
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    // The page (white) with the staff and the notes (black) on it.
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        return s.count(0xFFFFFF) > 100000 && s.count(0) > 2000;
+    })) << "the composition is drawn";
+    shot("audio_export_arranged.png");
+
+    // "Exporter en AUDIO...": the eleventh enabled item of "Fichier".
+    ASSERT_TRUE(open_file_menu());
+    for (int i = 0; i < 11; i++) keys({"Down"});
+    shot("audio_export_arranged_menu.png");
+    EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
+    keys({"x"});
+    EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
+
+    // "Écouter": the meters follow the composition's sound; "Arrêter"; "Exporter".
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);
+    EXPECT_TRUE(wait_for([&] {
+        return green_pixels(server.display(), kOutput + "/audio_export_arranged_meters.png") > 50;
+    })) << "the meters show the level";
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
+    std::string wav;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            wav = find_file("Arrangementx.wav");
+            return !wav.empty() && finished_wav(wav);
+        },
+        std::chrono::seconds(100)))
+        << "the export ends by itself\n"
+        << run("cat '" + home.path() + "/stderr.txt'");
+    shot("audio_export_arranged_done.png");
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+    std::filesystem::copy_file(wav, kOutput + "/audio_export_arranged.wav",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // sox reads it: the four measures (8 s) and the one-second tail, and what was recorded
+    // between Export and the play's first note.
+    EXPECT_EQ(run("soxi -r '" + wav + "'"), "44100\n");
+    EXPECT_EQ(run("soxi -c '" + wav + "'"), "2\n");
+    EXPECT_EQ(run("soxi -b '" + wav + "'"), "16\n");
+    double duration = 0;
+    ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &duration), 1);
+    EXPECT_GT(duration, 9.0);
+    EXPECT_LT(duration, 14.0);
+    // Loud, and not clipped: the dense accompaniment stays below full scale.
+    const double peak = sox_stat(wav, "Maximum amplitude"), rms = sox_stat(wav, "RMS     amplitude");
+    EXPECT_GT(peak, 0.3);
+    EXPECT_LT(peak, 0.95) << "below full scale";
+    EXPECT_GT(rms, 0.03);
+
+    const std::vector<float> s = left_channel(wav), reference = left_channel(alone);
+    const size_t first = first_sound(s), reference_first = first_sound(reference);
+    ASSERT_LT(first, s.size()) << "the file holds sound";
+    ASSERT_LT(reference_first, reference.size());
+    const double start = first / kRate, measure = 4 * 60.0 / kTempo;
+    std::printf("arranged composition exported: %.2f s, first sound at %.3f s, peak %.3f, RMS %.3f\n", duration, start,
+                peak, rms);
+    // The accompaniment: its bass (below 300 Hz, where the melody has nothing) sounds in every
+    // measure.
+    for (short m = 0; m < kMeasures; m++) {
+        const double bass =
+            sox_stat(wav, "RMS     amplitude", "trim " + std::to_string(start + m * measure + 0.1) + " 1.8 sinc -300");
+        std::printf("measure %d: bass RMS %.4f\n", m + 1, bass);
+        EXPECT_GT(bass, 0.01) << "the accompaniment's bass in measure " << m + 1;
+    }
+    // The melody: at each quarter of the first measure its note is at least twice as strong in the file as in
+    // the accompaniment alone.
+    for (size_t k = 0; k < std::size(kMelodyHz); k++) {
+        const double at = k * 60.0 / kTempo + 0.03;
+        const size_t span = static_cast<size_t>(0.15 * kRate);
+        const double with = power_at(s, first + static_cast<size_t>(at * kRate), span, kMelodyHz[k], kRate),
+                     without = power_at(reference, reference_first + static_cast<size_t>(at * kRate), span,
+                                        kMelodyHz[k], kRate);
+        std::printf("melody note %zu (%.0f Hz): %.3g with, %.3g without\n", k + 1, kMelodyHz[k], with, without);
+        EXPECT_GT(with, 2 * without) << "melody note " << k + 1;
+    }
 }
 
 }  // namespace

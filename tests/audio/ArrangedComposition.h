@@ -1,0 +1,119 @@
+#pragma once
+// A composition arranged with a style and chords, as the play-along view arranges it: sixteen
+// instruments, a melody of quarters on staff 1 (or rests), the chords C, F, G7, C and the style
+// "Pop" ("Couplet") from measure 1, the accompaniment in the other tracks. The fixture gives
+// the program's application object, a program folder of the test's own holding the styles and
+// the MIDI settings that put port 1 on the built-in synthesizer (`main_dir`), and the music
+// classes.
+
+#include "OfflineExport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/StyleArrangement.h"
+#include "app/ViewBrindlecot.h"
+#include "framework/AppFixture.h"
+#include "framework/ProgramFiles.h"
+#include "midi/CStyleFile.h"
+#include "score/CTextBloc.h"
+#include "score/ScoreFixture.h"
+
+constexpr short kInstruments = 16, kMeasures = 4, kTempo = 120;
+constexpr double kRate = 44100;
+constexpr int32_t kTicksPerQuarter = 480;
+constexpr int kAccent = 100;  // the velocity from which an accompaniment note is accented
+
+class ArrangedComposition : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        // A folder of each test's own: ctest runs them side by side.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-" + test->test_suite_name() + "-" + test->name();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "/MISC");
+        std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;
+        std::filesystem::copy(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles", folder + "/MISC/Styles");
+        saved_dir = main_dir;
+        main_dir = folder.data();
+        init_music_classes();
+    }
+    void TearDown() override
+    {
+        delete view;
+        score.reset();
+        quit_music_classes();
+        main_dir = saved_dir;
+        AppFixture::TearDown();
+    }
+
+    void arrange(bool melody = true)
+    {
+        score = std::make_unique<ScoreFixture>(kInstruments, kMeasures);
+        Document* d = score->d;
+        d->tempo = kTempo;
+        d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
+        for (short s = 1; s <= kInstruments; s++) {
+            d->ins[s].canal = s;
+            d->ins[s].in_roll = s == 1 ? 1 : 0;
+            score->clef(1, s, 1);
+            score->time(1, s, 4, 4);
+        }
+        const char* chords[] = {"C", "F", "G7", "C"};
+        for (short m = 1; m <= kMeasures; m++) {
+            for (short y : kMelody)
+                if (melody)
+                    score->note(m, 1, y, 3);
+                else
+                    score->rest(m, 1, 3);
+            add_block(m, annotation::Chord, chords[m - 1]);
+        }
+        add_block(1, annotation::StyleBlock, "Pop@Couplet");
+        add_block(1, annotation::StyleLabel, "Pop\r\nCouplet");
+        view = new Brindlecot;
+        view->init_vue();
+        view->id = 1;
+        view->sub_id = 1;
+        ASSERT_NE(find_style("Pop"), nullptr) << "the style is in the program's folder";
+        ASSERT_EQ(view->arrange(1, 10000), 1);
+    }
+    void add_block(short m, int32_t color, const char* text)
+    {
+        CTextBloc* b = new CTextBloc;
+        b->color = color;
+        b->text.set(text);
+        score->measure(m, 1)->add(b);
+    }
+    // The times (seconds) at which the arranged tracks start notes of at least `velocity`, in
+    // order, without repeats.
+    std::vector<double> accompaniment_onsets(int velocity) const
+    {
+        std::set<int32_t> ticks;
+        for (short t = 2; t <= kInstruments; t++) {
+            const Piste* p = t <= score->d->tot_piste ? score->d->piste[t] : nullptr;
+            for (short i = 1; p && i <= p->tot; i++)
+                if ((p->event[i].buf[0] & 0xF0) == 0x90 && p->event[i].buf[2] >= velocity && p->event[i].buf[2] != 0xFF)
+                    ticks.insert(p->event[i].time);
+        }
+        std::vector<double> out;
+        for (int32_t t : ticks) out.push_back(t / double(kTicksPerQuarter) * 60.0 / kTempo);
+        return out;
+    }
+
+    // C5, E5, G5, C6.
+    static constexpr short kMelody[] = {11, 5, -1, -10};
+    static constexpr double kMelodyHz[] = {523.25, 659.26, 783.99, 1046.50};
+    std::string folder;
+    char* saved_dir = nullptr;
+    std::unique_ptr<ScoreFixture> score;
+    Brindlecot* view = nullptr;
+};
