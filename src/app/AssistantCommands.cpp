@@ -1,5 +1,8 @@
 #include "app/AssistantCommands.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "app/AssistantMeasureCommands.h"
 
 #include "app/Application.h"
@@ -35,6 +38,8 @@ constexpr short kAccompanimentVolumeAtStart = 50, kSoloistVolumeAtStart = 100;
 constexpr short kTempoWithoutDocument = 120;
 // The timer's resolution given back when a dictation stops.
 constexpr short kTimerResolutionMs = 5;
+// The entries of the assistant's quantisation popup: quarters to 32nds.
+constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
 
 // The score's window moved under the assistant and given the rest of the frame, or maximised
 // again.
@@ -223,6 +228,22 @@ void install_assistant_hooks()
         }
     };
     composer_hooks.recording_runs = [] { return mpr && (mpr->get_rec_but() || mpr->get_play_but()); };
+    composer_hooks.rhythm_quantisation = []() -> short {
+        return std::clamp<short>(param[parameter::AssistantChoice], kFirstQuantisation, kLastQuantisation);
+    };
+    composer_hooks.set_rhythm_quantisation = [](short entry) { keep_parameter(parameter::AssistantChoice, entry); };
+    // Volume dictation rewrites the melody track while the player keeps off it.
+    composer_hooks.change_tracks = [](const std::function<void()>& change) {
+        PlayerPause pause;
+        change();
+    };
+    composer_hooks.refresh_view = [] {
+        Brindlecot* v = play_along_view();
+        if (!v) return;
+        v->indic_edit = 0;
+        v->indic_wait_next_redraw = 1;
+        if (v->up) v->up->dirty();
+    };
     // The composition's marker blocks are erased only while the assistant is open.
     text_tool_hooks.assistant_open = [] { return compo_active; };
     text_tool_hooks.rearrange = recalculer_la_partition;

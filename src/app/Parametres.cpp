@@ -219,15 +219,32 @@ void get_param(CDialog* d)
     store_values(v);
 }
 
+namespace {
+
+// The user told that the parameters file could not be written (what was set stays in force
+// for this run).
+void tell_parameters_not_saved()
+{
+    const std::string l1 = text_line(1), l2 = text_line(2);
+    if (application) application->warning(l1.c_str(), parameters_file().c_str(), l2.c_str());
+}
+
+}  // namespace
+
+void keep_parameter(short number, short value)
+{
+    if (number < 1 || number > kParameterCount) return;
+    param[number] = value;
+    if (!write_parameters()) tell_parameters_not_saved();
+}
+
 short parameters_dialog_item(CDialog* d, short item)
 {
     switch (item) {
     case parameters_dialog::Ok:
         get_param(d);
         if (!write_parameters()) {
-            // What was entered stays in force for this run.
-            const std::string l1 = text_line(1), l2 = text_line(2);
-            application->warning(l1.c_str(), parameters_file().c_str(), l2.c_str());
+            tell_parameters_not_saved();
             return 1;
         }
         if (parameter_hooks.style_delays_changed) parameter_hooks.style_delays_changed();

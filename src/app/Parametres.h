@@ -74,6 +74,9 @@ void read_parameters();
 // Writes "Parameters.txt" from `param`, then sets the score-following flag; 1 when the file was
 // written, 0 when it could not be made (nothing is written).
 short write_parameters();
+// Sets parameter `number` to `value` and saves the parameters; when the file cannot be written
+// the value stays in force for this run and the user is told.
+void keep_parameter(short number, short value);
 // The file's path.
 std::string parameters_file();
 // The parameters dialog; the values entered are saved by OK.

@@ -134,7 +134,16 @@ CTextBloc* chord_block(CMeasure* m)
 
 namespace {
 short pause_depth = 0;  // the program's thread only
+
+// The loudest volume, that of a touch on the staff's top line.
+constexpr short kMaxVolume = 127;
+
+// The open assistant takes the touches' heights as volumes (its volume dictation is on).
+bool volume_dictation_runs()
+{
+    return compo_active && composer && composer->dictating_volume();
 }
+}  // namespace
 
 PlayerPause::PlayerPause()
 {
@@ -374,6 +383,8 @@ void Brindlecot::localiser(int32_t x, int32_t y)
         }
         return;
     }
+    // Volume dictation: the touch's height as a volume at the soloist's time there.
+    if (volume_dictation_runs()) composer->add_dictee_volume(p.tsol, (short)(p.hpor * kMaxVolume / 100));
     if (p.hpor != hpor) {
         hpor = p.hpor;
         drive(this, param[parameter::HeightDrives], height_pitch_bend(p.hpor));
@@ -542,6 +553,7 @@ short Brindlecot::dispatch(Event* e)
             if (column) editeur_hooks.measure_pressed(this, column);
         }
         if (mouse_plays(e)) {
+            if (volume_dictation_runs()) composer->start_dictee_volume();
             play.touch = 1;
             localiser(page_x(e->x), page_y(e->y));
             if (button_mode) play.appuyer = 1;
@@ -552,6 +564,7 @@ short Brindlecot::dispatch(Event* e)
             play.touch = 0;
             if (button_mode && !play.pedale) play.relever = 1;
             play_touch_now();
+            if ((e->flags & EvfLeft) && volume_dictation_runs()) composer->stop_dictee_volume();
         }
         return 1;
     case EvMove:

@@ -70,6 +70,10 @@ ComposerHooks default_composer_hooks()
     h.start_rhythm_dictation = [](bool, short) {};
     h.stop_rhythm_dictation = [] {};
     h.recording_runs = [] { return false; };
+    h.rhythm_quantisation = []() -> short { return 2; };
+    h.set_rhythm_quantisation = [](short) {};
+    h.change_tracks = [](const std::function<void()>& change) { change(); };
+    h.refresh_view = [] {};
     return h;
 }
 ComposerHooks composer_hooks = default_composer_hooks();
@@ -370,6 +374,8 @@ CComposer::CComposer(short dialog)
     mise_a_jour_brouillon();
     input_inbox.store(&melody, std::memory_order_release);
     if (application && application->midi) application->midi->midi_input_filter = input_filter;
+    if (CPopup* q = popup(kQuantisationPopup)) q->set_cur(composer_hooks.rhythm_quantisation());
+    if (CCheck* m = check(kDictationMetronome)) m->set_value(0);
     ComposerMarks::visible = false;
     composer_marks = this;
     prog = read_progressions_file(format_file_name("MISC", kProgressionsFile), &progressions_found);
@@ -1161,6 +1167,13 @@ short CComposer::handle(Event* e)
         return 1;
     }
     case kRhythmButton: rhythm_dictation(); break;
+    case kVolumeButton: volume_dictation(); break;
+    case kQuantisationPopup: {
+        const short r = default_event_handler(this, e);
+        if (CPopup* q = popup(kQuantisationPopup)) composer_hooks.set_rhythm_quantisation(q->get_cur());
+        after_control(e);
+        return r ? r : 1;
+    }
     case kTransposeButton: {
         short semitones = 0;
         if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
@@ -1726,6 +1739,10 @@ namespace {
 
 const char* const kRhythmTitle = "Dict\xe9\x65 rythmique...";
 const char* const kStopTitle = "STOP";
+const char* const kVolumeTitle = "Dict\xe9\x65 de volume...";
+// The quantisation popup's entries (1 quarters .. 4 32nds) to the finest rhythm value kept by
+// the transcription (3 a quarter note .. 6 a 32nd).
+constexpr short kQuantisationToValue = 2;
 // The MIDI node of the recording input.
 constexpr short kRecordingNode = 6;
 
@@ -1750,8 +1767,7 @@ void CComposer::rhythm_dictation()
         recording_rythm = 1;
         recording_seen = false;
         CCheck* metronome = check(kDictationMetronome);
-        CPopup* quantisation = popup(kQuantisationPopup);
-        const short finest = (short)((quantisation && quantisation->get_cur() ? quantisation->get_cur() : 1) + 2);
+        const short finest = (short)(composer_hooks.rhythm_quantisation() + kQuantisationToValue);
         composer_hooks.start_rhythm_dictation(metronome && metronome->get_value(), finest);
     } else {
         pad_release();
@@ -1760,6 +1776,48 @@ void CComposer::rhythm_dictation()
         recording_rythm = 0;
     }
     if (upbrou) upbrou->dirty();
+}
+
+void CComposer::volume_dictation()
+{
+    CButton* b = button(kVolumeButton);
+    if (!recording_volume) {
+        recording_volume = 1;
+        if (b) b->set_title(kStopTitle);
+    } else {
+        recording_volume = 0;
+        if (b) b->set_title(kVolumeTitle);
+        optimiser_volume();
+    }
+    composer_hooks.refresh_view();
+}
+
+void CComposer::start_dictee_volume()
+{
+    temp_samples = VolumeSamples{};
+}
+
+void CComposer::add_dictee_volume(int32_t unit, short vol)
+{
+    temp_samples.unit.push_back(unit);
+    temp_samples.vol.push_back(vol);
+}
+
+void CComposer::stop_dictee_volume()
+{
+    // A single tap keeps its sample until the next press empties the list.
+    if (!composer_hooks.view_open() || temp_samples.unit.size() < 2) return;
+    Document* d = doc;
+    composer_hooks.change_tracks([&] { apply_volume_dictation(d, temp_samples); });
+    temp_samples = VolumeSamples{};
+    composer_hooks.refresh_view();
+}
+
+void CComposer::optimiser_volume()
+{
+    Document* d = doc;
+    if (!d) return;
+    composer_hooks.change_tracks([d] { optimise_volume(d); });
 }
 
 void CComposer::pad_tap()

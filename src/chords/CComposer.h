@@ -10,6 +10,7 @@
 // `periodic`, called by the application's periodic task, and draws only there and in the
 // handlers.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "chords/ScaleStaff.h"
 #include "chords/StylePreview.h"
 #include "chords/ThemeBank.h"
+#include "chords/VolumeDictation.h"
 #include "framework/Arrays.h"
 #include "framework/CDialog.h"
 #include "layout/DrawingServices.h"
@@ -82,6 +84,15 @@ struct ComposerHooks {
     void (*start_rhythm_dictation)(bool metronome, short min_quantification);
     void (*stop_rhythm_dictation)();
     bool (*recording_runs)();
+    // The finest value of rhythm dictation as its popup lists them (1 quarters .. 4 32nds),
+    // kept among the program's parameters, and a new choice kept there (and saved).
+    short (*rhythm_quantisation)();
+    void (*set_rhythm_quantisation)(short entry);
+    // Runs `change` on the document's tracks while the play-along player keeps off them, then
+    // gives the player the tracks changed.
+    void (*change_tracks)(const std::function<void()>& change);
+    // The play-along view drawn afresh, its touch indicator forgotten.
+    void (*refresh_view)();
 };
 extern ComposerHooks composer_hooks;
 ComposerHooks default_composer_hooks();
@@ -136,6 +147,7 @@ public:
         kRhythmButton = 15,
         kQuantisationPopup = 34,
         kDictationMetronome = 35,
+        kVolumeButton = 29,
         kCategoryPopup = 53,
         kInstrumentPopup = 54,
         kTempoSlider = 55,
@@ -203,6 +215,17 @@ public:
     bool dictating() const { return recording_rythm != 0; }
     void pad_tap();
     void pad_release();
+    // Volume dictation, switched on and off by its button: while it is on, each press, drag
+    // and release on the play-along view gives a sample a touch (the score's time there and
+    // the touch's height as a volume), and the release applies them to the melody track
+    // (chords/VolumeDictation.h); switching it off removes the repeated volume events.
+    void volume_dictation();
+    bool dictating_volume() const { return recording_volume != 0; }
+    void start_dictee_volume();
+    void add_dictee_volume(int32_t unit, short vol);
+    void stop_dictee_volume();
+    void optimiser_volume();
+    const VolumeSamples& volume_samples() const { return temp_samples; }
     // The note waiting for the score's step cursor, handed over (null when none waits).
     CNote* take_note_a_inserer();
     const DraftZone& draft() const { return brouillon; }
@@ -350,6 +373,9 @@ private:
     short recording_rythm = 0;
     bool recording_seen = false;  // the recording has been seen running
     short pad_note = 0;  // the draft's note the pad sounds
+    // Volume dictation.
+    short recording_volume = 0;
+    VolumeSamples temp_samples;
 };
 
 // The one assistant window, null before it is built.

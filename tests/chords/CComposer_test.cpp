@@ -692,6 +692,40 @@ TEST_F(ComposerWindow, RhythmDictationRecordsWhatThePadPlaysFromTheDraftAndStops
 
 namespace {
 
+// The quantisation the program keeps for the rhythm dictation.
+short kept_quantisation = 3;
+
+TEST_F(ComposerWindow, TheQuantisationPopupShowsAndKeepsTheProgramsChoice)
+{
+    const ComposerHooks saved = composer_hooks;
+    dictation_calls.clear();
+    kept_quantisation = 3;
+    composer_hooks.rhythm_quantisation = []() -> short { return kept_quantisation; };
+    composer_hooks.set_rhythm_quantisation = [](short entry) { kept_quantisation = entry; };
+    composer_hooks.start_rhythm_dictation = [](bool metronome, short finest) {
+        dictation_calls.push_back("start " + std::to_string(metronome) + " " + std::to_string(finest));
+    };
+    new CComposer(kComposerFreeDialog);
+    EXPECT_EQ(composer->popup(CComposer::kQuantisationPopup)->get_cur(), 3);
+    EXPECT_EQ(composer->check(CComposer::kDictationMetronome)->get_value(), 0);
+    choose(CComposer::kQuantisationPopup, 1);
+    EXPECT_EQ(kept_quantisation, 1);
+    choose(CComposer::kDestinationPopup, 3);
+    control(CComposer::kRhythmButton);
+    EXPECT_EQ(dictation_calls, (std::vector<std::string>{"start 0 3"})) << "quarters: value 3";
+    control(CComposer::kRhythmButton);
+    delete composer;
+    new CComposer(kComposerFreeDialog);
+    EXPECT_EQ(composer->popup(CComposer::kQuantisationPopup)->get_cur(), 1);
+    delete composer;
+    composer = nullptr;
+    composer_hooks = saved;
+}
+
+}  // namespace
+
+namespace {
+
 // The theme bank and the theme window: no control runs past the dialog's client area (their
 // play button and OK once stood under the edge).
 TEST_F(ComposerWindow, EveryControlOfTheThemeDialogsLiesInsideThem)

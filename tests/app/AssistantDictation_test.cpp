@@ -1,0 +1,218 @@
+// The assistant's dictations in the play-along view of a library score: the volume dictation's
+// button, the touches' heights taken as volumes over the span a press and a slide touch, their
+// events written into the melody track and its notes' velocities on the release, the repeated
+// volumes removed when the button switches it off; and the rhythm dictation's quantisation kept
+// among the program's parameters, saved and shown again by the next assistant.
+#include "ShellFixture.h"
+
+#include "app/AssistantCommands.h"
+#include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
+#include "framework/CButton.h"
+#include "framework/CList.h"
+#include "framework/ControlHandlers.h"
+#include "framework/CUserPanel.h"
+#include "platform/Control.h"
+#include "framework/NativeControl.h"
+#include "score/CMeasure.h"
+#include "score/CNote.h"
+#include "score/Piste.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Volume {
+    int32_t time;
+    short value;
+    bool operator==(const Volume& o) const { return time == o.time && value == o.value; }
+};
+std::ostream& operator<<(std::ostream& o, const Volume& v)
+{
+    return o << "{" << v.time << " " << v.value << "}";
+}
+
+class AssistantDictation : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        init_param();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        v->stop_player();
+        v->activer_jeu_bcot(1);
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        ASSERT_NE(composer, nullptr);
+    }
+    void TearDown() override
+    {
+        close_assistant();
+        init_param();
+        ShellFixture::TearDown();
+    }
+    void control(short item)
+    {
+        Event e;
+        e.type = EvControl;
+        e.item = item;
+        composer->handle(&e);
+    }
+    // A mouse event on column c of staff 1, `part` of the way through its notes, `below` units
+    // under the staff's top line.
+    short mouse(short type, short c, double part, short below)
+    {
+        CMeasure* m = mesure_maitre(doc, c, 1);
+        EXPECT_NE(m, nullptr);
+        Event e;
+        e.type = type;
+        e.flags = EvfLeft;
+        const double x = m->x + m->front + 1 + part * (m->width - m->front - 2);
+        e.x = (short)(x * v->scalex - v->ox);
+        e.y = (short)((m->y + below) * v->scaley - v->oy);
+        return bcot_proc(v->up, &e);
+    }
+    // The melody track's volume events (channel 1).
+    static std::vector<Volume> volumes()
+    {
+        std::vector<Volume> out;
+        Piste* t = doc->piste[1];
+        for (short k = 1; t && k <= t->tot; k++)
+            if (t->event[k].buf[0] == 0xB0 && t->event[k].buf[1] == 7)
+                out.push_back({t->event[k].time, t->event[k].buf[2]});
+        return out;
+    }
+    static std::string title(CButton* b)
+    {
+        platform::ButtonControl* c = b ? button_control(b) : nullptr;
+        return c ? c->text() : std::string();
+    }
+    Brindlecot* v = nullptr;
+};
+
+TEST_F(AssistantDictation, TouchHeightsBecomeTheMelodysVolumesOverTheSpanTouched)
+{
+    CButton* button = composer->button(CComposer::kVolumeButton);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->enabled()) << "the free assistant offers the volume dictation";
+
+    // Switched off, a touch only plays.
+    mouse(EvPress, 2, 0.1, 2);
+    mouse(EvRelease, 2, 0.1, 2);
+    EXPECT_TRUE(composer->volume_samples().unit.empty());
+    const std::vector<Volume> before = volumes();
+
+    control(CComposer::kVolumeButton);
+    ASSERT_TRUE(composer->dictating_volume());
+    EXPECT_EQ(title(button), "STOP");
+    // A press high on measure 2, a slide down to the staff's foot in measure 3: the heights
+    // 2 and 24 units under the top line are 95 % and 50 % of the staff, volumes 120 and 63.
+    mouse(EvPress, 2, 0.1, 2);
+    mouse(EvMove, 2, 0.6, 2);
+    mouse(EvMove, 3, 0.1, 24);
+    mouse(EvMove, 3, 0.8, 24);
+    const VolumeSamples taken = composer->volume_samples();
+    ASSERT_EQ(taken.vol, (std::vector<short>{120, 120, 63, 63}));
+    for (size_t j = 1; j < taken.unit.size(); j++) EXPECT_GT(taken.unit[j], taken.unit[j - 1]) << j;
+    const int32_t t1 = taken.unit.front(), t2 = taken.unit.back();
+    CMeasure* m2 = mesure_maitre(doc, 2, 1);
+    CMeasure* m3 = mesure_maitre(doc, 3, 1);
+    EXPECT_GE(t1, m2->start_time);
+    EXPECT_LT(t2, m3->start_time + m3->length);
+    mouse(EvRelease, 3, 0.8, 24);
+
+    // The release: one event a change at the samples' times, the events outside kept, the
+    // samples emptied and the view drawn afresh.
+    EXPECT_TRUE(composer->volume_samples().unit.empty());
+    std::vector<Volume> expected;
+    for (const Volume& e : before)
+        if (e.time < t1) expected.push_back(e);
+    expected.push_back({t1, 120});
+    expected.push_back({taken.unit[2], 63});
+    for (const Volume& e : before)
+        if (e.time > t2) expected.push_back(e);
+    EXPECT_EQ(volumes(), expected);
+    EXPECT_EQ(v->indic_wait_next_redraw, 1);
+    // The notes of the span take the first sample at or after them: 120 up to the second
+    // sample, 63 after it.
+    short notes = 0;
+    for (CMeasure* m : {m2, m3})
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) {
+                const int32_t at = (n->rec_start == 32000 ? n->start : n->rec_start) + m->start_time;
+                if (at < t1 || at > t2) continue;
+                EXPECT_EQ(n->velocity, at <= taken.unit[1] ? 120 : 63) << at;
+                notes++;
+            }
+    EXPECT_GT(notes, 1);
+    EXPECT_EQ(doc->modif, 1);
+
+    // Switched off: the repeated volumes of a track shown as a piano roll go.
+    doc->ins[1].in_roll |= 1;
+    char bytes[4] = {(char)0xB0, 7, 63, (char)0xFF};
+    doc->piste[1] = inserer_dans_piste(t2 + 10, 3, bytes, doc->piste[1]);
+    control(CComposer::kVolumeButton);
+    EXPECT_FALSE(composer->dictating_volume());
+    EXPECT_EQ(title(button),
+              "Dict\xe9"
+              "e de volume...");
+    const std::vector<Volume> kept = volumes();
+    for (size_t j = 1; j < kept.size(); j++) EXPECT_NE(kept[j].value, kept[j - 1].value) << j;
+    for (const Volume& e : kept) EXPECT_NE(e.time, t2 + 10) << "the repeated 63 went";
+    EXPECT_NE(std::find(kept.begin(), kept.end(), Volume{taken.unit[2], 63}), kept.end());
+}
+
+TEST_F(AssistantDictation, ASingleTouchKeepsItsSampleAndChangesNothing)
+{
+    control(CComposer::kVolumeButton);
+    const std::vector<Volume> before = volumes();
+    mouse(EvPress, 2, 0.3, 10);
+    mouse(EvRelease, 2, 0.3, 10);
+    EXPECT_EQ(composer->volume_samples().unit.size(), 1u) << "kept until the next press";
+    EXPECT_EQ(volumes(), before);
+    mouse(EvPress, 3, 0.3, 10);
+    EXPECT_EQ(composer->volume_samples().unit.size(), 1u) << "the press emptied them first";
+    mouse(EvRelease, 3, 0.3, 10);
+    // Closed, the assistant takes no more samples.
+    close_assistant();
+    mouse(EvPress, 2, 0.3, 10);
+    mouse(EvMove, 3, 0.3, 10);
+    EXPECT_EQ(composer->volume_samples().unit.size(), 1u);
+    mouse(EvRelease, 3, 0.3, 10);
+    EXPECT_EQ(volumes(), before);
+}
+
+TEST_F(AssistantDictation, TheQuantisationChosenIsSavedAndShownByTheNextAssistant)
+{
+    CPopup* q = composer->popup(CComposer::kQuantisationPopup);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->get_cur(), param[parameter::AssistantChoice]);
+    EXPECT_EQ(q->get_cur(), 2) << "eighths by default";
+    q->set_cur(4);
+    control(CComposer::kQuantisationPopup);
+    EXPECT_EQ(param[parameter::AssistantChoice], 4);
+    // Saved: the file read again gives it back.
+    init_param();
+    read_parameters();
+    EXPECT_EQ(param[parameter::AssistantChoice], 4);
+    // The next assistant shows it, and its dictation transcribes to 32nds (value 6).
+    close_assistant();
+    assistant_command(false);
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->popup(CComposer::kQuantisationPopup)->get_cur(), 4);
+    EXPECT_EQ(composer_hooks.rhythm_quantisation(), 4);
+    // A value out of the popup's range in the file is held to its entries.
+    param[parameter::AssistantChoice] = 9;
+    EXPECT_EQ(composer_hooks.rhythm_quantisation(), 4);
+    param[parameter::AssistantChoice] = 0;
+    EXPECT_EQ(composer_hooks.rhythm_quantisation(), 1);
+}
+
+}  // namespace
