@@ -1411,34 +1411,48 @@ void CComposer::mise_a_jour_brouillon()
     if (upbrou) upbrou->dirty();
 }
 
-void CComposer::draw_brou()
+namespace {
+
+// No cursor on a melody staff's panel.
+constexpr short kNoCursor = -1;
+
+// A melody staff's panel (the draft's or the theme's): white, framed in black, its title at the
+// top left, a blue cursor at `cursor_x` (unless kNoCursor), then the measure in its voices'
+// colours.
+void draw_melody_panel(CUserPanel* p, CMeasure* m, const char* title, short cursor_x)
 {
-    if (!upbrou || !measbrou) return;
-    CUserPanel* p = upbrou;
     p->set_color(kWhite);
     p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
     p->set_color(kBlack);
     p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
     p->set_font("Arial", 10, 0);
     p->go_to(4, 12);
-    p->draw_string("Zone brouillon", 0);
-    if (destination() == kToDraft || recording_rythm) {
-        const short x = (short)(14 * brouillon.indicx + 26);
+    p->draw_string(title, 0);
+    if (cursor_x != kNoCursor) {
         p->set_color(kBlue);
-        p->draw_line(x, 11, x, 33, 0);
-        p->draw_line((short)(x - 3), 11, (short)(x + 4), 11, 0);
-        p->draw_line((short)(x - 3), 33, (short)(x + 4), 33, 0);
+        p->draw_line(cursor_x, 11, cursor_x, 33, 0);
+        p->draw_line((short)(cursor_x - 3), 11, (short)(cursor_x + 4), 11, 0);
+        p->draw_line((short)(cursor_x - 3), 33, (short)(cursor_x + 4), 33, 0);
     }
     const int32_t saved_colour = couleur_notes;
     CMeasure* saved_measure = cur_mes_draw;
     couleur_notes = -1;
-    cur_mes_draw = measbrou;
+    cur_mes_draw = m;
     short ox, oy;
     p->get_origin(&ox, &oy);
-    measbrou->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
+    m->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
     p->set_origin(ox, oy);
     couleur_notes = saved_colour;
     cur_mes_draw = saved_measure;
+}
+
+}  // namespace
+
+void CComposer::draw_brou()
+{
+    if (!upbrou || !measbrou) return;
+    const bool cursor = destination() == kToDraft || recording_rythm;
+    draw_melody_panel(upbrou, measbrou, "Zone brouillon", cursor ? (short)(14 * brouillon.indicx + 26) : kNoCursor);
 }
 
 bool CComposer::theme_menu_event(Event* e, CUserPanel* staff)
@@ -2067,25 +2081,7 @@ void CComposer::mise_a_jour_theme()
 
 void CComposer::draw_theme()
 {
-    if (!uptheme || !meastheme) return;
-    CUserPanel* p = uptheme;
-    p->set_color(kWhite);
-    p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
-    p->set_color(kBlack);
-    p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
-    p->set_font("Arial", 10, 0);
-    p->go_to(4, 12);
-    p->draw_string("Th\xe8me utilis\xe9", 0);
-    const int32_t saved_colour = couleur_notes;
-    CMeasure* saved_measure = cur_mes_draw;
-    couleur_notes = -1;
-    cur_mes_draw = meastheme;
-    short ox, oy;
-    p->get_origin(&ox, &oy);
-    meastheme->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
-    p->set_origin(ox, oy);
-    couleur_notes = saved_colour;
-    cur_mes_draw = saved_measure;
+    if (uptheme && meastheme) draw_melody_panel(uptheme, meastheme, "Th\xe8me utilis\xe9", kNoCursor);
 }
 
 void CComposer::theme_clear_marks()

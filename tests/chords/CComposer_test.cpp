@@ -35,6 +35,9 @@
 #include "score/ScoreFixture.h"
 #include "support/ChordNoteNames.h"
 #include "chords/ExportedTheme.h"
+#include "layout/ScoreDrawing.h"
+#include "platform/DrawingTestSupport.h"
+#include "platform/MusicFont.h"
 #include "framework/NativeControl.h"
 #include "platform/Control.h"
 
@@ -574,6 +577,53 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
     EXPECT_EQ(shown(composer->theme_measure()), 30);
 }
 
+// The panels' colours (0xBBGGRR).
+constexpr int32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kBlue = 0xFF0000;
+
+// The draft and the theme staves as the canvas assistant paints them: each framed in black on
+// white under its title, the draft's blue cursor after its last note.
+TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitles)
+{
+    // The staves are drawn with the program's score drawing and music font.
+    const ScoreDrawing saved_drawing = score_drawing;
+    std::string error;
+    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
+    install_score_drawing();
+    new CComposer(kComposerCanvasDialog);
+    ASSERT_TRUE(composer->choose_theme("BC Deux"));
+    for (short p : {60, 64, 67}) composer->inserer_note_brouillon(p, 3);
+    composer->inserer_note_brouillon(kDraftRest, 3);
+    choose(CComposer::kDestinationPopup, 2);  // the draft: its cursor shows
+    struct Staff {
+        CUserPanel* panel;
+        const char* picture;
+    };
+    for (const Staff& s : {Staff{composer->up(CComposer::kDraftPanel), "assistant_draft_staff.png"},
+                           Staff{composer->uptheme, "assistant_theme_staff.png"}}) {
+        ASSERT_NE(s.panel, nullptr) << s.picture;
+        Event paint;
+        paint.type = EvPaint;
+        s.panel->event_handler(s.panel, &paint);
+        s.panel->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + s.picture);
+        const short w = s.panel->get_width(), h = s.panel->get_height();
+        EXPECT_EQ(s.panel->get_pixel(0, 0), kBlack) << s.picture;
+        EXPECT_EQ(s.panel->get_pixel((short)(w - 1), (short)(h - 1)), kBlack) << s.picture;
+        EXPECT_EQ(s.panel->get_pixel((short)(w - 3), 3), kWhite) << s.picture;
+        short title = 0;
+        for (short x = 4; x < 60; x++)
+            for (short y = 2; y < 14; y++) title += s.panel->get_pixel(x, y) != kWhite ? 1 : 0;
+        EXPECT_GT(title, 20) << s.picture << ": the title is written";
+    }
+    CUserPanel* draft = composer->up(CComposer::kDraftPanel);
+    const short cursor = (short)(14 * composer->draft().position() + 26);
+    EXPECT_EQ(draft->get_pixel(cursor, 20), kBlue);
+    // The staff's lines and the notes are drawn in the draft.
+    short dark = 0;
+    for (short x = 40; x < 120; x++)
+        for (short y = 14; y < draft->get_height() - 2; y++) dark += draft->get_pixel(x, y) == kBlack ? 1 : 0;
+    EXPECT_GT(dark, 100);
+    score_drawing = saved_drawing;
+}
 }  // namespace
 
 namespace {
