@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -187,6 +189,220 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     EXPECT_EQ(std::vector<int>(heard.begin(), heard.begin() + 4), (std::vector<int>{60, 62, 64, 60}));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     take_screenshot(server.display(), png("theme_played"));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// The notes of a MIDI file's channel 1 as "time pitch" lines, in time order.
+const char* kMelodyReader = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+print('tpq', f.ticks_per_beat)
+notes = []
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0 and m.channel == 0:
+            notes.append((now, m.note))
+for t, n in sorted(notes):
+    print(t, n)
+)";
+
+// Rhythm dictation in a new composition: three notes played on the on-screen piano into the
+// draft (C, E, G), the score taken as the destination, "Dictée rythmique..." records from the
+// first measure and the pad is tapped three times a beat apart: each tap plays the draft's next
+// note into the recording. "STOP" ends it and the take is transcribed into the score; the
+// composition exported as a MIDI file holds C, E and G a beat apart on the melody's channel.
+TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string program_dir = program_folder();
+    // A new composition from the model, kept in "Mes compositions" and opened as the last
+    // document.
+    const std::string folder = home / "data/brindlecot/Mes compositions";
+    std::filesystem::create_directories(folder);
+    const std::string composition = folder + "/Dictee.bcc";
+    std::filesystem::copy_file(program_dir + "/misc/Compo-1024x768.bcc", composition);
+    std::filesystem::create_directories(home / "config/brindlecot");
+    std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
+    const std::string log = home / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
+        << "the score is drawn";
+    key("c", true);
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
+        << "the assistant shows its chord grid";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy));
+    const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
+    // The destination popup (item 38 at 644, 330, 170 wide), the pad (31 at 486, 330, 60 x 62),
+    // the rhythm dictation's button (15 at 552, 360, 130 x 24), the draft (16 at 4, 400).
+    const int destination_x = dialog_x + 644 + 60, destination_y = dialog_y + 330 + 11;
+    const int pad_x = dialog_x + 486 + 30, pad_y = dialog_y + 330 + 31;
+    const int dictation_x = dialog_x + 552 + 65, dictation_y = dialog_y + 360 + 12;
+    const int draft_x = dialog_x + 4, draft_y = dialog_y + 400;
+    // The popup's list opened by a click, the next entry taken with the Down key.
+    auto next_destination = [&] {
+        ASSERT_TRUE(changes([&] { click_at(destination_x, destination_y); })) << "the destinations are listed";
+        ASSERT_TRUE(changes([&] { key("Down"); })) << "the next destination is taken";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+
+    // "Vers le brouillon", then C4, E4 and G4 on the piano: three quarter notes in the draft.
+    next_destination();
+    const ScreenShot empty_draft = take_screenshot(server.display(), png("dictation_destination_draft"));
+    const int piano_x = dialog_x + 4 + 482, piano_y = dialog_y + 28 + 96;
+    for (int offset : {96, 144, 192}) {
+        click_at(piano_x + offset + 12, piano_y + 70);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), png("dictation_draft"));
+        int differing = 0;
+        for (int y = draft_y + 14; y < draft_y + 64; y++)
+            for (int x = draft_x + 30; x < draft_x + 90; x++) differing += s.at(x, y) != empty_draft.at(x, y);
+        return differing > 60;
+    })) << "the draft holds the notes";
+
+    // "Vers la partition": the dictation is offered; it starts from the first measure.
+    next_destination();
+    ASSERT_TRUE(changes([&] { click_at(dictation_x, dictation_y); })) << "the dictation starts";
+    take_screenshot(server.display(), png("dictation_started"));
+    // The count-in, then three taps a beat apart (120 to the quarter note).
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const size_t from = log_lines(log);
+    for (int tap = 0; tap < 3; tap++) {
+        press_button(server.display(), top_window(), pad_x, pad_y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        // The pad held red on the last tap (a screenshot takes a while: only the last note's
+        // length waits for it).
+        if (tap == 2) take_screenshot(server.display(), png("dictation_tapping"));
+        release_button(server.display(), top_window(), pad_x, pad_y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    std::vector<int> heard;
+    EXPECT_TRUE(wait_for([&] {
+        heard.clear();
+        for (const LoggedMessage& m : logged_messages(log, from))
+            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 >= 60) heard.push_back(m.d1);
+        return heard.size() >= 3;
+    })) << "each tap sounds the draft's next note";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // "STOP": the take transcribed into the score.
+    const ScreenShot before_stop = take_screenshot(server.display(), png("dictation_before_stop"));
+    click_at(dictation_x, dictation_y);
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), png("dictation_transcribed"));
+        int differing = 0;
+        for (int y = dialog_y + 490; y < 768; y++)
+            for (int x = 0; x < 1024; x++) differing += s.at(x, y) != before_stop.at(x, y);
+        return differing > 200;
+    })) << "the score shows the take";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    take_screenshot(server.display(), png("dictation_transcribed"));
+
+    // "Fichier" > "Exporter en MIDI...", named "dictee".
+    const XWindow whole = largest_shown_window(server.display());
+    auto on_frame = [&](const char* k) { send_x_key(server.display(), largest_shown_window(server.display()).id, k); };
+    ASSERT_TRUE(changes([&] { click(server.display(), whole, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 11; i++) on_frame("Down");
+    }));
+    ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    for (const char* k : {"d", "i", "c", "t", "e", "e"}) key(k);
+    key("Return");
+    std::string exported;
+    ASSERT_TRUE(wait_for([&] {
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path(), ignored))
+            if (e.path().filename() == "dictee.MID") exported = e.path().string();
+        return !exported.empty();
+    })) << "the file is written";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    // The melody: C, E and G, each a beat (give or take the eighth the transcription keeps)
+    // after the one before.
+    const std::vector<std::string> lines = python_lines(kMelodyReader, exported);
+    ASSERT_FALSE(lines.empty());
+    int tpq = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "tpq %d", &tpq), 1) << lines[0];
+    std::vector<int> times, pitches;
+    for (size_t i = 1; i < lines.size(); i++) {
+        int t = 0, n = 0;
+        if (std::sscanf(lines[i].c_str(), "%d %d", &t, &n) == 2) {
+            times.push_back(t);
+            pitches.push_back(n);
+        }
+    }
+    ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67}));
+    for (size_t i = 1; i < times.size(); i++) {
+        EXPECT_GE(times[i] - times[i - 1], tpq / 2) << i;
+        EXPECT_LE(times[i] - times[i - 1], tpq * 3 / 2) << i;
+    }
+}
+
+// The canvas assistant over a new canvas composition: "Fichier" > "Nouvelle composition
+// Canevas...", then "Fenêtres" > "Aide à la composition canevas...". The window shows its logo
+// at the top left, the theme staff under it, the style panel and the pad, and the twins of the
+// instrument, tempo and volume controls; the chord grid stays hidden (no current cell in blue).
+TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string program_dir = program_folder();
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
+    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 6; i++) key("Down");
+    }));
+    key("Return");
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
+        << "the composition is drawn";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const ScreenShot composition = take_screenshot(server.display(), png("canvas_composition"));
+
+    // "Fenêtres", the next menu, its sixth enabled item (the piano and the palette are not
+    // offered here).
+    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] { key("Right"); })) << "the next menu opens";
+    take_screenshot(server.display(), png("canvas_menu"));
+    for (int i = 0; i < 6; i++) key("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    take_screenshot(server.display(), png("canvas_menu_item"));
+    key("Return");
+    // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
+    // half of what was there changes).
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), png("step"));
+        int differing = 0;
+        for (int y = 64; y < 554; y += 4)
+            for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != composition.at(x, y);
+        return differing > 16000;
+    })) << "the canvas assistant shows";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const ScreenShot canvas = take_screenshot(server.display(), png("canvas"));
+    // Where the free assistant's grid shows its current cell in blue, the logo stands.
+    EXPECT_NE(canvas.at(4 + 4 + 33 + 6, 64 + 28 + 23 + 4), kBlue) << "no chord grid in canvas mode";
+    // The logo (240 x 105 at 64, 2 of the window, whose client area starts at 4, 64 of the
+    // screen) holds its title, staff and notes: dark pixels in its area.
+    int dark = 0;
+    for (int y = 64 + 2; y < 64 + 2 + 105; y++)
+        for (int x = 4 + 64; x < 4 + 64 + 240; x++) dark += (canvas.at(x, y) & 0x808080) == 0;
+    EXPECT_GT(dark, 300) << "the logo is drawn";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
