@@ -204,14 +204,9 @@ bool ends_with_folded(const std::string& s, const char* end) {
 
 }  // namespace
 
-std::string proposed_pdf_name(const char* document_name) {
-    std::string name = document_name ? document_name : "";
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 5) name.erase(dot);
-    for (char& c : name)
-        if (c == '/' || c == '\\') c = '_';
-    if (name.find_first_not_of(' ') == std::string::npos) name = "Partition";
-    return name + ".pdf";
+std::string proposed_pdf_name(const char* document_name)
+{
+    return proposed_file_name(document_name, ".pdf");
 }
 
 std::string with_pdf_extension(const std::string& path) {

@@ -282,6 +282,17 @@ std::vector<std::string> file_dialog_patterns(const CString* ext)
     return patterns;
 }
 
+std::string proposed_file_name(const char* document_name, const char* extension)
+{
+    std::string name = document_name ? document_name : "";
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 5) name.erase(dot);
+    for (char& c : name)
+        if (c == '/' || c == '\\') c = '_';
+    if (name.find_first_not_of(' ') == std::string::npos) name = "Partition";
+    return name + extension;
+}
+
 short save_file_dialog(File_dialog_struct* fd, const char* dir) { return run_dialog(fd, true, dir); }
 
 short open_file_dialog(File_dialog_struct* fd) { return run_dialog(fd, false, data_dir); }

@@ -36,6 +36,11 @@ struct FileDialogRequest {
 using FileDialogResponder = std::function<bool(FileDialogRequest&)>;
 void set_file_dialog_responder(FileDialogResponder responder);
 
+// The file an export or a print proposes for a document of that name (Windows-1252): the name
+// without its extension (a dot and at most four characters), slashes made underscores, followed
+// by `extension` (".pdf", ".mid"); "Partition" and the extension for a document without a name.
+std::string proposed_file_name(const char* document_name, const char* extension);
+
 // The patterns of extensions 1 to 4: each entry is an asterisk and its first four characters;
 // the first empty entry ends the list, and so does an entry shorter than four characters,
 // after itself.

@@ -300,10 +300,7 @@ void midi_export_path(const char* chosen, char* out, int out_size) {
     size_t dot = p.find_last_of('.');
     bool has = dot != std::string::npos && dot > name &&
                (strcasecmp(p.c_str() + dot, ".mid") == 0 || strcasecmp(p.c_str() + dot, ".midi") == 0);
-    if (has)
-        for (size_t i = dot; i < p.size(); i++) p[i] = (char)std::toupper((unsigned char)p[i]);
-    else
-        p += ".MID";
+    if (!has) p += ".mid";
     std::snprintf(out, (size_t)out_size, "%s", p.c_str());
 }
 
@@ -415,7 +412,8 @@ void exporter_midi() {
     set_cur_doc(v->get_doc_id(), v->get_sub_doc_id());
     File_dialog_struct fd;
     fd.prompt.set(music_text(66, 11).get());
-    fd.ext[1].set(".MID");
+    fd.ext[1].set(".mid");
+    fd.path.set(proposed_file_name(doc->nom ? doc->nom->get() : nullptr, ".mid").c_str());
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return;
     char path[1024];
     midi_export_path(fd.path.get(), path, sizeof path);

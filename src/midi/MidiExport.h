@@ -21,13 +21,13 @@ struct Document;
 // Writes `d` to `path`; 1 when written, else 0 and `*why` says what went wrong.
 short exporter_midi_document(Document* d, const char* path, short kind, const char** why);
 
-// The path the export writes for the path a user chose: its ".mid" or ".midi" extension
-// upper-cased, or ".MID" added when it has neither. The folder is kept as it is.
+// The path the export writes for the path a user chose: as chosen when it ends in ".mid" or
+// ".midi" (in any letter case), else with ".mid" added. The folder is kept as it is.
 void midi_export_path(const char* chosen, char* out, int out_size);
 
 // The export command of the shell: the kind asked for in its dialog (the one chosen last
-// offered again; nothing happens on Annuler), the file asked for with the save dialog (and
-// confirmed when it exists), the score of the front view written; a failure is said.
+// offered again; nothing happens on Annuler), the file asked for with the save dialog, which
+// proposes the score's name with ".mid" (and confirmed when it exists), the score of the front view written; a failure is said.
 void exporter_midi();
 
 // The kind of file chosen in dialog 106 of "MUSIC.RES": radio buttons for the three kinds

@@ -67,6 +67,27 @@ TEST_F(FileDialogs, PatternsStopAtTheFirstEmptyOrShortExtension)
     }
 }
 
+TEST_F(FileDialogs, ProposedNamesAreTheDocumentsWithTheExtensionAsked)
+{
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* proposed;
+    } cases[] = {
+        {"Au clair de la lune.bcc", ".mid", "Au clair de la lune.mid"},
+        {"Chanson.MID", ".mid", "Chanson.mid"},
+        {"Chanson.midi", ".pdf", "Chanson.pdf"},
+        {"lune", ".mid", "lune.mid"},
+        {"v1.2 finale", ".mid", "v1.2 finale.mid"},
+        {"a/b\\c", ".mid", "a_b_c.mid"},
+        {".bcc", ".mid", ".bcc.mid"},
+        {" ", ".mid", "Partition.mid"},
+        {nullptr, ".pdf", "Partition.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proposed_file_name(c.name, c.extension), c.proposed) << (c.name ? c.name : "null");
+}
+
 TEST_F(FileDialogs, ResponderAnswersBothDialogs)
 {
     FileDialogRequest asked;
@@ -188,6 +209,18 @@ TEST_F(ListDialog, ListShowsFoldersThenMatchingFiles)
     request.chosen.clear();
     EXPECT_FALSE(run_file_list_dialog(request));
     EXPECT_TRUE(request.chosen.empty());
+}
+
+// Files written by earlier versions with an upper-case extension are listed by a lower-case one.
+TEST_F(ListDialog, ExtensionsAreMatchedInAnyLetterCase)
+{
+    std::ofstream(folder / "Ancien.MID") << "x";
+    request.patterns = {"*.mid"};
+    request.save = false;
+    for (Key k : {KeyDown, KeyDown, KeyDown}) wm->inject_key(k, true), wm->inject_key(k, false);
+    wm->inject_key(KeyReturn, true);
+    ASSERT_TRUE(run_file_list_dialog(request));
+    EXPECT_EQ(request.chosen, folder.path() + "/Ancien.MID");
 }
 
 // A path is typed: a folder and Return opens it, a missing file is said in the dialog (its

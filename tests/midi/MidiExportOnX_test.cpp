@@ -134,18 +134,18 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote) {
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_menu.png"));
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_kind.png"));
+    // The save dialog proposes the score's name with the extension in lower case; Return takes it.
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
-    EXPECT_TRUE(changes([&] {
-        for (const char* k : {"e", "x", "p", "o", "r", "t"}) key(k);
-    }));
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_name.png"));
     key("Return");
     std::string exported;
     ASSERT_TRUE(wait_for([&] {
         for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-            if (e.path().filename() == "export.MID") exported = e.path().string();
+            if (e.path().filename() == "Chanson.mid" && e.path() != original) exported = e.path().string();
         return !exported.empty();
     })) << "the file is written";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+        EXPECT_NE(e.path().extension(), ".MID") << e.path();
     end_program(pid);
 
     // Every note and syllable of the original, with its channel and instrument.

@@ -283,11 +283,17 @@ TEST_F(MidiExport, ScoreFollowingMarkersAreNotLyrics) {
     EXPECT_EQ(notes_of(import_file(out)).size(), 1u);
 }
 
-TEST(MidiExportPath, OnlyTheExtensionChanges) {
+TEST(MidiExportPath, AMissingExtensionIsAddedInLowerCase)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/a/Songs/song.mid", "/home/a/Songs/song.MID"}, {"/home/a/song", "/home/a/song.MID"},
-        {"/home/a/song.midi", "/home/a/song.MIDI"},           {"/home/a.mid/song", "/home/a.mid/song.MID"},
-        {"/x/song.txt", "/x/song.txt.MID"},
+        {"/home/a/Songs/song.mid", "/home/a/Songs/song.mid"},
+        {"/home/a/song", "/home/a/song.mid"},
+        {"/home/a/song.midi", "/home/a/song.midi"},
+        {"/home/a.mid/song", "/home/a.mid/song.mid"},
+        {"/x/song.txt", "/x/song.txt.mid"},
+        {"/x/SONG.MID", "/x/SONG.MID"},
+        {"/x/song.Midi", "/x/song.Midi"},
+        {"/x/.mid", "/x/.mid.mid"},
     };
     for (auto [chosen, written] : cases) {
         char out[256];
