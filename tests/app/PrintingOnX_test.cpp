@@ -1,0 +1,218 @@
+// Printing in the program on a private X server, as a user does it: a library score set to
+// landscape in "Mise en page..." and printed through "Imprimer..." to a PDF file named in the
+// save dialog, in the user's folder; and a MIDI file of four tracks opened and printed on A4
+// under the name the dialog proposes. The PDF files are read back by pdfinfo and their pages
+// turned into pictures by pdftoppm; the screenshots and pages are written for a person to look
+// at.
+#include "framework/XClose.h"
+#include "framework/XKeys.h"
+#include "midi/SmfBuilder.h"
+#include "platform/PdfInfo.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+
+// The screen of the test's X server: the program centres its boxes on it.
+constexpr int kScreenW = 1024, kScreenH = 768;
+// The printer boxes: "Mise en page" and "Imprimer", as wide as each other, and the page
+// setup's "Paysage" (the second of its orientation buttons, 26 pixels under the first) in it.
+constexpr int kPrinterBoxW = 380, kSetupBoxH = 226, kPrintBoxH = 256;
+constexpr int kLandscapeX = 30 + 8, kLandscapeY = 96 + 26 + 12;
+
+// The screen point of client point (x, y) of a box of client size (w, h) centred on the screen
+// (a border of one pixel, a title bar of twenty).
+std::pair<int, int> box_point(int w, int h, int x, int y)
+{
+    return {(kScreenW - w) / 2 + 1 + x, (kScreenH - h) / 2 + 21 + y};
+}
+
+// A song in four tracks over sixteen measures: a melody, a counter-melody, a bass and chords,
+// each with its instrument and name.
+Bytes four_track_song()
+{
+    SmfTrack tempo, melody, counter, bass, chords;
+    tempo.text(0, 0x03, "Valse des saisons").tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 0, 0).end();
+    melody.text(0, 0x03, "Flute").program(0, 0, 73);
+    counter.text(0, 0x03, "Violon").program(0, 1, 40);
+    bass.text(0, 0x03, "Basse").program(0, 2, 32);
+    chords.text(0, 0x03, "Piano").program(0, 3, 0);
+    for (int m = 0; m < 16; m++) {
+        for (int i = 0; i < 8; i++) melody.note(0, 0, 72 + (m + i) % 12, 240);
+        for (int i = 0; i < 4; i++) counter.note(0, 1, 64 + (m * 3 + i) % 9, 480);
+        bass.note(0, 2, 36 + m % 7, 960).note(0, 2, 43 + m % 5, 960);
+        chords.on(0, 3, 60).on(0, 3, 64).on(0, 3, 67).off(1920, 3, 60).off(0, 3, 64).off(0, 3, 67);
+    }
+    return smf(1, 480, {tempo, melody.end(), counter.end(), bass.end(), chords.end()});
+}
+
+class PrintingOnX : public ::testing::Test, protected ProgramOnX {
+protected:
+    void SetUp() override
+    {
+        // No print server: "PDF file" is the only printer offered.
+        const char* cups = std::getenv("CUPS_SERVER");
+        saved_cups = cups ? cups : "";
+        had_cups = cups != nullptr;
+        ::setenv("CUPS_SERVER", (home / "no-cups-here").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (had_cups)
+            ::setenv("CUPS_SERVER", saved_cups.c_str(), 1);
+        else
+            ::unsetenv("CUPS_SERVER");
+    }
+    std::string png(const std::string& name) const { return kOutput + "/printing_" + name + ".png"; }
+    std::string step_png() const override { return png("step"); }
+
+    // "Fichier" opened and its item `from_last` places above "Quitter" (0: "Quitter") chosen.
+    void file_menu_item(int from_last, const std::string& picture)
+    {
+        ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+        ASSERT_TRUE(changes([&] {
+            for (int i = 0; i <= from_last; i++) key("Up");
+        }));
+        shot(picture);
+        ASSERT_TRUE(changes([&] { key("Return"); })) << "the box opens";
+    }
+    // Whether five staff lines at least are on the screen.
+    bool staves_shown() const
+    {
+        cairo_surface_t* image = screenshot(server.display(), step_png());
+        if (!image) return false;
+        const size_t lines = staff_rows(image, 120).size();
+        cairo_surface_destroy(image);
+        return lines >= 5;
+    }
+    // Whether a box of client size (w, h) is up: its title bar, blue, where it is centred.
+    bool box_shown(int w, int h) const
+    {
+        return wait_for([&] {
+            const ScreenShot s = take_screenshot(server.display(), step_png());
+            const uint32_t c = s.at((kScreenW + w) / 2 - 30, (kScreenH - h) / 2 + 5);
+            const int r = (int)(c >> 16) & 0xFF, b = (int)c & 0xFF;
+            return b > 0x80 && b > r + 0x40;
+        });
+    }
+    // The file named `name` written under the test's home (not empty), or "".
+    std::string written(const std::string& name) const
+    {
+        std::string found;
+        wait_for([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+                if (e.path().filename() == name && std::filesystem::file_size(e.path()) > 0) found = e.path().string();
+            return !found.empty();
+        });
+        return found;
+    }
+    // Every page of `pdf` as a picture, "<stem>-<page>.png" in the test output folder, beside a
+    // copy of the file.
+    static std::string pages_as_pictures(const std::string& pdf, const std::string& stem)
+    {
+        std::filesystem::copy_file(pdf, kOutput + "/" + stem + ".pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        return pdf_test::run("pdftoppm -r 72 -png '" + pdf + "' '" + kOutput + "/" + stem + "'");
+    }
+
+    std::string saved_cups;
+    bool had_cups = false;
+};
+
+TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
+    const std::string program_dir = program_folder();
+    const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Quand les saints.bcc";
+    ASSERT_TRUE(std::filesystem::exists(score)) << score;
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the score is drawn";
+    shot("printing_score.png");
+
+    // "Mise en page...": "Paysage", then Return for OK.
+    file_menu_item(2, "printing_menu_setup.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
+    shot("printing_page_setup.png");
+    const auto [px, py] = box_point(kPrinterBoxW, kSetupBoxH, kLandscapeX, kLandscapeY);
+    ASSERT_TRUE(changes([&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
+    shot("printing_landscape.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
+    shot("printing_landscape_score.png");
+
+    // "Imprimer...": Return for OK on "PDF file", then the file's name typed in the save dialog
+    // over the proposed one (small letters: the keys are typed without Shift).
+    file_menu_item(1, "printing_menu_print.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+    shot("printing_print.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    shot("printing_save.png");
+    for (size_t i = 0; i < std::string("Quand les saints.pdf").size(); i++) key("BackSpace");
+    EXPECT_TRUE(changes([&] {
+        for (const char* k : {"s", "a", "i", "n", "t", "s"}) key(k);
+    }));
+    shot("printing_name.png");
+    key("Return");
+    const std::string pdf = written("saints.pdf");
+    ASSERT_FALSE(pdf.empty()) << "the PDF is written";
+    EXPECT_EQ(pdf.rfind(home / "data/brindlecot/", 0), 0u) << pdf << " is in the user's folder";
+    shot("printing_done.png");
+    ::kill(pid, SIGTERM);
+    wait_program_exit(pid);
+
+    const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(pdf_test::info_field(info, "Page size").find("841.89 x 595"), std::string::npos) << info;
+    EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
+    EXPECT_EQ(pages_as_pictures(pdf, "printing_landscape_page"), "");
+    std::printf("%s\n", info.c_str());
+}
+
+TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
+    const std::string file = home / "Valse.mid";
+    write_bytes(file, four_track_song());
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {file});
+    // The choice of soloists comes up over the frame; Return accepts it.
+    ASSERT_TRUE(wait_for([&] {
+        for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+        return staves_shown();
+    })) << "the page shows its staves";
+    shot("printing_midi_page.png");
+
+    // "Imprimer...": a score read from a MIDI file has had no page setup yet, which comes first
+    // (A4 portrait offered, Return for OK), then the print box.
+    file_menu_item(1, "printing_midi_menu.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
+    shot("printing_midi_setup.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+    shot("printing_midi_print.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    shot("printing_midi_save.png");
+    key("Return");
+    const std::string pdf = written("Valse.pdf");
+    ASSERT_FALSE(pdf.empty()) << "the PDF is written, named after the file";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(pdf_test::info_field(info, "Page size").find("595.276 x 841.89"), std::string::npos) << info;
+    EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
+    EXPECT_EQ(pages_as_pictures(pdf, "printing_midi_printed"), "");
+    std::printf("%s\n", info.c_str());
+}
+
+}  // namespace
