@@ -1,5 +1,6 @@
 #include "layout/PageSetup.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -338,13 +339,15 @@ short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPane
     std::memcpy(copy, record, (size_t)size);
     edited.printer_setup = copy;  // taken by the extract, which frees its former settings
     edited.size_printer_setup = size;
-    auto margin = [](short v) { return v < 0 ? (short)0 : v; };
+    // The score keeps its margins, widened where the printer cannot print that close to the
+    // edge (a PDF file prints to the edge: the margins stay).
+    auto margin = [](short score, short printer_margin) { return std::max<short>(score, printer_margin); };
     edited.mmx = printer.get_paper_width_mm();
     edited.mmy = printer.get_paper_height_mm();
-    edited.mme_g = margin(printer.get_left_margin_mm());
-    edited.mme_d = margin(printer.get_right_margin_mm());
-    edited.mme_s = margin(printer.get_top_margin_mm());
-    edited.mme_i = margin(printer.get_bottom_margin_mm());
+    edited.mme_g = margin(edited.mme_g, printer.get_left_margin_mm());
+    edited.mme_d = margin(edited.mme_d, printer.get_right_margin_mm());
+    edited.mme_s = margin(edited.mme_s, printer.get_top_margin_mm());
+    edited.mme_i = margin(edited.mme_i, printer.get_bottom_margin_mm());
     const short reduction = in_range(edited.reduction);
     edited.rmx = mm_en_unites(edited.mmx, reduction);
     edited.rmy = mm_en_unites(edited.mmy, reduction);

@@ -2,8 +2,8 @@
 // landscape in "Mise en page..." and printed through "Imprimer..." to a PDF file named in the
 // save dialog, in the user's folder; and a MIDI file of four tracks opened and printed on A4
 // under the name the dialog proposes. The PDF files are read back by pdfinfo and their pages
-// turned into pictures by pdftoppm; the screenshots and pages are written for a person to look
-// at.
+// turned into pictures by pdftoppm, on which the music keeps a margin from the paper's edges;
+// the screenshots and pages are written for a person to look at.
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
 #include "midi/SmfBuilder.h"
@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -53,6 +55,32 @@ Bytes four_track_song()
     }
     return smf(1, 480, {tempo, melody.end(), counter.end(), bass.end(), chords.end()});
 }
+
+// How close the darkest marks of a page picture come to its left and right edges, in pixels
+// (-1 when the picture cannot be read or is blank).
+std::pair<int, int> room_at_the_sides(const std::string& png)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    std::pair<int, int> room{-1, -1};
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        int left = w, right = -1;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const uint32_t c = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+                if ((c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80)
+                    left = std::min(left, x), right = std::max(right, x);
+            }
+        if (right >= 0) room = {left, w - 1 - right};
+    }
+    cairo_surface_destroy(image);
+    return room;
+}
+
+// A margin no printed page goes without: 5 mm, in pixels of a page rendered at 72 dpi.
+constexpr int kLeastMargin = 14;
 
 class PrintingOnX : public ::testing::Test, protected ProgramOnX {
 protected:
@@ -174,6 +202,9 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     EXPECT_NE(pdf_test::info_field(info, "Page size").find("841.89 x 595"), std::string::npos) << info;
     EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
     EXPECT_EQ(pages_as_pictures(pdf, "printing_landscape_page"), "");
+    const auto [left, right] = room_at_the_sides(kOutput + "/printing_landscape_page-1.png");
+    EXPECT_GE(left, kLeastMargin) << "the music stands inside the paper, left";
+    EXPECT_GE(right, kLeastMargin) << "the music stands inside the paper, right";
     std::printf("%s\n", info.c_str());
 }
 
@@ -212,6 +243,9 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     EXPECT_NE(pdf_test::info_field(info, "Page size").find("595.276 x 841.89"), std::string::npos) << info;
     EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
     EXPECT_EQ(pages_as_pictures(pdf, "printing_midi_printed"), "");
+    const auto [left, right] = room_at_the_sides(kOutput + "/printing_midi_printed-1.png");
+    EXPECT_GE(left, kLeastMargin) << "the music stands inside the paper, left";
+    EXPECT_GE(right, kLeastMargin) << "the music stands inside the paper, right";
     std::printf("%s\n", info.c_str());
 }
 

@@ -234,11 +234,14 @@ TEST_F(ScorePrintingTest, APdfIsWrittenWhereTheUserSaysInTheOrientationChosen) {
     CPrinter setup;
     printer_dialogs.page_setup = landscape_setup;
     ASSERT_EQ(setup.setup_printer(1), 1);
+    Sub_document& sd = d->sub_doc[d->cur_sub_doc];
+    sd.mme_g = 12, sd.mme_d = 14, sd.mme_s = 16, sd.mme_i = 18;
     prendre_papier_imprimante(setup, 1.0f, 1.0f, nullptr);
-    const Sub_document& sd = d->sub_doc[d->cur_sub_doc];
     ASSERT_NE(sd.printer_setup, nullptr);
     EXPECT_EQ(sd.mmx, 297);
     EXPECT_EQ(sd.mmy, 210);
+    // A PDF file prints to the paper's edge: the score's margins stay as they were.
+    EXPECT_EQ(std::vector<short>({sd.mme_g, sd.mme_d, sd.mme_s, sd.mme_i}), std::vector<short>({12, 14, 16, 18}));
 
     std::vector<FileDialogRequest> asked;
     std::string answer = folder->path() + "/Mon air";
