@@ -179,3 +179,29 @@ std::vector<PlannedMeasure> arrangement_plan(const std::vector<MeasureNotes>& me
     }
     return plan;
 }
+
+ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
+                               const std::vector<TrackLoad>& loads, short last, int32_t room)
+{
+    std::vector<int32_t> total(kept);
+    total.resize(kMaxChannels + 1, 0);
+    const auto valid = [](short c) { return c >= 1 && c <= kMaxChannels; };
+    for (const TrackLoad& o : old)
+        if (o.measure <= last && valid(o.channel)) total[(size_t)o.channel] += o.events;
+    size_t i = 0, j = 0;
+    while (j < loads.size() && loads[j].measure <= last) {
+        const short measure = loads[j].measure;
+        // The measures before it and itself lose their old events.
+        for (; i < old.size() && old[i].measure <= measure; i++)
+            if (valid(old[i].channel)) total[(size_t)old[i].channel] -= old[i].events;
+        std::vector<int32_t> after(total);
+        for (; j < loads.size() && loads[j].measure == measure; j++) {
+            const short c = loads[j].channel;
+            if (!valid(c)) continue;
+            after[(size_t)c] += loads[j].events;
+            if (after[(size_t)c] > room) return ArrangementFit{(short)(measure - 1), c};
+        }
+        total = std::move(after);
+    }
+    return ArrangementFit{last, 0};
+}

@@ -120,3 +120,26 @@ struct PlannedMeasure {
 std::vector<PlannedMeasure> arrangement_plan(const std::vector<MeasureNotes>& measures, short first, short last,
                                              const std::function<short(const StyleLine&)>& variation_length,
                                              const std::function<bool(const std::string&)>& parses);
+
+// ---- Room in the tracks ----
+
+// What one copy adds to a track of the document: at document measure `measure`, `events`
+// events into the track of `channel` (1-16).
+struct TrackLoad {
+    short measure;
+    short channel;
+    int32_t events;
+};
+// How far an arrangement goes before a track would refuse events.
+struct ArrangementFit {
+    short last;          // the last measure whose copies every track has room for
+    short full_channel;  // the first track that has no room for the next measure, 0 none
+};
+// `kept` gives the events each track keeps outside the measures arranged (entries 1..16; entry
+// 0 unused), `old` the events the tracks hold now in each of those measures, `loads` what the
+// copies add and `room` the events a track can hold; `old` and `loads` are in measure order,
+// up to `last`. Arranging up to a measure erases the old events up to it and keeps the later
+// ones. A measure's copies go in whole or not at all, so that no track of a measure is cut off
+// while the others play on.
+ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
+                               const std::vector<TrackLoad>& loads, short last, int32_t room);

@@ -24,6 +24,7 @@
 #include "score/Synthe.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,11 @@ const char* const kNoChannelLine1 = "Impossible d'int\xE9grer le style";
 const char* const kNoChannelLine2 = "dans ce document.";
 const char* const kNoChannelLine3 = "Il n'y a plus assez de canaux MIDI disponibles.";
 const char* const kFullLine3 = "Le document a d\xE9j\xE0 16 instruments.";
+const char* const kTrackFullLine1 = "L'accompagnement n'a pas pu \xEAtre arrang\xE9 en entier :";
+const char* const kTrackFullLine2 = "la piste %d ne peut pas contenir plus de %d \xE9v\xE9nements ; il s'arr\xEAte avant la mesure %d.";
+const char* const kTrackFullLine3 = "Les mesures suivantes gardent leur accompagnement.";
+// The events a track of the document can be given (it refuses the last two it could hold).
+constexpr int32_t kTrackRoom = PISTE_MAX_EVENTS - 2;
 const char* const kUnknownChord = "Cet accord n'est pas reconnu :";
 
 std::string lower(std::string s)
@@ -264,6 +270,59 @@ void erase_between(Piste* t, int32_t t0, int32_t t1)
     t->tot = (short)(t->tot - removed);
 }
 
+// The events each track of the document keeps outside t0..t1 (entries 1..16).
+std::vector<int32_t> kept_events(const Document* d, int32_t t0, int32_t t1)
+{
+    std::vector<int32_t> kept(kMaxInstruments + 1, 0);
+    for (short c = 1; c <= kMaxInstruments && c <= d->tot_ins && c <= d->tot_piste; c++) {
+        const Piste* t = d->piste[c];
+        for (short i = 1; t && i <= t->tot; i++)
+            if (t->event[i].time < t0 || t->event[i].time >= t1) kept[(size_t)c]++;
+    }
+    return kept;
+}
+
+// The events each accompaniment track holds in each measure first..last, in measure order.
+std::vector<TrackLoad> old_loads(const Document* d, const std::vector<int32_t>& starts, short first, short last)
+{
+    std::vector<TrackLoad> loads;
+    // The melody's track is never erased.
+    for (short c = 2; c <= kMaxInstruments && c <= d->tot_ins && c <= d->tot_piste; c++) {
+        const Piste* t = d->piste[c];
+        short i = 1;
+        while (t && i <= t->tot && t->event[i].time < starts[(size_t)first]) i++;
+        for (short m = first; t && m <= last; m++) {
+            int32_t count = 0;
+            for (; i <= t->tot && t->event[i].time < starts[(size_t)m + 1]; i++) count++;
+            if (count) loads.push_back(TrackLoad{m, c, count});
+        }
+    }
+    std::stable_sort(loads.begin(), loads.end(),
+                     [](const TrackLoad& a, const TrackLoad& b) { return a.measure < b.measure; });
+    return loads;
+}
+
+// What the writes add to each track, at most: their events, and one event of each controller
+// they set in each measure that no earlier write of the track has covered yet.
+std::vector<TrackLoad> track_loads(const std::vector<TrackWrite>& writes)
+{
+    std::vector<TrackLoad> loads;
+    std::vector<short> covered(kMaxInstruments + 1, 0);  // the last measure with controllers counted
+    for (const TrackWrite& w : writes) {
+        int32_t events = (int32_t)w.events.size();
+        short controllers = 0;
+        for (const auto& cv : w.controllers) controllers = (short)(controllers + (cv[1] >= 0 ? 1 : 0));
+        short& upto = covered[(size_t)std::clamp<short>(w.channel, 0, kMaxInstruments)];
+        const short from = std::max<short>(w.first_measure, (short)(upto + 1));
+        if (controllers && w.last_measure >= from) {
+            events += controllers * (w.last_measure - from + 1);
+            upto = w.last_measure;
+        }
+        loads.push_back(TrackLoad{w.first_measure, w.channel, events});
+    }
+    return loads;
+}
+
 bool track_empty_outside(const Piste* t, int32_t t0, int32_t t1)
 {
     for (short i = 1; t && i <= t->tot; i++)
@@ -273,6 +332,7 @@ bool track_empty_outside(const Piste* t, int32_t t0, int32_t t1)
 
 void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, const std::vector<int32_t>& starts)
 {
+    std::vector<bool> touched(kMaxInstruments + 1, false);
     for (const TrackWrite& w : writes) {
         if (w.channel > d->tot_ins) {
             short counter = 0;
@@ -302,8 +362,11 @@ void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, c
         }
         for (const auto& cv : w.controllers)
             if (cv[1] >= 0) set_controller(d, w.channel, (unsigned char)cv[0], cv[1], w.first_measure, w.last_measure, starts);
-        maj_rel_piste_mesures(w.channel);
+        touched[(size_t)std::clamp<short>(w.channel, 0, kMaxInstruments)] = true;
     }
+    // The events are linked to their measures once a track is complete, not after each copy.
+    for (short c = 1; c <= kMaxInstruments; c++)
+        if (touched[(size_t)c]) maj_rel_piste_mesures(c);
 }
 
 }  // namespace
@@ -406,12 +469,30 @@ short Brindlecot::arrange(short first, short last)
         }
     }
 
+    // A track holds a bounded number of events: the arrangement stops before the first measure
+    // that a track has no room for, and the measures after it keep what they had.
+    const ArrangementFit fit =
+        arrangement_fit(kept_events(d, t0, t1), old_loads(d, starts, first, last), track_loads(writes), last, kTrackRoom);
+    if (fit.full_channel) {
+        last = fit.last;
+        writes.erase(std::remove_if(writes.begin(), writes.end(),
+                                    [&](const TrackWrite& w) { return w.first_measure > last; }),
+                     writes.end());
+        for (TrackWrite& w : writes) w.last_measure = std::min(w.last_measure, last);
+    }
+    const int32_t end = starts[(size_t)last + 1];
     for (short c = 2; c <= d->tot_ins && c <= d->tot_piste; c++) {
         if (!d->piste[c]) continue;
-        erase_between(d->piste[c], t0, t1);
+        erase_between(d->piste[c], t0, end);
         maj_rel_piste_mesures(c);
     }
     apply_writes(d, writes, N, starts);
+    if (fit.full_channel) {
+        char line[160];
+        std::snprintf(line, sizeof line, kTrackFullLine2, fit.full_channel, (int)kTrackRoom, last + 1);
+        if (application) application->warning(kTrackFullLine1, line, kTrackFullLine3);
+        return 0;
+    }
     return 1;
 }
 

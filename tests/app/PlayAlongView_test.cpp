@@ -12,6 +12,9 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Piste.h"
+#include "score/ScoreBuilder.h"
+
+#include <fstream>
 
 namespace {
 
@@ -183,6 +186,108 @@ TEST_F(PlayAlongView, AnArrangedCompositionIsExportedAsAMidiFile)
     const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/Mes compositions";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(save_to(doc, folder + "/Arrangement.bcc"), 1);
+}
+
+
+// A long composition fills its drum track before its end: the arrangement stops before the
+// first measure that a track has no room for, every track whole up to there, and says so.
+TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIsTold)
+{
+    constexpr short kMeasures = 600, kInstruments = 16;
+    const std::string path = data + "/Longue.bcc";
+    {
+        Document* open = doc;
+        // The sixteen instruments of a composition, the melody on the first.
+        ScoreBuilder score(kInstruments, kMeasures);
+        for (short s = 1; s <= kInstruments; s++) {
+            score.d->ins[s].canal = s;
+            score.d->ins[s].in_roll = s == 1 ? 1 : 0;
+            score.clef(1, s, 1);
+            score.time(1, s, 4, 4);
+        }
+        const auto block = [&](short m, int32_t color, const char* text) {
+            CTextBloc* b = new CTextBloc;
+            b->color = color;
+            b->text.set(text);
+            score.measure(m, 1)->add(b);
+        };
+        for (short m = 1; m <= kMeasures; m++) {
+            for (short beat = 0; beat < 4; beat++) score.note(m, 1, (short)(14 - beat), 3);
+            if (m % 2 == 1) block(m, annotation::Chord, m % 4 == 1 ? "C" : "G7");
+        }
+        block(1, annotation::StyleBlock, "Pop@Couplet");
+        block(1, annotation::StyleLabel, "Pop\r\nCouplet");
+        ASSERT_EQ(save_to(score.d, path), 1);
+        doc = open;
+    }
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(find_style("Pop"), nullptr);
+
+    boxes.clear();
+    EXPECT_EQ(v->arrange(1, 10000), 0) << "not arranged to the end";
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string told = boxes[0];
+    EXPECT_NE(told.find("pas pu \xEAtre arrang\xE9 en entier"), std::string::npos) << told;
+    const size_t at = told.find("avant la mesure ");
+    ASSERT_NE(at, std::string::npos) << told;
+    const short stop = (short)std::atoi(told.c_str() + at + std::strlen("avant la mesure "));
+    EXPECT_GT(stop, 100) << told;
+    EXPECT_LT(stop, kMeasures) << told;
+    const int32_t end = measure_start(stop);
+    short full = 0;
+    for (short c = 2; c <= doc->tot_ins; c++) {
+        const Piste* t = doc->piste[c];
+        if (!t || t->tot == 0) continue;
+        EXPECT_LE(t->tot, PISTE_MAX_EVENTS - 2) << "track " << c;
+        EXPECT_LT(t->event[t->tot].time, end) << "track " << c << " stops with the others";
+        // Every track that plays reaches the last turn of the variation arranged.
+        const bool notes = (t->event[t->tot].buf[0] & 0xE0) == 0x80 || (t->event[t->tot].buf[0] & 0xF0) == 0xB0;
+        EXPECT_TRUE(notes) << "track " << c;
+        EXPECT_GE(t->event[t->tot].time, measure_start((short)(stop - 4))) << "track " << c;
+        if (told.find("la piste " + std::to_string(c) + " ") != std::string::npos) full = c;
+    }
+    ASSERT_NE(full, 0) << told;
+    EXPECT_GT(doc->piste[full]->tot, PISTE_MAX_EVENTS - 200) << "the full track is nearly full";
+
+    // Arranged again, the same: the old accompaniment counts as erased, not as kept.
+    std::vector<short> before;
+    for (short c = 1; c <= doc->tot_ins; c++) before.push_back(doc->piste[c] ? doc->piste[c]->tot : 0);
+    EXPECT_EQ(v->arrange(1, 10000), 0);
+    for (short c = 1; c <= doc->tot_ins; c++) EXPECT_EQ(doc->piste[c] ? doc->piste[c]->tot : 0, before[(size_t)c - 1]) << c;
+
+    // An outside reader finds every accompaniment track ending in the same measure.
+    const std::string out = std::string(BRINDLECOT_TEST_OUTPUT) + "/long_arrangement.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
+    const std::string script = home / "ends.py", listing = out + ".txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "f = mido.MidiFile(sys.argv[1])\n"
+                             "for t in f.tracks:\n"
+                             "    now = last = 0\n"
+                             "    notes = 0\n"
+                             "    for m in t:\n"
+                             "        now += m.time\n"
+                             "        if m.type == 'note_on' and m.velocity > 0:\n"
+                             "            notes += 1\n"
+                             "            last = now\n"
+                             "    if notes: print(notes, last // (4 * f.ticks_per_beat))\n";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
+    std::ifstream in(listing);
+    int tracks = 0, melody_bar = 0;
+    for (int notes = 0, bar = 0; in >> notes >> bar;) {
+        std::printf("track with %d notes, last note-on in bar %d\n", notes, bar + 1);
+        if (++tracks == 1) {
+            melody_bar = bar + 1;
+            continue;
+        }
+        // Within the last turn of the four-measure variation arranged.
+        EXPECT_LE(bar + 1, stop - 1) << "no accompaniment past the last measure arranged";
+        EXPECT_GE(bar + 1, stop - 4) << "an accompaniment track plays on to the end of the arrangement";
+    }
+    EXPECT_EQ(melody_bar, kMeasures);
+    EXPECT_GE(tracks, 4);
 }
 
 }  // namespace
