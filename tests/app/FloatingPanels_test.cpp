@@ -275,9 +275,10 @@ TEST_F(PanelsOnComposition, ACategoryChangeTakesItsFirstInstrumentWithItsBankAnd
 
 TEST_F(PanelsOnComposition, EveryControlOfThePlayAlongDialogsLiesInsideThem)
 {
-    // The three panels, the favourites, the parameters and the key equivalents: no control
-    // runs past the dialog's client area (a favourite's line or the OK button cut off).
-    for (short number : {3, 5, 6, 7, 8, 22}) {
+    // The three panels, the favourites, the parameters and the key equivalents, the composition
+    // assistant in both modes and the percussion mixer: no control runs past the dialog's client
+    // area (a favourite's line, the OK button, the draft's scroll bar or the last drum cut off).
+    for (short number : {3, 5, 6, 7, 8, 22, 13, 30, 20}) {
         CDialog* d = new CDialog("Misc", "Brindlecot.res", number, default_dialog_handler, WinSysMenu);
         ASSERT_GT(d->children.tot_item, 0) << number;
         for (short k = 1; k <= d->children.tot_item; k++) {
