@@ -1,0 +1,170 @@
+// The computer keyboard of the play-along in the program on a private X server, with a score of
+// several pages as its last document: the digit keys show the page of their number ("2" the
+// second, "1" the first again) and the parameters' shortcut keys move the live controls ("-",
+// the transposition down a step, with the volumes panel open); the transposition is kept in
+// "Options.txt" when the program quits. The screenshots are written for a person to look at.
+#include "PlayAlongProgram.h"
+#include "ShellFixture.h"
+#include "framework/XKeys.h"
+#include "platform/TempFolder.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+#include "support/WaitUntil.h"
+#include "XWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+constexpr short kColumns = 80;  // several pages on a 1024 x 768 screen
+constexpr int kPaletteLeft = 690;
+// Where "Options.txt" puts the volumes panel (dialog 5, 300 x 150).
+constexpr int kVolumesX = 20, kVolumesY = 380, kVolumesWidth = 300, kVolumesHeight = 150;
+// The place of the transposition in "Options.txt": after the version, the sixteen favourites,
+// the pressure effect and the metronome level.
+constexpr size_t kTranspositionValue = 19;
+
+// The pixels of a screenshot, 0x00RRGGBB.
+std::vector<uint32_t> pixels(cairo_surface_t* image)
+{
+    std::vector<uint32_t> out;
+    if (!image) return out;
+    cairo_surface_flush(image);
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    return out;
+}
+
+// The pixels of the screen left of the palettes, from screenshot `png`.
+std::vector<uint32_t> page_pixels(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* image = screenshot(display, kOutput + "/" + png);
+    std::vector<uint32_t> all = pixels(image);
+    std::vector<uint32_t> page;
+    if (image) {
+        const int w = cairo_image_surface_get_width(image);
+        for (size_t i = 0; i < all.size(); i++)
+            if ((int)(i % (size_t)w) < kPaletteLeft) page.push_back(all[i]);
+        cairo_surface_destroy(image);
+    }
+    return page;
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+    return n;
+}
+
+std::vector<int> numbers_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<int> v;
+    for (int x; in >> x;) v.push_back(x);
+    return v;
+}
+
+class PlayAlongKeysOnX : public ShellFixture {
+protected:
+    XWindow frame() const { return largest_shown_window(server.display()); }
+    XvfbServer server{"1024x768x24"};
+    TempFolder own;
+};
+
+TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTranspositionThatIsKept)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    const std::string score_path = own / "pages.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
+    const std::string config = own / "config/brindlecot";
+    std::filesystem::create_directories(config);
+    std::ofstream(config + "/LastDoc.txt", std::ios::binary) << score_path;
+    {
+        std::ofstream options(config + "/Options.txt", std::ios::binary);
+        options << "1\n";
+        for (int k = 1; k <= 16; k++) options << "1 ";
+        options << "\n1 100 0\n" << kVolumesX << " " << kVolumesY << " 460 380 20 550\n0 0 0\n";
+    }
+    const std::string program_dir = copy_program_folder(own);
+    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_until([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_keys_xvfb_page1.png");
+        if (!image) return false;
+        staff = first_screen_staff(image, kPaletteLeft);
+        cairo_surface_destroy(image);
+        return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
+    })) << "the score is shown";
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the first page drawn whole
+    const std::vector<uint32_t> first = page_pixels(server.display(), "playalong_keys_xvfb_page1.png");
+    ASSERT_FALSE(first.empty());
+
+    // "2": the second page.
+    send_x_key(server.display(), frame().id, "2");
+    std::vector<uint32_t> second;
+    ASSERT_TRUE(wait_until([&] {
+        second = page_pixels(server.display(), "playalong_keys_xvfb_page2.png");
+        return differing(first, second) > first.size() / 50;
+    })) << "the second page is shown";
+
+    // "1": the first page again, as it was.
+    send_x_key(server.display(), frame().id, "1");
+    std::vector<uint32_t> again;
+    EXPECT_TRUE(wait_until([&] {
+        again = page_pixels(server.display(), "playalong_keys_xvfb_page1_again.png");
+        return differing(first, again) < first.size() / 1000;
+    })) << "the first page is shown again: " << differing(first, again) << " pixels differ";
+
+    // The volumes panel (Ctrl+V), then "-": parameter 7's shortcut moves its transposition down.
+    send_x_key(server.display(), frame().id, "v", true);
+    ASSERT_TRUE(wait_until([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_keys_xvfb_volumes.png");
+        if (!image) return false;
+        const bool shown = screen_darkness(image, kVolumesX + 4, kVolumesY + 2, kVolumesX + 120, kVolumesY + 14) > 30;
+        cairo_surface_destroy(image);
+        return shown;
+    })) << "the volumes panel";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto panel = [&](const std::string& png) {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+        std::vector<uint32_t> all = pixels(image), part;
+        if (image) {
+            const int w = cairo_image_surface_get_width(image);
+            for (int y = kVolumesY; y < kVolumesY + kVolumesHeight; y++)
+                for (int x = kVolumesX; x < kVolumesX + kVolumesWidth; x++) part.push_back(all[(size_t)(y * w + x)]);
+            cairo_surface_destroy(image);
+        }
+        return part;
+    };
+    const std::vector<uint32_t> before = panel("playalong_keys_xvfb_volumes.png");
+    send_x_key(server.display(), frame().id, "minus");
+    EXPECT_TRUE(wait_until([&] { return differing(before, panel("playalong_keys_xvfb_transposed.png")) > 20; }))
+        << "the transposition slider moves";
+
+    send_x_key(server.display(), frame().id, "q", true);
+    ASSERT_TRUE(wait_program_exit(pid)) << "the program quits";
+    const std::vector<int> options = numbers_of(config + "/Options.txt");
+    ASSERT_GT(options.size(), kTranspositionValue);
+    EXPECT_EQ(options[kTranspositionValue], -1) << "the transposition a step down is kept";
+}
+
+}  // namespace
