@@ -132,7 +132,7 @@ struct TrackLoad {
 };
 // How far an arrangement goes before a track would refuse events.
 struct ArrangementFit {
-    short last;          // the last measure whose copies every track has room for
+    short last;  // the last measure whose copies every track has room for
     short full_channel;  // the first track that has no room for the next measure, 0 none
 };
 // `kept` gives the events each track keeps outside the measures arranged (entries 1..16; entry

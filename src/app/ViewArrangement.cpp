@@ -44,7 +44,8 @@ const char* const kNoChannelLine2 = "dans ce document.";
 const char* const kNoChannelLine3 = "Il n'y a plus assez de canaux MIDI disponibles.";
 const char* const kFullLine3 = "Le document a d\xE9j\xE0 16 instruments.";
 const char* const kTrackFullLine1 = "L'accompagnement n'a pas pu \xEAtre arrang\xE9 en entier :";
-const char* const kTrackFullLine2 = "la piste %d ne peut pas contenir plus de %d \xE9v\xE9nements ; il s'arr\xEAte avant la mesure %d.";
+const char* const kTrackFullLine2 =
+    "la piste %d ne peut pas contenir plus de %d \xE9v\xE9nements ; il s'arr\xEAte avant la mesure %d.";
 const char* const kTrackFullLine3 = "Les mesures suivantes gardent leur accompagnement.";
 // The events a track of the document can be given (it refuses the last two it could hold).
 constexpr int32_t kTrackRoom = PISTE_MAX_EVENTS - 2;
@@ -471,13 +472,13 @@ short Brindlecot::arrange(short first, short last)
 
     // A track holds a bounded number of events: the arrangement stops before the first measure
     // that a track has no room for, and the measures after it keep what they had.
-    const ArrangementFit fit =
-        arrangement_fit(kept_events(d, t0, t1), old_loads(d, starts, first, last), track_loads(writes), last, kTrackRoom);
+    const ArrangementFit fit = arrangement_fit(kept_events(d, t0, t1), old_loads(d, starts, first, last),
+                                               track_loads(writes), last, kTrackRoom);
     if (fit.full_channel) {
         last = fit.last;
-        writes.erase(std::remove_if(writes.begin(), writes.end(),
-                                    [&](const TrackWrite& w) { return w.first_measure > last; }),
-                     writes.end());
+        writes.erase(
+            std::remove_if(writes.begin(), writes.end(), [&](const TrackWrite& w) { return w.first_measure > last; }),
+            writes.end());
         for (TrackWrite& w : writes) w.last_measure = std::min(w.last_measure, last);
     }
     const int32_t end = starts[(size_t)last + 1];

@@ -132,7 +132,8 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
     EXPECT_TRUE(wait_until([&] {
         again = page_pixels(server.display(), "playalong_keys_xvfb_page1_again.png");
         return differing(first, again) < first.size() / 1000;
-    })) << "the first page is shown again: " << differing(first, again) << " pixels differ";
+    })) << "the first page is shown again: "
+        << differing(first, again) << " pixels differ";
 
     // The volumes panel (Ctrl+V), then "-": parameter 7's shortcut moves its transposition down.
     send_x_key(server.display(), frame().id, "v", true);

@@ -188,7 +188,6 @@ TEST_F(PlayAlongView, AnArrangedCompositionIsExportedAsAMidiFile)
     EXPECT_EQ(save_to(doc, folder + "/Arrangement.bcc"), 1);
 }
 
-
 // A long composition fills its drum track before its end: the arrangement stops before the
 // first measure that a track has no room for, every track whole up to there, and says so.
 TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIsTold)
@@ -255,7 +254,8 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
     std::vector<short> before;
     for (short c = 1; c <= doc->tot_ins; c++) before.push_back(doc->piste[c] ? doc->piste[c]->tot : 0);
     EXPECT_EQ(v->arrange(1, 10000), 0);
-    for (short c = 1; c <= doc->tot_ins; c++) EXPECT_EQ(doc->piste[c] ? doc->piste[c]->tot : 0, before[(size_t)c - 1]) << c;
+    for (short c = 1; c <= doc->tot_ins; c++)
+        EXPECT_EQ(doc->piste[c] ? doc->piste[c]->tot : 0, before[(size_t)c - 1]) << c;
 
     // An outside reader finds every accompaniment track ending in the same measure.
     const std::string out = std::string(BRINDLECOT_TEST_OUTPUT) + "/long_arrangement.mid";

@@ -271,7 +271,11 @@ TEST(StyleArrangement, AnArrangementStopsBeforeTheFirstMeasureATrackHasNoRoomFor
     } cases[] = {
         {"everything fits", {}, {{1, 2, 40}, {1, 10, 5}, {2, 2, 40}, {2, 10, 5}}, 2, {2, 0}},
         {"exactly full is still room", {}, {{1, 10, 5}, {2, 10, 5}}, 2, {2, 0}},
-        {"the drums overflow in measure 2: measure 1 only", {}, {{1, 2, 10}, {1, 10, 6}, {2, 2, 10}, {2, 10, 6}}, 3, {1, 10}},
+        {"the drums overflow in measure 2: measure 1 only",
+         {},
+         {{1, 2, 10}, {1, 10, 6}, {2, 2, 10}, {2, 10, 6}},
+         3,
+         {1, 10}},
         {"the whole measure stops, not just the full track", {}, {{1, 10, 5}, {1, 2, 101}}, 1, {0, 2}},
         {"two loads of one measure on one track add up", {}, {{1, 3, 60}, {1, 3, 41}}, 1, {0, 3}},
         {"nothing past the last measure planned counts", {}, {{1, 2, 10}, {2, 2, 200}}, 1, {1, 0}},
@@ -281,7 +285,11 @@ TEST(StyleArrangement, AnArrangementStopsBeforeTheFirstMeasureATrackHasNoRoomFor
          {{1, 10, 3}, {2, 10, 8}},
          2,
          {1, 10}},
-        {"old events erased make room for as many new ones", {{1, 10, 5}, {2, 10, 5}}, {{1, 10, 5}, {2, 10, 5}}, 2, {2, 0}},
+        {"old events erased make room for as many new ones",
+         {{1, 10, 5}, {2, 10, 5}},
+         {{1, 10, 5}, {2, 10, 5}},
+         2,
+         {2, 0}},
         {"old events past the last measure are kept, not counted twice", {{3, 10, 50}}, {{1, 10, 10}}, 2, {2, 0}},
     };
     for (const Case& c : cases) {
