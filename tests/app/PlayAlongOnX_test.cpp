@@ -6,6 +6,7 @@
 // log; the screenshots of the play indicator are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "ShellFixture.h"
+#include "app/Parametres.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
 #include "score/ScoreFixture.h"
@@ -32,6 +33,11 @@ const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr short kColumns = 6;
 constexpr int kLowestMelodyPitch = 50;        // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
+constexpr short kLongScore = 60;  // measures: more than a page
+constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a palette
+// The touch-play tool's cell centre from the top left of the score tools palette's title: the
+// cells (24 x 26 and a pixel between) fill the columns of five top down.
+constexpr std::pair<int, int> kTouchPlayCell{3 * 25 + 12, 16 + 27 + 13};
 
 // The note-ons the synthesizer received, from line `from` of its log on.
 std::vector<LoggedMessage> note_ons(const std::string& log, size_t from = 0)
@@ -156,6 +162,176 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
                           (size_t)cairo_image_surface_get_stride(second) * cairo_image_surface_get_height(second)));
     cairo_surface_destroy(first);
     cairo_surface_destroy(second);
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// The staves on a screenshot, top to bottom: five evenly spaced staff line rows each, with the
+// bar lines that cross them left of `right_limit`.
+std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_limit)
+{
+    std::vector<ScreenStaff> out;
+    const std::vector<int> rows = staff_rows(image, 120);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const auto dark = [&](int x, int y) {
+        const uint32_t c = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+    };
+    for (size_t i = 0; i + 4 < rows.size();) {
+        const int gap = rows[i + 1] - rows[i];
+        bool even = gap >= 4 && gap <= 20;
+        for (size_t k = i + 1; even && k < i + 4; k++) even = std::abs(rows[k + 1] - rows[k] - gap) <= 1;
+        if (!even) {
+            i++;
+            continue;
+        }
+        ScreenStaff s;
+        s.lines.assign(rows.begin() + (long)i, rows.begin() + (long)i + 5);
+        int run_start = -1;
+        for (int x = 20; x < right_limit; x++) {
+            bool across = true;
+            for (int y = s.lines[0]; y <= s.lines[4] && across; y++) across = dark(x, y);
+            if (across && run_start < 0) run_start = x;
+            if (!across && run_start >= 0) {
+                s.bars.push_back((run_start + x - 1) / 2);
+                run_start = -1;
+            }
+        }
+        out.push_back(std::move(s));
+        i += 5;
+    }
+    return out;
+}
+
+// The measures of a staff on the screen: the spans between its bar lines as wide as half the
+// widest at least (the page's edge beyond the last bar line is no measure).
+std::vector<std::pair<int, int>> screen_measures(const ScreenStaff& staff)
+{
+    int widest = 0;
+    for (size_t i = 0; i + 1 < staff.bars.size(); i++) widest = std::max(widest, staff.bars[i + 1] - staff.bars[i]);
+    std::vector<std::pair<int, int>> out;
+    for (size_t i = 0; i + 1 < staff.bars.size(); i++)
+        if (staff.bars[i + 1] - staff.bars[i] > std::max(40, widest / 2))
+            out.push_back({staff.bars[i], staff.bars[i + 1]});
+    return out;
+}
+
+// A score of several pages on a screen tall enough to show a whole page, with the page turn on
+// (parameter 23).
+class PlayAlongPagesOnX : public ShellFixture {
+protected:
+    XWindow screen()
+    {
+        const std::vector<XWindow> w = shown_windows(server.display());
+        return w.empty() ? XWindow{0, 0, 0, 0, 0} : w.back();
+    }
+    XvfbServer server{"1280x1024x24"};
+    TempFolder own;
+};
+
+// The finger reaches the end of the page's last line while the measure before it plays: when
+// that measure's window ends, the page turns and the first measure of the next page plays.
+TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string score_path = own / "long.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kLongScore, 120, 0), 1);
+    std::filesystem::create_directories(own / "config/brindlecot");
+    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
+    ParameterValues values = default_parameter_values();
+    values.v[parameter::TabletPageJump] = 1;
+    std::ofstream(own / "config/brindlecot/Parameters.txt", std::ios::binary) << parameters_text(values);
+    const std::string program_dir = copy_program_folder(own);
+    const std::string log = own / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+
+    // The first page: several lines of equal measures.
+    std::vector<ScreenStaff> first_page;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_pages_first.png");
+            if (!image) return false;
+            first_page = screen_staves(image, kPaletteLeft);
+            cairo_surface_destroy(image);
+            return first_page.size() >= 2 && screen().id != 0;
+        },
+        std::chrono::milliseconds(250)))
+        << "the score is shown";
+    const std::vector<std::pair<int, int>> last_line = screen_measures(first_page.back());
+    ASSERT_GE(last_line.size(), 2u);
+    const size_t per_line = screen_measures(first_page.front()).size();
+    const short on_first_page = (short)((first_page.size() - 1) * per_line + last_line.size());
+    ASSERT_LT(on_first_page, kLongScore) << "the score goes on on a second page";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const XWindow w = screen();
+    const int y = first_page.back().lines[0] + 1;
+    auto at = [&](size_t m, double part) {
+        return last_line[m].first + (int)((last_line[m].second - last_line[m].first) * part);
+    };
+    const size_t before_last = last_line.size() - 2;
+
+    // The touch-play tool is taken from the "Outils" palette (the topmost left palette): its
+    // cell, the second of the fourth column, turns dark.
+    const ScreenShot palettes = take_screenshot(server.display(), kOutput + "/playalong_tools_palette.png");
+    int title_x = 0, title_y = 0;
+    ASSERT_TRUE(palettes.first_area(kPaletteTitle, &title_x, &title_y)) << "the palette's title bar";
+    const int cell_x = title_x + kTouchPlayCell.first, cell_y = title_y + kTouchPlayCell.second;
+    const auto cell_darkness = [&](const ScreenShot& shot) {
+        long sum = 0;
+        for (int y = cell_y - 8; y < cell_y + 8; y++)
+            for (int x = cell_x - 8; x < cell_x + 8; x++) {
+                const uint32_t c = shot.at(x, y);
+                sum += 255 - (int)(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+            }
+        return (int)(sum / 256);
+    };
+    const int light = cell_darkness(palettes);
+    click(server.display(), w, cell_x, cell_y);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return cell_darkness(take_screenshot(server.display(), kOutput + "/playalong_touch_tool.png")) >
+                light + 100;
+        },
+        std::chrono::milliseconds(250)))
+        << "the touch-play tool is the current one";
+
+    // A press on the line's measure before the last starts its accompaniment.
+    size_t mark = log_lines(log);
+    press_button(server.display(), w, at(before_last, 0.2), y);
+    ASSERT_TRUE(wait_until([&] { return heard(log, mark, 40 + on_first_page - 1); }))
+        << "the accompaniment of the measure before the last of the page";
+    // The finger slides to the end of the page's last measure and stays there.
+    for (int i = 1; i <= 5; i++) {
+        move_holding_button(server.display(), w,
+                            at(before_last, 0.2) + (at(before_last + 1, 0.97) - at(before_last, 0.2)) * i / 5, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    cairo_surface_t* before = screenshot(server.display(), kOutput + "/playalong_pageturn_before.png");
+    ASSERT_NE(before, nullptr);
+    const size_t lines_before = screen_staves(before, kPaletteLeft).size();
+    cairo_surface_destroy(before);
+    EXPECT_EQ(lines_before, first_page.size()) << "still the first page";
+
+    // The window ends: the next page is shown, with fewer lines, and its first measure plays.
+    mark = log_lines(log);
+    std::vector<ScreenStaff> second_page;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_pageturn_after.png");
+            if (!image) return false;
+            second_page = screen_staves(image, kPaletteLeft);
+            cairo_surface_destroy(image);
+            return !second_page.empty() && second_page.size() != first_page.size();
+        },
+        std::chrono::milliseconds(250)))
+        << "the page turns";
+    EXPECT_TRUE(wait_until([&] { return heard(log, mark, 40 + on_first_page + 1); }))
+        << "the accompaniment of the next page's first measure";
+    release_button(server.display(), w, at(before_last + 1, 0.97), y);
     close_x_windows(server.display());
     wait_program_exit(pid);
 }

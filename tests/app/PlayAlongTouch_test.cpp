@@ -2,10 +2,12 @@
 // on the score panel become touches of its measures, the player takes the queued window at its
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
 // use or an editing tool is taken.
+#include "PlayAlongProgram.h"
 #include "ShellFixture.h"
 
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "midi/CMidi.h"
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
 #include "platform/WindowManager.h"
@@ -232,6 +234,112 @@ TEST_F(PlayAlongTouch, AChordDroppedOnAMeasureIsWrittenThere)
         if (CTextBloc* b = m->get_textbloc_item(i))
             if (b->color == annotation::Chord && std::string(b->text.get()) == "G7") written = true;
     EXPECT_TRUE(written) << "the chord block of measure 3";
+}
+
+// The touch-play tool stands in the score tools palette; taken while the palettes edit, it
+// plays the touched measures.
+TEST_F(PlayAlongTouch, TheTouchPlayToolOfThePalettePlays)
+{
+    ASSERT_NE(pal, nullptr);
+    const Palette_outil* score_tools = pal->find_palette(16);
+    ASSERT_NE(score_tools, nullptr);
+    bool present = false;
+    for (short k = 1; k <= score_tools->tot; k++) present = present || score_tools->outil[k]->id == tool::TouchPlay;
+    EXPECT_TRUE(present);
+    tools_active = 1;
+    pal->set_tool(tool::Quarter, 0);
+    mouse(EvPress, 2, 0.1);
+    EXPECT_EQ(v->play.msol, 0) << "an editing tool edits";
+    pal->set_tool(tool::TouchPlay, 0);
+    mouse(EvPress, 2, 0.1);
+    EXPECT_EQ(v->play.msol, 2) << "the touch-play tool plays";
+    mouse(EvRelease, 2, 0.1);
+    tools_active = 0;
+}
+
+// A score long enough for several pages, with the page turn on a queued jump (parameter 23):
+// the finger that reaches the end of the page's last line queues the first measure of the next
+// page, and when the window playing ends the view turns the page and touches that measure.
+class PlayAlongPageTurn : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        init_param();
+        param[parameter::TabletPageJump] = 1;
+        const std::string path = home / "long.bcc";
+        ASSERT_EQ(write_play_along_score(path, kLongScore, 120, 0), 1);
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        v->stop_player();
+        v->activer_jeu_bcot(1);
+        // The MIDI layer without devices: its clock is the player's.
+        midi = std::make_unique<CMidi>();
+        application->midi = midi.get();
+    }
+    void TearDown() override
+    {
+        discard_document();
+        application->midi = nullptr;
+        midi.reset();
+        init_param();
+        ShellFixture::TearDown();
+    }
+    // The measures of the first staff of the last system of the current page.
+    std::vector<CMeasure*> last_line() const
+    {
+        std::vector<CMeasure*> out;
+        const Page* page = doc->pag[doc->cur_pag];
+        const Systeme* sys = doc->sys[page->sys[page->tot_sys]];
+        const Portee* staff = doc->por[sys->por[1]];
+        for (short k = 1; k <= staff->tot_mes; k++) out.push_back(doc->mes[staff->mes[k]]);
+        return out;
+    }
+    // Runs the player's periods with the MIDI clock at `tick`, then the program's periodic
+    // task, which takes what the player asked of the view.
+    void period_at(int32_t tick)
+    {
+        application->midi->time_unit = tick;
+        v->work();
+        v->take_player_requests();
+    }
+    static constexpr short kLongScore = 60;
+    std::unique_ptr<CMidi> midi;
+    Brindlecot* v = nullptr;
+};
+
+TEST_F(PlayAlongPageTurn, TheEndOfThePagesLastLineTurnsThePageWhenItsWindowEnds)
+{
+    ASSERT_GE(doc->tot_pag, 2) << "a score of several pages";
+    ASSERT_EQ(doc->cur_pag, 1);
+    const std::vector<CMeasure*> line = last_line();
+    ASSERT_GE(line.size(), 2u);
+    CMeasure* before_last = line[line.size() - 2];
+    CMeasure* last = line.back();
+    // A touch plays the line's measure before the last.
+    v->play.touch = 1;
+    v->localiser(before_last->x + before_last->front + 2, before_last->y + 4);
+    period_at(0);
+    ASSERT_EQ(v->play.macc, before_last->ma);
+    EXPECT_EQ(application->midi->time_unit, before_last->start_time);
+    period_at(before_last->start_time + 10);
+    // The finger slides to the end of the last measure: the next page's first measure is queued.
+    v->localiser(last->x + last->width - 2, last->y + 4);
+    EXPECT_EQ(v->play.msol, last->ma);
+    EXPECT_EQ(v->play.next_macc, last->ma + 1);
+    EXPECT_EQ(v->play.next_saut_page, 1);
+    period_at(before_last->start_time + before_last->length / 2);
+    EXPECT_EQ(doc->cur_pag, 1) << "not before the window ends";
+    // The window of the measure before ends: the queued one starts on the next page.
+    period_at(before_last->start_time + before_last->length);
+    EXPECT_EQ(doc->cur_pag, 2);
+    EXPECT_EQ(doc->sub_doc[doc->cur_sub_doc].cur_pag, 2);
+    EXPECT_EQ(v->play.macc, last->ma + 1);
+    EXPECT_EQ(v->play.msol, last->ma + 1) << "the first measure of the new page is touched";
+    EXPECT_EQ(v->play.next_saut_page, 0);
+    const Page* page = doc->pag[2];
+    EXPECT_EQ(v->play.syscur, page->sys[1]);
 }
 
 }  // namespace

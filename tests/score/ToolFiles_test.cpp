@@ -111,10 +111,11 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte) {
     EXPECT_GE(m.tot_def, 29) << "every shipped symbol is shown by a palette and survives pruning";
     EXPECT_EQ(written([&](FILE* f) { m.write_palettes(f); }), pal_file);
     EXPECT_EQ(written([&](FILE* f) { write_definitions(f, m.def, m.max_def); }), def_file);
-    // Every symbol tool of the palettes has its definition, and the dynamics play.
+    // Every symbol tool of the palettes has its definition (the touch-play tool, numbered among
+    // them, places nothing), and the dynamics play.
     for (short p = 1; p <= m.tot_pal; p++)
         for (short k = 1; k <= m.pal[p]->tot; k++)
-            if (tool::is_symbol(m.pal[p]->outil[k]->id)) {
+            if (tool::is_symbol(m.pal[p]->outil[k]->id) && m.pal[p]->outil[k]->id != tool::TouchPlay) {
                 EXPECT_NE(m.get_definition(m.pal[p]->outil[k]->id), nullptr);
             }
     Definition* mf = m.get_definition(2104);
