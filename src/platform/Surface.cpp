@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -282,23 +283,47 @@ void Surface::reset_clip()
 
 bool Surface::clip_touches(const Box& box) const { return overlap(normalized(box), clip_); }
 
+namespace {
+
+void apply_line_style(cairo_t* cr, const Pen& pen, bool round_caps, bool square_corners)
+{
+    int32_t w = std::max(1, pen.width);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_join(cr,
+                        round_caps           ? CAIRO_LINE_JOIN_ROUND
+                            : square_corners ? CAIRO_LINE_JOIN_MITER
+                                             : CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_line_cap(cr, round_caps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    if (pen.style == Pen::Style::dash) {
+        double dash[2] = {18.0 * w, 6.0 * w};
+        cairo_set_dash(cr, dash, 2, 0);
+    } else if (pen.style == Pen::Style::dot) {
+        double dash[2] = {3.0 * w, 3.0 * w};
+        cairo_set_dash(cr, dash, 2, 0);
+    } else {
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+}
+
+// The slanted solid lines of one pen held back on a printed page, kept with the page's drawing
+// context (see line_to).
+struct HeldLines {
+    std::vector<std::pair<Vertex, Vertex>> lines;
+    Pen pen;
+};
+
+const cairo_user_data_key_t kHeldLines{};
+
+HeldLines* held_lines(cairo_t* cr)
+{
+    return static_cast<HeldLines*>(cairo_get_user_data(cr, &kHeldLines));
+}
+
+}  // namespace
+
 void Surface::set_line_style(bool round_caps, bool square_corners)
 {
-    int32_t w = std::max(1, pen_.width);
-    cairo_set_line_width(cr_, w);
-    cairo_set_line_join(cr_, round_caps       ? CAIRO_LINE_JOIN_ROUND
-                             : square_corners ? CAIRO_LINE_JOIN_MITER
-                                              : CAIRO_LINE_JOIN_BEVEL);
-    cairo_set_line_cap(cr_, round_caps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    if (pen_.style == Pen::Style::dash) {
-        double dash[2] = {18.0 * w, 6.0 * w};
-        cairo_set_dash(cr_, dash, 2, 0);
-    } else if (pen_.style == Pen::Style::dot) {
-        double dash[2] = {3.0 * w, 3.0 * w};
-        cairo_set_dash(cr_, dash, 2, 0);
-    } else {
-        cairo_set_dash(cr_, nullptr, 0, 0);
-    }
+    apply_line_style(cr_, pen_, round_caps, square_corners);
 }
 
 // A one-pixel solid line is set pixel by pixel (its last pixel left out); wider or broken lines,
@@ -348,6 +373,23 @@ void Surface::line_to(int32_t x, int32_t y)
         const int32_t left = std::min(from.x, to.x + 1), top = std::min(from.y, to.y + 1);
         queue_box(dy == 0 ? Box{left, from.y, left + dx, from.y + 1} : Box{from.x, top, from.x + 1, top + dy},
                   pen_.color);
+        return;
+    }
+    if (queues() && pen_.style == Pen::Style::solid && (pen_.width > 1 || (from.x != to.x && from.y != to.y))) {
+        // Slanted lines of one pen drawn one after another (the short steps of a curve) go out
+        // as one stroke, stroked as line_path strokes them, as boxes of one colour go out as one
+        // fill; boxes and lines are held together only while they have one colour, which they
+        // then cover alike in whichever order they are drawn.
+        HeldLines* held = held_lines(cr_);
+        if (!held) {
+            held = new HeldLines;
+            cairo_set_user_data(cr_, &kHeldLines, held, [](void* p) { delete static_cast<HeldLines*>(p); });
+        }
+        if ((!queued_.empty() && queued_color_ != pen_.color) ||
+            (!held->lines.empty() && (held->pen.color != pen_.color || held->pen.width != pen_.width)))
+            send_queued();
+        held->pen = pen_;
+        held->lines.push_back({from, to});
         return;
     }
     render(bounds, [&] {
@@ -695,21 +737,39 @@ void Surface::flush() const
 void Surface::queue_box(const Box& box, int32_t rgb)
 {
     if (empty(box)) return;
-    if (!queued_.empty() && queued_color_ != rgb) send_queued();
+    HeldLines* held = held_lines(cr_);
+    if ((held && !held->lines.empty() && held->pen.color != rgb) || (!queued_.empty() && queued_color_ != rgb))
+        send_queued();
     queued_color_ = rgb;
     queued_.push_back(box);
 }
 
-// One path of every held box, filled by the non-zero rule: overlapping boxes stay filled.
+// One path of every held box, filled by the non-zero rule: overlapping boxes stay filled; then
+// one path of every held line, a line that starts where the one before it ended continuing it.
 void Surface::send_queued() const
 {
-    if (queued_.empty()) return;
-    set_rgb(cr_, queued_color_);
-    for (const Box& b : queued_) rectangle_path(cr_, b);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr_);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-    queued_.clear();
+    if (!queued_.empty()) {
+        set_rgb(cr_, queued_color_);
+        for (const Box& b : queued_) rectangle_path(cr_, b);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        queued_.clear();
+    }
+    HeldLines* held = held_lines(cr_);
+    if (held && !held->lines.empty()) {
+        set_rgb(cr_, held->pen.color);
+        apply_line_style(cr_, held->pen, held->pen.width > 1, false);
+        const Vertex* end = nullptr;
+        for (const auto& line : held->lines) {
+            if (!end || end->x != line.first.x || end->y != line.first.y)
+                cairo_move_to(cr_, line.first.x + 0.5, line.first.y + 0.5);
+            cairo_line_to(cr_, line.second.x + 0.5, line.second.y + 0.5);
+            end = &line.second;
+        }
+        cairo_stroke(cr_);
+        held->lines.clear();
+    }
 }
 
 }  // namespace platform

@@ -478,3 +478,61 @@ TEST(Surface, APrintedPageFillsARunOfBoxesOfOneColourAtOnce)
     cairo_surface_destroy(observer);
     cairo_surface_destroy(paper);
 }
+
+namespace {
+
+// A curve as the score draws a tie: short slanted steps and flat steps of one pen, then the
+// same in red.
+void draw_steps(Surface& s, int32_t color, int32_t y0)
+{
+    s.set_pen({color, 1, Pen::Style::solid});
+    s.move_to(10, y0);
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t x = 10 + 8 * i, y = y0 + (i < 5 ? i : 10 - i) * 2;
+        s.line_to(x + 4, y + 2);  // slanted
+        s.line_to(x + 8, y + 2);  // flat
+    }
+}
+
+}  // namespace
+
+// On a printed page the steps of a curve go out as one stroke and one fill per colour, in the
+// order drawn, and every step is still inked.
+TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
+{
+    const int32_t w = 100, h = 60;
+    cairo_surface_t* paper = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* observer = cairo_surface_create_observer(paper, CAIRO_SURFACE_OBSERVER_NORMAL);
+    int fills = 0, strokes = 0;
+    auto count = [](cairo_surface_t*, cairo_surface_t*, void* data) { ++*static_cast<int*>(data); };
+    cairo_surface_observer_add_fill_callback(observer, count, &fills);
+    cairo_surface_observer_add_stroke_callback(observer, count, &strokes);
+    cairo_t* cr = cairo_create(observer);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    {
+        std::unique_ptr<Surface> page = Surface::over_page(cr, w, h, 1.0);
+        ASSERT_NE(page, nullptr);
+        draw_steps(*page, 0x000000, 10);
+        draw_steps(*page, 0x0000FF, 35);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(observer);
+    EXPECT_EQ(strokes, 2) << "20 slanted steps in two colours";
+    EXPECT_EQ(fills, 2) << "20 flat steps in two colours";
+    cairo_surface_flush(paper);
+    const unsigned char* data = cairo_image_surface_get_data(paper);
+    const int stride = cairo_image_surface_get_stride(paper);
+    auto inked = [&](int32_t x, int32_t y, bool red) {
+        const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return red ? r > 128 && g < 128 && b < 128 : r < 160 && g < 160 && b < 160;
+    };
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t x = 10 + 8 * i, dy = (i < 5 ? i : 10 - i) * 2;
+        EXPECT_TRUE(inked(x + 6, 10 + dy + 2, false)) << "black flat step " << i;
+        EXPECT_TRUE(inked(x + 6, 35 + dy + 2, true)) << "red flat step " << i;
+    }
+    cairo_surface_destroy(observer);
+    cairo_surface_destroy(paper);
+}
