@@ -200,12 +200,19 @@ void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, sh
     if (n->sid) symbol_room(mes, e, a, b);
     *b = (short)(*b + tbx[r]);
     *a = (short)(*a + tax[r]);
-    if (n->dir != 0 && n->cid != 0) {
+    if (n->cid != 0) {
         for (short i = 1; i <= mes->total(); i++) {
             CNote* o = mes->get_note_item(i);
             if (!o || o == n || o->cid != n->cid) continue;
-            if (o->y == n->y - 3 || o->y == n->y + 3 || o->x != n->x) {
-                *b = (short)(*b + 6);
+            const bool second = o->y == n->y - 3 || o->y == n->y + 3;
+            if (n->dir != 0 && (second || o->x != n->x)) {
+                *b = (short)(*b + 6);  // a head of the chord stands left of the stem
+                break;
+            }
+            if (n->dir == 0 && second) {
+                // With the stem up a head of the second stands right of the stem: without this
+                // room it would lie on the next note's head.
+                *a = (short)(*a + 6);
                 break;
             }
         }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout/ColumnJustifier.h"
 #include "score/MusicClasses.h"
 #include "score/ScoreFixture.h"
 #include "framework/CUndoManager.h"
+#include "framework/CUserPanel.h"
 
 namespace {
 
@@ -268,5 +271,102 @@ TEST(Justification, DegenerateMeasuresStillGetAWidth) {
         m->length_beat = 0;
         justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
         EXPECT_GT(m->width, m->front) << length;
+    }
+}
+
+// What an event asks beside the room of its value (ratio 100: 2 before, 9 after a quarter),
+// read as the distances from the quarter before it and to the quarter after it, the width
+// following the content at fact_just 100 (no scaling). An accidental asks
+// |q − dax| × justi_alt_acc / 100 before (q 12 for alt 1, else 10), a dot dpx + 2 + 4 per dot
+// after, a note with a second in its chord 6 more on the side where one head of the second is
+// set beside the stem (before with the stem down, after with it up); so two measures of the
+// same notes get the same room, and an accidental, a dot or a second adds exactly its share.
+TEST(Justification, TheRoomAnAccidentalADotOrASecondAsks)
+{
+    struct Case {
+        const char* what;
+        short alt, dax, alt_acc, point, dpx;
+        short chord_with;  // not 0: the second event is a chord of 14 and this height
+        short dir;
+        short before, after;
+    } cases[] = {
+        {"plain quarter", 0, 0, 75, 0, 0, 0, 0, 11, 11},
+        {"sharp, default setting", 4, 0, 75, 0, 0, 0, 0, 18, 11},
+        {"flat at 100", 2, 0, 100, 0, 0, 0, 0, 21, 11},
+        {"accidental code 1 at 100", 1, 0, 100, 0, 0, 0, 0, 23, 11},
+        {"accidental set 6 left", 4, -6, 100, 0, 0, 0, 0, 27, 11},
+        {"accidental set 4 right", 4, 4, 100, 0, 0, 0, 0, 17, 11},
+        {"accidentals given no room", 4, 0, 0, 0, 0, 0, 0, 11, 11},
+        {"accidentals given double room", 4, 0, 200, 0, 0, 0, 0, 31, 11},
+        {"dotted", 0, 0, 75, 1, 0, 0, 0, 11, 17},
+        {"double dotted, dot 3 off", 0, 0, 75, 2, 3, 0, 0, 11, 24},
+        {"sharp and dot", 4, 0, 100, 1, 0, 0, 0, 21, 17},
+        {"second in a chord, stem down", 0, 0, 75, 0, 0, 11, 1, 11, 11},
+        {"second in a chord, stem up", 0, 0, 75, 0, 0, 11, 0, 11, 11},
+        {"third in a chord, stem down", 0, 0, 75, 0, 0, 8, 1, 11, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score score(1, 1);
+        score.d->fact_just = 100;
+        score.d->auto_pos_alterations = 0;
+        score.d->justi_alt_acc = c.alt_acc;
+        CNote* first = score.note(1, 1, 14);
+        std::vector<CNote*> second;
+        if (c.chord_with)
+            second = score.chord(1, 1, {14, c.chord_with});
+        else
+            second.push_back(score.note(1, 1, 14));
+        for (CNote* n : second) {
+            n->alt = c.alt;
+            n->dax = c.dax;
+            n->point = c.point;
+            n->dpx = c.dpx;
+            n->dir = c.dir;
+        }
+        CNote* third = score.note(1, 1, 14);
+        score.note(1, 1, 14);
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        // From the quarter before to the chord's leftmost head, from its rightmost head to the
+        // quarter after: the head of a second set beside the stem keeps its neighbours' room.
+        short left = second[0]->x, right = second[0]->x;
+        for (CNote* n : second) {
+            left = std::min(left, n->x);
+            right = std::max(right, n->x);
+        }
+        EXPECT_EQ(left - first->x, c.before);
+        EXPECT_EQ(third->x - right, c.after);
+    }
+}
+
+// A syllable asks h = (its width + 15) / 2 × justi_symboles / 100 on both sides of its note,
+// an accidental's room before it counting only where it is larger; the room of the value
+// comes on top.
+TEST(Justification, TheRoomASyllableAsksFollowsTheSymbolSetting)
+{
+    struct Case {
+        short symboles, alt;
+    } cases[] = {{0, 0}, {50, 0}, {100, 0}, {200, 0}, {50, 4}, {10, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symboles * 10 + c.alt);
+        Score score(1, 1);
+        score.d->fact_just = 100;
+        score.d->auto_pos_alterations = 0;
+        score.d->justi_alt_acc = 100;
+        score.d->justi_symboles = c.symboles;
+        CNote* first = score.note(1, 1, 14);
+        CNote* sung = score.note(1, 1, 14);
+        sung->alt = c.alt;
+        CNote* third = score.note(1, 1, 14);
+        score.lyric(1, 1, sung, "Sommeillez");
+        CUserPanel panel(nullptr);
+        panel.set_font(score.d->cha_font[0], 1.0f);
+        const short w = panel.string_width_ascii("Sommeillez");
+        ASSERT_GT(w, 30);
+        const short h = (short)((w + 15) / 2 * c.symboles / 100);
+        const short accidental = c.alt ? 10 : 0;
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+        EXPECT_EQ(sung->x - first->x, 9 + std::max(h, accidental) + 2);
+        EXPECT_EQ(third->x - sung->x, h + 9 + 2);
     }
 }
