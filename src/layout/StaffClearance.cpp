@@ -33,6 +33,7 @@ constexpr short LEDGER_OVERHANG = 2;
 constexpr short BEAM_THICKNESS = 4;
 constexpr short CHORD_HEIGHT = 18;  // a chord symbol without its template
 constexpr short GAP = 2;  // left between a text and what it cleared
+constexpr short BAR_HALF = 1;  // half the width of a bar line
 
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
 // the staff's lines.
@@ -248,13 +249,68 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
     }
 }
 
+void keep_chord_symbols_off_bar_lines(const std::vector<CMeasure*>& staff, short first_column, bool joined)
+{
+    for (size_t k = 0; k < staff.size(); k++) {
+        CMeasure* m = staff[k];
+        const short column = (short)(first_column + k);
+        // The staff above always opens the system with a line down to this staff.
+        const bool left_bar = joined || k == 0, right_bar = joined;
+        for (short i = 1; m && i <= m->total(); i++) {
+            CChordUse* c = m->get_chorduse_item(i);
+            Box b;
+            if (!c || !drawn_chord_box(m, c, column, &b) || b.top >= STAFF_TOP) continue;
+            const int32_t left = m->x, right = m->x + m->width;
+            int32_t shift = 0;
+            if (left_bar && b.left < left + BAR_HALF + GAP && b.right > left - BAR_HALF)
+                shift = left + BAR_HALF + GAP - b.left;
+            else if (right_bar && b.right > right - BAR_HALF - GAP && b.left < right + BAR_HALF)
+                shift = right - BAR_HALF - GAP - b.right;
+            c->x = (short)std::max<int32_t>(std::min<int32_t>(c->x + shift, 32000), -32000);
+        }
+    }
+}
+
+namespace {
+
+// The instrument (master staff) that staff j of system s shows, found by its measure at the
+// system's first column; 0 when none is.
+short instrument_of(short s, short j, short first_column)
+{
+    const std::vector<CMeasure*> staff = staff_measures(s, j);
+    const short masters = doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
+    for (short q = 1; !staff.empty() && staff[0] && q <= masters; q++)
+        if (mesure_maitre(doc, first_column, q) == staff[0]) return q;
+    return 0;
+}
+
+// Whether the bar lines of the staff showing instrument `upper` run down to the one showing
+// `lower`: every instrument from the one to the one before the other joins its bar lines to the
+// next (also those whose staves this system leaves out).
+bool bar_lines_joined(short upper, short lower)
+{
+    if (upper < 1 || lower <= upper) return false;
+    for (short r = upper; r < lower; r++)
+        if (!doc->ins[r].relier) return false;
+    return true;
+}
+
+}  // namespace
+
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
 {
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
     Systeme* sys = doc->sys[s];
     for (short j = 1; j <= sys->tot_por; j++) {
         const std::vector<CMeasure*> staff = staff_measures(s, j);
-        if (first_column >= 1) lift_chord_symbols_over_music(staff, first_column);
+        if (first_column >= 1) {
+            if (j > 1) {
+                const short upper = instrument_of(s, (short)(j - 1), first_column);
+                const short lower = instrument_of(s, j, first_column);
+                keep_chord_symbols_off_bar_lines(staff, first_column, bar_lines_joined(upper, lower));
+            }
+            lift_chord_symbols_over_music(staff, first_column);
+        }
         lift_texts_over_chord_symbols(staff);
     }
     for (short j = 1; j < sys->tot_por; j++) {

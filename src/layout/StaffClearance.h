@@ -30,10 +30,17 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
 // as it is drawn, with the chord of its column.
 void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column);
 
-// Raises the chord symbols of every staff of laid-out system s, whose first column is
-// first_column (0 unknown: the symbols stay), clear of their staff's music and its text blocks
-// clear of its chord symbols, then moves the staves of the system down, each as far as its
-// texts or those of the staff above it ask (clear_distance), the staves under it following.
+// Moves each chord symbol above a staff (the staff's measures from column first_column on) that
+// would stand on a bar line coming down from the staff above it clear of that line: after the
+// line at the start of its measure, before the one at its end. The line opening the system
+// always comes down; the others when `joined`. A symbol that meets no bar line keeps its place.
+void keep_chord_symbols_off_bar_lines(const std::vector<CMeasure*>& staff, short first_column, bool joined);
+
+// Moves the chord symbols of every staff of laid-out system s, whose first column is
+// first_column (0 unknown: the symbols stay), clear of the bar lines coming down from the staff
+// above and raises them clear of their staff's music, and its text blocks clear of its chord
+// symbols, then moves the staves of the system down, each as far as its texts or those of the
+// staff above it ask (clear_distance), the staves under it following.
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 
 // The distance between the last staff of laid-out system `upper` and the first staff of

@@ -364,6 +364,65 @@ TEST_F(EngravingPage, ChordSymbolsStandClearOfTheirOwnStaffsNotesAndStems)
     EXPECT_GT(checked, EngravingScore::COLUMNS);
 }
 
+// Where the bar lines of a grand staff run on through the gap between its staves, no chord
+// symbol written over the lower staff stands on one: a symbol at the start of a measure stands
+// after its bar line, one at the end before it. Each page is also written as a picture.
+TEST_F(EngravingPage, ChordSymbolsOverTheLowerStaffStandClearOfTheBarLines)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    int checked = 0, crossing = 0;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        std::vector<DrawnOp> ops;
+        std::unique_ptr<Surface> picture =
+            Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+        picture->set_log(&ops);
+        CPrinter printer;
+        printer.dc = picture.get();
+        cur_drawing_page = page;
+        dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+        printer.dc = nullptr;
+        picture->flush();
+        picture->write_png(drawing_test::output_file("engraving_bar_lines_" + std::to_string(page) + ".png"));
+        // The lower staves' tops and the bar lines that run through a gap between two staves.
+        std::vector<int32_t> lower_tops;
+        for (short k = 1; k <= d->pag[page]->tot_sys; k++) {
+            Systeme* sys = d->sys[d->pag[page]->sys[k]];
+            for (short j = 2; j <= sys->tot_por; j++)
+                lower_tops.push_back((int32_t)((d->mes[d->por[sys->por[j]]->mes[1]]->py + 2) * kDotsPerUnit));
+        }
+        std::vector<PageBox> bars;
+        for (const DrawnOp& op : ops) {
+            if (op.kind != DrawnOp::Kind::line && op.kind != DrawnOp::Kind::rectangle) continue;
+            const PageBox b = box_of(op);
+            if (b.right - b.left > 4) continue;
+            for (int32_t top : lower_tops)
+                if (b.top < top - 24 * kDotsPerUnit && b.bottom >= top - 2) {
+                    bars.push_back(b);
+                    crossing++;
+                    break;
+                }
+        }
+        for (const DrawnOp& op : ops) {
+            if (op.kind != DrawnOp::Kind::text || op.font == "Marcatino" || op.text.empty()) continue;
+            if (op.text == "Chant" || op.text == "Piano" || op.text == "Ch." || op.text == "Pno") continue;
+            if (op.text == "Allegretto" || is_syllable(op.text)) continue;
+            const PageBox b = box_of(op);
+            bool over_lower = false;
+            for (int32_t top : lower_tops) over_lower |= b.bottom <= top && b.bottom > top - 30 * kDotsPerUnit;
+            if (!over_lower) continue;
+            checked++;
+            for (const PageBox& bar : bars)
+                if (bar.meets(b))
+                    ADD_FAILURE() << "page " << page << ": \"" << op.text << "\" at " << b.left << "," << b.top << "-"
+                                  << b.right << "," << b.bottom << " stands on the bar line at " << bar.left;
+        }
+    }
+    EXPECT_GT(crossing, EngravingScore::COLUMNS);
+    EXPECT_GE(checked, EngravingScore::COLUMNS / 2);
+}
+
 // In every measure of the piece the notes and rests that start together stand at one x, on
 // both staves and in every voice, whatever rhythm each hand has: the treble's eighths and
 // sixteenths against the bass's quarters and halves, chords, dotted notes and rests.
