@@ -27,12 +27,14 @@
 
 #if defined(BRINDLECOT_ADDRESS_SANITIZER)
 // Fontconfig keeps a few bytes of its parsed configuration for the life of the process, and cairo
-// never frees the callback record of a surface observer (which the drawing tests count fills
-// with); in the sanitizer builds the leak checker is told to overlook these libraries' own
-// losses, in the program and in the tests alike (every one that draws text links this file).
+// never frees the callback records of a surface observer (which the drawing tests count fills
+// and strokes with); in the sanitizer builds the leak checker is told to overlook these
+// libraries' own losses, in the program and in the tests alike (every one that draws text links
+// this file).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\nleak:cairo_surface_observer_add_fill_callback\n";
+    return "leak:libfontconfig.so\nleak:cairo_surface_observer_add_fill_callback\n"
+           "leak:cairo_surface_observer_add_stroke_callback\n";
 }
 #endif
 
