@@ -27,6 +27,7 @@ constexpr int32_t kListTop = 48;   // client y of the list's first line
 constexpr int32_t kMargin = 8;
 const char kDialogClass[] = "#FileDialog";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
+constexpr uint32_t kSelectionColour = 0xC07830;  // the list's and the proposed name's selection
 
 // The user's home folder, for names typed from "~".
 std::string home_folder()
@@ -68,6 +69,9 @@ struct ListDialog {
     int32_t selected = -1;
     int32_t first_shown = 0;
     std::string notice;  // why Return did nothing, shown until the next key
+    // The name proposed at the start is shown selected: the first character typed or a
+    // Backspace replaces it whole, as a user expects of a proposed name.
+    bool proposal_selected = false;
     bool done = false;
     bool confirmed = false;
 
@@ -149,6 +153,7 @@ struct ListDialog {
     {
         if (entries.empty()) return;
         selected = std::max(0, std::min(i, static_cast<int32_t>(entries.size()) - 1));
+        proposal_selected = false;
         if (!entries[static_cast<size_t>(selected)].folder) name = entries[static_cast<size_t>(selected)].name;
         if (selected < first_shown) first_shown = selected;
         if (selected >= first_shown + rows_shown()) first_shown = selected - rows_shown() + 1;
@@ -159,6 +164,17 @@ struct ListDialog {
         if (y < kListTop) return -1;
         const int32_t i = first_shown + (y - kListTop) / kLineHeight;
         return i < static_cast<int32_t>(entries.size()) && (y - kListTop) / kLineHeight < rows_shown() ? i : -1;
+    }
+
+    // Backspace: the proposed name goes whole, else the last character typed.
+    void erase_back()
+    {
+        if (proposal_selected)
+            name.clear();
+        else if (!name.empty())
+            name.pop_back();
+        proposal_selected = false;
+        selected = -1;
     }
 
     void paint()
@@ -177,6 +193,11 @@ struct ListDialog {
         s->fill({kMargin, 22, w - kMargin, 40}, 0xFFFFFF);
         s->set_text_color(0);
         const int32_t typed = s->draw_text(kMargin + 3, 36, name);
+        if (proposal_selected && typed > 0) {
+            s->fill({kMargin + 2, 24, kMargin + 4 + typed, 38}, kSelectionColour);
+            s->set_text_color(0xFFFFFF);
+            s->draw_text(kMargin + 3, 36, name);
+        }
         s->fill({kMargin + 4 + typed, 24, kMargin + 5 + typed, 38}, 0);
         s->fill({kMargin, kListTop, w - kMargin, kListTop + rows_shown() * kLineHeight}, 0xFFFFFF);
         for (int32_t row = 0; row < rows_shown(); ++row) {
@@ -184,7 +205,7 @@ struct ListDialog {
             if (i >= static_cast<int32_t>(entries.size())) break;
             const Entry& e = entries[static_cast<size_t>(i)];
             const int32_t top = kListTop + row * kLineHeight;
-            if (i == selected) s->fill({kMargin, top, w - kMargin, top + kLineHeight}, 0xC07830);
+            if (i == selected) s->fill({kMargin, top, w - kMargin, top + kLineHeight}, kSelectionColour);
             s->set_text_color(i == selected ? 0xFFFFFF : 0);
             s->draw_text(kMargin + 4, top + 14, e.folder ? "[" + e.name + "]" : e.name);
         }
@@ -228,11 +249,14 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
         else if (message.key == platform::KeyReturn) d->confirm();
         else if (message.key == platform::KeyUp) d->select(d->selected - 1);
         else if (message.key == platform::KeyDown) d->select(d->selected + 1);
-        else if (message.key == platform::KeyBackspace && !d->name.empty()) d->name.pop_back(), d->selected = -1;
+        else if (message.key == platform::KeyBackspace)
+            d->erase_back();
         break;
     case MessageKind::Character:
         // Paths may be typed: separators are kept. What is typed wins over the list's selection.
         if (static_cast<unsigned char>(message.character) >= 32) {
+            if (d->proposal_selected) d->name.clear();
+            d->proposal_selected = false;
             d->name += static_cast<char>(message.character);
             d->selected = -1;
         }
@@ -310,6 +334,7 @@ bool run_file_list_dialog(FileDialogRequest& request)
     // The folder line shows the folder as the system names it, whatever separators it came with.
     dialog.folder = platform::system_path(dialog.folder);
     dialog.name = file_part(request.proposed);
+    dialog.proposal_selected = !dialog.name.empty();
     dialog.read_folder();
 
     g_dialog = &dialog;

@@ -322,7 +322,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_TRUE(wait_for([&] {
         std::error_code ignored;
         for (const auto& e : std::filesystem::recursive_directory_iterator(home.path(), ignored))
-            if (e.path().filename() == "dictee.MID") exported = e.path().string();
+            if (e.path().filename() == "dictee.mid") exported = e.path().string();
         return !exported.empty();
     })) << "the file is written";
     std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -201,7 +201,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         return found;
     };
     std::string exported;
-    ASSERT_TRUE(wait_for([&] { return !(exported = find("arrange.MID")).empty(); })) << "the file is written";
+    ASSERT_TRUE(wait_for([&] { return !(exported = find("arrange.mid")).empty(); })) << "the file is written";
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     // "Exporter en AUDIO...", the item after it: the arrangement rendered offline into a WAV file,

@@ -182,14 +182,14 @@ TEST_F(MenuCommands, ExportAndPageSetupAct)
         g_kind_answer = c.kind;
         chosen = home / c.name;
         menu_handler(113);
-        const std::string written = bytes(home / (std::string(c.name) + ".MID"));
+        const std::string written = bytes(home / (std::string(c.name) + ".mid"));
         ASSERT_GE(written.size(), 14u) << "the export was written with its extension";
         EXPECT_EQ(written.substr(0, 4), "MThd");
         EXPECT_EQ(written[9], c.format);
         EXPECT_EQ(written[11], c.tracks);
         // The tempo map holds no note: only the one-track file of every staff is bigger.
         if (c.kind == 2) {
-            EXPECT_LT(written.size(), bytes(home / "one.MID").size());
+            EXPECT_LT(written.size(), bytes(home / "one.mid").size());
         }
     }
     EXPECT_EQ(g_kind_offered, 2) << "the kind chosen last is offered again";
@@ -197,7 +197,7 @@ TEST_F(MenuCommands, ExportAndPageSetupAct)
     const size_t asked = dialogs.size();
     chosen = home / "cancelled";
     menu_handler(113);
-    EXPECT_FALSE(std::filesystem::exists(home / "cancelled.MID")) << "Annuler writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(home / "cancelled.mid")) << "Annuler writes nothing";
     EXPECT_EQ(dialogs.size(), asked) << "and asks for no file name";
     dialogue_format_midi = saved;
 }

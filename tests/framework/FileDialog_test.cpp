@@ -168,6 +168,31 @@ TEST_F(ListDialog, TypedNameIsSavedInTheFolder)
     EXPECT_EQ(wm->top_level_windows().size(), 0u);
 }
 
+TEST_F(ListDialog, AProposedNameIsReplacedByWhatIsTyped)
+{
+    // The proposed name stands selected: typing replaces it, Backspace erases it whole and then
+    // one character at a time; Return alone takes it as proposed.
+    struct Case {
+        const char* keys;  // '\b' for Backspace
+        const char* chosen;
+    };
+    for (const Case& c : {Case{"melo", "melo"}, Case{"\bAir", "Air"}, Case{"Airs\b", "Air"}, Case{"", "Chanson.mid"}}) {
+        request.save = true;
+        request.proposed = "Chanson.mid";
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\b') {
+                wm->inject_key(KeyBackspace, true);
+                wm->inject_key(KeyBackspace, false);
+            } else {
+                wm->inject_text(std::string(1, *k));
+            }
+        }
+        wm->inject_key(KeyReturn, true);
+        ASSERT_TRUE(run_file_list_dialog(request)) << c.keys;
+        EXPECT_EQ(request.chosen, folder.path() + "/" + c.chosen) << c.keys;
+    }
+}
+
 TEST_F(ListDialog, TheFolderLineShowsTheFolderAsTheSystemNamesIt)
 {
     // The program composes folders with backslashes and any letter case; the dialog shows and

@@ -229,7 +229,7 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     std::string exported;
     ASSERT_TRUE(wait_for([&] {
         for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-            if (e.path().filename() == "lente.MID") exported = e.path().string();
+            if (e.path().filename() == "lente.mid") exported = e.path().string();
         return !exported.empty();
     })) << "the file is written";
     end_program(pid);

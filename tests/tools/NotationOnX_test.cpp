@@ -340,7 +340,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
     type("chanson");
     key("Return");
-    const std::string exported = written_file("chanson.MID");
+    const std::string exported = written_file("chanson.mid");
     ASSERT_FALSE(exported.empty()) << "the MIDI file";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::filesystem::copy_file(saved, kOutput + "/notation_xvfb.bcc",

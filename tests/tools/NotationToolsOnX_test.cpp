@@ -435,7 +435,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"n", "o", "t", "a"}) key(k);
     key("Return");
-    const std::string exported = found_file("nota.MID");
+    const std::string exported = found_file("nota.mid");
     ASSERT_FALSE(exported.empty()) << "the MIDI file is written";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::filesystem::copy_file(exported, kOutput + "/tools_xvfb.mid",

@@ -292,7 +292,7 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported) {
     std::string exported;
     ASSERT_TRUE(wait_for([&] {
         for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-            if (e.path().filename() == "melo.MID") exported = e.path().string();
+            if (e.path().filename() == "melo.mid") exported = e.path().string();
         return !exported.empty();
     })) << "the MIDI file is written";
 
