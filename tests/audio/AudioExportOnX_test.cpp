@@ -139,8 +139,8 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     for (int i = 0; i < 11; i++) keys({"Down"});
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_menu.png"));
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
-    // The name proposed is the score's; the letters typed go after it.
-    keys({"x"});
+    // The name proposed is the score's, shown selected: the letters typed replace it.
+    keys({"l", "u", "n", "e", "x"});
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_dialog.png"));
 
@@ -229,7 +229,7 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     for (int i = 0; i < 11; i++) keys({"Down"});
     shot("audio_export_arranged_menu.png");
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
-    keys({"x"});
+    keys({"a", "r", "r", "x"});
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
 
     // "Écouter": the meters follow the composition's sound; "Arrêter"; "Exporter".
@@ -243,7 +243,7 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     std::string wav;
     ASSERT_TRUE(wait_for(
         [&] {
-            wav = find_file("Arrangementx.wav");
+            wav = find_file("arrx.wav");
             return !wav.empty() && finished_wav(wav);
         },
         std::chrono::seconds(100)))
