@@ -166,44 +166,6 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     wait_program_exit(pid);
 }
 
-// The staves on a screenshot, top to bottom: five evenly spaced staff line rows each, with the
-// bar lines that cross them left of `right_limit`.
-std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_limit)
-{
-    std::vector<ScreenStaff> out;
-    const std::vector<int> rows = staff_rows(image, 120);
-    const unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const auto dark = [&](int x, int y) {
-        const uint32_t c = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-        return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
-    };
-    for (size_t i = 0; i + 4 < rows.size();) {
-        const int gap = rows[i + 1] - rows[i];
-        bool even = gap >= 4 && gap <= 20;
-        for (size_t k = i + 1; even && k < i + 4; k++) even = std::abs(rows[k + 1] - rows[k] - gap) <= 1;
-        if (!even) {
-            i++;
-            continue;
-        }
-        ScreenStaff s;
-        s.lines.assign(rows.begin() + (long)i, rows.begin() + (long)i + 5);
-        int run_start = -1;
-        for (int x = 20; x < right_limit; x++) {
-            bool across = true;
-            for (int y = s.lines[0]; y <= s.lines[4] && across; y++) across = dark(x, y);
-            if (across && run_start < 0) run_start = x;
-            if (!across && run_start >= 0) {
-                s.bars.push_back((run_start + x - 1) / 2);
-                run_start = -1;
-            }
-        }
-        out.push_back(std::move(s));
-        i += 5;
-    }
-    return out;
-}
-
 // The measures of a staff on the screen: the spans between its bar lines as wide as half the
 // widest at least (the page's edge beyond the last bar line is no measure).
 std::vector<std::pair<int, int>> screen_measures(const ScreenStaff& staff)
