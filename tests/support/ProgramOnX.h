@@ -79,15 +79,19 @@ inline bool wait_program_exit(pid_t pid)
 }
 
 // A screenshot of the whole screen written to `png`, as a cairo image (null when it cannot be
-// had).
+// had). Tests running side by side may write the same file: each reads its own shot from a file
+// of its process before putting it in place.
 inline cairo_surface_t* screenshot(const std::string& display, const std::string& png)
 {
     const std::string import = XvfbServer::find_program("import");
     if (import.empty()) return nullptr;
-    std::filesystem::remove(png);
-    const std::string command = "DISPLAY=" + display + " " + import + " -window root '" + png + "'";
+    const std::string own = png + "." + std::to_string(::getpid()) + ".png";
+    std::filesystem::remove(own);
+    const std::string command = "DISPLAY=" + display + " " + import + " -window root '" + own + "'";
     if (std::system(command.c_str()) != 0) return nullptr;
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    cairo_surface_t* image = cairo_image_surface_create_from_png(own.c_str());
+    std::error_code ignored;
+    std::filesystem::rename(own, png, ignored);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         return nullptr;
