@@ -377,12 +377,22 @@ void offset_dessin(Vect_dessin* d, short dx, short dy)
         });
 }
 
-std::string vect_name_for_text(const char* name)
+namespace {
+
+// A name field of the text form: at most `keep` bytes, its delimiters turned into spaces.
+std::string text_field(const char* name, size_t keep)
 {
-    std::string out(name, strnlen(name, VECT_NAME_SIZE - 1));
+    std::string out(name, strnlen(name, keep));
     for (char& c : out)
         if (std::strchr(VECT_NAME_DELIMITERS, c)) c = ' ';
     return out;
+}
+
+}  // namespace
+
+std::string vect_name_for_text(const char* name)
+{
+    return text_field(name, VECT_NAME_SIZE - 1);
 }
 
 short write_texte_vect_dessin(FILE* f, Vect_dessin* d)
@@ -412,8 +422,9 @@ short write_texte_vect_dessin(FILE* f, Vect_dessin* d)
             const Vect_texte* t = static_cast<const Vect_texte*>(e);
             std::fprintf(f, "texte(%hd,", t->n);
             std::fwrite(t->s, 1, static_cast<size_t>(t->n), f);
-            std::fprintf(f, ",%hd,%hd,%hd,%hd,%hd,%s,%d)\r", t->x, t->y, t->justi, t->taille, t->style, t->police,
-                         t->col);
+            // A font name with a comma in it (from a damaged flat drawing) would end its field early.
+            std::fprintf(f, ",%hd,%hd,%hd,%hd,%hd,%s,%d)\r", t->x, t->y, t->justi, t->taille, t->style,
+                         text_field(t->police, VECT_FONT_SIZE - 1).c_str(), t->col);
             break;
         }
         case VECT_POLYGONE: {

@@ -411,6 +411,15 @@ TEST(VectorTextForm, NamesWithDelimitersReadBack)
         EXPECT_STREQ(back->nom, c.read) << c.name;
         EXPECT_EQ(back->tot, 1) << c.name;
     }
+    // A text's font name too (a damaged flat drawing can hold any bytes there).
+    Vect_dessin* d = create_vect_dessin(0, "police", 0, 0, 40, 30, 20, 15);
+    Dessin drawing(add_vecteur_dessin(texte("la", 1, 2, 0, 12, "Times,New(Roman)"), d));
+    const std::string first = text_of(drawing.get());
+    Dessin back = read_text(first);
+    ASSERT_NE(back, nullptr) << first;
+    ASSERT_EQ(back->tot, 1);
+    EXPECT_STREQ(static_cast<Vect_texte*>(back->v[1])->police, "Times New Roman ");
+    EXPECT_EQ(text_of(back.get()), first);
 }
 
 }  // namespace
