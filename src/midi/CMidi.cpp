@@ -7,6 +7,7 @@
 #include "score/MusicGlobals.h"
 #include "platform/MidiDevices.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::atomic<short> wait_keyboard_flag{0};
@@ -196,8 +197,9 @@ void CMidi::send(short node, int32_t when, short tot, char* bytes, short echo_fl
 
 void CMidi::queue_message(Midi_node& n, int32_t when, short tot, char* bytes, short echo_flag)
 {
+    // Only the message's own bytes are read: a caller may hand a buffer of just `tot` bytes.
     Queued m{when, tot, {}};
-    std::memcpy(m.buf, bytes, 4);
+    std::memcpy(m.buf, bytes, static_cast<size_t>(std::clamp<short>(tot, 0, sizeof m.buf)));
     std::unique_lock<platform::PiMutex> lock(n.ready, std::try_to_lock);
     if (lock.owns_lock() && !n.msg)
         return;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using Queues = MidiFixture;
 
@@ -123,6 +124,29 @@ TEST_F(Queues, FullBacklogOfABusyQueue)
     EXPECT_EQ(got[990][1], 0xC0);
     EXPECT_EQ(got[990][2], 3) << "it comes after those that waited";
     EXPECT_EQ(got.back(), (std::vector<int>{20, 0x80, 64, 3}));
+}
+
+TEST_F(Queues, AMessageIsReadOnlyAsFarAsItsLength)
+{
+    write_prefs();
+    make_midi();
+    // Buffers of exactly the message's length, as callers that build a note or a program change
+    // on the fly hand them: nothing past them is read, and the bytes missing come out as 0.
+    const std::vector<std::vector<unsigned char>> messages{{0x90, 60, 90}, {0xC0, 5}, {0xF8}};
+    int32_t when = 10;
+    for (const auto& bytes : messages) {
+        std::vector<char> exact(bytes.begin(), bytes.end());
+        midi->send(2, when++, static_cast<short>(exact.size()), exact.data(), 0);
+    }
+    for (const auto& bytes : messages) {
+        int32_t due = 1 << 30;
+        short tot = 0;
+        char b[4] = {1, 1, 1, 1};
+        midi->receive(2, &due, &tot, b);
+        ASSERT_EQ(tot, static_cast<short>(bytes.size()));
+        for (size_t i = 0; i < 4; i++)
+            EXPECT_EQ(static_cast<unsigned char>(b[i]), i < bytes.size() ? bytes[i] : 0) << "byte " << i;
+    }
 }
 
 TEST_F(Queues, FlushShowsInternalMessagesOnceAndIgnoresOtherNodes)
