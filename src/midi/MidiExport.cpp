@@ -1,6 +1,7 @@
 #include "midi/MidiExport.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,11 +77,22 @@ public:
         meta(time, 0x51, d, 3);
     }
     // The events at their own times (those of one time in the order they came), then the end.
+    // Of several tempos at one time only the last is written, where the first stood: it is the
+    // one that plays. A tempo at the start leads the track, before the head.
     void write(Bytes& file, int32_t end, const Bytes& head) {
         std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
-        Bytes body = head;
+        keep_last_tempos();
+        Bytes body;
+        size_t first = 0;
+        if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) {
+            body.push_back(0);
+            body.insert(body.end(), events[0].data, events[0].data + events[0].length);
+            first = 1;
+        }
+        body.insert(body.end(), head.begin(), head.end());
         int32_t last = 0;
-        for (const Out& e : events) {
+        for (size_t i = first; i < events.size(); i++) {
+            const Out& e = events[i];
             put_var_len(body, (uint32_t)(e.time - last));
             last = e.time;
             body.insert(body.end(), e.data, e.data + e.length);
@@ -93,6 +105,29 @@ public:
     }
 
 private:
+    static bool is_tempo(const Out& e) { return e.length == 6 && e.data[0] == 0xFF && e.data[1] == 0x51; }
+    // In time order: a tempo followed by another at its time takes that one's value, which
+    // then goes.
+    void keep_last_tempos()
+    {
+        std::vector<Out> kept;
+        kept.reserve(events.size());
+        size_t tempo_at = SIZE_MAX;  // the tempo kept at the time of the event before
+        for (const Out& e : events) {
+            if (tempo_at != SIZE_MAX && kept[tempo_at].time != e.time) tempo_at = SIZE_MAX;
+            if (!is_tempo(e)) {
+                kept.push_back(e);
+                continue;
+            }
+            if (tempo_at != SIZE_MAX) {
+                std::memcpy(kept[tempo_at].data, e.data, e.length);
+                continue;
+            }
+            tempo_at = kept.size();
+            kept.push_back(e);
+        }
+        events.swap(kept);
+    }
     std::vector<Out> events;
 };
 
@@ -221,11 +256,9 @@ struct Exporter {
             put_var_len(head, (uint32_t)length);
             head.insert(head.end(), text, text + length);
         };
-        if (t == 1) {
-            uint32_t us = 60000000u / (uint32_t)std::max<short>(d->tempo, 1);
-            char tempo[3] = {(char)(us >> 16), (char)(us >> 8), (char)us};
-            head_meta(0x51, tempo, 3);
-        }
+        // The score's tempo at the start; a tempo event of a staff at the start (the
+        // hundredths of an imported file's tempo) takes its place.
+        if (t == 1) w.tempo(0, (int32_t)(60000000 / std::max<short>(d->tempo, 1)));
         char sound[40];
         const char* name = kind == 1 ? d->ins[1].nom : t == 1 ? "Tempo" : track_name(d->ins[t - 1], (short)(t - 1), sound);
         head_meta(0x03, name, (int)strnlen(name, 31));

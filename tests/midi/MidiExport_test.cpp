@@ -236,6 +236,45 @@ TEST_F(MidiExport, CourtesySignaturesAreNotWrittenAsChanges)
     EXPECT_EQ(lines, (std::vector<std::string>{"0 time 4 4", "1920 time 3 4", "1920 key D"}));
 }
 
+// Every kind of file starts with one tempo, the score's own to the hundredth of a beat (an
+// imported file's tempo between whole beats included), and each later change is written once.
+TEST_F(MidiExport, OneTempoAtTheStartWithTheScoresOwnTempo)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> tempos;  // microseconds a quarter note at 0, 960, ...
+        std::vector<std::string> expected;  // as another program reads them: "tick bpm"
+    } cases[] = {
+        {"between whole beats, then a change", {470000, 433000}, {"0 127.66", "960 138.57"}},
+        {"a whole tempo", {750000}, {"0 80.00"}},
+        {"none", {}, {"0 120.00"}},
+        {"a whole tempo, then one between beats", {500000, 470000}, {"0 120.00", "960 127.66"}},
+    };
+    const std::string script = folder / "tempos.py";
+    std::ofstream(script) << "import sys, mido\n"
+                             "now = 0\n"
+                             "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
+                             "    now += m.time\n"
+                             "    if m.type == 'set_tempo': print(now, '%.2f' % mido.tempo2bpm(m.tempo))\n";
+    for (const Case& c : cases) {
+        SmfTrack t;
+        for (size_t i = 0; i < c.tempos.size(); i++) t.tempo(i ? 960 : 0, c.tempos[i]);
+        t.note(0, 0, 60, 480).note(0, 0, 62, 1440).end();
+        Document* d = imported(smf(0, 480, {t}), "t.mid");
+        for (short kind : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.what) + ", kind " + std::to_string(kind));
+            const std::string out = folder / "t.MID", listing = folder / "t.txt";
+            const char* why = nullptr;
+            ASSERT_EQ(exporter_midi_document(d, out.c_str(), kind, &why), 1) << (why ? why : "");
+            ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
+            std::vector<std::string> lines;
+            std::ifstream in(listing);
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            EXPECT_EQ(lines, c.expected);
+        }
+    }
+}
+
 TEST_F(MidiExport, FailureLeavesNoFileBehind) {
     Document* d = imported(two_staff_song(), "song.mid");
     const char* why = nullptr;
