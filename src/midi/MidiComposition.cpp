@@ -17,6 +17,7 @@
 #include "framework/CList.h"
 #include "layout/PageSetup.h"
 #include "midi/CMidi.h"
+#include "midi/HandSplit.h"
 #include "midi/MidiImport.h"
 #include "midi/PlayRecordManager.h"
 #include "score/MusicClasses.h"
@@ -304,6 +305,35 @@ MidiCompositionHooks default_midi_composition_hooks() {
 }
 MidiCompositionHooks midi_composition_hooks = default_midi_composition_hooks();
 
+// Every measure knows its staff and the tick it starts at within it.
+static void place_measures(Document* d)
+{
+    for (short n = 1; n <= d->sys[1]->tot_por; n++) {
+        int32_t start = 0;
+        for (short c = 1; c <= staff(d, n)->tot_mes; c++) {
+            CMeasure* m = mesure_maitre(d, c, n);
+            m->pa = n;
+            m->start = start;
+            start += m->length;
+        }
+    }
+}
+
+// Transcribes the soloist staff n; a part that both hands play goes over two staves, the
+// notes below the document's lower split pitch on a staff added under it. The number of staves
+// the part now takes.
+static short transcrire_soliste(Document* d, short n, short columns)
+{
+    const Ins& ins = d->ins[n];
+    const bool keyboard = ins.canal != 10 && !ins.percu &&
+        spans_both_hands(notes_of_track(d->piste[n]), d->split_freq_inf) && add_left_hand_staff(d, n);
+    const short split = d->split_inf;
+    if (keyboard) d->split_inf = 1;
+    transcrire_proc(d, 1, columns, n);
+    d->split_inf = split;
+    return keyboard ? 2 : 1;
+}
+
 // Marks as soloists, with the soloist staff `n`'s bits, the staves that continue it.
 static void mark_continuations(Document* d, const std::vector<short>& continued_on, short n)
 {
@@ -347,16 +377,9 @@ short load_midi_document(const char* path) {
     d->sub_doc[1].piste = d->piste;
     d->sub_doc[1].tot_piste = d->tot_piste;
     d->sub_doc[1].max_piste = d->max_piste;
-    for (short n = 1; n <= d->sys[1]->tot_por; n++) {
-        int32_t start = 0;
-        for (short c = 1; c <= staff(d, n)->tot_mes; c++) {
-            CMeasure* m = mesure_maitre(d, c, n);
-            m->change_mes_flags(0x4, 0);
-            m->pa = n;
-            m->start = start;
-            start += m->length;
-        }
-    }
+    for (short n = 1; n <= d->sys[1]->tot_por; n++)
+        for (short c = 1; c <= staff(d, n)->tot_mes; c++) mesure_maitre(d, c, n)->change_mes_flags(0x4, 0);
+    place_measures(d);
     d->sub_doc[1].tempo = d->tempo;
     if (application->midi) application->midi->tempo = d->tempo;
     for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
@@ -374,16 +397,19 @@ short load_midi_document(const char* path) {
     for (short n = 1; n <= d->tot_piste; n++)
         if (d->ins[n].in_roll & 1) mark_continuations(d, continued_on, n);
     for (short n = 1; n <= d->tot_piste; n++) {
-        Ins& ins = d->ins[n];
-        if (ins.in_roll & 1) {
-            transcrire_proc(d, 1, columns, n);
+        if (d->ins[n].in_roll & 1) {
+            const short staves = transcrire_soliste(d, n, columns);
             if (!first_soloist) first_soloist = n;
-            ins.effet[1] = ins.effet[93] = 0;
-            ins.effet[91] = 100;
-        } else if (ins.effet[7] == 0) {
-            ins.effet[7] = 64;
+            for (short k = n; k < n + staves; k++) {
+                d->ins[k].effet[1] = d->ins[k].effet[93] = 0;
+                d->ins[k].effet[91] = 100;
+            }
+            n = (short)(n + staves - 1);
+        } else if (d->ins[n].effet[7] == 0) {
+            d->ins[n].effet[7] = 64;
         }
     }
+    place_measures(d);
     if (choice.variations && first_soloist) {
         short count = 0;
         if (ajouter_piste_portee_midi(&count, columns)) {

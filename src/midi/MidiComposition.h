@@ -1,7 +1,8 @@
 #pragma once
 // Opening a Standard MIDI File as a new composition: the template score "Misc/Template.dat"
 // is read, the file imported into it, the soloist staves chosen (at most three, with the
-// variations staff) and transcribed, and the composition handed to its view and laid out in
+// variations staff) and transcribed (a soloist's part that both hands play over two staves),
+// and the composition handed to its view and laid out in
 // pages (the page setup applied without its dialog, at half size, on the paper's own page less
 // a margin all round when the program sets the margins), with its title,
 // page number and composer above the first system. A file that cannot be read is said to the

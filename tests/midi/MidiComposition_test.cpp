@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "SmfBuilder.h"
 #include "framework/CApplication.h"
 #include "platform/TempFolder.h"
+#include "midi/MidiExport.h"
+#include "score/CKeySig.h"
 #include "score/CMeasure.h"
+#include "score/CNote.h"
+#include "score/ScoreItems.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
@@ -286,6 +292,113 @@ TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
             EXPECT_GE(doc->ptx[b]->x, 0) << "block " << b;
             EXPECT_LE(doc->ptx[b]->x + doc->ptx[b]->w, s.mx) << "block " << b;
         }
+    }
+}
+
+// The notes a file strikes as another program reads them: "channel pitch tick", sorted.
+std::vector<std::string> strikes_read_by_mido(const std::string& folder, const std::string& file)
+{
+    const std::string script = folder + "/strikes.py", listing = file + ".txt";
+    std::ofstream(script)
+        << "import sys, mido\n"
+           "now, out = 0, []\n"
+           "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
+           "    now += m.time\n"
+           "    if m.type == 'note_on' and m.velocity: out.append('%d %d %d' % (m.channel, m.note, now))\n"
+           "print('\\n'.join(sorted(out)))\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + listing + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::ifstream in(listing);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) lines.push_back(l);
+    return lines;
+}
+
+// Four measures of a piano part on one track, in G major: the right hand's quavers from G4 up
+// to C6 over the left hand's half notes from C2 to G3, and a bass on a track of its own.
+Bytes piano_song(int channel, int program, bool left_hand)
+{
+    SmfTrack tempo, piano, bass;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 1, 0).end();
+    piano.text(0, 0x03, "Piano").program(0, channel, program);
+    const int right[] = {67, 71, 74, 79, 83, 84, 83, 79};
+    const int left[] = {36, 43, 48, 55, 38, 45, 50, 54};
+    for (int bar = 0; bar < 4; bar++)
+        for (int half = 0; half < 2; half++) {
+            const int low = left[(bar * 2 + half) % 8];
+            if (left_hand) piano.on(0, channel, low);
+            for (int q = 0; q < 4; q++) piano.note(0, channel, right[(half * 4 + q + bar) % 8], 240);
+            if (left_hand) piano.off(0, channel, low);
+        }
+    bass.text(0, 0x03, "Basse").program(0, 1, 32);
+    for (int bar = 0; bar < 4; bar++) bass.note(0, 1, 31 + bar * 2, 1920);
+    return smf(1, 480, {tempo, piano.end(), bass.end()});
+}
+
+// A piano part that a file gives on one track, played by both hands, is written over two staves
+// joined by a brace, as a pianist reads it: the notes from middle C up on the upper staff in the
+// treble clef, those below it on a staff added underneath in the bass clef, with the part's
+// instrument, key and soloist role. Its notation plays every note of the file at its pitch, time
+// and channel. A part for one hand over the same range, and drums, keep their one staff.
+TEST_F(MidiComposition, APianoPartOnOneTrackIsWrittenOnTwoStaves)
+{
+    struct Case {
+        const char* what;
+        int channel, program;
+        bool left_hand;
+        bool two_staves;
+    } cases[] = {
+        {"both hands", 0, 0, true, true},
+        {"the right hand alone", 0, 0, false, false},
+        {"drums", 9, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        const Bytes song = piano_song(c.channel, c.program, c.left_hand);
+        const std::string path = file(song);
+        ASSERT_EQ(load_midi_document(path.c_str()), 1);
+        const short piano_staves = c.two_staves ? 2 : 1;
+        ASSERT_EQ(staves(), piano_staves + 1) << "the piano's and the bass's";
+        const short bass = (short)(piano_staves + 1);
+        EXPECT_EQ(doc->ins[bass].in_roll & 3, 0) << "the bass stays accompaniment";
+        EXPECT_EQ(doc->ins[1].accol_type != 0 && doc->ins[1].accol_tot == 2, c.two_staves) << "a brace";
+        // Each staff's written notes lie on its side of middle C, in its clef, with the key.
+        for (short s = 1; s <= piano_staves; s++) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(doc->ins[s].in_roll & 3, 3) << "a soloist";
+            EXPECT_EQ(doc->ins[s].canal, c.channel + 1);
+            EXPECT_EQ(doc->ins[s].patch, doc->ins[1].patch);
+            EXPECT_EQ(doc->ins[s].effet[91], 100);
+            CMeasure* first = mesure_maitre(doc, 1, s);
+            short clef = 1, key = 0;
+            for (short i = 1; i <= first->total(); i++) {
+                if (CClef* k = first->get_clef_item(i)) clef = k->id;
+                if (CKeySig* k = first->get_keysig_item(i)) key = k->value;
+            }
+            if (c.two_staves) {
+                EXPECT_EQ(clef, s == 1 ? 1 : 2);
+            }
+            EXPECT_EQ(key, 1);
+            int written = 0;
+            for (short m = 1; m <= columns(s); m++) {
+                CMeasure* measure = mesure_maitre(doc, m, s);
+                for (short i = 1; i <= measure->total(); i++)
+                    if (CNote* n = measure->get_note_item(i)) {
+                        written += (n->flags & 2) == 0;  // not the tied end of a note
+                        if (c.two_staves) {
+                            EXPECT_EQ(n->pitch >= 60, s == 1) << "pitch " << n->pitch;
+                        }
+                    }
+            }
+            const int expected = c.two_staves ? (s == 1 ? 32 : 8) : (c.left_hand ? 40 : 32);
+            EXPECT_EQ(written, expected);
+        }
+        const std::string out = folder / "back.mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
+        EXPECT_EQ(strikes_read_by_mido(folder.path(), out), strikes_read_by_mido(folder.path(), path));
     }
 }
 

@@ -100,3 +100,57 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore) {
     close_x_windows(server.display());
     wait_program_exit(pid);
 }
+
+namespace {
+
+// A piano part on one track, both hands at once over four measures, and a bass.
+Bytes piano_song()
+{
+    SmfTrack tempo, piano, bass;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 1, 0).end();
+    piano.text(0, 0x03, "Piano").program(0, 0, 0);
+    const int right[] = {67, 71, 74, 79, 83, 84, 83, 79};
+    const int left[] = {36, 43, 48, 55, 38, 45, 50, 54};
+    for (int bar = 0; bar < 4; bar++)
+        for (int half = 0; half < 2; half++) {
+            const int low = left[(bar * 2 + half) % 8];
+            piano.on(0, 0, low);
+            for (int q = 0; q < 4; q++) piano.note(0, 0, right[(half * 4 + q + bar) % 8], 240);
+            piano.off(0, 0, low);
+        }
+    bass.text(0, 0x03, "Basse").program(0, 1, 32);
+    for (int bar = 0; bar < 4; bar++) bass.note(0, 1, 31 + bar * 2, 1920);
+    return smf(1, 480, {tempo, piano.end(), bass.end()});
+}
+
+}  // namespace
+
+// The piano part, chosen as soloist, shows on two staves: the right hand over the left.
+TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
+#endif
+    XvfbServer server("1024x768x24");
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    TempFolder home;
+    const std::string file = home / "Piano.mid";
+    write_bytes(file, piano_song());
+    const pid_t pid = start_program(home, server.display(), file);
+    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const bool asked = wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(server.display(), out + "/midi_xvfb_piano_choice.png");
+            if (!image) return false;
+            const bool shown = dialog_shown(image);
+            cairo_surface_destroy(image);
+            return shown;
+        },
+        std::chrono::milliseconds(250));
+    ASSERT_TRUE(asked) << "the choice dialog comes up";
+    for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+    EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_piano.png", 10), 10u) << "two staves of five lines";
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
