@@ -216,6 +216,33 @@ protected:
         const char* why = nullptr;
         ASSERT_EQ(exporter_midi_document(score.d, exported.c_str(), 3, &why), 1) << why;
     }
+    // Imports `file`, writes every staff that plays notes as notation, as the soloists of a
+    // composition are (a staff of words alone keeps them in its track), and exports the score
+    // played from its written notes alone as `exported`.
+    void through_notation(const std::string& file, const std::string& exported)
+    {
+        ScoreFixture score(1, 1);
+        score.clef(1, 1, 1);
+        Document* d = score.d;
+        ASSERT_EQ(importer_midi(d, file.c_str()), 1) << midi_import_error();
+        const std::vector<TrackNote> notes = notes_of(d);
+        const short columns = d->por[d->sys[1]->por[1]]->tot_mes;
+        d->auto_quantification = 1;
+        d->min_quantification = 6;
+        d->detect_triolet = 1;
+        d->auto_erase = 1;
+        d->auto_justi = 0;
+        for (short staff = 1; staff <= d->tot_piste; staff++) {
+            d->ins[staff].in_roll &= ~3;
+            if (std::none_of(notes.begin(), notes.end(), [&](const TrackNote& n) { return std::get<0>(n) == staff; }))
+                continue;
+            d->ins[staff].in_roll |= 3;
+            transcrire_proc(d, 1, columns, staff);
+        }
+        notation_alone(d, columns);
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(d, exported.c_str(), 3, &why), 1) << why;
+    }
     short saved_follow = 0;
 };
 
@@ -281,8 +308,9 @@ TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole) {
 
 namespace {
 
-// The notes of mido's reading as "note channel pitch start" (their ends left out: the notation
-// writes values on a grid and a release a little off it comes back on the grid), and its lyrics.
+// The notes of mido's reading as "note channel pitch start program" (their ends left out: the
+// notation writes values on a grid and a release a little off it comes back on the grid), and
+// its lyrics.
 std::vector<std::string> strikes(const std::vector<std::string>& lines)
 {
     std::vector<std::string> out;
@@ -291,9 +319,10 @@ std::vector<std::string> strikes(const std::vector<std::string>& lines)
         if (line.rfind("note ", 0) != 0) continue;
         std::istringstream in(line);
         std::string word;
-        int channel = 0, pitch = 0, start = 0;
-        in >> word >> channel >> pitch >> start;
-        out.push_back("note " + std::to_string(channel) + " " + std::to_string(pitch) + " " + std::to_string(start));
+        int channel = 0, pitch = 0, start = 0, end = 0, program = 0;
+        in >> word >> channel >> pitch >> start >> end >> program;
+        out.push_back("note " + std::to_string(channel) + " " + std::to_string(pitch) + " " + std::to_string(start) +
+                      " " + std::to_string(program));
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -301,8 +330,8 @@ std::vector<std::string> strikes(const std::vector<std::string>& lines)
 
 // Each small file written as notation, every staff transcribed as the soloists of a composition
 // are (those that play notes), then played from its written notes alone and exported: every
-// note is struck at the pitch and time the file plays it, on its channel, and every syllable is
-// sung once at its time. The pitch written is the pitch played, a tied note's too.
+// note is struck at the pitch and time the file plays it, on its channel with its program, and
+// every syllable is sung once at its time. The pitch written is the pitch played, a tied note's too.
 TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
 {
     const std::string dir = output_dir();
@@ -311,33 +340,30 @@ TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
         const std::string in = dir + "/" + c.name;
         const std::string out = dir + "/written-" + std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".mid";
         write_bytes(in, c.file);
-        ScoreFixture score(1, 1);
-        score.clef(1, 1, 1);
-        Document* d = score.d;
-        ASSERT_EQ(importer_midi(d, in.c_str()), 1) << midi_import_error();
-        const std::vector<TrackNote> notes = notes_of(d);
-        const short columns = d->por[d->sys[1]->por[1]]->tot_mes;
-        d->auto_quantification = 1;
-        d->min_quantification = 6;
-        d->detect_triolet = 1;
-        d->auto_erase = 1;
-        d->auto_justi = 0;
-        // Every staff that plays notes a soloist, as the composition makes its chosen staves: its
-        // notation plays. A staff of words alone keeps them in its track.
-        for (short staff = 1; staff <= d->tot_piste; staff++) {
-            d->ins[staff].in_roll &= ~3;
-            if (std::none_of(notes.begin(), notes.end(), [&](const TrackNote& n) { return std::get<0>(n) == staff; }))
-                continue;
-            d->ins[staff].in_roll |= 3;
-            transcrire_proc(d, 1, columns, staff);
-        }
-        notation_alone(d, columns);
-        const char* why = nullptr;
-        ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << why;
+        through_notation(in, out);
         const std::vector<std::string> expected = strikes(c.expected.empty() ? read_with_mido(dir, in) : c.expected);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(strikes(read_with_mido(dir, out)), expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The track of 40,000 events written as notation on the staff the import makes and the one
+// that continues it: every note is written, at the pitch, time, channel and program it plays.
+TEST_F(MidiFileFidelity, ALongTrackIsWrittenWhole)
+{
+    const std::string dir = output_dir();
+    SmfTrack t;
+    t.tempo(0, 500000).program(0, 3, 5);
+    for (int i = 0; i < 20000; i++) t.on(0, 3, 48 + i % 24).off(120, 3, 48 + i % 24);
+    write_bytes(dir + "/long.mid", smf(0, 480, {t.end()}));
+    through_notation(dir + "/long.mid", dir + "/written.mid");
+    const std::vector<std::string> expected = strikes(read_with_mido(dir, dir + "/long.mid"));
+    EXPECT_EQ(expected.size(), 20000u);
+    EXPECT_EQ(strikes(read_with_mido(dir, dir + "/written.mid")), expected);
 }
 
 }  // namespace
