@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -364,6 +365,59 @@ TEST_F(MidiFileFidelity, ALongTrackIsWrittenWhole)
     const std::vector<std::string> expected = strikes(read_with_mido(dir, dir + "/long.mid"));
     EXPECT_EQ(expected.size(), 20000u);
     EXPECT_EQ(strikes(read_with_mido(dir, dir + "/written.mid")), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The starts of mido's notes in milliseconds by "channel pitch program", each list in order.
+std::map<std::string, std::vector<int>> starts_by_sound(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::vector<int>> out;
+    for (const std::string& line : lines) {
+        if (line.rfind("note ", 0) != 0) continue;
+        std::istringstream in(line);
+        std::string word;
+        int channel = 0, pitch = 0, start = 0, end = 0, program = 0;
+        in >> word >> channel >> pitch >> start >> end >> program;
+        out[std::to_string(channel) + " " + std::to_string(pitch) + " " + std::to_string(program)].push_back(start);
+    }
+    for (auto& [sound, starts] : out) std::sort(starts.begin(), starts.end());
+    return out;
+}
+
+// Every MIDI file the program ships (the theme bank and the accompaniment styles) written as
+// notation: each note is struck at the pitch, channel and program the file plays it, and at its
+// time as far as the notation's grid holds it (a swung note is written on the beat's division
+// that it is played near: within a fifth of a second).
+TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
+{
+    constexpr int kGridLeeway = 200;  // milliseconds
+    const std::string dir = output_dir();
+    int files = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
+        std::string ext = e.path().extension().string();
+        if (ext != ".mid" && ext != ".MID") continue;
+        SCOPED_TRACE(e.path().string());
+        files++;
+        const std::string in = dir + "/" + std::to_string(files) + ".mid";
+        const std::string out = dir + "/written-" + std::to_string(files) + ".mid";
+        std::filesystem::copy_file(e.path(), in);
+        through_notation(in, out);
+        const auto expected = starts_by_sound(read_with_mido(dir, in));
+        const auto written = starts_by_sound(read_with_mido(dir, out));
+        EXPECT_FALSE(expected.empty());
+        std::vector<std::string> sounds, written_sounds;
+        for (const auto& [sound, starts] : expected) sounds.push_back(sound + " x" + std::to_string(starts.size()));
+        for (const auto& [sound, starts] : written)
+            written_sounds.push_back(sound + " x" + std::to_string(starts.size()));
+        ASSERT_EQ(written_sounds, sounds) << "channel, pitch and program of each note, and how many";
+        for (const auto& [sound, starts] : expected)
+            for (size_t i = 0; i < starts.size(); i++)
+                EXPECT_NEAR(written.at(sound)[i], starts[i], kGridLeeway) << sound << ", note " << i;
+    }
+    EXPECT_GE(files, 1);
 }
 
 }  // namespace
