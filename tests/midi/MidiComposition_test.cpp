@@ -314,16 +314,17 @@ std::vector<std::string> strikes_read_by_mido(const std::string& folder, const s
     return lines;
 }
 
-// Four measures of a piano part on one track, in G major: the right hand's quavers from G4 up
-// to C6 over the left hand's half notes from C2 to G3, and a bass on a track of its own.
+// Sixteen measures of a piano part on one track, in G major: the right hand's quavers from G4
+// up to C6 over the left hand's half notes from C2 to G3, and a bass on a track of its own.
 Bytes piano_song(int channel, int program, bool left_hand)
 {
+    constexpr int kBars = 16;
     SmfTrack tempo, piano, bass;
     tempo.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 1, 0).end();
     piano.text(0, 0x03, "Piano").program(0, channel, program);
     const int right[] = {67, 71, 74, 79, 83, 84, 83, 79};
     const int left[] = {36, 43, 48, 55, 38, 45, 50, 54};
-    for (int bar = 0; bar < 4; bar++)
+    for (int bar = 0; bar < kBars; bar++)
         for (int half = 0; half < 2; half++) {
             const int low = left[(bar * 2 + half) % 8];
             if (left_hand) piano.on(0, channel, low);
@@ -331,7 +332,7 @@ Bytes piano_song(int channel, int program, bool left_hand)
             if (left_hand) piano.off(0, channel, low);
         }
     bass.text(0, 0x03, "Basse").program(0, 1, 32);
-    for (int bar = 0; bar < 4; bar++) bass.note(0, 1, 31 + bar * 2, 1920);
+    for (int bar = 0; bar < kBars; bar++) bass.note(0, 1, 31 + bar % 4 * 2, 1920);
     return smf(1, 480, {tempo, piano.end(), bass.end()});
 }
 
@@ -339,7 +340,8 @@ Bytes piano_song(int channel, int program, bool left_hand)
 // joined by a brace, as a pianist reads it: the notes from middle C up on the upper staff in the
 // treble clef, those below it on a staff added underneath in the bass clef, with the part's
 // instrument, key and soloist role. Its notation plays every note of the file at its pitch, time
-// and channel. A part for one hand over the same range, and drums, keep their one staff.
+// and channel, and every measure of the pages stands inside the margins. A part for one hand over
+// the same range, and drums, keep their one staff.
 TEST_F(MidiComposition, APianoPartOnOneTrackIsWrittenOnTwoStaves)
 {
     struct Case {
@@ -392,8 +394,13 @@ TEST_F(MidiComposition, APianoPartOnOneTrackIsWrittenOnTwoStaves)
                         }
                     }
             }
-            const int expected = c.two_staves ? (s == 1 ? 32 : 8) : (c.left_hand ? 40 : 32);
+            const int expected = c.two_staves ? (s == 1 ? 128 : 32) : (c.left_hand ? 160 : 128);
             EXPECT_EQ(written, expected);
+        }
+        const Sub_document& page = doc->sub_doc[1];
+        for (const MeasurePlace& m : measure_places(doc)) {
+            EXPECT_GE(m.left, page.me_g + page.mi_g) << "page " << m.page;
+            EXPECT_LE(m.right, page.mx - page.me_d - page.mi_d) << "page " << m.page;
         }
         const std::string out = folder / "back.mid";
         const char* why = nullptr;

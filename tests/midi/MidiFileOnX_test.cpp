@@ -103,7 +103,7 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore) {
 
 namespace {
 
-// A piano part on one track, both hands at once over four measures, and a bass.
+// A piano part on one track, both hands at once over twelve measures, and a bass.
 Bytes piano_song()
 {
     SmfTrack tempo, piano, bass;
@@ -111,7 +111,7 @@ Bytes piano_song()
     piano.text(0, 0x03, "Piano").program(0, 0, 0);
     const int right[] = {67, 71, 74, 79, 83, 84, 83, 79};
     const int left[] = {36, 43, 48, 55, 38, 45, 50, 54};
-    for (int bar = 0; bar < 4; bar++)
+    for (int bar = 0; bar < 12; bar++)
         for (int half = 0; half < 2; half++) {
             const int low = left[(bar * 2 + half) % 8];
             piano.on(0, 0, low);
@@ -119,7 +119,7 @@ Bytes piano_song()
             piano.off(0, 0, low);
         }
     bass.text(0, 0x03, "Basse").program(0, 1, 32);
-    for (int bar = 0; bar < 4; bar++) bass.note(0, 1, 31 + bar * 2, 1920);
+    for (int bar = 0; bar < 12; bar++) bass.note(0, 1, 31 + bar % 4 * 2, 1920);
     return smf(1, 480, {tempo, piano.end(), bass.end()});
 }
 
