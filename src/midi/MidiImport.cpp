@@ -99,7 +99,7 @@ private:
     short staves = 1;
     short measures_created = 1;
     short highest = 1;
-    bool tempo_seen = false;
+    bool opening_tempo_seen = false;  // a tempo at the start of the file
     short lyric_staff = 0;
     // Format 1: the staff of each channel of the current track (0: none yet). The track's
     // first channel plays on the track's staff; each further channel gets a staff of its own,
@@ -314,9 +314,11 @@ void Importer::key_signature(short s, int sf, int mi) {
 void Importer::tempo_change(short s, int32_t time, int32_t us) {
     // Ticks of real time (a time-code division) keep their own speed; a tempo of 0 is none,
     // but the tempo it stands for is the default one, so that a later change stays later.
+    // The tempo at the start is the score's; before a file's first tempo the format's 120
+    // holds, so a first tempo later on is a change at its place.
     if (h.time_code) return;
-    bool first = !tempo_seen;
-    tempo_seen = true;
+    bool first = time == 0 && !opening_tempo_seen;
+    if (time == 0) opening_tempo_seen = true;
     if (us <= 0) return;
     unsigned char e[4];
     tempo_event_bytes(us, e);

@@ -6,8 +6,8 @@
 // staff whose track is full continues on a staff of its own, and a note always ends on the staff
 // where it started. A note never released ends with its track. The file's
 // length and time signatures make the measures; time and key signatures become notation items,
-// the first tempo the document's tempo (120 without one; a time-code file plays its ticks as
-// real time at 120), track names the instruments' names, lyrics (and the text of a ".kar"
+// the tempo at the start the document's tempo (120 without one, and until a first tempo that
+// comes later; a time-code file plays its ticks as real time at 120), track names the instruments' names, lyrics (and the text of a ".kar"
 // file) the document's lyric table, sung on the staff their track played on last (before it
 // played, on the track's own); later tempo changes and lyrics become internal track events. Each
 // track's opening bank, program and controller settings go into its instrument, and a staff

@@ -139,6 +139,11 @@ std::vector<Case> cases() {
         band.note(0, 2, 84, 960).end();
         c.push_back({"a track on several channels", "band.mid", smf(1, 480, {tempo, band}), {}, 120});
     }
+    {  // The first tempo comes after the start: 120 a minute until then.
+        SmfTrack t;
+        t.note(0, 0, 60, 960).tempo(0, 750000).note(0, 0, 62, 960).end();
+        c.push_back({"a first tempo after the start", "later.mid", smf(0, 480, {t}), {}, 120});
+    }
     {  // No tempo at all: 120 a minute.
         SmfTrack t;
         t.note(0, 0, 67, 480).note(0, 0, 69, 960).end();
