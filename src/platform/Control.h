@@ -43,6 +43,8 @@ enum ControlFlag : uint32_t {
 
 // Colours of the controls' look (0xRRGGBB for the window manager, program colours for drawing).
 constexpr int32_t kButtonFace = 0xF0F0F0;
+// The text and marks of a disabled control.
+constexpr int32_t kDisabledText = 0x808080;
 
 class Control {
 public:
@@ -81,8 +83,8 @@ protected:
     // Draws a sunken (or raised) frame along the edges of `box`.
     static void bevel(Surface& s, const Box& box, bool sunken);
     enum class Arrow { up, down, left, right };
-    // A raised button filling `box` with a small black triangle pointing that way.
-    static void arrow_button(Surface& s, const Box& box, Arrow way);
+    // A raised button filling `box` with a small triangle (black unless told) pointing that way.
+    static void arrow_button(Surface& s, const Box& box, Arrow way, int32_t colour = 0);
 
     ControlKind kind_;
     WindowId window_;

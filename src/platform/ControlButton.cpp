@@ -27,7 +27,7 @@ void ButtonControl::activate()
 void ButtonControl::paint(Surface& s, int32_t w, int32_t h)
 {
     s.fill({0, 0, w, h}, kButtonFace);
-    s.set_text_color(wm().is_enabled(window_) ? 0 : 0x808080);
+    s.set_text_color(wm().is_enabled(window_) ? 0 : kDisabledText);
     if (flags_ & (CtlCheckBox | CtlRadio)) {
         const int32_t box = 13, top = (h - box) / 2;
         const Box b{1, top, 1 + box, top + box};

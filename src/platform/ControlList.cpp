@@ -178,15 +178,16 @@ ComboControl::~ComboControl()
 void ComboControl::paint(Surface& s, int32_t w, int32_t h)
 {
     const int32_t arrow = 17;
-    s.fill({0, 0, w, h}, wm().is_enabled(window_) ? 0xFFFFFF : kButtonFace);
-    s.set_text_color(0);
+    const bool enabled = wm().is_enabled(window_);
+    s.fill({0, 0, w, h}, enabled ? 0xFFFFFF : kButtonFace);
+    s.set_text_color(enabled ? 0 : kDisabledText);
     if (has_focus()) {
         s.fill({2, 2, w - arrow - 1, h - 2}, 0x800000);
         s.set_text_color(0xFFFFFF);
     }
     s.draw_text_in({2, 2, w - arrow - 1, h - 2}, 4, h / 2 + font_->ascent() / 2 - 1,
                    item(selection_), TextAlign::left_baseline);
-    arrow_button(s, {w - arrow - 1, 1, w - 1, h - 1}, Arrow::down);
+    arrow_button(s, {w - arrow - 1, 1, w - 1, h - 1}, Arrow::down, enabled ? 0 : kDisabledText);
     bevel(s, {0, 0, w, h}, true);
 }
 

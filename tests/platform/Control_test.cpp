@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,39 @@ TEST_F(Controls, ALongListScrollsWithItsBar)
     EXPECT_TRUE(g_told.empty()) << "scrolling selects nothing";
     for (int i = 0; i < 10; i++) click(list->window(), 140 - 4, 80);
     EXPECT_EQ(list->top(), 30 - rows) << "the last page stays full";
+}
+
+// A disabled drop-down list shows its choice and its arrow in grey, as a disabled button its
+// title: nothing of it stays black.
+TEST_F(Controls, ADisabledDropDownListDrawsItsChoiceGrey)
+{
+    auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 10, 200, 10 + ComboControl::kBoxHeight});
+    for (const char* s : {"Noires", "Croches"}) combo->insert(s, -1);
+    combo->select(0);
+    // Inside the frame: the pixels black or nearly, and those of the choice's text (left of
+    // the arrow) that are not the box's plain colour.
+    auto inks = [&](int32_t* black, int32_t* text) {
+        run();
+        const PixelBuffer p = wm->pixels(combo->window());
+        ASSERT_GT(p.width, 40);
+        const uint32_t plain = p.row(p.height / 2)[2];
+        *black = *text = 0;
+        for (int32_t y = 2; y < p.height - 2; y++)
+            for (int32_t x = 2; x < p.width - 2; x++) {
+                const uint32_t c = p.row(y)[x];
+                const uint32_t brightest = std::max({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF});
+                *black += brightest < 0x40;
+                *text += x < p.width - 20 && c != plain;
+            }
+    };
+    int32_t black = 0, text = 0;
+    inks(&black, &text);
+    EXPECT_GT(black, 20) << "the choice and the arrow in black";
+    wm->enable_window(combo->window(), false);
+    combo->redraw();
+    inks(&black, &text);
+    EXPECT_EQ(black, 0) << "nothing black";
+    EXPECT_GT(text, 20) << "the choice still shows";
 }
 
 TEST_F(Controls, ScrollBarsAskTheirParentAndDragTheThumb)
