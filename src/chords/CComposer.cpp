@@ -381,8 +381,10 @@ CComposer::CComposer(short dialog)
     prog = read_progressions_file(format_file_name("MISC", kProgressionsFile), &progressions_found);
     chord_audition.set_progressions(progression_lines(prog));
     if (canvas) {
-        for (short item : {kPreviewCheck, kTempoFixedCheck})
-            if (CCheck* c = check(item)) c->disable();
+        for (short item : kCanvasLeavesOut)
+            if (CPanel* c = find_child(item)) c->disable();
+        if (CCheck* c = check(kTempoFixedCheck)) c->set_value(0);
+        style_preview.set_tempo_fixed(false);
         if (upchords) upchords->hide();
         if (scrollchords) scrollchords->hide();
         if (popharmo) popharmo->hide();

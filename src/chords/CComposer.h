@@ -133,6 +133,7 @@ public:
         kRestButton = 28,
         kMixerButton = 32,
         kPercussionButton = 42,
+        kLoopPopup = 43,
         kPadPanel = 31,
         kFilterPopup = 37,
         kDestinationPopup = 38,
@@ -156,6 +157,10 @@ public:
         kKeyboardItem = 100,
         kLogoItem = 500,
     };
+    // The tools the canvas mode leaves out: shown but disabled (the chord grid is hidden).
+    static constexpr Item kCanvasLeavesOut[] = {kTransposeButton, kVolumeButton,     kPaletteButton,  kProposalButton,
+                                                kWriteButton,     kPercussionButton, kLoopPopup,      kFilterPopup,
+                                                kAuditionCheck,   kPreviewCheck,     kTempoFixedCheck};
 
     explicit CComposer(short dialog);
     ~CComposer() override;

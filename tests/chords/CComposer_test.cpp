@@ -244,6 +244,33 @@ TEST_F(ComposerWindow, CanvasModeListsOnlyCanvasStylesAndAMissingDefaultIsSaid)
     EXPECT_EQ(composer->dispatch_style(&e), 1);
 }
 
+// The canvas mode leaves the grid's tools, the palette, the transposition, the volume
+// dictation, the percussions, the loop, the scale filter, the audition, the preview and the fixed
+// tempo out: shown, but disabled. The free mode offers every one of them, and both modes keep
+// the style, the draft, the destination, the mixer and the themes.
+TEST_F(ComposerWindow, CanvasModeDisablesTheToolsItLeavesOutAndFreeModeKeepsThem)
+{
+    const short left_out[] = {40, 9, 10, 27, 42, 29, 43, 37, 41, 7, 46};
+    const short kept[] = {3, 14, 28, 32, 34, 35, 38, 47};
+    for (const bool canvas : {false, true}) {
+        new CComposer(canvas ? kComposerCanvasDialog : kComposerFreeDialog);
+        for (short item : left_out) {
+            CPanel* c = composer->find_child(item);
+            ASSERT_NE(c, nullptr) << "item " << item;
+            EXPECT_EQ(c->enabled() != 0, !canvas) << (canvas ? "canvas" : "free") << " item " << item;
+            EXPECT_TRUE(c->visible()) << "item " << item;
+        }
+        for (short item : kept) {
+            CPanel* c = composer->find_child(item);
+            ASSERT_NE(c, nullptr) << "item " << item;
+            EXPECT_TRUE(c->enabled()) << (canvas ? "canvas" : "free") << " item " << item;
+        }
+        EXPECT_EQ(composer->check(CComposer::kTempoFixedCheck)->get_value(), 0);
+        delete composer;
+        composer = nullptr;
+    }
+}
+
 TEST_F(ComposerWindow, AClickInTheGridMakesTheChordCurrentAndRebuildsTheScale)
 {
     new CComposer(kComposerFreeDialog);
