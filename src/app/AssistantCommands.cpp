@@ -62,6 +62,15 @@ void lay_out_view(bool under_assistant)
     w->set_dimension(width, height > 100 ? height : 100);
 }
 
+// The first extract's record staff (the melody's), also in the document's own fields while
+// that extract is the current one, which the player reads and writes back into it.
+void set_first_extract_records(short staff)
+{
+    if (!doc) return;
+    doc->sub_doc[1].rec_piste = staff;
+    if (doc->cur_sub_doc == 1) doc->rec_piste = staff;
+}
+
 short current_tool()
 {
     return pal ? pal->get_tool() : 0;
@@ -206,19 +215,21 @@ void install_assistant_hooks()
     // Rhythm dictation records from the score's cursor measure and transcribes the take.
     composer_hooks.start_rhythm_dictation = [](bool metronome, short min_quantification) {
         if (!doc || !mpr) return;
-        doc->sub_doc[1].rec_piste = 1;
+        set_first_extract_records(1);
         if (metronome) mpr->metronome = 1;
         doc->min_quantification = min_quantification;
         doc->detect_triolet = 0;
         doc->auto_erase = 1;
         doc->auto_transcrire = application && application->script.playing ? 0 : 1;
+        // The view's range starts at the cursor's measure, where the take goes.
+        if (Brindlecot* v = play_along_view()) v->fir_mes = doc->curseur_ma;
         mpr->start_recording(doc->curseur_ma);
     };
     composer_hooks.stop_rhythm_dictation = [] {
         {
             PlayerPause pause;
             if (mpr) mpr->stop_playing();
-            if (doc) doc->sub_doc[1].rec_piste = 0;
+            set_first_extract_records(0);
             if (mpr) mpr->metronome = 0;
             if (application) application->timer.set_timer_resolution(kTimerResolutionMs);
         }

@@ -15,11 +15,13 @@
 #include "framework/CUserPanel.h"
 #include "platform/Control.h"
 #include "framework/NativeControl.h"
+#include "midi/PlayRecordManager.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/Piste.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,39 @@ TEST_F(AssistantDictation, ASingleTouchKeepsItsSampleAndChangesNothing)
     EXPECT_EQ(composer->volume_samples().unit.size(), 1u);
     mouse(EvRelease, 3, 0.3, 10);
     EXPECT_EQ(volumes(), before);
+}
+
+// Rhythm dictation records the melody's staff from the measure of the score's cursor: the
+// view's range and the recording start there, not at the view's first measure nor at the
+// page's; stopped, the melody's staff records no more.
+TEST_F(AssistantDictation, RhythmDictationRecordsTheTakeFromTheCursorMeasure)
+{
+    // The program's play and record manager, on the score, counting no measure in.
+    std::unique_ptr<CPlayRecordManager> manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    struct Forget {
+        ~Forget() { mpr = nullptr; }
+    } forget;
+    CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+    ASSERT_NE(destination, nullptr);
+    destination->set_cur(CComposer::kToScore);
+    control(CComposer::kDestinationPopup);
+    ASSERT_EQ(doc->curseur, 1) << "the score's cursor shows";
+    doc->curseur_ma = 3;
+    doc->curseur_pa = 1;
+    v->fir_mes = 1;
+    control(CComposer::kRhythmButton);
+    ASSERT_TRUE(composer->dictating());
+    EXPECT_EQ(v->get_first_mes(), 3);
+    EXPECT_EQ(mpr->get_rec_but(), 1) << "the score records";
+    EXPECT_EQ(mpr->sta, 3);
+    EXPECT_EQ(mpr->start_record, 3) << "the take goes from the cursor's measure";
+    control(CComposer::kRhythmButton);
+    EXPECT_FALSE(composer->dictating());
+    EXPECT_EQ(mpr->get_rec_but(), 0);
+    EXPECT_EQ(doc->rec_piste, 0);
+    EXPECT_EQ(doc->sub_doc[1].rec_piste, 0);
 }
 
 TEST_F(AssistantDictation, TheQuantisationChosenIsSavedAndShownByTheNextAssistant)
