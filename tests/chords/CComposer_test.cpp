@@ -651,6 +651,49 @@ TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitle
     EXPECT_GT(dark, 100);
     score_drawing = saved_drawing;
 }
+
+// Notes under the staff are shown whole in the draft in both modes: C4 on its ledger line and
+// F3, the piano's lowest key, on its own ledger lines, with white left between them and the
+// panel's frame.
+TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKey)
+{
+    const ScoreDrawing saved_drawing = score_drawing;
+    std::string error;
+    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
+    install_score_drawing();
+    for (const short dialog : {kComposerFreeDialog, kComposerCanvasDialog}) {
+        new CComposer(dialog);
+        for (short p : {60, 53}) composer->inserer_note_brouillon(p, 3);
+        CUserPanel* draft = composer->up(CComposer::kDraftPanel);
+        ASSERT_NE(draft, nullptr);
+        Event paint;
+        paint.type = EvPaint;
+        draft->event_handler(draft, &paint);
+        draft->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/assistant_draft_low_notes_" +
+                                   std::to_string(dialog) + ".png");
+        // The staff's bottom line lies 24 pixels under its top line; C4 sits 6 under it, F3 18.
+        const short bottom = (short)(composer->draft_measure()->y + 24), h = draft->get_height();
+        struct Head {
+            short j, below;
+        };
+        for (const Head head : {Head{1, 6}, Head{2, 18}}) {
+            const short x = (short)(composer->draft_measure()->x + melody_note_x(head.j));
+            const short y = (short)(bottom + head.below);
+            short dark = 0;
+            for (short i = (short)(x - 2); i < x + 12; i++)
+                for (short k = (short)(y - 2); k <= y + 2; k++)
+                    dark += k < h - 1 && draft->get_pixel(i, k) != kWhite ? 1 : 0;
+            EXPECT_GT(dark, 12) << dialog << ": the head of note " << head.j << " is drawn";
+            EXPECT_LT(y + 6, h - 1) << dialog << ": note " << head.j << " stands inside the panel";
+        }
+        short cut = 0;
+        for (short i = 2; i < draft->get_width() - 2; i++) cut += draft->get_pixel(i, (short)(h - 3)) != kWhite ? 1 : 0;
+        EXPECT_EQ(cut, 0) << dialog << ": nothing runs into the frame";
+        delete composer;
+        composer = nullptr;
+    }
+    score_drawing = saved_drawing;
+}
 }  // namespace
 
 namespace {
