@@ -29,6 +29,10 @@ namespace {
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
+constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing
+constexpr uint32_t kSelection = 0x000080;  // a list's selected line
+// The metronome's click on a measure's first beat (the count-in's too).
+constexpr int kMeasureClick = 33;
 
 // A window's title bar, above its client area.
 constexpr int kTitleBar = 20;
@@ -37,6 +41,29 @@ class AssistantOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/assistant_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
+    // The chord grid's current cell found at the place where the last look found it (the
+    // window stands still); (*x, *y) keep what this look found. Start them at -1.
+    bool grid_settled(int* x, int* y) const
+    {
+        int nx = -1, ny = -1;
+        const bool found = take_screenshot(server.display(), png("step")).first_area(kBlue, &nx, &ny);
+        const bool settled = found && nx == *x && ny == *y;
+        *x = nx;
+        *y = ny;
+        return settled;
+    }
+    // The dark lines that column x crosses between rows top and bottom.
+    static int lines_across(const ScreenShot& s, int x, int top, int bottom)
+    {
+        int lines = 0;
+        bool in_line = false;
+        for (int y = top; y < bottom; y++) {
+            const bool dark = (s.at(x, y) & 0x808080) == 0;
+            lines += dark && !in_line;
+            in_line = dark;
+        }
+        return lines;
+    }
 };
 
 TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
@@ -125,21 +152,21 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
         << "the score is drawn";
     send_x_key(server.display(), top_window().id, "c", true);
-    int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
-        << "the assistant shows its chord grid";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy));
+    int gx = -1, gy = -1;
+    ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
     const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
 
     // "Thèmes...": the theme window, its staff still empty.
     const ScreenShot without = take_screenshot(server.display(), png("step"));
-    ASSERT_TRUE(changes([&] { click_at(dialog_x + 874 + 55, dialog_y + 60 + 12); })) << "the theme window opens";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const ScreenShot empty = take_screenshot(server.display(), png("theme_window"));
     // The window at its shipped place (50, 350) of the screen, its staff panel (item 3) at (4, 4)
-    // of its client area.
+    // of its client area: the staff's five lines drawn across it.
     const int staff_x = 50 + 4, staff_y = 350 + kTitleBar + 4;
+    click_at(dialog_x + 874 + 55, dialog_y + 60 + 12);
+    ScreenShot empty;
+    ASSERT_TRUE(wait_for([&] {
+        empty = take_screenshot(server.display(), png("theme_window"));
+        return lines_across(empty, staff_x + 400, staff_y + 14, staff_y + 96) == 5;
+    })) << "the theme window opens with its staff";
     EXPECT_NE(without.at(staff_x + 400, staff_y + 60), empty.at(staff_x + 400, staff_y + 60));
 
     // Its pop-up menu, "Proposer un thème...": the bank.
@@ -147,12 +174,13 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
         << "the menu shows";
     const ScreenShot menu = take_screenshot(server.display(), png("theme_menu"));
     // The menu stands left of the pointer, its one entry just below it.
-    ASSERT_TRUE(changes([&] { click_at(staff_x + 300 - 40, staff_y + 50 + 12); })) << "the bank opens";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const ScreenShot bank = take_screenshot(server.display(), png("bank"));
-    // The bank, 440 x 400, centred on the 1024 x 768 screen.
+    // The bank, 440 x 400, centred on the 1024 x 768 screen, with its OK button.
     const int bank_x = (1024 - 440) / 2, bank_y = (768 - 400) / 2 + kTitleBar;
-    EXPECT_NE(bank.at(bank_x + 250, bank_y + 352), empty.at(bank_x + 250, bank_y + 352)) << "its OK button";
+    click_at(staff_x + 300 - 40, staff_y + 50 + 12);
+    EXPECT_TRUE(wait_for([&] {
+        const ScreenShot bank = take_screenshot(server.display(), png("bank"));
+        return bank.at(bank_x + 250, bank_y + 352) != empty.at(bank_x + 250, bank_y + 352);
+    })) << "the bank opens with its OK button";
     // The second filter, then the list's fourth entry: "Ah vous dirai-je maman", "Au clair de
     // la lune", "Berceuse de Brahms", "Frère Jacques", in the order of their names.
     ASSERT_TRUE(changes([&] { click_at(bank_x + 16 + 8, bank_y + 34 + 24 + 10); })) << "the lullabies are listed";
@@ -161,8 +189,11 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     key("Down");
     key("Down");
     key("Down");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    take_screenshot(server.display(), png("bank_chosen"));
+    // The list's rows of 15 pixels from 134 in the bank: the fourth one selected.
+    const int fourth_y = bank_y + 134 + 8 + 3 * 15;
+    EXPECT_TRUE(wait_for([&] {
+        return take_screenshot(server.display(), png("bank_chosen")).at(bank_x + 60, fourth_y) == kSelection;
+    })) << "Fr\xC3\xA8re Jacques is selected";
     click_at(bank_x + 216 + 50, bank_y + 340 + 13);
     // The bank closes and the theme's notes are on the staff.
     ASSERT_TRUE(wait_for([&] {
@@ -187,8 +218,17 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     take_screenshot(server.display(), png("theme_playing"));
     ASSERT_GE(heard.size(), 4u);
     EXPECT_EQ(std::vector<int>(heard.begin(), heard.begin() + 4), (std::vector<int>{60, 62, 64, 60}));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    take_screenshot(server.display(), png("theme_played"));
+    // Further on, the note playing is marked red on the staff.
+    EXPECT_TRUE(wait_for([&] {
+        size_t notes = 0;
+        for (const LoggedMessage& m : logged_messages(log, from)) notes += (m.status & 0xF0) == 0x90 && m.d2 > 0;
+        if (notes < 6) return false;
+        const ScreenShot s = take_screenshot(server.display(), png("theme_played"));
+        for (int y = staff_y + 14; y < staff_y + 96; y++)
+            for (int x = staff_x + 30; x < staff_x + 780; x++)
+                if (s.at(x, y) == kRed) return true;
+        return false;
+    })) << "the theme goes on, its note playing marked";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
@@ -216,11 +256,6 @@ for t, n in sorted(notes):
 // composition exported as a MIDI file holds C, E and G a beat apart on the melody's channel.
 TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The taps are timed against the real clock after a count-in of fixed length, which the
-    // address-sanitizer build slows past it on a busy machine: the normal build runs this one.
-    GTEST_SKIP() << "timed taps: run in the normal build";
-#endif
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string program_dir = program_folder();
@@ -251,6 +286,8 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     const int destination_x = dialog_x + 644 + 60, destination_y = dialog_y + 330 + 11;
     const int pad_x = dialog_x + 486 + 30, pad_y = dialog_y + 330 + 31;
     const int dictation_x = dialog_x + 552 + 65, dictation_y = dialog_y + 360 + 12;
+    // The metronome's check box (35 at 580, 430, 20 high).
+    const int metronome_x = dialog_x + 580 + 7, metronome_y = dialog_y + 430 + 10;
     const int draft_x = dialog_x + 4, draft_y = dialog_y + 400;
     // The popup's list opened by a click, the next entry taken with the Down key.
     auto next_destination = [&] {
@@ -275,12 +312,21 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
         return differing > 60;
     })) << "the draft holds the notes";
 
-    // "Vers la partition": the dictation is offered; it starts from the first measure.
+    // "Vers la partition": the dictation is offered; it starts from the first measure, with the
+    // metronome ticked, so that the first measure's click tells when the count-in is over.
     next_destination();
+    ASSERT_TRUE(changes([&] { click_at(metronome_x, metronome_y); })) << "the metronome is ticked";
+    const size_t before_count_in = log_lines(log);
     ASSERT_TRUE(changes([&] { click_at(dictation_x, dictation_y); })) << "the dictation starts";
     take_screenshot(server.display(), png("dictation_started"));
-    // The count-in, then three taps a beat apart (120 to the quarter note).
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The count-in's measure click, its beats, then the recorded measure's click (channel 10,
+    // the measure's pitch): the taps follow, a beat apart (120 to the quarter note).
+    EXPECT_TRUE(wait_for([&] {
+        int measure_clicks = 0;
+        for (const LoggedMessage& m : logged_messages(log, before_count_in))
+            measure_clicks += m.status == 0x99 && m.d1 == kMeasureClick && m.d2 > 0;
+        return measure_clicks >= 2;
+    })) << "the count-in ends on the first measure's click";
     const size_t from = log_lines(log);
     for (int tap = 0; tap < 3; tap++) {
         press_button(server.display(), top_window(), pad_x, pad_y);
@@ -305,7 +351,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), png("dictation_transcribed"));
         int differing = 0;
-        for (int y = dialog_y + 490; y < 768; y++)
+        for (int y = dialog_y + 530; y < 768; y++)
             for (int x = 0; x < 1024; x++) differing += s.at(x, y) != before_stop.at(x, y);
         return differing > 200;
     })) << "the score shows the take";
