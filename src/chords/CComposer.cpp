@@ -1767,7 +1767,8 @@ constexpr short kRecordingNode = 6;
 void CComposer::queue_for_recording(const unsigned char* message, int32_t when)
 {
     if (!application || !application->midi) return;
-    char bytes[3] = {(char)message[0], (char)message[1], (char)message[2]};
+    // The port layer's queues take a message's four bytes, whatever its length.
+    char bytes[4] = {(char)message[0], (char)message[1], (char)message[2], 0};
     application->midi->send(kRecordingNode, when, 3, bytes, 0);
 }
 
