@@ -6,6 +6,7 @@
 #include "app/FloatingPanels.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "app/ViewMode.h"
 #include "chords/CComposer.h"
 #include "score/ToolsManager.h"
 #include "framework/CApplication.h"
@@ -72,12 +73,11 @@ bool keyboard_is_ours()
     return false;
 }
 
-// The view edits the score: the tool palette is open, or an editing tool is at work.
+// The view edits the score: the score palette opened to edit, or an editing tool taken from
+// the palettes shown (app/ViewMode.h).
 bool editing_score()
 {
-    const short t = pal ? pal->get_tool() : (short)tool::None;
-    if (t == (short)tool::TouchPlay) return false;
-    return tools_active || (t != (short)tool::None && t != (short)tool::Pointer);
+    return !view_plays();
 }
 
 bool assistant_visible()

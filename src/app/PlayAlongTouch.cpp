@@ -2,6 +2,7 @@
 // (app/TouchLocator.h), the player (app/TouchPlayer.h) runs on the timer, and what it asks of
 // the screen is done here on the program's thread.
 #include "app/ViewBrindlecot.h"
+#include "app/ViewMode.h"
 
 #include "app/Application.h"
 #include "app/DocumentLifeCycle.h"
@@ -85,13 +86,11 @@ private:
 
 short current_tool() { return pal ? pal->get_tool() : 0; }
 
-// Touch mode: the touch-play tool, or no editing tool at work. The palettes float over the view
-// with the pointer chosen until the user takes an editing tool from them.
+// Touch mode (app/ViewMode.h): the touch-play tool, the score palette closed, or no editing tool
+// at work.
 bool touch_mode()
 {
-    const short t = current_tool();
-    if (t == (short)tool::TouchPlay) return true;
-    return !tools_active && (t == (short)tool::None || t == (short)tool::Pointer);
+    return view_plays();
 }
 
 // Acts on the source that drives a live value (parameters 15 and 16): 2 soloist volume, 3

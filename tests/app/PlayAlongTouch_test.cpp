@@ -19,6 +19,9 @@
 
 namespace {
 
+// The score tool palette.
+constexpr short kScorePalette = 16;
+
 class PlayAlongTouch : public ShellFixture {
 protected:
     void SetUp() override
@@ -104,6 +107,7 @@ TEST_F(PlayAlongTouch, TheMouseDoesNothingWhileATabletIsInUse)
 TEST_F(PlayAlongTouch, AnEditingToolHandsThePressToTheScoreEditor)
 {
     ASSERT_NE(pal, nullptr);
+    ASSERT_TRUE(pal->is_palette_open(kScorePalette)) << "the palettes float over the view";
     pal->set_tool(tool::Quarter, 0);
     mouse(EvPress, 2, 0.1);
     EXPECT_EQ(v->play.touch, 0);
@@ -111,6 +115,26 @@ TEST_F(PlayAlongTouch, AnEditingToolHandsThePressToTheScoreEditor)
     pal->set_tool(tool::Pointer, 0);
     mouse(EvPress, 2, 0.1);
     EXPECT_EQ(v->play.msol, 2) << "the pointer plays";
+    mouse(EvRelease, 2, 0.1);
+}
+
+// With the score palette closed no tool edits: the tool chosen last is out of sight and a
+// touch plays.
+TEST_F(PlayAlongTouch, WithTheScorePaletteClosedAnEditingToolPlays)
+{
+    ASSERT_NE(pal, nullptr);
+    pal->set_tool(tool::Quarter, 0);
+    pal->fermer_palette(kScorePalette);
+    ASSERT_FALSE(pal->is_palette_open(kScorePalette));
+    const short notes = mesure_maitre(doc, 2, 1)->total();
+    mouse(EvPress, 2, 0.1);
+    EXPECT_EQ(v->play.touch, 1);
+    EXPECT_EQ(v->play.msol, 2);
+    EXPECT_EQ(mesure_maitre(doc, 2, 1)->total(), notes) << "no note written";
+    mouse(EvRelease, 2, 0.1);
+    pal->ouvrir_palette(kScorePalette);
+    mouse(EvPress, 3, 0.1);
+    EXPECT_EQ(v->play.msol, 2) << "shown again, the palette's tool edits";
 }
 
 TEST_F(PlayAlongTouch, ThePlayerRunsOnTheTimerWhileTheDocumentIsOpen)

@@ -1,0 +1,26 @@
+#include "app/ViewMode.h"
+
+#include "app/Application.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+
+namespace {
+
+// The score tool palette.
+constexpr short kScorePalette = 16;
+
+}  // namespace
+
+bool touch_mode_for(short tools_active, bool palette_open, short tool)
+{
+    if (tool == (short)tool::TouchPlay) return true;
+    if (tools_active) return false;
+    if (!palette_open) return true;
+    return tool == (short)tool::None || tool == (short)tool::Pointer;
+}
+
+bool view_plays()
+{
+    if (!pal) return true;
+    return touch_mode_for(tools_active, pal->is_palette_open(kScorePalette) != 0, pal->get_tool());
+}

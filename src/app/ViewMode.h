@@ -1,0 +1,14 @@
+#pragma once
+// Whether the play-along view plays what a finger touches or hands the events to the score
+// editor. The touch-play tool always plays; the score tool palette opened to edit the score
+// (`tools_active`) edits with any other tool; with the score palette closed nothing edits, so a
+// touch plays whatever tool was chosen last. The palettes that float over the view from the
+// start edit only once the user takes an editing tool from them: the pointer (or no tool) plays.
+//
+// Threads: GUI thread.
+
+// The rule over plain values: `palette_open` the score palette is shown, `tool` the palettes'
+// current tool.
+bool touch_mode_for(short tools_active, bool palette_open, short tool);
+// The rule for the palettes and the program's flags as they are now.
+bool view_plays();

@@ -1,0 +1,37 @@
+// Whether the play-along view plays a touch or hands it to the score editor, over the score
+// palette's flag, whether it is shown and the current tool.
+#include "app/ViewMode.h"
+
+#include "score/ToolNumbers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ModeCase {
+    short tools_active;
+    bool palette_open;
+    short tool;
+    bool plays;
+    const char* why;
+};
+
+TEST(ViewMode, TheTouchPlayToolAndAClosedPalettePlayAnOpenPaletteEdits)
+{
+    const ModeCase cases[] = {
+        {0, false, tool::Quarter, true, "the palette closed: nothing edits"},
+        {0, false, tool::Pointer, true, "the palette closed, the pointer"},
+        {0, false, tool::None, true, "no palette, no tool"},
+        {0, true, tool::Quarter, false, "an editing tool taken from the palette shown"},
+        {0, true, tool::Pointer, true, "the palettes float over the view with the pointer"},
+        {0, true, tool::None, true, "no tool taken yet"},
+        {0, true, tool::TouchPlay, true, "the touch-play tool"},
+        {1, true, tool::Pointer, false, "the palette opened to edit: the pointer edits"},
+        {1, true, tool::Quarter, false, "the palette opened to edit"},
+        {1, true, tool::TouchPlay, true, "the touch-play tool plays while editing"},
+        {1, false, tool::Quarter, false, "still editing until the palette's closing is seen"},
+    };
+    for (const ModeCase& c : cases) EXPECT_EQ(touch_mode_for(c.tools_active, c.palette_open, c.tool), c.plays) << c.why;
+}
+
+}  // namespace
