@@ -3,12 +3,14 @@
 // "Fichier", plays its second measure by touch (a press, a slide, a release), shows the
 // instruments panel and chooses another category of instruments there. Replayed, the script
 // moves the pointer itself and brings the screen to the one the recording ended on (the box that
-// shows the pointer's place masked, the play indicator allowed a few pixels apart). The screenshots are written for a person to look at.
+// shows the pointer's place masked, the play indicator, which moves with the accompaniment's
+// clock, in the same measure). The screenshots are written for a person to look at.
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 #include "XWindows.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -46,35 +48,83 @@ std::vector<std::string> scripts_under(const std::string& folder)
     return found;
 }
 
-// The same screen but for the pointer's place and the play indicator's exact column: the
-// indicator stops where the accompaniment's last tick fell, a few pixels apart from one run to
-// the next, so differing pixels are allowed within one narrow band of columns.
-constexpr int kIndicatorBand = 8;
-bool same_but_pointer(const ScreenShot& a, const ScreenShot& b)
+// The first system of the composition on the screen: the rows the play indicator can take,
+// left of the page's right edge, and the bar lines of its first staff.
+constexpr int kPageRight = 560;
+struct SystemBand {
+    int top = 0, bottom = -1;
+    std::vector<int> bars;
+};
+SystemBand first_system(const std::string& png)
+{
+    SystemBand band;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        const ScreenStaff staff = first_screen_staff(image, kPageRight);
+        if (staff.gap() > 0) {
+            band.top = std::max(0, staff.lines[0] - 6 * staff.gap());
+            band.bottom = staff.lines[4] + 6 * staff.gap();
+            band.bars = staff.bars;
+        }
+    }
+    cairo_surface_destroy(image);
+    return band;
+}
+
+// The play indicator: the columns of the first system where a screen differs from `still`,
+// the same screen before any touch (an empty composition shows nothing else there), and the
+// measure it lies in (1 left of the first bar line).
+struct Indicator {
+    int left = kPageRight, right = -1, measure = 0;
+    bool narrow() const { return right >= left && right - left < kIndicatorWidth; }
+    static constexpr int kIndicatorWidth = 20;  // its line and its head
+};
+Indicator indicator_on(const ScreenShot& s, const ScreenShot& still, const SystemBand& band)
+{
+    Indicator in;
+    for (int y = band.top; y <= band.bottom; y++)
+        for (int x = 0; x < kPageRight; x++)
+            if (s.at(x, y) != still.at(x, y)) {
+                in.left = std::min(in.left, x);
+                in.right = std::max(in.right, x);
+            }
+    in.measure = 1 + (int)std::count_if(band.bars.begin(), band.bars.end(), [&](int bar) { return bar < in.left; });
+    return in;
+}
+
+// The same screen but for the pointer's place and the play indicator's column: the indicator
+// moves with the accompaniment's clock, so both screens are to show it in the same measure,
+// wherever it is there.
+bool same_but_pointer(const ScreenShot& a, const ScreenShot& b, const ScreenShot& still, const SystemBand& band)
 {
     if (a.width != b.width || a.height != b.height || a.rgb.empty()) return false;
-    int left = a.width, right = -1;
+    const Indicator ia = indicator_on(a, still, band), ib = indicator_on(b, still, band);
+    if (!ia.narrow() || !ib.narrow() || ia.measure != ib.measure) return false;
+    const auto indicator = [&](int x, int y) {
+        return y >= band.top && y <= band.bottom &&
+            ((x >= ia.left && x <= ia.right) || (x >= ib.left && x <= ib.right));
+    };
     for (int y = 0; y < a.height; y++)
         for (int x = 0; x < a.width; x++) {
             if (x >= kPointerBoxLeft && y >= a.height - kPointerBoxHeight) continue;
-            if (a.at(x, y) == b.at(x, y)) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
+            if (a.at(x, y) != b.at(x, y) && !indicator(x, y)) return false;
         }
-    return right < left || right - left < kIndicatorBand;
+    return true;
 }
 
 class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
-    // The screen once it stays the same for a second running (within a minute).
-    ScreenShot settled(const std::string& name)
+    // The screen once it stays the same for a second running (within a minute); while the
+    // composition plays, the same but for its indicator, which is to stay in one measure.
+    ScreenShot settled(const std::string& name, const ScreenShot* still = nullptr, const SystemBand* band = nullptr)
     {
         ScreenShot last;
         wait_for([&] {
             ScreenShot now = take_screenshot(server.display(), png(name));
-            const bool same = !now.rgb.empty() && now.rgb == last.rgb;
+            const bool same =
+                !now.rgb.empty() && (still ? same_but_pointer(now, last, *still, *band) : now.rgb == last.rgb);
             last = now;
             if (!same) std::this_thread::sleep_for(std::chrono::seconds(1));
             return same;
@@ -110,6 +160,8 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     for (int i = 0; i < 5; i++) key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the composition opens";
     const ScreenShot opened = settled("opened");
+    const SystemBand band = first_system(png("opened"));
+    ASSERT_EQ(band.bars.size(), 4u) << "the first system's four measures";
     // Measure 2 of the first staff touched, slid along and released.
     const int y = 100;
     press_button(server.display(), top_window(), 200, y);
@@ -118,6 +170,13 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     release_button(server.display(), top_window(), 260, y);
+    // The slide ended near the end of measure 2, which queued measure 3: the player goes on
+    // there at the end of measure 2 and repeats it.
+    constexpr int kQueuedMeasure = 3;
+    ASSERT_TRUE(wait_for([&] {
+        const Indicator at = indicator_on(take_screenshot(server.display(), png("step")), opened, band);
+        return at.narrow() && at.measure == kQueuedMeasure;
+    })) << "the player goes on to the measure queued";
     shot("playalong_script_touched.png");
     // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Cordes" instead of "Pianos".
     key("i", true);
@@ -130,7 +189,8 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     shot("playalong_script_categories.png");
     for (int i = 0; i < 5; i++) key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "another category";
-    const ScreenShot recorded = settled("recorded");
+    const ScreenShot recorded = settled("recorded", &opened, &band);
+    ASSERT_EQ(indicator_on(recorded, opened, band).measure, kQueuedMeasure);
     key("r", true);  // stops and asks where to save
     std::vector<std::string> saved;
     for (int i = 0; i < 240 && saved.empty(); i++) {
@@ -158,8 +218,9 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     ASSERT_TRUE(changes([&] { key("j", true); })) << "the list of scripts";
     shot("playalong_script_choosing.png");
     key("Return");
-    EXPECT_TRUE(wait_for([&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded); },
-                         std::chrono::seconds(120)))
+    EXPECT_TRUE(wait_for(
+        [&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded, opened, band); },
+        std::chrono::seconds(120)))
         << "the replay comes to the recorded screen";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
