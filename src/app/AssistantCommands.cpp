@@ -16,6 +16,8 @@
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
 #include "framework/CMenu.h"
+#include "framework/CButton.h"
+#include "framework/CList.h"
 #include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
 #include "framework/CApplication.h"
@@ -38,6 +40,8 @@ constexpr short kAccompanimentVolumeAtStart = 50, kSoloistVolumeAtStart = 100;
 constexpr short kTempoWithoutDocument = 120;
 // The timer's resolution given back when a dictation stops.
 constexpr short kTimerResolutionMs = 5;
+// A point off every page: the touch is on no measure.
+constexpr short kNowhere = -1000;
 // The entries of the assistant's quantisation popup: quarters to 32nds.
 constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
 
@@ -90,6 +94,47 @@ short view_command(Editeur* editor, short command)
     return assistant_measure_command(play_along_view(), command);
 }
 
+// The touch-play tool at this turn (`first` on the turn it is taken): the assistant's sounds
+// stop while the view plays, the view's play data are made afresh, and the clock and the
+// effects panel take the document's tempo.
+void touch_tool_taken(CComposer& c, bool first)
+{
+    c.EcouterAccord("", 0);
+    if (CCheck* audition = c.check(CComposer::kAuditionCheck)) audition->set_value(0);
+    if (to_be_transfered) {
+        to_be_transfered = 0;
+        if (Brindlecot* v = play_along_view()) v->transfert();
+    }
+    if (first) {
+        if (CPopup* destination = c.popup(CComposer::kDestinationPopup)) destination->set_cur(CComposer::kPlayOnly);
+        c.set_cur_mes(0);
+        if (CButton* volume = c.button(CComposer::kVolumeButton)) volume->enable();
+    }
+    if (doc) {
+        if (application && application->midi) application->midi->tempo = doc->tempo;
+        CSlider* tempo = paneffect ? paneffect->slider(effects_item::Tempo) : nullptr;
+        if (tempo && tempo->get_value() != doc->tempo) tempo->set_value(doc->tempo);
+    }
+    c.last_tool = kTouchPlayTool;
+}
+
+// The touch-play tool left at this turn: the touch is taken off the score, and the volume
+// dictation, which only the tool's touches feed, is switched off and offered no more.
+void touch_tool_left(CComposer& c)
+{
+    if (Brindlecot* v = play_along_view()) v->localiser(kNowhere, kNowhere);
+    if (application) application->set_cursor_arrow();
+    c.last_tool = tool::None;
+    if (c.dictating_volume()) {
+        Event e;
+        e.type = EvControl;
+        e.item = CComposer::kVolumeButton;
+        e.value = 0;
+        c.handle(&e);
+    }
+    if (CButton* volume = c.button(CComposer::kVolumeButton)) volume->disable();
+}
+
 }  // namespace
 
 void close_assistant()
@@ -132,9 +177,23 @@ short assistant_keys(Event* e)
     return composer->raccourcis(e->value);
 }
 
+TouchToolTurn touch_tool_change(short last_tool, short tool)
+{
+    const bool now = tool == kTouchPlayTool, before = last_tool == kTouchPlayTool;
+    if (now) return before ? TouchToolTurn::Held : TouchToolTurn::Taken;
+    return before ? TouchToolTurn::Left : TouchToolTurn::Away;
+}
+
 void assistant_periodic()
 {
-    if (compo_active && composer) composer->periodic();
+    if (!compo_active || !composer) return;
+    switch (touch_tool_change(composer->last_tool, current_tool())) {
+    case TouchToolTurn::Taken: touch_tool_taken(*composer, true); break;
+    case TouchToolTurn::Held: touch_tool_taken(*composer, false); break;
+    case TouchToolTurn::Left: touch_tool_left(*composer); break;
+    case TouchToolTurn::Away: break;
+    }
+    composer->periodic();
 }
 
 void delete_assistant()

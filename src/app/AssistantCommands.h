@@ -15,8 +15,13 @@ void close_assistant();
 // step cursor); 1 when the key was used.
 struct Event;
 short assistant_keys(Event* e);
-// The assistant's turn of the application's periodic task.
+// The assistant's turn of the application's periodic task: the watch over the touch-play tool,
+// then the assistant's own turn.
 void assistant_periodic();
+// The touch-play tool at a periodic turn, from the tool seen at the previous turn and the
+// current one: taken on this turn, still taken, left on this turn, or away.
+enum class TouchToolTurn : short { Taken, Held, Left, Away };
+TouchToolTurn touch_tool_change(short last_tool, short tool);
 // Deletes the assistant (at the end of the program).
 void delete_assistant();
 // Fills the assistant's hooks (part of the shell's installer).

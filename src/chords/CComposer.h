@@ -292,6 +292,10 @@ public:
     void show_assistant(bool on);
     // The window's handling of one event.
     short handle(Event* e);
+    // The palettes' tool that the program's previous periodic turn saw while the window was
+    // open: the program's watch over the touch-play tool, which a new window starts as if that
+    // tool had just been left.
+    short last_tool = kTouchPlayTool;
 
     // The state, for the program and its tests.
     const HarmonyGrid& grid() const { return harmony; }

@@ -1,5 +1,5 @@
 // The assistant's dictations in the play-along view of a library score: the volume dictation's
-// button, the touches' heights taken as volumes over the span a press and a slide touch, their
+// button, offered with the touch-play tool, the touches' heights taken as volumes over the span a press and a slide touch, their
 // events written into the melody track and its notes' velocities on the release, the repeated
 // volumes removed when the button switches it off; and the rhythm dictation's quantisation kept
 // among the program's parameters, saved and shown again by the next assistant.
@@ -19,6 +19,12 @@
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/Piste.h"
+#include "score/Document.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "app/FloatingPanels.h"
+#include "framework/CSlider.h"
+#include "midi/CMidi.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,9 +59,16 @@ protected:
         assistant_command(false);
         ASSERT_TRUE(compo_active);
         ASSERT_NE(composer, nullptr);
+        // The touches that feed the volume dictation are the touch-play tool's; the program's
+        // periodic turn sees the tool taken and offers the dictation.
+        ASSERT_NE(pal, nullptr);
+        tool_before = pal->get_tool();
+        pal->set_tool(tool::TouchPlay, 0);
+        assistant_periodic();
     }
     void TearDown() override
     {
+        if (pal) pal->set_tool(tool_before, 0);
         close_assistant();
         init_param();
         ShellFixture::TearDown();
@@ -97,13 +110,14 @@ protected:
         return c ? c->text() : std::string();
     }
     Brindlecot* v = nullptr;
+    short tool_before = tool::None;
 };
 
 TEST_F(AssistantDictation, TouchHeightsBecomeTheMelodysVolumesOverTheSpanTouched)
 {
     CButton* button = composer->button(CComposer::kVolumeButton);
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->enabled()) << "the free assistant offers the volume dictation";
+    EXPECT_TRUE(button->enabled()) << "the touch-play tool offers the volume dictation";
 
     // Switched off, a touch only plays.
     mouse(EvPress, 2, 0.1, 2);
@@ -248,6 +262,108 @@ TEST_F(AssistantDictation, TheQuantisationChosenIsSavedAndShownByTheNextAssistan
     EXPECT_EQ(composer_hooks.rhythm_quantisation(), 4);
     param[parameter::AssistantChoice] = 0;
     EXPECT_EQ(composer_hooks.rhythm_quantisation(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's watch over the touch-play tool while the assistant is open: taken, the
+// assistant's sounds stop, the clock and the effects panel take the document's tempo and the
+// volume dictation is offered; left, the touch is taken off the score and the dictation is
+// switched off and offered no more.
+class AssistantTouchTool : public AssistantDictation {
+protected:
+    void SetUp() override
+    {
+        AssistantDictation::SetUp();
+        // The MIDI layer without devices: its clock and tempo.
+        midi = std::make_unique<CMidi>();
+        application->midi = midi.get();
+    }
+    void TearDown() override
+    {
+        close_assistant();
+        discard_document();
+        application->midi = nullptr;
+        midi.reset();
+        AssistantDictation::TearDown();
+    }
+    std::unique_ptr<CMidi> midi;
+};
+
+TEST(TouchToolChange, EachTurnIsTakenHeldLeftOrAway)
+{
+    const struct {
+        short last, now;
+        TouchToolTurn turn;
+    } cases[] = {
+        {tool::None, tool::TouchPlay, TouchToolTurn::Taken},     {tool::Quarter, tool::TouchPlay, TouchToolTurn::Taken},
+        {tool::TouchPlay, tool::TouchPlay, TouchToolTurn::Held}, {tool::TouchPlay, tool::Pointer, TouchToolTurn::Left},
+        {tool::TouchPlay, tool::None, TouchToolTurn::Left},      {tool::None, tool::Quarter, TouchToolTurn::Away},
+        {tool::Pointer, tool::None, TouchToolTurn::Away},
+    };
+    for (const auto& c : cases) EXPECT_EQ(touch_tool_change(c.last, c.now), c.turn) << c.last << " " << c.now;
+}
+
+TEST_F(AssistantTouchTool, TakenItSilencesTheAssistantAndTakesTheDocumentsTempoLeftItStopsTheTouch)
+{
+    ASSERT_NE(pal, nullptr);
+    ASSERT_NE(paneffect, nullptr);
+    CSlider* tempo = paneffect->slider(effects_item::Tempo);
+    ASSERT_NE(tempo, nullptr);
+    CCheck* audition = composer->check(CComposer::kAuditionCheck);
+    ASSERT_NE(audition, nullptr);
+    CButton* volume = composer->button(CComposer::kVolumeButton);
+    ASSERT_NE(volume, nullptr);
+
+    // A first turn with another tool: the watch starts as if the touch-play tool was just left.
+    pal->set_tool(tool::Pointer, 0);
+    assistant_periodic();
+    EXPECT_FALSE(volume->enabled()) << "the volume dictation needs the touch-play tool";
+    // The chord auditioned, the clock and the panel at another tempo than the document's.
+    audition->set_value(1);
+    composer->EcouterAccord("C", 0);
+    ASSERT_TRUE(composer->audition().sounding());
+    doc->tempo = 96;
+    application->midi->tempo = 130;
+    tempo->set_value(130);
+    composer->set_cur_mes(2);
+
+    pal->set_tool(tool::TouchPlay, 0);
+    assistant_periodic();
+    EXPECT_FALSE(composer->audition().sounding());
+    EXPECT_EQ(audition->get_value(), 0);
+    EXPECT_EQ(application->midi->tempo, 96);
+    EXPECT_EQ(tempo->get_value(), 96);
+    EXPECT_TRUE(volume->enabled());
+    EXPECT_EQ(composer->current_measure(), 0);
+    EXPECT_EQ(composer->destination(), CComposer::kPlayOnly);
+    // Held: the audition stays off whatever asks for it, the tempo stays the document's.
+    audition->set_value(1);
+    application->midi->tempo = 130;
+    assistant_periodic();
+    EXPECT_EQ(audition->get_value(), 0);
+    EXPECT_EQ(application->midi->tempo, 96);
+
+    // The tool's touches feed the volume dictation.
+    control(CComposer::kVolumeButton);
+    ASSERT_TRUE(composer->dictating_volume());
+    mouse(EvPress, 2, 0.3, 10);
+    mouse(EvRelease, 2, 0.3, 10);
+    ASSERT_EQ(v->play.msol, 2);
+
+    pal->set_tool(tool::Pointer, 0);
+    assistant_periodic();
+    EXPECT_FALSE(composer->dictating_volume());
+    EXPECT_FALSE(volume->enabled());
+    EXPECT_EQ(v->play.msol, 0) << "the touch is off the score";
+    EXPECT_EQ(v->play.macc, 0);
+    EXPECT_EQ(v->play.next_stop_acc, 0);
+    // Away: nothing more happens.
+    volume->enable();
+    assistant_periodic();
+    EXPECT_TRUE(volume->enabled());
 }
 
 }  // namespace
