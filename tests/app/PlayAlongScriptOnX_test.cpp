@@ -48,6 +48,31 @@ std::vector<std::string> scripts_under(const std::string& folder)
     return found;
 }
 
+// The x of the last left-button move of a saved script ("move(delay,"",window,panel,x,y)") and
+// of its left-button release ("mul(...,x,y,mods)"); -1 when there is none.
+int script_x(const std::string& path, const std::string& kind)
+{
+    std::ifstream in(path);
+    std::string line;
+    int x = -1;
+    while (std::getline(in, line)) {
+        if (line.compare(0, kind.size() + 1, kind + "(") != 0) continue;
+        // The fifth field after the opening bracket: delay, text, window, panel, x.
+        size_t at = line.find('(');
+        for (int field = 0; field < 4 && at != std::string::npos; field++) at = line.find(',', at + 1);
+        if (at != std::string::npos) x = std::atoi(line.c_str() + at + 1);
+    }
+    return x;
+}
+int last_slide_place(const std::string& path)
+{
+    return script_x(path, "move");
+}
+int release_place(const std::string& path)
+{
+    return script_x(path, "mul");
+}
+
 // The first system of the composition on the screen: the rows the play indicator can take,
 // left of the page's right edge, and the bar lines of its first staff.
 constexpr int kPageRight = 560;
@@ -169,14 +194,15 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
         move_holding_button(server.display(), top_window(), x, y);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    release_button(server.display(), top_window(), 260, y);
     // The slide ended near the end of measure 2, which queued measure 3: the player goes on
-    // there at the end of measure 2 and repeats it.
+    // there at the end of measure 2 and repeats it. The finger is held until it does, so that
+    // the program has taken (and the script recorded) the slide's last place.
     constexpr int kQueuedMeasure = 3;
     ASSERT_TRUE(wait_for([&] {
         const Indicator at = indicator_on(take_screenshot(server.display(), png("step")), opened, band);
         return at.narrow() && at.measure == kQueuedMeasure;
     })) << "the player goes on to the measure queued";
+    release_button(server.display(), top_window(), 260, y);
     shot("playalong_script_touched.png");
     // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Cordes" instead of "Pianos".
     key("i", true);
@@ -202,6 +228,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
         saved = scripts_under(home.path());
     }
     ASSERT_EQ(saved.size(), 1u) << "the script is saved";
+    EXPECT_EQ(last_slide_place(saved[0]), release_place(saved[0])) << "the script holds the slide's last place";
     ::kill(pid, SIGKILL);  // the new composition would ask whether to save it
     ::waitpid(pid, nullptr, 0);
 
