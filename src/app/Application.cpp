@@ -292,6 +292,7 @@ void app_periodic_task()
     }
     if (Brindlecot* played = play_along_view()) {
         played->verifier_pedale();
+        played->transfer_edits();
         played->take_player_requests();
     }
     take_hand_over();

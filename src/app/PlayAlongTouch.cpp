@@ -633,6 +633,20 @@ short bcot_proc(CPanel* panel, Event* event)
     const bool score_panel = panel->uid == kUserPanelKind && panel->item_id == kScorePanel;
     // Styles and chords are dropped onto measures in both modes.
     if (score_panel && (event->type == EvDropQuery || event->type == EvDrop) && v->drop(event)) return 1;
-    if (input && touch_mode() && score_panel && v->dispatch(event)) return 1;
-    return score_proc(panel, event);
+    const bool playing = touch_mode();
+    if (input && playing && score_panel && v->dispatch(event)) return 1;
+    const short taken = score_proc(panel, event);
+    // An edit made in the view: the play data are rebuilt once the view plays again.
+    if (input && !playing && score_panel && doc && doc->modif) {
+        modification = 1;
+        to_be_transfered = 1;
+    }
+    return taken;
+}
+
+void Brindlecot::transfer_edits()
+{
+    if (!to_be_transfered || !touch_mode()) return;
+    to_be_transfered = 0;
+    transfert();
 }

@@ -132,6 +132,10 @@ public:
     // A touch, a press or a release was written: the player's period runs at once rather than
     // up to a period later.
     void play_touch_now();
+    // The score was edited in the view (`to_be_transfered`): once the view plays again (the
+    // palettes closed, the touch-play tool or the pointer taken) its play data are rebuilt. The
+    // periodic task calls it every turn.
+    void transfer_edits();
     // Shift held as a sustain pedal in the button mode (the periodic task, every turn).
     void verifier_pedale();
     // Stops touch play: a touch off the page, the indicator taken away, the window ended.

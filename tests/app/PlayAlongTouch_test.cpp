@@ -8,11 +8,16 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "midi/CMidi.h"
+#include "app/Application.h"
+#include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
 #include "platform/WindowManager.h"
 #include "score/CMeasure.h"
+#include "score/CNote.h"
 #include "score/CTextBloc.h"
+#include "score/Document.h"
+#include "score/Piste.h"
 #include "app/StyleArrangement.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
@@ -279,6 +284,62 @@ TEST_F(PlayAlongTouch, TheTouchPlayToolOfThePalettePlays)
     EXPECT_EQ(v->play.msol, 2) << "the touch-play tool plays";
     mouse(EvRelease, 2, 0.1);
     tools_active = 0;
+}
+
+// The notes of the soloist's track (the track the view rebuilds from the notation).
+short soloist_notes()
+{
+    short notes = 0;
+    for (short s = 1; s <= doc->tot_piste; s++) {
+        Piste* t = doc->piste[s];
+        if (!t || !(doc->ins[s].in_roll & 1)) continue;
+        for (short i = 1; i <= t->tot; i++) notes += is_note_on(&t->event[i], -1) ? 1 : 0;
+    }
+    return notes;
+}
+
+// A note written in the view with an editing tool marks the score changed; the play data stay
+// as they were while the tool edits, and are rebuilt, with the new note in the soloist's track,
+// at the first turn of the periodic task once the view plays again (the pointer or the
+// touch-play tool taken).
+TEST_F(PlayAlongTouch, ANoteWrittenInTheViewIsPlayedOnceTheViewPlaysAgain)
+{
+    ASSERT_NE(pal, nullptr);
+    ASSERT_NE(app_hooks.periodic_task, nullptr);
+    const struct {
+        tool::Id back;
+        short measure;
+    } cases[] = {{tool::Pointer, 2}, {tool::TouchPlay, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back);
+        to_be_transfered = 0;
+        const short before = soloist_notes();
+        ASSERT_GT(before, 0);
+        // A third above the first note of the measure joins its chord.
+        pal->set_tool(tool::ChordNote, 0);
+        CMeasure* m = mesure_maitre(doc, c.measure, 1);
+        CNote* first = nullptr;
+        for (short i = 1; i <= m->total() && !first; i++) first = object_as<CNote>(m->get_item(i));
+        ASSERT_NE(first, nullptr);
+        Event e;
+        e.flags = EvfLeft;
+        e.x = (short)((m->x + first->x + 2) * v->scalex - v->ox);
+        e.y = (short)((m->y + first->y - 6) * v->scaley - v->oy);
+        for (short type : {EvPress, EvRelease}) {
+            e.type = type;
+            bcot_proc(v->up, &e);
+        }
+        EXPECT_EQ(doc->modif, 1);
+        EXPECT_EQ(modification, 1);
+        EXPECT_EQ(to_be_transfered, 1);
+        app_hooks.periodic_task();
+        EXPECT_EQ(to_be_transfered, 1) << "the tool still edits";
+        EXPECT_EQ(soloist_notes(), before);
+        pal->set_tool(c.back, 0);
+        app_hooks.periodic_task();
+        EXPECT_EQ(to_be_transfered, 0);
+        EXPECT_EQ(soloist_notes(), before + 1) << "the soloist's track holds the new note";
+    }
 }
 
 // A score long enough for several pages, with the page turn on a queued jump (parameter 23):
