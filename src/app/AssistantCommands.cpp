@@ -15,6 +15,7 @@
 #include "editor/Editeur.h"
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
+#include "framework/CList.h"
 #include "framework/CMenu.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
@@ -44,6 +45,22 @@ constexpr short kTimerResolutionMs = 5;
 constexpr short kNowhere = -1000;
 // The entries of the assistant's quantisation popup: quarters to 32nds.
 constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
+// The measures the play-along view loops the accompaniment over: 1 without the assistant, 20
+// when it opens (the loop popup's last entry), then the popup's choice.
+constexpr short kLoopWithoutAssistant = 1, kLoopAssistantOpened = 20;
+
+// The play-along view's loop.
+void set_loop(short measures)
+{
+    if (Brindlecot* v = play_along_view()) v->play.bouclage = measures;
+}
+
+// The loop set, and shown in the assistant's loop popup.
+void show_loop(short measures)
+{
+    set_loop(measures);
+    if (CPopup* loop = composer ? composer->popup(CComposer::kLoopPopup) : nullptr) loop->set_cur(measures);
+}
 
 // The score's window moved under the assistant and given the rest of the frame, or maximised
 // again.
@@ -147,6 +164,7 @@ void close_assistant()
     }
     lay_out_view(false);
     if (application && application->midi) application->midi->reset_midi_out(1, 0);
+    show_loop(kLoopWithoutAssistant);
 }
 
 void assistant_command(bool canvas)
@@ -169,6 +187,7 @@ void assistant_command(bool canvas)
     composer->set_position(x, y);
     lay_out_view(true);
     composer->set_cur_mes(1);
+    show_loop(kLoopAssistantOpened);
 }
 
 short assistant_keys(Event* e)
@@ -317,4 +336,5 @@ void install_assistant_hooks()
     // The composition's marker blocks are erased only while the assistant is open.
     text_tool_hooks.assistant_open = [] { return compo_active; };
     text_tool_hooks.rearrange = recalculer_la_partition;
+    composer_hooks.set_loop = set_loop;
 }

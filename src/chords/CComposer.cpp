@@ -74,6 +74,7 @@ ComposerHooks default_composer_hooks()
     h.set_rhythm_quantisation = [](short) {};
     h.change_tracks = [](const std::function<void()>& change) { change(); };
     h.refresh_view = [] {};
+    h.set_loop = [](short) {};
     return h;
 }
 ComposerHooks composer_hooks = default_composer_hooks();
@@ -1170,6 +1171,11 @@ short CComposer::handle(Event* e)
     }
     case kRhythmButton: rhythm_dictation(); break;
     case kVolumeButton: volume_dictation(); break;
+    case kLoopPopup: {
+        const short r = default_event_handler(this, e);
+        if (CPopup* loop = popup(kLoopPopup)) composer_hooks.set_loop(loop->get_cur());
+        return r ? r : 1;
+    }
     case kQuantisationPopup: {
         const short r = default_event_handler(this, e);
         if (CPopup* q = popup(kQuantisationPopup)) composer_hooks.set_rhythm_quantisation(q->get_cur());

@@ -93,6 +93,9 @@ struct ComposerHooks {
     void (*change_tracks)(const std::function<void()>& change);
     // The play-along view drawn afresh, its touch indicator forgotten.
     void (*refresh_view)();
+    // The number of measures the play-along view loops the accompaniment over (the loop
+    // popup's choice).
+    void (*set_loop)(short measures);
 };
 extern ComposerHooks composer_hooks;
 ComposerHooks default_composer_hooks();

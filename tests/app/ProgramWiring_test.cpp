@@ -219,6 +219,7 @@ std::vector<Field> fields()
         FIELD(composer_hooks, set_rhythm_quantisation, Wired),
         FIELD(composer_hooks, change_tracks, Wired),
         FIELD(composer_hooks, refresh_view, Wired),
+        FIELD(composer_hooks, set_loop, Wired),
         FIELD(step_cursor_hooks, take_prepared_note, Wired),
         FIELD(audio_hooks, start, AudioFolder),
         FIELD(audio_hooks, stop, AudioFolder),

@@ -1,0 +1,82 @@
+// The assistant's open and close commands over the play-along view of a library score: the
+// number of measures the view loops the accompaniment over follows the assistant (20 while it
+// is open, 1 once closed) and the loop popup's choice, and the popup shows it.
+#include "ShellFixture.h"
+
+#include "app/AssistantCommands.h"
+#include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
+#include "framework/CList.h"
+
+#include <iterator>
+#include <string>
+
+namespace {
+
+class AssistantCommands : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        init_param();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        v->stop_player();
+    }
+    void TearDown() override
+    {
+        close_assistant();
+        init_param();
+        ShellFixture::TearDown();
+    }
+    Brindlecot* v = nullptr;
+};
+
+enum class Step { OpenFree, OpenCanvas, Choose, Close };
+
+TEST_F(AssistantCommands, TheViewLoopsOverTwentyMeasuresWhileTheAssistantIsOpenOrOverTheLoopChosen)
+{
+    EXPECT_EQ(v->play.bouclage, 1) << "one measure without the assistant";
+    const struct {
+        Step step;
+        short entry;  // the popup entry chosen
+        short loop;  // the view's loop after the step
+        bool open;
+    } steps[] = {
+        {Step::OpenFree, 0, 20, true}, {Step::Choose, 4, 4, true},      {Step::Choose, 1, 1, true},
+        {Step::Choose, 13, 13, true},  {Step::Close, 0, 1, false},      {Step::OpenFree, 0, 20, true},
+        {Step::Close, 0, 1, false},    {Step::OpenCanvas, 0, 20, true}, {Step::Choose, 7, 7, true},
+        {Step::Close, 0, 1, false},
+    };
+    for (size_t i = 0; i < std::size(steps); i++) {
+        const auto& s = steps[i];
+        SCOPED_TRACE(i);
+        switch (s.step) {
+        case Step::OpenFree: assistant_command(false); break;
+        case Step::OpenCanvas: assistant_command(true); break;
+        case Step::Close: assistant_command(false); break;
+        case Step::Choose: {
+            CPopup* loop = composer->popup(CComposer::kLoopPopup);
+            ASSERT_NE(loop, nullptr);
+            loop->set_cur(s.entry);
+            Event e;
+            e.type = EvControl;
+            e.item = CComposer::kLoopPopup;
+            EXPECT_EQ(composer->handle(&e), 1);
+            break;
+        }
+        }
+        EXPECT_EQ(compo_active != 0, s.open);
+        EXPECT_EQ(v->play.bouclage, s.loop);
+        ASSERT_NE(composer, nullptr);
+        CPopup* loop = composer->popup(CComposer::kLoopPopup);
+        ASSERT_NE(loop, nullptr);
+        EXPECT_EQ(loop->get_cur(), s.loop) << "the popup shows the loop";
+    }
+}
+
+}  // namespace
