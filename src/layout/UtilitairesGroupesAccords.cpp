@@ -1,5 +1,6 @@
 #include "layout/UtilitairesGroupesAccords.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "score/CMeasure.h"
@@ -235,6 +236,24 @@ void egaliser_direction_accord(CMeasure* mes, short acid, short dir, short perm)
 
 namespace {
 
+constexpr short MIDDLE_LINE = 14, TOP_LINE = 2, BOTTOM_LINE = 26;  // heights of a staff's lines
+constexpr short USUAL_STEM = 21;  // an eighth's stem
+constexpr short BEAM_ROOM = 12;  // how far beyond the staff a beam may stand: two spaces
+
+}  // namespace
+
+short mixed_group_direction(short top, short low, short majority)
+{
+    const int above = MIDDLE_LINE - top, below = low - MIDDLE_LINE;
+    const short farthest = above > below ? 1 : below > above ? 0 : majority;
+    if (farthest == majority) return majority;
+    const bool far_beyond =
+        majority == 0 ? top - USUAL_STEM < TOP_LINE - BEAM_ROOM : low + USUAL_STEM > BOTTOM_LINE + BEAM_ROOM;
+    return far_beyond ? farthest : majority;
+}
+
+namespace {
+
 constexpr int GROUP_MAX = 201;
 constexpr double RESOLUTION = 2.8346;  // device units per millimetre; thicknesses are tenths
 
@@ -368,6 +387,12 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
         g.hooks[k] = 0;
     }
 
+    short top = g.note[1]->y, low = top;  // of every note, chords at the ends whole
+    for (int k = 2; k <= g.n; k++) {
+        top = std::min(top, g.note[k]->y);
+        low = std::max(low, g.note[k]->y);
+    }
+
     // 3. A chord at either end stands by its stem note.
     while (g.n >= 2 && g.note[1]->cid != 0 && g.note[2]->cid == g.note[1]->cid)
         g.drop(g.note[1]->height == 0 ? 1 : 2);
@@ -389,7 +414,8 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
         *id = group;
     }
 
-    // 5, 6. Directions: stems of negative length turn over; then the majority, a tie going up.
+    // 5, 6. Directions: stems of negative length turn over; then the majority, a tie going up,
+    // unless it would set the beam far beyond the staff.
     const bool manual = (last_flags_groupe & 0x30) == 0x30;
     int down = 0;
     for (int k = 1; k <= g.n; k++) {
@@ -401,8 +427,10 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
         }
         down += n->dir != 0;
     }
-    const short group_dir = down > g.n / 2 ? 1 : 0;
-    if (!manual && down != 0 && down != g.n)
+    const bool mixed = down != 0 && down != g.n;
+    const short majority = down > g.n / 2 ? 1 : 0;
+    const short group_dir = mixed && !manual ? mixed_group_direction(top, low, majority) : majority;
+    if (!manual && mixed)
         for (int k = 1; k <= g.n; k++) {
             CNote* n = g.note[k];
             if (n->cid)

@@ -43,16 +43,25 @@ void calcul_accord(CMeasure* obj, short* acid, float staff_scale);
 // follows the usual rule is applied: down for a chord centred on or above y 12, up below it.
 void egaliser_direction_accord(CMeasure* mes, short acid, short dir, short perm);
 
+// The stem direction (0 up, 1 down) of a beamed group whose notes' own stems point both ways,
+// from the heights of its top and its lowest note (layout units: the staff's lines at 2 to 26,
+// its middle line at 14) and the direction of the majority of its stems (a tie going up): the
+// majority's, unless that sends the stems away from the note farthest from the middle line and
+// so sets the beam more than two spaces beyond the staff, where the next staff's music stands;
+// then the stems follow that note: down when it stands above the middle line, up below it.
+short mixed_group_direction(short top, short low, short majority);
+
 // Lays out the beam group whose id `id` points to in measure `obj`, at the scales (device units
 // per layout unit) and for the panel `up`: one stem direction for the group (the majority, a
-// tie going up; kept as stored in manual mode, Shift and Ctrl on the last edit), a straight
-// primary beam from the first stem to the last with its slope held by `angle_ligatures`, the
-// stems of the middle notes reaching it and none shorter than its value needs (the end stems
-// grow when one is), and the secondary beams and hooks of the shorter values. Writes `dir` and
-// `height` of the notes and the segments, scales and voice of the beam item. A group of fewer
-// than two notes, or of one chord, dissolves (ids cleared, beam item deleted); a group without
-// a beam item is left alone; a negative id becomes the next positive one, written through
-// `id`. Without a panel the heads cannot be measured: the item's scales stay 0, so that its
-// drawing lays it out again.
+// tie going up, unless that sets the beam far beyond the staff: mixed_group_direction; kept as
+// stored in manual mode, Shift and Ctrl on the last edit), a straight primary beam from the
+// first stem to the last with its slope held by `angle_ligatures`, the stems of the middle
+// notes reaching it and none shorter than its value needs (the end stems grow when one is),
+// and the secondary beams and hooks of the shorter values. Writes `dir` and `height` of the
+// notes and the segments, scales and voice of the beam item. A group of fewer than two notes,
+// or of one chord, dissolves (ids cleared, beam item deleted); a group without a beam item is
+// left alone; a negative id becomes the next positive one, written through `id`. Without a
+// panel the heads cannot be measured: the item's scales stay 0, so that its drawing lays it
+// out again.
 void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up);
 

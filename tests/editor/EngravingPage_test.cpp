@@ -452,3 +452,67 @@ TEST_F(EngravingPage, WhatStartsTogetherStandsAtOneXOnBothStaves)
     }
     EXPECT_GT(shared, 2 * EngravingScore::COLUMNS);
 }
+
+namespace {
+
+// Draws page 1 of the current score as a picture, logging every operation.
+std::vector<DrawnOp> drawn_page_as_picture(const std::string& name)
+{
+    std::vector<DrawnOp> ops;
+    std::unique_ptr<Surface> picture =
+        Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+    picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = 1;
+    dessiner_page_partition(1, &printer, kDotsPerUnit, kDotsPerUnit);
+    printer.dc = nullptr;
+    picture->flush();
+    EXPECT_TRUE(picture->write_png(drawing_test::output_file(name)));
+    return ops;
+}
+
+void justify_and_lay_out(EngravingScore& score, CUserPanel* panel)
+{
+    ColumnRun run;
+    const short columns = score.d->por[score.d->sys[1]->por[1]]->tot_mes;
+    for (short c = 1; c <= columns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, panel, nullptr, &run);
+    mise_en_page(1.0f, 1.0f, panel);
+}
+
+}  // namespace
+
+// A beamed pair of eighths on the bass staff, on its top line and its middle line, has its
+// stems down and its beam under the heads, within the bass staff's reach, not over the staff
+// toward the treble: every beam drawn in its measure stands below the staff's top line.
+TEST_F(EngravingPage, ABeamedBassPairKeepsItsBeamByTheBassStaff)
+{
+    EngravingScore score(&panel, 8);
+    CMeasure* bass = score.measure(2, 2);  // a low beamed pair, a quarter and a half
+    std::vector<CNote*> pair;
+    for (short i = 1; i <= bass->total(); i++)
+        if (CNote* n = bass->get_note_item(i); n && n->rythm == 4) pair.push_back(n);
+    ASSERT_EQ(pair.size(), 2u);
+    pair[0]->y = 2;
+    pair[1]->y = 14;
+    for (CNote* n : pair) n->adjust();
+    justify_and_lay_out(score, &panel);
+    EXPECT_EQ(pair[0]->gid, pair[1]->gid);
+    EXPECT_NE(pair[0]->gid, 0);
+    for (CNote* n : pair) EXPECT_EQ(n->dir, 1);
+    const std::vector<DrawnOp> ops = drawn_page_as_picture("engraving_bass_pair.png");
+    const int32_t top_line = (int32_t)((bass->py + 2) * kDotsPerUnit);
+    const int32_t left = (int32_t)(bass->x * kDotsPerUnit), right = (int32_t)((bass->x + bass->width) * kDotsPerUnit);
+    int beams = 0;
+    for (const DrawnOp& op : ops) {
+        if (op.kind != DrawnOp::Kind::polygon || op.points.size() != 4) continue;
+        const PageBox b = box_of(op);
+        if (b.left < left || b.right > right || b.top < top_line - 60 * kDotsPerUnit ||
+            b.bottom > top_line + 60 * kDotsPerUnit)
+            continue;
+        beams++;
+        EXPECT_GT(b.top, top_line) << "a beam at " << b.left << "," << b.top << "-" << b.right << "," << b.bottom;
+    }
+    EXPECT_EQ(beams, 1);
+}

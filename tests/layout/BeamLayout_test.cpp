@@ -3,6 +3,7 @@
 // groups, and a second layout at the same scale changing nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "DrawingTest.h"
@@ -287,5 +288,60 @@ TEST_F(BeamLayout, ASecondLayoutAtTheSameScaleChangesNothing) {
             EXPECT_EQ(notes[k]->dir, dirs[k]) << scale << " " << k;
         }
         EXPECT_GT(first.size(), 2u);
+    }
+}
+
+// A group whose notes' stems point both ways takes the majority's direction, unless that would
+// set its beam more than two spaces beyond the staff, away from the note farthest from the
+// middle line (y 14): then that note decides. Heights in layout units, the lines at 2 to 26.
+TEST(BeamDirection, TheMajorityUnlessTheBeamWouldStandFarBeyondTheStaff)
+{
+    struct Case {
+        const char* what;
+        short top, low, majority, expected;
+    } cases[] = {
+        {"a pair on the top line and the middle line: up would set the beam 21 over the staff", 2, 14, 0, 1},
+        {"a second line and the middle line: 15 over", 8, 14, 0, 1},
+        {"the space over the middle line and the middle line: 12 over, kept", 11, 14, 0, 0},
+        {"the farthest note below the middle line agrees with up", 11, 20, 0, 0},
+        {"the farthest note above the middle line agrees with down", 2, 17, 1, 1},
+        {"down would set the beam 21 under the staff", 11, 26, 1, 0},
+        {"down would set it 15 under", 11, 20, 1, 0},
+        {"as far above as below: the majority", 5, 23, 0, 0},
+        {"as far above as below, down: the majority", 11, 17, 1, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mixed_group_direction(c.top, c.low, c.majority), c.expected) << c.what;
+}
+
+// A beamed pair on the bass staff, on the top line (stem down) and the middle line (stem up):
+// the tie of the majority would turn both stems up and put the beam over the staff, toward
+// the staff above; the stems go down from the higher note instead and the beam stands under
+// the heads. Where the majority keeps the beam near the staff it decides as before.
+TEST_F(BeamLayout, ABeamedPairReachingFarOverTheStaffTurnsItsStemsDown)
+{
+    struct Case {
+        const char* what;
+        std::vector<Beamed::Spec> notes;
+        short dir;
+    } cases[] = {
+        {"top line and middle line", {{2, 4, 1, 21}, {14, 4, 0, 21}}, 1},
+        {"middle line and top line", {{14, 4, 0, 21}, {2, 4, 1, 21}}, 1},
+        {"a space over the middle line and the middle line", {{11, 4, 1, 21}, {14, 4, 0, 21}}, 0},
+        {"two up, one down on the top line", {{14, 4, 0, 21}, {2, 4, 1, 21}, {17, 4, 0, 21}}, 1},
+    };
+    for (const Case& c : cases) {
+        Beamed score;
+        std::vector<CNote*> notes = score.group(c.notes);
+        short gid = 5;
+        calcul_groupe(score.measure(1, 1), &gid, 1.0f, 1.0f, &panel);
+        for (CNote* n : notes) EXPECT_EQ(n->dir, c.dir) << c.what;
+        // The beam's outer edge (the line through its ends) stands within two spaces of the
+        // staff (its lines at 0 to 24 here, y - 2), the thickness toward the heads.
+        const Beamed::Seg beam = score.segments().at(0);
+        EXPECT_EQ(beam.h, c.dir == 1 ? -4 : 4) << c.what;
+        if (c.dir == 1)
+            EXPECT_LE(std::max(beam.y1, beam.y2), 24 + 12) << c.what;
+        else
+            EXPECT_GE(std::min(beam.y1, beam.y2), 0 - 12) << c.what;
     }
 }
