@@ -1,10 +1,12 @@
 #include "layout/StaffClearance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "framework/CUserPanel.h"
 #include "framework/Vector.h"
+#include "score/CBeams.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
@@ -34,6 +36,7 @@ constexpr short BEAM_THICKNESS = 4;
 constexpr short CHORD_HEIGHT = 18;  // a chord symbol without its template
 constexpr short GAP = 2;  // left between a text and what it cleared
 constexpr short BAR_HALF = 1;  // half the width of a bar line
+constexpr short BEAM_PIECE = 6;  // the width of the boxes a sloping beam is measured in
 
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
 // the staff's lines.
@@ -52,6 +55,30 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
                 out->push_back({x + HEAD_WIDTH - 2, n->y - n->height - BEAM_THICKNESS, x + HEAD_WIDTH + 1, n->y});
             else
                 out->push_back({x, n->y, x + 3, n->y + n->height + BEAM_THICKNESS});
+        }
+    }
+}
+
+// The beams of a staff, each segment as boxes a few units wide that follow its slope, in score
+// units whatever scale the segments were last laid out for.
+void beam_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
+{
+    for (CMeasure* m : staff) {
+        for (short i = 1; m && i <= m->total(); i++) {
+            CBeams* b = m->get_beams_item(i);
+            if (!b || b->sx <= 0.0f || b->sy <= 0.0f) continue;
+            for (short k = 1; k <= b->x1.total(); k++) {
+                const double x1 = b->x1.get(k) / b->sx, x2 = b->x2.get(k) / b->sx;
+                const double y1 = b->y1.get(k) / b->sy + 2, y2 = b->y2.get(k) / b->sy + 2, h = b->h.get(k) / b->sy;
+                const int pieces = std::max(1, (int)(std::abs(x2 - x1) / BEAM_PIECE) + 1);
+                for (int p = 0; p < pieces; p++) {
+                    const double ya = y1 + (y2 - y1) * p / pieces, yb = y1 + (y2 - y1) * (p + 1) / pieces;
+                    const double top = std::min({ya, yb, ya + h, yb + h}), bottom = std::max({ya, yb, ya + h, yb + h});
+                    const double left = x1 + (x2 - x1) * p / pieces, right = x1 + (x2 - x1) * (p + 1) / pieces;
+                    out->push_back({m->x + (int32_t)std::floor(std::min(left, right)), (int32_t)std::floor(top),
+                                    m->x + (int32_t)std::ceil(std::max(left, right)), (int32_t)std::ceil(bottom)});
+                }
+            }
         }
     }
 }
@@ -147,6 +174,17 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
     check(upper_low_texts, lower_music);
     check(upper_music, lower_high_texts);
     check(upper_low_texts, lower_high_texts);
+    // The music of the one reaching toward the other's: stems, beams and notes under the upper
+    // staff against the lower one's music, those over the lower staff against the upper's.
+    std::vector<Box> upper_low_music, lower_high_music;
+    beam_boxes(upper, &upper_music);
+    beam_boxes(lower, &lower_music);
+    for (const Box& b : upper_music)
+        if (b.bottom > STAFF_BOTTOM) upper_low_music.push_back(b);
+    for (const Box& b : lower_music)
+        if (b.top < STAFF_TOP) lower_high_music.push_back(b);
+    check(upper_low_music, lower_music);
+    check(upper_music, lower_high_music);
     if (touching <= present) return present;  // nothing overlaps: nothing moves
     return (short)std::min<int32_t>(cleared, 32000);
 }

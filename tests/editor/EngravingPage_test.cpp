@@ -516,3 +516,66 @@ TEST_F(EngravingPage, ABeamedBassPairKeepsItsBeamByTheBassStaff)
     }
     EXPECT_EQ(beams, 1);
 }
+
+// In a measure where the treble's first note stands three ledger lines under its staff and the
+// bass has two voices, the upper one's first note two ledger lines over the bass staff with its
+// stem up, and nothing is written between the staves, that stem would reach into the treble's
+// note: the bass staff of that system moves
+// down until the stem clears it, and the other systems keep the distance their settings and
+// texts give them.
+TEST_F(EngravingPage, AStemReachingIntoTheStaffAbovePushesTheStavesApart)
+{
+    struct Laid {
+        short distance[9], top[9];  // by column: between the staves, the treble's top
+        short reach, low_head;
+    };
+    const auto lay_out = [&](bool high_bass, const char* picture) {
+        Laid laid{};
+        EngravingScore score(&panel, 8);
+        CMeasure* treble = score.measure(6, 1);  // beamed eighths, the first at y 20
+        CMeasure* bass = score.measure(6, 2);  // four quarters, the first at y 20
+        CNote* low = nullptr;
+        CNote* high = nullptr;
+        for (short i = 1; i <= treble->total() && !low; i++) low = treble->get_note_item(i);
+        for (short i = 1; i <= bass->total() && !high; i++) high = bass->get_note_item(i);
+        EXPECT_TRUE(low && high);
+        if (!low || !high) return laid;
+        low->y = 41;
+        low->adjust();
+        // Nothing written between the staves there: the music alone meets.
+        for (CMeasure* m : {treble, bass})
+            for (short i = m->total(); i >= 1; i--)
+                if (m->get_lyrics_item(i) || m->get_chorduse_item(i)) {
+                    CDataObject* item = m->get_item(i);
+                    m->remove(i);
+                    delete item;
+                }
+        for (short i = 1; i <= treble->total(); i++)
+            if (CNote* n = treble->get_note_item(i)) n->lid = 0;
+        if (high_bass) {
+            high->y = -10;
+            high->adjust();
+            score.note(6, 2, 32, 1, 2);  // a whole note under it in a second voice
+        }
+        justify_and_lay_out(score, &panel);
+        drawn_page_as_picture(picture);
+        if (high_bass) {
+            EXPECT_EQ(high->dir, 0);
+        }
+        for (short c = 1; c <= 8; c++) {
+            laid.distance[c] = (short)(score.measure(c, 2)->py - score.measure(c, 1)->py);
+            laid.top[c] = score.measure(c, 1)->py;
+        }
+        laid.reach = (short)(high->y - high->height - 4);  // the stem's top, with a beam's thickness
+        laid.low_head = (short)(low->y + 3);
+        return laid;
+    };
+    const Laid without = lay_out(false, "engraving_low_treble_note.png");
+    const Laid with = lay_out(true, "engraving_high_bass_stem.png");
+    EXPECT_GE(with.distance[6], with.low_head - with.reach + 2);
+    EXPECT_GT(with.distance[6], without.distance[6]);
+    for (short c = 1; c <= 8; c++) {
+        if (with.top[c] == with.top[6]) continue;  // the same system
+        EXPECT_EQ(with.distance[c], without.distance[c]) << "column " << c;
+    }
+}

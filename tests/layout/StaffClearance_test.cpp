@@ -1,0 +1,105 @@
+// Staves kept apart by the music that reaches from one toward the other: stems, beams and notes
+// under an upper staff or over a lower one push the lower staff down just enough, and nothing
+// moves where they meet nothing. Heights in score units from each staff's top (its lines at 2
+// to 26), distances between the staves' tops.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/CUserPanel.h"
+#include "layout/StaffClearance.h"
+#include "score/CBeams.h"
+#include "score/ScoreFixture.h"
+
+namespace {
+
+// Two staves of one measure each, 100 wide at the page's x 0.
+struct TwoStaves : ScoreFixture {
+    TwoStaves() : ScoreFixture(2, 1)
+    {
+        for (short p = 1; p <= 2; p++) {
+            measure(1, p)->x = 0;
+            measure(1, p)->width = 100;
+        }
+    }
+    // A quarter at x with its stem (dir 0 up, 1 down) of `height`.
+    void stemmed(short staff, short x, short y, short dir, short height)
+    {
+        CNote* n = note(1, staff, y, 3);
+        n->x = x;
+        n->dir = dir;
+        n->height = height;
+    }
+    // A beam segment laid out at scale `scale`, from (x1, line y1) to (x2, y2), thickness h.
+    void beam(short staff, short x1, short y1, short x2, short y2, short h, float scale)
+    {
+        CBeams* b = new CBeams;
+        b->x1.add((int)(x1 * scale));
+        b->y1.add((int)(y1 * scale));
+        b->x2.add((int)(x2 * scale));
+        b->y2.add((int)(y2 * scale));
+        b->h.add((int)(h * scale));
+        b->sx = b->sy = scale;
+        measure(1, staff)->add(b);
+    }
+    std::vector<CMeasure*> staff(short p) { return {measure(1, p)}; }
+};
+
+}  // namespace
+
+TEST(StaffClearance, MusicReachingTheOtherStaffPushesTheLowerStaffDown)
+{
+    struct Case {
+        const char* what;
+        void (*build)(TwoStaves&);
+        short present, wanted;
+    } cases[] = {
+        {"stems toward their own staves' middles: nothing moves",
+         [](TwoStaves& s) {
+             s.stemmed(1, 20, 14, 0, 21);
+             s.stemmed(2, 20, 14, 0, 21);
+         },
+         60, 60},
+        {"a stem up from two ledger lines over the lower staff reaches the upper staff's lines",
+         // its top at -10 - 21 - 4 (the beam it may carry): 26 - (-35) + 2
+         [](TwoStaves& s) { s.stemmed(2, 20, -10, 0, 21); }, 60, 63},
+        {"an upper note with its stem down over a lower note with its stem up meet between the staves",
+         // the upper head reaches 38 + 3, the lower stem's top is 2 - 21 - 4 = -23
+         [](TwoStaves& s) {
+             s.stemmed(1, 20, 38, 1, 21);
+             s.stemmed(2, 20, 2, 0, 21);
+         },
+         60, 41 + 23 + 2},
+        {"the upper stem down reaching the lower staff's lines", [](TwoStaves& s) { s.stemmed(1, 20, 38, 1, 21); }, 60,
+         63 - 2 + 2},
+        {"such notes far apart along the staff: nothing moves",
+         [](TwoStaves& s) {
+             s.stemmed(1, 20, 32, 1, 21);
+             s.stemmed(2, 70, 2, 0, 21);
+         },
+         60, 60},
+        {"an upper note three ledger lines under its staff over the lower staff's lines",
+         // its head reaches 44 + 3
+         [](TwoStaves& s) { s.stemmed(1, 20, 44, 0, 21); }, 40, 47 - 2 + 2},
+        {"a lower beam over the staff, laid out at scale 1, reaches the upper staff's lines",
+         // its line at -40 (+ 2 on the staff), its thickness below: top -38
+         [](TwoStaves& s) { s.beam(2, 10, -40, 40, -40, 4, 1.0f); }, 60, 26 + 38 + 2},
+        {"the same beam laid out for a printer at scale 2 is measured in score units",
+         [](TwoStaves& s) { s.beam(2, 10, -40, 40, -40, 4, 2.0f); }, 60, 26 + 38 + 2},
+        {"a sloping beam is measured along its slope, not as one box",
+         // from -10 at x 10 up to -40 at x 70; the upper stem down at x 20 ends at 57, over the
+         // beam's low end, whose top there is near -17 (the whole beam's top is -38)
+         [](TwoStaves& s) {
+             s.beam(2, 10, -10, 70, -40, 4, 1.0f);
+             s.stemmed(1, 20, 32, 1, 21);
+         },
+         60, 57 + 17 + 2},
+        {"a beam not laid out yet is not measured", [](TwoStaves& s) { s.beam(2, 10, -40, 40, -40, 4, 0.0f); }, 60, 60},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        TwoStaves score;
+        c.build(score);
+        EXPECT_EQ(clear_distance(score.staff(1), score.staff(2), c.present, &panel), c.wanted) << c.what;
+    }
+}
