@@ -367,7 +367,9 @@ void Surface::line_to(int32_t x, int32_t y)
     if (pen_.style == Pen::Style::none || !overlap(bounds, clip_) ||
         !overlap(bounds, {0, 0, width_, height_}))
         return;  // nothing to see: not even the pixels of a long line are visited
-    if (queues() && pen_.width <= 1 && pen_.style == Pen::Style::solid && (from.x == to.x) != (from.y == to.y)) {
+    const bool straight_pixel_line =
+        pen_.width <= 1 && pen_.style == Pen::Style::solid && (from.x == to.x) != (from.y == to.y);
+    if (queues() && straight_pixel_line && !continues_held_lines(from)) {
         // The pixels line_path sets.
         const int32_t dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
         const int32_t left = std::min(from.x, to.x + 1), top = std::min(from.y, to.y + 1);
@@ -375,11 +377,13 @@ void Surface::line_to(int32_t x, int32_t y)
                   pen_.color);
         return;
     }
-    if (queues() && pen_.style == Pen::Style::solid && (pen_.width > 1 || (from.x != to.x && from.y != to.y))) {
+    if (queues() && pen_.style == Pen::Style::solid &&
+        (pen_.width > 1 || (from.x != to.x && from.y != to.y) || straight_pixel_line)) {
         // Slanted lines of one pen drawn one after another (the short steps of a curve) go out
         // as one stroke, stroked as line_path strokes them, as boxes of one colour go out as one
-        // fill; boxes and lines are held together only while they have one colour, which they
-        // then cover alike in whichever order they are drawn.
+        // fill; a straight step that goes on from where the held lines end goes with them, so
+        // that a curve's steps stay one path. Boxes and lines are held together only while they
+        // have one colour, which they then cover alike in whichever order they are drawn.
         HeldLines* held = held_lines(cr_);
         if (!held) {
             held = new HeldLines;
@@ -396,6 +400,14 @@ void Surface::line_to(int32_t x, int32_t y)
         set_source(pen_.color);
         line_path(from, to);
     });
+}
+
+bool Surface::continues_held_lines(Vertex from) const
+{
+    const HeldLines* held = held_lines(cr_);
+    if (!held || held->lines.empty() || held->pen.color != pen_.color || held->pen.width != pen_.width) return false;
+    const Vertex end = held->lines.back().second;
+    return end.x == from.x && end.y == from.y;
 }
 
 void Surface::draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)

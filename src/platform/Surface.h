@@ -209,6 +209,8 @@ private:
     void queue_box(const Box& box, int32_t rgb);
     void send_queued() const;
     bool queues() const { return kind_ == Kind::page && paint_ == Paint::normal; }
+    // Whether a line of the pen from `from` goes on from where the held slanted lines end.
+    bool continues_held_lines(Vertex from) const;
     uint32_t* pixel_address(int32_t x, int32_t y) const;
     void log(DrawnOp::Kind kind, std::vector<Vertex> points, int32_t color);
     std::unique_ptr<Surface> snapshot(const Box& area) const;

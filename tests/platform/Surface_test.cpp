@@ -496,8 +496,9 @@ void draw_steps(Surface& s, int32_t color, int32_t y0)
 
 }  // namespace
 
-// On a printed page the steps of a curve go out as one stroke and one fill per colour, in the
-// order drawn, and every step is still inked.
+// On a printed page the steps of a curve, slanted and flat, go out as one stroke per colour, in
+// the order drawn, and every step is still inked; a flat line that does not go on from a curve
+// goes out as a box filled.
 TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
 {
     const int32_t w = 100, h = 60;
@@ -515,11 +516,14 @@ TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
         ASSERT_NE(page, nullptr);
         draw_steps(*page, 0x000000, 10);
         draw_steps(*page, 0x0000FF, 35);
+        page->set_pen({0x000000, 1, Pen::Style::solid});
+        page->move_to(10, 57);
+        page->line_to(90, 57);
     }
     cairo_destroy(cr);
     cairo_surface_finish(observer);
-    EXPECT_EQ(strokes, 2) << "20 slanted steps in two colours";
-    EXPECT_EQ(fills, 2) << "20 flat steps in two colours";
+    EXPECT_EQ(strokes, 2) << "20 slanted and 20 flat steps in two colours";
+    EXPECT_EQ(fills, 1) << "a flat line on its own";
     cairo_surface_flush(paper);
     const unsigned char* data = cairo_image_surface_get_data(paper);
     const int stride = cairo_image_surface_get_stride(paper);
@@ -532,6 +536,7 @@ TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
         const int32_t x = 10 + 8 * i, dy = (i < 5 ? i : 10 - i) * 2;
         EXPECT_TRUE(inked(x + 6, 10 + dy + 2, false)) << "black flat step " << i;
         EXPECT_TRUE(inked(x + 6, 35 + dy + 2, true)) << "red flat step " << i;
+        EXPECT_TRUE(inked(x + 4, 57, false)) << "the flat line at " << x + 4;
     }
     cairo_surface_destroy(observer);
     cairo_surface_destroy(paper);
