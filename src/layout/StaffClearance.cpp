@@ -38,6 +38,18 @@ constexpr short GAP = 2;  // left between a text and what it cleared
 constexpr short BAR_HALF = 1;  // half the width of a bar line
 constexpr short BEAM_PIECE = 6;  // the width of the boxes a sloping beam is measured in
 
+// The stem of note n standing at x on the page, with a beam's thickness at its end; false for a
+// note without a stem.
+bool stem_box(int32_t x, const CNote* n, Box* box)
+{
+    if (n->rythm < 2) return false;
+    if (n->dir == 0)
+        *box = {x + HEAD_WIDTH - 2, n->y - n->height - BEAM_THICKNESS, x + HEAD_WIDTH + 1, n->y};
+    else
+        *box = {x, n->y, x + 3, n->y + n->height + BEAM_THICKNESS};
+    return true;
+}
+
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
 // the staff's lines.
 void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
@@ -50,13 +62,21 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
             if (!n) continue;
             int32_t x = m->x + n->x;
             out->push_back({x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG, n->y + HEAD_HALF});
-            if (n->rythm < 2) continue;  // no stem
-            if (n->dir == 0)
-                out->push_back({x + HEAD_WIDTH - 2, n->y - n->height - BEAM_THICKNESS, x + HEAD_WIDTH + 1, n->y});
-            else
-                out->push_back({x, n->y, x + 3, n->y + n->height + BEAM_THICKNESS});
+            Box stem;
+            if (stem_box(x, n, &stem)) out->push_back(stem);
         }
     }
+}
+
+// The stems of a staff, each with a beam's thickness at its end.
+void stem_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
+{
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            CNote* n = m->get_note_item(i);
+            Box stem;
+            if (n && stem_box(m->x + n->x, n, &stem)) out->push_back(stem);
+        }
 }
 
 // The beams of a staff, each segment as boxes a few units wide that follow its slope, in score
@@ -174,17 +194,22 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
     check(upper_low_texts, lower_music);
     check(upper_music, lower_high_texts);
     check(upper_low_texts, lower_high_texts);
-    // The music of the one reaching toward the other's: stems, beams and notes under the upper
-    // staff against the lower one's music, those over the lower staff against the upper's.
-    std::vector<Box> upper_low_music, lower_high_music;
+    // The stems and beams of the one reaching toward the other: those under the upper staff
+    // against the lower one's music and beams, those over the lower staff against the upper's.
+    // Notes alone move nothing: where staves are set close, their settings stand.
+    std::vector<Box> upper_reach, lower_reach, upper_low_reach, lower_high_reach;
+    stem_boxes(upper, &upper_reach);
+    stem_boxes(lower, &lower_reach);
+    beam_boxes(upper, &upper_reach);
+    beam_boxes(lower, &lower_reach);
     beam_boxes(upper, &upper_music);
     beam_boxes(lower, &lower_music);
-    for (const Box& b : upper_music)
-        if (b.bottom > STAFF_BOTTOM) upper_low_music.push_back(b);
-    for (const Box& b : lower_music)
-        if (b.top < STAFF_TOP) lower_high_music.push_back(b);
-    check(upper_low_music, lower_music);
-    check(upper_music, lower_high_music);
+    for (const Box& b : upper_reach)
+        if (b.bottom > STAFF_BOTTOM) upper_low_reach.push_back(b);
+    for (const Box& b : lower_reach)
+        if (b.top < STAFF_TOP) lower_high_reach.push_back(b);
+    check(upper_low_reach, lower_music);
+    check(upper_music, lower_high_reach);
     if (touching <= present) return present;  // nothing overlaps: nothing moves
     return (short)std::min<int32_t>(cleared, 32000);
 }

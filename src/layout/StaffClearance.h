@@ -3,8 +3,8 @@
 // chord symbols hang above or below their own staff; where one of them would stand on the notes,
 // stems, beams or lines of the staff above or below it in the same system, or of the nearest
 // staff of the system before or after it on the page, the lower staff moves down just enough
-// to clear them; so it does where the notes, stems or beams of the one reach into the music of
-// the other. Staves whose neighbours leave room stay where their settings put them.
+// to clear them; so it does where the stems or beams of the one reach into the music of the
+// other. Staves whose neighbours leave room stay where their settings put them.
 //
 // Heights are score units from each staff's top (`py`); x is measured from the page.
 
@@ -15,7 +15,7 @@ class CUserPanel;
 
 // The distance between the tops of an upper staff (its measures `upper`) and a lower one
 // (`lower`) that keeps the texts of either clear of the other's notes, stems, beams, lines and
-// texts, and the notes, stems and beams of either clear of the other's music: `present` when
+// texts, and the stems and beams of either clear of the other's music: `present` when
 // nothing of the one overlaps the other at that distance, else the smallest distance that
 // leaves a small gap. `panel` measures the syllables (a scratch one when
 // null).

@@ -1,6 +1,6 @@
-// Staves kept apart by the music that reaches from one toward the other: stems, beams and notes
-// under an upper staff or over a lower one push the lower staff down just enough, and nothing
-// moves where they meet nothing. Heights in score units from each staff's top (its lines at 2
+// Staves kept apart by the music that reaches from one toward the other: stems and beams under
+// an upper staff or over a lower one push the lower staff down just enough, and nothing moves
+// where they meet nothing or where only notes meet (staves set close on purpose). Heights in score units from each staff's top (its lines at 2
 // to 26), distances between the staves' tops.
 #include <gtest/gtest.h>
 
@@ -78,9 +78,15 @@ TEST(StaffClearance, MusicReachingTheOtherStaffPushesTheLowerStaffDown)
              s.stemmed(2, 70, 2, 0, 21);
          },
          60, 60},
-        {"an upper note three ledger lines under its staff over the lower staff's lines",
-         // its head reaches 44 + 3
-         [](TwoStaves& s) { s.stemmed(1, 20, 44, 0, 21); }, 40, 47 - 2 + 2},
+        {"an upper note three ledger lines under its staff: its stem up from the head reaches the lower staff",
+         // the stem's foot at 44 (the head itself, to 47, moves nothing)
+         [](TwoStaves& s) { s.stemmed(1, 20, 44, 0, 21); }, 40, 44 - 2 + 2},
+        {"a whole note three ledger lines under the upper staff, close over the lower one: nothing moves",
+         [](TwoStaves& s) {
+             s.stemmed(1, 20, 44, 0, 21);
+             s.measure(1, 1)->get_note_item(1)->rythm = 1;
+         },
+         40, 40},
         {"a lower beam over the staff, laid out at scale 1, reaches the upper staff's lines",
          // its line at -40 (+ 2 on the staff), its thickness below: top -38
          [](TwoStaves& s) { s.beam(2, 10, -40, 40, -40, 4, 1.0f); }, 60, 26 + 38 + 2},
