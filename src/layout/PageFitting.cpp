@@ -1,5 +1,6 @@
 #include "layout/PageFitting.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/Arrays.h"
@@ -8,6 +9,7 @@
 #include "layout/PageBreaking.h"
 #include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
+#include "layout/UtilitairesPartition.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/CTimeSig.h"
@@ -50,7 +52,32 @@ short master_slot(short c, short p) {
 // A measure's width without its line-start part; a measure never fitted has no `pw` yet.
 int32_t natural(const CMeasure* m) { return m->pw ? m->pw : m->width - m->front; }
 
+// The spacing of the score before column `ma`, as its lines were fitted: the width of the
+// measures of the first staff without their line-start parts, and the ticks they last.
+struct Spacing {
+    int64_t width = 0, ticks = 0;
+    // The width a measure of `length` ticks takes at that spacing; 0 with nothing before.
+    int32_t of(int32_t length) const { return ticks > 0 ? (int32_t)(width * length / ticks) : 0; }
+};
+Spacing spacing_before(short ma)
+{
+    Spacing s;
+    for (short c = 1; c < ma; c++) {
+        const short m = master_slot(c, 1);
+        if (!m || !doc->mes[m] || doc->mes[m]->length <= 0) continue;
+        s.width += doc->mes[m]->width - doc->mes[m]->front;
+        s.ticks += doc->mes[m]->length;
+    }
+    return s;
+}
+
 }  // namespace
+
+int32_t line_end_wanted(int32_t natural_end, int32_t usual_end, int32_t right, bool last_line)
+{
+    if (!last_line || natural_end >= right) return right;
+    return std::min(right, std::max(natural_end, usual_end));
+}
 
 void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma,
                                 CUndoManager* undo, short even) {
@@ -79,10 +106,17 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
         content += line[k]->width - line[k]->front;
     }
     const int32_t average = content / n;
-    int32_t end = line[1]->x + 1;
-    for (short k = 1; k <= n; k++)
-        end += (even ? average : natural(line[k])) + line[k]->front + line[k]->extended;
-    const int32_t overflow = end - (sd.mx - sd.mi_d - sd.me_d);
+    // The line's end with the measures' own widths, and at the spacing of the lines before.
+    const bool last_line = ma + n - 1 >= nombre_colonnes();
+    const Spacing before = last_line ? spacing_before(ma) : Spacing{};
+    int32_t end = line[1]->x + 1, usual_end = end;
+    for (short k = 1; k <= n; k++) {
+        const int32_t own = even ? average : natural(line[k]);
+        end += own + line[k]->front + line[k]->extended;
+        usual_end += std::max(own, before.of(line[k]->length)) + line[k]->front + line[k]->extended;
+    }
+    const int32_t right = sd.mx - sd.mi_d - sd.me_d;
+    const int32_t overflow = end - line_end_wanted(end, usual_end, right, last_line);
 
     std::vector<int32_t> share(n + 1, 0);
     int32_t given = 0;

@@ -3,15 +3,24 @@
 // title reserve on page 1), `dist_syst` staff spaces apart, or spread over the whole usable
 // height when the extract asks for it.
 
+#include <cstdint>
+
 class CUndoManager;
 class CUserPanel;
+
+// Where a line's last measure should end: at `right`, the right margin, for every line but
+// the score's last, which, when its measures' own widths (ending at `natural_end`) fall short
+// of the margin, is spread no further than the spacing of the lines before it would take it
+// (`usual_end`), so that a few measures are not spread over the whole page.
+int32_t line_end_wanted(int32_t natural_end, int32_t usual_end, int32_t right, bool last_line);
 
 // Fits laid-out system s, whose first column is ma, to the width between the margins: the
 // line head takes the instruments present, the headers are rebuilt, and the overflow is shared
 // out among the measures in proportion to their natural widths (the last takes what the
-// rounding leaves); every staff's measures are rescaled with their content and placed side by
-// side. `even` gives every measure the same natural width. A null panel is replaced by a
-// scratch one for measuring names. With undo, every measure is recorded before it changes.
+// rounding leaves; the score's short last line as said above); every staff's measures are
+// rescaled with their content and placed side by side. `even` gives every measure the same
+// natural width. A null panel is replaced by a scratch one for measuring names. With undo,
+// every measure is recorded before it changes.
 void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma,
                                 CUndoManager* undo, short even);
 

@@ -203,13 +203,31 @@ TEST_F(FortyMeasures, LaidOutOnA4AndPrinted) {
     ASSERT_GE(printed, 1);
     EXPECT_EQ(d->mise_en_page_ok, 1);
     EXPECT_EQ(pages(), std::to_string(d->tot_pag));
-    // Every line ends one unit short of the right margin.
+    // Every line ends one unit short of the right margin, but the score's last, whose measures
+    // are spread no wider than those of the line before it and end inside the margin.
     const short right = (short)(sd.mx - sd.mi_d - sd.me_d - 1);
+    Portee* before = nullptr;
     for (short p = 1; p <= d->tot_pag; p++)
         for (short k = 1; k <= d->pag[p]->tot_sys; k++) {
             Portee* staff = d->por[d->sys[d->pag[p]->sys[k]]->por[1]];
             CMeasure* last = d->mes[staff->mes[staff->tot_mes]];
-            EXPECT_EQ(last->x + last->width, right) << "page " << p << " line " << k;
+            const bool score_end = p == d->tot_pag && k == d->pag[p]->tot_sys;
+            if (!score_end) {
+                EXPECT_EQ(last->x + last->width, right) << "page " << p << " line " << k;
+                before = staff;
+                continue;
+            }
+            EXPECT_LE(last->x + last->width, right);
+            ASSERT_NE(before, nullptr);
+            auto spread = [&](Portee* s) {  // width a whole measure of music, without line starts
+                int32_t width = 0, ticks = 0;
+                for (short i = 1; i <= s->tot_mes; i++) {
+                    width += d->mes[s->mes[i]]->width - d->mes[s->mes[i]]->front;
+                    ticks += d->mes[s->mes[i]]->length;
+                }
+                return (double)width * 1920 / ticks;
+            };
+            EXPECT_LE(spread(staff), spread(before) + 1);
         }
     for (short p = 1; p <= d->tot_pag; p++) {
         const std::string png = drawing_test::output_file("forty_measures_page_" + std::to_string(p));

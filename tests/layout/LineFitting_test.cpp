@@ -14,30 +14,39 @@ namespace {
 
 // One line of the given measure widths on two staves, without headers, so that the widths are
 // the measures' natural ones.
+// With `next` widths, the line is followed by the score's last line, of those measures.
 struct Line {
-    Line(std::vector<short> widths, short page_width) : paper(2, (short)widths.size()) {
+    Line(std::vector<short> widths, short page_width, std::vector<short> next = {})
+        : paper(2, (short)(widths.size() + next.size()))
+    {
         paper.score.d->entete_mesure_automatique = 0;
         paper.sd().mx = page_width;
-        for (short c = 1; c <= (short)widths.size(); c++)
+        std::vector<short> all = widths;
+        all.insert(all.end(), next.begin(), next.end());
+        for (short c = 1; c <= (short)all.size(); c++)
             for (short p = 1; p <= 2; p++) {
                 CMeasure* m = paper.score.measure(c, p);
-                m->width = m->pw = widths[c - 1];
+                m->width = m->pw = all[c - 1];
                 m->front = 0;
             }
         CArrayInt tab;
         tab.add((short)widths.size());
+        if (!next.empty()) tab.add((short)next.size());
         list = create_page_allsys(&tab, 1, nullptr);
         s = list->sys[1];
     }
     ~Line() { liberer_liste_systemes(list); }
     std::vector<short> widths(short staff) {
         std::vector<short> out;
-        for (short c = 1; paper.score.measure(c, staff); c++) out.push_back(paper.score.measure(c, staff)->width);
+        for (short c = 1; paper.score.measure(c, staff) && c <= line_columns(); c++)
+            out.push_back(paper.score.measure(c, staff)->width);
         return out;
     }
+    short line_columns() { return paper.score.d->por[paper.score.d->sys[s]->por[1]]->tot_mes; }
     std::vector<short> lefts(short staff) {
         std::vector<short> out;
-        for (short c = 1; paper.score.measure(c, staff); c++) out.push_back(paper.score.measure(c, staff)->x);
+        for (short c = 1; paper.score.measure(c, staff) && c <= line_columns(); c++)
+            out.push_back(paper.score.measure(c, staff)->x);
         return out;
     }
     Paper paper;
@@ -64,7 +73,7 @@ TEST(LineFitting, TheOverflowIsSharedByNaturalWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Line line(c.widths, c.page_width);
+        Line line(c.widths, c.page_width, {100});
         adjust_system_horizontally(line.s, 1.0f, 1.0f, nullptr, 1, nullptr, c.even);
         for (short staff = 1; staff <= 2; staff++) {
             EXPECT_EQ(line.widths(staff), c.fitted);
@@ -80,6 +89,59 @@ TEST(LineFitting, TheOverflowIsSharedByNaturalWidth) {
     }
 }
 
+// The score's last line is spread no further than the lines before it are: its measures take
+// at most the width their duration takes there, and keep their own widths when nothing comes
+// before; a last line that reaches the margin so is fitted to it, one too long squeezed.
+TEST(LineFitting, TheLastLineKeepsTheSpacingOfTheLinesBefore)
+{
+    struct Case {
+        const char* what;
+        int32_t natural_end, usual_end, right;
+        bool last;
+        int32_t wanted;
+    } decisions[] = {
+        {"a line before the last", 200, 300, 400, false, 400},
+        {"a last line short of the spacing before", 200, 300, 400, true, 300},
+        {"a last line that the spacing before takes past the margin", 200, 500, 400, true, 400},
+        {"a last line too long", 500, 600, 400, true, 400},
+        {"a line alone, with no spacing before", 200, 200, 400, true, 200},
+    };
+    for (const Case& c : decisions)
+        EXPECT_EQ(line_end_wanted(c.natural_end, c.usual_end, c.right, c.last), c.wanted) << c.what;
+
+    // A first line fitted to the page, then the last line (measures of one whole note each).
+    struct Fitting {
+        const char* what;
+        std::vector<short> first, last;
+        short page_width;
+        std::vector<short> fitted;
+    } lines[] = {
+        {"one measure after a line spread to twice its widths", {100, 100}, {100}, 401, {200}},
+        {"a measure wider than the spacing before keeps its width", {100, 100}, {350}, 601, {350}},
+        {"three measures that the spacing before takes past the margin",
+         {150, 150},
+         {80, 80, 80},
+         301,
+         {100, 100, 100}},
+        {"a last line too long", {150, 150}, {150, 150, 150}, 441, {147, 147, 146}},
+        {"a score of one short line", {}, {100, 150}, 601, {100, 150}},
+    };
+    for (const Fitting& c : lines) {
+        SCOPED_TRACE(c.what);
+        Line line(c.first.empty() ? c.last : c.first, c.page_width, c.first.empty() ? std::vector<short>{} : c.last);
+        const short ma = (short)(c.first.size() + 1);
+        if (!c.first.empty()) adjust_system_horizontally(line.s, 1.0f, 1.0f, nullptr, 1, nullptr, 0);
+        const short last = c.first.empty() ? line.s : line.list->sys[2];
+        adjust_system_horizontally(last, 1.0f, 1.0f, nullptr, ma, nullptr, 0);
+        for (short staff = 1; staff <= 2; staff++) {
+            std::vector<short> widths;
+            for (short k = 0; k < (short)c.last.size(); k++)
+                widths.push_back(line.paper.score.measure((short)(ma + k), staff)->width);
+            EXPECT_EQ(widths, c.fitted);
+        }
+    }
+}
+
 // The content of every staff follows its measure's new width.
 TEST(LineFitting, ContentFollowsTheWidth) {
     Line line({150, 150, 150}, 441);
@@ -92,10 +154,11 @@ TEST(LineFitting, ContentFollowsTheWidth) {
 }
 
 // The line head is as wide as the widest name or bracket of the instruments in the line: an
-// instrument whose staff was dropped no longer widens it.
+// instrument whose staff was dropped no longer widens it. (A line followed by another, so that
+// it is fitted to the whole width.)
 TEST(LineFitting, DroppedStavesDoNotWidenTheHead) {
     for (bool dropped : {false, true}) {
-        Line line({100, 100}, 400);
+        Line line({100, 100}, 400, {100});
         Document* d = line.paper.score.d;
         d->ins[1].accol_type = 2;
         d->ins[1].accol_tot = 2;

@@ -67,8 +67,10 @@ struct Layout : Paper {
 
 }  // namespace
 
-// Four measures to a line over ten columns: lines of 4, 4 and 2, every one filling the width
-// between the margins (it ends one unit short of the right margin), two lines to a page.
+// Four measures to a line over ten columns: lines of 4, 4 and 2, two lines to a page. The
+// lines of four fill the width between the margins (they end one unit short of the right
+// margin); the last line's two measures are not spread over it: as the lines before squeeze
+// their measures, they keep their own widths (a clef of 24 and 140, a bar of 3 and 140).
 TEST(MiseEnPage, LinesOfFourFillTheWidth) {
     Layout l;
     l.sd().mes_par_por = 4;
@@ -80,7 +82,7 @@ TEST(MiseEnPage, LinesOfFourFillTheWidth) {
     recup_tableaux(&messys, &syspag);
     EXPECT_EQ(items(messys), (std::vector<short>{4, 4, 2}));
     EXPECT_EQ(items(syspag), (std::vector<short>{2, 1}));
-    EXPECT_EQ(l.line_ends(), (std::vector<short>{379, 379, 379}));
+    EXPECT_EQ(l.line_ends(), (std::vector<short>{379, 379, 20 + 164 + 143}));
     // Stacked from the top margin: first staff 24 below it, the next line 6 x dist_syst below
     // the bottom line of the one before.
     EXPECT_EQ(l.score.measure(1, 1)->py, 44);
