@@ -114,7 +114,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy) 
     staff_scale = 1.0f;
     for (short i = 1; i <= doc->max_ptx && doc->ptx; i++) {
         CTextBloc* t = doc->ptx[i];
-        if (!t) continue;
+        if (!t || !bloc_imprimable(*t)) continue;
         if ((t->type == 1 && t->page == page) || (t->type == 3 && t->page <= page)) {
             printer->go_to(0, 0);
             t->draw_object(printer, 1, nullptr, 0, sx, sy);

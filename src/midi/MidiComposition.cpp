@@ -214,7 +214,7 @@ short accepter_sans_choix(Document* d, MidiCompositionChoice* choice) {
     d->ins[1].in_roll |= 3;
     d->ins[1].color = 0;
     *choice = MidiCompositionChoice();
-    choice->composer = "Compositeur";
+    choice->composer = kComposerPrompt;
     return 1;
 }
 
@@ -240,7 +240,7 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice) {
     listening_volumes(d, dialog);
     if (CRadio* r = dialog->radio(kPages)) r->set_group_value(1);
     if (CTextedit* t = dialog->te(kTitle)) t->set_text(d->nom->get() ? d->nom->get() : "");
-    if (CTextedit* t = dialog->te(kComposer)) t->set_text("Compositeur");
+    if (CTextedit* t = dialog->te(kComposer)) t->set_text(kComposerPrompt);
     if (CCheck* c = dialog->check(kVariations)) c->set_value(0);
 
     auto stop = [] {

@@ -2,6 +2,16 @@
 
 #include "framework/CUserPanel.h"
 
+#include <cstring>
+
+const char kComposerPrompt[] = "Compositeur";
+
+bool bloc_imprimable(const CTextBloc& t)
+{
+    const char* text = t.text.get();
+    return !text || std::strcmp(text, kComposerPrompt) != 0;
+}
+
 CDataObject* CTextBloc::duplicate() {
     CTextBloc* copy = new CTextBloc;
     copy->x = x;

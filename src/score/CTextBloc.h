@@ -28,3 +28,11 @@ public:
     CString text;     // lines separated by line feeds
     short interligne = 100;  // line spacing in percent
 };
+
+// The composer's name a new composition proposes until the user types one: shown on the page
+// as an invitation to write it, never printed.
+extern const char kComposerPrompt[];
+
+// Whether a block goes onto printed paper: every block but one that still holds the composer
+// prompt.
+bool bloc_imprimable(const CTextBloc& t);

@@ -242,6 +242,10 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
     EXPECT_NE(pdf_test::info_field(info, "Page size").find("595.276 x 841.89"), std::string::npos) << info;
     EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
+    // The title is printed; the composer's name, left as the composition proposed it, is not.
+    const std::string text = pdf_test::run("pdftotext -f 1 -l 1 '" + pdf + "' -");
+    EXPECT_NE(text.find("Valse"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Compositeur"), std::string::npos) << text;
     EXPECT_EQ(pages_as_pictures(pdf, "printing_midi_printed"), "");
     const auto [left, right] = room_at_the_sides(kOutput + "/printing_midi_printed-1.png");
     EXPECT_GE(left, kLeastMargin) << "the music stands inside the paper, left";

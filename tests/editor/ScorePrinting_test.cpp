@@ -140,6 +140,28 @@ TEST_F(ScorePrintingTest, AllPagesMakeAThreePageA4Pdf) {
     EXPECT_TRUE(std::ifstream(png + ".png").good());
 }
 
+// The composer's name a new composition proposes is an invitation on the page shown, not part
+// of the printed score: the print leaves it out, and prints a name the user typed instead.
+TEST_F(ScorePrintingTest, TheComposerPromptIsLeftOutOfThePrint)
+{
+    struct Case {
+        const char* composer;
+        bool printed;
+    } cases[] = {{kComposerPrompt, false}, {"Durand", true}, {"Compositeurs", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.composer);
+        Document* d = score->d;
+        add_text(d, c.composer, 1, 1, 300, 90);
+        printer.last_output.clear();
+        ASSERT_EQ(imprimer_partition_sur(&printer), 3);
+        const std::string text = run("pdftotext -f 1 -l 1 " + printer.last_output + " -");
+        EXPECT_NE(text.find("Trois pages"), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.composer) != std::string::npos, c.printed) << text;
+        delete d->ptx[d->tot_ptx];
+        d->ptx[d->tot_ptx--] = nullptr;
+    }
+}
+
 TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument) {
     struct Case {
         short first, last;
