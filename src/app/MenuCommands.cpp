@@ -9,6 +9,7 @@
 #include "app/LibraryMenus.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
 #include "editor/Editeur.h"
 #include "editor/ScorePrinting.h"
 #include "editor/View.h"
@@ -124,7 +125,6 @@ void new_free_composition() { new_composition(false); }
 void new_canvas_composition() { new_composition(true); }
 
 // The printer's page setup, starting from the settings the score keeps for its first extract.
-constexpr short kScoreEditorView = 1;  // the view type of the score editor
 
 void page_setup_command()
 {
@@ -136,8 +136,14 @@ void page_setup_command()
     // the next page setup, and its pages laid out again on them.
     if (View* v = doc ? find_view(0, 0, 0, 0, 0) : nullptr) {
         set_cur_doc(v->get_doc_id(), v->get_sub_doc_id());
-        const Editeur* editor = v->get_type() == kScoreEditorView ? static_cast<Editeur*>(v) : nullptr;
+        Editeur* editor = v->shows_score() ? static_cast<Editeur*>(v) : nullptr;
         if (doc) prendre_papier_imprimante(printer, editor ? editor->scalex : 1.0f, editor ? editor->scaley : 1.0f, v->up);
+        // The page shown takes the paper's shape: the scroll bars follow it, and it is drawn again.
+        if (v->get_type() == kPlayAlongViewType)
+            static_cast<Brindlecot*>(v)->auto_zoom_position();
+        else if (editor)
+            editor->adjust_scroll();
+        if (v->up) v->up->dirty();
     }
 }
 

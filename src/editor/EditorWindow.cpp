@@ -47,9 +47,12 @@ void install_document_view_hooks() {
     document_view_hooks.invalider_lineaire = [](View* v) {
         if (v->shows_score()) static_cast<Editeur*>(v)->lin_ok = 0;
     };
-    // The play-along view (type 8) is a score editor too.
+    // The play-along view (type 8) is a score editor too. Both views are drawn again.
     document_view_hooks.dirty_page_lin = [](View* v) {
-        if (v->get_type() == 1 || v->get_type() == 8) static_cast<Editeur*>(v)->dirty_page_lin();
+        if (!v->shows_score()) return;
+        Editeur* e = static_cast<Editeur*>(v);
+        e->dirty_page_lin();
+        if (e->up) e->up->dirty();
     };
 }
 

@@ -1,7 +1,8 @@
 // Printing in the program on a private X server, as a user does it: a library score set to
 // landscape in "Mise en page..." and printed through "Imprimer..." to a PDF file named in the
-// save dialog, in the user's folder; and a MIDI file of four tracks opened and printed on A4
-// under the name the dialog proposes. The PDF files are read back by pdfinfo and their pages
+// save dialog, in the user's folder, its page shown in landscape too; and a MIDI file of four
+// tracks opened and printed on A4 under the name the dialog proposes, without the composer's
+// name it proposes. The PDF files are read back by pdfinfo and their pages
 // turned into pictures by pdftoppm, on which the music keeps a margin from the paper's edges;
 // the screenshots and pages are written for a person to look at.
 #include "framework/XClose.h"
@@ -29,6 +30,12 @@ constexpr int kScreenW = 1024, kScreenH = 768;
 // setup's "Paysage" (the second of its orientation buttons, 26 pixels under the first) in it.
 constexpr int kPrinterBoxW = 380, kSetupBoxH = 226, kPrintBoxH = 256;
 constexpr int kLandscapeX = 30 + 8, kLandscapeY = 96 + 26 + 12;
+
+// Points of the screen on the score's page at 100 %: right of a portrait A4 page's right edge
+// (inside a landscape one, clear of the palettes), and below a landscape page's bottom edge.
+constexpr int kBeyondPortraitX = 650, kBeyondPortraitY = 650;
+constexpr int kBelowLandscapeX = 300, kBelowLandscapeY = 720;
+constexpr uint32_t kPaper = 0xFFFFFF;
 
 // The screen point of client point (x, y) of a box of client size (w, h) centred on the screen
 // (a border of one pixel, a title bar of twenty).
@@ -176,6 +183,12 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     ASSERT_TRUE(changes([&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
     shot("printing_landscape.png");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
+    // The page shown turns too: at 100 %, white right of where the portrait page ended, and
+    // grey below where the landscape page ends.
+    EXPECT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        return s.at(kBeyondPortraitX, kBeyondPortraitY) == kPaper && s.at(kBelowLandscapeX, kBelowLandscapeY) != kPaper;
+    })) << "the page is shown in landscape";
     shot("printing_landscape_score.png");
 
     // "Imprimer...": Return for OK on "PDF file", then the file's name typed in the save dialog
