@@ -20,6 +20,12 @@ void* zeroed(size_t size, short kind)
     return e;
 }
 
+// A count of elements or points that a drawing can hold.
+bool vect_count_fits(short n)
+{
+    return n >= 0 && n <= VECT_MAX_COUNT;
+}
+
 size_t texte_size(short n) { return offsetof(Vect_texte, s) + static_cast<size_t>(n) + 1; }
 
 size_t polygone_size(short n) { return offsetof(Vect_polygone, p) + sizeof(Vect_point) * (static_cast<size_t>(n) + 1); }
@@ -150,7 +156,7 @@ void* read_element(TextReader& r)
     }
     if (k == "polygone") {
         short n = r.hd("%hd");
-        if (!r.ok || n < 0) return r.ok = false, nullptr;
+        if (!r.ok || !vect_count_fits(n)) return r.ok = false, nullptr;
         Vect_polygone* p = create_vect_polygone(n);
         if (!p) return r.ok = false, nullptr;
         for (short i = 1; i <= n && r.ok; i++) {
@@ -243,7 +249,7 @@ void* unflat_element(FlatReader& r, short kind, bool legacy)
     }
     case VECT_POLYGONE: {
         short n = r.word();
-        if (n < 0 || !r.has(4 * n)) return r.ok = false, nullptr;
+        if (!vect_count_fits(n) || !r.has(4 * n)) return r.ok = false, nullptr;
         Vect_polygone* p = create_vect_polygone(n);
         if (!p) return r.ok = false, nullptr;
         for (short i = 1; i <= n; i++) p->p[i].x = r.word(), p->p[i].y = r.word();
@@ -290,7 +296,7 @@ Vect_texte* create_vect_texte(const char* text, const Vect_texte* model)
 
 Vect_polygone* create_vect_polygone(short n)
 {
-    if (n < 0) return nullptr;
+    if (!vect_count_fits(n)) return nullptr;
     Vect_polygone* p = static_cast<Vect_polygone*>(zeroed(polygone_size(n), VECT_POLYGONE));
     if (p) p->n = n;
     return p;
@@ -323,6 +329,7 @@ Vect_dessin* create_vect_dessin(short tot, const char* name, short x1, short y1,
                                 short oy)
 {
     if (tot < 0) tot = 0;
+    if (tot > VECT_MAX_COUNT) return nullptr;
     const size_t slots = static_cast<size_t>(tot) + 1;
     char* block = static_cast<char*>(std::calloc(1, sizeof(Vect_dessin) + slots * sizeof(void*)));
     if (!block) return nullptr;
@@ -358,6 +365,10 @@ Vect_dessin* add_vecteur_dessin(void* element, Vect_dessin* d)
             d->v[i] = element;
             return d;
         }
+    if (d->tot >= VECT_MAX_COUNT) {
+        delete_vect_element(element);
+        return d;
+    }
     Vect_dessin* grown = create_vect_dessin(static_cast<short>(d->tot + 1), d->nom, d->x1, d->y1, d->x2, d->y2,
                                             d->ox, d->oy);
     if (!grown) return d;
@@ -449,7 +460,7 @@ Vect_dessin* read_texte_vect_dessin(FILE* f)
     short x1 = r.hd(",%hd"), y1 = r.hd(",%hd"), x2 = r.hd(",%hd"), y2 = r.hd(",%hd");
     short ox = r.hd(",%hd"), oy = r.hd(",%hd");
     r.expect(")\r");
-    if (!r.ok || tot < 0) return nullptr;
+    if (!r.ok || !vect_count_fits(tot)) return nullptr;
     Vect_dessin* d = create_vect_dessin(tot, name, x1, y1, x2, y2, ox, oy);
     if (!d) return nullptr;
     for (short i = 1; i <= tot; i++) {
@@ -469,7 +480,7 @@ Vect_dessin* unflat_ptr_to_vect_dessin(const void* p, short* size)
     char name[VECT_NAME_SIZE + 1] = {};
     r.bytes(name, VECT_NAME_SIZE);
     short x1 = r.word(), y1 = r.word(), x2 = r.word(), y2 = r.word(), ox = r.word(), oy = r.word();
-    if (!r.ok || tot < 0) return nullptr;
+    if (!r.ok || !vect_count_fits(tot)) return nullptr;
     const bool legacy = name[0] == 0;
     Vect_dessin* d = create_vect_dessin(tot, name, x1, y1, x2, y2, ox, oy);
     if (!d) return nullptr;

@@ -76,6 +76,10 @@ struct Vect_polygone {
     Vect_point p[];
 };
 
+// The most elements a drawing holds and the most points a polygon holds: one less than a short's
+// largest, so that every loop counting up to them ends. The readers refuse larger counts.
+constexpr short VECT_MAX_COUNT = 32766;
+
 constexpr int VECT_NAME_SIZE = 16;
 // The bytes that end a drawing's name or record in the text form; written as spaces.
 constexpr const char* VECT_NAME_DELIMITERS = ",()\r\n";
@@ -97,7 +101,7 @@ inline short vect_kind(const void* element) { return *static_cast<const short*>(
 extern short maj_version_vecteur;
 
 // New element records, zeroed but for their kind (and n for texts and polygons); freed with
-// delete_vect_element. Null when memory runs out or n is negative.
+// delete_vect_element. Null when memory runs out or n is negative or past VECT_MAX_COUNT.
 Vect_rectangle* create_vect_rectangle();
 Vect_ellipse* create_vect_ellipse();
 Vect_ligne* create_vect_ligne();
@@ -110,12 +114,15 @@ void* dupliquer_vect_element(const void* element);
 size_t vect_element_size(const void* element);
 void delete_vect_element(void* element);
 
+// A drawing of `tot` empty slots (none when tot is negative); null past VECT_MAX_COUNT.
 Vect_dessin* create_vect_dessin(short tot, const char* name, short x1, short y1, short x2, short y2, short ox,
                                 short oy);
 Vect_dessin* dupliquer_vect_dessin(Vect_dessin* dessin);
 void delete_vect_dessin(Vect_dessin* dessin);
 // Puts the element in the first empty slot and returns the drawing, or returns a new drawing
-// one slot longer holding the old elements and the new one (the old header is then freed).
+// one slot longer holding the old elements and the new one (the old header is then freed). A
+// drawing of VECT_MAX_COUNT elements takes no more: the element is freed and the drawing
+// returned as it was.
 Vect_dessin* add_vecteur_dessin(void* element, Vect_dessin* dessin);
 // Calls `visit` with every point of the element: both corners of a rectangle or an ellipse,
 // both ends of a line, a text's anchor, each point of a polygon.
@@ -161,9 +168,10 @@ short write_texte_vect_dessin(FILE* f, Vect_dessin* dessin);
 // turned into spaces), so that read_texte_vect_dessin reads the record back.
 std::string vect_name_for_text(const char* name);
 // Reads one drawing in text form; null (nothing kept) when the name, a keyword, a number, a
-// text or a count does not read, or the file holds fewer elements than the count.
+// text or a count does not read or is past VECT_MAX_COUNT, or the file holds fewer elements
+// than the count.
 Vect_dessin* read_texte_vect_dessin(FILE* f);
 // Reads one drawing in flat form from p. On entry *size is the number of bytes available at p
 // (0 or less: not known, the data is trusted); on return it holds the bytes consumed. Null
-// when the data ends before the drawing does or a count is negative.
+// when the data ends before the drawing does or a count is negative or past VECT_MAX_COUNT.
 Vect_dessin* unflat_ptr_to_vect_dessin(const void* p, short* size);

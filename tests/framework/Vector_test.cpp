@@ -422,4 +422,51 @@ TEST(VectorTextForm, NamesWithDelimitersReadBack)
     EXPECT_EQ(text_of(back.get()), first);
 }
 
+// Counts at a short's largest value: a loop counting up to one never ends, so the readers refuse
+// them, whatever follows, and a count one less is read.
+TEST(VectorDrawing, CountsPastTheLargestAreRefused)
+{
+    const auto flat_of = [](short tot, const std::vector<int>& words) {
+        Flat f;
+        f.header(tot, "plein");
+        for (int v : words) f.w(v);
+        return f.bytes;
+    };
+    const std::string points(4 * 8, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool text;
+    } refused[] = {
+        {"flat, elements cut short", flat_of(32767, {1, 0, 0, 4, 4, 1, 0, 0, 0, 0}), false},
+        {"flat, no element", flat_of(32767, {}), false},
+        {"flat polygon", flat_of(1, {5, 32767}) + points, false},
+        {"text, elements cut short", "dessin(plein,32767,0,0,40,30,0,0)\rrectangle(0,0,4,4,1,0,0)\r", true},
+        {"text polygon", "dessin(plein,1,0,0,40,30,0,0)\rpolygone(32767,1,2,3,4,1,0,0)\r", true},
+    };
+    for (const auto& c : refused) {
+        short consumed = 0;
+        Dessin d = c.text ? read_text(c.bytes) : unflat(c.bytes, &consumed);
+        EXPECT_FALSE(d) << c.what;
+    }
+
+    // The largest count is read: slots of unknown kinds, trusted data of a known whole.
+    std::vector<int> kinds(VECT_MAX_COUNT, 9);
+    const std::string largest = flat_of(VECT_MAX_COUNT, kinds);
+    short consumed = 0;
+    Dessin d = unflat(largest, &consumed, false);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->tot, VECT_MAX_COUNT);
+    EXPECT_FALSE(create_vect_dessin(32767, "", 0, 0, 1, 1, 0, 0));
+    EXPECT_FALSE(create_vect_polygone(32767));
+
+    // A full drawing of the largest count takes no more elements: it stays as it was.
+    Vect_dessin* full = d.release();
+    for (short i = 1; i <= full->tot; i++) full->v[i] = create_vect_ligne();
+    Vect_dessin* after = add_vecteur_dessin(rectangle(0, 0, 1, 1, 1, 0, 0), full);
+    EXPECT_EQ(after, full);
+    EXPECT_EQ(after->tot, VECT_MAX_COUNT);
+    delete_vect_dessin(after);
+}
+
 }  // namespace
