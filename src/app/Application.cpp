@@ -262,6 +262,19 @@ void app_init()
     application->name.set("BRINDLE-COT");
 }
 
+namespace {
+
+// Whether the program is ending already: a close request (a signal) came while the start
+// waited on a box, and its quit waits for the message loop. The start's remaining steps are
+// then left to the next start: the program ends as soon as the request asks.
+bool start_cut_short()
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    return wm && wm->quit_posted();
+}
+
+}  // namespace
+
 void app_start()
 {
     shell_steps.load_menu();
@@ -274,8 +287,13 @@ void app_start()
     if (application->midi) application->midi->midi_special_treatment = queue_midi_color;
     shell_steps.read_settings();
     shell_steps.probe_tablet();
+    // The steps that wait on the user, or that a close request makes pointless, stop the
+    // start once a close request has come.
+    if (start_cut_short()) return;
     shell_steps.show_logo();
+    if (start_cut_short()) return;
     shell_steps.open_first_document();
+    if (start_cut_short()) return;
     shell_steps.start_capture();
     if (audio_hooks.start) audio_hooks.start();
     shell_steps.move_user_folders();

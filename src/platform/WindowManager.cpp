@@ -1087,6 +1087,12 @@ void WindowManager::post_quit(int32_t exit_code)
     backend_->wake();
 }
 
+bool WindowManager::quit_posted() const
+{
+    std::lock_guard<std::mutex> lock(incoming_mutex_);
+    return quit_;
+}
+
 int64_t WindowManager::next_timer_wait() const
 {
     int64_t timeout = -1;

@@ -195,6 +195,8 @@ public:
     // ---- messages
     void post_message(const Message& message);  // any thread
     void post_quit(int32_t exit_code);          // any thread
+    // Any thread: whether a quit waits to be taken.
+    bool quit_posted() const;
     bool get_message(Message& message);         // waits; false for the quit message
     // Takes, translates and dispatches messages until the clock reaches `time` and nothing
     // due by then is left; false when the quit message came first (it stays in the queue).
@@ -299,7 +301,7 @@ private:
     Point screen_size_;
     Rect screen_damage_;
 
-    std::mutex incoming_mutex_;
+    mutable std::mutex incoming_mutex_;
     std::deque<Message> incoming_;  // posted from any thread
     bool quit_ = false;
     int32_t quit_code_ = 0;

@@ -57,6 +57,58 @@ TEST_F(Application, StartUpRunsItsStepsInOrderAndTheCloseRequestSavesTheOptions)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"write options", "release devices", "quit music classes"}));
 }
 
+// A close request (a signal) that comes while the start waits on the logo box or on a box of
+// the first document's opening ends the start there: nothing more is opened or started, so
+// that the program ends at once.
+const char* g_quit_at = "";
+void record_step(const char* name)
+{
+    g_calls.push_back(name);
+    if (std::strcmp(name, g_quit_at) == 0) platform::WindowManager::current()->post_quit(0);
+}
+
+TEST_F(Application, ACloseRequestDuringTheStartEndsItThere)
+{
+#define STEP(field, name) shell_steps.field = [] { record_step(name); }
+    STEP(load_menu, "menu");
+    STEP(init_devices, "joystick");
+    STEP(init_music, "music classes");
+    STEP(read_settings, "options");
+    STEP(probe_tablet, "tablet");
+    STEP(show_logo, "logo box");
+    STEP(open_first_document, "first document");
+    STEP(start_capture, "capture MIDI files");
+    STEP(move_user_folders, "move user folders");
+#undef STEP
+    const std::vector<std::string> before_logo{"menu", "joystick", "music classes", "options", "tablet"};
+    const struct {
+        const char* quit_at;
+        std::vector<std::string> after_tablet;
+    } cases[] = {
+        {"tablet", {}},
+        {"logo box", {"logo box"}},
+        {"first document", {"logo box", "first document"}},
+        {"capture MIDI files", {"logo box", "first document", "capture MIDI files", "move user folders"}},
+        {"", {"logo box", "first document", "capture MIDI files", "move user folders"}},
+    };
+    for (const auto& c : cases) {
+        g_quit_at = c.quit_at;
+        g_calls.clear();
+        app_start();
+        std::vector<std::string> expected = before_logo;
+        expected.insert(expected.end(), c.after_tablet.begin(), c.after_tablet.end());
+        EXPECT_EQ(g_calls, expected) << c.quit_at;
+        platform::Message m;
+        EXPECT_EQ(wm->quit_posted(), *c.quit_at != 0) << c.quit_at;
+        if (*c.quit_at)
+            while (wm->get_message(m)) {  // up to the quit, taken for the next case
+            }
+        EXPECT_FALSE(wm->quit_posted());
+    }
+    g_quit_at = "";
+    shell_steps = default_shell_steps();
+}
+
 // The logo box as the program builds it: the painted logo read back at its size and centred at
 // the top, OK shown, closing it by Return or Escape; without a screen the box returns at once.
 TEST_F(Application, TheLogoBoxShowsThePaintedLogoAndItsOkButton)

@@ -27,6 +27,13 @@ const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 // The longest a program may take to end after the signal: it ends in about a second on a quiet
 // machine, but a sanitizer build on two busy cores has taken nine; only a hang goes past this.
 constexpr auto kEndWithin = std::chrono::seconds(45);
+// With the logo box or a message box open, the program ends within this, however busy the
+// machine: the start it cuts short runs nothing more. A sanitizer build is held to kEndWithin.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr auto kBoxEndWithin = kEndWithin;
+#else
+constexpr auto kBoxEndWithin = std::chrono::seconds(5);
+#endif
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
 constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
@@ -185,7 +192,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         const auto took = end_with(pid, SIGINT, &status);
         EXPECT_EQ(status, 0);
         const long long ms = report_exit("logo_box_sigint_exit_ms", took);
-        EXPECT_LT(took, kEndWithin) << ms << " ms";
+        EXPECT_LT(took, kBoxEndWithin) << ms << " ms";
     }
     // A score file that cannot be read: the message box saying so is open when SIGTERM comes.
     {
@@ -200,7 +207,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         const auto took = end_with(pid, SIGTERM, &status);
         EXPECT_EQ(status, 0);
         const long long ms = report_exit("message_box_sigterm_exit_ms", took);
-        EXPECT_LT(took, kEndWithin) << ms << " ms";
+        EXPECT_LT(took, kBoxEndWithin) << ms << " ms";
     }
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "nothing changed, nothing kept";
 }
