@@ -277,15 +277,16 @@ protected:
     void SetUp() override
     {
         AssistantDictation::SetUp();
-        // The MIDI layer without devices: its clock and tempo.
+        // The MIDI layer without devices: its clock and tempo. The timer already runs the
+        // assistant's tasks, which read the layer, so it is put in between two ticks.
         midi = std::make_unique<CMidi>();
-        application->midi = midi.get();
+        application->timer.between_ticks([this] { application->midi = midi.get(); });
     }
     void TearDown() override
     {
         close_assistant();
         discard_document();
-        application->midi = nullptr;
+        application->timer.between_ticks([] { application->midi = nullptr; });
         midi.reset();
         AssistantDictation::TearDown();
     }
