@@ -39,6 +39,7 @@
 #include "platform/DrawingTestSupport.h"
 #include "platform/MusicFont.h"
 #include "framework/NativeControl.h"
+#include "framework/UserInput.h"
 #include "platform/Control.h"
 
 namespace fs = std::filesystem;
@@ -555,6 +556,26 @@ TEST_F(ComposerThemes, TheFreeWindowOpensWhereItWasLeftShowsFiftyThreeElementsAn
     EXPECT_EQ(composer->ThemeDial, nullptr);
     EXPECT_EQ(composer->theme().size(), 0);
     EXPECT_EQ(composer->theme_measure(), nullptr);
+}
+
+// Ctrl held while a theme is read (the bank's OK clicked with it down) keeps every element: the
+// reading asks nothing of the keyboard.
+TEST_F(ComposerThemes, HoldingCtrlWhileAThemeIsReadDropsNothing)
+{
+    new CComposer(kComposerFreeDialog);
+    control(CComposer::kThemesButton);
+    ASSERT_NE(composer->ThemeDial, nullptr);
+    wm->inject_key(platform::KeyControl, true);
+    pump();
+    ASSERT_EQ(get_ctrl(), 1) << "Ctrl is down";
+    ASSERT_TRUE(composer->choose_theme("AC Soixante"));
+    EXPECT_EQ(composer->theme().size(), 60);
+    EXPECT_EQ(shown(composer->theme_measure()), 53);
+    ASSERT_TRUE(composer->choose_theme("BC Deux"));
+    EXPECT_EQ(composer->theme().codes, (std::vector<short>{2, 3, 3}));
+    wm->inject_key(platform::KeyControl, false);
+    pump();
+    EXPECT_EQ(get_ctrl(), 0);
 }
 
 TEST_F(ComposerThemes, TheThemeIsColouredByTheChordAndAOneCellGridTakesTheFixedClasses)
