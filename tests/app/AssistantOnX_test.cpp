@@ -1,9 +1,10 @@
 // The composition assistant in the program on a private X server, as a user works it: a score
 // of the library opened, "Aide à la composition libre..." (Ctrl+C) shows the assistant over it,
 // a chord is chosen in the grid, a variation of the style previewed, and two notes played on the
-// on-screen piano; and a theme taken from the bank ("Banque de thèmes") through the theme
-// staff's pop-up menu, shown on its staff and played, which the built-in synthesizer's log hears.
-// The screenshots are written for a person to look at.
+// on-screen piano, the built-in synthesizer's log hearing the chord's notes and the keys'; and a
+// theme taken from the bank ("Banque de thèmes") through the theme staff's pop-up menu, shown on
+// its staff and played, which the built-in synthesizer's log hears. The screenshots are written
+// for a person to look at.
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -54,8 +56,9 @@ protected:
     }
     // On the score shown: Ctrl+C, "Aide à la composition libre...", shows the assistant; the
     // chord G is chosen in its grid, the style's "Couplet A" previewed, C4 and E4 held on its
-    // piano, and Ctrl+C closes it again. The screenshots' names start with `prefix`.
-    void chord_variation_and_piano(const std::string& prefix) const
+    // piano, and Ctrl+C closes it again. The screenshots' names start with `prefix`. The
+    // built-in synthesizer's log `log` hears the preview on G and the two keys.
+    void chord_variation_and_piano(const std::string& prefix, const std::string& log) const
     {
         // Ctrl+C: "Aide à la composition libre...". The grid shows its current cell in blue.
         send_x_key(server.display(), top_window().id, "c", true);
@@ -76,20 +79,45 @@ protected:
 
         // The style panel's "Couplet A" (cell 2): it plays, drawn blue.
         const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
+        const size_t before_preview = log_lines(log);
         click(server.display(), top_window(), v_x, v_y);
         EXPECT_TRUE(wait_for([&] {
             return take_screenshot(server.display(), png(prefix + "variation")).at(v_x, v_y) == kBlue;
         })) << "the variation plays";
+        // The synthesizer hears the accompaniment on G: its pitched notes (the drums' channel 10
+        // left out) are G, B and D, each of them heard; this variation plays no passing note.
+        std::array<int, 12> heard{};
+        int pitched = 0;
+        EXPECT_TRUE(wait_for([&] {
+            heard.fill(0);
+            pitched = 0;
+            for (const LoggedMessage& m : logged_messages(log, before_preview))
+                if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (m.status & 0x0F) != 9) heard[m.d1 % 12]++, pitched++;
+            return pitched >= 24;
+        })) << "the preview plays pitched notes";
+        std::string counts;
+        for (int pc = 0; pc < 12; pc++) counts += std::to_string(heard[pc]) + " ";
+        for (int pc : {7, 11, 2}) EXPECT_GT(heard[pc], 0) << "pitch class " << pc << ": " << counts;
+        EXPECT_EQ(heard[7] + heard[11] + heard[2], pitched) << "only the chord's notes: " << counts;
+        std::printf("preview on G, note-ons by pitch class C..B: %s\n", counts.c_str());
 
         // Two keys of the piano, C4 and E4 (white keys of 24 pixels from F3 at the left edge, C4 96
         // pixels from it), held while the screen is taken: the key is marked and its note lit on the
         // scale staff.
         const int piano_x = panel_x + 482, piano_y = panel_y + 96;
         const int keys[2] = {piano_x + 96 + 12, piano_x + 144 + 12};
+        const int pitches[2] = {60, 64};
         ScreenShot before;
         for (int k = 0; k < 2; k++) {
             before = take_screenshot(server.display(), png(prefix + "before_key"));
+            const size_t before_key = log_lines(log);
             press_button(server.display(), top_window(), keys[k], piano_y + 70);
+            EXPECT_TRUE(wait_for([&] {
+                for (const LoggedMessage& m : logged_messages(log, before_key))
+                    if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 == pitches[k]) return true;
+                return false;
+            })) << "the key's note "
+                << pitches[k] << " is heard";
             EXPECT_TRUE(wait_for([&] {
                 const ScreenShot now = take_screenshot(server.display(), png(prefix + "key_held"));
                 return now.at(keys[k], piano_y + 72) != before.at(keys[k], piano_y + 72);
@@ -131,11 +159,14 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     const std::string program_dir = program_folder();
     const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";
     ASSERT_TRUE(std::filesystem::exists(score));
+    const std::string log = home / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
         << "the score is drawn";
-    chord_variation_and_piano("");
+    chord_variation_and_piano("", log);
     send_x_key(server.display(), top_window().id, "q", true);
     if (!wait_program_exit(pid)) {
         // Ctrl+Q may ask whether to save: no changes were made, so it should not.
@@ -149,7 +180,10 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string log = home / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
@@ -158,7 +192,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     key("Return");
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("new_composition")).count(0) > 2000; }))
         << "the composition is drawn";
-    chord_variation_and_piano("new_");
+    chord_variation_and_piano("new_", log);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
