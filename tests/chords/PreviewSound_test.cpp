@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chords/CComposer.h"
 #include "framework/AppFixture.h"
 #include "framework/CUserPanel.h"
@@ -77,6 +79,18 @@ std::array<double, 12> pitch_class_energy(const std::string& wav, const std::str
     return energy;
 }
 
+// Copies a file of the test's folder into the output folder under its own name: written beside
+// it first, then renamed over it, so that a reader never sees half of it.
+void put_in_output(const std::string& path)
+{
+    const fs::path to = fs::path(BRINDLECOT_TEST_OUTPUT) / fs::path(path).filename();
+    fs::path own = to;
+    own += "." + std::to_string(::getpid());
+    std::error_code ignored;
+    fs::copy_file(path, own, fs::copy_options::overwrite_existing, ignored);
+    fs::rename(own, to, ignored);
+}
+
 class PreviewSound : public AppFixture {
 protected:
     void SetUp() override
@@ -97,7 +111,10 @@ protected:
         main_dir = strdup(tree.path().c_str());
         init_music_classes();
         platform::set_midi_clock(&clock);
-        wav = std::string(BRINDLECOT_TEST_OUTPUT) + "/assistant_preview.wav";
+        // Rendered into the test's own folder: copies of the test run side by side (ctest's
+        // repeats, several builds) never write one file at once. The pictures and the sound go
+        // to the output folder at the end, for a person to look at and listen to.
+        wav = tree.path() + "/assistant_preview.wav";
         platform::MidiDeviceList list;
         list.outputs.push_back(std::make_unique<platform::MidiSynthDevice>(wav));
         platform::set_midi_devices(std::move(list));
@@ -167,7 +184,7 @@ TEST_F(PreviewSound, TheVariationSoundsOnTheChosenChord)
     const std::string soxi = run("soxi -D '" + wav + "' 2>&1");
     EXPECT_NEAR(std::strtod(soxi.c_str(), nullptr), 8.0, 0.1) << soxi;
     EXPECT_GT(sox_stat(wav, "Maximum amplitude"), 0.05) << "not silent";
-    const std::array<double, 12> energy = pitch_class_energy(wav, std::string(BRINDLECOT_TEST_OUTPUT) + "/assistant_preview.raw");
+    const std::array<double, 12> energy = pitch_class_energy(wav, tree.path() + "/assistant_preview.raw");
     std::array<int, 12> order;
     for (int i = 0; i < 12; i++) order[i] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return energy[a] > energy[b]; });
@@ -180,9 +197,10 @@ TEST_F(PreviewSound, TheVariationSoundsOnTheChosenChord)
         for (int neighbour : {(pc + 11) % 12, (pc + 1) % 12})
             EXPECT_GT(energy[pc], energy[neighbour])
                 << "pitch class " << pc << " over " << neighbour << " in " << ranking;
-    std::system(("sox '" + wav + "' -n remix 1 rate 4k spectrogram -y 300 -x 600 -o '" + std::string(BRINDLECOT_TEST_OUTPUT) +
-                 "/assistant_preview_spectrogram.png'")
-                    .c_str());
+    const std::string spectrogram = tree.path() + "/assistant_preview_spectrogram.png";
+    std::system(("sox '" + wav + "' -n remix 1 rate 4k spectrogram -y 300 -x 600 -o '" + spectrogram + "'").c_str());
+    put_in_output(wav);
+    put_in_output(spectrogram);
 }
 
 }  // namespace
