@@ -43,6 +43,9 @@ constexpr short kTempoWithoutDocument = 120;
 constexpr short kTimerResolutionMs = 5;
 // A point off every page: the touch is on no measure.
 constexpr short kNowhere = -1000;
+// An item of the assistant's window without a control: an event for it only gives the keyboard
+// back to the view, as after any of the window's controls.
+constexpr short kNoControlItem = 24;
 // The entries of the assistant's quantisation popup: quarters to 32nds.
 constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
 // The measures the play-along view loops the accompaniment over: 1 without the assistant, 20
@@ -111,6 +114,29 @@ short view_command(Editeur* editor, short command)
     return assistant_measure_command(play_along_view(), command);
 }
 
+// The instruments of the view's score take their programs and settings now, as at the start of
+// a play.
+void set_up_instruments(Brindlecot* v)
+{
+    if (!v || !application || !application->midi) return;
+    CScoreRender render;
+    render.id = v->id;
+    render.sub_id = v->sub_id;
+    render.jouer_mesures(1, 1, application->midi->time_unit, 1, 0, nullptr, 0);
+}
+
+// The volume dictation's button enabled only while the tool records its touches.
+void offer_volume_dictation(CComposer& c, short tool)
+{
+    CButton* volume = c.button(CComposer::kVolumeButton);
+    const bool offered = volume_dictation_offered(tool, canevas);
+    if (!volume || volume->enabled() == offered) return;
+    if (offered)
+        volume->enable();
+    else
+        volume->disable();
+}
+
 // The touch-play tool at this turn (`first` on the turn it is taken): the assistant's sounds
 // stop while the view plays, the view's play data are made afresh, and the clock and the
 // effects panel take the document's tempo.
@@ -123,10 +149,17 @@ void touch_tool_taken(CComposer& c, bool first)
         if (Brindlecot* v = play_along_view()) v->transfert();
     }
     if (first) {
+        c.last_tool = kTouchPlayTool;
+        set_up_instruments(play_along_view());
         if (CPopup* destination = c.popup(CComposer::kDestinationPopup)) destination->set_cur(CComposer::kPlayOnly);
+        Event e;
+        e.type = EvControl;
+        e.item = kNoControlItem;
+        e.value = 1;
+        c.handle(&e);
         c.set_cur_mes(0);
-        if (CButton* volume = c.button(CComposer::kVolumeButton)) volume->enable();
     }
+    offer_volume_dictation(c, kTouchPlayTool);
     if (doc) {
         if (application && application->midi) application->midi->tempo = doc->tempo;
         CSlider* tempo = paneffect ? paneffect->slider(effects_item::Tempo) : nullptr;
@@ -149,7 +182,7 @@ void touch_tool_left(CComposer& c)
         e.value = 0;
         c.handle(&e);
     }
-    if (CButton* volume = c.button(CComposer::kVolumeButton)) volume->disable();
+    offer_volume_dictation(c, current_tool());
 }
 
 }  // namespace
@@ -187,6 +220,7 @@ void assistant_command(bool canvas)
     composer->set_position(x, y);
     lay_out_view(true);
     composer->set_cur_mes(1);
+    offer_volume_dictation(*composer, current_tool());
     show_loop(kLoopAssistantOpened);
 }
 
@@ -201,6 +235,11 @@ TouchToolTurn touch_tool_change(short last_tool, short tool)
     const bool now = tool == kTouchPlayTool, before = last_tool == kTouchPlayTool;
     if (now) return before ? TouchToolTurn::Held : TouchToolTurn::Taken;
     return before ? TouchToolTurn::Left : TouchToolTurn::Away;
+}
+
+bool volume_dictation_offered(short tool, bool canvas)
+{
+    return tool == kTouchPlayTool && !canvas;
 }
 
 void assistant_periodic()

@@ -22,6 +22,10 @@ void assistant_periodic();
 // current one: taken on this turn, still taken, left on this turn, or away.
 enum class TouchToolTurn : short { Taken, Held, Left, Away };
 TouchToolTurn touch_tool_change(short last_tool, short tool);
+// Whether the assistant offers the volume dictation (its button enabled) with `tool` current:
+// only with the touch-play tool, whose touches it records, and never in canvas mode, which
+// leaves it out.
+bool volume_dictation_offered(short tool, bool canvas);
 // Deletes the assistant (at the end of the program).
 void delete_assistant();
 // Fills the assistant's hooks (part of the shell's installer).

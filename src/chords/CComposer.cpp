@@ -973,7 +973,7 @@ void CComposer::periodic()
     }
     delete closed_theme_dial;
     closed_theme_dial = nullptr;
-    if (touch_tool()) style_preview.stop_all();
+    if (touch_tool()) style_preview.stop_variations();
     const short switched = style_preview.take_switched_chord();
     if (switched > 0) {
         cur_chord = switched;

@@ -202,6 +202,17 @@ ChordTake StylePreview::choose_chord(short cell, const std::string& name, bool d
 void StylePreview::stop_all()
 {
     std::lock_guard<std::mutex> g(lock);
+    stop_locked();
+}
+
+void StylePreview::stop_variations()
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (!cur_var.empty()) stop_locked();
+}
+
+void StylePreview::stop_locked()
+{
     if (player) player->stop();
     cur_var.clear();
     next_var.clear();

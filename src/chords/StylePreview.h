@@ -110,8 +110,11 @@ public:
     // A chord-grid cell chosen (by a click, or by a chord text of the score): the decision, and
     // the fit of the tracks when the chord is taken at once.
     ChordTake choose_chord(short cell, const std::string& name, bool double_click);
-    // Stops the style and forgets the variations (the touch-play tool, closing the assistant).
+    // Stops the style and forgets the variations (closing the assistant).
     void stop_all();
+    // The same only while variations are chosen (each turn of the touch-play tool): a preview
+    // already stopped leaves the output alone.
+    void stop_variations();
     // Sets the current and next chord without deciding anything (a new grid).
     void reset_chords(short cell, const std::string& name);
 
@@ -126,6 +129,7 @@ public:
 
 private:
     void start_locked(int32_t now, short volume_percent, int32_t lead);
+    void stop_locked();
 
     mutable std::mutex lock;
     std::unique_ptr<PreviewPlayer> player;

@@ -1,8 +1,9 @@
 // The assistant's dictations in the play-along view of a library score: the volume dictation's
-// button, offered with the touch-play tool, the touches' heights taken as volumes over the span a press and a slide touch, their
-// events written into the melody track and its notes' velocities on the release, the repeated
-// volumes removed when the button switches it off; and the rhythm dictation's quantisation kept
-// among the program's parameters, saved and shown again by the next assistant.
+// button, offered with the touch-play tool, the touches' heights taken as volumes over the span
+// a press and a slide touch, their events written into the melody track and its notes'
+// velocities on the release, the repeated volumes removed when the button switches it off; the
+// program's watch over the touch-play tool; and the rhythm dictation's quantisation kept among
+// the program's parameters, saved and shown again by the next assistant.
 #include "ShellFixture.h"
 
 #include "app/AssistantCommands.h"
@@ -354,8 +355,10 @@ TEST_F(AssistantTouchTool, TakenItSilencesTheAssistantAndTakesTheDocumentsTempoL
     mouse(EvRelease, 2, 0.3, 10);
     ASSERT_EQ(v->play.msol, 2);
 
+    application->set_cursor_wait();
     pal->set_tool(tool::Pointer, 0);
     assistant_periodic();
+    EXPECT_EQ(application->cursor, 0) << "the arrow, every panel's own cursor";
     EXPECT_FALSE(composer->dictating_volume());
     EXPECT_FALSE(volume->enabled());
     EXPECT_EQ(v->play.msol, 0) << "the touch is off the score";
@@ -365,6 +368,118 @@ TEST_F(AssistantTouchTool, TakenItSilencesTheAssistantAndTakesTheDocumentsTempoL
     volume->enable();
     assistant_periodic();
     EXPECT_TRUE(volume->enabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The messages waiting in the queue of port 1, taken out.
+struct Queued {
+    int32_t when;
+    unsigned char status, data;
+    bool operator==(const Queued& o) const { return when == o.when && status == o.status && data == o.data; }
+};
+std::ostream& operator<<(std::ostream& o, const Queued& q)
+{
+    return o << "{" << q.when << " " << std::hex << (int)q.status << std::dec << " " << (int)q.data << "}";
+}
+std::vector<Queued> take_queue(CMidi& midi)
+{
+    std::vector<Queued> out;
+    for (;;) {
+        int32_t when = INT32_MAX;
+        short tot = 0;
+        char buf[4] = {0, 0, 0, 0};
+        midi.receive(1, &when, &tot, buf);
+        if (tot == 0) break;
+        out.push_back({when, (unsigned char)buf[0], (unsigned char)buf[1]});
+    }
+    return out;
+}
+// The program changes among them.
+std::vector<Queued> program_changes(const std::vector<Queued>& queued)
+{
+    std::vector<Queued> out;
+    for (const Queued& q : queued)
+        if ((q.status & 0xF0) == 0xC0) out.push_back(q);
+    return out;
+}
+
+// Taken, the tool sets the score's instruments up once, at the clock's time, as the start of a
+// play does: every instrument played on port 1 gets its program there. Held, nothing more goes
+// out.
+TEST_F(AssistantTouchTool, TakenItSetsTheScoresInstrumentsUpOnce)
+{
+    constexpr short kViolin = 41;
+    // The queue is read here, not played: the timer's scheduler passes are taken off until the
+    // test ends.
+    int passes = 0;
+    for (short i = 1; i <= application->timer.total_timer.load(); i++)
+        passes += application->timer.timer_task[i].load() == run_midi;
+    for (int i = 0; i < passes; i++) application->timer.remove_timer_task(run_midi);
+    struct PassesBack {
+        int n;
+        ~PassesBack()
+        {
+            for (int i = 0; i < n; i++) application->timer.add_timer_task(run_midi);
+        }
+    } back{passes};
+    pal->set_tool(tool::Pointer, 0);
+    assistant_periodic();
+    take_queue(*midi);
+    // The score's instruments on the general MIDI synthesizer, the melody on a violin.
+    std::vector<Queued> expected;
+    for (short i = 1; i <= doc->tot_ins; i++) {
+        Ins& ins = doc->ins[i];
+        std::snprintf(ins.synthe, sizeof ins.synthe, "GM-1");
+        if (i == 1) ins.patch = kViolin;
+        if (ins.play && ins.port == 1 && ins.patch >= 0)
+            expected.push_back({5000, (unsigned char)(0xC0 + ins.canal - 1), (unsigned char)((ins.patch - 1) & 0x7F)});
+    }
+    ASSERT_FALSE(expected.empty()) << "the score plays instruments on port 1";
+
+    midi->time_unit = 5000;
+    pal->set_tool(tool::TouchPlay, 0);
+    assistant_periodic();
+    EXPECT_EQ(program_changes(take_queue(*midi)), expected);
+    assistant_periodic();
+    EXPECT_TRUE(take_queue(*midi).empty()) << "held, the tool sets nothing up again";
+    pal->set_tool(tool::Pointer, 0);
+    assistant_periodic();
+    EXPECT_TRUE(program_changes(take_queue(*midi)).empty()) << "left";
+}
+
+// The volume dictation is offered only while the touch-play tool is current, from the moment
+// the assistant opens, and never by the canvas assistant, which leaves it out.
+TEST_F(AssistantTouchTool, TheVolumeDictationIsOfferedOnlyWithTheTouchPlayToolInTheFreeAssistant)
+{
+    const struct {
+        tool::Id tool;
+        bool canvas, offered;
+    } cases[] = {
+        {tool::TouchPlay, false, true}, {tool::Pointer, false, false}, {tool::Quarter, false, false},
+        {tool::TouchPlay, true, false}, {tool::Pointer, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tool << (c.canvas ? " canvas" : " free"));
+        close_assistant();
+        pal->set_tool(c.tool, 0);
+        assistant_command(c.canvas);
+        ASSERT_TRUE(compo_active);
+        CButton* volume = composer->button(CComposer::kVolumeButton);
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->enabled(), c.offered) << "as it opens";
+        assistant_periodic();
+        EXPECT_EQ(volume->enabled(), c.offered) << "at the first turn";
+        // The tool taken again after another: offered as before.
+        pal->set_tool(tool::Pointer, 0);
+        assistant_periodic();
+        EXPECT_FALSE(volume->enabled());
+        pal->set_tool(tool::TouchPlay, 0);
+        assistant_periodic();
+        EXPECT_EQ(volume->enabled(), !c.canvas) << "the touch-play tool taken";
+    }
 }
 
 }  // namespace

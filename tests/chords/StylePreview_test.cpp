@@ -182,6 +182,21 @@ TEST_F(StylePreviewTest, AChosenChordWaitsForTheSwitchAndReachesTheGui)
     EXPECT_EQ(log, (std::vector<std::string>{"fit Dm"}));
 }
 
+// The touch-play tool's turns stop a preview that plays, and leave the output alone once it is
+// stopped: stopping the style silences its port.
+TEST_F(StylePreviewTest, OnlyAPreviewThatPlaysIsStoppedByTheTouchPlayTool)
+{
+    const int32_t s = start_first();
+    preview.step(s);
+    preview.stop_variations();
+    EXPECT_EQ(log, (std::vector<std::string>{"stop"}));
+    EXPECT_TRUE(preview.state().cur_var.empty());
+    EXPECT_FALSE(preview.playing());
+    log.clear();
+    for (int turn = 0; turn < 3; turn++) preview.stop_variations();
+    EXPECT_TRUE(log.empty()) << "nothing plays: nothing is stopped again";
+}
+
 TEST_F(StylePreviewTest, WithoutAStyleNothingPlaysAndChordsStillChange)
 {
     StylePreview bare;
