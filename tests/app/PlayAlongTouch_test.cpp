@@ -4,6 +4,7 @@
 // use or an editing tool is taken.
 #include "PlayAlongProgram.h"
 #include "ShellFixture.h"
+#include "support/WaitUntil.h"
 
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
@@ -12,6 +13,7 @@
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
+#include "platform/PixelBuffer.h"
 #include "platform/WindowManager.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
@@ -44,6 +46,11 @@ protected:
     }
     void TearDown() override
     {
+        if (midi) {
+            if (v) v->stop_player();
+            application->midi = nullptr;
+            midi.reset();
+        }
         init_param();
         ShellFixture::TearDown();
     }
@@ -61,6 +68,7 @@ protected:
         return bcot_proc(v->up, &e);
     }
     Brindlecot* v = nullptr;
+    std::unique_ptr<CMidi> midi;
 };
 
 TEST_F(PlayAlongTouch, APressTouchesTheMeasureAndThePlayerTakesItsWindow)
@@ -154,6 +162,46 @@ TEST_F(PlayAlongTouch, ThePlayerRunsOnTheTimerWhileTheDocumentIsOpen)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(v->play.macc, 1);
     ASSERT_EQ(mouse(EvRelease, 1, 0.1), 1);
+}
+
+// The screen as it stands, without painting what waits to be painted.
+std::vector<uint32_t> screen_now(platform::WindowManager& wm)
+{
+    const platform::Point size = wm.screen_size();
+    std::vector<uint32_t> pixels((size_t)size.x * size.y, 0xFF000000u);
+    platform::PixelBuffer screen{size.x, size.y, size.x * 4, pixels.data()};
+    wm.compose(screen, {0, 0, size.x, size.y});
+    return pixels;
+}
+
+// The player on the timer's thread draws nothing: the indicator it asks for, once it takes the
+// touched measure's window, stays undrawn until the program's thread takes its requests, and is
+// then drawn in that measure.
+TEST_F(PlayAlongTouch, TheIndicatorTheTimerAsksForIsDrawnByTheProgramsThread)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    ASSERT_NE(wm, nullptr);
+    midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    v->effacer_indic(true);
+    v->indic_edit = 0;
+    v->start_player();
+    ASSERT_TRUE(v->player_registered);
+    const uint32_t seq = v->play.indic_seq.load();
+    ASSERT_EQ(mouse(EvPress, 2, 0.5), 1);
+    const std::vector<uint32_t> touched = screen_now(*wm);
+    ASSERT_TRUE(wait_until([&] { return v->play.macc.load() == 2 && v->play.indic_seq.load() != seq; }))
+        << "the timer takes the measure's window and asks for the indicator";
+    EXPECT_EQ(v->indic_edit, 0);
+    EXPECT_TRUE(screen_now(*wm) == touched) << "nothing drawn off the program's thread";
+
+    v->take_player_requests();
+    EXPECT_EQ(v->indic_edit, 1);
+    const CMeasure* m2 = mesure_maitre(doc, 2, 1);
+    EXPECT_GE(v->indic_edit_x, m2->x);
+    EXPECT_LE(v->indic_edit_x, m2->x + m2->width);
+    EXPECT_FALSE(screen_now(*wm) == touched) << "the indicator drawn";
+    ASSERT_EQ(mouse(EvRelease, 2, 0.5), 1);
 }
 
 // The pen in the relative mode moves the pointer by its own moves; past the right end of a
