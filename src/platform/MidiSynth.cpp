@@ -17,6 +17,7 @@ namespace {
 
 const int sample_rate = 44100;
 constexpr int64_t kSynthBlock = 64;  // the synthesizer's frames per block
+constexpr int kSystemReset = 0xFF;  // the status of a system reset
 
 // FluidSynth's own complaints (a missing sound server, for one) and those of the ALSA library
 // it tries next (no sound card) are not the user's business: the device says once where the
@@ -255,8 +256,7 @@ int MidiSynthDevice::short_msg(uint32_t msg)
     case 0xD0: fluid_synth_channel_pressure(synth, chan, d1); break;
     case 0xE0: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
     default:
-        if (status == 0xFF)
-            fluid_synth_system_reset(synth);
+        if (status == kSystemReset) fluid_synth_system_reset(synth);
         break;
     }
     return 0;
@@ -276,6 +276,10 @@ int MidiSynthDevice::long_msg(const unsigned char* data, int len)
 void MidiSynthDevice::reset()
 {
     std::lock_guard<std::mutex> g(lock);
+    if (message_log) {
+        std::fprintf(message_log, "%ld %d 0 0\n", (long)midi_clock()->now_ms(), kSystemReset);
+        std::fflush(message_log);
+    }
     if (synth)
         fluid_synth_system_reset(synth);
 }

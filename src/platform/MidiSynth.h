@@ -3,7 +3,8 @@
 // system. It plays to the sound server or to ALSA when one answers, and silently otherwise;
 // a second form renders into a WAV file, in step with the MIDI clock, for checks by ear or sox.
 // With BRINDLECOT_MIDI_LOG naming a file, every short message it receives is also appended to
-// that file as a line "milliseconds status data1 data2" (decimal), for checks of what was heard.
+// that file as a line "milliseconds status data1 data2" (decimal), for checks of what was heard;
+// a reset of the synthesizer is written as a system reset, status 255.
 
 #include "platform/MidiDevices.h"
 

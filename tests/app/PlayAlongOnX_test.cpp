@@ -2,8 +2,10 @@
 // the score (a melody over an accompaniment staff) opens in the play-along view as the last
 // document; a press on a measure sounds its melody note and starts its accompaniment, a slide
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
-// goes on after the release. What the built-in synthesizer received is read from its message
-// log; the screenshots of the play indicator are written for a person to look at.
+// goes on after the release. On a taller screen, the finger at the end of a page turns it, and
+// the touch-play tool plays under the open composition assistant. What the built-in
+// synthesizer received is read from its message log; the screenshots of the play indicator are
+// written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "ShellFixture.h"
 #include "app/Parametres.h"
@@ -12,6 +14,7 @@
 #include "score/ScoreFixture.h"
 #include "score/CNote.h"
 #include "framework/XClose.h"
+#include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
@@ -35,6 +38,11 @@ constexpr int kLowestMelodyPitch = 50;        // the accompaniment plays below, 
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr short kLongScore = 60;  // measures: more than a page
 constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a palette
+constexpr uint32_t kBlue = 0x0000FF;  // the assistant's current chord
+// From the assistant's current chord cell down past its window.
+constexpr int kAssistantHeight = 480;
+// The status the synthesizer's log gives its resets.
+constexpr int kSystemReset = 255;
 // The touch-play tool's cell centre from the top left of the score tools palette's title: the
 // cells (24 x 26 and a pixel between) fill the columns of five top down.
 constexpr std::pair<int, int> kTouchPlayCell{3 * 25 + 12, 16 + 27 + 13};
@@ -166,6 +174,31 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     wait_program_exit(pid);
 }
 
+// The touch-play tool taken from the "Outils" palette (the topmost left palette): its cell, the
+// second of the fourth column, turns dark.
+void take_touch_play_tool(const std::string& display, const XWindow& w)
+{
+    const ScreenShot palettes = take_screenshot(display, kOutput + "/playalong_tools_palette.png");
+    int title_x = 0, title_y = 0;
+    ASSERT_TRUE(palettes.first_area(kPaletteTitle, &title_x, &title_y)) << "the palette's title bar";
+    const int cell_x = title_x + kTouchPlayCell.first, cell_y = title_y + kTouchPlayCell.second;
+    const auto cell_darkness = [&](const ScreenShot& shot) {
+        long sum = 0;
+        for (int y = cell_y - 8; y < cell_y + 8; y++)
+            for (int x = cell_x - 8; x < cell_x + 8; x++) {
+                const uint32_t c = shot.at(x, y);
+                sum += 255 - (int)(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+            }
+        return (int)(sum / 256);
+    };
+    const int light = cell_darkness(palettes);
+    click(display, w, cell_x, cell_y);
+    EXPECT_TRUE(wait_until(
+        [&] { return cell_darkness(take_screenshot(display, kOutput + "/playalong_touch_tool.png")) > light + 100; },
+        std::chrono::milliseconds(250)))
+        << "the touch-play tool is the current one";
+}
+
 // The measures of a staff on the screen: the spans between its bar lines as wide as half the
 // widest at least (the page's edge beyond the last bar line is no measure).
 std::vector<std::pair<int, int>> screen_measures(const ScreenStaff& staff)
@@ -236,30 +269,7 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     };
     const size_t before_last = last_line.size() - 2;
 
-    // The touch-play tool is taken from the "Outils" palette (the topmost left palette): its
-    // cell, the second of the fourth column, turns dark.
-    const ScreenShot palettes = take_screenshot(server.display(), kOutput + "/playalong_tools_palette.png");
-    int title_x = 0, title_y = 0;
-    ASSERT_TRUE(palettes.first_area(kPaletteTitle, &title_x, &title_y)) << "the palette's title bar";
-    const int cell_x = title_x + kTouchPlayCell.first, cell_y = title_y + kTouchPlayCell.second;
-    const auto cell_darkness = [&](const ScreenShot& shot) {
-        long sum = 0;
-        for (int y = cell_y - 8; y < cell_y + 8; y++)
-            for (int x = cell_x - 8; x < cell_x + 8; x++) {
-                const uint32_t c = shot.at(x, y);
-                sum += 255 - (int)(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
-            }
-        return (int)(sum / 256);
-    };
-    const int light = cell_darkness(palettes);
-    click(server.display(), w, cell_x, cell_y);
-    EXPECT_TRUE(wait_until(
-        [&] {
-            return cell_darkness(take_screenshot(server.display(), kOutput + "/playalong_touch_tool.png")) >
-                light + 100;
-        },
-        std::chrono::milliseconds(250)))
-        << "the touch-play tool is the current one";
+    take_touch_play_tool(server.display(), w);
 
     // A press on the line's measure before the last starts its accompaniment.
     size_t mark = log_lines(log);
@@ -294,6 +304,79 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 40 + on_first_page + 1); }))
         << "the accompaniment of the next page's first measure";
     release_button(server.display(), w, at(before_last + 1, 0.97), y);
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// The touch-play tool plays the score under the open composition assistant: the touched
+// measure's melody note and its accompaniment are heard, the accompaniment goes on to the next
+// measure of the assistant's loop, and nothing resets the synthesizer while the finger is down.
+TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    std::vector<int> melody;
+    const std::string score_path = own / "assisted.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, &melody), 1);
+    std::filesystem::create_directories(own / "config/brindlecot");
+    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
+    const std::string program_dir = copy_program_folder(own);
+    const std::string log = own / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_assistant_score.png");
+            if (!image) return false;
+            const bool shown = !screen_staves(image, kPaletteLeft).empty();
+            cairo_surface_destroy(image);
+            return shown && screen().id != 0;
+        },
+        std::chrono::milliseconds(250)))
+        << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const XWindow w = screen();
+    take_touch_play_tool(server.display(), w);
+
+    // Ctrl+C, "Aide à la composition libre...": the assistant shows its chord grid, its current
+    // cell blue, and the score is laid out below it.
+    send_x_key(server.display(), w.id, "c", true);
+    int grid_x = 0, grid_y = 0;
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string png = kOutput + "/playalong_assistant_open.png";
+            if (!take_screenshot(server.display(), png).first_area(kBlue, &grid_x, &grid_y)) return false;
+            cairo_surface_t* image = screenshot(server.display(), png);
+            if (!image) return false;
+            staff = ScreenStaff{};
+            for (ScreenStaff& s : screen_staves(image, kPaletteLeft))
+                if (s.lines[0] > grid_y + kAssistantHeight && s.bars.size() >= 4) {
+                    staff = std::move(s);
+                    break;
+                }
+            cairo_surface_destroy(image);
+            return !staff.lines.empty();
+        },
+        std::chrono::milliseconds(250)))
+        << "the assistant is open over the score";
+    const std::vector<std::pair<int, int>> measures = screen_measures(staff);
+    ASSERT_GE(measures.size(), 3u);
+    const int x = measures[1].first + (measures[1].second - measures[1].first) * 6 / 10, y = staff.lines[0] + 1;
+
+    // A press on measure 2: its melody note and accompaniment; held, the loop goes on to
+    // measure 3's accompaniment.
+    const size_t mark = log_lines(log);
+    press_button(server.display(), w, x, y);
+    EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[1]); })) << "the melody's second note";
+    EXPECT_TRUE(wait_until([&] { return heard(log, mark, 42); })) << "measure 2's accompaniment";
+    take_screenshot(server.display(), kOutput + "/playalong_assistant_touch.png");
+    EXPECT_TRUE(wait_until([&] { return heard(log, mark, 43); })) << "the loop goes on to measure 3";
+    release_button(server.display(), w, x, y);
+    int resets = 0;
+    for (const LoggedMessage& m : logged_messages(log, mark)) resets += m.status == kSystemReset;
+    EXPECT_EQ(resets, 0) << "the synthesizer was reset while the finger played";
     close_x_windows(server.display());
     wait_program_exit(pid);
 }
