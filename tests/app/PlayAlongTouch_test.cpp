@@ -182,7 +182,7 @@ TEST_F(PlayAlongTouch, TheIndicatorTheTimerAsksForIsDrawnByTheProgramsThread)
     platform::WindowManager* wm = platform::WindowManager::current();
     ASSERT_NE(wm, nullptr);
     midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
+    application->timer.between_ticks([&] { application->midi = midi.get(); });
     v->effacer_indic(true);
     v->indic_edit = 0;
     v->start_player();
