@@ -71,6 +71,10 @@ public:
     // tax: the room after an event by value code 0 to 8, the shortest value present being
     // `shortest` and `ratio` the room ratio between a value and its double, in percent.
     static void rooms_by_value(short shortest, short ratio, short* tax);
+    // The least room between two events of different voices or staves that start `ticks`
+    // apart: the room an event of the longest plain value that fits in that time gets, so that
+    // a later start never stands at or before an earlier one.
+    static short room_for_gap(int32_t ticks, const short* tax, const short* tbx);
     // Item i as an event; neither note nor rest set when it is neither.
     static GridEvent event_at(CMeasure* mes, short i);
     // The highest voice below 9 of the measure's notes and rests; 0 when none.
@@ -132,6 +136,7 @@ private:
     short tax[9] = {}, tbx[9] = {};
     int32_t fullest = 0;  // D: the largest time any voice fills
     std::vector<GridTable> after, before;  // A_t, B_t per voice table, in the order made
+    GridTable starts{};  // non-zero where an event of any treated voice starts
     GridTable A{}, B{}, xtab{};
     std::array<short, GRID + 1> prefix{};  // sum of B[n] + A[n] for n < k, 16-bit
     float f = 1.0f;

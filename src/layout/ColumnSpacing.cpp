@@ -115,6 +115,14 @@ void ColumnJustifier::rooms_by_value(short shortest, short ratio, short* tax) {
     for (short n = 0; n <= 4; n++) tax[n] = (short)(tax[n] * 1.5);
 }
 
+short ColumnJustifier::room_for_gap(int32_t ticks, const short* tax, const short* tbx)
+{
+    // Value code n lasts 3840 >> n ticks, from the breve (0) to the 256th (8).
+    short n = 0;
+    while (n < 8 && (3840 >> n) > ticks) n++;
+    return (short)(tax[n] + tbx[n]);
+}
+
 std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes) {
     std::vector<ClefChange> clefs;
     for (short i = 1; i <= mes->total() && clefs.size() < (size_t)MAX_CLEFS; i++) {
@@ -154,6 +162,7 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             event_room(mes, e, &a, &b);
             short k = column(e.start);
             if (k > tot_unit) continue;
+            starts[k] = 1;
             raise(a_t[k], a);
             raise(b_t[k], b);
         }
@@ -264,6 +273,7 @@ void ColumnJustifier::merge() {
     xtab[1] = B[1];
     // The latest column before u where each voice table needs room after its event.
     std::vector<short> last(tables, 0);
+    short last_start = starts[1] ? 1 : 0;  // the latest column before u where any event starts
     for (short u = 2; u <= tot_unit; u++) {
         xtab[u] = xtab[u - 1];
         for (size_t t = 0; t < tables; t++) {
@@ -271,6 +281,15 @@ void ColumnJustifier::merge() {
             if (before[t][u] != 0 && last[t] != 0)
                 raise(xtab[u], (short)(xtab[last[t]] + after[t][last[t]] + before[t][u]));
         }
+        if (!starts[u]) continue;
+        // A voice's own events keep their distances above; an event of another voice or staff
+        // that starts between two of them would otherwise be free to stand on the earlier
+        // one's x, showing two times at one place.
+        if (last_start != 0) {
+            const short gap = room_for_gap((int32_t)(u - last_start) * unit, tax, tbx);
+            raise(xtab[u], (short)(xtab[last_start] + gap));
+        }
+        last_start = u;
     }
     for (short u = 2; u <= tot_unit; u++)
         if (xtab[u] == 0) xtab[u] = xtab[u - 1];
@@ -281,6 +300,7 @@ void ColumnJustifier::merge() {
         A[tot_unit] = (short)(A[tot_unit] + 10);
     after.clear();
     before.clear();
+    starts.fill(0);
 }
 
 void ColumnJustifier::scale() {

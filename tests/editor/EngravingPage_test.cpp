@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -451,6 +452,35 @@ TEST_F(EngravingPage, WhatStartsTogetherStandsAtOneXOnBothStaves)
                 }
     }
     EXPECT_GT(shared, 2 * EngravingScore::COLUMNS);
+}
+
+// In every measure of the piece what starts later stands further right, by at least a note
+// head's width, on whichever staff it comes: the treble's eighth after a dotted quarter stands
+// clear of the bass's quarter on the beat before it, and no two times share one x.
+TEST_F(EngravingPage, LaterStartsStandFurtherRightOnBothStaves)
+{
+    constexpr int32_t kHeadWidth = 8;
+    EngravingScore score(&panel);
+    int pairs = 0;
+    for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
+        std::map<int32_t, int32_t> at;  // start, x on the page
+        for (short p = 1; p <= 2; p++) {
+            CMeasure* m = score.measure(c, p);
+            ASSERT_NE(m, nullptr);
+            for (short i = 1; i <= m->total(); i++) {
+                if (CNote* n = m->get_note_item(i))
+                    at[n->start] = m->x + n->x;
+                else if (CRest* r = m->get_rest_item(i))
+                    at[r->start] = m->x + r->x;
+            }
+        }
+        for (auto it = at.begin(); std::next(it) != at.end(); ++it) {
+            pairs++;
+            EXPECT_GE(std::next(it)->second - it->second, kHeadWidth)
+                << "column " << c << ": start " << std::next(it)->first << " after " << it->first;
+        }
+    }
+    EXPECT_GT(pairs, 4 * EngravingScore::COLUMNS);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 #include "layout/ColumnJustifier.h"
 #include "score/MusicClasses.h"
@@ -368,5 +370,87 @@ TEST(Justification, TheRoomASyllableAsksFollowsTheSymbolSetting)
         justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
         EXPECT_EQ(sung->x - first->x, 9 + std::max(h, accidental) + 2);
         EXPECT_EQ(third->x - sung->x, h + 9 + 2);
+    }
+}
+
+// Two staves of one column with different rhythms: every start stands right of the one before
+// it, by at least a note head's width, whichever staff or voice it comes from (a treble eighth
+// after a dotted quarter no longer stands over the bass quarter a beat before it); and parts of
+// the measure with equal content get equal room, so the beats stand evenly spaced by their time
+// position: the starts of each period stand at the first period's offsets, within a unit.
+TEST(Justification, StartsStandInTimeOrderAndEqualBeatsGetEqualRoom)
+{
+    constexpr short kHeadWidth = 8;
+    struct Event {
+        short rythm;
+        bool dotted = false;
+        bool rest = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> treble, bass;
+        int32_t period;  // ticks after which the content of both staves repeats
+        short ratio;
+    };
+    const Event q{3}, e{4}, s{5}, h{2}, dq{3, true}, qr{3, false, true};
+    const Case cases[] = {
+        {"eighths over quarters", {e, e, e, e, e, e, e, e}, {q, q, q, q}, 480, 100},
+        {"eighths over quarters, ratio 140", {e, e, e, e, e, e, e, e}, {q, q, q, q}, 480, 140},
+        {"quarters over halves", {q, q, q, q}, {h, h}, 480, 120},
+        {"dotted quarter and eighth over eighths and a quarter", {dq, e, dq, e}, {e, e, q, e, e, q}, 960, 100},
+        {"dotted quarter and eighth over eighths and a quarter, ratio 140",
+         {dq, e, dq, e},
+         {e, e, q, e, e, q},
+         960,
+         140},
+        {"dotted quarter and eighth over quarters", {dq, e, dq, e}, {q, q, q, q}, 960, 120},
+        {"sixteenths and a quarter over halves", {s, s, s, s, q, s, s, s, s, q}, {h, h}, 960, 120},
+        {"halves over a rest and a quarter", {h, h}, {qr, q, qr, q}, 960, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score score(2, 1);
+        score.d->justi_rapport = c.ratio;
+        for (short staff = 1; staff <= 2; staff++)
+            for (const Event& ev : staff == 1 ? c.treble : c.bass) {
+                if (ev.rest) {
+                    score.rest(1, staff, ev.rythm);
+                    continue;
+                }
+                CNote* n = score.note(1, staff, 14, ev.rythm);
+                if (ev.dotted) {
+                    n->point = 1;
+                    n->length = n->length * 3 / 2;
+                    n->adjust();
+                }
+            }
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        std::map<int32_t, short> at;  // start, x
+        for (short staff = 1; staff <= 2; staff++) {
+            CMeasure* m = score.measure(1, staff);
+            for (short i = 1; i <= m->total(); i++) {
+                int32_t start = 0;
+                short x = 0;
+                if (CNote* n = m->get_note_item(i))
+                    start = n->start, x = n->x;
+                else if (CRest* r = m->get_rest_item(i))
+                    start = r->start, x = r->x;
+                else
+                    continue;
+                if (at.count(start)) {
+                    EXPECT_EQ(at[start], x) << "start " << start;
+                }
+                at[start] = x;
+            }
+        }
+        ASSERT_GE(at.size(), 4u);
+        for (auto it = std::next(at.begin()); it != at.end(); ++it)
+            EXPECT_GE(it->second - std::prev(it)->second, kHeadWidth)
+                << "start " << it->first << " after " << std::prev(it)->first;
+        const short step = (short)(at[c.period] - at[0]);
+        for (const auto& [start, x] : at)
+            if (at.count(start + c.period)) {
+                EXPECT_NEAR(at[start + c.period] - x, step, 1) << "start " << start;
+            }
     }
 }
