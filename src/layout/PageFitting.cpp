@@ -118,12 +118,17 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
     const int32_t right = sd.mx - sd.mi_d - sd.me_d;
     const int32_t overflow = end - line_end_wanted(end, usual_end, right, last_line);
 
+    // Each measure's share is taken from the running total, so that what the divisions leave
+    // over is spread along the line one unit at a time instead of all falling to its last
+    // measure: measures of equal content stay within a unit of each other.
     std::vector<int32_t> share(n + 1, 0);
-    int32_t given = 0;
+    int32_t given = 0, so_far = 0;
     for (short k = 1; k < n; k++) {
         // A line of measures without content width shares the overflow out evenly.
-        share[k] = content ? (line[k]->width - line[k]->front) * overflow / content : overflow / n;
-        given += share[k];
+        so_far += content ? line[k]->width - line[k]->front : 1;
+        const int32_t due = (int32_t)((int64_t)so_far * overflow / (content ? content : n));
+        share[k] = due - given;
+        given = due;
     }
     share[n] = overflow - given;
 

@@ -67,7 +67,8 @@ TEST(LineFitting, TheOverflowIsSharedByNaturalWidth) {
         {"exact fit", {150, 150, 150}, 451, 0, {150, 150, 150}},
         {"remainder to the last", {150, 150, 150}, 441, 0, {147, 147, 146}},
         {"short line stretched", {100, 100, 100}, 331, 0, {110, 110, 110}},
-        {"by natural width", {100, 200, 150}, 391, 0, {87, 174, 129}},
+        // Exactly 86.7, 173.3 and 130: each within a unit, what is left over not all on the last.
+        {"by natural width", {100, 200, 150}, 391, 0, {87, 173, 130}},
         {"one measure takes it all", {150}, 100, 0, {99}},
         {"even", {100, 200, 150}, 441, 1, {148, 146, 146}},
     };

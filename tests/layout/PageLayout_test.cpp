@@ -8,6 +8,7 @@
 
 #include "framework/Arrays.h"
 #include "framework/CUndoManager.h"
+#include "layout/Justification.h"
 #include "layout/PageBreaking.h"
 #include "layout/PaperFixture.h"
 #include "layout/UndoGeneral.h"
@@ -168,4 +169,90 @@ TEST(MiseEnPage, TheLayoutBeforeIsKeptForUndo) {
     undo->remove_level();
     undo_hooks = default_undo_hooks();
     undo_active = 0;
+}
+
+// Measures of one line that hold the same music get the same room: on a line of five laid out
+// as A B A B A (the first also holding the line's clef and signatures), the second and fourth
+// measures (B), and the third and fifth (A), end up equally wide and every note and
+// rest stands at the same distance from its bar line, within a unit, whatever the rhythms,
+// accidentals, dots and syllables of A and B and however unlike each other they are.
+TEST(MiseEnPage, MeasuresOfOneLineWithTheSameMusicGetTheSameRoom)
+{
+    enum Content { eighths_with_accidentals, dotted_over_eighths, sung_quarters, halves_and_sixteenths, whole };
+    struct Case {
+        const char* what;
+        Content a, b;
+    };
+    const Case cases[] = {
+        {"eighths with accidentals, then a whole note", eighths_with_accidentals, whole},
+        {"dotted rhythm over eighths, then sung quarters", dotted_over_eighths, sung_quarters},
+        {"halves and sixteenths, then eighths with accidentals", halves_and_sixteenths, eighths_with_accidentals},
+        {"sung quarters, then a dotted rhythm over eighths", sung_quarters, dotted_over_eighths},
+    };
+    const auto fill = [](ScoreFixture& s, short c, Content content) {
+        switch (content) {
+        case eighths_with_accidentals:
+            for (short k = 0; k < 8; k++) s.note(c, 1, (short)(20 - 3 * (k % 4)), 4)->alt = k % 3 == 1 ? 4 : 0;
+            for (short k = 0; k < 4; k++) s.note(c, 2, 14, 3);
+            break;
+        case dotted_over_eighths:
+            for (short k = 0; k < 2; k++) {
+                CNote* n = s.note(c, 1, 11, 3);
+                n->point = 1;
+                n->length = 720;
+                n->adjust();
+                s.note(c, 1, 14, 4);
+            }
+            for (short k = 0; k < 2; k++) {
+                s.note(c, 2, 20, 4);
+                s.note(c, 2, 23, 4);
+                s.note(c, 2, 17, 3);
+            }
+            break;
+        case sung_quarters: {
+            const char* words[] = {"clair", "de", "la", "lune,"};
+            for (const char* w : words) s.lyric(c, 1, s.note(c, 1, 8, 3), w);
+            s.chord(c, 2, {14, 20}, 2);
+            s.note(c, 2, 17, 2)->alt = 2;
+            break;
+        }
+        case halves_and_sixteenths:
+            s.note(c, 1, 14, 2);
+            for (short k = 0; k < 4; k++) s.note(c, 1, (short)(8 + 3 * k), 5);
+            s.rest(c, 1, 3);
+            s.note(c, 2, 20, 2);
+            s.note(c, 2, 23, 2);
+            break;
+        case whole:
+            s.chord(c, 1, {8, 14}, 1);
+            s.note(c, 2, 20, 1);
+            break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout l;
+        l.sd().mx = 700;
+        l.sd().mes_par_por = 5;
+        ScoreFixture& s = l.score;
+        for (short col = 1; col <= 10; col++) fill(s, col, col % 2 ? c.a : c.b);
+        for (short col = 1; col <= 10; col++) justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        mise_en_page(1.0f, 1.0f, nullptr);
+        for (short col = 2; col <= 3; col++)
+            for (short p = 1; p <= 2; p++) {
+                CMeasure* first = s.measure(col, p);
+                CMeasure* again = s.measure((short)(col + 2), p);
+                ASSERT_EQ(first->py, again->py) << "column " << col << " shares the line";
+                EXPECT_NEAR(first->width, again->width, 1) << "column " << col << ", staff " << p;
+                ASSERT_EQ(first->total(), again->total());
+                for (short i = 1; i <= first->total(); i++) {
+                    CNote* n = first->get_note_item(i);
+                    CRest* r = first->get_rest_item(i);
+                    if (!n && !r) continue;
+                    const short x = n ? n->x : r->x;
+                    const short x_again = n ? again->get_note_item(i)->x : again->get_rest_item(i)->x;
+                    EXPECT_NEAR(x, x_again, 1) << "column " << col << ", staff " << p << ", item " << i;
+                }
+            }
+    }
 }
