@@ -1,4 +1,6 @@
 // Drawing of notes: accidental, dots, head, stem and flags, ties and ledger lines.
+#include <algorithm>
+
 #include "framework/CUserPanel.h"
 #include "layout/DrawingRules.h"
 #include "layout/DrawingServices.h"
@@ -89,6 +91,15 @@ void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) 
     p->set_color(tie_color(p));
     short xe = f.up ? T(f.px + n->x * f.sx + f.wf - f.wh) : f.X(n);
     short xm = T(xe - 4 * f.sx), xs = T(xm - 4 * f.sx);
+    if (cur_mes_draw) {
+        // A note set close after the line's clef and key signature: the tie starts where they
+        // end instead of running over them, keeping at least three quarters of its usual length.
+        const short header_end = std::min(T(f.px + cur_mes_draw->front * f.sx), T(xe - 6 * f.sx));
+        if (xs < header_end) {
+            xs = header_end;
+            xm = (short)((xs + xe) / 2);
+        }
+    }
     short ys, ym;
     if (n->tdh > 0) {
         ys = T(f.py + (n->y + 3) * f.s);

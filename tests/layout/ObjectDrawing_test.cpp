@@ -241,6 +241,45 @@ TEST_F(DrawingTest, InvisibleNotesAndTies) {
     dessiner_liaison_gauche = 0;
 }
 
+// A tie coming in from the line before starts where the line's clef and key signature end
+// when its note stands close after them, instead of running over the signature; a note with
+// room before it keeps the full tie, and the tie always ends at the head, stem up or down.
+TEST_F(DrawingTest, AnIncomingTieStaysClearOfTheLinesSignature)
+{
+    struct Case {
+        short room;  // from the end of the signature to the note
+        short dir;
+        bool full;  // the tie keeps its usual 8 units
+    };
+    const Case cases[] = {{2, 0, false}, {2, 1, false}, {5, 0, false}, {8, 1, true}, {20, 0, true}, {20, 1, true}};
+    constexpr short kFront = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room) + (c.dir ? ", stem down" : ", stem up"));
+        ScoreFixture score(1, 1);
+        start(300, 200);
+        CMeasure* m = score.measure(1, 1);
+        m->front = kFront;
+        CNote* n = score.note(1, 1, 44);
+        n->x = (short)(kFront + c.room);
+        n->dir = c.dir;
+        n->flags |= 2;
+        cur_mes_draw = m;
+        dessiner_liaison_gauche = 1;
+        ops.clear();
+        draw_alone(n, &panel);
+        dessiner_liaison_gauche = 0;
+        cur_mes_draw = nullptr;
+        std::vector<platform::Vertex> tie = curve_ends();
+        ASSERT_EQ(tie.size(), 2u);
+        const int32_t left = std::min(tie[0].x, tie[1].x), right = std::max(tie[0].x, tie[1].x);
+        EXPECT_GE(left, std::min<int32_t>(kFront, right - 6));
+        EXPECT_LE(right, n->x + 8);
+        if (c.full) {
+            EXPECT_EQ(right - left, 8);
+        }
+    }
+}
+
 TEST_F(DrawingTest, Rests) {
     start(200, 200);
     CRest whole;
