@@ -62,6 +62,8 @@ public:
     static constexpr short MAX_CLEFS = 10;
     static constexpr short MAX_TUPLETS = 20;
     static constexpr short MAX_SYMBOLS = 20;
+    // The least room before a note that ends a tie at the start of its measure.
+    static constexpr short TIE_END_ROOM = 8;
 
     // The notes and rests of one voice, in item order, at most MAX_EVENTS.
     static std::vector<GridEvent> voice_events(CMeasure* mes, short voice);

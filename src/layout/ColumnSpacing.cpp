@@ -162,6 +162,10 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             event_room(mes, e, &a, &b);
             short k = column(e.start);
             if (k > tot_unit) continue;
+            // A note at the measure's start that ends a tie keeps room before it for the tie, so
+            // that a tie over the bar line is more than a dot and one coming in at a line's start
+            // clears the key signature.
+            if (k == 1 && e.note && (e.note->flags & 0x02)) raise(b, TIE_END_ROOM);
             starts[k] = 1;
             raise(a_t[k], a);
             raise(b_t[k], b);

@@ -454,3 +454,45 @@ TEST(Justification, StartsStandInTimeOrderAndEqualBeatsGetEqualRoom)
             }
     }
 }
+
+// A note at the start of its measure that ends a tie keeps room for the tie's end before it
+// (8 units from where the notes begin), whether it stands alone or in a chord; a larger room,
+// an accidental's, stays; a tied note later in the measure, or a note at the start that is not
+// tied, keeps the room of its value alone.
+TEST(Justification, ANoteEndingATieAtTheMeasuresStartKeepsRoomForTheTie)
+{
+    struct Case {
+        const char* what;
+        bool tied_first, tied_second, chord;
+        short alt;
+        short first_room, second_room;  // from the notes' start to the first, first to second
+    } cases[] = {
+        {"nothing tied", false, false, false, 0, 2, 11},
+        {"the first tied in", true, false, false, 0, 8, 11},
+        {"a chord tied in", true, false, true, 0, 8, 11},
+        {"the second tied from the first", false, true, false, 0, 2, 11},
+        {"the first tied in with a sharp", true, false, false, 4, 9, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Score score(1, 1);
+        score.d->fact_just = 100;
+        score.d->auto_pos_alterations = 0;
+        std::vector<CNote*> first = c.chord ? score.chord(1, 1, {14, 20}) : std::vector<CNote*>{score.note(1, 1, 14)};
+        for (CNote* n : first) {
+            if (c.tied_first) n->flags |= 2;
+            n->alt = c.alt;
+        }
+        CNote* second = score.note(1, 1, 14);
+        if (c.tied_second) {
+            first[0]->flags |= 1;
+            second->flags |= 2;
+        }
+        score.note(1, 1, 14);
+        score.note(1, 1, 14);
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        CMeasure* m = score.measure(1, 1);
+        EXPECT_EQ(first[0]->x - m->front, c.first_room);
+        EXPECT_EQ(second->x - first[0]->x, c.second_room);
+    }
+}
