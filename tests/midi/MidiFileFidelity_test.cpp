@@ -18,6 +18,7 @@
 #include "NotationReplay.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
+#include "layout/MidiConversion.h"
 #include "midi/BlockCommands.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
@@ -197,6 +198,81 @@ std::vector<Case> cases() {
     return c;
 }
 
+// What a reader of the notation hears against what it plays. A note that continues no tie
+// sounds what its line, the clef, the key and the accidentals before it in the measure say; a
+// note that continues a tie stands on the line of the note it is tied from (the one before it
+// there, in this measure or at the end of the one before) and sounds as that note does, and an
+// accidental written on it says that pitch too. The score's notes are the ones its last
+// conversion left; each fault is said as "staff column: ...".
+struct WrittenPitches {
+    int notes = 0, tied = 0;
+    std::vector<std::string> faults;
+};
+
+constexpr short kContinuesATie = 0x000A;
+
+WrittenPitches read_written_pitches(Document* d, short columns)
+{
+    WrittenPitches out;
+    std::map<const CNote*, short> played, written;
+    for (short staff = 1; staff <= d->tot_piste; staff++)
+        for (short m = 1; m <= columns; m++) {
+            CMeasure* measure = mesure_maitre(d, m, staff);
+            std::vector<std::pair<CNote*, short>> ties;
+            for (short i = 1; i <= measure->total(); i++)
+                if (CNote* n = measure->get_note_item(i)) {
+                    played[n] = n->pitch;
+                    ties.push_back({n, n->flags});
+                    n->flags &= (short)~kContinuesATie;
+                }
+            // The measure converted again with its ties left out: every note as its line reads.
+            measure->change_mes_flags(0, 0x02);
+            conversion_graphique_midi(m, staff, 0);
+            for (auto& [n, flags] : ties) {
+                written[n] = n->pitch;
+                n->flags = flags;
+                n->pitch = played[n];
+            }
+        }
+    auto where = [](short staff, short m) { return std::to_string(staff) + " " + std::to_string(m) + ": "; };
+    for (short staff = 1; staff <= d->tot_piste; staff++)
+        for (short m = 1; m <= columns; m++) {
+            CMeasure* measure = mesure_maitre(d, m, staff);
+            for (short i = 1; i <= measure->total(); i++) {
+                CNote* n = measure->get_note_item(i);
+                if (!n) continue;
+                out.notes++;
+                const short sounds = played[n], reads = written[n];
+                if ((n->flags & kContinuesATie) != kContinuesATie) {
+                    if (sounds != reads)
+                        out.faults.push_back(where(staff, m) + "written " + std::to_string(reads) + ", played " +
+                                             std::to_string(sounds));
+                    continue;
+                }
+                out.tied++;
+                const CNote* from = nullptr;
+                for (short k = 1; k <= measure->total(); k++)
+                    if (CNote* o = measure->get_note_item(k))
+                        if (o->y == n->y && o->voice == n->voice && o->x < n->x && (!from || o->x > from->x)) from = o;
+                if (!from && m > 1) {
+                    CMeasure* before = mesure_maitre(d, (short)(m - 1), staff);
+                    for (short k = 1; k <= before->total(); k++)
+                        if (CNote* o = before->get_note_item(k))
+                            if (o->y == n->y && (!from || o->x > from->x)) from = o;
+                }
+                if (!from)
+                    out.faults.push_back(where(staff, m) + "a tie from no note on its line");
+                else if (played[from] != sounds)
+                    out.faults.push_back(where(staff, m) + "tied from " + std::to_string(played[from]) + ", played " +
+                                         std::to_string(sounds));
+                if (n->alt != 0 && reads != sounds)
+                    out.faults.push_back(where(staff, m) + "tied, its accidental written " + std::to_string(reads) +
+                                         ", played " + std::to_string(sounds));
+            }
+        }
+    return out;
+}
+
 class MidiFileFidelity : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -223,9 +299,10 @@ protected:
         ASSERT_EQ(exporter_midi_document(score.d, exported.c_str(), 3, &why), 1) << why;
     }
     // Imports `file`, writes every staff that plays notes as notation, as the soloists of a
-    // composition are (a staff of words alone keeps them in its track), and exports the score
-    // played from its written notes alone as `exported`.
-    void through_notation(const std::string& file, const std::string& exported)
+    // composition are (a staff of words alone keeps them in its track), exports the score
+    // played from its written notes alone as `exported`, and checks that each written note plays
+    // the pitch it reads as (`tied`: how many notes continue a tie).
+    void through_notation(const std::string& file, const std::string& exported, int* tied = nullptr)
     {
         ScoreFixture score(1, 1);
         score.clef(1, 1, 1);
@@ -248,6 +325,14 @@ protected:
         notation_alone(d, columns);
         const char* why = nullptr;
         ASSERT_EQ(exporter_midi_document(d, exported.c_str(), 3, &why), 1) << why;
+        // The export converted every measure: each note holds the pitch it played.
+        const WrittenPitches read = read_written_pitches(d, columns);
+        EXPECT_GT(read.notes, 0);
+        EXPECT_EQ(std::vector<std::string>(read.faults.begin(),
+                                           read.faults.begin() + std::min<size_t>(read.faults.size(), 8)),
+                  std::vector<std::string>{})
+            << read.faults.size() << " notes of " << read.notes << " do not play as they are written";
+        if (tied) *tied = read.tied;
     }
     short saved_follow = 0;
 };
@@ -346,7 +431,11 @@ TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
         const std::string in = dir + "/" + c.name;
         const std::string out = dir + "/written-" + std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".mid";
         write_bytes(in, c.file);
-        through_notation(in, out);
+        int tied = 0;
+        through_notation(in, out, &tied);
+        if (std::string(c.name) == "tied.mid") {
+            EXPECT_EQ(tied, 2) << "the D flat and the D sharp are each tied over a bar line";
+        }
         const std::vector<std::string> expected = strikes(c.expected.empty() ? read_with_mido(dir, in) : c.expected);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(strikes(read_with_mido(dir, out)), expected);
