@@ -154,3 +154,110 @@ TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
     close_x_windows(server.display());
     wait_program_exit(pid);
 }
+
+namespace {
+
+// A band of three tracks over twenty measures: a piano whose two hands play on one track, a
+// bass and drums on channel 10, with the title and composer the choice dialog proposes.
+Bytes band_song()
+{
+    SmfTrack tempo, piano, bass, drums;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, -1, 0).end();
+    piano.text(0, 0x03, "Piano").program(0, 0, 0);
+    const int right[] = {65, 69, 72, 77, 81, 84, 81, 77};
+    const int left[] = {41, 48, 53, 36, 43, 46, 50, 45};
+    for (int bar = 0; bar < 20; bar++)
+        for (int half = 0; half < 2; half++) {
+            const int low = left[(bar * 2 + half) % 8];
+            piano.on(0, 0, low);
+            for (int q = 0; q < 4; q++) piano.note(0, 0, right[(half * 4 + q + bar) % 8], 240);
+            piano.off(0, 0, low);
+        }
+    bass.text(0, 0x03, "Basse").program(0, 1, 33);
+    for (int bar = 0; bar < 20; bar++) bass.note(0, 1, 29 + bar % 5 * 2, 1920);
+    drums.text(0, 0x03, "Batterie");
+    for (int beat = 0; beat < 80; beat++) drums.note(0, 9, beat % 2 ? 38 : 36, 480);
+    return smf(1, 480, {tempo, piano.end(), bass.end(), drums.end()});
+}
+
+// The paper on a screenshot: the white rectangle whose top left corner is the first white
+// pixel right of a dark edge on the row that crosses the page's first staff, up to the first
+// pixel that is not white on that row's right.
+struct Paper {
+    int left = -1, right = -1;
+};
+
+Paper paper_across(const ScreenShot& shot, int y)
+{
+    Paper p;
+    for (int x = 1; x < shot.width && p.left < 0; x++)
+        if (shot.at(x, y) == 0xFFFFFF && shot.at(x - 1, y) != 0xFFFFFF) p.left = x;
+    for (int x = shot.width - 2; x > p.left && p.right < 0; x--)
+        if (shot.at(x, y) == 0xFFFFFF && shot.at(x + 1, y) != 0xFFFFFF) p.right = x;
+    return p;
+}
+
+}  // namespace
+
+// A file of several tracks, the piano chosen as soloist, on a screen tall enough for the whole
+// page: the piano part stands on two staves, every system's last bar line stands inside the
+// paper, and nothing, the composer's name included, runs into the right margin.
+TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
+#endif
+    XvfbServer server("1600x1900x24");
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    TempFolder home;
+    const std::string file = home / "Ensemble.mid";
+    write_bytes(file, band_song());
+    const pid_t pid = start_program(home, server.display(), file);
+    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const bool asked = wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(server.display(), out + "/midi_xvfb_band_choice.png");
+            if (!image) return false;
+            const bool shown = dialog_shown(image);
+            cairo_surface_destroy(image);
+            return shown;
+        },
+        std::chrono::milliseconds(250));
+    ASSERT_TRUE(asked) << "the choice dialog comes up";
+    for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+    const std::string png = out + "/midi_xvfb_band_page.png";
+    EXPECT_GE(wait_for_staves(server.display(), png, 20), 20u) << "two systems of two staves at least";
+    const ScreenShot shot = take_screenshot(server.display(), png);
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    std::vector<ScreenStaff> staves = screen_staves(image, shot.width - 10);
+    ASSERT_GE(staves.size(), 4u);
+    const Paper paper = paper_across(shot, staves[0].lines[2] - 3);
+    ASSERT_GT(paper.right - paper.left, 600) << "the paper's edges";
+    // The bar lines on the paper: its own edge is no bar line.
+    staves = screen_staves(image, paper.right - 1);
+    const auto dark = [&](int x, int y) {
+        const uint32_t c = shot.at(x, y);
+        return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+    };
+    int right_end = 0;
+    for (const ScreenStaff& s : staves) {
+        SCOPED_TRACE("the staff at " + std::to_string(s.lines[0]));
+        ASSERT_FALSE(s.bars.empty());
+        EXPECT_GT(s.bars.front(), paper.left);
+        EXPECT_LT(s.bars.back(), paper.right - 20) << "the last bar line inside the paper";
+        right_end = std::max(right_end, s.bars.back());
+        // The lines stop at the last bar line: no measure goes on past it, nor past the paper.
+        for (int y : s.lines)
+            for (int x = s.bars.back() + 3; x < paper.right + 30 && x < shot.width; x++)
+                if (x < paper.right - 1 || x > paper.right + 1) {
+                    ASSERT_FALSE(dark(x, y)) << "a line at " << x << ", " << y;
+                }
+    }
+    // Nothing between the music's right end and the paper's edge above the first staff: the
+    // composer's name ends where the lines do, whole.
+    EXPECT_EQ(screen_darkness(image, right_end + 3, 100, paper.right - 1, staves[0].lines[0] - 8), 0);
+    cairo_surface_destroy(image);
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
