@@ -254,6 +254,17 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
                     ASSERT_FALSE(dark(x, y)) << "a line at " << x << ", " << y;
                 }
     }
+    // The piano's two staves make one system: its bar lines run from the upper staff down
+    // through the lower one, and no bar line joins the lower staff to the next system.
+    const auto joined = [&](const ScreenStaff& upper, const ScreenStaff& lower, int x) {
+        for (int y = upper.lines[4]; y <= lower.lines[0]; y++)
+            if (!dark(x, y)) return false;
+        return true;
+    };
+    ASSERT_GE(staves[0].bars.size(), 3u);
+    EXPECT_TRUE(joined(staves[0], staves[1], staves[0].bars[1])) << "the right hand over the left";
+    EXPECT_TRUE(joined(staves[2], staves[3], staves[2].bars[1]));
+    EXPECT_FALSE(joined(staves[1], staves[2], staves[1].bars[1])) << "one system, then the next";
     // Nothing between the music's right end and the paper's edge above the first staff: the
     // composer's name ends where the lines do, whole.
     EXPECT_EQ(screen_darkness(image, right_end + 3, 100, paper.right - 1, staves[0].lines[0] - 8), 0);
