@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MidoReader.h"
 #include "NotationReplay.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
@@ -27,77 +28,6 @@
 #include "score/ScoreFixture.h"
 
 namespace {
-
-// Prints every note as "note channel pitch start end program" (milliseconds, a Note Off
-// ending the earliest sounding note of its pitch), every lyric or karaoke text as
-// "lyric time text". A time-code file (division below 0 in the header) is timed by its frames.
-const char* kReader = R"(import sys
-import mido
-path = sys.argv[1]
-raw = open(path, 'rb').read()
-division = int.from_bytes(raw[12:14], 'big', signed=True)
-f = mido.MidiFile(path)
-karaoke = path.lower().endswith('.kar')
-def seconds(tick, tempo_map):
-    if division < 0:
-        fps = -(division >> 8)
-        fps = 30000 / 1001 if fps == 29 else fps
-        return tick / (fps * (division & 0xFF))
-    total, last_tick, tempo = 0.0, 0, 500000
-    for at, t in tempo_map:
-        if at >= tick:
-            break
-        total += (at - last_tick) * tempo / 1e6 / f.ticks_per_beat
-        last_tick, tempo = at, t
-    return total + (tick - last_tick) * tempo / 1e6 / f.ticks_per_beat
-events = []
-for number, track in enumerate(f.tracks):
-    now = 0
-    for order, m in enumerate(track):
-        now += m.time
-        events.append((now, number, order, m))
-events.sort(key=lambda e: (e[0], e[1], e[2]))
-tempo_map = [(t, m.tempo) for t, _, _, m in events if m.type == 'set_tempo']
-program = {}
-sounding = {}
-out = []
-for tick, _, _, m in events:
-    ms = round(seconds(tick, tempo_map) * 1000)
-    if m.type == 'program_change':
-        program[m.channel] = m.program
-    elif m.type == 'note_on' and m.velocity > 0:
-        sounding.setdefault((m.channel, m.note), []).append((ms, program.get(m.channel, -1)))
-    elif m.type in ('note_off', 'note_on'):
-        held = sounding.get((m.channel, m.note))
-        if held:
-            start, p = held.pop(0)
-            out.append('note %d %d %d %d %d' % (m.channel, m.note, start, ms, p))
-    elif m.type == 'lyrics' or (karaoke and m.type == 'text' and not m.text.startswith('@')):
-        out.append('lyric %d %s' % (ms, m.text.lstrip('/\\')))
-for key, held in sounding.items():
-    for start, p in held:
-        out.append('unended %d %d %d' % (key[0], key[1], start))
-for line in sorted(out):
-    print(line)
-)";
-
-std::string output_dir() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/fidelity-" + info->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
-    std::ofstream(dir + "/read.py") << kReader;
-    return dir;
-}
-
-std::vector<std::string> read_with_mido(const std::string& dir, const std::string& file) {
-    std::string out = file + ".txt";
-    int status = std::system(("/usr/bin/python3 '" + dir + "/read.py' '" + file + "' > '" + out + "'").c_str());
-    EXPECT_EQ(status, 0) << "mido could not read " << file;
-    std::vector<std::string> lines;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 struct Case {
     const char* what;
@@ -338,7 +268,7 @@ protected:
 };
 
 TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn) {
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         std::string in = dir + "/" + c.name, out = dir + "/back-" + c.name;
@@ -358,7 +288,7 @@ TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn) {
 // A track of 40,000 events: what one staff cannot hold continues on the staves made for it,
 // every note whole on one of them, and the export writes them all.
 TEST_F(MidiFileFidelity, ALongTrackKeepsEveryNote) {
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     SmfTrack t;
     t.tempo(0, 500000).program(0, 3, 5);
     for (int i = 0; i < 20000; i++) t.on(0, 3, 48 + i % 24).off(60, 3, 48 + i % 24);
@@ -378,7 +308,7 @@ namespace {
 // Every MIDI file the program ships (the accompaniment styles) comes back with every note
 // and instrument.
 TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole) {
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
         std::string ext = e.path().extension().string();
@@ -425,7 +355,7 @@ std::vector<std::string> strikes(const std::vector<std::string>& lines)
 // every syllable is sung once at its time. The pitch written is the pitch played, a tied note's too.
 TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
 {
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
         const std::string in = dir + "/" + c.name;
@@ -450,7 +380,7 @@ namespace {
 // that continues it: every note is written, at the pitch, time, channel and program it plays.
 TEST_F(MidiFileFidelity, ALongTrackIsWrittenWhole)
 {
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     SmfTrack t;
     t.tempo(0, 500000).program(0, 3, 5);
     for (int i = 0; i < 20000; i++) t.on(0, 3, 48 + i % 24).off(120, 3, 48 + i % 24);
@@ -488,7 +418,7 @@ std::map<std::string, std::vector<int>> starts_by_sound(const std::vector<std::s
 TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
 {
     constexpr int kGridLeeway = 200;  // milliseconds
-    const std::string dir = output_dir();
+    const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
         std::string ext = e.path().extension().string();
