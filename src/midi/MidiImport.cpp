@@ -468,6 +468,15 @@ void Importer::read_track(short t, SmfBytes b) {
     highest = std::max(highest, cur);
 }
 
+}  // namespace
+
+short bank_of_track(Synthe* syn, short lsb, short msb)
+{
+    return trouver_bank_lsbmsb(syn, lsb < 0 ? 0 : lsb, msb < 0 ? 0 : msb);
+}
+
+namespace {
+
 // Takes the opening settings of the track into the instrument and sets its clef.
 void instrument_setup(Document* d, short e) {
     Piste* t = d->piste[e];
@@ -509,7 +518,7 @@ void instrument_setup(Document* d, short e) {
     if (taken[PROGRAM] >= 0) {
         short patch = taken[PROGRAM];
         if (Synthe* syn = get_synthe(ins.synthe)) {
-            ins.bank = trouver_bank_lsbmsb(syn, taken[LSB], taken[MSB]);
+            ins.bank = bank_of_track(syn, taken[LSB], taken[MSB]);
             patch = (short)(patch + syn->num_offset);
             for (short k = 1; k <= syn->tot_instr; k++) {
                 const Instrument& in = syn->instr[k];

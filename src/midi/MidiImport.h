@@ -44,6 +44,13 @@ void tempo_event_bytes(int32_t us_per_quarter, unsigned char out[4]);
 // The microseconds a quarter note of a tempo event (1 when its tempo is 0).
 int32_t tempo_event_us(const unsigned char bytes[4]);
 
+// The synthesizer bank of a track that selected `lsb` and `msb` (-1: not selected) before its
+// first note: a bank select the track leaves out is the bank a synthesizer starts in, 0, so a
+// track without one plays the synthesizer's first bank and keeps its instrument. 0 when the
+// synthesizer has no such bank.
+struct Synthe;
+short bank_of_track(Synthe* syn, short lsb, short msb);
+
 // Lyrics in the document's table: slots of 12 bytes, lyric n at byte 12 n.
 constexpr int LYRIC_TABLE_BYTES = 32000;
 constexpr short LYRIC_MAX = 2665;

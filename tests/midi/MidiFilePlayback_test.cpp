@@ -1,12 +1,12 @@
 // A Standard MIDI File imported into a score and played from the space key through the MIDI
 // layer: what the output port receives is what an outside reader (Python's mido) reads from
-// the file. Each note sounds on its channel, at its pitch, from its start to its end in
-// milliseconds. (The instruments' programs go out in the set-up before the play, which the
-// export's tests check; here only the notes are compared.)
+// the file. Each note sounds on its channel, with the program of that channel, at its pitch,
+// from its start to its end in milliseconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,17 +20,17 @@
 namespace {
 
 struct Heard {
-    int channel, pitch, start, end;
+    int channel, pitch, start, end, program;
     bool operator<(const Heard& o) const
     {
-        return std::tie(channel, pitch, start, end) < std::tie(o.channel, o.pitch, o.start, o.end);
+        return std::tie(channel, pitch, start, end, program) < std::tie(o.channel, o.pitch, o.start, o.end, o.program);
     }
 };
 
 std::string said(const Heard& h)
 {
     return std::to_string(h.channel) + " " + std::to_string(h.pitch) + " " + std::to_string(h.start) + "-" +
-        std::to_string(h.end);
+        std::to_string(h.end) + " program " + std::to_string(h.program);
 }
 
 // mido's "note channel pitch start end program" lines.
@@ -42,7 +42,7 @@ std::vector<Heard> notes_read(const std::vector<std::string>& lines)
         std::istringstream in(line);
         std::string word;
         Heard h{};
-        in >> word >> h.channel >> h.pitch >> h.start >> h.end;
+        in >> word >> h.channel >> h.pitch >> h.start >> h.end >> h.program;
         out.push_back(h);
     }
     std::sort(out.begin(), out.end());
@@ -50,18 +50,22 @@ std::vector<Heard> notes_read(const std::vector<std::string>& lines)
 }
 
 // The notes the port received, timed from `zero`: a Note Off (or a Note On at velocity 0) ends
-// the earliest sounding note of its pitch on its channel.
+// the earliest sounding note of its pitch on its channel; the program is the last one the
+// channel was given before the note (-1: none).
 std::vector<Heard> notes_played(const std::vector<platform::MidiLoggedMessage>& log, int zero)
 {
     std::vector<Heard> out;
+    std::map<int, int> program;
     std::map<std::pair<int, int>, std::vector<Heard>> sounding;
     for (const auto& m : log) {
         if (m.sysex || m.bytes.empty()) continue;
         const int kind = m.bytes[0] & 0xF0, channel = m.bytes[0] & 0x0F;
+        if (kind == 0xC0 && m.bytes.size() >= 2) program[channel] = m.bytes[1];
         if ((kind != 0x90 && kind != 0x80) || m.bytes.size() < 3) continue;
         const auto key = std::make_pair(channel, (int)m.bytes[1]);
         if (kind == 0x90 && m.bytes[2] > 0) {
-            sounding[key].push_back({channel, m.bytes[1], m.ms - zero, 0});
+            const auto p = program.find(channel);
+            sounding[key].push_back({channel, m.bytes[1], m.ms - zero, 0, p == program.end() ? -1 : p->second});
         } else if (!sounding[key].empty()) {
             Heard h = sounding[key].front();
             sounding[key].erase(sounding[key].begin());
@@ -127,12 +131,29 @@ std::vector<Case> cases()
     return c;
 }
 
-class MidiFilePlayback : public PlayFixture {};
+// The play fixture's program folder with the synthesizer definitions the program ships: they
+// give an imported instrument the program it plays.
+class MidiFilePlayback : public PlayFixture {
+protected:
+    void SetUp() override
+    {
+        PlayFixture::SetUp();
+        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc/syn", dir + "/MISC/syn",
+                              std::filesystem::copy_options::recursive);
+    }
+};
+
+// The percussion channel plays its kit whatever its program: a kit of program 0, the first,
+// needs no program change.
+bool same_program(const Heard& played, const Heard& file)
+{
+    return played.program == file.program || (file.channel == 9 && file.program == 0 && played.program == -1);
+}
 
 // The scheduler sends in whole steps of 5 ms.
 constexpr int kStep = 5;
 
-TEST_F(MidiFilePlayback, EveryNoteSoundsOnItsChannelAtItsTime)
+TEST_F(MidiFilePlayback, EveryNoteSoundsOnItsChannelWithItsProgramAtItsTime)
 {
     const std::string files = mido_output_dir("playback-");
     int n = 0;
@@ -174,6 +195,7 @@ TEST_F(MidiFilePlayback, EveryNoteSoundsOnItsChannelAtItsTime)
             SCOPED_TRACE(said(expected[i]) + ", played " + said(played[i]));
             EXPECT_EQ(played[i].channel, expected[i].channel);
             EXPECT_EQ(played[i].pitch, expected[i].pitch);
+            EXPECT_TRUE(same_program(played[i], expected[i]));
             EXPECT_NEAR(played[i].start, expected[i].start, kStep);
             EXPECT_NEAR(played[i].end, expected[i].end, kStep);
         }

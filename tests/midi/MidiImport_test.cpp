@@ -9,6 +9,7 @@
 #include "SmfBuilder.h"
 #include "platform/TempFolder.h"
 #include "score/ScoreFixture.h"
+#include "score/MidiAutoConfig.h"
 #include "score/Synthe.h"
 
 namespace {
@@ -311,3 +312,36 @@ TEST_F(MidiImport, TruncatedAndMutatedFilesEndCleanly) {
 }
 
 }  // namespace
+
+// The bank of a track from the bank select it sent before its first note: one it leaves out
+// is 0, the bank a synthesizer starts in; a bank the synthesizer does not hold is 0.
+TEST(MidiImportBank, ABankSelectLeftOutIsTheBankASynthesizerStartsIn)
+{
+    const struct {
+        const char* synth;
+        short lsb, msb, bank;
+    } cases[] = {
+        {"GM-1", -1, -1, 1}, {"GM-1", 0, 0, 1},       {"GM-1", 0, -1, 1},    {"GM-1", -1, 0, 1},
+        {"GM-1", 0, 5, 0},   {"MODELE-1", -1, -1, 1}, {"MODELE-1", 1, 0, 2}, {"MODELE-1", 1, -1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.synth) + " lsb " + std::to_string(c.lsb) + " msb " + std::to_string(c.msb));
+        Synthe* syn = get_synthe(c.synth);
+        ASSERT_NE(syn, nullptr);
+        EXPECT_EQ(bank_of_track(syn, c.lsb, c.msb), c.bank);
+    }
+}
+
+// A track that gives a program and no bank select finds its instrument in the synthesizer, and
+// so keeps its program when a play sets the instruments up for the ports.
+TEST_F(MidiImport, AProgramWithoutBankSelectIsKeptForPlaying)
+{
+    SmfTrack t;
+    t.program(0, 0, 24).note(0, 0, 60, 480).program(0, 1, 36).note(0, 1, 40, 480).end();
+    ASSERT_EQ(import(smf(0, 480, {t})), 1);
+    ASSERT_EQ(staves(), 2);
+    midi_auto_config();
+    EXPECT_EQ(d()->ins[1].patch, 25) << "nylon guitar";
+    EXPECT_EQ(d()->ins[1].bank, 1);
+    EXPECT_EQ(d()->ins[2].patch, 37) << "slap bass";
+}
