@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "SmfBuilder.h"
@@ -201,7 +204,8 @@ Paper paper_across(const ScreenShot& shot, int y)
 
 // A file of several tracks, the piano chosen as soloist, on a screen tall enough for the whole
 // page: the piano part stands on two staves, every system's last bar line stands inside the
-// paper, and nothing, the composer's name included, runs into the right margin.
+// paper, and nothing, the composer's name included, runs into the right margin. Played, the
+// file's instruments keep their programs.
 TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -213,7 +217,11 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     TempFolder home;
     const std::string file = home / "Ensemble.mid";
     write_bytes(file, band_song());
+    // The built-in synthesizer writes what it is sent to a log.
+    const std::string log = home / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program(home, server.display(), file);
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     const std::string out = BRINDLECOT_TEST_OUTPUT;
     const bool asked = wait_until(
         [&] {
@@ -269,6 +277,24 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     // composer's name ends where the lines do, whole.
     EXPECT_EQ(screen_darkness(image, right_end + 3, 100, paper.right - 1, staves[0].lines[0] - 8), 0);
     cairo_surface_destroy(image);
+
+    // Space plays the file: the bass sounds on its channel with the file's program, 33 (a
+    // finger bass), set before its first note.
+    for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "space");
+    const auto bass_heard = [&] {
+        std::ifstream in(log);
+        int program = -1;
+        for (std::string line; std::getline(in, line);) {
+            long ms = 0;
+            int status = 0, d1 = 0, d2 = 0;
+            if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &status, &d1, &d2) < 3) continue;
+            if (status == 0xC1) program = d1;
+            if (status == 0x91 && d2 > 0) return program;
+        }
+        return -2;
+    };
+    EXPECT_TRUE(wait_until([&] { return bass_heard() != -2; })) << "the bass plays";
+    EXPECT_EQ(bass_heard(), 33) << "the program the bass plays with";
     close_x_windows(server.display());
     wait_program_exit(pid);
 }
