@@ -354,3 +354,35 @@ TEST(MidiExportVarLen, WritesOneToFourBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of a file's tracks as mido reads them, one a line, in the file's own 8-bit text.
+std::vector<std::string> track_names_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/names.py", out = dir + "/names.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    sys.stdout.buffer.write(t.name.encode('latin-1') + b'\\n')\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    std::vector<std::string> names;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    return names;
+}
+
+}  // namespace
+
+// Each exported track is named: the tempo track "Tempo", a staff's track after its instrument,
+// or, for a staff whose instrument has lost its name (as an opened file's staves do), after
+// the sound it plays, the program the file gave it.
+TEST_F(MidiExport, TracksAreNamedAfterTheirInstrumentOrTheSoundTheyPlay)
+{
+    Document* d = imported(two_staff_song(), "song.mid");
+    ASSERT_EQ(d->tot_ins, 2);
+    d->ins[2].nom[0] = 0;
+    const std::string out = folder / "named.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << why;
+    EXPECT_EQ(track_names_read(folder.path(), out), (std::vector<std::string>{"Tempo", "Chant", "Basse acoustique"}));
+}
