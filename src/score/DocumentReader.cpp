@@ -137,7 +137,10 @@ private:
     bool values(std::initializer_list<Target> targets, char end = ')');
     // Reads "n,e1,...,en)" into a new list record of capacity n + 5.
     template <class R>
-    R* list(R* (*make)(short));
+    // A list record: its count and its entries. A count that is not the number of entries the
+    // record holds refuses it, unless that number is `expected` (the file's own staves, for the
+    // master system): the count alone was damaged, and the entries are the list.
+    R* list(R* (*make)(short), short expected = 0);
     void progress();
     void convert(char* s) {
         if (mac) convert_string_mac_win(s);
@@ -407,26 +410,28 @@ bool Reader::values(std::initializer_list<Target> targets, char end) {
     return true;
 }
 
-template <class R>
-R* Reader::list(R* (*make)(short)) {
+template <class R> R* Reader::list(R* (*make)(short), short expected)
+{
     short n;
     if (!rec::number16(f, &n) || n < 0 || n > list_max) return nullptr;
-    R* r = make((short)(n + 5));
-    short* entries = (short*)r + 2;
-    for (short k = 1; k <= n; k++) {
-        if (!rec::expect(f, ',') || !rec::number16(f, &entries[k])) {
-            std::free(r);
-            return nullptr;
-        }
+    std::vector<short> entries;
+    for (short e; entries.size() < (size_t)list_max && rec::expect(f, ',');) {
+        if (!rec::number16(f, &e)) return nullptr;
+        entries.push_back(e);
     }
     if (!rec::expect(f, ')')) {
-        if (!at_line_end()) {
-            std::free(r);
-            return nullptr;
-        }
+        if (!at_line_end()) return nullptr;
         damage.unclosed++;
     }
-    *(short*)r = n;
+    if (entries.size() != (size_t)n) {
+        if (entries.empty() || entries.size() != (size_t)expected) return nullptr;
+        damage.mended_lists++;
+    }
+    const short total = (short)entries.size();
+    R* r = make((short)(total + 5));
+    short* slots = (short*)r + 2;
+    for (short k = 1; k <= total; k++) slots[k] = entries[(size_t)(k - 1)];
+    *(short*)r = total;
     return r;
 }
 
@@ -748,7 +753,7 @@ bool Reader::extract(short i) {
         return false;
     if (d->tot_ptx < 0 || d->tot_ptx > 32767 - 20) return false;
     if (version >= 4 && !extract_page_setup(s)) return false;
-    if (!take(SET_SYS) || !(d->sys[1] = list(nouveau_systeme_record))) return false;
+    if (!take(SET_SYS) || !(d->sys[1] = list(nouveau_systeme_record, d->tot_por))) return false;
     allouer_pages(d, pages);
     for (short p = 1; p <= pages; p++)
         if (!take(SET_PAGE) || !(d->pag[p] = list(nouveau_page))) return false;

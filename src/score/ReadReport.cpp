@@ -136,8 +136,8 @@ void DamageReport::lose(short slot, short n) {
 }
 
 bool DamageReport::any() const {
-    return !lost.empty() || lost_elsewhere || !settings_skipped.empty() || unclosed || beyond || added ||
-           first_missing || out_of_range;
+    return !lost.empty() || lost_elsewhere || !settings_skipped.empty() || unclosed || mended_lists || beyond ||
+        added || first_missing || out_of_range;
 }
 
 std::string damage_text(const DamageReport& r, Document* d) {
@@ -167,6 +167,13 @@ std::string damage_text(const DamageReport& r, Document* d) {
         lines.push_back(count(r.unclosed, "enregistrement sans parenth\xE8se fermante lu",
                               "enregistrements sans parenth\xE8se fermante lus") +
                         " en entier.");
+    if (r.mended_lists)
+        lines.push_back(
+            count(r.mended_lists,
+                  "liste de port\xE9"
+                  "es, de syst\xE8mes ou de pages dont le nombre \xE9tait faux, lue d'apr\xE8s son contenu.",
+                  "listes de port\xE9"
+                  "es, de syst\xE8mes ou de pages dont le nombre \xE9tait faux, lues d'apr\xE8s leur contenu."));
     if (r.first_missing) {
         std::string line =
             format("Il s'arr\xEAte avant la mesure %d sur %d", r.first_missing, r.declared);

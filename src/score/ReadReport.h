@@ -58,6 +58,7 @@ struct DamageReport {
     short lost_elsewhere = 0;                   // unreadable records outside the measures
     std::vector<std::string> settings_skipped;  // settings whose values could not be read
     short unclosed = 0;                         // settings without ")" whose values were complete
+    short mended_lists = 0;  // staff, system or page lists whose count was not that of their entries
     short beyond = 0;           // records after the measures that the file announces, lost
     short added = 0;            // measures past the announced count, read all the same
     short declared = 0;         // the measures the file announces
