@@ -348,5 +348,8 @@ void CApplication::help(int32_t reference)
         address += name;
     }
     const bool shown_page = viewer() ? viewer()(address) : open_in_browser(address);
-    if (!shown_page) warning((common_text(15) + " " + common_text(16)).c_str());
+    if (shown_page) return;
+    // One line saying why: the page is not in the program's folder, or nothing could show it.
+    const bool page_installed = file_exists(address.substr(0, address.find('#')));
+    warning((common_text(15) + " " + common_text(page_installed ? 16 : 18)).c_str());
 }

@@ -236,16 +236,23 @@ TEST_F(HelpInTheBrowser, ThePageOpensAsALocalFileWithItsAnchor)
     EXPECT_TRUE(told.empty());
 }
 
+// Each reason the help is not shown is told in one line that names it: a page missing from the
+// program's folder, or no browser to show a page that is there.
 TEST_F(HelpInTheBrowser, AMissingPageOrBrowserIsToldInOneLine)
 {
+    const std::string no_page = "les pages de l'aide ne sont pas install\xE9"
+                                "es.";
+    const std::string no_viewer = "le programme d'affichage de l'aide n'est pas install\xE9.";
     application->help(6 * 65536);
     EXPECT_EQ(opened(), "") << "no page 6: the browser is not started";
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].substr(told[0].find('\r')), "\r\r\r");
     setenv("PATH", (root + "/nowhere").c_str(), 1);
     application->help(5 * 65536);
     EXPECT_EQ(opened(), "");
-    EXPECT_EQ(told.size(), 2u) << "no browser";
+    ASSERT_EQ(told.size(), 2u);
+    for (const std::string& line : told) EXPECT_EQ(line.substr(line.find('\r')), "\r\r\r") << line;
+    EXPECT_NE(told[0].find(no_page), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find(no_viewer), std::string::npos) << told[0];
+    EXPECT_NE(told[1].find(no_viewer), std::string::npos) << "no browser: " << told[1];
 }
 
 }  // namespace
