@@ -31,16 +31,28 @@ void use_test_devices()
     (void)made;
 }
 
-// The settings as a MIDI layer reads them from the settings file; the layer writes them back
-// when it ends.
+// One MIDI layer for the whole run, its ports closed between inputs: making a layer for each
+// input (its queues, its scheduler) took half the run's time.
+CMidi* layer()
+{
+    static CMidi* const midi = [] {
+        CMidi* m = new CMidi;
+        application->timer.remove_timer_task(run_midi);  // nothing runs the scheduler here
+        application->midi = m;
+        m->midi_quit(0);
+        return m;
+    }();
+    return midi;
+}
+
+// The settings as the layer reads them from the settings file, opening the ports they name;
+// closing the ports writes them back.
 Midi_prefs read_and_write_back()
 {
-    CMidi* midi = new CMidi;
-    application->timer.remove_timer_task(run_midi);  // nothing runs the scheduler here
-    application->midi = midi;
+    CMidi* midi = layer();
+    midi->midi_init(1);
     const Midi_prefs read = midi->midi_prefs;
-    delete midi;
-    application->midi = nullptr;
+    midi->midi_quit(1);
     return read;
 }
 
