@@ -20,20 +20,14 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
-// The longest a program may take to end after the signal: it ends in about a second on a quiet
-// machine, but a sanitizer build on two busy cores has taken nine; only a hang goes past this.
-constexpr auto kEndWithin = std::chrono::seconds(45);
-// With the logo box or a message box open, the program ends within this, however busy the
-// machine: the start it cuts short runs nothing more. A sanitizer build is held to kEndWithin.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr auto kBoxEndWithin = kEndWithin;
-#else
-constexpr auto kBoxEndWithin = std::chrono::seconds(5);
-#endif
+// The longest the program may take to end after the signal, whatever box is open: it ends in
+// well under a second, also on a busy machine, keeping a changed score on the way.
+constexpr auto kEndWithin = std::chrono::seconds(5);
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
 constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
@@ -181,18 +175,20 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
 
-    // The logo box of the start waits for the user; Ctrl+C on a terminal ends the program.
-    {
+    // The logo box of the start waits for the user; SIGTERM (a session's end) and Ctrl+C on a
+    // terminal each end the program.
+    for (const auto& [signal, name] : {std::pair<int, const char*>{SIGTERM, "logo_box_sigterm_exit_ms"},
+                                       std::pair<int, const char*>{SIGINT, "logo_box_sigint_exit_ms"}}) {
         const pid_t pid = start_program_on_x(home, server.display(), program_dir, {}, true);
         const Running running{pid};
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         shot("unsaved_changes_logo_box.png");
         int status = 0;
-        const auto took = end_with(pid, SIGINT, &status);
-        EXPECT_EQ(status, 0);
-        const long long ms = report_exit("logo_box_sigint_exit_ms", took);
-        EXPECT_LT(took, kBoxEndWithin) << ms << " ms";
+        const auto took = end_with(pid, signal, &status);
+        EXPECT_EQ(status, 0) << name;
+        const long long ms = report_exit(name, took);
+        EXPECT_LT(took, kEndWithin) << name << ": " << ms << " ms";
     }
     // A score file that cannot be read: the message box saying so is open when SIGTERM comes.
     {
@@ -207,7 +203,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         const auto took = end_with(pid, SIGTERM, &status);
         EXPECT_EQ(status, 0);
         const long long ms = report_exit("message_box_sigterm_exit_ms", took);
-        EXPECT_LT(took, kBoxEndWithin) << ms << " ms";
+        EXPECT_LT(took, kEndWithin) << ms << " ms";
     }
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "nothing changed, nothing kept";
 }
@@ -311,8 +307,10 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     ASSERT_TRUE(staff_shown("unsaved_changes_kept_stays.png")) << "the kept score stays open";
 
     int status = 0;
-    end_with(pid, SIGTERM, &status);
+    const auto took = end_with(pid, SIGTERM, &status);
     EXPECT_EQ(status, 0);
+    const long long ms = report_exit("kept_score_sigterm_exit_ms", took);
+    EXPECT_LT(took, kEndWithin) << ms << " ms";
     ASSERT_TRUE(std::filesystem::exists(kept_document())) << "kept again";
     EXPECT_EQ(notes_by_measure(kept_document()), kept_notes);
     EXPECT_EQ(notes_by_measure(own), notes_by_measure(library + "Au clair de la lune.bcc")) << "its own file as it was";
