@@ -135,12 +135,11 @@ private:
     // Reads the values of a setting record: numbers separated by "," and ended by `end` (0: the
     // byte after the last number is left in the file).
     bool values(std::initializer_list<Target> targets, char end = ')');
-    // Reads "n,e1,...,en)" into a new list record of capacity n + 5.
-    template <class R>
-    // A list record: its count and its entries. A count that is not the number of entries the
-    // record holds refuses it, unless that number is `expected` (the file's own staves, for the
-    // master system): the count alone was damaged, and the entries are the list.
-    R* list(R* (*make)(short), short expected = 0);
+    // Reads "n,e1,...,en)" into a new list record. A count that is not the number of entries
+    // the record holds refuses it, unless the entries are the file's `staves`, each once (for
+    // the master system): the count alone was damaged, and the entries are the list. A list of
+    // fewer staves is refused: the music of a staff it left out would be lost.
+    template <class R> R* list(R* (*make)(short), short staves = 0);
     void progress();
     void convert(char* s) {
         if (mac) convert_string_mac_win(s);
@@ -410,7 +409,23 @@ bool Reader::values(std::initializer_list<Target> targets, char end) {
     return true;
 }
 
-template <class R> R* Reader::list(R* (*make)(short), short expected)
+namespace {
+
+// The entries are the staves 1 to `staves`, each once.
+bool every_staff_once(const std::vector<short>& entries, short staves)
+{
+    if (entries.size() != (size_t)std::max<short>(staves, 0)) return false;
+    std::vector<bool> seen(entries.size() + 1, false);
+    for (short e : entries) {
+        if (e < 1 || e > staves || seen[(size_t)e]) return false;
+        seen[(size_t)e] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+template <class R> R* Reader::list(R* (*make)(short), short staves)
 {
     short n;
     if (!rec::number16(f, &n) || n < 0 || n > list_max) return nullptr;
@@ -424,7 +439,7 @@ template <class R> R* Reader::list(R* (*make)(short), short expected)
         damage.unclosed++;
     }
     if (entries.size() != (size_t)n) {
-        if (entries.empty() || entries.size() != (size_t)expected) return nullptr;
+        if (entries.empty() || !every_staff_once(entries, staves)) return nullptr;
         damage.mended_lists++;
     }
     const short total = (short)entries.size();

@@ -511,6 +511,61 @@ std::vector<std::string> measure_lines(const std::string& bytes) {
     return lines;
 }
 
+// A damaged count of the master system's staves is mended from the staves it lists when they
+// are the file's staves, each once; any other damage to the list refuses the file, which loses
+// nothing, rather than open it with a staff left out of the extract and lost at the next save.
+TEST(DamagedFiles, TheMasterSystemsCountIsMendedFromTheStavesItLists)
+{
+    // The rich document with its three staves in the master system.
+    std::string clean = rich_saved();
+    const size_t at = clean.find("\nsys(2,1,2)\n", clean.find("\npartition("));
+    ASSERT_NE(at, std::string::npos) << "the master system";
+    clean.replace(at + 1, std::strlen("sys(2,1,2)"), "sys(3,1,2,3)");
+    std::string saved_path = scratch_path("master-system-saved.mrc");
+    Loaded whole = load_bytes(clean, "master-system-clean.mrc");
+    ASSERT_NE(whole.d, nullptr) << refusal_text(whole.refusal);
+    ASSERT_EQ(whole.d->sys[1]->tot_por, 3);
+    ASSERT_EQ(save_to(whole.d, saved_path), 1);
+    free_loaded(whole.d);
+    // The item records, measure records left out: their layout follows the staves' order.
+    const auto items_saved = [&] {
+        std::vector<std::string> items;
+        for (const std::string& line : measure_lines(file_bytes(saved_path)))
+            if (line.compare(0, 2, "m(") != 0) items.push_back(normalised(line));
+        return items;
+    };
+    const std::vector<std::string> items = items_saved();
+    struct Case {
+        const char* what;
+        const char* record;
+        bool opens;
+    } cases[] = {
+        {"count raised", "sys(7,1,2,3)", true},
+        {"count lowered", "sys(1,1,2,3)", true},
+        {"count zero", "sys(0,1,2,3)", true},
+        {"staves in another order", "sys(9,3,1,2)", true},
+        {"separator taken into the count", "sys(371,2,3)", false},
+        {"separator taken into a staff", "sys(3,172,3)", false},
+        {"separator lost", "sys(3,12,3)", false},
+        {"no staff", "sys(3)", false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = clean;
+        bytes.replace(at + 1, std::strlen("sys(3,1,2,3)"), c.record);
+        Loaded got = load_bytes(bytes, "master-system.mrc");
+        ASSERT_EQ(got.d != nullptr, c.opens) << c.what << ": " << refusal_text(got.refusal);
+        if (!got.d) {
+            EXPECT_NE(got.refusal.why, Refusal::none) << c.what;
+            continue;
+        }
+        EXPECT_EQ(got.d->sys[1]->tot_por, 3) << c.what;
+        EXPECT_NE(got.warning.find("nombre \xE9tait faux"), std::string::npos) << c.what << ": " << got.warning;
+        ASSERT_EQ(save_to(got.d, saved_path), 1) << c.what;
+        free_loaded(got.d);
+        EXPECT_EQ(items_saved(), items) << c.what;
+    }
+}
+
 // Damage confined to one line of the measures: every record on the other lines comes back.
 TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers) {
     const std::string clean = rich_saved();
