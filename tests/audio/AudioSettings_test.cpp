@@ -16,7 +16,7 @@
 #include "framework/CButton.h"
 #include "framework/CTextedit.h"
 #include "framework/UserFiles.h"
-#include "midi/DialogScript.h"
+#include "support/DialogScript.h"
 
 using namespace audio_settings;
 

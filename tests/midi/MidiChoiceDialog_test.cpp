@@ -2,7 +2,7 @@
 // one box per staff titled with its instrument, the staves heard louder when chosen, at most
 // three boxes with the variations box, play and stop, the title and composer, Cancel. The
 // dialog is written to a PNG.
-#include "DialogScript.h"
+#include "support/DialogScript.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "DialogScript.h"
+#include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/CLabel.h"
 #include "platform/Menu.h"

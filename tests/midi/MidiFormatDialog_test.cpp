@@ -2,7 +2,7 @@
 // offered is checked as the dialog opens, a click on another radio button and OK give that
 // kind, Annuler and Escape give nothing and leave the kind as it was. The dialog is written to
 // a PNG.
-#include "DialogScript.h"
+#include "support/DialogScript.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // way out other than OK leaves the note as it was. The dialog is written to a PNG.
 #include <gtest/gtest.h>
 
-#include "DialogScript.h"
+#include "support/DialogScript.h"
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
 #include "framework/CButton.h"

@@ -4,7 +4,7 @@
 // answer's options, and Annuler or Escape give nothing. The dialog is written to a PNG.
 #include <gtest/gtest.h>
 
-#include "../midi/DialogScript.h"
+#include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/Dial_res.h"
 #include "platform/DrawingTestSupport.h"

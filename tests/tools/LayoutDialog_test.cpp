@@ -3,7 +3,7 @@
 // own choices; OK gives what is shown, Annuler gives nothing. The dialog is written to a PNG.
 #include <gtest/gtest.h>
 
-#include "../midi/DialogScript.h"
+#include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/CTextedit.h"
 #include "tools/ScoreDispatchDisposition.h"

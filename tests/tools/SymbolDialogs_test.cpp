@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "../midi/DialogScript.h"
+#include "support/DialogScript.h"
 #include "../score/ScoreFixture.h"
 #include "framework/CButton.h"
 #include "framework/CLabel.h"

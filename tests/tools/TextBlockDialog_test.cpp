@@ -4,7 +4,7 @@
 // settings without changing the edited block's sort. The dialog is written to a PNG.
 #include <gtest/gtest.h>
 
-#include "../midi/DialogScript.h"
+#include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
 #include "framework/CTextedit.h"
