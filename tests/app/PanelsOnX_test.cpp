@@ -13,7 +13,7 @@
 #include "platform/XvfbServer.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"

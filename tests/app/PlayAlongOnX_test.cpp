@@ -11,7 +11,7 @@
 #include "app/Parametres.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CNote.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"

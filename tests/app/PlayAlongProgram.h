@@ -11,7 +11,7 @@
 #include "framework/CRect.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 // Writes to `path` a two-staff score of `columns` 4/4 measures at `tempo`, opened maximised:
 // staff 1 a melody of whole notes that rises `step` positions a measure (its pitches are added
@@ -20,7 +20,7 @@
 inline short write_play_along_score(const std::string& path, short columns, short tempo, short step,
                                     std::vector<int>* melody = nullptr)
 {
-    ScoreFixture score(2, columns);
+    ScoreBuilder score(2, columns);
     score.clef(1, 1, 1);
     score.clef(1, 2, 2);
     for (short c = 1; c <= columns; c++) {

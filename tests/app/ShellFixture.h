@@ -27,7 +27,7 @@
 #include "score/DocumentWriter.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/DocumentFileSupport.h"
 #include "../layout/DrawingTest.h"
 #include "support/OwnApplication.h"
@@ -115,7 +115,7 @@ public:
         Document* open = doc;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         {
-            ScoreFixture score(1, columns);
+            ScoreBuilder score(1, columns);
             score.clef(1, 1, 1);
             for (short c = 1; c <= columns; c++) score.note(c, 1, (short)(14 - c % 5), 1);
             EXPECT_EQ(save_to(score.d, path), 1);

@@ -24,7 +24,7 @@
 #include "framework/ProgramFiles.h"
 #include "midi/CStyleFile.h"
 #include "score/CTextBloc.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 constexpr short kInstruments = 16, kMeasures = 4, kTempo = 120;
 constexpr double kRate = 44100;
@@ -58,7 +58,7 @@ protected:
 
     void arrange(bool melody = true)
     {
-        score = std::make_unique<ScoreFixture>(kInstruments, kMeasures);
+        score = std::make_unique<ScoreBuilder>(kInstruments, kMeasures);
         Document* d = score->d;
         d->tempo = kTempo;
         d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
@@ -114,6 +114,6 @@ protected:
     static constexpr double kMelodyHz[] = {523.25, 659.26, 783.99, 1046.50};
     std::string folder;
     char* saved_dir = nullptr;
-    std::unique_ptr<ScoreFixture> score;
+    std::unique_ptr<ScoreBuilder> score;
     Brindlecot* view = nullptr;
 };

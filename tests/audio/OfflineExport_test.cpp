@@ -15,7 +15,7 @@
 
 #include "framework/AppFixture.h"
 #include "framework/ProgramFiles.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(OfflineExport, AMelodySoundsAtItsPitchesAndTimesAndTheFileHoldsItsTail)
         short y;
         double hz;
     } tune[] = {{32, 261.63}, {26, 329.63}, {20, 392.00}, {17, 440.00}};
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     score.d->tempo = kTempo;
     score.clef(1, 1, 1);
     score.time(1, 1, 4, 4);
@@ -123,7 +123,7 @@ TEST_F(OfflineExport, TheSamePlayGivesTheSameFileTwice)
     // Rendered offline nothing follows the wall clock: two exports of one play are the same
     // bytes, however busy the machine was during each.
     constexpr short kTempo = 120;
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     score.d->tempo = kTempo;
     score.clef(1, 1, 1);
     score.time(1, 1, 4, 4);

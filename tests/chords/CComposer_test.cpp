@@ -32,7 +32,7 @@
 #include "score/CTextBloc.h"
 #include "score/CChordProgression.h"
 #include "score/Document.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "support/ChordNoteNames.h"
 #include "chords/ExportedTheme.h"
 #include "layout/ScoreDrawing.h"
@@ -377,7 +377,7 @@ protected:
         };
         arranged.clear();
     }
-    std::vector<std::string> chords_of_first_staff(ScoreFixture& score, short columns)
+    std::vector<std::string> chords_of_first_staff(ScoreBuilder& score, short columns)
     {
         std::vector<std::string> out;
         for (short c = 1; c <= columns; c++) {
@@ -398,7 +398,7 @@ std::vector<std::pair<short, short>> ComposerProgressions::arranged;
 TEST_F(ComposerProgressions, AProgressionIsWrittenFromTheCurrentMeasureAndArranged)
 {
     write_file(progressions, "2\r\nUne\r\n4\r\nC\r\nAm\r\nF\r\nG7\r\nDeux\r\n2\r\nDm\r\nG\r\n");
-    ScoreFixture score(2, 6);
+    ScoreBuilder score(2, 6);
     new CComposer(kComposerFreeDialog);
     ASSERT_EQ(composer->progressions().size(), 2u);
     composer->set_cur_mes(2);
@@ -414,7 +414,7 @@ TEST_F(ComposerProgressions, AProgressionIsWrittenFromTheCurrentMeasureAndArrang
 
 TEST_F(ComposerProgressions, WithoutTheFileNothingChangesAndTheUserIsTold)
 {
-    ScoreFixture score(1, 4);
+    ScoreBuilder score(1, 4);
     new CComposer(kComposerFreeDialog);
     EXPECT_TRUE(composer->progressions().empty());
     told.clear();
@@ -429,7 +429,7 @@ TEST_F(ComposerProgressions, WithoutTheFileNothingChangesAndTheUserIsTold)
 
 TEST_F(ComposerProgressions, TheProposalsMarkTheCellsForTheCurrentMeasure)
 {
-    ScoreFixture score(1, 3);
+    ScoreBuilder score(1, 3);
     // C, E and G as quarters (bottom line E, then G, then C in the third space) in measure 2.
     score.note(2, 1, 26);  // E
     score.note(2, 1, 20);  // G

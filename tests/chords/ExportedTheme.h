@@ -11,7 +11,7 @@
 #include "midi/MidiImport.h"
 #include "midi/SmfBuilder.h"
 #include "score/Document.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 inline void export_theme(const std::string& folder, const std::string& out, const SmfTrack& melody)
 {
@@ -23,7 +23,7 @@ inline void export_theme(const std::string& folder, const std::string& out, cons
     std::ofstream(in, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
     Document* previous = doc;
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         s.clef(1, 1, 1);
         EXPECT_EQ(importer_midi(s.d, in.c_str()), 1) << midi_import_error();
         for (short n = 1; n <= s.d->tot_ins; n++) s.d->ins[n].in_roll &= ~3;

@@ -21,7 +21,7 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ class AnalysisDialog : public ChordDialogFixture {
 protected:
     void SetUp() override {
         ChordDialogFixture::SetUp();
-        score = std::make_unique<ScoreFixture>(2, 4);
+        score = std::make_unique<ScoreBuilder>(2, 4);
         std::snprintf(score->d->ins[1].nom, sizeof score->d->ins[1].nom, "Piano");
         std::snprintf(score->d->ins[2].nom, sizeof score->d->ins[2].nom, "Guitare");
         prog = score->d->sub_doc[score->d->cur_sub_doc].chprog;
@@ -171,7 +171,7 @@ protected:
         std::sort(pitches.begin(), pitches.end());
         return pitches;
     }
-    std::unique_ptr<ScoreFixture> score;
+    std::unique_ptr<ScoreBuilder> score;
     CChordProgression* prog = nullptr;
     View view;
 };

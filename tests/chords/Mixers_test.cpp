@@ -8,7 +8,7 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
         calculer_mesures_start(d);
     }
     int32_t start(short column) { return score.measure(column, 1)->start; }
-    ScoreFixture score{16, 8};
+    ScoreBuilder score{16, 8};
     Document* d = nullptr;
 };
 
@@ -81,7 +81,7 @@ TEST_F(AccompanimentMixer, TheRangeIsHeldToTheMeasures)
 
 TEST(AccompanimentMixerSmallScore, NothingIsWrittenPastTheInstrumentsOrTracks)
 {
-    ScoreFixture score(3, 4);
+    ScoreBuilder score(3, 4);
     Document* d = score.d;
     EXPECT_EQ(change_controller_accomp(d, 7, 90, 5, 1, 4), 0);
     EXPECT_EQ(change_controller_accomp(d, 7, 90, 16, 1, 4), 0);
@@ -128,7 +128,7 @@ TEST(PercussionMixer, PagesOfFifteenDrumsEndAtNote81)
     short shown = 0;
     for (short j = 1; j <= kMixerRows; j++) shown += drum_note(4, j) <= kLastDrum;
     EXPECT_EQ(shown, 2) << "notes 80 and 81";
-    ScoreFixture score(16, 2);
+    ScoreBuilder score(16, 2);
     EXPECT_TRUE(set_drum_level(score.d, 38, 70));
     EXPECT_EQ(drum_level(score.d, 38), 70);
     EXPECT_EQ(mixer_controller(1), 7);

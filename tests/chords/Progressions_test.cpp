@@ -10,7 +10,7 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ std::vector<CTextBloc*> chord_blocks(CMeasure* m)
 
 TEST(ProgressionWriting, FourChordsFromMeasureTwoGiveFourRedBlocksAndFourProgressionChords)
 {
-    ScoreFixture score(2, 6);
+    ScoreBuilder score(2, 6);
     Document* d = score.d;
     // Measure 3 already holds a chord block, and a blue label that stays.
     CTextBloc* old = new CTextBloc;
@@ -116,7 +116,7 @@ TEST(ProgressionWriting, FourChordsFromMeasureTwoGiveFourRedBlocksAndFourProgres
 
 TEST(ProgressionWriting, ChordsPastTheLastMeasureAreDropped)
 {
-    ScoreFixture score(1, 4);
+    ScoreBuilder score(1, 4);
     EXPECT_EQ(write_progression(score.d, 4, {"C", "F", "G"}), 1);
     ASSERT_EQ(chord_blocks(score.measure(4, 1)).size(), 1u);
     EXPECT_STREQ(chord_blocks(score.measure(4, 1))[0]->text.get(), "C");

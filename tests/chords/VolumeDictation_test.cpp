@@ -9,7 +9,7 @@
 #include "score/CNote.h"
 #include "score/Document.h"
 #include "score/Piste.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
         put(d, 1, 960, 0x90, 62, 90);
         put(d, 1, 2000, 0x90, 64, 90);
     }
-    ScoreFixture score{2, 3};
+    ScoreBuilder score{2, 3};
     Document* d = nullptr;
 };
 

@@ -26,8 +26,9 @@ constexpr int32_t BAR = 1920;
 // 40 + 10 s + column on channel s - 1 at the start of each column for a quarter, and track 1
 // also holds a note from the start of column 6 to a quarter into column 7. The progression has
 // a chord on every column whose tonic is the column.
-struct ClipScore : ScoreFixture {
-    ClipScore() : ScoreFixture(3, 12) {
+struct ClipScore : ScoreBuilder {
+    ClipScore() : ScoreBuilder(3, 12)
+    {
         for (short p = 1; p <= 3; p++)
             for (short c = 1; c <= 12; c++) {
                 note(c, p, 14);

@@ -32,7 +32,7 @@
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "score/DocumentServices.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "support/OwnApplication.h"
 #include "support/ProgramGlobals.h"
 #include "ScorePages.h"
@@ -61,7 +61,7 @@ protected:
 
     // A score of staves x columns of 4/4, every measure 150 wide with a header of 20.
     Document* make_score(short staves, short columns) {
-        score = std::make_unique<ScoreFixture>(staves, columns);
+        score = std::make_unique<ScoreBuilder>(staves, columns);
         Document* d = score->d;
         for (short s = 1; s <= staves; s++) {
             d->ins[s].dx = 100;
@@ -126,7 +126,7 @@ protected:
     }
 
     std::unique_ptr<platform::WindowManager> wm;
-    std::unique_ptr<ScoreFixture> score;
+    std::unique_ptr<ScoreBuilder> score;
     Editeur* editor = nullptr;
     std::unique_ptr<platform::Surface> image;
     std::vector<platform::DrawnOp> ops;

@@ -4,14 +4,15 @@
 
 #include "layout/Justification.h"
 #include "framework/CUserPanel.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
 
 namespace {
 
-struct Score : ScoreFixture {
-    Score(short staves = 1, short columns = 2) : ScoreFixture(staves, columns) {
+struct Score : ScoreBuilder {
+    Score(short staves = 1, short columns = 2) : ScoreBuilder(staves, columns)
+    {
         d->justi_rapport = 100;
         d->justi_liga = 0;
         d->justi_dec_voix = 0;

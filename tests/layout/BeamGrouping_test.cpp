@@ -6,12 +6,13 @@
 #include <set>
 
 #include "layout/Justification.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
-struct Beamed : ScoreFixture {
-    Beamed() : ScoreFixture(1, 1) {
+struct Beamed : ScoreBuilder {
+    Beamed() : ScoreBuilder(1, 1)
+    {
         d->justi_hampes = 0;
         d->justi_dec_voix = 0;
     }

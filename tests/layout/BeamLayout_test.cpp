@@ -9,13 +9,14 @@
 #include "DrawingTest.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMusicalSymbolManager.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
 // Thickness 4 device units at scale 1 (15 tenths of a millimetre), stems 1.
-struct Beamed : ScoreFixture {
-    Beamed() : ScoreFixture(1, 1) {
+struct Beamed : ScoreBuilder {
+    Beamed() : ScoreBuilder(1, 1)
+    {
         d->epaisseur_ligatures = 15;
         d->epaisseur_hampes = 4;
         d->angle_ligatures = 45;

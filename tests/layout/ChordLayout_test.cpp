@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "layout/UtilitairesGroupesAccords.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
 // A chord of notes at x 40 with the given heights, stems and accidentals, in measure (1, 1).
-struct ChordScore : ScoreFixture {
-    ChordScore() : ScoreFixture(2, 2) {}
+struct ChordScore : ScoreBuilder {
+    ChordScore() : ScoreBuilder(2, 2) {}
     std::vector<CNote*> make(std::vector<short> ys, short dir, short cid = 1,
                              std::vector<short> alts = {}, short column = 1, short staff = 1) {
         std::vector<CNote*> notes;

@@ -14,15 +14,15 @@
 #include "layout/ScoreDrawing.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
-#include "../score/ScoreFixture.h"  // found beside this folder, also from the benchmarks
+#include "score/ScoreBuilder.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 
-struct DrawingScore : ScoreFixture {
+struct DrawingScore : ScoreBuilder {
     static constexpr short LEFT = 10, TOP = 40, STAFF_GAP = 70;
 
-    explicit DrawingScore(CUserPanel* measuring, short copies = 1)
-        : ScoreFixture(2, (short)(4 * copies)) {
+    explicit DrawingScore(CUserPanel* measuring, short copies = 1) : ScoreBuilder(2, (short)(4 * copies))
+    {
         d->justi_liga = 1;
         d->auto_pos_alterations = 1;
         clef(1, 1, 1);

@@ -17,14 +17,14 @@
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/MusicGlobals.h"
-#include "../score/ScoreFixture.h"  // found beside this folder, also from the benchmarks
+#include "score/ScoreBuilder.h"
 
-struct EngravingScore : ScoreFixture {
+struct EngravingScore : ScoreBuilder {
     static constexpr short COLUMNS = 40;
     static constexpr short KEY_CHANGE = 21;
 
     // `columns` longer than 40 repeats the piece's patterns (the key stays two flats).
-    explicit EngravingScore(CUserPanel* measuring, short columns = COLUMNS) : ScoreFixture(2, columns)
+    explicit EngravingScore(CUserPanel* measuring, short columns = COLUMNS) : ScoreBuilder(2, columns)
     {
         Sub_document& sd = d->sub_doc[d->cur_sub_doc];
         sd.mx = 595;

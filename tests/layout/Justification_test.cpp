@@ -10,7 +10,7 @@
 
 #include "layout/ColumnJustifier.h"
 #include "score/MusicClasses.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 
@@ -18,8 +18,9 @@ namespace {
 
 // A score whose spacing is easy to follow: every value from the eighth up gets 9 after it
 // (ratio 100), no beams, no voice shift, stems left alone.
-struct Score : ScoreFixture {
-    Score(short staves, short columns) : ScoreFixture(staves, columns) {
+struct Score : ScoreBuilder {
+    Score(short staves, short columns) : ScoreBuilder(staves, columns)
+    {
         d->justi_rapport = 100;
         d->justi_liga = 0;
         d->justi_dec_voix = 0;

@@ -11,7 +11,7 @@
 #include "platform/MusicFont.h"
 #include "platform/Surface.h"
 #include "score/CMusicalSymbolManager.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 using platform::Surface;
 
@@ -49,7 +49,7 @@ TEST(JustifiedPicture, ThreeColumns) {
     ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
     CMusicalSymbolManager m;
     ASSERT_EQ(m.load_table("Marcatino"), 1);
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     score.d->justi_liga = 1;
     score.note(1, 1, 8, 2, 1);
     score.note(1, 1, 8, 3, 1);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(KeyClefConsistency, AKeyBelongsToTheClefLeftOfIt) {
         {60, 40, 1},  // the clef comes after the key
     };
     for (const Case& c : cases) {
-        ScoreFixture score(1, 3);
+        ScoreBuilder score(1, 3);
         score.clef(1, 1, 1);
         CKeySig* k = score.key(2, 1, 3);
         k->x.set(c.key_x, 1);
@@ -42,7 +42,7 @@ TEST(KeyClefConsistency, AKeyBelongsToTheClefLeftOfIt) {
 
 TEST(KeyClefConsistency, AClefChangeReachesEveryLaterKeyWhereverTheWalkStarts) {
     for (short start : {1, 3, 5, 6}) {
-        ScoreFixture score(1, 10);
+        ScoreBuilder score(1, 10);
         score.clef(1, 1, 1);
         CKeySig* before = score.key(3, 1, 2);
         CKeySig* later[] = {score.key(5, 1, 2), score.key(7, 1, 2), score.key(9, 1, 2)};
@@ -56,7 +56,7 @@ TEST(KeyClefConsistency, AClefChangeReachesEveryLaterKeyWhereverTheWalkStarts) {
 }
 
 TEST(KeyClefConsistency, UnknownMeasureChangesNothingAndOnlyFiftyKeysAMeasureAreWalked) {
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     score.clef(1, 1, 2);
     std::vector<CKeySig*> keys;
     for (short i = 0; i < 60; i++) {

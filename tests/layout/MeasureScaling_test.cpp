@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "framework/CUserPanel.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
 
 namespace {
 
-struct Score : ScoreFixture {
-    Score(short columns = 1) : ScoreFixture(1, columns) { pal = new CToolsManager; }
+struct Score : ScoreBuilder {
+    Score(short columns = 1) : ScoreBuilder(1, columns) { pal = new CToolsManager; }
     ~Score() {
         delete pal;
         pal = nullptr;

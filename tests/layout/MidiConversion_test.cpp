@@ -9,12 +9,13 @@
 
 #include "layout/UtilitairesPartition.h"
 #include "layout/VoiceAssignment.h"
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
 // A note at x and y with an accidental, appended to measure (column, 1).
-CNote* put(ScoreFixture& s, short x, short y, short alt = 0, short rythm = 3, short column = 1) {
+CNote* put(ScoreBuilder& s, short x, short y, short alt = 0, short rythm = 3, short column = 1)
+{
     CNote* n = new CNote;
     n->x = x;
     n->y = y;
@@ -26,7 +27,8 @@ CNote* put(ScoreFixture& s, short x, short y, short alt = 0, short rythm = 3, sh
     return n;
 }
 
-CClef* put_clef(ScoreFixture& s, short x, short id) {
+CClef* put_clef(ScoreBuilder& s, short x, short id)
+{
     CClef* c = new CClef;
     c->x = x;
     c->id = id;
@@ -34,12 +36,14 @@ CClef* put_clef(ScoreFixture& s, short x, short id) {
     return c;
 }
 
-void convert(ScoreFixture& s, short column = 1) {
+void convert(ScoreBuilder& s, short column = 1)
+{
     s.measure(column, 1)->flags = 0;
     conversion_graphique_midi(column, 1, 1);
 }
 
-std::vector<short> pitches(ScoreFixture& s, short column = 1) {
+std::vector<short> pitches(ScoreBuilder& s, short column = 1)
+{
     std::vector<short> out;
     CMeasure* m = s.measure(column, 1);
     for (short i = 1; i <= m->total(); i++)
@@ -48,7 +52,8 @@ std::vector<short> pitches(ScoreFixture& s, short column = 1) {
 }
 
 // A MIDI value of every note and rest of the measure, in item order.
-std::vector<short> values(ScoreFixture& s, short CNote::*of_note, short CRest::*of_rest, short column = 1) {
+std::vector<short> values(ScoreBuilder& s, short CNote::*of_note, short CRest::*of_rest, short column = 1)
+{
     std::vector<short> out;
     CMeasure* m = s.measure(column, 1);
     for (short i = 1; i <= m->total(); i++) {
@@ -57,8 +62,14 @@ std::vector<short> values(ScoreFixture& s, short CNote::*of_note, short CRest::*
     }
     return out;
 }
-std::vector<short> starts(ScoreFixture& s) { return values(s, &CNote::start, &CRest::start); }
-std::vector<short> lengths(ScoreFixture& s) { return values(s, &CNote::length, &CRest::length); }
+std::vector<short> starts(ScoreBuilder& s)
+{
+    return values(s, &CNote::start, &CRest::start);
+}
+std::vector<short> lengths(ScoreBuilder& s)
+{
+    return values(s, &CNote::length, &CRest::length);
+}
 
 constexpr short F5 = 2, F4 = 23;  // treble clef: the top line, and an octave lower
 
@@ -69,7 +80,7 @@ TEST(MidiConversion, EachClefGivesItsTopLine) {
     const short top[10] = {77, 77, 57, 60, 74, 71, 67, 64, 81, 77};
     const short middle[10] = {71, 71, 50, 53, 67, 64, 60, 57, 74, 71};  // kind 3: F3 on its F line
     for (short kind = 0; kind < 10; kind++) {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_clef(s, 2, kind);
         put(s, 20, 2);
         put(s, 40, 14);  // the middle line, four steps lower
@@ -84,7 +95,7 @@ TEST(MidiConversion, EachClefGivesItsTopLine) {
 // after a clef change the same step keeps the accidental.
 TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
         put(s, 20, F5, 4);
         put(s, 50, F5);
@@ -93,7 +104,7 @@ TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
         EXPECT_EQ(pitches(s), (std::vector<short>{78, 78, 65}));
     }
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
         s.key(1, 1, 1);  // G major
         put(s, 20, F5, 3);
@@ -103,7 +114,7 @@ TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
         EXPECT_EQ(pitches(s), (std::vector<short>{77, 77, 66}));
     }
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
         put(s, 20, F5);
         put(s, 50, F5);
@@ -112,7 +123,7 @@ TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
         EXPECT_EQ(pitches(s), (std::vector<short>{78, 78}));
     }
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
         put(s, 20, F5, 4);
         put_clef(s, 60, 3);         // top line C4: F5 stands ten steps higher
@@ -125,7 +136,7 @@ TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
 
 // The velocity is the recorded one, else the staff's instrument's.
 TEST(MidiConversion, VelocityIsRecordedOrTheInstruments) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     s.d->ins[1].velocity = 90;
     put(s, 20, 14);
     put(s, 50, 14)->rec_vel = 33;
@@ -155,7 +166,7 @@ TEST(MidiConversion, VoicesArePlacedInSequence) {
         {"a tuplet of no notes divides by nothing", {3, 3}, 0, 2, 0, {0, 480}, {480, 480}},
     };
     for (const Case& c : cases) {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         short x = 20, k = 0;
         for (short r : c.rythms) {
             CNote* n = put(s, x, 14, 0, r);
@@ -177,7 +188,7 @@ TEST(MidiConversion, VoicesArePlacedInSequence) {
 }
 
 TEST(MidiConversion, AChordSharesStartAndLength) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put(s, 20, 14, 0, 2);
     for (short y : {26, 20, 14}) put(s, 60, y, 0, 3)->cid = 4;
     put(s, 100, 14, 0, 3);
@@ -190,7 +201,7 @@ TEST(MidiConversion, AChordSharesStartAndLength) {
 // asks for it: it takes the start of a voice-1 note within 4 units, and a unit that would end
 // after the measure moves earlier.
 TEST(MidiConversion, AnIncompleteSecondVoiceIsPlacedByPosition) {
-    ScoreFixture s(1, 1);  // width 150, front 10: cells of 33 units per beat
+    ScoreBuilder s(1, 1);  // width 150, front 10: cells of 33 units per beat
     s.d->analyse_voix_incompletes = 1;
     put(s, 20, 8, 0, 3);
     put(s, 50, 8, 0, 3);
@@ -215,7 +226,7 @@ TEST(MidiConversion, ANarrowMeasurePlacesInSequence) {
         short width, beats;
     } cases[] = {{10, 4}, {18, 4}, {25, 4}, {150, 0}};
     for (const Case& c : cases) {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         s.d->analyse_voix_incompletes = 1;
         CMeasure* m = s.measure(1, 1);
         m->width = c.width;
@@ -231,7 +242,7 @@ TEST(MidiConversion, ANarrowMeasurePlacesInSequence) {
 
 // A free-length measure grows to its content; times only come with `timing`.
 TEST(MidiConversion, AFreeLengthMeasureGrowsToItsContent) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     CMeasure* m = s.measure(1, 1);
     m->meas |= 0x1000;
     for (short x : {20, 40, 60, 80, 100}) put(s, x, 14);
@@ -248,7 +259,7 @@ TEST(MidiConversion, AFreeLengthMeasureGrowsToItsContent) {
 // Up to date: nothing changes, symbols included; after the conversion the symbols stand in the
 // order of their positions.
 TEST(MidiConversion, TheCacheBitKeepsTheMeasureAndSymbolsAreOrdered) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     CMeasure* m = s.measure(1, 1);
     CNote* n = put(s, 20, 14);
     CSymbol* right = new CSymbol;
@@ -272,7 +283,7 @@ TEST(MidiConversion, TheCacheBitKeepsTheMeasureAndSymbolsAreOrdered) {
 // Notes far off the staff are outside the accidental table: they take no accidental from it
 // and never reach past it; their pitches stay within MIDI's range.
 TEST(MidiConversion, NotesFarOffTheStaffStayInRange) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put(s, 20, -600, 4);
     put(s, 40, -600);
     put(s, 60, 900, 2);
@@ -289,7 +300,7 @@ TEST(MidiConversion, NotesFarOffTheStaffStayInRange) {
 // A D flat tied over the bar line and followed by a D sharp on the same line: the tie ends on
 // the first D, which keeps the flat; the D sharp is played as written and sounds.
 TEST(MidiConversion, ANoteAfterATiedNoteOnItsLineIsPlayedAsWritten) {
-    ScoreFixture s(1, 2);
+    ScoreBuilder s(1, 2);
     put_clef(s, 2, 1);
     constexpr short D5 = F5 + 6;
     CNote* flat = put(s, 200, D5, 2, 2);

@@ -23,7 +23,7 @@
 #include "score/ToolsManager.h"
 #include "score/ToolNumbers.h"
 #include "score/CChord.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CChordProgression.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST_F(DrawingTest, NoteColoursByVoice) {
     }
     panel.uid = 7;
     // With a document using colours, accidentals take its colour where colours apply.
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     doc->utiliser_couleurs = 1;
     doc->print_color = 0;
     doc->col[9] = rgb(0, 0, 99);
@@ -203,7 +203,7 @@ TEST_F(DrawingTest, TheHighlightComesOffANoteHeadWhole) {
 }
 
 TEST_F(DrawingTest, InvisibleNotesAndTies) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     start(300, 200);
     CNote n;
     n.x = 20, n.y = 50, n.flags = 0x10;
@@ -255,7 +255,7 @@ TEST_F(DrawingTest, AnIncomingTieStaysClearOfTheLinesSignature)
     constexpr short kFront = 40;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.room) + (c.dir ? ", stem down" : ", stem up"));
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         start(300, 200);
         CMeasure* m = score.measure(1, 1);
         m->front = kFront;
@@ -308,7 +308,7 @@ TEST_F(DrawingTest, Rests) {
 }
 
 TEST_F(DrawingTest, BeamGeometryFollowsTheZoom) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.d->justi_liga = 1;
     for (short y : {20, 17}) score.note(1, 1, y, 4);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
@@ -339,7 +339,7 @@ TEST_F(DrawingTest, BeamGeometryFollowsTheZoom) {
 }
 
 TEST_F(DrawingTest, AGroupThatDissolvesWhileDrawnLeavesTheOtherItemsDrawn) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     CMeasure* m = score.measure(1, 1);
     score.note(1, 1, 14, 4)->gid = 9;
     score.note(1, 1, 20, 3);
@@ -354,7 +354,7 @@ TEST_F(DrawingTest, AGroupThatDissolvesWhileDrawnLeavesTheOtherItemsDrawn) {
 }
 
 TEST_F(DrawingTest, Tuplets) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     doc->col[6] = rgb(0, 0, 200);
     doc->print_color = 0;
     pal->reperes_tool = 1;
@@ -401,7 +401,7 @@ TEST_F(DrawingTest, Tuplets) {
 }
 
 TEST_F(DrawingTest, MeasureStaffAndBarLines) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     doc->epaisseur_portees = doc->epaisseur_barres = 1;
     doc->col[2] = rgb(0, 0, 128);
     CMeasure* m = score.measure(1, 1);
@@ -437,7 +437,7 @@ TEST_F(DrawingTest, MeasureStaffAndBarLines) {
 }
 
 TEST_F(DrawingTest, ClefsAndSignatures) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     start(300, 200);
     CClef treble, reduced;
     treble.x = reduced.x = 10;
@@ -496,7 +496,7 @@ TEST_F(DrawingTest, ClefsAndSignatures) {
 }
 
 TEST_F(DrawingTest, TempoMarksAndSymbols) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     start(300, 200);
     Vect_dessin* drawing = text_drawing("= ?", 40, 10);
     DrawingOwner owner{drawing};
@@ -555,7 +555,7 @@ TEST_F(DrawingTest, TempoMarksAndSymbols) {
 }
 
 TEST_F(DrawingTest, TextsOnThePrinter) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     doc->print_color = 0;
     start(300, 200);
     CTextBloc block;
@@ -607,7 +607,7 @@ TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph)
     const Case cases[] = {
         {"Bb7", 1, "B7"}, {"Eb", 1, "E"}, {"Ebm7/Bb", 2, "Em7/B"}, {"F#m", 0, "F#m"}, {"C", 0, "C"},
     };
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     start(300, 200);
     CChordUse use;
     use.x = 100;
@@ -638,7 +638,7 @@ TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph)
 }
 
 TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     CLibRythm* rhythm = new CLibRythm;
     rhythm->name.set("swing");
     doc->lib[3] = rhythm;
@@ -662,7 +662,7 @@ TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed) {
 }
 
 TEST_F(DrawingTest, CurveAndBitmapSymbols) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     start(300, 200);
     Courbe* curve = create_courbe(3);
     Definition slur;
@@ -713,7 +713,7 @@ TEST_F(DrawingTest, CurveAndBitmapSymbols) {
 }
 
 TEST_F(DrawingTest, SymbolMarksAndScoreTexts) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     CMeasure* m = score.measure(1, 1);
     CNote* note = score.note(1, 1, 14);
     note->sid = 5;
@@ -759,7 +759,7 @@ TEST_F(DrawingTest, SymbolMarksAndScoreTexts) {
 }
 
 TEST_F(DrawingTest, AssistantFramesItsCurrentMeasure) {
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     ComposerMarks assistant;
     assistant.cur_meas = score.measure(1, 1);
     composer_marks = &assistant;

@@ -189,7 +189,7 @@ TEST(MiseEnPage, MeasuresOfOneLineWithTheSameMusicGetTheSameRoom)
         {"halves and sixteenths, then eighths with accidentals", halves_and_sixteenths, eighths_with_accidentals},
         {"sung quarters, then a dotted rhythm over eighths", sung_quarters, dotted_over_eighths},
     };
-    const auto fill = [](ScoreFixture& s, short c, Content content) {
+    const auto fill = [](ScoreBuilder& s, short c, Content content) {
         switch (content) {
         case eighths_with_accidentals:
             for (short k = 0; k < 8; k++) s.note(c, 1, (short)(20 - 3 * (k % 4)), 4)->alt = k % 3 == 1 ? 4 : 0;
@@ -234,7 +234,7 @@ TEST(MiseEnPage, MeasuresOfOneLineWithTheSameMusicGetTheSameRoom)
         Layout l;
         l.sd().mx = 700;
         l.sd().mes_par_por = 5;
-        ScoreFixture& s = l.score;
+        ScoreBuilder& s = l.score;
         for (short col = 1; col <= 10; col++) fill(s, col, col % 2 ? c.a : c.b);
         for (short col = 1; col <= 10; col++) justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
         mise_en_page(1.0f, 1.0f, nullptr);

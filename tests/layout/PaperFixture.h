@@ -1,7 +1,7 @@
 #pragma once
 // A score on a plain page for the layout tests.
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 // A score on a page 400 wide and 400 high without margins, nameless and without brackets;
 // staves 60 apart.
@@ -23,6 +23,6 @@ struct Paper {
     }
     Sub_document& sd() { return score.d->sub_doc[score.d->cur_sub_doc]; }
     short py(short column, short staff) { return score.measure(column, staff)->py; }
-    ScoreFixture score;
+    ScoreBuilder score;
 };
 

@@ -156,29 +156,29 @@ struct Laid : Paper {
 struct Edit {
     const char* what;
     short column;  // on page 2, not opening it
-    void (*apply)(ScoreFixture&, short column);
+    void (*apply)(ScoreBuilder&, short column);
 };
 
 const Edit kEdits[] = {
-    {"a bass clef in mid-line", 14, [](ScoreFixture& s, short c) { s.clef(c, 1, 2)->x = 60; }},
-    {"a bass clef opening a line", 13, [](ScoreFixture& s, short c) { s.clef(c, 1, 2); }},
-    {"a bass clef closing a line", 15, [](ScoreFixture& s, short c) { s.clef(c, 1, 2)->x = 120; }},
+    {"a bass clef in mid-line", 14, [](ScoreBuilder& s, short c) { s.clef(c, 1, 2)->x = 60; }},
+    {"a bass clef opening a line", 13, [](ScoreBuilder& s, short c) { s.clef(c, 1, 2); }},
+    {"a bass clef closing a line", 15, [](ScoreBuilder& s, short c) { s.clef(c, 1, 2)->x = 120; }},
     {"a key of three flats opening a line", 13,
-     [](ScoreFixture& s, short c) {
+     [](ScoreBuilder& s, short c) {
          for (short p = 1; p <= 2; p++) s.key(c, p, -3);
      }},
-    {"a key of one sharp in mid-line", 14, [](ScoreFixture& s, short c) { s.key(c, 2, 1); }},
+    {"a key of one sharp in mid-line", 14, [](ScoreBuilder& s, short c) { s.key(c, 2, 1); }},
     {"a key of four sharps closing a line", 15,
-     [](ScoreFixture& s, short c) {
+     [](ScoreBuilder& s, short c) {
          for (short p = 1; p <= 2; p++) s.key(c, p, 4)->x.set(110, 1);
      }},
     {"a 3/4 time opening a line", 16,
-     [](ScoreFixture& s, short c) {
+     [](ScoreBuilder& s, short c) {
          for (short p = 1; p <= 2; p++) s.time(c, p, 3, 4);
      }},
-    {"a note added", 14, [](ScoreFixture& s, short c) { s.note(c, 1, 2, 5); }},
+    {"a note added", 14, [](ScoreBuilder& s, short c) { s.note(c, 1, 2, 5); }},
     {"a chord far below the bass staff", 11,
-     [](ScoreFixture& s, short c) {
+     [](ScoreBuilder& s, short c) {
          s.chord(c, 2, {40, 44, 48}, 2);
      }},
 };

@@ -159,7 +159,7 @@ TEST_F(DrawingTest, ScreenOnlyRulesStayOffThePrinter) {
 }
 
 TEST_F(DrawingTest, MidiDisplayOfAMeasureWithoutLengthDrawsItsFrame) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.note(1, 1, 14);
     CMeasure* m = score.measure(1, 1);
     m->flags = 4;

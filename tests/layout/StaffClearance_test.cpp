@@ -9,13 +9,13 @@
 #include "framework/CUserPanel.h"
 #include "layout/StaffClearance.h"
 #include "score/CBeams.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
 // Two staves of one measure each, 100 wide at the page's x 0.
-struct TwoStaves : ScoreFixture {
-    TwoStaves() : ScoreFixture(2, 1)
+struct TwoStaves : ScoreBuilder {
+    TwoStaves() : ScoreBuilder(2, 1)
     {
         for (short p = 1; p <= 2; p++) {
             measure(1, p)->x = 0;

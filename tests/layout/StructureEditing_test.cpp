@@ -28,8 +28,9 @@ unsigned char off(int ch) { return (unsigned char)(0x80 | ch); }
 // (it spans every cut the tests make) and a short note at the start of each of columns 4 and
 // 8; track 2: a note at the start of column 9. Column 10 of staff 1 holds a repeat mark that
 // jumps to columns 2, 4 and 8; the progression holds chords at columns 2, 5 and 9.
-struct EditedScore : ScoreFixture {
-    EditedScore() : ScoreFixture(2, 10) {
+struct EditedScore : ScoreBuilder {
+    EditedScore() : ScoreBuilder(2, 10)
+    {
         for (short c = 1; c <= 10; c++) note(c, 1, 14);
         d->ins[1].dy = 0;
         d->ins[2].dy = 80;

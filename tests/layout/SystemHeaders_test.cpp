@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ struct ThreeStaves {
             }
         return out.str();
     }
-    ScoreFixture score;
+    ScoreBuilder score;
     short first = 0, second = 0;
 };
 
@@ -261,7 +261,7 @@ TEST(SystemHeaders, LargeStavesWidenTheFirstColumnOnlyAndHeadersOffClearFront) {
 }
 
 TEST(SystemHeaders, AFreeColumnTakesItsLongestMeasure) {
-    ScoreFixture score(3, 2);
+    ScoreBuilder score(3, 2);
     const int32_t lengths[] = {1920, 2400, 1440};
     for (short p = 1; p <= 3; p++) score.measure(1, p)->length = lengths[p - 1];
     score.measure(1, 1)->meas |= 0x1000;

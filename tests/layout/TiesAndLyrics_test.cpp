@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "layout/UtilitairesPartition.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
-struct Staff : ScoreFixture {
-    Staff() : ScoreFixture(1, 3) {
+struct Staff : ScoreBuilder {
+    Staff() : ScoreBuilder(1, 3)
+    {
         for (short c = 1; c <= 3; c++) measure(c, 1)->width = 240;
     }
     CNote* at(short column, short x, short y = 14, short flags = 0, short voice = 1) {

@@ -62,7 +62,7 @@ struct Score {
         return file_bytes(path);
     }
     std::string path;
-    ScoreFixture score;
+    ScoreBuilder score;
     Document* d;
 };
 

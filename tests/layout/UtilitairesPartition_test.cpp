@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ CKeySig* add_key(CMeasure* m, short x, short flags = 0) {
 }  // namespace
 
 TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst) {
-    ScoreFixture score(3, 4);
+    ScoreBuilder score(3, 4);
     Document* d = score.d;
     // The id of (2, 3) also stands in a laid-out system: still found in the master system.
     lay_out(d, {id_at(d, 2, 3), id_at(d, 1, 1)});
@@ -75,7 +75,7 @@ TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst) {
 }
 
 TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
-    ScoreFixture score(2, 5);
+    ScoreBuilder score(2, 5);
     CTimeSig* t1 = add<CTimeSig>(score.measure(1, 1), 20);
     CTimeSig* t3 = add<CTimeSig>(score.measure(3, 1), 20);
     add<CTimeSig>(score.measure(3, 1), 20);  // same x: the earlier item is kept
@@ -116,7 +116,7 @@ TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
 }
 
 TEST(MeasureAddressing, FirstPitchOfATieChain) {
-    ScoreFixture score(1, 3);
+    ScoreBuilder score(1, 3);
     CNote* a = score.note(1, 1, 14, 2);  // half B4, tied on
     CNote* b = score.note(1, 1, 14, 2);
     b->flags |= 0x000A;
@@ -137,7 +137,7 @@ TEST(MeasureAddressing, FirstPitchOfATieChain) {
 }
 
 TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
-    ScoreFixture score(2, 6);
+    ScoreBuilder score(2, 6);
     auto metre = [&](short c, short p, std::initializer_list<short> upper, short lower, short flags = 0) {
         CTimeSig* t = new CTimeSig;
         short k = 1;
@@ -178,7 +178,7 @@ TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
 }
 
 TEST(MeasureAddressing, MeasureOnAPage) {
-    ScoreFixture score(2, 4);
+    ScoreBuilder score(2, 4);
     Document* d = score.d;
     short p1 = lay_out(d, {id_at(d, 1, 1), id_at(d, 2, 1)});
     short p2 = lay_out(d, {id_at(d, 3, 1), id_at(d, 4, 2)});

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
 // A note of value `rythm` at x, with a stem direction and a preset voice, appended to the
 // measure at (1, 1).
-CNote* put_note(ScoreFixture& s, short x, short rythm, short voice, short dir = 0, short gid = 0,
-                short cid = 0) {
+CNote* put_note(ScoreBuilder& s, short x, short rythm, short voice, short dir = 0, short gid = 0, short cid = 0)
+{
     CNote* n = new CNote;
     n->x = x;
     n->y = 14;
@@ -25,7 +25,8 @@ CNote* put_note(ScoreFixture& s, short x, short rythm, short voice, short dir = 
     return n;
 }
 
-CRest* put_rest(ScoreFixture& s, short x, short rythm, short voice) {
+CRest* put_rest(ScoreBuilder& s, short x, short rythm, short voice)
+{
     CRest* r = new CRest;
     r->x = x;
     r->rythm = rythm;
@@ -34,7 +35,8 @@ CRest* put_rest(ScoreFixture& s, short x, short rythm, short voice) {
     return r;
 }
 
-std::vector<short> voices(ScoreFixture& s) {
+std::vector<short> voices(ScoreBuilder& s)
+{
     std::vector<short> v;
     CMeasure* m = s.measure(1, 1);
     for (short i = 1; i <= m->total(); i++) {
@@ -58,7 +60,7 @@ TEST(VoiceAssignment, NominalLengthsHalveAndDotsAddHalves) {
 // One line that fits the measure is voice 1 whatever it held; the measure's items end sorted
 // by x and the cache bit is set.
 TEST(VoiceAssignment, OneLineBecomesVoiceOneSortedByPosition) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put_note(s, 70, 3, 5);
     put_rest(s, 40, 3, 0);
     put_note(s, 100, 3, 3);
@@ -78,7 +80,7 @@ TEST(VoiceAssignment, OneLineBecomesVoiceOneSortedByPosition) {
 // Preset voices 1 and 2 stay, but are swapped when voice 2 holds more ticks.
 TEST(VoiceAssignment, PresetVoicesStayAndTheFullestBecomesVoiceOne) {
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_note(s, 10, 2, 1, 0);  // a half in voice 1
         put_note(s, 11, 2, 2, 1);  // a half below it in voice 2
         put_note(s, 70, 2, 1, 0);
@@ -86,7 +88,7 @@ TEST(VoiceAssignment, PresetVoicesStayAndTheFullestBecomesVoiceOne) {
         EXPECT_EQ(voices(s), (std::vector<short>{1, 2, 1}));
     }
     {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_note(s, 10, 2, 1, 0);
         put_note(s, 11, 1, 2, 1);  // a whole in voice 2: the fuller one
         assigner_voix_mesure(1, 1);
@@ -102,7 +104,7 @@ TEST(VoiceAssignment, CloseEventsAreSimultaneousExceptInABeamGroup) {
         bool two_voices;
     } cases[] = {{5, 0, true}, {6, 0, true}, {7, 0, false}, {5, 3, false}};
     for (const Case& c : cases) {
-        ScoreFixture s(1, 1);
+        ScoreBuilder s(1, 1);
         put_note(s, 10, 4, 0, 1, c.gid);
         put_note(s, (short)(10 + c.dx), 4, 0, 1, c.gid);
         assigner_voix_mesure(1, 1);
@@ -113,7 +115,7 @@ TEST(VoiceAssignment, CloseEventsAreSimultaneousExceptInABeamGroup) {
 
 // A chord is one event: its notes share the voice of the unit standing for it.
 TEST(VoiceAssignment, AChordTakesOneVoice) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put_note(s, 10, 3, 0, 0, 0, 7);
     put_note(s, 10, 3, 0, 0, 0, 7);
     put_note(s, 10, 3, 0, 0, 0, 7);
@@ -129,7 +131,7 @@ TEST(VoiceAssignment, AChordTakesOneVoice) {
 // The free notes of a beam group go into one voice together, even with a simultaneous event
 // at their side that forces two voices.
 TEST(VoiceAssignment, AFreeBeamGroupStaysTogether) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put_note(s, 10, 1, 0, 1);  // a whole note, stem down
     for (short x : {12, 40, 70, 100}) put_note(s, x, 4, 0, 0, 9);  // four beamed eighths
     assigner_voix_mesure(1, 1);
@@ -140,7 +142,7 @@ TEST(VoiceAssignment, AFreeBeamGroupStaysTogether) {
 
 // A value longer than the measure counts as the measure: a breve in 4/4 needs no second voice.
 TEST(VoiceAssignment, ALongValueCountsAsTheMeasure) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put_note(s, 10, 0, 4);
     assigner_voix_mesure(1, 1);
     EXPECT_EQ(voices(s), (std::vector<short>{1}));
@@ -149,7 +151,7 @@ TEST(VoiceAssignment, ALongValueCountsAsTheMeasure) {
 // When no assignment is valid (two kept events at one place share a voice), the events that the
 // search would have placed keep the voice they had, or voice 1 when they had none.
 TEST(VoiceAssignment, WithoutAValidAssignmentThePreviousVoiceStays) {
-    ScoreFixture s(1, 1);
+    ScoreBuilder s(1, 1);
     put_note(s, 10, 2, 1);
     put_note(s, 10, 2, 1);  // same place, same kept voice: never valid
     put_note(s, 40, 3, 0);  // free, had none

@@ -1,6 +1,6 @@
 // The timed queues and the immediate output of the port layer.
 #include "MidiFixture.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 #include <cstring>
 #include <memory>
@@ -244,7 +244,7 @@ TEST_F(Output, PercussionLevelFollowsTheKeyLevels)
 {
     write_prefs();
     make_midi();
-    ScoreFixture score(16, 1);
+    ScoreBuilder score(16, 1);
     Ins* ins = score.d->ins;
     ins[10].percu = 1;
     for (int k = 0; k < 128; k++)

@@ -2,7 +2,7 @@
 // an instrument to another synthesizer definition.
 #include "MidiFixture.h"
 
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "midi/ClickPlayback.h"
 #include "score/DocumentServices.h"
 #include "score/MusicSettings.h"
@@ -30,7 +30,7 @@ std::vector<std::vector<int>> note_messages(platform::MidiRecordingDevice* out) 
 TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce) {
     write_prefs();
     make_midi();
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.clef(1, 1, 1);
     CNote* n = score.note(1, 1, 32);  // C4
     Ins* ins = &score.d->ins[1];

@@ -20,7 +20,7 @@
 #include "framework/XKeys.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "support/ProgramOnX.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST_F(MidiExportOnX, AnExportedFileOpensAgain) {
     {
         const std::string original = home / "Chanson.mid";
         write_bytes(original, song());
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         score.clef(1, 1, 1);
         ASSERT_EQ(importer_midi(score.d, original.c_str()), 1) << midi_import_error();
         for (short n = 1; n <= score.d->tot_ins; n++) score.d->ins[n].in_roll &= ~3;

@@ -17,7 +17,7 @@
 #include "platform/TempFolder.h"
 #include "score/CKeySig.h"
 #include "score/CTimeSig.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ protected:
         return import_file(folder / name);
     }
     Document* import_file(const std::string& path) {
-        scores.emplace_back(new ScoreFixture(1, 1));
-        ScoreFixture& s = *scores.back();
+        scores.emplace_back(new ScoreBuilder(1, 1));
+        ScoreBuilder& s = *scores.back();
         s.clef(1, 1, 1);
         EXPECT_EQ(importer_midi(s.d, path.c_str()), 1) << midi_import_error();
         // No soloists, as opening the file as a composition leaves the staves it does not
@@ -62,7 +62,7 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(f), {});
     }
     TempFolder folder;
-    std::vector<std::unique_ptr<ScoreFixture>> scores;
+    std::vector<std::unique_ptr<ScoreBuilder>> scores;
 };
 
 TEST_F(MidiExport, RoundTripKeepsNotesTempoSignaturesAndLyrics) {

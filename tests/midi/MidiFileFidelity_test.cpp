@@ -25,7 +25,7 @@
 #include "midi/MidiImport.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ protected:
     // Imports `file` into a new score and exports it as `exported`; the score is left in `out`.
     void round_trip(const std::string& file, const std::string& exported, short* tempo = nullptr,
                     std::vector<TrackNote>* notes = nullptr) {
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         score.clef(1, 1, 1);
         ASSERT_EQ(importer_midi(score.d, file.c_str()), 1) << midi_import_error();
         // No soloists, as opening the file as a composition leaves the staves it does not
@@ -234,7 +234,7 @@ protected:
     // the pitch it reads as (`tied`: how many notes continue a tie).
     void through_notation(const std::string& file, const std::string& exported, int* tied = nullptr)
     {
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         score.clef(1, 1, 1);
         Document* d = score.d;
         ASSERT_EQ(importer_midi(d, file.c_str()), 1) << midi_import_error();

@@ -76,7 +76,7 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
     // Imported again: the staves' tracks hold the same notes.
     std::vector<TrackNote> imported;
     {
-        ScoreFixture again(1, 1);
+        ScoreBuilder again(1, 1);
         again.clef(1, 1, 1);
         std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -156,7 +156,7 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreComesBackAsNotation) {
         render_into_tracks(score.d, 4);
         played = notes_of(score.d);
     }
-    ScoreFixture again(1, 1);
+    ScoreBuilder again(1, 1);
     again.clef(1, 1, 1);
     Document* d = again.d;
     ASSERT_EQ(importer_midi(d, (dir + "/score.mid").c_str()), 1) << midi_import_error();

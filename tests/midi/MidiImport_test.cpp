@@ -8,8 +8,8 @@
 
 #include "SmfBuilder.h"
 #include "platform/TempFolder.h"
-#include "score/ScoreFixture.h"
 #include "score/MidiAutoConfig.h"
+#include "score/ScoreBuilder.h"
 #include "score/Synthe.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
     void SetUp() override { score.clef(1, 1, 1); }
 
     TempFolder folder;
-    ScoreFixture score{1, 1};
+    ScoreBuilder score{1, 1};
 };
 
 // Quarter notes at pitch p on channel ch, `n` of them in a row.
@@ -94,7 +94,7 @@ std::vector<Fixture> fixtures() {
 TEST_F(MidiImport, FixturesGiveTheirStavesMeasuresAndInstruments) {
     for (const Fixture& fx : fixtures()) {
         SCOPED_TRACE(fx.what);
-        ScoreFixture fresh(1, 1);
+        ScoreBuilder fresh(1, 1);
         fresh.clef(1, 1, 1);
         write_bytes(folder / "f.mid", fx.file);
         ASSERT_EQ(importer_midi(fresh.d, (folder / "f.mid").c_str()), 1) << midi_import_error();
@@ -266,7 +266,7 @@ TEST_F(MidiImport, DamagedFilesAreRefusedWithAReason) {
         {"division 0", smf(0, 0, {SmfTrack().end()})},
     };
     for (const auto& [what, bytes] : cases) {
-        ScoreFixture fresh(1, 1);
+        ScoreBuilder fresh(1, 1);
         write_bytes(folder / "bad.mid", bytes);
         EXPECT_EQ(importer_midi(fresh.d, (folder / "bad.mid").c_str()), 0) << what;
         EXPECT_NE(midi_import_error(), nullptr) << what;
@@ -283,7 +283,7 @@ TEST_F(MidiImport, TruncatedAndMutatedFilesEndCleanly) {
     lyr.text(0, 0x05, "la").key_sig(0, -3, 1).tempo(0, 0).time_sig(0, 0, 2).note(0, 0, 60, 480).end();
     files.push_back(smf(0, 480, {lyr}));
     auto survive = [&](const Bytes& b) {
-        ScoreFixture fresh(1, 1);
+        ScoreBuilder fresh(1, 1);
         write_bytes(folder / "x.mid", b);
         short ok = importer_midi(fresh.d, (folder / "x.mid").c_str());
         if (ok) {

@@ -30,7 +30,8 @@ void record_on_first_staff(Document* d, short erase) {
 }
 
 // One whole note per column, each a step higher: E, F, G, A, B... (64, 65, 67, 69, 71).
-void whole_notes(ScoreFixture& s, short columns) {
+void whole_notes(ScoreBuilder& s, short columns)
+{
     const short ys[] = {26, 23, 20, 17, 14, 11, 8};
     for (short c = 1; c <= columns; c++) s.note(c, 1, ys[(c - 1) % 7], 1);
 }

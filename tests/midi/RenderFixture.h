@@ -11,7 +11,7 @@
 
 #include "midi/ScoreRender.h"
 #include "score/Piste.h"
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace render_test {
 

@@ -68,8 +68,9 @@ struct Rule {
 };
 
 // A treble staff with symbol rules on, score following off, and tool palettes for the rules.
-struct Score : ScoreFixture {
-    explicit Score(short columns = 2) : ScoreFixture(1, columns) {
+struct Score : ScoreBuilder {
+    explicit Score(short columns = 2) : ScoreBuilder(1, columns)
+    {
         clef(1, 1, 1);
         working_mode = 2;
         follow_flags = 0;

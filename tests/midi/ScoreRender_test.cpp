@@ -20,8 +20,9 @@ namespace {
 
 // Treble staves of `columns` 4/4 measures with their clefs, symbol rules on and score
 // following off.
-struct Treble : ScoreFixture {
-    explicit Treble(short columns = 2, short staves = 1) : ScoreFixture(staves, columns) {
+struct Treble : ScoreBuilder {
+    explicit Treble(short columns = 2, short staves = 1) : ScoreBuilder(staves, columns)
+    {
         for (short p = 1; p <= staves; p++) clef(1, p, 1);
         working_mode = 2;
         follow_flags = 0;

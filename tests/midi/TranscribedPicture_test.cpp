@@ -12,7 +12,7 @@
 #include "midi/BlockCommands.h"
 #include "midi/MidiImport.h"
 #include "platform/TempFolder.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_F(DrawingTest, AnImportedFileReadsAsNotation) {
     TempFolder folder;
     write_bytes(folder.path() + "/song.mid", smf(1, 480, {head, melody, bass}));
 
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.clef(1, 1, 1);
     ASSERT_EQ(importer_midi(score.d, (folder.path() + "/song.mid").c_str()), 1);
     Document* d = score.d;

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "score/MusicSettings.h"
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
-struct PlayedScore : ScoreFixture {
-    PlayedScore(short staves, short columns) : ScoreFixture(staves, columns) {
+struct PlayedScore : ScoreBuilder {
+    PlayedScore(short staves, short columns) : ScoreBuilder(staves, columns)
+    {
         d->auto_justi = 0;
         d->auto_clef = 0;
     }

@@ -18,19 +18,18 @@ using Lines = std::vector<std::string>;
 TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
     struct Case {
         const char* what;
-        void (*build)(ScoreFixture&);
+        void (*build)(ScoreBuilder&);
         short columns;  // transferred in order, 1..columns of staff 1
         Lines expected;
     } cases[] = {
         {"three quarters in the second measure",
-         [](ScoreFixture& s) {
+         [](ScoreBuilder& s) {
              for (short k = 0; k < 3; k++) s.note(2, 1, 20);
          },
          2,
-         {"1920: 90 43 40", "2400: 80 43 40", "2400: 90 43 40", "2880: 80 43 40", "2880: 90 43 40",
-          "3360: 80 43 40"}},
+         {"1920: 90 43 40", "2400: 80 43 40", "2400: 90 43 40", "2880: 80 43 40", "2880: 90 43 40", "3360: 80 43 40"}},
         {"a half tied to a quarter over the bar: one Note On, one Note Off",
-         [](ScoreFixture& s) {
+         [](ScoreBuilder& s) {
              s.rest(1, 1, 2);
              s.note(1, 1, 20, 2)->flags |= 1;
              s.note(2, 1, 20, 3)->flags |= 2;
@@ -38,7 +37,7 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
          2,
          {"960: 90 43 40", "2400: 80 43 40"}},
         {"a recorded start and length replace the notated ones",
-         [](ScoreFixture& s) {
+         [](ScoreBuilder& s) {
              CNote* n = s.note(2, 1, 20);
              n->rec_start = 30;
              n->rec_length = 400;
@@ -46,7 +45,7 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
          2,
          {"1950: 90 43 40", "2350: 80 43 40"}},
         {"on a percussion staff the key is the map's entry for the written pitch",
-         [](ScoreFixture& s) {
+         [](ScoreBuilder& s) {
              s.d->ins[1].percu = 1;
              for (short i = 0; i < 128; i++) s.d->ins[1].map[i] = (unsigned char)i;
              s.d->ins[1].map[67] = 42;
@@ -56,7 +55,7 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
          {"0: 90 2A 40", "480: 80 2A 40"}},
     };
     for (const Case& c : cases) {
-        ScoreFixture score(1, 2);
+        ScoreBuilder score(1, 2);
         score.d->ins[1].velocity = 64;
         c.build(score);
         for (short m = 1; m <= c.columns; m++) transfert_mesure_piste(m, 1);
@@ -65,7 +64,7 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
 }
 
 TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.d->ins[1].velocity = 64;
     score.note(1, 1, 20, 1);
     transfert_mesure_piste(1, 1);
@@ -120,7 +119,7 @@ TEST(Transposition, NotesMoveByStepsAndTakeTheAccidentalsTheIntervalNeeds) {
          {{-52, 0, 127}}},
     };
     for (const Case& c : cases) {
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         if (c.sharps) score.key(1, 1, c.sharps);
         std::vector<CNote*> notes;
         for (const Written& w : c.before) {
@@ -156,7 +155,7 @@ TEST(Transposition, TheMeasuresNotesMoveInTheTrackWithTheirNoteOffs) {
 }
 
 TEST(Transposition, AnIntervalOutsideTheTableChangesNothing) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     CNote* n = score.note(1, 1, 20);
     score.d->valeur_intervalle = 9;
     score.d->type_intervalle = 4;

@@ -81,7 +81,7 @@ TEST(ChordProgression, RemovingMeasuresMovesTheLaterChordsBack) {
 }
 
 TEST(ChordProgression, TheTimingFollowsTheStaffAndDropsChordsThatDoNotFit) {
-    ScoreFixture score(1, 4);  // four measures of 1920
+    ScoreBuilder score(1, 4);  // four measures of 1920
     CChordProgression p;
     Named c("C"), x("G"), d("Dm"), e("E7"), far("Am");
     p.set_chord(1, 0, &c.chord);
@@ -190,7 +190,7 @@ TEST(ChordProgression, ANameOf200CharactersFailsTheRead) {
 }
 
 TEST(ChordProgression, TheScoreFileKeepsTheProgressionByteForByte) {
-    ScoreFixture score(2, 4);
+    ScoreBuilder score(2, 4);
     CChordProgression* p = score.d->sub_doc[1].chprog;
     const char* chords[] = {"C", "Am7", "Dm7/F", "G7(b9)", "EbMaj7"};
     for (short m = 1; m <= 4; m++) {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "framework/UserInput.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
@@ -213,7 +213,7 @@ TEST(CMeasure, PositionFromTime) {
 }
 
 TEST(CMeasure, PositionFromTimeUsesTheWholeColumn) {
-    ScoreFixture score(2, 2);
+    ScoreBuilder score(2, 2);
     score.note(1, 2, 14, 3);
     score.note(1, 2, 14, 3);  // start 480, on staff 2 only
     CMeasure* top = score.measure(1, 1);

@@ -454,7 +454,7 @@ TEST(DamagedFiles, RefusalIsShownWithTheFileName) {
 std::string rich_saved() {
     static std::string bytes;
     if (bytes.empty()) {
-        ScoreFixture score(2, 4);
+        ScoreBuilder score(2, 4);
         fill_rich_document(score);
         std::string first = scratch_path("rich-first.mrc"),
                     second = scratch_path("rich-second.mrc");

@@ -49,7 +49,7 @@ bool consistent(Document* d) {
 std::string rich_file() {
     static std::string bytes;
     if (bytes.empty()) {
-        ScoreFixture score(2, 4);
+        ScoreBuilder score(2, 4);
         fill_rich_document(score);
         std::string path = scratch_path("rich-source.mrc");
         save_to(score.d, path);
@@ -157,7 +157,7 @@ TEST(DocumentFaults, RandomMutations) {
 TEST(DocumentFaults, FailedSaveKeepsThePreviousFile) {
     std::string path = scratch_path("kept.mrc");
     write_bytes(path, "the previous file");
-    ScoreFixture score(4, 120);
+    ScoreBuilder score(4, 120);
     for (short c = 1; c <= 120; c++) score.note(c, 1, 20);
     score.d->modif = 1;
     rlimit old;
@@ -184,7 +184,7 @@ TEST(DocumentFaults, FailedSaveKeepsThePreviousFile) {
 }
 
 TEST(DocumentFaults, SaveToAFolderThatDoesNotExist) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     short warnings = application->shown.warnings;
     EXPECT_EQ(save_to(score.d, scratch_path("no/such/folder.mrc")), 0);
     EXPECT_EQ(last_call_sup, 70);
@@ -193,7 +193,7 @@ TEST(DocumentFaults, SaveToAFolderThatDoesNotExist) {
 }
 
 TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     std::string long_name(50, 'e');
     d->sub_doc[1].nom->set((long_name + ",x").c_str());
@@ -221,7 +221,7 @@ TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes) {
 }
 
 TEST(DocumentFaults, EveryPageTextBlockComesBack) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     delete[] d->ptx;
     d->max_ptx = 40;
@@ -240,7 +240,7 @@ TEST(DocumentFaults, EveryPageTextBlockComesBack) {
 }
 
 TEST(DocumentFaults, CountsThatFellBehindLoseNothing) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->lib[2] = new CLibRythm;
     d->lib[5] = new CLibChord;
@@ -267,7 +267,7 @@ TEST(DocumentFaults, MeasureAndStaffCountsThatAreOffLoseNothing) {
     } cases[] = {{&Document::tot_mes, -2}, {&Document::tot_mes, -1}, {&Document::tot_mes, 3},
                  {&Document::tot_por, -1}, {&Document::tot_por, 2}};
     for (const Case& c : cases) {
-        ScoreFixture score(2, 3);
+        ScoreBuilder score(2, 3);
         Document* d = score.d;
         score.note(3, 2, 20);
         d->*c.count = (short)(d->*c.count + c.delta);
@@ -287,7 +287,7 @@ TEST(DocumentFaults, MeasureAndStaffCountsThatAreOffLoseNothing) {
 }
 
 TEST(DocumentFaults, SavePathAndCheckValue) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     std::string folder = scratch_path("");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -307,7 +307,7 @@ TEST(DocumentFaults, SavePathAndCheckValue) {
 }
 
 TEST(DocumentFaults, CompactionBeforeSaving) {
-    ScoreFixture score(2, 5);
+    ScoreBuilder score(2, 5);
     Document* d = score.d;
     // Measure slot 3 deleted: the last slot's measure moves into it.
     short last = d->por[2]->mes[5];

@@ -15,7 +15,7 @@
 #include "score/DocumentReader.h"
 #include "score/DocumentWriter.h"
 #include "score/Records.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 
@@ -96,7 +96,8 @@ inline void add_event(Piste* p, int32_t time, unsigned char a, unsigned char b, 
 // Fixture 2: two extracts, notes, chords, a triplet, lyrics, signatures, symbols, beams, a
 // repeat, chord uses, text blocks on pages and in measures, a comment, instrument messages, a
 // percussion map, track events and a chord progression.
-inline void fill_rich_document(ScoreFixture& score) {
+inline void fill_rich_document(ScoreBuilder& score)
+{
     Document* d = score.d;
     score.clef(1, 2, 2);
     score.key(1, 1, -2);
@@ -192,7 +193,8 @@ inline void fill_rich_document(ScoreFixture& score) {
 }
 
 // Fixture 3: library elements of every kind and library markers naming them.
-inline void fill_library_document(ScoreFixture& score) {
+inline void fill_library_document(ScoreBuilder& score)
+{
     Document* d = score.d;
     CLibTheme* theme = new CLibTheme;
     theme->name.set("Th\xE8me, A");

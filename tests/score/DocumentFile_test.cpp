@@ -32,7 +32,7 @@ Document* round_trip(Document* d, const std::string& name) {
 }
 
 TEST(DocumentFile, MinimalDocumentRoundTrip) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* back = round_trip(score.d, "minimal");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->tot_mes, 1);
@@ -42,7 +42,7 @@ TEST(DocumentFile, MinimalDocumentRoundTrip) {
 }
 
 TEST(DocumentFile, RichDocumentRoundTrip) {
-    ScoreFixture score(2, 4);
+    ScoreBuilder score(2, 4);
     fill_rich_document(score);
     Document* back = round_trip(score.d, "rich");
     ASSERT_NE(back, nullptr);
@@ -80,7 +80,7 @@ TEST(DocumentFile, RichDocumentRoundTrip) {
 }
 
 TEST(DocumentFile, LibraryDocumentRoundTrip) {
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     fill_library_document(score);
     Document* back = round_trip(score.d, "library");
     ASSERT_NE(back, nullptr);

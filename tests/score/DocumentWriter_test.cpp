@@ -15,7 +15,7 @@ bool holds(const std::string& text, const std::string& part) {
 }
 
 TEST(DocumentWriter, RecordsOfAnExtract) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->ins[1].autom = 5;
     std::memset(d->ins[1].effet, 255, sizeof d->ins[1].effet);
@@ -38,7 +38,7 @@ TEST(DocumentWriter, RecordsOfAnExtract) {
 }
 
 TEST(DocumentWriter, OneTrackPerInstrument) {
-    ScoreFixture score(3, 1);
+    ScoreBuilder score(3, 1);
     Document* d = score.d;
     detruire_piste(d->piste[3]);
     d->piste[3] = nullptr;

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "ProgramFolder.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CLibrary.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
@@ -123,7 +123,7 @@ TEST(Document, InstrumentTakesThePortOneSynthesizer) {
 }
 
 TEST(Document, InitVarDocResetsInstruments) {
-    ScoreFixture score(2, 1);
+    ScoreBuilder score(2, 1);
     score.d->ins[2].patch = 40;
     score.d->tempo = 60;
     init_var_doc(score.d);
@@ -133,7 +133,7 @@ TEST(Document, InitVarDocResetsInstruments) {
 }
 
 TEST(Document, FixtureBuildsTheScore) {
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     Document* d = score.d;
     EXPECT_EQ(doc, d);
     EXPECT_EQ(d->tot_mes, 6);
@@ -207,7 +207,7 @@ struct ExtractFields {
 };
 
 TEST(Extracts, SwitchAwayAndBackKeepsEveryField) {
-    ScoreFixture score(2, 2);
+    ScoreBuilder score(2, 2);
     score.add_extract(1, 3);
     Document* d = score.d;
     EXPECT_EQ(d->tot_sub_doc, 2);
@@ -237,7 +237,7 @@ TEST(Extracts, SwitchAwayAndBackKeepsEveryField) {
 }
 
 TEST(Extracts, RefusedSwitchChangesNothing) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.add_extract(1, 1);
     Document* d = score.d;
     ExtractFields before(d);
@@ -250,7 +250,7 @@ TEST(Extracts, RefusedSwitchChangesNothing) {
 }
 
 TEST(Extracts, SwitchingToTheCurrentExtractSynchronisesItsRecord) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->tempo = 77;
     EXPECT_EQ(d->sub_doc[1].tempo, 100);
@@ -260,7 +260,7 @@ TEST(Extracts, SwitchingToTheCurrentExtractSynchronisesItsRecord) {
 }
 
 TEST(Extracts, NewPagesSurviveASwitch) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     score.add_extract(1, 1);
     Document* d = score.d;
     // Page layout replaces the current extract's page array in the document only.
@@ -280,7 +280,7 @@ TEST(Extracts, NewPagesSurviveASwitch) {
 // left half-built by a failed read are both freed without double frees or leaks; the
 // sanitizer build checks it.
 TEST(Extracts, DestroyAfterBlocksWereReplaced) {
-    ScoreFixture score(2, 2);
+    ScoreBuilder score(2, 2);
     score.add_extract(1, 1);
     Document* d = score.take();
     permuter_contexte(d, 2);
@@ -302,7 +302,7 @@ TEST(Extracts, DestroyAfterBlocksWereReplaced) {
 TEST(Extracts, DestroyHalfBuiltDocument) {
     // As a reader leaves it when the file fails in the middle of extract 2: extract 1 stored,
     // extract 2 current with its master system, pages and instruments read, no tracks yet.
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     Document* d = score.take();
     Sub_document* records = new Sub_document[3]();
     records[1] = d->sub_doc[1];
@@ -358,7 +358,7 @@ TEST(Extracts, ClipboardReset) {
 }
 
 TEST(StructureSlots, SlotsAreReusedAndArraysGrow) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     short max = d->max_sys;
     short first = nouveau_systeme(d, 3);

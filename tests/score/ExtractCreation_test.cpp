@@ -7,7 +7,7 @@
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
 #include "score/CChord.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CChordProgression.h"
 
 namespace {
@@ -32,7 +32,7 @@ short item_count(Document* d, short column, short staff) {
 }
 
 TEST(ExtractCreation, NothingWithoutTheWorkingMode) {
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     LibraryWindow w;
     short mode = working_mode;
     working_mode = 0;
@@ -45,7 +45,7 @@ TEST(ExtractCreation, NothingWithoutTheWorkingMode) {
 }
 
 TEST(ExtractCreation, CopiesTheSelectionFromTheSourceExtract) {
-    ScoreFixture score(3, 14);
+    ScoreBuilder score(3, 14);
     Document* d = score.d;
     score.note(4, 2, 20);
     score.note(4, 2, 23);
@@ -117,7 +117,7 @@ TEST(ExtractCreation, PositionOfANewExtract) {
         {200, 100, 0, 15, 5 - 20, 100 - 60},  // narrower than 20: the upper clamp wins
     };
     for (const Case& c : cases) {
-        ScoreFixture score(1, 1);
+        ScoreBuilder score(1, 1);
         CRect ri;
         ri.init(c.x1, 0, c.x2, 300);
         short n = creer_nouvel_extrait(c.x, c.y, &ri, 0, 0);

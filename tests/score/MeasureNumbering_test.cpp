@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 TEST(MeasureNumbering, NumbersFollowTheColumns) {
     // Per case: the offset and, per column, the first staff's `number` and `meas` before the
@@ -31,7 +31,7 @@ TEST(MeasureNumbering, NumbersFollowTheColumns) {
         {"wraps at 14 bits", 1, {{0x4000 | 0x3FFF, 0}, {0, 0}, {0, 0}, {0, 0}}, {0x3FFF, 0, 1, 2}},
     };
     for (const Case& c : cases) {
-        ScoreFixture score(2, 4);
+        ScoreBuilder score(2, 4);
         score.d->offset_mesure = c.offset;
         for (short k = 1; k <= 4; k++) {
             score.measure(k, 1)->number = c.columns[k - 1].number;
@@ -46,7 +46,7 @@ TEST(MeasureNumbering, NumbersFollowTheColumns) {
 }
 
 TEST(MeasureNumbering, StavesShareTheColumnBitsAndKeepTheirOwn) {
-    ScoreFixture score(3, 2);
+    ScoreBuilder score(3, 2);
     CMeasure* ref = score.measure(1, 1);
     ref->meas = (short)(0x2005 | 0x1000 | 0x0800 | 0x0400);  // column bits and a staff bit
     ref->extended = 9;

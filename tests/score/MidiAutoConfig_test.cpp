@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ProgramFolder.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST_F(MidiAutoConfig, ChannelsAreChosenSharedAndFreed) {
         folder.write_syn("TST", definition + std::string("midi_in(") + c.midi_in + ")\n");
         port_names[1] = "TST";
         port_names[2] = "";
-        ScoreFixture score(c.instruments, 1);
+        ScoreBuilder score(c.instruments, 1);
         c.set(score.d->ins);
         midi_auto_config();
         c.check(score.d->ins);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/CApplication.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    ScoreFixture score;
+    ScoreBuilder score;
 };
 
 using Events = std::vector<std::pair<int32_t, int>>;

@@ -93,7 +93,7 @@ TEST_F(ShippedDictionary, TypedChordNamesComeBackByteForByte)
         "Cm(b5)", "C / E", "Csus4", "EbMaj7", "C/X",    "Dm7/F", "A6",   "Cdim7",   "Sol#m",  "La",
     };
     for (size_t start = 0; start < std::size(typed); start += 4) {
-        ScoreFixture score(1, 4);
+        ScoreBuilder score(1, 4);
         CChordProgression* p = score.d->sub_doc[1].chprog;
         std::string expected;
         for (size_t k = start; k < std::size(typed) && k < start + 4; k++) {
@@ -122,7 +122,7 @@ TEST_F(ShippedDictionary, DictionaryChordNamesComeBackByteForByte)
     ASSERT_GT(library.total(), 10);
     int tried = 0;
     for (short t = 1; t <= library.total(); t++) {
-        ScoreFixture score(1, 4);
+        ScoreBuilder score(1, 4);
         CChordProgression* p = score.d->sub_doc[1].chprog;
         std::vector<std::string> names;
         short column = 1, offset = 0;
@@ -155,7 +155,7 @@ TEST_F(ShippedDictionary, DictionaryChordNamesComeBackByteForByte)
 // A beam group without segments, beside a group with one, stays in its measure.
 TEST(RoundTrips, AnEmptyBeamGroupIsKept)
 {
-    ScoreFixture score(1, 3);
+    ScoreBuilder score(1, 3);
     CMeasure* m = score.measure(2, 1);
     CBeams* full = new CBeams;
     full->gid = 1;
@@ -185,7 +185,7 @@ TEST(RoundTrips, AnalysisChordNamesComeBackWhateverTheyHold)
                            "C\\", "C\\\"", "a,b)", "(Sol)",      "R\xE9m7,\"9\"", "\\\"\",\"", ",\"\"),"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
-        ScoreFixture score(1, 2);
+        ScoreBuilder score(1, 2);
         CChord chord;
         char text[] = "F";
         ASSERT_TRUE(chord.set_chord_name(text));

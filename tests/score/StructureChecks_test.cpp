@@ -6,7 +6,7 @@
 #include "score/CLibrary.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ short page_system(Document* d, short page, short staves) {
 void add_page(Document* d) { d->pag[++d->tot_pag] = nouveau_page(5); }
 
 TEST(StructureChecks, SoundDocumentIsLeftAlone) {
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     Document* d = score.d;
     add_page(d);
     page_system(d, 1, 2);
@@ -44,7 +44,7 @@ TEST(StructureChecks, SoundDocumentIsLeftAlone) {
 }
 
 TEST(StructureChecks, BadReferencesAreRepaired) {
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     Document* d = score.d;
     add_page(d);
     add_page(d);
@@ -88,7 +88,7 @@ TEST(StructureChecks, BadReferencesAreRepaired) {
 // A bad measure number takes back a measure that no staff lists; with none left, it gets a new
 // empty measure.
 TEST(StructureChecks, BadMeasureNumbersWithNothingToTakeBack) {
-    ScoreFixture score(1, 3);
+    ScoreBuilder score(1, 3);
     Document* d = score.d;
     Portee* staff = d->por[d->sys[1]->por[1]];
     short measures = d->tot_mes;
@@ -108,7 +108,7 @@ TEST(StructureChecks, BadMeasureNumbersWithNothingToTakeBack) {
 }
 
 TEST(StructureChecks, LostObjectsAreFreed) {
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     Document* d = score.d;
     short shared = page_system(d, 0, 2);  // a system that no page lists
     short kept_staff = d->sys[shared]->por[2];
@@ -128,7 +128,7 @@ TEST(StructureChecks, LostObjectsAreFreed) {
 }
 
 TEST(StructureChecks, LibraryReferences) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     CLibTheme* fixed = new CLibTheme;  // type 1: its list is not checked
     fixed->tot_par = 1;

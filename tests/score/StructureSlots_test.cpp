@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Shape {
 }  // namespace
 
 TEST(StructureGrowth, SystemArrayGrowsByTwentyAndFreedSlotsComeBack) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     // A document whose system array holds exactly 20 systems.
     while (d->tot_sys < d->max_sys) nouveau_systeme(d, 1);
@@ -64,7 +64,7 @@ TEST(StructureGrowth, SystemArrayGrowsByTwentyAndFreedSlotsComeBack) {
 }
 
 TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract) {
-    ScoreFixture score(1, 2);
+    ScoreBuilder score(1, 2);
     score.add_extract(1, 2);
     Document* d = score.d;
     fill_measures(d);
@@ -95,7 +95,7 @@ TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract)
 }
 
 TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing) {
-    ScoreFixture score(2, 3);
+    ScoreBuilder score(2, 3);
     Document* d = score.d;
     // Measure array at the last size the 16-bit counts allow, every slot used.
     CMeasure** all = new CMeasure*[32766 + 1]();
@@ -132,7 +132,7 @@ TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing) {
 }
 
 TEST(StructureGrowth, ATrackGoesIntoTheFreeSlotsOfAScoreWithHoles) {
-    ScoreFixture score(2, 8);
+    ScoreBuilder score(2, 8);
     Document* d = score.d;
     d->entete_mesure_automatique = 1;
     score.time(1, 1, 3, 4);
@@ -201,7 +201,7 @@ TEST(StructureGrowth, ATrackGoesIntoTheFreeSlotsOfAScoreWithHoles) {
 }
 
 TEST(StructureGrowth, ATrackAtTheLimitOfTheGrid) {
-    ScoreFixture score(1, 3);
+    ScoreBuilder score(1, 3);
     Document* d = score.d;
     // No automatic headers: bare measures; a column count above the grid's is cut to it.
     d->entete_mesure_automatique = 0;

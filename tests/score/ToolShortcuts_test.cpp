@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ProgramFolder.h"
-#include "ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "framework/Bitmap.h"
 #include "framework/Courbe.h"
 #include "score/CSymbol.h"
@@ -92,7 +92,7 @@ TEST(ToolShortcuts, StateMachine) {
         {"no shortcut", tool::Pointer, 0, 0, 0, {'k'}, 0, tool::Pointer, 0, 0, 0, tool::Pointer, 0},
         // clang-format on
     };
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     for (const Case& c : cases) {
         Manager tm;
         CToolsManager& m = *tm.m;
@@ -113,7 +113,7 @@ TEST(ToolShortcuts, StateMachine) {
 }
 
 TEST(ToolShortcuts, HighlightsFollowTheTool) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Manager tm;
     CToolsManager& m = *tm.m;
     m.tool = tool::Quarter;

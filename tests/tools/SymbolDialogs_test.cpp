@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "support/DialogScript.h"
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "framework/CButton.h"
 #include "framework/CLabel.h"
 #include "framework/CList.h"
@@ -251,7 +251,7 @@ TEST_F(SymbolDialogs, TheInstrumentDialogListsTheSynthesizersGroupsAndInstrument
     std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/syn/GM-1.SYN", folder + "/MISC/SYN/GM-1.SYN");
     // Loading a synthesizer works in the program folder: the dialogs are read from there then.
     std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/MUSIC.RES", folder + "/MISC/MUSIC.RES");
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* saved_doc = doc;
     doc = score.d;
     std::snprintf(doc->ins[1].synthe, sizeof doc->ins[1].synthe, "%s", "GM-1");

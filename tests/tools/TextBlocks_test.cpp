@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../score/ScoreFixture.h"
+#include "score/ScoreBuilder.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "tools/TextBlocks.h"
@@ -15,7 +15,7 @@
 namespace tb = text_block;
 
 TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot) {
-    ScoreFixture score(1, 1);
+    ScoreBuilder score(1, 1);
     Document* d = score.d;
     for (short i = 1; i <= d->max_ptx; i++) delete d->ptx[i];
     delete[] d->ptx;
