@@ -44,6 +44,30 @@ protected:
     }
 };
 
+// A document is a composition by the name of a composition model of "Misc" (letter case and
+// the folders before it aside) or by "Mes compositions" in its path; the view then keeps its
+// vertical scroll bar.
+TEST(CompositionNames, AModelOrTheCompositionsFolderMakesAComposition)
+{
+    const struct {
+        const char* name;
+        bool composition;
+    } cases[] = {
+        {"Misc\\Compo-640x480.bcc", true},
+        {"MISC\\compo-800x600.BCC", true},
+        {"/usr/share/brindlecot/Misc/Compo-1024x768.bcc", true},
+        {"/home/user/.local/share/brindlecot/Mes compositions/Valse.bcc", true},
+        {"/home/user/.local/share/brindlecot/mes compositions/Valse.bcc", true},
+        {"/home/user/.local/share/brindlecot/Mes variations/Air.bcc", false},
+        {"/home/user/.local/share/brindlecot/Mes variations/compositions.bcc", false},
+        {"/home/user/Misc/Compo-800x601.bcc", false},
+        {"Compo-800x600.bcc", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_composition_name(c.name), c.composition) << (c.name ? c.name : "null");
+}
+
 TEST_F(PlayAlongView, ALibraryScoreOpensInPagesWithItsTouchData)
 {
     // The program names its files in Windows-1252.
