@@ -5,15 +5,10 @@
 #include "app/Parametres.h"
 #include "chords/ChordServices.h"
 #include "chords/ChordsHooks.h"
-#include "editor/EditorHooks.h"
 #include "editor/EditorServices.h"
-#include "framework/FrameworkHooks.h"
-#include "layout/LayoutHooks.h"
 #include "layout/ScoreDrawing.h"
 #include "layout/ScoreUndo.h"
-#include "midi/MidiHooks.h"
 #include "midi/PlayRecordManager.h"
-#include "score/ScoreHooks.h"
 #include "tools/InstallTools.h"
 #include "tools/ToolsHooks.h"
 
@@ -60,14 +55,12 @@ void wire_program()
 
 void unwire_program()
 {
-    reset_framework_hooks();
-    reset_score_hooks();
-    reset_layout_hooks();
-    reset_editor_hooks();
-    reset_midi_hooks();
-    reset_tools_hooks();
-    reset_chords_hooks();
+    // Each folder's reset puts back the folders it is built on first.
+    reset_tools_globals();
+    reset_chords_globals();
     parameter_hooks = {};
     key_equivalent_hooks = {};
     audio_hooks = {};
+    tools_active = 0;
+    compo_active = 0;
 }

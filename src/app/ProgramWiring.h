@@ -28,7 +28,9 @@ const WiringStep* wiring_steps(short* count);
 // it in their set-up.
 void wire_program();
 
-// Puts every table back to the framework's and the folders' defaults (each folder's
-// `reset_<folder>_hooks`, then the shell's own): the state of a program without its upper
-// parts. Tests call it to leave no hook of theirs to the next case.
+// Puts every table back to the framework's and the folders' defaults, with each folder's named
+// globals (`reset_<folder>_globals`: no document, no views, undo recording off), then the
+// shell's own tables, with no tool strip or assistant active: the state of a program without
+// its upper parts. It frees nothing. Tests call it to leave no hook or global of theirs to the
+// next case.
 void unwire_program();

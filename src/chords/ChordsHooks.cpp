@@ -1,8 +1,10 @@
 #include "chords/ChordsHooks.h"
 
 #include "chords/CComposer.h"
+#include "midi/MidiHooks.h"
 
-void reset_chords_hooks()
+void reset_chords_globals()
 {
+    reset_midi_globals();
     composer_hooks = default_composer_hooks();
 }

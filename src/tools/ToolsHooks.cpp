@@ -1,10 +1,12 @@
 #include "tools/ToolsHooks.h"
 
+#include "midi/MidiHooks.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 #include "tools/ScoreDispatchText.h"
 
-void reset_tools_hooks()
+void reset_tools_globals()
 {
+    reset_midi_globals();
     text_tool_hooks = {};
     step_cursor_hooks = default_step_cursor_hooks();
 }

@@ -20,6 +20,9 @@
 #include "score/CChordLibrary.h"
 #include "score/CDataObject.h"
 #include "score/DocumentServices.h"
+#include "score/MusicClasses.h"
+#include "score/MusicGlobals.h"
+#include "score/MusicSettings.h"
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
 #include "tools/ScoreDispatchText.h"
@@ -317,6 +320,30 @@ TEST_F(ProgramWiringTables, UnwiringPutsEveryTableBack)
     wire_program();
     unwire_program();
     for (const Field& f : fields()) EXPECT_FALSE(f.filled) << name_of(f);
+}
+
+// The named globals of every folder go back with the tables: a fixture that ends with the one
+// reset leaves no document, view, measure, undo recording, tool strip or assistant behind.
+TEST_F(ProgramWiringTables, UnwiringPutsTheNamedGlobalsBack)
+{
+    static char stand_in[1];  // an address only: nothing is read through it
+    doc = reinterpret_cast<Document*>(stand_in);
+    vue[1] = vue[20] = reinterpret_cast<View*>(stand_in);
+    cur_mes_draw = reinterpret_cast<CMeasure*>(stand_in);
+    last_ma = 3;
+    last_pa = 2;
+    undo_active = 1;
+    tools_active = 1;
+    compo_active = 1;
+    unwire_program();
+    EXPECT_EQ(doc, nullptr);
+    for (View* v : vue) EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(cur_mes_draw, nullptr);
+    EXPECT_EQ(last_ma, 0);
+    EXPECT_EQ(last_pa, 0);
+    EXPECT_EQ(undo_active, 0);
+    EXPECT_EQ(tools_active, 0);
+    EXPECT_EQ(compo_active, 0);
 }
 
 // The whole shell: opening a score makes its editor and opens the tool palettes, which fill

@@ -35,7 +35,6 @@ protected:
     void SetUp() override {
         EditorFixture::SetUp();
         saved_pal = pal;
-        saved_dialogs = palette_dialogs;
         // Palette 5: ten cells of 20 x 20 in a window 63 pixels high.
         std::ofstream(folder.dir + "/MISC/PAL.PFR") << std::string(4, '\n');
         ecrire_position_palette(5, 100, 100, 200, 163);
@@ -53,8 +52,8 @@ protected:
         window = m->win[1];
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
-        palette_dialogs = saved_dialogs;
+    void TearDown() override
+    {
         last_tool_edit = nullptr;
         delete m;
         pal = saved_pal;
@@ -75,7 +74,6 @@ protected:
     CToolsManager* saved_pal = nullptr;
     CToolsManager* m = nullptr;
     CWindow* window = nullptr;
-    PaletteDialogs saved_dialogs{};
 };
 
 }  // namespace

@@ -42,7 +42,6 @@ class ToolDispatch : public EditorFixture {
 protected:
     void SetUp() override {
         EditorFixture::SetUp();
-        saved = tool_handlers;
         tool_handlers = {recorder<0>,  recorder<1>,  recorder<2>,  recorder<3>,  recorder<4>,  recorder<5>,
                          recorder<6>,  recorder<7>,  recorder<8>,  recorder<9>,  recorder<10>, recorder<11>,
                          recorder<12>, recorder<13>, recorder<14>, recorder<15>, recorder<16>, recorder<17>,
@@ -54,8 +53,8 @@ protected:
         make_score(1, 4);
         open();
     }
-    void TearDown() override {
-        tool_handlers = saved;
+    void TearDown() override
+    {
         if (own) {
             delete own;
             pal = nullptr;
@@ -76,7 +75,6 @@ protected:
         for (const Call& c : calls) h.push_back(c.handler);
         return h;
     }
-    ToolHandlers saved{};
     CToolsManager* own = nullptr;
 };
 

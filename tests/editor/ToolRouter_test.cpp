@@ -64,7 +64,6 @@ protected:
 
     void SetUp() override {
         EditorFixture::SetUp();
-        saved = tool_handlers;
         saved_undo = undo_active;
         undo_active = 1;
         tool_handlers = {stand_in<0>,  stand_in<1>,  stand_in<2>,  stand_in<3>,  stand_in<4>,  stand_in<5>,
@@ -81,8 +80,8 @@ protected:
             if (d->mes[i] == score->measure(1, 1)) touched_slot = reinterpret_cast<void**>(&d->mes[i]);
         router_undo = editor->undo;
     }
-    void TearDown() override {
-        tool_handlers = saved;
+    void TearDown() override
+    {
         undo_active = saved_undo;
         if (own) {
             delete own;
@@ -98,7 +97,6 @@ protected:
         undo_active = 1;
     }
 
-    ToolHandlers saved{};
     short saved_undo = 0;
     CToolsManager* own = nullptr;
 };

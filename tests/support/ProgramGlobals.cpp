@@ -1,13 +1,9 @@
 #include "support/ProgramGlobals.h"
 
 #ifdef BRINDLECOT_TEST_LINKS_FRAMEWORK
-#include "framework/CUndoManager.h"
 #include "framework/FrameworkHooks.h"
 #endif
 #ifdef BRINDLECOT_TEST_LINKS_SCORE
-#include "score/MusicClasses.h"
-#include "score/MusicGlobals.h"
-#include "score/MusicSettings.h"
 #include "score/ScoreHooks.h"
 #endif
 #ifdef BRINDLECOT_TEST_LINKS_LAYOUT
@@ -26,48 +22,34 @@
 #include "chords/ChordsHooks.h"
 #endif
 #ifdef BRINDLECOT_TEST_LINKS_APP
-#include "app/Application.h"
 #include "app/ProgramWiring.h"
 #endif
 
+// Each folder's reset puts back the folders it is built on first, so the reset of the highest
+// folders linked covers them all.
 void reset_program_globals()
 {
-#ifdef BRINDLECOT_TEST_LINKS_APP
-    // Every table of every folder, the shell's included.
+#if defined(BRINDLECOT_TEST_LINKS_APP)
     unwire_program();
-    tools_active = 0;
-    compo_active = 0;
 #else
-#ifdef BRINDLECOT_TEST_LINKS_FRAMEWORK
-    reset_framework_hooks();
+#if defined(BRINDLECOT_TEST_LINKS_TOOLS)
+    reset_tools_globals();
 #endif
-#ifdef BRINDLECOT_TEST_LINKS_SCORE
-    reset_score_hooks();
+#if defined(BRINDLECOT_TEST_LINKS_CHORDS)
+    reset_chords_globals();
 #endif
-#ifdef BRINDLECOT_TEST_LINKS_LAYOUT
-    reset_layout_hooks();
-#endif
-#ifdef BRINDLECOT_TEST_LINKS_EDITOR
-    reset_editor_hooks();
-#endif
-#ifdef BRINDLECOT_TEST_LINKS_MIDI
-    reset_midi_hooks();
-#endif
-#ifdef BRINDLECOT_TEST_LINKS_TOOLS
-    reset_tools_hooks();
-#endif
-#ifdef BRINDLECOT_TEST_LINKS_CHORDS
-    reset_chords_hooks();
+#if !defined(BRINDLECOT_TEST_LINKS_TOOLS) && !defined(BRINDLECOT_TEST_LINKS_CHORDS)
+#if defined(BRINDLECOT_TEST_LINKS_MIDI)
+    reset_midi_globals();
+#elif defined(BRINDLECOT_TEST_LINKS_EDITOR)
+    reset_editor_globals();
+#elif defined(BRINDLECOT_TEST_LINKS_LAYOUT)
+    reset_layout_globals();
+#elif defined(BRINDLECOT_TEST_LINKS_SCORE)
+    reset_score_globals();
+#elif defined(BRINDLECOT_TEST_LINKS_FRAMEWORK)
+    reset_framework_globals();
 #endif
 #endif
-#ifdef BRINDLECOT_TEST_LINKS_FRAMEWORK
-    undo_active = 0;
-#endif
-#ifdef BRINDLECOT_TEST_LINKS_SCORE
-    doc = nullptr;
-    for (View*& v : vue) v = nullptr;
-    cur_mes_draw = nullptr;
-    last_ma = 0;
-    last_pa = 0;
 #endif
 }

@@ -66,14 +66,13 @@ protected:
         make_score(2, 3);
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
-        saved = chord_services;
         chord_services.choose_chord = scripted;
         script = Script{};
         if (!chord_library) chord_library = own_library = new CChordLibrary;
         pal->set_tool(tool::ChordSymbol, 0);
     }
-    void TearDown() override {
-        chord_services = saved;
+    void TearDown() override
+    {
         if (own_library) {
             delete own_library;
             chord_library = nullptr;
@@ -126,7 +125,6 @@ protected:
         }
         key_over(column, staff, u->x + dx, u->y + dy, 8);
     }
-    ChordServices saved;
     CChordLibrary* own_library = nullptr;
 };
 

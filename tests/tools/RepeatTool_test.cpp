@@ -166,15 +166,14 @@ class RepeatPlayback : public PlayFixture {
 protected:
     void SetUp() override {
         PlayFixture::SetUp();
-        saved_handlers = tool_handlers;
         saved_dialog = dialogue_reprise;
         install_tool_handlers();
         dialogue_reprise = scripted_repeat;
         repeat_script = {};
         if (!pal) pal = own_pal = new CToolsManager;
     }
-    void TearDown() override {
-        tool_handlers = saved_handlers;
+    void TearDown() override
+    {
         dialogue_reprise = saved_dialog;
         if (own_pal) {
             delete own_pal;
@@ -196,7 +195,6 @@ protected:
     }
 
 private:
-    ToolHandlers saved_handlers{};
     bool (*saved_dialog)(RepeatValues*) = nullptr;
     CToolsManager* own_pal = nullptr;
 };

@@ -41,7 +41,6 @@ class TextTool : public ToolBench {
 protected:
     void SetUp() override {
         ToolBench::SetUp();
-        saved = text_tool_hooks;
         answer = DialogAnswer{};
         text_tool_hooks.edit = stand_in;
         text_tool_hooks.assistant_open = nullptr;
@@ -50,10 +49,6 @@ protected:
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
         score->d->modif = 0;
         pal->set_tool(tool::Text, 0);
-    }
-    void TearDown() override {
-        text_tool_hooks = saved;
-        ToolBench::TearDown();
     }
     void page_view() {
         build_pages(score->d, 2, 2);
@@ -75,8 +70,6 @@ protected:
         click(column, staff, ux, uy);
     }
     std::vector<CTextBloc*> blocks(short column = 1, short staff = 1) { return items<CTextBloc>(column, staff); }
-
-    TextToolHooks saved;
 };
 
 }  // namespace

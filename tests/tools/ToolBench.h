@@ -50,7 +50,6 @@ public:
 protected:
     void SetUp() override {
         EditorFixture::SetUp();
-        saved_handlers = tool_handlers;
         saved_undo = undo_active;
         saved_hooks = undo_hooks;
         undo_active = 1;
@@ -66,7 +65,6 @@ protected:
     }
     void TearDown() override {
         bench = nullptr;
-        tool_handlers = saved_handlers;
         undo_active = saved_undo;
         undo_hooks = saved_hooks;
         if (own_pal) {
@@ -207,7 +205,6 @@ private:
 
     inline static ToolBench* bench = nullptr;
     ToolHandler real_notes = nullptr, real_rests = nullptr;
-    ToolHandlers saved_handlers{};
     short saved_undo = 0;
     UndoHooks saved_hooks{};
     CToolsManager* own_pal = nullptr;
