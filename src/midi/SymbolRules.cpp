@@ -12,6 +12,7 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
+#include "score/ToolNumbers.h"
 #include "score/MusicGlobals.h"
 #include "framework/Vector.h"
 #include "score/SymbolDefinitions.h"
@@ -187,7 +188,7 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
     const short port = ins->port;
     if (P(20) == 1) {
         short v = P(21);
-        if (def->id == 2527) {
+        if (def->id == tool::InstrumentSymbol) {
             change_instrument(ins, p, v, at);
             return;
         }

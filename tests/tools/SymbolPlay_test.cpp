@@ -11,11 +11,12 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicSettings.h"
+#include "score/ToolNumbers.h"
 
 namespace {
 
 constexpr short kForte = 2105;
-constexpr short kHalfNoteMark = 2118;
+constexpr short kHalfNoteMark = tool::TempoHalf;
 
 class SymbolPlay : public ToolBench {
 protected:

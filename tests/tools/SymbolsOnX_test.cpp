@@ -27,6 +27,7 @@
 #include "score/CTextBloc.h"
 #include "score/DocumentFileSupport.h"
 #include "score/DocumentServices.h"
+#include "score/ToolNumbers.h"
 #include "support/ProgramOnX.h"
 
 namespace {
@@ -43,7 +44,7 @@ constexpr PaletteAt kTools{704, 70}, kNotes{704, 232}, kDynamics{876, 312}, kArt
 constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 // Symbols of the palettes.
-constexpr short kStaccato = 2200, kCrescendo = 2110, kHalfNoteMark = 2118, kSlur = 2209;
+constexpr short kStaccato = 2200, kCrescendo = 2110, kHalfNoteMark = tool::TempoHalf, kSlur = 2209;
 
 // A point of a dialog of size (w, h) in the program's resource, centred on the screen: its
 // client point (x, y) on the screen (the dialog's border and title strip above its client area).
