@@ -100,6 +100,7 @@ void CScript::delete_bubble()
 short CScript::record()
 {
     recording = 1;
+    left_out.pending = false;
     delay = get_time_pos();
     delete_bubble();
     last_te_id = 0;
@@ -108,20 +109,33 @@ short CScript::record()
 
 ScriptEvent* CScript::append(short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6)
 {
-    const int32_t now = get_time_pos();
+    return append_at(get_time_pos(), kind, p1, p2, p3, p4, p5, p6);
+}
+
+ScriptEvent* CScript::append_at(int32_t time, short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
+                                int32_t p6)
+{
     auto* ev = new ScriptEvent;
     ev->type = kind;
-    ev->delay = now - delay;
+    ev->delay = time - delay;
     const int32_t p[6] = {p1, p2, p3, p4, p5, p6};
     for (int i = 0; i < 6; i++) ev->param[i + 1] = p[i];
     events.add((intptr_t)ev);
-    delay = now;
+    delay = time;
     return ev;
 }
 
 void CScript::record_event(short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6)
 {
     if (kind == ScriptMenu && p1 == 207) return;
+    if (kind != ScriptMove && left_out.pending) {
+        // The pointer's last place before this event, when its move was left out: replayed
+        // without it, a slide would end short of where the button came up. A tool choice
+        // stands for the gesture that made it, which it replaces.
+        const int32_t* m = left_out.param;
+        left_out.pending = false;
+        if (kind != ScriptTool) append_at(left_out.time, ScriptMove, m[0], m[1], m[2], m[3], 0, 0);
+    }
     if (total() > 0 && p1 == -1) {
         const ScriptEvent* last = get(total());
         p1 = last->param[1];
@@ -148,7 +162,13 @@ void CScript::record_event(short kind, int32_t p1, int32_t p2, int32_t p3, int32
     }
     if (kind == ScriptMove) {
         next_mouse_move = next_mouse_move ? 0 : 1;
-        if (next_mouse_move || (!left_button && !right_button)) return;
+        if (!left_button && !right_button) return;
+        left_out.pending = next_mouse_move != 0;
+        if (left_out.pending) {
+            left_out.time = get_time_pos();
+            left_out.param[0] = p1, left_out.param[1] = p2, left_out.param[2] = p3, left_out.param[3] = p4;
+            return;
+        }
     }
     append(kind, p1, p2, p3, p4, p5, p6);
     if (kind == ScriptMenu) append(ScriptNull, 0, 0, 0, 0, 0, 0);
@@ -213,6 +233,7 @@ void CScript::clear()
 {
     for (short i = 1; i <= total(); i++) delete get(i);
     events.clear();
+    left_out.pending = false;
     playing = recording = cur = 0;
     delay = 0;
     next_window_script_number = 1;

@@ -81,8 +81,9 @@ public:
     short record();
     // Adds one event while recording: menu 207 is left out; p1 -1 stands for the window and
     // item of the last event, with p3, p4 a screen point made local to that item; a tool choice
-    // replaces the event before it; only every second move with a button held is kept; a menu
-    // event is followed by a `null` one.
+    // replaces the event before it; only every second move with a button held is kept, but the
+    // last one left out is written before the next event that is not a move (a release then
+    // always comes after the pointer's last place); a menu event is followed by a `null` one.
     void record_event(short kind, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0, int32_t p4 = 0,
                       int32_t p5 = 0, int32_t p6 = 0);
     // Ends playing and recording and brings the application back to a neutral state (the
@@ -135,8 +136,18 @@ public:
     CWindow* wincom = nullptr;  // the comment bubble
 
 private:
+    // A move with a button held that was left out, with the time it came at.
+    struct LeftOutMove {
+        bool pending = false;
+        int32_t time = 0;
+        int32_t param[4] = {};
+    };
+    LeftOutMove left_out;
+
     ScriptEvent* append(short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                         int32_t p6);
+    ScriptEvent* append_at(int32_t time, short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
+                           int32_t p6);
     void delete_bubble();
 };
 

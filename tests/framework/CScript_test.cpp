@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -268,6 +269,66 @@ TEST_F(ScriptRecording, RulesOfTheRecorder)
     EXPECT_EQ(s.get(6)->type, ScriptMove);
 }
 
+// Moves come to the recorder as the window system hands them over: on a busy machine several
+// come together as one, so a slide has any number of them. Whatever their number and the
+// moves before the press, the last place of the slide is recorded before the release, when
+// it came, so that the replayed slide ends where the button came up.
+TEST_F(ScriptRecording, TheLastPlaceOfASlideIsRecordedBeforeTheRelease)
+{
+    struct Case {
+        const char* name;
+        int hovering;  // moves without a button before the press
+        std::vector<int> slide;  // the x of each move with the button held
+        std::vector<int> kept;  // the x of the recorded moves
+    } cases[] = {
+        {"six moves", 0, {1, 2, 3, 4, 5, 6}, {2, 4, 6}},
+        {"five moves", 0, {1, 2, 3, 4, 5}, {2, 4, 5}},
+        {"the moves came together", 0, {6}, {6}},
+        {"the moves came together after a hovering one", 1, {6}, {6}},
+        {"two moves after a hovering one", 1, {5, 6}, {5, 6}},
+        {"a press and a release in place", 0, {}, {}},
+    };
+    CScript& s = application->script;
+    for (const Case& c : cases) {
+        s.clear();
+        s.next_mouse_move = 0;
+        s.record();
+        for (int i = 0; i < c.hovering; i++) s.record_event(ScriptMove, 1, 2, 0, 0);
+        s.record_event(ScriptLeftDown, 1, 2, 0, 0, 0);
+        for (int x : c.slide) {
+            headless->advance(100);
+            s.record_event(ScriptMove, 1, 2, x, 7);
+        }
+        headless->advance(300);
+        const int last = c.slide.empty() ? 0 : c.slide.back();
+        s.record_event(ScriptLeftUp, 1, 2, last, 7, 0);
+        std::vector<int> kept;
+        for (short i = 2; i < s.total(); i++) {
+            EXPECT_EQ(s.get(i)->type, ScriptMove) << c.name;
+            kept.push_back(s.get(i)->param[3]);
+        }
+        EXPECT_EQ(kept, c.kept) << c.name;
+        ASSERT_EQ(s.get(s.total())->type, ScriptLeftUp) << c.name;
+        // The release keeps the time the button was held still after the last move.
+        EXPECT_EQ(s.get(s.total())->delay, 300) << c.name;
+        s.stop();
+    }
+}
+
+// A tool choice replaces the gesture that made it: a move left out is not written before it.
+TEST_F(ScriptRecording, AToolChoiceDuringASlideReplacesItsLastEvent)
+{
+    CScript& s = application->script;
+    s.next_mouse_move = 0;
+    s.record();
+    s.record_event(ScriptLeftDown, 1, 2, 0, 0, 0);
+    s.record_event(ScriptMove, 1, 2, 1, 1);  // left out
+    s.record_event(ScriptTool, 4, 51);
+    ASSERT_EQ(s.total(), 1);
+    EXPECT_EQ(s.get(1)->type, ScriptTool);
+    s.stop();
+}
+
 TEST_F(ScriptRecording, ARecordedReleaseInScreenCoordinatesLandsOnTheLastItem)
 {
     CScript& s = application->script;
@@ -381,6 +442,45 @@ TEST_F(ScriptSession, ARecordedSessionReplaysTheSameEvents)
     for (const std::string& line : recorded)
         if (line.find(":4@") == std::string::npos) expected.push_back(line);
     EXPECT_EQ(replayed, expected);
+    delete window;
+}
+
+// On a busy machine the moves of a slide reach the program together and are handed over as
+// one, the latest: the script still holds it, and the replayed slide ends where the button
+// came up.
+// The lines of the log with a mouse button held (flags after the slash other than 0).
+std::vector<std::string> with_button(const std::vector<std::string>& log)
+{
+    std::vector<std::string> held;
+    for (const std::string& line : log)
+        if (std::atoi(line.c_str() + line.find('/') + 1) != 0) held.push_back(line);
+    return held;
+}
+
+TEST_F(ScriptSession, ASlideWhoseMovesCameTogetherReplaysToItsLastPlace)
+{
+    CScript& s = application->script;
+    s.clear();
+    s.record();
+    open_window();
+    wm->inject_mouse_button(ButtonLeft, true, at_panel(2, 5, 5));
+    pump(50);
+    headless->advance(250);
+    for (int x = 10; x <= 60; x += 10) wm->inject_mouse_move(at_panel(2, x, 8));
+    wm->inject_mouse_button(ButtonLeft, false, at_panel(2, 60, 8));
+    pump(80);
+    s.recording = 0;
+    // The press, the one move and the release.
+    const std::vector<std::string> slide = {"2:2@5,5/1", "2:4@60,8/1", "2:3@60,8/1"};
+    EXPECT_EQ(with_button(g_log), slide);
+
+    delete window;
+    g_log.clear();
+    ASSERT_EQ(s.play(), 1);
+    open_window();
+    play_out();
+    EXPECT_EQ(s.playing, 0);
+    EXPECT_EQ(with_button(g_log), slide) << "the replayed slide";
     delete window;
 }
 
