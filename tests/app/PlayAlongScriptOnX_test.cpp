@@ -137,6 +137,21 @@ bool same_but_pointer(const ScreenShot& a, const ScreenShot& b, const ScreenShot
     return true;
 }
 
+// The part of the screen the open list of categories covers below the instruments panel's
+// fields, and whether two screens are the same there.
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr Area kCategoryList{kCategoryX - 75, kInstrumentsY + 90, kCategoryX + 74, 767};
+bool same_area(const ScreenShot& a, const ScreenShot& b, const Area& area)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return false;
+    for (int y = area.top; y <= std::min(area.bottom, a.height - 1); y++)
+        for (int x = area.left; x <= std::min(area.right, a.width - 1); x++)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
 class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
@@ -210,11 +225,16 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
         return take_screenshot(server.display(), png("step")).at(kInstrumentsX + 60, kInstrumentsY + 8) !=
             opened.at(kInstrumentsX + 60, kInstrumentsY + 8);
     })) << "the instruments panel shows";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const ScreenShot panel = settled("panel", &opened, &band);
     ASSERT_TRUE(changes([&] { click_at(kCategoryX, kCategoryY); })) << "the categories show";
     shot("playalong_script_categories.png");
     for (int i = 0; i < 5; i++) key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "another category";
+    // The list of categories closed again: a busy program may keep it on the screen, unchanged,
+    // for more than the second that counts as settled.
+    ASSERT_TRUE(wait_for([&] {
+        return same_area(take_screenshot(server.display(), png("step")), panel, kCategoryList);
+    })) << "the list of categories closes";
     const ScreenShot recorded = settled("recorded", &opened, &band);
     ASSERT_EQ(indicator_on(recorded, opened, band).measure, kQueuedMeasure);
     key("r", true);  // stops and asks where to save
