@@ -1,5 +1,5 @@
 // Cost of laying out generated grand staves (a treble staff of eighths and quarters over a bass
-// staff of quarters, halves and chords, on A4 pages) of 600, 1,000, 2,000 and 4,000 measures:
+// staff of quarters, halves and chords, on A4 pages) of 600, 1,000, 2,000, 4,000 and 8,000 measures:
 // the complete layout (every column justified in score order, then lines, headers, pages and
 // fitting), and the relayout after the content of one measure changes (its column justified,
 // the layout rebuilt from its page on). Complete layout should grow with the score, no faster;
@@ -65,7 +65,7 @@ void BM_CompleteLayout(benchmark::State& state)
     state.counters["pages"] = score->d->tot_pag;
     state.counters["columns"] = columns;
 }
-BENCHMARK(BM_CompleteLayout)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteLayout)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // Steps between the columns edited in turn: prime, so that a few dozen edits reach every part
 // of the score, its first and last pages included.
@@ -86,6 +86,6 @@ void BM_RelayoutAfterEdit(benchmark::State& state)
     }
     state.counters["pages"] = score->d->tot_pag;
 }
-BENCHMARK(BM_RelayoutAfterEdit)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutAfterEdit)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

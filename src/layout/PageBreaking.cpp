@@ -1,5 +1,6 @@
 #include "layout/PageBreaking.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/Arrays.h"
@@ -330,6 +331,12 @@ void create_all_pages(Page* list, CArrayInt* tab, short first_page) {
 void recup_tableaux(CArrayInt* messys, CArrayInt* syspag) {
     messys->clear();
     syspag->clear();
+    // The arrays grow to the exact index asked for: room made once keeps the filling linear.
+    int lines = 0;
+    for (short p = 1; p <= doc->tot_pag; p++)
+        if (doc->pag[p]) lines += doc->pag[p]->tot_sys;
+    messys->resize((short)std::min(lines, (int)array_storage::largest_index));
+    syspag->resize(doc->tot_pag);
     for (short p = 1; p <= doc->tot_pag; p++) {
         Page* page = doc->pag[p];
         if (!page) continue;

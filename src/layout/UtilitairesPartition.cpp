@@ -22,6 +22,7 @@ Portee* master_staff(short pa) {
 // right of -10, and the first of equal positions wins.
 template <class T, class Counts, class Position>
 T* rightmost_in(CMeasure* m, Counts counts, Position position) {
+    if (!m || m->count_of(T::KIND) == 0) return nullptr;
     T* best = nullptr;
     short best_x = -10;
     for (int i = 1; m && i <= m->total(); i++) {
@@ -36,11 +37,23 @@ T* rightmost_in(CMeasure* m, Counts counts, Position position) {
     return best;
 }
 
-// The rightmost such item in the nearest column before ma on staff pa that holds one.
+// The rightmost such item in the nearest column before ma on staff pa that holds one. The
+// measures without an item of the kind are passed at the cost of reading their count, so the
+// look back stays cheap when the nearest change is far.
 template <class T, class Counts, class Position>
 T* in_force_at(short ma, short pa, Counts counts, Position position) {
-    for (int c = ma - 1; c >= 1; c--)
-        if (T* best = rightmost_in<T>(mesure_maitre(doc, c, pa), counts, position)) return best;
+    // The staff as mesure_maitre finds it.
+    Systeme* master = doc && doc->sys ? doc->sys[1] : nullptr;
+    if (!master || pa < 1 || pa > master->tot_por || !doc->por || !doc->mes) return nullptr;
+    short s = master->por[pa];
+    Portee* staff = s >= 1 && s <= doc->max_por ? doc->por[s] : nullptr;
+    if (!staff) return nullptr;
+    for (int c = (ma - 1 < staff->tot_mes ? ma - 1 : staff->tot_mes); c >= 1; c--) {
+        short slot = staff->mes[c];
+        CMeasure* m = slot >= 1 && slot <= doc->max_mes ? doc->mes[slot] : nullptr;
+        if (!m || m->count_of(T::KIND) == 0) continue;
+        if (T* best = rightmost_in<T>(m, counts, position)) return best;
+    }
     return nullptr;
 }
 

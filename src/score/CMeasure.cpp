@@ -10,8 +10,9 @@
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
 
+// The index is wider than the list's so that a full list (32 767 items) ends the loop.
 CMeasure::~CMeasure() {
-    for (short i = 1; i <= tab.total(); i++) delete get_item(i);
+    for (int i = 1; i <= tab.total(); i++) delete get_item((short)i);
 }
 
 CDataObject* CMeasure::duplicate() {
@@ -45,17 +46,57 @@ CDataObject* CMeasure::duplicate() {
 // stored is one the measure finds again and deletes.
 CDataObject* CMeasure::get_item(short i) { return i >= 1 ? (CDataObject*)tab.get(i) : nullptr; }
 
+// Each change is counted only once the list holds it: a list that could not grow keeps its
+// count.
 void CMeasure::set_item(short i, CDataObject* o) {
-    if (i >= 1) tab.set((intptr_t)o, i);
+    if (i < 1) return;
+    CDataObject* old = get_item(i);
+    tab.set((intptr_t)o, i);
+    if (get_item(i) != o) return;
+    count(old, -1);
+    count(o, 1);
 }
 
-void CMeasure::add(CDataObject* o) { tab.add((intptr_t)o); }
+void CMeasure::add(CDataObject* o)
+{
+    short before = tab.total();
+    tab.add((intptr_t)o);
+    if (tab.total() != before) count(o, 1);
+}
 
 // A position before the first inserts at the front.
-void CMeasure::insert(CDataObject* o, short i) { tab.insert((intptr_t)o, i < 1 ? (short)1 : i); }
+void CMeasure::insert(CDataObject* o, short i)
+{
+    short before = tab.total();
+    tab.insert((intptr_t)o, i < 1 ? (short)1 : i);
+    if (tab.total() != before) count(o, 1);
+}
 
 void CMeasure::remove(short i) {
-    if (i >= 1 && i <= tab.total()) tab.remove(i);
+    if (i < 1 || i > tab.total()) return;
+    count(get_item(i), -1);
+    tab.remove(i);
+}
+
+void CMeasure::count(CDataObject* o, short step)
+{
+    if (!o) return;
+    switch (o->uid) {
+    case KIND_CLEF: clefs = (short)(clefs + step); break;
+    case KIND_KEYSIG: keys = (short)(keys + step); break;
+    case KIND_TIMESIG: times = (short)(times + step); break;
+    default: break;
+    }
+}
+
+short CMeasure::count_of(short kind) const
+{
+    switch (kind) {
+    case KIND_CLEF: return clefs;
+    case KIND_KEYSIG: return keys;
+    case KIND_TIMESIG: return times;
+    default: return 0;
+    }
 }
 
 void CMeasure::change_mes_flags(short set, short clear) { flags = (short)((flags | set) & ~clear); }

@@ -28,13 +28,21 @@ public:
     short read(FILE* f) override;
     short write(FILE* f) override;
 
-    // The item list (1-based).
+    // The item list (1-based). Items come and go only through these, so that the counts below
+    // always describe the list.
     short total() { return tab.total(); }
     CDataObject* get_item(short i);
     void set_item(short i, CDataObject* o);
     void add(CDataObject* o);
     void insert(CDataObject* o, short i);
     void remove(short i);
+    // Makes room for n items without changing them.
+    void reserve_items(short n) { tab.resize(n); }
+    short item_capacity() const { return tab.max_item; }
+    // How many items of kind KIND_CLEF, KIND_KEYSIG or KIND_TIMESIG the list holds (whatever
+    // their flags), so that a look back along a staff for what is in force passes the measures
+    // without any at the cost of one read; 0 for any other kind.
+    short count_of(short kind) const;
 
     CSymbol* get_symbol_item(short i) { return object_as<CSymbol>(get_item(i)); }
     CNote* get_note_item(short i) { return object_as<CNote>(get_item(i)); }
@@ -79,7 +87,6 @@ public:
     void analyse_nolet_mask(CNolet* t, short voice);
     void adjust_nolet(CNolet* t, short place);
 
-    CArrayPtr tab;  // the items, owned
     short width = 150;
     short start_bar = 1, end_bar = 1;
     short x = 0, y = 0;
@@ -103,6 +110,12 @@ public:
     int32_t start = 0;
 
 private:
+    // Counts o in (step 1) or out (step -1) of the kinds count_of reports.
+    void count(CDataObject* o, short step);
+
+    CArrayPtr tab;  // the items, owned
+    short clefs = 0, keys = 0, times = 0;
+
     // Slots of the notes and rests (or symbols) to sort, with their keys.
     void sort_slots(short* slots, short* keys, short n);
     // The x of the first note or rest, in list order, that symbols attach to by `sid`, or null.

@@ -1190,8 +1190,8 @@ bool Reader::items(CMeasure* m) {
         CDataObject* item = static_cast<CDataObject*>(o);
         damage.out_of_range =
             (short)(damage.out_of_range + bring_into_range(item, &damage.range_kinds));
-        if (m->total() >= m->tab.max_item && m->tab.max_item < 16000)
-            m->tab.resize((short)(2 * m->tab.max_item + 8));
+        if (m->total() >= m->item_capacity() && m->item_capacity() < 16000)
+            m->reserve_items((short)(2 * m->item_capacity() + 8));
         m->add(item);
     }
 }

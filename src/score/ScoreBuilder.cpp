@@ -89,7 +89,8 @@ template <class T> T* ScoreBuilder::in_force(short column, short staff)
 {
     for (short c = column; c >= 1; c--) {
         CMeasure* m = measure(c, staff);
-        for (short i = m ? m->total() : 0; i >= 1; i--)
+        if (!m || m->count_of(T::KIND) == 0) continue;
+        for (short i = m->total(); i >= 1; i--)
             if (T* item = object_as<T>(m->get_item(i))) return item;
     }
     return nullptr;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "score/ScoreBuilder.h"
 
 namespace {
@@ -113,6 +115,123 @@ TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
     EXPECT_EQ(get_armure_start(3, 2), nullptr);
     EXPECT_EQ(get_clef_start(3, 1), 1);
     doc = d;
+}
+
+// What is in force at the start of (ma, pa) by looking at every item of every column before
+// it, with the rules of the lookups (the rightmost counting item right of -10 in the nearest
+// column holding one, the first of equal positions): what the lookups must give whatever the
+// measures they pass over.
+namespace {
+struct InForce {
+    CTimeSig* time = nullptr;
+    CKeySig* key = nullptr;
+    short clef = 1;
+};
+InForce walked_back(Document* d, short ma, short pa)
+{
+    InForce found;
+    bool time = false, key = false, clef = false;
+    for (short c = (short)(ma - 1); c >= 1; c--) {
+        CMeasure* m = mesure_maitre(d, c, pa);
+        short tx = -10, kx = -10, cx = -10;
+        CTimeSig* t = nullptr;
+        CKeySig* k = nullptr;
+        CClef* cl = nullptr;
+        for (short i = 1; m && i <= m->total(); i++) {
+            CDataObject* o = m->get_item(i);
+            if (CTimeSig* it = object_as<CTimeSig>(o); it && !(it->flags & 0x0002) && it->x > tx) tx = it->x, t = it;
+            if (CKeySig* it = object_as<CKeySig>(o);
+                it && !(it->flags & 0x0001) && it->x.total() >= 1 && it->x.get(1) > kx)
+                kx = (short)it->x.get(1), k = it;
+            if (CClef* it = object_as<CClef>(o); it && it->x > cx) cx = it->x, cl = it;
+        }
+        if (!time && t) time = true, found.time = t;
+        if (!key && k) key = true, found.key = k;
+        if (!clef && cl) clef = true, found.clef = cl->id;
+    }
+    return found;
+}
+}  // namespace
+
+// The lookups against the full look back over a score of notes with a few changes, as edits
+// add, replace and take out changes and swap a measure for another (as undo does).
+TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
+{
+    const short columns = 14;
+    ScoreBuilder score(2, columns);
+    Document* d = score.d;
+    for (short c = 1; c <= columns; c++)
+        for (short p = 1; p <= 2; p++) {
+            score.note(c, p, 14);
+            score.note(c, p, 20);
+        }
+    score.clef(1, 2, 2);
+    score.time(1, 1, 4, 4);
+    score.time(1, 2, 4, 4);
+    add_key(score.measure(4, 1), 12);
+    add<CClef>(score.measure(6, 2), 60)->id = 1;
+    add<CTimeSig>(score.measure(9, 1), 20);
+
+    auto take_out = [&](short c, short p, short kind) {
+        CMeasure* m = score.measure(c, p);
+        for (short i = m->total(); i >= 1; i--)
+            if (m->get_item(i)->uid == kind) {
+                delete m->get_item(i);
+                m->remove(i);
+                return;
+            }
+        FAIL() << "nothing of kind " << kind << " in " << c << "," << p;
+    };
+    CMeasure* swapped_out = nullptr;
+    struct Edit {
+        const char* what;
+        std::function<void()> act;
+    } edits[] = {
+        {"as built", [] {}},
+        {"key added late on staff 2", [&] { add_key(score.measure(11, 2), 8); }},
+        {"key added before it", [&] { add_key(score.measure(3, 2), 8); }},
+        {"courtesy key, which does not count", [&] { add_key(score.measure(7, 1), 140, 0x0001); }},
+        {"clef change added mid-measure", [&] { add<CClef>(score.measure(8, 1), 70)->id = 3; }},
+        {"clef change stored over a note",
+         [&] {
+             CMeasure* m = score.measure(12, 1);
+             CClef* c = new CClef;
+             c->id = 2;
+             c->x = 30;
+             delete m->get_item(1);
+             m->set_item(1, c);
+         }},
+        {"time change taken out", [&] { take_out(9, 1, KIND_TIMESIG); }},
+        {"first key taken out", [&] { take_out(4, 1, KIND_KEYSIG); }},
+        {"opening clef taken out", [&] { take_out(1, 2, KIND_CLEF); }},
+        {"measure holding a change swapped for an empty one",
+         [&] {
+             short slot = d->por[d->sys[1]->por[2]]->mes[6];
+             swapped_out = d->mes[slot];
+             d->mes[slot] = static_cast<CMeasure*>(swapped_out->duplicate());
+         }},
+        {"and swapped back",
+         [&] {
+             short slot = d->por[d->sys[1]->por[2]]->mes[6];
+             delete d->mes[slot];
+             d->mes[slot] = swapped_out;
+         }},
+    };
+    for (const Edit& edit : edits) {
+        edit.act();
+        for (short p = 1; p <= 2; p++)
+            for (short c = 1; c <= columns + 1; c++) {
+                InForce want = walked_back(d, c, p);
+                EXPECT_EQ(get_mesure_start(c, p), want.time) << edit.what << " at " << c << "," << p;
+                EXPECT_EQ(get_armure_start(c, p), want.key) << edit.what << " at " << c << "," << p;
+                EXPECT_EQ(get_clef_start(c, p), want.clef) << edit.what << " at " << c << "," << p;
+            }
+    }
+    // The edits did change what is in force: the checks above compared something.
+    EXPECT_NE(get_armure_start(12, 2), nullptr);
+    EXPECT_EQ(get_clef_start(13, 1), 2);
+    EXPECT_EQ(get_clef_start(10, 1), 3);
+    EXPECT_EQ(get_clef_start(3, 2), 1);
 }
 
 TEST(MeasureAddressing, FirstPitchOfATieChain) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "score/ScoreBuilder.h"
@@ -61,6 +62,75 @@ TEST(CMeasure, ListOperations) {
     EXPECT_EQ(m.total(), 5);
     m.set_item(0, front);
     EXPECT_EQ(m.get_item(0), nullptr);
+}
+
+// The counts of clefs, key and time signatures against a count over the list, after each step
+// of a sequence that adds, inserts, replaces, grows the list through a store and takes out.
+TEST(CMeasure, CountsOfClefsAndSignaturesFollowTheList)
+{
+    auto recount = [](CMeasure& m, short kind) {
+        short n = 0;
+        for (short i = 1; i <= m.total(); i++)
+            if (CDataObject* o = m.get_item(i); o && o->uid == kind) n++;
+        return n;
+    };
+    CMeasure m;
+    CClef* clef = new CClef;
+    CKeySig* key = new CKeySig;
+    CKeySig* courtesy = new CKeySig;
+    courtesy->flags = 0x0001;  // counted whatever its flags
+    CTimeSig* time = new CTimeSig;
+    CNote* note = note_at(10);
+    CClef* spare = new CClef;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        short clefs, keys, times;
+    } steps[] = {
+        {"empty", [] {}, 0, 0, 0},
+        {"add clef", [&] { m.add(clef); }, 1, 0, 0},
+        {"add note", [&] { m.add(note); }, 1, 0, 0},
+        {"insert key at the front", [&] { m.insert(key, 1); }, 1, 1, 0},
+        {"insert time before the first", [&] { m.insert(time, 0); }, 1, 1, 1},
+        {"insert courtesy key past the end", [&] { m.insert(courtesy, 40); }, 1, 2, 1},
+        {"store a clef over the note", [&] { m.set_item(4, spare); }, 2, 2, 1},
+        {"store the same clef again", [&] { m.set_item(4, spare); }, 2, 2, 1},
+        {"store the note over the time", [&] { m.set_item(1, note); }, 2, 2, 0},
+        {"store the time far past the end", [&] { m.set_item(9, time); }, 2, 2, 1},
+        {"store at position 0", [&] { m.set_item(0, key); }, 2, 2, 1},
+        {"take out a gap", [&] { m.remove(7); }, 2, 2, 1},
+        {"take out outside the list",
+         [&] {
+             m.remove(20);
+             m.remove(0);
+         },
+         2, 2, 1},
+        {"take out the time", [&] { m.remove(m.total()); }, 2, 2, 0},
+        {"take out the first key", [&] { m.remove(2); }, 2, 1, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(m.count_of(KIND_CLEF), step.clefs) << step.what;
+        EXPECT_EQ(m.count_of(KIND_KEYSIG), step.keys) << step.what;
+        EXPECT_EQ(m.count_of(KIND_TIMESIG), step.times) << step.what;
+        for (short kind : {KIND_CLEF, KIND_KEYSIG, KIND_TIMESIG})
+            EXPECT_EQ(m.count_of(kind), recount(m, kind)) << step.what << " kind " << kind;
+        EXPECT_EQ(m.count_of(CNote::KIND), 0) << step.what;
+    }
+    // Taken out, not deleted: the key and the time are no longer the measure's.
+    delete key;
+    delete time;
+
+    // A full list refuses an addition and keeps its counts.
+    CMeasure full;
+    full.set_item(array_storage::largest_index, nullptr);
+    ASSERT_EQ(full.total(), array_storage::largest_index);
+    CClef* refused = new CClef;
+    full.add(refused);
+    full.insert(refused, 3);
+    EXPECT_EQ(full.total(), array_storage::largest_index);
+    EXPECT_EQ(full.count_of(KIND_CLEF), 0);
+    delete refused;
 }
 
 TEST(CMeasure, EachTypedGetterFindsOnlyItsKind) {
