@@ -164,7 +164,6 @@ private:
     PlayerScore* score_ = nullptr;
     int32_t last_time_control_ = 0;
     short last_transpo_ = 0;
-    short last_indic_trsol_ = -32000;
 };
 
 // Writes a touch decision into the shared fields (the program's thread): the touch, then the

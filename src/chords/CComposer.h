@@ -359,7 +359,6 @@ private:
     std::array<short, 12> classes{};
     std::vector<std::pair<short, std::string>> scale_labels;  // x of the note, label
     short mdown = 0, notepitch = 0, scalevolsol = 100;
-    bool pad_down = false;
     short cur_mes = 0, last_cur_mes = 0;
     std::array<short, 12> melody_classes_now() const;
     short cell_key() const;

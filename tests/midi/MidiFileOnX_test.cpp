@@ -52,6 +52,20 @@ bool dialog_shown(cairo_surface_t* image) {
     return false;
 }
 
+// Waits (a generous while) until a screenshot, kept as `png`, shows a dialog.
+bool wait_for_dialog(const std::string& display, const std::string& png)
+{
+    return wait_until(
+        [&] {
+            cairo_surface_t* image = screenshot(display, png);
+            if (!image) return false;
+            const bool shown = dialog_shown(image);
+            cairo_surface_destroy(image);
+            return shown;
+        },
+        std::chrono::milliseconds(250));
+}
+
 // Waits (a generous while) until a screenshot shows at least `lines` staff lines on the page,
 // below the window's bars and tool strip.
 size_t wait_for_staves(const std::string& display, const std::string& png, size_t lines) {
@@ -85,16 +99,7 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore) {
 
     // The choice of soloists: a dialog, no staff drawn yet behind it.
     const std::string out = BRINDLECOT_TEST_OUTPUT;
-    const bool asked = wait_until(
-        [&] {
-            cairo_surface_t* image = screenshot(server.display(), out + "/midi_xvfb_choice.png");
-            if (!image) return false;
-            const bool shown = dialog_shown(image);
-            cairo_surface_destroy(image);
-            return shown;
-        },
-        std::chrono::milliseconds(250));
-    ASSERT_TRUE(asked) << "the choice dialog comes up";
+    ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_choice.png")) << "the choice dialog comes up";
 
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     // The page shows the soloist's staff (the accompaniment's staff is empty: the optimised
@@ -142,16 +147,7 @@ TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
     write_bytes(file, piano_song());
     const pid_t pid = start_program(home, server.display(), file);
     const std::string out = BRINDLECOT_TEST_OUTPUT;
-    const bool asked = wait_until(
-        [&] {
-            cairo_surface_t* image = screenshot(server.display(), out + "/midi_xvfb_piano_choice.png");
-            if (!image) return false;
-            const bool shown = dialog_shown(image);
-            cairo_surface_destroy(image);
-            return shown;
-        },
-        std::chrono::milliseconds(250));
-    ASSERT_TRUE(asked) << "the choice dialog comes up";
+    ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_piano_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_piano.png", 10), 10u) << "two staves of five lines";
     close_x_windows(server.display());
@@ -223,16 +219,7 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     const pid_t pid = start_program(home, server.display(), file);
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     const std::string out = BRINDLECOT_TEST_OUTPUT;
-    const bool asked = wait_until(
-        [&] {
-            cairo_surface_t* image = screenshot(server.display(), out + "/midi_xvfb_band_choice.png");
-            if (!image) return false;
-            const bool shown = dialog_shown(image);
-            cairo_surface_destroy(image);
-            return shown;
-        },
-        std::chrono::milliseconds(250));
-    ASSERT_TRUE(asked) << "the choice dialog comes up";
+    ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_band_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     const std::string png = out + "/midi_xvfb_band_page.png";
     EXPECT_GE(wait_for_staves(server.display(), png, 20), 20u) << "two systems of two staves at least";
