@@ -46,55 +46,54 @@ CDataObject* CMeasure::duplicate() {
 // stored is one the measure finds again and deletes.
 CDataObject* CMeasure::get_item(short i) { return i >= 1 ? (CDataObject*)tab.get(i) : nullptr; }
 
-// Each change is counted only once the list holds it: a list that could not grow keeps its
-// count.
+// A change to the list only marks its counts stale: an item taken out is never read again
+// (its owner may have deleted it already), and the counts are made again from the items the
+// list holds when they are next asked for.
 void CMeasure::set_item(short i, CDataObject* o) {
     if (i < 1) return;
-    CDataObject* old = get_item(i);
     tab.set((intptr_t)o, i);
-    if (get_item(i) != o) return;
-    count(old, -1);
-    count(o, 1);
+    counted_ = false;
 }
 
 void CMeasure::add(CDataObject* o)
 {
-    short before = tab.total();
     tab.add((intptr_t)o);
-    if (tab.total() != before) count(o, 1);
+    counted_ = false;
 }
 
 // A position before the first inserts at the front.
 void CMeasure::insert(CDataObject* o, short i)
 {
-    short before = tab.total();
     tab.insert((intptr_t)o, i < 1 ? (short)1 : i);
-    if (tab.total() != before) count(o, 1);
+    counted_ = false;
 }
 
 void CMeasure::remove(short i) {
     if (i < 1 || i > tab.total()) return;
-    count(get_item(i), -1);
     tab.remove(i);
-}
-
-void CMeasure::count(CDataObject* o, short step)
-{
-    if (!o) return;
-    switch (o->uid) {
-    case KIND_CLEF: clefs = (short)(clefs + step); break;
-    case KIND_KEYSIG: keys = (short)(keys + step); break;
-    case KIND_TIMESIG: times = (short)(times + step); break;
-    default: break;
-    }
+    counted_ = false;
 }
 
 short CMeasure::count_of(short kind) const
 {
+    if (!counted_) {
+        clefs_ = keys_ = times_ = 0;
+        for (int i = 1; i <= tab.total(); i++) {
+            const CDataObject* o = (const CDataObject*)tab.get((short)i);
+            if (!o) continue;
+            switch (o->uid) {
+            case KIND_CLEF: clefs_++; break;
+            case KIND_KEYSIG: keys_++; break;
+            case KIND_TIMESIG: times_++; break;
+            default: break;
+            }
+        }
+        counted_ = true;
+    }
     switch (kind) {
-    case KIND_CLEF: return clefs;
-    case KIND_KEYSIG: return keys;
-    case KIND_TIMESIG: return times;
+    case KIND_CLEF: return clefs_;
+    case KIND_KEYSIG: return keys_;
+    case KIND_TIMESIG: return times_;
     default: return 0;
     }
 }

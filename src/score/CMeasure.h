@@ -110,11 +110,10 @@ public:
     int32_t start = 0;
 
 private:
-    // Counts o in (step 1) or out (step -1) of the kinds count_of reports.
-    void count(CDataObject* o, short step);
-
     CArrayPtr tab;  // the items, owned
-    short clefs = 0, keys = 0, times = 0;
+    // What count_of reports, made again from the list after any change to it (GUI thread).
+    mutable short clefs_ = 0, keys_ = 0, times_ = 0;
+    mutable bool counted_ = true;
 
     // Slots of the notes and rests (or symbols) to sort, with their keys.
     void sort_slots(short* slots, short* keys, short n);

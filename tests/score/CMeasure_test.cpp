@@ -491,3 +491,20 @@ TEST(CMeasure, TupletBracketFromItsNotes) {
 }
 
 }  // namespace
+
+// An owner may delete an item before it takes it out of the list or stores another over it:
+// the counts never read it again.
+TEST(CMeasure, AnItemDeletedBeforeItIsTakenOutIsNeverRead)
+{
+    CMeasure m;
+    m.add(new CClef);
+    m.add(new CKeySig);
+    EXPECT_EQ(m.count_of(KIND_KEYSIG), 1);
+    delete m.get_item(2);
+    m.remove(2);
+    delete m.get_item(1);
+    m.set_item(1, new CTimeSig);
+    EXPECT_EQ(m.count_of(KIND_CLEF), 0);
+    EXPECT_EQ(m.count_of(KIND_KEYSIG), 0);
+    EXPECT_EQ(m.count_of(KIND_TIMESIG), 1);
+}
