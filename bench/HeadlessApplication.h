@@ -7,13 +7,15 @@
 #include "framework/Startup.h"
 
 struct HeadlessApplication {
-    HeadlessApplication() {
+    HeadlessApplication()
+    {
         setenv("BRINDLECOT_HEADLESS", "1", 0);
         SCREEN_WIDTH = 1280;
         SCREEN_HEIGHT = 1024;
         application = new CApplication("");
     }
-    ~HeadlessApplication() {
+    ~HeadlessApplication()
+    {
         delete application;
         application = nullptr;
     }

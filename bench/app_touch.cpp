@@ -98,7 +98,11 @@ public:
 class ArrivalDevice : public platform::MidiOutDevice {
 public:
     explicit ArrivalDevice(const BenchClock& c) : clock(c) {}
-    const char* name() const override { return "Arriv\xE9" "es"; }
+    const char* name() const override
+    {
+        return "Arriv\xE9"
+               "es";
+    }
     short technology() const override { return platform::MIDI_TECH_PORT; }
     int short_msg(uint32_t msg) override
     {
@@ -124,8 +128,14 @@ public:
     int32_t clock() override { return midi.time_unit.load(); }
     void set_clock(int32_t tick) override { midi.time_unit = tick; }
     int32_t now_ms() override { return (int32_t)(steady::now().time_since_epoch().count() / 1000000); }
-    void midi_out(short port, const unsigned char* bytes, short tot) override { midi.midi_out(tot, (char*)bytes, port); }
-    void send(int32_t when, const unsigned char* bytes, short tot) override { midi.send(1, when, tot, (char*)bytes, 0); }
+    void midi_out(short port, const unsigned char* bytes, short tot) override
+    {
+        midi.midi_out(tot, (char*)bytes, port);
+    }
+    void send(int32_t when, const unsigned char* bytes, short tot) override
+    {
+        midi.send(1, when, tot, (char*)bytes, 0);
+    }
     void highlight(bool, short, short) override {}
     void controls() override {}
     bool playback_running() override { return false; }
@@ -159,7 +169,9 @@ void BM_TouchToNoteOn(benchmark::State& state)
     list.outputs.push_back(std::move(device));
     platform::set_midi_devices(std::move(list));
     std::string dir = "/tmp/brindlecot-bench-touch-" + std::to_string(getpid());
-    if (std::system(("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"\"\\n' > " + dir + "/MISC/MIDIWIN.PFR").c_str()) != 0)
+    if (std::system(
+            ("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"\"\\n' > " + dir + "/MISC/MIDIWIN.PFR")
+                .c_str()) != 0)
         return;
     main_dir = dir.data();
     CApplication app("");

@@ -88,11 +88,13 @@ int32_t accompaniment_events(const Document* d)
     return n;
 }
 
-void pump_play() {
+void pump_play()
+{
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
 }
 
-double load_average() {
+double load_average()
+{
     double one = 0;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf", &one) != 1) one = 0;
@@ -101,12 +103,14 @@ double load_average() {
     return one;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The WAV file's duration as sox reads it; 0 when it cannot be read.
-double wav_seconds(const std::string& path) {
+double wav_seconds(const std::string& path)
+{
     double seconds = 0;
     if (FILE* p = popen(("soxi -D '" + path + "' 2>/dev/null").c_str(), "r")) {
         if (std::fscanf(p, "%lf", &seconds) != 1) seconds = 0;
@@ -115,7 +119,8 @@ double wav_seconds(const std::string& path) {
     return seconds;
 }
 
-void BM_ExportThreeMinutesToWav(benchmark::State& state) {
+void BM_ExportThreeMinutesToWav(benchmark::State& state)
+{
     HeadlessApplication app;
     platform::WindowManager wm(std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
     const std::string dir = "/tmp/brindlecot-bench-audio-" + std::to_string(getpid());
@@ -194,7 +199,7 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state) {
             break;
         }
         const std::string render = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -F '" + peer_wav + "' '" +
-                                   platform::midi_soundfont_path() + "' '" + mid + "' >/dev/null 2>&1";
+            platform::midi_soundfont_path() + "' '" + mid + "' >/dev/null 2>&1";
         const auto peer_start = std::chrono::steady_clock::now();
         const int rc = std::system(render.c_str());
         peer_s = seconds_since(peer_start);

@@ -28,7 +28,8 @@ namespace {
 constexpr short kSystems = 6;
 
 // Systems of four columns one under the other on page 1.
-void lay_out_page(DrawingScore& score) {
+void lay_out_page(DrawingScore& score)
+{
     Document* d = score.d;
     for (short p = 0; p <= d->max_pag; p++) std::free(d->pag[p]);
     delete[] d->pag;
@@ -61,7 +62,8 @@ void lay_out_page(DrawingScore& score) {
     d->ins[1].accol_tot = 2;
 }
 
-void BM_EditorPageView(benchmark::State& state) {
+void BM_EditorPageView(benchmark::State& state)
+{
     if (!load_music_font(state)) return;
     auto wm = std::make_unique<platform::WindowManager>(
         std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));

@@ -46,7 +46,10 @@ struct Program {
     CUserPanel* surface = nullptr;
 };
 
-short count_moves(CPanel*, Event* e) { return e->type == EvMove; }
+short count_moves(CPanel*, Event* e)
+{
+    return e->type == EvMove;
+}
 
 void mouse_move_to_panel(benchmark::State& state)
 {

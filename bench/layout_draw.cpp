@@ -22,7 +22,8 @@ namespace {
 constexpr short kSystems = 10;
 constexpr float kZoom = 1.5f;
 
-void BM_DrawPage(benchmark::State& state) {
+void BM_DrawPage(benchmark::State& state)
+{
     MusicDrawing drawing(state);
     if (!drawing.ready) return;
     {
@@ -34,8 +35,7 @@ void BM_DrawPage(benchmark::State& state) {
             for (short c = (short)(4 * k + 1); c <= 4 * k + 4; c++) {
                 for (short p = 1; p <= 2; p++) {
                     score.measure(c, p)->x = x;
-                    score.measure(c, p)->y =
-                        (short)(DrawingScore::TOP + 170 * k + (p - 1) * DrawingScore::STAFF_GAP);
+                    score.measure(c, p)->y = (short)(DrawingScore::TOP + 170 * k + (p - 1) * DrawingScore::STAFF_GAP);
                 }
                 x = (short)(x + score.measure(c, 1)->width);
             }

@@ -29,7 +29,8 @@ std::unique_ptr<ScoreBuilder> generated_score()
 }
 
 // One column after the other, wrapping around: the time of one iteration is one column.
-void BM_JustifyColumn(benchmark::State& state) {
+void BM_JustifyColumn(benchmark::State& state)
+{
     std::unique_ptr<ScoreBuilder> score = generated_score();
     short m = 1;
     for (auto _ : state) {
@@ -41,7 +42,8 @@ void BM_JustifyColumn(benchmark::State& state) {
 BENCHMARK(BM_JustifyColumn);
 
 // The whole score, column by column.
-void BM_JustifyScore(benchmark::State& state) {
+void BM_JustifyScore(benchmark::State& state)
+{
     std::unique_ptr<ScoreBuilder> score = generated_score();
     for (auto _ : state)
         for (short m = 1; m <= kColumns; m++) justifier_mesure(m, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);

@@ -38,7 +38,8 @@ std::unique_ptr<ScoreBuilder> generated_score()
     return score;
 }
 
-void BM_CompleteLayout(benchmark::State& state) {
+void BM_CompleteLayout(benchmark::State& state)
+{
     std::unique_ptr<ScoreBuilder> score = generated_score();
     CUserPanel panel(nullptr);
     for (auto _ : state) {
@@ -50,7 +51,8 @@ void BM_CompleteLayout(benchmark::State& state) {
 BENCHMARK(BM_CompleteLayout)->Unit(benchmark::kMillisecond);
 
 // A note of one measure moves; the columns are taken in turn over the score.
-void BM_RelayoutAfterOneMeasure(benchmark::State& state) {
+void BM_RelayoutAfterOneMeasure(benchmark::State& state)
+{
     std::unique_ptr<ScoreBuilder> score = generated_score();
     CUserPanel panel(nullptr);
     for (short c = 1; c <= kColumns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);

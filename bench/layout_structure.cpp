@@ -15,7 +15,8 @@ namespace {
 constexpr short kStaves = 8, kColumns = 2000;
 
 // The measure ids of the last staff, spread over the grid: the worst place for a scan by column.
-void BM_LocateMeasure(benchmark::State& state) {
+void BM_LocateMeasure(benchmark::State& state)
+{
     ScoreBuilder score(kStaves, kColumns);
     Portee* staff = score.d->por[score.d->sys[1]->por[kStaves]];
     short c = 1, ma = 0, pa = 0;
@@ -28,7 +29,8 @@ void BM_LocateMeasure(benchmark::State& state) {
 BENCHMARK(BM_LocateMeasure);
 
 // A clef at column 1 only: the lookup at the last column walks back over the whole staff.
-void BM_ClefInForceAtTheEnd(benchmark::State& state) {
+void BM_ClefInForceAtTheEnd(benchmark::State& state)
+{
     ScoreBuilder score(1, kColumns);
     score.clef(1, 1, 2);
     for (short c = 1; c <= kColumns; c++) score.note(c, 1, 14, 1);
@@ -36,7 +38,8 @@ void BM_ClefInForceAtTheEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ClefInForceAtTheEnd);
 
-void BM_ChordLayout(benchmark::State& state) {
+void BM_ChordLayout(benchmark::State& state)
+{
     ScoreBuilder score(1, 4);
     score.d->auto_pos_alterations = 1;
     std::vector<CNote*> notes = score.chord(2, 1, {8, 11, 14, 20});
@@ -46,7 +49,8 @@ void BM_ChordLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_ChordLayout);
 
-void BM_BeamGroupLayout(benchmark::State& state) {
+void BM_BeamGroupLayout(benchmark::State& state)
+{
     ScoreBuilder score(1, 4);
     score.d->epaisseur_ligatures = 8;
     score.d->epaisseur_hampes = 2;

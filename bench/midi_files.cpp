@@ -33,12 +33,14 @@ constexpr int tempo_changes = 62;
 // 1,000,000 events.
 int64_t events_in_file = 0;
 
-std::string bench_path() {
+std::string bench_path()
+{
     struct stat st;
     return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_files.mid";
 }
 
-void put_var_len(std::vector<unsigned char>& b, uint32_t v) {
+void put_var_len(std::vector<unsigned char>& b, uint32_t v)
+{
     unsigned char g[5];
     int n = 0;
     do {
@@ -48,11 +50,13 @@ void put_var_len(std::vector<unsigned char>& b, uint32_t v) {
     while (n--) b.push_back((unsigned char)(g[n] | (n ? 0x80 : 0)));
 }
 
-void put_be(std::vector<unsigned char>& b, uint32_t v, int n) {
+void put_be(std::vector<unsigned char>& b, uint32_t v, int n)
+{
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
 
-void add_track(std::vector<unsigned char>& file, const std::vector<unsigned char>& body) {
+void add_track(std::vector<unsigned char>& file, const std::vector<unsigned char>& body)
+{
     file.insert(file.end(), {'M', 'T', 'r', 'k'});
     put_be(file, (uint32_t)body.size(), 4);
     file.insert(file.end(), body.begin(), body.end());
@@ -60,7 +64,8 @@ void add_track(std::vector<unsigned char>& file, const std::vector<unsigned char
 
 // Writes the file once: a tempo track, then tracks of sixteenth notes on channels 1 to 16
 // (running status within each track).
-void write_file() {
+void write_file()
+{
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
     put_be(file, tracks + 1, 2);
     put_be(file, 480, 2);
@@ -103,7 +108,8 @@ struct BenchSetting {
 };
 
 // The template score: one staff of one measure.
-Document* template_score() {
+Document* template_score()
+{
     Document* d = creer_document("", "bench");
     allouer_document(d, 0, 0, 0, 1, 0);
     d->cur_sub_doc = 1;
@@ -128,7 +134,8 @@ Document* template_score() {
     return d;
 }
 
-void BM_ImportIntoScore(benchmark::State& state) {
+void BM_ImportIntoScore(benchmark::State& state)
+{
     BenchSetting setting;
     for (auto _ : state) {
         state.PauseTiming();
@@ -146,7 +153,8 @@ void BM_ImportIntoScore(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportIntoScore)->Unit(benchmark::kMillisecond);
 
-void BM_ReadMidiFileObject(benchmark::State& state) {
+void BM_ReadMidiFileObject(benchmark::State& state)
+{
     BenchSetting setting;
     for (auto _ : state) {
         CMidiFile f;
@@ -158,7 +166,8 @@ void BM_ReadMidiFileObject(benchmark::State& state) {
 BENCHMARK(BM_ReadMidiFileObject)->Unit(benchmark::kMillisecond);
 
 // The imported score written back as a format-1 file: 129 tracks, 1,000,000 events.
-void BM_ExportScore(benchmark::State& state) {
+void BM_ExportScore(benchmark::State& state)
+{
     BenchSetting setting;
     Document* d = template_score();
     if (!importer_midi(d, bench_path().c_str())) state.SkipWithError(midi_import_error());
@@ -179,9 +188,13 @@ BENCHMARK(BM_ExportScore)->Unit(benchmark::kMillisecond);
 // One track on one channel: 40,000 sixteenth notes, 80,000 events (11 staves of 2,500 measures).
 constexpr int long_track_notes = 40000;
 
-std::string long_track_path() { return bench_path() + ".long.mid"; }
+std::string long_track_path()
+{
+    return bench_path() + ".long.mid";
+}
 
-void write_long_track() {
+void write_long_track()
+{
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
     put_be(file, 480, 2);
     std::vector<unsigned char> t;
@@ -204,7 +217,8 @@ struct LongTrackSetting {
     HeadlessApplication app;
 };
 
-void BM_ImportLongTrack(benchmark::State& state) {
+void BM_ImportLongTrack(benchmark::State& state)
+{
     LongTrackSetting setting;
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,7 +235,8 @@ void BM_ImportLongTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportLongTrack)->Unit(benchmark::kMillisecond);
 
-void BM_ReadLongTrackObject(benchmark::State& state) {
+void BM_ReadLongTrackObject(benchmark::State& state)
+{
     LongTrackSetting setting;
     for (auto _ : state) {
         CMidiFile f;
@@ -233,7 +248,8 @@ void BM_ReadLongTrackObject(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLongTrackObject)->Unit(benchmark::kMillisecond);
 
-void BM_ExportLongTrack(benchmark::State& state) {
+void BM_ExportLongTrack(benchmark::State& state)
+{
     LongTrackSetting setting;
     Document* d = template_score();
     if (!importer_midi(d, long_track_path().c_str())) state.SkipWithError(midi_import_error());

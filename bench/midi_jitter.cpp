@@ -28,7 +28,8 @@ public:
     steady::time_point start = steady::now();
     int32_t now_ms() const override
     {
-        return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count());
+        return static_cast<int32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count());
     }
     int64_t now_us() const override
     {
@@ -45,7 +46,8 @@ public:
     int short_msg(uint32_t msg) override
     {
         std::lock_guard<std::mutex> g(lock);
-        sent.push_back({clock.exact_us(), static_cast<int>((msg >> 8) & 0x7F) << 7 | static_cast<int>((msg >> 16) & 0x7F)});
+        sent.push_back(
+            {clock.exact_us(), static_cast<int>((msg >> 8) & 0x7F) << 7 | static_cast<int>((msg >> 16) & 0x7F)});
         return 0;
     }
     int long_msg(const unsigned char*, int) override { return 0; }
@@ -67,7 +69,8 @@ void BM_SchedulingJitter(benchmark::State& state)
     list.outputs.push_back(std::move(device));
     platform::set_midi_devices(std::move(list));
     std::string dir = "/tmp/brindlecot-bench-" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"\"\\n' > " + dir + "/MISC/MIDIWIN.PFR").c_str());
+    std::system(
+        ("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"\"\\n' > " + dir + "/MISC/MIDIWIN.PFR").c_str());
     main_dir = dir.data();
 
     CApplication app("");

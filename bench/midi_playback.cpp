@@ -34,7 +34,8 @@ class LatenessDevice : public platform::MidiOutDevice {
 public:
     const char* name() const override { return "Chronom\xE8tre"; }
     short technology() const override { return platform::MIDI_TECH_PORT; }
-    int short_msg(uint32_t msg) override {
+    int short_msg(uint32_t msg) override
+    {
         if ((msg & 0xF0) == 0x90 && ((msg >> 16) & 0x7F) > 0 && midi) {
             std::lock_guard<std::mutex> g(lock);
             ticks.push_back(midi->exact_tick());
@@ -49,7 +50,8 @@ public:
     std::vector<double> ticks;  // the clock's tick when each Note On went out
 };
 
-void BM_PlaybackLateness(benchmark::State& state) {
+void BM_PlaybackLateness(benchmark::State& state)
+{
     HeadlessApplication app;
     auto device = std::make_unique<LatenessDevice>();
     LatenessDevice* dev = device.get();
@@ -57,8 +59,9 @@ void BM_PlaybackLateness(benchmark::State& state) {
     list.outputs.push_back(std::move(device));
     platform::set_midi_devices(std::move(list));
     std::string dir = "/tmp/brindlecot-bench-play-" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"GM-1\"\\n' > " + dir +
-                 "/MISC/MIDIWIN.PFR").c_str());
+    std::system(
+        ("mkdir -p " + dir + "/MISC && printf '1\\n1 0000 0 0 0 0 0 \"GM-1\"\\n' > " + dir + "/MISC/MIDIWIN.PFR")
+            .c_str());
     main_dir = dir.data();
     follow_flags = 0x10;  // the markers travel with the notes, as in the program
     std::vector<double> late_ms;

@@ -48,8 +48,7 @@ void run_batch(benchmark::State& state, const std::vector<int32_t>& times)
     char m[4] = {static_cast<char>(0x90), 60, 100, 0};
     char out[4];
     for (auto _ : state) {
-        for (int32_t t : times)
-            layer.midi->send(2, t, 3, m, 0);
+        for (int32_t t : times) layer.midi->send(2, t, 3, m, 0);
         int32_t when;
         short tot;
         do {
@@ -63,8 +62,7 @@ void run_batch(benchmark::State& state, const std::vector<int32_t>& times)
 void BM_QueueRisingTimes(benchmark::State& state)
 {
     std::vector<int32_t> times;
-    for (int i = 0; i < 1500; i++)
-        times.push_back(i * 10);
+    for (int i = 0; i < 1500; i++) times.push_back(i * 10);
     run_batch(state, times);
 }
 
@@ -72,8 +70,7 @@ void BM_QueueScatteredTimes(benchmark::State& state)
 {
     std::mt19937 rng(7);
     std::vector<int32_t> times;
-    for (int i = 0; i < 1500; i++)
-        times.push_back(static_cast<int32_t>(rng() % 15000));
+    for (int i = 0; i < 1500; i++) times.push_back(static_cast<int32_t>(rng() % 15000));
     run_batch(state, times);
 }
 

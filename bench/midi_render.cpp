@@ -55,7 +55,8 @@ void render(ScoreBuilder* score, bool convert)
     }
 }
 
-void run(benchmark::State& state, bool convert) {
+void run(benchmark::State& state, bool convert)
+{
     follow_flags = 0;
     int64_t notes = 0;
     std::unique_ptr<ScoreBuilder> score = generated_score(&notes);
@@ -64,10 +65,16 @@ void run(benchmark::State& state, bool convert) {
     state.counters["notes"] = benchmark::Counter((double)notes * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_RenderScoreToTracks(benchmark::State& state) { run(state, false); }
+void BM_RenderScoreToTracks(benchmark::State& state)
+{
+    run(state, false);
+}
 BENCHMARK(BM_RenderScoreToTracks)->Unit(benchmark::kMillisecond);
 
-void BM_ConvertAndRenderScoreToTracks(benchmark::State& state) { run(state, true); }
+void BM_ConvertAndRenderScoreToTracks(benchmark::State& state)
+{
+    run(state, true);
+}
 BENCHMARK(BM_ConvertAndRenderScoreToTracks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

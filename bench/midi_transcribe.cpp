@@ -48,7 +48,8 @@ std::unique_ptr<ScoreBuilder> recorded_score()
     return score;
 }
 
-void BM_TranscribeRecording(benchmark::State& state) {
+void BM_TranscribeRecording(benchmark::State& state)
+{
     std::unique_ptr<ScoreBuilder> score = recorded_score();
     int64_t measures = 0;
     for (auto _ : state) {

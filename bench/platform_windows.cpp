@@ -9,7 +9,10 @@ using namespace platform;
 
 namespace {
 
-intptr_t quiet_proc(WindowId window, Message& message) { return default_window_proc(window, message); }
+intptr_t quiet_proc(WindowId window, Message& message)
+{
+    return default_window_proc(window, message);
+}
 
 std::unique_ptr<WindowManager> make_screen(Point size)
 {

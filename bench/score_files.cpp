@@ -25,16 +25,17 @@ namespace {
 constexpr short staves = 4;
 constexpr short columns = 2000;
 
-const std::string& bench_path() {
+const std::string& bench_path()
+{
     static const std::string path = [] {
         struct stat st;
-        return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") +
-               "/bench_score_files.mrc";
+        return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_score_files.mrc";
     }();
     return path;
 }
 
-CNote* new_note(short i, short staff) {
+CNote* new_note(short i, short staff)
+{
     CNote* n = new CNote;
     n->x = (short)(20 + 30 * i);
     n->y = (short)(8 + 3 * ((i + staff) % 6));
@@ -46,7 +47,8 @@ CNote* new_note(short i, short staff) {
 }
 
 // The generated score, built once.
-Document* generated_score() {
+Document* generated_score()
+{
     Document* d = creer_document(bench_path().c_str(), "bench");
     allouer_document(d, 0, 0, 0, 1, 0);
     d->cur_sub_doc = 1;
@@ -94,12 +96,14 @@ Document* generated_score() {
     return d;
 }
 
-long file_size() {
+long file_size()
+{
     struct stat st;
     return stat(bench_path().c_str(), &st) == 0 ? (long)st.st_size : 0;
 }
 
-void BM_WriteScore(benchmark::State& state) {
+void BM_WriteScore(benchmark::State& state)
+{
     HeadlessApplication app;
     Document* d = generated_score();
     for (auto _ : state) benchmark::DoNotOptimize(save_document(d));
@@ -109,7 +113,8 @@ void BM_WriteScore(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteScore)->Unit(benchmark::kMillisecond);
 
-void BM_ReadScore(benchmark::State& state) {
+void BM_ReadScore(benchmark::State& state)
+{
     HeadlessApplication app;
     Document* source = generated_score();
     save_document(source);

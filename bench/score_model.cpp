@@ -10,7 +10,8 @@
 namespace {
 
 // A measure of `count` notes stored right to left, with a clef and a key signature in front.
-CMeasure* crowded_measure(short count) {
+CMeasure* crowded_measure(short count)
+{
     CMeasure* m = new CMeasure;
     m->add(new CClef);
     m->add(new CKeySig);
@@ -23,7 +24,8 @@ CMeasure* crowded_measure(short count) {
     return m;
 }
 
-void BM_SortNotesRests(benchmark::State& state) {
+void BM_SortNotesRests(benchmark::State& state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         CMeasure* m = crowded_measure(100);
@@ -36,7 +38,8 @@ void BM_SortNotesRests(benchmark::State& state) {
 }
 BENCHMARK(BM_SortNotesRests);
 
-void BM_PositionFromTime(benchmark::State& state) {
+void BM_PositionFromTime(benchmark::State& state)
+{
     CMeasure* m = crowded_measure(32);
     int32_t t = 0;
     for (auto _ : state) {
@@ -47,7 +50,8 @@ void BM_PositionFromTime(benchmark::State& state) {
 }
 BENCHMARK(BM_PositionFromTime);
 
-void BM_DuplicateMeasureWithItems(benchmark::State& state) {
+void BM_DuplicateMeasureWithItems(benchmark::State& state)
+{
     CMeasure* m = crowded_measure(32);
     for (auto _ : state) {
         CMeasure* copy = static_cast<CMeasure*>(m->duplicate());
@@ -59,7 +63,8 @@ void BM_DuplicateMeasureWithItems(benchmark::State& state) {
 BENCHMARK(BM_DuplicateMeasureWithItems);
 
 // A document of `staves` x `columns` measures of 8 notes in extract 1.
-Document* large_document(short staves, short columns) {
+Document* large_document(short staves, short columns)
+{
     Document* d = creer_document("", "bench");
     allouer_document(d, 0, 0, 0, 2, 0);
     d->cur_sub_doc = 1;
@@ -78,12 +83,14 @@ Document* large_document(short staves, short columns) {
     return d;
 }
 
-void BM_BuildAndDestroyDocument(benchmark::State& state) {
+void BM_BuildAndDestroyDocument(benchmark::State& state)
+{
     for (auto _ : state) destroy_document(large_document(16, 200));
 }
 BENCHMARK(BM_BuildAndDestroyDocument)->Unit(benchmark::kMillisecond);
 
-void BM_SwitchExtracts(benchmark::State& state) {
+void BM_SwitchExtracts(benchmark::State& state)
+{
     Document* d = large_document(4, 50);
     for (auto _ : state) {
         permuter_contexte(d, 2);

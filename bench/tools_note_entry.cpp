@@ -47,7 +47,8 @@ constexpr short kColumn = 300;
 constexpr short kStaff = 2;
 constexpr short kPerSystem = 4, kPerPage = 2;
 
-void pump(platform::WindowManager& wm) {
+void pump(platform::WindowManager& wm)
+{
     platform::Message m;
     for (int i = 0; i < 10000 && wm.peek_message(m, false); i++) application->idle();
 }
@@ -56,7 +57,8 @@ void pump(platform::WindowManager& wm) {
 // measure 300; every measure holds a half note.
 class EditorWithScore {
 public:
-    explicit EditorWithScore(benchmark::State& state) {
+    explicit EditorWithScore(benchmark::State& state)
+    {
         if (!load_music_font(state)) return;
         wm = std::make_unique<platform::WindowManager>(
             std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
@@ -101,7 +103,8 @@ public:
         pump(*wm);
         ready = true;
     }
-    ~EditorWithScore() {
+    ~EditorWithScore()
+    {
         if (editor) {
             editor->destroy(1);
             vue[1] = nullptr;
@@ -117,8 +120,8 @@ public:
         win_array = nullptr;
     }
     // Runs `enter` timed and `take_back` untimed for each run; the runs' figures as counters.
-    template <class Enter, class TakeBack>
-    void measure_runs(benchmark::State& state, Enter enter, TakeBack take_back) {
+    template <class Enter, class TakeBack> void measure_runs(benchmark::State& state, Enter enter, TakeBack take_back)
+    {
         std::vector<double> runs_ms;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
@@ -151,7 +154,8 @@ private:
     CToolsManager* own_pal = nullptr;
 };
 
-void BM_NoteEnteredByAClick(benchmark::State& state) {
+void BM_NoteEnteredByAClick(benchmark::State& state)
+{
     EditorWithScore program(state);
     if (!program.ready) return;
     Editeur* editor = program.editor;
@@ -185,7 +189,8 @@ BENCHMARK(BM_NoteEnteredByAClick)->UseManualTime()->Iterations(100)->Unit(benchm
 // The same score with the step cursor on in measure 300 of staff 2, 60 units into it: the key
 // "3" typed, from the window system's key to the measure re-justified and drawn again with the
 // quarter it entered.
-void BM_NoteTypedAtTheStepCursor(benchmark::State& state) {
+void BM_NoteTypedAtTheStepCursor(benchmark::State& state)
+{
     EditorWithScore program(state);
     if (!program.ready) return;
     Document* d = program.score->d;

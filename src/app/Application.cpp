@@ -58,30 +58,34 @@ std::string command_line_file;
 
 namespace {
 
-constexpr short kMenuBar = 1;       // the menu bar in the program's resources
-constexpr short kDebugMenu = 5;     // its last menu, for the developers' tools
+constexpr short kMenuBar = 1;  // the menu bar in the program's resources
+constexpr short kDebugMenu = 5;  // its last menu, for the developers' tools
 constexpr short kAudioEffects = 306;  // "Options" > "Effets audio...", never shown
 constexpr int32_t kCloseCommand = 105;  // "Fichier" > "Fermer"
-constexpr short kLogoBox = 9;           // the logo box in the program's resources
-constexpr short kLogoPicture = 50;      // its picture, put in by the program
+constexpr short kLogoBox = 9;  // the logo box in the program's resources
+constexpr short kLogoPicture = 50;  // its picture, put in by the program
 constexpr short kLogoOk = 1;
-constexpr short kLogoTop = 12;          // the picture's distance from the box's top
+constexpr short kLogoTop = 12;  // the picture's distance from the box's top
 
 void load_menu_bar()
 {
     application->load_menu(kMenuBar);
     // The developers' menu, with the demonstration-script commands, is kept on request.
     const char* debug = std::getenv("BRINDLECOT_DEBUG_MENU");
-    if (!debug || std::strcmp(debug, "1") != 0)
-        application->menu->remove_byposition(1, kDebugMenu);
+    if (!debug || std::strcmp(debug, "1") != 0) application->menu->remove_byposition(1, kDebugMenu);
     application->menu->remove_item(kAudioEffects);
-    if (application->hwnd)
-        platform::draw_menu_bar(application->hwnd);
+    if (application->hwnd) platform::draw_menu_bar(application->hwnd);
 }
 
-void init_devices() { init_joystick(); }
+void init_devices()
+{
+    init_joystick();
+}
 
-void init_music() { init_music_classes(); }
+void init_music()
+{
+    init_music_classes();
+}
 
 // The tablet is probed once and left closed; an open document binds it to its view.
 void probe_tablet()
@@ -125,7 +129,10 @@ void quit_devices()
     stop_midifile_capture();
 }
 
-void quit_music() { quit_music_classes(); }
+void quit_music()
+{
+    quit_music_classes();
+}
 
 // The MIDI port layer of the run: a program folder without settings plays into the built-in
 // synthesizer, which says once where its sound goes.
@@ -134,7 +141,10 @@ CMidi* create_midi()
     return new CMidi();
 }
 
-void delete_midi(CMidi* midi) { delete midi; }
+void delete_midi(CMidi* midi)
+{
+    delete midi;
+}
 
 // The play-along's keys first; the others go to the panel that has them, as every other event.
 short event_filter(CPanel* panel, Event* event)
@@ -147,8 +157,14 @@ short event_filter(CPanel* panel, Event* event)
     return panel->event_handler(panel, event) ? 1 : 0;
 }
 
-const char* document_class() { return "BrindlecotFile"; }
-const char* executable_name() { return "BRINDLE-COT.exe"; }
+const char* document_class()
+{
+    return "BrindlecotFile";
+}
+const char* executable_name()
+{
+    return "BRINDLE-COT.exe";
+}
 
 bool ends_with_nocase(const std::string& s, const char* end)
 {
@@ -163,8 +179,7 @@ bool ends_with_nocase(const std::string& s, const char* end)
 bool is_midi_file(const char* path)
 {
     const std::string p = path;
-    if (ends_with_nocase(p, ".mid") || ends_with_nocase(p, ".rmi") || ends_with_nocase(p, ".midi"))
-        return true;
+    if (ends_with_nocase(p, ".mid") || ends_with_nocase(p, ".rmi") || ends_with_nocase(p, ".midi")) return true;
     FILE* f = platform::open_file(p, "rb");
     if (!f) return false;
     char head[4] = {};
@@ -209,12 +224,11 @@ void take_hand_over()
 
 ShellSteps default_shell_steps()
 {
-    return {load_menu_bar,       init_devices,      init_music, read_all_settings, probe_tablet, show_logo,
-            open_first_document, start_midifile_capture, move_user_folders, write_options,
-            quit_devices,        quit_music};
+    return {load_menu_bar,     init_devices,  init_music,          read_all_settings,
+            probe_tablet,      show_logo,     open_first_document, start_midifile_capture,
+            move_user_folders, write_options, quit_devices,        quit_music};
 }
 ShellSteps shell_steps = default_shell_steps();
-
 
 short open_given_file(const char* path)
 {

@@ -27,18 +27,18 @@ extern short to_be_transfered;
 // The steps of start-up, the close request and the exit that reach other parts of the
 // program, in the order they run; tests put recorders in their place.
 struct ShellSteps {
-    void (*load_menu)();            // the menu bar, without the developers' menu and item 306
-    void (*init_devices)();         // joystick
-    void (*init_music)();           // the music classes
-    void (*read_settings)();        // favourite instruments and options
+    void (*load_menu)();  // the menu bar, without the developers' menu and item 306
+    void (*init_devices)();  // joystick
+    void (*init_music)();  // the music classes
+    void (*read_settings)();  // favourite instruments and options
     void (*probe_tablet)();
-    void (*show_logo)();            // the logo box, until the user closes it
+    void (*show_logo)();  // the logo box, until the user closes it
     void (*open_first_document)();  // kept changes, the command line's file, else the last document
-    void (*start_capture)();        // MIDI files of the desktop come to the program
+    void (*start_capture)();  // MIDI files of the desktop come to the program
     void (*move_user_folders)();
-    void (*write_settings)();       // at a close request that is not cancelled
-    void (*quit_devices)();         // joystick, and the desktop's MIDI files given back
-    void (*quit_music)();           // at the exit
+    void (*write_settings)();  // at a close request that is not cancelled
+    void (*quit_devices)();  // joystick, and the desktop's MIDI files given back
+    void (*quit_music)();  // at the exit
 };
 extern ShellSteps shell_steps;
 ShellSteps default_shell_steps();
@@ -72,4 +72,3 @@ bool headless_run();
 void install_application();
 // The program: the command line's first file is kept, the hooks filled, the program run.
 int run_application(int argc, char** argv);
-

@@ -295,7 +295,9 @@ void install_assistant_hooks()
         e.value = key;
         view->dispatch(&e);
     };
-    step_cursor_hooks.take_prepared_note = []() -> CNote* { return composer ? composer->take_note_a_inserer() : nullptr; };
+    step_cursor_hooks.take_prepared_note = []() -> CNote* {
+        return composer ? composer->take_note_a_inserer() : nullptr;
+    };
     editeur_hooks.view_menu = view_menu;
     editeur_hooks.view_command = view_command;
     // The computer keyboard's note equivalents play through the assistant's scale.

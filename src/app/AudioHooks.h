@@ -4,9 +4,9 @@
 // program has no audio (the menu items stay greyed).
 
 struct AudioHooks {
-    void (*start)() = nullptr;          // creates the wave device manager and opens it
-    void (*stop)() = nullptr;           // stops and deletes it
-    void (*export_audio)() = nullptr;   // "Exporter en AUDIO..."
+    void (*start)() = nullptr;  // creates the wave device manager and opens it
+    void (*stop)() = nullptr;  // stops and deletes it
+    void (*export_audio)() = nullptr;  // "Exporter en AUDIO..."
     void (*edit_settings)() = nullptr;  // "Configuration audio..."
 };
 

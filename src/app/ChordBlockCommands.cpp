@@ -9,7 +9,10 @@ constexpr short kIntervalSemitones[9] = {0, 0, 2, 4, 5, 7, 9, 11, 12};  // by va
 constexpr short kDiminished = 2, kMinor = 3, kAugmented = 6, kDown = 2;
 
 // Seconds, thirds, sixths and sevenths: the values that have a minor form.
-bool imperfect(short value) { return value == 2 || value == 3 || value == 6 || value == 7; }
+bool imperfect(short value)
+{
+    return value == 2 || value == 3 || value == 6 || value == 7;
+}
 
 }  // namespace
 

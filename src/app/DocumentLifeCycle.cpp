@@ -55,8 +55,7 @@ short ask_save_question(const char* text)
     CDialog* d = new CDialog("MISC", "CLASSES.RES", 6, default_dialog_handler, 0);
     if (CLabel* label = d->label(5)) label->set_text(text);
     Event ev;
-    while (d->run_modal(&ev)) {
-    }
+    while (d->run_modal(&ev)) {}
     const short answer = d->result ? d->result : kAnswerCancel;
     delete d;
     return answer;
@@ -265,8 +264,7 @@ short save_as(Document* d)
         path += ".bcc";
     if (platform::file_exists(path)) {
         path = name_on_disk(path);
-        const std::string l7 = res_line(65, 7), l8 = res_line(65, 8), l9 = res_line(65, 9),
-                          l10 = res_line(65, 10);
+        const std::string l7 = res_line(65, 7), l8 = res_line(65, 8), l9 = res_line(65, 9), l10 = res_line(65, 10);
         if (!application->question(l7.c_str(), l8.c_str(), l9.c_str(), l10.c_str())) return 0;
     }
     const std::string old_path = d->path ? d->path->get() : "";

@@ -43,8 +43,8 @@ std::map<short, Table> g_table;
 size_t bcc_position(const std::string& name)
 {
     for (size_t i = 0; i + 4 <= name.size(); i++)
-        if (name[i] == '.' && platform::fold_case(name[i + 1]) == 'b' &&
-            platform::fold_case(name[i + 2]) == 'c' && platform::fold_case(name[i + 3]) == 'c')
+        if (name[i] == '.' && platform::fold_case(name[i + 1]) == 'b' && platform::fold_case(name[i + 2]) == 'c' &&
+            platform::fold_case(name[i + 3]) == 'c')
             return i;
     return std::string::npos;
 }
@@ -131,8 +131,7 @@ void create_library_tree()
     short position = 0;
     for (const Library& l : kLibraries) {
         position++;
-        for (int i = 0; i < 1000 && menu->remove_byposition(3, file, position, 1); i++) {
-        }
+        for (int i = 0; i < 1000 && menu->remove_byposition(3, file, position, 1); i++) {}
         g_table[l.kind] = {library_folder(l.kind), walk_library(l.kind)};
         const std::vector<LibraryEntry>& entries = g_table[l.kind].entries;
         short top = 0, inner = 0;

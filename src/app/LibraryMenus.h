@@ -13,9 +13,9 @@
 #include <vector>
 
 // Library kinds (the numbering of the document flags, not the menu's order).
-constexpr short kLibraryOrigin = 3;        // "Bibliothèque d'origine", ids 2001-2999
-constexpr short kLibraryVariations = 1;    // "Mes variations", ids 3001-3999
-constexpr short kLibraryMine = 2;          // "Ma librairie", ids 4001-4999
+constexpr short kLibraryOrigin = 3;  // "Bibliothèque d'origine", ids 2001-2999
+constexpr short kLibraryVariations = 1;  // "Mes variations", ids 3001-3999
+constexpr short kLibraryMine = 2;  // "Ma librairie", ids 4001-4999
 constexpr short kLibraryCompositions = 4;  // "Mes compositions", ids 5001-5999
 constexpr short kLibraryMaxEntries = 999;
 

@@ -40,12 +40,30 @@ namespace {
 
 // ---- When an item is enabled ----
 
-bool always() { return true; }
-bool document_open() { return doc != nullptr; }
-bool document_changed() { return doc && (modification || doc->modif); }
-bool audio_export_ready() { return doc && audio_hooks.export_audio; }
-bool audio_settings_ready() { return audio_hooks.edit_settings != nullptr; }
-bool document_to_name() { return doc && (composition || variation || modification || doc->modif); }
+bool always()
+{
+    return true;
+}
+bool document_open()
+{
+    return doc != nullptr;
+}
+bool document_changed()
+{
+    return doc && (modification || doc->modif);
+}
+bool audio_export_ready()
+{
+    return doc && audio_hooks.export_audio;
+}
+bool audio_settings_ready()
+{
+    return audio_hooks.edit_settings != nullptr;
+}
+bool document_to_name()
+{
+    return doc && (composition || variation || modification || doc->modif);
+}
 
 // ---- The commands ----
 
@@ -101,7 +119,10 @@ void print_command()
         if (doc && i <= doc->max_ins) doc->ins[i].color = 0xFF0000;
 }
 
-void quit_command() { application->want_to_quit(); }
+void quit_command()
+{
+    application->want_to_quit();
+}
 
 void new_composition(bool canvas)
 {
@@ -121,8 +142,14 @@ void new_composition(bool canvas)
     if (doc->nom) doc->nom->set("Nouvelle composition");
 }
 
-void new_free_composition() { new_composition(false); }
-void new_canvas_composition() { new_composition(true); }
+void new_free_composition()
+{
+    new_composition(false);
+}
+void new_canvas_composition()
+{
+    new_composition(true);
+}
 
 // The printer's page setup, starting from the settings the score keeps for its first extract.
 
@@ -137,7 +164,8 @@ void page_setup_command()
     if (View* v = doc ? find_view(0, 0, 0, 0, 0) : nullptr) {
         set_cur_doc(v->get_doc_id(), v->get_sub_doc_id());
         Editeur* editor = v->shows_score() ? static_cast<Editeur*>(v) : nullptr;
-        if (doc) prendre_papier_imprimante(printer, editor ? editor->scalex : 1.0f, editor ? editor->scaley : 1.0f, v->up);
+        if (doc)
+            prendre_papier_imprimante(printer, editor ? editor->scalex : 1.0f, editor ? editor->scaley : 1.0f, v->up);
         // The page shown takes the paper's shape: the scroll bars follow it, and it is drawn again.
         if (v->get_type() == kPlayAlongViewType)
             static_cast<Brindlecot*>(v)->auto_zoom_position();
@@ -160,7 +188,10 @@ void hide_panels()
     if (paninstru && paninstru->vis) permutter_paninstru(0);
 }
 
-void help_command() { application->help(application->default_help_reference); }
+void help_command()
+{
+    application->help(application->default_help_reference);
+}
 
 // Starts recording (a new script, or after the current one), or stops and saves the recording.
 void record_script(bool append)
@@ -179,9 +210,18 @@ void record_script(bool append)
     script.record();
 }
 
-void edit_script() { application->script.edit(); }
-void record_new_script() { record_script(false); }
-void record_after_script() { record_script(true); }
+void edit_script()
+{
+    application->script.edit();
+}
+void record_new_script()
+{
+    record_script(false);
+}
+void record_after_script()
+{
+    record_script(true);
+}
 void play_script()
 {
     if (application->script.open_user()) application->script.play();
@@ -250,10 +290,9 @@ const MenuCommand* find_command(int32_t id)
 
 }  // namespace
 
-const int32_t menu_bar_items[] = {111, 115, 104, 105, 106, 107, 113, 114, 108, 109, 110,
-                                  201, 202, 203, 204, 205, 206, 207, 208,
-                                  301, 302, 303, 304, 305, 307, 401, 402,
-                                  601, 602, 603, 604, 605, 606, 607, 608, 0};
+const int32_t menu_bar_items[] = {111, 115, 104, 105, 106, 107, 113, 114, 108, 109, 110, 201,
+                                  202, 203, 204, 205, 206, 207, 208, 301, 302, 303, 304, 305,
+                                  307, 401, 402, 601, 602, 603, 604, 605, 606, 607, 608, 0};
 
 const char* composition_model(short screen_width)
 {
@@ -290,7 +329,10 @@ short open_library_entry(int32_t id)
     return 1;
 }
 
-bool menu_command_known(int32_t id) { return find_command(id) != nullptr; }
+bool menu_command_known(int32_t id)
+{
+    return find_command(id) != nullptr;
+}
 
 bool menu_command_enabled(int32_t id)
 {

@@ -21,22 +21,19 @@
 
 short patch_favoris[17] = {};
 short pressure_effect = 1, metro_velo = 100, transpo = 0;
-short panvol_x = 200, panvol_y = 200, paneffect_x = 300, paneffect_y = 150, paninstru_x = 400,
-      paninstru_y = 100;
+short panvol_x = 200, panvol_y = 200, paneffect_x = 300, paneffect_y = 150, paninstru_x = 400, paninstru_y = 100;
 short panvol_open = 0, paneffect_open = 0, paninstru_open = 0;
 
 namespace {
 
 // The values of "Options.txt" after its version, in the file's order.
 short* const kOptionValues[] = {
-    &patch_favoris[1], &patch_favoris[2],  &patch_favoris[3],  &patch_favoris[4],
-    &patch_favoris[5], &patch_favoris[6],  &patch_favoris[7],  &patch_favoris[8],
-    &patch_favoris[9], &patch_favoris[10], &patch_favoris[11], &patch_favoris[12],
-    &patch_favoris[13], &patch_favoris[14], &patch_favoris[15], &patch_favoris[16],
-    &pressure_effect,  &metro_velo,        &transpo,
-    &panvol_x,         &panvol_y,          &paneffect_x,       &paneffect_y,
-    &paninstru_x,      &paninstru_y,
-    &panvol_open,      &paneffect_open,    &paninstru_open,
+    &patch_favoris[1],  &patch_favoris[2],  &patch_favoris[3],  &patch_favoris[4],  &patch_favoris[5],
+    &patch_favoris[6],  &patch_favoris[7],  &patch_favoris[8],  &patch_favoris[9],  &patch_favoris[10],
+    &patch_favoris[11], &patch_favoris[12], &patch_favoris[13], &patch_favoris[14], &patch_favoris[15],
+    &patch_favoris[16], &pressure_effect,   &metro_velo,        &transpo,           &panvol_x,
+    &panvol_y,          &paneffect_x,       &paneffect_y,       &paninstru_x,       &paninstru_y,
+    &panvol_open,       &paneffect_open,    &paninstru_open,
 };
 
 // The markers of the MIDI threads, waiting for the program's thread. The queue lives as long as
@@ -67,8 +64,8 @@ void write_options()
     std::fprintf(f, "1\n");
     for (short i = 1; i <= 16; i++) std::fprintf(f, "%hd ", patch_favoris[i]);
     std::fprintf(f, "\n%hd %hd %hd\n", pressure_effect, metro_velo, transpo);
-    std::fprintf(f, "%hd %hd %hd %hd %hd %hd\n", panvol_x, panvol_y, paneffect_x, paneffect_y,
-                 paninstru_x, paninstru_y);
+    std::fprintf(f, "%hd %hd %hd %hd %hd %hd\n", panvol_x, panvol_y, paneffect_x, paneffect_y, paninstru_x,
+                 paninstru_y);
     std::fprintf(f, "%hd %hd %hd\n", panvol_open, paneffect_open, paninstru_open);
     std::fclose(f);
 }
@@ -115,8 +112,7 @@ void queue_midi_color(char* marker, short)
 {
     if (!marker || ((marker[0] & 7) != 2 && (marker[0] & 7) != 3)) return;
     const int32_t message = (int32_t)((unsigned char)marker[0] | ((unsigned char)marker[1] << 8) |
-                                      ((unsigned char)marker[2] << 16) |
-                                      ((uint32_t)(unsigned char)marker[3] << 24));
+                                      ((unsigned char)marker[2] << 16) | ((uint32_t)(unsigned char)marker[3] << 24));
     g_markers.push(message);
 }
 

@@ -39,12 +39,12 @@ constexpr short kParameterTexts = 141;
 
 struct ControlOf {
     short number;  // the parameter
-    short item;    // the dialog's control
+    short item;  // the dialog's control
 };
 // Pop-ups whose entry is the value (1-based).
 constexpr ControlOf kPopups[] = {
-    {1, 29},  {2, 41},  {3, 30},  {4, 31},  {5, 32},  {6, 33},  {7, 34},  {8, 35},
-    {9, 36},  {10, 37}, {11, 38}, {12, 39}, {15, 7},  {16, 11}, {17, 17}, {18, 18},
+    {1, 29}, {2, 41},  {3, 30},  {4, 31},  {5, 32}, {6, 33},  {7, 34},  {8, 35},
+    {9, 36}, {10, 37}, {11, 38}, {12, 39}, {15, 7}, {16, 11}, {17, 17}, {18, 18},
 };
 constexpr ControlOf kChecks[] = {{19, 42}, {20, 43}, {23, 49}, {24, 50}, {25, 51}, {26, 52}};
 constexpr ControlOf kFields[] = {{13, 5}, {14, 6}};
@@ -108,10 +108,35 @@ Synthe* output_synthesizer()
 
 ParameterValues default_parameter_values()
 {
-    static constexpr short kDefaults[kParameterCount + 1] = {
-        0, keycode::Down, keycode::Up, keycode::Left, keycode::Right, keycode::PageDown, keycode::PageUp,
-        keycode::Minus, keycode::Plus, keycode::Divide, keycode::Times, keycode::Space, keycode::None,
-        50, 100, drives::Nothing, drives::SoloistVolume, drives::Nothing, 1, 1, 0, 67, 81, 0, 1, 1, 0, 100, 2};
+    static constexpr short kDefaults[kParameterCount + 1] = {0,
+                                                             keycode::Down,
+                                                             keycode::Up,
+                                                             keycode::Left,
+                                                             keycode::Right,
+                                                             keycode::PageDown,
+                                                             keycode::PageUp,
+                                                             keycode::Minus,
+                                                             keycode::Plus,
+                                                             keycode::Divide,
+                                                             keycode::Times,
+                                                             keycode::Space,
+                                                             keycode::None,
+                                                             50,
+                                                             100,
+                                                             drives::Nothing,
+                                                             drives::SoloistVolume,
+                                                             drives::Nothing,
+                                                             1,
+                                                             1,
+                                                             0,
+                                                             67,
+                                                             81,
+                                                             0,
+                                                             1,
+                                                             1,
+                                                             0,
+                                                             100,
+                                                             2};
     ParameterValues v{};
     std::copy(std::begin(kDefaults), std::end(kDefaults), v.v);
     return v;
@@ -155,9 +180,15 @@ void validate_parameters(ParameterValues* values)
 
 // ---- The parameters of the program ----
 
-std::string parameters_file() { return user_file("Parameters.txt"); }
+std::string parameters_file()
+{
+    return user_file("Parameters.txt");
+}
 
-void init_param() { store_values(default_parameter_values()); }
+void init_param()
+{
+    store_values(default_parameter_values());
+}
 
 void read_parameters()
 {
@@ -250,15 +281,12 @@ short parameters_dialog_item(CDialog* d, short item)
         if (parameter_hooks.style_delays_changed) parameter_hooks.style_delays_changed();
         read_parameters();
         return 1;
-    case parameters_dialog::Cancel:
-        read_parameters();
-        return 1;
+    case parameters_dialog::Cancel: read_parameters(); return 1;
     case parameters_dialog::Defaults:
         init_param();
         set_param(d);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -316,7 +344,10 @@ void parse_keyboard_bytes(const std::string& bytes)
     }
 }
 
-std::string keyboard_file() { return user_file("Keyboard.dat"); }
+std::string keyboard_file()
+{
+    return user_file("Keyboard.dat");
+}
 
 void load_equivalents_clavier()
 {
@@ -327,7 +358,10 @@ void load_equivalents_clavier()
     if (read_file(keyboard_file(), &bytes)) parse_keyboard_bytes(bytes);
 }
 
-short write_equivalents_clavier() { return write_file(keyboard_file(), keyboard_bytes()) ? 1 : 0; }
+short write_equivalents_clavier()
+{
+    return write_file(keyboard_file(), keyboard_bytes()) ? 1 : 0;
+}
 
 void show_equivalents(CDialog* d)
 {
@@ -354,19 +388,15 @@ short equivalents_dialog_item(CDialog* d, short item)
     switch (item) {
     case equivalents_dialog::Layout:
         store_equivalents(d);
-        if (CPopup* p = d->popup(equivalents_dialog::Layout))
-            eqmod = std::clamp<short>(p->get_cur(), 1, kKeyLayouts);
+        if (CPopup* p = d->popup(equivalents_dialog::Layout)) eqmod = std::clamp<short>(p->get_cur(), 1, kKeyLayouts);
         show_equivalents(d);
         return 0;
     case equivalents_dialog::Ok:
         store_equivalents(d);
         write_equivalents_clavier();
         return 1;
-    case equivalents_dialog::Cancel:
-        load_equivalents_clavier();
-        return 1;
-    default:
-        return 0;
+    case equivalents_dialog::Cancel: load_equivalents_clavier(); return 1;
+    default: return 0;
     }
 }
 

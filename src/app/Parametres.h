@@ -29,22 +29,21 @@ extern std::atomic<short> param[kParameterCount + 1];
 
 // Values of the key parameters 1 to 12: the key that works a control.
 namespace keycode {
-constexpr short None = 1, Space = 2, Left = 3, Right = 4, Up = 5, Down = 6, PageUp = 7, PageDown = 8,
-                Plus = 9, Minus = 10, Times = 11, Divide = 12, Digit0 = 13, LetterA = 23, Escape = 49,
-                Enter = 50;
+constexpr short None = 1, Space = 2, Left = 3, Right = 4, Up = 5, Down = 6, PageUp = 7, PageDown = 8, Plus = 9,
+                Minus = 10, Times = 11, Divide = 12, Digit0 = 13, LetterA = 23, Escape = 49, Enter = 50;
 }
 // Values of parameters 15 (pen pressure), 16 (touch height) and 17 (joystick buttons): what
 // they drive.
 namespace drives {
-constexpr short Nothing = 1, SoloistVolume = 2, AccompanimentLevel = 3, Vibrato = 4, PitchBend = 5,
-                Transposition = 6, Portamento = 7;
+constexpr short Nothing = 1, SoloistVolume = 2, AccompanimentLevel = 3, Vibrato = 4, PitchBend = 5, Transposition = 6,
+                Portamento = 7;
 }
 // The parameters' numbers.
 namespace parameter {
-constexpr short PressureMin = 13, PressureMax = 14, PressureDrives = 15, HeightDrives = 16,
-                JoystickDrives = 17, LastVolumeAsVelocity = 19, RelativeTablet = 20, MetronomeLow = 21,
-                MetronomeHigh = 22, TabletPageJump = 23, ScoreFollowing = 24, MouseInsteadOfTablet = 25,
-                ButtonMode = 26, StyleDelayPercent = 27, AssistantChoice = 28;
+constexpr short PressureMin = 13, PressureMax = 14, PressureDrives = 15, HeightDrives = 16, JoystickDrives = 17,
+                LastVolumeAsVelocity = 19, RelativeTablet = 20, MetronomeLow = 21, MetronomeHigh = 22,
+                TabletPageJump = 23, ScoreFollowing = 24, MouseInsteadOfTablet = 25, ButtonMode = 26,
+                StyleDelayPercent = 27, AssistantChoice = 28;
 }
 
 // ---- The parameters as plain values (what the files and the dialog exchange) ----
@@ -90,8 +89,8 @@ void get_param(CDialog* dialog);
 short parameters_dialog_item(CDialog* dialog, short item);
 // The parameters dialog's item numbers.
 namespace parameters_dialog {
-constexpr short Number = 8, Ok = 19, Cancel = 20, Defaults = 40, PressureMin = 5, PressureMax = 6,
-                MetronomeLow = 47, MetronomeHigh = 48, DelaySlider = 53;
+constexpr short Number = 8, Ok = 19, Cancel = 20, Defaults = 40, PressureMin = 5, PressureMax = 6, MetronomeLow = 47,
+                MetronomeHigh = 48, DelaySlider = 53;
 }
 
 // ---- Key equivalents ----

@@ -84,7 +84,10 @@ private:
     Brindlecot* view_;
 };
 
-short current_tool() { return pal ? pal->get_tool() : 0; }
+short current_tool()
+{
+    return pal ? pal->get_tool() : 0;
+}
 
 // Touch mode (app/ViewMode.h): the touch-play tool, the score palette closed, or no editing tool
 // at work.
@@ -242,7 +245,10 @@ void Brindlecot::stop_player()
         application->timer.set_timer_resolution(timer_period_before);
 }
 
-void Brindlecot::activer_jeu_bcot(short on) { play.jeu_bcot_actif = on; }
+void Brindlecot::activer_jeu_bcot(short on)
+{
+    play.jeu_bcot_actif = on;
+}
 
 void Brindlecot::work()
 {
@@ -317,8 +323,14 @@ void Brindlecot::take_player_requests()
 // ---- Touches ----
 
 // The page point under panel point x (y): the scroll origin added, the zoom taken away.
-int32_t Brindlecot::page_x(short x) const { return scalex > 0 ? (int32_t)((ox + x) / scalex) : ox + x; }
-int32_t Brindlecot::page_y(short y) const { return scaley > 0 ? (int32_t)((oy + y) / scaley) : oy + y; }
+int32_t Brindlecot::page_x(short x) const
+{
+    return scalex > 0 ? (int32_t)((ox + x) / scalex) : ox + x;
+}
+int32_t Brindlecot::page_y(short y) const
+{
+    return scaley > 0 ? (int32_t)((oy + y) / scaley) : oy + y;
+}
 
 TouchScore Brindlecot::touch_page() const
 {
@@ -431,7 +443,10 @@ void Brindlecot::verifier_pedale()
 namespace {
 
 // The mouse's touch: only with the left button and while the mouse stands in for the tablet.
-bool mouse_plays(const Event* e) { return (e->flags & EvfLeft) && param[parameter::MouseInsteadOfTablet]; }
+bool mouse_plays(const Event* e)
+{
+    return (e->flags & EvfLeft) && param[parameter::MouseInsteadOfTablet];
+}
 
 constexpr short kJoystickButton1 = 24, kJoystickButton2 = 25;
 
@@ -570,8 +585,10 @@ short Brindlecot::dispatch(Event* e)
         if (param[parameter::MouseInsteadOfTablet]) {
             if (play.touch) localiser(page_x(e->x), page_y(e->y));
             if (!indnd && application) {
-                if (play.touch) application->set_cursor_staff();
-                else application->set_cursor_finger();
+                if (play.touch)
+                    application->set_cursor_staff();
+                else
+                    application->set_cursor_finger();
             }
         }
         return 1;
@@ -583,9 +600,7 @@ short Brindlecot::dispatch(Event* e)
         if (button_mode && !play.pedale) play.relever = 1;
         play_touch_now();
         return 1;
-    case 13:
-        proxi = 1;
-        return 1;
+    case 13: proxi = 1; return 1;
     case 14:
         proxi = 0;
         if (param[parameter::RelativeTablet]) posx = -32000;
@@ -629,7 +644,7 @@ short bcot_proc(CPanel* panel, Event* event)
     // The score panel's input in touch mode; everything else (the keys and the transport among
     // them) as the score editor takes it.
     const bool input = event->type != EvPaint && event->type != EvSize && event->type != EvClose &&
-                       event->type != EvControl && !(event->type >= EvScrollLineDown && event->type <= EvScrollEnd);
+        event->type != EvControl && !(event->type >= EvScrollLineDown && event->type <= EvScrollEnd);
     const bool score_panel = panel->uid == kUserPanelKind && panel->item_id == kScorePanel;
     // Styles and chords are dropped onto measures in both modes.
     if (score_panel && (event->type == EvDropQuery || event->type == EvDrop) && v->drop(event)) return 1;

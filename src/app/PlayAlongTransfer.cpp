@@ -14,7 +14,10 @@ const LineGeometry* same_staff(const SystemGeometry& system, const LineGeometry&
     return &system.lines.front();
 }
 
-bool note_on(const MidiEvent& e) { return (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[3] == 0xFF; }
+bool note_on(const MidiEvent& e)
+{
+    return (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[3] == 0xFF;
+}
 bool note_off(const MidiEvent& e)
 {
     return e.buf[3] == 0xFF && ((e.buf[0] & 0xF0) == 0x80 || ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] == 0));

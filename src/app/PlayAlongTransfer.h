@@ -17,7 +17,7 @@
 struct JumpMouse {
     short x1 = 0, x2 = 0;  // left edge of the line's notes, right edge of the line
     short y1 = 0, y2 = 0;  // the line's touch band
-    short pg = 0;          // page number (kJumpEnd closes the table)
+    short pg = 0;  // page number (kJumpEnd closes the table)
     short last_on_page = 0, first_on_page = 0;
     short dyh = 0, nxh = 0;  // the line before: its last measure's y minus ours, its right end
     short dyb = 0, nxb = 0;  // the line after: its first measure's y minus our last's, its note start
@@ -61,8 +61,8 @@ struct StaffTouchItems {
     std::vector<TouchItem> items;
 };
 struct ColumnTouch {
-    std::vector<int32_t> tabtu;     // entries 0..width - front; 1.. read by the touch locator
-    std::vector<short> jump_next;   // per staff (index 0 the first)
+    std::vector<int32_t> tabtu;  // entries 0..width - front; 1.. read by the touch locator
+    std::vector<short> jump_next;  // per staff (index 0 the first)
 };
 // The x-to-tick table of a column whose staff-1 measure has notes from `front` over `width`
 // and lasts `length` ticks, and each staff's `jump_next` (the larger of three quarters of the

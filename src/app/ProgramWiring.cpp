@@ -31,12 +31,8 @@ namespace {
 //   `style_hooks.delay_percent`, `text_tool_hooks` (assistant_open, rearrange), `script_hooks`
 //   (close_document, open_document, clear_modified).
 const WiringStep kSteps[] = {
-    {"score drawing", install_score_drawing},
-    {"score undo", install_score_undo},
-    {"editor", install_editor_hooks},
-    {"player", install_play_record_manager},
-    {"tools", install_tool_handlers},
-    {"chords", install_chord_services},
+    {"score drawing", install_score_drawing}, {"score undo", install_score_undo}, {"editor", install_editor_hooks},
+    {"player", install_play_record_manager},  {"tools", install_tool_handlers},   {"chords", install_chord_services},
     {"shell", install_application},
 };
 

@@ -17,8 +17,8 @@ std::atomic<short> hpor{100};
 
 namespace {
 
-constexpr short kVolumeController = 7, kModulation = 1, kReverb = 91, kChorus = 93,
-                kPortamentoSwitch = 65, kPortamentoTime = 5;
+constexpr short kVolumeController = 7, kModulation = 1, kReverb = 91, kChorus = 93, kPortamentoSwitch = 65,
+                kPortamentoTime = 5;
 constexpr short kMaxData = 127;
 constexpr short kMaxPortamento = 64;
 constexpr int kBankMessageBytes = 24;  // the most a definition's bank selection holds
@@ -27,9 +27,15 @@ constexpr short kVolumeNeverSet = 255;
 constexpr short kDefaultVolume = 100;  // what a device plays at before any volume is sent
 constexpr short kBendCentre = 8192;
 
-unsigned char data_byte(int v) { return (unsigned char)std::clamp(v, 0, (int)kMaxData); }
+unsigned char data_byte(int v)
+{
+    return (unsigned char)std::clamp(v, 0, (int)kMaxData);
+}
 
-bool soloist(const Ins& ins) { return (ins.in_roll & 1) != 0; }
+bool soloist(const Ins& ins)
+{
+    return (ins.in_roll & 1) != 0;
+}
 
 LiveMessage control_change(const Ins& ins, short controller, int value)
 {
@@ -44,11 +50,10 @@ LiveMessage control_change(const Ins& ins, short controller, int value)
 
 // The soloist instruments a value goes to: only the staff touched when the parameters make the
 // touch drive that value and a staff is touched, else every soloist instrument.
-template <class Build>
-void to_soloists(const LiveTargets& t, short target, Build build, std::vector<LiveMessage>* out)
+template <class Build> void to_soloists(const LiveTargets& t, short target, Build build, std::vector<LiveMessage>* out)
 {
-    const bool touched_only = t.psol > 0 && t.psol <= t.count &&
-                              (t.pressure_drives == target || t.height_drives == target);
+    const bool touched_only =
+        t.psol > 0 && t.psol <= t.count && (t.pressure_drives == target || t.height_drives == target);
     for (short i = 1; i <= t.count; i++) {
         if (touched_only ? i != t.psol : !soloist(t.ins[i])) continue;
         build(t.ins[i], out);
@@ -63,7 +68,10 @@ short pressed_from_floor(short slider, short pressure, short ceiling)
     return (short)(pressure * (ceiling - base) / 100 + base);
 }
 
-short at_most(int v, short ceiling) { return (short)std::min(v, (int)ceiling); }
+short at_most(int v, short ceiling)
+{
+    return (short)std::min(v, (int)ceiling);
+}
 
 }  // namespace
 
@@ -117,12 +125,24 @@ static short driven_value(const LiveSource& s, decltype(s.pressure_drives) drive
     return at_most(v, ceiling);
 }
 
-short vibrato_value(const LiveSource& s) { return driven_value(s, drives::Vibrato, kMaxData); }
+short vibrato_value(const LiveSource& s)
+{
+    return driven_value(s, drives::Vibrato, kMaxData);
+}
 
-short portamento_value(const LiveSource& s) { return driven_value(s, drives::Portamento, kMaxPortamento); }
+short portamento_value(const LiveSource& s)
+{
+    return driven_value(s, drives::Portamento, kMaxPortamento);
+}
 
-short reverb_value(short slider) { return at_most(slider * kMaxData / 100, kMaxData); }
-short chorus_value(short slider) { return at_most(slider * kMaxData / 100, kMaxData); }
+short reverb_value(short slider)
+{
+    return at_most(slider * kMaxData / 100, kMaxData);
+}
+short chorus_value(short slider)
+{
+    return at_most(slider * kMaxData / 100, kMaxData);
+}
 
 short transposition_value(const LiveSource& s)
 {
@@ -188,7 +208,10 @@ void maj_chorus(LiveControls* c, short slider)
     if (c) c->next_chorus = chorus_value(slider);
 }
 
-void maj_transpo(short slider) { transpo = transposition_value(source_now(slider, false)); }
+void maj_transpo(short slider)
+{
+    transpo = transposition_value(source_now(slider, false));
+}
 
 LiveTargets live_targets(const Document* d, short psol, short portee_metronome)
 {
@@ -207,9 +230,10 @@ LiveTargets live_targets(const Document* d, short psol, short portee_metronome)
 
 void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out)
 {
-    to_soloists(t, drives::SoloistVolume,
-                [v](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kVolumeController, v)); },
-                out);
+    to_soloists(
+        t, drives::SoloistVolume,
+        [v](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kVolumeController, v)); },
+        out);
 }
 
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out)
@@ -217,8 +241,9 @@ void accompaniment_level_messages(const LiveTargets& t, short level, std::vector
     for (short i = 1; i <= t.count; i++) {
         const Ins& ins = t.ins[i];
         if (soloist(ins)) continue;
-        const int base = ins.effet[kVolumeController] == kVolumeNeverSet ? kDefaultVolume
-                                                                         : std::min((int)ins.effet[kVolumeController], (int)kMaxData);
+        const int base = ins.effet[kVolumeController] == kVolumeNeverSet
+            ? kDefaultVolume
+            : std::min((int)ins.effet[kVolumeController], (int)kMaxData);
         int v = level <= 50 ? level * base / 50 : (level - 50) * (kMaxData - base) / 50 + base;
         v = std::clamp(v, 0, (int)kMaxData);
         if (i == t.portee_metronome && v < t.metro_velo) v = t.metro_velo;
@@ -229,9 +254,10 @@ void accompaniment_level_messages(const LiveTargets& t, short level, std::vector
 void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out)
 {
     const int depth = (int)(v * 0.7);
-    to_soloists(t, drives::Vibrato,
-                [depth](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kModulation, depth)); },
-                out);
+    to_soloists(
+        t, drives::Vibrato,
+        [depth](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kModulation, depth)); },
+        out);
 }
 
 void reverb_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out)
@@ -248,12 +274,13 @@ void chorus_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* ou
 
 void portamento_messages(const LiveTargets& t, short p, std::vector<LiveMessage>* out)
 {
-    to_soloists(t, drives::Portamento,
-                [p](const Ins& ins, std::vector<LiveMessage>* o) {
-                    o->push_back(control_change(ins, kPortamentoSwitch, p == 0 ? 0 : kMaxData));
-                    o->push_back(control_change(ins, kPortamentoTime, p));
-                },
-                out);
+    to_soloists(
+        t, drives::Portamento,
+        [p](const Ins& ins, std::vector<LiveMessage>* o) {
+            o->push_back(control_change(ins, kPortamentoSwitch, p == 0 ? 0 : kMaxData));
+            o->push_back(control_change(ins, kPortamentoTime, p));
+        },
+        out);
 }
 
 short pitchbend_word(short percent)
@@ -265,17 +292,18 @@ short pitchbend_word(short percent)
 void pitchbend_messages(const LiveTargets& t, short b, std::vector<LiveMessage>* out)
 {
     const short w = pitchbend_word(b);
-    to_soloists(t, drives::PitchBend,
-                [w](const Ins& ins, std::vector<LiveMessage>* o) {
-                    LiveMessage m{};
-                    m.port = ins.port;
-                    m.tot = 3;
-                    m.bytes[0] = (unsigned char)(0xE0 + ((ins.canal - 1) & 0x0F));
-                    m.bytes[1] = (unsigned char)(w & 0x7F);
-                    m.bytes[2] = (unsigned char)((w >> 7) & 0x7F);
-                    o->push_back(m);
-                },
-                out);
+    to_soloists(
+        t, drives::PitchBend,
+        [w](const Ins& ins, std::vector<LiveMessage>* o) {
+            LiveMessage m{};
+            m.port = ins.port;
+            m.tot = 3;
+            m.bytes[0] = (unsigned char)(0xE0 + ((ins.canal - 1) & 0x0F));
+            m.bytes[1] = (unsigned char)(w & 0x7F);
+            m.bytes[2] = (unsigned char)((w >> 7) & 0x7F);
+            o->push_back(m);
+        },
+        out);
 }
 
 bool take_pending(std::atomic<short>& next, std::atomic<short>& cur, short* value)

@@ -28,13 +28,13 @@ struct Document;
 // of the play-along view. The view starts with every value -1 but `next_pitchbend`, 0, so the
 // first pass sends the centred pitch bend.
 struct LiveControls {
-    std::atomic<short> next_volsol{-1}, cur_volsol{-1};        // soloist volume, 0-127
-    std::atomic<short> next_volacc{-1}, cur_volacc{-1};        // accompaniment level, 0-100
-    std::atomic<short> next_vibrato{-1}, cur_vibrato{-1};      // soloist modulation, 0-127
-    std::atomic<short> next_revsol{-1}, cur_revsol{-1};        // soloist reverb, 0-127
-    std::atomic<short> next_chorus{-1}, cur_chorus{-1};        // soloist chorus, 0-127
-    std::atomic<short> next_porta{-1}, cur_porta{-1};          // soloist portamento time, 0-64
-    std::atomic<short> next_pitchbend{0}, cur_pitchbend{-1};   // percent of the full bend, signed
+    std::atomic<short> next_volsol{-1}, cur_volsol{-1};  // soloist volume, 0-127
+    std::atomic<short> next_volacc{-1}, cur_volacc{-1};  // accompaniment level, 0-100
+    std::atomic<short> next_vibrato{-1}, cur_vibrato{-1};  // soloist modulation, 0-127
+    std::atomic<short> next_revsol{-1}, cur_revsol{-1};  // soloist reverb, 0-127
+    std::atomic<short> next_chorus{-1}, cur_chorus{-1};  // soloist chorus, 0-127
+    std::atomic<short> next_porta{-1}, cur_porta{-1};  // soloist portamento time, 0-64
+    std::atomic<short> next_pitchbend{0}, cur_pitchbend{-1};  // percent of the full bend, signed
 };
 
 // A pending value goes out when nothing was sent yet or when it differs from the last one sent
@@ -60,12 +60,12 @@ struct LiveSource {
     short height_drives = 2;
     bool automatic = false;
 };
-short soloist_volume_value(const LiveSource& s);      // 0-127
-short accompaniment_level_value(const LiveSource& s); // 0-100
-short vibrato_value(const LiveSource& s);             // 0-127
-short portamento_value(const LiveSource& s);          // 0-64
-short reverb_value(short slider);                     // 0-127
-short chorus_value(short slider);                     // 0-127
+short soloist_volume_value(const LiveSource& s);  // 0-127
+short accompaniment_level_value(const LiveSource& s);  // 0-100
+short vibrato_value(const LiveSource& s);  // 0-127
+short portamento_value(const LiveSource& s);  // 0-64
+short reverb_value(short slider);  // 0-127
+short chorus_value(short slider);  // 0-127
 // The transposition in octaves, at most +2 (the player moves the soloist by whole octaves).
 short transposition_value(const LiveSource& s);
 
@@ -92,7 +92,7 @@ struct LiveMessage {
     bool operator==(const LiveMessage& o) const
     {
         return port == o.port && tot == o.tot && bytes[0] == o.bytes[0] && bytes[1] == o.bytes[1] &&
-               (tot < 3 || bytes[2] == o.bytes[2]);
+            (tot < 3 || bytes[2] == o.bytes[2]);
     }
 };
 
@@ -116,9 +116,9 @@ void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMess
 // never set), 0 silences it, 100 gives 127; the metronome's instrument never goes below
 // `metro_velo`.
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out);
-void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);     // CC1, v x 0.7
-void reverb_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);      // CC91
-void chorus_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);      // CC93
+void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC1, v x 0.7
+void reverb_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC91
+void chorus_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC93
 void portamento_messages(const LiveTargets& t, short p, std::vector<LiveMessage>* out);  // CC65 then CC5
 void pitchbend_messages(const LiveTargets& t, short b, std::vector<LiveMessage>* out);
 // The 14-bit pitch-bend word for a bend in percent (8192 the centre).

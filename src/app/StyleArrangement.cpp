@@ -8,12 +8,18 @@ constexpr short kStyleDrumChan = 9;  // 0-based
 constexpr unsigned char kNoByte = 0xFF;
 constexpr unsigned char kNoPitch = 0xFF;
 
-bool is_note_on_event(const MidiEvent& e) { return (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != kNoByte; }
+bool is_note_on_event(const MidiEvent& e)
+{
+    return (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != kNoByte;
+}
 bool is_note_off_event(const MidiEvent& e)
 {
     return (e.buf[0] & 0xF0) == 0x80 || ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] == 0);
 }
-bool is_midi_message(const MidiEvent& e) { return (e.buf[0] & 0x80) != 0 && e.buf[0] != kNoByte; }
+bool is_midi_message(const MidiEvent& e)
+{
+    return (e.buf[0] & 0x80) != 0 && e.buf[0] != kNoByte;
+}
 
 }  // namespace
 
@@ -69,8 +75,8 @@ bool sounds_between(const MidiEvent* events, int32_t tot, int32_t start, int32_t
     return false;
 }
 
-void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to,
-                              int32_t t0, short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out)
+void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
+                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out)
 {
     for (int32_t i = 1; i <= tot; i++) {
         MidiEvent e = events[i];

@@ -26,7 +26,7 @@ constexpr int32_t Chord = 0x0000FF;
 constexpr int32_t StyleBlock = 0xFFFFFF;
 constexpr int32_t StyleLabel = 0xFF0000;
 constexpr int32_t Comment = 0x010101;
-}
+}  // namespace annotation
 
 // The drum channel and the channel that receives the style tracks silent in a variation.
 constexpr short kDrumChannel = 10;
@@ -66,9 +66,8 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
 // earlier, anything else at `to` belongs to the next measure. Messages of three bytes go to
 // `channel` (1-16) and their notes are played as `pitch_map` gives them (a pitch mapped to no
 // pitch is dropped); events that are not MIDI messages are left out.
-void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to,
-                              int32_t t0, short channel, const unsigned char* pitch_map,
-                              std::vector<MidiEvent>* out);
+void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
+                              short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out);
 // Whether a style track (entries 1..tot) has an event in start..stop (stop excluded).
 bool sounds_between(const MidiEvent* events, int32_t tot, int32_t start, int32_t stop);
 // The source window of measure k (1-based) of a variation spanning start..stop over `measures`

@@ -7,15 +7,20 @@ namespace {
 constexpr int32_t kFullHeight = 100, kLowHeight = 50;
 constexpr int32_t kBendFloor = 60;
 
-int32_t first_y(const TouchStaffLine& staff) { return staff.measures.empty() ? 0 : staff.measures.front().y; }
+int32_t first_y(const TouchStaffLine& staff)
+{
+    return staff.measures.empty() ? 0 : staff.measures.front().y;
+}
 
-bool inside(const TouchArea& a, int32_t x, int32_t y) { return x >= a.x1 && x <= a.x2 && y >= a.y1 && y <= a.y2; }
+bool inside(const TouchArea& a, int32_t x, int32_t y)
+{
+    return x >= a.x1 && x <= a.x2 && y >= a.y1 && y <= a.y2;
+}
 
 // The first of the items whose lower midpoint lies at or below y, else the last: the rule that
 // chooses a system in the page and a staff in a system. `bottom(i)` is the y of item i's
 // lowest staff line top, `top(i)` that of its highest.
-template <typename Bottom, typename Top>
-size_t by_midpoints(size_t count, int32_t y, Bottom bottom, Top top)
+template <typename Bottom, typename Top> size_t by_midpoints(size_t count, int32_t y, Bottom bottom, Top top)
 {
     for (size_t i = 0; i + 1 < count; i++)
         if (y <= (bottom(i) + kStaffHeight + top(i + 1)) / 2) return i;
@@ -39,8 +44,8 @@ short height_pitch_bend(short hpor)
 bool queue_touched_measure(short cur_mode, bool accomp_actif, int32_t xr, short jump_next, int32_t trsol,
                            int32_t length, bool last_measure)
 {
-    return cur_mode == kModeAccompanimentOff || !accomp_actif ||
-           (xr < jump_next && trsol < length - kQueueNextTicks) || last_measure;
+    return cur_mode == kModeAccompanimentOff || !accomp_actif || (xr < jump_next && trsol < length - kQueueNextTicks) ||
+        last_measure;
 }
 
 TouchPlace localiser(const TouchScore& score, const TouchContext& context, int32_t x, int32_t y)

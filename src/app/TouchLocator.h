@@ -26,7 +26,7 @@ struct TouchStaffLine {
     std::vector<TouchMeasure> measures;  // left to right
 };
 struct TouchSystem {
-    short id = 0;                        // the system's number in the document
+    short id = 0;  // the system's number in the document
     std::vector<TouchStaffLine> staves;  // top to bottom
 };
 // One column of the reference staff (the first staff of the master system).
@@ -42,16 +42,16 @@ struct TouchArea {
 struct TouchScore {
     TouchArea area;
     std::vector<TouchSystem> systems;  // the systems of the current page, top to bottom
-    short next_page_system = 0;        // the first system of the next page, 0 on the last page
+    short next_page_system = 0;  // the first system of the next page, 0 on the last page
     std::vector<TouchColumn> columns;  // entries 1..measure count (entry 0 unused)
     short measure_count() const { return (short)(columns.empty() ? 0 : columns.size() - 1); }
 };
 // What the locator reads of the play of the moment and of the parameters.
 struct TouchContext {
-    short macc = 0;              // the column being played, 0 none
-    bool accomp_actif = true;    // the accompaniment runs on its own clock
+    short macc = 0;  // the column being played, 0 none
+    bool accomp_actif = true;  // the accompaniment runs on its own clock
     bool relative_tablet = false;  // parameter 20
-    bool page_turn = false;        // parameter 23: turn the page on a queued jump
+    bool page_turn = false;  // parameter 23: turn the page on a queued jump
 };
 
 // The height of a touch at `d` units below the staff's top line, in percent: 100 at the top,
@@ -67,12 +67,12 @@ struct TouchPlace {
     short psol = 0, msol = 0;
     int32_t tsol = 0, trsol = 0;
     short cur_mode = kModeAccompanimentOff;
-    short hpor = 0;      // the height, when found
+    short hpor = 0;  // the height, when found
     // The queued window, when `queue` (the column's start and stop).
     bool queue = false;
     short next_macc = 0;
     int32_t next_start_acc = 0, next_stop_acc = 0;
-    short syscur = 0;      // made current at once (0: unchanged)
+    short syscur = 0;  // made current at once (0: unchanged)
     short nextsyscur = 0;  // made current when the queued window starts (0: none)
     bool next_saut_page = false;
 };

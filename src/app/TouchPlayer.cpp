@@ -16,8 +16,14 @@ constexpr short kPitches = 128;
 constexpr short kMetronomeLow = 67, kMetronomeHigh = 81;
 constexpr short kLastData = 127;
 
-bool is_midi(const MidiEvent& e) { return e.buf[3] == 0xFF; }
-bool note_on(const MidiEvent& e) { return is_midi(e) && (e.buf[0] & 0xF0) == kNoteOn && e.buf[2] != 0; }
+bool is_midi(const MidiEvent& e)
+{
+    return e.buf[3] == 0xFF;
+}
+bool note_on(const MidiEvent& e)
+{
+    return is_midi(e) && (e.buf[0] & 0xF0) == kNoteOn && e.buf[2] != 0;
+}
 bool note_off(const MidiEvent& e)
 {
     return is_midi(e) && ((e.buf[0] & 0xF0) == kNoteOff || ((e.buf[0] & 0xF0) == kNoteOn && e.buf[2] == 0));
@@ -326,7 +332,8 @@ void TouchPlayer::play_track(short i)
                         for (short j = std::max<short>(first, 1); j <= last && j <= t->tot; j++) {
                             const MidiEvent& e = t->event[j];
                             if (!note_on(e) && !note_off(e)) continue;
-                            const unsigned char bytes[3] = {on_status, e.buf[1], note_on(e) ? e.buf[2] : (unsigned char)0};
+                            const unsigned char bytes[3] = {on_status, e.buf[1],
+                                                            note_on(e) ? e.buf[2] : (unsigned char)0};
                             io_.send(clock - time_of(first) + e.time, bytes, 3);
                         }
                     break;
@@ -354,7 +361,8 @@ void TouchPlayer::play_track(short i)
         offset = s_.tracc;
         if (msol == 0) {
             column = 0;
-        } else if (msol <= N && (score_->columns[(size_t)msol].bcot_mode == kModeAccompanimentOff || !s_.accomp_actif)) {
+        } else if (msol <= N &&
+                   (score_->columns[(size_t)msol].bcot_mode == kModeAccompanimentOff || !s_.accomp_actif)) {
             column = msol;
             tick = s_.tsol;
             offset = s_.trsol;
@@ -398,11 +406,14 @@ void TouchPlayer::play_track(short i)
     auto out_note = [&](short p, unsigned char velocity, bool on) {
         short key = p;
         if (metronome) {
-            if (p == kMetronomeLow) key = s_.param21;
-            else if (p == kMetronomeHigh) key = s_.param22;
+            if (p == kMetronomeLow)
+                key = s_.param21;
+            else if (p == kMetronomeHigh)
+                key = s_.param22;
             if (on) velocity = (unsigned char)std::clamp<short>(s_.metro_velo, 0, kLastData);
         }
-        const unsigned char bytes[3] = {on ? on_status : off_status, (unsigned char)std::clamp<short>(key, 0, kLastData),
+        const unsigned char bytes[3] = {on ? on_status : off_status,
+                                        (unsigned char)std::clamp<short>(key, 0, kLastData),
                                         on ? velocity : (unsigned char)0};
         io_.midi_out(track.port, bytes, 3);
     };

@@ -89,8 +89,8 @@ struct TouchShared {
 struct PlayerColumn {
     int32_t start_time = 0, length = 0;
     short bcot_mode = kModeDefault;
-    std::vector<char> chord;           // the chord block's text (empty: none), 0-terminated
-    std::vector<short> first_event;    // per track 1..tracks (entry 0 unused): 0 none
+    std::vector<char> chord;  // the chord block's text (empty: none), 0-terminated
+    std::vector<short> first_event;  // per track 1..tracks (entry 0 unused): 0 none
 };
 struct PlayerTrack {
     Piste* piste = nullptr;
@@ -101,7 +101,7 @@ struct PlayerTrack {
 };
 struct PlayerScore {
     std::vector<PlayerColumn> columns;  // entries 1..measure count (entry 0 unused)
-    std::vector<PlayerTrack> tracks;    // entries 1..track count (entry 0 unused)
+    std::vector<PlayerTrack> tracks;  // entries 1..track count (entry 0 unused)
     short portee_metronome = 0;
     bool composition = false;  // a composition maps no metronome
     short measure_count() const { return (short)(columns.empty() ? 0 : columns.size() - 1); }

@@ -57,7 +57,10 @@ std::string lower(std::string s)
     return s;
 }
 
-std::string text_of(CTextBloc* b) { return b && b->text.get() ? b->text.get() : ""; }
+std::string text_of(CTextBloc* b)
+{
+    return b && b->text.get() ? b->text.get() : "";
+}
 
 // Blocks of one kind in a measure, in item order.
 std::vector<CTextBloc*> blocks(CMeasure* m, int32_t color)
@@ -179,15 +182,15 @@ struct TrackWrite {
     std::string name;
     std::vector<MidiEvent> events;
     short first_measure = 0, last_measure = 0;  // controllers over these measures
-    short controllers[4][2] = {};               // controller, value; value -1 none
+    short controllers[4][2] = {};  // controller, value; value -1 none
 };
 
 // The writes of measure `var_measure` of a variation copied at document measure `measure`;
 // the document's track state is brought up to date with them. 0 when a channel lies beyond
 // the 16 instruments the document can have.
 short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short measure, short var_measure,
-                             const std::vector<short>& map, int32_t t0, short N,
-                             std::vector<DocumentTrackUse>* state, std::vector<TrackWrite>* writes)
+                             const std::vector<short>& map, int32_t t0, short N, std::vector<DocumentTrackUse>* state,
+                             std::vector<TrackWrite>* writes)
 {
     int32_t from = 0, to = 0;
     variation_window(var->start_time, var->stop_time, var->tot_mes, var_measure, &from, &to);
@@ -362,7 +365,8 @@ void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, c
             send_piste(w.channel, e.time, length, bytes);
         }
         for (const auto& cv : w.controllers)
-            if (cv[1] >= 0) set_controller(d, w.channel, (unsigned char)cv[0], cv[1], w.first_measure, w.last_measure, starts);
+            if (cv[1] >= 0)
+                set_controller(d, w.channel, (unsigned char)cv[0], cv[1], w.first_measure, w.last_measure, starts);
         touched[(size_t)std::clamp<short>(w.channel, 0, kMaxInstruments)] = true;
     }
     // The events are linked to their measures once a track is complete, not after each copy.
@@ -414,7 +418,10 @@ StyleShelf& shelf()
 
 }  // namespace
 
-CStyleFile* find_style(const char* name) { return shelf().find(name ? name : ""); }
+CStyleFile* find_style(const char* name)
+{
+    return shelf().find(name ? name : "");
+}
 
 short Brindlecot::arrange(short first, short last)
 {
@@ -463,7 +470,8 @@ short Brindlecot::arrange(short first, short last)
         style->arranger(&chord);
         std::vector<short> map;
         const bool mapped = channel_map(state, style_track_uses(style, {var}), &map) != 0;
-        if (!mapped || !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure], N, &state, &writes)) {
+        if (!mapped ||
+            !plan_variation_measure(style, var, p.measure, p.k, map, starts[(size_t)p.measure], N, &state, &writes)) {
             if (application)
                 application->warning(kNoChannelLine1, kNoChannelLine2, mapped ? kFullLine3 : kNoChannelLine3);
             return 0;
@@ -510,8 +518,8 @@ short Brindlecot::transferer_style(short measure, CStyleFile* style, short varia
     std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
     std::vector<TrackWrite> writes;
     PlayerPause pause;
-    const short whole = plan_variation_measure(style, var, measure, var_measure, channel_map, starts[(size_t)measure], N,
-                                               &state, &writes);
+    const short whole = plan_variation_measure(style, var, measure, var_measure, channel_map, starts[(size_t)measure],
+                                               N, &state, &writes);
     if (!whole) {
         if (application) application->warning(kNoChannelLine1, kNoChannelLine2, kFullLine3);
         return 0;
@@ -593,8 +601,8 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
             d->sub_doc[1].tempo = var->tempo;
             if (application && application->midi) application->midi->tempo = var->tempo;
         }
-        const std::string line = std::string(style->name.get() ? style->name.get() : "") + "@" +
-                                 (var->name.get() ? var->name.get() : "");
+        const std::string line =
+            std::string(style->name.get() ? style->name.get() : "") + "@" + (var->name.get() ? var->name.get() : "");
         if (text.find(line) != std::string::npos) continue;
         if (!text.empty()) text += "\r";
         text += line;

@@ -48,7 +48,10 @@ std::string upper(std::string s)
     return s;
 }
 
-short staves_of_master(Document* d) { return nombre_portees(d); }
+short staves_of_master(Document* d)
+{
+    return nombre_portees(d);
+}
 
 short measures_of_master(Document* d)
 {
@@ -158,7 +161,8 @@ bool is_composition_name(const char* name)
         if (n == m) return true;
         std::string slashed = m;
         std::replace(slashed.begin(), slashed.end(), '\\', '/');
-        if (n.size() >= slashed.size() && n.compare(n.size() - slashed.size(), slashed.size(), slashed) == 0) return true;
+        if (n.size() >= slashed.size() && n.compare(n.size() - slashed.size(), slashed.size(), slashed) == 0)
+            return true;
     }
     return n.find("MES COMPOSITIONS") != std::string::npos;
 }
@@ -388,7 +392,8 @@ void Brindlecot::transfert()
         column_start += M->length;
     }
     to_be_transfered = 0;
-    if (application && application->menu) application->menu->set_check_state(kAccompanimentMenuItem, play.accomp_actif ? 1 : 0);
+    if (application && application->menu)
+        application->menu->set_check_state(kAccompanimentMenuItem, play.accomp_actif ? 1 : 0);
 }
 
 void recalculer_la_partition()

@@ -17,7 +17,10 @@ std::unique_ptr<CAudioManager>& manager()
 
 }  // namespace
 
-CAudioManager* audio_manager() { return manager().get(); }
+CAudioManager* audio_manager()
+{
+    return manager().get();
+}
 
 void start_audio()
 {
@@ -26,7 +29,10 @@ void start_audio()
     manager()->open();
 }
 
-void stop_audio() { manager().reset(); }
+void stop_audio()
+{
+    manager().reset();
+}
 
 void edit_audio_settings()
 {

@@ -36,8 +36,8 @@ struct RateChoice {
     uint32_t mask, rate;
     const char* text;
 };
-constexpr RateChoice kRates[] = {{k11kFormats, 11025, "11025 Hz"}, {k22kFormats, 22050, "22050 Hz"},
-                                 {k44kFormats, 44100, "44100 Hz"}};
+constexpr RateChoice kRates[] = {
+    {k11kFormats, 11025, "11025 Hz"}, {k22kFormats, 22050, "22050 Hz"}, {k44kFormats, 44100, "44100 Hz"}};
 struct BitsChoice {
     uint32_t mask;
     uint16_t bits;
@@ -47,7 +47,8 @@ constexpr BitsChoice kSizes[] = {{k8BitFormats, 8, "8 bits"}, {k16BitFormats, 16
 
 const char kNoDevice[] = "----";
 const char kStandardOutput[] = "Sortie audio standard";
-const char kStandardInput[] = "Entr\xE9" "e audio standard";
+const char kStandardInput[] = "Entr\xE9"
+                              "e audio standard";
 
 // The dialog of one run of `CAudioManager::edit`.
 class SettingsDialog {
@@ -246,17 +247,34 @@ bool SettingsDialog::run()
 
 }  // namespace
 
-std::string audio_settings_path() { return user_file("Prefs\\Audio.dat"); }
+std::string audio_settings_path()
+{
+    return user_file("Prefs\\Audio.dat");
+}
 
 std::vector<int32_t> audio_settings_values(const CAudioManager& m)
 {
-    return {static_cast<int32_t>(m.sampleFrequency), m.sampleBits, m.sampleMode,
-            m.outID, m.outTotalBuffer, static_cast<int32_t>(m.outBufferSize), m.outConsecutiveBuffers,
-            m.inID, m.inTotalBuffer, static_cast<int32_t>(m.inBufferSize), m.inConsecutiveBuffers};
+    return {static_cast<int32_t>(m.sampleFrequency),
+            m.sampleBits,
+            m.sampleMode,
+            m.outID,
+            m.outTotalBuffer,
+            static_cast<int32_t>(m.outBufferSize),
+            m.outConsecutiveBuffers,
+            m.inID,
+            m.inTotalBuffer,
+            static_cast<int32_t>(m.inBufferSize),
+            m.inConsecutiveBuffers};
 }
 
-short device_of_entry(short entry) { return static_cast<short>(entry - kFirstDeviceEntry); }
-short entry_of_device(short device) { return static_cast<short>(device + kFirstDeviceEntry); }
+short device_of_entry(short entry)
+{
+    return static_cast<short>(entry - kFirstDeviceEntry);
+}
+short entry_of_device(short device)
+{
+    return static_cast<short>(device + kFirstDeviceEntry);
+}
 
 FormatChoices format_choices(bool known, uint32_t formats, uint32_t rate, uint16_t bits, uint16_t channels)
 {

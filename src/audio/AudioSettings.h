@@ -20,8 +20,8 @@ namespace audio_settings {
 
 // Dialog items.
 constexpr short kOk = 1, kCancel = 2, kOutputDevice = 5, kInputDevice = 6, kRate = 11, kBits = 13, kMono = 14,
-                kStereo = 15, kOutRing = 22, kInRing = 23, kOutFlight = 24, kInFlight = 25, kOutSize = 26,
-                kInSize = 27, kDefaults = 28;
+                kStereo = 15, kOutRing = 22, kInRing = 23, kOutFlight = 24, kInFlight = 25, kOutSize = 26, kInSize = 27,
+                kDefaults = 28;
 // The device popups: entry 1 none, entry 2 the standard device, then the machine's devices.
 constexpr short kFirstDeviceEntry = 3;
 // The buffer size the Defaults button gives (the manager's own default is larger).
@@ -44,11 +44,11 @@ short entry_of_device(short device);
 // What the rate and bits popups and the channel buttons offer for a device's format mask.
 struct FormatChoices {
     std::vector<std::string> rates;  // "11025 Hz", "22050 Hz", "44100 Hz" as the mask allows
-    short rate_entry = 0;            // the entry of the current rate, 0 when not offered
-    std::vector<std::string> bits;   // "8 bits", "16 bits"
+    short rate_entry = 0;  // the entry of the current rate, 0 when not offered
+    std::vector<std::string> bits;  // "8 bits", "16 bits"
     short bits_entry = 0;
     bool mono = false, stereo = false;  // the buttons enabled
-    short channels = 1;                 // the button checked
+    short channels = 1;  // the button checked
 };
 // `known` false: the device's capabilities could not be had (no device): nothing offered.
 FormatChoices format_choices(bool known, uint32_t formats, uint32_t rate, uint16_t bits, uint16_t channels);

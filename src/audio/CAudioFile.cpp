@@ -64,7 +64,10 @@ void write_value(int32_t v, uint16_t bits, std::vector<unsigned char>* dest)
 
 }  // namespace
 
-int32_t pcm_frame_size(const PcmFormat& f) { return f.bits == 16 ? f.channels * 2 : f.channels; }
+int32_t pcm_frame_size(const PcmFormat& f)
+{
+    return f.bits == 16 ? f.channels * 2 : f.channels;
+}
 
 bool pcm_format_supported(const PcmFormat& f)
 {
@@ -129,7 +132,10 @@ int32_t convert_pcm_block(const unsigned char* samples, int32_t bytes, const Pcm
     return static_cast<int32_t>((dest->size() - start) / pcm_frame_size(out));
 }
 
-CAudioFile::CAudioFile() { uid = kClassKind; }
+CAudioFile::CAudioFile()
+{
+    uid = kClassKind;
+}
 
 CAudioFile::~CAudioFile()
 {

@@ -26,9 +26,9 @@ class CWindow;
 
 // A PCM sample format as the wave devices and WAV files know it.
 struct PcmFormat {
-    uint32_t rate = 44100;   // frames per second
-    uint16_t channels = 2;   // 1 or 2
-    uint16_t bits = 16;      // 8 (unsigned, 128 = zero) or 16 (signed little-endian)
+    uint32_t rate = 44100;  // frames per second
+    uint16_t channels = 2;  // 1 or 2
+    uint16_t bits = 16;  // 8 (unsigned, 128 = zero) or 16 (signed little-endian)
 };
 
 // Bytes per frame: the channels, doubled at 16 bits (any other bit count counts as 8).
@@ -67,21 +67,21 @@ public:
     bool failed() const { return write_failed.load(std::memory_order_acquire); }
 
     CFile fd;
-    short fileType = 0;          // 0 none, 1 a WAVE file made by Create
+    short fileType = 0;  // 0 none, 1 a WAVE file made by Create
     uint32_t data_offset = 0;
     uint32_t data_size = 0;
     uint32_t format_offset = 0;
     bool readOnly = true;
-    int32_t ped = 0;             // right sample of the last input frame
-    int32_t peg = 0;             // left sample of the last input frame
+    int32_t ped = 0;  // right sample of the last input frame
+    int32_t peg = 0;  // left sample of the last input frame
     CString path;
     uint32_t sampleFrequency = 44100;
     uint16_t sampleBits = 16;
     uint16_t sampleMode = 2;
     short frameSize = 4;
     uint32_t microSecondsDuration = 0;
-    short playing = 0;           // never set: no file plays
-    short recording = 0;         // never set: no client records into a file
+    short playing = 0;  // never set: no file plays
+    short recording = 0;  // never set: no client records into a file
     uint32_t next_sample = 0;
     uint32_t total_sample = 0;
     bool pause = false;

@@ -12,7 +12,10 @@ constexpr short kClassKind = 70;
 constexpr auto kTurn = std::chrono::milliseconds(1);
 
 // The ring position after `p`, back to 1 after `total`.
-short next_position(short p, short total) { return p >= total ? 1 : static_cast<short>(p + 1); }
+short next_position(short p, short total)
+{
+    return p >= total ? 1 : static_cast<short>(p + 1);
+}
 
 // A real-time priority where the system grants one; otherwise the thread stays as it is.
 void raise_priority(std::thread& t)
@@ -39,7 +42,10 @@ CAudioManager::CAudioManager()
     init();
 }
 
-CAudioManager::~CAudioManager() { stop(); }
+CAudioManager::~CAudioManager()
+{
+    stop();
+}
 
 void CAudioManager::init()
 {

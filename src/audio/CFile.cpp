@@ -194,7 +194,10 @@ bool CFile::write_long(int32_t v)
     return write_string(text);
 }
 
-bool CFile::write_int(short v) { return write_long(v); }
+bool CFile::write_int(short v)
+{
+    return write_long(v);
+}
 
 bool CFile::write_return()
 {

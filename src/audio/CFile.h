@@ -42,14 +42,14 @@ public:
     bool write_return();
 
     unsigned char* buffer = nullptr;  // the page held
-    int32_t bufferContent = 0;        // valid bytes in the page
-    int32_t bufferTotal = 0;          // pages the file spans
-    int32_t bufferIndex = -1;         // the page held; -1 = none
-    int32_t pos = 0;                  // position within the page
-    int32_t bufferOffset = 0;         // file offset of the page
-    int32_t fileSize = 0;             // including bytes still held in the page
+    int32_t bufferContent = 0;  // valid bytes in the page
+    int32_t bufferTotal = 0;  // pages the file spans
+    int32_t bufferIndex = -1;  // the page held; -1 = none
+    int32_t pos = 0;  // position within the page
+    int32_t bufferOffset = 0;  // file offset of the page
+    int32_t fileSize = 0;  // including bytes still held in the page
     bool bufferChanged = false;
-    int32_t StillToRead = 0;          // bufferContent - pos
+    int32_t StillToRead = 0;  // bufferContent - pos
     bool writeEnabled = false;
     FILE* fd = nullptr;
 

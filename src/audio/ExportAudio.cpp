@@ -32,7 +32,7 @@ std::string wav_file_path(const std::string& chosen)
     const size_t slash = chosen.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? chosen : chosen.substr(slash + 1);
     const bool has = name.size() > 4 &&
-                     (name.compare(name.size() - 4, 4, ".wav") == 0 || name.compare(name.size() - 4, 4, ".WAV") == 0);
+        (name.compare(name.size() - 4, 4, ".wav") == 0 || name.compare(name.size() - 4, 4, ".WAV") == 0);
     return has ? chosen : chosen + ".wav";
 }
 
@@ -84,7 +84,10 @@ void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& 
     if (f.channels == 1) *right = *left;
 }
 
-short meter_value(int32_t peak) { return static_cast<short>(std::clamp(peak, 0, 32767) * 100 / 32768); }
+short meter_value(int32_t peak)
+{
+    return static_cast<short>(std::clamp(peak, 0, 32767) * 100 / 32768);
+}
 
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry)
 {
@@ -135,14 +138,18 @@ enum ExportItem : short {
 constexpr int32_t kMeterFill = 0x00FF00;
 constexpr int32_t kMeterBack = 0x000000;
 constexpr int32_t kTailMs = 1000;
-constexpr int32_t kDriveBudgetMs = 60;      // rendering per idle turn, so that the dialog lives
-constexpr int32_t kRecordingStopMs = 60000; // a generous limit for the worker to let go
+constexpr int32_t kDriveBudgetMs = 60;  // rendering per idle turn, so that the dialog lives
+constexpr int32_t kRecordingStopMs = 60000;  // a generous limit for the worker to let go
 
-void pump_play() {
+void pump_play()
+{
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
 }
 
-bool playing() { return mpr && mpr->get_play_but(); }
+bool playing()
+{
+    return mpr && mpr->get_play_but();
+}
 
 // One run of the command: its dialog, the shared state, the file and the drive.
 class ExportRun {
@@ -208,11 +215,14 @@ void ExportRun::on_gain(short moved, short other)
 void ExportRun::start_export()
 {
     if (!man->recording.load()) {
-        application->warning("L'enregistrement n'a pas d\xE9mar\x72\xE9 : aucune entr\xE9" "e audio.",
-                             "Aucun fichier n'est \xE9" "crit.");
+        application->warning("L'enregistrement n'a pas d\xE9mar\x72\xE9 : aucune entr\xE9"
+                             "e audio.",
+                             "Aucun fichier n'est \xE9"
+                             "crit.");
         return;
     }
-    const PcmFormat format = export_file_format(popup_entry(kRatePopup), popup_entry(kChannelsPopup), popup_entry(kBitsPopup));
+    const PcmFormat format =
+        export_file_format(popup_entry(kRatePopup), popup_entry(kChannelsPopup), popup_entry(kBitsPopup));
     file = std::make_unique<CAudioFile>();
     if (!file->Create(path.c_str(), format.rate, format.bits, format.channels, 0)) {
         file.reset();
@@ -247,7 +257,9 @@ void ExportRun::start_export()
     shared.file.store(file.get(), std::memory_order_release);
     if (mpr && !playing()) mpr->start_playing(0);
     if (!playing()) {
-        application->warning("La lecture de la partition n'a pas pu d\xE9marrer.", "Aucun fichier n'est \xE9" "crit.");
+        application->warning("La lecture de la partition n'a pas pu d\xE9marrer.",
+                             "Aucun fichier n'est \xE9"
+                             "crit.");
         finish_export();
         platform::remove_file(path);
     }
@@ -283,7 +295,10 @@ void ExportRun::finish_export()
     file.reset();
     if (failed) {
         platform::remove_file(path);
-        application->warning("L'\xE9" "criture du fichier audio a \xE9" "chou\xE9" "e (disque plein ?).",
+        application->warning("L'\xE9"
+                             "criture du fichier audio a \xE9"
+                             "chou\xE9"
+                             "e (disque plein ?).",
                              "Le fichier incomplet est supprim\xE9.");
     }
     if (playing()) mpr->stop_playing();

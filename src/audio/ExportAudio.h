@@ -32,8 +32,7 @@ int32_t gained_8(int32_t sample, int32_t percent);  // unsigned, 128 the zero
 void apply_gains(unsigned char* buffer, int32_t bytes, const PcmFormat& format, int32_t left_percent,
                  int32_t right_percent);
 // The peak of each channel in the 16-bit range (8-bit samples scaled up; mono on both).
-void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& format, int32_t* left,
-                   int32_t* right);
+void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& format, int32_t* left, int32_t* right);
 // A meter's value in percent of full scale.
 short meter_value(int32_t peak);
 // The file format of the dialog's popups: rate entry 1-3, channel entry 1-2, bits entry 1-2.

@@ -12,7 +12,10 @@
 namespace {
 
 // Synthesizer frames from the start to the end of millisecond `ms`.
-int64_t frames_until(int64_t ms) { return ms * SynthLoopbackInput::kSynthRate / 1000; }
+int64_t frames_until(int64_t ms)
+{
+    return ms * SynthLoopbackInput::kSynthRate / 1000;
+}
 
 }  // namespace
 
@@ -26,7 +29,10 @@ OfflineDrive::OfflineDrive(SynthLoopbackInput* l, CTimer* t, void (*p)(), bool (
     : loopback(l), timer(t), pump(p), playing(running)
 {}
 
-OfflineDrive::~OfflineDrive() { end(); }
+OfflineDrive::~OfflineDrive()
+{
+    end();
+}
 
 void OfflineDrive::begin()
 {

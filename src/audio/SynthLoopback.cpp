@@ -87,7 +87,10 @@ void SynthLoopbackInput::reset()
     queue.flush();
 }
 
-void SynthLoopbackInput::hold(bool on) { held.store(on, std::memory_order_release); }
+void SynthLoopbackInput::hold(bool on)
+{
+    held.store(on, std::memory_order_release);
+}
 
 int64_t SynthLoopbackInput::room_frames() const
 {

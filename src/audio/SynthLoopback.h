@@ -75,12 +75,12 @@ private:
     const PcmFormat format;
     int32_t up = 1, down = 1;  // rate change from the synthesizer's to the format's
     WaveInQueue queue;
-    mutable std::mutex render_lock;       // the renderer's state below
-    std::vector<int16_t> pending;         // synthesizer frames not yet converted (a partial group)
+    mutable std::mutex render_lock;  // the renderer's state below
+    std::vector<int16_t> pending;  // synthesizer frames not yet converted (a partial group)
     std::vector<float> rendered_float;  // the synthesizer's own samples of one render
     InputLimiter limiter{kInputGain, kSynthRate};
     std::vector<unsigned char> converted;
-    int32_t left = 0, right = 0;          // the conversion's carry
+    int32_t left = 0, right = 0;  // the conversion's carry
     bool tapped = false;
     std::atomic<bool> running{false};
     std::atomic<bool> held{false};

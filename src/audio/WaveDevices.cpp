@@ -81,7 +81,10 @@ bool ToneTestInput::add_buffer(WaveHeader* header)
     return true;
 }
 
-void ToneTestInput::start() { running.store(true); }
+void ToneTestInput::start()
+{
+    running.store(true);
+}
 
 void ToneTestInput::reset()
 {
@@ -135,7 +138,8 @@ bool SilentOutput::write(WaveHeader* header)
     return true;
 }
 
-TestWaveDevices::TestWaveDevices(short n, double frames_per_ms, uint32_t f) : inputs(n), pace(frames_per_ms), formats(f) {}
+TestWaveDevices::TestWaveDevices(short n, double frames_per_ms, uint32_t f) : inputs(n), pace(frames_per_ms), formats(f)
+{}
 
 bool TestWaveDevices::input_caps(short id, WaveDeviceCaps* caps)
 {
@@ -307,4 +311,7 @@ WaveDeviceSystem& wave_devices()
     return machine;
 }
 
-void set_wave_devices(WaveDeviceSystem* system) { installed.store(system); }
+void set_wave_devices(WaveDeviceSystem* system)
+{
+    installed.store(system);
+}

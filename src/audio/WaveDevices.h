@@ -80,7 +80,7 @@ public:
 };
 
 struct WaveDeviceCaps {
-    std::string name;      // Windows-1252
+    std::string name;  // Windows-1252
     uint32_t formats = 0;  // WAVE_FORMAT_* bits
 };
 
@@ -121,7 +121,7 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<WaveHeader*> queue;  // oldest first
-    uint32_t filled = 0;             // bytes in the oldest buffer
+    uint32_t filled = 0;  // bytes in the oldest buffer
 };
 
 // A deterministic input for tests: a continuous frame counter, frame n holding n & 0x7FFF in

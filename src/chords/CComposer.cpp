@@ -84,11 +84,16 @@ CComposer* composer = nullptr;
 const char* const kFreeDefaultStyle = "Styles Vari\xe9t\xe9s";
 const char* const kCanvasDefaultStyle = "Chansons Rock (Slow-ballads) Canevas (1)";
 const char* const kFirstHarmony = "Accords de base";
-const char* const kHarmonyNames[10] = {
-    "Accord Blues", "Accords combin\xe9s", "Accords de base - Mineur", "Accords de base",
-    "Accords de Do Majeur", "Accords de La Mineur harmonique",
-    "Accords de La Mineur M\xe9lodique descendant", "Accords de neuvi\xe8me",
-    "Accords de septi\xe8me", "Accords divers"};
+const char* const kHarmonyNames[10] = {"Accord Blues",
+                                       "Accords combin\xe9s",
+                                       "Accords de base - Mineur",
+                                       "Accords de base",
+                                       "Accords de Do Majeur",
+                                       "Accords de La Mineur harmonique",
+                                       "Accords de La Mineur M\xe9lodique descendant",
+                                       "Accords de neuvi\xe8me",
+                                       "Accords de septi\xe8me",
+                                       "Accords divers"};
 
 namespace {
 
@@ -102,7 +107,12 @@ const char* const kProposeThemeText = "Proposer un th\xe8me...";
 // The progressions' file in "Misc", their dialog, and its items.
 const char* const kProgressionsFile = "Progressions.dat";
 constexpr short kProgressionDialog = 17;
-enum ProgressionItem : short { kProgressionOk = 1, kProgressionCancel = 2, kProgressionList = 3, kProgressionListen = 5 };
+enum ProgressionItem : short {
+    kProgressionOk = 1,
+    kProgressionCancel = 2,
+    kProgressionList = 3,
+    kProgressionListen = 5
+};
 // The style's restart waits this long after a progression is written.
 constexpr int32_t kRestartWaitMs = 250;
 // The colours of a measure's chord block and style block.
@@ -145,7 +155,10 @@ bool equal_ignoring_case(const char* a, const char* b)
     return *a == *b;
 }
 
-short input_filter(Midi_union* data, short tot) { return bc_melody_filter((char*)data->byte, tot); }
+short input_filter(Midi_union* data, short tot)
+{
+    return bc_melody_filter((char*)data->byte, tot);
+}
 
 void preview_timer_task()
 {
@@ -265,8 +278,7 @@ bool ask_draft_interval(short* semitones)
 
 void send_now(const unsigned char* bytes, short n)
 {
-    if (application && application->midi)
-        application->midi->midi_out(n, (char*)const_cast<unsigned char*>(bytes), 1);
+    if (application && application->midi) application->midi->midi_out(n, (char*)const_cast<unsigned char*>(bytes), 1);
 }
 
 }  // namespace
@@ -292,8 +304,7 @@ short bc_melody_filter(char* buf, short tot)
 
 CComposer::CComposer(short dialog)
     : CDialog("MISC", "Brindlecot.res", dialog, composer_window_handler, WinSysMenu),
-      canvas(dialog == kComposerCanvasDialog),
-      chord_audition(send_now, chord_pitches)
+      canvas(dialog == kComposerCanvasDialog), chord_audition(send_now, chord_pitches)
 {
     if (canvas) {
         CBitmap* logo = new CBitmap(this, kLogoItem, "logo2.bmp");
@@ -451,7 +462,7 @@ void CComposer::load_styles()
         missing_style_name = wanted;
         MessageBoxRequest r;
         r.text = std::string("Le style d'accompagnement \"") + wanted +
-                 "\" est introuvable : l'assistant travaille sans style.";
+            "\" est introuvable : l'assistant travaille sans style.";
         tell_user(r);
     }
     choose_style(found_style);
@@ -490,9 +501,15 @@ void CComposer::set_style_scroll()
     scrollstyle->set_value(0);
 }
 
-short CComposer::style_scroll_value() const { return scrollstyle ? scrollstyle->get_value() : 0; }
+short CComposer::style_scroll_value() const
+{
+    return scrollstyle ? scrollstyle->get_value() : 0;
+}
 
-short CComposer::volume_percent() const { return (short)(2 * composer_hooks.accomp_volume()); }
+short CComposer::volume_percent() const
+{
+    return (short)(2 * composer_hooks.accomp_volume());
+}
 
 int32_t CComposer::now() const
 {
@@ -521,9 +538,7 @@ void CComposer::draw_style()
             popstyle->disable();
     }
     if (!style) return;
-    auto has = [](const std::vector<short>& v, short n) {
-        return std::find(v.begin(), v.end(), n) != v.end();
-    };
+    auto has = [](const std::vector<short>& v, short n) { return std::find(v.begin(), v.end(), n) != v.end(); };
     short x = 0, y = 0;
     for (short n = (short)(kStyleColumns * style_scroll_value()); n <= style->total_variations(); n++) {
         const bool playing = has(st.cur_var, n) || (n == 0 && st.cur_var.empty());
@@ -574,16 +589,17 @@ short CComposer::activer_variations(CString* text)
 {
     if (style) {
         std::vector<std::string> names;
-        for (short v = 1; v <= style->total_variations(); v++)
-            names.push_back(style->get_variation(v)->name.get());
-        style_preview.take_variations(variations_named(text->get(), style->name.get(), names), now(),
-                                      volume_percent());
+        for (short v = 1; v <= style->total_variations(); v++) names.push_back(style->get_variation(v)->name.get());
+        style_preview.take_variations(variations_named(text->get(), style->name.get(), names), now(), volume_percent());
     }
     if (upstyle) upstyle->dirty();
     return 1;
 }
 
-void CComposer::jeu() { style_preview.step(now()); }
+void CComposer::jeu()
+{
+    style_preview.step(now());
+}
 
 // ---- Chord grid ----
 
@@ -649,8 +665,8 @@ void CComposer::draw_chords()
     p->set_font("Arial", 9, 0);
     if (!harmony.nwch || !harmony.nhch) return;
     const std::string cur_name = harmony.cell_name(cur_chord), next_name = harmony.cell_name(next_chord);
-    const bool proposals = std::any_of(harmony.marks.begin(), harmony.marks.end(),
-                                       [](short m) { return m != kNoMark; });
+    const bool proposals =
+        std::any_of(harmony.marks.begin(), harmony.marks.end(), [](short m) { return m != kNoMark; });
     const short first = first_shown_cell(chord_scroll_value(), grid_row_width(harmony.nwch));
     const bool margins = !(harmony.nwch == 1 && harmony.nhch == 1);
     const bool minor = minor_grid();
@@ -812,7 +828,8 @@ void CComposer::draw_scale()
     p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
     p->set_font("Arial", 10, 0);
     static const char* const kFilterTitles[] = {"Gamme chromatique compl\xe8te",
-                                                "Notes de la gamme s\xe9lectionn\xe9" "e",
+                                                "Notes de la gamme s\xe9lectionn\xe9"
+                                                "e",
                                                 "Notes de l'accord s\xe9lectionn\xe9"};
     if (!canvas) {
         CPopup* filter = popup(kFilterPopup);
@@ -938,7 +955,10 @@ short CComposer::dispatch_scale(Event* e)
     return 1;
 }
 
-short CComposer::melody_filter(char* buf, short tot) { return melody.filter((const unsigned char*)buf, tot); }
+short CComposer::melody_filter(char* buf, short tot)
+{
+    return melody.filter((const unsigned char*)buf, tot);
+}
 
 void CComposer::modification_pedale()
 {
@@ -950,14 +970,20 @@ void CComposer::modification_pedale()
 
 // ---- Audition ----
 
-bool CComposer::touch_tool() const { return composer_hooks.current_tool() == kTouchPlayTool; }
+bool CComposer::touch_tool() const
+{
+    return composer_hooks.current_tool() == kTouchPlayTool;
+}
 
 void CComposer::EcouterAccord(const char* name, short prog)
 {
     chord_audition.listen(name ? name : "", prog, now(), touch_tool());
 }
 
-void CComposer::CycleJeuAccord() { chord_audition.step(now(), touch_tool()); }
+void CComposer::CycleJeuAccord()
+{
+    chord_audition.step(now(), touch_tool());
+}
 
 // ---- The window ----
 
@@ -1031,9 +1057,7 @@ short CComposer::handle(Event* e)
     switch (e->type) {
     case EvClose: composer_hooks.close_assistant(); return 1;
     case CKeyboardPanel::kKeyPressed:
-    case CKeyboardPanel::kKeyReleased:
-        dispatch_scale(e);
-        return default_event_handler(this, e);
+    case CKeyboardPanel::kKeyReleased: dispatch_scale(e); return default_event_handler(this, e);
     case EvControl: break;
     case EvMenuCommand:
         // The pop-up menu of the theme staff (canvas mode) or of the draft.
@@ -1331,7 +1355,10 @@ short CComposer::destination() const
     return p && p->get_cur() ? p->get_cur() : (short)kPlayOnly;
 }
 
-short CComposer::cell_key() const { return clamp_scale_key(harmony.cell_key(cur_chord)); }
+short CComposer::cell_key() const
+{
+    return clamp_scale_key(harmony.cell_key(cur_chord));
+}
 
 std::array<short, 12> CComposer::melody_classes_now() const
 {
@@ -1490,8 +1517,10 @@ short CComposer::dispatch_brou(Event* e)
         }
         return 1;
     }
-    if (e->type == EvPress && (e->flags & EvfLeft)) mdown = 1;
-    else if (e->type != EvMove) return 1;
+    if (e->type == EvPress && (e->flags & EvfLeft))
+        mdown = 1;
+    else if (e->type != EvMove)
+        return 1;
     if (application) application->set_cursor_finger();
     if (!mdown || !measbrou) return 1;
     const short old = brouillon.indicx;
@@ -1530,8 +1559,8 @@ short CComposer::raccourcis(short value)
     switch (destination()) {
     case kToDraft: {
         const bool moved = value == kBackspace ? brouillon.backspace()
-                           : value == kLeftArrow ? brouillon.left()
-                                                 : brouillon.right();
+            : value == kLeftArrow              ? brouillon.left()
+                                               : brouillon.right();
         if (moved) mise_a_jour_brouillon();
         return 1;
     }
@@ -1580,7 +1609,8 @@ void CComposer::data_to_window()
 {
     Document* d = doc;
     if (!d || d->tot_ins < 16 || !composer_hooks.view_open()) return;
-    const short c = mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
+    const short c =
+        mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
     for (short k = 1; k <= kMixerRows; k++) {
         CLabel* label = accomp->label(k);
         CSlider* slider = accomp->slider((short)(k + kSliderOffset));
@@ -1633,7 +1663,8 @@ void CComposer::change_pot(short k)
 {
     Document* d = doc;
     if (!d) return;
-    const short c = mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
+    const short c =
+        mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
     CSlider* slider = accomp->slider((short)(k + kSliderOffset));
     if (!slider) return;
     const short v = std::clamp<short>(slider->get_value(), 0, 127);
@@ -1659,7 +1690,8 @@ short CComposer::accomp_event(Event* e)
             data_to_window();
             return r;
         } else if (e->item == kMixerRulerScroll) {
-            if (CScroll* bar = accomp->scroll(kMixerRulerScroll)) first_vis_accomp = std::max<short>(1, bar->get_value());
+            if (CScroll* bar = accomp->scroll(kMixerRulerScroll))
+                first_vis_accomp = std::max<short>(1, bar->get_value());
             if (CUserPanel* r = accomp->up(kMixerRuler)) r->dirty();
         }
     }
@@ -1676,7 +1708,8 @@ short CComposer::percu_event(Event* e)
         const short page = percu->popup(kMixerControllerPopup) ? percu->popup(kMixerControllerPopup)->get_cur() : 1;
         if (e->item > kSliderOffset && e->item <= kSliderOffset + kMixerRows) {
             CSlider* slider = percu->slider(e->item);
-            if (slider && doc && set_drum_level(doc, drum_note(page, (short)(e->item - kSliderOffset)), slider->get_value()))
+            if (slider && doc &&
+                set_drum_level(doc, drum_note(page, (short)(e->item - kSliderOffset)), slider->get_value()))
                 doc->modif = 1;
         } else if (e->item == kMixerControllerPopup) {
             const short r = default_event_handler(percu, e);
@@ -1723,7 +1756,8 @@ void CComposer::draw_accomp_up()
     Document* d = doc;
     const short measures = first_staff_count(d);
     if (!d) return;
-    const short c = mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
+    const short c =
+        mixer_controller(accomp->popup(kMixerControllerPopup) ? accomp->popup(kMixerControllerPopup)->get_cur() : 1);
     p->set_font("Arial", 8, 0);
     for (short j = 0; first_vis_accomp + j <= measures && kRulerColumn * j < w; j++) {
         const short m = (short)(first_vis_accomp + j);
@@ -1748,8 +1782,8 @@ void CComposer::draw_accomp_up()
                 p->draw_line((short)(x + kRulerColumn), (short)(top + 1), (short)(x + 1), (short)(top + kRulerRow), 0);
             } else {
                 p->set_color(kBlue);
-                p->fill_rect((short)(x + 1), (short)(top + kRulerRow - kRulerRow * v / 127 + 1), (short)(x + kRulerColumn),
-                             (short)(top + kRulerRow), 0);
+                p->fill_rect((short)(x + 1), (short)(top + kRulerRow - kRulerRow * v / 127 + 1),
+                             (short)(x + kRulerColumn), (short)(top + kRulerRow), 0);
             }
         }
     }

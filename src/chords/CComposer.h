@@ -279,7 +279,7 @@ public:
     short accomp_event(Event* e);
     short percu_event(Event* e);
     CDialog* accomp = nullptr;  // owned
-    CDialog* percu = nullptr;   // owned
+    CDialog* percu = nullptr;  // owned
     RulerSelection ruler;
     short first_vis_accomp = 1;
     short accomp_mouse_down = 0;
@@ -347,7 +347,7 @@ private:
 
     bool canvas;
     std::vector<CStyleFile*> TabStyles;  // owned
-    CStyleFile* style = nullptr;         // one of TabStyles
+    CStyleFile* style = nullptr;  // one of TabStyles
     std::string missing_style_name;
     StylePreview style_preview;
     HarmonyGrid harmony;

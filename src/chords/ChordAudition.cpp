@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr unsigned char kHeldOn = 0x91;      // note on, channel 2
+constexpr unsigned char kHeldOn = 0x91;  // note on, channel 2
 constexpr unsigned char kArpeggioOn = 0x92;  // note on, channel 3
 constexpr unsigned char kHeldProgram = 0xC1;
 constexpr unsigned char kArpeggioProgram = 0xC2;
@@ -18,8 +18,7 @@ std::vector<short> chord_pitches(const std::string& name)
     std::string text = name;
     CChord chord;
     if (text.empty() || !chord.set_chord_name(&text[0])) return pitches;
-    for (short i = 1; i <= chord.get_chord_total(); i++)
-        pitches.push_back((short)(chord.get_chord_note(i) & 0x7F));
+    for (short i = 1; i <= chord.get_chord_total(); i++) pitches.push_back((short)(chord.get_chord_note(i) & 0x7F));
     return pitches;
 }
 
@@ -58,8 +57,7 @@ void ChordAudition::listen(const std::string& name, short p, int32_t now, bool t
         chord = notes_of(name);
         prog = 0;
     } else {
-        const bool known = p <= (short)progressions.size() &&
-                           progressions[p - 1].size() >= (size_t)kFirstChordLine;
+        const bool known = p <= (short)progressions.size() && progressions[p - 1].size() >= (size_t)kFirstChordLine;
         chord = known ? notes_of(progressions[p - 1][kFirstChordLine - 1]) : std::vector<short>{};
         prog = known ? p : 0;
         line = kFirstChordLine;

@@ -21,7 +21,7 @@ public:
     using MidiOut = std::function<void(const unsigned char* bytes, short count)>;
     using ChordNotes = std::function<std::vector<short>(const std::string& name)>;
 
-    static constexpr int32_t kStep = 240;          // an eighth note
+    static constexpr int32_t kStep = 240;  // an eighth note
     static constexpr unsigned char kStringsProgram = 48;
     static constexpr unsigned char kHarpProgram = 46;
     static constexpr unsigned char kHeldVelocity = 80;
@@ -51,8 +51,8 @@ private:
     ChordNotes notes_of;
     std::vector<std::vector<std::string>> progressions;
     std::vector<short> chord;  // Accord
-    short index = 0;           // CurHarpilIndex: the arpeggio's note, 0 = silent
-    short prog = 0;            // CurProg
-    short line = 0;            // CurAccord: the progression's line sounding (2 = first chord)
-    int32_t unit = 0;          // CurHarpilUnit
+    short index = 0;  // CurHarpilIndex: the arpeggio's note, 0 = silent
+    short prog = 0;  // CurProg
+    short line = 0;  // CurAccord: the progression's line sounding (2 = first chord)
+    int32_t unit = 0;  // CurHarpilUnit
 };

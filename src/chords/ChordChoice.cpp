@@ -30,18 +30,21 @@ constexpr short kColumns = 5, kRows = 8;
 std::string written_name;
 
 // The note of a step and an accidental (0 flat, 1 sharp, else natural).
-short note_of(short step, short alt) {
+short note_of(short step, short alt)
+{
     return note_from_define((short)(3 * step + (alt == 0 ? 0 : alt == 1 ? 2 : 1)));
 }
 
-void step_and_accidental(short code, short* step, short* alt) {
+void step_and_accidental(short code, short* step, short* alt)
+{
     short s = (short)(signed char)((code >> 8) & 0xFF);
     *step = (short)(((s % 7) + 7) % 7);
     short a = note_alteration(code);
     *alt = a == -1 ? 0 : a == 1 ? 1 : -1;
 }
 
-void write_name(ChooseChordData* d) {
+void write_name(ChooseChordData* d)
+{
     CTextedit* field = d->dial->te(10);
     if (!field) return;
     CString name;
@@ -52,24 +55,30 @@ void write_name(ChooseChordData* d) {
     d->modify_text_internally = 0;
 }
 
-void redraw(ChooseChordData* d, short id) {
+void redraw(ChooseChordData* d, short id)
+{
     if (CUserPanel* up = d->dial->up(id)) up->dirty();
 }
 
-void set_root(ChooseChordData* d) {
+void set_root(ChooseChordData* d)
+{
     d->ch->set_base_note(note_of(d->note1, d->alt1));
     write_name(d);
 }
 
-void set_bass(ChooseChordData* d) {
+void set_bass(ChooseChordData* d)
+{
     CCheck* has_bass = d->dial->check(5);
-    if (!has_bass || !has_bass->get_value()) d->ch->set_alt_bass(-1);
-    else d->ch->set_alt_bass(note_of(d->note2 < 0 ? 0 : d->note2, d->alt2));
+    if (!has_bass || !has_bass->get_value())
+        d->ch->set_alt_bass(-1);
+    else
+        d->ch->set_alt_bass(note_of(d->note2 < 0 ? 0 : d->note2, d->alt2));
     write_name(d);
 }
 
 // Paints a row of seven note names with the chosen one inverted.
-void paint_steps(CUserPanel* p, short chosen) {
+void paint_steps(CUserPanel* p, short chosen)
+{
     short w = (short)(p->get_width() / 7), h = p->get_height();
     for (short k = 0; k < 7; k++) {
         const char* name = note_names ? note_names->get((short)(k + 1))->get() : "";
@@ -80,17 +89,20 @@ void paint_steps(CUserPanel* p, short chosen) {
     if (chosen >= 0 && chosen < 7) p->fill_rect((short)(chosen * w + 1), 1, (short)(chosen * w + w), (short)(h - 1), 3);
 }
 
-void paint_accidentals(CUserPanel* p, short chosen) {
+void paint_accidentals(CUserPanel* p, short chosen)
+{
     short w = (short)(p->get_width() / 2), h = p->get_height();
     p->draw_line(w, 0, w, h, 0);
     if (msm) {
         msm->draw(6, 1.0f, (short)(w / 2 - 2), (short)(w / 2 + 2), p, 0);
         msm->draw(8, 1.0f, (short)(w / 2 + w - 2), (short)(w / 2 - 1), p, 0);
     }
-    if (chosen == 0 || chosen == 1) p->fill_rect((short)(chosen * w + 1), 1, (short)(chosen * w + w), (short)(h - 1), 3);
+    if (chosen == 0 || chosen == 1)
+        p->fill_rect((short)(chosen * w + 1), 1, (short)(chosen * w + w), (short)(h - 1), 3);
 }
 
-void paint_grid(CUserPanel* p, ChooseChordData* d) {
+void paint_grid(CUserPanel* p, ChooseChordData* d)
+{
     CChordLibrary* library = (CChordLibrary*)d->dial->data;
     short width = p->get_width(), height = p->get_height();
     short w = (short)(width / kColumns), h = (short)(height / kRows);
@@ -106,13 +118,13 @@ void paint_grid(CUserPanel* p, ChooseChordData* d) {
             p->go_to((short)(c * w + (w - p->string_width(name)) / 2), (short)(r * h + h / 2 + 4));
             p->draw_string(name, 0);
             if (index == d->curlis)
-                p->fill_rect((short)(c * w + 1), (short)(r * h + 1),
-                             (short)(c == kColumns - 1 ? width - 1 : c * w + w),
+                p->fill_rect((short)(c * w + 1), (short)(r * h + 1), (short)(c == kColumns - 1 ? width - 1 : c * w + w),
                              (short)(r == kRows - 1 ? height - 1 : r * h + h), 3);
         }
 }
 
-void press_grid(CUserPanel* p, ChooseChordData* d, short x, short y) {
+void press_grid(CUserPanel* p, ChooseChordData* d, short x, short y)
+{
     CChordLibrary* library = (CChordLibrary*)d->dial->data;
     short w = (short)(p->get_width() / kColumns), h = (short)(p->get_height() / kRows);
     if (!library || w <= 0 || h <= 0) return;
@@ -127,7 +139,8 @@ void press_grid(CUserPanel* p, ChooseChordData* d, short x, short y) {
 }
 
 // Which half of an accidental area was pressed: a press on the chosen half clears it.
-void press_accidental(CUserPanel* p, short x, short* alt) {
+void press_accidental(CUserPanel* p, short x, short* alt)
+{
     short w = (short)(p->get_width() / 2);
     short k = w > 0 ? (short)(x / w) : 0;
     if (k > 1) k = 1;
@@ -135,7 +148,8 @@ void press_accidental(CUserPanel* p, short x, short* alt) {
     p->dirty();
 }
 
-short press_step(CUserPanel* p, short x) {
+short press_step(CUserPanel* p, short x)
+{
     short w = (short)(p->get_width() / 7);
     short k = w > 0 ? (short)(x / w) : 0;
     return k > 6 ? 6 : k < 0 ? 0 : k;
@@ -143,7 +157,8 @@ short press_step(CUserPanel* p, short x) {
 
 }  // namespace
 
-short choose_chord_area_handler(CPanel* panel, Event* e) {
+short choose_chord_area_handler(CPanel* panel, Event* e)
+{
     CUserPanel* p = (CUserPanel*)panel;
     ChooseChordData* d = (ChooseChordData*)panel->data;
     if (!d) return 0;
@@ -197,18 +212,24 @@ short choose_chord_area_handler(CPanel* panel, Event* e) {
     return 1;
 }
 
-short choose_chord_te_handler(CPanel* panel, Event* e) {
-    if (e->type == EvKey && e->value == '+') e->value = '#';
-    else if (e->type == EvKey && e->value == '-') e->value = 'b';
+short choose_chord_te_handler(CPanel* panel, Event* e)
+{
+    if (e->type == EvKey && e->value == '+')
+        e->value = '#';
+    else if (e->type == EvKey && e->value == '-')
+        e->value = 'b';
     return default_event_handler(panel, e);
 }
 
-void chord_to_editor(ChooseChordData* d, short set_text) {
+void chord_to_editor(ChooseChordData* d, short set_text)
+{
     CChord* ch = d->ch;
     if (CCheck* has_bass = d->dial->check(5)) has_bass->set_value(ch->alt_bass != -1);
     step_and_accidental(ch->base_note, &d->note1, &d->alt1);
-    if (ch->alt_bass == -1) d->note2 = d->alt2 = -1;
-    else step_and_accidental(ch->alt_bass, &d->note2, &d->alt2);
+    if (ch->alt_bass == -1)
+        d->note2 = d->alt2 = -1;
+    else
+        step_and_accidental(ch->alt_bass, &d->note2, &d->alt2);
     d->curlis = 0;
     CChordLibrary* library = (CChordLibrary*)d->dial->data;
     for (short i = 1; library && i <= library->total(); i++)
@@ -219,8 +240,10 @@ void chord_to_editor(ChooseChordData* d, short set_text) {
     if (d->curlis) {
         short row = (short)((d->curlis - 1) / kColumns);
         short fl = d->fl;
-        if (row < fl) fl = row;
-        else if (row > fl + kRows - 1) fl = (short)(row - (kRows - 1));
+        if (row < fl)
+            fl = row;
+        else if (row > fl + kRows - 1)
+            fl = (short)(row - (kRows - 1));
         if (fl != d->fl) {
             d->fl = fl;
             if (CScroll* bar = d->dial->scroll(84)) bar->set_value(fl);
@@ -235,7 +258,8 @@ namespace {
 // The dialog's handler. It also sees the keys typed (the dialog filters raw input), so that
 // the characters meant for the chord-name field go through that field's handler, which may
 // type another one in their place.
-short choose_chord_dialog_handler(CPanel* panel, Event* e) {
+short choose_chord_dialog_handler(CPanel* panel, Event* e)
+{
     CDialog* d = (CDialog*)panel;
     if (e->type == EvPress || e->type == EvRelease || e->type == EvMove) return 0;
     if (e->type == EvKey) {
@@ -257,7 +281,8 @@ short choose_chord_dialog_handler(CPanel* panel, Event* e) {
 
 }  // namespace
 
-short choose_chord(CChordLibrary* library, short* offset, CChord* chord, short beat_length, short beats) {
+short choose_chord(CChordLibrary* library, short* offset, CChord* chord, short beat_length, short beats)
+{
     if (beat_length <= 0) beat_length = 480;
     if (beats <= 0) beats = 1;
     CDialog* dial = new CDialog("MISC", "COMPOSER.RES", 17, choose_chord_dialog_handler, WinSysMenu);
@@ -309,13 +334,14 @@ short choose_chord(CChordLibrary* library, short* offset, CChord* chord, short b
         } else if ((ev.item == 71 || ev.item == 75) && changed) {
             CPopup* beat = dial->popup(75);
             int32_t at = (int32_t)((beat ? beat->get_cur() : 1) - 1) * beat_length +
-                         (dial->te(71) ? dial->te(71)->get_integer() : 0);
+                (dial->te(71) ? dial->te(71)->get_integer() : 0);
             int32_t end = (int32_t)beats * beat_length;
             if (at >= end) at = end - 1;
             if (at < 0) at = 0;
             *offset = (short)at;
-        } else if (ev.item == 84 && (ev.type == EvControl || ev.type == EvScrollThumb ||
-                                     (ev.type >= EvScrollLineDown && ev.type <= EvScrollEnd))) {
+        } else if (ev.item == 84 &&
+                   (ev.type == EvControl || ev.type == EvScrollThumb ||
+                    (ev.type >= EvScrollLineDown && ev.type <= EvScrollEnd))) {
             short v = dial->scroll(84)->get_value();
             if (v != data.fl) {
                 data.fl = v;

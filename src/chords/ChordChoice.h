@@ -11,11 +11,11 @@ class CDialog;
 
 // What the dialog and its handlers share.
 struct ChooseChordData {
-    short note1 = 0;   // root step 0 to 6 (C to B)
-    short alt1 = -1;   // root accidental: 0 flat, 1 sharp, -1 none
+    short note1 = 0;  // root step 0 to 6 (C to B)
+    short alt1 = -1;  // root accidental: 0 flat, 1 sharp, -1 none
     short note2 = -1;  // bass step, -1 without a bass
-    short alt2 = -1;   // bass accidental
-    short fl = 0;      // first grid row shown
+    short alt2 = -1;  // bass accidental
+    short fl = 0;  // first grid row shown
     short curlis = 0;  // dictionary index of the chord's type, 0 when it has none
     CDialog* dial = nullptr;
     CChord* ch = nullptr;

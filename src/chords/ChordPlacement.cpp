@@ -17,7 +17,8 @@ namespace {
 // The height above the staff at which a new chord symbol stands (that of the chord tool).
 constexpr short SYMBOL_Y = -12;
 
-CChordProgression* current_progression() {
+CChordProgression* current_progression()
+{
     if (!doc || !doc->sub_doc || doc->cur_sub_doc < 1) return nullptr;
     CChordProgression* prog = doc->sub_doc[doc->cur_sub_doc].chprog;
     if (prog) prog->update();
@@ -25,7 +26,8 @@ CChordProgression* current_progression() {
 }
 
 // The selection of the view as columns first..last of one staff; false when there is none.
-bool selected(View* view, short* first, short* last, short* staff) {
+bool selected(View* view, short* first, short* last, short* staff)
+{
     if (!view || view->selection_vide() || !doc || !doc->sys || !doc->sys[1]) return false;
     *staff = view->sel_first_p;
     *first = view->sel_first_m;
@@ -34,14 +36,16 @@ bool selected(View* view, short* first, short* last, short* staff) {
 }
 
 // The slot of the document's measure array that holds column m of staff p.
-void** measure_slot(short m, short p) {
+void** measure_slot(short m, short p)
+{
     Portee* staff = doc->por[doc->sys[1]->por[p]];
     return m >= 1 && m <= staff->tot_mes ? (void**)&doc->mes[staff->mes[m]] : nullptr;
 }
 
 }  // namespace
 
-short menu_chord_place(View* view, CUndoManager* undo) {
+short menu_chord_place(View* view, CUndoManager* undo)
+{
     short first, last, staff;
     CChordProgression* prog = current_progression();
     if (!prog || !selected(view, &first, &last, &staff)) return 0;
@@ -68,7 +72,8 @@ short menu_chord_place(View* view, CUndoManager* undo) {
     return placed;
 }
 
-short menu_chord_notes(View* view, short, CUndoManager* undo) {
+short menu_chord_notes(View* view, short, CUndoManager* undo)
+{
     short first, last, staff;
     CChordProgression* prog = current_progression();
     if (!prog || !selected(view, &first, &last, &staff) || staff > doc->tot_piste || staff > doc->tot_ins ||
@@ -90,8 +95,8 @@ short menu_chord_notes(View* view, short, CUndoManager* undo) {
             if (void** slot = measure_slot(m, staff)) undo->add_obj(slot, 2, 0, 0);
         for (short i = mes->total(); i >= 1; i--) {
             CDataObject* o = mes->get_item(i);
-            if (mes->get_note_item(i) || mes->get_rest_item(i) || mes->get_beams_item(i) ||
-                mes->get_nolet_item(i) || mes->get_lyrics_item(i)) {
+            if (mes->get_note_item(i) || mes->get_rest_item(i) || mes->get_beams_item(i) || mes->get_nolet_item(i) ||
+                mes->get_lyrics_item(i)) {
                 mes->remove(i);
                 delete o;
             }

@@ -30,20 +30,26 @@ namespace {
 constexpr int32_t kQuestionEvery = 20000;  // ms of enumeration between two questions
 
 // The note brought down by whole octaves while its pitch is above 11 and its step 7 or more.
-short reduced(short code) {
+short reduced(short code)
+{
     while ((code & 0xFF) > 11 && (code >> 8) >= 7) code = (short)(code - NOTE_CODE_OCTAVE);
     return code;
 }
 
-bool excluded(CChord* c, short candidate) { return (c->ana_chord_fact.get(candidate) & 0x8000) != 0; }
+bool excluded(CChord* c, short candidate)
+{
+    return (c->ana_chord_fact.get(candidate) & 0x8000) != 0;
+}
 
-void take_name(CChord* c, const char* name) {
+void take_name(CChord* c, const char* name)
+{
     std::string copy = name;
     c->set_chord_name(&copy[0]);
 }
 
 // The chords of the passage of that id: the first chord carrying it and the ones right after.
-std::vector<CChord*> passage(CChordProgression* prog, short id) {
+std::vector<CChord*> passage(CChordProgression* prog, short id)
+{
     std::vector<CChord*> chords;
     short i = 1;
     while (i <= prog->total() && prog->get_chord(i)->ana_id != id) i++;
@@ -51,7 +57,8 @@ std::vector<CChord*> passage(CChordProgression* prog, short id) {
     return chords;
 }
 
-void scratch_key(CChord* c, short tonic, short type) {
+void scratch_key(CChord* c, short tonic, short type)
+{
     c->set_octave(0);
     c->set_tonic(tonic);
     c->set_type(type);
@@ -59,7 +66,8 @@ void scratch_key(CChord* c, short tonic, short type) {
 
 }  // namespace
 
-short tester_enchainement(const char* name1, const char* name2, short common, CChord* a, CChord* b) {
+short tester_enchainement(const char* name1, const char* name2, short common, CChord* a, CChord* b)
+{
     if (common == 0) return 1;
     take_name(a, name1);
     take_name(b, name2);
@@ -70,7 +78,8 @@ short tester_enchainement(const char* name1, const char* name2, short common, CC
     return count >= common ? 1 : 0;
 }
 
-short denombrer(CChordProgression* prog, short id, short goal, short common) {
+short denombrer(CChordProgression* prog, short id, short goal, short common)
+{
     std::vector<CChord*> chords = passage(prog, id);
     const short length = (short)chords.size();
     if (length == 0) return 0;
@@ -138,7 +147,8 @@ namespace {
 
 // Chooses each chord's local key from the global key of popup 4 and marks the candidates
 // that do not fit it.
-void apply_keys(CDialog* d, std::vector<CChord*>& chords) {
+void apply_keys(CDialog* d, std::vector<CChord*>& chords)
+{
     const short total = (short)chords.size();
     application->open_patience(0, 0, gs(133), "", "");
     CChord a, b;
@@ -154,7 +164,8 @@ void apply_keys(CDialog* d, std::vector<CChord*>& chords) {
         ch->ana_global_index = (short)(global - 1);
         ch->ana_local_index = 0;
         if (global > 1) {
-            scratch_key(&a, ch->ana_global_tonic.get((short)(global - 1)), ch->ana_global_type.get((short)(global - 1)));
+            scratch_key(&a, ch->ana_global_tonic.get((short)(global - 1)),
+                        ch->ana_global_type.get((short)(global - 1)));
             short best = 0;
             for (short j = 1; j <= ch->ana_local_tonic.total(); j++) {
                 scratch_key(&b, ch->ana_local_tonic.get(j), ch->ana_local_type.get(j));
@@ -196,13 +207,15 @@ void apply_keys(CDialog* d, std::vector<CChord*>& chords) {
 }
 
 // The staff of a check box and its popup, 0 when unticked or beyond the instruments.
-short chosen_staff(CDialog* d, short check, short popup, short instruments) {
+short chosen_staff(CDialog* d, short check, short popup, short instruments)
+{
     if (!d->check(check) || !d->check(check)->get_value() || !d->popup(popup)) return 0;
     short staff = d->popup(popup)->get_cur();
     return staff > instruments ? 0 : staff;
 }
 
-void fill_instruments(CDialog* d, short popup, Document* document) {
+void fill_instruments(CDialog* d, short popup, Document* document)
+{
     CPopup* p = d->popup(popup);
     if (!p) return;
     p->clear();
@@ -210,21 +223,25 @@ void fill_instruments(CDialog* d, short popup, Document* document) {
 }
 
 // The count shown and the slider's range after counting.
-void show_count(CDialog* d, short count) {
+void show_count(CDialog* d, short count)
+{
     if (CTextedit* shown = d->te(63)) shown->set_integer(count);
     CSlider* slider = d->slider(64);
     for (short id : {64, 68, 69}) {
         CPanel* p = d->find_child(id);
         if (!p) continue;
-        if (count > 0) p->enable();
-        else p->disable();
+        if (count > 0)
+            p->enable();
+        else
+            p->disable();
     }
     if (slider) slider->set_min_max(count > 0 ? 1 : 0, count > 0 ? count : 0);
 }
 
 }  // namespace
 
-void modify_analyse(CChordProgression* prog, short id, View* view, CUndoManager* undo, short notes_param) {
+void modify_analyse(CChordProgression* prog, short id, View* view, CUndoManager* undo, short notes_param)
+{
     std::vector<CChord*> chords = passage(prog, id);
     if (chords.empty() || !application) return;
     Document* document = prog->doc;
@@ -307,8 +324,10 @@ void modify_analyse(CChordProgression* prog, short id, View* view, CUndoManager*
             // Each placement works on the passage's measures of its staff, selected for it.
             short from = 0, to = 0;
             for (short i = 1; i <= prog->total(); i++)
-                if (prog->get_chord(i) == chords.front()) from = prog->get_chord_measure(i);
-                else if (prog->get_chord(i) == chords.back()) to = prog->get_chord_measure(i);
+                if (prog->get_chord(i) == chords.front())
+                    from = prog->get_chord_measure(i);
+                else if (prog->get_chord(i) == chords.back())
+                    to = prog->get_chord_measure(i);
             if (to < from) to = from;
             if (view && symbol_staff && analysis_placement.menu_chord_place) {
                 view->selectionner(from, to, symbol_staff, symbol_staff);

@@ -77,7 +77,10 @@ bool cell_name_matches(const std::string& cell, const std::string& name)
     return false;
 }
 
-short ceiling_div(short a, short b) { return (short)((a + b - 1) / b); }
+short ceiling_div(short a, short b)
+{
+    return (short)((a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -86,15 +89,17 @@ const std::string& HarmonyGrid::cell_name(short i) const
     return i >= 1 && i <= cells() ? names[i - 1] : kNoName;
 }
 
-short HarmonyGrid::cell_key(short i) const { return i >= 1 && i <= cells() ? keys[i - 1] : 0; }
+short HarmonyGrid::cell_key(short i) const
+{
+    return i >= 1 && i <= cells() ? keys[i - 1] : 0;
+}
 
 HarmonyRead parse_harmony(const std::string& bytes, const std::string& name, HarmonyGrid* out)
 {
     HarmonyReader in(bytes);
     short w = 0, h = 0;
     if (!in.number(&w) || !in.number(&h) || w < 0 || h < 0) return HarmonyRead::garbled_size;
-    if (w > kHarmonyMaxSide || h > kHarmonyMaxSide || w * h > kHarmonyMaxCells)
-        return HarmonyRead::too_large;
+    if (w > kHarmonyMaxSide || h > kHarmonyMaxSide || w * h > kHarmonyMaxCells) return HarmonyRead::too_large;
     HarmonyGrid g;
     g.name = name;
     g.nwch = w;
@@ -129,12 +134,10 @@ std::string harmony_error_text(HarmonyRead r, const std::string& name)
 {
     switch (r) {
     case HarmonyRead::ok: return "";
-    case HarmonyRead::unreadable:
-        return "La grille d'accords \"" + name + "\" ne peut pas être lue.";
+    case HarmonyRead::unreadable: return "La grille d'accords \"" + name + "\" ne peut pas être lue.";
     case HarmonyRead::garbled_size:
         return "La grille d'accords \"" + name + "\" n'indique pas son nombre de colonnes et de lignes.";
-    case HarmonyRead::too_large:
-        return "La grille d'accords \"" + name + "\" est trop grande.";
+    case HarmonyRead::too_large: return "La grille d'accords \"" + name + "\" est trop grande.";
     }
     return "";
 }
@@ -153,7 +156,10 @@ ScrollRange style_scroll_range(short variations)
     return max < 1 ? ScrollRange{false, 0} : ScrollRange{true, max};
 }
 
-short grid_row_width(short nwch) { return nwch > 0 ? nwch : kDefaultGridWidth; }
+short grid_row_width(short nwch)
+{
+    return nwch > 0 ? nwch : kDefaultGridWidth;
+}
 
 short chord_scroll_value_for(short cur_chord, short width)
 {
@@ -162,7 +168,10 @@ short chord_scroll_value_for(short cur_chord, short width)
     return v < 0 ? 0 : v;
 }
 
-short first_shown_cell(short v, short width) { return (short)(v * width + 1); }
+short first_shown_cell(short v, short width)
+{
+    return (short)(v * width + 1);
+}
 
 CellBox chord_cell_box(short cell, short first, short nwch, short wche, short hche)
 {
@@ -186,8 +195,8 @@ const char* grid_key_name(short key, bool minor)
 {
     static const char* const kMajor[] = {"SOL b", "RE b", "LA b", "MI b", "SI b", "FA",
                                          "DO",    "SOL",  "RE",   "LA",   "MI",   "SI"};
-    static const char* const kMinor[] = {"MI b", "SI b", "FA",   "DO",   "SOL", "RE",
-                                         "LA",   "MI",   "SI",   "FA #", "DO #", "SOL #"};
+    static const char* const kMinor[] = {"MI b", "SI b", "FA", "DO",   "SOL",  "RE",
+                                         "LA",   "MI",   "SI", "FA #", "DO #", "SOL #"};
     if (key < -6 || key > 5) return "";
     return minor ? kMinor[key + 6] : kMajor[key + 6];
 }
@@ -203,8 +212,7 @@ short find_chord_cell(const HarmonyGrid& grid, const std::string& name, short cu
     if (cur_chord && grid.cell_name(cur_chord) == name) return cur_chord;
     for (short d = 0; d <= 6; d++)
         for (short c = 1; c <= grid.cells(); c++)
-            if (std::abs(grid.cell_key(c)) == d && cell_name_matches(grid.cell_name(c), name))
-                return c;
+            if (std::abs(grid.cell_key(c)) == d && cell_name_matches(grid.cell_name(c), name)) return c;
     return 0;
 }
 

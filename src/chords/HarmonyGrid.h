@@ -31,14 +31,14 @@ constexpr short kGridTop = 23;
 constexpr short kNoMark = -1;
 
 struct HarmonyGrid {
-    std::string name;         // the harmony's name, without ".dat"
+    std::string name;  // the harmony's name, without ".dat"
     std::string description;
-    short nwch = 0;           // columns
-    short nhch = 0;           // rows
-    short first_chord = 0;    // the cell the file names first (0 with an empty grid)
+    short nwch = 0;  // columns
+    short nhch = 0;  // rows
+    short first_chord = 0;  // the cell the file names first (0 with an empty grid)
     std::vector<std::string> names;  // cell i at names[i - 1]
     std::vector<short> keys;
-    std::vector<short> marks;        // kNoMark or 0..100
+    std::vector<short> marks;  // kNoMark or 0..100
 
     short cells() const { return (short)names.size(); }
     // The name of cell i; "" outside 1..cells().
@@ -48,9 +48,9 @@ struct HarmonyGrid {
 
 enum class HarmonyRead {
     ok,
-    unreadable,    // the file cannot be opened or read
+    unreadable,  // the file cannot be opened or read
     garbled_size,  // no column and row counts, or negative ones
-    too_large,     // more than kHarmonyMaxSide a side or kHarmonyMaxCells cells
+    too_large,  // more than kHarmonyMaxSide a side or kHarmonyMaxCells cells
 };
 
 // Reads a harmony's bytes into `out`, named `name`. Anything but ok leaves `out` as it was.
@@ -101,13 +101,13 @@ struct ChordChoiceState {
     short cur_chord = 0;
     short next_chord = 0;
     bool variation_playing = false;  // a style variation is being previewed
-    bool preview_on = false;         // the style preview check
+    bool preview_on = false;  // the style preview check
 };
 enum class ChordTake {
-    nothing,       // nothing changes (a double click that the first click already served)
-    at_once,       // the cell is current now: chord, style fit, scale and audition follow
+    nothing,  // nothing changes (a double click that the first click already served)
+    at_once,  // the cell is current now: chord, style fit, scale and audition follow
     current_only,  // the cell is current, nothing else follows (preview off, a variation set)
-    at_switch,     // the cell waits for the preview's next switch point
+    at_switch,  // the cell waits for the preview's next switch point
 };
 // The decision, and the state after it. `double_click` only counts for a click in the grid.
 ChordTake choose_chord_cell(ChordChoiceState* s, short cell, bool double_click);

@@ -15,7 +15,10 @@ void DraftZone::clear()
     offset = indicx = 0;
 }
 
-void DraftZone::clamp() { indicx = std::clamp<short>(indicx, 0, kDraftSlots); }
+void DraftZone::clamp()
+{
+    indicx = std::clamp<short>(indicx, 0, kDraftSlots);
+}
 
 void DraftZone::insert(short pitch, short rhythm)
 {
@@ -76,7 +79,10 @@ namespace {
 constexpr std::array<short, 12> kFixedClasses = {2, 0, 0, 2, 1, 2, 2, 2, 0, 1, 2, 1};
 constexpr short kStemDown = 1;
 
-short step_of(short pitch) { return (short)(7 * (pitch / 12) + tab_deg[pitch % 12]); }
+short step_of(short pitch)
+{
+    return (short)(7 * (pitch / 12) + tab_deg[pitch % 12]);
+}
 
 }  // namespace
 
@@ -134,11 +140,10 @@ bool note_tool_value(short tool, ToolValue* out)
     struct Row {
         short tool, rythm, height;
     };
-    static constexpr Row kTools[] = {{tool::SixtyFourth, 7, 35}, {tool::ThirtySecond, 6, 30},
-                                     {tool::Sixteenth, 5, 25},   {tool::Eighth, 4, 0},
-                                     {tool::Quarter, 3, 0},      {tool::Half, 2, 0},
-                                     {tool::Whole, 1, 0},        {tool::Breve, 0, 0},
-                                     {tool::HundredTwentyEighth, 8, 40}};
+    static constexpr Row kTools[] = {
+        {tool::SixtyFourth, 7, 35}, {tool::ThirtySecond, 6, 30}, {tool::Sixteenth, 5, 25},
+        {tool::Eighth, 4, 0},       {tool::Quarter, 3, 0},       {tool::Half, 2, 0},
+        {tool::Whole, 1, 0},        {tool::Breve, 0, 0},         {tool::HundredTwentyEighth, 8, 40}};
     for (const Row& r : kTools)
         if (r.tool == tool) {
             out->rythm = r.rythm;

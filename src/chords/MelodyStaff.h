@@ -19,8 +19,8 @@ constexpr short kDraftRest = -1;
 struct DraftZone {
     std::vector<short> pitches;  // tab_brou
     std::vector<short> rhythms;  // tab_brou_rythmes
-    short offset = 0;            // elements scrolled out on the left
-    short indicx = 0;            // the cursor: slots shown before it, 0..kDraftSlots
+    short offset = 0;  // elements scrolled out on the left
+    short indicx = 0;  // the cursor: slots shown before it, 0..kDraftSlots
 
     short size() const { return (short)pitches.size(); }
     // The elements before the cursor.
@@ -65,9 +65,9 @@ struct MelodyNote {
     short rythm = 3;
     short point = 0;
     short height = 0;  // 0: the default stem
-    short y = 0;       // on a treble staff, before CNote::adjust
-    short alt = 0;     // accidental code: 0 none, 2 flat, 4 sharp
-    short dir = 0;     // 1 stem down
+    short y = 0;  // on a treble staff, before CNote::adjust
+    short alt = 0;  // accidental code: 0 none, 2 flat, 4 sharp
+    short dir = 0;  // 1 stem down
     short dax = 9, day = 13;
     short voice = 3;
 };
@@ -76,12 +76,21 @@ struct MelodyNote {
 // its class (2 chord note, 8 outside the scale, else 3).
 MelodyNote melody_note(short pitch, short code, short key, const std::array<short, 12>& classes);
 // The x of slot j (from 1) of a melody staff, for a note and for a rest.
-constexpr short melody_note_x(short j) { return (short)(14 * (j - 1) + 23); }
-constexpr short melody_rest_x(short j) { return (short)(14 * (j - 1) + 25); }
+constexpr short melody_note_x(short j)
+{
+    return (short)(14 * (j - 1) + 23);
+}
+constexpr short melody_rest_x(short j)
+{
+    return (short)(14 * (j - 1) + 25);
+}
 constexpr short kMelodyRestY = 24;
 // The cursor's slot count before the item at `x` and the item itself (the cursor goes just
 // after it).
-constexpr short draft_cursor_after(short x) { return (short)((x - 23) / 14 + 1); }
+constexpr short draft_cursor_after(short x)
+{
+    return (short)((x - 23) / 14 + 1);
+}
 
 // ---- A note for the score's step cursor ----
 

@@ -41,12 +41,18 @@ struct RulerSelection {
     void drag(short m);
 };
 // The measure of ruler column x (20 pixels a column) when the ruler starts at `first_shown`.
-constexpr short ruler_measure(short x, short first_shown) { return (short)(x / 20 + first_shown); }
+constexpr short ruler_measure(short x, short first_shown)
+{
+    return (short)(x / 20 + first_shown);
+}
 
 // The drum note of row j (1 to 15) of percussion page p (from 1); rows past the last drum are
 // not shown.
 constexpr short kLastDrum = 81;
-constexpr short drum_note(short page, short row) { return (short)(15 * page + row + 19); }
+constexpr short drum_note(short page, short row)
+{
+    return (short)(15 * page + row + 19);
+}
 // The name of drum `note` in the built-in synthesizer's definition, "" when it has none.
 std::string drum_name(short note);
 // The loudness (percent of the velocity) of drum `note`, -1 when the document has no drum

@@ -12,7 +12,10 @@ constexpr short kLetterClass[7] = {0, 2, 4, 5, 7, 9, 11};
 const char* const kRoman[8] = {"", "I", "II", "III", "IV", "V", "VI", "VII"};
 constexpr short kRelativeMinorDegree[8] = {0, 3, 4, 5, 6, 7, 1, 2};
 
-short mod(short a, short m) { return (short)(((a % m) + m) % m); }
+short mod(short a, short m)
+{
+    return (short)(((a % m) + m) % m);
+}
 
 // The degree (1..7) of pitch class pc in the major scale of `key`, its sign through the out
 // argument; 0 outside the scale.
@@ -208,8 +211,8 @@ int32_t MelodyInbox::colour(short key) const
 
 short MelodyInbox::filter(const unsigned char* buf, short tot)
 {
-    const MelodyMessage m = melody_message(buf, tot, active.load(std::memory_order_acquire),
-                                           [this](short n) { return colour(n); });
+    const MelodyMessage m =
+        melody_message(buf, tot, active.load(std::memory_order_acquire), [this](short n) { return colour(n); });
     if (m.verdict == MelodyVerdict::pass) return 1;
     if (m.verdict == MelodyVerdict::take) {
         std::lock_guard<std::mutex> g(lock);

@@ -50,12 +50,12 @@ short scale_degree(short key, short pc);
 short clamp_scale_key(short key);
 
 struct ScaleContext {
-    short key = 0;                   // the cell's key signature (clamped here)
-    uint16_t chord_classes = 0;      // bit pc set for each pitch class of the chord
+    short key = 0;  // the cell's key signature (clamped here)
+    uint16_t chord_classes = 0;  // bit pc set for each pitch class of the chord
     short filter = kFilterChromatic;
-    bool canvas = false;             // canvas mode: the filter counts as chromatic
-    std::string grid_name;           // the harmony's name ("harmo" moves the fifth up)
-    bool one_cell = false;           // a grid of one column and one row
+    bool canvas = false;  // canvas mode: the filter counts as chromatic
+    std::string grid_name;  // the harmony's name ("harmo" moves the fifth up)
+    bool one_cell = false;  // a grid of one column and one row
 };
 std::array<short, 12> scale_classes(const ScaleContext& c);
 
@@ -84,8 +84,7 @@ std::string scale_label(short k, short key, bool canvas, bool minor_grid, bool o
 // A MIDI-keyboard note pulled onto an offered key: the note itself when its key is offered,
 // else the nearest offered key upward (odd notes) or downward (even notes); 0 when none.
 // `colour_of(note)` gives the key colours of the piano.
-template <typename ColourOf>
-short pull_to_offered(short note, ColourOf colour_of)
+template <typename ColourOf> short pull_to_offered(short note, ColourOf colour_of)
 {
     if (is_offered_colour(colour_of(note))) return note;
     if (note & 1) {
@@ -131,7 +130,7 @@ struct MelodyKeys {
 };
 struct MelodyAction {
     short release = 0;  // a note to stop first (0 none)
-    short sound = 0;    // a note to start (0 none)
+    short sound = 0;  // a note to start (0 none)
 };
 MelodyAction melody_key(MelodyKeys* k, short note, bool note_on);
 

@@ -14,7 +14,10 @@ void to_array(const std::vector<short>& vars, CArrayInt* out)
 
 }  // namespace
 
-void CStylePreviewPlayer::set_up(short volume_percent) { style->send_config(volume_percent); }
+void CStylePreviewPlayer::set_up(short volume_percent)
+{
+    style->send_config(volume_percent);
+}
 
 short CStylePreviewPlayer::start(const std::vector<short>& vars)
 {
@@ -30,9 +33,15 @@ void CStylePreviewPlayer::play_upto(const std::vector<short>& vars, int32_t when
     style->play_upto(&a, when);
 }
 
-void CStylePreviewPlayer::stop() { style->stop(); }
+void CStylePreviewPlayer::stop()
+{
+    style->stop();
+}
 
-int32_t CStylePreviewPlayer::length(short var) { return style->get_length(var); }
+int32_t CStylePreviewPlayer::length(short var)
+{
+    return style->get_length(var);
+}
 
 short CStylePreviewPlayer::measures(short var)
 {
@@ -69,8 +78,7 @@ std::vector<short> variations_named(const std::string& text, const std::string& 
     return found;
 }
 
-int32_t preview_change_limit(int32_t length, short measures, int32_t start_unit,
-                             int32_t change_unit, bool changed)
+int32_t preview_change_limit(int32_t length, short measures, int32_t start_unit, int32_t change_unit, bool changed)
 {
     if (!changed || change_unit <= 0 || measures <= 0) return length;
     const int32_t bar = length / measures;
@@ -115,8 +123,7 @@ void StylePreview::start_locked(int32_t now, short volume_percent, int32_t lead)
     start_unit = now + lead;
 }
 
-void StylePreview::switch_preview(bool on, int32_t now, short volume_percent,
-                                  const std::string& chord_name)
+void StylePreview::switch_preview(bool on, int32_t now, short volume_percent, const std::string& chord_name)
 {
     std::lock_guard<std::mutex> g(lock);
     preview_on = on;
@@ -173,8 +180,7 @@ StyleClickResult StylePreview::click(short cell, bool ctrl, int32_t now, short v
     return r;
 }
 
-void StylePreview::take_variations(const std::vector<short>& vars, int32_t now,
-                                   short volume_percent)
+void StylePreview::take_variations(const std::vector<short>& vars, int32_t now, short volume_percent)
 {
     std::lock_guard<std::mutex> g(lock);
     next_var = vars;
@@ -236,8 +242,7 @@ void StylePreview::step(int32_t now)
     if (length <= 0) return;
     const bool changed = next_var != cur_var;
     int32_t elapsed = now - start_unit;
-    const int32_t limit = preview_change_limit(length, player->measures(cur_var[0]), start_unit,
-                                               change_unit, changed);
+    const int32_t limit = preview_change_limit(length, player->measures(cur_var[0]), start_unit, change_unit, changed);
     if (elapsed < limit) {
         player->play_upto(cur_var, elapsed);
         return;

@@ -67,8 +67,7 @@ std::vector<short> variations_named(const std::string& text, const std::string& 
 
 // The end of the bar in which a change was asked for, or of the loop: ticks after the loop's
 // start. `change_unit` <= 0 or nothing changed: the loop's end.
-int32_t preview_change_limit(int32_t length, short measures, int32_t start_unit,
-                             int32_t change_unit, bool changed);
+int32_t preview_change_limit(int32_t length, short measures, int32_t start_unit, int32_t change_unit, bool changed);
 
 // What a click in the style panel asks of the GUI: a redraw, and a tempo to show (0 none).
 struct StyleClickResult {

@@ -15,8 +15,14 @@ constexpr unsigned char kVolume = 7;
 constexpr short kMelodyTrack = 1;
 constexpr short kNotRecorded = 32000;
 
-bool is_volume(const MidiEvent& e) { return (e.buf[0] & 0xF0) == kControlChange && e.buf[1] == kVolume; }
-bool is_melody_volume(const MidiEvent& e) { return e.buf[0] == kControlChange && e.buf[1] == kVolume; }
+bool is_volume(const MidiEvent& e)
+{
+    return (e.buf[0] & 0xF0) == kControlChange && e.buf[1] == kVolume;
+}
+bool is_melody_volume(const MidiEvent& e)
+{
+    return e.buf[0] == kControlChange && e.buf[1] == kVolume;
+}
 
 void erase_event(Piste* t, short k)
 {
@@ -50,8 +56,10 @@ short apply_volume_dictation(Document* d, const VolumeSamples& s)
     for (short k = 1; k <= t->tot && t->event[k].time <= t2; k++) {
         MidiEvent& e = t->event[k];
         if (e.time < t1) continue;
-        if (is_melody_volume(e)) in_force = e.buf[2];
-        else if (is_note_on(&e, -1) && in_force > 0) e.buf[2] = (unsigned char)in_force;
+        if (is_melody_volume(e))
+            in_force = e.buf[2];
+        else if (is_note_on(&e, -1) && in_force > 0)
+            e.buf[2] = (unsigned char)in_force;
     }
 
     if (d->tot_sys >= 1 && d->sys[1] && d->sys[1]->tot_por >= 1) {

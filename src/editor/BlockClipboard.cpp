@@ -32,24 +32,30 @@ namespace {
 
 constexpr short PROGRESS_FROM = 7;  // blocks of this many measures show a progress box
 
-CMeasure* at(short column, short staff) { return mesure_maitre(doc, column, staff); }
+CMeasure* at(short column, short staff)
+{
+    return mesure_maitre(doc, column, staff);
+}
 
 // The tick at which column c begins along the first staff.
-int32_t column_start(short c) {
+int32_t column_start(short c)
+{
     int32_t t = 0;
     for (short k = 1; k < c; k++)
         if (CMeasure* m = at(k, 1)) t += m->length;
     return t;
 }
 
-bool is_note_off_event(const MidiEvent& e) {
+bool is_note_off_event(const MidiEvent& e)
+{
     unsigned char kind = e.buf[0] & 0xF0;
     return e.buf[3] == 0xFF && (kind == 0x80 || (kind == 0x90 && e.buf[2] == 0));
 }
 
 // A progress box for big blocks, the wait cursor for small ones.
 struct Progress {
-    Progress(short count, short title_line) : count(count) {
+    Progress(short count, short title_line) : count(count)
+    {
         if (!application) return;
         if (count >= PROGRESS_FROM) {
             CString title;
@@ -60,12 +66,16 @@ struct Progress {
             application->set_cursor_wait();
         }
     }
-    ~Progress() {
+    ~Progress()
+    {
         if (!application) return;
-        if (box) application->close_patience();
-        else application->set_cursor_arrow();
+        if (box)
+            application->close_patience();
+        else
+            application->set_cursor_arrow();
     }
-    void step() {
+    void step()
+    {
         done++;
         if (box && application) application->do_patience((short)((int32_t)done * 100 / count));
     }
@@ -73,19 +83,23 @@ struct Progress {
     bool box = false;
 };
 
-template <class T>
-T* last_of(CMeasure* m) {
+template <class T> T* last_of(CMeasure* m)
+{
     T* found = nullptr;
     for (short i = 1; i <= m->total(); i++)
         if (T* o = object_as<T>(m->get_item(i))) found = o;
     return found;
 }
 
-Sub_document& extract() { return doc->sub_doc[doc->cur_sub_doc]; }
+Sub_document& extract()
+{
+    return doc->sub_doc[doc->cur_sub_doc];
+}
 
 }  // namespace
 
-void View::copier() {
+void View::copier()
+{
     if (selection_vide() || !set_cur_doc(id, sub_id) || !doc) {
         beep();
         return;
@@ -165,7 +179,8 @@ void View::copier() {
     }
 }
 
-void View::coller(CUndoManager* undo) {
+void View::coller(CUndoManager* undo)
+{
     if (selection_vide() || !sm.mes || sm.w == 0 || sm.h == 0 || sm.tot == 0) return;
     if (!set_cur_doc(id, sub_id) || !doc) return;
     const short columns = nombre_colonnes(), staves = nombre_portees(doc);
@@ -311,7 +326,8 @@ void View::coller(CUndoManager* undo) {
     (void)library_pasted;  // regenerating the libraries is not part of this program
 }
 
-void View::effacer(short all, short remove_prog, CUndoManager* undo) {
+void View::effacer(short all, short remove_prog, CUndoManager* undo)
+{
     if (selection_vide() || !set_cur_doc(id, sub_id) || !doc) return;
     if (undo)
         for (short p = sel_first_p; p <= sel_last_p; p++)
@@ -335,7 +351,7 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo) {
             for (short i = m->total(); i >= 1; i--) {
                 CDataObject* o = m->get_item(i);
                 bool keep = (!all && (object_as<CTimeSig>(o) || object_as<CKeySig>(o) || object_as<CClef>(o))) ||
-                            (!remove_prog && object_as<CChordUse>(o));
+                    (!remove_prog && object_as<CChordUse>(o));
                 if (keep) continue;
                 m->remove(i);
                 delete o;
@@ -352,13 +368,15 @@ void View::effacer(short all, short remove_prog, CUndoManager* undo) {
     doc->modif = 1;
 }
 
-bool Editeur::selection_shown() const {
+bool Editeur::selection_shown() const
+{
     if (!pal) return false;
     const short hidden = pal->get_hidden_tool();
     return hidden == tool::Selection || (hidden == 0 && pal->get_tool() == tool::Selection);
 }
 
-void Editeur::nouvelle_selection_mesures(short first_m, short last_m, short first_p, short last_p, short) {
+void Editeur::nouvelle_selection_mesures(short first_m, short last_m, short first_p, short last_p, short)
+{
     const bool was_empty = selection_vide();
     const short m1 = sel_first_m, m2 = sel_last_m, p1 = sel_first_p, p2 = sel_last_p;
     selectionner(first_m, last_m, first_p, last_p);
@@ -376,16 +394,21 @@ void Editeur::nouvelle_selection_mesures(short first_m, short last_m, short firs
     walk_shown(this, [&](const ShownMeasure& s) {
         short c = 0, p = 0;
         localiser_mesure(s.index, &c, &p);
-        if (held(was_empty, c, p, m1, m2, p1, p2) != held(is_empty, c, p, sel_first_m, sel_last_m, sel_first_p, sel_last_p))
+        if (held(was_empty, c, p, m1, m2, p1, p2) !=
+            held(is_empty, c, p, sel_first_m, sel_last_m, sel_first_p, sel_last_p))
             up->fill_rect(s.mx, s.my, (short)(s.mx + s.mw), (short)(s.my + 24 * scaley * s.ss), 2);
         return false;
     });
     up->set_origin(x0, y0);
 }
 
-void Editeur::copier_editeur() { copier(); }
+void Editeur::copier_editeur()
+{
+    copier();
+}
 
-void Editeur::coller_glisser_edit(short ma, short pa, short count) {
+void Editeur::coller_glisser_edit(short ma, short pa, short count)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return;
     for (short i = 1; i <= count && ma <= nombre_colonnes() && sm.w > 0; i++) {
         selectionner(ma, ma, pa, pa);
@@ -398,7 +421,8 @@ void Editeur::coller_glisser_edit(short ma, short pa, short count) {
     nouvelle_selection_mesures(0, 0, 0, 0, 1);
 }
 
-void Editeur::effacer_editeur(short all) {
+void Editeur::effacer_editeur(short all)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return;
     CUndoManager* u = doc->sub_doc && sub_id >= 1 && sub_id <= doc->tot_sub_doc ? doc->sub_doc[sub_id].undo : undo;
     if (u) u->new_level(0x45, 3);
@@ -406,7 +430,8 @@ void Editeur::effacer_editeur(short all) {
     nouvelle_selection_mesures(0, 0, 0, 0, 1);
 }
 
-short Editeur::localiser_dest_edit(short* ma, short* pa, short x, short y) {
+short Editeur::localiser_dest_edit(short* ma, short* pa, short x, short y)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return 0;
     up->global_to_local(&x, &y);
     const short page = doc->cur_pag;
@@ -438,7 +463,8 @@ short Editeur::localiser_dest_edit(short* ma, short* pa, short x, short y) {
     return 0;
 }
 
-void Editeur::placer_librairie(short lib, short x, short y) {
+void Editeur::placer_librairie(short lib, short x, short y)
+{
     short ma, pa;
     if (!localiser_dest_edit(&ma, &pa, x, y)) return;
     bool replace = lib < 0;
@@ -464,7 +490,8 @@ void Editeur::placer_librairie(short lib, short x, short y) {
         if (replace && lib >= 1 && lib <= doc->tot_lib && doc->lib[lib]) {
             for (short i = 1; i <= use->total() && !replaced; i++) {
                 short other = use->libid.get(i);
-                if (other >= 1 && other <= doc->tot_lib && doc->lib[other] && doc->lib[other]->uid == doc->lib[lib]->uid) {
+                if (other >= 1 && other <= doc->tot_lib && doc->lib[other] &&
+                    doc->lib[other]->uid == doc->lib[lib]->uid) {
                     use->libid.set(lib, i);
                     for (CArrayInt& t : use->tres) t.set(0, i);
                     replaced = true;

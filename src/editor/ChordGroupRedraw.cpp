@@ -21,7 +21,8 @@ namespace {
 constexpr short kListRoom = ACCORD_MAX;  // member lists hold notes 1 to ACCORD_MAX
 
 // The index of measure `obj` in the document, 0 when it is not there.
-short indice_de(CMeasure* obj) {
+short indice_de(CMeasure* obj)
+{
     for (short i = 1; obj && doc && i <= doc->max_mes; i++)
         if (doc->mes[i] == obj) return i;
     return 0;
@@ -30,7 +31,8 @@ short indice_de(CMeasure* obj) {
 // The measures that share obj's chord or group of id `gid`: obj alone for a positive id;
 // otherwise, staff by staff, the measures of obj's column in its system on the page shown
 // (none when obj is on no system of that page).
-std::vector<short> mesures_du_lien(CMeasure* obj, short gid) {
+std::vector<short> mesures_du_lien(CMeasure* obj, short gid)
+{
     const short self = indice_de(obj);
     if (!self) return {};
     if (gid > 0) return {self};
@@ -59,8 +61,8 @@ std::vector<short> mesures_du_lien(CMeasure* obj, short gid) {
 // Draws a measure's members (or, with `complement`, the measure and its other items) with the
 // view's scroll origin.
 template <class IsMember>
-void dessiner_mesures(Editeur* e, CMeasure* obj, short gid, short mode, bool complement,
-                      IsMember is_member) {
+void dessiner_mesures(Editeur* e, CMeasure* obj, short gid, short mode, bool complement, IsMember is_member)
+{
     for (short index : mesures_du_lien(obj, gid)) {
         CMeasure* m = doc->mes[index];
         short gx = 0, gy = 0;
@@ -82,15 +84,16 @@ void dessiner_mesures(Editeur* e, CMeasure* obj, short gid, short mode, bool com
 
 }  // namespace
 
-short Editeur::get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx,
-                               short* taby, short* tot) {
+short Editeur::get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby,
+                               short* tot)
+{
     *tot = 0;
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     return ::get_info_accord(obj, acid, tabi, tabm, tabx, taby, tot);
 }
 
-short Editeur::get_info_groupe(CMeasure* obj, short grid, short* tabi, short* tabm, short* tabx,
-                               short* tab_tot) {
+short Editeur::get_info_groupe(CMeasure* obj, short grid, short* tabi, short* tabm, short* tabx, short* tab_tot)
+{
     *tab_tot = 0;
     if (!doc) return 0;
     const std::vector<short> measures = mesures_du_lien(obj, grid);
@@ -115,7 +118,8 @@ short Editeur::get_info_groupe(CMeasure* obj, short grid, short* tabi, short* ta
     return 1;
 }
 
-short Editeur::get_min_max_groupe(CMeasure* obj, short grid, short* min, short* max) {
+short Editeur::get_min_max_groupe(CMeasure* obj, short grid, short* min, short* max)
+{
     short tabi[kListRoom + 1], tabm[kListRoom + 1], tabx[kListRoom + 1], tot = 0;
     *min = 10000;
     *max = 0;
@@ -127,7 +131,8 @@ short Editeur::get_min_max_groupe(CMeasure* obj, short grid, short* min, short* 
     return 0;
 }
 
-void Editeur::corriger_groupe_accord(CMeasure* obj, short gid, short acid) {
+void Editeur::corriger_groupe_accord(CMeasure* obj, short gid, short acid)
+{
     short tabi[kListRoom + 1], tabm[kListRoom + 1], tabx[kListRoom + 1], taby[kListRoom + 1];
     short tot = 0;
     if (!get_info_accord(obj, acid, tabi, tabm, tabx, taby, &tot)) return;
@@ -135,7 +140,8 @@ void Editeur::corriger_groupe_accord(CMeasure* obj, short gid, short acid) {
         if (CNote* n = doc->mes[tabm[k]]->get_note_item(tabi[k])) n->gid = gid;
 }
 
-short Editeur::changer_groupe_id(CMeasure* obj, short gid, short nid, short eff) {
+short Editeur::changer_groupe_id(CMeasure* obj, short gid, short nid, short eff)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     short tabi[kListRoom + 1], tabm[kListRoom + 1], tabx[kListRoom + 1], tot = 0;
     tabm[0] = 0;
@@ -156,7 +162,8 @@ short Editeur::changer_groupe_id(CMeasure* obj, short gid, short nid, short eff)
     return 0;
 }
 
-void Editeur::dessiner_accord(CMeasure* obj, short acid, short mode) {
+void Editeur::dessiner_accord(CMeasure* obj, short acid, short mode)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return;
     dessiner_mesures(this, obj, acid, mode, false, [acid](CDataObject* item) {
         CNote* n = object_as<CNote>(item);
@@ -164,7 +171,8 @@ void Editeur::dessiner_accord(CMeasure* obj, short acid, short mode) {
     });
 }
 
-void Editeur::dessiner_groupe(CMeasure* obj, short gid, short mode) {
+void Editeur::dessiner_groupe(CMeasure* obj, short gid, short mode)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return;
     dessiner_mesures(this, obj, gid, mode, false, [gid](CDataObject* item) {
         if (CBeams* b = object_as<CBeams>(item)) return b->gid == gid;
@@ -173,7 +181,8 @@ void Editeur::dessiner_groupe(CMeasure* obj, short gid, short mode) {
     });
 }
 
-void Editeur::dessiner_complement_accord(CMeasure* obj, short acid) {
+void Editeur::dessiner_complement_accord(CMeasure* obj, short acid)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return;
     dessiner_mesures(this, obj, acid, 0, true, [acid](CDataObject* item) {
         CNote* n = object_as<CNote>(item);
@@ -181,7 +190,8 @@ void Editeur::dessiner_complement_accord(CMeasure* obj, short acid) {
     });
 }
 
-void Editeur::dessiner_complement_groupe(CMeasure* obj, short gid) {
+void Editeur::dessiner_complement_groupe(CMeasure* obj, short gid)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return;
     dessiner_mesures(this, obj, gid, 0, true, [gid](CDataObject* item) {
         if (CBeams* b = object_as<CBeams>(item)) return b->gid == gid;

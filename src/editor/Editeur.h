@@ -53,7 +53,7 @@ public:
     short zoom_suivant(short dir);
 
     // ---- Drawing ----
-    void draw();       // the score panel
+    void draw();  // the score panel
     void draw_meas();  // the position panel: "M-c/n (number)" or "P-p/n"
 
     // ---- Play indicator and carets ----
@@ -100,16 +100,14 @@ public:
     // 1 and its item index, else 0. mn, pn, sn: the ids of its measure, staff and system; mm,
     // pp, ss: the measure's place in its staff, the staff's in its system, the system's in the
     // page. All but `index` are written as the search walks (after a miss: the last place).
-    short trouver_note_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm,
-                            short* pp, short* ss);
-    short trouver_silence_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm,
-                               short* pp, short* ss);
+    short trouver_note_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm, short* pp,
+                            short* ss);
+    short trouver_silence_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm, short* pp,
+                               short* ss);
 
     // ---- Chords and beam groups ----
-    short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx,
-                          short* taby, short* tot);
-    short get_info_groupe(CMeasure* obj, short grid, short* tabi, short* tabm, short* tabx,
-                          short* tab_tot);
+    short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby, short* tot);
+    short get_info_groupe(CMeasure* obj, short grid, short* tabi, short* tabm, short* tabx, short* tab_tot);
     short get_min_max_groupe(CMeasure* obj, short grid, short* min, short* max);
     void corriger_groupe_accord(CMeasure* obj, short gid, short acid);
     short changer_groupe_id(CMeasure* obj, short gid, short nid, short eff);
@@ -118,16 +116,16 @@ public:
     void dessiner_complement_accord(CMeasure* obj, short acid);
     void dessiner_complement_groupe(CMeasure* obj, short gid);
 
-    CUserPanel* upm = nullptr;     // position strip (item 4), bottom left
-    CUserPanel* uprep = nullptr;   // coordinates box (item 6), bottom right
-    CUserPanel* uptools = nullptr; // tool strip (item 7)
-    CPopup* voice_pop = nullptr;   // item 8
-    CPopup* zoom_pop = nullptr;    // item 9
+    CUserPanel* upm = nullptr;  // position strip (item 4), bottom left
+    CUserPanel* uprep = nullptr;  // coordinates box (item 6), bottom right
+    CUserPanel* uptools = nullptr;  // tool strip (item 7)
+    CPopup* voice_pop = nullptr;  // item 8
+    CPopup* zoom_pop = nullptr;  // item 9
     CButton* zoom_plus = nullptr;  // item 10
-    CButton* zoom_minus = nullptr; // item 11
-    CPopup* lin_pag_pop = nullptr; // item 13
-    CCheck* justi_check = nullptr; // item 12
-    short voice = 0;               // 0 all voices, 1-8 that voice
+    CButton* zoom_minus = nullptr;  // item 11
+    CPopup* lin_pag_pop = nullptr;  // item 13
+    CCheck* justi_check = nullptr;  // item 12
+    short voice = 0;  // 0 all voices, 1-8 that voice
     float scalex = 1.0f, scaley = 1.0f;
     short moving = 0;
     short move_position_x = 0, move_position_y = 0;
@@ -135,7 +133,7 @@ public:
     short pox = -10, poy = -5;
     short lox = 0, loy = 0;
     short mmx = 0, mmy = 0;  // pointer's place on the page, millimetres
-    short first_m = 1;       // first column of the linear view
+    short first_m = 1;  // first column of the linear view
     short indic_edit = 0;
     short indic_edit_x = 0, indic_edit_y = 0, indic_edit_height = 0;
     int32_t indic_edit_next_time = 0;

@@ -30,18 +30,19 @@ constexpr int32_t kGreen = rgb(0, 255, 0);
 
 }  // namespace
 
-void Editeur::draw() {
+void Editeur::draw()
+{
     if (editeur_non_affichable || !set_cur_doc(id, sub_id) || !doc || !up) return;
     Document* d = doc;
     inside_draw = 1;
     cur_drawing_page = d->cur_pag;
     last_flags_groupe = 0x20;
-    if (d->cur_pag == 0) ox = lox, oy = loy;
-    else ox = pox, oy = poy;
+    if (d->cur_pag == 0)
+        ox = lox, oy = loy;
+    else
+        ox = pox, oy = poy;
     for (short c = 0; c < 16; c++) {
-        const short to = d->rec_piste >= 1 && d->rec_piste <= d->tot_ins
-                             ? (short)(d->ins[d->rec_piste].canal - 1)
-                             : c;
+        const short to = d->rec_piste >= 1 && d->rec_piste <= d->tot_ins ? (short)(d->ins[d->rec_piste].canal - 1) : c;
         editeur_hooks.set_midi_thru(c, (unsigned char)to);
     }
     d->flag_maj &= ~0x20;
@@ -86,13 +87,12 @@ void Editeur::draw() {
             if (oy < 0) up->fill_rect(0, 0, w, (short)-oy, 0);
             if (pal && pal->get_reperes_tool()) {
                 up->set_color(kGreen);
-                up->draw_rect(T(-ox + s.me_g * scalex + s.mi_g * scalex),
-                              T(-oy + s.me_s * scaley + s.mi_s * scaley),
+                up->draw_rect(T(-ox + s.me_g * scalex + s.mi_g * scalex), T(-oy + s.me_s * scaley + s.mi_s * scaley),
                               T(-ox + s.mx * scalex - s.me_d * scalex - s.mi_d * scalex),
                               T(-oy + s.my * scaley - s.me_i * scaley - s.mi_i * scaley), 0);
                 up->set_color(RED);
-                up->draw_rect(P(s.mdecx + s.me_g), Q(s.mdecy + s.me_s),
-                              P(s.rmx - s.me_d + s.mdecx), Q(s.rmy - s.me_i + s.mdecy), 0);
+                up->draw_rect(P(s.mdecx + s.me_g), Q(s.mdecy + s.me_s), P(s.rmx - s.me_d + s.mdecx),
+                              Q(s.rmy - s.me_i + s.mdecy), 0);
             }
         }
         pag_ok = 1;
@@ -132,7 +132,8 @@ void Editeur::draw() {
     inside_draw = 0;
 }
 
-void Editeur::invert_curseur() {
+void Editeur::invert_curseur()
+{
     Document* d = doc;
     CMeasure* m = mesure_maitre(d, d->curseur_ma, d->curseur_pa);
     if (!m || d->curseur_pa < 1 || d->curseur_pa > d->tot_ins) return;
@@ -144,7 +145,8 @@ void Editeur::invert_curseur() {
     up->draw_line(x, T(y - 6 * scaley * size), x, T(y + 30 * scaley * size), 2);
 }
 
-void Editeur::draw_system(short k, short* table) {
+void Editeur::draw_system(short k, short* table)
+{
     Document* d = doc;
     const short s = d->pag[d->cur_pag]->sys[k];
     if (s < 1 || s > d->max_sys || !d->sys[s]) return;
@@ -169,12 +171,12 @@ void Editeur::draw_system(short k, short* table) {
             limiter_liaison_droite = t == staff->tot_mes ? T(W / scalex) : (short)0;
             const short H = m->ext_start_bar < 24 ? (short)24 : m->ext_start_bar;
             staff_scale = d->ins[q].staff_size / 100.0f;
-            if (up->rectangle_visible(T(X - 24 * scalex), T(Y - 48 * scaley),
-                                      T(W + X + 24 * scalex), T(Y + 48 * scaley + H * scaley))) {
+            if (up->rectangle_visible(T(X - 24 * scalex), T(Y - 48 * scaley), T(W + X + 24 * scalex),
+                                      T(Y + 48 * scaley + H * scaley))) {
                 m->draw_object(up, 1, this, 0, scalex, scaley);
                 up->set_color(0);
-                if (shown && cma >= sel_first_m && cma <= sel_last_m &&
-                    cpa >= sel_first_p && cpa <= sel_last_p && !selection_vide())
+                if (shown && cma >= sel_first_m && cma <= sel_last_m && cpa >= sel_first_p && cpa <= sel_last_p &&
+                    !selection_vide())
                     up->fill_rect(X, Y, (short)(X + W), T(Y + 24 * scaley * staff_scale), 2);
             }
             // Measure number: the staff's own numbering, or instrument 1's on the top staff.
@@ -196,11 +198,13 @@ void Editeur::draw_system(short k, short* table) {
     }
 }
 
-void Editeur::draw_bracket(short s, short p, short q, CMeasure* m, short* table) {
+void Editeur::draw_bracket(short s, short p, short q, CMeasure* m, short* table)
+{
     dessiner_accolade(up, s, p, q, m, table, scalex, scaley);
 }
 
-void Editeur::draw_meas() {
+void Editeur::draw_meas()
+{
     if (!set_cur_doc(id, sub_id) || !doc || !upm) return;
     Document* d = doc;
     char text[48];

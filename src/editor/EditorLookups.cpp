@@ -6,7 +6,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
-CMeasure* mesure_systeme(short s, short p, short t) {
+CMeasure* mesure_systeme(short s, short p, short t)
+{
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return nullptr;
     Systeme* sys = doc->sys[s];
     if (p < 1 || p > sys->tot_por) return nullptr;
@@ -15,7 +16,8 @@ CMeasure* mesure_systeme(short s, short p, short t) {
     return doc->mes[staff->mes[t]];
 }
 
-short colonne_du_systeme(short s) {
+short colonne_du_systeme(short s)
+{
     CMeasure* first = mesure_systeme(s, 1, 1);
     short ma = 1, pa = 1;
     for (short i = 1; first && i <= doc->max_mes; i++)
@@ -26,7 +28,8 @@ short colonne_du_systeme(short s) {
     return ma;
 }
 
-void table_des_portees(short s, short* table, short none) {
+void table_des_portees(short s, short* table, short none)
+{
     Systeme* sys = doc->sys[s];
     const short ma = colonne_du_systeme(s);
     const short masters = nombre_portees(doc);
@@ -41,7 +44,8 @@ void table_des_portees(short s, short* table, short none) {
     }
 }
 
-int32_t couleur_des_notes(short voice, short q, short sub_id) {
+int32_t couleur_des_notes(short voice, short q, short sub_id)
+{
     if (doc->utiliser_couleurs == 1) return voice == 0 ? 0 : -1 - voice;
     if (doc->utiliser_couleurs == 2) return -1;
     Sub_document& x = doc->sub_doc[sub_id];

@@ -1,6 +1,7 @@
 #include "editor/EditorServices.h"
 
-EditeurHooks default_editeur_hooks() {
+EditeurHooks default_editeur_hooks()
+{
     EditeurHooks h{};
     h.get_play_but = []() -> short { return 0; };
     h.get_rec_but = []() -> short { return 0; };
@@ -20,14 +21,16 @@ EditeurHooks default_editeur_hooks() {
 
 EditeurHooks editeur_hooks = default_editeur_hooks();
 
-bool ColorNoteQueue::push(int32_t message) {
+bool ColorNoteQueue::push(int32_t message)
+{
     std::lock_guard<std::mutex> hold(lock_);
     if (messages_.size() >= capacity_) return false;
     messages_.push_back(message);
     return true;
 }
 
-std::vector<int32_t> ColorNoteQueue::take_all() {
+std::vector<int32_t> ColorNoteQueue::take_all()
+{
     std::vector<int32_t> taken;
     {
         std::lock_guard<std::mutex> hold(lock_);

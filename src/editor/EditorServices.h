@@ -16,12 +16,12 @@ struct Event;
 constexpr short kViewMenuCommands = 700;
 
 struct EditeurHooks {
-    short (*get_play_but)();      // non-zero while the player plays
-    short (*get_rec_but)();       // non-zero while the player records
+    short (*get_play_but)();  // non-zero while the player plays
+    short (*get_rec_but)();  // non-zero while the player records
     short (*get_cur_play_mes)();  // column being played, 0 when none
     // The document and extract the player plays.
     void (*get_play_doc)(short* id, short* sub_id);
-    int32_t (*midi_time)();       // the MIDI clock, ticks
+    int32_t (*midi_time)();  // the MIDI clock, ticks
     // Entry `channel` (0-15) of the MIDI echo table routes to channel `to`.
     void (*set_midi_thru)(short channel, unsigned char to);
     // The MIDI layer's special-message treatment of a coloured note; may be null.

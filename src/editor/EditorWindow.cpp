@@ -34,12 +34,14 @@ constexpr int32_t kHelpReference = 0x6E0001;
 constexpr int32_t kButtonFace = 0xD4D0C8;  // r | g << 8 | b << 16 of (200, 208, 212)
 
 // The tool strip's texts (Windows-1252).
-const char* const kLinearText = "Lin\xe9" "aire";
+const char* const kLinearText = "Lin\xe9"
+                                "aire";
 const char* const kPageText = "Page";
 const char* const kOtherZoomText = "Autre...";
 
 // What the document code asks of its views, answered by the editor.
-void install_document_view_hooks() {
+void install_document_view_hooks()
+{
     document_view_hooks.get_type = [](View* v) -> short { return v->get_type(); };
     document_view_hooks.calculer_page_0 = [](View* v) {
         if (v->shows_score()) static_cast<Editeur*>(v)->calculer_page_0();
@@ -56,16 +58,16 @@ void install_document_view_hooks() {
     };
 }
 
-void anchor(CPanel* p, short l, short lm, short t, short tm, short r, short rm, short b,
-            short bm) {
+void anchor(CPanel* p, short l, short lm, short t, short tm, short r, short rm, short b, short bm)
+{
     p->set_left_side(l, lm, nullptr);
     p->set_top_side(t, tm, nullptr);
     p->set_right_side(r, rm, nullptr);
     p->set_bottom_side(b, bm, nullptr);
 }
 
-template <class P>
-P* prepare(P* p, Editeur* e, short id) {
+template <class P> P* prepare(P* p, Editeur* e, short id)
+{
     p->item_id = id;
     p->data = e;
     p->event_handler = score_proc;
@@ -73,7 +75,8 @@ P* prepare(P* p, Editeur* e, short id) {
 }
 
 // The zoom pop-up's entry for a percentage: its table entry, else the last ("other").
-short zoom_entry(short z) {
+short zoom_entry(short z)
+{
     for (short i = 1; i <= tot_zoom_table; i++)
         if (zoom_table[i] == z) return i;
     return (short)(tot_zoom_table + 1);
@@ -81,7 +84,8 @@ short zoom_entry(short z) {
 
 // The custom-zoom dialog (dialog 2 of "MISC" in "MUSIC.RES"): 1 with the value typed, 0 when
 // cancelled or when the dialog cannot be had.
-short dialogue_zoom(short* z) {
+short dialogue_zoom(short* z)
+{
     Dial_res dialogs;
     short value = *z, ok = 0, cancel = 0;
     void* table[4] = {&ok, &cancel, &value, nullptr};
@@ -95,15 +99,23 @@ short dialogue_zoom(short* z) {
 
 }  // namespace
 
-void install_editor_hooks() {
+void install_editor_hooks()
+{
     install_document_view_hooks();
     install_palette_windows();
 }
 
-short zoom_minimum() { return zoom_table[1]; }
-short zoom_maximum() { return zoom_table[tot_zoom_table]; }
+short zoom_minimum()
+{
+    return zoom_table[1];
+}
+short zoom_maximum()
+{
+    return zoom_table[tot_zoom_table];
+}
 
-short Editeur::create(short id_doc) {
+short Editeur::create(short id_doc)
+{
     init_vue();
     typ = 1;
     id = id_doc;
@@ -118,8 +130,7 @@ short Editeur::create(short id_doc) {
     pox = -10, poy = -5;
     ox = oy = lox = loy = 0;
     voice = 0;
-    const short zoom = extract ? std::clamp(extract->zoom_score, zoom_minimum(), zoom_maximum())
-                               : (short)100;
+    const short zoom = extract ? std::clamp(extract->zoom_score, zoom_minimum(), zoom_maximum()) : (short)100;
     if (extract) extract->zoom_score = zoom;
     scalex = scaley = zoom / 100.0f;
     moving = indic_edit = indic_edit_x = indic_edit_y = 0;
@@ -191,16 +202,16 @@ short Editeur::create(short id_doc) {
     if (zoom < 35) zoom_minus->disable();
     if (zoom >= zoom_maximum()) zoom_plus->disable();
     if (working_mode & 0x08) {
-        for (CPanel* c : {(CPanel*)zoom_pop, (CPanel*)zoom_plus, (CPanel*)zoom_minus,
-                          (CPanel*)justi_check, (CPanel*)lin_pag_pop})
+        for (CPanel* c :
+             {(CPanel*)zoom_pop, (CPanel*)zoom_plus, (CPanel*)zoom_minus, (CPanel*)justi_check, (CPanel*)lin_pag_pop})
             c->hide();
     }
-    for (CPanel* p : {(CPanel*)up, (CPanel*)uptools, (CPanel*)upm, (CPanel*)hor, (CPanel*)ver,
-                      (CPanel*)uprep, (CPanel*)voice_pop})
+    for (CPanel* p :
+         {(CPanel*)up, (CPanel*)uptools, (CPanel*)upm, (CPanel*)hor, (CPanel*)ver, (CPanel*)uprep, (CPanel*)voice_pop})
         p->show();
     if (!(working_mode & 0x08))
-        for (CPanel* c : {(CPanel*)zoom_pop, (CPanel*)zoom_plus, (CPanel*)zoom_minus,
-                          (CPanel*)justi_check, (CPanel*)lin_pag_pop})
+        for (CPanel* c :
+             {(CPanel*)zoom_pop, (CPanel*)zoom_plus, (CPanel*)zoom_minus, (CPanel*)justi_check, (CPanel*)lin_pag_pop})
             c->show();
     adjust_scroll();
     win->show();
@@ -208,7 +219,8 @@ short Editeur::create(short id_doc) {
     return 1;
 }
 
-void Editeur::destroy(short keep_native) {
+void Editeur::destroy(short keep_native)
+{
     // The tool palettes float over the score editors: they close with the last one (keeping
     // their places) and open again with the next.
     if (win && --live_editors == 0) fermer_palettes_partition();
@@ -225,12 +237,14 @@ void Editeur::destroy(short keep_native) {
     delete this;
 }
 
-void Editeur::dirty_page_lin() {
+void Editeur::dirty_page_lin()
+{
     lin_ok = 0;
     pag_ok = 0;
 }
 
-short Editeur::zoom_suivant(short dir) {
+short Editeur::zoom_suivant(short dir)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     const short current = doc->sub_doc[sub_id].zoom_score;
     const short entry = zoom_pop ? zoom_pop->get_cur() : zoom_entry(current);
@@ -248,7 +262,8 @@ short Editeur::zoom_suivant(short dir) {
     return 0;
 }
 
-short Editeur::appliquer_zoom(short z) {
+short Editeur::appliquer_zoom(short z)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     // A typed zoom stays within the table's range: it divides every position.
     z = std::clamp(z, zoom_minimum(), zoom_maximum());
@@ -274,7 +289,8 @@ short Editeur::appliquer_zoom(short z) {
 
 namespace {
 
-void draw_coordinates(Editeur* e) {
+void draw_coordinates(Editeur* e)
+{
     CUserPanel* p = e->uprep;
     char text[32];
     std::snprintf(text, sizeof text, "%d , %d", e->mmx, e->mmy);
@@ -286,7 +302,8 @@ void draw_coordinates(Editeur* e) {
     p->draw_line(0, 0, 100, 0, 0);
 }
 
-void draw_tool_strip(CUserPanel* p) {
+void draw_tool_strip(CUserPanel* p)
+{
     const int32_t saved = p->get_color();
     p->set_color(kButtonFace);
     p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
@@ -296,7 +313,8 @@ void draw_tool_strip(CUserPanel* p) {
 }
 
 // Control and scroll events of the view's bars and tool strip; -1 for the default procedure.
-short control_event(Editeur* v, Event* e) {
+short control_event(Editeur* v, Event* e)
+{
     switch (e->item) {
     case 2: {
         const short value = v->hor->get_value();
@@ -355,14 +373,11 @@ short control_event(Editeur* v, Event* e) {
         const short z = v->zoom_suivant(e->item == 10 ? 1 : -1);
         return z ? v->appliquer_zoom(z) : 0;
     }
-    case 12:
-        doc->sub_doc[v->sub_id].actif_just = v->justi_check->get_value();
-        return 1;
+    case 12: doc->sub_doc[v->sub_id].actif_just = v->justi_check->get_value(); return 1;
     case 13:
         if (v->lin_pag_pop->get_cur() == 2) {
             if (doc->tot_pag < 1) doc->mise_en_page_ok = 0;
-            if (!doc->mise_en_page_ok &&
-                !dialogue_mise_en_page(1, v->scalex, v->scaley, v->up, 1)) {
+            if (!doc->mise_en_page_ok && !dialogue_mise_en_page(1, v->scalex, v->scaley, v->up, 1)) {
                 v->lin_pag_pop->set_cur(1);
                 return 1;
             }
@@ -376,23 +391,27 @@ short control_event(Editeur* v, Event* e) {
         v->up->dirty();
         if (v->upm) v->upm->dirty();
         return 1;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
 }  // namespace
 
-short score_proc(CPanel* panel, Event* e) {
+short score_proc(CPanel* panel, Event* e)
+{
     Editeur* v = static_cast<Editeur*>(panel->data);
     if (!v) return default_event_handler(panel, e);
     switch (e->type) {
     case EvPaint:
         if (panel->uid == 7) {
-            if (panel->item_id == 1) v->draw();
-            else if (panel->item_id == 4) v->draw_meas();
-            else if (panel->item_id == 6) draw_coordinates(v);
-            else if (panel->item_id == 7) draw_tool_strip(static_cast<CUserPanel*>(panel));
+            if (panel->item_id == 1)
+                v->draw();
+            else if (panel->item_id == 4)
+                v->draw_meas();
+            else if (panel->item_id == 6)
+                draw_coordinates(v);
+            else if (panel->item_id == 7)
+                draw_tool_strip(static_cast<CUserPanel*>(panel));
         }
         return default_event_handler(panel, e);
     case EvSize:
@@ -426,8 +445,7 @@ short score_proc(CPanel* panel, Event* e) {
             if (r >= 0) return r;
         }
         return default_event_handler(panel, e);
-    default:
-        break;
+    default: break;
     }
     // Space and Enter drive the player; the score panel's other input (and the keys of the
     // window) go to the tool of the moment.

@@ -6,21 +6,26 @@
 
 namespace {
 
-short trunc_short(double v) { return (short)v; }
+short trunc_short(double v)
+{
+    return (short)v;
+}
 
-template <class T>
-T* entry(T** list, short i, short last) {
+template <class T> T* entry(T** list, short i, short last)
+{
     return list && i >= 0 && i <= last ? list[i] : nullptr;
 }
 
 }  // namespace
 
-float staff_scale_of(short part) {
+float staff_scale_of(short part)
+{
     if (!doc || !doc->ins || part < 1 || part > doc->tot_ins || doc->ins[part].staff_size <= 0) return 1.0f;
     return doc->ins[part].staff_size / 100.0f;
 }
 
-bool walk_shown_measures(const Editeur* v, bool (*f)(const ShownMeasure&, void*), void* data) {
+bool walk_shown_measures(const Editeur* v, bool (*f)(const ShownMeasure&, void*), void* data)
+{
     if (!doc) return false;
     Page* page = entry(doc->pag, doc->cur_pag, doc->max_pag);
     for (short k = 1; page && k <= page->tot_sys && k <= page->max_sys; k++) {
@@ -50,7 +55,8 @@ bool walk_shown_measures(const Editeur* v, bool (*f)(const ShownMeasure&, void*)
     return false;
 }
 
-bool spans_x(const Editeur* v, const ShownMeasure& s, short x) {
+bool spans_x(const Editeur* v, const ShownMeasure& s, short x)
+{
     return s.mx - v->ox <= x && x < s.mx - v->ox + s.mw;
 }
 
@@ -92,23 +98,24 @@ bool rest_box_holds(const Editeur* v, const ShownMeasure& s, const CRest* r, flo
 
 namespace {
 
-template <class T, class Holds>
-short find_at(const Editeur* v, short x, short y, ItemHit* hit, Holds holds) {
+template <class T, class Holds> short find_at(const Editeur* v, short x, short y, ItemHit* hit, Holds holds)
+{
     const float vx = (float)(x + v->ox), vy = (float)(y + v->oy);
-    return walk_shown(v, [&](const ShownMeasure& s) {
-               hit->at = s;
-               if (!spans_x(v, s, x)) return false;
-               for (short i = 1; i <= s.m->total(); i++) {
-                   const T* o = object_as<T>(s.m->get_item(i));
-                   if (o && holds(v, s, o, vx, vy)) {
-                       hit->item = i;
-                       return true;
-                   }
-               }
-               return false;
-           })
-               ? 1
-               : 0;
+    return walk_shown(v,
+                      [&](const ShownMeasure& s) {
+                          hit->at = s;
+                          if (!spans_x(v, s, x)) return false;
+                          for (short i = 1; i <= s.m->total(); i++) {
+                              const T* o = object_as<T>(s.m->get_item(i));
+                              if (o && holds(v, s, o, vx, vy)) {
+                                  hit->item = i;
+                                  return true;
+                              }
+                          }
+                          return false;
+                      })
+        ? 1
+        : 0;
 }
 
 template <class T, class Box>
@@ -146,15 +153,18 @@ short find_rest_near(const Editeur* v, short x, short y, float reach, ItemHit* h
     return find_near<CRest>(v, x, y, reach, hit, distance, rest_box);
 }
 
-short find_note_at(const Editeur* v, short x, short y, ItemHit* hit) {
+short find_note_at(const Editeur* v, short x, short y, ItemHit* hit)
+{
     return find_at<CNote>(v, x, y, hit, note_box_holds);
 }
 
-short find_rest_at(const Editeur* v, short x, short y, ItemHit* hit) {
+short find_rest_at(const Editeur* v, short x, short y, ItemHit* hit)
+{
     return find_at<CRest>(v, x, y, hit, rest_box_holds);
 }
 
-bool target_measure(const Editeur* v, short x, short y, ShownMeasure* target) {
+bool target_measure(const Editeur* v, short x, short y, ShownMeasure* target)
+{
     int32_t best = 30000;
     bool found = false;
     const bool inside = walk_shown(v, [&](const ShownMeasure& s) {
@@ -178,8 +188,9 @@ bool target_measure(const Editeur* v, short x, short y, ShownMeasure* target) {
 
 namespace {
 
-short hit_outputs(short found, const ItemHit& h, short* index, short* mn, short* pn, short* sn, short* mm,
-                  short* pp, short* ss) {
+short hit_outputs(short found, const ItemHit& h, short* index, short* mn, short* pn, short* sn, short* mm, short* pp,
+                  short* ss)
+{
     // The positions first: a caller may pass one variable for several of them.
     *mm = h.at.mpos, *pp = h.at.ppos, *ss = h.at.spos;
     *mn = h.at.index, *pn = h.at.staff, *sn = h.at.system;
@@ -189,21 +200,24 @@ short hit_outputs(short found, const ItemHit& h, short* index, short* mn, short*
 
 }  // namespace
 
-short Editeur::trouver_note_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm,
-                                 short* pp, short* ss) {
+short Editeur::trouver_note_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm, short* pp,
+                                 short* ss)
+{
     ItemHit h;
     const short found = find_note_at(this, x, y, &h);
     return hit_outputs(found, h, index, mn, pn, sn, mm, pp, ss);
 }
 
 short Editeur::trouver_silence_clic(short x, short y, short* index, short* mn, short* pn, short* sn, short* mm,
-                                    short* pp, short* ss) {
+                                    short* pp, short* ss)
+{
     ItemHit h;
     const short found = find_rest_at(this, x, y, &h);
     return hit_outputs(found, h, index, mn, pn, sn, mm, pp, ss);
 }
 
-short measure_column_at(const Editeur* v, short x, short y) {
+short measure_column_at(const Editeur* v, short x, short y)
+{
     constexpr short kReach = 30;
     short column = 0;
     walk_shown(v, [&](const ShownMeasure& s) {

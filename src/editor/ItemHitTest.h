@@ -21,11 +21,11 @@ class Editeur;
 // One measure of the page shown as the walk meets it.
 struct ShownMeasure {
     CMeasure* m = nullptr;
-    short index = 0;           // in Document.mes
+    short index = 0;  // in Document.mes
     short staff = 0, system = 0;  // ids in Document.por and Document.sys
     short mpos = 0, ppos = 0, spos = 0;  // measure in its staff, staff in its system, system in the page
-    short part = 1;            // the staff's part (column-1 lookup of its first measure)
-    float ss = 1.0f;           // that part's staff scale
+    short part = 1;  // the staff's part (column-1 lookup of its first measure)
+    float ss = 1.0f;  // that part's staff scale
     short mx = 0, my = 0, mw = 0;  // trunc(x * scalex), trunc(y * scaley), trunc(width * scalex)
 };
 
@@ -34,8 +34,8 @@ float staff_scale_of(short part);
 // Calls f(const ShownMeasure&) for each measure of the page shown, in walk order, until f
 // answers true; true when it did.
 bool walk_shown_measures(const Editeur* v, bool (*f)(const ShownMeasure&, void*), void* data);
-template <class F>
-bool walk_shown(const Editeur* v, F f) {
+template <class F> bool walk_shown(const Editeur* v, F f)
+{
     return walk_shown_measures(
         v, [](const ShownMeasure& s, void* d) -> bool { return (*static_cast<F*>(d))(s); }, &f);
 }

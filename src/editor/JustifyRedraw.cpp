@@ -21,24 +21,28 @@
 namespace {
 
 // Items that move with the justification: all but the header's clef, key and time signatures.
-bool prend_part(CDataObject* item) {
+bool prend_part(CDataObject* item)
+{
     if (CClef* c = object_as<CClef>(item)) return c->type != 1;
     return !object_as<CKeySig>(item) && !object_as<CTimeSig>(item);
 }
 
 // The slot of measure m in the document's measure array.
-void** case_de(CMeasure* m) {
+void** case_de(CMeasure* m)
+{
     for (short i = 1; i <= doc->max_mes; i++)
         if (doc->mes[i] == m) return (void**)&doc->mes[i];
     return nullptr;
 }
 
 // Visible: always in the linear view; in the page view when it stands on the page shown.
-bool visible(short ma, short s) {
+bool visible(short ma, short s)
+{
     return doc->cur_pag == 0 || mesure_in_page(ma, s, doc->cur_pag);
 }
 
-void ties_around(short ma, short s) {
+void ties_around(short ma, short s)
+{
     const short columns = nombre_colonnes();
     if (ma > 1) verifier_tenues_notes((short)(ma - 1), s);
     verifier_tenues_notes(ma, s);
@@ -47,7 +51,8 @@ void ties_around(short ma, short s) {
 
 }  // namespace
 
-short Editeur::justifier_et_dessiner(short ma, short pa) {
+short Editeur::justifier_et_dessiner(short ma, short pa)
+{
     if (!set_cur_doc(id, sub_id) || !doc || !up) return 0;
     Document* d = doc;
     const short staves = nombre_portees(d);
@@ -109,8 +114,7 @@ short Editeur::justifier_et_dessiner(short ma, short pa) {
                 m->draw_object(up, 1, this, 0, scalex, scaley);
                 up->go_to(T(m->x * scalex), T(m->y * scaley));
                 for (short i = 1; i <= m->total(); i++)
-                    if (prend_part(m->get_item(i)))
-                        m->get_item(i)->draw_object(up, 1, this, 1, scalex, scaley);
+                    if (prend_part(m->get_item(i))) m->get_item(i)->draw_object(up, 1, this, 1, scalex, scaley);
             });
         }
         justifier_mesure(ma, pa, 1, 0, scalex, scaley, up, nullptr);

@@ -30,7 +30,8 @@ namespace {
 CMenu* context_menu_shown = nullptr;  // kept while it may be on screen
 }
 
-CMenu* new_context_menu() {
+CMenu* new_context_menu()
+{
     delete context_menu_shown;
     context_menu_shown = new CMenu(1);
     return context_menu_shown;
@@ -38,13 +39,15 @@ CMenu* new_context_menu() {
 
 namespace {
 
-short item_of(CMeasure* m, CDataObject* o) {
+short item_of(CMeasure* m, CDataObject* o)
+{
     for (short i = 1; m && i <= m->total(); i++)
         if (m->get_item(i) == o) return i;
     return 0;
 }
 
-void draw_measure(Editeur* v, CMeasure* m, short mode) {
+void draw_measure(Editeur* v, CMeasure* m, short mode)
+{
     if (!v->up) return;
     short x0, y0;
     v->up->get_origin(&x0, &y0);
@@ -53,14 +56,16 @@ void draw_measure(Editeur* v, CMeasure* m, short mode) {
     v->up->set_origin(x0, y0);
 }
 
-void clear_menu() {
+void clear_menu()
+{
     note_to_edit = nullptr;
     rest_to_edit = nullptr;
     measure_to_edit = 0;
 }
 
 // Opens the undo level of an edit of the measure and erases it.
-void begin_edit(Editeur* v, CMeasure* m, short code) {
+void begin_edit(Editeur* v, CMeasure* m, short code)
+{
     if (v->undo) {
         v->undo->new_level(code, 1);
         v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[measure_to_edit]), 2, 0, 0);
@@ -68,17 +73,20 @@ void begin_edit(Editeur* v, CMeasure* m, short code) {
     draw_measure(v, m, 1);
 }
 
-void end_edit(Editeur* v, CMeasure* m) {
+void end_edit(Editeur* v, CMeasure* m)
+{
     draw_measure(v, m, 0);
     doc->modif = 1;
     clear_menu();
 }
 
-void rebuild_group(Editeur* v, CMeasure* m, short gid) {
+void rebuild_group(Editeur* v, CMeasure* m, short gid)
+{
     if (gid) calcul_groupe(m, &gid, v->scalex, v->scaley, v->up);
 }
 
-void change_value(Editeur* v, CMeasure* m, short r) {
+void change_value(Editeur* v, CMeasure* m, short r)
+{
     CNote* n = note_to_edit;
     CRest* rest = rest_to_edit;
     const short o = n ? n->rythm : rest->rythm;
@@ -117,7 +125,8 @@ void change_value(Editeur* v, CMeasure* m, short r) {
 
 }  // namespace
 
-short ouvrir_menu_note_silence(Editeur* v, Event* e) {
+short ouvrir_menu_note_silence(Editeur* v, Event* e)
+{
     // The nearest note or rest within reach of the click; the note on a tie.
     ItemHit note_hit, rest_hit;
     float note_distance = 0, rest_distance = 0;
@@ -146,7 +155,8 @@ short ouvrir_menu_note_silence(Editeur* v, Event* e) {
     return 1;
 }
 
-short commande_menu_note_silence(Editeur* v, Event* e) {
+short commande_menu_note_silence(Editeur* v, Event* e)
+{
     const short value = e->value;
     if (value >= 100 && value <= 200) {
         if (!chord_to_change) return 1;

@@ -25,15 +25,23 @@
 namespace {
 
 // While playback runs, the player gets its turn during long layouts.
-void pompe() {
+void pompe()
+{
     if (editeur_hooks.get_play_but()) jouer_temps_reel();
 }
 
-short panel_width(CUserPanel* up) { return up ? up->get_width() : 0; }
-short panel_height(CUserPanel* up) { return up ? up->get_height() : 0; }
+short panel_width(CUserPanel* up)
+{
+    return up ? up->get_width() : 0;
+}
+short panel_height(CUserPanel* up)
+{
+    return up ? up->get_height() : 0;
+}
 
 // The staff records of page 0's systems are freed, then the systems.
-void free_strip(Document* d) {
+void free_strip(Document* d)
+{
     Page* page0 = d->pag[0];
     for (short k = 1; k <= page0->tot_sys; k++) {
         const short s = page0->sys[k];
@@ -56,7 +64,8 @@ void free_strip(Document* d) {
 
 }  // namespace
 
-void Editeur::calculer_groupes_accords(CMeasure* m) {
+void Editeur::calculer_groupes_accords(CMeasure* m)
+{
     if (!(m->flags & 0x20)) {
         m->change_mes_flags(0x20, 0);
         for (short i = 1; i <= m->total(); i++)
@@ -80,7 +89,8 @@ void Editeur::calculer_groupes_accords(CMeasure* m) {
     }
 }
 
-void Editeur::calculer_page_0() {
+void Editeur::calculer_page_0()
+{
     if (!set_cur_doc(id, sub_id) || !doc || !doc->pag || !doc->pag[0]) return;
     Document* d = doc;
     lin_ok = pag_ok = 0;
@@ -155,7 +165,8 @@ void Editeur::calculer_page_0() {
     lin_ok = 1;
 }
 
-void Editeur::rafraichir_page() {
+void Editeur::rafraichir_page()
+{
     if (!set_cur_doc(id, sub_id) || !doc) return;
     Document* d = doc;
     if (d->cur_pag < 1 || d->cur_pag > d->tot_pag || !d->pag[d->cur_pag]) return;
@@ -179,8 +190,7 @@ void Editeur::rafraichir_page() {
             for (short p = 1; p <= sys->tot_por; p++)
                 if (CMeasure* m = mesure_systeme(s, p, i)) m->x = m->px = x;
         }
-        if (d->sub_doc[sub_id].adjust_horiz)
-            adjust_system_horizontally(s, scalex, scaley, up, ma, nullptr, 0);
+        if (d->sub_doc[sub_id].adjust_horiz) adjust_system_horizontally(s, scalex, scaley, up, ma, nullptr, 0);
         ma = (short)(ma + f->tot_mes);
     }
 
@@ -225,7 +235,8 @@ void Editeur::rafraichir_page() {
     pag_ok = 1;
 }
 
-void Editeur::adjust_scroll() {
+void Editeur::adjust_scroll()
+{
     if (!set_cur_doc(id, sub_id) || !doc) return;
     Document* d = doc;
     if (up) up->update_size();
@@ -318,7 +329,8 @@ void Editeur::adjust_scroll() {
     pox = ox, poy = oy;
 }
 
-void Editeur::rendre_visible_enpage(short ma, short pa) {
+void Editeur::rendre_visible_enpage(short ma, short pa)
+{
     if (!set_cur_doc(id, sub_id) || !doc || doc->cur_pag == 0) return;
     Document* d = doc;
     if (!mesure_in_page(ma, pa, d->cur_pag)) {

@@ -40,7 +40,8 @@ constexpr short kPaletteStyle = 0x460;  // tool window with a close box and a si
 // Walks the cells of a palette from (x0, y0) in a panel of height H (and width W unless
 // `no_width_stop`): f(index, x, y) returns true to stop.
 template <class F>
-void walk_cells(const Palette_outil* p, short x0, short y0, short W, short H, bool no_width_stop, F f) {
+void walk_cells(const Palette_outil* p, short x0, short y0, short W, short H, bool no_width_stop, F f)
+{
     short x = x0, y = y0;
     for (short i = 1; i <= p->tot; i++) {
         if (!no_width_stop && x > W) return;
@@ -53,21 +54,27 @@ void walk_cells(const Palette_outil* p, short x0, short y0, short W, short H, bo
     }
 }
 
-short slot_of(CToolsManager* m, CWindow* window) {
+short slot_of(CToolsManager* m, CWindow* window)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (m->tid[s] && m->win[s] == window) return s;
     return 0;
 }
 
-CUserPanel* panel_of(CWindow* window) { return window ? static_cast<CUserPanel*>(window->find_child(1)) : nullptr; }
+CUserPanel* panel_of(CWindow* window)
+{
+    return window ? static_cast<CUserPanel*>(window->find_child(1)) : nullptr;
+}
 
-Palette_outil* palette_of(CToolsManager* m, CWindow* window) {
+Palette_outil* palette_of(CToolsManager* m, CWindow* window)
+{
     short s = slot_of(m, window);
     return s ? m->find_palette(m->tid[s]) : nullptr;
 }
 
 // The image of "MUSIC.RES" that stands for a built-in tool; 0 for none.
-short builtin_image(short t) {
+short builtin_image(short t)
+{
     // Runs of tools drawn by consecutive images: the first and last tool, the first's image.
     struct Run {
         short first, last, image;
@@ -81,7 +88,8 @@ short builtin_image(short t) {
     return 0;
 }
 
-void draw_definition(CToolsManager* m, CUserPanel* up, short id, short x, short y, const Palette_outil* p) {
+void draw_definition(CToolsManager* m, CUserPanel* up, short id, short x, short y, const Palette_outil* p)
+{
     Definition* d = m->get_definition(id);
     if (!d || !d->gr) return;
     if (d->type == 1) {
@@ -99,14 +107,16 @@ void draw_definition(CToolsManager* m, CUserPanel* up, short id, short x, short 
     }
 }
 
-void mark_palettes_dirty(CToolsManager* m) {
+void mark_palettes_dirty(CToolsManager* m)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (m->tid[s] && m->win[s])
             if (CUserPanel* up = panel_of(m->win[s])) up->dirty();
 }
 
 // Refits the window of every slot that shows palette `id` to its grid.
-void refit(CToolsManager* m, short id) {
+void refit(CToolsManager* m, short id)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (m->tid[s] == id && m->win[s]) {
             if (CUserPanel* up = panel_of(m->win[s])) up->dirty();
@@ -115,7 +125,8 @@ void refit(CToolsManager* m, short id) {
 }
 
 // The index of `tool` in palette p, 0 when it is not one of its tools.
-short index_of(const Palette_outil* p, const Outil* tool) {
+short index_of(const Palette_outil* p, const Outil* tool)
+{
     for (short i = 1; tool && i <= p->tot; i++)
         if (p->outil[i] == tool) return i;
     return 0;
@@ -123,7 +134,8 @@ short index_of(const Palette_outil* p, const Outil* tool) {
 
 // Replaces p's tool block by one of tot + 1 tools with `tool` at `at`; returns the new block,
 // installed in p's slot of the manager.
-Palette_outil* insert_tool(CToolsManager* m, Palette_outil* p, Outil* tool, short at) {
+Palette_outil* insert_tool(CToolsManager* m, Palette_outil* p, Outil* tool, short at)
+{
     Palette_outil* grown = create_palette((short)(p->tot + 1), p);
     for (short i = 1, k = 1; i <= grown->tot; i++) grown->outil[i] = i == at ? tool : p->outil[k++];
     for (short s = 1; s <= m->max_pal; s++)
@@ -134,7 +146,8 @@ Palette_outil* insert_tool(CToolsManager* m, Palette_outil* p, Outil* tool, shor
 
 // Moves a palette window into the frame's client area, its left and top edges first when it is
 // the larger, so that it shows whole whatever place its file gives (the file is left as it is).
-void keep_in_frame(CWindow* w) {
+void keep_in_frame(CWindow* w)
+{
     short ox = 0, oy = 0;
     get_main_window_client_origin(&ox, &oy);
     CRect area;
@@ -149,7 +162,8 @@ void keep_in_frame(CWindow* w) {
 
 // True when the name typed in item `item` of d can be written in the palette file; else the
 // user is told why and the dialog stays open.
-bool typed_name_fits(CDialog* d, short item) {
+bool typed_name_fits(CDialog* d, short item)
+{
     CTextedit* t = d->te(item);
     if (!t) return true;
     CString text;
@@ -160,7 +174,8 @@ bool typed_name_fits(CDialog* d, short item) {
 }
 
 // Runs d until OK or Cancel; OK closes it only when the name typed in item `name_item` fits.
-short run_ok_cancel(CDialog* d, short name_item = 0) {
+short run_ok_cancel(CDialog* d, short name_item = 0)
+{
     Event ev;
     short ok = 0;
     while (d->run_modal(&ev)) {
@@ -175,7 +190,8 @@ short run_ok_cancel(CDialog* d, short name_item = 0) {
     return ok;
 }
 
-short dialog_palette_properties(char* name, short* entry) {
+short dialog_palette_properties(char* name, short* entry)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 20, default_dialog_handler, 0);
     if (CTextedit* t = d->te(4)) t->set_text(name);
     if (CPopup* p = d->popup(6)) p->set_cur(*entry);
@@ -189,7 +205,8 @@ short dialog_palette_properties(char* name, short* entry) {
     return ok;
 }
 
-short dialog_tool_properties(Outil* tool, short cell_w, short cell_h) {
+short dialog_tool_properties(Outil* tool, short cell_w, short cell_h)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 21, default_dialog_handler, 0);
     if (CTextedit* t = d->te(4)) t->set_text(tool->nom);
     if (CTextedit* t = d->te(6)) t->set_integer(tool->id);
@@ -236,7 +253,8 @@ short dialog_tool_properties(Outil* tool, short cell_w, short cell_h) {
     return ok;
 }
 
-short dialog_drop_choice(short* choice) {
+short dialog_drop_choice(short* choice)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 19, default_dialog_handler, 0);
     for (short k = 0; k < 3; k++)
         if (CRadio* r = d->radio((short)(3 + k))) r->set_value(k + 1 == *choice ? 1 : 0);
@@ -248,7 +266,8 @@ short dialog_drop_choice(short* choice) {
     return ok;
 }
 
-short dialog_question(short first) {
+short dialog_question(short first)
+{
     if (!application) return 0;
     return application->question(gs(first), gs((short)(first + 1)), gs((short)(first + 2)), gs((short)(first + 3)));
 }
@@ -257,7 +276,8 @@ short dialog_question(short first) {
 
 const short kCellSizes[9][2] = {{0, 0}, {20, 20}, {40, 20}, {60, 20}, {80, 20}, {20, 40}, {40, 40}, {60, 40}, {80, 40}};
 
-short palette_properties(CToolsManager* m, Palette_outil* p, CWindow* window) {
+short palette_properties(CToolsManager* m, Palette_outil* p, CWindow* window)
+{
     short entry = 0;
     for (short e = 1; e <= 8; e++)
         if (kCellSizes[e][0] == p->w && (e <= 4 ? p->h == 20 : p->h != 20)) entry = e;
@@ -275,7 +295,8 @@ short palette_properties(CToolsManager* m, Palette_outil* p, CWindow* window) {
     return 1;
 }
 
-short delete_palette(CToolsManager* m, Palette_outil* p) {
+short delete_palette(CToolsManager* m, Palette_outil* p)
+{
     if (!palette_dialogs.question(206)) return 1;
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (m->tid[s] == p->id) {
@@ -296,7 +317,8 @@ short delete_palette(CToolsManager* m, Palette_outil* p) {
     return 1;
 }
 
-short tool_properties(CToolsManager* m, Palette_outil* p) {
+short tool_properties(CToolsManager* m, Palette_outil* p)
+{
     if (!last_tool_edit) return 0;
     const Outil before = *last_tool_edit;
     Outil* tool = last_tool_edit;
@@ -316,7 +338,8 @@ short tool_properties(CToolsManager* m, Palette_outil* p) {
     return 1;
 }
 
-short new_tool(CToolsManager* m, Palette_outil* p) {
+short new_tool(CToolsManager* m, Palette_outil* p)
+{
     Outil* tool = new Outil;
     CString name;
     gr_string("MISC", "MUSIC.RES", 65, 25, &name);
@@ -329,7 +352,8 @@ short new_tool(CToolsManager* m, Palette_outil* p) {
     return tool_properties(m, p);
 }
 
-short delete_tool(CToolsManager* m, Palette_outil* p) {
+short delete_tool(CToolsManager* m, Palette_outil* p)
+{
     if (!palette_dialogs.question(210)) return 1;
     short at = index_of(p, last_tool_edit);
     if (at) {
@@ -349,7 +373,8 @@ short delete_tool(CToolsManager* m, Palette_outil* p) {
 // command's number (its text is entry n of list 1060), so the choice comes back to this
 // window's drawing panel as that command. The tool commands are grayed while no tool of this
 // palette is being edited, since they would do nothing.
-short show_palette_menu(Palette_outil* p, CWindow* window, Event* e) {
+short show_palette_menu(Palette_outil* p, CWindow* window, Event* e)
+{
     CUserPanel* up = panel_of(window);
     if (!up) return 0;
     CMenu* menu = new_context_menu();
@@ -357,8 +382,10 @@ short show_palette_menu(Palette_outil* p, CWindow* window, Event* e) {
     short at = 1;
     for (short value : order) {
         CString text;
-        if (value) gr_string("MISC", "MUSIC.RES", 1060, value, &text);
-        else text.set("---");
+        if (value)
+            gr_string("MISC", "MUSIC.RES", 1060, value, &text);
+        else
+            text.set("---");
         menu->insert_item(text.get(), 0, value, 1, at++);
         if ((value == 4 || value == 5 || value == 7) && !index_of(p, last_tool_edit)) menu->set_enable_state(value, 0);
     }
@@ -366,7 +393,8 @@ short show_palette_menu(Palette_outil* p, CWindow* window, Event* e) {
     return 1;
 }
 
-short drop_tool(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
+short drop_tool(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e)
+{
     Outil* dropped = static_cast<Outil*>(e->drag_data);
     if (!dropped) return 0;
     CUserPanel* up = panel_of(window);
@@ -401,7 +429,8 @@ short drop_tool(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
     return choice;
 }
 
-short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
+short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e)
+{
     CUserPanel* up = panel_of(window);
     short t = 0;
     bool on_cell = false;
@@ -424,11 +453,18 @@ short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e) {
     return 1;
 }
 
-void inverser_cells(CToolsManager* m, short) { mark_palettes_dirty(m); }
+void inverser_cells(CToolsManager* m, short)
+{
+    mark_palettes_dirty(m);
+}
 
-void fermer(CToolsManager* m, short id) { m->fermer_palette(id); }
+void fermer(CToolsManager* m, short id)
+{
+    m->fermer_palette(id);
+}
 
-void dirty_all_windows() {
+void dirty_all_windows()
+{
     for (CWindow* w = get_front_window(); w; w = get_next_window(w)) w->dirty(1);
 }
 
@@ -442,7 +478,8 @@ void dirty_all_scores()
 
 }  // namespace
 
-PaletteDialogs default_palette_dialogs() {
+PaletteDialogs default_palette_dialogs()
+{
     PaletteDialogs d{};
     d.palette_properties = dialog_palette_properties;
     d.tool_properties = dialog_tool_properties;
@@ -452,14 +489,16 @@ PaletteDialogs default_palette_dialogs() {
 }
 PaletteDialogs palette_dialogs = default_palette_dialogs();
 
-void install_palette_windows() {
+void install_palette_windows()
+{
     palette_window_hooks.inverser_tool = inverser_cells;
     palette_window_hooks.fermer_palette = fermer;
     palette_window_hooks.dirty_all_windows = dirty_all_windows;
     palette_window_hooks.dirty_all_scores = dirty_all_scores;
 }
 
-short CToolsManager::ouvrir_palette(short id) {
+short CToolsManager::ouvrir_palette(short id)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (tid[s] == id && win[s]) {
             win[s]->show();
@@ -501,7 +540,8 @@ short CToolsManager::ouvrir_palette(short id) {
     return 1;
 }
 
-short CToolsManager::fermer_palette(short id) {
+short CToolsManager::fermer_palette(short id)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
         if (tid[s] != id || !win[s]) continue;
         CWindow* w = win[s];
@@ -515,18 +555,21 @@ short CToolsManager::fermer_palette(short id) {
     return 1;
 }
 
-short CToolsManager::is_palette_open(short id) {
+short CToolsManager::is_palette_open(short id)
+{
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (tid[s] == id && win[s]) return 1;
     return 0;
 }
 
-short CToolsManager::is_window_palette(CWindow* window) {
+short CToolsManager::is_window_palette(CWindow* window)
+{
     short s = window ? slot_of(this, window) : 0;
     return s ? tid[s] : 0;
 }
 
-void CToolsManager::get_limits(short* width, short* height, CWindow* window) {
+void CToolsManager::get_limits(short* width, short* height, CWindow* window)
+{
     *width = *height = 20;
     Palette_outil* p = palette_of(this, window);
     CUserPanel* up = panel_of(window);
@@ -541,7 +584,8 @@ void CToolsManager::get_limits(short* width, short* height, CWindow* window) {
     *height = hmax < 1 ? (short)(p->h + 1) : hmax;
 }
 
-void CToolsManager::draw(CWindow* window) {
+void CToolsManager::draw(CWindow* window)
+{
     Palette_outil* p = palette_of(this, window);
     CUserPanel* up = panel_of(window);
     if (!p || !up) return;
@@ -571,7 +615,8 @@ void CToolsManager::draw(CWindow* window) {
     up->set_clip_rect(0, 0, 10000, 10000);
 }
 
-short CToolsManager::localize_tool(CWindow* window, short tool_id, short* x, short* y) {
+short CToolsManager::localize_tool(CWindow* window, short tool_id, short* x, short* y)
+{
     Palette_outil* p = palette_of(this, window);
     CUserPanel* up = panel_of(window);
     if (!p || !up) return 0;
@@ -586,7 +631,8 @@ short CToolsManager::localize_tool(CWindow* window, short tool_id, short* x, sho
     return found;
 }
 
-short CToolsManager::dispatch(Event* e, CWindow* window) {
+short CToolsManager::dispatch(Event* e, CWindow* window)
+{
     Palette_outil* p = palette_of(this, window);
     if (!p) return 0;
     switch (e->type) {
@@ -624,7 +670,8 @@ short CToolsManager::dispatch(Event* e, CWindow* window) {
     }
 }
 
-void CToolsManager::ask_ref_sup_proc(CPanel* panel, short* ref, short* sub) {
+void CToolsManager::ask_ref_sup_proc(CPanel* panel, short* ref, short* sub)
+{
     *ref = 490, *sub = 0;
     short s = 0;
     for (short k = 1; k <= PALETTE_WINDOW_SLOTS; k++)
@@ -676,7 +723,8 @@ void CToolsManager::ask_ref_sup_proc(CPanel* panel, short* ref, short* sub) {
     });
 }
 
-short tool_proc(CPanel* panel, Event* e) {
+short tool_proc(CPanel* panel, Event* e)
+{
     CToolsManager* m = static_cast<CToolsManager*>(panel->data);
     if (!m) return default_event_handler(panel, e);
     const bool drawing_panel = panel->uid == 7 && panel->item_id == 1;
@@ -712,18 +760,21 @@ short tool_proc(CPanel* panel, Event* e) {
     return default_event_handler(panel, e);
 }
 
-void ask_ref_sup_proc_palette(CPanel* panel, short* ref, short* sub) {
+void ask_ref_sup_proc_palette(CPanel* panel, short* ref, short* sub)
+{
     if (pal) pal->ask_ref_sup_proc(panel, ref, sub);
 }
 
-void ouvrir_palettes_partition() {
+void ouvrir_palettes_partition()
+{
     if (!pal) return;
     pal->ouvrir_palette(16);
     for (short i = 1; i <= pal->tot_pal; i++)
         if (pal->pal[i] && pal->pal[i]->id != 16) pal->ouvrir_palette(pal->pal[i]->id);
 }
 
-void fermer_palettes_partition() {
+void fermer_palettes_partition()
+{
     if (!pal) return;
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
         if (pal->tid[s] && pal->win[s]) pal->fermer_palette(pal->tid[s]);

@@ -27,7 +27,8 @@ constexpr short kIndicatorGlyph = 31;
 constexpr short kLyricsTool = tool::Lyrics;
 
 // Columns of the linear strip (page 0's system).
-short colonnes_du_bandeau() {
+short colonnes_du_bandeau()
+{
     if (!doc->pag || !doc->pag[0] || doc->pag[0]->tot_sys < 1) return 0;
     Systeme* sys = doc->sys[doc->pag[0]->sys[1]];
     if (!sys || sys->tot_por < 1 || !doc->por[sys->por[1]]) return 0;
@@ -36,13 +37,14 @@ short colonnes_du_bandeau() {
 
 }  // namespace
 
-void Editeur::work() {
+void Editeur::work()
+{
     if (!set_cur_doc(id, sub_id) || editeur_non_affichable || !doc) return;
     Document* d = doc;
     if (color_note_buffer) {
         for (int32_t message : color_note_buffer->take_all()) {
-            char bytes[4] = {(char)(message & 0xFF), (char)((message >> 8) & 0xFF),
-                             (char)((message >> 16) & 0xFF), (char)((message >> 24) & 0xFF)};
+            char bytes[4] = {(char)(message & 0xFF), (char)((message >> 8) & 0xFF), (char)((message >> 16) & 0xFF),
+                             (char)((message >> 24) & 0xFF)};
             if (editeur_hooks.midi_special_treatment) editeur_hooks.midi_special_treatment(bytes, 0);
         }
     }
@@ -63,12 +65,10 @@ void Editeur::work() {
     if (d->curseur && !recording && d->rec_piste != d->curseur_pa && d->curseur_pa >= 1 &&
         d->curseur_pa <= d->tot_ins) {
         d->rec_piste = d->curseur_pa;
-        for (short c = 0; c < 16; c++)
-            editeur_hooks.set_midi_thru(c, (unsigned char)(d->ins[d->curseur_pa].canal - 1));
+        for (short c = 0; c < 16; c++) editeur_hooks.set_midi_thru(c, (unsigned char)(d->ins[d->curseur_pa].canal - 1));
         for (short i = 1; i <= 10; i++) {
             View* v = d->vue[i];
-            if (v && v != this && v->get_type() == 2 && v->sub_id == sub_id && v->win)
-                v->win->dirty();
+            if (v && v != this && v->get_type() == 2 && v->sub_id == sub_id && v->win) v->win->dirty();
         }
     }
     if (!d->pag || d->cur_pag < 0 || d->cur_pag > d->max_pag || !d->pag[d->cur_pag] ||
@@ -90,13 +90,15 @@ void Editeur::work() {
     }
 }
 
-void Editeur::effacer_indic(bool when) {
+void Editeur::effacer_indic(bool when)
+{
     if (!when || !indic_edit) return;
     invert_indic(0, 0, 0, -1);
     indic_edit = 0;
 }
 
-void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit) {
+void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
+{
     if (!doc || !up) return;
     const short saved_inside = inside_draw;
     inside_draw = 1;
@@ -131,12 +133,12 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit) {
     }
     const short sx = T(indic_edit_x * scalex - ox), sy = T(indic_edit_y * scaley - oy);
     if (msm) msm->draw(kIndicatorGlyph, 1.5f, (short)(sx - 6), (short)(sy - 6), up, 2);
-    if (indic_edit_height)
-        up->draw_line(sx, sy, sx, T(sy + indic_edit_height * scaley), 2);
+    if (indic_edit_height) up->draw_line(sx, sy, sx, T(sy + indic_edit_height * scaley), 2);
     inside_draw = saved_inside;
 }
 
-void Editeur::do_indic() {
+void Editeur::do_indic()
+{
     if (!doc || !up) return;
     Document* d = doc;
     if ((d->cur_pag == 0 && !lin_ok) || inside_draw || !editeur_hooks.get_play_but()) return;
@@ -207,8 +209,8 @@ void Editeur::do_indic() {
                     ox = pox = hor->get_value();
                     up->dirty();
                 }
-                if (ver && (y < oy || (y + h > oy + up->get_height() && h < up->get_height() &&
-                                       ver->get_value() != y - 10))) {
+                if (ver &&
+                    (y < oy || (y + h > oy + up->get_height() && h < up->get_height() && ver->get_value() != y - 10))) {
                     ver->set_value((short)(y - 10));
                     oy = poy = ver->get_value();
                     up->dirty();

@@ -34,14 +34,16 @@ namespace {
 
 constexpr int32_t BLACK = 0;
 
-CString texte(short n) {
+CString texte(short n)
+{
     CString s;
     gr_string("MISC", "MUSIC.RES", 67, n, &s);
     return s;
 }
 
 // Fits the systems of the page for the printer and lines their columns up on the first staff.
-void ajuster_systemes(Page* pg, CPrinter* printer, float sx, float sy) {
+void ajuster_systemes(Page* pg, CPrinter* printer, float sx, float sy)
+{
     short column = 0;
     for (short k = 1; k <= pg->tot_sys; k++) {
         const short s = pg->sys[k];
@@ -52,7 +54,8 @@ void ajuster_systemes(Page* pg, CPrinter* printer, float sx, float sy) {
         Portee* first = doc->por[sys->por[1]];
         for (short t = 1; t <= first->tot_mes; t++) {
             CMeasure* ref = doc->mes[first->mes[t]];
-            const short x = t == 1 ? ref->px : (short)(doc->mes[first->mes[t - 1]]->px + doc->mes[first->mes[t - 1]]->width);
+            const short x =
+                t == 1 ? ref->px : (short)(doc->mes[first->mes[t - 1]]->px + doc->mes[first->mes[t - 1]]->width);
             for (short j = 1; j <= sys->tot_por; j++) {
                 Portee* staff = doc->por[sys->por[j]];
                 if (t > staff->tot_mes) continue;
@@ -67,7 +70,8 @@ void ajuster_systemes(Page* pg, CPrinter* printer, float sx, float sy) {
 
 // Bar lines reach down to the next shown staff when the instruments from this one to it are
 // all joined.
-void prolonger_barres(Systeme* sys, const short* table) {
+void prolonger_barres(Systeme* sys, const short* table)
+{
     for (short j = 1; j <= sys->tot_por; j++) {
         Portee* staff = doc->por[sys->por[j]];
         Portee* next = j < sys->tot_por ? doc->por[sys->por[j + 1]] : nullptr;
@@ -88,7 +92,8 @@ void prolonger_barres(Systeme* sys, const short* table) {
 
 }  // namespace
 
-void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy) {
+void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
+{
     if (!doc || !doc->pag || page < 1 || page > doc->tot_pag || !doc->pag[page]) return;
     Page* pg = doc->pag[page];
     ajuster_systemes(pg, printer, sx, sy);
@@ -158,7 +163,8 @@ namespace {
 
 constexpr char kPrintFolderFile[] = "PrintFolder.txt";  // the folder of the last PDF printed
 
-std::string last_print_folder() {
+std::string last_print_folder()
+{
     std::string folder;
     if (FILE* f = platform::open_file(user_file(kPrintFolderFile), "rb")) {
         for (int c; (c = std::fgetc(f)) != EOF && c != '\n' && c != '\r';) folder += (char)c;
@@ -168,7 +174,8 @@ std::string last_print_folder() {
     return data_dir ? std::string(data_dir) : platform::current_directory();
 }
 
-void remember_print_folder(const std::string& path) {
+void remember_print_folder(const std::string& path)
+{
     const size_t cut = path.find_last_of("\\/");
     if (cut == std::string::npos) return;
     if (FILE* f = platform::open_file(user_file(kPrintFolderFile), "wb")) {
@@ -178,7 +185,8 @@ void remember_print_folder(const std::string& path) {
 }
 
 // Asks where "PDF file" writes this print; false when the user cancels.
-bool choose_pdf_file(CPrinter* printer) {
+bool choose_pdf_file(CPrinter* printer)
+{
     if (printer->printer_name() != platform::kDefaultPrinter || !printer->output_file.empty()) return true;
     const std::string folder = last_print_folder();
     File_dialog_struct fd;
@@ -194,7 +202,8 @@ bool choose_pdf_file(CPrinter* printer) {
     return true;
 }
 
-bool ends_with_folded(const std::string& s, const char* end) {
+bool ends_with_folded(const std::string& s, const char* end)
+{
     const size_t n = std::strlen(end);
     if (s.size() < n) return false;
     for (size_t i = 0; i < n; i++)
@@ -209,11 +218,13 @@ std::string proposed_pdf_name(const char* document_name)
     return proposed_file_name(document_name, ".pdf");
 }
 
-std::string with_pdf_extension(const std::string& path) {
+std::string with_pdf_extension(const std::string& path)
+{
     return ends_with_folded(path, ".pdf") ? path : path + ".pdf";
 }
 
-short imprimer_partition_sur(CPrinter* printer) {
+short imprimer_partition_sur(CPrinter* printer)
+{
     View* v = find_view(0, 0, 0, 0, 0);
     if (!v || !printer) return 0;
     set_cur_doc(v->get_doc_id(), v->get_sub_doc_id());
@@ -270,8 +281,9 @@ short imprimer_partition_sur(CPrinter* printer) {
         if (imprimer_cadre_decoupe) {
             printer->set_brush(1);
             printer->set_color(BLACK);
-            printer->draw_dotted_rect((short)((sd.me_g - 140) * sx), (short)((sd.me_s - 54) * sy), (short)((sd.rmx - sd.me_d + 140) * sx),
-                                      (short)((sd.rmy - sd.me_i - 3) * sy), (short)(12 * sx), 0);
+            printer->draw_dotted_rect((short)((sd.me_g - 140) * sx), (short)((sd.me_s - 54) * sy),
+                                      (short)((sd.rmx - sd.me_d + 140) * sx), (short)((sd.rmy - sd.me_i - 3) * sy),
+                                      (short)(12 * sx), 0);
             printer->set_brush(0);
         }
         if (!printer->stop_page()) break;
@@ -285,7 +297,8 @@ short imprimer_partition_sur(CPrinter* printer) {
     return printed;
 }
 
-void imprimer_partition() {
+void imprimer_partition()
+{
     CPrinter printer;
     imprimer_partition_sur(&printer);
 }

@@ -19,7 +19,8 @@ namespace {
 // The lowest (`lo`, top of the staff) and highest (`hi`) line position, 10 down to -5, of a
 // staff's line mask (bit 10 - position); a staff without lines counts as position 3, and one
 // whose lines lie fewer than three positions apart is widened by one each way.
-void lignes_de(short lignes, short* hi, short* lo) {
+void lignes_de(short lignes, short* hi, short* lo)
+{
     *hi = -6;
     *lo = 11;
     for (short pos = 10; pos >= -5; pos--)
@@ -36,7 +37,8 @@ void lignes_de(short lignes, short* hi, short* lo) {
 
 }  // namespace
 
-bool montree(short r, const short* table, short n) {
+bool montree(short r, const short* table, short n)
+{
     for (short p = 1; p <= n; p++)
         if (table[p] == r) return true;
     return false;
@@ -93,8 +95,8 @@ void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, fl
     up->draw_string(text, mode);
 }
 
-void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, const short* table, float sx,
-                       float sy) {
+void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, const short* table, float sx, float sy)
+{
     Document* d = doc;
     Systeme* sys = d->sys[s];
     short kind = d->ins[q].accol_type, span = d->ins[q].accol_tot, dx = d->ins[q].accol_dx;
@@ -129,8 +131,18 @@ void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, c
     const short Y2 = lm ? T(lm->y * sy) : Y;
     const short bottom = T(Y2 + hi * 6 * sy * d->ins[q_last].staff_size / 100);
     if (kind == 2) {
-        const int32_t pts[12] = {x0, top, T(x0 + 6 * sx), T(top - 6 * sy), T(x0 - 3 * sx), top, T(x0 - 3 * sx), bottom,
-                                 T(x0 + 6 * sx), T(bottom + 6 * sy), x0, bottom};
+        const int32_t pts[12] = {x0,
+                                 top,
+                                 T(x0 + 6 * sx),
+                                 T(top - 6 * sy),
+                                 T(x0 - 3 * sx),
+                                 top,
+                                 T(x0 - 3 * sx),
+                                 bottom,
+                                 T(x0 + 6 * sx),
+                                 T(bottom + 6 * sy),
+                                 x0,
+                                 bottom};
         up->fill_poly(6, pts, 0);
         return;
     }

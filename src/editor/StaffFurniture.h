@@ -28,5 +28,4 @@ void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, fl
                              short mode = 0);
 // The bracket or brace of master staff q (staff p of system s, first measure m), or of the group
 // opened above it on staves this system does not show.
-void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, const short* table, float sx,
-                       float sy);
+void dessiner_accolade(CUserPanel* up, short s, short p, short q, CMeasure* m, const short* table, float sx, float sy);

@@ -89,18 +89,26 @@ struct Try {
     Effect effect;
 };
 const Try kChain[] = {
-    {&ToolHandlers::notes, true, Respace},          {&ToolHandlers::silences, true, Respace},
-    {&ToolHandlers::clefs, false, Respace},         {&ToolHandlers::temps, false, Handled},
-    {&ToolHandlers::armures, false, Respace},       {&ToolHandlers::nolet, false, Respace},
-    {&ToolHandlers::bouger_alterations, false, Respace}, {&ToolHandlers::hauteurs, false, Handled},
-    {&ToolHandlers::symbole, false, Handled},       {&ToolHandlers::texte, false, Handled},
-    {&ToolHandlers::chord_use, false, Handled},     {&ToolHandlers::librairies, false, Handled},
-    {&ToolHandlers::paroles, false, Handled},       {&ToolHandlers::mesure, false, Handled},
+    {&ToolHandlers::notes, true, Respace},
+    {&ToolHandlers::silences, true, Respace},
+    {&ToolHandlers::clefs, false, Respace},
+    {&ToolHandlers::temps, false, Handled},
+    {&ToolHandlers::armures, false, Respace},
+    {&ToolHandlers::nolet, false, Respace},
+    {&ToolHandlers::bouger_alterations, false, Respace},
+    {&ToolHandlers::hauteurs, false, Handled},
+    {&ToolHandlers::symbole, false, Handled},
+    {&ToolHandlers::texte, false, Handled},
+    {&ToolHandlers::chord_use, false, Handled},
+    {&ToolHandlers::librairies, false, Handled},
+    {&ToolHandlers::paroles, false, Handled},
+    {&ToolHandlers::mesure, false, Handled},
 };
 
 struct Outcome {
     bool handled = false, respace = false;
-    void take(short answer, Effect effect) {
+    void take(short answer, Effect effect)
+    {
         if (answer == tool_result::NotMine) return;
         handled = true;
         if (effect == Respace) respace = true;
@@ -108,7 +116,8 @@ struct Outcome {
 };
 
 // The routing of one click (real or made from a key) with tool t.
-Outcome route(Editeur* v, Event* e, short t) {
+Outcome route(Editeur* v, Event* e, short t)
+{
     Outcome o;
     ToolHandlers& h = tool_handlers;
     for (const Route& r : kRoutes)
@@ -116,7 +125,8 @@ Outcome route(Editeur* v, Event* e, short t) {
             short answer = (h.*r.handler)(v, e);
             if (r.handler == &ToolHandlers::symbole)
                 o.handled = true, o.respace = o.respace || answer == tool_result::HandledRespace;
-            else o.take(answer, r.effect);
+            else
+                o.take(answer, r.effect);
             return o;
         }
     if (tool::is_note_value(t)) {
@@ -164,7 +174,8 @@ Outcome route(Editeur* v, Event* e, short t) {
 
 }  // namespace
 
-ToolHandler handler_of_tool(short t) {
+ToolHandler handler_of_tool(short t)
+{
     for (const Route& r : kRoutes)
         if (t >= r.lo && t <= r.hi) return tool_handlers.*r.handler;
     if (tool::is_note_value(t) || tool::is_any_object(t)) return tool_handlers.notes;
@@ -172,7 +183,8 @@ ToolHandler handler_of_tool(short t) {
     return nullptr;
 }
 
-short Editeur::dispatch(Event* e) {
+short Editeur::dispatch(Event* e)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     if (!pal) return e->type == EvKey && dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1);
     // Hand-scrolling: its end and its drag.
@@ -224,8 +236,10 @@ short Editeur::dispatch(Event* e) {
     voix_visibles = doc->voix_visibles;
     // Where the event happened on the screen: a key is typed where the pointer is.
     short gx = e->x, gy = e->y;
-    if (e->type == EvKey) gx = get_mouse_x(), gy = get_mouse_y();
-    else if (up) up->local_to_global(&gx, &gy);
+    if (e->type == EvKey)
+        gx = get_mouse_x(), gy = get_mouse_y();
+    else if (up)
+        up->local_to_global(&gx, &gy);
     // A key turned into a press presses at the pointer, in the panel's coordinates.
     auto press_at_pointer = [&](short flags) {
         short lx = gx, ly = gy;
@@ -318,7 +332,8 @@ short Editeur::dispatch(Event* e) {
         move_position_y = get_mouse_y();
         if (application) application->set_cursor_hand();
     }
-    if (o.respace && doc->sub_doc[doc->cur_sub_doc].actif_just && last_ma && last_pa) justifier_et_dessiner(last_ma, last_pa);
+    if (o.respace && doc->sub_doc[doc->cur_sub_doc].actif_just && last_ma && last_pa)
+        justifier_et_dessiner(last_ma, last_pa);
     pal->set_tool(t_before, 0);
     pal->set_erase_tool(0);
     pal->annuler_raccourci();

@@ -11,9 +11,9 @@ struct Event;
 using ToolHandler = short (*)(Editeur* editor, Event* e);
 
 struct ToolHandlers {
-    ToolHandler tetes, enharmonie, voix, librairies, texte, chord_use, disposition, selection, paroles,
-        symbole, mesure, clefs, liaison_tenue, temps, notes, inverser, silences, accord, point, hauteurs,
-        alterations, bouger_alterations, armures, reprises, nolet;
+    ToolHandler tetes, enharmonie, voix, librairies, texte, chord_use, disposition, selection, paroles, symbole, mesure,
+        clefs, liaison_tenue, temps, notes, inverser, silences, accord, point, hauteurs, alterations,
+        bouger_alterations, armures, reprises, nolet;
     // Step entry at the insertion cursor.
     ToolHandler curseur;
 };

@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-void View::init_vue() {
+void View::init_vue()
+{
     win = nullptr;
     hor = ver = page_scroll = nullptr;
     up = nullptr;
@@ -24,12 +25,14 @@ void View::init_vue() {
     sel_first_m = sel_last_m = sel_first_p = sel_last_p = 0;
 }
 
-short nombre_portees(Document* d) {
+short nombre_portees(Document* d)
+{
     if (!d || !d->sys || !d->sys[1]) return 0;
     return d->sys[1]->tot_por;
 }
 
-void View::selectionner(short first_m, short last_m, short first_p, short last_p) {
+void View::selectionner(short first_m, short last_m, short first_p, short last_p)
+{
     if (!first_m && !last_m && !first_p && !last_p) {
         sel_first_m = sel_last_m = sel_first_p = sel_last_p = 0;
         return;
@@ -52,19 +55,20 @@ void View::selectionner(short first_m, short last_m, short first_p, short last_p
     sel_last_p = last_p;
 }
 
-void View::tout_selectionner() {
+void View::tout_selectionner()
+{
     if (!set_cur_doc(id, sub_id)) return;
     selectionner(1, nombre_colonnes(), 1, nombre_portees(doc));
     if (doc) doc->flag_maj |= 2;
 }
 
-View* find_view(short type, short doc_id, short sub_id, short front_only, short except_type) {
+View* find_view(short type, short doc_id, short sub_id, short front_only, short except_type)
+{
     for (CWindow* w = get_front_window(); w; w = get_next_window(w)) {
         View* v = static_cast<View*>(w->data);
         if (!v || std::find(vue + 1, vue + 21, v) == vue + 21) continue;
         if (except_type && except_type == v->typ) continue;
-        if ((!type || type == v->typ) && (!doc_id || doc_id == v->id) &&
-            (!sub_id || sub_id == v->sub_id)) {
+        if ((!type || type == v->typ) && (!doc_id || doc_id == v->id) && (!sub_id || sub_id == v->sub_id)) {
             set_cur_doc(v->id, v->sub_id);
             return v;
         }
@@ -84,29 +88,41 @@ struct ScrollKey {
     bool big;
 };
 
-bool choose(const Event& e, CScroll* hor, CScroll* ver, CScroll* page, short fleches,
-            ScrollKey* out) {
+bool choose(const Event& e, CScroll* hor, CScroll* ver, CScroll* page, short fleches, ScrollKey* out)
+{
     const short k = e.value;
     const bool shift = e.flags & EvfShift, ctrl = e.flags & EvfCtrl;
-    if (k == PageDown || (k == Down && shift)) *out = {ver, 1, true};
-    else if (k == PageUp || (k == Up && shift)) *out = {ver, -1, true};
-    else if (k == Left && shift) *out = {hor, -1, true};
-    else if (k == Right && shift) *out = {hor, 1, true};
-    else if (k == Left && ctrl) *out = {page, -1, false};
-    else if (k == Right && ctrl) *out = {page, 1, false};
-    else if (!fleches) return false;
-    else if (k == Down) *out = {ver, 1, false};
-    else if (k == Up) *out = {ver, -1, false};
-    else if (k == Left) *out = {hor, -1, false};
-    else if (k == Right) *out = {hor, 1, false};
-    else return false;
+    if (k == PageDown || (k == Down && shift))
+        *out = {ver, 1, true};
+    else if (k == PageUp || (k == Up && shift))
+        *out = {ver, -1, true};
+    else if (k == Left && shift)
+        *out = {hor, -1, true};
+    else if (k == Right && shift)
+        *out = {hor, 1, true};
+    else if (k == Left && ctrl)
+        *out = {page, -1, false};
+    else if (k == Right && ctrl)
+        *out = {page, 1, false};
+    else if (!fleches)
+        return false;
+    else if (k == Down)
+        *out = {ver, 1, false};
+    else if (k == Up)
+        *out = {ver, -1, false};
+    else if (k == Left)
+        *out = {hor, -1, false};
+    else if (k == Right)
+        *out = {hor, 1, false};
+    else
+        return false;
     return true;
 }
 
 }  // namespace
 
-short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow*,
-                              Event* e, short fleches) {
+short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow*, Event* e, short fleches)
+{
     ScrollKey key{};
     if (!e || !choose(*e, hor, ver, page_scroll, fleches, &key)) return 0;
     CScroll* bar = key.bar;

@@ -49,9 +49,9 @@ public:
     short sel_first_m = 0, sel_last_m = 0;  // columns, 1-based, inclusive; 0 none
     short sel_first_p = 0, sel_last_p = 0;  // staves, 1-based, inclusive; 0 none
     CWindow* win = nullptr;
-    short id = 0;      // document shown
+    short id = 0;  // document shown
     short sub_id = 1;  // extract shown
-    short typ = 0;     // 1 score editor, 8 the play-along view (a score editor too)
+    short typ = 0;  // 1 score editor, 8 the play-along view (a score editor too)
     CScroll* hor = nullptr;
     CScroll* ver = nullptr;
     CScroll* page_scroll = nullptr;
@@ -72,5 +72,4 @@ View* find_view(short type, short doc_id, short sub_id, short front_only, short 
 // small step and, with `fleches`, the plain arrows the vertical and horizontal bars by a small
 // step. The bar's parent then hears of the change as if the user had moved it. 1 when the key
 // is one of these (even without the bar), else 0. `win` is not used.
-short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow* win,
-                              Event* e, short fleches);
+short dispatch_touches_scroll(CScroll* hor, CScroll* ver, CScroll* page_scroll, CWindow* win, Event* e, short fleches);

@@ -30,8 +30,7 @@ void shift(void* ptr, size_t size, int from, int to, int by);
 }  // namespace array_storage
 
 // What the arrays of one item type T (an integer, a float or a pointer slot) have in common.
-template <typename T>
-class CArrayOf : public CObject {
+template <typename T> class CArrayOf : public CObject {
 public:
     CArrayOf() = default;
     CArrayOf(const CArrayOf&) = delete;
@@ -105,8 +104,8 @@ public:
 
     short max_item = 0;  // highest slot the storage holds
     short tot_item = 0;  // number of items, in slots 1 to tot_item
-    T def_item{};        // read for bad indices and written into new slots
-    T* ptr = nullptr;    // the storage, slots 0 to max_item
+    T def_item{};  // read for bad indices and written into new slots
+    T* ptr = nullptr;  // the storage, slots 0 to max_item
 
 private:
     bool reserve(short n)

@@ -17,7 +17,10 @@ short word(const char* block, int at)
     return v;
 }
 
-void set_word(char* block, int at, short v) { std::memcpy(block + at, &v, 2); }
+void set_word(char* block, int at, short v)
+{
+    std::memcpy(block + at, &v, 2);
+}
 
 // Bytes left in the file from the current position; -1 when it cannot be told.
 long bytes_left(FILE* f)
@@ -31,12 +34,27 @@ long bytes_left(FILE* f)
 
 }  // namespace
 
-short bitmap_colors(const char* block) { return word(block, 0); }
-short bitmap_width(const char* block) { return word(block, 2); }
-short bitmap_height(const char* block) { return word(block, 4); }
-const char* bitmap_name(const char* block) { return block + 6; }
+short bitmap_colors(const char* block)
+{
+    return word(block, 0);
+}
+short bitmap_width(const char* block)
+{
+    return word(block, 2);
+}
+short bitmap_height(const char* block)
+{
+    return word(block, 4);
+}
+const char* bitmap_name(const char* block)
+{
+    return block + 6;
+}
 
-int32_t bitmap_row_bytes(short width) { return (width + 7) / 8 * 4; }
+int32_t bitmap_row_bytes(short width)
+{
+    return (width + 7) / 8 * 4;
+}
 
 int32_t bitmap_size(const char* block)
 {
@@ -45,8 +63,8 @@ int32_t bitmap_size(const char* block)
 
 short get_bitmap_pixel(const char* block, short column, short row)
 {
-    unsigned char pair = static_cast<unsigned char>(
-        block[BITMAP_HEADER + row * bitmap_row_bytes(bitmap_width(block)) + column / 2]);
+    unsigned char pair =
+        static_cast<unsigned char>(block[BITMAP_HEADER + row * bitmap_row_bytes(bitmap_width(block)) + column / 2]);
     return static_cast<short>(column % 2 ? pair & 0x0F : pair >> 4);
 }
 
@@ -54,8 +72,10 @@ void set_bitmap_pixel(char* block, short column, short row, short value)
 {
     char* at = block + BITMAP_HEADER + row * bitmap_row_bytes(bitmap_width(block)) + column / 2;
     unsigned char pair = static_cast<unsigned char>(*at);
-    if (column % 2) pair = static_cast<unsigned char>((pair & 0xF0) | (value & 0x0F));
-    else pair = static_cast<unsigned char>((pair & 0x0F) | ((value & 0x0F) << 4));
+    if (column % 2)
+        pair = static_cast<unsigned char>((pair & 0xF0) | (value & 0x0F));
+    else
+        pair = static_cast<unsigned char>((pair & 0x0F) | ((value & 0x0F) << 4));
     *at = static_cast<char>(pair);
 }
 
@@ -84,7 +104,10 @@ char* dupliquer_bitmap(char* block)
     return copy;
 }
 
-void delete_bitmap(char* block) { std::free(block); }
+void delete_bitmap(char* block)
+{
+    std::free(block);
+}
 
 void convertir_lignes_bitmap(char* block)
 {
@@ -180,8 +203,7 @@ void draw_image_res(CUserPanel* panel, const char* section, const char* file, sh
     const short colours = size >= BITMAP_HEADER ? bitmap_colors(block) : 0;
     const int32_t w = colours ? bitmap_width(block) : 0, h = colours ? bitmap_height(block) : 0;
     // A picture too short for the pixels its header announces is not drawn.
-    if (w > 0 && h > 0 && (colours == 16 || colours == 256) &&
-        BITMAP_HEADER + raw_image_size(w, h, colours) <= size)
+    if (w > 0 && h > 0 && (colours == 16 || colours == 256) && BITMAP_HEADER + raw_image_size(w, h, colours) <= size)
         draw_image_ptr(panel, block, x, y);
     std::free(block);
 }

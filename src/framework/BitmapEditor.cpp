@@ -21,14 +21,20 @@ short cur_outil = 1;
 short close_bitmap_var = 0;
 CUserPanel* surface = nullptr;
 
-short grid_top(short height) { return static_cast<short>(std::max(height + 20, 50)); }
+short grid_top(short height)
+{
+    return static_cast<short>(std::max(height + 20, 50));
+}
 }  // namespace bitmap_editor
 
 using namespace bitmap_editor;
 
 namespace {
 
-char* block_of(CUserPanel* up) { return static_cast<char*>(up->data); }
+char* block_of(CUserPanel* up)
+{
+    return static_cast<char*>(up->data);
+}
 
 void fill(CUserPanel* up, short colour, short x1, short y1, short x2, short y2, short mode = 0)
 {
@@ -46,8 +52,10 @@ void draw_swatches(CUserPanel* up)
 
 void invert_tool(CUserPanel* up, short tool)
 {
-    if (tool == 1) up->fill_rect(0, 0, 20, 20, 3);
-    else up->fill_rect(0, 21, 20, 39, 3);
+    if (tool == 1)
+        up->fill_rect(0, 0, 20, 20, 3);
+    else
+        up->fill_rect(0, 21, 20, 39, 3);
 }
 
 // The grid cell under (x, y): column and grid row (0 the top row); false outside the grid.
@@ -91,7 +99,10 @@ void pointer(CUserPanel* up, short* x, short* y)
     up->global_to_local(x, y);
 }
 
-bool held() { return get_mouse_left() || get_mouse_right(); }
+bool held()
+{
+    return get_mouse_left() || get_mouse_right();
+}
 
 void idle_step()
 {
@@ -116,16 +127,19 @@ void draw_bitmap(CUserPanel* up)
     }
     up->set_color(0);
     up->draw_line(60, 20, 220, 20, 0);
-    for (short i = 0; i < 8; i++) up->draw_line(static_cast<short>(60 + 20 * i), 0, static_cast<short>(60 + 20 * i), 39, 0);
+    for (short i = 0; i < 8; i++)
+        up->draw_line(static_cast<short>(60 + 20 * i), 0, static_cast<short>(60 + 20 * i), 39, 0);
     up->draw_rect(-1, -1, 220, 40, 0);
     draw_swatches(up);
     invert_tool(up, cur_outil);
     draw_image_ptr(up, block, 230, 10);
     up->set_color(0);
     for (short j = 0; j <= h; j++)
-        up->draw_line(10, static_cast<short>(g + 10 * j), static_cast<short>(10 + 10 * w), static_cast<short>(g + 10 * j), 0);
+        up->draw_line(10, static_cast<short>(g + 10 * j), static_cast<short>(10 + 10 * w),
+                      static_cast<short>(g + 10 * j), 0);
     for (short i = 0; i <= w; i++)
-        up->draw_line(static_cast<short>(10 + 10 * i), g, static_cast<short>(10 + 10 * i), static_cast<short>(g + 10 * h), 0);
+        up->draw_line(static_cast<short>(10 + 10 * i), g, static_cast<short>(10 + 10 * i),
+                      static_cast<short>(g + 10 * h), 0);
     for (short r = 0; r < h; r++)
         for (short c = 0; c < w; c++)
             fill(up, cell_colour(block, c, r), static_cast<short>(11 + 10 * c), static_cast<short>(g + 10 * r + 1),

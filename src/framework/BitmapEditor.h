@@ -9,11 +9,11 @@ struct Event;
 
 // The editor's state (one editor at a time).
 namespace bitmap_editor {
-extern short cur_col;           // the drawing colour, 0 to 15
-extern short bak_col;           // the background colour
-extern short cur_outil;         // 1 pencil, 2 rectangle
+extern short cur_col;  // the drawing colour, 0 to 15
+extern short bak_col;  // the background colour
+extern short cur_outil;  // 1 pencil, 2 rectangle
 extern short close_bitmap_var;  // non-zero ends the editor
-extern CUserPanel* surface;     // the open editor's drawing surface, null when none
+extern CUserPanel* surface;  // the open editor's drawing surface, null when none
 // The top of the grid for a bitmap of that height.
 short grid_top(short height);
 }  // namespace bitmap_editor

@@ -19,8 +19,14 @@ CApplication* application = nullptr;
 
 namespace {
 
-const char* default_document_class() { return "BrindlecotFile"; }
-const char* default_executable_name() { return "BRINDLE-COT.exe"; }
+const char* default_document_class()
+{
+    return "BrindlecotFile";
+}
+const char* default_executable_name()
+{
+    return "BRINDLE-COT.exe";
+}
 
 void default_init()
 {
@@ -31,8 +37,14 @@ void default_init()
 void nothing() {}
 void no_command(int32_t) {}
 void no_document(char*) {}
-short may_stop() { return 1; }
-CMidi* no_midi() { return nullptr; }
+short may_stop()
+{
+    return 1;
+}
+CMidi* no_midi()
+{
+    return nullptr;
+}
 void no_midi_to_delete(CMidi*) {}
 
 }  // namespace
@@ -68,7 +80,10 @@ AppHooks default_app_hooks()
 
 AppHooks app_hooks = default_app_hooks();
 
-CursorHandle cursor_handle(Cursor cursor) { return static_cast<CursorHandle>(cursor) + 1; }
+CursorHandle cursor_handle(Cursor cursor)
+{
+    return static_cast<CursorHandle>(cursor) + 1;
+}
 
 namespace {
 
@@ -104,9 +119,15 @@ CApplication::~CApplication()
     menu = nullptr;
 }
 
-void CApplication::add_to_idle(CPanel* panel) { idle_panel.add((intptr_t)panel); }
+void CApplication::add_to_idle(CPanel* panel)
+{
+    idle_panel.add((intptr_t)panel);
+}
 
-void CApplication::remove_from_idle(CPanel* panel) { idle_panel.remove_item((intptr_t)panel); }
+void CApplication::remove_from_idle(CPanel* panel)
+{
+    idle_panel.remove_item((intptr_t)panel);
+}
 
 void CApplication::load_menu(short id)
 {
@@ -144,12 +165,30 @@ void CApplication::show_cursor(CursorHandle c)
     if (wm && c) wm->set_cursor(static_cast<Cursor>(c - 1));
 }
 
-void CApplication::set_cursor_finger() { show_cursor(cursor = cursor1); }
-void CApplication::set_cursor_staff() { show_cursor(cursor = cursor2); }
-void CApplication::set_cursor_hand() { show_cursor(cursor = cursor3); }
-void CApplication::set_cursor_no_drop() { show_cursor(cursor = cursor_handle(Cursor::NotAllowed)); }
-void CApplication::set_cursor_yes_drop() { show_cursor(cursor = cursor_handle(Cursor::SizeAll)); }
-void CApplication::set_cursor_wait() { show_cursor(cursor = cursor_handle(Cursor::Wait)); }
+void CApplication::set_cursor_finger()
+{
+    show_cursor(cursor = cursor1);
+}
+void CApplication::set_cursor_staff()
+{
+    show_cursor(cursor = cursor2);
+}
+void CApplication::set_cursor_hand()
+{
+    show_cursor(cursor = cursor3);
+}
+void CApplication::set_cursor_no_drop()
+{
+    show_cursor(cursor = cursor_handle(Cursor::NotAllowed));
+}
+void CApplication::set_cursor_yes_drop()
+{
+    show_cursor(cursor = cursor_handle(Cursor::SizeAll));
+}
+void CApplication::set_cursor_wait()
+{
+    show_cursor(cursor = cursor_handle(Cursor::Wait));
+}
 
 void CApplication::set_cursor_arrow()
 {
@@ -165,8 +204,7 @@ bool CApplication::take_message(Message& m)
 void CApplication::idle_events()
 {
     // The count is read again for each entry: handlers may add or remove panels.
-    for (short i = 1; i <= idle_panel.total(); i++)
-        ((CPanel*)idle_panel.get(i))->send_message(EvIdle, 0, 0, 0, 0);
+    for (short i = 1; i <= idle_panel.total(); i++) ((CPanel*)idle_panel.get(i))->send_message(EvIdle, 0, 0, 0, 0);
 }
 
 void CApplication::call_idle_handlers()

@@ -100,16 +100,13 @@ public:
 
     // The message box: the non-null texts joined by "\r", with an OK button; returns when the
     // user closes it. question: the same with Yes (1) and No (0).
-    void warning(const char* s1, const char* s2 = nullptr, const char* s3 = nullptr,
-                 const char* s4 = nullptr);
-    short question(const char* s1, const char* s2 = nullptr, const char* s3 = nullptr,
-                   const char* s4 = nullptr);
+    void warning(const char* s1, const char* s2 = nullptr, const char* s3 = nullptr, const char* s4 = nullptr);
+    short question(const char* s1, const char* s2 = nullptr, const char* s3 = nullptr, const char* s4 = nullptr);
     // The progress box: opened with a percentage, an optional cancel button, a title and two
     // lines (nothing when one is open); do_patience updates it at most every 100 ms (always at
     // 100) and answers 1 when the user asked to cancel, 0 when no box is open; percentage -1
     // only asks. Closing shows the arrow again.
-    void open_patience(short percent, short with_cancel, const char* title, const char* line1,
-                       const char* line2);
+    void open_patience(short percent, short with_cancel, const char* title, const char* line1, const char* line2);
     short do_patience(short percent);
     void close_patience();
     void patience_string_1(const char* s);
@@ -142,7 +139,7 @@ public:
     CMenu* menu = nullptr;
     platform::AcceleratorTable haccel = 0;  // the accelerator table, none until load_menu
     short cancel_patience = 0;
-    CursorHandle cursor = 0;      // imposed on every window; 0: each panel's own
+    CursorHandle cursor = 0;  // imposed on every window; 0: each panel's own
     CursorHandle cursor1 = 0, cursor2 = 0, cursor3 = 0;
     CTimer timer;
     CMidi* midi = nullptr;

@@ -26,16 +26,14 @@ int32_t le(const unsigned char* p, int bytes)
 bool read_bitmap_file(FILE* f, int32_t* width, int32_t* height, std::vector<int32_t>* rgb)
 {
     unsigned char head[54];
-    if (std::fread(head, 1, sizeof head, f) != sizeof head || head[0] != 'B' || head[1] != 'M')
-        return false;
+    if (std::fread(head, 1, sizeof head, f) != sizeof head || head[0] != 'B' || head[1] != 'M') return false;
     const int32_t offset = le(head + 10, 4), w = le(head + 18, 4), h = le(head + 22, 4);
     const int32_t bits = le(head + 28, 2);
     const int32_t rows = h < 0 ? -h : h;
     if (w <= 0 || w > 4096 || rows == 0 || rows > 4096 || (bits != 24 && bits != 32)) return false;
     const int32_t row_bytes = (w * (bits / 8) + 3) / 4 * 4;
     std::vector<unsigned char> data((size_t)row_bytes * rows);
-    if (std::fseek(f, offset, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), f) != data.size())
-        return false;
+    if (std::fseek(f, offset, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), f) != data.size()) return false;
     rgb->assign((size_t)w * rows, 0);
     for (int32_t y = 0; y < rows; y++) {
         const unsigned char* row = data.data() + (size_t)row_bytes * (h < 0 ? y : rows - 1 - y);

@@ -30,7 +30,7 @@ public:
     // The picture as program colours, rows from the top (the system bitmap of the original).
     std::unique_ptr<platform::Surface> hbm;
     unsigned char* ptr = nullptr;  // a picture block read from a resource file
-    int32_t ptr_size = 0;          // its length in bytes
+    int32_t ptr_size = 0;  // its length in bytes
     short mosaic = 0;
     short stretch = 0;
     short bmp_id = 0;

@@ -25,9 +25,15 @@ CButton::CButton(CPanel* parent_panel, short id) : CPanel(parent_panel)
     create_native_control(this, ControlKind::Button, 0, 80, 22);
 }
 
-CButton::~CButton() { destroy_native_control(this); }
+CButton::~CButton()
+{
+    destroy_native_control(this);
+}
 
-void CButton::set_title(const char* text) { set_caption(this, text); }
+void CButton::set_title(const char* text)
+{
+    set_caption(this, text);
+}
 
 void CButton::set_default(short on)
 {
@@ -42,7 +48,10 @@ CCheck::CCheck(CPanel* parent_panel, short id) : CPanel(parent_panel)
     create_native_control(this, ControlKind::Button, CtlCheckBox, 60, 20);
 }
 
-CCheck::~CCheck() { destroy_native_control(this); }
+CCheck::~CCheck()
+{
+    destroy_native_control(this);
+}
 
 void CCheck::set_title(const char* text)
 {
@@ -74,7 +83,10 @@ CRadio::CRadio(CPanel* parent_panel, short id, short is_main) : CPanel(parent_pa
     create_native_control(this, ControlKind::Button, CtlRadio, 60, 20);
 }
 
-CRadio::~CRadio() { destroy_native_control(this); }
+CRadio::~CRadio()
+{
+    destroy_native_control(this);
+}
 
 void CRadio::set_title(const char* text)
 {
@@ -106,8 +118,7 @@ CRadio* group_head(CRadio* button)
 }
 
 // Calls `visit` with each button of the head's group and its place from 1.
-template <class Visit>
-void for_each_in_group(CRadio* head, Visit visit)
+template <class Visit> void for_each_in_group(CRadio* head, Visit visit)
 {
     CDialog* d = (CDialog*)head->parent;
     for (int32_t id = head->item_id; id <= 10000; id++) {

@@ -23,8 +23,7 @@ bool is_focusable_kind(short uid)
     return uid == 8 || uid == 9 || uid == 10 || uid == 11 || uid == 12 || uid == 14;
 }
 
-CDialog::CDialog(const char* folder, const char* file, short number, EventHandler handler,
-                 short window_style)
+CDialog::CDialog(const char* folder, const char* file, short number, EventHandler handler, short window_style)
     : CWindow((short)(WinDialog | window_style)), id_dial(number)
 {
     uid = 16;
@@ -81,9 +80,8 @@ void show_enable(CPanel* c, short visible, short enabled)
 // The record's keyword, from the table of control kinds; -1 for a line that builds nothing.
 int keyword(const char* line)
 {
-    static const char* const keywords[] = {"button", "list",     "popup", "check",    "radio",
-                                           "te",     "scroll",   "slider", "label",   "frame",
-                                           "bitmap", "progress", "userpane", "colorchoice"};
+    static const char* const keywords[] = {"button", "list",  "popup", "check",  "radio",    "te",       "scroll",
+                                           "slider", "label", "frame", "bitmap", "progress", "userpane", "colorchoice"};
     for (int k = 0; k < (int)(sizeof keywords / sizeof *keywords); k++)
         if (std::strncmp(line, keywords[k], std::strlen(keywords[k])) == 0) return k;
     return -1;
@@ -163,8 +161,7 @@ void CDialog::build(const char* text)
             items(p(r, 6), [&](short k, const char* title) {
                 CRadio* b = new CRadio(this, (short)(id + k - 1), k == 1 ? 1 : 0);
                 b->set_title(title);
-                place(b, (short)(control_text_width(title) + 22), 20, p(r, 3),
-                      (short)(p(r, 4) + (k - 1) * p(r, 2)));
+                place(b, (short)(control_text_width(title) + 22), 20, p(r, 3), (short)(p(r, 4) + (k - 1) * p(r, 2)));
                 b->set_value(k == p(r, 7) ? 1 : 0);
                 show_enable(b, p(r, 8), p(r, 9));
                 b->next_item = p(r, 10);
@@ -267,15 +264,51 @@ CPanel* CDialog::child_of_kind(short id, short kind)
     return c && c->uid == kind ? c : nullptr;
 }
 
-CUserPanel* CDialog::up(short id) { return (CUserPanel*)child_of_kind(id, 7); }
-CButton* CDialog::button(short id) { return (CButton*)child_of_kind(id, 8); }
-CList* CDialog::list(short id) { return (CList*)child_of_kind(id, 9); }
-CPopup* CDialog::popup(short id) { return (CPopup*)child_of_kind(id, 10); }
-CCheck* CDialog::check(short id) { return (CCheck*)child_of_kind(id, 11); }
-CRadio* CDialog::radio(short id) { return (CRadio*)child_of_kind(id, 12); }
-CScroll* CDialog::scroll(short id) { return (CScroll*)child_of_kind(id, 13); }
-CTextedit* CDialog::te(short id) { return (CTextedit*)child_of_kind(id, 14); }
-CLabel* CDialog::label(short id) { return (CLabel*)child_of_kind(id, 20); }
-CFrame* CDialog::frame(short id) { return (CFrame*)child_of_kind(id, 21); }
-CSlider* CDialog::slider(short id) { return (CSlider*)child_of_kind(id, 23); }
-CProgress* CDialog::progress(short id) { return (CProgress*)child_of_kind(id, 25); }
+CUserPanel* CDialog::up(short id)
+{
+    return (CUserPanel*)child_of_kind(id, 7);
+}
+CButton* CDialog::button(short id)
+{
+    return (CButton*)child_of_kind(id, 8);
+}
+CList* CDialog::list(short id)
+{
+    return (CList*)child_of_kind(id, 9);
+}
+CPopup* CDialog::popup(short id)
+{
+    return (CPopup*)child_of_kind(id, 10);
+}
+CCheck* CDialog::check(short id)
+{
+    return (CCheck*)child_of_kind(id, 11);
+}
+CRadio* CDialog::radio(short id)
+{
+    return (CRadio*)child_of_kind(id, 12);
+}
+CScroll* CDialog::scroll(short id)
+{
+    return (CScroll*)child_of_kind(id, 13);
+}
+CTextedit* CDialog::te(short id)
+{
+    return (CTextedit*)child_of_kind(id, 14);
+}
+CLabel* CDialog::label(short id)
+{
+    return (CLabel*)child_of_kind(id, 20);
+}
+CFrame* CDialog::frame(short id)
+{
+    return (CFrame*)child_of_kind(id, 21);
+}
+CSlider* CDialog::slider(short id)
+{
+    return (CSlider*)child_of_kind(id, 23);
+}
+CProgress* CDialog::progress(short id)
+{
+    return (CProgress*)child_of_kind(id, 25);
+}

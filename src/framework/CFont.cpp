@@ -28,7 +28,10 @@ void CFont::set(const CFont* other)
     set(other->name.get(), other->size, other->style, other->color);
 }
 
-short CFont::edit() { return edit_font(this); }
+short CFont::edit()
+{
+    return edit_font(this);
+}
 
 short edit_font(CFont* f)
 {
@@ -61,9 +64,7 @@ const char* translate_font(short n)
     case 1: return "Arial";
     case 2: return "Marcatino";
     case 3: return "Times New Roman";
-    default:
-        std::snprintf(buffer, sizeof buffer, "%hd", n);
-        return buffer;
+    default: std::snprintf(buffer, sizeof buffer, "%hd", n); return buffer;
     }
 }
 

@@ -38,10 +38,10 @@ public:
     short edit();
 
     CString name;
-    short size = 12;     // character height in pixels
-    short style = 0;     // CFontStyle bits
-    short width = 0;     // character width, 0 = the face's own proportions
-    int32_t color = 0;   // 0x00BBGGRR
+    short size = 12;  // character height in pixels
+    short style = 0;  // CFontStyle bits
+    short width = 0;  // character width, 0 = the face's own proportions
+    int32_t color = 0;  // 0x00BBGGRR
 };
 
 // The font chooser, started from the font: 1 when confirmed (the font then holds the chosen

@@ -126,8 +126,12 @@ void CFrame::draw()
         break;
     }
     default: {
-        const int32_t colour = style == 1 ? 0 : style == 2 ? 0xC0C0C0 : style == 3 ? dark
-                               : style == 4 ? light : titled ? 0 : kButtonFaceColor;
+        const int32_t colour = style == 1 ? 0
+            : style == 2                  ? 0xC0C0C0
+            : style == 3                  ? dark
+            : style == 4                  ? light
+            : titled                      ? 0
+                                          : kButtonFaceColor;
         top_line(y0, (short)(w - 1), colour);
         line(0, y0, 0, (short)(h - 1), colour);
         line((short)(w - 1), y0, (short)(w - 1), (short)(h - 1), colour);

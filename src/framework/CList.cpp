@@ -12,7 +12,10 @@ ListControl* items_of(CPanel* panel)
 }
 }  // namespace
 
-short CListBase::add(const char* text) { return insert(text, 0); }
+short CListBase::add(const char* text)
+{
+    return insert(text, 0);
+}
 
 short CListBase::insert(const char* text, short n)
 {
@@ -62,7 +65,10 @@ CList::CList(CPanel* parent_panel, short id) : CListBase(parent_panel)
     create_native_control(this, ControlKind::List, 0, 60, 20);
 }
 
-CList::~CList() { destroy_native_control(this); }
+CList::~CList()
+{
+    destroy_native_control(this);
+}
 
 void CList::set_item(const char* text, short n)
 {
@@ -86,7 +92,10 @@ CPopup::CPopup(CPanel* parent_panel, short id) : CListBase(parent_panel)
     create_native_control(this, ControlKind::Combo, 0, 60, 20);
 }
 
-CPopup::~CPopup() { destroy_native_control(this); }
+CPopup::~CPopup()
+{
+    destroy_native_control(this);
+}
 
 void CPopup::set_var_ptr(short* v)
 {

@@ -30,9 +30,9 @@ namespace {
 constexpr short kMenuResourceType = 12;
 constexpr short kLongestPath = 5;
 constexpr size_t kLongestItemText = 199;
-constexpr int32_t kPlayMenuPause = 500;     // ms between reaching a title and clicking it
+constexpr int32_t kPlayMenuPause = 500;  // ms between reaching a title and clicking it
 constexpr int32_t kQueuedItemPause = 1500;  // ms an item queued by a script shows before its click
-bool leaving_bar = false;                   // the next queued item is reached from a title of the bar
+bool leaving_bar = false;  // the next queued item is reached from a title of the bar
 
 // The menu reached by the first depth - 1 positions of the path (path[1] to path[depth]),
 // and the last position counted from 0; null when a position is out of range or reaches no
@@ -56,7 +56,7 @@ struct MenuRecord {
     short command = 0;
     std::string text;
     std::string accelerator;  // the letter, empty when none
-    std::string shown;        // the shortcut text shown, empty for the letter's own
+    std::string shown;  // the shortcut text shown, empty for the letter's own
 };
 
 std::string string_param(const std::string& line, short n)
@@ -135,8 +135,7 @@ void build_menu(MenuHandle menu, const std::vector<MenuRecord>& records)
             platform::insert_menu_item(into, platform::menu_item_count(into), text, r.command, 0);
             break;
         }
-        case MenuRecord::Other:
-            break;
+        case MenuRecord::Other: break;
         }
     }
 }
@@ -189,9 +188,10 @@ short CMenu::insert_item(const char* text, short is_popup, short id, short depth
         return 0;
     }
     const bool separator = label == "---";
-    return platform::insert_menu_item(menu, last, separator ? "" : label, id, separator ? uint32_t{platform::MenuSeparator} : 0u)
-               ? 1
-               : 0;
+    return platform::insert_menu_item(menu, last, separator ? "" : label, id,
+                                      separator ? uint32_t{platform::MenuSeparator} : 0u)
+        ? 1
+        : 0;
 }
 
 short CMenu::remove_byposition(short depth, short p1, short p2, short p3, short p4, short p5)
@@ -217,7 +217,8 @@ short CMenu::get_item_text_byposition(short depth, short p1, short p2, short p3,
 void CMenu::set_item_text(short id, const char* text)
 {
     short pos = 0;
-    if (const MenuHandle menu = find_menu_item(hmenu, id, 0, &pos)) platform::set_menu_item_text(menu, pos - 1, text ? text : "");
+    if (const MenuHandle menu = find_menu_item(hmenu, id, 0, &pos))
+        platform::set_menu_item_text(menu, pos - 1, text ? text : "");
 }
 
 void CMenu::set_enable_state(short id, short on)
@@ -262,7 +263,8 @@ short CMenu::play_menu(short id, platform::WindowId hwnd)
     if (!hwnd) {
         platform::Rect r;
         if (wm && platform::menu_item_screen_rect(wm->main_window(), hmenu, path[1] - 1, &r)) {
-            const short cx = static_cast<short>((r.left + r.right) / 2), cy = static_cast<short>((r.top + r.bottom) / 2);
+            const short cx = static_cast<short>((r.left + r.right) / 2),
+                        cy = static_cast<short>((r.top + r.bottom) / 2);
             slide_mouse_to(cx, cy, -1);
             platform::sleep_ms(kPlayMenuPause);
             mouse_clic_left(cx, cy);
@@ -308,8 +310,10 @@ void select_queued_menu_item(platform::WindowId window, bool skip_pause)
     // The pointer keeps off the titles and items that would open another menu on its way: from
     // the bar it goes down into the menu first, from an item along the item's row first.
     const platform::Point at = wm->cursor_position();
-    if (leaving_bar) slide_mouse_to(static_cast<short>(at.x), cy, -1);
-    else slide_mouse_to(cx, static_cast<short>(at.y), -1);
+    if (leaving_bar)
+        slide_mouse_to(static_cast<short>(at.x), cy, -1);
+    else
+        slide_mouse_to(cx, static_cast<short>(at.y), -1);
     leaving_bar = false;
     slide_mouse_to(cx, cy, -1);
     wm->set_screen_outlines({r.moved(-2, -2)});

@@ -37,8 +37,8 @@ public:
     // Inserts before the last position of the path a command item (the text "---" makes a
     // separator), or, with is_popup, a new empty sub-menu titled `text` (`id` unused).
     // 1 when inserted, 0 for a depth outside 1 to 5 or a path that does not lead to a menu.
-    short insert_item(const char* text, short is_popup, short id, short depth, short p1, short p2 = 0,
-                      short p3 = 0, short p4 = 0, short p5 = 0);
+    short insert_item(const char* text, short is_popup, short id, short depth, short p1, short p2 = 0, short p3 = 0,
+                      short p4 = 0, short p5 = 0);
     // Deletes the item at the path with its sub-menu; 1 when deleted.
     short remove_byposition(short depth, short p1, short p2 = 0, short p3 = 0, short p4 = 0, short p5 = 0);
     // The text of the item at the path (at most 199 characters); 1 when the path led to a

@@ -8,7 +8,10 @@ using platform::WindowManager;
 
 namespace {
 
-WindowManager* manager() { return WindowManager::current(); }
+WindowManager* manager()
+{
+    return WindowManager::current();
+}
 
 // The parent's extent on one axis: 25 without a parent, a window's client size, else the
 // parent's own size.
@@ -70,8 +73,7 @@ CPanel::~CPanel()
     parent = nullptr;
     // Every entry goes: a panel left in the idle list would be called after its death.
     if (application)
-        while (application->idle_panel.remove_item((intptr_t)this)) {
-        }
+        while (application->idle_panel.remove_item((intptr_t)this)) {}
     children.clear();
 }
 
@@ -300,15 +302,13 @@ void CPanel::update()
 
 void CPanel::dirty(short)
 {
-    if (WindowManager* wm = manager(); wm && hwnd && wm->exists(hwnd))
-        wm->invalidate(hwnd, nullptr, true);
+    if (WindowManager* wm = manager(); wm && hwnd && wm->exists(hwnd)) wm->invalidate(hwnd, nullptr, true);
 }
 
 void CPanel::dirty_rect(CRect* r, short)
 {
     const platform::Rect area{r->x1, r->y1, r->x2, r->y2};
-    if (WindowManager* wm = manager(); wm && hwnd && wm->exists(hwnd))
-        wm->invalidate(hwnd, &area, true);
+    if (WindowManager* wm = manager(); wm && hwnd && wm->exists(hwnd)) wm->invalidate(hwnd, &area, true);
 }
 
 short CPanel::send_message(short type, short value, short x, short y, short item)

@@ -53,7 +53,7 @@ public:
     short get_height();
     void get_rect(CRect* r);
     short parent_point_inside(short x, short y);  // both far edges inside
-    short global_inside(short x, short y);        // a screen point
+    short global_inside(short x, short y);  // a screen point
     void global_to_local(short* x, short* y);
     void local_to_global(short* x, short* y);
 
@@ -81,8 +81,7 @@ public:
     void set_ask_ref_sup_proc(AskRefSupProc p) { ask_ref_sup_proc = p; }
 
     short left = 0, top = 0, right = 25, bottom = 25;
-    short left_mode = SidePixels, top_mode = SidePixels, right_mode = SidePixels,
-          bottom_mode = SidePixels;
+    short left_mode = SidePixels, top_mode = SidePixels, right_mode = SidePixels, bottom_mode = SidePixels;
     CPanel* left_cp = nullptr;
     CPanel* top_cp = nullptr;
     CPanel* right_cp = nullptr;
@@ -105,7 +104,7 @@ public:
     ExecuteProc execute_proc = nullptr;
 
 protected:
-    void move_native();    // to (absolute left, absolute top), size kept
+    void move_native();  // to (absolute left, absolute top), size kept
     void resize_native();  // to the absolute sides' size, position kept
 };
 

@@ -130,7 +130,8 @@ short run_page_setup_dialog(const std::vector<std::string>& printers, PageSetupC
     if (ok) {
         choice->printer = chosen_printer(d, 4, printers);
         const short n = paper->get_cur();
-        if (n >= 1 && n <= kPaperCount) choice->paper_width = kPapers[n - 1][0], choice->paper_height = kPapers[n - 1][1];
+        if (n >= 1 && n <= kPaperCount)
+            choice->paper_width = kPapers[n - 1][0], choice->paper_height = kPapers[n - 1][1];
         choice->landscape = portrait->get_group_value() == 2 ? 1 : 0;
     }
     delete d;
@@ -183,7 +184,10 @@ std::string default_printer_name()
     return server.empty() ? std::string(platform::kDefaultPrinter) : server.front().name;
 }
 
-CPrinter::CPrinter() : CUserPanel(NO_PARENT) { uid = 27; }
+CPrinter::CPrinter() : CUserPanel(NO_PARENT)
+{
+    uid = 27;
+}
 
 CPrinter::~CPrinter()
 {
@@ -215,7 +219,7 @@ short CPrinter::set_param(void* record, short n)
     // The buffer grows to the record it copies: a larger record than the one before never
     // runs past it.
     const size_t wanted = static_cast<size_t>(whole) > static_cast<size_t>(n) + 10 ? static_cast<size_t>(whole)
-                                                                                    : static_cast<size_t>(n) + 10;
+                                                                                   : static_cast<size_t>(n) + 10;
     if (!DevMode || capacity_ < static_cast<size_t>(whole)) {
         void* grown = std::realloc(DevMode, wanted);
         if (!grown) return 0;
@@ -347,18 +351,48 @@ short CPrinter::page_pixels(bool wide) const
     return static_cast<short>(v > 32767 ? 32767 : v);
 }
 
-short CPrinter::get_printing_width_pixel() { return page_pixels(true); }
-short CPrinter::get_printing_height_pixel() { return page_pixels(false); }
-short CPrinter::get_printing_width_mm() { return context_ ? static_cast<short>(context_->width_mm()) : -1; }
-short CPrinter::get_printing_height_mm() { return context_ ? static_cast<short>(context_->height_mm()) : -1; }
+short CPrinter::get_printing_width_pixel()
+{
+    return page_pixels(true);
+}
+short CPrinter::get_printing_height_pixel()
+{
+    return page_pixels(false);
+}
+short CPrinter::get_printing_width_mm()
+{
+    return context_ ? static_cast<short>(context_->width_mm()) : -1;
+}
+short CPrinter::get_printing_height_mm()
+{
+    return context_ ? static_cast<short>(context_->height_mm()) : -1;
+}
 
 // The whole sheet is printable: the paper is the printable area and the margins are nothing.
-short CPrinter::get_paper_width_mm() { return get_printing_width_mm(); }
-short CPrinter::get_paper_height_mm() { return get_printing_height_mm(); }
-short CPrinter::get_left_margin_mm() { return context_ ? 0 : -1; }
-short CPrinter::get_right_margin_mm() { return context_ ? 0 : -1; }
-short CPrinter::get_top_margin_mm() { return context_ ? 0 : -1; }
-short CPrinter::get_bottom_margin_mm() { return context_ ? 0 : -1; }
+short CPrinter::get_paper_width_mm()
+{
+    return get_printing_width_mm();
+}
+short CPrinter::get_paper_height_mm()
+{
+    return get_printing_height_mm();
+}
+short CPrinter::get_left_margin_mm()
+{
+    return context_ ? 0 : -1;
+}
+short CPrinter::get_right_margin_mm()
+{
+    return context_ ? 0 : -1;
+}
+short CPrinter::get_top_margin_mm()
+{
+    return context_ ? 0 : -1;
+}
+short CPrinter::get_bottom_margin_mm()
+{
+    return context_ ? 0 : -1;
+}
 
 short CPrinter::start_document(const char* title)
 {

@@ -28,7 +28,7 @@
 namespace platform {
 class PrintJob;
 struct PageSetup;
-}
+}  // namespace platform
 
 struct PrinterSettings {
     char device[64];

@@ -7,7 +7,8 @@ CArrayPtr* res_array = nullptr;
 
 namespace {
 
-short word_at(const std::vector<unsigned char>& bytes, size_t at) {
+short word_at(const std::vector<unsigned char>& bytes, size_t at)
+{
     return static_cast<short>(bytes[at] | (bytes[at + 1] << 8));
 }
 
@@ -15,13 +16,14 @@ short word_at(const std::vector<unsigned char>& bytes, size_t at) {
 constexpr size_t index_head = 4;
 constexpr size_t entry_size = 8;
 
-Res_elem entry(const std::vector<unsigned char>& index, short k) {
+Res_elem entry(const std::vector<unsigned char>& index, short k)
+{
     size_t at = index_head + entry_size * static_cast<size_t>(k);
-    return Res_elem{word_at(index, at), word_at(index, at + 2), word_at(index, at + 4),
-                    word_at(index, at + 6)};
+    return Res_elem{word_at(index, at), word_at(index, at + 2), word_at(index, at + 4), word_at(index, at + 6)};
 }
 
-std::string resource_path(const char* dir, const char* file) {
+std::string resource_path(const char* dir, const char* file)
+{
     bool has_dir = dir && *dir;
     bool has_file = file && *file;
     std::string path = has_dir ? dir : "";
@@ -31,7 +33,8 @@ std::string resource_path(const char* dir, const char* file) {
 }
 
 // The cached file for the path, opened and cached on first use; null when it cannot be opened.
-CResFile* cached_file(const char* dir, const char* file) {
+CResFile* cached_file(const char* dir, const char* file)
+{
     std::string path = resource_path(dir, file);
     if (!res_array) res_array = new CArrayPtr;
     for (short i = 1; i <= res_array->total(); ++i) {
@@ -49,15 +52,18 @@ CResFile* cached_file(const char* dir, const char* file) {
 
 }  // namespace
 
-CResFile::CResFile() { uid = 19; }
+CResFile::CResFile()
+{
+    uid = 19;
+}
 
-short CResFile::open_res(const char* path) {
+short CResFile::open_res(const char* path)
+{
     index.clear();
     if (!open(path)) return 0;
     unsigned char max_bytes[2];
     // Area 1 must hold at least the index's two counts.
-    if (area_length(1) < static_cast<int32_t>(index_head) || !read_area(1, 2, 2, max_bytes))
-        return refuse();
+    if (area_length(1) < static_cast<int32_t>(index_head) || !read_area(1, 2, 2, max_bytes)) return refuse();
     short max = static_cast<short>(max_bytes[0] | (max_bytes[1] << 8));
     if (max < 0) return refuse();
     size_t size = entry_size * static_cast<size_t>(max) + 12;
@@ -66,18 +72,19 @@ short CResFile::open_res(const char* path) {
     if (!read_area(1, 0, static_cast<int32_t>(size), index.data())) return refuse();
     // The entries 1 to tot must lie within both the index's room and the bytes of area 1.
     short tot = word_at(index, 0);
-    if (tot < 0 || tot > max || index_head + entry_size * (static_cast<size_t>(tot) + 1) > present)
-        return refuse();
+    if (tot < 0 || tot > max || index_head + entry_size * (static_cast<size_t>(tot) + 1) > present) return refuse();
     return 1;
 }
 
-short CResFile::refuse() {
+short CResFile::refuse()
+{
     index.clear();
     close();
     return 0;
 }
 
-short CResFile::find(short type, short id) const {
+short CResFile::find(short type, short id) const
+{
     if (!fd || index.empty()) return 0;
     short tot = word_at(index, 0);
     for (short k = 1; k <= tot; ++k) {
@@ -87,12 +94,14 @@ short CResFile::find(short type, short id) const {
     return 0;
 }
 
-int32_t CResFile::size_res(short type, short id) const {
+int32_t CResFile::size_res(short type, short id) const
+{
     short n = find(type, id);
     return n ? area_length(n) : 0;
 }
 
-void* CResFile::read_res(short type, short id) {
+void* CResFile::read_res(short type, short id)
+{
     short n = find(type, id);
     int32_t size = n ? area_length(n) : 0;
     if (size <= 0 || size > max_resource_size) return nullptr;
@@ -107,23 +116,26 @@ void* CResFile::read_res(short type, short id) {
     return buffer;
 }
 
-void* read_res(const char* dir, const char* file, short type, short id) {
+void* read_res(const char* dir, const char* file, short type, short id)
+{
     CResFile* f = cached_file(dir, file);
     return f ? f->read_res(type, id) : nullptr;
 }
 
-int32_t size_res(const char* dir, const char* file, short type, short id) {
+int32_t size_res(const char* dir, const char* file, short type, short id)
+{
     CResFile* f = cached_file(dir, file);
     return f ? f->size_res(type, id) : 0;
 }
 
-void free_res_files() {
+void free_res_files()
+{
     if (!res_array) return;
-    while (res_array->total() > 0)
-        delete reinterpret_cast<CResFile*>(res_array->remove(res_array->total()));
+    while (res_array->total() > 0) delete reinterpret_cast<CResFile*>(res_array->remove(res_array->total()));
 }
 
-std::vector<std::string> string_list_lines(const char* text, size_t size) {
+std::vector<std::string> string_list_lines(const char* text, size_t size)
+{
     std::vector<std::string> lines(1);
     for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
         char c = text[i];
@@ -137,7 +149,8 @@ std::vector<std::string> string_list_lines(const char* text, size_t size) {
     return lines;
 }
 
-bool read_string_list(const char* dir, const char* file, short id, std::vector<std::string>& lines) {
+bool read_string_list(const char* dir, const char* file, short id, std::vector<std::string>& lines)
+{
     constexpr short string_list_type = 10;
     lines.clear();
     CResFile* f = cached_file(dir, file);
@@ -149,17 +162,17 @@ bool read_string_list(const char* dir, const char* file, short id, std::vector<s
     return true;
 }
 
-short gr_string(const char* dir, const char* file, short id, short line, CString* out) {
+short gr_string(const char* dir, const char* file, short id, short line, CString* out)
+{
     if (out) out->set("");
     std::vector<std::string> lines;
-    if (!read_string_list(dir, file, id, lines) || line < 1 ||
-        static_cast<size_t>(line) > lines.size())
-        return 0;
+    if (!read_string_list(dir, file, id, lines) || line < 1 || static_cast<size_t>(line) > lines.size()) return 0;
     if (out) out->set(lines[static_cast<size_t>(line) - 1].c_str());
     return 1;
 }
 
-short CArrayString::load_strings(const char* dir, const char* file, short id) {
+short CArrayString::load_strings(const char* dir, const char* file, short id)
+{
     clear();
     std::vector<std::string> lines;
     if (!read_string_list(dir, file, id, lines)) return 0;

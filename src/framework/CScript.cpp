@@ -28,12 +28,11 @@ struct KindInfo {
 
 // Kinds 1 to 26, in kind order.
 const KindInfo kinds[ScriptKindCount + 1] = {
-    {nullptr, 0},       {"menu", 1},     {"null", 0},        {"open", 0},       {"closeall", 0},
-    {"mdl", 5},         {"mul", 5},      {"mdr", 5},         {"mur", 5},        {"dcl", 5},
-    {"move", 4},        {"tool", 2},     {"key", 6},         {"com", 2},        {"ctrl", 5},
-    {"setpos", 3},      {"setsize", 3},  {"redraw", 0},      {"cfgi", 1},       {"close", 1},
-    {"razwn", 0},       {"dnd", 4},      {"contextmenu", 1}, {"abs", 1},        {"startscale", 0},
-    {"stopscale", 0},   {"scoreadjust", 0},
+    {nullptr, 0},      {"menu", 1},      {"null", 0},        {"open", 0},   {"closeall", 0},    {"mdl", 5},
+    {"mul", 5},        {"mdr", 5},       {"mur", 5},         {"dcl", 5},    {"move", 4},        {"tool", 2},
+    {"key", 6},        {"com", 2},       {"ctrl", 5},        {"setpos", 3}, {"setsize", 3},     {"redraw", 0},
+    {"cfgi", 1},       {"close", 1},     {"razwn", 0},       {"dnd", 4},    {"contextmenu", 1}, {"abs", 1},
+    {"startscale", 0}, {"stopscale", 0}, {"scoreadjust", 0},
 };
 
 // The order in which a record's keyword is looked for.
@@ -44,8 +43,14 @@ const char magic[] = "D899-TW001FR";
 const char magic_mac[] = "D899-TM001FR";
 
 void nothing() {}
-short closed() { return 1; }
-short not_opened(const char*) { return 0; }
+short closed()
+{
+    return 1;
+}
+short not_opened(const char*)
+{
+    return 0;
+}
 void no_tool(short, short) {}
 
 // Line n of the program's string table (list 78 of "MUSIC.RES" in "MISC").
@@ -75,9 +80,15 @@ ScriptHooks default_script_hooks()
 }
 ScriptHooks script_hooks = default_script_hooks();
 
-const char* script_keyword(short kind) { return kind >= 1 && kind <= ScriptKindCount ? kinds[kind].keyword : nullptr; }
+const char* script_keyword(short kind)
+{
+    return kind >= 1 && kind <= ScriptKindCount ? kinds[kind].keyword : nullptr;
+}
 
-short script_param_count(short kind) { return kind >= 1 && kind <= ScriptKindCount ? kinds[kind].params : 0; }
+short script_param_count(short kind)
+{
+    return kind >= 1 && kind <= ScriptKindCount ? kinds[kind].params : 0;
+}
 
 short next_script_window_number()
 {
@@ -87,9 +98,15 @@ short next_script_window_number()
     return s.next_window_script_number++;
 }
 
-CScript::CScript() { uid = 56; }
+CScript::CScript()
+{
+    uid = 56;
+}
 
-CScript::~CScript() { clear(); }
+CScript::~CScript()
+{
+    clear();
+}
 
 void CScript::delete_bubble()
 {
@@ -184,7 +201,10 @@ short CScript::stop()
     return 1;
 }
 
-void CScript::skip() { delay = get_time_pos(); }
+void CScript::skip()
+{
+    delay = get_time_pos();
+}
 
 short CScript::play()
 {
@@ -392,8 +412,10 @@ short CScript::open_user()
     Event ev;
     short chosen = -1;  // -1 running, 0 cancelled, 1 confirmed
     while (chosen < 0 && dialog->run_modal(&ev)) {
-        if ((ev.type == EvListDouble && ev.item == 1) || (ev.type == EvControl && ev.item == 2)) chosen = 1;
-        else if (ev.type == EvControl && ev.item == 3) chosen = 0;
+        if ((ev.type == EvListDouble && ev.item == 1) || (ev.type == EvControl && ev.item == 2))
+            chosen = 1;
+        else if (ev.type == EvControl && ev.item == 3)
+            chosen = 0;
     }
     if (chosen < 0) {
         // Closed by other means than its buttons: nothing was chosen, and nothing loaded.

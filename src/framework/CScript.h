@@ -84,8 +84,8 @@ public:
     // replaces the event before it; only every second move with a button held is kept, but the
     // last one left out is written before the next event that is not a move (a release then
     // always comes after the pointer's last place); a menu event is followed by a `null` one.
-    void record_event(short kind, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0, int32_t p4 = 0,
-                      int32_t p5 = 0, int32_t p6 = 0);
+    void record_event(short kind, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0, int32_t p4 = 0, int32_t p5 = 0,
+                      int32_t p6 = 0);
     // Ends playing and recording and brings the application back to a neutral state (the
     // application's stop hook). 1.
     short stop();
@@ -144,8 +144,7 @@ private:
     };
     LeftOutMove left_out;
 
-    ScriptEvent* append(short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
-                        int32_t p6);
+    ScriptEvent* append(short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6);
     ScriptEvent* append_at(int32_t time, short kind, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                            int32_t p6);
     void delete_bubble();

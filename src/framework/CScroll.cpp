@@ -11,7 +11,10 @@ CScroll::CScroll(CPanel* parent_panel, short id, short horizontal) : CPanel(pare
     create_native_control(this, ControlKind::Scroll, hor ? (uint32_t)CtlHorizontal : 0u, 60, 20);
 }
 
-CScroll::~CScroll() { destroy_native_control(this); }
+CScroll::~CScroll()
+{
+    destroy_native_control(this);
+}
 
 void CScroll::set_min_max(short min, short max)
 {

@@ -118,15 +118,21 @@ void CSlider::draw()
         const int32_t colours[4] = {kDark, kGroove, kGroove, kLight};
         for (short i = 0; i < 4; i++) {
             set_color(colours[i]);
-            if (hor) draw_line(from, (short)(mid + i), to, (short)(mid + i), 0);
-            else draw_line((short)(mid + i), from, (short)(mid + i), to, 0);
+            if (hor)
+                draw_line(from, (short)(mid + i), to, (short)(mid + i), 0);
+            else
+                draw_line((short)(mid + i), from, (short)(mid + i), to, 0);
         }
         set_color(kDark);
-        if (hor) draw_line(from, mid, from, (short)(mid + 3), 0);
-        else draw_line(mid, from, (short)(mid + 3), from, 0);
+        if (hor)
+            draw_line(from, mid, from, (short)(mid + 3), 0);
+        else
+            draw_line(mid, from, (short)(mid + 3), from, 0);
         set_color(kLight);
-        if (hor) draw_line(to, mid, to, (short)(mid + 3), 0);
-        else draw_line(mid, to, (short)(mid + 3), to, 0);
+        if (hor)
+            draw_line(to, mid, to, (short)(mid + 3), 0);
+        else
+            draw_line(mid, to, (short)(mid + 3), to, 0);
     };
     if (value == kNoValue) {
         put_text(this, (short)(w - 4), (short)(h / 2 + (hor ? 6 : 4)), "--", TextAlign::right_bottom);
@@ -142,8 +148,10 @@ void CSlider::draw()
     }
     char text[16];
     std::snprintf(text, sizeof text, "%hd", value);
-    if (hor) put_text(this, (short)(w - 4), (short)(h / 2 + 6), text, TextAlign::right_bottom);
-    else put_text(this, (short)(w / 2), 15, text, TextAlign::center_bottom);
+    if (hor)
+        put_text(this, (short)(w - 4), (short)(h / 2 + 6), text, TextAlign::right_bottom);
+    else
+        put_text(this, (short)(w / 2), 15, text, TextAlign::center_bottom);
 }
 
 void CSlider::notify(Event* e, short type)
@@ -194,15 +202,21 @@ short CSlider::mouse(Event* e)
     };
     if (!hor) {
         const int32_t y = e->y - delta;
-        if (y > h) value = minimum;
-        else if (y < 9) value = maximum;
-        else value = at(h - y, h - 27);
+        if (y > h)
+            value = minimum;
+        else if (y < 9)
+            value = maximum;
+        else
+            value = at(h - y, h - 27);
     } else {
         const short k = (short)(h * 1.5);
         const int32_t x = e->x - delta;
-        if (x < 0) value = minimum;
-        else if (x + 8 > (w - k) - 1) value = maximum;
-        else value = at(x, w - k - 9);
+        if (x < 0)
+            value = minimum;
+        else if (x + 8 > (w - k) - 1)
+            value = maximum;
+        else
+            value = at(x, w - k - 9);
     }
     dirty(1);
     Event copy = *e;

@@ -44,9 +44,9 @@ bool format_one(const char* fmt, int32_t value, char* out, size_t room, size_t& 
         int v = half ? static_cast<short>(value) : byte ? static_cast<signed char>(value) : value;
         written = snprintf(out, room, plain, v);
     } else {
-        unsigned v = half   ? static_cast<unsigned short>(value)
-                     : byte ? static_cast<unsigned char>(value)
-                            : static_cast<uint32_t>(value);
+        unsigned v = half ? static_cast<unsigned short>(value)
+            : byte        ? static_cast<unsigned char>(value)
+                          : static_cast<uint32_t>(value);
         written = snprintf(out, room, plain, v);
     }
     return true;

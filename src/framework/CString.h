@@ -59,7 +59,7 @@ public:
     // A new malloc'd text that the caller frees with free().
     char* string_param(short n) const;
 
-    char* string;   // owned buffer, null while nothing was ever stored
+    char* string;  // owned buffer, null while nothing was ever stored
     short max_len;  // capacity in characters, not counting the terminator
 
 private:

@@ -14,14 +14,14 @@
 // The 16 header bytes.
 struct File_info {
     uint16_t signature;
-    uint16_t type;     // kind of structured file, free for the writer
+    uint16_t type;  // kind of structured file, free for the writer
     uint16_t version;  // format version, not checked
     uint16_t res1, res2, res3, res4, res5;
 };
 
 // One entry of the area table (12 bytes in the file).
 struct File_area {
-    short ref;    // not used by the reader
+    short ref;  // not used by the reader
     short libre;  // not used by the reader
     int32_t pos;  // file offset of the area's first byte
     int32_t tot;  // length of the area in bytes
@@ -53,7 +53,7 @@ public:
     short is_name(const char* name) const;
 
     std::vector<File_area> area;  // slot 0 unused, slots 1 to tot_area from the file
-    short max_area = 0;           // tot_area + 100
+    short max_area = 0;  // tot_area + 100
     short tot_area = 0;
     short tot_index = 0;
     FILE* fd = nullptr;  // null when closed

@@ -24,7 +24,10 @@ CTextedit::CTextedit(CPanel* parent_panel, short id, short multi, short wrap, sh
     create_native_control(this, ControlKind::Edit, flags, 40, 20);
 }
 
-CTextedit::~CTextedit() { destroy_native_control(this); }
+CTextedit::~CTextedit()
+{
+    destroy_native_control(this);
+}
 
 void CTextedit::set_text(const char* s)
 {
@@ -69,7 +72,10 @@ int32_t CTextedit::get_long()
     return static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
-void CTextedit::select_all() { set_selection(0, -1); }
+void CTextedit::select_all()
+{
+    set_selection(0, -1);
+}
 
 void CTextedit::set_selection(short from, short to)
 {

@@ -4,11 +4,15 @@ short undo_active = 0;
 short undo_levels = 5;
 
 namespace {
-void* no_copy(void*, short, short, short) { return nullptr; }
+void* no_copy(void*, short, short, short)
+{
+    return nullptr;
+}
 void nothing_to_free(void*, short, short, short) {}
 }  // namespace
 
-UndoHooks default_undo_hooks() {
+UndoHooks default_undo_hooks()
+{
     UndoHooks h{};
     h.duplicate_obj = no_copy;
     h.clean_obj = nothing_to_free;
@@ -16,8 +20,7 @@ UndoHooks default_undo_hooks() {
 }
 UndoHooks undo_hooks = default_undo_hooks();
 
-CUndoOperation::CUndoOperation(short opid_, short actid_, void* owner_)
-    : opid(opid_), actid(actid_), owner(owner_)
+CUndoOperation::CUndoOperation(short opid_, short actid_, void* owner_) : opid(opid_), actid(actid_), owner(owner_)
 {
     uid = 33;
 }
@@ -50,7 +53,10 @@ short CUndoOperation::find(void** location) const
     return 0;
 }
 
-CUndoManager::CUndoManager(void* owner_) : owner(owner_) { uid = 34; }
+CUndoManager::CUndoManager(void* owner_) : owner(owner_)
+{
+    uid = 34;
+}
 
 CUndoManager::~CUndoManager()
 {

@@ -12,7 +12,10 @@ using namespace platform;
 
 namespace {
 
-WindowManager* manager() { return WindowManager::current(); }
+WindowManager* manager()
+{
+    return WindowManager::current();
+}
 
 Point screen_extent()
 {
@@ -86,8 +89,7 @@ Surface* CUserPanel::target()
         if (hwnd && wm) {
             const PixelBuffer pb = wm->pixels(hwnd);
             if (!pb.pixels) return nullptr;
-            if (!own_ || pb.pixels != own_pixels_ || pb.width != own_->width() ||
-                pb.height != own_->height()) {
+            if (!own_ || pb.pixels != own_pixels_ || pb.width != own_->width() || pb.height != own_->height()) {
                 // The window's store moved (resized): follow it.
                 if (!own_ || !own_->retarget(pb.pixels, pb.width, pb.height, pb.stride)) {
                     own_ = Surface::over_pixels(pb.pixels, pb.width, pb.height, pb.stride);
@@ -111,7 +113,10 @@ Surface* CUserPanel::target()
     return dc;
 }
 
-Surface* CUserPanel::get_dc() { return target(); }
+Surface* CUserPanel::get_dc()
+{
+    return target();
+}
 
 void CUserPanel::shown()
 {
@@ -126,7 +131,10 @@ void CUserPanel::set_color(int32_t rgb)
     brush_kind = 0;
 }
 
-void CUserPanel::set_brush(short kind) { brush_kind = kind == 1 ? 1 : 0; }
+void CUserPanel::set_brush(short kind)
+{
+    brush_kind = kind == 1 ? 1 : 0;
+}
 
 short CUserPanel::set_font(const CFont* f, float scale)
 {
@@ -177,9 +185,15 @@ void CUserPanel::set_font_style(short style)
     set_font(&font, 1.0f);
 }
 
-short CUserPanel::char_width(char c) { return hf ? (short)hf->char_width((unsigned char)c) : 0; }
+short CUserPanel::char_width(char c)
+{
+    return hf ? (short)hf->char_width((unsigned char)c) : 0;
+}
 
-short CUserPanel::string_width(const char* s) { return hf && s ? (short)hf->string_width(s) : 0; }
+short CUserPanel::string_width(const char* s)
+{
+    return hf && s ? (short)hf->string_width(s) : 0;
+}
 
 namespace {
 // At most the first 100 characters, without carriage returns and line feeds.
@@ -192,7 +206,10 @@ std::string ascii_clean(const char* s)
 }
 }  // namespace
 
-short CUserPanel::string_width_ascii(const char* s) { return string_width(ascii_clean(s).c_str()); }
+short CUserPanel::string_width_ascii(const char* s)
+{
+    return string_width(ascii_clean(s).c_str());
+}
 
 void CUserPanel::size_text_bloc(const char* text, short, short* w, short* h)
 {
@@ -230,8 +247,7 @@ void CUserPanel::set_clip_rect(short x1, short y1, short x2, short y2)
 
 short CUserPanel::rectangle_visible(short x1, short y1, short x2, short y2)
 {
-    const Rect r{std::min(x1, x2) + ox, std::min(y1, y2) + oy, std::max(x1, x2) + ox + 1,
-                 std::max(y1, y2) + oy + 1};
+    const Rect r{std::min(x1, x2) + ox, std::min(y1, y2) + oy, std::max(x1, x2) + ox + 1, std::max(y1, y2) + oy + 1};
     return r.intersected({clip.left, clip.top, clip.right, clip.bottom}).empty() ? 0 : 1;
 }
 
@@ -286,8 +302,10 @@ void CUserPanel::shape(short x1, short y1, short x2, short y2, short mode, bool 
         s->invert(box);
     } else {
         prepare(s, ink, pen, brush);
-        if (ellipse) s->ellipse(box);
-        else s->rectangle(box);
+        if (ellipse)
+            s->ellipse(box);
+        else
+            s->rectangle(box);
     }
     shown();
 }
@@ -350,9 +368,15 @@ void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled)
     shown();
 }
 
-void CUserPanel::draw_poly(short n, const int32_t* points, short mode) { poly(n, points, mode, false); }
+void CUserPanel::draw_poly(short n, const int32_t* points, short mode)
+{
+    poly(n, points, mode, false);
+}
 
-void CUserPanel::fill_poly(short n, const int32_t* points, short mode) { poly(n, points, mode, true); }
+void CUserPanel::fill_poly(short n, const int32_t* points, short mode)
+{
+    poly(n, points, mode, true);
+}
 
 // Text at the current position (the left end of the baseline). In modes 0 and 1 the position
 // moves past the text; inverted text moves it only when `advance_inverted`.
@@ -375,7 +399,10 @@ void CUserPanel::text(const char* s, short mode, bool advance_inverted)
     if (!inverted || advance_inverted) x_ += width;
 }
 
-void CUserPanel::draw_string(const char* s, short mode) { text(s ? s : "", mode, false); }
+void CUserPanel::draw_string(const char* s, short mode)
+{
+    text(s ? s : "", mode, false);
+}
 
 void CUserPanel::draw_char(char c, short mode)
 {
@@ -388,15 +415,14 @@ void CUserPanel::draw_string_ascii(const char* s, short mode)
     draw_string(ascii_clean(s).c_str(), mode);
 }
 
-void CUserPanel::draw_text_bloc(const char* text_block, short justification, short x, short y,
-                                short w, short h)
+void CUserPanel::draw_text_bloc(const char* text_block, short justification, short x, short y, short w, short h)
 {
     Surface* s = target();
     if (!s || !text_block) return;
     const Box box{x + ox, y + oy, x + ox + w, y + oy + h};
-    const TextAlign align = justification == 1   ? TextAlign::left_top
-                            : justification == 2 ? TextAlign::right_top
-                                                 : TextAlign::center_top;
+    const TextAlign align = justification == 1 ? TextAlign::left_top
+        : justification == 2                   ? TextAlign::right_top
+                                               : TextAlign::center_top;
     const int32_t at = justification == 1 ? box.left : justification == 2 ? box.right : box.left + w / 2;
     s->set_paint(Paint::normal);
     s->set_font(hf);

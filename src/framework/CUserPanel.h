@@ -100,26 +100,25 @@ public:
     platform::Box clip{-5000, -5000, 29000, 29000};  // device coordinates, far edges out
     short descent = 0, ascent = 0, leading = 0;
     short ox = 0, oy = 0;
-    platform::Surface* offscreen_dc = nullptr;        // the other surface of a buffered paint
-    std::unique_ptr<platform::Surface> offscreen_bmp; // the buffer
+    platform::Surface* offscreen_dc = nullptr;  // the other surface of a buffered paint
+    std::unique_ptr<platform::Surface> offscreen_bmp;  // the buffer
 
 private:
     enum class Ink { color, back, invert };
     static Ink ink_of(short mode, bool mode0_default);
     platform::Surface* target();  // the current surface, ready to draw on; null when none
-    void prepare(platform::Surface* s, Ink ink, const platform::Pen& pen,
-                 const platform::Brush& brush);
-    void shown();                 // drawing outside a paint reaches the screen
+    void prepare(platform::Surface* s, Ink ink, const platform::Pen& pen, const platform::Brush& brush);
+    void shown();  // drawing outside a paint reaches the screen
     void shape(short x1, short y1, short x2, short y2, short mode, bool ellipse, bool filled);
     void poly(short n, const int32_t* points, short mode, bool filled);
     void text(const char* s, short mode, bool advance_inverted);
 
     std::unique_ptr<platform::Surface> own_;  // over the window's pixels, or a screen picture
-    const uint32_t* own_pixels_ = nullptr;    // the window's store that own_ draws on
+    const uint32_t* own_pixels_ = nullptr;  // the window's store that own_ draws on
     bool has_window_surface_ = false;
-    bool bottom_aligned_ = false;             // texts on the window: bottom-left, not baseline
+    bool bottom_aligned_ = false;  // texts on the window: bottom-left, not baseline
     bool crisp_text_ = false;
-    platform::Surface* clipped_ = nullptr;    // the surface last given `clip`, and that clip
-    platform::Box clipped_box_;         // false: no surface (NO_PARENT)
-    int32_t x_ = 0, y_ = 0;                   // current position, device coordinates
+    platform::Surface* clipped_ = nullptr;  // the surface last given `clip`, and that clip
+    platform::Box clipped_box_;  // false: no surface (NO_PARENT)
+    int32_t x_ = 0, y_ = 0;  // current position, device coordinates
 };

@@ -90,8 +90,10 @@ void CWindow::zoom()
 {
     WindowManager* wm = WindowManager::current();
     if (!wm || !hwnd) return;
-    if (wm->is_maximized(hwnd)) wm->restore_window(hwnd);
-    else wm->maximize_window(hwnd);
+    if (wm->is_maximized(hwnd))
+        wm->restore_window(hwnd);
+    else
+        wm->maximize_window(hwnd);
 }
 
 void CWindow::set_level(short level)

@@ -7,18 +7,18 @@
 // Style bits; the first of WinChild, WinNormal, WinTool, WinTopmost, WinDialog that is set
 // chooses the kind of window (none: no native window).
 enum WindowStyleBits : short {
-    WinChild = 0x0001,       // document window inside the frame's document area
-    WinNormal = 0x0002,      // top-level window owned by the frame
-    WinTopmost = 0x0004,     // topmost window owned by the frame
-    WinDialog = 0x0008,      // dialog window owned by the frame
-    WinMinMax = 0x0010,      // minimise and maximise boxes
-    WinSysMenu = 0x0020,     // close box
-    WinSizing = 0x0040,      // sizing border (not for document windows)
-    WinMaximized = 0x0080,   // created maximised
+    WinChild = 0x0001,  // document window inside the frame's document area
+    WinNormal = 0x0002,  // top-level window owned by the frame
+    WinTopmost = 0x0004,  // topmost window owned by the frame
+    WinDialog = 0x0008,  // dialog window owned by the frame
+    WinMinMax = 0x0010,  // minimise and maximise boxes
+    WinSysMenu = 0x0020,  // close box
+    WinSizing = 0x0040,  // sizing border (not for document windows)
+    WinMaximized = 0x0080,  // created maximised
     WinMinBox = 0x0100,
     WinMaxBox = 0x0200,
-    WinTool = 0x0400,        // tool window (small caption) owned by the frame
-    WinNoCaption = 0x0800,   // topmost window without caption
+    WinTool = 0x0400,  // tool window (small caption) owned by the frame
+    WinNoCaption = 0x0800,  // topmost window without caption
 };
 
 class CWindow : public CPanel {

@@ -44,6 +44,5 @@ void CloseRequests::request()
 void CloseRequests::watch()
 {
     int signal = 0;
-    while (sigwait(&set_, &signal) == 0 && !ending_)
-        request();
+    while (sigwait(&set_, &signal) == 0 && !ending_) request();
 }

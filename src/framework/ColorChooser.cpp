@@ -12,7 +12,7 @@ namespace {
 
 ColorChooserResponder g_responder;
 
-constexpr int32_t kCell = 24;       // a colour square and its gap
+constexpr int32_t kCell = 24;  // a colour square and its gap
 constexpr int32_t kColumns = 8;
 constexpr int32_t kBasicRows = 6;
 constexpr int32_t kMargin = 10;
@@ -22,7 +22,10 @@ constexpr int32_t kClientWidth = 2 * kMargin + kColumns * kCell;
 constexpr int32_t kClientHeight = kPreviewTop + 40;
 const char kChooserClass[] = "#ColorChooser";
 
-constexpr int32_t rgb(int32_t r, int32_t g, int32_t b) { return r | (g << 8) | (b << 16); }
+constexpr int32_t rgb(int32_t r, int32_t g, int32_t b)
+{
+    return r | (g << 8) | (b << 16);
+}
 
 // The basic colours: six rows of eight, from light to dark.
 int32_t basic_colour(int32_t i)
@@ -53,10 +56,7 @@ struct Chooser : ChooserWindow {
         return -1;
     }
 
-    int32_t colour_of(int32_t square) const
-    {
-        return square < 48 ? basic_colour(square) : custom_colours[square - 48];
-    }
+    int32_t colour_of(int32_t square) const { return square < 48 ? basic_colour(square) : custom_colours[square - 48]; }
 
     // A click on a square picks its colour; with Shift, on a custom square, it keeps the picked
     // colour there instead.
@@ -64,8 +64,10 @@ struct Chooser : ChooserWindow {
     {
         const int32_t square = square_at(x, y);
         if (square < 0) return false;
-        if (square >= 48 && (modifiers & platform::ModShift)) custom_colours[square - 48] = picked;
-        else picked = colour_of(square);
+        if (square >= 48 && (modifiers & platform::ModShift))
+            custom_colours[square - 48] = picked;
+        else
+            picked = colour_of(square);
         return true;
     }
 
@@ -81,7 +83,9 @@ struct Chooser : ChooserWindow {
             s->fill({left + 1, top + 1, left + kCell - 5, top + kCell - 5}, colour_of(i));
         }
         s->set_text_color(0x404040);
-        s->draw_text(kMargin, kCustomTop - 8, "Couleurs personnalis\xE9""es");
+        s->draw_text(kMargin, kCustomTop - 8,
+                     "Couleurs personnalis\xE9"
+                     "es");
         s->fill({kMargin, kPreviewTop, kClientWidth - kMargin, kPreviewTop + 28}, 0);
         s->fill({kMargin + 1, kPreviewTop + 1, kClientWidth - kMargin - 1, kPreviewTop + 27}, picked);
     }
@@ -89,7 +93,10 @@ struct Chooser : ChooserWindow {
 
 }  // namespace
 
-void set_color_chooser_responder(ColorChooserResponder responder) { g_responder = std::move(responder); }
+void set_color_chooser_responder(ColorChooserResponder responder)
+{
+    g_responder = std::move(responder);
+}
 
 short edit_color(int32_t* color)
 {

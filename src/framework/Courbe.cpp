@@ -39,7 +39,10 @@ Courbe* dupliquer_courbe(Courbe* c)
     return copy;
 }
 
-void delete_courbe(Courbe* c) { std::free(c); }
+void delete_courbe(Courbe* c)
+{
+    std::free(c);
+}
 
 short write_texte_courbe(FILE* f, Courbe* c)
 {
@@ -90,7 +93,8 @@ void draw_courbe(CUserPanel* panel, Courbe* c, short x, short y, short mode)
     const int32_t ax = c->p[1].x + x, ay = c->p[1].y + y;
     int32_t mx = c->p[2].x + x, my = c->p[2].y + y;
     const int32_t bx = c->p[3].x + x, by = c->p[3].y + y;
-    const int32_t d = static_cast<int32_t>(std::sqrt(static_cast<double>((by - ay) * (by - ay) + (bx - ax) * (bx - ax))));
+    const int32_t d =
+        static_cast<int32_t>(std::sqrt(static_cast<double>((by - ay) * (by - ay) + (bx - ax) * (bx - ax))));
     short n = static_cast<short>(d / 3 > 32000 ? 32000 : d / 3);
     if (n < 1) n = 1;
     if (n != tot_tab_courbe) calculer_courbe_precise(n);

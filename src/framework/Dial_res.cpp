@@ -51,8 +51,16 @@ int32_t pairs_offset(const Record& r, int32_t item, short kind)
 {
     auto area = [&](int32_t at) { return at + r.word(item + at) / 2 * 2; };
     switch (kind) {
-    case 1: case 2: case 3: case 9: return area(18);
-    case 4: case 5: case 6: case 7: case 13: case 14: return area(26);
+    case 1:
+    case 2:
+    case 3:
+    case 9: return area(18);
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 13:
+    case 14: return area(26);
     case 8: return area(24);
     case 12: return 20;
     default: return 16;
@@ -91,13 +99,12 @@ struct HelpTopic {
     short dialog, page, anchor;
 };
 constexpr HelpTopic kHelpTopics[] = {
-    {44, 350, 1},  {47, 70, 1},   {56, 80, 3},   {57, 80, 4},   {58, 630, 1},  {60, 630, 2},
-    {61, 630, 3},  {96, 300, 1},  {98, 430, 1},  {99, 430, 2},  {101, 430, 3}, {104, 440, 2},
-    {105, 460, 1}, {106, 560, 1}, {109, 80, 2},  {118, 320, 2}, {119, 520, 1}, {123, 680, 2},
-    {125, 690, 1}, {126, 690, 3}, {127, 690, 4}, {128, 640, 1}, {129, 700, 2}, {130, 630, 4},
-    {131, 630, 5}, {132, 410, 3}, {133, 410, 2}, {134, 380, 2}, {138, 550, 1}, {141, 570, 1},
-    {142, 580, 1}, {143, 600, 3}, {144, 580, 2}, {145, 590, 1}, {146, 590, 2}, {147, 610, 1},
-    {148, 620, 1}, {155, 250, 2}, {156, 220, 3}, {160, 630, 6}, {162, 600, 2},
+    {44, 350, 1},  {47, 70, 1},   {56, 80, 3},   {57, 80, 4},   {58, 630, 1},  {60, 630, 2},  {61, 630, 3},
+    {96, 300, 1},  {98, 430, 1},  {99, 430, 2},  {101, 430, 3}, {104, 440, 2}, {105, 460, 1}, {106, 560, 1},
+    {109, 80, 2},  {118, 320, 2}, {119, 520, 1}, {123, 680, 2}, {125, 690, 1}, {126, 690, 3}, {127, 690, 4},
+    {128, 640, 1}, {129, 700, 2}, {130, 630, 4}, {131, 630, 5}, {132, 410, 3}, {133, 410, 2}, {134, 380, 2},
+    {138, 550, 1}, {141, 570, 1}, {142, 580, 1}, {143, 600, 3}, {144, 580, 2}, {145, 590, 1}, {146, 590, 2},
+    {147, 610, 1}, {148, 620, 1}, {155, 250, 2}, {156, 220, 3}, {160, 630, 6}, {162, 600, 2},
 };
 
 // Writes a bound numeric field back into its variable: empty text 0, a number its value,
@@ -107,8 +114,10 @@ void write_back(Tab_str_16& e)
     if (e.te) e.te->copy_to_buffer();
     if (!e.p || !e.pi) return;
     short v;
-    if (!e.p[0]) *e.pi = 0;
-    else if (std::sscanf(e.p, "%hd", &v) == 1) *e.pi = v;
+    if (!e.p[0])
+        *e.pi = 0;
+    else if (std::sscanf(e.p, "%hd", &v) == 1)
+        *e.pi = v;
 }
 
 void add_strings(CListBase* list, short count, short number)
@@ -189,8 +198,8 @@ short Dial_res::ouvrir(const char* section, const char* file, short number, void
         record[12] = (unsigned char)(number & 0xFF);
         record[13] = (unsigned char)((number >> 8) & 0xFF);
     }
-    dial[slot] = new CDialog(nullptr, nullptr, number, default_dialog_handler,
-                             close_box ? (short)WinSysMenu : (short)0);
+    dial[slot] =
+        new CDialog(nullptr, nullptr, number, default_dialog_handler, close_box ? (short)WinSysMenu : (short)0);
     if (!build(slot)) {
         release(slot);  // an item of unknown kind: nothing half-built stays
         return 0;
@@ -329,7 +338,10 @@ bool Dial_res::build(short slot)
             receive(p);
             break;
         }
-        case 6: case 7: case 13: case 14: {
+        case 6:
+        case 7:
+        case 13:
+        case 14: {
             const bool slider = kind == 6 || kind == 7;
             const short horizontal = kind == 6 || kind == 13;
             CPanel* c = slider ? (CPanel*)new CSlider(d, id, horizontal) : new CScroll(d, id, horizontal);
@@ -348,8 +360,10 @@ bool Dial_res::build(short slot)
             receive(c);
             if (par(3)) {
                 short* variable = (short*)cell(v);
-                if (slider) ((CSlider*)c)->set_var_ptr(variable);
-                else ((CScroll*)c)->set_var_ptr(variable);
+                if (slider)
+                    ((CSlider*)c)->set_var_ptr(variable);
+                else
+                    ((CScroll*)c)->set_var_ptr(variable);
             }
             break;
         }
@@ -400,8 +414,10 @@ bool Dial_res::build(short slot)
         case 10: {
             CFrame* line = new CFrame(d, id, 7);
             line->set_position(x1, (short)(y1 - 20));
-            if (x1 == x2) line->set_dimension(1, (short)(y2 - y1));
-            else line->set_dimension((short)(x2 - x1), 1);
+            if (x1 == x2)
+                line->set_dimension(1, (short)(y2 - y1));
+            else
+                line->set_dimension((short)(x2 - x1), 1);
             line->show();
             break;
         }
@@ -521,7 +537,6 @@ short group_choice(CPanel* radio)
     }
     if (table && table[variable]) *(short*)table[variable] = value;
     short action;
-    if (get_item_par(r, item, 2, &action) && table && table[action])
-        ((short (*)(CPanel*))table[action])(radio);
+    if (get_item_par(r, item, 2, &action) && table && table[action]) ((short (*)(CPanel*))table[action])(radio);
     return 0;
 }

@@ -91,9 +91,10 @@ short CDialog::raw_input(Message& m)
         break;
     case MessageKind::MouseMove:
         e.type = EvMove;
-        e.flags = mouse_flags(m, (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) |
-                                         ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
-                                         ((m.buttons & ButtonRight) ? EvfRight : 0)));
+        e.flags = mouse_flags(m,
+                              (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) |
+                                      ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
+                                      ((m.buttons & ButtonRight) ? EvfRight : 0)));
         break;
     case MessageKind::ButtonDown:
         e.type = EvPress;
@@ -169,9 +170,9 @@ void CDialog::route(Message& m)
 {
     WindowManager* wm = WindowManager::current();
     const bool pass = m.kind == MessageKind::Paint ||
-                      (m.window && wm->exists(m.window) &&
-                       (is_above(wm, m.window, hwnd) ||
-                        (is_within(wm, m.window, hwnd) && (m.window == hwnd || !handle_tab(&m, m.window)))));
+        (m.window && wm->exists(m.window) &&
+         (is_above(wm, m.window, hwnd) ||
+          (is_within(wm, m.window, hwnd) && (m.window == hwnd || !handle_tab(&m, m.window)))));
     if (!pass) return;  // input for the windows behind the dialog is lost while it runs
     wm->translate_message(m);
     wm->dispatch_message(m);
@@ -241,8 +242,7 @@ short CDialog::handle_tab(Message* msg, WindowId)
             CPanel* before = nullptr;
             for (short i = 1; i <= children.total() && !before; i++) {
                 CPanel* c = (CPanel*)children.get(i);
-                if (c != current && is_focusable_kind(c->uid) && c->next_item == current->item_id)
-                    before = c;
+                if (c != current && is_focusable_kind(c->uid) && c->next_item == current->item_id) before = c;
             }
             current = before;
             target = before ? before->item_id : 0;
@@ -280,15 +280,19 @@ short find_next_control_tab(CDialog* dialog, CPanel* control)
         best_x = best_y = 10000;
         candidates([&](CPanel* c, short x, short y) {
             if (y < cy + 8) return;
-            if (y < best_y - 8) best = c, best_x = x, best_y = y;
-            else if (y < best_y + 8 && x <= best_x) best = c, best_x = x, best_y = y;
+            if (y < best_y - 8)
+                best = c, best_x = x, best_y = y;
+            else if (y < best_y + 8 && x <= best_x)
+                best = c, best_x = x, best_y = y;
         });
     }
     if (!best) {  // back to the top left
         best_x = best_y = 10000;
         candidates([&](CPanel* c, short x, short y) {
-            if (y <= best_y - 8) best = c, best_x = x, best_y = y;
-            else if (y <= best_y + 8 && x <= best_x - 8) best = c, best_x = x, best_y = y;
+            if (y <= best_y - 8)
+                best = c, best_x = x, best_y = y;
+            else if (y <= best_y + 8 && x <= best_x - 8)
+                best = c, best_x = x, best_y = y;
         });
     }
     return best ? best->item_id : 0;

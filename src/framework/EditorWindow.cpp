@@ -12,7 +12,8 @@ CUserPanel* open_editor_window(short width, short height, short title_line, int3
     CString title;
     gr_string("MISC", "MUSIC.RES", 68, title_line, &title);
     window->set_title(title.get() ? title.get() : "");
-    window->set_position(static_cast<short>(SCREEN_WIDTH / 2 - width / 2), static_cast<short>(SCREEN_HEIGHT / 2 - height / 2));
+    window->set_position(static_cast<short>(SCREEN_WIDTH / 2 - width / 2),
+                         static_cast<short>(SCREEN_HEIGHT / 2 - height / 2));
     window->set_dimension(width, height);
     window->data = data;
     window->event_handler = handler;

@@ -7,20 +7,20 @@
 // Event kinds (`type`).
 enum EventType : short {
     EvPaint = 1,
-    EvPress = 2,        // a double click is a press with EvfDouble
+    EvPress = 2,  // a double click is a press with EvfDouble
     EvRelease = 3,
     EvMove = 4,
     EvSize = 5,
-    EvKey = 6,          // a character, or a special key code (see the key table of EventDispatch)
+    EvKey = 6,  // a character, or a special key code (see the key table of EventDispatch)
     EvClose = 7,
-    EvKeyDown = 9,      // key down with its character
-    EvKeyUp = 10,       // key up with its character
+    EvKeyDown = 9,  // key down with its character
+    EvKeyUp = 10,  // key up with its character
     EvIdle = 11,
     EvTabletFirst = 12,
     EvTabletLast = 22,
     EvJoystickFirst = 23,
     EvJoystickLast = 31,
-    EvControl = 100,    // a control was activated or changed
+    EvControl = 100,  // a control was activated or changed
     EvListDouble = 101,
     EvScrollLineDown = 102,
     EvScrollLineUp = 103,
@@ -50,11 +50,11 @@ enum EventFlag : short {
 
 struct Event {
     short type = 0;
-    short item = 0;       // item_id of the control concerned, 0 when none
-    short value = 0;      // key or character code, command, button number...
+    short item = 0;  // item_id of the control concerned, 0 when none
+    short value = 0;  // key or character code, command, button number...
     void* data = nullptr;
     int32_t time = 0;
-    short x = 0, y = 0;   // client coordinates of the window that received the message
+    short x = 0, y = 0;  // client coordinates of the window that received the message
     short flags = 0;
     void* drag_data = nullptr;
     short drag_type = 0;

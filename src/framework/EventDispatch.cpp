@@ -44,9 +44,15 @@ short special_key_code(Key key, int32_t modifiers)
 
 namespace {
 
-bool script_playing() { return application && application->script.playing; }
+bool script_playing()
+{
+    return application && application->script.playing;
+}
 
-short send(CPanel* panel, Event& e) { return application ? application->event_filter(panel, &e) : 0; }
+short send(CPanel* panel, Event& e)
+{
+    return application ? application->event_filter(panel, &e) : 0;
+}
 
 short key_flags(int32_t modifiers, bool with_ctrl)
 {
@@ -128,8 +134,10 @@ short key_up(WindowManager* wm, WindowId window, CPanel* panel, const Message& m
 short character(WindowManager* wm, WindowId window, CPanel* panel, const Message& m)
 {
     if (script_playing()) {
-        if (m.character == 27) TerminerAutoDemo = 1;
-        else if (m.character == 9) application->script.skip();
+        if (m.character == 27)
+            TerminerAutoDemo = 1;
+        else if (m.character == 9)
+            application->script.skip();
         return 1;
     }
     Event e;
@@ -151,7 +159,8 @@ short command(CPanel* panel, const Message& m)
     }
     e.item = (short)m.id;
     switch (m.param2) {
-    case NotifyClicked: case NotifySelectionChanged: e.type = EvControl; break;
+    case NotifyClicked:
+    case NotifySelectionChanged: e.type = EvControl; break;
     case NotifyDoubleClicked: e.type = EvListDouble; break;
     case NotifyTextChanged: e.type = EvTextChanged; break;
     default: return 0;
@@ -213,9 +222,10 @@ short mouse_move(WindowManager* wm, CPanel* panel, const Message& m)
     e.type = EvMove;
     e.x = (short)m.x;
     e.y = (short)m.y;
-    e.flags = mouse_flags(m, (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) |
-                                     ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
-                                     ((m.buttons & ButtonRight) ? EvfRight : 0)));
+    e.flags =
+        mouse_flags(m,
+                    (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) | ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
+                            ((m.buttons & ButtonRight) ? EvfRight : 0)));
     return send(panel, e);
 }
 
@@ -277,9 +287,7 @@ short dispatch_events(WindowId window, Message& m)
         send(panel, e);
         return 0;
     case MessageKind::Paint: return paint(wm, window, panel);
-    case MessageKind::Close:
-        e.type = EvClose;
-        return send(panel, e);
+    case MessageKind::Close: e.type = EvClose; return send(panel, e);
     case MessageKind::EraseBackground:
         return panel && panel->uid == 7 && static_cast<CUserPanel*>(panel)->offscreen_bmp ? 1 : 0;
     case MessageKind::SetCursor:
@@ -296,14 +304,12 @@ short dispatch_events(WindowId window, Message& m)
     case MessageKind::KeyUp: return key_up(wm, window, panel, m);
     case MessageKind::Character: return character(wm, window, panel, m);
     case MessageKind::Command: return command(panel, m);
-    case MessageKind::MenuLoop:
-        inmenuloop = m.flag;
-        return 0;
+    case MessageKind::MenuLoop: inmenuloop = m.flag; return 0;
     case MessageKind::MenuIdle:
-        if (inmenuloop && application && application->script.playing) select_queued_menu_item(window, TerminerAutoDemo != 0);
+        if (inmenuloop && application && application->script.playing)
+            select_queued_menu_item(window, TerminerAutoDemo != 0);
         return 0;
-    case MessageKind::User:
-        return m.id == ScrollHorizontal || m.id == ScrollVertical ? scroll(panel, m) : 0;
+    case MessageKind::User: return m.id == ScrollHorizontal || m.id == ScrollVertical ? scroll(panel, m) : 0;
     case MessageKind::MouseMove: return mouse_move(wm, panel, m);
     case MessageKind::ButtonDown:
     case MessageKind::ButtonUp:

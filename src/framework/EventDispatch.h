@@ -36,7 +36,7 @@ enum ControlNotification : int32_t {
     NotifyTextChanged = 0x300,
 };
 
-extern short indnd;         // 1 while a drag start is being handled
+extern short indnd;  // 1 while a drag start is being handled
 extern short last_mx_down;  // the last left press point; -32000 when none
 extern short last_my_down;
 extern int32_t inmenuloop;  // 1 while a menu is being tracked

@@ -23,7 +23,7 @@ FileDialogResponder g_responder;
 constexpr int32_t kClientWidth = 420;
 constexpr int32_t kClientHeight = 308;
 constexpr int32_t kLineHeight = 18;
-constexpr int32_t kListTop = 48;   // client y of the list's first line
+constexpr int32_t kListTop = 48;  // client y of the list's first line
 constexpr int32_t kMargin = 8;
 const char kDialogClass[] = "#FileDialog";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
@@ -128,8 +128,7 @@ struct ListDialog {
         const bool exists = !path.empty() && platform::file_exists(path);
         switch (typed_action(!path.empty(), request->save, exists, exists && platform::is_directory(path),
                              platform::is_directory(parent))) {
-        case TypedAction::Nothing:
-            break;
+        case TypedAction::Nothing: break;
         case TypedAction::OpenFolder:
             folder = platform::system_path(path);
             name.clear();
@@ -140,12 +139,8 @@ struct ListDialog {
             confirmed = true;
             done = true;
             break;
-        case TypedAction::SayMissingFile:
-            notice = "Le fichier \xAB " + file_part(path) + " \xBB n'existe pas.";
-            break;
-        case TypedAction::SayMissingFolder:
-            notice = "Le dossier \xAB " + parent + " \xBB n'existe pas.";
-            break;
+        case TypedAction::SayMissingFile: notice = "Le fichier \xAB " + file_part(path) + " \xBB n'existe pas."; break;
+        case TypedAction::SayMissingFolder: notice = "Le dossier \xAB " + parent + " \xBB n'existe pas."; break;
         }
     }
 
@@ -215,8 +210,10 @@ struct ListDialog {
         }
         s->set_text_color(0x606060);
         s->draw_text(kMargin, h - 10,
-                     request->save ? "Entr\xE9""e : enregistrer    Echap : annuler"
-                                   : "Entr\xE9""e : ouvrir    Echap : annuler");
+                     request->save ? "Entr\xE9"
+                                     "e : enregistrer    Echap : annuler"
+                                   : "Entr\xE9"
+                                     "e : ouvrir    Echap : annuler");
     }
 };
 
@@ -229,9 +226,7 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
     if (!d || d->window != window) return platform::default_window_proc(window, message);
     platform::WindowManager* wm = platform::WindowManager::current();
     switch (message.kind) {
-    case MessageKind::Paint:
-        d->paint();
-        return 0;
+    case MessageKind::Paint: d->paint(); return 0;
     case MessageKind::Close:
         d->done = true;  // cancelled; the dialog's owner destroys the window
         return 0;
@@ -245,10 +240,14 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
     }
     case MessageKind::KeyDown:
         d->notice.clear();
-        if (message.key == platform::KeyEscape) d->done = true;
-        else if (message.key == platform::KeyReturn) d->confirm();
-        else if (message.key == platform::KeyUp) d->select(d->selected - 1);
-        else if (message.key == platform::KeyDown) d->select(d->selected + 1);
+        if (message.key == platform::KeyEscape)
+            d->done = true;
+        else if (message.key == platform::KeyReturn)
+            d->confirm();
+        else if (message.key == platform::KeyUp)
+            d->select(d->selected - 1);
+        else if (message.key == platform::KeyDown)
+            d->select(d->selected + 1);
         else if (message.key == platform::KeyBackspace)
             d->erase_back();
         break;
@@ -261,8 +260,7 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
             d->selected = -1;
         }
         break;
-    default:
-        return platform::default_window_proc(window, message);
+    default: return platform::default_window_proc(window, message);
     }
     wm->invalidate(window, nullptr, false);
     return 0;
@@ -292,7 +290,10 @@ short run_dialog(File_dialog_struct* fd, bool save, const char* dir)
 
 }  // namespace
 
-void set_file_dialog_responder(FileDialogResponder responder) { g_responder = std::move(responder); }
+void set_file_dialog_responder(FileDialogResponder responder)
+{
+    g_responder = std::move(responder);
+}
 
 std::vector<std::string> file_dialog_patterns(const CString* ext)
 {
@@ -317,9 +318,15 @@ std::string proposed_file_name(const char* document_name, const char* extension)
     return name + extension;
 }
 
-short save_file_dialog(File_dialog_struct* fd, const char* dir) { return run_dialog(fd, true, dir); }
+short save_file_dialog(File_dialog_struct* fd, const char* dir)
+{
+    return run_dialog(fd, true, dir);
+}
 
-short open_file_dialog(File_dialog_struct* fd) { return run_dialog(fd, false, data_dir); }
+short open_file_dialog(File_dialog_struct* fd)
+{
+    return run_dialog(fd, false, data_dir);
+}
 
 bool run_file_list_dialog(FileDialogRequest& request)
 {
@@ -329,7 +336,8 @@ bool run_file_list_dialog(FileDialogRequest& request)
     ListDialog dialog;
     dialog.request = &request;
     const std::string proposed_folder = folder_part(request.proposed);
-    dialog.folder = !proposed_folder.empty() && platform::is_directory(proposed_folder) ? proposed_folder : request.directory;
+    dialog.folder =
+        !proposed_folder.empty() && platform::is_directory(proposed_folder) ? proposed_folder : request.directory;
     if (dialog.folder.empty()) dialog.folder = platform::current_directory();
     // The folder line shows the folder as the system names it, whatever separators it came with.
     dialog.folder = platform::system_path(dialog.folder);
@@ -339,7 +347,8 @@ bool run_file_list_dialog(FileDialogRequest& request)
 
     g_dialog = &dialog;
     const CWindow* front = get_front_window();
-    dialog.window = create_modal_window(kDialogClass, request.title, kClientWidth, kClientHeight, front ? front->hwnd : 0);
+    dialog.window =
+        create_modal_window(kDialogClass, request.title, kClientWidth, kClientHeight, front ? front->hwnd : 0);
     if (dialog.window) run_modal_window(dialog.window, &dialog.done);
     g_dialog = nullptr;
     return dialog.confirmed;

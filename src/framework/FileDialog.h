@@ -10,8 +10,8 @@
 #include <vector>
 
 struct File_dialog_struct {
-    CString name;    // out: the file name without its folder
-    CString path;    // in: the proposed file; out: the chosen one, full path
+    CString name;  // out: the file name without its folder
+    CString path;  // in: the proposed file; out: the chosen one, full path
     CString prompt;  // the dialog's title
     CString ext[5];  // entries 1 to 4: extensions of four characters with their dot (".bcc")
 };
@@ -25,10 +25,10 @@ short open_file_dialog(File_dialog_struct* fd);
 struct FileDialogRequest {
     bool save = false;
     std::string title;
-    std::string directory;              // where it starts
-    std::string proposed;               // the proposed file (a full path or a name)
+    std::string directory;  // where it starts
+    std::string proposed;  // the proposed file (a full path or a name)
     std::vector<std::string> patterns;  // "*.bcc", ...; every file when empty
-    std::string chosen;                 // the answer: the full path of the file chosen
+    std::string chosen;  // the answer: the full path of the file chosen
 };
 
 // Answers instead of the dialog: true with `chosen` set to confirm, false to cancel. An empty

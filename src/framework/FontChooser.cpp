@@ -16,8 +16,8 @@ namespace {
 FontChooserResponder g_responder;
 
 constexpr int32_t kMargin = 10;
-constexpr int32_t kRow = 16;                // height of a line of the face and size lists
-constexpr int32_t kRows = 14;               // lines shown in each list
+constexpr int32_t kRow = 16;  // height of a line of the face and size lists
+constexpr int32_t kRows = 14;  // lines shown in each list
 constexpr int32_t kListTop = 28;
 constexpr int32_t kListBottom = kListTop + kRows * kRow;
 constexpr int32_t kFaceRight = 230;
@@ -34,7 +34,10 @@ const char kChooserClass[] = "#FontChooser";
 const int32_t kSizes[kRows] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
 const char* const kStyleNames[4] = {"Gras", "Italique", "Soulign\xE9", "Barr\xE9"};
 
-int32_t row_at(int32_t y) { return y >= kListTop && y < kListBottom ? (y - kListTop) / kRow : -1; }
+int32_t row_at(int32_t y)
+{
+    return y >= kListTop && y < kListBottom ? (y - kListTop) / kRow : -1;
+}
 
 struct Chooser : ChooserWindow {
     FontChoice choice;
@@ -69,9 +72,7 @@ struct Chooser : ChooserWindow {
     void toggle_style(int32_t n)
     {
         switch (n) {
-        case 0:
-            choice.weight = style(0) ? FontChoice::normal_weight : FontChoice::bold_weight;
-            break;
+        case 0: choice.weight = style(0) ? FontChoice::normal_weight : FontChoice::bold_weight; break;
         case 1: choice.italic = !choice.italic; break;
         case 2: choice.underline = !choice.underline; break;
         default: choice.strike_out = !choice.strike_out; break;
@@ -152,17 +153,20 @@ struct Chooser : ChooserWindow {
         sample.name = choice.face;
         sample.size = std::min(std::abs(choice.height), kLargestSample);
         sample.style = (style(0) ? platform::kFontBold : 0) | (choice.italic ? platform::kFontItalic : 0) |
-                     (choice.underline ? platform::kFontUnderline : 0) |
-                     (choice.strike_out ? platform::kFontStrikeOut : 0);
+            (choice.underline ? platform::kFontUnderline : 0) | (choice.strike_out ? platform::kFontStrikeOut : 0);
         s->set_font(platform::Font::create(sample));
         s->set_text_color(choice.color);
-        s->draw_text_in(box, box.left + 8, box.bottom - 10, "AaBbYyZz \xC9\xE9\xE8", platform::TextAlign::left_baseline);
+        s->draw_text_in(box, box.left + 8, box.bottom - 10, "AaBbYyZz \xC9\xE9\xE8",
+                        platform::TextAlign::left_baseline);
     }
 };
 
 }  // namespace
 
-void set_font_chooser_responder(FontChooserResponder responder) { g_responder = std::move(responder); }
+void set_font_chooser_responder(FontChooserResponder responder)
+{
+    g_responder = std::move(responder);
+}
 
 bool choose_font(FontChoice* choice)
 {

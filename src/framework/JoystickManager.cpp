@@ -27,7 +27,10 @@ void send(short type, short x, short y)
 
 }  // namespace
 
-short joystick_direction(uint16_t raw) { return raw == 0 ? -1 : raw >= 32768 ? 1 : 0; }
+short joystick_direction(uint16_t raw)
+{
+    return raw == 0 ? -1 : raw >= 32768 ? 1 : 0;
+}
 
 short init_joystick()
 {
@@ -46,7 +49,10 @@ void quit_joystick()
     joy_panel = nullptr;
 }
 
-void set_joystick_dispatch_panel(CPanel* panel) { joy_panel = panel; }
+void set_joystick_dispatch_panel(CPanel* panel)
+{
+    joy_panel = panel;
+}
 
 short dispatch_joystick_events(const JoystickMessage& m)
 {

@@ -16,10 +16,22 @@ std::tm local_now()
 
 }  // namespace
 
-short get_cur_second() { return static_cast<short>(local_now().tm_sec); }
+short get_cur_second()
+{
+    return static_cast<short>(local_now().tm_sec);
+}
 
-short get_cur_minute() { return static_cast<short>(local_now().tm_min); }
+short get_cur_minute()
+{
+    return static_cast<short>(local_now().tm_min);
+}
 
-short get_cur_hour() { return static_cast<short>(local_now().tm_hour); }
+short get_cur_hour()
+{
+    return static_cast<short>(local_now().tm_hour);
+}
 
-int32_t get_time_pos() { return static_cast<int32_t>(platform::milliseconds()); }
+int32_t get_time_pos()
+{
+    return static_cast<int32_t>(platform::milliseconds());
+}

@@ -128,15 +128,17 @@ bool open_in_browser(const std::string& address)
     if (program.empty()) return false;
     const size_t hash = address.find('#');
     std::string file;
-    if (!resolve_path(address.substr(0, hash), &file) || !file_exists(address.substr(0, hash)))
-        return false;
+    if (!resolve_path(address.substr(0, hash), &file) || !file_exists(address.substr(0, hash))) return false;
     const std::string url = file_url(file) + (hash == std::string::npos ? "" : address.substr(hash));
     return run_and_wait(program, {url}) == 0;
 }
 
 }  // namespace
 
-void set_message_box_responder(MessageBoxResponder r) { responder() = std::move(r); }
+void set_message_box_responder(MessageBoxResponder r)
+{
+    responder() = std::move(r);
+}
 
 short tell_user(const MessageBoxRequest& request)
 {
@@ -150,7 +152,10 @@ short tell_user(const MessageBoxRequest& request)
     return print_to_standard_error(request);
 }
 
-void set_help_viewer(HelpViewer v) { viewer() = std::move(v); }
+void set_help_viewer(HelpViewer v)
+{
+    viewer() = std::move(v);
+}
 
 short show_message_box(const MessageBoxRequest& request)
 {
@@ -243,7 +248,10 @@ short patience_handler(CPanel* panel, Event* e)
 }
 
 namespace {
-short clamp_percent(short p) { return std::max<short>(0, std::min<short>(100, p)); }
+short clamp_percent(short p)
+{
+    return std::max<short>(0, std::min<short>(100, p));
+}
 
 void show_percent(CDialog* d, short percent)
 {
@@ -254,8 +262,8 @@ void show_percent(CDialog* d, short percent)
 }
 }  // namespace
 
-void CApplication::open_patience(short percent, short with_cancel, const char* title,
-                                 const char* line1, const char* line2)
+void CApplication::open_patience(short percent, short with_cancel, const char* title, const char* line1,
+                                 const char* line2)
 {
     if (dial_patience) return;
     CDialog* d = new CDialog("MISC", "CLASSES.RES", 3, patience_handler, 0);
@@ -341,8 +349,7 @@ void CApplication::help(int32_t reference)
     const std::string code = language_code.get();
     char name[32];
     std::snprintf(name, sizeof name, "%03d.HTM", page);
-    std::string address = std::string(main_dir ? main_dir : ".") + "\\Misc\\Help" + code + "\\" +
-                          code + name;
+    std::string address = std::string(main_dir ? main_dir : ".") + "\\Misc\\Help" + code + "\\" + code + name;
     if (anchor) {
         std::snprintf(name, sizeof name, "#L%03d", anchor);
         address += name;

@@ -15,8 +15,8 @@ struct Event;
 
 struct MessageBoxRequest {
     bool question = false;  // Yes and No, else OK
-    std::string text;       // the lines joined by carriage returns
-    std::string title;      // the box's title bar, empty for none
+    std::string text;  // the lines joined by carriage returns
+    std::string title;  // the box's title bar, empty for none
 };
 
 // Answers a box: 1 for OK or Yes, 0 for No.
@@ -39,9 +39,9 @@ void set_help_viewer(HelpViewer viewer);
 // What the message boxes showed: their number and the last text; and how many progress
 // boxes were opened.
 struct ShownMessages {
-    short warnings = 0;         // boxes with OK
-    short questions = 0;        // boxes with Yes and No
-    CString last_warning;       // the text of the last box of either kind
+    short warnings = 0;  // boxes with OK
+    short questions = 0;  // boxes with Yes and No
+    CString last_warning;  // the text of the last box of either kind
     short patience_opened = 0;  // progress boxes
 };
 

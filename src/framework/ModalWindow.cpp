@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr int32_t kFrameWidth = 2;    // the borders of a window with a title bar
+constexpr int32_t kFrameWidth = 2;  // the borders of a window with a title bar
 constexpr int32_t kFrameHeight = 22;  // the title bar and the borders
 
 bool is_user_input(platform::MessageKind kind)
 {
     using platform::MessageKind;
     return kind == MessageKind::KeyDown || kind == MessageKind::KeyUp || kind == MessageKind::Character ||
-           kind == MessageKind::MouseMove || kind == MessageKind::ButtonDown || kind == MessageKind::ButtonUp ||
-           kind == MessageKind::DoubleClick || kind == MessageKind::FilesDropped;
+        kind == MessageKind::MouseMove || kind == MessageKind::ButtonDown || kind == MessageKind::ButtonUp ||
+        kind == MessageKind::DoubleClick || kind == MessageKind::FilesDropped;
 }
 
 platform::WindowId g_focus_before = 0;
@@ -24,8 +24,8 @@ ChooserWindow* g_chooser = nullptr;  // the chooser being shown
 
 }  // namespace
 
-platform::WindowId create_modal_window(const char* class_name, const std::string& title, int32_t width,
-                                       int32_t height, platform::WindowId owner)
+platform::WindowId create_modal_window(const char* class_name, const std::string& title, int32_t width, int32_t height,
+                                       platform::WindowId owner)
 {
     platform::WindowManager* wm = platform::WindowManager::current();
     if (!wm) return 0;
@@ -90,21 +90,21 @@ intptr_t ChooserWindow::proc(platform::WindowId window, platform::Message& messa
         platform::paint_window(*wm, window, platform::Font::create(platform::FontSpec{}),
                                [c](platform::Surface& s, int32_t w, int32_t h) { c->draw(s, w, h); });
         return 0;
-    case MessageKind::Close:
-        c->done_ = true;
-        return 0;
+    case MessageKind::Close: c->done_ = true; return 0;
     case MessageKind::ButtonDown:
     case MessageKind::DoubleClick:
         if (c->click(message.x, message.y, message.modifiers) && message.kind == MessageKind::DoubleClick)
             c->done_ = c->confirmed_ = true;
         break;
     case MessageKind::KeyDown:
-        if (message.key == platform::KeyEscape) c->done_ = true;
-        else if (message.key == platform::KeyReturn) c->done_ = c->confirmed_ = true;
-        else c->key(message.key);
+        if (message.key == platform::KeyEscape)
+            c->done_ = true;
+        else if (message.key == platform::KeyReturn)
+            c->done_ = c->confirmed_ = true;
+        else
+            c->key(message.key);
         break;
-    default:
-        return platform::default_window_proc(window, message);
+    default: return platform::default_window_proc(window, message);
     }
     wm->invalidate(window, nullptr, false);
     return 0;

@@ -40,8 +40,7 @@ void limit_axis(short* near, short* far, bool near_moves, bool far_moves, short 
 void show_outlines(platform::WindowManager* wm, const CRect* rects, short count)
 {
     std::vector<platform::Rect> outlines;
-    for (short i = 0; i < count; ++i)
-        outlines.push_back({rects[i].x1, rects[i].y1, rects[i].x2 + 1, rects[i].y2 + 1});
+    for (short i = 0; i < count; ++i) outlines.push_back({rects[i].x1, rects[i].y1, rects[i].x2 + 1, rects[i].y2 + 1});
     wm->set_screen_outlines(outlines);
 }
 
@@ -108,8 +107,10 @@ short drag_and_drop(void* data, short kind)
             bool found = false;
             const short answer = send_drag_event(EvDropQuery, p, data, kind, &found);
             if (application) {
-                if (answer) application->set_cursor_yes_drop();
-                else application->set_cursor_no_drop();
+                if (answer)
+                    application->set_cursor_yes_drop();
+                else
+                    application->set_cursor_no_drop();
             }
         }
         if (playing && !application->script.left_button) break;
@@ -180,8 +181,7 @@ short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, 
         }
         if (left_release(m)) break;
         nudge_pointer(m);
-        if (m.kind == platform::MessageKind::MouseMove && application && application->script.recording)
-            record_move(m);
+        if (m.kind == platform::MessageKind::MouseMove && application && application->script.recording) record_move(m);
         // Paints still reach their windows; other input is taken and dropped.
         if (m.kind == platform::MessageKind::Paint) wm->dispatch_message(m);
     }
@@ -191,7 +191,6 @@ short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, 
         application->script.record_event(6, -1, -1, p.x, p.y, 0, 0);
     }
     wm->set_screen_outlines({});
-    return first.x1 != rects[0].x1 || first.x2 != rects[0].x2 || first.y1 != rects[0].y1 || first.y2 != rects[0].y2
-               ? 1
-               : 0;
+    return first.x1 != rects[0].x1 || first.x2 != rects[0].x2 || first.y1 != rects[0].y1 || first.y2 != rects[0].y2 ? 1
+                                                                                                                    : 0;
 }

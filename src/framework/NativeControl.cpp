@@ -4,8 +4,7 @@
 
 using namespace platform;
 
-void create_native_control(CPanel* panel, ControlKind kind, uint32_t flags, short width,
-                           short height)
+void create_native_control(CPanel* panel, ControlKind kind, uint32_t flags, short width, short height)
 {
     panel->left = panel->top = 0;
     panel->right = width;
@@ -23,16 +22,30 @@ void destroy_native_control(CPanel* panel)
 }
 
 namespace {
-template <class T>
-T* control_as(CPanel* panel, ControlKind kind)
+template <class T> T* control_as(CPanel* panel, ControlKind kind)
 {
     Control* c = panel && panel->hwnd ? Control::of(panel->hwnd) : nullptr;
     return c && c->kind() == kind ? static_cast<T*>(c) : nullptr;
 }
 }  // namespace
 
-ButtonControl* button_control(CPanel* p) { return control_as<ButtonControl>(p, ControlKind::Button); }
-ListControl* list_control(CPanel* p) { return control_as<ListControl>(p, ControlKind::List); }
-ComboControl* combo_control(CPanel* p) { return control_as<ComboControl>(p, ControlKind::Combo); }
-ScrollControl* scroll_control(CPanel* p) { return control_as<ScrollControl>(p, ControlKind::Scroll); }
-EditControl* edit_control(CPanel* p) { return control_as<EditControl>(p, ControlKind::Edit); }
+ButtonControl* button_control(CPanel* p)
+{
+    return control_as<ButtonControl>(p, ControlKind::Button);
+}
+ListControl* list_control(CPanel* p)
+{
+    return control_as<ListControl>(p, ControlKind::List);
+}
+ComboControl* combo_control(CPanel* p)
+{
+    return control_as<ComboControl>(p, ControlKind::Combo);
+}
+ScrollControl* scroll_control(CPanel* p)
+{
+    return control_as<ScrollControl>(p, ControlKind::Scroll);
+}
+EditControl* edit_control(CPanel* p)
+{
+    return control_as<EditControl>(p, ControlKind::Edit);
+}

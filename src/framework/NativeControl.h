@@ -7,8 +7,7 @@
 #include "platform/Control.h"
 
 // Makes the control window of `panel` (whose parent is set) and shows nothing yet.
-void create_native_control(CPanel* panel, platform::ControlKind kind, uint32_t flags, short width,
-                           short height);
+void create_native_control(CPanel* panel, platform::ControlKind kind, uint32_t flags, short width, short height);
 // Destroys the panel's control window, if any, and clears `hwnd`.
 void destroy_native_control(CPanel* panel);
 // The control of the panel's window, of the given class, or null (no window, or another kind).

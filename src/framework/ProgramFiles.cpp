@@ -107,7 +107,8 @@ short init_main_dir(const char* /*exe*/)
     data_dir = new_dir_buffer(here);
     const platform::Registry settings = platform::open_settings();
     // A program directory that is not there is no installation either.
-    const bool program = read_dir_value(settings, platform::kProgramDirValue, main_dir) && platform::is_directory(main_dir);
+    const bool program =
+        read_dir_value(settings, platform::kProgramDirValue, main_dir) && platform::is_directory(main_dir);
     const bool data = read_dir_value(settings, platform::kDataDirValue, data_dir);
     if (program && data) return 1;
     tell_installation_error();
@@ -166,10 +167,9 @@ intptr_t first_file_enumeration(const char* pattern, CString* name, short* is_di
     std::vector<platform::DirectoryEntry> entries;
     if (!pattern || !platform::list_directory(pattern, &entries) || entries.empty()) return 0;
     if (entries.size() > static_cast<size_t>(max_listed_files)) entries.resize(max_listed_files);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const platform::DirectoryEntry& x, const platform::DirectoryEntry& y) {
-                         return byte_less(x.name, y.name);
-                     });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const platform::DirectoryEntry& x, const platform::DirectoryEntry& y) { return byte_less(x.name, y.name); });
     auto* listing = new Listing;
     for (const platform::DirectoryEntry& e : entries) {
         listing->names.add();
@@ -190,7 +190,10 @@ short next_file_enumeration(intptr_t handle, CString* name, short* is_dir)
     return 1;
 }
 
-void end_file_enumeration(intptr_t handle) { delete reinterpret_cast<Listing*>(handle); }
+void end_file_enumeration(intptr_t handle)
+{
+    delete reinterpret_cast<Listing*>(handle);
+}
 
 short list_files_with_extension(const char* dir, const char* ext, bool sorted, CArrayString* names)
 {

@@ -45,8 +45,7 @@ std::vector<int32_t> raw_image_pixels(const unsigned char* bits, int32_t width, 
     return rgb;
 }
 
-void draw_raw_image(platform::Surface* surface, short x1, short x2, short y1, short y2, const char* bits,
-                    short colours)
+void draw_raw_image(platform::Surface* surface, short x1, short x2, short y1, short y2, const char* bits, short colours)
 {
     const int32_t width = x2 - x1, height = y2 - y1;
     const std::vector<int32_t> rgb =

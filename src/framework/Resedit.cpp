@@ -48,15 +48,14 @@ bool is_space(char c)
 
 // A decimal number as the formatted-input conversions read it: white space, a sign, digits.
 // -1 when there is no digit; saturated to T's range.
-template <typename T>
-T read_number(const char* p)
+template <typename T> T read_number(const char* p)
 {
     while (is_space(*p)) ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     if (*p < '0' || *p > '9') return -1;
-    const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<T>::min())
-                                   : std::numeric_limits<T>::max();
+    const int64_t limit =
+        negative ? -static_cast<int64_t>(std::numeric_limits<T>::min()) : std::numeric_limits<T>::max();
     int64_t value = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         if (value <= limit) value = value * 10 + (*p - '0');
@@ -65,8 +64,7 @@ T read_number(const char* p)
     return static_cast<T>(negative ? -value : value);
 }
 
-template <typename T>
-T extract_number(const char* record, short n)
+template <typename T> T extract_number(const char* record, short n)
 {
     const char* p = find_param(record, n);
     return p ? read_number<T>(p) : 0;

@@ -16,7 +16,10 @@ namespace {
 
 constexpr size_t kLine = 1000;
 
-const char* text_of(const CString& s) { return s.get() ? s.get() : ""; }
+const char* text_of(const CString& s)
+{
+    return s.get() ? s.get() : "";
+}
 
 constexpr short kVersionBits[4] = {8, 4, 2, 1};  // items 21 to 24
 
@@ -35,12 +38,17 @@ void event_title(char* out, const ScriptEvent* ev, size_t size)
     case 2: snprintf(out, size, "%03.1f - null() %s", t, sfx); break;
     case 3: snprintf(out, size, "%03.1f - open(%s) %s", t, text_of(ev->cs), sfx); break;
     case 4: snprintf(out, size, "%03.1f - closeall() %s", t, sfx); break;
-    case 5: case 6: case 7: case 8: case 9:
-        snprintf(out, size, "%03.1f - %s(win=%d,item=%d,X=%d,Y=%d,flags=%d) %s", t, script_keyword(ev->type),
-                 (int)p[1], (int)p[2], (int)p[3], (int)p[4], (int)p[5], sfx);
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        snprintf(out, size, "%03.1f - %s(win=%d,item=%d,X=%d,Y=%d,flags=%d) %s", t, script_keyword(ev->type), (int)p[1],
+                 (int)p[2], (int)p[3], (int)p[4], (int)p[5], sfx);
         break;
     case 10:
-        snprintf(out, size, "%03.1f - move(win=%d,item=%d,X=%d,Y=%d) %s", t, (int)p[1], (int)p[2], (int)p[3], (int)p[4], sfx);
+        snprintf(out, size, "%03.1f - move(win=%d,item=%d,X=%d,Y=%d) %s", t, (int)p[1], (int)p[2], (int)p[3], (int)p[4],
+                 sfx);
         break;
     case 11: snprintf(out, size, "%03.1f - tool(win=%d,tool=%d)  %s", t, (int)p[1], (int)p[2], sfx); break;
     case 12:
@@ -51,20 +59,24 @@ void event_title(char* out, const ScriptEvent* ev, size_t size)
         snprintf(out, size, "%03.1f - com(X=%d,Y=%d,Texte=\"%s\")  %s", t, (int)p[1], (int)p[2], text_of(ev->cs), sfx);
         break;
     case 14:
-        snprintf(out, size, "%03.1f - ctrl(win=%d,item=%d,value=%d,X=%d,Y=%d)  %s", t, (int)p[1], (int)p[2],
-                 (int)p[3], (int)p[4], (int)p[5], sfx);
+        snprintf(out, size, "%03.1f - ctrl(win=%d,item=%d,value=%d,X=%d,Y=%d)  %s", t, (int)p[1], (int)p[2], (int)p[3],
+                 (int)p[4], (int)p[5], sfx);
         break;
-    case 15: case 16:
+    case 15:
+    case 16:
         snprintf(out, size, "%03.1f - %s(win=%d,X=%d,Y=%d)  %s", t, script_keyword(ev->type), (int)p[1], (int)p[2],
                  (int)p[3], sfx);
         break;
-    case 17: case 20: case 24: case 25: case 26:
-        snprintf(out, size, "%03.1f - %s()  %s", t, script_keyword(ev->type), sfx);
-        break;
+    case 17:
+    case 20:
+    case 24:
+    case 25:
+    case 26: snprintf(out, size, "%03.1f - %s()  %s", t, script_keyword(ev->type), sfx); break;
     case 18: snprintf(out, size, "%03.1f - cfgi(config=%d)  %s", t, (int)p[1], sfx); break;
     case 19: snprintf(out, size, "%03.1f - close(win=%d)  %s", t, (int)p[1], sfx); break;
     case 21:
-        snprintf(out, size, "%03.1f - dnd(win=%d,item=%d,X=%d,Y=%d) %s", t, (int)p[1], (int)p[2], (int)p[3], (int)p[4], sfx);
+        snprintf(out, size, "%03.1f - dnd(win=%d,item=%d,X=%d,Y=%d) %s", t, (int)p[1], (int)p[2], (int)p[3], (int)p[4],
+                 sfx);
         break;
     case 22: snprintf(out, size, "%03.1f - contextmenu(id=%d) %s", t, (int)p[1], sfx); break;
     case 23: snprintf(out, size, "%03.1f - abs(mode=%d)  %s", t, (int)p[1], sfx); break;
@@ -123,7 +135,10 @@ int32_t script_delay_shorter(int32_t delay)
     return delay > 4000 ? (delay - 1000) / 1000 * 1000 : (delay - 200) / 200 * 200;
 }
 
-ScriptEditor::ScriptEditor(CScript* s, CDialog* d) : script(s), dialog(d) { fill(); }
+ScriptEditor::ScriptEditor(CScript* s, CDialog* d) : script(s), dialog(d)
+{
+    fill();
+}
 
 short ScriptEditor::selected()
 {
@@ -204,7 +219,8 @@ short ScriptEditor::act(const Event& ev)
             rewrite(i);
         }
         break;
-    case 6: case 7:
+    case 6:
+    case 7:
         if (i) {
             ScriptEvent* e = script->get(i);
             e->delay = ev.item == 6 ? script_delay_longer(e->delay) : script_delay_shorter(e->delay);
@@ -266,9 +282,12 @@ short ScriptEditor::act(const Event& ev)
         }
         break;
     case 17: save_as(); break;
-    case 18: case 1:
-        if (script->filename.length() > 0) script->save();
-        else save_as();
+    case 18:
+    case 1:
+        if (script->filename.length() > 0)
+            script->save();
+        else
+            save_as();
         if (ev.item == 1) return 1;
         break;
     case 19:
@@ -280,11 +299,16 @@ short ScriptEditor::act(const Event& ev)
         script->open("Misc\\Demos\\modele.med");
         fill();
         break;
-    case 21: case 22: case 23: case 24: {
+    case 21:
+    case 22:
+    case 23:
+    case 24: {
         const short bit = kVersionBits[ev.item - 21];
         CCheck* box = dialog->check(ev.item);
-        if (box && box->get_value()) script->versions = (short)(script->versions | bit);
-        else script->versions = (short)(script->versions & ~bit);
+        if (box && box->get_value())
+            script->versions = (short)(script->versions | bit);
+        else
+            script->versions = (short)(script->versions & ~bit);
         break;
     }
     case 2: return 0;

@@ -23,14 +23,14 @@ int32_t script_events_skipped = 0;
 namespace {
 
 constexpr int32_t kPressPause = 400;  // ms shown before a replayed left press
-constexpr int32_t kMenuGrace = 2000;   // ms after which closed menus count as chosen without a command
+constexpr int32_t kMenuGrace = 2000;  // ms after which closed menus count as chosen without a command
 constexpr int32_t kMenuLimit = 30000;  // ms the player waits at most for a menu choice
 
 // A menu command being chosen on screen: while the pointer travels the menus the player holds
 // the following event, as the menus of the system hold the loop while they are open.
 struct MenuChoice {
     bool pending = false;
-    short held = 0;              // the event held back
+    short held = 0;  // the event held back
     int32_t commands_before = 0;  // menu_commands_run when the choice began
     int32_t began = 0;
 };
@@ -169,7 +169,8 @@ bool control_event(const ScriptEvent& ev)
     }
     slide_to(control, ev.param[4], ev.param[5], -1);
     switch (control->uid) {
-    case 9: case 10: ((CListBase*)control)->set_cur(value); break;
+    case 9:
+    case 10: ((CListBase*)control)->set_cur(value); break;
     case 13: ((CScroll*)control)->set_value(value); break;
     case 11: ((CCheck*)control)->set_value(value); break;
     case 8: play_sound_clic(); break;
@@ -213,18 +214,26 @@ bool carry_out_script_event(const ScriptEvent& ev)
     case ScriptCloseAll:
         if (script_hooks.close_document()) script_hooks.close_panels();
         return true;
-    case ScriptLeftDown: case ScriptLeftUp: case ScriptRightDown: case ScriptRightUp:
-    case ScriptDoubleClick: case ScriptMove: case ScriptDragStart:
-        return mouse_event(ev);
+    case ScriptLeftDown:
+    case ScriptLeftUp:
+    case ScriptRightDown:
+    case ScriptRightUp:
+    case ScriptDoubleClick:
+    case ScriptMove:
+    case ScriptDragStart: return mouse_event(ev);
     case ScriptTool: script_hooks.choose_tool((short)ev.param[1], (short)ev.param[2]); return true;
     case ScriptKey: return key_event(ev);
     case ScriptComment: s.commentaire((short)ev.param[1], (short)ev.param[2], ev.cs.get()); return true;
     case ScriptControl: return control_event(ev);
-    case ScriptSetPos: case ScriptSetSize: case ScriptClose: {
+    case ScriptSetPos:
+    case ScriptSetSize:
+    case ScriptClose: {
         CWindow* w = window_numbered(ev.param[1]);
         if (!w) return false;
-        if (ev.type == ScriptSetPos) w->set_position((short)ev.param[2], (short)ev.param[3]);
-        else if (ev.type == ScriptSetSize) w->set_dimension((short)ev.param[2], (short)ev.param[3]);
+        if (ev.type == ScriptSetPos)
+            w->set_position((short)ev.param[2], (short)ev.param[3]);
+        else if (ev.type == ScriptSetSize)
+            w->set_dimension((short)ev.param[2], (short)ev.param[3]);
         else {
             Event e;
             e.type = EvClose;
@@ -316,11 +325,14 @@ void record_panel_event(CPanel* panel, const Event* e)
     if (e->type == EvControl) {
         CPanel* p = panel->parent;
         const short win = panel->is_window() ? ((CWindow*)panel)->script_number
-                          : p && p->is_window() ? ((CWindow*)p)->script_number : 0;
+            : p && p->is_window()            ? ((CWindow*)p)->script_number
+                                             : 0;
         short value = 0;
         CPanel* control = panel->find_child(e->item);
-        if (control && (control->uid == 9 || control->uid == 10)) value = ((CListBase*)control)->get_cur();
-        else if (control && control->uid == 13) value = ((CScroll*)control)->get_value();
+        if (control && (control->uid == 9 || control->uid == 10))
+            value = ((CListBase*)control)->get_cur();
+        else if (control && control->uid == 13)
+            value = ((CScroll*)control)->get_value();
         short x = get_mouse_x(), y = get_mouse_y();
         panel->global_to_local(&x, &y);
         s.record_event(ScriptControl, win, e->item, value, x, y);
@@ -338,9 +350,7 @@ void record_panel_event(CPanel* panel, const Event* e)
         s.record_event(left ? ((e->flags & EvfDouble) ? ScriptDoubleClick : ScriptLeftDown) : ScriptRightDown, win,
                        panel->item_id, e->x, e->y, mods);
         break;
-    case EvRelease:
-        s.record_event(left ? ScriptLeftUp : ScriptRightUp, win, panel->item_id, e->x, e->y, mods);
-        break;
+    case EvRelease: s.record_event(left ? ScriptLeftUp : ScriptRightUp, win, panel->item_id, e->x, e->y, mods); break;
     default:
         if (e->flags & (EvfLeft | EvfRight)) s.record_event(ScriptMove, win, panel->item_id, e->x, e->y);
         break;

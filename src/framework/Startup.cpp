@@ -16,7 +16,6 @@
 #include "platform/WindowManager.h"
 #include "platform/X11Backend.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +40,9 @@ std::unique_ptr<Backend> open_display(int argc, char** argv)
     if (headless_requested(argc, argv)) return std::make_unique<HeadlessBackend>();
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::fprintf(stderr, "brindlecot: no display (DISPLAY is not set); start it on a desktop, "
-                             "or with --headless\n");
+        std::fprintf(stderr,
+                     "brindlecot: no display (DISPLAY is not set); start it on a desktop, "
+                     "or with --headless\n");
         return nullptr;
     }
     std::unique_ptr<X11Backend> x11 = X11Backend::open();
@@ -77,10 +77,8 @@ void hand_over(const std::string& line)
 {
     FILE* f = open_file(user_file(kHandOverFile), "wb");
     bool written = f && std::fputs(line.c_str(), f) >= 0;
-    if (f && std::fclose(f) != 0)
-        written = false;
-    if (!written)
-        std::fprintf(stderr, "brindlecot: could not hand \"%s\" over to the running program\n", line.c_str());
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) std::fprintf(stderr, "brindlecot: could not hand \"%s\" over to the running program\n", line.c_str());
 }
 
 void create_document_area(WindowManager* wm, WindowId frame)
@@ -115,8 +113,7 @@ bool register_window_classes()
         {"MyToolWindowClass", panel_window_proc, ClassDoubleClicks, kWindowColor, Cursor::Arrow},
         {"MyTopmostWindowClass", panel_window_proc, ClassDoubleClicks, kWindowColor, Cursor::Arrow},
         {"MyDialogWindowClass", panel_window_proc, ClassDoubleClicks, kFaceColor, Cursor::Arrow},
-        {"MyUserPanelClass", panel_window_proc, ClassDoubleClicks | ClassOwnSurface, kWindowColor,
-         Cursor::Arrow},
+        {"MyUserPanelClass", panel_window_proc, ClassDoubleClicks | ClassOwnSurface, kWindowColor, Cursor::Arrow},
         {"MDICLIENT", default_window_proc, 0, kWorkspaceColor, Cursor::Arrow},
     };
     for (const WindowClassInfo& info : classes)
@@ -179,15 +176,9 @@ intptr_t frame_window_proc(WindowId window, Message& m)
             return 0;
         }
         break;
-    case MessageKind::Timer:
-        application->periodic_task();
-        break;
-    case MessageKind::MenuInit:
-        application->menu_enabler();
-        break;
-    case MessageKind::MenuLoop:
-        inmenuloop = m.flag;
-        break;
+    case MessageKind::Timer: application->periodic_task(); break;
+    case MessageKind::MenuInit: application->menu_enabler(); break;
+    case MessageKind::MenuLoop: inmenuloop = m.flag; break;
     case MessageKind::MenuIdle:
         if (inmenuloop && application->script.playing) select_queued_menu_item(window, false);
         break;
@@ -198,8 +189,7 @@ intptr_t frame_window_proc(WindowId window, Message& m)
                 application->open_document(&name[0]);
             }
         return 0;
-    default:
-        break;
+    default: break;
     }
     return default_window_proc(window, m);
 }

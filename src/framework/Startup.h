@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-extern short SCREEN_WIDTH;   // the screen's size, read once at start
+extern short SCREEN_WIDTH;  // the screen's size, read once at start
 extern short SCREEN_HEIGHT;
-extern int32_t custom[16];   // custom colours of the colour chooser
+extern int32_t custom[16];  // custom colours of the colour chooser
 
 // Returns 0 when the program stops before its loop because it was already running (it hands
 // its command line over), 1 when it cannot start (no display, incomplete installation), -1

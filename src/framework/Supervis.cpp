@@ -44,8 +44,8 @@ constexpr int32_t kIndexEntry = 40;
 constexpr int32_t kLineLimit = 499, kSpreadLimit = 399;
 const char kMisc[] = "MISC", kClasses[] = "CLASSES.RES";
 
-short wait_depth = 0;               // waits of call_sup in progress
-CUserPanel* tracking = nullptr;     // the panel whose button follows a press
+short wait_depth = 0;  // waits of call_sup in progress
+CUserPanel* tracking = nullptr;  // the panel whose button follows a press
 
 // Reads little-endian fields from an area, never past its end; any shortfall marks it bad.
 struct AreaReader {
@@ -248,7 +248,7 @@ bool key_chooses(const Button_sup& b, short key)
             std::strcmp(line.get(), b.nom) == 0)
             return true;
         return b.nom[0] && key > 0 && key < 256 &&
-               std::tolower((unsigned char)b.nom[0]) == std::tolower((unsigned char)key);
+            std::tolower((unsigned char)b.nom[0]) == std::tolower((unsigned char)key);
     }
     case 4:
     case 8: return key == 13;
@@ -326,7 +326,10 @@ bool close_slot(short k)
     return previous >= 1 && previous <= run_max && run[previous]->in_use && (run[previous]->inter.flag & kSupModal);
 }
 
-short close_with(short k, short result) { return close_slot(k) ? -1 : result; }
+short close_with(short k, short result)
+{
+    return close_slot(k) ? -1 : result;
+}
 
 // Steps 2 to 10 of showing a screen: the slot it opened in, or 0.
 short open_interaction(short id)
@@ -394,7 +397,10 @@ short open_interaction(short id)
     return k;
 }
 
-bool quitting() { return !application || application->want_quit; }
+bool quitting()
+{
+    return !application || application->want_quit;
+}
 
 }  // namespace
 
@@ -546,9 +552,9 @@ short read_interaction(CStructFile* file, short zone, Interaction* inter)
     std::vector<unsigned char> area((size_t)length);
     if (!file->read_area(zone, 0, length, area.data())) return 0;
     AreaReader r{area.data(), length};
-    short* fields[] = {&inter->version, &inter->x,       &inter->y,          &inter->w,           &inter->h,
-                       &inter->min_w,   &inter->min_h,   &inter->max_w,      &inter->max_h,       &inter->pos_mode,
-                       &inter->back_color, &inter->bord_color, &inter->titre_color, &inter->flag, &inter->tot_item};
+    short* fields[] = {&inter->version,    &inter->x,          &inter->y,           &inter->w,     &inter->h,
+                       &inter->min_w,      &inter->min_h,      &inter->max_w,       &inter->max_h, &inter->pos_mode,
+                       &inter->back_color, &inter->bord_color, &inter->titre_color, &inter->flag,  &inter->tot_item};
     for (short* f : fields) *f = r.w16();
     // A screen larger than any display is damage, not a window to allocate.
     if (!supervisor_window_fits(inter->w, inter->h)) return 0;
@@ -617,8 +623,10 @@ std::vector<SupLine> lay_out_texte_bloc_sup(CUserPanel* up, const char* text, in
         }
         const short w = up->string_width(s.c_str());
         short at = x;
-        if (justi == 2) at = (short)(x + width - w);
-        else if (justi == 3) at = (short)(x + (width - w) / 2);
+        if (justi == 2)
+            at = (short)(x + width - w);
+        else if (justi == 3)
+            at = (short)(x + (width - w) / 2);
         lines.push_back({s, at, baseline});
         baseline = (short)std::clamp<int32_t>(baseline + size * 6 / 5, SHRT_MIN, SHRT_MAX);
         line.clear();

@@ -32,10 +32,10 @@ constexpr short kSupModal = 0x20;  // bit of Interaction::flag
 
 struct Button_sup {
     char nom[32] = {};
-    short id = 0;                   // the look: 1 text, 2 drawing, 3 bitmap, 4 and up a standard picture
-    char* bitmap = nullptr;         // owned bitmap block
+    short id = 0;  // the look: 1 text, 2 drawing, 3 bitmap, 4 and up a standard picture
+    char* bitmap = nullptr;  // owned bitmap block
     Vect_dessin* dessin = nullptr;  // owned drawing
-    short act = 0;                  // 1 nothing, 2 close, 3 replace, 4 open above, 5/6 page, 7 function
+    short act = 0;  // 1 nothing, 2 close, 3 replace, 4 open above, 5/6 page, 7 function
     short ref = 0;
     char* fonction = nullptr;  // owned function text
     char fichier[10] = {};

@@ -11,9 +11,15 @@
 
 namespace {
 
-int32_t nobody_knows(const char*, const int32_t*) { return kSupNoAnswer; }
+int32_t nobody_knows(const char*, const int32_t*)
+{
+    return kSupNoAnswer;
+}
 
-bool word_char(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
+bool word_char(char c)
+{
+    return std::isalnum((unsigned char)c) || c == '_';
+}
 
 // The variable a word names ("i0" to "i9"), or -1.
 int variable_of(const char* w)
@@ -51,14 +57,19 @@ const char* block_end(const char* body)
 {
     int depth = 1;
     for (const char* p = body; *p; p++) {
-        if (*p == '{') depth++;
-        else if (*p == '}' && --depth == 0) return p;
+        if (*p == '{')
+            depth++;
+        else if (*p == '}' && --depth == 0)
+            return p;
     }
     return nullptr;
 }
 
 // After a statement: its one separating character.
-const char* past(const char* p) { return *p ? p + 1 : p; }
+const char* past(const char* p)
+{
+    return *p ? p + 1 : p;
+}
 
 void let_program_run(int32_t ms)
 {
@@ -185,8 +196,10 @@ short run(const char* p, short* v, short level)
                 break;
             }
             if (a >= 10 || !value_at(&p, v, &args[a])) return 0;
-            if (*p == ',') p++;
-            else if (*p != ')') return 0;
+            if (*p == ',')
+                p++;
+            else if (*p != ')')
+                return 0;
         }
         int32_t answer = call_primitive(w, args[0], args[1]);
         if (answer == kSupNoAnswer) answer = call_application(w, args);

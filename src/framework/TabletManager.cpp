@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t tabx = 0, taby = 0, pressure = 0, maxpressure = 1000, orientation_x = 0, orientation_y = 0, maxx = 0,
-        maxy = 0;
+int32_t tabx = 0, taby = 0, pressure = 0, maxpressure = 1000, orientation_x = 0, orientation_y = 0, maxx = 0, maxy = 0;
 
 namespace {
 
@@ -53,7 +52,10 @@ void send(short type, short pressure_value = 0)
 
 }  // namespace
 
-TabletSource default_tablet_source() { return TabletSource{machine_tablet, nothing}; }
+TabletSource default_tablet_source()
+{
+    return TabletSource{machine_tablet, nothing};
+}
 TabletSource tablet_source = default_tablet_source();
 
 short init_tablet()
@@ -81,18 +83,29 @@ void quit_tablet()
     dsp_tablette = nullptr;
 }
 
-short tablet_ok() { return opened ? 1 : 0; }
+short tablet_ok()
+{
+    return opened ? 1 : 0;
+}
 
-void set_tablet_dispatch_panel(CPanel* panel) { dsp_tablette = panel; }
+void set_tablet_dispatch_panel(CPanel* panel)
+{
+    dsp_tablette = panel;
+}
 
 void get_tablet_name(char* name, int32_t size)
 {
     if (!name || size <= 0) return;
-    if (maxx == 6143 && maxy == 4607) std::snprintf(name, (size_t)size, "SCREEN WACOM");
-    else if (opened) std::snprintf(name, (size_t)size, "%s", device_name);
+    if (maxx == 6143 && maxy == 4607)
+        std::snprintf(name, (size_t)size, "SCREEN WACOM");
+    else if (opened)
+        std::snprintf(name, (size_t)size, "%s", device_name);
 }
 
-short get_tablet_pressure() { return thousandths(pressure); }
+short get_tablet_pressure()
+{
+    return thousandths(pressure);
+}
 
 void tablet_tilt(int32_t azimuth, int32_t altitude, int32_t* tilt_x, int32_t* tilt_y)
 {
@@ -126,7 +139,8 @@ short dispatch_tablet_packet(const TabletPacket& p)
         send(22);
     }
     const int32_t change = (p.buttons >> 16) & 0xFFFF, button = p.buttons & 0xFFFF;
-    if (button <= 2 && (change == 2 || change == 1)) send((short)((change == 2 ? 15 : 18) + button), thousandths(pressure));
+    if (button <= 2 && (change == 2 || change == 1))
+        send((short)((change == 2 ? 15 : 18) + button), thousandths(pressure));
     return 1;
 }
 

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
+bool blank(const std::string& s)
+{
+    return s.find_first_not_of(" \t") == std::string::npos;
+}
 
 }  // namespace
 
@@ -15,9 +18,12 @@ std::string typed_path(const std::string& folder, const std::string& typed, cons
     for (char& c : text)
         if (c == '\\') c = '/';
     std::string whole;
-    if (text[0] == '/') whole = text;
-    else if (text == "~" || text.compare(0, 2, "~/") == 0) whole = home + "/" + text.substr(1);
-    else whole = folder + "/" + text;
+    if (text[0] == '/')
+        whole = text;
+    else if (text == "~" || text.compare(0, 2, "~/") == 0)
+        whole = home + "/" + text.substr(1);
+    else
+        whole = folder + "/" + text;
     // The parts, with "." dropped and ".." taking the part before it away (the root stays).
     std::vector<std::string> parts;
     size_t at = 0;

@@ -12,11 +12,11 @@ std::string typed_path(const std::string& folder, const std::string& typed, cons
 
 // What Return does with it.
 enum class TypedAction {
-    Nothing,            // nothing typed
-    OpenFolder,         // a folder: the dialog shows it
-    Choose,             // the file is chosen
-    SayMissingFile,     // opening a file that is not there: the dialog says so
-    SayMissingFolder,   // saving into a folder that is not there: the dialog says so
+    Nothing,  // nothing typed
+    OpenFolder,  // a folder: the dialog shows it
+    Choose,  // the file is chosen
+    SayMissingFile,  // opening a file that is not there: the dialog says so
+    SayMissingFolder,  // saving into a folder that is not there: the dialog says so
 };
 
 // The answer for a path that `exists`, `is_folder`, whose containing folder `parent_is_folder`,

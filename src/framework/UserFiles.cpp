@@ -17,7 +17,8 @@ std::string& chosen_folder()
 // The program directory's "Misc" folder, where the shipped files are.
 std::string program_misc_folder()
 {
-    const std::string program = main_dir ? std::string(main_dir) : platform::utf8_to_cp1252(platform::program_directory());
+    const std::string program =
+        main_dir ? std::string(main_dir) : platform::utf8_to_cp1252(platform::program_directory());
     return program + "\\Misc";
 }
 
@@ -29,7 +30,10 @@ void use_user_folder(const std::string& folder)
     if (!folder.empty()) platform::make_directory(folder);
 }
 
-std::string default_user_folder() { return platform::utf8_to_cp1252(platform::config_directory()); }
+std::string default_user_folder()
+{
+    return platform::utf8_to_cp1252(platform::config_directory());
+}
 
 std::string user_file(const char* name)
 {

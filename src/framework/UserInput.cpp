@@ -15,7 +15,10 @@
 
 namespace {
 
-platform::WindowManager* wm() { return platform::WindowManager::current(); }
+platform::WindowManager* wm()
+{
+    return platform::WindowManager::current();
+}
 
 bool script_holds_mouse()
 {
@@ -37,9 +40,15 @@ constexpr int32_t kSlideStep = 10;  // milliseconds between two pointer position
 
 }  // namespace
 
-short get_ctrl() { return wm() && wm()->key_pressed(platform::KeyControl) ? 1 : 0; }
+short get_ctrl()
+{
+    return wm() && wm()->key_pressed(platform::KeyControl) ? 1 : 0;
+}
 
-short get_shift() { return wm() && wm()->key_pressed(platform::KeyShift) ? 1 : 0; }
+short get_shift()
+{
+    return wm() && wm()->key_pressed(platform::KeyShift) ? 1 : 0;
+}
 
 short get_mouse_left()
 {
@@ -53,9 +62,15 @@ short get_mouse_right()
     return wm() && (wm()->mouse_buttons() & platform::ButtonRight) ? 1 : 0;
 }
 
-short get_mouse_x() { return wm() ? static_cast<short>(wm()->cursor_position().x) : 0; }
+short get_mouse_x()
+{
+    return wm() ? static_cast<short>(wm()->cursor_position().x) : 0;
+}
 
-short get_mouse_y() { return wm() ? static_cast<short>(wm()->cursor_position().y) : 0; }
+short get_mouse_y()
+{
+    return wm() ? static_cast<short>(wm()->cursor_position().y) : 0;
+}
 
 void move_mouse(short dx, short dy)
 {
@@ -101,9 +116,15 @@ void slide_mouse_to(short x, short y, int32_t ms)
     manager->set_cursor_position({x, y});
 }
 
-void play_sound_clic() { play_demo_sound("Clic.wav"); }
+void play_sound_clic()
+{
+    play_demo_sound("Clic.wav");
+}
 
-void play_sound_key() { play_demo_sound("Key.wav"); }
+void play_sound_key()
+{
+    play_demo_sound("Key.wav");
+}
 
 void play_sound_comment() {}
 
@@ -132,8 +153,10 @@ void wait_drawing(int32_t ms, bool keep)
     bool quit = false;
     while (!quit) {
         if (manager->peek_message(m, true)) {
-            if (m.kind == platform::MessageKind::Paint) manager->dispatch_message(m);
-            else if (keep || m.kind == platform::MessageKind::Quit) kept.push_back(m);
+            if (m.kind == platform::MessageKind::Paint)
+                manager->dispatch_message(m);
+            else if (keep || m.kind == platform::MessageKind::Quit)
+                kept.push_back(m);
             quit = m.kind == platform::MessageKind::Quit;
             continue;
         }
@@ -142,15 +165,23 @@ void wait_drawing(int32_t ms, bool keep)
         manager->backend().wait(deadline - now + 1);
     }
     for (const platform::Message& k : kept) {
-        if (k.kind == platform::MessageKind::Quit) manager->post_quit(k.id);
-        else manager->post_message(k);
+        if (k.kind == platform::MessageKind::Quit)
+            manager->post_quit(k.id);
+        else
+            manager->post_message(k);
     }
 }
 
 }  // namespace
 
-void wait_ms(int32_t ms) { wait_drawing(ms, false); }
+void wait_ms(int32_t ms)
+{
+    wait_drawing(ms, false);
+}
 
-void wait_ms_keeping_input(int32_t ms) { wait_drawing(ms, true); }
+void wait_ms_keeping_input(int32_t ms)
+{
+    wait_drawing(ms, true);
+}
 
 void lock_handle(void**) {}

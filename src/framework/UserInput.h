@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-short get_ctrl();   // 1 while Ctrl is down
+short get_ctrl();  // 1 while Ctrl is down
 short get_shift();  // 1 while Shift is down
 // The script's simulated button while a script plays or records, else the real one.
 short get_mouse_left();

@@ -26,9 +26,15 @@ bool vect_count_fits(short n)
     return n >= 0 && n <= VECT_MAX_COUNT;
 }
 
-size_t texte_size(short n) { return offsetof(Vect_texte, s) + static_cast<size_t>(n) + 1; }
+size_t texte_size(short n)
+{
+    return offsetof(Vect_texte, s) + static_cast<size_t>(n) + 1;
+}
 
-size_t polygone_size(short n) { return offsetof(Vect_polygone, p) + sizeof(Vect_point) * (static_cast<size_t>(n) + 1); }
+size_t polygone_size(short n)
+{
+    return offsetof(Vect_polygone, p) + sizeof(Vect_point) * (static_cast<size_t>(n) + 1);
+}
 
 void copy_name(char* to, const char* from, size_t size)
 {
@@ -214,8 +220,8 @@ void* unflat_element(FlatReader& r, short kind, bool legacy)
     switch (kind) {
     case VECT_RECTANGLE:
     case VECT_ELLIPSE: {
-        Vect_rectangle* b = kind == VECT_RECTANGLE ? create_vect_rectangle()
-                                                   : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
+        Vect_rectangle* b =
+            kind == VECT_RECTANGLE ? create_vect_rectangle() : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
         if (!b) return nullptr;
         b->x1 = r.word(), b->y1 = r.word(), b->x2 = r.word(), b->y2 = r.word(), b->w = r.word();
         b->col = r.colour(legacy);
@@ -258,8 +264,7 @@ void* unflat_element(FlatReader& r, short kind, bool legacy)
         p->col_fill = r.colour(legacy);
         return p;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -270,9 +275,15 @@ Vect_rectangle* create_vect_rectangle()
     return static_cast<Vect_rectangle*>(zeroed(sizeof(Vect_rectangle), VECT_RECTANGLE));
 }
 
-Vect_ellipse* create_vect_ellipse() { return static_cast<Vect_ellipse*>(zeroed(sizeof(Vect_ellipse), VECT_ELLIPSE)); }
+Vect_ellipse* create_vect_ellipse()
+{
+    return static_cast<Vect_ellipse*>(zeroed(sizeof(Vect_ellipse), VECT_ELLIPSE));
+}
 
-Vect_ligne* create_vect_ligne() { return static_cast<Vect_ligne*>(zeroed(sizeof(Vect_ligne), VECT_LIGNE)); }
+Vect_ligne* create_vect_ligne()
+{
+    return static_cast<Vect_ligne*>(zeroed(sizeof(Vect_ligne), VECT_LIGNE));
+}
 
 Vect_texte* create_vect_texte(short n)
 {
@@ -323,10 +334,12 @@ void* dupliquer_vect_element(const void* e)
     return copy;
 }
 
-void delete_vect_element(void* e) { std::free(e); }
+void delete_vect_element(void* e)
+{
+    std::free(e);
+}
 
-Vect_dessin* create_vect_dessin(short tot, const char* name, short x1, short y1, short x2, short y2, short ox,
-                                short oy)
+Vect_dessin* create_vect_dessin(short tot, const char* name, short x1, short y1, short x2, short y2, short ox, short oy)
 {
     if (tot < 0) tot = 0;
     if (tot > VECT_MAX_COUNT) return nullptr;
@@ -369,8 +382,8 @@ Vect_dessin* add_vecteur_dessin(void* element, Vect_dessin* d)
         delete_vect_element(element);
         return d;
     }
-    Vect_dessin* grown = create_vect_dessin(static_cast<short>(d->tot + 1), d->nom, d->x1, d->y1, d->x2, d->y2,
-                                            d->ox, d->oy);
+    Vect_dessin* grown =
+        create_vect_dessin(static_cast<short>(d->tot + 1), d->nom, d->x1, d->y1, d->x2, d->y2, d->ox, d->oy);
     if (!grown) return d;
     grown->id = d->id;
     for (short i = 1; i <= d->tot; i++) grown->v[i] = d->v[i];
@@ -411,8 +424,8 @@ short write_texte_vect_dessin(FILE* f, Vect_dessin* d)
     short count = 0;
     for (short i = 1; i <= d->tot; i++)
         if (d->v[i]) count++;
-    std::fprintf(f, "dessin(%s,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", vect_name_for_text(d->nom).c_str(), count, d->x1, d->y1, d->x2, d->y2, d->ox,
-                 d->oy);
+    std::fprintf(f, "dessin(%s,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", vect_name_for_text(d->nom).c_str(), count, d->x1, d->y1,
+                 d->x2, d->y2, d->ox, d->oy);
     for (short i = 1; i <= d->tot; i++) {
         const void* e = d->v[i];
         if (!e) continue;

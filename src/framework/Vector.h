@@ -94,7 +94,10 @@ struct Vect_dessin {
 };
 
 // The kind of an element record.
-inline short vect_kind(const void* element) { return *static_cast<const short*>(element); }
+inline short vect_kind(const void* element)
+{
+    return *static_cast<const short*>(element);
+}
 
 // Non-zero while palette files of the older version are read: colours are then colour numbers,
 // pen widths screen pixels and fonts font numbers.
@@ -126,8 +129,7 @@ void delete_vect_dessin(Vect_dessin* dessin);
 Vect_dessin* add_vecteur_dessin(void* element, Vect_dessin* dessin);
 // Calls `visit` with every point of the element: both corners of a rectangle or an ellipse,
 // both ends of a line, a text's anchor, each point of a polygon.
-template <typename F>
-void for_each_vect_point(void* element, F visit)
+template <typename F> void for_each_vect_point(void* element, F visit)
 {
     switch (vect_kind(element)) {
     case VECT_RECTANGLE: {

@@ -9,8 +9,7 @@ namespace {
 struct Transform {
     float ox, oy, fxx, fyy, fxy, fyx;
 
-    Transform(short x2, short y2, short ox_, short oy_, short dw, short dh, short dec_x, short dec_y)
-        : ox(ox_), oy(oy_)
+    Transform(short x2, short y2, short ox_, short oy_, short dw, short dh, short dec_x, short dec_y) : ox(ox_), oy(oy_)
     {
         fxx = dw / 100.0f;
         fyy = dh / 100.0f;
@@ -51,13 +50,17 @@ void draw_dessin(CUserPanel* up, Vect_dessin* d, short x, short y, short mode, f
             const bool ellipse = vect_kind(e) == VECT_ELLIPSE;
             if (b->col_fill != -1) {
                 up->set_color(b->col_fill);
-                if (ellipse) up->fill_ellipse(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
-                else up->fill_rect(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
+                if (ellipse)
+                    up->fill_ellipse(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
+                else
+                    up->fill_rect(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
             }
             up->set_color(b->col);
             up->set_pen_width(vect_pen_pixels(up, b->w, scaley));
-            if (ellipse) up->draw_ellipse(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
-            else up->draw_rect(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
+            if (ellipse)
+                up->draw_ellipse(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
+            else
+                up->draw_rect(X(b->x1), Y(b->y1), X(b->x2), Y(b->y2), mode);
             break;
         }
         case VECT_LIGNE: {
@@ -85,8 +88,10 @@ void draw_dessin(CUserPanel* up, Vect_dessin* d, short x, short y, short mode, f
             up->set_color(t->col);
             up->set_font(t->police, static_cast<short>(t->taille * scaley), t->style);
             short left = X(t->x);
-            if (t->justi == 1) left = static_cast<short>(left - up->string_width(t->s));
-            else if (t->justi != 0) left = static_cast<short>(left - up->string_width(t->s) / 2);
+            if (t->justi == 1)
+                left = static_cast<short>(left - up->string_width(t->s));
+            else if (t->justi != 0)
+                left = static_cast<short>(left - up->string_width(t->s) / 2);
             up->go_to(left, Y(t->y));
             up->draw_string(t->s, mode);
             break;
@@ -126,8 +131,8 @@ void transformer_dessin(Vect_dessin* d, short dw, short dh, short dec_x, short d
         for_each_vect_point(d->v[i], [&t](short* x, short* y) { t.apply(x, y); });
 }
 
-void draw_dessin_etendu(CUserPanel* up, Vect_dessin* d, short x, short y, short dw, short dh, short dec_x,
-                        short dec_y, short mode, float scalex, float scaley)
+void draw_dessin_etendu(CUserPanel* up, Vect_dessin* d, short x, short y, short dw, short dh, short dec_x, short dec_y,
+                        short mode, float scalex, float scaley)
 {
     Vect_dessin* copy = dupliquer_vect_dessin(d);
     if (!copy) return;

@@ -44,7 +44,10 @@ namespace {
 constexpr int32_t kGrey = 0x808080;
 const short kCellImages[15] = {0, 21, 64, 65, 66, 67, 69, 71, 70, 68, 72, 73, 74, 75, 76};
 
-Vect_dessin* drawing_of(CUserPanel* up) { return static_cast<Vect_dessin*>(up->data); }
+Vect_dessin* drawing_of(CUserPanel* up)
+{
+    return static_cast<Vect_dessin*>(up->data);
+}
 
 CRect area_of(CUserPanel* up)
 {
@@ -116,7 +119,10 @@ void track(CUserPanel* up, short x0, short y0, const std::function<void(short, s
     }
 }
 
-bool near(short px, short py, short x, short y) { return x >= px - 2 && x <= px + 2 && y >= py - 2 && y <= py + 2; }
+bool near(short px, short py, short x, short y)
+{
+    return x >= px - 2 && x <= px + 2 && y >= py - 2 && y <= py + 2;
+}
 
 short text_width(CUserPanel* up, const Vect_texte* t)
 {
@@ -140,7 +146,9 @@ std::vector<Vect_point> handles(CUserPanel* up, const void* e)
     case VECT_TEXTE: {
         const Vect_texte* t = static_cast<const Vect_texte*>(e);
         const short w = text_width(up, t);
-        return {{t->x, t->y}, {t->x, static_cast<short>(t->y - t->taille)}, {static_cast<short>(t->x + w), t->y},
+        return {{t->x, t->y},
+                {t->x, static_cast<short>(t->y - t->taille)},
+                {static_cast<short>(t->x + w), t->y},
                 {static_cast<short>(t->x + w), static_cast<short>(t->y - t->taille)}};
     }
     case VECT_POLYGONE: {
@@ -248,7 +256,10 @@ void add_element(CUserPanel* up, void* e, short bol)
     repaint(up, bol);
 }
 
-void preview_pen(CUserPanel* up) { up->set_pen_width(vect_pen_pixels(up, cur_w, 1.0f)); }
+void preview_pen(CUserPanel* up)
+{
+    up->set_pen_width(vect_pen_pixels(up, cur_w, 1.0f));
+}
 
 // Moves one element: `part` as hit() gives it; `whole` moves a line whichever end is pressed.
 void move_part(void* e, short part, short dx, short dy, bool whole)
@@ -293,8 +304,10 @@ void outline(CUserPanel* up, const void* e, short part, short ox, short oy)
         const Vect_rectangle* b = static_cast<const Vect_rectangle*>(e);
         const short x1 = static_cast<short>(b->x1 + ox), y1 = static_cast<short>(b->y1 + oy);
         const short x2 = static_cast<short>(b->x2 + ox), y2 = static_cast<short>(b->y2 + oy);
-        if (vect_kind(e) == VECT_ELLIPSE) up->draw_ellipse(x1, y1, x2, y2, 2);
-        else up->draw_rect(x1, y1, x2, y2, 2);
+        if (vect_kind(e) == VECT_ELLIPSE)
+            up->draw_ellipse(x1, y1, x2, y2, 2);
+        else
+            up->draw_rect(x1, y1, x2, y2, 2);
         break;
     }
     case VECT_LIGNE: {
@@ -414,8 +427,10 @@ short palette(Event* e, CUserPanel* up, Vect_dessin* d)
 {
     const short c = static_cast<short>(std::min((e->x - 180) / 20, 7)), r = static_cast<short>(std::min(e->y / 20, 1));
     const short k = static_cast<short>(8 * r + c);
-    if ((e->flags & EvfRight) || (e->flags & EvfShift)) cur_col_sec = k;
-    else cur_col = k;
+    if ((e->flags & EvfRight) || (e->flags & EvfShift))
+        cur_col_sec = k;
+    else
+        cur_col = k;
     draw_colours(up);
     if (cur_sel && d->v[cur_sel]) {
         recolour(d->v[cur_sel]);
@@ -506,8 +521,10 @@ Vect_polygone* build_polygon(CUserPanel* up, short px, short py, short ox, short
         const short dx = static_cast<short>(x - ox), dy = static_cast<short>(y - oy);
         bool done = false;
         if (points.size() == 1 && dx == px && dy == py) return nullptr;
-        if (points.size() > 1 && std::abs(dx - points.front().x) < 3 && std::abs(dy - points.front().y) < 3) done = true;
-        else if (get_shift()) done = true;
+        if (points.size() > 1 && std::abs(dx - points.front().x) < 3 && std::abs(dy - points.front().y) < 3)
+            done = true;
+        else if (get_shift())
+            done = true;
         else {
             up->set_color(translate_color(cur_col));
             preview_pen(up);
@@ -546,9 +563,12 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
         short ex = e->x, ey = e->y;
         auto rubber = [&] {
             up->set_color(0);
-            if (cur_outil == 9) up->draw_line(e->x, e->y, ex, ey, 2);
-            else if (cur_outil >= 5) up->draw_ellipse(e->x, e->y, ex, ey, 2);
-            else up->draw_rect(e->x, e->y, ex, ey, 2);
+            if (cur_outil == 9)
+                up->draw_line(e->x, e->y, ex, ey, 2);
+            else if (cur_outil >= 5)
+                up->draw_ellipse(e->x, e->y, ex, ey, 2);
+            else
+                up->draw_rect(e->x, e->y, ex, ey, 2);
         };
         rubber();
         track(up, e->x, e->y, [&](short, short, short x, short y) {
@@ -565,8 +585,8 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
             l->x1 = px, l->y1 = py, l->x2 = qx, l->y2 = qy, l->w = cur_w, l->col = translate_color(cur_col);
             add_element(up, l, 0);
         } else {
-            Vect_rectangle* b = cur_outil <= 4 ? create_vect_rectangle()
-                                               : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
+            Vect_rectangle* b =
+                cur_outil <= 4 ? create_vect_rectangle() : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
             if (!b) return 1;
             b->x1 = px, b->y1 = py, b->x2 = qx, b->y2 = qy, b->w = cur_w, b->col = translate_color(cur_col);
             b->col_fill = (cur_outil == 4 || cur_outil == 6) ? translate_color(cur_col_sec) : -1;
@@ -592,8 +612,7 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
         if (p) add_element(up, p, 1);
         return 1;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -605,14 +624,20 @@ short markers(Event* e, CUserPanel* up, Vect_dessin* d)
     if (horizontal || vertical) {
         auto line = [&] {
             up->set_color(0);
-            if (horizontal) up->draw_line(static_cast<short>(d->ox + 10), 50, static_cast<short>(d->ox + 10), static_cast<short>(d->y2 + 50), 2);
-            else up->draw_line(10, static_cast<short>(d->oy + 50), static_cast<short>(d->x2 + 10), static_cast<short>(d->oy + 50), 2);
+            if (horizontal)
+                up->draw_line(static_cast<short>(d->ox + 10), 50, static_cast<short>(d->ox + 10),
+                              static_cast<short>(d->y2 + 50), 2);
+            else
+                up->draw_line(10, static_cast<short>(d->oy + 50), static_cast<short>(d->x2 + 10),
+                              static_cast<short>(d->oy + 50), 2);
         };
         line();
         track(up, x, y, [&](short dx, short dy, short, short) {
             line();
-            if (horizontal) d->ox = static_cast<short>(d->ox + dx);
-            else d->oy = static_cast<short>(d->oy + dy);
+            if (horizontal)
+                d->ox = static_cast<short>(d->ox + dx);
+            else
+                d->oy = static_cast<short>(d->oy + dy);
             line();
         });
         line();
@@ -630,8 +655,10 @@ short markers(Event* e, CUserPanel* up, Vect_dessin* d)
     frame();
     track(up, x, y, [&](short dx, short dy, short, short) {
         frame();
-        if (top_left) d->x1 = static_cast<short>(d->x1 + dx), d->y1 = static_cast<short>(d->y1 + dy);
-        else d->x2 = static_cast<short>(d->x2 + dx), d->y2 = static_cast<short>(d->y2 + dy);
+        if (top_left)
+            d->x1 = static_cast<short>(d->x1 + dx), d->y1 = static_cast<short>(d->y1 + dy);
+        else
+            d->x2 = static_cast<short>(d->x2 + dx), d->y2 = static_cast<short>(d->y2 + dy);
         frame();
     });
     frame();

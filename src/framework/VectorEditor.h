@@ -14,12 +14,12 @@ class CRect;
 struct Event;
 
 namespace vector_editor {
-extern short cur_outil;    // 1 select, 2 text, 3/4 rectangle, 5/6 ellipse, 7/8 polygon, 9 line
-extern short cur_col;      // the outline, line and text colour (0 to 15)
+extern short cur_outil;  // 1 select, 2 text, 3/4 rectangle, 5/6 ellipse, 7/8 polygon, 9 line
+extern short cur_col;  // the outline, line and text colour (0 to 15)
 extern short cur_col_sec;  // the fill colour
-extern short cur_w;        // pen width, tenths of a millimetre
-extern short cur_sel;      // the selected element's slot, 0 for none
-extern CFont cur_font;     // the font of new texts
+extern short cur_w;  // pen width, tenths of a millimetre
+extern short cur_sel;  // the selected element's slot, 0 for none
+extern CFont cur_font;  // the font of new texts
 extern short close_vecteur_var;
 extern short inside_dispatch_vecteur;
 extern CUserPanel* surface;  // the open editor's drawing surface, null when none

@@ -16,7 +16,8 @@
 namespace {
 
 // Width of a stretchable symbol's graphic, before its horizontal size in percent.
-short graphic_width(CSymbol* s, Definition* def) {
+short graphic_width(CSymbol* s, Definition* def)
+{
     if (def->type == 1) return def->gr ? static_cast<short*>(def->gr)[1] : 0;
     if (def->type == 2) {
         Vect_dessin* v = static_cast<Vect_dessin*>(def->gr);
@@ -25,19 +26,25 @@ short graphic_width(CSymbol* s, Definition* def) {
     return (short)(s->get_local_param(def, 11) - s->get_local_param(def, 7));
 }
 
-bool stretchable(const Definition* def) { return (def->options & 0x14) || def->type == 3; }
+bool stretchable(const Definition* def)
+{
+    return (def->options & 0x14) || def->type == 3;
+}
 
 }  // namespace
 
-short ColumnJustifier::rescale(short value) const {
+short ColumnJustifier::rescale(short value) const
+{
     return old_ml == 0 ? value : (short)((int32_t)ml * value / old_ml);
 }
 
-short ColumnJustifier::follow_width(short x) const {
+short ColumnJustifier::follow_width(short x) const
+{
     return old_ml == 0 ? x : (short)(rescale((short)(x - entete)) + entete);
 }
 
-void ColumnJustifier::place_staff(short staff) {
+void ColumnJustifier::place_staff(short staff)
+{
     CMeasure* mes = measure(staff);
     short voices = 0;
     bool any_event = false;
@@ -58,8 +65,7 @@ void ColumnJustifier::place_staff(short staff) {
         } else if (CTextBloc* tb = mes->get_textbloc_item(i)) {
             if (tb->x > 0) tb->x = follow_width(tb->x);
         } else if (CClef* c = mes->get_clef_item(i)) {
-            if (c->type != 1 && clefs.size() < (size_t)MAX_CLEFS)
-                clefs.push_back({c, (short)(tot_unit + 1)});
+            if (c->type != 1 && clefs.size() < (size_t)MAX_CLEFS) clefs.push_back({c, (short)(tot_unit + 1)});
         } else if (CSymbol* s = mes->get_symbol_item(i)) {
             Definition* def = pal ? pal->get_definition(s->tool_id) : nullptr;
             if (!def) continue;
@@ -83,8 +89,7 @@ void ColumnJustifier::place_staff(short staff) {
                                 rec.anchor2 = k;
                             }
                         }
-                        if (rec.anchor2)
-                            rec.dn = (short)std::max(0, event_at(mes, rec.anchor2).x - x1);
+                        if (rec.anchor2) rec.dn = (short)std::max(0, event_at(mes, rec.anchor2).x - x1);
                     }
                 }
                 symbols.push_back(rec);
@@ -126,24 +131,26 @@ void ColumnJustifier::place_staff(short staff) {
         if (CChordUse* c = mes->get_chorduse_item(i)) c->x = mes->position_from_time(c->offset, 0);
 }
 
-void ColumnJustifier::lay_out_chords(CMeasure* mes) {
+void ColumnJustifier::lay_out_chords(CMeasure* mes)
+{
     for (short i = 1; i <= mes->total(); i++)
         if (CNote* n = mes->get_note_item(i))
             if (n->cid != 0) calcul_accord(mes, &n->cid, 1.0f);
 }
 
-void ColumnJustifier::place_clefs(std::vector<ClefChange>& clefs, bool any_event) {
+void ColumnJustifier::place_clefs(std::vector<ClefChange>& clefs, bool any_event)
+{
     if (!any_event) return;
     short J = d->justi_clef;
     for (ClefChange& c : clefs) {
         short x0;
         switch (c.clef->id) {
-            case 2:
-            case 3: x0 = (short)(J * 12 / 100 - 8 + J * 8 / 100); break;
-            case 1:
-            case 7: x0 = (short)(J * 13 / 100 - 8 + J * 2 / 100 + 5); break;
-            case 0: x0 = (short)(J * 9 / 100 - 1); break;
-            default: x0 = (short)(J * 9 / 100 - 1 + J * 6 / 100 - 2);
+        case 2:
+        case 3: x0 = (short)(J * 12 / 100 - 8 + J * 8 / 100); break;
+        case 1:
+        case 7: x0 = (short)(J * 13 / 100 - 8 + J * 2 / 100 + 5); break;
+        case 0: x0 = (short)(J * 9 / 100 - 1); break;
+        default: x0 = (short)(J * 9 / 100 - 1 + J * 6 / 100 - 2);
         }
         short k = (short)std::max(1, c.tc - 1);
         short x = (short)(x0 + prefix[k]);
@@ -151,7 +158,8 @@ void ColumnJustifier::place_clefs(std::vector<ClefChange>& clefs, bool any_event
     }
 }
 
-void ColumnJustifier::place_cursor(CMeasure* mes) {
+void ColumnJustifier::place_cursor(CMeasure* mes)
+{
     GridEvent e = event_at(mes, cursor_item);
     d->curseur_x = (short)std::min(e.x + cursor_dist, mes->width - 2);
     Portee* first = d->por[d->sys[1]->por[1]];
@@ -165,7 +173,8 @@ void ColumnJustifier::place_cursor(CMeasure* mes) {
     if (d->curseur_ma >= d->cur_mes + n - 1) d->cur_mes = (short)(d->cur_mes + (n == 2 ? n - 1 : n - 2));
 }
 
-void ColumnJustifier::place_tuplets(CMeasure* mes, const std::vector<TupletAnchors>& tuplets) {
+void ColumnJustifier::place_tuplets(CMeasure* mes, const std::vector<TupletAnchors>& tuplets)
+{
     for (const TupletAnchors& t : tuplets) {
         if (!t.first || !t.last) continue;
         mes->adjust_nolet(t.tuplet, d->ajuster_nolet_vertical);
@@ -182,13 +191,14 @@ void ColumnJustifier::place_tuplets(CMeasure* mes, const std::vector<TupletAncho
             short x = (short)(a1.x + (e.start - a1.start) * (a2.x - a1.x) / (a2.start - a1.start));
             (e.note ? e.note->x : e.rest->x) = x;
             if (e.sid)
-                deplacer_symbole(e.sid, mes, e.x, e.y, e.note ? e.note->height : 0,
-                                 e.note ? e.note->dir : 0, i, 0, 0, nullptr, nullptr);
+                deplacer_symbole(e.sid, mes, e.x, e.y, e.note ? e.note->height : 0, e.note ? e.note->dir : 0, i, 0, 0,
+                                 nullptr, nullptr);
         }
     }
 }
 
-void ColumnJustifier::stretch_symbols(CMeasure* mes, const std::vector<StretchSymbol>& symbols) {
+void ColumnJustifier::stretch_symbols(CMeasure* mes, const std::vector<StretchSymbol>& symbols)
+{
     for (const StretchSymbol& rec : symbols) {
         Definition* def = pal ? pal->get_definition(rec.symbol->tool_id) : nullptr;
         if (!def) continue;

@@ -11,11 +11,11 @@ namespace {
 constexpr short GROUPS = 50;
 
 // tab_lig: entry 0 is 0 and entry i the tick at which beat group i ends.
-void group_bounds(const Document* d, const CMeasure* mes, int32_t* tab_lig) {
+void group_bounds(const Document* d, const CMeasure* mes, int32_t* tab_lig)
+{
     short pattern[GROUPS + 1] = {};
     for (short i = 1; i <= 8; i++) pattern[i] = (short)((d->ligatures >> (4 * (i - 1))) & 0xF);
-    if (d->ligatures == 0)
-        pattern[1] = (mes->length_beat < 480 && mes->tot_beat % 3 == 0) ? 3 : 1;
+    if (d->ligatures == 0) pattern[1] = (mes->length_beat < 480 && mes->tot_beat % 3 == 0) ? 3 : 1;
     if (pattern[1] == 0) pattern[1] = 1;
     short used = 1;
     while (used < 8 && pattern[used + 1] != 0) used++;
@@ -25,7 +25,8 @@ void group_bounds(const Document* d, const CMeasure* mes, int32_t* tab_lig) {
 }
 
 // The first beat group whose end lies after `tick`; GROUPS + 1 when none.
-short group_of(const int32_t* tab_lig, int32_t tick) {
+short group_of(const int32_t* tab_lig, int32_t tick)
+{
     short g = 1;
     while (g <= GROUPS && tab_lig[g] <= tick) g++;
     return g;
@@ -33,7 +34,8 @@ short group_of(const int32_t* tab_lig, int32_t tick) {
 
 }  // namespace
 
-void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<GridEvent>& events) {
+void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<GridEvent>& events)
+{
     int32_t tab_lig[GROUPS + 1];
     group_bounds(d, mes, tab_lig);
     size_t n = events.size();

@@ -16,15 +16,20 @@
 
 namespace {
 
-short value_index(short rythm) { return std::min<short>(8, std::max<short>(0, rythm)); }
+short value_index(short rythm)
+{
+    return std::min<short>(8, std::max<short>(0, rythm));
+}
 
-void raise(short& slot, short value) {
+void raise(short& slot, short value)
+{
     if (slot < value) slot = value;
 }
 
 }  // namespace
 
-GridEvent ColumnJustifier::event_at(CMeasure* mes, short i) {
+GridEvent ColumnJustifier::event_at(CMeasure* mes, short i)
+{
     GridEvent e;
     e.item = i;
     if (CNote* n = mes->get_note_item(i)) {
@@ -41,7 +46,8 @@ GridEvent ColumnJustifier::event_at(CMeasure* mes, short i) {
     return e;
 }
 
-std::vector<GridEvent> ColumnJustifier::voice_events(CMeasure* mes, short voice) {
+std::vector<GridEvent> ColumnJustifier::voice_events(CMeasure* mes, short voice)
+{
     std::vector<GridEvent> events;
     for (short i = 1; i <= mes->total() && events.size() < (size_t)MAX_EVENTS; i++) {
         GridEvent e = event_at(mes, i);
@@ -50,7 +56,8 @@ std::vector<GridEvent> ColumnJustifier::voice_events(CMeasure* mes, short voice)
     return events;
 }
 
-short ColumnJustifier::voice_count(CMeasure* mes) {
+short ColumnJustifier::voice_count(CMeasure* mes)
+{
     short count = 0;
     for (short i = 1; i <= mes->total(); i++) {
         GridEvent e = event_at(mes, i);
@@ -59,7 +66,8 @@ short ColumnJustifier::voice_count(CMeasure* mes) {
     return count;
 }
 
-void ColumnJustifier::read_reference() {
+void ColumnJustifier::read_reference()
+{
     CMeasure* ref = measure(p);
     entete = ref->front;
     ml = old_ml = (short)(ref->width - ref->front);
@@ -69,29 +77,33 @@ void ColumnJustifier::read_reference() {
     end_bar = ref->end_bar;
 }
 
-short ColumnJustifier::grid_unit(short length) {
+short ColumnJustifier::grid_unit(short length)
+{
     short step = 5;
     while (length / step > 256) step = (short)(step + 5);
     return step;
 }
 
-void ColumnJustifier::make_grid() {
+void ColumnJustifier::make_grid()
+{
     unit = grid_unit(length);
     // A length of 0 or one beyond 16 bits still gets one grid column.
     tot_unit = (short)std::max(1, length / unit);
     switch (end_bar) {
-        case 1: bar_room = 0; break;
-        case 4: bar_room = 5; break;
-        case 5: bar_room = 8; break;
-        default: bar_room = end_bar;
+    case 1: bar_room = 0; break;
+    case 4: bar_room = 5; break;
+    case 5: bar_room = 8; break;
+    default: bar_room = end_bar;
     }
 }
 
-short ColumnJustifier::column(int32_t start) const {
+short ColumnJustifier::column(int32_t start) const
+{
     return (short)std::max<int32_t>(1, start / unit + 1);
 }
 
-void ColumnJustifier::room_by_value() {
+void ColumnJustifier::room_by_value()
+{
     short r = -1;
     for (short i = 1; i <= staves; i++) {
         CMeasure* mes = measure(i);
@@ -105,7 +117,8 @@ void ColumnJustifier::room_by_value() {
     for (short n = 0; n <= 8; n++) tbx[n] = 2;
 }
 
-void ColumnJustifier::rooms_by_value(short shortest, short ratio, short* tax) {
+void ColumnJustifier::rooms_by_value(short shortest, short ratio, short* tax)
+{
     // The ratio is kept where the rooms neither divide by zero nor leave 16 bits.
     int32_t kept = std::min<short>(200, std::max<short>(50, ratio));
     short r = value_index(shortest);
@@ -123,7 +136,8 @@ short ColumnJustifier::room_for_gap(int32_t ticks, const short* tax, const short
     return (short)(tax[n] + tbx[n]);
 }
 
-std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes) {
+std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes)
+{
     std::vector<ClefChange> clefs;
     for (short i = 1; i <= mes->total() && clefs.size() < (size_t)MAX_CLEFS; i++) {
         CClef* c = mes->get_clef_item(i);
@@ -141,7 +155,8 @@ std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes) {
     return clefs;
 }
 
-void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clefs) {
+void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clefs)
+{
     short voices = std::min(voice_count(mes), MAX_VOICES);
     for (short v = 1; v <= voices; v++) {
         std::vector<GridEvent> events = voice_events(mes, v);
@@ -180,7 +195,8 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
     }
 }
 
-void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b) {
+void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, short* b)
+{
     short r = value_index(e.rythm);
     if (e.point) *a = (short)(*a + e.dpx + 2 + 4 * e.point);
     if (e.rest) {
@@ -232,7 +248,8 @@ void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, sh
     }
 }
 
-void ColumnJustifier::symbol_room(CMeasure* mes, const GridEvent& e, short* a, short* b) {
+void ColumnJustifier::symbol_room(CMeasure* mes, const GridEvent& e, short* a, short* b)
+{
     for (short i = 1; i <= mes->total(); i++) {
         CSymbol* s = mes->get_symbol_item(i);
         if (!s || s->note_id != e.sid || !pal) continue;
@@ -268,7 +285,8 @@ void ColumnJustifier::symbol_room(CMeasure* mes, const GridEvent& e, short* a, s
     }
 }
 
-void ColumnJustifier::merge() {
+void ColumnJustifier::merge()
+{
     size_t tables = after.size();
     B.fill(0);
     A.fill(0);
@@ -307,7 +325,8 @@ void ColumnJustifier::merge() {
     starts.fill(0);
 }
 
-void ColumnJustifier::scale() {
+void ColumnJustifier::scale()
+{
     auto sum = [this] {
         int32_t s = 6;
         for (short u = 1; u <= tot_unit; u++) s += A[u] + B[u];
@@ -337,7 +356,8 @@ void ColumnJustifier::scale() {
     for (short k = 1; k <= tot_unit; k++) prefix[k + 1] = (short)(prefix[k] + B[k] + A[k]);
 }
 
-void ColumnJustifier::place_voice(CMeasure* mes, std::vector<GridEvent>& events) {
+void ColumnJustifier::place_voice(CMeasure* mes, std::vector<GridEvent>& events)
+{
     bool whole_rest = events.size() == 1 && events[0].rest && events[0].rythm == 1;
     for (GridEvent& e : events) {
         short k = std::min(column(e.start), tot_unit), x;

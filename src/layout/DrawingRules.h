@@ -8,7 +8,10 @@
 class CUserPanel;
 struct Document;
 
-constexpr int32_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int32_t rgb(int r, int g, int b)
+{
+    return r | (g << 8) | (b << 16);
+}
 constexpr int32_t BLACK = 0;
 constexpr int32_t WHITE = rgb(255, 255, 255);
 constexpr int32_t SILVER = rgb(192, 192, 192);
@@ -16,7 +19,10 @@ constexpr int32_t RED = rgb(255, 0, 0);
 constexpr int32_t BLUE = rgb(0, 0, 255);
 
 // A computed coordinate as a 16-bit value, truncated toward zero.
-inline short T(double v) { return (short)v; }
+inline short T(double v)
+{
+    return (short)v;
+}
 
 // A panel of kind 7 is on the screen; the printer and off-screen pictures are not.
 bool on_screen(CUserPanel* panel);

@@ -14,6 +14,6 @@ class CMeasure;
 // whether its window is shown. The assistant's window sets it while it exists.
 struct ComposerMarks {
     CMeasure* cur_meas = nullptr;  // the assistant's current measure
-    bool visible = false;          // its window is shown
+    bool visible = false;  // its window is shown
 };
 extern ComposerMarks* composer_marks;  // null while there is no assistant

@@ -62,13 +62,18 @@ ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, s
     staves = d->sys[1]->tot_por;
 }
 
-CMeasure* ColumnJustifier::measure(short staff) { return mesure_maitre(d, m, staff); }
+CMeasure* ColumnJustifier::measure(short staff)
+{
+    return mesure_maitre(d, m, staff);
+}
 
-void ColumnJustifier::pump() {
+void ColumnJustifier::pump()
+{
     if (d->joue) jouer_temps_reel();
 }
 
-void ColumnJustifier::run() {
+void ColumnJustifier::run()
+{
     cursor_here = d->curseur_ma == m && d->curseur_pa == p;
     // The voice tables are made room for before anything changes: without the memory the
     // column is left as it was.
@@ -108,7 +113,8 @@ void ColumnJustifier::run() {
     }
 }
 
-void ColumnJustifier::prepare(short staff) {
+void ColumnJustifier::prepare(short staff)
+{
     CMeasure* mes = measure(staff);
     if (!mes) return;
     if (undo) {
@@ -125,11 +131,13 @@ void ColumnJustifier::prepare(short staff) {
     mes->change_mes_flags(0, 0x70);
 }
 
-bool ColumnJustifier::manual(CNote* n) const {
+bool ColumnJustifier::manual(CNote* n) const
+{
     return d->permettre_justi_manuelle && (n->flags & 0x40);
 }
 
-void ColumnJustifier::set_up(CMeasure* mes, CNote* n, short check) {
+void ColumnJustifier::set_up(CMeasure* mes, CNote* n, short check)
+{
     if (manual(n)) return;
     if (n->cid == 0)
         n->dir = 0;
@@ -137,7 +145,8 @@ void ColumnJustifier::set_up(CMeasure* mes, CNote* n, short check) {
         egaliser_direction_accord(mes, n->cid, 0, check);
 }
 
-void ColumnJustifier::set_down(CMeasure* mes, CNote* n, short check) {
+void ColumnJustifier::set_down(CMeasure* mes, CNote* n, short check)
+{
     if (manual(n)) return;
     if (n->cid == 0)
         n->dir = 1;
@@ -145,7 +154,8 @@ void ColumnJustifier::set_down(CMeasure* mes, CNote* n, short check) {
         egaliser_direction_accord(mes, n->cid, 1, check);
 }
 
-void ColumnJustifier::set_stems(CMeasure* mes) {
+void ColumnJustifier::set_stems(CMeasure* mes)
+{
     short mode = d->justi_hampes;
     if (mode < 2 || mode > 5) return;
     std::vector<CNote*> notes;

@@ -16,7 +16,8 @@ struct Placed {
 };
 
 // Orders by x, keeping the item order of equal x.
-void sort_by_x(Placed* list, short n) {
+void sort_by_x(Placed* list, short n)
+{
     for (short pass = 1; pass < n; pass++)
         for (short j = 0; j + 1 < n; j++)
             if (list[j + 1].x < list[j].x) {
@@ -28,7 +29,8 @@ void sort_by_x(Placed* list, short n) {
 
 }  // namespace
 
-short verifier_armures_colonnes(short staff, short from, short to, short clef) {
+short verifier_armures_colonnes(short staff, short from, short to, short clef)
+{
     for (short c = from; c <= to; c++) {
         CMeasure* measure = mesure_maitre(doc, c, staff);
         if (!measure) continue;
@@ -56,7 +58,8 @@ short verifier_armures_colonnes(short staff, short from, short to, short clef) {
     return clef;
 }
 
-short verifier_armures_clefs(short m, short) {
+short verifier_armures_clefs(short m, short)
+{
     if (!doc || !doc->sys || !doc->sys[1]) return 0;
     short columns = nombre_colonnes();
     short staff = 0, first = 0;

@@ -26,8 +26,9 @@ struct MeasureFrame {
 
 // One bar line of kind `kind` between staff positions top and bottom; `left` at the
 // measure's start (its parts follow to the right), else at its end (to the left).
-void draw_bar(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, short kind,
-              short ext, bool left, short top, short bottom) {
+void draw_bar(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, short kind, short ext, bool left,
+              short top, short bottom)
+{
     if (kind == 0) return;
     short yb = T(f.Y + 6 * bottom * f.s);
     if (ext != 0) yb = std::max(yb, T(f.Y + 6 * f.s + ext * f.s / staff_scale));
@@ -37,8 +38,10 @@ void draw_bar(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, sho
     float dir = left ? 1.0f : -1.0f;
     // The thick line covers the thin one: drawn once, so that inverting keeps it.
     if (kind == 2 || kind >= 4) {
-        if (left) p->fill_rect(x1, y1, T(x2 + 2.5 * f.sx), y2, mode);
-        else p->fill_rect(T(x1 - 2.5 * f.sx), y1, x2, y2, mode);
+        if (left)
+            p->fill_rect(x1, y1, T(x2 + 2.5 * f.sx), y2, mode);
+        else
+            p->fill_rect(T(x1 - 2.5 * f.sx), y1, x2, y2, mode);
     } else {
         p->fill_rect(x1, y1, x2, y2, mode);
     }
@@ -54,8 +57,8 @@ void draw_bar(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, sho
 
 // Staff lines of the `lines` mask; top and bottom get the outermost positions, kept three
 // positions apart at least.
-void draw_staff(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, short* top,
-                short* bottom) {
+void draw_staff(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, short* top, short* bottom)
+{
     p->set_color(document_color(p, 2));
     p->set_back_color(WHITE);
     *top = 11;
@@ -63,8 +66,7 @@ void draw_staff(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, s
     for (short pos = 10; pos >= -5; pos--) {
         if (!(m->lines & (1 << (10 - pos)))) continue;
         short y1 = T(f.Y + 6 * pos * f.s - f.h / 2);
-        p->fill_rect((short)(f.X - f.v / 2), y1, (short)(f.X + f.WE + 1 + (f.v - 1) / 2),
-                     (short)(y1 + f.h), mode);
+        p->fill_rect((short)(f.X - f.v / 2), y1, (short)(f.X + f.WE + 1 + (f.v - 1) / 2), (short)(y1 + f.h), mode);
         *top = std::min(*top, pos);
         *bottom = std::max(*bottom, pos);
     }
@@ -76,11 +78,13 @@ void draw_staff(CMeasure* m, CUserPanel* p, short mode, const MeasureFrame& f, s
 }
 
 // The track of the measure's staff, or null.
-Piste* track_of(CMeasure* m) {
+Piste* track_of(CMeasure* m)
+{
     return doc && m->pa >= 1 && m->pa <= doc->tot_piste ? doc->piste[m->pa] : nullptr;
 }
 
-int32_t midi_voice_color(short voice) {
+int32_t midi_voice_color(short voice)
+{
     switch (voice) {
     case 0: return BLACK;
     case 1: return RED;
@@ -93,7 +97,8 @@ int32_t midi_voice_color(short voice) {
 
 // The notes as lines of their MIDI pitch and time, and the track's notes in red. A measure
 // without length shows its frame only.
-void draw_midi_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
+void draw_midi_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
+{
     p->set_color(translate_color(2));
     p->draw_line(f.X, f.Y, (short)(f.X + f.W), f.Y, 0);
     p->draw_line(f.X, T(f.Y + 24 * f.s), (short)(f.X + f.W), T(f.Y + 24 * f.s), 0);
@@ -104,8 +109,8 @@ void draw_midi_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
             if (!n) continue;
             short y = T(f.Y + (83 - n->pitch) * f.s);
             p->set_color(midi_voice_color(n->voice));
-            p->draw_line((short)(f.X + n->start * f.W / len), y,
-                         (short)(f.X + (n->start + n->length) * f.W / len), y, 0);
+            p->draw_line((short)(f.X + n->start * f.W / len), y, (short)(f.X + (n->start + n->length) * f.W / len), y,
+                         0);
         }
         Piste* track = track_of(m);
         p->set_color(RED);
@@ -129,7 +134,8 @@ void draw_midi_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
     p->set_color(BLACK);
 }
 
-const char* library_label_format(CLibrary* lib) {
+const char* library_label_format(CLibrary* lib)
+{
     bool one = lib->type == 1;
     switch (lib->uid) {
     case KIND_LIB_RYTHM: return one ? "R:%s" : "CR:%s";
@@ -140,7 +146,8 @@ const char* library_label_format(CLibrary* lib) {
 }
 
 // The library elements used from this measure, as labelled boxes that wrap inside it.
-void draw_library_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
+void draw_library_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
+{
     float ss = f.sx * staff_scale;
     for (short i = 1; i <= m->total(); i++) {
         CLibUse* use = m->get_libuse_item(i);
@@ -173,11 +180,15 @@ void draw_library_display(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
     p->set_color(document_color(p, 2));
 }
 
-bool volume_event(const MidiEvent& e) { return (e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == 7; }
+bool volume_event(const MidiEvent& e)
+{
+    return (e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == 7;
+}
 
 // The volume of the measure's track as a line: 127 on the top line, 0 about two staff
 // heights lower (unscaled, as the assistant shows it at zoom 1).
-void draw_volume_line(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
+void draw_volume_line(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
+{
     Piste* track = track_of(m);
     if (!track) return;
     auto y_of = [&](int c) { return T(f.Y - 0.375 * c + 47.625); };
@@ -203,7 +214,8 @@ void draw_volume_line(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
     if (q < m->width && c >= 0) p->draw_line((short)(f.X + q), y_of(c), (short)(f.X + m->width), y_of(c), 0);
 }
 
-void draw_assistant_marks(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
+void draw_assistant_marks(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
+{
     if (!composer_marks) return;
     p->set_color(BLUE);
     if (composer_marks->cur_meas == m) {
@@ -215,7 +227,8 @@ void draw_assistant_marks(CMeasure* m, CUserPanel* p, const MeasureFrame& f) {
 
 }  // namespace
 
-void draw_measure(CMeasure* m, CUserPanel* p, short mode, float sx, float sy) {
+void draw_measure(CMeasure* m, CUserPanel* p, short mode, float sx, float sy)
+{
     MeasureFrame f;
     f.sx = sx;
     f.s = sy * staff_scale;

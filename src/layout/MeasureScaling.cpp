@@ -19,17 +19,15 @@ namespace {
 struct Scale {
     int32_t front, from, to;
     bool moves(int32_t x) const { return x - front > 0; }
-    short position(int32_t x) const {
-        return moves(x) ? (short)(to * (x - front) / from + front) : (short)x;
-    }
+    short position(int32_t x) const { return moves(x) ? (short)(to * (x - front) / from + front) : (short)x; }
     short length(int32_t w) const { return (short)(w * to / from); }
 };
 
-void scale_symbol(CSymbol* s, const Scale& k) {
+void scale_symbol(CSymbol* s, const Scale& k)
+{
     Definition* def = pal ? pal->get_definition(s->tool_id) : nullptr;
     if (!def) return;
-    if (def->pos_hor != 1 && s->note_id == 0)
-        s->set_local_param(1, k.position(s->get_local_param(def, 1)));
+    if (def->pos_hor != 1 && s->note_id == 0) s->set_local_param(1, k.position(s->get_local_param(def, 1)));
     if (def->options & (0x04 | 0x10)) {
         s->set_local_param(3, k.length(s->get_local_param(def, 3)));
     } else if (def->type == 3) {
@@ -48,14 +46,16 @@ void move_key(CKeySig* key, const Scale& k)
     for (short j = 1; j <= key->x.total(); j++) key->x.set((short)(key->x.get(j) + dx), j);
 }
 
-CLyrics* lyrics_with(CMeasure* m, short lid) {
+CLyrics* lyrics_with(CMeasure* m, short lid)
+{
     for (short i = 1; m && i <= m->total(); i++)
         if (CLyrics* l = m->get_lyrics_item(i))
             if (l->lid == lid) return l;
     return nullptr;
 }
 
-short text_width(CUserPanel* panel, short verse, CString& text) {
+short text_width(CUserPanel* panel, short verse, CString& text)
+{
     if (!text.get() || !text.get()[0]) return 0;
     panel->set_font(doc->cha_font[verse], 1.0f);
     return panel->string_width_ascii(text.get());
@@ -63,8 +63,8 @@ short text_width(CUserPanel* panel, short verse, CString& text) {
 
 // Where the gap after a syllable ends: the left edge of the next non-empty syllable of the
 // verse along the staff, or 4 after the syllable when the line has none.
-int32_t next_syllable(CUserPanel* panel, CMeasure* m, short mm, short pp, short lid, short v,
-                      int32_t right) {
+int32_t next_syllable(CUserPanel* panel, CMeasure* m, short mm, short pp, short lid, short v, int32_t right)
+{
     short ma = mm, pa = pp;
     int32_t next = right + 4;
     for (short step = 1; step <= 25; step++) {
@@ -89,14 +89,16 @@ int32_t next_syllable(CUserPanel* panel, CMeasure* m, short mm, short pp, short 
 
 }  // namespace
 
-void scale_mesure(short mn, short l1, short l2) {
+void scale_mesure(short mn, short l1, short l2)
+{
     if (!doc || mn < 1 || mn > doc->max_mes || !doc->mes[mn]) return;
     short ma, pa;
     localiser_mesure(mn, &ma, &pa);
     scale_measure_at(mn, ma, pa, l1, l2);
 }
 
-void scale_measure_at(short mn, short ma, short pa, short l1, short l2) {
+void scale_measure_at(short mn, short ma, short pa, short l1, short l2)
+{
     if (!doc || mn < 1 || mn > doc->max_mes || !doc->mes[mn]) return;
     CMeasure* m = doc->mes[mn];
     m->change_mes_flags(0, 0x70);
@@ -115,8 +117,7 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2) {
             } else if (CRest* r = object_as<CRest>(o)) {
                 short old_x = r->x;
                 r->x = k.position(r->x);
-                if (r->x != old_x && r->sid)
-                    deplacer_symbole(r->sid, m, old_x, r->y, 0, 0, i, 0, 0, nullptr, nullptr);
+                if (r->x != old_x && r->sid) deplacer_symbole(r->sid, m, old_x, r->y, 0, 0, i, 0, 0, nullptr, nullptr);
             } else if (CTimeSig* t = object_as<CTimeSig>(o)) {
                 t->x = k.position(t->x);
             } else if (CClef* c = object_as<CClef>(o)) {
@@ -139,7 +140,8 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2) {
     ajuster_paroles(ma, pa);
 }
 
-void ajuster_paroles(short mm, short pp) {
+void ajuster_paroles(short mm, short pp)
+{
     if (!doc) return;
     CMeasure* m = mesure_maitre(doc, mm, pp);
     if (!m) return;

@@ -27,7 +27,10 @@ struct ClefEntry {
     short kind;
 };
 
-short clef_constant(short kind) { return tab_clef_constante[kind >= 0 && kind <= 9 ? kind : 1]; }
+short clef_constant(short kind)
+{
+    return tab_clef_constante[kind >= 0 && kind <= 9 ? kind : 1];
+}
 
 // One note or rest of the voice being timed.
 struct Timed {
@@ -52,7 +55,8 @@ private:
     // The position analysis of an incomplete voice; false when the measure is too narrow.
     bool place_by_position(std::vector<Timed>& u, short v);
     short clef_at(short x) const;
-    bool partners(const Timed& a, const Timed& b) const {
+    bool partners(const Timed& a, const Timed& b) const
+    {
         return a.note && b.note && a.x == b.x && a.note->cid != 0 && a.note->cid == b.note->cid;
     }
 
@@ -72,7 +76,8 @@ public:
     void grow_free_measure();
 };
 
-void Conversion::prepare() {
+void Conversion::prepare()
+{
     F = measure->front;
     W = measure->width - measure->front;
     L = (int16_t)measure->length;
@@ -92,7 +97,8 @@ void Conversion::prepare() {
     }
 }
 
-short Conversion::clef_at(short x) const {
+short Conversion::clef_at(short x) const
+{
     short kind = clefs[0].kind;
     if (x <= 0) return kind;
     for (const ClefEntry& e : clefs)
@@ -100,14 +106,16 @@ short Conversion::clef_at(short x) const {
     return kind;
 }
 
-void Conversion::timing() {
+void Conversion::timing()
+{
     greatest_end = B;
     measure->start_edit();
     for (short v = 1; v <= V; v++) time_voice(v);
     measure->stop_edit();
 }
 
-void Conversion::time_voice(short v) {
+void Conversion::time_voice(short v)
+{
     std::vector<Timed> u;
     std::vector<CNolet*> tuplets;
     for (short i = 1; i <= measure->total(); i++) {
@@ -116,16 +124,15 @@ void Conversion::time_voice(short v) {
         if ((short)u.size() >= MAX_TIMED) continue;
         CNote* n = measure->get_note_item(i);
         CRest* r = measure->get_rest_item(i);
-        if ((n && n->voice == v) || (r && r->voice == v))
-            u.push_back({n, n ? nullptr : r, n ? n->x : r->x, 0, 0});
+        if ((n && n->voice == v) || (r && r->voice == v)) u.push_back({n, n ? nullptr : r, n ? n->x : r->x, 0, 0});
     }
     if (u.empty()) return;
     // Lengths, with tuplets and a rounding that keeps the sum of the voice exact.
     float exact_sum = 0;
     int32_t sum = 0, total = 0;
     for (Timed& t : u) {
-        int32_t len = t.note ? duree_nominale(t.note->rythm, t.note->point)
-                             : duree_nominale(t.rest->rythm, t.rest->point);
+        int32_t len =
+            t.note ? duree_nominale(t.note->rythm, t.note->point) : duree_nominale(t.rest->rythm, t.rest->point);
         float exact = (float)len;
         short mask = t.note ? t.note->nmask : t.rest->nmask;
         for (CNolet* tu : tuplets)
@@ -167,14 +174,17 @@ void Conversion::time_voice(short v) {
     }
 }
 
-bool Conversion::place_by_position(std::vector<Timed>& u, short v) {
+bool Conversion::place_by_position(std::vector<Timed>& u, short v)
+{
     // A measure too narrow for its beats has no cells to place by: the voice goes in sequence.
     if (N < 1 || B < 1 || (W - 8) / N < 1 || (W - 8) / (2 * N) < 1) return false;
     const size_t n = u.size();
     for (size_t k = 0; k < n; k++) {
         int32_t offset = u[k].x - 4 - F;
-        if (u[k].length >= B) u[k].start = B * (offset / ((W - 8) / N));
-        else u[k].start = ((offset / ((W - 8) / (2 * N))) * B) / 2;
+        if (u[k].length >= B)
+            u[k].start = B * (offset / ((W - 8) / N));
+        else
+            u[k].start = ((offset / ((W - 8) / (2 * N))) * B) / 2;
         if (k == 0) continue;
         int32_t after = u[k - 1].start + u[k - 1].length;
         if (u[k].start < after) u[k].start = after;
@@ -213,7 +223,8 @@ bool Conversion::place_by_position(std::vector<Timed>& u, short v) {
     return true;
 }
 
-void Conversion::pitches() {
+void Conversion::pitches()
+{
     CKeySig* key = start_key;
     for (short i = 1; i <= measure->total(); i++)
         if (CKeySig* k = measure->get_keysig_item(i))
@@ -252,7 +263,8 @@ void Conversion::pitches() {
     }
 }
 
-void Conversion::order_symbols() {
+void Conversion::order_symbols()
+{
     short slots[MAX_SYMBOLS], keys[MAX_SYMBOLS], n = 0;
     for (short i = 1; i <= measure->total() && n < MAX_SYMBOLS; i++)
         if (CSymbol* s = measure->get_symbol_item(i)) {
@@ -270,7 +282,8 @@ void Conversion::order_symbols() {
             }
 }
 
-void Conversion::grow_free_measure() {
+void Conversion::grow_free_measure()
+{
     if (B < 1) return;
     measure->tot_beat = (short)std::max<int32_t>(1, (greatest_end + B - 1) / B);
     measure->length = (int32_t)B * measure->tot_beat;
@@ -280,7 +293,8 @@ void Conversion::grow_free_measure() {
 
 }  // namespace
 
-void conversion_graphique_midi(short m, short p, short timing) {
+void conversion_graphique_midi(short m, short p, short timing)
+{
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
     conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));

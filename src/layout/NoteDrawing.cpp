@@ -17,17 +17,20 @@ namespace {
 struct NoteFrame {
     short px = 0, py = 0;
     float sx = 1, s = 1, g = 1;  // horizontal zoom, staff size, glyph size
-    short k = 0;                 // head shape
-    short wf = 0, wh = 0;        // head width at full size and as drawn
+    short k = 0;  // head shape
+    short wf = 0, wh = 0;  // head width at full size and as drawn
     bool up = true;
 
-    NoteFrame(CNote* n, CUserPanel* p, float sx_, float sy) : sx(sx_) {
+    NoteFrame(CNote* n, CUserPanel* p, float sx_, float sy) : sx(sx_)
+    {
         p->get_pc(&px, &py);
         s = sy * staff_scale;
         g = (n->head & 0x8000) ? 0.5f * s : s;
         short shape = (short)(n->head & 0x7FFF);
-        if (shape == 0) k = n->rythm == 0 ? 3 : n->rythm == 1 ? 2 : n->rythm == 2 ? 1 : 0;
-        else k = (short)(shape - 1);
+        if (shape == 0)
+            k = n->rythm == 0 ? 3 : n->rythm == 1 ? 2 : n->rythm == 2 ? 1 : 0;
+        else
+            k = (short)(shape - 1);
         wf = msm->width((short)(11 + 2 * k), s, p);
         wh = msm->width((short)(11 + 2 * k), g, p);
         up = n->dir == 0;
@@ -37,29 +40,30 @@ struct NoteFrame {
     short X(CNote* n) const { return T(px + n->x * sx); }
 };
 
-void draw_head_glyph(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) {
+void draw_head_glyph(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
+{
     if (f.k >= 14) return;
     short glyph = (short)(11 + 2 * f.k + (f.up ? 0 : 1));
     msm->draw(glyph, f.g, f.head_x(n), T(f.py + (n->y - 2) * f.s), p, mode);
 }
 
-int32_t accidental_color(CUserPanel* p, short voice, int32_t note) {
-    if (couleur_notes >= -9 && couleur_notes <= -2)
-        return voice == -1 - couleur_notes ? BLACK : SILVER;
+int32_t accidental_color(CUserPanel* p, short voice, int32_t note)
+{
+    if (couleur_notes >= -9 && couleur_notes <= -2) return voice == -1 - couleur_notes ? BLACK : SILVER;
     if (!doc) return BLACK;
-    if (doc->utiliser_couleurs == 1 && doc->col[9] != p->get_back_color() &&
-        document_colors_apply(p))
+    if (doc->utiliser_couleurs == 1 && doc->col[9] != p->get_back_color() && document_colors_apply(p))
         return doc->col[9];
     return note;
 }
 
-int32_t tie_color(CUserPanel* p) {
+int32_t tie_color(CUserPanel* p)
+{
     if (doc && doc->col[10] != p->get_back_color() && document_colors_apply(p)) return doc->col[10];
     return p->get_color();
 }
 
-void draw_tie(CUserPanel* p, short xs, short ys, short xm, short ym, short xe, short ye, float s,
-              short mode) {
+void draw_tie(CUserPanel* p, short xs, short ys, short xm, short ym, short xe, short ye, float s, short mode)
+{
     Courbe* c = create_courbe(3);
     if (!c) return;
     c->p[1] = {xs, ys}, c->p[2] = {xm, ym}, c->p[3] = {xe, ye};
@@ -68,7 +72,8 @@ void draw_tie(CUserPanel* p, short xs, short ys, short xm, short ym, short xe, s
     delete_courbe(c);
 }
 
-void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) {
+void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
+{
     p->set_color(tie_color(p));
     short xs = T(f.px + (n->tdx + n->x) * f.sx + (f.up ? f.wf : f.wh));
     if (n->tdh < 0 && f.up) xs = T(xs + 2 * f.sx * staff_scale);
@@ -83,7 +88,8 @@ void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) 
 
 // A tie coming in from the system before, unless an earlier note of the measure at the same
 // height draws it.
-void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) {
+void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
+{
     for (short i = 1; cur_mes_draw && i <= cur_mes_draw->total(); i++) {
         CNote* o = cur_mes_draw->get_note_item(i);
         if (o && o->x < n->x - 5 && o->y == n->y) return;
@@ -111,36 +117,36 @@ void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) 
     draw_tie(p, xs, ys, xm, ym, xe, ys, f.s, mode);
 }
 
-void draw_stem_and_flags(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) {
+void draw_stem_and_flags(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
+{
     short t = thickness(&Document::epaisseur_hampes, f.sx * ((n->head & 0x8000) ? 0.5f : 1.0f));
     short X = f.X(n);
     short head_y = T(f.py + (n->y - 2) * f.s);
     if (f.up)
-        p->fill_rect(T(X + f.wf + 1 - t), T(f.py + (n->y - 2 - n->height) * f.s), T(X + f.wf + 1),
-                     head_y, mode);
+        p->fill_rect(T(X + f.wf + 1 - t), T(f.py + (n->y - 2 - n->height) * f.s), T(X + f.wf + 1), head_y, mode);
     else
         p->fill_rect(T(X + 1), head_y, T(X + t + 1), T(f.py + (n->y - 2 + n->height) * f.s), mode);
     if (n->gid != 0 || (n->cid != 0 && n->height == 0)) return;
     for (short k = 0; k <= 4 && k <= n->rythm - 4; k++) {
         if (f.up)
-            msm->draw(41, f.g, T(X + f.wf + 1 - t), T(f.py + (n->y - 2 - n->height + 5 * k) * f.s),
-                      p, mode);
+            msm->draw(41, f.g, T(X + f.wf + 1 - t), T(f.py + (n->y - 2 - n->height + 5 * k) * f.s), p, mode);
         else
             msm->draw(42, f.g, T(X + 1), T(f.py + (n->y - 2 + n->height - 5 * k) * f.s), p, mode);
     }
 }
 
-void draw_ledger_lines(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) {
+void draw_ledger_lines(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
+{
     if (n->bar_type < 1 || n->bar_type > 4) return;
     short h = thickness(&Document::epaisseur_portees, f.s);
     short X = f.X(n);
     short x1 = n->dir == 1 ? T(X - 2 * f.g) : T(X + f.wf - f.wh - 2 * f.g);
     short x2 = n->dir == 1 ? T(X + f.wh + 3 * f.g) : T(X + f.wf + 3 * f.g);
     for (short i = 0; i < n->bar_sup; i++) {
-        short c = n->bar_type == 1   ? (short)(n->y + 1 + 6 * i)
-                  : n->bar_type == 2 ? (short)(n->y - 2 + 6 * i)
-                  : n->bar_type == 3 ? (short)(n->y - 2 - 6 * i)
-                                     : (short)(n->y - 5 - 6 * i);
+        short c = n->bar_type == 1 ? (short)(n->y + 1 + 6 * i)
+            : n->bar_type == 2     ? (short)(n->y - 2 + 6 * i)
+            : n->bar_type == 3     ? (short)(n->y - 2 - 6 * i)
+                                   : (short)(n->y - 5 - 6 * i);
         short y1 = T(f.py + c * f.s - h / 2);
         p->fill_rect(x1, y1, x2, T(f.py + c * f.s - h / 2 + h), mode);
     }
@@ -148,7 +154,8 @@ void draw_ledger_lines(CNote* n, const NoteFrame& f, CUserPanel* p, short mode) 
 
 }  // namespace
 
-void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy) {
+void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy)
+{
     if (!voice_drawn(p, n->voice)) return;
     if ((n->flags & 0x10) && !invisible_drawn(p, mode)) return;
     NoteFrame f(n, p, sx, sy);
@@ -160,8 +167,8 @@ void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy) {
         short a = (short)(n->alt <= 5 ? n->alt + 4 : n->alt + 59);
         short wa = msm->width(a, f.g, p);
         short ay = T(f.py + (n->day + n->y - 2) * f.s);
-        short ax = f.up ? T(f.px + (n->dax + n->x - 3) * sx + f.wf - f.wh - wa)
-                        : T(f.px + (n->dax + n->x - 3) * sx - wa);
+        short ax =
+            f.up ? T(f.px + (n->dax + n->x - 3) * sx + f.wf - f.wh - wa) : T(f.px + (n->dax + n->x - 3) * sx - wa);
         msm->draw(a, 0.84f * f.g, ax, ay, p, mode);
         p->set_color(colour);
     }
@@ -186,7 +193,8 @@ void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy) {
     p->go_to(f.px, f.py);
 }
 
-void draw_note_head(CNote* n, CUserPanel* p, float sx, float sy, int32_t colour) {
+void draw_note_head(CNote* n, CUserPanel* p, float sx, float sy, int32_t colour)
+{
     if ((n->flags & 0x10) && !invisible_drawn(p, 0)) return;
     NoteFrame f(n, p, sx, sy);
     int32_t saved = p->get_color();

@@ -15,14 +15,24 @@
 
 namespace {
 
-Sub_document& extract() { return doc->sub_doc[doc->cur_sub_doc]; }
+Sub_document& extract()
+{
+    return doc->sub_doc[doc->cur_sub_doc];
+}
 
-Systeme* master() { return doc->sys[1]; }
+Systeme* master()
+{
+    return doc->sys[1];
+}
 
-CMeasure* first_measure(Portee* p) { return (p && p->tot_mes >= 1) ? doc->mes[p->mes[1]] : nullptr; }
+CMeasure* first_measure(Portee* p)
+{
+    return (p && p->tot_mes >= 1) ? doc->mes[p->mes[1]] : nullptr;
+}
 
 // The measure number at column ma of master staff p, 0 when there is none.
-short column_slot(short ma, short p) {
+short column_slot(short ma, short p)
+{
     Portee* staff = p >= 1 && p <= master()->tot_por ? doc->por[master()->por[p]] : nullptr;
     return staff && ma >= 1 && ma <= staff->tot_mes ? staff->mes[ma] : 0;
 }
@@ -45,7 +55,8 @@ short name_reach(short p, int32_t w)
 }
 
 // The width of an instrument's name, scaled to `percent`, placed as the document places names.
-short name_extent(CUserPanel* panel, short p, bool full, short percent) {
+short name_extent(CUserPanel* panel, short p, bool full, short percent)
+{
     const char* name = full ? doc->ins[p].nom : doc->ins[p].abrege;
     if (!name[0]) return 0;
     int32_t w = 0;
@@ -59,14 +70,16 @@ short name_extent(CUserPanel* panel, short p, bool full, short percent) {
 constexpr short NAME_GAP = 3;  // between a name and the bracket beside it
 constexpr short BRACE_OVERHANG = 6;  // the brace glyph's reach beyond its nominal width
 
-short bracket_extent(short p) {
+short bracket_extent(short p)
+{
     const Ins& in = doc->ins[p];
     if (!in.accol_type || !in.accol_tot) return 0;
     return (short)(in.accol_dx + (in.accol_type == 2 ? 3 : get_accol_width()));
 }
 
 // True when master staff p's measure at column ma opens a staff of system s.
-bool opens_staff_of(short s, short ma, short p) {
+bool opens_staff_of(short s, short ma, short p)
+{
     Systeme* sys = doc->sys[s];
     short m = column_slot(ma, p);
     for (short j = 1; m && sys && j <= sys->tot_por; j++) {
@@ -76,24 +89,28 @@ bool opens_staff_of(short s, short ma, short p) {
     return false;
 }
 
-short system_height(short s) {
+short system_height(short s)
+{
     Systeme* sys = doc->sys[s];
     CMeasure* top = first_measure(doc->por[sys->por[1]]);
     CMeasure* bottom = first_measure(doc->por[sys->por[sys->tot_por]]);
     return (short)((bottom ? bottom->py : 0) + 24 - (top ? top->py : 0));
 }
 
-void record(CUndoManager* undo, short m) {
+void record(CUndoManager* undo, short m)
+{
     if (undo) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
 }
 
-void free_staff(short q) {
+void free_staff(short q)
+{
     std::free(doc->por[q]);
     doc->por[q] = nullptr;
     doc->tot_por--;
 }
 
-void free_system(short s) {
+void free_system(short s)
+{
     for (short j = 1; j <= doc->sys[s]->tot_por; j++)
         if (doc->por[doc->sys[s]->por[j]]) free_staff(doc->sys[s]->por[j]);
     std::free(doc->sys[s]);
@@ -115,7 +132,8 @@ short name_clearance(short p)
     return 0;
 }
 
-short largeur_tete_ligne(CUserPanel* panel, short ma, short s) {
+short largeur_tete_ligne(CUserPanel* panel, short ma, short s)
+{
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
     if (own) panel = own;
     short widest = 0;
@@ -130,7 +148,8 @@ short largeur_tete_ligne(CUserPanel* panel, short ma, short s) {
     return (short)(extract().mi_g + extract().me_g + widest);
 }
 
-void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab) {
+void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab)
+{
     tab->clear();
     short columns = nombre_colonnes();
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
@@ -158,13 +177,18 @@ void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab) {
     delete own;
 }
 
-void liberer_liste_systemes(Page* list) { std::free(list); }
+void liberer_liste_systemes(Page* list)
+{
+    std::free(list);
+}
 
-void liberer_systeme(short s) {
+void liberer_systeme(short s)
+{
     if (s >= 1 && s <= doc->max_sys && doc->sys[s]) free_system(s);
 }
 
-Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo) {
+Page* create_page_allsys(CArrayInt* tab, short first, CUndoManager* undo)
+{
     return create_page_allsys(tab, first, tab->total(), undo);
 }
 
@@ -215,7 +239,8 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
     return list;
 }
 
-short empty_staff(short s, short i) {
+short empty_staff(short s, short i)
+{
     Portee* p = doc->por[doc->sys[s]->por[i]];
     short ma, pa;
     localiser_mesure(p->tot_mes >= 1 ? p->mes[1] : 0, &ma, &pa);
@@ -228,7 +253,8 @@ short empty_staff(short s, short i) {
     return 1;
 }
 
-short optimiser_systeme(short s, short apply, CUndoManager* undo) {
+short optimiser_systeme(short s, short apply, CUndoManager* undo)
+{
     Systeme* sys = doc->sys[s];
     short shift = 0, kept = 0;
     // The place of the staff above before anything moved: dropping the last staff removes the
@@ -253,8 +279,10 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo) {
             i++;
             continue;
         }
-        if (!last) shift = (short)(shift + first_measure(doc->por[sys->por[i + 1]])->py - here);
-        else shift = (short)(shift + here - above);
+        if (!last)
+            shift = (short)(shift + first_measure(doc->por[sys->por[i + 1]])->py - here);
+        else
+            shift = (short)(shift + here - above);
         above = here;
         if (!apply) {
             i++;
@@ -267,7 +295,8 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo) {
     return shift;
 }
 
-void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first) {
+void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first)
+{
     tab->clear();
     Sub_document& sd = extract();
     // A negative count would let no system join any page, and the breaking would never end.
@@ -298,7 +327,8 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first) {
     if (count) tab->add(count);
 }
 
-void create_all_pages(Page* list, CArrayInt* tab, short first_page) {
+void create_all_pages(Page* list, CArrayInt* tab, short first_page)
+{
     for (short p = first_page; p <= doc->max_pag; p++) {
         Page* page = doc->pag[p];
         if (!page) continue;
@@ -328,7 +358,8 @@ void create_all_pages(Page* list, CArrayInt* tab, short first_page) {
     }
 }
 
-void recup_tableaux(CArrayInt* messys, CArrayInt* syspag) {
+void recup_tableaux(CArrayInt* messys, CArrayInt* syspag)
+{
     messys->clear();
     syspag->clear();
     // The arrays grow to the exact index asked for: room made once keeps the filling linear.

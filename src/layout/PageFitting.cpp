@@ -19,15 +19,23 @@
 
 namespace {
 
-short staff_top(Systeme* sys, short j) {
+short staff_top(Systeme* sys, short j)
+{
     Portee* p = doc->por[sys->por[j]];
     return (p && p->tot_mes >= 1 && doc->mes[p->mes[1]]) ? doc->mes[p->mes[1]]->py : 0;
 }
 
-short first_top(Systeme* sys) { return staff_top(sys, 1); }
-short last_top(Systeme* sys) { return staff_top(sys, sys->tot_por); }
+short first_top(Systeme* sys)
+{
+    return staff_top(sys, 1);
+}
+short last_top(Systeme* sys)
+{
+    return staff_top(sys, sys->tot_por);
+}
 
-void move_system(Systeme* sys, short delta, CUndoManager* undo) {
+void move_system(Systeme* sys, short delta, CUndoManager* undo)
+{
     for (short j = 1; j <= sys->tot_por; j++) {
         Portee* p = doc->por[sys->por[j]];
         for (short k = 1; p && k <= p->tot_mes; k++) {
@@ -39,18 +47,23 @@ void move_system(Systeme* sys, short delta, CUndoManager* undo) {
     }
 }
 
-void record(CUndoManager* undo, short m) {
+void record(CUndoManager* undo, short m)
+{
     if (undo && m) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
 }
 
 // The measure number at column c of master staff p, 0 when there is none.
-short master_slot(short c, short p) {
+short master_slot(short c, short p)
+{
     Portee* staff = doc->por[doc->sys[1]->por[p]];
     return staff && c >= 1 && c <= staff->tot_mes ? staff->mes[c] : 0;
 }
 
 // A measure's width without its line-start part; a measure never fitted has no `pw` yet.
-int32_t natural(const CMeasure* m) { return m->pw ? m->pw : m->width - m->front; }
+int32_t natural(const CMeasure* m)
+{
+    return m->pw ? m->pw : m->width - m->front;
+}
 
 // The spacing of the score before column `ma`, as its lines were fitted: the width of the
 // measures of the first staff without their line-start parts, and the ticks they last.
@@ -79,8 +92,9 @@ int32_t line_end_wanted(int32_t natural_end, int32_t usual_end, int32_t right, b
     return std::min(right, std::max(natural_end, usual_end));
 }
 
-void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma,
-                                CUndoManager* undo, short even) {
+void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma, CUndoManager* undo,
+                                short even)
+{
     if (!doc || !doc->sys || s < 1 || s > doc->max_sys || !doc->sys[s] || !doc->sys[1]) return;
     Systeme* sys = doc->sys[s];
     Portee* ref = sys->tot_por >= 1 ? doc->por[sys->por[1]] : nullptr;
@@ -161,7 +175,8 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
     }
 }
 
-void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo) {
+void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo)
+{
     if (!doc || p < 1 || p > doc->max_pag || !doc->pag[p]) return;
     Page* page = doc->pag[p];
     short n = page->tot_sys;
@@ -327,8 +342,9 @@ bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f,
 
 }  // namespace
 
-void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley,
-                 CUserPanel* panel, short new_pages, CUndoManager*, short even) {
+void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley, CUserPanel* panel,
+                 short new_pages, CUndoManager*, short even)
+{
     if (!doc || !messys || !syspag || p < 1) return;
     short f = 1, first_column = 1;
     for (short i = 1; i < p; i++) f = (short)(f + syspag->get(i));

@@ -21,8 +21,8 @@ int32_t line_end_wanted(int32_t natural_end, int32_t usual_end, int32_t right, b
 // rescaled with their content and placed side by side. `even` gives every measure the same
 // natural width. A null panel is replaced by a scratch one for measuring names. With undo,
 // every measure is recorded before it changes.
-void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma,
-                                CUndoManager* undo, short even);
+void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel* panel, short ma, CUndoManager* undo,
+                                short even);
 
 // Places the systems of page p; keep_first (keep_last) leaves the first (last) system where
 // it is. With undo, every measure is recorded before it moves.
@@ -36,5 +36,5 @@ class CUserPanel;
 // empty staves when the extract asks for it, fits every line from page p on to the width, and,
 // with `new_pages`, breaks those lines into pages again (updating `syspag`); then places the
 // systems of every page from p on. The lines of the pages before p are kept as they are.
-void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley,
-                 CUserPanel* panel, short new_pages, CUndoManager* undo, short even);
+void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley, CUserPanel* panel,
+                 short new_pages, CUndoManager* undo, short even);

@@ -20,19 +20,22 @@
 namespace {
 
 // The number of columns on line s of a system list: its first staff's measure count.
-short columns_of(Page* list, short s) {
+short columns_of(Page* list, short s)
+{
     Systeme* sys = doc->sys[list->sys[s]];
     Portee* first = sys && sys->tot_por >= 1 ? doc->por[sys->por[1]] : nullptr;
     return first ? first->tot_mes : 0;
 }
 
-void progress(short percent) {
+void progress(short percent)
+{
     if (application) application->do_patience(percent);
 }
 
 }  // namespace
 
-void mise_en_page(float scalex, float scaley, CUserPanel* panel) {
+void mise_en_page(float scalex, float scaley, CUserPanel* panel)
+{
     if (!doc || !doc->sys || !doc->sys[1]) return;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
     doc->modif = 1;

@@ -25,13 +25,37 @@ constexpr short largest_reduction = 2500;
 
 // The dialog's items.
 enum : short {
-    kCancel = 1, kAccept = 2, kPrinter = 3, kReductionBefore = 4, kReduction = 5, kReductionAfter = 6,
-    kOuterTop = 8, kOuterLeft = 9, kOuterRight = 10, kOuterBottom = 11,
-    kInnerLeft = 13, kInnerRight = 14, kInnerTop = 15, kInnerBottom = 16,
-    kPaperWidth = 18, kPaperHeight = 19,
-    kOptimise = 25, kPerLineOn = 26, kPerPageOn = 27, kPerLine = 28, kPerPage = 29,
-    kTitleOn = 30, kTitle = 31, kSpacing = 34, kSpread = 36, kRelayout = 37, kFitWidth = 38,
-    kOffsetX = 39, kOffsetY = 40, kOffsetFirst = 41, kOffsetLast = 44,
+    kCancel = 1,
+    kAccept = 2,
+    kPrinter = 3,
+    kReductionBefore = 4,
+    kReduction = 5,
+    kReductionAfter = 6,
+    kOuterTop = 8,
+    kOuterLeft = 9,
+    kOuterRight = 10,
+    kOuterBottom = 11,
+    kInnerLeft = 13,
+    kInnerRight = 14,
+    kInnerTop = 15,
+    kInnerBottom = 16,
+    kPaperWidth = 18,
+    kPaperHeight = 19,
+    kOptimise = 25,
+    kPerLineOn = 26,
+    kPerPageOn = 27,
+    kPerLine = 28,
+    kPerPage = 29,
+    kTitleOn = 30,
+    kTitle = 31,
+    kSpacing = 34,
+    kSpread = 36,
+    kRelayout = 37,
+    kFitWidth = 38,
+    kOffsetX = 39,
+    kOffsetY = 40,
+    kOffsetFirst = 41,
+    kOffsetLast = 44,
 };
 
 // The number fields that hold an extract's setting as it stands, and the check boxes.
@@ -40,13 +64,11 @@ struct Bound {
     short Sub_document::*field;
 };
 const Bound kNumbers[] = {
-    {kOuterTop, &Sub_document::mme_s},   {kOuterLeft, &Sub_document::mme_g},
-    {kOuterRight, &Sub_document::mme_d}, {kOuterBottom, &Sub_document::mme_i},
-    {kInnerLeft, &Sub_document::mmi_g},  {kInnerRight, &Sub_document::mmi_d},
-    {kInnerTop, &Sub_document::mmi_s},   {kInnerBottom, &Sub_document::mmi_i},
-    {kPaperWidth, &Sub_document::mmx},   {kPaperHeight, &Sub_document::mmy},
-    {kSpacing, &Sub_document::dist_syst}, {kOffsetX, &Sub_document::mmdecx},
-    {kOffsetY, &Sub_document::mmdecy},   {kReduction, &Sub_document::reduction},
+    {kOuterTop, &Sub_document::mme_s},    {kOuterLeft, &Sub_document::mme_g},     {kOuterRight, &Sub_document::mme_d},
+    {kOuterBottom, &Sub_document::mme_i}, {kInnerLeft, &Sub_document::mmi_g},     {kInnerRight, &Sub_document::mmi_d},
+    {kInnerTop, &Sub_document::mmi_s},    {kInnerBottom, &Sub_document::mmi_i},   {kPaperWidth, &Sub_document::mmx},
+    {kPaperHeight, &Sub_document::mmy},   {kSpacing, &Sub_document::dist_syst},   {kOffsetX, &Sub_document::mmdecx},
+    {kOffsetY, &Sub_document::mmdecy},    {kReduction, &Sub_document::reduction},
 };
 const Bound kChecks[] = {
     {kSpread, &Sub_document::repartir_syst},
@@ -54,19 +76,22 @@ const Bound kChecks[] = {
     {kFitWidth, &Sub_document::adjust_horiz},
 };
 
-short in_range(short reduction) {
+short in_range(short reduction)
+{
     if (reduction < smallest_reduction) return smallest_reduction;
     if (reduction > largest_reduction) return largest_reduction;
     return reduction;
 }
 
 // x * old / new in 32 bits: the ratio itself would be 0 when the reduction grows.
-short rescaled(short x, short old_reduction, short new_reduction) {
+short rescaled(short x, short old_reduction, short new_reduction)
+{
     return (short)((int32_t)x * old_reduction / new_reduction);
 }
 
 // The views of the document lay out both their views again at their next drawing.
-void dirty_views() {
+void dirty_views()
+{
     for (short i = 1; i <= 10; i++) {
         View* v = doc->vue[i];
         if (!v) continue;
@@ -79,7 +104,8 @@ void dirty_views() {
 class PageSetupDialog {
 public:
     PageSetupDialog(const Sub_document& extract, short laid_out, short show)
-        : edited(extract), extract_settings(extract.printer_setup) {
+        : edited(extract), extract_settings(extract.printer_setup)
+    {
         if (!show) {
             relayout = !laid_out;
             return;
@@ -87,7 +113,8 @@ public:
         d = new CDialog("MISC", "MUSIC.RES", 14, default_dialog_handler, 0);
         fill(laid_out);
     }
-    ~PageSetupDialog() {
+    ~PageSetupDialog()
+    {
         delete d;
         // Printer settings taken while the dialog ran and not accepted are dropped.
         if (edited.printer_setup != extract_settings) std::free(edited.printer_setup);
@@ -96,7 +123,8 @@ public:
     PageSetupDialog& operator=(const PageSetupDialog&) = delete;
 
     // Works the dialog until OK (1) or Annuler, its close box or the end of the program (0).
-    short run() {
+    short run()
+    {
         if (!d) return 1;
         Event ev;
         while (d->run_modal(&ev)) {
@@ -112,47 +140,59 @@ public:
     }
 
     // Accepts the settings, handing the printer settings over to the extract.
-    short accept(float sx, float sy, CUserPanel* panel) {
+    short accept(float sx, float sy, CUserPanel* panel)
+    {
         const short ok = accepter_mise_en_page(edited, sx, sy, panel, relayout);
         extract_settings = edited.printer_setup;  // the extract owns them now
         return ok;
     }
 
 private:
-    void set(short id, short value) {
+    void set(short id, short value)
+    {
         if (CTextedit* t = d->te(id)) t->set_integer(value);
     }
-    short get(short id) {
+    short get(short id)
+    {
         CTextedit* t = d->te(id);
         return t ? (short)t->get_integer() : (short)0;
     }
-    void tick(short id, short on) {
+    void tick(short id, short on)
+    {
         if (CCheck* c = d->check(id)) c->set_value(on ? 1 : 0);
     }
-    short ticked(short id) {
+    short ticked(short id)
+    {
         CCheck* c = d->check(id);
         return c ? c->get_value() : (short)0;
     }
-    void enable(short id, bool on) {
+    void enable(short id, bool on)
+    {
         if (CPanel* p = d->find_child_all(id)) on ? p->enable() : p->disable();
     }
-    void hide(short id) {
+    void hide(short id)
+    {
         if (CPanel* p = d->find_child_all(id)) p->hide();
     }
     // A check that enables its number: off, the number is disabled and empty.
-    void optional(short check, short number, short value) {
+    void optional(short check, short number, short value)
+    {
         tick(check, value != 0);
         enable(number, value != 0);
-        if (value) set(number, value);
-        else if (CTextedit* t = d->te(number)) t->set_text("");
+        if (value)
+            set(number, value);
+        else if (CTextedit* t = d->te(number))
+            t->set_text("");
     }
     // The paper size in score units at `reduction`, from the paper items.
-    void printable_size(short reduction) {
+    void printable_size(short reduction)
+    {
         edited.rmx = mm_en_unites(get(kPaperWidth), reduction);
         edited.rmy = mm_en_unites(get(kPaperHeight), reduction);
     }
 
-    void fill(short laid_out) {
+    void fill(short laid_out)
+    {
         for (const Bound& b : kNumbers) set(b.item, edited.*b.field);
         for (const Bound& b : kChecks) tick(b.item, edited.*b.field);
         optional(kPerLineOn, kPerLine, edited.mes_par_por);
@@ -176,7 +216,8 @@ private:
     }
 
     // The paper and margins of the printer's settings, and the settings themselves.
-    void take_printer(CPrinter& printer, short reduction) {
+    void take_printer(CPrinter& printer, short reduction)
+    {
         auto mm = [](short v) { return v < 0 ? (short)0 : v; };
         set(kPaperWidth, printer.get_paper_width_mm());
         set(kPaperHeight, printer.get_paper_height_mm());
@@ -209,7 +250,8 @@ private:
         if (reduction) printable_size(reduction);
     }
 
-    void item(short id) {
+    void item(short id)
+    {
         switch (id) {
         case kPrinter: {
             CPrinter printer;
@@ -220,21 +262,15 @@ private:
         case kReduction:
             if (get(kReduction)) printable_size(get(kReduction));
             break;
-        case kPerLineOn:
-            optional(kPerLineOn, kPerLine, ticked(kPerLineOn) ? 4 : 0);
-            break;
-        case kPerPageOn:
-            optional(kPerPageOn, kPerPage, ticked(kPerPageOn) ? 5 : 0);
-            break;
-        case kTitleOn:
-            optional(kTitleOn, kTitle, ticked(kTitleOn) ? 20 : 0);
-            break;
-        default:
-            break;
+        case kPerLineOn: optional(kPerLineOn, kPerLine, ticked(kPerLineOn) ? 4 : 0); break;
+        case kPerPageOn: optional(kPerPageOn, kPerPage, ticked(kPerPageOn) ? 5 : 0); break;
+        case kTitleOn: optional(kTitleOn, kTitle, ticked(kTitleOn) ? 20 : 0); break;
+        default: break;
         }
     }
 
-    void read() {
+    void read()
+    {
         for (const Bound& b : kNumbers) edited.*b.field = get(b.item);
         for (const Bound& b : kChecks) edited.*b.field = ticked(b.item);
         edited.mes_par_por = ticked(kPerLineOn) ? get(kPerLine) : (short)0;
@@ -251,12 +287,13 @@ private:
 
 }  // namespace
 
-short mm_en_unites(short mm, short reduction) {
+short mm_en_unites(short mm, short reduction)
+{
     return (short)((int32_t)mm * 36000 / ((int32_t)in_range(reduction) * 127));
 }
 
-short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel,
-                            short relayout) {
+short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel, short relayout)
+{
     if (!doc || !doc->sub_doc) return 0;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
     const short old_reduction = in_range(sd.reduction);
@@ -321,14 +358,16 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
     return doc->mise_en_page_ok;
 }
 
-short dialogue_mise_en_page(short, float sx, float sy, CUserPanel* panel, short show) {
+short dialogue_mise_en_page(short, float sx, float sy, CUserPanel* panel, short show)
+{
     if (!doc || !doc->sub_doc) return 0;
     PageSetupDialog dialog(doc->sub_doc[doc->cur_sub_doc], doc->mise_en_page_ok, show);
     if (!dialog.run()) return doc->mise_en_page_ok;
     return dialog.accept(sx, sy, panel);
 }
 
-short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPanel* panel) {
+short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPanel* panel)
+{
     if (!doc || !doc->sub_doc) return 0;
     short size = 0;
     void* record = printer.get_param(&size);

@@ -22,8 +22,7 @@ short mm_en_unites(short mm, short reduction);
 // `relayout` and a panel the pages are laid out again. The views of the document redraw both
 // their layouts. When the reduction changed every text block's place and font size become
 // x * old / new. Returns the document's `mise_en_page_ok`.
-short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel,
-                            short relayout);
+short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel, short relayout);
 
 // The page-setup dialog on the current extract; returns the document's `mise_en_page_ok`
 // afterwards. With `show` the dialog is shown and worked until OK or Annuler (an extract

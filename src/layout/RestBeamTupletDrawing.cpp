@@ -12,7 +12,8 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 
-void draw_rest(CRest* r, CUserPanel* p, short mode, float sx, float sy) {
+void draw_rest(CRest* r, CUserPanel* p, short mode, float sx, float sy)
+{
     if (!voice_drawn(p, r->voice)) return;
     if ((r->flags & 0x01) && !invisible_drawn(p, mode)) return;
     if (r->rythm < 0 || r->rythm > 8) return;
@@ -37,15 +38,15 @@ void draw_rest(CRest* r, CUserPanel* p, short mode, float sx, float sy) {
     short ddx = r->rythm >= 5 ? 2 : 1;
     short ddy = r->rythm <= 1 ? -4 : r->rythm == 2 ? -6 : -9;
     for (short k = 0; k < r->point; k++)
-        msm->draw(10, s, T(px + (r->x + ddx + 9 + r->dpx + 4 * k) * sx),
-                  T(py + (r->y + ddy + r->dpy) * s), p, mode);
+        msm->draw(10, s, T(px + (r->x + ddx + 9 + r->dpx + 4 * k) * sx), T(py + (r->y + ddy + r->dpy) * s), p, mode);
     p->set_color(saved);
     p->go_to(px, py);
 }
 
 namespace {
 
-bool in_measure(CMeasure* m, CDataObject* o) {
+bool in_measure(CMeasure* m, CDataObject* o)
+{
     for (short i = 1; m && i <= m->total(); i++)
         if (m->get_item(i) == o) return true;
     return false;
@@ -53,7 +54,8 @@ bool in_measure(CMeasure* m, CDataObject* o) {
 
 }  // namespace
 
-void draw_beams(CBeams* b, CUserPanel* p, short mode, float sx, float sy) {
+void draw_beams(CBeams* b, CUserPanel* p, short mode, float sx, float sy)
+{
     float s = sy * staff_scale;
     if ((b->sx != sx || b->sy != s || b->voice == 0) && cur_mes_draw) {
         short gid = b->gid;
@@ -84,8 +86,8 @@ void draw_beams(CBeams* b, CUserPanel* p, short mode, float sx, float sy) {
 
 namespace {
 
-void draw_bracket(CNolet* t, CUserPanel* p, short mode, short px, short py, float sx, float s,
-                  short th) {
+void draw_bracket(CNolet* t, CUserPanel* p, short mode, short px, short py, float sx, float s, short th)
+{
     short X1 = T(px + t->x * sx), Y1 = T(py + t->y * s);
     short X2 = T(px + (t->dx1 + t->x) * sx), Y2 = T(py + (t->dy1 + t->y) * s);
     if (mode == 2 && th == 1) {
@@ -107,7 +109,8 @@ void draw_bracket(CNolet* t, CUserPanel* p, short mode, short px, short py, floa
     }
 }
 
-void draw_arc(CNolet* t, CUserPanel* p, short mode, short px, short py, float sx, float s) {
+void draw_arc(CNolet* t, CUserPanel* p, short mode, short px, short py, float sx, float s)
+{
     bool up = (t->dir & 0x0F) == 1;
     short e = up ? -5 : 5;
     short d = (short)((t->dx1 - 16) / 4 + 5);
@@ -128,7 +131,8 @@ void draw_arc(CNolet* t, CUserPanel* p, short mode, short px, short py, float sx
 
 }  // namespace
 
-void draw_nolet(CNolet* t, CUserPanel* p, short mode, float sx, float sy) {
+void draw_nolet(CNolet* t, CUserPanel* p, short mode, float sx, float sy)
+{
     float s = sy * staff_scale;
     short th = thickness(&Document::epaisseur_autres, s);
     short px, py;
@@ -137,8 +141,10 @@ void draw_nolet(CNolet* t, CUserPanel* p, short mode, float sx, float sy) {
     int32_t colour = document_color(p, 6);
     p->set_color(t->style >= 6 && marks ? RED : colour);
     if (t->style <= 5 || marks) {
-        if (t->dir & 0x10) draw_arc(t, p, mode, px, py, sx, s);
-        else draw_bracket(t, p, mode, px, py, sx, s, th);
+        if (t->dir & 0x10)
+            draw_arc(t, p, mode, px, py, sx, s);
+        else
+            draw_bracket(t, p, mode, px, py, sx, s, th);
     }
     if (t->style != 3 && t->style != 8) {
         char text[16];
@@ -152,10 +158,9 @@ void draw_nolet(CNolet* t, CUserPanel* p, short mode, float sx, float sy) {
         p->set_font_size(T(font->get_size() * s));
         short w = p->string_width(text);
         if ((t->style == 4 || t->style == 5) && mode == 0)
-            p->fill_rect(T(px + (t->dx2 + t->x - 3) * sx - w / 2),
-                         T(py + (t->dy2 + t->y - 2) * s - p->get_font_ascent()),
-                         T(px + (t->dx2 + t->x + 3) * sx + w / 2),
-                         T(py + (t->dy2 + t->y + 2) * s + p->get_font_descent()), 1);
+            p->fill_rect(
+                T(px + (t->dx2 + t->x - 3) * sx - w / 2), T(py + (t->dy2 + t->y - 2) * s - p->get_font_ascent()),
+                T(px + (t->dx2 + t->x + 3) * sx + w / 2), T(py + (t->dy2 + t->y + 2) * s + p->get_font_descent()), 1);
         p->go_to(T(px + (t->dx2 + t->x) * sx - w / 2), T(py + (t->dy2 + t->y) * s));
         p->set_color(colour);
         p->draw_string(text, mode);

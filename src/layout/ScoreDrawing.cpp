@@ -4,7 +4,8 @@
 
 namespace {
 
-void draw_score_object(CDataObject* o, CUserPanel* p, short mode, float sx, float sy) {
+void draw_score_object(CDataObject* o, CUserPanel* p, short mode, float sx, float sy)
+{
     switch (o->uid) {
     case KIND_MEASURE: draw_measure(static_cast<CMeasure*>(o), p, mode, sx, sy); break;
     case KIND_NOTE: draw_note(static_cast<CNote*>(o), p, mode, sx, sy); break;
@@ -24,4 +25,7 @@ void draw_score_object(CDataObject* o, CUserPanel* p, short mode, float sx, floa
 
 }  // namespace
 
-void install_score_drawing() { score_drawing = draw_score_object; }
+void install_score_drawing()
+{
+    score_drawing = draw_score_object;
+}

@@ -46,5 +46,5 @@ void draw_chorduse(CChordUse* c, CUserPanel* panel, short mode, float sx, float 
 // where a word would pass the frame; `align` 1 left, 2 right, 3 centred, 4 justified (any
 // other value left); lines `interligne` percent of the font size apart. "$1" stands for the
 // number of the page being drawn. `h` is not used: the text is not cut at the frame's bottom.
-void draw_justifie_texte(CUserPanel* panel, const char* text, short length, short align,
-                         short mode, short x, short y, short* w, short* h, short interligne);
+void draw_justifie_texte(CUserPanel* panel, const char* text, short length, short align, short mode, short x, short y,
+                         short* w, short* h, short interligne);

@@ -12,35 +12,39 @@ namespace {
 
 enum : short { KIND_MEASURE_SLOT = 2, KIND_PROGRESSION = 5, KIND_TRACK = 6, KIND_SNAPSHOT = 7 };
 
-void* duplicate(void* object, short typ, short, short) {
+void* duplicate(void* object, short typ, short, short)
+{
     switch (typ) {
-        case KIND_MEASURE_SLOT: return copier_mesure_complete((CMeasure*)object);
-        case KIND_PROGRESSION: return copier_progression((CChordProgression*)object);
-        case KIND_TRACK: return copier_piste((Piste*)object);
-        case KIND_SNAPSHOT: return object;  // the level takes the snapshot its caller made
-        default: return nullptr;
+    case KIND_MEASURE_SLOT: return copier_mesure_complete((CMeasure*)object);
+    case KIND_PROGRESSION: return copier_progression((CChordProgression*)object);
+    case KIND_TRACK: return copier_piste((Piste*)object);
+    case KIND_SNAPSHOT: return object;  // the level takes the snapshot its caller made
+    default: return nullptr;
     }
 }
 
-void clean(void* copy, short typ, short, short) {
+void clean(void* copy, short typ, short, short)
+{
     if (!copy) return;
     switch (typ) {
-        case KIND_MEASURE_SLOT: delete (CMeasure*)copy; break;
-        case KIND_PROGRESSION: delete (CChordProgression*)copy; break;
-        case KIND_TRACK: detruire_piste((Piste*)copy); break;
-        case KIND_SNAPSHOT: liberer_undo_general((Undo_general*)copy); break;
-        default: break;
+    case KIND_MEASURE_SLOT: delete (CMeasure*)copy; break;
+    case KIND_PROGRESSION: delete (CChordProgression*)copy; break;
+    case KIND_TRACK: detruire_piste((Piste*)copy); break;
+    case KIND_SNAPSHOT: liberer_undo_general((Undo_general*)copy); break;
+    default: break;
     }
 }
 
 }  // namespace
 
-void install_score_undo() {
+void install_score_undo()
+{
     undo_hooks.duplicate_obj = duplicate;
     undo_hooks.clean_obj = clean;
 }
 
-CChordProgression* copier_progression(CChordProgression* p) {
+CChordProgression* copier_progression(CChordProgression* p)
+{
     if (!p) return nullptr;
     CChordProgression* c = new CChordProgression;
     for (short i = 1; i <= p->total(); i++) {
@@ -58,7 +62,8 @@ CChordProgression* copier_progression(CChordProgression* p) {
     return c;
 }
 
-short annuler_niveau(CUndoManager* undo) {
+short annuler_niveau(CUndoManager* undo)
+{
     if (!undo || undo->level < 1 || undo->level > undo->total()) return 0;
     CUndoOperation* op = undo->get(undo->level);
     bool tracks = false;
@@ -66,34 +71,34 @@ short annuler_niveau(CUndoManager* undo) {
         void** location = (void**)op->loc_obj.get(i);
         void* copy = (void*)op->old_obj.get(i);
         switch (op->typ_obj.get(i)) {
-            case KIND_MEASURE_SLOT: {
-                CMeasure*& slot = *(CMeasure**)location;
-                if (doc && !slot && copy) doc->tot_mes++;
-                if (doc && slot && !copy) doc->tot_mes--;
-                delete slot;
-                slot = (CMeasure*)copy;
-                break;
-            }
-            case KIND_PROGRESSION: {
-                CChordProgression*& slot = *(CChordProgression**)location;
-                delete slot;
-                slot = (CChordProgression*)copy;
-                break;
-            }
-            case KIND_TRACK: {
-                Piste*& slot = *(Piste**)location;
-                detruire_piste(slot);
-                slot = (Piste*)copy;
-                tracks = true;
-                break;
-            }
-            case KIND_SNAPSHOT:
-                // The location was the recording command's own variable; the snapshot stays
-                // with the level, which frees what the restore did not take.
-                restaurer_undo_general(doc, (Undo_general*)copy);
-                tracks = true;
-                continue;
-            default: continue;
+        case KIND_MEASURE_SLOT: {
+            CMeasure*& slot = *(CMeasure**)location;
+            if (doc && !slot && copy) doc->tot_mes++;
+            if (doc && slot && !copy) doc->tot_mes--;
+            delete slot;
+            slot = (CMeasure*)copy;
+            break;
+        }
+        case KIND_PROGRESSION: {
+            CChordProgression*& slot = *(CChordProgression**)location;
+            delete slot;
+            slot = (CChordProgression*)copy;
+            break;
+        }
+        case KIND_TRACK: {
+            Piste*& slot = *(Piste**)location;
+            detruire_piste(slot);
+            slot = (Piste*)copy;
+            tracks = true;
+            break;
+        }
+        case KIND_SNAPSHOT:
+            // The location was the recording command's own variable; the snapshot stays
+            // with the level, which frees what the restore did not take.
+            restaurer_undo_general(doc, (Undo_general*)copy);
+            tracks = true;
+            continue;
+        default: continue;
         }
         op->old_obj.set(0, i);
     }

@@ -9,7 +9,8 @@
 #include "score/DocumentServices.h"
 #include "score/MusicSettings.h"
 
-void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy) {
+void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy)
+{
     if (!(working_mode & 2) && c->id > 2) return;
     // Symbol and staff line (in units from the top line) of each clef kind 1 to 9.
     static const short symbol[10] = {0, 1, 2, 2, 3, 3, 3, 3, 1, 4};
@@ -19,12 +20,12 @@ void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy) {
     short px, py;
     p->get_pc(&px, &py);
     float s = sy * staff_scale;
-    msm->draw(symbol[c->id], c->red ? s * 0.75f : s, T(px + c->x * sx), T(py + line[c->id] * s), p,
-              mode);
+    msm->draw(symbol[c->id], c->red ? s * 0.75f : s, T(px + c->x * sx), T(py + line[c->id] * s), p, mode);
     p->go_to(px, py);
 }
 
-void draw_keysig(CKeySig* k, CUserPanel* p, short mode, float sx, float sy) {
+void draw_keysig(CKeySig* k, CUserPanel* p, short mode, float sx, float sy)
+{
     if (cur_mes_draw && (cur_mes_draw->meas & 0x400)) return;
     short px, py;
     p->get_pc(&px, &py);
@@ -32,8 +33,7 @@ void draw_keysig(CKeySig* k, CUserPanel* p, short mode, float sx, float sy) {
     float s = sy * staff_scale;
     short x1 = k->x.get(1);
     for (short i = 1; i <= k->total(); i++)
-        msm->draw((short)(k->alt.get(i) + 4), s,
-                  T(px + x1 * sx + (k->x.get(i) - x1) * sx * staff_scale),
+        msm->draw((short)(k->alt.get(i) + 4), s, T(px + x1 * sx + (k->x.get(i) - x1) * sx * staff_scale),
                   T(py + 3 * k->y.get(i) * s), p, mode);
     p->go_to(px, py);
 }
@@ -41,7 +41,8 @@ void draw_keysig(CKeySig* k, CUserPanel* p, short mode, float sx, float sy) {
 namespace {
 
 // "n" or "n+m+..." of the terms 1 to 5 (only the first unless composite meters are on).
-std::string meter_text(const short* terms) {
+std::string meter_text(const short* terms)
+{
     std::string text = std::to_string(terms[1]);
     for (short i = 2; (working_mode & 2) && i <= 5; i++)
         if (terms[i] != 0) text += "+" + std::to_string(terms[i]);
@@ -49,8 +50,8 @@ std::string meter_text(const short* terms) {
 }
 
 // A row of glyphs centred on x, 2 × sx apart.
-void draw_meter_row(const std::string& text, CUserPanel* p, short mode, float sx, float s,
-                    float x, short y) {
+void draw_meter_row(const std::string& text, CUserPanel* p, short mode, float sx, float s, float x, short y)
+{
     auto symbol = [](char c) { return (short)(c == '+' ? 55 : c - 5); };
     short W = T(-2 * sx);
     for (char c : text) W = T(W + 2 * sx + msm->width(symbol(c), s, p));
@@ -63,15 +64,16 @@ void draw_meter_row(const std::string& text, CUserPanel* p, short mode, float sx
 
 }  // namespace
 
-void draw_timesig(CTimeSig* t, CUserPanel* p, short mode, float sx, float sy) {
+void draw_timesig(CTimeSig* t, CUserPanel* p, short mode, float sx, float sy)
+{
     if (cur_mes_draw && (cur_mes_draw->meas & 0x4000)) return;
     p->set_color(document_color(p, 5));
     short px, py;
     p->get_pc(&px, &py);
     float s = sy * staff_scale;
     bool simple = t->upper[2] == 0 && t->lower[2] == 0;
-    if ((t->flags & 1) && simple && ((t->upper[1] == 4 && t->lower[1] == 4) ||
-                                     (t->upper[1] == 2 && t->lower[1] == 2))) {
+    if ((t->flags & 1) && simple &&
+        ((t->upper[1] == 4 && t->lower[1] == 4) || (t->upper[1] == 2 && t->lower[1] == 2))) {
         msm->draw(t->upper[1] == 4 ? 53 : 54, s, T(px + (t->x - 5) * sx), T(py + 18 * s), p, mode);
     } else {
         draw_meter_row(meter_text(t->upper), p, mode, sx, s, px + t->x * sx, T(py + 12 * s));

@@ -28,7 +28,8 @@
 #include "score/Piste.h"
 #include "score/StructureSlots.h"
 
-StructureEditingHooks default_structure_editing_hooks() {
+StructureEditingHooks default_structure_editing_hooks()
+{
     StructureEditingHooks h{};
     h.get_play_but = []() -> short { return 0; };
     h.stop_play = []() {};
@@ -41,19 +42,33 @@ namespace {
 
 constexpr short STAFF_SPACING = 75;
 
-Systeme* master() { return doc->sys[1]; }
-Portee* master_staff(short j) { return doc->por[master()->por[j]]; }
-Sub_document& extract() { return doc->sub_doc[doc->cur_sub_doc]; }
-CUndoManager* extract_undo() { return extract().undo; }
+Systeme* master()
+{
+    return doc->sys[1];
+}
+Portee* master_staff(short j)
+{
+    return doc->por[master()->por[j]];
+}
+Sub_document& extract()
+{
+    return doc->sub_doc[doc->cur_sub_doc];
+}
+CUndoManager* extract_undo()
+{
+    return extract().undo;
+}
 
-CString res_line(short group, short line) {
+CString res_line(short group, short line)
+{
     CString s;
     gr_string("MISC", "MUSIC.RES", group, line, &s);
     return s;
 }
 
 // Records a snapshot in the level being opened; a snapshot the level did not take is freed.
-void record_snapshot(CUndoManager* undo, Undo_general* snapshot) {
+void record_snapshot(CUndoManager* undo, Undo_general* snapshot)
+{
     if (!snapshot) return;
     if (undo) {
         undo->add_obj((void**)&snapshot, 7, 4, 0);
@@ -67,7 +82,8 @@ void record_snapshot(CUndoManager* undo, Undo_general* snapshot) {
 }
 
 // Makes staff record q hold at least `capacity` measures.
-Portee* grow_staff(short q, short capacity) {
+Portee* grow_staff(short q, short capacity)
+{
     Portee* old = doc->por[q];
     if (old->max_mes >= capacity) return old;
     Portee* grown = nouveau_portee(capacity);
@@ -80,7 +96,8 @@ Portee* grow_staff(short q, short capacity) {
 }
 
 // The lowest free measure slot at or after `from` (the array grown first); 0 when none.
-short measure_slot(short* from) {
+short measure_slot(short* from)
+{
     if (!make_measure_space(doc)) return 0;
     for (short i = *from < 1 ? 1 : *from; i <= doc->max_mes; i++)
         if (!doc->mes[i]) {
@@ -97,7 +114,8 @@ short measure_slot(short* from) {
 
 // The repeat references of every measure of staff j at or after `from` move by `by`; those
 // inside [from, to] become 0 when `clear_range` is set.
-void remap_repeats(short j, short from, short to, short by, bool clear_range) {
+void remap_repeats(short j, short from, short to, short by, bool clear_range)
+{
     Portee* staff = master_staff(j);
     for (short c = 1; c <= staff->tot_mes; c++) {
         CMeasure* m = doc->mes[staff->mes[c]];
@@ -108,8 +126,10 @@ void remap_repeats(short j, short from, short to, short by, bool clear_range) {
                 short ref = r->next[k];
                 if (ref == 0) continue;
                 if (clear_range) {
-                    if (ref >= from && ref <= to) r->next[k] = 0;
-                    else if (ref > to) r->next[k] = (short)(ref + by);
+                    if (ref >= from && ref <= to)
+                        r->next[k] = 0;
+                    else if (ref > to)
+                        r->next[k] = (short)(ref + by);
                 } else if (ref >= from) {
                     r->next[k] = (short)(ref + by);
                 }
@@ -119,7 +139,8 @@ void remap_repeats(short j, short from, short to, short by, bool clear_range) {
 }
 
 // The tick at which column c begins along staff 1.
-int32_t column_start(short c) {
+int32_t column_start(short c)
+{
     Portee* staff = master_staff(1);
     int32_t t = 0;
     for (short k = 1; k < c && k <= staff->tot_mes; k++) t += doc->mes[staff->mes[k]]->length;
@@ -128,7 +149,8 @@ int32_t column_start(short c) {
 
 // Moves the events of track j at or after `at` later by `by`, except the end of a note begun
 // before `at` (no start of its pitch on its channel between `at` and it).
-void shift_track(short j, int32_t at, int32_t by) {
+void shift_track(short j, int32_t at, int32_t by)
+{
     Piste* t = j <= doc->tot_piste ? doc->piste[j] : nullptr;
     if (!t || by == 0) return;
     short e = 1;
@@ -148,7 +170,8 @@ void shift_track(short j, int32_t at, int32_t by) {
 }
 
 // A new measure for an added column, next to measure `next_to` at column c of staff j.
-CMeasure* column_measure(CMeasure* next_to, CMeasure* at_c) {
+CMeasure* column_measure(CMeasure* next_to, CMeasure* at_c)
+{
     CMeasure* m = new CMeasure;
     m->width = m->pw = (short)(next_to->width - next_to->front);
     m->start_bar = m->end_bar = 1;
@@ -156,8 +179,10 @@ CMeasure* column_measure(CMeasure* next_to, CMeasure* at_c) {
     m->y = m->py = next_to->y;
     m->lines = at_c->lines;
     m->flags = (short)(at_c->flags & ~0x3);
-    if (at_c->meas & 0x1000) m->meas = 0x1000;
-    else if (at_c->meas & 0x800) m->meas = 0x800;
+    if (at_c->meas & 0x1000)
+        m->meas = 0x1000;
+    else if (at_c->meas & 0x800)
+        m->meas = 0x800;
     if (m->meas) {
         m->tot_beat = at_c->tot_beat;
         m->length_beat = at_c->length_beat;
@@ -168,7 +193,8 @@ CMeasure* column_measure(CMeasure* next_to, CMeasure* at_c) {
 }
 
 // A new measure for an added staff, copied from the source staff's measure of the column.
-CMeasure* staff_measure(CMeasure* src) {
+CMeasure* staff_measure(CMeasure* src)
+{
     CMeasure* m = new CMeasure;
     m->width = src->width;
     m->start_bar = src->start_bar;
@@ -206,7 +232,8 @@ CMeasure* staff_measure(CMeasure* src) {
 
 struct Progress {
     short total = 1, done = 0;
-    void step() {
+    void step()
+    {
         done++;
         if (application) application->do_patience((short)((int32_t)done * 100 / (total > 0 ? total : 1)));
     }
@@ -214,8 +241,9 @@ struct Progress {
 
 // ---- Adding --------------------------------------------------------------------------------
 
-void add_columns(short m, short c, short n, bool before, bool record_tracks, Progress& progress,
-                 CArrayInt* messys, CArrayInt* syspag) {
+void add_columns(short m, short c, short n, bool before, bool record_tracks, Progress& progress, CArrayInt* messys,
+                 CArrayInt* syspag)
+{
     Sub_document& sd = extract();
     if (messys && syspag) {
         for (short i = 0; i < n; i++) {
@@ -226,8 +254,10 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
             }
             messys->add(1);
             short pages = syspag->total();
-            if (pages >= 1 && syspag->get(pages) < sd.sys_par_pag) syspag->set((short)(syspag->get(pages) + 1), pages);
-            else syspag->add(1);
+            if (pages >= 1 && syspag->get(pages) < sd.sys_par_pag)
+                syspag->set((short)(syspag->get(pages) + 1), pages);
+            else
+                syspag->add(1);
         }
     }
     if (application) application->patience_string_1(res_line(66, 6).get());
@@ -262,7 +292,8 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
             if (undo) undo->add_obj((void**)&sd.chprog, 5, 0, 0);
             CChordProgression* prog = sd.chprog;
             for (short i = 1; i <= prog->total(); i++)
-                if (prog->get_chord_measure(i) >= at) prog->set_chord_measure(i, (short)(prog->get_chord_measure(i) + n));
+                if (prog->get_chord_measure(i) >= at)
+                    prog->set_chord_measure(i, (short)(prog->get_chord_measure(i) + n));
             if (prog->get_end_measure() >= at) prog->set_end_measure((short)(prog->get_end_measure() + n));
         }
         remap_repeats(j, at, 0, n, false);
@@ -274,7 +305,8 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
     for (short j = 1; j <= master()->tot_por && j <= doc->tot_piste; j++) shift_track(j, at_time, added);
 }
 
-void add_staves(short p, short k, bool before, Progress& progress) {
+void add_staves(short p, short k, bool before, Progress& progress)
+{
     if (application) application->patience_string_1(res_line(66, 7).get());
     Systeme* sys = master();
     const short staves = sys->tot_por;
@@ -310,10 +342,14 @@ void add_staves(short p, short k, bool before, Progress& progress) {
         init_var_ins(&doc->ins[b + i], (short)(b + i));
         doc->piste[b + i] = creer_piste(PISTE_NEW_ROOM);
     }
-    if (b > doc->tot_ins) doc->tot_ins = (short)(b + k - 1);
-    else doc->tot_ins = (short)(doc->tot_ins + k);
-    if (b > doc->tot_piste) doc->tot_piste = (short)(b + k - 1);
-    else doc->tot_piste = (short)(doc->tot_piste + k);
+    if (b > doc->tot_ins)
+        doc->tot_ins = (short)(b + k - 1);
+    else
+        doc->tot_ins = (short)(doc->tot_ins + k);
+    if (b > doc->tot_piste)
+        doc->tot_piste = (short)(b + k - 1);
+    else
+        doc->tot_piste = (short)(doc->tot_piste + k);
     sys->tot_por = (short)(staves + k);
     // The source of the new measures: the staff after the block when it starts at the top,
     // else staff 1.
@@ -337,8 +373,7 @@ void add_staves(short p, short k, bool before, Progress& progress) {
     // Vertical offsets: the block stands where the staff after it stood (at the top) or 75
     // below the staff before it; the staves after it move down.
     const short after = (short)(b + k);
-    short dy = b == 1 ? (after <= doc->tot_ins ? doc->ins[after].dy : 0)
-                      : (short)(doc->ins[b - 1].dy + STAFF_SPACING);
+    short dy = b == 1 ? (after <= doc->tot_ins ? doc->ins[after].dy : 0) : (short)(doc->ins[b - 1].dy + STAFF_SPACING);
     const short dx = doc->ins[source].dx;
     for (short i = 0; i < k; i++) {
         doc->ins[b + i].dx = dx;
@@ -349,8 +384,8 @@ void add_staves(short p, short k, bool before, Progress& progress) {
 
 // ---- Erasing -------------------------------------------------------------------------------
 
-void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArrayInt* messys,
-                   CArrayInt* syspag) {
+void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArrayInt* messys, CArrayInt* syspag)
+{
     const short columns = nombre_colonnes();
     short first, last;
     if (ending_at_c) {
@@ -377,8 +412,10 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
             }
             messys->remove(s);
             short pg = syspag->total();
-            if (pg >= 1 && syspag->get(pg) > 1) syspag->set((short)(syspag->get(pg) - 1), pg);
-            else if (pg >= 1) syspag->remove(pg);
+            if (pg >= 1 && syspag->get(pg) > 1)
+                syspag->set((short)(syspag->get(pg) - 1), pg);
+            else if (pg >= 1)
+                syspag->remove(pg);
         }
     }
     CUndoManager* undo = extract_undo();
@@ -409,7 +446,8 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
     for (short j = 1; j <= master()->tot_por && j <= doc->tot_piste; j++) maj_rel_piste_mesures(j);
 }
 
-void erase_staves(short p, short k, bool ending_at_p) {
+void erase_staves(short p, short k, bool ending_at_p)
+{
     doc->rec_piste = 0;
     Systeme* sys = master();
     const short staves = sys->tot_por;
@@ -462,7 +500,8 @@ void erase_staves(short p, short k, bool ending_at_p) {
 
 }  // namespace
 
-short dialogue_ajouter_effacer(AjoutEffacement* choice) {
+short dialogue_ajouter_effacer(AjoutEffacement* choice)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 25, default_dialog_handler, 0);
     auto set_radio = [&](short first, short count, short value) {
         for (short i = 0; i < count; i++)
@@ -497,7 +536,8 @@ short dialogue_ajouter_effacer(AjoutEffacement* choice) {
 }
 
 void ajouter_effacer_mesures(short m, float sx, float sy, CUserPanel* panel, short ask, short n, short k,
-                             short operation) {
+                             short operation)
+{
     AjoutEffacement choice;
     choice.operation = operation;
     choice.mesures = n;
@@ -511,7 +551,8 @@ void ajouter_effacer_mesures(short m, float sx, float sy, CUserPanel* panel, sho
     ajouter_effacer(m, sx, sy, panel, choice);
 }
 
-void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const AjoutEffacement& choice) {
+void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const AjoutEffacement& choice)
+{
     if (!doc || !doc->sys || !doc->sys[1]) return;
     permuter_contexte(doc, doc->cur_sub_doc);
     short n = choice.mesures < 0 ? 0 : choice.mesures;
@@ -520,8 +561,10 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
     if (structure_editing_hooks.get_play_but()) structure_editing_hooks.stop_play();
     doc->modif = 1;
     short c = 1, p = 1;
-    if (m >= 1 && m <= doc->max_mes && doc->mes[m]) localiser_mesure(m, &c, &p);
-    else m = master_staff(1)->mes[1];
+    if (m >= 1 && m <= doc->max_mes && doc->mes[m])
+        localiser_mesure(m, &c, &p);
+    else
+        m = master_staff(1)->mes[1];
     CArrayInt messys, syspag;
     const bool laid_out = doc->mise_en_page_ok != 0;
     short page = 1;

@@ -37,8 +37,9 @@ struct Corner {
 };
 
 // The corners P1, P2, P3, P4 of a box through the transformer.
-void transformed_corners(Corner* c, short x1, short y1, short x2, short y2, short ox, short oy,
-                         short ref_w, short ref_h, const SymbolFrame& f) {
+void transformed_corners(Corner* c, short x1, short y1, short x2, short y2, short ox, short oy, short ref_w,
+                         short ref_h, const SymbolFrame& f)
+{
     const short xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y2, y1, y2};
     for (int i = 0; i < 4; i++) {
         c[i] = {xs[i], ys[i]};
@@ -47,37 +48,43 @@ void transformed_corners(Corner* c, short x1, short y1, short x2, short y2, shor
 }
 
 // The outline P1-P3, P1-P4, P2-P3, P2-P4 of the transformed box, offset by (x, y).
-void draw_outline(CUserPanel* p, const Corner* c, short x, short y, short mode) {
+void draw_outline(CUserPanel* p, const Corner* c, short x, short y, short mode)
+{
     const int pairs[4][2] = {{0, 2}, {0, 3}, {1, 2}, {1, 3}};
     for (const auto& pr : pairs)
-        p->draw_line((short)(x + c[pr[0]].u), (short)(y + c[pr[0]].v), (short)(x + c[pr[1]].u),
-                     (short)(y + c[pr[1]].v), mode);
+        p->draw_line((short)(x + c[pr[0]].u), (short)(y + c[pr[0]].v), (short)(x + c[pr[1]].u), (short)(y + c[pr[1]].v),
+                     mode);
 }
 
 // The offset of tile (i, j) of a tiled graphic.
-Corner tile_offset(short i, short j, short tw, short th, const SymbolFrame& f) {
+Corner tile_offset(short i, short j, short tw, short th, const SymbolFrame& f)
+{
     Corner c{(short)(i * tw), (short)(j * th)};
-    transformer_point(&c.u, &c.v, (short)(tw * f.nx), (short)(th * f.ny), 0, 0, 100, 100, f.k5,
-                      f.k6);
+    transformer_point(&c.u, &c.v, (short)(tw * f.nx), (short)(th * f.ny), 0, 0, 100, 100, f.k5, f.k6);
     return c;
 }
 
-void draw_bitmap(Definition* def, const SymbolFrame& f, CUserPanel* p, short mode, bool marks) {
+void draw_bitmap(Definition* def, const SymbolFrame& f, CUserPanel* p, short mode, bool marks)
+{
     const char* image = static_cast<const char*>(def->gr);
     short bw, bh;
     std::memcpy(&bw, image + 2, 2);
     std::memcpy(&bh, image + 4, 2);
     short tw = T(bw * f.sx), th = T(bh * f.s);
     if (!(def->options & 0x30)) {
-        if (mode == 0) draw_image_ptr(p, image, f.x, f.y);
-        else p->fill_rect(f.x, f.y, (short)(f.x + f.w), (short)(f.y + f.h), mode);
+        if (mode == 0)
+            draw_image_ptr(p, image, f.x, f.y);
+        else
+            p->fill_rect(f.x, f.y, (short)(f.x + f.w), (short)(f.y + f.h), mode);
     } else {
         for (short i = 0; i < f.nx; i++)
             for (short j = 0; j < f.ny; j++) {
                 Corner o = tile_offset(i, j, tw, th, f);
                 short tx = (short)(f.x + o.u), ty = (short)(f.y + o.v);
-                if (mode == 0) draw_image_ptr(p, image, tx, ty);
-                else p->fill_rect(tx, ty, (short)(tx + tw), (short)(ty + th), mode);
+                if (mode == 0)
+                    draw_image_ptr(p, image, tx, ty);
+                else
+                    p->fill_rect(tx, ty, (short)(tx + tw), (short)(ty + th), mode);
             }
     }
     if (!marks) return;
@@ -92,7 +99,8 @@ void draw_bitmap(Definition* def, const SymbolFrame& f, CUserPanel* p, short mod
 
 // Name of instrument `number` of the synthesizer that MIDI port 1 plays; false when that
 // definition cannot be had.
-bool instrument_name(short number, std::string* out) {
+bool instrument_name(short number, std::string* out)
+{
     Synthe* syn = get_synthe(synthe_port(1));
     if (!syn) return false;
     out->clear();
@@ -106,8 +114,9 @@ bool instrument_name(short number, std::string* out) {
 
 // The score-dependent text that goes into the drawing's first text element (drawing the
 // tempo mark's note first); the element's slot and the original, to be put back, or -1.
-short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFrame& f,
-                   CUserPanel* p, short mode, void** original) {
+short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFrame& f, CUserPanel* p, short mode,
+                   void** original)
+{
     std::string text;
     short p21 = sym->get_local_param(def, 21);
     bool centre = false;
@@ -124,8 +133,7 @@ short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFr
     } else if (def->id == tool::InstrumentSymbol) {
         if (!instrument_name(p21, &text)) return -1;
     } else if (def->id == tool::MultiRestCount) {
-        if (cur_mes_draw && (cur_mes_draw->meas & 0x2000))
-            text = std::to_string(cur_mes_draw->meas & 0x3FF);
+        if (cur_mes_draw && (cur_mes_draw->meas & 0x2000)) text = std::to_string(cur_mes_draw->meas & 0x3FF);
         centre = true;
     } else {
         return -1;
@@ -149,8 +157,8 @@ short replace_text(Definition* def, Vect_dessin* d, CSymbol* sym, const SymbolFr
     return slot;
 }
 
-void draw_vector(Definition* def, SymbolFrame& f, CSymbol* sym, CUserPanel* p, short mode,
-                 bool marks) {
+void draw_vector(Definition* def, SymbolFrame& f, CSymbol* sym, CUserPanel* p, short mode, bool marks)
+{
     Vect_dessin* d = static_cast<Vect_dessin*>(def->gr);
     void* original = nullptr;
     short slot = replace_text(def, d, sym, f, p, mode, &original);
@@ -161,8 +169,7 @@ void draw_vector(Definition* def, SymbolFrame& f, CSymbol* sym, CUserPanel* p, s
         for (short i = 0; i < f.nx; i++)
             for (short j = 0; j < f.ny; j++) {
                 Corner o = tile_offset(i, j, tw, th, f);
-                draw_dessin_etendu(p, d, (short)(f.x + o.u), (short)(f.y + o.v), 100, 100, 0, 0,
-                                   mode, f.sx, f.s);
+                draw_dessin_etendu(p, d, (short)(f.x + o.u), (short)(f.y + o.v), 100, 100, 0, 0, mode, f.sx, f.s);
             }
     }
     if (slot > 0) {
@@ -173,8 +180,7 @@ void draw_vector(Definition* def, SymbolFrame& f, CSymbol* sym, CUserPanel* p, s
     f.x = (short)(f.x - d->ox);
     f.y = (short)(f.y - d->oy);
     Corner c[4];
-    transformed_corners(c, d->x1, d->y1, d->x2, d->y2, d->ox, d->oy, T(d->x2 * f.sx),
-                        T(d->y2 * f.s), f);
+    transformed_corners(c, d->x1, d->y1, d->x2, d->y2, d->ox, d->oy, T(d->x2 * f.sx), T(d->y2 * f.s), f);
     p->set_color(RED);
     draw_outline(p, c, f.x, f.y, mode);
     if (f.stretchable)
@@ -182,8 +188,8 @@ void draw_vector(Definition* def, SymbolFrame& f, CSymbol* sym, CUserPanel* p, s
                      (short)(f.y + c[1].v + 1), mode);
 }
 
-void draw_curve(Definition* def, const SymbolFrame& f, CSymbol* sym, CUserPanel* p, short mode,
-                bool marks) {
+void draw_curve(Definition* def, const SymbolFrame& f, CSymbol* sym, CUserPanel* p, short mode, bool marks)
+{
     Courbe* c = static_cast<Courbe*>(def->gr);
     if (!c || c->tot < 3) return;
     const Vect_point first = c->p[1];
@@ -198,26 +204,29 @@ void draw_curve(Definition* def, const SymbolFrame& f, CSymbol* sym, CUserPanel*
     delete_courbe(drawn);
     if (!marks) return;
     p->set_color(translate_color(9));
-    const Corner handles[3] = {
-        {T(first.x * f.sx), T(first.y * f.s)},
-        {T(sym->get_local_param(def, 9) * f.sx), T(sym->get_local_param(def, 10) * f.s)},
-        {T(sym->get_local_param(def, 11) * f.sx), T(sym->get_local_param(def, 12) * f.s)}};
+    const Corner handles[3] = {{T(first.x * f.sx), T(first.y * f.s)},
+                               {T(sym->get_local_param(def, 9) * f.sx), T(sym->get_local_param(def, 10) * f.s)},
+                               {T(sym->get_local_param(def, 11) * f.sx), T(sym->get_local_param(def, 12) * f.s)}};
     for (const Corner& h : handles)
-        p->draw_rect((short)(f.x + h.u - 3), (short)(f.y + h.v - 3), (short)(f.x + h.u + 3),
-                     (short)(f.y + h.v + 3), mode);
+        p->draw_rect((short)(f.x + h.u - 3), (short)(f.y + h.v - 3), (short)(f.x + h.u + 3), (short)(f.y + h.v + 3),
+                     mode);
 }
 
 // The line from the note or rest the symbol belongs to to the symbol's reference point.
-void draw_link(CSymbol* sym, const SymbolFrame& f, CUserPanel* p, short mode) {
+void draw_link(CSymbol* sym, const SymbolFrame& f, CUserPanel* p, short mode)
+{
     p->set_color(translate_color(6));
     if (sym->note_id == 0 || !cur_mes_draw) return;
     for (short i = 1; i <= cur_mes_draw->total(); i++) {
         CNote* n = cur_mes_draw->get_note_item(i);
         CRest* r = cur_mes_draw->get_rest_item(i);
         short ix, iy;
-        if (n && n->sid == sym->note_id) ix = n->x, iy = n->y;
-        else if (r && r->sid == sym->note_id) ix = r->x, iy = r->y;
-        else continue;
+        if (n && n->sid == sym->note_id)
+            ix = n->x, iy = n->y;
+        else if (r && r->sid == sym->note_id)
+            ix = r->x, iy = r->y;
+        else
+            continue;
         p->draw_line((short)(f.px + T(ix * f.sx)), (short)(f.py + T(iy * f.s)), f.x, f.y, mode);
         return;
     }
@@ -225,12 +234,11 @@ void draw_link(CSymbol* sym, const SymbolFrame& f, CUserPanel* p, short mode) {
 
 }  // namespace
 
-void draw_symbol(CSymbol* sym, CUserPanel* p, short mode, float sx, float sy) {
+void draw_symbol(CSymbol* sym, CUserPanel* p, short mode, float sx, float sy)
+{
     Definition* def = pal ? pal->get_definition(sym->tool_id) : nullptr;
     if (!def) return;
-    if (sym->get_local_param(def, 13) != 0 &&
-        !(doc && doc->voir_symboles_invisibles && on_screen(p)))
-        return;
+    if (sym->get_local_param(def, 13) != 0 && !(doc && doc->voir_symboles_invisibles && on_screen(p))) return;
     bool marks = marks_shown(p);
     SymbolFrame f;
     p->get_pc(&f.px, &f.py);
@@ -239,8 +247,7 @@ void draw_symbol(CSymbol* sym, CUserPanel* p, short mode, float sx, float sy) {
     f.s = sy * staff_scale;
     f.stretchable = (def->options & 0x3F) != 0;
     f.x = T(f.px + sym->get_local_param(def, 1) * sx);
-    if (sym->note_id != 0 && !f.stretchable)
-        f.x = T(f.x - msm->width(11, sx, p) * (0.25 - (staff_scale - 1.0) * 0.3));
+    if (sym->note_id != 0 && !f.stretchable) f.x = T(f.x - msm->width(11, sx, p) * (0.25 - (staff_scale - 1.0) * 0.3));
     f.y = T(f.py + sym->get_local_param(def, 2) * f.s);
     short p3 = sym->get_local_param(def, 3);
     f.w = f.stretchable ? T(p3 * sx) : T(p3 * sx * staff_scale);
@@ -249,9 +256,12 @@ void draw_symbol(CSymbol* sym, CUserPanel* p, short mode, float sx, float sy) {
     f.k6 = sym->get_local_param(def, 6);
     if (def->options & 0x10) f.nx = T(std::max(1.0, f.w / (sx * 100.0)));
     if (def->options & 0x20) f.ny = T(std::max(1.0, f.h / (f.s * 100.0)));
-    if (def->gr && def->type == 1) draw_bitmap(def, f, p, mode, marks);
-    else if (def->gr && def->type == 2) draw_vector(def, f, sym, p, mode, marks);
-    else if (def->gr && def->type == 3) draw_curve(def, f, sym, p, mode, marks);
+    if (def->gr && def->type == 1)
+        draw_bitmap(def, f, p, mode, marks);
+    else if (def->gr && def->type == 2)
+        draw_vector(def, f, sym, p, mode, marks);
+    else if (def->gr && def->type == 3)
+        draw_curve(def, f, sym, p, mode, marks);
     if (marks) draw_link(sym, f, p, mode);
     p->go_to(f.px, f.py);
 }

@@ -20,11 +20,11 @@ constexpr short NONE = 10000;
 
 // What one master staff brings to the column being worked on.
 struct StaffState {
-    short clef = 0;              // clef in force, 0 when none is needed
-    CKeySig* key = nullptr;      // key in force (an item of an earlier measure), or null
-    CTimeSig* time = nullptr;    // time in force, or null
+    short clef = 0;  // clef in force, 0 when none is needed
+    CKeySig* key = nullptr;  // key in force (an item of an earlier measure), or null
+    CTimeSig* time = nullptr;  // time in force, or null
     short cw = 0, kw = 0, tw = 0;
-    CClef* start_clef = nullptr; // the clef that opens the measure
+    CClef* start_clef = nullptr;  // the clef that opens the measure
     short old_front = 0;
     bool own_time = false;
     bool in_system = false;
@@ -35,22 +35,28 @@ struct StaffState {
 };
 
 // A key signature without accidentals (all cancelled) takes no room.
-short key_width(CKeySig* k) { return k->total() > 0 ? get_armure_width(k) : 0; }
+short key_width(CKeySig* k)
+{
+    return k->total() > 0 ? get_armure_width(k) : 0;
+}
 
-short bar_allowance(short start_bar) {
+short bar_allowance(short start_bar)
+{
     switch (start_bar) {
-        case 1: return 0;
-        case 4: return 5;
-        case 5: return 8;
-        default: return start_bar;
+    case 1: return 0;
+    case 4: return 5;
+    case 5: return 8;
+    default: return start_bar;
     }
 }
 
-void pump() {
+void pump()
+{
     if (doc->joue) jouer_temps_reel();
 }
 
-short slot_at(short ma, short pa) {
+short slot_at(short ma, short pa)
+{
     Portee* p = doc->por[doc->sys[1]->por[pa]];
     return (p && ma >= 1 && ma <= p->tot_mes) ? p->mes[ma] : 0;
 }
@@ -76,7 +82,8 @@ PassState* open_pass = nullptr;
 
 // The open pass when the line at column ma continues it, else null; a line of the pass's
 // document that breaks its order ends the pass's help.
-PassState* continuing_pass(short ma, short staves) {
+PassState* continuing_pass(short ma, short staves)
+{
     PassState* run = open_pass;
     if (!run || run->broken) return nullptr;
     if (run->next == 0 && run->staff.empty()) {
@@ -93,7 +100,8 @@ PassState* continuing_pass(short ma, short staves) {
 
 // Where measure m stands when it is expected in column c: one column searched instead of the
 // score.
-void locate_in_column(short m, short c, short* ma, short* pa) {
+void locate_in_column(short m, short c, short* ma, short* pa)
+{
     for (short p = 1; p <= doc->sys[1]->tot_por; p++)
         if (slot_at(c, p) == m) {
             *ma = c;
@@ -103,28 +111,40 @@ void locate_in_column(short m, short c, short* ma, short* pa) {
     localiser_mesure(m, ma, pa);
 }
 
-void record(CUndoManager* undo, short ma, short pa) {
+void record(CUndoManager* undo, short ma, short pa)
+{
     short m = slot_at(ma, pa);
     if (undo && m) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
 }
 
-void drop(CMeasure* m, short& i) {
+void drop(CMeasure* m, short& i)
+{
     CDataObject* o = m->get_item(i);
     m->remove(i);
     delete o;
     i--;
 }
 
-Portee* system_staff(short s, short j) { return doc->por[doc->sys[s]->por[j]]; }
+Portee* system_staff(short s, short j)
+{
+    return doc->por[doc->sys[s]->por[j]];
+}
 
 // Moves every item that follows the music by dx; beam ends by dx scaled by sx.
-void shift_music(CDataObject* o, short dx, float sx) {
-    if (CNote* n = object_as<CNote>(o)) n->x = (short)(n->x + dx);
-    else if (CRest* r = object_as<CRest>(o)) r->x = (short)(r->x + dx);
-    else if (CNolet* t = object_as<CNolet>(o)) t->x = (short)(t->x + dx);
-    else if (CLyrics* l = object_as<CLyrics>(o)) l->x = (short)(l->x + dx);
-    else if (CTextBloc* tb = object_as<CTextBloc>(o)) tb->x = (short)(tb->x + dx);
-    else if (CChordUse* cu = object_as<CChordUse>(o)) cu->x = (short)(cu->x + dx);
+void shift_music(CDataObject* o, short dx, float sx)
+{
+    if (CNote* n = object_as<CNote>(o))
+        n->x = (short)(n->x + dx);
+    else if (CRest* r = object_as<CRest>(o))
+        r->x = (short)(r->x + dx);
+    else if (CNolet* t = object_as<CNolet>(o))
+        t->x = (short)(t->x + dx);
+    else if (CLyrics* l = object_as<CLyrics>(o))
+        l->x = (short)(l->x + dx);
+    else if (CTextBloc* tb = object_as<CTextBloc>(o))
+        tb->x = (short)(tb->x + dx);
+    else if (CChordUse* cu = object_as<CChordUse>(o))
+        cu->x = (short)(cu->x + dx);
     else if (CClef* c = object_as<CClef>(o)) {
         if (c->type != 1) c->x = (short)(c->x + dx);
     } else if (CBeams* b = object_as<CBeams>(o)) {
@@ -137,7 +157,8 @@ void shift_music(CDataObject* o, short dx, float sx) {
 }
 
 // Moves the accidentals of k so that the first one stands at `at`.
-void place_key(CKeySig* k, short at) {
+void place_key(CKeySig* k, short at)
+{
     short least = NONE;
     for (short j = 1; j <= k->total(); j++)
         if (k->x.get(j) < least) least = k->x.get(j);
@@ -147,8 +168,8 @@ void place_key(CKeySig* k, short at) {
 
 // Walks the items of one measure: the first clef of type 1 opens it, others go; key and time
 // signatures are left to `key_sig` and `time_sig`. Returns the smallest note or rest x.
-template <class KeyFn, class TimeFn>
-short survey(CMeasure* m, StaffState& st, KeyFn key_sig, TimeFn time_sig) {
+template <class KeyFn, class TimeFn> short survey(CMeasure* m, StaffState& st, KeyFn key_sig, TimeFn time_sig)
+{
     short least = NONE;
     st.start_clef = nullptr;
     for (short i = 1; i <= m->total(); i++) {
@@ -159,8 +180,10 @@ short survey(CMeasure* m, StaffState& st, KeyFn key_sig, TimeFn time_sig) {
             if (r->x < least) least = r->x;
         } else if (CClef* c = object_as<CClef>(o)) {
             if (c->type != 1) continue;
-            if (!st.start_clef && c->x < NONE) st.start_clef = c;
-            else drop(m, i);
+            if (!st.start_clef && c->x < NONE)
+                st.start_clef = c;
+            else
+                drop(m, i);
         } else if (CKeySig* k = object_as<CKeySig>(o)) {
             if (!(k->flags & 0x0001) && key_sig(k)) drop(m, i);
         } else if (CTimeSig* t = object_as<CTimeSig>(o)) {
@@ -171,7 +194,8 @@ short survey(CMeasure* m, StaffState& st, KeyFn key_sig, TimeFn time_sig) {
 }
 
 // Time width of a measure's own time signature: 0 when it only repeats the time in force.
-short own_time_width(CMeasure* m, CTimeSig* t, CTimeSig* in_force) {
+short own_time_width(CMeasure* m, CTimeSig* t, CTimeSig* in_force)
+{
     if (m->meas & 0x4000) return 0;
     if (temps_egaux(t, in_force) && !(m->meas & 0x8000)) return 0;
     return (short)(get_temps_width(t) + doc->dist_entete_3);
@@ -180,8 +204,9 @@ short own_time_width(CMeasure* m, CTimeSig* t, CTimeSig* in_force) {
 // Places the items of a measure after its header widths are known. `at` gives the unscaled
 // header positions, which `scale` turns into item positions; keep_times keeps own time
 // signatures that repeat the time in force.
-void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, short wk,
-                 float scale, float sx, bool first_column, bool keep_times) {
+void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, short wk, float scale, float sx,
+                 bool first_column, bool keep_times)
+{
     for (short i = 1; i <= m->total(); i++) {
         CDataObject* o = m->get_item(i);
         if (CClef* c = object_as<CClef>(o); c && c->type == 1) {
@@ -202,8 +227,10 @@ void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, sh
                 continue;
             }
             t->x = (short)((st.tw / 2 + b + wc + wk + doc->dist_entete_3) * scale);
-            if (!st.time || !temps_egaux(st.time, t) || (m->meas & 0x8000)) st.time = t;
-            else if (!keep_times) drop(m, i);
+            if (!st.time || !temps_egaux(st.time, t) || (m->meas & 0x8000))
+                st.time = t;
+            else if (!keep_times)
+                drop(m, i);
         } else if (!object_as<CRepeat>(o) && !object_as<CLibUse>(o)) {
             shift_music(o, shift, sx);
         }
@@ -211,7 +238,8 @@ void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, sh
     m->extended = 0;
 }
 
-float staff_scale() {
+float staff_scale()
+{
     float scale = 1.0f;
     for (short i = 1; i <= doc->sys[1]->tot_por; i++)
         if (doc->ins && i <= doc->tot_ins && doc->ins[i].staff_size / 100.0f > scale)
@@ -219,7 +247,8 @@ float staff_scale() {
     return scale;
 }
 
-void move_caret(short ma, short pa, short shift) {
+void move_caret(short ma, short pa, short shift)
+{
     if (doc->curseur && doc->curseur_ma == ma && doc->curseur_pa == pa)
         doc->curseur_x = (short)(doc->curseur_x + shift);
 }
@@ -228,7 +257,8 @@ void move_caret(short ma, short pa, short shift) {
 // `at` (indexed by master staff), when given, holds what is in force at the start of the
 // system's last column, which is laid out: what follows it is then found in one step; the
 // system then ends in column last_column.
-short courtesy_signatures(short s, const std::vector<StaffState>* at, short last_column) {
+short courtesy_signatures(short s, const std::vector<StaffState>* at, short last_column)
+{
     short columns = nombre_colonnes();
     short widest = 0;
     for (short pass = 0; pass < 2; pass++) {
@@ -240,8 +270,10 @@ short courtesy_signatures(short s, const std::vector<StaffState>* at, short last
             if (!staff || staff->tot_mes < 1) continue;
             short last = staff->mes[staff->tot_mes];
             short c, pa;
-            if (at) locate_in_column(last, last_column, &c, &pa);
-            else localiser_mesure(last, &c, &pa);
+            if (at)
+                locate_in_column(last, last_column, &c, &pa);
+            else
+                localiser_mesure(last, &c, &pa);
             if (c >= columns) break;
             CMeasure* l = doc->mes[last];
             CMeasure* next = mesure_maitre(doc, (short)(c + 1), pa);
@@ -295,7 +327,8 @@ short courtesy_signatures(short s, const std::vector<StaffState>* at, short last
 
 }  // namespace
 
-void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CUndoManager* undo) {
+void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CUndoManager* undo)
+{
     bool lookup = s < 0;
     if (lookup) s = (short)-s;
     if (!doc || !doc->sys || s < 1 || s > doc->max_sys || !doc->sys[s] || !doc->sys[1]) return;
@@ -341,8 +374,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         }
     }
     float scale = staff_scale();
-    short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3,
-          d4 = doc->dist_entete_4;
+    short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3, d4 = doc->dist_entete_4;
 
     // First column: the header proper.
     short wc = 0, wk = 0, wt = 0;
@@ -373,8 +405,10 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         short least = survey(
             m, a,
             [&](CKeySig* k) {
-                if (!doc->ksig_end) ajouter_becarres(k, a.key);
-                else supprimer_becarres(k);
+                if (!doc->ksig_end)
+                    ajouter_becarres(k, a.key);
+                else
+                    supprimer_becarres(k);
                 a.kw = (m->meas & 0x0400) ? 0 : (short)(key_width(k) + d2);
                 a.key = nullptr;
                 return false;
@@ -383,7 +417,8 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         a.cw = (short)(d1 + 18);
         if (a.start_clef && a.start_clef->x <= least)
             a.clef = 0;
-        else a.start_clef = nullptr;
+        else
+            a.start_clef = nullptr;
         if (!a.in_system) a.cw = a.kw = a.tw = 0;
         if (a.cw > wc) wc = a.cw;
         if (a.kw > wk) wk = a.kw;
@@ -493,8 +528,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         header = (short)(b + wc + wk + wt + d4);
         shift = -10000;
         for (short i = 1; i <= staves; i++)
-            if (mesure_maitre(doc, c, i) && header - st[i].old_front > shift)
-                shift = (short)(header - st[i].old_front);
+            if (mesure_maitre(doc, c, i) && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
         for (short i = 1; i <= staves; i++) {
             CMeasure* m = mesure_maitre(doc, c, i);
             if (!m) continue;
@@ -544,17 +578,20 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
     }
 }
 
-HeaderPass::HeaderPass() : opened_(open_pass == nullptr) {
+HeaderPass::HeaderPass() : opened_(open_pass == nullptr)
+{
     if (opened_) open_pass = new PassState;
 }
 
-HeaderPass::~HeaderPass() {
+HeaderPass::~HeaderPass()
+{
     if (!opened_) return;
     delete open_pass;
     open_pass = nullptr;
 }
 
-void ajuster_mesure_libre(short ma) {
+void ajuster_mesure_libre(short ma)
+{
     CMeasure* first = doc ? mesure_maitre(doc, ma, 1) : nullptr;
     if (!first || !(first->meas & 0x1000)) return;
     short longest = 0;

@@ -39,8 +39,7 @@ private:
 // With undo, every measure is recorded before it changes. With automatic headers off the
 // measures of the system only get `front` 0. The first column's header positions and `front`
 // grow with the largest staff size above 100 %.
-void ajuster_mesures_systeme(short s, short ma, float sx, float sy, CUserPanel* panel,
-                             CUndoManager* undo);
+void ajuster_mesures_systeme(short s, short ma, float sx, float sy, CUserPanel* panel, CUndoManager* undo);
 
 // In a free column (`meas` bit 0x1000 on the first staff's measure) every measure takes the
 // longest length of the column, its beats following.

@@ -20,7 +20,8 @@ namespace {
 
 // The text with every "$1" replaced by the number of the page being drawn; as long as it
 // needs to be, however many placeholders it holds.
-std::string expand_page_number(const char* text, short length) {
+std::string expand_page_number(const char* text, short length)
+{
     std::string out;
     const std::string page = std::to_string(cur_drawing_page);
     for (short i = 0; i < length && text[i]; i++) {
@@ -36,7 +37,8 @@ std::string expand_page_number(const char* text, short length) {
 
 // The text of one line: the characters from `from` to `to` (included) without carriage
 // returns and trailing blanks; line feeds become a single space when justified.
-std::string line_text(const std::string& buf, size_t from, size_t to, bool justified) {
+std::string line_text(const std::string& buf, size_t from, size_t to, bool justified)
+{
     std::string line;
     for (size_t j = from; j <= to && j < buf.size(); j++) {
         char c = buf[j];
@@ -56,8 +58,8 @@ std::string line_text(const std::string& buf, size_t from, size_t to, bool justi
     return line;
 }
 
-void draw_line_of_text(CUserPanel* p, const std::string& line, short align, short mode, short x,
-                       short y, short w) {
+void draw_line_of_text(CUserPanel* p, const std::string& line, short align, short mode, short x, short y, short w)
+{
     short lw = p->string_width(line.c_str());
     short lx = align == 2 ? (short)(x + w - lw) : align == 3 ? (short)(x + (w - lw) / 2) : x;
     p->go_to(lx, y);
@@ -83,7 +85,8 @@ void draw_line_of_text(CUserPanel* p, const std::string& line, short align, shor
 
 // A lyric syllable as it is shown: without line feeds and carriage returns, at most 100
 // characters.
-std::string syllable_text(const char* text) {
+std::string syllable_text(const char* text)
+{
     std::string out;
     for (const char* c = text; *c && out.size() < 100; c++)
         if (*c != '\n' && *c != '\r') out += *c;
@@ -92,8 +95,9 @@ std::string syllable_text(const char* text) {
 
 }  // namespace
 
-void draw_justifie_texte(CUserPanel* p, const char* text, short length, short align, short mode,
-                         short x, short y, short* w, short*, short interligne) {
+void draw_justifie_texte(CUserPanel* p, const char* text, short length, short align, short mode, short x, short y,
+                         short* w, short*, short interligne)
+{
     const std::string buf = expand_page_number(text, length);
     const bool justified = align == 4;
     const float f = interligne / 100.0f;
@@ -149,7 +153,8 @@ void draw_justifie_texte(CUserPanel* p, const char* text, short length, short al
     }
 }
 
-void draw_textbloc(CTextBloc* t, CUserPanel* p, short mode, float sx, float sy) {
+void draw_textbloc(CTextBloc* t, CUserPanel* p, short mode, float sx, float sy)
+{
     short px, py;
     p->get_pc(&px, &py);
     p->set_font(&t->font, 1.0f);
@@ -157,8 +162,7 @@ void draw_textbloc(CTextBloc* t, CUserPanel* p, short mode, float sx, float sy) 
     p->set_color(print_in_black(p) ? BLACK : t->color);
     short w = T(t->w * sx * staff_scale), h = T(t->h * sy * staff_scale);
     short x = T(px + t->x * sx), y = T(py + t->y * sy * staff_scale);
-    draw_justifie_texte(p, t->text.get(), (short)t->text.length(), t->align, mode, x, y, &w, &h,
-                        t->interligne);
+    draw_justifie_texte(p, t->text.get(), (short)t->text.length(), t->align, mode, x, y, &w, &h, t->interligne);
     if (marks_shown(p)) {
         p->set_color(RED);
         p->draw_rect(x, y, (short)(x + w), (short)(y + h), mode);
@@ -167,7 +171,8 @@ void draw_textbloc(CTextBloc* t, CUserPanel* p, short mode, float sx, float sy) 
     p->go_to(px, py);
 }
 
-void draw_lyrics(CLyrics* l, CUserPanel* p, short mode, float sx, float sy) {
+void draw_lyrics(CLyrics* l, CUserPanel* p, short mode, float sx, float sy)
+{
     float s = sy * staff_scale;
     short t = thickness(&Document::epaisseur_autres, s);
     short px, py;
@@ -189,8 +194,8 @@ void draw_lyrics(CLyrics* l, CUserPanel* p, short mode, float sx, float sy) {
             p->fill_rect(T(cx + 3 * sx), cy, T(cx + (l->l[v] + 3) * sx), (short)(cy + t), mode);
         }
         if (l->d[v] != -1)
-            p->fill_rect(T(px + (l->d[v] + l->x) * sx), T(py + (l->y[v] + 20) * s),
-                         T(px + (l->d[v] + l->x + 5) * sx), T(t + py + (l->y[v] + 20) * s), mode);
+            p->fill_rect(T(px + (l->d[v] + l->x) * sx), T(py + (l->y[v] + 20) * s), T(px + (l->d[v] + l->x + 5) * sx),
+                         T(t + py + (l->y[v] + 20) * s), mode);
     }
     p->go_to(px, py);
 }
@@ -212,7 +217,8 @@ short chord_use_column()
 
 }  // namespace
 
-void draw_chorduse(CChordUse* c, CUserPanel* p, short mode, float sx, float sy) {
+void draw_chorduse(CChordUse* c, CUserPanel* p, short mode, float sx, float sy)
+{
     short px, py;
     p->get_pc(&px, &py);
     CChordProgression* prog = doc && doc->sub_doc ? doc->sub_doc[doc->cur_sub_doc].chprog : nullptr;

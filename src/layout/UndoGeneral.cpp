@@ -14,10 +14,13 @@ namespace {
 constexpr short most_items = 32000;
 
 // Staff, system and page blocks: two counts and entries 0..size, copied at their allocated size.
-size_t list_size(const short* block) { return ((size_t)(block[1] < 0 ? 0 : block[1]) + 3) * sizeof(short); }
+size_t list_size(const short* block)
+{
+    return ((size_t)(block[1] < 0 ? 0 : block[1]) + 3) * sizeof(short);
+}
 
-template <class Block>
-Block* copy_list(const Block* b) {
+template <class Block> Block* copy_list(const Block* b)
+{
     if (!b) return nullptr;
     size_t size = list_size((const short*)b);
     Block* c = (Block*)std::malloc(size);
@@ -25,7 +28,8 @@ Block* copy_list(const Block* b) {
     return c;
 }
 
-CMeasure* copy_measure(CMeasure* from) {
+CMeasure* copy_measure(CMeasure* from)
+{
     CMeasure* copy = static_cast<CMeasure*>(from->duplicate());
     if (!copy) return nullptr;
     for (short i = 1; i <= from->total() && i <= most_items; i++) {
@@ -36,7 +40,8 @@ CMeasure* copy_measure(CMeasure* from) {
     return copy;
 }
 
-Ins* copy_instruments(const Ins* from, short total, short size) {
+Ins* copy_instruments(const Ins* from, short total, short size)
+{
     if (size < total) size = total;
     Ins* copy = new Ins[size + 1]();
     for (short i = 0; i <= total; i++) {
@@ -53,19 +58,22 @@ Ins* copy_instruments(const Ins* from, short total, short size) {
     return copy;
 }
 
-void free_instruments(Ins* ins, short total) {
+void free_instruments(Ins* ins, short total)
+{
     if (!ins) return;
     for (short i = 1; i <= total; i++) std::free(ins[i].buf_msg);
     delete[] ins;
 }
 
-void copy_list_items(const CArrayInt& from, CArrayInt& to) {
+void copy_list_items(const CArrayInt& from, CArrayInt& to)
+{
     to.clear();
     for (short i = 1; i <= from.total(); i++) to.add(from.get(i));
     to.def_item = from.def_item;
 }
 
-Piste* copy_track(const Piste* from) {
+Piste* copy_track(const Piste* from)
+{
     if (!from) return nullptr;
     Piste* t = creer_piste(from->max);
     t->tot = from->tot;
@@ -78,26 +86,28 @@ Piste* copy_track(const Piste* from) {
     t->arp_cur = from->arp_cur;
     t->last_tsol = from->last_tsol;
     t->full_told = from->full_told;
-    if (from->tot > 0)
-        std::memcpy(&t->event[1], &from->event[1], (size_t)from->tot * sizeof(MidiEvent));
+    if (from->tot > 0) std::memcpy(&t->event[1], &from->event[1], (size_t)from->tot * sizeof(MidiEvent));
     return t;
 }
 
-Piste** copy_tracks(Piste* const* from, short total, short size) {
+Piste** copy_tracks(Piste* const* from, short total, short size)
+{
     if (size < total) size = total;
     Piste** copy = new Piste*[size + 1]();
     for (short i = 1; i <= total; i++) copy[i] = copy_track(from[i]);
     return copy;
 }
 
-void free_tracks(Piste** piste, short total) {
+void free_tracks(Piste** piste, short total)
+{
     if (!piste) return;
     for (short i = 1; i <= total; i++) detruire_piste(piste[i]);
     delete[] piste;
 }
 
 // Copies staff `q` of d into the next staff slot of u; returns that index.
-short snapshot_staff(Document* d, Undo_general* u, short q) {
+short snapshot_staff(Document* d, Undo_general* u, short q)
+{
     short k = ++u->tot_por;
     u->por[k] = copy_list(q >= 1 && q <= d->max_por ? d->por[q] : nullptr);
     u->num_por->add(q);
@@ -105,7 +115,8 @@ short snapshot_staff(Document* d, Undo_general* u, short q) {
 }
 
 // Copies system s of d and its staves into u; the copy names its staves by their indices.
-Systeme* snapshot_system(Document* d, Undo_general* u, short s) {
+Systeme* snapshot_system(Document* d, Undo_general* u, short s)
+{
     Systeme* from = s >= 1 && s <= d->max_sys ? d->sys[s] : nullptr;
     Systeme* copy = copy_list(from);
     if (!copy) return nullptr;
@@ -113,7 +124,8 @@ Systeme* snapshot_system(Document* d, Undo_general* u, short s) {
     return copy;
 }
 
-short staff_count(Document* d, short s) {
+short staff_count(Document* d, short s)
+{
     Systeme* sys = s >= 1 && s <= d->max_sys ? d->sys[s] : nullptr;
     return sys ? sys->tot_por : 0;
 }
@@ -122,8 +134,9 @@ short staff_count(Document* d, short s) {
 // else into the first free slot that `make` hands out; returns the slot, 0 on failure (the
 // block is then freed).
 template <class Block>
-short put_in_slot(Document* d, Block** (*table)(Document*), short* tot, short max, short wanted,
-                  Block* block, short (*make)(Document*, short)) {
+short put_in_slot(Document* d, Block** (*table)(Document*), short* tot, short max, short wanted, Block* block,
+                  short (*make)(Document*, short))
+{
     if (!block) return 0;
     if (wanted >= 1 && wanted <= max && !table(d)[wanted]) {
         table(d)[wanted] = block;
@@ -140,17 +153,25 @@ short put_in_slot(Document* d, Block** (*table)(Document*), short* tot, short ma
     return slot;
 }
 
-Portee** staff_table(Document* d) { return d->por; }
-Systeme** system_table(Document* d) { return d->sys; }
+Portee** staff_table(Document* d)
+{
+    return d->por;
+}
+Systeme** system_table(Document* d)
+{
+    return d->sys;
+}
 
-void free_staff_slot(Document* d, short q) {
+void free_staff_slot(Document* d, short q)
+{
     if (q < 1 || q > d->max_por || !d->por[q]) return;
     std::free(d->por[q]);
     d->por[q] = nullptr;
     d->tot_por--;
 }
 
-void free_system_slot(Document* d, short s) {
+void free_system_slot(Document* d, short s)
+{
     if (s < 1 || s > d->max_sys || !d->sys[s]) return;
     for (short j = 1; j <= d->sys[s]->tot_por; j++) free_staff_slot(d, d->sys[s]->por[j]);
     std::free(d->sys[s]);
@@ -160,15 +181,16 @@ void free_system_slot(Document* d, short s) {
 
 // A document block made from a system copy of u, its staves restored into their old slots (or
 // new ones) and named by those slots again.
-Systeme* restore_system(Document* d, const Undo_general* u, const Systeme* from) {
+Systeme* restore_system(Document* d, const Undo_general* u, const Systeme* from)
+{
     Systeme* copy = copy_list(from);
     if (!copy) return nullptr;
     for (short j = 1; j <= copy->tot_por; j++) {
         short k = from->por[j];
         short q = 0;
         if (k >= 1 && k <= u->tot_por)
-            q = put_in_slot(d, staff_table, &d->tot_por, d->max_por, u->num_por->get(k),
-                            copy_list(u->por[k]), nouvelle_portee);
+            q = put_in_slot(d, staff_table, &d->tot_por, d->max_por, u->num_por->get(k), copy_list(u->por[k]),
+                            nouvelle_portee);
         copy->por[j] = q;
     }
     // A staff that could not be had leaves the system.
@@ -181,7 +203,8 @@ Systeme* restore_system(Document* d, const Undo_general* u, const Systeme* from)
 
 }  // namespace
 
-Undo_general* preparer_undo_general(Document* d, short with_ins) {
+Undo_general* preparer_undo_general(Document* d, short with_ins)
+{
     if (!undo_active || !d || !d->sys || !d->sys[1]) return nullptr;
     Undo_general* u = new Undo_general();
     u->num_sys = new CArrayInt;
@@ -246,7 +269,8 @@ Undo_general* preparer_undo_general(Document* d, short with_ins) {
     return u;
 }
 
-short restaurer_undo_general(Document* d, const Undo_general* u) {
+short restaurer_undo_general(Document* d, const Undo_general* u)
+{
     if (!d || !u || !d->sys || !d->sys[1] || !u->sys1) return 0;
 
     // The measures of the master system as it stands, before its staves go.
@@ -284,8 +308,7 @@ short restaurer_undo_general(Document* d, const Undo_general* u) {
             short i = from->sys[k];
             if (i < 1 || i > u->tot_sys || !u->sys[i]) continue;
             Systeme* sys = restore_system(d, u, u->sys[i]);
-            short s = put_in_slot(d, system_table, &d->tot_sys, d->max_sys, u->num_sys->get(i), sys,
-                                  nouveau_systeme);
+            short s = put_in_slot(d, system_table, &d->tot_sys, d->max_sys, u->num_sys->get(i), sys, nouveau_systeme);
             if (s) page->sys[++kept] = s;
         }
         page->tot_sys = kept;
@@ -342,7 +365,8 @@ short restaurer_undo_general(Document* d, const Undo_general* u) {
     return 1;
 }
 
-void liberer_undo_general(Undo_general* u) {
+void liberer_undo_general(Undo_general* u)
+{
     if (!u) return;
     for (short p = 0; u->pag && p <= u->max_pag; p++) std::free(u->pag[p]);
     delete[] u->pag;
@@ -361,7 +385,8 @@ void liberer_undo_general(Undo_general* u) {
     delete u;
 }
 
-void enregistrer_undo_general(CUndoManager* undo, Document* d, short with_ins) {
+void enregistrer_undo_general(CUndoManager* undo, Document* d, short with_ins)
+{
     if (!undo) return;
     Undo_general* snapshot = preparer_undo_general(d, with_ins);
     if (!snapshot) return;
@@ -371,6 +396,12 @@ void enregistrer_undo_general(CUndoManager* undo, Document* d, short with_ins) {
     if (!i || (Undo_general*)level->old_obj.get(i) != snapshot) liberer_undo_general(snapshot);
 }
 
-CMeasure* copier_mesure_complete(CMeasure* m) { return m ? copy_measure(m) : nullptr; }
+CMeasure* copier_mesure_complete(CMeasure* m)
+{
+    return m ? copy_measure(m) : nullptr;
+}
 
-Piste* copier_piste(const Piste* t) { return copy_track(t); }
+Piste* copier_piste(const Piste* t)
+{
+    return copy_track(t);
+}

@@ -22,13 +22,13 @@ struct Undo_general {
     Portee** por;  // 1..tot_por: the page systems' staves, then the master system's
     short mise_en_page_ok;
     short cur_pag;
-    Systeme* sys1;          // the master system, staff numbers as indices into `por`
+    Systeme* sys1;  // the master system, staff numbers as indices into `por`
     CArrayInt* index_meas;  // measure numbers of the master system, staff by staff
-    CArrayPtr* tab_meas;    // CMeasure*: a full copy of each, in the same order
+    CArrayPtr* tab_meas;  // CMeasure*: a full copy of each, in the same order
     short tot_ins, max_ins;  // 0 when instruments are not held
-    Ins* ins;                // 1..tot_ins
+    Ins* ins;  // 1..tot_ins
     short tot_piste, max_piste;  // 0 when tracks are not held
-    Piste** piste;               // 1..tot_piste
+    Piste** piste;  // 1..tot_piste
     // The document's slot number of each copied system and staff, so that a restored layout
     // stands in the same slots and the views that keep a system number find it again.
     CArrayInt* num_sys;

@@ -12,7 +12,8 @@
 namespace {
 
 // The index of `obj` in the document's measure array, 0 when it is not there.
-short measure_index(CMeasure* obj) {
+short measure_index(CMeasure* obj)
+{
     if (!doc || !doc->mes || !obj) return 0;
     for (int m = 1; m <= doc->max_mes; m++)
         if (doc->mes[m] == obj) return (short)m;
@@ -20,8 +21,8 @@ short measure_index(CMeasure* obj) {
 }
 
 // Appends the notes of measure index m whose chord id is `acid`; false once the lists are full.
-bool append_notes(short m, short acid, short* tabi, short* tabm, short* tabx, short* taby,
-                  short* tot) {
+bool append_notes(short m, short acid, short* tabi, short* tabm, short* tabx, short* taby, short* tot)
+{
     CMeasure* mes = doc->mes[m];
     for (int i = 1; mes && i <= mes->total(); i++) {
         CNote* n = mes->get_note_item((short)i);
@@ -37,17 +38,19 @@ bool append_notes(short m, short acid, short* tabi, short* tabm, short* tabx, sh
 }
 
 // The record at index i of an array of records, or null.
-template <class T>
-T* record(T** array, short max, short i) {
+template <class T> T* record(T** array, short max, short i)
+{
     return array && i >= 1 && i <= max ? array[i] : nullptr;
 }
 
-CNote* note_of(const InfoAccord& c, short k) {
+CNote* note_of(const InfoAccord& c, short k)
+{
     return doc->mes[c.tabm[k]]->get_note_item(c.tabi[k]);
 }
 
 // Orders the lists by absolute y, top first; equal heights keep their order.
-void sort_by_height(InfoAccord& c) {
+void sort_by_height(InfoAccord& c)
+{
     for (short pass = 1; pass < c.tot; pass++)
         for (short k = 1; k < c.tot; k++) {
             if (c.taby[k] <= c.taby[k + 1]) continue;
@@ -61,14 +64,13 @@ void sort_by_height(InfoAccord& c) {
 
 }  // namespace
 
-short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby,
-                      short* tot) {
+short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby, short* tot)
+{
     *tot = 0;
     short m = measure_index(obj);
     if (!m) return 0;
     if (!append_notes(m, acid, tabi, tabm, tabx, taby, tot) || acid > 0) return 1;
-    Page* page = doc->pag && doc->cur_pag >= 0 && doc->cur_pag <= doc->max_pag ? doc->pag[doc->cur_pag]
-                                                                                : nullptr;
+    Page* page = doc->pag && doc->cur_pag >= 0 && doc->cur_pag <= doc->max_pag ? doc->pag[doc->cur_pag] : nullptr;
     for (int s = 1; page && s <= page->tot_sys; s++) {
         Systeme* system = record(doc->sys, doc->max_sys, page->sys[s]);
         for (int k = 1; system && k <= system->tot_por; k++) {
@@ -90,11 +92,13 @@ short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short
     return 0;
 }
 
-short get_info_accord(CMeasure* obj, short acid, InfoAccord* c) {
+short get_info_accord(CMeasure* obj, short acid, InfoAccord* c)
+{
     return get_info_accord(obj, acid, c->tabi, c->tabm, c->tabx, c->taby, &c->tot);
 }
 
-void calcul_accord(CMeasure* obj, short* acid, float staff_scale) {
+void calcul_accord(CMeasure* obj, short* acid, float staff_scale)
+{
     InfoAccord c;
     const short old_id = *acid;
     get_info_accord(obj, old_id, &c);
@@ -213,7 +217,8 @@ void calcul_accord(CMeasure* obj, short* acid, float staff_scale) {
     }
 }
 
-void egaliser_direction_accord(CMeasure* mes, short acid, short dir, short perm) {
+void egaliser_direction_accord(CMeasure* mes, short acid, short dir, short perm)
+{
     InfoAccord c;
     get_info_accord(mes, acid, &c);
     if (c.tot == 0) return;
@@ -264,11 +269,12 @@ struct Group {
     short beams[GROUP_MAX + 1];
     short dir[GROUP_MAX + 1];
     short length[GROUP_MAX + 1];  // stem length, layout units
-    short head[GROUP_MAX + 1];    // head width, device units
+    short head[GROUP_MAX + 1];  // head width, device units
     short hooks[GROUP_MAX + 1];
     int n = 0;
 
-    void drop(int k) {
+    void drop(int k)
+    {
         for (int i = k; i < n; i++) {
             note[i] = note[i + 1];
             x[i] = x[i + 1];
@@ -282,10 +288,14 @@ struct Group {
     }
 };
 
-short beam_count(short rythm) { return rythm >= 4 && rythm <= 8 ? (short)(rythm - 3) : 0; }
+short beam_count(short rythm)
+{
+    return rythm >= 4 && rythm <= 8 ? (short)(rythm - 3) : 0;
+}
 
 // Takes the beam item out of the measure and deletes it.
-void remove_beam(CMeasure* obj, CBeams* beam) {
+void remove_beam(CMeasure* obj, CBeams* beam)
+{
     for (int i = 1; i <= obj->total(); i++)
         if (obj->get_item((short)i) == beam) {
             obj->remove((short)i);
@@ -302,16 +312,14 @@ struct Segment {
 };
 
 // The secondary beams and hooks of level v, left to right.
-template <class Add>
-void scan_level(const Group& g, short v, short s, float scalex, Add add) {
+template <class Add> void scan_level(const Group& g, short v, short s, float scalex, Add add)
+{
     const int n = g.n;
     auto stem_x = [&](int i) { return (short)(g.dir[i] == 0 ? g.x[i] + g.head[i] - s : g.x[i]); };
     auto start_x = [&](int i) { return (short)(g.dir[i] == 0 ? g.x[i] + g.head[i] : g.x[i] + s); };
     const short hook = (short)(6.0 * scalex);
     auto left_hook = [&](int i) { add(Segment{(short)(stem_x(i) - hook), stem_x(i), i, true}); };
-    auto right_hook = [&](int i) {
-        add(Segment{start_x(i), (short)(start_x(i) + 6.0 * scalex), i, true});
-    };
+    auto right_hook = [&](int i) { add(Segment{start_x(i), (short)(start_x(i) + 6.0 * scalex), i, true}); };
     const short group_dir = g.dir[0];
     for (int i = 1; i <= n; i++) {
         if (g.beams[i] < v) continue;
@@ -339,7 +347,8 @@ void scan_level(const Group& g, short v, short s, float scalex, Add add) {
 
 }  // namespace
 
-void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up) {
+void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up)
+{
     if (!obj) return;
     const short gid = *id;
     Group g;
@@ -394,8 +403,7 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
     }
 
     // 3. A chord at either end stands by its stem note.
-    while (g.n >= 2 && g.note[1]->cid != 0 && g.note[2]->cid == g.note[1]->cid)
-        g.drop(g.note[1]->height == 0 ? 1 : 2);
+    while (g.n >= 2 && g.note[1]->cid != 0 && g.note[2]->cid == g.note[1]->cid) g.drop(g.note[1]->height == 0 ? 1 : 2);
     while (g.n >= 2 && g.note[g.n]->cid != 0 && g.note[g.n - 1]->cid == g.note[g.n]->cid)
         g.drop(g.note[g.n]->height == 0 ? g.n : g.n - 1);
 
@@ -585,8 +593,7 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
     for (short v = 2; v <= 5; v++)
         scan_level(g, v, s, scalex, [&](const Segment& seg) {
             int k = seg.note;
-            bool heads_side = (g.dir[k] == group_dir && g.length[k] > 0) ||
-                              (g.dir[k] != group_dir && g.length[k] < 0);
+            bool heads_side = (g.dir[k] == group_dir && g.length[k] > 0) || (g.dir[k] != group_dir && g.length[k] < 0);
             double offset = (v - 1) * tg;
             if (seg.hook && !heads_side) offset = -(g.hooks[k] + 1) * tg;
             if (group_dir != 0) offset = -offset;

@@ -25,8 +25,7 @@ struct InfoAccord {
 // column of the other staves of `obj`'s system on the current page, staff by staff; at most
 // ACCORD_MAX notes. Returns 0 (count 0) when `obj` is not a measure of the document, 0 for an
 // id of 0 or below when `obj` is on no system of the current page, else 1.
-short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby,
-                      short* tot);
+short get_info_accord(CMeasure* obj, short acid, short* tabi, short* tabm, short* tabx, short* taby, short* tot);
 short get_info_accord(CMeasure* obj, short acid, InfoAccord* info);
 
 // Lays out the chord whose id `acid` points to: the stem on the lowest note (stem up, the top
@@ -64,4 +63,3 @@ short mixed_group_direction(short top, short low, short majority);
 // panel the heads cannot be measured: the item's scales stay 0, so that its drawing lays it
 // out again.
 void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up);
-

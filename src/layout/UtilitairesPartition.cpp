@@ -8,10 +8,14 @@
 
 namespace {
 
-Systeme* master_system() { return doc && doc->sys && doc->tot_sys >= 1 ? doc->sys[1] : nullptr; }
+Systeme* master_system()
+{
+    return doc && doc->sys && doc->tot_sys >= 1 ? doc->sys[1] : nullptr;
+}
 
 // The staff record at entry pa of the master system, or null.
-Portee* master_staff(short pa) {
+Portee* master_staff(short pa)
+{
     Systeme* master = master_system();
     if (!master || pa < 1 || pa > master->tot_por) return nullptr;
     short s = master->por[pa];
@@ -20,8 +24,8 @@ Portee* master_staff(short pa) {
 
 // The rightmost item of class T that `counts` lets through in measure m; an item must stand
 // right of -10, and the first of equal positions wins.
-template <class T, class Counts, class Position>
-T* rightmost_in(CMeasure* m, Counts counts, Position position) {
+template <class T, class Counts, class Position> T* rightmost_in(CMeasure* m, Counts counts, Position position)
+{
     if (!m || m->count_of(T::KIND) == 0) return nullptr;
     T* best = nullptr;
     short best_x = -10;
@@ -40,8 +44,8 @@ T* rightmost_in(CMeasure* m, Counts counts, Position position) {
 // The rightmost such item in the nearest column before ma on staff pa that holds one. The
 // measures without an item of the kind are passed at the cost of reading their count, so the
 // look back stays cheap when the nearest change is far.
-template <class T, class Counts, class Position>
-T* in_force_at(short ma, short pa, Counts counts, Position position) {
+template <class T, class Counts, class Position> T* in_force_at(short ma, short pa, Counts counts, Position position)
+{
     // The staff as mesure_maitre finds it.
     Systeme* master = doc && doc->sys ? doc->sys[1] : nullptr;
     if (!master || pa < 1 || pa > master->tot_por || !doc->por || !doc->mes) return nullptr;
@@ -58,17 +62,36 @@ T* in_force_at(short ma, short pa, Counts counts, Position position) {
 }
 
 // What counts for each kind, and where it stands.
-bool time_counts(CTimeSig* t) { return !(t->flags & 0x0002); }
-short time_position(CTimeSig* t) { return t->x; }
-bool key_counts(CKeySig* k) { return !(k->flags & 0x0001); }
-short key_position(CKeySig* k) { return k->x.total() >= 1 ? (short)k->x.get(1) : (short)-10; }
-bool clef_counts(CClef*) { return true; }
-short clef_position(CClef* c) { return c->x; }
+bool time_counts(CTimeSig* t)
+{
+    return !(t->flags & 0x0002);
+}
+short time_position(CTimeSig* t)
+{
+    return t->x;
+}
+bool key_counts(CKeySig* k)
+{
+    return !(k->flags & 0x0001);
+}
+short key_position(CKeySig* k)
+{
+    return k->x.total() >= 1 ? (short)k->x.get(1) : (short)-10;
+}
+bool clef_counts(CClef*)
+{
+    return true;
+}
+short clef_position(CClef* c)
+{
+    return c->x;
+}
 
 constexpr short TIED_FROM = 0x000A;  // both bits set: the note continues a tie
 
 // The beat length of a denominator.
-short beat_length(short lower) {
+short beat_length(short lower)
+{
     switch (lower) {
     case 1: return 1920;
     case 2: return 960;
@@ -82,12 +105,14 @@ short beat_length(short lower) {
 
 }  // namespace
 
-short nombre_colonnes() {
+short nombre_colonnes()
+{
     Portee* first = master_staff(1);
     return first ? first->tot_mes : 0;
 }
 
-void localiser_mesure(short m, short* ma, short* pa) {
+void localiser_mesure(short m, short* ma, short* pa)
+{
     Systeme* master = master_system();
     short columns = nombre_colonnes();
     for (int c = 1; c <= columns; c++)
@@ -103,28 +128,33 @@ void localiser_mesure(short m, short* ma, short* pa) {
     *pa = 1;
 }
 
-short find_abs_staff(short m) {
+short find_abs_staff(short m)
+{
     short ma, pa;
     localiser_mesure(m, &ma, &pa);
     return pa;
 }
 
-CTimeSig* get_mesure_start(short ma, short pa) {
+CTimeSig* get_mesure_start(short ma, short pa)
+{
     return in_force_at<CTimeSig>(ma, pa, time_counts, time_position);
 }
 
-CKeySig* get_armure_start(short ma, short pa) {
+CKeySig* get_armure_start(short ma, short pa)
+{
     if (!doc) return nullptr;
     return in_force_at<CKeySig>(ma, pa, key_counts, key_position);
 }
 
-short get_clef_start(short ma, short pa) {
+short get_clef_start(short ma, short pa)
+{
     if (!doc) return 1;
     CClef* c = in_force_at<CClef>(ma, pa, clef_counts, clef_position);
     return c ? c->id : 1;
 }
 
-void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time) {
+void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time)
+{
     CMeasure* m = doc && ma >= 1 ? mesure_maitre(doc, ma, pa) : nullptr;
     if (!m) return;
     if (CClef* c = rightmost_in<CClef>(m, clef_counts, clef_position)) *clef = c->id;
@@ -132,7 +162,8 @@ void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSi
     if (CTimeSig* t = rightmost_in<CTimeSig>(m, time_counts, time_position)) *time = t;
 }
 
-short find_first_pitch(short ma, short pa, short i) {
+short find_first_pitch(short ma, short pa, short i)
+{
     // Each step goes to a note further left (a smaller x, or an earlier column), so the walk ends.
     for (;;) {
         CMeasure* m = mesure_maitre(doc, ma, pa);
@@ -166,7 +197,8 @@ short find_first_pitch(short ma, short pa, short i) {
     }
 }
 
-void maj_duree_mesures() {
+void maj_duree_mesures()
+{
     Systeme* master = master_system();
     if (!master) return;
     for (int p = 1; p <= master->tot_por; p++) {
@@ -193,10 +225,10 @@ void maj_duree_mesures() {
         if (CChordProgression* chords = doc->sub_doc[doc->cur_sub_doc].chprog) chords->update();
 }
 
-short mesure_in_page(short ma, short pa, short p) {
+short mesure_in_page(short ma, short pa, short p)
+{
     Portee* master = master_staff(pa);
-    if (!master || ma < 1 || ma > master->tot_mes || !doc->pag || p < 0 || p > doc->max_pag)
-        return 0;
+    if (!master || ma < 1 || ma > master->tot_mes || !doc->pag || p < 0 || p > doc->max_pag) return 0;
     short id = master->mes[ma];
     Page* page = doc->pag[p];
     for (int s = 1; page && s <= page->tot_sys; s++) {
@@ -220,8 +252,8 @@ constexpr short TIE_ASKED = 0x0001, TIE_FOUND = 0x0004;
 
 // The note of `m` at staff place y whose x is the greatest below `below` (or the smallest
 // above `above`), among those `fits` lets through; the first of equal positions wins.
-template <class Fits>
-CNote* left_neighbour(CMeasure* m, short below, Fits fits) {
+template <class Fits> CNote* left_neighbour(CMeasure* m, short below, Fits fits)
+{
     CNote* best = nullptr;
     short best_x = -32000;
     for (int i = 1; m && i <= m->total(); i++) {
@@ -234,8 +266,8 @@ CNote* left_neighbour(CMeasure* m, short below, Fits fits) {
     return best;
 }
 
-template <class Fits>
-CNote* right_neighbour(CMeasure* m, short above, Fits fits) {
+template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits)
+{
     CNote* best = nullptr;
     short best_x = 32000;
     for (int i = 1; m && i <= m->total(); i++) {
@@ -250,7 +282,8 @@ CNote* right_neighbour(CMeasure* m, short above, Fits fits) {
 
 // Ties `from` to `to` when `from` asks for it, else clears both ends; `gap` is the width of
 // the measure between them (0 in one measure).
-void join(CNote* from, CNote* to, short gap) {
+void join(CNote* from, CNote* to, short gap)
+{
     if (!(from->flags & TIE_ASKED)) {
         from->flags &= (short)~(TIE_ASKED | TIE_FOUND);
         to->flags &= (short)~TIED_FROM;
@@ -292,7 +325,8 @@ void part_chord_ties(CMeasure* m)
 }
 
 // Creates or finds the syllable of note n in measure m and returns its id.
-short syllable_of(CMeasure* m, CNote* n) {
+short syllable_of(CMeasure* m, CNote* n)
+{
     short id = n->lid;
     if (id == 0 && n->cid != 0) {
         InfoAccord chord;
@@ -318,7 +352,8 @@ short syllable_of(CMeasure* m, CNote* n) {
 }
 
 // The x of the first syllable of `m` with that id, or `none`.
-short syllable_x(CMeasure* m, short lid, short none) {
+short syllable_x(CMeasure* m, short lid, short none)
+{
     for (int i = 1; m && i <= m->total(); i++)
         if (CLyrics* l = m->get_lyrics_item((short)i))
             if (l->lid == lid) return l->x;
@@ -327,7 +362,8 @@ short syllable_x(CMeasure* m, short lid, short none) {
 
 }  // namespace
 
-void verifier_tenues_notes(short ma, short pa) {
+void verifier_tenues_notes(short ma, short pa)
+{
     CMeasure* m = mesure_maitre(doc, ma, pa);
     if (!m || (m->flags & 0x0040)) return;
     m->flags |= 0x0040;
@@ -365,7 +401,8 @@ void verifier_tenues_notes(short ma, short pa) {
     part_chord_ties(m);
 }
 
-short trouver_paroles_a_gauche(short* ma, short* pa, short* lid) {
+short trouver_paroles_a_gauche(short* ma, short* pa, short* lid)
+{
     if (!*ma || !*pa || !*lid) return 0;
     CMeasure* m = mesure_maitre(doc, *ma, *pa);
     if (!m) return 0;
@@ -382,15 +419,16 @@ short trouver_paroles_a_gauche(short* ma, short* pa, short* lid) {
     return 0;
 }
 
-short trouver_paroles_a_droite(short* ma, short* pa, short* lid) {
+short trouver_paroles_a_droite(short* ma, short* pa, short* lid)
+{
     if (!*ma || !*pa || !*lid) return 0;
     CMeasure* m = mesure_maitre(doc, *ma, *pa);
     if (!m) return 0;
     const short given = *lid;
     short reference = syllable_x(m, given, 32000);
     short column = *ma;
-    CNote* found = right_neighbour(m, (short)(reference + 6),
-                                   [given](CNote* n) { return n->x < 10000 && n->lid != given; });
+    CNote* found =
+        right_neighbour(m, (short)(reference + 6), [given](CNote* n) { return n->x < 10000 && n->lid != given; });
     const short columns = nombre_colonnes();
     while (!found && ++column <= columns) {
         m = mesure_maitre(doc, column, *pa);

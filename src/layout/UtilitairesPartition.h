@@ -28,8 +28,8 @@ short find_abs_staff(short m);
 // the nearest column before it that holds one (courtesy signatures at system ends are passed
 // over). Column 1 has nothing before it.
 CTimeSig* get_mesure_start(short ma, short pa);  // null when none
-CKeySig* get_armure_start(short ma, short pa);   // null when none
-short get_clef_start(short ma, short pa);        // the clef id; 1 when none
+CKeySig* get_armure_start(short ma, short pa);  // null when none
+short get_clef_start(short ma, short pa);  // the clef id; 1 when none
 // The same at the start of column ma + 1, from what is in force at the start of column ma
 // (`*clef`, `*key`, `*time`, as the three above give them): the rightmost items of column ma
 // replace them. One step along a staff instead of a walk back to its beginning.

@@ -9,7 +9,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
-short duree_nominale(short rythm, short point) {
+short duree_nominale(short rythm, short point)
+{
     int32_t d = 3840;
     for (short r = 0; r < rythm && d > 0; r++) d /= 2;
     int32_t h = d / 2;
@@ -36,10 +37,10 @@ struct Unit {
     int32_t length = 0;
     short weight = 0;
     short group = 0;
-    short fixed = 0;      // 1..V kept, 0 free, -1 follows its beam group
+    short fixed = 0;  // 1..V kept, 0 free, -1 follows its beam group
     short candidate = 0;
     short best = 0;
-    short previous = 0;   // the voice it had before
+    short previous = 0;  // the voice it had before
 };
 
 class VoiceSearch {
@@ -63,7 +64,8 @@ private:
     short V = 1;
 };
 
-void VoiceSearch::collect() {
+void VoiceSearch::collect()
+{
     std::vector<CNolet*> tuplets;
     for (short i = 1; i <= measure->total() && (short)tuplets.size() < MAX_TUPLETS; i++)
         if (CNolet* t = measure->get_nolet_item(i)) tuplets.push_back(t);
@@ -94,7 +96,8 @@ void VoiceSearch::collect() {
     }
 }
 
-int32_t VoiceSearch::score() const {
+int32_t VoiceSearch::score() const
+{
     int32_t fill[MAX_VOICES + 2] = {0};
     int32_t weight[MAX_VOICES + 2] = {0};
     for (size_t k = 0; k < units.size(); k++) {
@@ -114,7 +117,8 @@ int32_t VoiceSearch::score() const {
     return total;
 }
 
-bool VoiceSearch::next_candidate() {
+bool VoiceSearch::next_candidate()
+{
     for (size_t k = units.size(); k-- > 0;) {
         Unit& u = units[k];
         if (!free(u)) continue;
@@ -129,7 +133,8 @@ bool VoiceSearch::next_candidate() {
 
 // Followers take the voice of the first unit of their beam group that has one; units that the
 // search could not place keep their voice when it exists, else voice 1.
-void VoiceSearch::settle_followers(bool searched) {
+void VoiceSearch::settle_followers(bool searched)
+{
     for (Unit& u : units) {
         if (u.fixed == 0) u.best = searched ? u.best : (u.previous >= 1 && u.previous <= V ? u.previous : 1);
         if (u.fixed > 0) u.best = u.fixed;
@@ -146,7 +151,8 @@ void VoiceSearch::settle_followers(bool searched) {
     }
 }
 
-void VoiceSearch::run() {
+void VoiceSearch::run()
+{
     L = (int16_t)measure->length;
     if (measure->meas & 0x1000) L = std::min<int32_t>(64 * measure->length_beat, 32000);
     if (L < 1) L = 1;
@@ -212,15 +218,17 @@ void VoiceSearch::run() {
     for (short k = 1; k <= V; k++) renumber[order[k]] = k;
     for (Unit& u : units) {
         u.best = u.best >= 1 && u.best <= V ? renumber[u.best] : (short)1;
-        if (u.rest) u.rest->voice = u.best;
-        else u.note->voice = u.best;
+        if (u.rest)
+            u.rest->voice = u.best;
+        else
+            u.note->voice = u.best;
     }
     // The other notes of a chord go with the unit that stands for it.
     for (short i = 1; i <= measure->total(); i++) {
         CNote* c = measure->get_note_item(i);
         if (!c || c->cid == 0) continue;
-        auto stands = std::find_if(units.begin(), units.end(),
-                                   [&](const Unit& u) { return u.note && u.note->cid == c->cid; });
+        auto stands =
+            std::find_if(units.begin(), units.end(), [&](const Unit& u) { return u.note && u.note->cid == c->cid; });
         bool own = std::any_of(units.begin(), units.end(), [&](const Unit& u) { return u.note == c; });
         if (!own && stands != units.end()) c->voice = stands->best;
     }
@@ -228,7 +236,8 @@ void VoiceSearch::run() {
 
 }  // namespace
 
-void assigner_voix_mesure(short m, short p) {
+void assigner_voix_mesure(short m, short p)
+{
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure) return;
     measure->sort_notes_rests();

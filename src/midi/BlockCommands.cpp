@@ -30,24 +30,28 @@ namespace {
 constexpr short UNDO_MEASURE = 2;
 constexpr short UNDO_TRACK = 6;
 
-void record_measure(CUndoManager* undo, short column, short staff) {
+void record_measure(CUndoManager* undo, short column, short staff)
+{
     if (!undo || staff < 1 || staff > doc->sys[1]->tot_por) return;
     Portee* p = doc->por[doc->sys[1]->por[staff]];
     if (column < 1 || column > p->tot_mes) return;
     undo->add_obj((void**)&doc->mes[p->mes[column]], UNDO_MEASURE, 0, 0);
 }
 
-void record_track(CUndoManager* undo, short staff) {
+void record_track(CUndoManager* undo, short staff)
+{
     if (undo && staff >= 1 && staff <= doc->tot_piste) undo->add_obj((void**)&doc->piste[staff], UNDO_TRACK, 0, 0);
 }
 
-void finir(View* v) {
+void finir(View* v)
+{
     doc->flag_maj = (short)(doc->flag_maj | 0x17);
     doc->modif = 1;
     (void)v;
 }
 
-void justifier_triolets(short m, short p, short all, short wid, CUserPanel* up, CUndoManager* undo) {
+void justifier_triolets(short m, short p, short all, short wid, CUserPanel* up, CUndoManager* undo)
+{
     short saved = doc->ajuster_nolet_vertical;
     doc->ajuster_nolet_vertical = 1;
     justifier_mesure(m, p, all, wid, 1.0f, 1.0f, up, undo);
@@ -75,7 +79,8 @@ std::vector<MidiEvent> unsung_lyrics(short p, short a, short last)
 
 // Cleans the note events of columns a..last from track p, with the syllables their notes now
 // sing, and relates it to its measures again. A syllable that no note sings stays in the track.
-void nettoyer(short p, short a, short last) {
+void nettoyer(short p, short a, short last)
+{
     if (p < 1 || p > doc->tot_piste) return;
     const std::vector<MidiEvent> unsung = unsung_lyrics(p, a, last);
     nettoyer_piste_notes(p, a, last);
@@ -83,7 +88,8 @@ void nettoyer(short p, short a, short last) {
     maj_rel_piste_mesures(p);
 }
 
-bool prendre(View* v) {
+bool prendre(View* v)
+{
     if (!v || !doc) return false;
     set_cur_doc(v->id, v->sub_id);
     return !v->selection_vide();
@@ -91,7 +97,8 @@ bool prendre(View* v) {
 
 }  // namespace
 
-void transcrire_proc(View* v, CUndoManager* undo) {
+void transcrire_proc(View* v, CUndoManager* undo)
+{
     if (!prendre(v)) return;
     Document* d = doc;
     const short a = v->sel_first_m, b = v->sel_last_m, p1 = v->sel_first_p, p2 = v->sel_last_p;
@@ -140,7 +147,8 @@ void transcrire_proc(View* v, CUndoManager* undo) {
     finir(v);
 }
 
-void transcrire_proc(Document* d, short first, short last, short staff) {
+void transcrire_proc(Document* d, short first, short last, short staff)
+{
     if (!d) return;
     doc = d;
     View view;
@@ -150,7 +158,8 @@ void transcrire_proc(Document* d, short first, short last, short staff) {
     transcrire_proc(&view, nullptr);
 }
 
-void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo) {
+void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo)
+{
     Document* d = doc;
     if (!d || !d->sys || !d->sys[1] || p < 1 || p > d->tot_piste) return;
     const short columns = nombre_colonnes();
@@ -169,7 +178,8 @@ void transcrire_enregistrement(short p, short first, short last, CUndoManager* u
     d->modif = 1;
 }
 
-void detranscrire_proc(View* v, CUndoManager* undo, short del) {
+void detranscrire_proc(View* v, CUndoManager* undo, short del)
+{
     if (!prendre(v)) return;
     Document* d = doc;
     if (arret_lecture_bloc) arret_lecture_bloc();
@@ -210,11 +220,12 @@ void detranscrire_proc(View* v, CUndoManager* undo, short del) {
     finir(v);
 }
 
-short dialogue_transposition_105(Document* d) {
+short dialogue_transposition_105(Document* d)
+{
     Dial_res dialogs;
     short ok = 0, cancel = 0;
-    void* table[7] = {&ok, &cancel, &d->valeur_intervalle, &d->type_intervalle, &d->sens_intervalle,
-                      &d->octave_intervalle, nullptr};
+    void* table[7] = {
+        &ok, &cancel, &d->valeur_intervalle, &d->type_intervalle, &d->sens_intervalle, &d->octave_intervalle, nullptr};
     if (!dialogs.ouvrir("MISC", "MUSIC.RES", 105, table, 0)) return 0;
     while (!ok && !cancel && dialogs.tot > 0) dialogs.work(105);
     dialogs.update_var();
@@ -262,7 +273,8 @@ short transposer_proc(View* v, CUndoManager* undo)
     return 1;
 }
 
-void justifier_proc(View* v, CUndoManager* undo) {
+void justifier_proc(View* v, CUndoManager* undo)
+{
     if (!prendre(v)) return;
     Document* d = doc;
     const short a = v->sel_first_m, b = v->sel_last_m, p1 = v->sel_first_p, p2 = v->sel_last_p;

@@ -34,10 +34,10 @@ union Midi_union {
 
 // One queued message. A length of 4 marks an internal message, which never reaches a port.
 struct Midi_msg {
-    short next;   // slot of the next message in time order; 0 = none
-    short prev;   // slot of the previous one; 0 = none
-    int32_t when; // due time in ticks
-    short tot;    // 1 to 3 for MIDI, 4 internal; 0 marks a free slot
+    short next;  // slot of the next message in time order; 0 = none
+    short prev;  // slot of the previous one; 0 = none
+    int32_t when;  // due time in ticks
+    short tot;  // 1 to 3 for MIDI, 4 internal; 0 marks a free slot
     unsigned char buf[4];
 };
 
@@ -45,15 +45,15 @@ constexpr short MIDI_NODE_SLOTS = 2000;
 constexpr short MIDI_BACKLOG_SLOTS = 1000;
 
 struct Midi_node {
-    Midi_msg* msg = nullptr;     // slots 1 to 2,000; null outside the queues' life
+    Midi_msg* msg = nullptr;  // slots 1 to 2,000; null outside the queues' life
     short tot_msg = 0;
-    platform::PiMutex ready;     // held for the span of an insertion or removal (the busy flag);
-                                 // the timer waits for it, lending the holder its priority
-    short last = 1;              // slot filled most recently
-    short next_out = 0;          // head of the time-ordered list; 0 = empty
+    platform::PiMutex ready;  // held for the span of an insertion or removal (the busy flag);
+        // the timer waits for it, lending the holder its priority
+    short last = 1;  // slot filled most recently
+    short next_out = 0;  // head of the time-ordered list; 0 = empty
     // Nodes that receive echoed copies; read by senders without the lock.
     std::atomic<short> echo_1{0}, echo_2{0}, echo_3{0}, echo_4{0};
-    std::mutex backlog;          // guards the ring below for its few instructions
+    std::mutex backlog;  // guards the ring below for its few instructions
     std::atomic<short> tot_send_backlog{0};
     short next_in_send_backlog = 1;
     short next_out_send_backlog = 1;
@@ -68,22 +68,22 @@ struct Filtre_midi {
     short notes;
     short after_touch_poly;
     short after_touch_channel;
-    short control;   // controllers 0 to 121
+    short control;  // controllers 0 to 121
     short patch;
     short pitch_bend;
     short sys_com;
     short sys_real;
-    short sys_ex;    // kept with the settings only
-    short chan_mode; // controllers 122 to 127
+    short sys_ex;  // kept with the settings only
+    short chan_mode;  // controllers 122 to 127
 };
 
 // The port settings, entries 1 to 4 for the ports.
 struct Midi_prefs {
     short cur_port;
-    short port[5];     // output device number + 1; 0 = no output
+    short port[5];  // output device number + 1; 0 = no output
     short adresse[5];
-    short par1[5];     // input device number + 1; 0 = no input
-    short echo[5];     // output port the input is echoed to; 0 = none
+    short par1[5];  // input device number + 1; 0 = no input
+    short echo[5];  // output port the input is echoed to; 0 = none
     short par3[5], par4[5], par5[5];
     char synthe[5][10];
 };

@@ -7,9 +7,13 @@
 #include "framework/CResFile.h"
 #include "midi/SmfContainer.h"
 
-CMidiFile::~CMidiFile() { empty(); }
+CMidiFile::~CMidiFile()
+{
+    empty();
+}
 
-void CMidiFile::empty() {
+void CMidiFile::empty()
+{
     name.set("");
     for (short i = 1; i <= pistes.total(); i++) delete get(i);
     pistes.clear();
@@ -19,12 +23,14 @@ void CMidiFile::empty() {
     armure = 0;
 }
 
-short CMidiFile::send_config(short pcvol) {
+short CMidiFile::send_config(short pcvol)
+{
     for (short i = 1; i <= total(); i++) get(i)->send_config(pcvol);
     return 1;
 }
 
-short CMidiFile::set_cur_pos(int32_t when) {
+short CMidiFile::set_cur_pos(int32_t when)
+{
     for (short i = 1; i <= total(); i++) {
         CPiste* t = get(i);
         t->next = 0;
@@ -39,14 +45,15 @@ short CMidiFile::set_cur_pos(int32_t when) {
 
 namespace {
 
-bool too_many(const char** why) {
+bool too_many(const char** why)
+{
     *why = "Une piste du fichier MIDI a trop d'\xE9v\xE9nements.";
     return false;
 }
 
 // Reads one track chunk into `piste`; false, with the reason, on damage.
-bool read_track(SmfBytes& b, const SmfHeader& h, CMidiFile* f, CPiste* piste, bool* tempo_seen,
-                const char** why) {
+bool read_track(SmfBytes& b, const SmfHeader& h, CMidiFile* f, CPiste* piste, bool* tempo_seen, const char** why)
+{
     int running = 0;
     int64_t tick = 0;
     while (b.left() > 0) {
@@ -103,7 +110,8 @@ bool read_track(SmfBytes& b, const SmfHeader& h, CMidiFile* f, CPiste* piste, bo
             int d1;
             if (status < 0x80) {
                 if (!running) {
-                    *why = "Le fichier MIDI est endommag\xE9 (donn\xE9" "e sans statut).";
+                    *why = "Le fichier MIDI est endommag\xE9 (donn\xE9"
+                           "e sans statut).";
                     return false;
                 }
                 d1 = status;
@@ -123,7 +131,8 @@ bool read_track(SmfBytes& b, const SmfHeader& h, CMidiFile* f, CPiste* piste, bo
         }
     }
     if (b.past_end || b.left() > 0) {
-        *why = "Une piste du fichier MIDI est tronqu\xE9" "e.";
+        *why = "Une piste du fichier MIDI est tronqu\xE9"
+               "e.";
         return false;
     }
     return true;  // a track without its end event still ends with its chunk
@@ -131,7 +140,8 @@ bool read_track(SmfBytes& b, const SmfHeader& h, CMidiFile* f, CPiste* piste, bo
 
 }  // namespace
 
-short CMidiFile::open(const char* filename) {
+short CMidiFile::open(const char* filename)
+{
     error = nullptr;
     std::vector<unsigned char> bytes;
     const char* why = nullptr;
@@ -158,9 +168,7 @@ short CMidiFile::open(const char* filename) {
         if (!(ok = smf_track(b, &track, &why))) break;
         if (e != 1 || total() == 0) pistes.add((intptr_t) new CPiste);
         ok = read_track(track, h, this, get(total()), &tempo_seen, &why);
-        if (large)
-            application->do_patience(
-                (short)((int64_t)(b.p - bytes.data()) * 100 / (int64_t)bytes.size()));
+        if (large) application->do_patience((short)((int64_t)(b.p - bytes.data()) * 100 / (int64_t)bytes.size()));
     }
     if (large) application->close_patience();
     if (!ok) {

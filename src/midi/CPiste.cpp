@@ -6,9 +6,13 @@
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
 
-CPiste::~CPiste() { clear(); }
+CPiste::~CPiste()
+{
+    clear();
+}
 
-short CPiste::sizeup(int32_t howmuch) {
+short CPiste::sizeup(int32_t howmuch)
+{
     if (howmuch <= max) return 1;
     if (howmuch > CPISTE_MAX_EVENTS) return 0;
     int32_t room = std::min(std::max(howmuch + 1000, max + max / 2), CPISTE_MAX_EVENTS);
@@ -20,15 +24,15 @@ short CPiste::sizeup(int32_t howmuch) {
     return 1;
 }
 
-short CPiste::send(int32_t when, short total, char* buf) {
+short CPiste::send(int32_t when, short total, char* buf)
+{
     for (short i = std::max<short>(total, 0); i < 4; i++) buf[i] = (char)0xFF;
     if (tot >= CPISTE_MAX_EVENTS || !sizeup(tot + 1)) return 0;
     int32_t pos = tot + 1;
     if (tot && when < events[tot].time) {
         // After the last event at or before `when`: the first one later than it.
-        MidiEvent* first_later = std::upper_bound(
-            &events[1], &events[tot + 1], when,
-            [](int32_t t, const MidiEvent& e) { return t < e.time; });
+        MidiEvent* first_later = std::upper_bound(&events[1], &events[tot + 1], when,
+                                                  [](int32_t t, const MidiEvent& e) { return t < e.time; });
         pos = (int32_t)(first_later - events);
         std::memmove(&events[pos + 1], &events[pos], (size_t)(tot - pos + 1) * sizeof(MidiEvent));
     }
@@ -38,19 +42,21 @@ short CPiste::send(int32_t when, short total, char* buf) {
     return 1;
 }
 
-void CPiste::remove_event(int32_t index) {
+void CPiste::remove_event(int32_t index)
+{
     if (index < 1 || index > tot) return;
     std::memmove(&events[index], &events[index + 1], (size_t)(tot - index) * sizeof(MidiEvent));
     tot--;
 }
 
-void CPiste::extract_params() {
+void CPiste::extract_params()
+{
     bqm = bql = pg = vol = rev = cho = bal = mod = chan = extra1 = extra2 = -1;
     struct Slot {
         short controller;
         short* field;
-    } const slots[] = {{0, &bqm}, {32, &bql}, {7, &vol},     {10, &bal},    {91, &rev},
-                       {93, &cho}, {1, &mod}, {3, &extra1}, {4, &extra2}};
+    } const slots[] = {{0, &bqm},  {32, &bql}, {7, &vol},    {10, &bal},  {91, &rev},
+                       {93, &cho}, {1, &mod},  {3, &extra1}, {4, &extra2}};
     int32_t i = 1;
     while (i <= tot) {
         const unsigned char* b = events[i].buf;
@@ -81,7 +87,8 @@ void CPiste::extract_params() {
     if (chan == -1) chan = 0;
 }
 
-short CPiste::send_config(short pcvol) {
+short CPiste::send_config(short pcvol)
+{
     CMidi* midi = application ? application->midi : nullptr;
     if (!midi) return 1;
     auto out = [&](short len, int a, int b, int c) {
@@ -100,7 +107,8 @@ short CPiste::send_config(short pcvol) {
     return 1;
 }
 
-void CPiste::clear() {
+void CPiste::clear()
+{
     delete[] events;
     events = nullptr;
     tot = max = 0;

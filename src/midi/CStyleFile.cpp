@@ -19,14 +19,18 @@
 
 namespace {
 
-short hundred_percent() { return 100; }
+short hundred_percent()
+{
+    return 100;
+}
 
 // A window never reaches past this tick, whatever the ".dat" file says.
 constexpr int32_t kLastTick = 1 << 30;
 
 }  // namespace
 
-StyleHooks default_style_hooks() {
+StyleHooks default_style_hooks()
+{
     StyleHooks h{};
     h.delay_percent = hundred_percent;
     return h;
@@ -35,7 +39,8 @@ StyleHooks style_hooks = default_style_hooks();
 
 // ---- text files ---------------------------------------------------------------------------
 
-short StyleText::open(const char* path) {
+short StyleText::open(const char* path)
+{
     bytes.clear();
     at = 0;
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
@@ -51,7 +56,8 @@ short StyleText::open(const char* path) {
     return 1;
 }
 
-short StyleText::line(CString* out) {
+short StyleText::line(CString* out)
+{
     if (at >= bytes.size()) return 0;
     size_t end = at;
     while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') end++;
@@ -67,7 +73,8 @@ short StyleText::line(CString* out) {
 namespace {
 
 // Up to `count` integers of a line, as "%hd" reads them; how many were read.
-int read_numbers(const char* text, short* out, int count) {
+int read_numbers(const char* text, short* out, int count)
+{
     int got = 0;
     const char* p = text;
     while (got < count) {
@@ -83,7 +90,8 @@ int read_numbers(const char* text, short* out, int count) {
 
 }  // namespace
 
-short StyleText::number(short* out) {
+short StyleText::number(short* out)
+{
     CString text;
     if (!line(&text)) return 0;
     return (short)(read_numbers(text.get(), out, 1) == 1);
@@ -91,13 +99,15 @@ short StyleText::number(short* out) {
 
 // ---- variations ---------------------------------------------------------------------------
 
-CStyleVariation::~CStyleVariation() {
+CStyleVariation::~CStyleVariation()
+{
     chords.clear();
     comment.clear();
     comnum.clear();
 }
 
-short CStyleVariation::read_from_file(int32_t* curtime, StyleText* fd) {
+short CStyleVariation::read_from_file(int32_t* curtime, StyleText* fd)
+{
     CString values;
     if (!fd->line(&name) || !fd->line(&description) || !fd->line(&values)) return 0;
     short v[4] = {numer, denom, tempo, tot_mes};
@@ -109,12 +119,12 @@ short CStyleVariation::read_from_file(int32_t* curtime, StyleText* fd) {
     start_time = *curtime;
     int32_t beat;
     switch (denom) {
-        case 1: beat = 1920; break;
-        case 2: beat = 960; break;
-        case 8: beat = 240; break;
-        case 16: beat = 120; break;
-        case 32: beat = 60; break;
-        default: beat = 480; break;
+    case 1: beat = 1920; break;
+    case 2: beat = 960; break;
+    case 8: beat = 240; break;
+    case 16: beat = 120; break;
+    case 32: beat = 60; break;
+    default: beat = 480; break;
     }
     // A negative meter or measure count gives an empty window rather than one running back.
     int64_t length = (int64_t)std::max<short>(numer, 0) * std::max<short>(tot_mes, 0) * beat;
@@ -126,14 +136,19 @@ short CStyleVariation::read_from_file(int32_t* curtime, StyleText* fd) {
 
 // ---- loading ------------------------------------------------------------------------------
 
-CStyleFile::CStyleFile() {
+CStyleFile::CStyleFile()
+{
     uid = 612;
     clear();
 }
 
-CStyleFile::~CStyleFile() { clear(); }
+CStyleFile::~CStyleFile()
+{
+    clear();
+}
 
-void CStyleFile::clear() {
+void CStyleFile::clear()
+{
     name.set("");
     description.set("");
     for (short i = 1; i <= variations.total(); i++) delete get_variation(i);
@@ -145,13 +160,15 @@ void CStyleFile::clear() {
     maxdelai = 0;
 }
 
-short CStyleFile::load_from_file(const char* stylename) {
+short CStyleFile::load_from_file(const char* stylename)
+{
     set_main_dir();
     std::string folder = format_file_name("MISC", "Styles");
     return load_from_folder(folder.empty() ? "Misc/Styles" : folder.c_str(), stylename);
 }
 
-short CStyleFile::load_from_folder(const char* folder, const char* stylename) {
+short CStyleFile::load_from_folder(const char* folder, const char* stylename)
+{
     clear();
     // The style's name is the program's text; the file system names it in UTF-8.
     std::string base = std::string(folder) + "/" + platform::cp1252_to_utf8(stylename ? stylename : "");
@@ -164,7 +181,8 @@ short CStyleFile::load_from_folder(const char* folder, const char* stylename) {
     return 1;
 }
 
-short CStyleFile::read_dat(const char* path) {
+short CStyleFile::read_dat(const char* path)
+{
     StyleText fd;
     short count = 0;
     if (!fd.open(path) || !fd.line(&name) || !fd.line(&description) || !fd.number(&count)) {
@@ -183,7 +201,8 @@ short CStyleFile::read_dat(const char* path) {
     return 1;
 }
 
-void CStyleFile::read_cho(const char* path) {
+void CStyleFile::read_cho(const char* path)
+{
     StyleText fd;
     short count = 0;
     if (!fd.open(path) || !fd.number(&count)) return;
@@ -207,7 +226,8 @@ void CStyleFile::read_cho(const char* path) {
     }
 }
 
-void CStyleFile::take_tempos() {
+void CStyleFile::take_tempos()
+{
     CPiste* first = get(1);
     short running = 100;
     for (short v = 1; v <= total_variations(); v++) {
@@ -230,7 +250,8 @@ void CStyleFile::take_tempos() {
     }
 }
 
-void CStyleFile::take_banks() {
+void CStyleFile::take_banks()
+{
     Synthe* syn = get_synthe(synthe_port(1));
     if (!syn) return;  // the tracks keep the bank values of the file
     for (short t = 1; t <= total(); t++) {
@@ -255,7 +276,8 @@ void CStyleFile::take_banks() {
 
 // ---- arranging ----------------------------------------------------------------------------
 
-void CStyleFile::arranger(CChord* chord) {
+void CStyleFile::arranger(CChord* chord)
+{
     if (!chord || chord->get_chord_total() < 1) return;
     short mode[16] = {};
     for (short t = 1; t <= total(); t++) {
@@ -282,16 +304,17 @@ void CStyleFile::arranger(CChord* chord) {
             int t = i + shift;
             int out = i;
             switch (mode[c]) {
-                case 1: out = nearest(i); break;
-                case 2: out = t >= 0 && t <= 127 ? nearest(t) : STYLE_NO_PITCH; break;
-                case 3: out = t >= 0 && t <= 127 ? t : i; break;
-                default: break;
+            case 1: out = nearest(i); break;
+            case 2: out = t >= 0 && t <= 127 ? nearest(t) : STYLE_NO_PITCH; break;
+            case 3: out = t >= 0 && t <= 127 ? t : i; break;
+            default: break;
             }
             arrangement[c][i] = (unsigned char)out;
         }
 }
 
-void CStyleFile::calculer_delais() {
+void CStyleFile::calculer_delais()
+{
     maxdelai = 0;
     for (short t = 1; t <= total(); t++) maxdelai = std::max(maxdelai, get(t)->extra2);
     const bool scaled = doc != nullptr && application && application->midi;
@@ -312,7 +335,8 @@ void CStyleFile::calculer_delais() {
 
 // ---- playing ------------------------------------------------------------------------------
 
-short CStyleFile::start(CArrayInt* varnum) {
+short CStyleFile::start(CArrayInt* varnum)
+{
     if (!varnum || varnum->total() < 1) return 0;
     for (short i = 1; i <= varnum->total(); i++) {
         CStyleVariation* var = get_variation(varnum->get(i));
@@ -325,7 +349,8 @@ short CStyleFile::start(CArrayInt* varnum) {
     return first && first->tempo >= 0 ? first->tempo : 0;
 }
 
-void CStyleFile::play_upto(CArrayInt* varnum, int32_t when) {
+void CStyleFile::play_upto(CArrayInt* varnum, int32_t when)
+{
     CMidi* midi = application ? application->midi : nullptr;
     if (!varnum || !midi) return;
     for (short i = 1; i <= varnum->total(); i++) {
@@ -361,7 +386,8 @@ void CStyleFile::play_upto(CArrayInt* varnum, int32_t when) {
     }
 }
 
-void CStyleFile::stop() {
+void CStyleFile::stop()
+{
     std::memset(sounding, STYLE_NO_PITCH, sizeof sounding);
     CMidi* midi = application ? application->midi : nullptr;
     if (!midi) return;
@@ -369,7 +395,8 @@ void CStyleFile::stop() {
     midi->reset_midi_out(1, 1);
 }
 
-int32_t CStyleFile::get_length(short varnum) {
+int32_t CStyleFile::get_length(short varnum)
+{
     CStyleVariation* var = get_variation(varnum);
     return var ? var->stop_time - var->start_time : 0;
 }

@@ -106,7 +106,8 @@ public:
     int32_t get_length(short varnum);
 
     short total_variations() const { return variations.total(); }
-    CStyleVariation* get_variation(short i) const {
+    CStyleVariation* get_variation(short i) const
+    {
         return i >= 1 && i <= variations.total() ? (CStyleVariation*)variations.get(i) : nullptr;
     }
     // The track delay of track t (0 outside the style's tracks).

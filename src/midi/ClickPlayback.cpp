@@ -20,7 +20,8 @@
 
 short note_playing = -1;
 
-void play_note_clic(short on, CNote* note, short measure, short staff, short item) {
+void play_note_clic(short on, CNote* note, short measure, short staff, short item)
+{
     if (!play_while_moving) {
         note_playing = -1;
         return;
@@ -52,7 +53,11 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
             midi->midi_out(3, off, port);
         }
         const short velocity = note->velocity == -1 ? ins->velocity : note->velocity;
-        char b[3] = {(char)(0x90 + ch), (char)((on == 1 ? pitch : note_playing >= 0 ? note_playing : pitch) & 0x7F),
+        char b[3] = {(char)(0x90 + ch),
+                     (char)((on == 1                 ? pitch
+                                 : note_playing >= 0 ? note_playing
+                                                     : pitch) &
+                            0x7F),
                      (char)(on == 1 ? velocity & 0x7F : 0)};
         midi->midi_out(3, b, port);
     }
@@ -62,18 +67,29 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
 namespace {
 
 // A value in ticks or percent held inside a short and away from the "not set" mark 32000.
-short held(int32_t v) { return (short)std::clamp<int32_t>(v, -31999, 31999); }
+short held(int32_t v)
+{
+    return (short)std::clamp<int32_t>(v, -31999, 31999);
+}
 
 // The dialog's items.
 enum : short {
-    kOk = 1, kCancel = 2,
-    kVelocity = 4, kVelocitySet = 5, kLengthSet = 6, kStartSet = 7, kLength = 8, kStart = 10,
-    kStem = 12, kBeam = 14,
+    kOk = 1,
+    kCancel = 2,
+    kVelocity = 4,
+    kVelocitySet = 5,
+    kLengthSet = 6,
+    kStartSet = 7,
+    kLength = 8,
+    kStart = 10,
+    kStem = 12,
+    kBeam = 14,
 };
 
 }  // namespace
 
-PlayParameters play_parameters_of(const CNote* n) {
+PlayParameters play_parameters_of(const CNote* n)
+{
     PlayParameters p;
     p.velocity = n->rec_vel != -1 ? n->rec_vel : 64;
     p.velocity_set = n->rec_vel != -1;
@@ -87,18 +103,24 @@ PlayParameters play_parameters_of(const CNote* n) {
     return p;
 }
 
-void store_play_parameters(const PlayParameters& p, CNote* n) {
-    if (p.velocity_set) n->rec_vel = n->velocity = p.velocity;
-    else n->rec_vel = -1;
+void store_play_parameters(const PlayParameters& p, CNote* n)
+{
+    if (p.velocity_set)
+        n->rec_vel = n->velocity = p.velocity;
+    else
+        n->rec_vel = -1;
     n->rec_length = p.length_set ? held((int32_t)p.length * n->length / 100) : 32000;
     n->rec_start = p.start_set ? held((int32_t)p.start * n->length / 100 + n->start) : 32000;
     n->flags = (short)((n->flags & ~0x40) | (p.flag_40 ? 0x40 : 0));
     n->flags = (short)(n->flags & ~(0x80 | 0x20));
-    if (p.radio == 2) n->flags |= 0x80;
-    else if (p.radio == 3) n->flags |= 0x20;
+    if (p.radio == 2)
+        n->flags |= 0x80;
+    else if (p.radio == 3)
+        n->flags |= 0x20;
 }
 
-short edit_play_parameters(CNote* note) {
+short edit_play_parameters(CNote* note)
+{
     if (!note) return 0;
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 6, default_dialog_handler, 0);
     CSlider* sliders[3] = {d->slider(kVelocity), d->slider(kLength), d->slider(kStart)};

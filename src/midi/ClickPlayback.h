@@ -15,14 +15,14 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
 
 // What the play-parameters dialog shows of a note, and stores back.
 struct PlayParameters {
-    short velocity = 64;     // slider 4
+    short velocity = 64;  // slider 4
     short velocity_set = 0;  // box 5
-    short length_set = 0;    // box 6
-    short length = 100;      // slider 8: played length in percent of the written one
-    short start_set = 0;     // box 7
-    short start = 0;         // slider 10: played start offset in percent of the written length
-    short flag_40 = 0;       // box 12
-    short radio = 1;         // group 14: 1 none, 2 flag 0x80, 3 flag 0x20
+    short length_set = 0;  // box 6
+    short length = 100;  // slider 8: played length in percent of the written one
+    short start_set = 0;  // box 7
+    short start = 0;  // slider 10: played start offset in percent of the written length
+    short flag_40 = 0;  // box 12
+    short radio = 1;  // group 14: 1 none, 2 flag 0x80, 3 flag 0x20
 };
 // The dialog's values for a note. A note of no length shows 100 % and 0 % (nothing to divide by).
 PlayParameters play_parameters_of(const CNote* note);

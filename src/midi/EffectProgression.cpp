@@ -6,7 +6,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
-short valeur_de_base(short effet, Ins* ins, short tempo) {
+short valeur_de_base(short effet, Ins* ins, short tempo)
+{
     if (effet == 1) return tempo;
     if (!ins) return 0;
     switch (effet) {
@@ -29,19 +30,22 @@ short valeur_de_base(short effet, Ins* ins, short tempo) {
 }
 
 CEffectProgression::CEffectProgression(short effet_, short portee_, short canal_, short port_, short base)
-    : effet(effet_), portee(portee_), canal(canal_), port(port_) {
+    : effet(effet_), portee(portee_), canal(canal_), port(port_)
+{
     uid = KIND;
     value.push_back(base);
     unit.push_back(-1);
 }
 
-short CEffectProgression::value_at(int32_t u) const {
+short CEffectProgression::value_at(int32_t u) const
+{
     short v = value[0];
     for (size_t i = 1; i < unit.size() && unit[i] <= u; i++) v = value[i];
     return v;
 }
 
-size_t CEffectProgression::point_at(int32_t tick) {
+size_t CEffectProgression::point_at(int32_t tick)
+{
     size_t i = 1;
     while (i < unit.size() && unit[i] < tick) i++;
     if (i < unit.size() && unit[i] == tick) return i;
@@ -50,8 +54,9 @@ size_t CEffectProgression::point_at(int32_t tick) {
     return i;
 }
 
-void CEffectProgression::add_curve(int32_t start, int32_t stop, short v1, short v2, short relatif,
-                                   short local, int32_t step) {
+void CEffectProgression::add_curve(int32_t start, int32_t stop, short v1, short v2, short relatif, short local,
+                                   int32_t step)
+{
     if (stop < start) return;
     if (start == stop) {
         value[point_at(start)] = v1;
@@ -92,7 +97,8 @@ void CEffectProgression::add_curve(int32_t start, int32_t stop, short v1, short 
     for (size_t i = from; i <= to; i++) value[i] = (short)(value[i] + linear(unit[i], v1, v2));
 }
 
-void CEffectProgression::generate_effect(int32_t u, int32_t from, CScoreRender* render, short instrument_canal) {
+void CEffectProgression::generate_effect(int32_t u, int32_t from, CScoreRender* render, short instrument_canal)
+{
     auto clamp7 = [](int32_t v) { return (char)std::clamp<int32_t>(v, 0, 127); };
     for (size_t i = 1; i < unit.size() && unit[i] <= u; i++) {
         if (unit[i] < from) continue;
@@ -141,7 +147,8 @@ void CEffectProgression::generate_effect(int32_t u, int32_t from, CScoreRender* 
 
 // ---- The render's progressions ------------------------------------------------------------
 
-CEffectProgression* CScoreRender::find_progression(short effet, short portee) {
+CEffectProgression* CScoreRender::find_progression(short effet, short portee)
+{
     for (short i = 1; i <= prog.total(); i++) {
         auto* e = (CEffectProgression*)prog.get(i);
         if (e->effet == effet && e->portee == portee) return e;
@@ -150,8 +157,8 @@ CEffectProgression* CScoreRender::find_progression(short effet, short portee) {
 }
 
 void CScoreRender::ajouter_progression(short effet, short portee, short canal, short port, int32_t start_unit,
-                                       int32_t stop_unit, short start_val, short stop_val, short relatif,
-                                       short local) {
+                                       int32_t stop_unit, short start_val, short stop_val, short relatif, short local)
+{
     CEffectProgression* e = find_progression(effet, portee);
     if (!e) {
         Ins* ins = doc && portee >= 1 && portee <= doc->tot_ins ? &doc->ins[portee] : nullptr;
@@ -164,14 +171,16 @@ void CScoreRender::ajouter_progression(short effet, short portee, short canal, s
     e->add_curve(start_unit, stop_unit, start_val, stop_val, relatif, local, effet == 7 ? 4 * tempo / 15 : tempo);
 }
 
-short CScoreRender::get_valeur(short effet, short portee, short, short, int32_t unit) {
+short CScoreRender::get_valeur(short effet, short portee, short, short, int32_t unit)
+{
     CEffectProgression* e = find_progression(effet, portee);
     if (e && unit != -1) return e->value_at(unit);
     Ins* ins = doc && portee >= 1 && portee <= doc->tot_ins ? &doc->ins[portee] : nullptr;
     return valeur_de_base(effet, ins, doc ? doc->tempo : 100);
 }
 
-Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi) {
+Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
+{
     mode = midi_file;
     track = pi;
     for (short i = 1; i <= prog.total(); i++) {
@@ -196,7 +205,8 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi) {
     return track;
 }
 
-void CScoreRender::reset_effets() {
+void CScoreRender::reset_effets()
+{
     for (short i = 1; i <= prog.total(); i++) delete (CEffectProgression*)prog.get(i);
     prog.clear();
     last_unit_effet = 0;

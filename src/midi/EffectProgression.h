@@ -31,8 +31,8 @@ public:
     // Adds a curve from (start_unit, start_value) to (stop_unit, stop_value). With `relatif`
     // the values add to those in force; with `local` the old value returns one tick after the
     // stop. Ramps get a point every `step` ticks (at least 1).
-    void add_curve(int32_t start_unit, int32_t stop_unit, short start_value, short stop_value,
-                   short relatif, short local, int32_t step);
+    void add_curve(int32_t start_unit, int32_t stop_unit, short start_value, short stop_value, short relatif,
+                   short local, int32_t step);
     // The value in force at a tick.
     short value_at(int32_t unit) const;
     // Sends the messages of the points from `from` (the last tick already generated) up to u

@@ -38,32 +38,48 @@ short file_opening = 0;
 
 namespace {
 
-short close_nothing() { return 1; }
+short close_nothing()
+{
+    return 1;
+}
 void no_view(Document*) {}
 // The imported tracks are played by the play and record manager, when there is one.
-void start_manager() {
+void start_manager()
+{
     if (mpr) mpr->start_playing(1);
 }
-void stop_manager() {
+void stop_manager()
+{
     if (mpr) mpr->stop_playing();
 }
-short manager_playing() { return mpr ? mpr->get_play_but() : 0; }
+short manager_playing()
+{
+    return mpr ? mpr->get_play_but() : 0;
+}
 
 // Items of the choice dialog.
 constexpr short kBoxes = 16, kAccept = 17, kPlay = 18, kPages = 20, kCancel = 22, kStop = 23, kTitle = 24,
                 kComposer = 25, kVariations = 30;
 constexpr short kResultAccept = 1000;
-const char kTooMany[] = "Maximum trois port\xE9""es (solistes + variations) !";
+const char kTooMany[] = "Maximum trois port\xE9"
+                        "es (solistes + variations) !";
 
 // Staff n of the master system.
-Portee* staff(Document* d, short n) { return d->por[d->sys[1]->por[n]]; }
+Portee* staff(Document* d, short n)
+{
+    return d->por[d->sys[1]->por[n]];
+}
 
 // Staves of the master system, as many boxes as the dialog has at most.
-short boxed_staves(Document* d) { return d->sys[1]->tot_por < kBoxes ? d->sys[1]->tot_por : kBoxes; }
+short boxed_staves(Document* d)
+{
+    return d->sys[1]->tot_por < kBoxes ? d->sys[1]->tot_por : kBoxes;
+}
 
 // The volume every staff is heard at while the user chooses: its own with no box checked,
 // else full for the checked ones and a third of its own for the others.
-void listening_volumes(Document* d, CDialog* dialog) {
+void listening_volumes(Document* d, CDialog* dialog)
+{
     CMidi* midi = application ? application->midi : nullptr;
     if (!midi) return;
     short boxes = boxed_staves(d);
@@ -80,19 +96,22 @@ void listening_volumes(Document* d, CDialog* dialog) {
 }
 
 // Checked boxes among the staves' and the variations box.
-short checked_boxes(Document* d, CDialog* dialog) {
+short checked_boxes(Document* d, CDialog* dialog)
+{
     short count = 0;
     for (short n = 1; n <= boxed_staves(d); n++) count += dialog->check(n) && dialog->check(n)->get_value() ? 1 : 0;
     return (short)(count + (dialog->check(kVariations) && dialog->check(kVariations)->get_value() ? 1 : 0));
 }
 
-std::string text_of(CDialog* dialog, short item) {
+std::string text_of(CDialog* dialog, short item)
+{
     CString s;
     if (CTextedit* t = dialog->te(item)) t->get_text(&s);
     return s.get() ? s.get() : "";
 }
 
-void set_block_text(CTextBloc* b, const std::string& text) {
+void set_block_text(CTextBloc* b, const std::string& text)
+{
     b->text.set(text.c_str());
     b->ajuster_cadre_texte();
 }
@@ -107,7 +126,8 @@ constexpr short kImportedTitleRoom = 50;
 // forced measures a line nor title reserve and, when the program sets the margins, the paper's
 // own page less a margin all round, so that every measure stands inside the printed page
 // whatever the size of the window it is first shown in.
-void page_settings(Document* d, const MidiCompositionChoice& choice) {
+void page_settings(Document* d, const MidiCompositionChoice& choice)
+{
     Sub_document& s = d->sub_doc[1];
     s.opti_sys = 1;
     s.reduction = 50;
@@ -132,7 +152,8 @@ void page_settings(Document* d, const MidiCompositionChoice& choice) {
 // The title, page-number and composer blocks of a composition laid out in pages: the title
 // centred at the top margin, the page number on the left and the composer on the right, both
 // resting on the inner top margin.
-void title_blocks(Document* d, const MidiCompositionChoice& choice) {
+void title_blocks(Document* d, const MidiCompositionChoice& choice)
+{
     Sub_document& s = d->sub_doc[1];
     if (!choice.title.empty()) d->nom->set(choice.title.c_str());
     if (d->tot_ptx < 3) return;
@@ -157,7 +178,8 @@ void title_blocks(Document* d, const MidiCompositionChoice& choice) {
 // setup applied without its dialog, on the drawing panel of the composition's view (a measuring
 // panel without one). The composition then shows its first page with its title blocks. The
 // template's printer settings are dropped: the composition is printed on the user's printer.
-void lay_out_pages(Document* d, const MidiCompositionChoice& choice) {
+void lay_out_pages(Document* d, const MidiCompositionChoice& choice)
+{
     View* v = d->vue[1];
     float sx = 1.0f, sy = 1.0f;
     Editeur* editor = v && v->shows_score() ? static_cast<Editeur*>(v) : nullptr;
@@ -184,7 +206,8 @@ void lay_out_pages(Document* d, const MidiCompositionChoice& choice) {
 }
 
 // Every measure of the composition justified again, as one selection of the whole score.
-void justify_all(Document* d) {
+void justify_all(Document* d)
+{
     View all;
     all.init_vue();
     all.id = 1;
@@ -195,12 +218,14 @@ void justify_all(Document* d) {
 
 }  // namespace
 
-std::string soloist_box_title(Document* d, short n) {
+std::string soloist_box_title(Document* d, short n)
+{
     const Ins& ins = d->ins[n];
     std::string title = ins.nom;
     if (ins.canal == 10) return title + "   ";
     title += " - ( ";
-    const char* port_synth = application && application->midi ? application->midi->midi_prefs.synthe[1] : synthe_port(1);
+    const char* port_synth =
+        application && application->midi ? application->midi->midi_prefs.synthe[1] : synthe_port(1);
     if (Synthe* syn = get_synthe(port_synth))
         for (short k = 1; k <= syn->tot_instr; k++)
             if (syn->instr[k].num == ins.patch) {
@@ -210,7 +235,8 @@ std::string soloist_box_title(Document* d, short n) {
     return title + " )";
 }
 
-short accepter_sans_choix(Document* d, MidiCompositionChoice* choice) {
+short accepter_sans_choix(Document* d, MidiCompositionChoice* choice)
+{
     d->ins[1].in_roll |= 3;
     d->ins[1].color = 0;
     *choice = MidiCompositionChoice();
@@ -218,14 +244,16 @@ short accepter_sans_choix(Document* d, MidiCompositionChoice* choice) {
     return 1;
 }
 
-short choisir_solistes(Document* d, MidiCompositionChoice* choice) {
+short choisir_solistes(Document* d, MidiCompositionChoice* choice)
+{
     CDialog* dialog = new CDialog("MISC", "Brindlecot.res", MIDI_CHOICE_DIALOG, default_dialog_handler, 0);
     const short boxes = boxed_staves(d);
     for (short n = 1; n <= kBoxes; n++) {
         CCheck* box = dialog->check(n);
         if (!box) continue;
         box->set_value(0);
-        if (n > boxes) box->hide();
+        if (n > boxes)
+            box->hide();
         else {
             const std::string title = soloist_box_title(d, n);
             box->set_title(title.c_str());
@@ -293,7 +321,8 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice) {
     return accepted ? 1 : 0;
 }
 
-MidiCompositionHooks default_midi_composition_hooks() {
+MidiCompositionHooks default_midi_composition_hooks()
+{
     MidiCompositionHooks h{};
     h.close_document = close_nothing;
     h.choose_soloists = choisir_solistes;
@@ -345,7 +374,8 @@ static void mark_continuations(Document* d, const std::vector<short>& continued_
     }
 }
 
-short load_midi_document(const char* path) {
+short load_midi_document(const char* path)
+{
     if (file_opening) return 0;
     file_opening = 1;
     working_mode = 2;
@@ -446,7 +476,8 @@ short load_midi_document(const char* path) {
     return 1;
 }
 
-void midifile_captured(const char* path) {
+void midifile_captured(const char* path)
+{
     application->set_cursor_arrow();
     load_midi_document(path);
 }

@@ -14,9 +14,9 @@ struct Document;
 
 // What the user chose when the file opened.
 struct MidiCompositionChoice {
-    short variations = 0;    // add a variations staff under the last one
+    short variations = 0;  // add a variations staff under the last one
     short preset_pages = 1;  // the program sets the page margins
-    std::string title;       // the composition's title (empty: the file's name)
+    std::string title;  // the composition's title (empty: the file's name)
     std::string composer;
 };
 

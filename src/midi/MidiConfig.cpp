@@ -26,30 +26,37 @@ constexpr short kResultOk = 1000, kResultCancel = 1001;
 constexpr short kScalePeriod = 10;  // ms of the timer while the test scale plays
 const char kOtherModel[] = "MODELE-1";
 
-short input_count() {
+short input_count()
+{
     short n = 0;
     while (platform::midi_in_device(n)) n++;
     return n;
 }
 
 // A device's name as the popup shows it; "?" for a device without one.
-const char* shown_name(const char* name) { return name && *name ? name : "?"; }
+const char* shown_name(const char* name)
+{
+    return name && *name ? name : "?";
+}
 
 // Closes the ports and queues, writes the settings file, and opens them again from memory.
-void restart(CMidi* midi) {
+void restart(CMidi* midi)
+{
     midi->midi_dispatch_quit();
     midi->midi_quit(1);
     midi->midi_init(0);
     midi->midi_dispatch_init();
 }
 
-void select_output(CDialog* d, const Midi_prefs& prefs) {
+void select_output(CDialog* d, const Midi_prefs& prefs)
+{
     if (CPopup* p = d->popup(kOutput)) p->set_cur(prefs.port[1] <= 0 ? 1 : (short)(prefs.port[1] + 1));
 }
 
 // Thirteen rising semitones from middle C on port 1, 85 ticks each, 100 ticks apart, from
 // 500 ticks on.
-void test_scale(CMidi* midi) {
+void test_scale(CMidi* midi)
+{
     midi->midi_prefs.cur_port = 1;
     application->timer.set_timer_resolution(kScalePeriod);
     const int32_t now = midi->time_unit;
@@ -73,13 +80,15 @@ struct SavedFile {
     bool existed = false;
     std::string bytes;
 
-    void take() {
+    void take()
+    {
         path = user_system_file("MIDIWIN.PFR");
         std::ifstream in(path, std::ios::binary);
         existed = !path.empty() && in.good();
         if (existed) bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    void put_back() const {
+    void put_back() const
+    {
         if (path.empty()) return;
         if (!existed) {
             std::remove(path.c_str());
@@ -108,7 +117,8 @@ void tell_port_silence(const CMidi& midi)
     platform::set_menu_bar_notice(application->hwnd, why.empty() ? std::string() : "Sans son : " + why);
 }
 
-void midi_config() {
+void midi_config()
+{
     CMidi* midi = application ? application->midi : nullptr;
     if (!midi) return;
     const short inputs = input_count();
@@ -139,37 +149,36 @@ void midi_config() {
     while (d->run_modal(&ev)) {
         if (ev.type != EvControl) continue;
         switch (ev.item) {
-            case kOk:
-                d->result = kResultOk;
-                d->close();
-                break;
-            case kCancel:
-                d->result = kResultCancel;
-                d->close();
-                break;
-            case kInput:
-                prefs.par1[1] = (short)(d->popup(kInput)->get_cur() - 1);
-                if (prefs.par1[1] < 0) prefs.par1[1] = 0;
-                restart(midi);
-                break;
-            case kOutput:
-                prefs.port[1] = (short)(d->popup(kOutput)->get_cur() - 1);
-                if (prefs.port[1] < 0) prefs.port[1] = 0;
-                select_output(d, prefs);
-                restart(midi);
-                show_scale_silence(d, std::string());
-                tell_port_silence(*midi);
-                break;
-            case kEcho:
-                prefs.echo[1] = d->check(kEcho)->get_value() ? 1 : 0;
-                restart(midi);
-                break;
-            case kScale:
-                if (prefs.port[1] != 0) test_scale(midi);
-                show_scale_silence(d, port_silence(*midi, 1));
-                break;
-            default:
-                break;
+        case kOk:
+            d->result = kResultOk;
+            d->close();
+            break;
+        case kCancel:
+            d->result = kResultCancel;
+            d->close();
+            break;
+        case kInput:
+            prefs.par1[1] = (short)(d->popup(kInput)->get_cur() - 1);
+            if (prefs.par1[1] < 0) prefs.par1[1] = 0;
+            restart(midi);
+            break;
+        case kOutput:
+            prefs.port[1] = (short)(d->popup(kOutput)->get_cur() - 1);
+            if (prefs.port[1] < 0) prefs.port[1] = 0;
+            select_output(d, prefs);
+            restart(midi);
+            show_scale_silence(d, std::string());
+            tell_port_silence(*midi);
+            break;
+        case kEcho:
+            prefs.echo[1] = d->check(kEcho)->get_value() ? 1 : 0;
+            restart(midi);
+            break;
+        case kScale:
+            if (prefs.port[1] != 0) test_scale(midi);
+            show_scale_silence(d, port_silence(*midi, 1));
+            break;
+        default: break;
         }
     }
 
@@ -187,7 +196,8 @@ void midi_config() {
     delete d;
 }
 
-void midi_config_command() {
+void midi_config_command()
+{
     working_mode = 4;
     midi_config();
     working_mode = 2;

@@ -37,7 +37,8 @@ using Bytes = std::vector<unsigned char>;
 constexpr int LYRIC_TABLE_SIZE = 32000;
 constexpr short LYRIC_ENTRIES = LYRIC_TABLE_SIZE / 12;
 
-void put_var_len(Bytes& b, uint32_t v) {
+void put_var_len(Bytes& b, uint32_t v)
+{
     unsigned char groups[5];
     int n = 0;
     do {
@@ -47,7 +48,8 @@ void put_var_len(Bytes& b, uint32_t v) {
     while (n--) b.push_back((unsigned char)(groups[n] | (n ? 0x80 : 0)));
 }
 
-void put_be(Bytes& b, uint32_t v, int n) {
+void put_be(Bytes& b, uint32_t v, int n)
+{
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
 
@@ -61,12 +63,14 @@ struct Out {
 
 class TrackWriter {
 public:
-    void add(int32_t time, const unsigned char* data, int length) {
+    void add(int32_t time, const unsigned char* data, int length)
+    {
         Out o{std::max<int32_t>(time, 0), (int32_t)events.size(), (unsigned char)length, {}};
         std::memcpy(o.data, data, (size_t)std::min(length, 16));
         events.push_back(o);
     }
-    void meta(int32_t time, int type, const unsigned char* data, int length) {
+    void meta(int32_t time, int type, const unsigned char* data, int length)
+    {
         unsigned char b[16] = {0xFF, (unsigned char)type, (unsigned char)length};
         std::memcpy(b + 3, data, (size_t)std::min(length, 13));
         add(time, b, 3 + std::min(length, 13));
@@ -79,7 +83,8 @@ public:
     // The events at their own times (those of one time in the order they came), then the end.
     // Of several tempos at one time only the last is written, where the first stood: it is the
     // one that plays. A tempo at the start leads the track, before the head.
-    void write(Bytes& file, int32_t end, const Bytes& head) {
+    void write(Bytes& file, int32_t end, const Bytes& head)
+    {
         std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
         keep_last_tempos();
         Bytes body;
@@ -133,7 +138,8 @@ private:
 
 // The name of a staff's track: its instrument's name, or when it has none (the staves of an
 // imported file lose theirs on screen) the name of the sound it plays, else "Portée n".
-const char* track_name(const Ins& ins, short staff, char* sound) {
+const char* track_name(const Ins& ins, short staff, char* sound)
+{
     if (ins.nom[0]) return ins.nom;
     sound[0] = 0;
     if (Synthe* syn = get_synthe(ins.synthe))
@@ -144,7 +150,11 @@ const char* track_name(const Ins& ins, short staff, char* sound) {
                 break;
             }
         }
-    if (!sound[0]) std::snprintf(sound, 32, "Port\xE9" "e %d", staff);
+    if (!sound[0])
+        std::snprintf(sound, 32,
+                      "Port\xE9"
+                      "e %d",
+                      staff);
     return sound;
 }
 
@@ -160,7 +170,8 @@ struct Exporter {
     Progression* progress = nullptr;
     int32_t steps_done = 0, steps_total = 1;
 
-    void column_progress(short m) {
+    void column_progress(short m)
+    {
         if (!progress) return;
         progress->ligne(2, 65, 24, m, last);
         steps_done++;
@@ -170,14 +181,16 @@ struct Exporter {
     CMeasure* measure(short column, short staff) { return mesure_maitre(d, column, staff); }
 
     // Tick at which column m of staff k starts.
-    int32_t column_start(short m, short k) {
+    int32_t column_start(short m, short k)
+    {
         int32_t t = 0;
         for (short c = 1; c < m; c++)
             if (CMeasure* x = measure(c, k)) t += x->length;
         return t;
     }
 
-    void signatures(TrackWriter& w, short m, short k, int32_t T) {
+    void signatures(TrackWriter& w, short m, short k, int32_t T)
+    {
         CMeasure* x = measure(m, k);
         for (short i = 1; x && i <= x->total(); i++) {
             // A courtesy signature at the end of a line announces the next measure's: that
@@ -208,7 +221,8 @@ struct Exporter {
 
     // Staff k's own lyric events in column m (an imported file keeps its lyrics there), put in
     // the scratch track from tick T as entries of the export's table.
-    void own_lyric_events(Piste*& scratch, short m, short k, int32_t T) {
+    void own_lyric_events(Piste*& scratch, short m, short k, int32_t T)
+    {
         Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr;
         CMeasure* x = measure(m, k);
         if (!own || !x || !own_lyrics || !d->tab_lyric || x->tot_event < 1) return;
@@ -228,7 +242,8 @@ struct Exporter {
     }
 
     // The scratch track's events into the file's track, as far as this track takes them.
-    void write_scratch(TrackWriter& w, const Piste* scratch, bool messages, bool tempos) {
+    void write_scratch(TrackWriter& w, const Piste* scratch, bool messages, bool tempos)
+    {
         for (short i = 1; i <= scratch->tot; i++) {
             const MidiEvent& e = scratch->event[i];
             const unsigned char* b = e.buf;
@@ -248,7 +263,8 @@ struct Exporter {
         }
     }
 
-    void track(Bytes& file, short t) {
+    void track(Bytes& file, short t)
+    {
         TrackWriter w;
         Bytes head;
         auto head_meta = [&](int type, const char* text, int length) {
@@ -260,7 +276,9 @@ struct Exporter {
         // hundredths of an imported file's tempo) takes its place.
         if (t == 1) w.tempo(0, (int32_t)(60000000 / std::max<short>(d->tempo, 1)));
         char sound[40];
-        const char* name = kind == 1 ? d->ins[1].nom : t == 1 ? "Tempo" : track_name(d->ins[t - 1], (short)(t - 1), sound);
+        const char* name = kind == 1 ? d->ins[1].nom
+            : t == 1                 ? "Tempo"
+                                     : track_name(d->ins[t - 1], (short)(t - 1), sound);
         head_meta(0x03, name, (int)strnlen(name, 31));
         if (kind == 3 && t > 1) {
             char channel = (char)((d->ins[t - 1].canal - 1) & 0x0F);
@@ -319,25 +337,28 @@ struct Exporter {
 
 }  // namespace
 
-short write_var_len(int32_t value, FILE* fd) {
+short write_var_len(int32_t value, FILE* fd)
+{
     Bytes b;
     put_var_len(b, (uint32_t)value);
     std::fwrite(b.data(), 1, b.size(), fd);
     return (short)b.size();
 }
 
-void midi_export_path(const char* chosen, char* out, int out_size) {
+void midi_export_path(const char* chosen, char* out, int out_size)
+{
     std::string p = chosen;
     size_t slash = p.find_last_of('/');
     size_t name = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = p.find_last_of('.');
     bool has = dot != std::string::npos && dot > name &&
-               (strcasecmp(p.c_str() + dot, ".mid") == 0 || strcasecmp(p.c_str() + dot, ".midi") == 0);
+        (strcasecmp(p.c_str() + dot, ".mid") == 0 || strcasecmp(p.c_str() + dot, ".midi") == 0);
     if (!has) p += ".mid";
     std::snprintf(out, (size_t)out_size, "%s", p.c_str());
 }
 
-short exporter_midi_document(Document* d, const char* path, short kind, const char** why) {
+short exporter_midi_document(Document* d, const char* path, short kind, const char** why)
+{
     *why = nullptr;
     if (!d || !d->sys || !d->sys[1] || d->sys[1]->tot_por < 1 || kind < 1 || kind > 3) {
         *why = "Il n'y a pas de partition \xE0 exporter.";
@@ -388,7 +409,8 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temporary.c_str(), path) != 0) {
         std::remove(temporary.c_str());
-        *why = "Le fichier MIDI n'a pas pu \xEAtre \xE9" "crit en entier (disque plein ?).";
+        *why = "Le fichier MIDI n'a pas pu \xEAtre \xE9"
+               "crit en entier (disque plein ?).";
         return 0;
     }
     return 1;
@@ -399,7 +421,8 @@ namespace {
 // The kind last chosen in the dialog, offered again the next time: one track a staff at first.
 short format_midi = 3;
 
-CString music_text(short group, short line) {
+CString music_text(short group, short line)
+{
     CString s;
     gr_string("MISC", "MUSIC.RES", group, line, &s);
     return s;
@@ -407,7 +430,8 @@ CString music_text(short group, short line) {
 
 }  // namespace
 
-short dialogue_format_midi_106(short* kind) {
+short dialogue_format_midi_106(short* kind)
+{
     // The dialog's radio buttons work through the run's dialog manager; a program without one
     // gets one for the time of the dialog.
     std::unique_ptr<Dial_res> own;
@@ -438,7 +462,8 @@ short dialogue_format_midi_106(short* kind) {
 
 short (*dialogue_format_midi)(short* kind) = dialogue_format_midi_106;
 
-void exporter_midi() {
+void exporter_midi()
+{
     View* v = find_view(0, 0, 0, 0, 0);
     if (!v || !v->get_doc_id() || !v->get_sub_doc_id() || !doc) return;
     if (!dialogue_format_midi(&format_midi)) return;
@@ -460,6 +485,9 @@ void exporter_midi() {
     const char* why = nullptr;
     if (!exporter_midi_document(doc, path, format_midi, &why)) {
         beep();
-        application->warning("L'exportation MIDI a \xE9" "chou\xE9" "e.", why);
+        application->warning("L'exportation MIDI a \xE9"
+                             "chou\xE9"
+                             "e.",
+                             why);
     }
 }

@@ -20,21 +20,27 @@ constexpr size_t VALUE_BYTES = 500;
 const char* const MID_TYPE = "audio/midi";
 const char* const RMI_TYPE = "audio/x-midi";
 
-std::string one_line(const std::string& s) {
+std::string one_line(const std::string& s)
+{
     std::string v = s.substr(0, std::min(s.find_first_of("\r\n"), VALUE_BYTES));
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
     return v;
 }
 
-std::string settings_path() { return user_system_file("MidiFileHandler.txt"); }
+std::string settings_path()
+{
+    return user_system_file("MidiFileHandler.txt");
+}
 
-std::string default_of(const char* type) {
+std::string default_of(const char* type)
+{
     std::string out;
     if (platform::run_tool("xdg-mime", {"query", "default", type}, &out, VALUE_BYTES) != 0) return std::string();
     return one_line(out);
 }
 
-std::string applications_folder() {
+std::string applications_folder()
+{
     const char* data = std::getenv("XDG_DATA_HOME");
     if (data && *data == '/') return std::string(data) + "/applications";
     const char* home = std::getenv("HOME");
@@ -42,7 +48,8 @@ std::string applications_folder() {
 }
 
 // The Exec values of the program's entry and of its "play" action; empty when missing.
-void read_entry(std::string* open_command, std::string* play_command) {
+void read_entry(std::string* open_command, std::string* play_command)
+{
     open_command->clear();
     play_command->clear();
     FILE* f = std::fopen(midifile_entry_path().c_str(), "rb");
@@ -52,20 +59,21 @@ void read_entry(std::string* open_command, std::string* play_command) {
     int lines = 0;
     while (lines++ < 200 && std::fgets(line, sizeof line, f)) {
         std::string l = one_line(line);
-        if (!l.empty() && l[0] == '[') section = l;
+        if (!l.empty() && l[0] == '[')
+            section = l;
         else if (l.compare(0, 5, "Exec=") == 0) {
             if (section == "[Desktop Entry]") *open_command = l.substr(5);
             if (section == "[Desktop Action play]") *play_command = l.substr(5);
         }
         // The rest of an over-long line is passed over.
         if (!std::strchr(line, '\n'))
-            for (int c; (c = std::fgetc(f)) != EOF && c != '\n';) {
-            }
+            for (int c; (c = std::fgetc(f)) != EOF && c != '\n';) {}
     }
     std::fclose(f);
 }
 
-void write_entry(const std::string& open_command, const std::string& play_command) {
+void write_entry(const std::string& open_command, const std::string& play_command)
+{
     std::string path = midifile_entry_path();
     if (open_command.empty() && play_command.empty()) {
         std::remove(path.c_str());
@@ -90,9 +98,13 @@ void write_entry(const std::string& open_command, const std::string& play_comman
 
 }  // namespace
 
-std::string midifile_entry_path() { return applications_folder() + "/" + MIDFILE_ENTRY; }
+std::string midifile_entry_path()
+{
+    return applications_folder() + "/" + MIDFILE_ENTRY;
+}
 
-std::string midifile_command() {
+std::string midifile_command()
+{
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     std::string program = n > 0 ? std::string(exe, (size_t)n) : std::string("brindlecot");
@@ -106,7 +118,8 @@ std::string midifile_command() {
 }
 
 void set_midifile_capture_key(const char* mid_class, const char* rmi_class, const char* open_command,
-                              const char* play_command) {
+                              const char* play_command)
+{
     // The entry first, so that the types never point at a missing one.
     write_entry(one_line(open_command), one_line(play_command));
     const std::pair<const char*, const char*> types[] = {{MID_TYPE, mid_class}, {RMI_TYPE, rmi_class}};
@@ -116,7 +129,8 @@ void set_midifile_capture_key(const char* mid_class, const char* rmi_class, cons
     }
 }
 
-void start_midifile_capture() {
+void start_midifile_capture()
+{
     std::string saved = settings_path();
     struct stat st;
     if (!saved.empty() && stat(saved.c_str(), &st) != 0) {
@@ -124,7 +138,8 @@ void start_midifile_capture() {
         // empty line, and the exit puts back exactly that.
         std::string open_command, play_command;
         read_entry(&open_command, &play_command);
-        std::string text = default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" + play_command;
+        std::string text =
+            default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" + play_command;
         if (FILE* f = std::fopen(saved.c_str(), "wb")) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
@@ -134,7 +149,8 @@ void start_midifile_capture() {
     set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
 }
 
-void stop_midifile_capture() {
+void stop_midifile_capture()
+{
     std::string saved = settings_path();
     FILE* f = saved.empty() ? nullptr : std::fopen(saved.c_str(), "rb");
     if (!f) return;

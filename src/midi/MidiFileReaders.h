@@ -19,14 +19,16 @@ struct SmfBytes {
     const unsigned char* end = nullptr;
     bool past_end = false;
 
-    int byte() {
+    int byte()
+    {
         if (p < end) return *p++;
         past_end = true;
         return 0xFF;
     }
     int32_t left() const { return p < end ? (int32_t)(end - p) : 0; }
     // Skips n bytes (at most to the end); a negative n skips nothing.
-    void skip(int64_t n) {
+    void skip(int64_t n)
+    {
         if (n <= 0) return;
         if (n > left()) {
             past_end = true;
@@ -37,11 +39,11 @@ struct SmfBytes {
     }
 };
 
-short read_long(int32_t* out, FILE* f);       // 4 bytes, big-endian
-short read_24b(int32_t* out, FILE* f);        // 3 bytes, big-endian
-short read_int(short* out, FILE* f);          // 2 bytes, big-endian; 0x8000 up are negative
+short read_long(int32_t* out, FILE* f);  // 4 bytes, big-endian
+short read_24b(int32_t* out, FILE* f);  // 3 bytes, big-endian
+short read_int(short* out, FILE* f);  // 2 bytes, big-endian; 0x8000 up are negative
 short read_long_riff(int32_t* out, FILE* f);  // 4 bytes, little-endian
-short read_var_len(int32_t* out, FILE* f);    // 1 to 4 bytes
+short read_var_len(int32_t* out, FILE* f);  // 1 to 4 bytes
 
 short read_long(int32_t* out, SmfBytes& b);
 short read_24b(int32_t* out, SmfBytes& b);

@@ -28,7 +28,8 @@ constexpr int MAX_MEASURE_SLOTS = 32000;
 constexpr short MAX_STAVES = 255;
 
 const char* const TOO_LONG = "Le fichier MIDI est trop long pour une partition.";
-const char* const TOO_MANY_STAVES = "Le fichier MIDI demande trop de port\xE9" "es.";
+const char* const TOO_MANY_STAVES = "Le fichier MIDI demande trop de port\xE9"
+                                    "es.";
 
 struct Failure {
     const char* why;
@@ -43,7 +44,8 @@ public:
     // A ".kar" file: its text events (not its "@" header lines) are the lyrics.
     bool karaoke = false;
     // Progress of the read, from where `b` stands in the whole file.
-    void progress(const SmfBytes& b) {
+    void progress(const SmfBytes& b)
+    {
         if (box && total_bytes > 0) application->do_patience((short)((int64_t)(b.p - base) * 100 / total_bytes));
     }
     const unsigned char* base = nullptr;
@@ -61,7 +63,8 @@ private:
     void add_column(int32_t length);
     // A free slot of the measure array, searched from after the last one taken (the import
     // only ever takes slots).
-    short measure_slot() {
+    short measure_slot()
+    {
         if (!make_measure_space(d)) return 0;
         for (short i = free_hint; i <= d->max_mes; i++)
             if (!d->mes[i]) {
@@ -75,9 +78,7 @@ private:
     bool put(short s, int32_t time, const unsigned char* bytes, short length);
     // Whether staff s's track takes `events` more events and keeps room for the Note Offs of
     // the notes it holds that still sound (a Note On needs two: itself and its Note Off).
-    bool room(short s, int events = 1) const {
-        return d->piste[s]->tot + open_notes(s) + events <= PISTE_MAX_EVENTS;
-    }
+    bool room(short s, int events = 1) const { return d->piste[s]->tot + open_notes(s) + events <= PISTE_MAX_EVENTS; }
     int open_notes(short s) const { return s < (short)sounding_on.size() ? sounding_on[(size_t)s] : 0; }
     // The staff of the messages of `channel` in the current track, made when first needed.
     short channel_target(short s, int channel, const SmfBytes& b);
@@ -118,7 +119,8 @@ private:
     int32_t cur_start = 0, cur_length = 1920;
 };
 
-CMeasure* Importer::append_measure(short s, int32_t length) {
+CMeasure* Importer::append_measure(short s, int32_t length)
+{
     if (d->tot_mes >= MAX_MEASURE_SLOTS) throw Failure{TOO_LONG};
     Portee* p = staff(s);
     if (p->tot_mes >= p->max_mes) {
@@ -143,12 +145,14 @@ CMeasure* Importer::append_measure(short s, int32_t length) {
     return m;
 }
 
-void Importer::add_column(int32_t length) {
+void Importer::add_column(int32_t length)
+{
     measures_created++;
     for (short s = 1; s <= d->tot_piste; s++) append_measure(s, length);
 }
 
-void Importer::add_staff() {
+void Importer::add_staff()
+{
     if (d->tot_piste >= MAX_STAVES) throw Failure{TOO_MANY_STAVES};
     if (!ajouter_piste_portee_midi(&staves, 0)) throw Failure{TOO_MANY_STAVES};
     short s = d->tot_piste;
@@ -174,14 +178,16 @@ void Importer::add_staff() {
     }
 }
 
-bool Importer::put(short s, int32_t time, const unsigned char* bytes, short length) {
+bool Importer::put(short s, int32_t time, const unsigned char* bytes, short length)
+{
     Piste* t = d->piste[s];
     short before = t->tot;
     t = d->piste[s] = inserer_dans_piste(time, length, (char*)bytes, t);
     return t->tot > before;
 }
 
-short Importer::channel_target(short s, int channel, const SmfBytes& b) {
+short Importer::channel_target(short s, int channel, const SmfBytes& b)
+{
     if (h.format == 0) {
         short& mapped = channel_staff[channel];
         if (!mapped) {
@@ -207,7 +213,8 @@ short Importer::channel_target(short s, int channel, const SmfBytes& b) {
     return mapped;
 }
 
-void Importer::place_message(short s, int32_t time, const unsigned char* m) {
+void Importer::place_message(short s, int32_t time, const unsigned char* m)
+{
     int channel = m[0] & 0x0F;
     short canal = (short)(channel + 1);
     int kind = m[0] & 0xF0;
@@ -242,7 +249,8 @@ void Importer::place_message(short s, int32_t time, const unsigned char* m) {
     }
 }
 
-void Importer::release_all(int32_t time) {
+void Importer::release_all(int32_t time)
+{
     for (int channel = 0; channel < 16; channel++)
         for (int pitch = 0; pitch < 128; pitch++) {
             std::vector<short>& held = sounding[channel][pitch];
@@ -256,8 +264,8 @@ void Importer::release_all(int32_t time) {
 }
 
 // Deletes the measure's items of kind T.
-template <class T>
-void remove_items(CMeasure* m) {
+template <class T> void remove_items(CMeasure* m)
+{
     for (short i = m->total(); i >= 1; i--)
         if (object_as<T>(m->get_item(i))) {
             delete m->get_item(i);
@@ -265,7 +273,8 @@ void remove_items(CMeasure* m) {
         }
 }
 
-void Importer::time_signature(short s, int nn, int dd) {
+void Importer::time_signature(short s, int nn, int dd)
+{
     static const short denominators[] = {1, 2, 4, 8, 16, 32};
     short denom = dd >= 0 && dd <= 5 ? denominators[dd] : 4;
     short beat = (short)(1920 / denom);
@@ -287,7 +296,8 @@ void Importer::time_signature(short s, int nn, int dd) {
     if (last < 1) delete sig;
 }
 
-void Importer::key_signature(short s, int sf, int mi) {
+void Importer::key_signature(short s, int sf, int mi)
+{
     CKeySig* key = new CKeySig;
     key->mode = mi == 0 ? kMajorKeyMode : kMinorKeyMode;
     key->type = 1;
@@ -311,7 +321,8 @@ void Importer::key_signature(short s, int sf, int mi) {
     if (!placed) delete key;
 }
 
-void Importer::tempo_change(short s, int32_t time, int32_t us) {
+void Importer::tempo_change(short s, int32_t time, int32_t us)
+{
     // Ticks of real time (a time-code division) keep their own speed; a tempo of 0 is none,
     // but the tempo it stands for is the default one, so that a later change stays later.
     // The tempo at the start is the score's; before a file's first tempo the format's 120
@@ -333,7 +344,8 @@ void Importer::tempo_change(short s, int32_t time, int32_t us) {
         if (room(k) && put(k, time, e, 4)) return;
 }
 
-void Importer::lyric(short s, int32_t time, const SmfBytes& text) {
+void Importer::lyric(short s, int32_t time, const SmfBytes& text)
+{
     if (d->tot_lyric >= LYRIC_MAX) return;
     short n = ++d->tot_lyric;
     char* slot = d->tab_lyric + 12 * n;
@@ -348,7 +360,8 @@ void Importer::lyric(short s, int32_t time, const SmfBytes& text) {
     put(target, time, e, 4);
 }
 
-void Importer::advance_to(int32_t time, short s, const SmfBytes& b) {
+void Importer::advance_to(int32_t time, short s, const SmfBytes& b)
+{
     while (cur_start + cur_length <= time) {
         cur++;
         cur_start += cur_length;
@@ -360,14 +373,16 @@ void Importer::advance_to(int32_t time, short s, const SmfBytes& b) {
     }
 }
 
-bool Importer::anything_sounding() const {
+bool Importer::anything_sounding() const
+{
     for (const auto& channel : sounding)
         for (const std::vector<short>& held : channel)
             if (!held.empty()) return true;
     return false;
 }
 
-void Importer::read_track(short t, SmfBytes b) {
+void Importer::read_track(short t, SmfBytes b)
+{
     int running = 0;
     int64_t tick = 0;
     int32_t time = 0, last_time = 0;
@@ -385,7 +400,10 @@ void Importer::read_track(short t, SmfBytes b) {
     while (b.left() > 0) {
         int32_t delta;
         read_var_len(&delta, b);
-        if (delta < 0) throw Failure{"Une dur\xE9" "e du fichier MIDI est endommag\xE9" "e."};
+        if (delta < 0)
+            throw Failure{"Une dur\xE9"
+                          "e du fichier MIDI est endommag\xE9"
+                          "e."};
         tick += delta;
         time = smf_time(tick, h);
         if (time < 0) throw Failure{TOO_LONG};
@@ -444,7 +462,8 @@ void Importer::read_track(short t, SmfBytes b) {
             unsigned char m[3];
             if (status < 0x80) {
                 if (!running)
-                    throw Failure{"Le fichier MIDI est endommag\xE9 (donn\xE9" "e sans statut)."};
+                    throw Failure{"Le fichier MIDI est endommag\xE9 (donn\xE9"
+                                  "e sans statut)."};
                 m[0] = (unsigned char)running;
                 m[1] = (unsigned char)status;
             } else if (status >= 0xF0) {
@@ -461,7 +480,9 @@ void Importer::read_track(short t, SmfBytes b) {
         }
         last_time = time;
     }
-    if (b.past_end) throw Failure{"Une piste du fichier MIDI est tronqu\xE9" "e."};
+    if (b.past_end)
+        throw Failure{"Une piste du fichier MIDI est tronqu\xE9"
+                      "e."};
     // A track cut short without its end: its notes still sounding end with it.
     if (anything_sounding()) release_all(last_time);
     if (cur_start == last_time && cur > 1) cur--;
@@ -478,7 +499,8 @@ short bank_of_track(Synthe* syn, short lsb, short msb)
 namespace {
 
 // Takes the opening settings of the track into the instrument and sets its clef.
-void instrument_setup(Document* d, short e) {
+void instrument_setup(Document* d, short e)
+{
     Piste* t = d->piste[e];
     Ins& ins = d->ins[e];
     enum { MSB, LSB, VOLUME, PROGRAM, PAN, REVERB, CHORUS, MODULATION, KINDS };
@@ -558,7 +580,8 @@ void instrument_setup(Document* d, short e) {
     }
 }
 
-void Importer::finish() {
+void Importer::finish()
+{
     for (short s = 1; s <= d->tot_piste; s++) {
         Portee* p = staff(s);
         while (p->tot_mes > highest) {
@@ -588,14 +611,19 @@ void Importer::finish() {
 
 }  // namespace
 
-const char* midi_import_error() { return last_error; }
+const char* midi_import_error()
+{
+    return last_error;
+}
 
-bool is_karaoke(const char* path) {
+bool is_karaoke(const char* path)
+{
     size_t n = std::strlen(path);
     return n > 4 && strcasecmp(path + n - 4, ".kar") == 0;
 }
 
-void midi_document_name(const char* path, char* out, int out_size) {
+void midi_document_name(const char* path, char* out, int out_size)
+{
     const char* name = path;
     for (const char* c = path; *c; c++)
         if (*c == '/' || *c == '\\') name = c + 1;

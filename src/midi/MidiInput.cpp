@@ -10,10 +10,8 @@ namespace {
 // Bytes of a message by its status; a data byte alone (running status) counts as three.
 short message_length(unsigned char s)
 {
-    if ((s & 0xF8) == 0xF8 || (s & 0xFC) == 0xF4)
-        return 1;
-    if ((s & 0xFD) == 0xF1 || (s & 0xE0) == 0xC0)
-        return 2;
+    if ((s & 0xF8) == 0xF8 || (s & 0xFC) == 0xF4) return 1;
+    if ((s & 0xFD) == 0xF1 || (s & 0xE0) == 0xC0) return 2;
     return 3;
 }
 
@@ -23,41 +21,34 @@ void midiInCallback(MidiInHandle, unsigned message, uintptr_t instance, uint32_t
 {
     CMidi* midi = application->midi;
     short port = static_cast<short>(instance);
-    if (message != platform::MIDI_IN_DATA || !midi || port < 1 || port > 4)
-        return;
+    if (message != platform::MIDI_IN_DATA || !midi || port < 1 || port > 4) return;
     Midi_union u;
     u.dword = data;
     unsigned char s = u.byte[0];
     short tot = message_length(s);
     if (tot == 1 && port == midi->external_sync) {
         if (s == 0xF8) {
-            if (midi->time_unit_status)
-                midi->time_unit += 20;  // 24 clocks make a quarter note of 480 ticks
+            if (midi->time_unit_status) midi->time_unit += 20;  // 24 clocks make a quarter note of 480 ticks
             return;
         }
         if (s == 0xFA || s == 0xFC) {
             char notice[4] = {static_cast<char>(s == 0xFA ? 4 : 5), 0, 0, 0};
-            if (auto* receiver = midi->midi_special_treatment.load())
-                receiver(notice, 0);
+            if (auto* receiver = midi->midi_special_treatment.load()) receiver(notice, 0);
             return;
         }
     }
-    if (tot > 1)
-        wait_keyboard_flag = 1;
-    if (midi->echo(u, tot, port))
-        midi->send(port + 4, midi->current_tick(), tot, reinterpret_cast<char*>(u.byte), 1);
+    if (tot > 1) wait_keyboard_flag = 1;
+    if (midi->echo(u, tot, port)) midi->send(port + 4, midi->current_tick(), tot, reinterpret_cast<char*>(u.byte), 1);
 }
 
 short CMidi::echo(Midi_union data, short tot, short port)
 {
     unsigned char s = data.byte[0];
     if (s >= 0xF0) {
-        if (!(s <= 0xF7 ? filtre.sys_com : filtre.sys_real))
-            return 0;
+        if (!(s <= 0xF7 ? filtre.sys_com : filtre.sys_real)) return 0;
     } else {
         short ch = s & 0x0F;
-        if (!filtre.canal[ch])
-            return 0;
+        if (!filtre.canal[ch]) return 0;
         short pass = 1;
         switch (s & 0xF0) {
         case 0x80:
@@ -69,12 +60,10 @@ short CMidi::echo(Midi_union data, short tot, short port)
         case 0xE0: pass = filtre.pitch_bend; break;
         default: break;
         }
-        if (!pass)
-            return 0;
+        if (!pass) return 0;
         data.byte[0] = static_cast<unsigned char>((s & 0xF0) | (tab_midi_thru[ch].load() & 0x0F));
     }
-    if (auto* filter = midi_input_filter.load(); filter && !filter(&data, tot))
-        return 0;
+    if (auto* filter = midi_input_filter.load(); filter && !filter(&data, tot)) return 0;
     MidiOutHandle h = port >= 1 && port <= 4 ? midi_echo_handle[port] : nullptr;
     if (h && h->short_msg(data.dword) != 0)
         send(midi_prefs.echo[port], time_unit, tot, reinterpret_cast<char*>(data.byte), 0);

@@ -50,8 +50,7 @@ short technology_rank(short tech)
 void CMidi::write_prefs()
 {
     FILE* f = std::fopen(prefs_path().c_str(), "w");
-    if (!f)
-        return;
+    if (!f) return;
     std::fprintf(f, "%hd\n", midi_prefs.cur_port);
     for (short p = 1; p <= 4; p++) {
         std::fprintf(f, "%hd %04X %hd %hd %hd %hd %hd \"%s\"\n", midi_prefs.port[p],
@@ -91,8 +90,7 @@ void CMidi::read_prefs()
             // The name stands between quotes; at most 9 of its characters are kept.
             size_t len = std::strlen(word);
             size_t inner = len >= 2 ? len - 2 : 0;
-            if (inner > 9)
-                inner = 9;
+            if (inner > 9) inner = 9;
             std::memcpy(midi_prefs.synthe[p], word + 1, inner);
             midi_prefs.synthe[p][inner] = 0;
         }
@@ -114,28 +112,24 @@ void CMidi::open_ports()
             } else {
                 // A device opened once serves every port that names it.
                 for (short q = 1; q < p && !midi_out_handle[p]; q++) {
-                    if (midi_prefs.port[q] == dev)
-                        midi_out_handle[p] = midi_out_handle[q];
+                    if (midi_prefs.port[q] == dev) midi_out_handle[p] = midi_out_handle[q];
                 }
             }
         }
         if (midi_prefs.par1[p] > 0) {
             platform::MidiInDevice* in = platform::midi_in_device(midi_prefs.par1[p] - 1);
-            if (in && in->open(midiInCallback, static_cast<uintptr_t>(p)))
-                midi_in_handle[p] = in;
+            if (in && in->open(midiInCallback, static_cast<uintptr_t>(p))) midi_in_handle[p] = in;
         }
     }
     for (short p = 1; p <= 4; p++) {
         short e = midi_prefs.echo[p];
-        if (e >= 1 && e <= 4)
-            midi_echo_handle[p] = midi_out_handle[e];
+        if (e >= 1 && e <= 4) midi_echo_handle[p] = midi_out_handle[e];
     }
 }
 
 void CMidi::midi_init(short read)
 {
-    for (short i = 0; i < 16; i++)
-        tab_midi_thru[i] = static_cast<unsigned char>(i);
+    for (short i = 0; i < 16; i++) tab_midi_thru[i] = static_cast<unsigned char>(i);
     if (read) {
         std::memset(&midi_prefs, 0, sizeof midi_prefs);
         midi_prefs.cur_port = 1;
@@ -145,8 +139,7 @@ void CMidi::midi_init(short read)
     configured = this;
     set_synthe_port(configured_synthe);
     for (auto& channel : lastctrl)
-        for (auto& c : channel)
-            c = -1;
+        for (auto& c : channel) c = -1;
 }
 
 void CMidi::midi_quit(short write)
@@ -158,29 +151,23 @@ void CMidi::midi_quit(short write)
     for (short p = 1; p <= 4; p++) {
         MidiOutHandle out = midi_out_handle[p];
         bool shared = false;
-        for (short q = 1; q < p; q++)
-            shared = shared || midi_out_handle[q] == out;
-        if (out && !shared)
-            out->close();
-        if (midi_in_handle[p])
-            midi_in_handle[p]->close();
+        for (short q = 1; q < p; q++) shared = shared || midi_out_handle[q] == out;
+        if (out && !shared) out->close();
+        if (midi_in_handle[p]) midi_in_handle[p]->close();
     }
     for (short p = 1; p <= 4; p++) {
         midi_out_handle[p] = nullptr;
         midi_in_handle[p] = nullptr;
         midi_echo_handle[p] = nullptr;
     }
-    if (write)
-        write_prefs();
+    if (write) write_prefs();
 }
 
 void CMidi::auto_config()
 {
     char* name = midi_prefs.synthe[1];
-    if (!name[0] || strcasecmp(name, "---") == 0)
-        std::strcpy(name, "GM-1");
-    if (midi_prefs.port[1] >= 1)
-        return;
+    if (!name[0] || strcasecmp(name, "---") == 0) std::strcpy(name, "GM-1");
+    if (midi_prefs.port[1] >= 1) return;
     short best = -1, best_rank = 0;
     for (short d = 0; d < platform::midi_out_count(); d++) {
         short rank = technology_rank(platform::midi_out_device(d)->technology());
@@ -189,8 +176,7 @@ void CMidi::auto_config()
             best_rank = rank;
         }
     }
-    if (best < 0)
-        return;
+    if (best < 0) return;
     midi_prefs.port[1] = static_cast<short>(best + 1);
     midi_prefs.echo[1] = 1;
     midi_dispatch_quit();

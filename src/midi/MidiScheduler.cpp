@@ -20,7 +20,10 @@ constexpr int64_t kStepShares = 2500;
 constexpr int64_t kTickUnits = kStepShares * kStepUs;
 
 // The scheduler's millisecond clock: the system's, or the one a test installs.
-int32_t scheduler_time() { return platform::midi_clock()->now_ms(); }
+int32_t scheduler_time()
+{
+    return platform::midi_clock()->now_ms();
+}
 
 // The layer whose scheduler the timer runs: set before its task is added, cleared after the
 // task is removed, so that the timer's thread never reads the application's pointer while the
@@ -37,8 +40,7 @@ void run_midi()
 void CMidi::midi_dispatch_init()
 {
     std::memset(&filtre, 0, sizeof filtre);
-    for (short& c : filtre.canal)
-        c = 1;
+    for (short& c : filtre.canal) c = 1;
     filtre.notes = filtre.after_touch_poly = filtre.after_touch_channel = filtre.control = 1;
     filtre.patch = filtre.pitch_bend = filtre.sys_com = filtre.sys_real = filtre.chan_mode = 1;
     filtre.sys_ex = 0;
@@ -81,8 +83,7 @@ void CMidi::midi_dispatch_init()
     scheduled_layer.store(this);
     application->timer.add_timer_task(run_midi);
     for (short p = 1; p <= 4; p++) {
-        if (midi_in_handle[p])
-            midi_in_handle[p]->start();
+        if (midi_in_handle[p]) midi_in_handle[p]->start();
     }
 }
 
@@ -95,8 +96,7 @@ void CMidi::restart_steps()
 void CMidi::midi_dispatch_quit()
 {
     for (short p = 1; p <= 4; p++) {
-        if (midi_in_handle[p])
-            midi_in_handle[p]->stop();
+        if (midi_in_handle[p]) midi_in_handle[p]->stop();
     }
     application->timer.remove_timer_task(run_midi);
     CMidi* self = this;
@@ -119,8 +119,7 @@ void CMidi::midi_dispatch_quit()
 
 void CMidi::run()
 {
-    if (!buf)
-        return;
+    if (!buf) return;
     int32_t now = scheduler_time();
     // The difference of two readings of a wrapping millisecond counter.
     int32_t steps = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(old_time_pos.load())) / 5;
@@ -136,8 +135,7 @@ void CMidi::run()
         // While a progression is being changed its steps wait for the next pass.
         while (lock.owns_lock() && last_time_unit + 60 < time_unit) {
             last_time_unit += 60;
-            if (tempo_type)
-                progression_step();
+            if (tempo_type) progression_step();
         }
         // A 5 ms step at 100 hundredths (one quarter note a minute) is 1/2500 of a tick.
         int64_t acc = var_tempo + static_cast<int64_t>(tempo_hundredths()) * steps;  // a long gap stays exact
@@ -155,23 +153,20 @@ void CMidi::run()
     const int32_t due = tick_in_step(now, &step_units);
 
     for (short i = 1; i <= 8; i++) {
-        if (midi_node[i].tot_send_backlog > 0)
-            drain_backlog(midi_node[i], 50);
+        if (midi_node[i].tot_send_backlog > 0) drain_backlog(midi_node[i], 50);
     }
 
     for (short port = 1; port <= 4; port++) {
         Midi_node& n = midi_node[port];
         for (int k = 0; k < 50; k++) {
             if (n.tot_wait) {
-                if (!midi_out(n.tot_wait, reinterpret_cast<char*>(n.buf_wait), port))
-                    break;
+                if (!midi_out(n.tot_wait, reinterpret_cast<char*>(n.buf_wait), port)) break;
                 n.tot_wait = 0;
             }
             int32_t when = due;
             short tot;
             receive(port, &when, &tot, buf);
-            if (tot == 0)
-                break;
+            if (tot == 0) break;
             if (tot == 4) {
                 auto* b = reinterpret_cast<unsigned char*>(buf);
                 int value = b[1] * 256 + b[2];
@@ -190,8 +185,8 @@ void CMidi::run()
                 break;
             }
         }
-    }    if (running)
-        plan_next_pass(due, step_units, now);
+    }
+    if (running) plan_next_pass(due, step_units, now);
 }
 
 int32_t CMidi::tick_in_step(int32_t now, int64_t* units)
@@ -236,8 +231,7 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
                 waiting = true;
                 continue;
             }
-            if (n.msg && n.tot_msg > 0)
-                first = std::min(first, n.msg[n.next_out].when);
+            if (n.msg && n.tot_msg > 0) first = std::min(first, n.msg[n.next_out].when);
         }
         if (waiting || first <= due || round == 3) {
             // Busy queues, or messages still coming in: another pass shortly.
@@ -246,11 +240,9 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
             return;
         }
         next_pass_tick = first;
-        if (queued_count.load() == seen)
-            break;
+        if (queued_count.load() == seen) break;
     }
-    if (first == INT32_MAX || !application)
-        return;
+    if (first == INT32_MAX || !application) return;
     // Units still to run from the start of this step until the clock reaches `first`.
     const int64_t speed = tempo_hundredths();
     const int64_t needed =
@@ -259,10 +251,8 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
     const int64_t into_step_us = (step_units - static_cast<int64_t>(var_tempo) * kStepUs) / speed;
     (void)now;
     const int64_t wait_us = from_step_us - into_step_us;
-    if (wait_us < 200000)
-        application->timer.wake_in_us(wait_us);
+    if (wait_us < 200000) application->timer.wake_in_us(wait_us);
 }
-
 
 // ---- Tempo progressions --------------------------------------------------------------------
 
@@ -277,8 +267,7 @@ void CMidi::remove_breakpoint(short i)
 
 void CMidi::insert_breakpoint(short i, int32_t tick, short t)
 {
-    if (tab_tot >= 10 || i < 1)
-        return;  // the list holds ten breakpoints at most
+    if (tab_tot >= 10 || i < 1) return;  // the list holds ten breakpoints at most
     for (short k = tab_tot; k >= i && k < 10; k--) {
         tab_unit[k + 1] = tab_unit[k];
         tab_tempo[k + 1] = tab_tempo[k];
@@ -305,15 +294,13 @@ void CMidi::start_segment()
 
 void CMidi::progression_step()
 {
-    if (tempo_limite < 1)
-        tempo_limite = 1;
+    if (tempo_limite < 1) tempo_limite = 1;
     tempo_count += tempo_plus;
     while (tempo_count >= tempo_limite) {
         tempo_count -= tempo_limite;
         tempo += tempo_sens ? 1 : -1;
     }
-    if (--tempo_step >= 1)
-        return;
+    if (--tempo_step >= 1) return;
     if (tab_tot > 0) {
         tempo = tab_tempo[1];
         remove_breakpoint(1);
@@ -331,17 +318,13 @@ void CMidi::progression_step()
 
 short CMidi::curve_tempo(int32_t time)
 {
-    if (time < time_unit || tab_tot == 0)
-        return tempo;
+    if (time < time_unit || tab_tot == 0) return tempo;
     tab_unit[0] = time_unit;
     tab_tempo[0] = tempo;
     short i = 1;
-    while (i <= tab_tot && tab_unit[i] <= time)
-        i++;
-    if (i > tab_tot)
-        return tab_tempo[tab_tot];
-    if (tab_unit[i] == tab_unit[i - 1])
-        return tab_tempo[i];
+    while (i <= tab_tot && tab_unit[i] <= time) i++;
+    if (i > tab_tot) return tab_tempo[tab_tot];
+    if (tab_unit[i] == tab_unit[i - 1]) return tab_tempo[i];
     int64_t span = tab_unit[i] - tab_unit[i - 1];
     return static_cast<short>(tab_tempo[i - 1] +
                               static_cast<int64_t>(time - tab_unit[i - 1]) * (tab_tempo[i] - tab_tempo[i - 1]) / span);
@@ -362,8 +345,7 @@ void CMidi::reset_progression_tempo(int32_t time)
         tempo_type = 0;
         return;
     }
-    while (tab_tot >= 2 && tab_unit[1] <= time && tab_unit[2] <= time)
-        remove_breakpoint(1);
+    while (tab_tot >= 2 && tab_unit[1] <= time && tab_unit[2] <= time) remove_breakpoint(1);
 }
 
 void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, short te)
@@ -374,8 +356,7 @@ void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, shor
         tempo_type = 0;
         return;
     }
-    if (start < time_unit - 60 || tab_tot > 9 || end < start)
-        return;
+    if (start < time_unit - 60 || tab_tot > 9 || end < start) return;
     if (tab_tot == 0) {
         tempo_type = 0;
         if (start > time_unit + 120) {
@@ -402,11 +383,9 @@ void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, shor
     } resume{tempo_type};
     int32_t tl = tab_unit[tab_tot];
     short last = tab_tempo[tab_tot];
-    if (tab_tot == 1 && start < tab_unit[1])
-        return;
+    if (tab_tot == 1 && start < tab_unit[1]) return;
     if (start > tl) {
-        if (tab_tot > 7)
-            return;
+        if (tab_tot > 7) return;
         if (start == end) {
             if (te != last) {
                 append_breakpoint(end, last);
@@ -419,23 +398,19 @@ void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, shor
             }
         } else {
             append_breakpoint(start, last);
-            if (ts != last)
-                append_breakpoint(start, ts);
+            if (ts != last) append_breakpoint(start, ts);
             append_breakpoint(end, te);
         }
     } else if (start < tl) {
-        if (start == end || tab_tot > 6)
-            return;
+        if (start == end || tab_tot > 6) return;
         short os = curve_tempo(start), oe = curve_tempo(end);
         tab_unit[0] = std::min(tab_unit[1], start) - 1;
         short i = tab_tot;
-        while (i > 0 && tab_unit[i] >= start)
-            i--;
+        while (i > 0 && tab_unit[i] >= start) i--;
         insert_breakpoint(i + 1, start, os);
         insert_breakpoint(i + 2, start, ts);
         short k = i + 3;
-        while (k <= tab_tot && tab_unit[k] <= end)
-            remove_breakpoint(k);
+        while (k <= tab_tot && tab_unit[k] <= end) remove_breakpoint(k);
         if (k <= tab_tot) {
             insert_breakpoint(k, end, te);
             insert_breakpoint(k + 1, end, oe);
@@ -443,18 +418,15 @@ void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, shor
             append_breakpoint(end, te);
         }
     } else {
-        if (tab_tot > 8)
-            return;
+        if (tab_tot > 8) return;
         if (ts != last) {
             append_breakpoint(start, ts);
             if (start == end) {
                 tab_tempo[tab_tot] = te;
                 return;
             }
-            if (ts == te)
-                return;
+            if (ts == te) return;
         }
-        if (end != start && ts != te)
-            append_breakpoint(end, te);
+        if (end != start && ts != te) append_breakpoint(end, te);
     }
 }

@@ -14,20 +14,28 @@ namespace {
 
 constexpr short LYRIC_SLOTS = 2660;
 
-char clamp7(int32_t v) { return (char)std::clamp<int32_t>(v, 0, 127); }
+char clamp7(int32_t v)
+{
+    return (char)std::clamp<int32_t>(v, 0, 127);
+}
 
 }  // namespace
 
-short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel) {
+short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel)
+{
     int32_t v = velocity;
-    if (mode == 2) v = dynamic;
-    else if (mode == 4) v = (dynamic + velocity) / 2;
-    else if (mode == 3 && rec_vel == -1) v = dynamic;
+    if (mode == 2)
+        v = dynamic;
+    else if (mode == 4)
+        v = (dynamic + velocity) / 2;
+    else if (mode == 3 && rec_vel == -1)
+        v = dynamic;
     return (short)std::clamp<int32_t>(v, 0, 127);
 }
 
 void CScoreRender::send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on,
-                             bool with_off) {
+                             bool with_off)
+{
     int32_t delay = mode == 0 ? render_hooks.style_delay() : 0;
     char ch = (char)(ins->canal - 1);
     if (with_on) {
@@ -40,7 +48,8 @@ void CScoreRender::send_note(Ins* ins, int32_t on, int32_t off, short pitch, sho
     }
 }
 
-void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t on, int32_t off) {
+void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t on, int32_t off)
+{
     if (!(follow_flags & 0x10)) return;
     short index = doc->por[doc->sys[1]->por[p]]->mes[m];
     char start[4] = {(char)(p * 8 + 2), (char)(index >> 8), (char)(index & 0xFF), (char)item};
@@ -50,7 +59,8 @@ void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t 
     emit(ins->port, off, 4, end, 0);
 }
 
-void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t) {
+void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t)
+{
     if (recording_staff(p) && doc->auto_erase) return;
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
@@ -71,7 +81,8 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
     }
 }
 
-void CScoreRender::lyric_events(CMeasure* measure, CNote* note, int32_t when) {
+void CScoreRender::lyric_events(CMeasure* measure, CNote* note, int32_t when)
+{
     if (note->lid == 0 || !doc->tab_lyric) return;
     for (short i = 1; i <= measure->total(); i++) {
         CLyrics* l = measure->get_lyrics_item(i);
@@ -102,7 +113,8 @@ void CScoreRender::lyric_events(CMeasure* measure, CNote* note, int32_t when) {
     }
 }
 
-void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t, int32_t l1) {
+void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t, int32_t l1)
+{
     if (p > doc->tot_piste || !doc->piste[p]) return;
     Piste* own = doc->piste[p];
     short volume = render_hooks.accompaniment_volume();

@@ -26,7 +26,8 @@ struct Entry {
 };
 
 // The play rule of kind 11 of a symbol's chain, or null.
-Jeu* ornament_rule(CSymbol* sym, Definition* def) {
+Jeu* ornament_rule(CSymbol* sym, Definition* def)
+{
     Jeu* found = nullptr;
     for_each_rule(def, [&](short level) {
         if (!found && RuleReader(sym, def, true, level)(14) == ORNAMENT) found = def->jeu;
@@ -36,7 +37,8 @@ Jeu* ornament_rule(CSymbol* sym, Definition* def) {
 
 }  // namespace
 
-bool CScoreRender::ornamented(CMeasure* measure, CNote* note) {
+bool CScoreRender::ornamented(CMeasure* measure, CNote* note)
+{
     if (note->sid == 0 || !pal || !(working_mode & 2)) return false;
     for (short i = 1; i <= measure->total(); i++) {
         CSymbol* sym = measure->get_symbol_item(i);
@@ -51,19 +53,21 @@ bool CScoreRender::ornamented(CMeasure* measure, CNote* note) {
     return false;
 }
 
-void CScoreRender::ornament_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm) {
+void CScoreRender::ornament_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm)
+{
     if (!rules_play(p)) return;
     for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
         if (RuleReader(sym, def, true, level)(14) == ORNAMENT) run_ornament(sym, def, measure, m, p, ins, t, dm);
     });
 }
 
-void CScoreRender::run_ornament(CSymbol* sym, Definition* def, CMeasure* measure, short m, short p, Ins* ins,
-                                int32_t t, int32_t dm) {
+void CScoreRender::run_ornament(CSymbol* sym, Definition* def, CMeasure* measure, short m, short p, Ins* ins, int32_t t,
+                                int32_t dm)
+{
     RuleReader P(sym, def, true, 1);
     measure->change_mes_flags(0, 2);
-    int32_t duration = P(16) == 2 ? share_of_measure(dm, drawn_width(def, P, true), measure)
-                                  : dm * P(17) + 480 * P(18) + P(19);
+    int32_t duration =
+        P(16) == 2 ? share_of_measure(dm, drawn_width(def, P, true), measure) : dm * P(17) + 480 * P(18) + P(19);
     int32_t delta = 0;
     CNote* note = nullptr;
     CRest* rest = nullptr;

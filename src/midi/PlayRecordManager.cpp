@@ -41,39 +41,53 @@ namespace {
 
 constexpr short kRecordOperation = 0x58;
 constexpr short kUndoTrack = 6;
-constexpr short kPlayPeriod = 5;    // ms of the timer while a play runs
+constexpr short kPlayPeriod = 5;  // ms of the timer while a play runs
 constexpr short kIdlePeriod = 250;  // ms once it has ended, unless a task needs it faster
 
-CMidi* port_layer() { return application ? application->midi : nullptr; }
+CMidi* port_layer()
+{
+    return application ? application->midi : nullptr;
+}
 
-int32_t clock_now() {
+int32_t clock_now()
+{
     CMidi* midi = port_layer();
     return midi ? midi->time_unit.load() : 0;
 }
 
 // The played document: one document is open at a time, whatever its number.
-Document* played_document(short) { return doc; }
+Document* played_document(short)
+{
+    return doc;
+}
 
-short column_count() { return doc && doc->sys && doc->sys[1] && doc->sys[1]->tot_por ? nombre_colonnes() : 0; }
+short column_count()
+{
+    return doc && doc->sys && doc->sys[1] && doc->sys[1]->tot_por ? nombre_colonnes() : 0;
+}
 
-CMeasure* first_staff_measure(short column) {
+CMeasure* first_staff_measure(short column)
+{
     return column >= 1 && column <= column_count() ? mesure_maitre(doc, column, 1) : nullptr;
 }
 
 // The page `p` of the current extract when it holds a system, else null.
-Page* page_with_system(Document* d, short p) {
+Page* page_with_system(Document* d, short p)
+{
     if (!d->pag || p < 0 || p > d->max_pag || !d->pag[p] || d->pag[p]->tot_sys < 1) return nullptr;
     return d->pag[p];
 }
 
 // The first staff of system s.
-Portee* first_staff_of(Document* d, short s) {
+Portee* first_staff_of(Document* d, short s)
+{
     Systeme* sys = s >= 1 && s <= d->tot_sys ? d->sys[s] : nullptr;
     return sys && sys->tot_por >= 1 ? d->por[sys->por[1]] : nullptr;
 }
 
 // The column of the page's first measure and the number of columns on the page.
-bool page_columns(Document* d, Page* page, short* first, short* count) {
+bool page_columns(Document* d, Page* page, short* first, short* count)
+{
     Portee* staff = first_staff_of(d, page->sys[1]);
     if (!staff || staff->tot_mes < 1) return false;
     short ma = 1, pa = 1;
@@ -88,8 +102,8 @@ bool page_columns(Document* d, Page* page, short* first, short* count) {
 
 // The views of document `id` and extract `sub_id` of type `type` (1: every view that shows the
 // score, the play-along view too), in slot order.
-template <class F>
-void for_views(Document* d, short id, short sub_id, short type, F f) {
+template <class F> void for_views(Document* d, short id, short sub_id, short type, F f)
+{
     for (short i = 1; i <= 10; i++) {
         View* v = d->vue[i];
         if (v && v->id == id && v->sub_id == sub_id && (v->typ == type || (type == 1 && v->shows_score()))) f(v);
@@ -98,7 +112,8 @@ void for_views(Document* d, short id, short sub_id, short type, F f) {
 
 // The period the timer's tasks need once a play has ended: the scheduler alone is content with
 // a slow timer; any other task (the play-along view, the styles) keeps what it had.
-short period_after_play(short before) {
+short period_after_play(short before)
+{
     if (!application) return kIdlePeriod;
     const CTimer& timer = application->timer;
     for (short i = 1; i <= timer.total_timer.load() && i <= CTimer::kMaxTasks; i++)
@@ -106,9 +121,16 @@ short period_after_play(short before) {
     return std::max<short>(before, kIdlePeriod);
 }
 
-CPlayRecordManager* make_manager() { return new CPlayRecordManager; }
-void delete_manager(CPlayRecordManager* m) { delete m; }
-void pump() {
+CPlayRecordManager* make_manager()
+{
+    return new CPlayRecordManager;
+}
+void delete_manager(CPlayRecordManager* m)
+{
+    delete m;
+}
+void pump()
+{
     if (mpr) mpr->play_temps_reel();
 }
 
@@ -116,7 +138,8 @@ void pump() {
 
 // ---- Object and settings -------------------------------------------------------------------
 
-CPlayRecordManager::CPlayRecordManager() {
+CPlayRecordManager::CPlayRecordManager()
+{
     uid = 503;
     metro_port = 1;
     metro_midi = 10;
@@ -137,7 +160,8 @@ CPlayRecordManager::CPlayRecordManager() {
     if (CMidi* midi = port_layer()) midi->external_sync = sync_input;
 }
 
-CPlayRecordManager::~CPlayRecordManager() {
+CPlayRecordManager::~CPlayRecordManager()
+{
     if (CMidi* midi = port_layer()) {
         // Only its own receiver, which another may have replaced.
         auto own = &::midi_special_treatment;
@@ -148,13 +172,15 @@ CPlayRecordManager::~CPlayRecordManager() {
 
 namespace {
 
-std::string prefs_file() {
+std::string prefs_file()
+{
     return user_system_file("MPR.PFR");
 }
 
 // Sets the tick clock going; the scheduler looks at once for what is due first rather than at
 // its next period.
-void clock_on(CMidi* midi) {
+void clock_on(CMidi* midi)
+{
     if (!midi) return;
     midi->time_unit_status = 1;
     if (application) application->timer.wake_in_us(0);
@@ -162,26 +188,28 @@ void clock_on(CMidi* midi) {
 
 }  // namespace
 
-void CPlayRecordManager::read_prefs() {
+void CPlayRecordManager::read_prefs()
+{
     const std::string path = prefs_file();
     FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
     if (!f) return;
-    short v[18] = {start_mode, stop_mode, largeur_boucle, metro_port, metro_midi, metro_pitch_mes,
-                   metro_pitch_bat, metro_velo_mes, metro_velo_bat, retour_auto, metronome, compter,
-                   boucler, pos_x, pos_y, sync_output, reset_type, sync_input};
+    short v[18] = {start_mode,      stop_mode,      largeur_boucle, metro_port,  metro_midi, metro_pitch_mes,
+                   metro_pitch_bat, metro_velo_mes, metro_velo_bat, retour_auto, metronome,  compter,
+                   boucler,         pos_x,          pos_y,          sync_output, reset_type, sync_input};
     if (std::fscanf(f, "mpr(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd", &v[0], &v[1],
                     &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14],
                     &v[15], &v[16], &v[17]) > 0) {
-        short* fields[18] = {&start_mode, &stop_mode, &largeur_boucle, &metro_port, &metro_midi,
+        short* fields[18] = {&start_mode,      &stop_mode,       &largeur_boucle, &metro_port,     &metro_midi,
                              &metro_pitch_mes, &metro_pitch_bat, &metro_velo_mes, &metro_velo_bat, &retour_auto,
-                             &metronome, &compter, &boucler, &pos_x, &pos_y, &sync_output, &reset_type,
-                             &sync_input};
+                             &metronome,       &compter,         &boucler,        &pos_x,          &pos_y,
+                             &sync_output,     &reset_type,      &sync_input};
         for (int i = 0; i < 18; i++) *fields[i] = v[i];
     }
     std::fclose(f);
 }
 
-void CPlayRecordManager::write_prefs() {
+void CPlayRecordManager::write_prefs()
+{
     const std::string path = prefs_file();
     FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
     if (!f) return;
@@ -194,13 +222,16 @@ void CPlayRecordManager::write_prefs() {
 
 // ---- Transport -----------------------------------------------------------------------------
 
-short CPlayRecordManager::dispatch(Event* e) {
+short CPlayRecordManager::dispatch(Event* e)
+{
     if (!joue) maj_doc_jeu();
     if (!e || e->type != EvKey || !id) return 0;
     if (get_cur_te()) return 0;
     if (e->value == 0x20) {
-        if (!play_but && !rec_but) command_play();
-        else command_stop();
+        if (!play_but && !rec_but)
+            command_play();
+        else
+            command_stop();
         return 1;
     }
     if (e->value == 0x0D) {
@@ -211,21 +242,24 @@ short CPlayRecordManager::dispatch(Event* e) {
     return 0;
 }
 
-void CPlayRecordManager::queue_sync(unsigned char status) {
+void CPlayRecordManager::queue_sync(unsigned char status)
+{
     CMidi* midi = port_layer();
     if (!sync_output || !midi) return;
     char b[4] = {(char)status, 0, 0, 0};
     midi->send(sync_output, midi->time_unit + 5, 1, b, 1);
 }
 
-void CPlayRecordManager::command_play() {
+void CPlayRecordManager::command_play()
+{
     if (play_but) return;
     play_but = 1;
     play(0);
     queue_sync(0xFA);
 }
 
-void CPlayRecordManager::command_record() {
+void CPlayRecordManager::command_record()
+{
     if (play_but || !doc || sub_id < 1 || sub_id > doc->tot_sub_doc || doc->sub_doc[sub_id].rec_piste == 0) return;
     play_but = 1;
     rec_but = 1;
@@ -233,7 +267,8 @@ void CPlayRecordManager::command_record() {
     queue_sync(0xFA);
 }
 
-void CPlayRecordManager::command_stop() {
+void CPlayRecordManager::command_stop()
+{
     if (!play_but) return;
     play_but = 0;
     play(0);
@@ -244,7 +279,8 @@ void CPlayRecordManager::command_stop() {
     }
 }
 
-void CPlayRecordManager::start_playing(short) {
+void CPlayRecordManager::start_playing(short)
+{
     if (play_but || rec_but) return;
     Event e{};
     e.type = EvKey;
@@ -252,7 +288,8 @@ void CPlayRecordManager::start_playing(short) {
     dispatch(&e);
 }
 
-void CPlayRecordManager::stop_playing() {
+void CPlayRecordManager::stop_playing()
+{
     if (!play_but && !rec_but) return;
     Event e{};
     e.type = EvKey;
@@ -260,7 +297,8 @@ void CPlayRecordManager::stop_playing() {
     dispatch(&e);
 }
 
-void CPlayRecordManager::start_recording(short m) {
+void CPlayRecordManager::start_recording(short m)
+{
     if (play_but || rec_but) return;
     if (doc) doc->cur_mes = m;
     Event e{};
@@ -269,7 +307,8 @@ void CPlayRecordManager::start_recording(short m) {
     dispatch(&e);
 }
 
-void CPlayRecordManager::maj_doc_jeu() {
+void CPlayRecordManager::maj_doc_jeu()
+{
     if (joue) {
         if (!played_document(id)) {
             id = sub_id = 0;
@@ -297,14 +336,16 @@ void CPlayRecordManager::maj_doc_jeu() {
     }
 }
 
-void CPlayRecordManager::afficher_mesure_jeu() {
+void CPlayRecordManager::afficher_mesure_jeu()
+{
     if (!doc) return;
     cur_play_mes = mes_jeu;
     if (in_visu) return;
     for_views(doc, id, sub_id, 1, [](View* v) { static_cast<Editeur*>(v)->do_indic(); });
 }
 
-void calculer_mesures_start(Document* d) {
+void calculer_mesures_start(Document* d)
+{
     if (!d || !d->sys || !d->sys[1] || d->sys[1]->tot_por < 1) return;
     Systeme* master = d->sys[1];
     Portee* first = d->por[master->por[1]];
@@ -321,12 +362,16 @@ void calculer_mesures_start(Document* d) {
 
 // ---- Starting and ending a play ------------------------------------------------------------
 
-void CPlayRecordManager::play(short) {
-    if (joue == 0) start();
-    else end();
+void CPlayRecordManager::play(short)
+{
+    if (joue == 0)
+        start();
+    else
+        end();
 }
 
-void CPlayRecordManager::default_range(short* s, short* n) {
+void CPlayRecordManager::default_range(short* s, short* n)
+{
     Document* d = doc;
     const short columns = column_count();
     *s = d->cur_mes;
@@ -336,7 +381,8 @@ void CPlayRecordManager::default_range(short* s, short* n) {
     *n = staff ? staff->tot_mes : (short)(columns - d->cur_mes + 1);
 }
 
-CWindow* CPlayRecordManager::view_range(short* s, short* n, bool with_selection) {
+CWindow* CPlayRecordManager::view_range(short* s, short* n, bool with_selection)
+{
     Document* d = doc;
     for (CWindow* w = get_front_window(); w; w = get_next_window(w)) {
         for (short i = 1; i <= 10; i++) {
@@ -356,14 +402,16 @@ CWindow* CPlayRecordManager::view_range(short* s, short* n, bool with_selection)
     return nullptr;
 }
 
-short CPlayRecordManager::loop_width() {
+short CPlayRecordManager::loop_width()
+{
     const short columns = column_count();
     short width = std::max<short>(largeur_boucle, 1);
     if (sta + width - 1 > columns) width = (short)std::max(1, columns + 1 - sta);
     return width;
 }
 
-void CPlayRecordManager::start() {
+void CPlayRecordManager::start()
+{
     if (!id || !doc || !set_cur_doc(id, sub_id)) return;
     Document* d = doc;
     CMidi* midi = port_layer();
@@ -433,7 +481,8 @@ void CPlayRecordManager::start() {
     clock_on(midi);
 }
 
-void CPlayRecordManager::end() {
+void CPlayRecordManager::end()
+{
     if (id) set_cur_doc(id, sub_id);
     joue = 0;
     if (doc) doc->joue = 0;
@@ -449,7 +498,8 @@ void CPlayRecordManager::end() {
     if (retour_auto) {
         short s = d->cur_mes, n = 0;
         Page* page = d->cur_pag != 0 ? page_with_system(d, d->cur_pag) : nullptr;
-        if (start_mode == 1) s = 1;
+        if (start_mode == 1)
+            s = 1;
         else if (page && page_columns(d, page, &s, &n)) {
             if (d->curseur) s = d->curseur_ma;
         } else {
@@ -472,7 +522,8 @@ void CPlayRecordManager::end() {
 
 // ---- The pump ------------------------------------------------------------------------------
 
-void CPlayRecordManager::forward_markers() {
+void CPlayRecordManager::forward_markers()
+{
     std::vector<int32_t> due = markers.take_all();
     if (due.empty() || !doc) return;
     bool taken = false;
@@ -484,7 +535,8 @@ void CPlayRecordManager::forward_markers() {
     });
 }
 
-void CPlayRecordManager::play_temps_reel() {
+void CPlayRecordManager::play_temps_reel()
+{
     CMidi* midi = port_layer();
     if (!midi || starting) return;
     if (pending_start.load()) {
@@ -521,8 +573,10 @@ void CPlayRecordManager::play_temps_reel() {
         return;
     }
     if (clock_now() >= calcul_jeu) {
-        if (boucler && !rec_but) render_next_loop();
-        else render_next_normal();
+        if (boucler && !rec_but)
+            render_next_loop();
+        else
+            render_next_normal();
     }
     if (rec_but && d->rec_piste) do_record_piste();
     if (clock_now() > fin_jeu && joue && play_but) {
@@ -538,7 +592,8 @@ void CPlayRecordManager::play_temps_reel() {
     if (d->cur_sub_doc != remembered) permuter_contexte(d, remembered);
 }
 
-void CPlayRecordManager::render_next_loop() {
+void CPlayRecordManager::render_next_loop()
+{
     const short width = loop_width();
     afficher_mesure_jeu();
     if (CMeasure* m = first_staff_measure(mes_jeu)) {
@@ -566,7 +621,8 @@ void CPlayRecordManager::render_next_loop() {
     total_record++;
 }
 
-void CPlayRecordManager::render_next_normal() {
+void CPlayRecordManager::render_next_normal()
+{
     Document* d = doc;
     short s = d->cur_mes, n = 1;
     default_range(&s, &n);
@@ -608,7 +664,8 @@ void CPlayRecordManager::render_next_normal() {
 
 // ---- Recording and the end of a play ------------------------------------------------------
 
-void CPlayRecordManager::do_record_piste() {
+void CPlayRecordManager::do_record_piste()
+{
     CMidi* midi = port_layer();
     if (!midi || !recording_take) return;
     for (int k = 0; k < 50; k++) {
@@ -630,7 +687,8 @@ void CPlayRecordManager::do_record_piste() {
     }
 }
 
-void CPlayRecordManager::stop_play() {
+void CPlayRecordManager::stop_play()
+{
     CMidi* midi = port_layer();
     if (!doc) return;
     Document* d = doc;
@@ -665,7 +723,8 @@ void CPlayRecordManager::stop_play() {
     recording_take = false;
 }
 
-void CPlayRecordManager::merge_take() {
+void CPlayRecordManager::merge_take()
+{
     Document* d = doc;
     const short staff = d->rec_piste;
     const short columns = column_count();
@@ -687,7 +746,8 @@ void CPlayRecordManager::merge_take() {
         }
     }
     total_record = std::max<short>(total_record, 1);
-    CUndoManager* undo = d->cur_sub_doc >= 1 && d->cur_sub_doc <= d->tot_sub_doc ? d->sub_doc[d->cur_sub_doc].undo : nullptr;
+    CUndoManager* undo =
+        d->cur_sub_doc >= 1 && d->cur_sub_doc <= d->tot_sub_doc ? d->sub_doc[d->cur_sub_doc].undo : nullptr;
     if (undo) {
         undo->new_level(kRecordOperation, 3);
         undo->add_obj((void**)&d->piste[staff], kUndoTrack, 0, 0);
@@ -718,7 +778,8 @@ void CPlayRecordManager::merge_take() {
 
 // ---- Score following and sync notices ------------------------------------------------------
 
-void midi_special_treatment(char* msg, short) {
+void midi_special_treatment(char* msg, short)
+{
     if (!mpr || !msg) return;
     const unsigned char first = (unsigned char)msg[0];
     const short kind = first & 0x07;
@@ -738,7 +799,8 @@ void midi_special_treatment(char* msg, short) {
     mpr->markers.push(packed);
 }
 
-void dessiner_marqueur(char* msg, short) {
+void dessiner_marqueur(char* msg, short)
+{
     if (!msg) return;
     const short played_extract = mpr ? mpr->sub_id : 0;
     Document* d = played_document(mpr ? mpr->id : 0);
@@ -766,24 +828,29 @@ void dessiner_marqueur(char* msg, short) {
     Editeur* editor = nullptr;
     for (short i = 1; i <= 10 && !editor; i++) {
         View* v = d->vue[i];
-        if (v && v->shows_score() && (!played_extract || v->sub_id == played_extract)) editor = static_cast<Editeur*>(v);
+        if (v && v->shows_score() && (!played_extract || v->sub_id == played_extract))
+            editor = static_cast<Editeur*>(v);
     }
     if (!editor) return;
     CUserPanel* panel = editor->up;
     if (on_page && panel) {
         const float size = staff >= 1 && staff <= d->tot_ins ? d->ins[staff].staff_size / 100.0f : 1.0f;
         const int32_t saved = panel->get_color();
-        panel->go_to((short)(measure->x * editor->scalex - editor->ox), (short)(measure->y * editor->scaley - editor->oy));
+        panel->go_to((short)(measure->x * editor->scalex - editor->ox),
+                     (short)(measure->y * editor->scaley - editor->oy));
         draw_note_head(note, panel, editor->scalex, editor->scaley * size, kind == 2 ? highlight_note : note->color);
         panel->set_color(saved);
     }
-    if (kind == 2) note->flags |= 0x100;
-    else note->flags &= ~0x100;
+    if (kind == 2)
+        note->flags |= 0x100;
+    else
+        note->flags &= ~0x100;
 }
 
 // ---- Installation --------------------------------------------------------------------------
 
-void install_play_record_manager() {
+void install_play_record_manager()
+{
     play_record_hooks.create = make_manager;
     play_record_hooks.destroy = delete_manager;
     play_record_hooks.pump = pump;

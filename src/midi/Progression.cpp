@@ -7,7 +7,8 @@
 
 namespace {
 
-CString texte(short group, short line) {
+CString texte(short group, short line)
+{
     CString s;
     gr_string("MISC", "MUSIC.RES", group, line, &s);
     return s;
@@ -15,7 +16,8 @@ CString texte(short group, short line) {
 
 }  // namespace
 
-Progression::Progression(short count, short cancellable, short title_group, short title_line, short box_from) {
+Progression::Progression(short count, short cancellable, short title_group, short title_line, short box_from)
+{
     box = count >= box_from && application;
     if (box) {
         CString title = texte(title_group, title_line);
@@ -25,26 +27,39 @@ Progression::Progression(short count, short cancellable, short title_group, shor
     }
 }
 
-Progression::~Progression() { fin(); }
+Progression::~Progression()
+{
+    fin();
+}
 
-void Progression::ligne(short which, short group, short line, short current, short last) {
+void Progression::ligne(short which, short group, short line, short current, short last)
+{
     if (!box) return;
     CString text = texte(group, line);
     char buffer[300];
     std::snprintf(buffer, sizeof buffer, "%s %hd / %hd", text.get(), current, last);
-    if (which == 1) application->patience_string_1(buffer);
-    else application->patience_string_2(buffer);
+    if (which == 1)
+        application->patience_string_1(buffer);
+    else
+        application->patience_string_2(buffer);
 }
 
-void Progression::ligne_seule(short group, short line) {
+void Progression::ligne_seule(short group, short line)
+{
     if (box) application->patience_string_1(texte(group, line).get());
 }
 
-short Progression::avance(short percent) { return box ? application->do_patience(percent) : 0; }
+short Progression::avance(short percent)
+{
+    return box ? application->do_patience(percent) : 0;
+}
 
-void Progression::fin() {
+void Progression::fin()
+{
     if (done) return;
     done = true;
-    if (box) application->close_patience();
-    else if (application) application->set_cursor_arrow();
+    if (box)
+        application->close_patience();
+    else if (application)
+        application->set_cursor_arrow();
 }

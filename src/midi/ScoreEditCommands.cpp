@@ -13,13 +13,15 @@
 namespace {
 
 // The undo manager of the editor's extract.
-CUndoManager* undo_of(Editeur* e) {
+CUndoManager* undo_of(Editeur* e)
+{
     if (doc && doc->sub_doc && e->sub_id >= 1 && e->sub_id <= doc->tot_sub_doc && doc->sub_doc[e->sub_id].undo)
         return doc->sub_doc[e->sub_id].undo;
     return e->undo;
 }
 
-CUndoManager* level(Editeur* e, short operation) {
+CUndoManager* level(Editeur* e, short operation)
+{
     CUndoManager* u = undo_of(e);
     if (u) u->new_level(operation, 3);
     return u;
@@ -28,13 +30,15 @@ CUndoManager* level(Editeur* e, short operation) {
 // The commands that run over the selection take the whole score when nothing is selected.
 class Block {
 public:
-    explicit Block(Editeur* e) : e(e) {
+    explicit Block(Editeur* e) : e(e)
+    {
         if (e->selection_vide()) {
             e->tout_selectionner();
             whole = true;
         }
     }
-    ~Block() {
+    ~Block()
+    {
         if (whole) e->nouvelle_selection_mesures(0, 0, 0, 0, 1);
     }
 
@@ -45,7 +49,8 @@ private:
 
 // The column and staff the editor works at: the selection's first measure, else the current
 // measure on the first staff.
-void place(Editeur* e, short* column, short* staff) {
+void place(Editeur* e, short* column, short* staff)
+{
     *column = e->sel_first_m;
     *staff = e->sel_first_p;
     if (*column >= 1 && *staff >= 1) return;
@@ -56,7 +61,8 @@ void place(Editeur* e, short* column, short* staff) {
 
 }  // namespace
 
-short commande_edition(Editeur* e, int32_t id) {
+short commande_edition(Editeur* e, int32_t id)
+{
     if (id < CMD_COPIER_MESURES || id > CMD_JUSTIFIER) return 0;
     if (!e || !set_cur_doc(e->id, e->sub_id) || !doc || !doc->sys || !doc->sys[1] || nombre_colonnes() < 1) return 1;
     short column = 1, staff = 1;

@@ -20,16 +20,29 @@
 
 namespace {
 
-short no_style_delay() { return 0; }
-short no_volumes_panel() { return -1; }
-short recorded_click_velocity() { return -1; }
+short no_style_delay()
+{
+    return 0;
+}
+short no_volumes_panel()
+{
+    return -1;
+}
+short recorded_click_velocity()
+{
+    return -1;
+}
 
 // The number of staves of the master system.
-short staff_count() { return doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : 0; }
+short staff_count()
+{
+    return doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : 0;
+}
 
 }  // namespace
 
-short developper_message(const Message& msg, const Msg_use& use, short canal, char* out) {
+short developper_message(const Message& msg, const Msg_use& use, short canal, char* out)
+{
     short k = 0, n = 0, taken = 0;
     int32_t checksum = 0;
     short i = 0;
@@ -43,13 +56,17 @@ short developper_message(const Message& msg, const Msg_use& use, short canal, ch
             i++;
             taken++;
             k = std::min<short>(k, 3);
-            if (b == 0x80) v = (v & 0xF0) + (use.param[k++] & 0x0F);
-            else if (b == 0x81) v = (v & 0x0F) + ((use.param[k++] << 4) & 0xF0);
+            if (b == 0x80)
+                v = (v & 0xF0) + (use.param[k++] & 0x0F);
+            else if (b == 0x81)
+                v = (v & 0x0F) + ((use.param[k++] << 4) & 0xF0);
             else if (b >= 0x83 && b <= 0x8A) {
                 v &= ~(1 << (b - 0x83));
                 if (use.param[k++]) v |= 1 << (b - 0x83);
-            } else if (b == 0x8B) v = (v & 0xF0) + ((canal - 1) & 0x0F);
-            else if (b == 0x8C) v = (v & 0x0F) + (((canal - 1) << 4) & 0xF0);
+            } else if (b == 0x8B)
+                v = (v & 0xF0) + ((canal - 1) & 0x0F);
+            else if (b == 0x8C)
+                v = (v & 0x0F) + (((canal - 1) << 4) & 0xF0);
         }
         if (v == 0x82) {
             k = std::min<short>(k, 3);
@@ -65,7 +82,8 @@ short developper_message(const Message& msg, const Msg_use& use, short canal, ch
     return n;
 }
 
-RenderHooks default_render_hooks() {
+RenderHooks default_render_hooks()
+{
     RenderHooks h{};
     h.style_delay = no_style_delay;
     h.accompaniment_volume = no_volumes_panel;
@@ -74,11 +92,18 @@ RenderHooks default_render_hooks() {
 }
 RenderHooks render_hooks = default_render_hooks();
 
-CScoreRender::CScoreRender() { uid = 610; }
+CScoreRender::CScoreRender()
+{
+    uid = 610;
+}
 
-CScoreRender::~CScoreRender() { reset_effets(); }
+CScoreRender::~CScoreRender()
+{
+    reset_effets();
+}
 
-void CScoreRender::emit(short port, int32_t tick, short length, const char* bytes, short echo) {
+void CScoreRender::emit(short port, int32_t tick, short length, const char* bytes, short echo)
+{
     // Queues and tracks take four bytes whatever the length.
     char b[4] = {0, 0, 0, 0};
     std::memcpy(b, bytes, (size_t)std::clamp<short>(length, 0, 4));
@@ -89,19 +114,22 @@ void CScoreRender::emit(short port, int32_t tick, short length, const char* byte
     if (CMidi* midi = application ? application->midi : nullptr) midi->send(port, tick, length, b, echo);
 }
 
-void CScoreRender::emit_exclusive(short length, const char* bytes, short port) {
+void CScoreRender::emit_exclusive(short length, const char* bytes, short port)
+{
     if (mode > 0 || length < 1) return;
     if (CMidi* midi = application ? application->midi : nullptr)
         midi->midi_exclusif_out(length, const_cast<char*>(bytes), port, midi->time_unit);
 }
 
-short CScoreRender::tempo_at(int32_t tick) {
+short CScoreRender::tempo_at(int32_t tick)
+{
     if (mode > 0) return tempo_curve.value(tick);
     CMidi* midi = application ? application->midi : nullptr;
     return midi ? midi->get_valeur_tempo(tick) : (doc ? doc->tempo : (short)100);
 }
 
-void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te) {
+void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te)
+{
     if (mode > 0) {
         tempo_curve.add(start, end, ts, te);
         return;
@@ -109,9 +137,13 @@ void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te) {
     if (CMidi* midi = application ? application->midi : nullptr) midi->ajouter_progression_tempo(start, end, ts, te);
 }
 
-bool CScoreRender::recording_staff(short p) { return rec_but && doc && doc->rec_piste == p; }
+bool CScoreRender::recording_staff(short p)
+{
+    return rec_but && doc && doc->rec_piste == p;
+}
 
-void CScoreRender::setup_pass(int32_t when, short midi_file) {
+void CScoreRender::setup_pass(int32_t when, short midi_file)
+{
     for (short i = 1; i <= doc->tot_ins; i++) {
         Ins* ins = &doc->ins[i];
         if ((midi_file && midi_file != i) || !ins->play) continue;
@@ -123,7 +155,8 @@ void CScoreRender::setup_pass(int32_t when, short midi_file) {
                 for (short k = 1; k <= syn->tot_msg; k++)
                     if (std::strncmp(syn->msg[k].nom, ins->buf_msg[u].nom, sizeof syn->msg[k].nom) == 0) {
                         char bytes[24];
-                        emit_exclusive(developper_message(syn->msg[k], ins->buf_msg[u], ins->canal, bytes), bytes, ins->port);
+                        emit_exclusive(developper_message(syn->msg[k], ins->buf_msg[u], ins->canal, bytes), bytes,
+                                       ins->port);
                         break;
                     }
         if (ins->bank >= 0) {
@@ -161,7 +194,8 @@ void CScoreRender::setup_pass(int32_t when, short midi_file) {
     if (mode == 0) wait_ms_keeping_input(250);
 }
 
-void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats) {
+void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats)
+{
     short delay = render_hooks.style_delay();
     char ch = (char)(std::clamp<short>(metro_midi, 1, 16) - 1);
     for (int32_t i = 0; i < std::max<int32_t>(beats, 1); i++) {
@@ -174,8 +208,9 @@ void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats) {
     }
 }
 
-Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short param, short midi_file,
-                                   Piste* pi, short not_track) {
+Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short param, short midi_file, Piste* pi,
+                                   short not_track)
+{
     if (!pi && (!doc || !set_cur_doc(id, sub_id ? sub_id : doc->cur_sub_doc))) return nullptr;
     if (!doc) return pi;
     mode = midi_file;
@@ -199,8 +234,10 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
         if (saut_de_mesure) {
             for (short k = 1; k <= start->effect.total(); k++) {
                 short e = start->effect.get(k), v = start->value.get(k);
-                if (e == 1) add_tempo(when, when, v, v);
-                else if (ins) ajouter_progression(e, p, ins->canal, ins->port, when, when, v, v, 0, 0);
+                if (e == 1)
+                    add_tempo(when, when, v, v);
+                else if (ins)
+                    ajouter_progression(e, p, ins->canal, ins->port, when, when, v, v, 0, 0);
             }
         } else {
             start->effect.clear();

@@ -77,15 +77,14 @@ public:
     // set-up messages. See the header comment for `midi_file` and `pi`; with `not_track` the
     // staves' own track events are not replayed. Returns the (possibly moved) track; 0 when,
     // live, the document cannot be made current.
-    Piste* jouer_mesures(short first, short last, int32_t when, short param, short midi_file,
-                         Piste* pi, short not_track);
+    Piste* jouer_mesures(short first, short last, int32_t when, short param, short midi_file, Piste* pi,
+                         short not_track);
 
     // Effect progressions: a curve added to the progression of (effet, portee), made when
     // absent; the value in force at a tick; the points due up to `unit` sent (and in export the
     // tempo changes written); every progression deleted.
-    void ajouter_progression(short effet, short portee, short canal, short port, int32_t start_unit,
-                             int32_t stop_unit, short start_val, short stop_val, short relatif,
-                             short local);
+    void ajouter_progression(short effet, short portee, short canal, short port, int32_t start_unit, int32_t stop_unit,
+                             short start_val, short stop_val, short relatif, short local);
     short get_valeur(short effet, short portee, short canal, short port, int32_t unit);
     Piste* generer_effets(int32_t unit, short midi_file, Piste* pi);
     void reset_effets();
@@ -101,13 +100,13 @@ public:
     void emit_exclusive(short length, const char* bytes, short port);
 
     short id = 0, sub_id = 0;  // the document being played
-    int32_t fin_jeu = 0;       // the tick where the rendered part ends
-    short sync_output = 0;     // port of the MIDI clock, 0 none
+    int32_t fin_jeu = 0;  // the tick where the rendered part ends
+    short sync_output = 0;  // port of the MIDI clock, 0 none
     short metronome = 0;
     short metro_port = 1, metro_midi = 10;
     short metro_pitch_mes = 76, metro_velo_mes = 100, metro_pitch_bat = 77, metro_velo_bat = 80;
-    short rec_but = 0;         // a recording runs (into the document's `rec_piste`)
-    CArrayPtr prog;            // CEffectProgression*, owned
+    short rec_but = 0;  // a recording runs (into the document's `rec_piste`)
+    CArrayPtr prog;  // CEffectProgression*, owned
     int32_t last_unit_effet = 0;
     short last_tempo_effet = 100;
 
@@ -124,10 +123,10 @@ private:
     // System Exclusive), then the ornaments.
     void symbol_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm);
     void ornament_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm);
-    void run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p,
-                  Ins* ins, int32_t t, int32_t dm);
-    void run_ornament(CSymbol* sym, Definition* def, CMeasure* measure, short m, short p, Ins* ins,
-                      int32_t t, int32_t dm);
+    void run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p, Ins* ins, int32_t t,
+                  int32_t dm);
+    void run_ornament(CSymbol* sym, Definition* def, CMeasure* measure, short m, short p, Ins* ins, int32_t t,
+                      int32_t dm);
     // An instrument change to the synthesizer's instrument `number`: its bank select and program.
     void change_instrument(Ins* ins, short p, short number, int32_t at);
     // True when a note is replaced by an ornament of the measure (the note loop skips it).
@@ -137,8 +136,7 @@ private:
     bool recording_staff(short p);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);
-    void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on,
-                   bool with_off);
+    void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on, bool with_off);
 
     short mode = 0;  // the `midi_file` of the call under way
     Piste* track = nullptr;

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-bool smf_read_file(const char* path, std::vector<unsigned char>* out, const char** why) {
+bool smf_read_file(const char* path, std::vector<unsigned char>* out, const char** why)
+{
     FILE* f = path ? std::fopen(path, "rb") : nullptr;
     if (!f) {
         *why = "Le fichier ne peut pas \xEAtre ouvert.";
@@ -31,7 +32,8 @@ bool smf_read_file(const char* path, std::vector<unsigned char>* out, const char
     return true;
 }
 
-static bool id_is(SmfBytes& b, const char* id) {
+static bool id_is(SmfBytes& b, const char* id)
+{
     unsigned char got[4];
     for (unsigned char& c : got) c = (unsigned char)b.byte();
     return !b.past_end && std::memcmp(got, id, 4) == 0;
@@ -39,7 +41,8 @@ static bool id_is(SmfBytes& b, const char* id) {
 
 // Inside a RIFF file: passes over the chunks up to "data" of an "RMID" form and narrows `b`
 // to that chunk.
-static bool riff_data(SmfBytes& b, int32_t* base, const char** why) {
+static bool riff_data(SmfBytes& b, int32_t* base, const char** why)
+{
     int32_t riff_size;
     read_long_riff(&riff_size, b);
     if (!id_is(b, "RMID")) {
@@ -58,11 +61,13 @@ static bool riff_data(SmfBytes& b, int32_t* base, const char** why) {
         }
         b.skip((int64_t)size + (size & 1));
     }
-    *why = "Le fichier RMID ne contient pas de donn\xE9" "es MIDI compl\xE8tes.";
+    *why = "Le fichier RMID ne contient pas de donn\xE9"
+           "es MIDI compl\xE8tes.";
     return false;
 }
 
-bool smf_header(SmfBytes& b, SmfHeader* h, const char** why) {
+bool smf_header(SmfBytes& b, SmfHeader* h, const char** why)
+{
     h->progress_base = b.left();
     SmfBytes start = b;
     if (id_is(b, "RIFF")) {
@@ -116,7 +121,8 @@ bool smf_header(SmfBytes& b, SmfHeader* h, const char** why) {
     return true;
 }
 
-bool smf_track(SmfBytes& b, SmfBytes* track, const char** why) {
+bool smf_track(SmfBytes& b, SmfBytes* track, const char** why)
+{
     for (;;) {
         if (b.left() < 8) {
             *why = "Le fichier MIDI s'arr\xEAte avant la fin de ses pistes.";
@@ -141,12 +147,14 @@ bool smf_track(SmfBytes& b, SmfBytes* track, const char** why) {
     }
 }
 
-int32_t smf_time(int64_t tick, int32_t division) {
+int32_t smf_time(int64_t tick, int32_t division)
+{
     int64_t t = tick * 480 / division;
     return t > 0x3FFFFFFF ? -1 : (int32_t)t;
 }
 
-int32_t smf_time(int64_t tick, const SmfHeader& h) {
+int32_t smf_time(int64_t tick, const SmfHeader& h)
+{
     if (tick > ((int64_t)1 << 40)) return -1;  // far past what a score holds, and no overflow
     int64_t t = tick * 480 * h.scale / h.division;
     return t > 0x3FFFFFFF ? -1 : (int32_t)t;

@@ -11,7 +11,7 @@
 struct SmfHeader {
     short format = 0;
     short tracks = 0;
-    int32_t division = 480;     // ticks per quarter note; with a time code, see below
+    int32_t division = 480;  // ticks per quarter note; with a time code, see below
     // A time-code division counts ticks of real time: `division` ticks make `scale` quarter
     // notes of the standard's default 120 a minute (ticks per second times 2 / 2 = ticks per
     // second; 29.97 frames a second keep their fraction through a larger scale).

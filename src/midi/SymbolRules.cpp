@@ -17,7 +17,8 @@
 #include "framework/Vector.h"
 #include "score/SymbolDefinitions.h"
 
-short trouver_index_note_silence_proche(CMeasure* measure, short x) {
+short trouver_index_note_silence_proche(CMeasure* measure, short x)
+{
     short best = 0;
     int32_t distance = 0;
     for (short i = 1; i <= measure->total(); i++) {
@@ -33,7 +34,8 @@ short trouver_index_note_silence_proche(CMeasure* measure, short x) {
     return best;
 }
 
-int32_t trouver_reference_temps(short m, short staff, int32_t x) {
+int32_t trouver_reference_temps(short m, short staff, int32_t x)
+{
     int32_t sum = 0;
     for (CMeasure* measure; (measure = doc ? mesure_maitre(doc, m, staff) : nullptr) != nullptr; m++) {
         if (x > measure->width) {
@@ -55,13 +57,16 @@ int32_t trouver_reference_temps(short m, short staff, int32_t x) {
 }
 
 RuleReader::RuleReader(CSymbol* s, Definition* d, bool local_everywhere, short level_)
-    : sym(s), def(d), local(local_everywhere || level_ == 1) {}
+    : sym(s), def(d), local(local_everywhere || level_ == 1)
+{}
 
-short RuleReader::operator()(short n) const {
+short RuleReader::operator()(short n) const
+{
     return local ? sym->get_local_param(def, n) : get_global_param(def, n);
 }
 
-int32_t drawn_width(Definition* def, const RuleReader& P, bool curve_right_end) {
+int32_t drawn_width(Definition* def, const RuleReader& P, bool curve_right_end)
+{
     int32_t w = 0;
     if (def->type == 1 && def->gr) {
         short v;
@@ -75,7 +80,8 @@ int32_t drawn_width(Definition* def, const RuleReader& P, bool curve_right_end) 
     return std::max<int32_t>(1, w * P(3) / 100);
 }
 
-int32_t attached_start(CMeasure* measure, short note_id, CNote** note, CRest** rest) {
+int32_t attached_start(CMeasure* measure, short note_id, CNote** note, CRest** rest)
+{
     *note = nullptr;
     *rest = nullptr;
     for (short i = 1; i <= measure->total(); i++) {
@@ -93,14 +99,19 @@ int32_t attached_start(CMeasure* measure, short note_id, CNote** note, CRest** r
     return 0;
 }
 
-int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure) {
+int32_t share_of_measure(int32_t dm, int32_t w, CMeasure* measure)
+{
     int32_t room = measure->width - measure->front;
     return room > 0 ? dm * w / room : 0;
 }
 
-bool CScoreRender::rules_play(short p) { return (working_mode & 2) && !(recording_staff(p) && doc->auto_erase); }
+bool CScoreRender::rules_play(short p)
+{
+    return (working_mode & 2) && !(recording_staff(p) && doc->auto_erase);
+}
 
-void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm) {
+void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm)
+{
     if (!rules_play(p)) return;
     for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
         short kind = RuleReader(sym, def, false, level)(14);
@@ -108,8 +119,9 @@ void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, i
     });
 }
 
-void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p,
-                            Ins* ins, int32_t t, int32_t dm) {
+void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p, Ins* ins,
+                            int32_t t, int32_t dm)
+{
     RuleReader P(sym, def, false, level);
     const short kind = P(14);
     Jeu* rule = def->jeu;
@@ -154,8 +166,10 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         short total = (short)(rule->tot / 2);
         for (short j = 1; j <= total; j++) {
             short v = rule->tab[2 * j];
-            if (j <= 3) v = P((short)(24 + j));
-            else if (j >= total - 2) v = P((short)(30 - (total - j)));
+            if (j <= 3)
+                v = P((short)(24 + j));
+            else if (j >= total - 2)
+                v = P((short)(30 - (total - j)));
             points.push_back({at + rule->tab[2 * j - 1] * duration / 100, v});
         }
     }
@@ -174,8 +188,10 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         }
         for (size_t j = 0; j < points.size(); j++) {
             short v = (short)(points[j].second + add);
-            if (j == 0) add_tempo(at, at, v, v);
-            else add_tempo(points[j - 1].first, points[j].first, (short)(points[j - 1].second + add), v);
+            if (j == 0)
+                add_tempo(at, at, v, v);
+            else
+                add_tempo(points[j - 1].first, points[j].first, (short)(points[j - 1].second + add), v);
         }
         if (local && !points.empty()) {
             if (points.back().first < at + duration)
@@ -192,8 +208,10 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
             change_instrument(ins, p, v, at);
             return;
         }
-        if (!local) ajouter_progression(effect, p, canal, port, at, at, v, v, relatif, 0);
-        else if (duration != 0) ajouter_progression(effect, p, canal, port, at, at + duration, v, v, relatif, 1);
+        if (!local)
+            ajouter_progression(effect, p, canal, port, at, at, v, v, relatif, 0);
+        else if (duration != 0)
+            ajouter_progression(effect, p, canal, port, at, at + duration, v, v, relatif, 1);
         return;
     }
     if (points.empty()) return;
@@ -206,8 +224,8 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
             continue;
         }
         int32_t from = points[j - 1].first + (j >= 2 && j + 1 < points.size() ? 1 : 0);
-        ajouter_progression(effect, p, canal, port, from, points[j].first,
-                            (short)(points[j - 1].second + add), v, 0, 0);
+        ajouter_progression(effect, p, canal, port, from, points[j].first, (short)(points[j - 1].second + add), v, 0,
+                            0);
     }
     if (local) {
         int32_t back = points.back().first + 1;
@@ -215,7 +233,8 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
     }
 }
 
-void CScoreRender::change_instrument(Ins* ins, short p, short number, int32_t at) {
+void CScoreRender::change_instrument(Ins* ins, short p, short number, int32_t at)
+{
     Synthe* syn = get_synthe(ins->synthe);
     if (!syn) return;
     Instrument* found = nullptr;

@@ -25,8 +25,8 @@ private:
 // Runs f(level) for each rule of the symbol's chain (levels 1 to 5), with the definition's rule
 // pointing at that level while it runs. A definition without a rule of its own whose `sym_id`
 // names one that has its own plays that one's chain, with its options lent for the time.
-template <class F>
-void for_each_rule(Definition* def, F f) {
+template <class F> void for_each_rule(Definition* def, F f)
+{
     Jeu* saved = def->jeu;
     short options = def->options;
     Jeu* chain = def->jeu;
@@ -48,8 +48,8 @@ void for_each_rule(Definition* def, F f) {
 
 // Runs f(sym, def, level) for every level of the rule chain of every symbol of the measure that
 // has a definition.
-template <class F>
-void for_each_symbol_rule(CMeasure* measure, F f) {
+template <class F> void for_each_symbol_rule(CMeasure* measure, F f)
+{
     for (short i = 1; i <= measure->total(); i++) {
         CSymbol* sym = measure->get_symbol_item(i);
         Definition* def = sym && pal ? pal->get_definition(sym->tool_id) : nullptr;

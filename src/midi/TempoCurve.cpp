@@ -1,11 +1,13 @@
 #include "midi/TempoCurve.h"
 
-void TempoCurve::reset(short tempo) {
+void TempoCurve::reset(short tempo)
+{
     initial = tempo;
     points.clear();
 }
 
-short TempoCurve::value(int32_t time) const {
+short TempoCurve::value(int32_t time) const
+{
     if (points.empty() || time < points.front().tick) return initial;
     size_t i = 0;
     while (i < points.size() && points[i].tick <= time) i++;
@@ -16,7 +18,8 @@ short TempoCurve::value(int32_t time) const {
     return (short)(a.tempo + (int64_t)(time - a.tick) * (b.tempo - a.tempo) / (b.tick - a.tick));
 }
 
-void TempoCurve::add(int32_t start, int32_t end, short ts, short te) {
+void TempoCurve::add(int32_t start, int32_t end, short ts, short te)
+{
     if (end < start) return;
     short os = value(start - 1);
     short oe = value(end);
@@ -31,7 +34,8 @@ void TempoCurve::add(int32_t start, int32_t end, short ts, short te) {
     points.insert(points.begin() + (long)i, change.begin(), change.end());
 }
 
-void TempoCurve::drop_before(int32_t time) {
+void TempoCurve::drop_before(int32_t time)
+{
     size_t keep = 0;
     while (keep + 1 < points.size() && points[keep].tick <= time && points[keep + 1].tick <= time) keep++;
     if (keep == 0) return;

@@ -8,7 +8,8 @@
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 
-void transfert_mesure_piste(short m, short p) {
+void transfert_mesure_piste(short m, short p)
+{
     Document* d = doc;
     if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return;
     CMeasure* measure = mesure_maitre(d, m, p);

@@ -19,12 +19,19 @@
 
 namespace {
 
-short normalise(int32_t v, int32_t n) { return (short)(((v % n) + n) % n); }
+short normalise(int32_t v, int32_t n)
+{
+    return (short)(((v % n) + n) % n);
+}
 
-short clef_constant(short id) { return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0; }
+short clef_constant(short id)
+{
+    return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0;
+}
 
 // The value code and dot that a length of `units` grid units is written with.
-short valeur_rythmique(int32_t length, short unit, short G, short* dotted) {
+short valeur_rythmique(int32_t length, short unit, short G, short* dotted)
+{
     int32_t D = unit > 0 ? length / unit : 0;
     int32_t m = 1;
     for (short r = G; r >= 0; r--, m *= 2) {
@@ -42,12 +49,12 @@ short valeur_rythmique(int32_t length, short unit, short G, short* dotted) {
 }
 
 // The voice of the new notes and rests of column m, staff p.
-short voix_transcription(Document* d, CMeasure* M, CUserPanel* up) {
+short voix_transcription(Document* d, CMeasure* M, CUserPanel* up)
+{
     short v = 1;
     if (up) {
         View* view = find_view(1, 0, d->cur_sub_doc, 1, 0);
-        if (view && view->typ == 1 && static_cast<Editeur*>(view)->voice != 0)
-            v = static_cast<Editeur*>(view)->voice;
+        if (view && view->typ == 1 && static_cast<Editeur*>(view)->voice != 0) v = static_cast<Editeur*>(view)->voice;
     }
     if (!d->auto_erase) {
         short highest = 0;
@@ -63,7 +70,8 @@ short voix_transcription(Document* d, CMeasure* M, CUserPanel* up) {
 class Sortie {
 public:
     Sortie(Document* d_, short m_, short p_, short target_, short v_, ListeTranscription& l_)
-        : d(d_), m(m_), p(p_), target(target_), v(v_), l(l_) {
+        : d(d_), m(m_), p(p_), target(target_), v(v_), l(l_)
+    {
         M = mesure_maitre(d, m, p);
         T = mesure_maitre(d, m, target);
         track = d->piste[p];
@@ -89,7 +97,8 @@ private:
     Orthographe spelling{};
 };
 
-void Sortie::clef_orthographe_effacement() {
+void Sortie::clef_orthographe_effacement()
+{
     // Clef from the mean written pitch.
     if (d->auto_clef && l.notes > 0) {
         short choice = (l.pitch_sum / l.notes == 0 || l.pitch_sum / l.notes >= 60) ? 1 : 2;
@@ -131,7 +140,8 @@ void Sortie::clef_orthographe_effacement() {
         }
 }
 
-short Sortie::accidental_code(short a, short k) {
+short Sortie::accidental_code(short a, short k)
+{
     switch (a) {
     case 1: return k == -3 ? 4 : (k + 3 < 5 ? (short)(k + 4) : 0);
     case -1: return k == -3 ? 2 : (short)(k + 2);
@@ -141,7 +151,8 @@ short Sortie::accidental_code(short a, short k) {
     }
 }
 
-void Sortie::lyrics(const EntreeTranscription& x, CNote* n) {
+void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
+{
     if (!x.pid || !d->tab_lyric) return;
     CLyrics* ly = new CLyrics;
     ly->lid = T->nouvel_id_paroles();
@@ -168,7 +179,8 @@ void Sortie::lyrics(const EntreeTranscription& x, CNote* n) {
     T->add(ly);
 }
 
-void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, short* y_out) {
+void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, short* y_out)
+{
     CNote* n = new CNote;
     short source_pitch = 60, velocity = 64, rec_vel = -1, hint = 0xFF;
     if (x.i > 0 && x.i <= track->tot) {
@@ -230,10 +242,14 @@ void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short 
         CNote* o = T->get_note_item(i);
         if (o && o->y == n->y && o->x <= x_pos - 6 && o->alt != 0 && (!earlier || o->x > earlier->x)) earlier = o;
     }
-    if (!earlier) n->alt = code;
-    else if (earlier->alt == e) n->alt = 0;
-    else if (e == 0 && earlier->alt != 3) n->alt = 3;
-    else n->alt = e;
+    if (!earlier)
+        n->alt = code;
+    else if (earlier->alt == e)
+        n->alt = 0;
+    else if (e == 0 && earlier->alt != 3)
+        n->alt = 3;
+    else
+        n->alt = e;
     n->rythm = rythm;
     if (dotted) {
         n->point = 1;
@@ -245,7 +261,8 @@ void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short 
     *y_out = n->y;
 }
 
-void Sortie::objets() {
+void Sortie::objets()
+{
     const short n = (short)l.e.size();
     short W = T->width;
     if (d->auto_justi && d->larg_just_fct && T->width - T->front - 9 < 12 * n) {
@@ -302,8 +319,7 @@ void Sortie::objets() {
         if (id && (i == 0 || l.e[(size_t)i - 1].acid != id)) calcul_accord(T, &id, size);
     }
     for (const Triolet& tr : l.triolets) {
-        if (tr.first < 0 || tr.last >= n || !places[(size_t)tr.first].made || !places[(size_t)tr.last].made)
-            continue;
+        if (tr.first < 0 || tr.last >= n || !places[(size_t)tr.first].made || !places[(size_t)tr.last].made) continue;
         Place a = places[(size_t)tr.first], b = places[(size_t)tr.last];
         CNolet* t = new CNolet;
         t->x = a.x;
@@ -327,7 +343,8 @@ void Sortie::objets() {
 
 }  // namespace
 
-Orthographe orthographe_pour(short preferences, short mode) {
+Orthographe orthographe_pour(short preferences, short mode)
+{
     Orthographe o;
     for (short c = 0; c < 12; c++) {
         o.deg[c] = tab_deg[c];
@@ -344,7 +361,8 @@ Orthographe orthographe_pour(short preferences, short mode) {
     return o;
 }
 
-void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up) {
+void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up)
+{
     Document* d = doc;
     if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return;
     CMeasure* M = mesure_maitre(d, m, p);

@@ -15,15 +15,23 @@ short MINRESTVALUE = 240;
 namespace {
 
 // A Note On may carry a spelling hint in its fourth byte, so the status byte alone tells.
-bool note_on(const MidiEvent& ev) { return (ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] != 0; }
-bool note_off(const MidiEvent& ev) {
+bool note_on(const MidiEvent& ev)
+{
+    return (ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] != 0;
+}
+bool note_off(const MidiEvent& ev)
+{
     return (ev.buf[0] & 0xF0) == 0x80 || ((ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] == 0);
 }
-bool lyric_event(const MidiEvent& ev) { return ev.buf[0] == 2 && ev.buf[3] != 0xFF; }
+bool lyric_event(const MidiEvent& ev)
+{
+    return ev.buf[0] == 2 && ev.buf[3] != 0xFF;
+}
 
 // Whether pass `pass` of staff p takes the played pitch. A split pass is active only when its
 // staff exists, so that no pitch is left to a pass that does not run.
-bool pass_takes(Document* d, short pass, short p, short pitch) {
+bool pass_takes(Document* d, short pass, short p, short pitch)
+{
     bool sup = d->split_sup && p != 1;
     bool inf = d->split_inf && p != d->tot_piste;
     if (pass == 1) return pitch > d->split_freq_sup;
@@ -34,7 +42,8 @@ bool pass_takes(Document* d, short pass, short p, short pitch) {
 // The Note Off of every Note On of the track (0 when none): a Note Off ends the earliest note
 // of its channel and pitch that still sounds, so that a note struck again while it sounds, or
 // twice at once, keeps each of its ends.
-std::vector<short> note_partners(const Piste* t) {
+std::vector<short> note_partners(const Piste* t)
+{
     std::vector<short> partner((size_t)t->tot + 1, 0);
     std::vector<std::vector<short>> sounding(16 * 128);
     std::vector<size_t> first(16 * 128, 0);  // the earliest of each list still sounding
@@ -56,10 +65,10 @@ std::vector<short> note_partners(const Piste* t) {
 // The lyric event sung on the Note On at index `on` (0 when none): the one just after it at its
 // time, or one a file placed just before it (at most `near` ticks earlier, with nothing but
 // other kinds of events between them), within the events first..last of its measure.
-short syllable_of(const Piste* t, short first, short last, short on, int32_t near) {
+short syllable_of(const Piste* t, short first, short last, short on, int32_t near)
+{
     int32_t time = t->event[on].time;
-    if (on + 1 <= last && lyric_event(t->event[on + 1]) && t->event[on + 1].time - time <= near)
-        return (short)(on + 1);
+    if (on + 1 <= last && lyric_event(t->event[on + 1]) && t->event[on + 1].time - time <= near) return (short)(on + 1);
     for (short k = (short)(on - 1); k >= first && time - t->event[k].time <= near; k--) {
         if (note_on(t->event[k])) break;
         if (lyric_event(t->event[k])) return k;
@@ -67,13 +76,15 @@ short syllable_of(const Piste* t, short first, short last, short on, int32_t nea
     return 0;
 }
 
-short distance_grille(int32_t x, int32_t g) {
+short distance_grille(int32_t x, int32_t g)
+{
     int32_t r = std::abs(x) % g;
     return (short)(r > g / 2 ? g - r : r);
 }
 
 // Entries k and every later entry of its chord, with their chord id (k alone without one).
-std::vector<size_t> chord_members(const ListeTranscription& l, size_t k) {
+std::vector<size_t> chord_members(const ListeTranscription& l, size_t k)
+{
     std::vector<size_t> out{k};
     if (l.e[k].acid == 0) return out;
     for (size_t j = k + 1; j < l.e.size(); j++)
@@ -81,11 +92,15 @@ std::vector<size_t> chord_members(const ListeTranscription& l, size_t k) {
     return out;
 }
 
-short new_chord_id() { return doc->next_pos_acid++; }
+short new_chord_id()
+{
+    return doc->next_pos_acid++;
+}
 
 }  // namespace
 
-bool ListeTranscription::inserer(size_t at, const EntreeTranscription& x) {
+bool ListeTranscription::inserer(size_t at, const EntreeTranscription& x)
+{
     if ((short)e.size() >= TR_MAX_ENTRIES) return false;
     e.insert(e.begin() + (long)at, x);
     for (Triolet& tr : triolets) {
@@ -95,7 +110,8 @@ bool ListeTranscription::inserer(size_t at, const EntreeTranscription& x) {
     return true;
 }
 
-void ListeTranscription::retirer(size_t at) {
+void ListeTranscription::retirer(size_t at)
+{
     e.erase(e.begin() + (long)at);
     for (Triolet& tr : triolets) {
         if (tr.first > (short)at) tr.first--;
@@ -103,24 +119,28 @@ void ListeTranscription::retirer(size_t at) {
     }
 }
 
-size_t ListeTranscription::chord_first(size_t k) const {
+size_t ListeTranscription::chord_first(size_t k) const
+{
     while (k > 0 && in_chord(k - 1, k)) k--;
     return k;
 }
 
-size_t ListeTranscription::chord_last(size_t k) const {
+size_t ListeTranscription::chord_last(size_t k) const
+{
     while (k + 1 < e.size() && in_chord(k, k + 1)) k++;
     return k;
 }
 
-short get_map_inverse(short fm, short p) {
+short get_map_inverse(short fm, short p)
+{
     if (empecher_carte_percu || !doc || p < 1 || p > doc->tot_ins || !doc->ins[p].percu) return fm;
     for (short i = 0; i < 128; i++)
         if (doc->ins[p].map[i] == fm) return i;
     return fm;
 }
 
-short quantifier_valeur(short s, short qu, short qut, short tri) {
+short quantifier_valeur(short s, short qu, short qut, short tri)
+{
     int32_t value = s, grid = qu, triplet = qut;
     if (grid <= 0) return s;
     int32_t cell = 2 * grid;
@@ -137,12 +157,14 @@ short quantifier_valeur(short s, short qu, short qut, short tri) {
     return (short)base;
 }
 
-short tolerance_collecte(Document* d) {
+short tolerance_collecte(Document* d)
+{
     short level = (short)std::max(0, std::min<int>(d->min_quantification, 8));
     return (short)(7680 >> (level + 1));
 }
 
-void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass) {
+void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass)
+{
     Document* d = doc;
     l.e.clear();
     l.triolets.clear();
@@ -231,7 +253,8 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     l.notes = (short)l.e.size();
 }
 
-void quantifier_liste(ListeTranscription& l) {
+void quantifier_liste(ListeTranscription& l)
+{
     Document* d = doc;
     short beat = l.beat > 0 ? l.beat : 480;
     short minq = (short)std::max(0, std::min<int>(d->min_quantification, 8));
@@ -314,7 +337,8 @@ namespace {
 
 // Cuts entry k and the members of its chord at `first_length`: the first copies keep the start,
 // the second copies follow them. Notes are tied over the cut. False when the list is full.
-bool couper(ListeTranscription& l, size_t k, short first_length) {
+bool couper(ListeTranscription& l, size_t k, short first_length)
+{
     std::vector<size_t> members = chord_members(l, k);
     if ((short)(l.e.size() + members.size()) > TR_MAX_ENTRIES) return false;
     short second_acid = members.size() > 1 ? new_chord_id() : 0;
@@ -351,7 +375,8 @@ bool couper(ListeTranscription& l, size_t k, short first_length) {
 
 // Moves the start of entry k (with its chord) to `to`: it shrinks by the move and the entry
 // before it (with its chord) grows by it.
-void deplacer(ListeTranscription& l, size_t k, short to) {
+void deplacer(ListeTranscription& l, size_t k, short to)
+{
     size_t first = l.chord_first(k);
     short delta = (short)(to - l.e[first].sq);
     if (delta == 0) return;
@@ -364,14 +389,19 @@ void deplacer(ListeTranscription& l, size_t k, short to) {
     for (size_t j = l.chord_first(first - 1); j < first; j++) l.e[j].dq = (short)std::max(0, l.e[j].dq + delta);
 }
 
-void marquer_triolet(ListeTranscription& l, size_t k) {
+void marquer_triolet(ListeTranscription& l, size_t k)
+{
     for (size_t j : chord_members(l, l.chord_first(k))) l.e[j].divers |= TR_TRIPLET;
 }
 
-bool dans(short x, int32_t low, int32_t high) { return x >= low && x <= high; }
+bool dans(short x, int32_t low, int32_t high)
+{
+    return x >= low && x <= high;
+}
 
 // A fraction reduced by dividing once by each k from 2 to `limit` that divides both terms.
-int32_t reduite(int32_t num, int32_t den, int32_t limit) {
+int32_t reduite(int32_t num, int32_t den, int32_t limit)
+{
     for (int32_t k = 2; k <= limit; k++)
         if (num % k == 0 && den % k == 0) {
             num /= k;
@@ -380,9 +410,13 @@ int32_t reduite(int32_t num, int32_t den, int32_t limit) {
     return num + den;
 }
 
-int32_t modulo(int32_t a, int32_t b) { return b == 0 ? 0 : a % b; }
+int32_t modulo(int32_t a, int32_t b)
+{
+    return b == 0 ? 0 : a % b;
+}
 
-void trouver_triolets(ListeTranscription& l) {
+void trouver_triolets(ListeTranscription& l)
+{
     const short L = l.L;
     for (short level = 0; level <= l.G; level++) {
         int32_t q = 3840 >> level;
@@ -403,11 +437,10 @@ void trouver_triolets(ListeTranscription& l) {
             if (c != n && l.e[c].sq >= p + 2 * q) c = n;
             if (c != n) {
                 bool other = false;
-                for (size_t k = c + 1; k < n && !other; k++)
-                    other = l.e[k].sq != l.e[c].sq && l.e[k].sq < p + 2 * q;
+                for (size_t k = c + 1; k < n && !other; k++) other = l.e[k].sq != l.e[c].sq && l.e[k].sq < p + 2 * q;
                 if (other) continue;
             }
-            const EntreeTranscription &eb = l.e[b];
+            const EntreeTranscription& eb = l.e[b];
             bool b_rest = eb.divers & TR_REST;
             size_t last;
             if (c == n) {
@@ -422,8 +455,7 @@ void trouver_triolets(ListeTranscription& l) {
                 }
                 last = b;
             } else {
-                if (!dans(eb.s, p + 13 * q / 24, p + 19 * q / 24) ||
-                    !dans(l.e[c].s, p + 29 * q / 24, p + 35 * q / 24))
+                if (!dans(eb.s, p + 13 * q / 24, p + 19 * q / 24) || !dans(l.e[c].s, p + 29 * q / 24, p + 35 * q / 24))
                     continue;
                 deplacer(l, b, (short)(p + 2 * q / 3));
                 deplacer(l, c, (short)(p + 4 * q / 3));
@@ -440,7 +472,8 @@ void trouver_triolets(ListeTranscription& l) {
 
 }  // namespace
 
-void triolets_et_durees(ListeTranscription& l) {
+void triolets_et_durees(ListeTranscription& l)
+{
     Document* d = doc;
     const short g = l.g, t = l.t, L = l.L, beat = l.beat > 0 ? l.beat : 480;
     if (d->detect_triolet) {
@@ -551,8 +584,8 @@ void triolets_et_durees(ListeTranscription& l) {
         merged = false;
         for (size_t k = 0; k + 1 < l.e.size(); k++) {
             EntreeTranscription &a = l.e[k], &b = l.e[k + 1];
-            if (!(a.divers & TR_REST) || !(b.divers & TR_REST) || a.acid || b.acid ||
-                (a.divers & TR_TRIPLET) || (b.divers & TR_TRIPLET) || a.sq + a.dq != b.sq || a.dq <= 0)
+            if (!(a.divers & TR_REST) || !(b.divers & TR_REST) || a.acid || b.acid || (a.divers & TR_TRIPLET) ||
+                (b.divers & TR_TRIPLET) || a.sq + a.dq != b.sq || a.dq <= 0)
                 continue;
             if ((a.dq == b.dq && a.sq % (2 * a.dq) == 0) || (a.dq == 2 * b.dq && a.sq % (2 * a.dq) == 0)) {
                 a.dq = (short)(a.dq + b.dq);

@@ -17,22 +17,22 @@ struct Document;
 // Kind bits of an entry.
 constexpr short TR_TIE_OUT = 1;  // goes on past the end of the measure
 constexpr short TR_TRIPLET = 2;  // member of a triplet
-constexpr short TR_REST = 4;     // a rest made by the transcription
-constexpr short TR_TIE_IN = 8;   // tied from the note before
+constexpr short TR_REST = 4;  // a rest made by the transcription
+constexpr short TR_TIE_IN = 8;  // tied from the note before
 
 constexpr short TR_MAX_ENTRIES = 200;
 constexpr short TR_MAX_TIES_IN = 50;
 constexpr short TR_MAX_TRIPLETS = 16;
 
 struct EntreeTranscription {
-    short s = 0;       // start as played (may be slightly negative)
-    short d = 0;       // length as played
-    short sq = 0;      // start on the grid
-    short dq = 0;      // length on the grid
-    short i = 0;       // > 0 the track index of the Note On; < 0 minus the tie-in position; 0 a rest
+    short s = 0;  // start as played (may be slightly negative)
+    short d = 0;  // length as played
+    short sq = 0;  // start on the grid
+    short dq = 0;  // length on the grid
+    short i = 0;  // > 0 the track index of the Note On; < 0 minus the tie-in position; 0 a rest
     short divers = 0;  // kind bits TR_*
-    short acid = 0;    // chord id, 0 none
-    short pid = 0;     // track index of the note's first lyric event, 0 none
+    short acid = 0;  // chord id, 0 none
+    short pid = 0;  // track index of the note's first lyric event, 0 none
 };
 
 struct Triolet {
@@ -41,14 +41,14 @@ struct Triolet {
 
 struct ListeTranscription {
     std::vector<EntreeTranscription> e;  // at most TR_MAX_ENTRIES
-    std::vector<Triolet> triolets;       // at most TR_MAX_TRIPLETS
-    std::vector<CNote*> tenues;          // notes of the previous measure tied into this one
-    short L = 1920;     // measure length
-    short beat = 480;   // beat length
-    short G = 3;        // grid level
-    short g = 480;      // grid, 3840 >> G
-    short t = 320;      // triplet grid, 2 g / 3
-    short notes = 0;    // notes collected, before any rest
+    std::vector<Triolet> triolets;  // at most TR_MAX_TRIPLETS
+    std::vector<CNote*> tenues;  // notes of the previous measure tied into this one
+    short L = 1920;  // measure length
+    short beat = 480;  // beat length
+    short G = 3;  // grid level
+    short g = 480;  // grid, 3840 >> G
+    short t = 320;  // triplet grid, 2 g / 3
+    short notes = 0;  // notes collected, before any rest
     int32_t pitch_sum = 0;
 
     // Inserts (false when the list is full) or removes entry `at`, moving the triplets that

@@ -15,15 +15,25 @@
 
 namespace {
 
-short clef_constant(short id) { return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0; }
+short clef_constant(short id)
+{
+    return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0;
+}
 
-int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int32_t floor_div(int32_t a, int32_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 // The step of a head position above the top line.
-int32_t step_of(short y) { return floor_div(2 - y, 3); }
+int32_t step_of(short y)
+{
+    return floor_div(2 - y, 3);
+}
 
 // The sounding pitch of staff step s under clef c with alteration a.
-int32_t pitch_of(int32_t s, short c, int32_t a) {
+int32_t pitch_of(int32_t s, short c, int32_t a)
+{
     int32_t g = s + clef_constant(c) + 45;
     int32_t octave = floor_div(g, 7);
     return 12 * octave + tab_gamme_midi[g - 7 * octave] + a;
@@ -34,14 +44,16 @@ int32_t pitch_of(int32_t s, short c, int32_t a) {
 struct Table {
     short v[TABA_SIZE];
     short get(int32_t i) const { return i >= 0 && i < TABA_SIZE ? v[i] : 0; }
-    void set(int32_t i, int32_t a) {
+    void set(int32_t i, int32_t a)
+    {
         if (i >= 0 && i < TABA_SIZE) v[i] = (short)a;
     }
 };
 
 }  // namespace
 
-short demi_tons_intervalle(short valeur, short type) {
+short demi_tons_intervalle(short valeur, short type)
+{
     static const short base[9] = {0, 0, 2, 4, 5, 7, 9, 11, 12};
     if (valeur < 1 || valeur > 8 || type < 1 || type > 6) return -1000;
     bool imperfect = valeur == 2 || valeur == 3 || valeur == 6 || valeur == 7;
@@ -52,7 +64,8 @@ short demi_tons_intervalle(short valeur, short type) {
     return s;
 }
 
-short intervalle_document(short* steps, short* semitones) {
+short intervalle_document(short* steps, short* semitones)
+{
     Document* d = doc;
     short table = d ? demi_tons_intervalle(d->valeur_intervalle, d->type_intervalle) : -1000;
     if (table == -1000 || d->octave_intervalle < -5 || d->octave_intervalle > 10) return 0;
@@ -65,7 +78,8 @@ short intervalle_document(short* steps, short* semitones) {
     return 1;
 }
 
-void transposer_une_mesure(short m, short p, short transposer_accords) {
+void transposer_une_mesure(short m, short p, short transposer_accords)
+{
     Document* d = doc;
     short steps = 0, semitones = 0;
     CMeasure* measure = d ? mesure_maitre(d, m, p) : nullptr;

@@ -14,9 +14,9 @@ class WindowManager;
 
 enum class Cursor : int32_t {
     Arrow,
-    Wait,        // hourglass
+    Wait,  // hourglass
     NotAllowed,
-    SizeAll,     // four-way arrows
+    SizeAll,  // four-way arrows
     Hand,
     Crosshair,
     Text,

@@ -22,8 +22,10 @@ int64_t milliseconds()
 void sleep_ms(int64_t ms)
 {
     if (ms <= 0) return;
-    if (WindowManager* manager = WindowManager::current()) manager->sleep(ms);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (WindowManager* manager = WindowManager::current())
+        manager->sleep(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace platform

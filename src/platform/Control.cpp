@@ -43,16 +43,14 @@ std::map<WindowId, Control*>& controls()
 
 }  // namespace
 
-Control::Control(ControlKind kind, WindowId window, uint32_t flags)
-    : kind_(kind), window_(window), flags_(flags)
+Control::Control(ControlKind kind, WindowId window, uint32_t flags) : kind_(kind), window_(window), flags_(flags)
 {
     set_font({"MS Sans Serif", 11, 0, 0});
 }
 
 Control::~Control() = default;
 
-WindowId Control::create(ControlKind kind, WindowId parent, int32_t id, uint32_t flags,
-                         const Rect& rect)
+WindowId Control::create(ControlKind kind, WindowId parent, int32_t id, uint32_t flags, const Rect& rect)
 {
     WindowManager* wm = WindowManager::current();
     if (!wm || !parent) return 0;
@@ -60,8 +58,7 @@ WindowId Control::create(ControlKind kind, WindowId parent, int32_t id, uint32_t
     info.name = class_of(kind);
     info.procedure = procedure;
     info.style = kind == ControlKind::List ? (uint32_t)ClassDoubleClicks : 0u;
-    info.background = kind == ControlKind::Button || kind == ControlKind::Scroll ? kButtonFace
-                                                                                 : 0xFFFFFF;
+    info.background = kind == ControlKind::Button || kind == ControlKind::Scroll ? kButtonFace : 0xFFFFFF;
     info.cursor = kind == ControlKind::Edit ? Cursor::Text : Cursor::Arrow;
     wm->register_class(info);  // false once registered: the class is there
     WindowOptions o;
@@ -83,12 +80,24 @@ Control* Control::of(WindowId window)
     return it == controls().end() ? nullptr : it->second;
 }
 
-WindowManager& Control::wm() const { return *WindowManager::current(); }
+WindowManager& Control::wm() const
+{
+    return *WindowManager::current();
+}
 
-int32_t Control::client_width() const { return wm().client_rect(window_).width(); }
-int32_t Control::client_height() const { return wm().client_rect(window_).height(); }
+int32_t Control::client_width() const
+{
+    return wm().client_rect(window_).width();
+}
+int32_t Control::client_height() const
+{
+    return wm().client_rect(window_).height();
+}
 
-bool Control::has_focus() const { return wm().focus() == window_; }
+bool Control::has_focus() const
+{
+    return wm().focus() == window_;
+}
 
 void Control::set_font(const FontSpec& spec)
 {
@@ -173,9 +182,7 @@ intptr_t Control::procedure(WindowId window, Message& m)
         paint_window(wm, window, c->font_, [c](Surface& s, int32_t w, int32_t h) { c->paint(s, w, h); });
         return 0;
     }
-    if ((m.kind == MessageKind::ButtonDown || m.kind == MessageKind::DoubleClick) &&
-        !wm.is_enabled(window))
-        return 0;
+    if ((m.kind == MessageKind::ButtonDown || m.kind == MessageKind::DoubleClick) && !wm.is_enabled(window)) return 0;
     return c->handle(m);
 }
 

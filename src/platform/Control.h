@@ -32,13 +32,13 @@ enum class ControlKind { Button, List, Combo, Scroll, Edit };
 
 // Creation flags.
 enum ControlFlag : uint32_t {
-    CtlCheckBox = 0x1,      // button: an automatic check box
-    CtlRadio = 0x2,         // button: an automatic radio button (never unchecks the others)
-    CtlDefault = 0x4,       // button: the default push button (thicker border)
-    CtlHorizontal = 0x10,   // scroll bar: horizontal
-    CtlMultiLine = 0x100,   // edit: several lines, Return types a line break
-    CtlAutoHScroll = 0x200, // edit: a line longer than the field scrolls instead of wrapping
-    CtlUpperCase = 0x400,   // edit: typed letters become capitals
+    CtlCheckBox = 0x1,  // button: an automatic check box
+    CtlRadio = 0x2,  // button: an automatic radio button (never unchecks the others)
+    CtlDefault = 0x4,  // button: the default push button (thicker border)
+    CtlHorizontal = 0x10,  // scroll bar: horizontal
+    CtlMultiLine = 0x100,  // edit: several lines, Return types a line break
+    CtlAutoHScroll = 0x200,  // edit: a line longer than the field scrolls instead of wrapping
+    CtlUpperCase = 0x400,  // edit: typed letters become capitals
 };
 
 // Colours of the controls' look (0xRRGGBB for the window manager, program colours for drawing).
@@ -53,8 +53,7 @@ public:
     Control& operator=(const Control&) = delete;
 
     // A new control window under `parent` (created hidden), 0 when it cannot be made.
-    static WindowId create(ControlKind kind, WindowId parent, int32_t id, uint32_t flags,
-                           const Rect& rect);
+    static WindowId create(ControlKind kind, WindowId parent, int32_t id, uint32_t flags, const Rect& rect);
     // The control of a window, or null.
     static Control* of(WindowId window);
 
@@ -204,9 +203,13 @@ class EditControl : public Control {
 public:
     EditControl(WindowId window, uint32_t flags) : Control(ControlKind::Edit, window, flags) {}
     void set_text(const std::string& text) override;  // notifies, caret at the end
-    void set_limit(int32_t n) { limit_ = n; }         // 0: no limit
+    void set_limit(int32_t n) { limit_ = n; }  // 0: no limit
     int32_t limit() const { return limit_; }
-    void set_read_only(bool on) { read_only_ = on; redraw(); }
+    void set_read_only(bool on)
+    {
+        read_only_ = on;
+        redraw();
+    }
     bool read_only() const { return read_only_; }
     // Selects from `from` to `to` (character positions; -1 for `to` means the end); the caret
     // stands at `to`.

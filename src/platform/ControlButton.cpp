@@ -19,8 +19,10 @@ void ButtonControl::set_default(bool on)
 
 void ButtonControl::activate()
 {
-    if (flags_ & CtlCheckBox) set_check(check_ ? 0 : 1);
-    else if (flags_ & CtlRadio) set_check(1);
+    if (flags_ & CtlCheckBox)
+        set_check(check_ ? 0 : 1);
+    else if (flags_ & CtlRadio)
+        set_check(1);
     notify(0);
 }
 
@@ -50,8 +52,7 @@ void ButtonControl::paint(Surface& s, int32_t w, int32_t h)
                 s.ellipse({b.left + 4, b.top + 4, b.right - 4, b.bottom - 4});
             }
         }
-        s.draw_text_in({0, 0, w, h}, box + 5, h / 2 + font_->ascent() / 2 - 1, text_,
-                       TextAlign::left_baseline);
+        s.draw_text_in({0, 0, w, h}, box + 5, h / 2 + font_->ascent() / 2 - 1, text_, TextAlign::left_baseline);
         if (has_focus()) {
             s.set_pen({0, 1, Pen::Style::dot});
             s.set_brush({0, Brush::Kind::none});
@@ -68,8 +69,7 @@ void ButtonControl::paint(Surface& s, int32_t w, int32_t h)
     }
     bevel(s, b, pressed_);
     const int32_t shift = pressed_ ? 1 : 0;
-    s.draw_text_in(b, w / 2 + shift, h / 2 + font_->ascent() / 2 - 1 + shift, text_,
-                   TextAlign::center_baseline);
+    s.draw_text_in(b, w / 2 + shift, h / 2 + font_->ascent() / 2 - 1 + shift, text_, TextAlign::center_baseline);
     if (has_focus()) {
         s.set_pen({0, 1, Pen::Style::dot});
         s.set_brush({0, Brush::Kind::none});

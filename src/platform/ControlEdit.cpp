@@ -120,8 +120,7 @@ void EditControl::replace_selection(const std::string& with)
 {
     std::string insert = with;
     const int32_t kept = (int32_t)text_.size() - (selection_end() - selection_start());
-    if (limit_ > 0 && kept + (int32_t)insert.size() > limit_)
-        insert = insert.substr(0, std::max(0, limit_ - kept));
+    if (limit_ > 0 && kept + (int32_t)insert.size() > limit_) insert = insert.substr(0, std::max(0, limit_ - kept));
     if (insert.empty() && selection_start() == selection_end()) return;
     const int32_t at = selection_start();
     text_.replace(at, selection_end() - at, insert);

@@ -22,8 +22,10 @@ bool ListControl::remove(int32_t index)
 {
     if (index < 0 || index >= count()) return false;
     items_.erase(items_.begin() + index);
-    if (selection_ == index) selection_ = -1;
-    else if (selection_ > index) selection_--;
+    if (selection_ == index)
+        selection_ = -1;
+    else if (selection_ > index)
+        selection_--;
     top_ = std::max(0, std::min(top_, count() - 1));
     redraw();
     return true;
@@ -54,7 +56,10 @@ void ListControl::set_top(int32_t index)
     redraw();
 }
 
-int32_t ListControl::row_height() const { return font_->height() + 2; }
+int32_t ListControl::row_height() const
+{
+    return font_->height() + 2;
+}
 
 void ListControl::paint_rows(Surface& s, const Box& box, int32_t first)
 {
@@ -63,8 +68,8 @@ void ListControl::paint_rows(Surface& s, const Box& box, int32_t first)
         const bool selected = i == selection_;
         if (selected) s.fill({box.left, y, box.right, std::min(y + step, box.bottom)}, 0x800000);
         s.set_text_color(selected ? 0xFFFFFF : 0);
-        s.draw_text_in({box.left, y, box.right, std::min(y + step, box.bottom)}, box.left + 2,
-                       y + 1, items_[i], TextAlign::left_top);
+        s.draw_text_in({box.left, y, box.right, std::min(y + step, box.bottom)}, box.left + 2, y + 1, items_[i],
+                       TextAlign::left_top);
     }
 }
 
@@ -105,9 +110,12 @@ void ListControl::scroller_press(const Box& box, int32_t y)
     const int32_t room = (bar.bottom - bar.top) - 3 * kBar;
     const int32_t thumb = bar.top + kBar + (room > 0 && last > 0 ? room * std::min(top_, last) / last : 0);
     int32_t to = top_;
-    if (y < bar.top + kBar) to--;
-    else if (y >= bar.bottom - kBar) to++;
-    else to += y < thumb ? -rows : rows;
+    if (y < bar.top + kBar)
+        to--;
+    else if (y >= bar.bottom - kBar)
+        to++;
+    else
+        to += y < thumb ? -rows : rows;
     top_ = std::max(0, std::min(to, last));
     redraw();
 }
@@ -133,8 +141,10 @@ void ListControl::user_select(int32_t index)
     select(index);
     // Keep the selected item in sight.
     const int32_t rows = std::max(1, (client_height() - 4) / row_height());
-    if (index < top_) set_top(index);
-    else if (index >= top_ + rows) set_top(index - rows + 1);
+    if (index < top_)
+        set_top(index);
+    else if (index >= top_ + rows)
+        set_top(index - rows + 1);
     notify(1);
 }
 
@@ -158,10 +168,14 @@ intptr_t ListControl::handle(Message& m)
         return 0;
     }
     case MessageKind::KeyDown:
-        if (m.key == KeyUp) user_select(selection_ < 0 ? 0 : selection_ - 1);
-        else if (m.key == KeyDown) user_select(selection_ + 1);
-        else if (m.key == KeyHome) user_select(0);
-        else if (m.key == KeyEnd) user_select(count() - 1);
+        if (m.key == KeyUp)
+            user_select(selection_ < 0 ? 0 : selection_ - 1);
+        else if (m.key == KeyDown)
+            user_select(selection_ + 1);
+        else if (m.key == KeyHome)
+            user_select(0);
+        else if (m.key == KeyEnd)
+            user_select(count() - 1);
         return 0;
     default: return Control::handle(m);
     }
@@ -185,8 +199,8 @@ void ComboControl::paint(Surface& s, int32_t w, int32_t h)
         s.fill({2, 2, w - arrow - 1, h - 2}, 0x800000);
         s.set_text_color(0xFFFFFF);
     }
-    s.draw_text_in({2, 2, w - arrow - 1, h - 2}, 4, h / 2 + font_->ascent() / 2 - 1,
-                   item(selection_), TextAlign::left_baseline);
+    s.draw_text_in({2, 2, w - arrow - 1, h - 2}, 4, h / 2 + font_->ascent() / 2 - 1, item(selection_),
+                   TextAlign::left_baseline);
     arrow_button(s, {w - arrow - 1, 1, w - 1, h - 1}, Arrow::down, enabled ? 0 : kDisabledText);
     bevel(s, {0, 0, w, h}, true);
 }
@@ -269,13 +283,18 @@ intptr_t ComboControl::handle(Message& m)
     case MessageKind::ButtonDown:
         if (m.button != ButtonLeft) return 0;
         wm().set_focus(window_);
-        if (drop_) close_list();
-        else open_list();
+        if (drop_)
+            close_list();
+        else
+            open_list();
         return 0;
     case MessageKind::KeyDown:
-        if (m.key == KeyUp) choose(selection_ < 0 ? 0 : selection_ - 1);
-        else if (m.key == KeyDown) choose(selection_ + 1);
-        else if (m.key == KeyEscape) close_list();
+        if (m.key == KeyUp)
+            choose(selection_ < 0 ? 0 : selection_ - 1);
+        else if (m.key == KeyDown)
+            choose(selection_ + 1);
+        else if (m.key == KeyEscape)
+            close_list();
         return 0;
     case MessageKind::KillFocus: close_list(); return Control::handle(m);
     case MessageKind::Size:

@@ -20,7 +20,10 @@ void ScrollControl::set_position(int32_t position)
     redraw();
 }
 
-int32_t ScrollControl::length() const { return horizontal() ? client_width() : client_height(); }
+int32_t ScrollControl::length() const
+{
+    return horizontal() ? client_width() : client_height();
+}
 
 int32_t ScrollControl::arrow() const
 {
@@ -53,9 +56,7 @@ void ScrollControl::paint(Surface& s, int32_t w, int32_t h)
 {
     s.fill({0, 0, w, h}, 0xE0E0E0);
     const int32_t a = arrow(), end = length();
-    auto box = [&](int32_t from, int32_t to) {
-        return horizontal() ? Box{from, 0, to, h} : Box{0, from, w, to};
-    };
+    auto box = [&](int32_t from, int32_t to) { return horizontal() ? Box{from, 0, to, h} : Box{0, from, w, to}; };
     arrow_button(s, box(0, a), horizontal() ? Arrow::left : Arrow::up);
     arrow_button(s, box(end - a, end), horizontal() ? Arrow::right : Arrow::down);
     if (thumb_length() > 0 && max_ > min_) {
@@ -87,10 +88,14 @@ intptr_t ScrollControl::handle(Message& m)
     case MessageKind::ButtonDown: {
         if (m.button != ButtonLeft) return 0;
         wm().set_capture(window_);
-        if (along < arrow()) request(0);
-        else if (along >= length() - arrow()) request(1);
-        else if (along < thumb_start()) request(2);
-        else if (along >= thumb_start() + thumb_length()) request(3);
+        if (along < arrow())
+            request(0);
+        else if (along >= length() - arrow())
+            request(1);
+        else if (along < thumb_start())
+            request(2);
+        else if (along >= thumb_start() + thumb_length())
+            request(3);
         else {
             dragging_ = true;
             grab_ = along - thumb_start();

@@ -20,8 +20,7 @@ std::unique_ptr<Backend> make_backend(int argc, const char* const* argv)
 {
     const char* display = std::getenv("DISPLAY");
     if (!headless_requested(argc, argv) && display && *display)
-        if (std::unique_ptr<X11Backend> x11 = X11Backend::open())
-            return x11;
+        if (std::unique_ptr<X11Backend> x11 = X11Backend::open()) return x11;
     return std::make_unique<HeadlessBackend>();
 }
 

@@ -111,7 +111,10 @@ bool resolve_path_in(const std::string& base_utf8, const std::string& path, std:
     return true;
 }
 
-bool resolve_path(const std::string& path, std::string* resolved) { return resolve_path_in("", path, resolved); }
+bool resolve_path(const std::string& path, std::string* resolved)
+{
+    return resolve_path_in("", path, resolved);
+}
 
 std::string system_path(const std::string& path)
 {
@@ -226,7 +229,7 @@ bool wildcard_match(const std::string& pattern, const std::string& name)
     // "name.*" also stands for "name" without any extension.
     const size_t size = pattern.size();
     return size >= 2 && pattern.compare(size - 2, 2, ".*") == 0 && name.find('.') == std::string::npos &&
-           wildcard_match(pattern.substr(0, size - 2), name);
+        wildcard_match(pattern.substr(0, size - 2), name);
 }
 
 bool list_directory(const std::string& pattern, std::vector<DirectoryEntry>* entries)

@@ -28,14 +28,14 @@ std::string system_path(const std::string& path);
 // fopen with a resolved name; null when refused or when fopen fails.
 FILE* open_file(const std::string& path, const char* mode);
 
-bool file_exists(const std::string& path);       // a file or a folder
+bool file_exists(const std::string& path);  // a file or a folder
 bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);  // a file only: a folder of that name stays
 bool copy_file(const std::string& from, const std::string& to);  // replaces `to`
 bool rename_file(const std::string& from, const std::string& to);
-bool make_directory(const std::string& path);    // with the folders above it
+bool make_directory(const std::string& path);  // with the folders above it
 bool set_current_directory(const std::string& path);
-std::string current_directory();                 // Windows-1252
+std::string current_directory();  // Windows-1252
 
 struct DirectoryEntry {
     std::string name;  // Windows-1252

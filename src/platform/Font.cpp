@@ -191,12 +191,11 @@ Font::~Font()
 
 void Font::open_text_face()
 {
-    FontFile file = match_face(substitute_face(spec_.name), spec_.style & kFontBold,
-                               spec_.style & kFontItalic);
+    FontFile file = match_face(substitute_face(spec_.name), spec_.style & kFontBold, spec_.style & kFontItalic);
     cairo_font_face_t* face = file.face;
     cairo_font_face_t* fallback = nullptr;
-    if (!face) face = fallback = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                                            CAIRO_FONT_WEIGHT_NORMAL);
+    if (!face)
+        face = fallback = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     double x_scale = spec_.width > 0 ? spec_.width / (average_width(file.ft) * spec_.size) : 1.0;
     make_scaled(0, face, x_scale);
     if (fallback) cairo_font_face_destroy(fallback);
@@ -247,8 +246,7 @@ void Font::read_metrics()
         if (ft->underline_position != 0)
             underline_offset_ = std::max(1.0, std::round(-ft->underline_position * em / units));
         if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)))
-            if (os2->yStrikeoutPosition > 0)
-                strike_offset_ = -std::round(os2->yStrikeoutPosition * em / units);
+            if (os2->yStrikeoutPosition > 0) strike_offset_ = -std::round(os2->yStrikeoutPosition * em / units);
         cairo_ft_scaled_font_unlock_face(smooth_[0]);
     }
 }

@@ -27,9 +27,9 @@ enum FontStyle : int32_t {
 
 struct FontSpec {
     std::string name = "Arial";
-    int32_t size = 12;   // character height in pixels
-    int32_t style = 0;   // FontStyle bits
-    int32_t width = 0;   // average character width in pixels; 0 keeps the face's proportions
+    int32_t size = 12;  // character height in pixels
+    int32_t style = 0;  // FontStyle bits
+    int32_t width = 0;  // average character width in pixels; 0 keeps the face's proportions
 
     bool operator==(const FontSpec& o) const
     {
@@ -49,11 +49,11 @@ bool font_installed(const std::string& name);
 
 // One glyph of a font: where to find it and how far it moves the pen.
 struct FontGlyph {
-    bool drawn = false;       // false: nothing is drawn for the character
-    int face = 0;             // which of the font's faces holds it
+    bool drawn = false;  // false: nothing is drawn for the character
+    int face = 0;  // which of the font's faces holds it
     unsigned long index = 0;  // glyph index in that face
-    double dx = 0, dy = 0;    // offset of the glyph from the pen, in pixels (y downwards)
-    int32_t advance = 0;      // whole pixels
+    double dx = 0, dy = 0;  // offset of the glyph from the pen, in pixels (y downwards)
+    int32_t advance = 0;  // whole pixels
 };
 
 class Font {

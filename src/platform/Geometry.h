@@ -26,8 +26,7 @@ struct Rect {
 
     Rect intersected(const Rect& o) const
     {
-        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-               std::min(bottom, o.bottom)};
+        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
         return r.empty() ? Rect{} : r;
     }
 
@@ -36,8 +35,7 @@ struct Rect {
     {
         if (o.empty()) return *this;
         if (empty()) return o;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
-                std::max(bottom, o.bottom)};
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
     }
 
     bool operator==(const Rect& o) const

@@ -35,6 +35,9 @@ void HeadlessBackend::wake()
     woken_cv_.notify_one();
 }
 
-void HeadlessBackend::present(const Rect& area) { presented_ = presented_.united(area); }
+void HeadlessBackend::present(const Rect& area)
+{
+    presented_ = presented_.united(area);
+}
 
 }  // namespace platform

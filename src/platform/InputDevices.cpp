@@ -69,9 +69,12 @@ void TabletTracker::feed(int type, int detail, const unsigned char* mask, int ma
     for (int bit = 0; mask && values && bit < mask_bytes * 8; bit++) {
         if (!XIMaskIsSet(mask, bit)) continue;
         const int32_t v = static_cast<int32_t>(values[k++]);
-        if (bit == 0) x_ = v;
-        else if (bit == 1) y_ = v;
-        else if (bit == device_.pressure_valuator) pressure_ = std::max(0, v);
+        if (bit == 0)
+            x_ = v;
+        else if (bit == 1)
+            y_ = v;
+        else if (bit == device_.pressure_valuator)
+            pressure_ = std::max(0, v);
     }
     if (!near_) {
         near_ = true;  // the pen's first event: it came near

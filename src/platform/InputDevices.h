@@ -13,10 +13,10 @@ namespace platform {
 
 struct TabletDeviceInfo {
     std::string name;
-    int32_t max_x = 0, max_y = 0;   // device units
-    int32_t max_pressure = 0;       // 0 when the device does not say
-    int device_id = 0;              // the X server's number of the device
-    int pressure_valuator = 2;      // the valuator that carries the pressure (x is 0, y is 1)
+    int32_t max_x = 0, max_y = 0;  // device units
+    int32_t max_pressure = 0;  // 0 when the device does not say
+    int device_id = 0;  // the X server's number of the device
+    int pressure_valuator = 2;  // the valuator that carries the pressure (x is 0, y is 1)
 };
 
 // The first device of the display that reports pressure; false when there is none (or no
@@ -84,7 +84,7 @@ private:
 struct JoystickReading {
     enum Kind { Move, ButtonDown, ButtonUp } kind = Move;
     uint16_t x = 0, y = 0;  // the axes scaled to 0-65535 (Move)
-    short button = 0;       // 1 to 4 (ButtonDown, ButtonUp)
+    short button = 0;  // 1 to 4 (ButtonDown, ButtonUp)
 };
 
 class JoystickDevice {

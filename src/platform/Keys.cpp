@@ -27,10 +27,8 @@ int32_t key_character(Key key, int32_t modifiers)
     case KeyTab:
     case KeyReturn:
     case KeyEscape:
-    case KeySpace:
-        return key;
-    default:
-        break;
+    case KeySpace: return key;
+    default: break;
     }
     if (key > 0 && key < 128) {
         const char* at = std::strchr(kPlain, static_cast<char>(key));
@@ -52,11 +50,12 @@ bool key_for_character(unsigned char character, Key* key, bool* shift)
         return true;
     }
     switch (character) {
-    case '\b': case '\t': case '\r': case 27: case ' ':
-        *key = static_cast<Key>(character);
-        return true;
-    default:
-        break;
+    case '\b':
+    case '\t':
+    case '\r':
+    case 27:
+    case ' ': *key = static_cast<Key>(character); return true;
+    default: break;
     }
     if (character == 0) return false;
     if (const char* at = std::strchr(kPlain, static_cast<char>(character))) {

@@ -43,7 +43,7 @@ enum Key : int32_t {
     KeyAlt,
     KeyF1 = 300,  // KeyF1 + n - 1 for Fn, n from 1 to 15
     KeyF15 = KeyF1 + 14,
-    KeyOther = 319,     // a key of the display's keyboard without a code here (it may type)
+    KeyOther = 319,  // a key of the display's keyboard without a code here (it may type)
     KeyCodeLimit = 320  // every key code is below this
 };
 
@@ -54,7 +54,10 @@ enum Modifier : int32_t {
     ModAlt = 0x4,
 };
 
-inline Key function_key(int n) { return static_cast<Key>(KeyF1 + n - 1); }
+inline Key function_key(int n)
+{
+    return static_cast<Key>(KeyF1 + n - 1);
+}
 
 // The Windows-1252 character that `key` types with `modifiers`, or -1 when it types none.
 // Control with a letter gives the control code (Ctrl+A is 1); Alt gives no character.

@@ -38,9 +38,15 @@ bool folder_exists(const std::string& path)
 
 }  // namespace
 
-std::string config_directory() { return home_based("XDG_CONFIG_HOME", "/.config"); }
+std::string config_directory()
+{
+    return home_based("XDG_CONFIG_HOME", "/.config");
+}
 
-std::string user_data_directory() { return home_based("XDG_DATA_HOME", "/.local/share"); }
+std::string user_data_directory()
+{
+    return home_based("XDG_DATA_HOME", "/.local/share");
+}
 
 std::string program_directory()
 {
@@ -50,7 +56,7 @@ std::string program_directory()
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return std::string();
     std::string folder(exe, static_cast<size_t>(n));
-    folder = folder.substr(0, folder.find_last_of('/'));       // the executable's folder
+    folder = folder.substr(0, folder.find_last_of('/'));  // the executable's folder
     const std::string above = folder.substr(0, folder.find_last_of('/'));
     for (const std::string& candidate : {above + "/data", above + "/share/brindlecot"})
         if (folder_exists(candidate)) return candidate;

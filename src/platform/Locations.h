@@ -9,9 +9,9 @@
 namespace platform {
 
 // The key and value names under which start-up finds its two folders.
-extern const char kProgramKey[];       // "HKEY_CURRENT_USER\\Software\\Brindle-Cot"
+extern const char kProgramKey[];  // "HKEY_CURRENT_USER\\Software\\Brindle-Cot"
 extern const char kProgramDirValue[];  // "ProgramDir"
-extern const char kDataDirValue[];     // "DataDir"
+extern const char kDataDirValue[];  // "DataDir"
 
 // $XDG_CONFIG_HOME/brindlecot (default ~/.config/brindlecot).
 std::string config_directory();

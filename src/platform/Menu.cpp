@@ -14,12 +14,12 @@ namespace {
 
 // Look of the menus. Colours of the drawing surface are 0x00BBGGRR.
 constexpr int32_t kBarHeight = 20;
-constexpr int32_t kBarPadding = 8;      // on each side of a bar title
+constexpr int32_t kBarPadding = 8;  // on each side of a bar title
 constexpr int32_t kItemHeight = 20;
 constexpr int32_t kSeparatorHeight = 8;
-constexpr int32_t kCheckWidth = 18;     // room for the check mark, left of the texts
-constexpr int32_t kShortcutGap = 24;    // between an item's name and its shortcut
-constexpr int32_t kRightPadding = 18;   // room for the sub-menu arrow
+constexpr int32_t kCheckWidth = 18;  // room for the check mark, left of the texts
+constexpr int32_t kShortcutGap = 24;  // between an item's name and its shortcut
+constexpr int32_t kRightPadding = 18;  // room for the sub-menu arrow
 constexpr int32_t kFace = 0xF0F0F0;
 constexpr int32_t kText = 0x000000;
 constexpr int32_t kGrayedText = 0x909090;
@@ -38,8 +38,8 @@ struct Item {
 
 struct Menu {
     bool popup = false;
-    MenuHandle parent = 0;   // the menu whose item opens this one
-    WindowId window = 0;     // the window showing this bar
+    MenuHandle parent = 0;  // the menu whose item opens this one
+    WindowId window = 0;  // the window showing this bar
     std::vector<Item> items;
 };
 
@@ -149,7 +149,7 @@ struct OpenPopup {
 
 struct Session {
     WindowId owner = 0;
-    MenuHandle bar = 0;       // the bar the first pop-up came from, 0 for a context menu
+    MenuHandle bar = 0;  // the bar the first pop-up came from, 0 for a context menu
     int32_t bar_item = -1;
     WindowId focus_before = 0;
     std::vector<OpenPopup> chain;  // first, then each sub-menu opened from the one before
@@ -322,7 +322,8 @@ bool open_bar_item(WindowId window, MenuHandle bar, int32_t position)
     g_session.bar_item = position;
     const Rect strip = bar_strip_screen_rect(window);
     const auto spans = bar_layout(*find(bar));
-    const bool opened = open_popup(0, item->sub, {strip.left + spans[static_cast<size_t>(position)].first, strip.bottom}, false);
+    const bool opened =
+        open_popup(0, item->sub, {strip.left + spans[static_cast<size_t>(position)].first, strip.bottom}, false);
     wm->redraw_frame(window);
     return opened;
 }
@@ -413,8 +414,8 @@ void menu_key(Key key)
     const WindowId bar_window = session_bar_window();
     const int32_t bar_items = menu_item_count(g_session.bar);
     if (key == KeyUp || key == KeyDown) {
-        const int32_t i = next_selectable(m, open.highlighted < 0 && key == KeyUp ? 0 : open.highlighted,
-                                          key == KeyDown ? 1 : -1);
+        const int32_t i =
+            next_selectable(m, open.highlighted < 0 && key == KeyUp ? 0 : open.highlighted, key == KeyDown ? 1 : -1);
         if (i < 0) return;
         close_from(level + 1);
         open.highlighted = i;
@@ -465,7 +466,8 @@ void paint_popup(WindowId window)
             std::string name, shortcut;
             split_text(item.text, &name, &shortcut);
             draw_text(*s, kCheckWidth, mid, name, colour);
-            if (!shortcut.empty()) draw_text(*s, r.right - kRightPadding, mid, shortcut, colour, TextAlign::right_baseline);
+            if (!shortcut.empty())
+                draw_text(*s, r.right - kRightPadding, mid, shortcut, colour, TextAlign::right_baseline);
             if (item.flags & MenuChecked) {
                 // A tick: two strokes.
                 for (int32_t k = 0; k < 3; ++k) s->fill({5 + k, mid + k - 1, 6 + k, mid + k + 1}, colour);
@@ -485,9 +487,7 @@ intptr_t popup_proc(WindowId window, Message& message)
 {
     WindowManager* wm = manager();
     switch (message.kind) {
-    case MessageKind::Paint:
-        paint_popup(window);
-        return 0;
+    case MessageKind::Paint: paint_popup(window); return 0;
     case MessageKind::MouseMove:
     case MessageKind::ButtonDown:
     case MessageKind::ButtonUp:
@@ -500,8 +500,10 @@ intptr_t popup_proc(WindowId window, Message& message)
         const WindowId bar_window = session_bar_window();
         const int32_t bar_item = bar_window ? bar_item_at(bar_window, g_session.bar, screen) : -1;
         if (message.kind == MessageKind::MouseMove) {
-            if (on_popup && item >= 0) hover(level, item);
-            else if (bar_item >= 0 && bar_item != g_session.bar_item) open_bar_item(bar_window, g_session.bar, bar_item);
+            if (on_popup && item >= 0)
+                hover(level, item);
+            else if (bar_item >= 0 && bar_item != g_session.bar_item)
+                open_bar_item(bar_window, g_session.bar, bar_item);
         } else if (message.kind == MessageKind::ButtonUp) {
             if (on_popup && item >= 0) choose(level, item);
         } else if (on_popup) {
@@ -516,8 +518,7 @@ intptr_t popup_proc(WindowId window, Message& message)
     case MessageKind::KeyDown:
         if (!g_session.chain.empty()) menu_key(static_cast<Key>(message.key));
         return 0;
-    case MessageKind::CaptureLost:
-        return 0;
+    case MessageKind::CaptureLost: return 0;
     case MessageKind::Destroy:
         // Destroyed by someone else (with its owner, say): the menus below it go too.
         for (size_t level = 0; level < g_session.chain.size(); ++level)
@@ -528,8 +529,7 @@ intptr_t popup_proc(WindowId window, Message& message)
                 break;
             }
         return 0;
-    default:
-        return default_window_proc(window, message);
+    default: return default_window_proc(window, message);
     }
 }
 
@@ -570,8 +570,10 @@ public:
             std::string name, shortcut;
             split_text(item.text, &name, &shortcut);
             const bool lit = g_session.bar == bar_ && g_session.owner == window &&
-                             g_session.bar_item == static_cast<int32_t>(i) && !g_session.chain.empty();
-            if (lit) s->fill({strip.left + spans[i].first, strip.top + 1, strip.left + spans[i].second, strip.bottom - 2}, kHighlight);
+                g_session.bar_item == static_cast<int32_t>(i) && !g_session.chain.empty();
+            if (lit)
+                s->fill({strip.left + spans[i].first, strip.top + 1, strip.left + spans[i].second, strip.bottom - 2},
+                        kHighlight);
             const int32_t colour = (item.flags & MenuGrayed) ? kGrayedText : lit ? kHighlightText : kText;
             draw_text(*s, strip.left + spans[i].first + kBarPadding, mid, name, colour);
         }
@@ -589,8 +591,10 @@ public:
         const Rect strip = bar_strip_screen_rect(window);
         const int32_t item = bar_item_at(window, bar_, {strip.left + offset.x, strip.top + offset.y});
         if (item < 0) return;
-        if (g_session.bar == bar_ && g_session.bar_item == item && !g_session.chain.empty()) end_session();
-        else open_bar_item(window, bar_, item);
+        if (g_session.bar == bar_ && g_session.bar_item == item && !g_session.chain.empty())
+            end_session();
+        else
+            open_bar_item(window, bar_, item);
     }
 
     // The window destroys its bar, and with it this strip.
@@ -658,7 +662,10 @@ bool destroy_menu(MenuHandle menu)
     return true;
 }
 
-bool is_menu(MenuHandle menu) { return find(menu) != nullptr; }
+bool is_menu(MenuHandle menu)
+{
+    return find(menu) != nullptr;
+}
 
 int32_t menu_item_count(MenuHandle menu)
 {
@@ -817,15 +824,21 @@ bool open_menu_bar_item(WindowId window, int32_t position)
     return bar && open_bar_item(window, bar, position);
 }
 
-void close_menus() { end_session(); }
+void close_menus()
+{
+    end_session();
+}
 
-bool menus_open() { return !g_session.chain.empty(); }
+bool menus_open()
+{
+    return !g_session.chain.empty();
+}
 
 MenuHandle open_menu(int32_t level)
 {
     return level >= 0 && level < static_cast<int32_t>(g_session.chain.size())
-               ? g_session.chain[static_cast<size_t>(level)].menu
-               : 0;
+        ? g_session.chain[static_cast<size_t>(level)].menu
+        : 0;
 }
 
 bool menu_item_screen_rect(WindowId window, MenuHandle menu, int32_t position, Rect* rect)
@@ -858,7 +871,10 @@ AcceleratorTable create_accelerator_table(const std::vector<Accelerator>& entrie
     return table;
 }
 
-void destroy_accelerator_table(AcceleratorTable table) { store().tables.erase(table); }
+void destroy_accelerator_table(AcceleratorTable table)
+{
+    store().tables.erase(table);
+}
 
 bool translate_accelerator(WindowId window, AcceleratorTable table, const Message& message)
 {

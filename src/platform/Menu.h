@@ -52,8 +52,8 @@ int32_t menu_item_count(MenuHandle menu);  // -1 when there is no such menu
 // Inserts an item before `position` (at or beyond the count: at the end). With `sub_menu`
 // the item opens that menu, which it then owns, and `command` is not used. False when the
 // menu does not exist, or the sub-menu does not or already belongs to another item.
-bool insert_menu_item(MenuHandle menu, int32_t position, const std::string& text, int32_t command,
-                      uint32_t flags, MenuHandle sub_menu = 0);
+bool insert_menu_item(MenuHandle menu, int32_t position, const std::string& text, int32_t command, uint32_t flags,
+                      MenuHandle sub_menu = 0);
 // Deletes the item and destroys its sub-menu; false when there is no such item.
 bool delete_menu_item(MenuHandle menu, int32_t position);
 int32_t menu_item_command(MenuHandle menu, int32_t position);
@@ -84,7 +84,7 @@ std::string menu_bar_notice(WindowId window);
 bool track_popup_menu(MenuHandle menu, WindowId owner, Point screen_point, bool right_aligned);
 // Opens the pop-up of item `position` of the window's bar, as a press on it would.
 bool open_menu_bar_item(WindowId window, int32_t position);
-void close_menus();            // closes every open pop-up without a choice
+void close_menus();  // closes every open pop-up without a choice
 bool menus_open();
 MenuHandle open_menu(int32_t level);  // the pop-up open at that depth (0 the first), or 0
 // Screen rectangle of item `position` of `menu`, as shown in the bar of `window` or in an

@@ -17,18 +17,15 @@ namespace {
 // status would have it).
 long short_length(unsigned char status)
 {
-    if ((status & 0xF8) == 0xF8 || (status & 0xFC) == 0xF4)
-        return 1;
-    if ((status & 0xFD) == 0xF1 || (status & 0xE0) == 0xC0)
-        return 2;
+    if ((status & 0xF8) == 0xF8 || (status & 0xFC) == 0xF4) return 1;
+    if ((status & 0xFD) == 0xF1 || (status & 0xE0) == 0xC0) return 2;
     return 3;
 }
 
 snd_seq_t* open_client(int mode, snd_midi_event_t** parser)
 {
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", mode, 0) < 0)
-        return nullptr;
+    if (snd_seq_open(&seq, "default", mode, 0) < 0) return nullptr;
     snd_seq_set_client_name(seq, "Brindlecot");
     if (snd_midi_event_new(1024, parser) < 0) {  // room for the longest System Exclusive block sent
         snd_seq_close(seq);
@@ -41,10 +38,8 @@ snd_seq_t* open_client(int mode, snd_midi_event_t** parser)
 // Frees the parser and closes the client, either of which may be missing.
 void close_client(snd_seq_t** seq, snd_midi_event_t** parser)
 {
-    if (*parser)
-        snd_midi_event_free(*parser);
-    if (*seq)
-        snd_seq_close(*seq);
+    if (*parser) snd_midi_event_free(*parser);
+    if (*seq) snd_seq_close(*seq);
     *parser = nullptr;
     *seq = nullptr;
 }
@@ -53,11 +48,9 @@ void close_client(snd_seq_t** seq, snd_midi_event_t** parser)
 
 void alsa_add_devices(MidiDeviceList& list)
 {
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
-        return;
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0) return;
     snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
-        return;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) return;
     int self = snd_seq_client_id(seq);
     snd_seq_client_info_t* cinfo;
     snd_seq_port_info_t* pinfo;
@@ -66,8 +59,7 @@ void alsa_add_devices(MidiDeviceList& list)
     snd_seq_client_info_set_client(cinfo, -1);
     while (snd_seq_query_next_client(seq, cinfo) >= 0) {
         int client = snd_seq_client_info_get_client(cinfo);
-        if (client == self || client == SND_SEQ_CLIENT_SYSTEM)
-            continue;
+        if (client == self || client == SND_SEQ_CLIENT_SYSTEM) continue;
         snd_seq_port_info_set_client(pinfo, client);
         snd_seq_port_info_set_port(pinfo, -1);
         while (snd_seq_query_next_port(seq, pinfo) >= 0) {
@@ -84,8 +76,7 @@ void alsa_add_devices(MidiDeviceList& list)
                     tech = (type & SND_SEQ_PORT_TYPE_SOFTWARE) ? MIDI_TECH_SWSYNTH : MIDI_TECH_SYNTH;
                 list.outputs.push_back(std::make_unique<MidiAlsaOutDevice>(name, client, port, tech));
             }
-            if ((caps & r) == r)
-                list.inputs.push_back(std::make_unique<MidiAlsaInDevice>(name, client, port));
+            if ((caps & r) == r) list.inputs.push_back(std::make_unique<MidiAlsaInDevice>(name, client, port));
         }
     }
     snd_seq_close(seq);
@@ -93,8 +84,7 @@ void alsa_add_devices(MidiDeviceList& list)
 
 MidiAlsaOutDevice::MidiAlsaOutDevice(std::string name, int client, int port, short t)
     : label(std::move(name)), dest_client(client), dest_port(port), tech(t)
-{
-}
+{}
 
 MidiAlsaOutDevice::~MidiAlsaOutDevice()
 {
@@ -105,8 +95,7 @@ bool MidiAlsaOutDevice::do_open()
 {
     std::lock_guard<std::mutex> g(lock);
     seq = open_client(SND_SEQ_OPEN_OUTPUT, &parser);
-    if (!seq)
-        return false;
+    if (!seq) return false;
     own_port = snd_seq_create_simple_port(seq, "Brindlecot out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (own_port < 0 || snd_seq_connect_to(seq, own_port, dest_client, dest_port) < 0) {
@@ -125,8 +114,7 @@ void MidiAlsaOutDevice::do_close()
 int MidiAlsaOutDevice::output(const unsigned char* bytes, long len)
 {
     std::lock_guard<std::mutex> g(lock);
-    if (!seq)
-        return 1;
+    if (!seq) return 1;
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);
     snd_midi_event_reset_encode(parser);
@@ -162,8 +150,7 @@ void MidiAlsaOutDevice::reset()
 
 MidiAlsaInDevice::MidiAlsaInDevice(std::string name, int client, int port)
     : label(std::move(name)), src_client(client), src_port(port)
-{
-}
+{}
 
 MidiAlsaInDevice::~MidiAlsaInDevice()
 {
@@ -173,8 +160,7 @@ MidiAlsaInDevice::~MidiAlsaInDevice()
 bool MidiAlsaInDevice::do_open()
 {
     seq = open_client(SND_SEQ_OPEN_INPUT, &parser);
-    if (!seq)
-        return false;
+    if (!seq) return false;
     int own = snd_seq_create_simple_port(seq, "Brindlecot in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
                                          SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (own < 0 || snd_seq_connect_from(seq, own, src_client, src_port) < 0) {
@@ -190,8 +176,7 @@ bool MidiAlsaInDevice::do_open()
 void MidiAlsaInDevice::do_close()
 {
     running = false;
-    if (reader.joinable())
-        reader.join();
+    if (reader.joinable()) reader.join();
     close_client(&seq, &parser);
 }
 
@@ -201,8 +186,7 @@ void MidiAlsaInDevice::read_loop()
     std::vector<pollfd> fds(count > 0 ? count : 1);
     snd_seq_poll_descriptors(seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
     while (running) {
-        if (poll(fds.data(), fds.size(), 100) <= 0)
-            continue;
+        if (poll(fds.data(), fds.size(), 100) <= 0) continue;
         snd_seq_event_t* ev = nullptr;
         while (snd_seq_event_input(seq, &ev) >= 0 && ev) {
             unsigned char bytes[16];

@@ -7,16 +7,14 @@ namespace platform {
 
 bool MidiOutDevice::open()
 {
-    if (opened || !do_open())
-        return false;
+    if (opened || !do_open()) return false;
     opened = true;
     return true;
 }
 
 void MidiOutDevice::close()
 {
-    if (!opened)
-        return;
+    if (!opened) return;
     do_close();
     opened = false;
 }
@@ -25,14 +23,12 @@ bool MidiInDevice::open(MidiInCallback cb, uintptr_t inst)
 {
     {
         std::lock_guard<std::mutex> g(lock);
-        if (callback || !cb)
-            return false;
+        if (callback || !cb) return false;
         callback = cb;
         instance = inst;
         started = false;
     }
-    if (do_open())
-        return true;
+    if (do_open()) return true;
     std::lock_guard<std::mutex> g(lock);
     callback = nullptr;
     return false;
@@ -40,8 +36,7 @@ bool MidiInDevice::open(MidiInCallback cb, uintptr_t inst)
 
 void MidiInDevice::close()
 {
-    if (!is_open())
-        return;
+    if (!is_open()) return;
     do_close();
     std::lock_guard<std::mutex> g(lock);
     callback = nullptr;
@@ -63,8 +58,7 @@ void MidiInDevice::stop()
 void MidiInDevice::deliver(uint32_t data, uint32_t time)
 {
     std::lock_guard<std::mutex> g(lock);
-    if (started && callback)
-        callback(this, MIDI_IN_DATA, instance, data, time);
+    if (started && callback) callback(this, MIDI_IN_DATA, instance, data, time);
 }
 
 namespace {
@@ -88,8 +82,7 @@ MidiDeviceList midi_default_devices()
 MidiDeviceList& midi_devices()
 {
     auto& list = device_list();
-    if (!list)
-        list = std::make_unique<MidiDeviceList>(midi_default_devices());
+    if (!list) list = std::make_unique<MidiDeviceList>(midi_default_devices());
     return *list;
 }
 

@@ -18,13 +18,13 @@ namespace platform {
 // Technologies of an output device, by the numbers the port settings rank.
 enum MidiTechnology : short {
     MIDI_TECH_OTHER = 0,
-    MIDI_TECH_PORT = 1,       // an external MIDI port
-    MIDI_TECH_SYNTH = 2,      // some synthesizer
-    MIDI_TECH_SQSYNTH = 3,    // square-wave synthesizer
-    MIDI_TECH_FMSYNTH = 4,    // FM synthesizer
-    MIDI_TECH_MAPPER = 5,     // a mapper to other devices
+    MIDI_TECH_PORT = 1,  // an external MIDI port
+    MIDI_TECH_SYNTH = 2,  // some synthesizer
+    MIDI_TECH_SQSYNTH = 3,  // square-wave synthesizer
+    MIDI_TECH_FMSYNTH = 4,  // FM synthesizer
+    MIDI_TECH_MAPPER = 5,  // a mapper to other devices
     MIDI_TECH_WAVETABLE = 6,  // sample-playing (wavetable) synthesizer
-    MIDI_TECH_SWSYNTH = 7,    // software synthesizer
+    MIDI_TECH_SWSYNTH = 7,  // software synthesizer
 };
 
 class MidiOutDevice {

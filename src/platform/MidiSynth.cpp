@@ -47,8 +47,7 @@ std::string midi_soundfont_path()
 {
     for (const char* path : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
                              "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/soundfonts/default.sf2"}) {
-        if (access(path, R_OK) == 0)
-            return path;
+        if (access(path, R_OK) == 0) return path;
     }
     return std::string();
 }
@@ -78,12 +77,9 @@ const char* MidiSynthDevice::name() const
 
 std::string MidiSynthDevice::destination() const
 {
-    if (!wav_path.empty())
-        return "le son MIDI est rendu dans le fichier " + wav_path;
-    if (!synth)
-        return "le synthétiseur intégré n'a pas pu démarrer : le son MIDI est perdu";
-    if (driver_name.empty())
-        return "le son MIDI va au synthétiseur intégré, sans sortie audio (rien ne s'entend)";
+    if (!wav_path.empty()) return "le son MIDI est rendu dans le fichier " + wav_path;
+    if (!synth) return "le synthétiseur intégré n'a pas pu démarrer : le son MIDI est perdu";
+    if (driver_name.empty()) return "le son MIDI va au synthétiseur intégré, sans sortie audio (rien ne s'entend)";
     return "le son MIDI va au synthétiseur intégré, sortie audio " + driver_name;
 }
 
@@ -121,8 +117,7 @@ bool MidiSynthDevice::do_open()
         start_live_driver();
     }
     if (const char* log = std::getenv("BRINDLECOT_MIDI_LOG"))
-        if (*log && !message_log)
-            message_log = std::fopen(log, "a");
+        if (*log && !message_log) message_log = std::fopen(log, "a");
     tell_destination_once(destination());
     // A synthesizer that could not start still counts as open: its messages are dropped.
     return true;
@@ -170,8 +165,7 @@ void MidiSynthDevice::align_tap()
 void MidiSynthDevice::detach_tap()
 {
     std::lock_guard<std::mutex> g(lock);
-    if (taps > 0 && --taps == 0 && !driver_name.empty() && synth && !driver)
-        start_live_driver();
+    if (taps > 0 && --taps == 0 && !driver_name.empty() && synth && !driver) start_live_driver();
 }
 
 void MidiSynthDevice::render_float(float* out, int frames)
@@ -188,21 +182,16 @@ void MidiSynthDevice::render_float(float* out, int frames)
 
 void MidiSynthDevice::do_close()
 {
-    if (renderer)
-        render_to_now();
+    if (renderer) render_to_now();
     std::lock_guard<std::mutex> g(lock);
     if (message_log) {
         std::fclose(message_log);
         message_log = nullptr;
     }
-    if (driver)
-        delete_fluid_audio_driver(driver);
-    if (renderer)
-        delete_fluid_file_renderer(renderer);
-    if (synth)
-        delete_fluid_synth(synth);
-    if (settings)
-        delete_fluid_settings(settings);
+    if (driver) delete_fluid_audio_driver(driver);
+    if (renderer) delete_fluid_file_renderer(renderer);
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
     driver = nullptr;
     renderer = nullptr;
     synth = nullptr;
@@ -214,12 +203,10 @@ void MidiSynthDevice::do_close()
 void MidiSynthDevice::render_until(int32_t ms)
 {
     std::lock_guard<std::mutex> g(lock);
-    if (!renderer)
-        return;
+    if (!renderer) return;
     int64_t target = static_cast<int64_t>(ms - start_ms) * sample_rate / 1000;
     while (frames_done + period <= target) {
-        if (fluid_file_renderer_process_block(renderer) != FLUID_OK)
-            break;
+        if (fluid_file_renderer_process_block(renderer) != FLUID_OK) break;
         frames_done += period;
     }
 }
@@ -231,16 +218,14 @@ void MidiSynthDevice::render_to_now()
 
 int MidiSynthDevice::short_msg(uint32_t msg)
 {
-    if (renderer)
-        render_to_now();
+    if (renderer) render_to_now();
     std::lock_guard<std::mutex> g(lock);
     int status = msg & 0xFF, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
     if (message_log) {
         std::fprintf(message_log, "%ld %d %d %d\n", (long)midi_clock()->now_ms(), status, d1, d2);
         std::fflush(message_log);
     }
-    if (!synth)
-        return 0;
+    if (!synth) return 0;
     int chan = status & 0x0F;
     switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth, chan, d1); break;
@@ -265,8 +250,7 @@ int MidiSynthDevice::short_msg(uint32_t msg)
 int MidiSynthDevice::long_msg(const unsigned char* data, int len)
 {
     std::lock_guard<std::mutex> g(lock);
-    if (!synth || len < 2 || data[0] != 0xF0)
-        return 0;
+    if (!synth || len < 2 || data[0] != 0xF0) return 0;
     // FluidSynth takes the message without its F0 and F7 bytes.
     int body = len - 1 - (data[len - 1] == 0xF7 ? 1 : 0);
     fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr, 0);
@@ -280,8 +264,7 @@ void MidiSynthDevice::reset()
         std::fprintf(message_log, "%ld %d 0 0\n", (long)midi_clock()->now_ms(), kSystemReset);
         std::fflush(message_log);
     }
-    if (synth)
-        fluid_synth_system_reset(synth);
+    if (synth) fluid_synth_system_reset(synth);
 }
 
 }  // namespace platform

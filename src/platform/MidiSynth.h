@@ -91,9 +91,9 @@ private:
     _fluid_synth_t* synth = nullptr;
     _fluid_audio_driver_t* driver = nullptr;
     _fluid_file_renderer_t* renderer = nullptr;
-    int64_t frames_done = 0;   // file form: frames rendered so far
-    int32_t start_ms = 0;      // file form: clock time of frame 0
-    int period = 64;           // frames per rendered block
+    int64_t frames_done = 0;  // file form: frames rendered so far
+    int32_t start_ms = 0;  // file form: clock time of frame 0
+    int period = 64;  // frames per rendered block
     int taps = 0;  // loopbacks attached (under lock)
     int64_t tap_frames = 0;  // frames pulled since the synthesizer was made or its driver let go (under lock)
     std::vector<float> tap_samples;  // under lock

@@ -13,10 +13,10 @@ int MidiRecordingDevice::short_msg(uint32_t msg)
         return 1;
     }
     std::lock_guard<std::mutex> g(lock);
-    messages.push_back({midi_clock()->now_ms(),
-                        {static_cast<unsigned char>(msg), static_cast<unsigned char>(msg >> 8),
-                         static_cast<unsigned char>(msg >> 16)},
-                        false});
+    messages.push_back(
+        {midi_clock()->now_ms(),
+         {static_cast<unsigned char>(msg), static_cast<unsigned char>(msg >> 8), static_cast<unsigned char>(msg >> 16)},
+         false});
     total++;
     return 0;
 }

@@ -12,7 +12,7 @@
 namespace platform {
 
 struct MidiLoggedMessage {
-    int32_t ms;                        // clock time it was sent at
+    int32_t ms;  // clock time it was sent at
     std::vector<unsigned char> bytes;  // three bytes for a short message, the block for a long one
     bool sysex;
 };
@@ -45,7 +45,10 @@ private:
 
 class MidiInjectedDevice : public MidiInDevice {
 public:
-    explicit MidiInjectedDevice(std::string name = "Entr\xE9" "e de test") : label(std::move(name)) {}
+    explicit MidiInjectedDevice(std::string name = "Entr\xE9"
+                                                   "e de test")
+        : label(std::move(name))
+    {}
     const char* name() const override { return label.c_str(); }
     // Delivers a short message (status in the low byte) on the caller's thread.
     void inject(uint32_t data) { deliver(data, 0); }

@@ -40,11 +40,8 @@ void fail(std::string* error, const std::string& text)
 // "65" or "'A'"; 0 when the text is neither.
 int parse_code(const std::string& token)
 {
-    if (token.size() == 3 && token[0] == '\'' && token[2] == '\'')
-        return static_cast<unsigned char>(token[1]);
-    if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos ||
-        token.size() > 3)
-        return 0;
+    if (token.size() == 3 && token[0] == '\'' && token[2] == '\'') return static_cast<unsigned char>(token[1]);
+    if (token.empty() || token.find_first_not_of("0123456789") != std::string::npos || token.size() > 3) return 0;
     int code = std::atoi(token.c_str());
     return code <= 255 ? code : 0;
 }
@@ -80,8 +77,7 @@ const MusicFont* MusicFont::get()
     static bool tried = false;
     if (!loaded() && !tried) {
         tried = true;
-        if (const char* data = std::getenv("BRINDLECOT_DATA"))
-            load(std::string(data) + "/misc/marcatino.map");
+        if (const char* data = std::getenv("BRINDLECOT_DATA")) load(std::string(data) + "/misc/marcatino.map");
     }
     return loaded().get();
 }

@@ -28,7 +28,7 @@ extern const char* const kMusicFontName;  // "Marcatino"
 
 struct MusicGlyph {
     bool mapped = false;
-    int face = 0;             // 0 the main font, 1 the brace font
+    int face = 0;  // 0 the main font, 1 the brace font
     unsigned long index = 0;  // glyph index in that face
     std::string name;
     // For `box` glyphs: the offset from the pen and the advance, in units of the em.

@@ -50,14 +50,14 @@ private:
     mutable std::mutex mutex_;  // start and stop against each other and the thread
     std::thread thread_;
     std::function<void()> tick_;  // under mutex_
-    int32_t period_ = 0;          // under mutex_
-    bool joining_ = false;        // under mutex_: stop() on another thread waits for the end
+    int32_t period_ = 0;  // under mutex_
+    bool joining_ = false;  // under mutex_: stop() on another thread waits for the end
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> restart_{false};           // a new period and function wait
-    std::atomic<int64_t> early_{kNoWake};        // the earliest extra tick asked for (ns)
-    std::atomic<uint32_t> requests_{0};          // counts the notifications; the thread sleeps on it
-    int64_t margin_ns_ = 200000;                 // the thread's own: how early it wakes before a moment
-    int64_t late_ns_ = 0;                        // the thread's own: recent lateness of its wakes
+    std::atomic<bool> restart_{false};  // a new period and function wait
+    std::atomic<int64_t> early_{kNoWake};  // the earliest extra tick asked for (ns)
+    std::atomic<uint32_t> requests_{0};  // counts the notifications; the thread sleeps on it
+    int64_t margin_ns_ = 200000;  // the thread's own: how early it wakes before a moment
+    int64_t late_ns_ = 0;  // the thread's own: recent lateness of its wakes
 };
 
 }  // namespace platform

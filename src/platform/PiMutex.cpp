@@ -12,12 +12,24 @@ PiMutex::PiMutex()
     pthread_mutexattr_destroy(&attributes);
 }
 
-PiMutex::~PiMutex() { pthread_mutex_destroy(&mutex_); }
+PiMutex::~PiMutex()
+{
+    pthread_mutex_destroy(&mutex_);
+}
 
-void PiMutex::lock() { pthread_mutex_lock(&mutex_); }
+void PiMutex::lock()
+{
+    pthread_mutex_lock(&mutex_);
+}
 
-bool PiMutex::try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+bool PiMutex::try_lock()
+{
+    return pthread_mutex_trylock(&mutex_) == 0;
+}
 
-void PiMutex::unlock() { pthread_mutex_unlock(&mutex_); }
+void PiMutex::unlock()
+{
+    pthread_mutex_unlock(&mutex_);
+}
 
 }  // namespace platform

@@ -20,6 +20,9 @@ struct PixelBuffer {
 };
 
 // Colours are given as 0xRRGGBB; the backing store keeps them opaque.
-inline uint32_t opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
+inline uint32_t opaque(uint32_t rgb)
+{
+    return 0xFF000000u | (rgb & 0xFFFFFFu);
+}
 
 }  // namespace platform

@@ -34,11 +34,20 @@ int32_t to_pixels(double mm, int32_t dots_per_inch)
 
 }  // namespace
 
-int32_t PageSetup::width_pixels() const { return to_pixels(width_mm(), dots_per_inch); }
+int32_t PageSetup::width_pixels() const
+{
+    return to_pixels(width_mm(), dots_per_inch);
+}
 
-int32_t PageSetup::height_pixels() const { return to_pixels(height_mm(), dots_per_inch); }
+int32_t PageSetup::height_pixels() const
+{
+    return to_pixels(height_mm(), dots_per_inch);
+}
 
-std::vector<PrinterInfo> printers() { return configured(); }
+std::vector<PrinterInfo> printers()
+{
+    return configured();
+}
 
 const PrinterInfo* find_printer(const std::string& name)
 {
@@ -70,18 +79,15 @@ bool load_printer_list(const std::string& path)
 std::unique_ptr<PrintJob> PrintJob::start(const PageSetup& setup, const std::string& file)
 {
     const PrinterInfo* printer = find_printer(setup.printer);
-    if (!printer || file.empty() || setup.paper_width_mm <= 0 || setup.paper_height_mm <= 0 ||
-        setup.dots_per_inch < 72)
+    if (!printer || file.empty() || setup.paper_width_mm <= 0 || setup.paper_height_mm <= 0 || setup.dots_per_inch < 72)
         return nullptr;
     std::unique_ptr<PrintJob> job(new PrintJob);
-    job->path_ = file.find('/') == std::string::npos && !printer->folder.empty()
-                     ? printer->folder + "/" + file
-                     : file;
+    job->path_ = file.find('/') == std::string::npos && !printer->folder.empty() ? printer->folder + "/" + file : file;
     job->pixels_per_point_ = setup.dots_per_inch / 72.0;
     job->width_ = setup.width_pixels();
     job->height_ = setup.height_pixels();
-    job->pdf_ = cairo_pdf_surface_create(job->path_.c_str(), setup.width_mm() * kPointsPerMm,
-                                         setup.height_mm() * kPointsPerMm);
+    job->pdf_ =
+        cairo_pdf_surface_create(job->path_.c_str(), setup.width_mm() * kPointsPerMm, setup.height_mm() * kPointsPerMm);
     if (cairo_surface_status(job->pdf_) != CAIRO_STATUS_SUCCESS) return nullptr;
     job->cr_ = cairo_create(job->pdf_);
     return job;

@@ -34,10 +34,10 @@ const PrinterInfo* find_printer(const std::string& name);
 
 struct PageSetup {
     std::string printer = kDefaultPrinter;
-    double paper_width_mm = 210;   // the sheet in portrait orientation (A4)
+    double paper_width_mm = 210;  // the sheet in portrait orientation (A4)
     double paper_height_mm = 297;
     bool landscape = false;
-    int32_t dots_per_inch = 600;   // device pixels per inch of the page surfaces
+    int32_t dots_per_inch = 600;  // device pixels per inch of the page surfaces
 
     // The sheet as printed (turned in landscape), in millimetres and in device pixels; the
     // whole sheet is printable (no margins).

@@ -32,8 +32,7 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int run_tool(const std::string& name, const std::vector<std::string>& arguments, std::string* out,
-             size_t max_bytes)
+int run_tool(const std::string& name, const std::vector<std::string>& arguments, std::string* out, size_t max_bytes)
 {
     std::vector<std::string> texts{name};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -60,8 +59,7 @@ int run_tool(const std::string& name, const std::vector<std::string>& arguments,
         ssize_t n = read(pipe_ends[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        if (out && out->size() < max_bytes)
-            out->append(buffer, std::min((size_t)n, max_bytes - out->size()));
+        if (out && out->size() < max_bytes) out->append(buffer, std::min((size_t)n, max_bytes - out->size()));
     }
     close(pipe_ends[0]);
     int status = 0;

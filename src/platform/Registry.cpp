@@ -11,7 +11,10 @@ namespace {
 
 const char kDefaultName[] = "@";
 
-bool has_line_break(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool has_line_break(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
 
 // Whether the file can hold the value as given: a line break would split its line, and a
 // name that begins like a key or a comment, holds '=' or spells the default value's "@"
@@ -66,7 +69,10 @@ const std::string* Registry::find(const std::map<std::string, Key>& keys, const 
     return nullptr;
 }
 
-bool Registry::key_exists(const std::string& key) const { return keys_.count(fold(key)) != 0; }
+bool Registry::key_exists(const std::string& key) const
+{
+    return keys_.count(fold(key)) != 0;
+}
 
 bool Registry::create_key(const std::string& key)
 {

@@ -37,8 +37,8 @@ public:
 
 private:
     struct Key {
-        std::string name;                                  // as first written
-        std::vector<std::pair<std::string, std::string>>  values;  // in writing order
+        std::string name;  // as first written
+        std::vector<std::pair<std::string, std::string>> values;  // in writing order
     };
     static std::string fold(const std::string& text);
     bool save() const;
@@ -46,7 +46,7 @@ private:
                             const std::string& name) const;
 
     std::string file_;
-    std::map<std::string, Key> keys_;      // by folded name
+    std::map<std::string, Key> keys_;  // by folded name
     std::map<std::string, Key> defaults_;
 };
 

@@ -15,8 +15,14 @@ namespace platform {
 
 namespace {
 
-uint32_t le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-uint32_t le32(const unsigned char* p) { return le16(p) | (le16(p + 2) << 16); }
+uint32_t le16(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8);
+}
+uint32_t le32(const unsigned char* p)
+{
+    return le16(p) | (le16(p + 2) << 16);
+}
 
 constexpr uint32_t kPcmTag = 1;
 constexpr uint32_t kLowestRate = 1000;
@@ -47,7 +53,7 @@ void tell_once(const char* what)
     std::call_once(once, [what] { std::fprintf(stderr, "Brindlecot : %s\n", what); });
 }
 
-constexpr int kWaitMs = 10;          // longest wait of one write or drain step
+constexpr int kWaitMs = 10;  // longest wait of one write or drain step
 constexpr unsigned kLatencyUs = 50000;  // the device's buffer
 
 class AlsaSoundSink : public SoundSink {
@@ -245,8 +251,7 @@ void SoundPlayer::play_through(SoundSink& target, const WavSound& sound)
         if (n < 0) break;
         done += n;
     }
-    while (done == total && !interrupted() && target.draining()) {
-    }
+    while (done == total && !interrupted() && target.draining()) {}
     target.stop();
 }
 

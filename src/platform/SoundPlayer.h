@@ -17,9 +17,9 @@
 namespace platform {
 
 struct WavFormat {
-    int32_t rate = 0;     // frames per second
-    short channels = 0;   // 1 or 2
-    short bits = 0;       // 8 (unsigned) or 16 (signed, little-endian)
+    int32_t rate = 0;  // frames per second
+    short channels = 0;  // 1 or 2
+    short bits = 0;  // 8 (unsigned) or 16 (signed, little-endian)
     int32_t frame_bytes() const { return channels * bits / 8; }
 };
 
@@ -32,14 +32,14 @@ struct WavSound {
 
 enum class WavResult {
     Ok,
-    Unreadable,   // the file cannot be opened or read
-    TooLarge,     // more than kLargestWavFile bytes
-    NotWave,      // no "RIFF" ... "WAVE" header
-    Truncated,    // a chunk header or the format chunk runs past the end of the file
-    NoFormat,     // no "fmt " chunk before the "data" chunk
-    NotPcm,       // compressed or floating-point data
-    BadFormat,    // channels, bits, rate or block size out of range or inconsistent
-    NoData,       // no "data" chunk
+    Unreadable,  // the file cannot be opened or read
+    TooLarge,  // more than kLargestWavFile bytes
+    NotWave,  // no "RIFF" ... "WAVE" header
+    Truncated,  // a chunk header or the format chunk runs past the end of the file
+    NoFormat,  // no "fmt " chunk before the "data" chunk
+    NotPcm,  // compressed or floating-point data
+    BadFormat,  // channels, bits, rate or block size out of range or inconsistent
+    NoData,  // no "data" chunk
     DataPastEnd,  // the "data" chunk claims more bytes than the file holds
 };
 
@@ -96,7 +96,7 @@ private:
     std::condition_variable wake;
     std::shared_ptr<SoundSink> sink;
     std::shared_ptr<const WavSound> next;  // waiting to start
-    bool cut = false;                      // the sound playing is to stop
+    bool cut = false;  // the sound playing is to stop
     bool quitting = false;
     std::thread worker;  // started with the first sound
 };

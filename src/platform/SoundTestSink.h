@@ -15,7 +15,7 @@ public:
     struct Received {
         WavFormat format;
         std::vector<unsigned char> data;  // the frames taken, as sent
-        bool ended = false;               // stop was called
+        bool ended = false;  // stop was called
     };
 
     // `frames_per_ms` paces the sink like a device: each write takes at most that many frames

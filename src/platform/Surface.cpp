@@ -14,25 +14,28 @@ const double kPi = 3.14159265358979323846;
 
 Box normalized(const Box& b)
 {
-    return {std::min(b.left, b.right), std::min(b.top, b.bottom), std::max(b.left, b.right),
-            std::max(b.top, b.bottom)};
+    return {std::min(b.left, b.right), std::min(b.top, b.bottom), std::max(b.left, b.right), std::max(b.top, b.bottom)};
 }
 
-bool empty(const Box& b) { return b.right <= b.left || b.bottom <= b.top; }
+bool empty(const Box& b)
+{
+    return b.right <= b.left || b.bottom <= b.top;
+}
 
 bool overlap(const Box& a, const Box& b)
 {
-    return !empty({std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                   std::min(a.bottom, b.bottom)});
+    return !empty(
+        {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)});
 }
 
-Box grown(const Box& b, int32_t by) { return {b.left - by, b.top - by, b.right + by, b.bottom + by}; }
+Box grown(const Box& b, int32_t by)
+{
+    return {b.left - by, b.top - by, b.right + by, b.bottom + by};
+}
 
 Box around(Vertex a, Vertex b, int32_t margin)
 {
-    return grown({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1,
-                  std::max(a.y, b.y) + 1},
-                 margin);
+    return grown({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1}, margin);
 }
 
 Box around(const Vertex* points, int32_t count, int32_t margin)
@@ -113,8 +116,7 @@ int32_t from_native(uint32_t p)
 
 void set_rgb(cairo_t* cr, int32_t rgb)
 {
-    cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
-                         ((rgb >> 16) & 0xFF) / 255.0);
+    cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
 }
 
 // Shapes are two-level and polygons filled alternately.
@@ -131,10 +133,9 @@ void prepare(cairo_t* cr)
 cairo_surface_t* Surface::wrap(uint32_t* pixels, int32_t width, int32_t height, int32_t stride)
 {
     const cairo_format_t format = CAIRO_FORMAT_ARGB32;
-    if (!pixels || width <= 0 || height <= 0 || stride < cairo_format_stride_for_width(format, width))
-        return nullptr;
-    cairo_surface_t* target = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(pixels), format, width, height, stride);
+    if (!pixels || width <= 0 || height <= 0 || stride < cairo_format_stride_for_width(format, width)) return nullptr;
+    cairo_surface_t* target =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels), format, width, height, stride);
     if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(target);
         return nullptr;
@@ -142,13 +143,11 @@ cairo_surface_t* Surface::wrap(uint32_t* pixels, int32_t width, int32_t height, 
     return target;
 }
 
-std::unique_ptr<Surface> Surface::over_pixels(uint32_t* pixels, int32_t width, int32_t height,
-                                              int32_t stride)
+std::unique_ptr<Surface> Surface::over_pixels(uint32_t* pixels, int32_t width, int32_t height, int32_t stride)
 {
     cairo_surface_t* target = wrap(pixels, width, height, stride);
     if (!target) return nullptr;
-    return std::unique_ptr<Surface>(
-        new Surface(Kind::pixels, target, cairo_create(target), width, height));
+    return std::unique_ptr<Surface>(new Surface(Kind::pixels, target, cairo_create(target), width, height));
 }
 
 bool Surface::retarget(uint32_t* pixels, int32_t width, int32_t height, int32_t stride)
@@ -185,12 +184,10 @@ std::unique_ptr<Surface> Surface::create_recording(int32_t width, int32_t height
     if (width <= 0 || height <= 0) return nullptr;
     cairo_rectangle_t extents{0, 0, double(width), double(height)};
     cairo_surface_t* target = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
-    return std::unique_ptr<Surface>(
-        new Surface(Kind::recording, target, cairo_create(target), width, height));
+    return std::unique_ptr<Surface>(new Surface(Kind::recording, target, cairo_create(target), width, height));
 }
 
-std::unique_ptr<Surface> Surface::over_page(cairo_t* context, int32_t width, int32_t height,
-                                            double pixels_per_point)
+std::unique_ptr<Surface> Surface::over_page(cairo_t* context, int32_t width, int32_t height, double pixels_per_point)
 {
     cairo_surface_t* target = cairo_surface_reference(cairo_get_target(context));
     cairo_t* cr = cairo_reference(context);
@@ -200,8 +197,7 @@ std::unique_ptr<Surface> Surface::over_page(cairo_t* context, int32_t width, int
 }
 
 Surface::Surface(Kind kind, cairo_surface_t* target, cairo_t* cr, int32_t width, int32_t height)
-    : kind_(kind), target_(target), cr_(cr), width_(width), height_(height),
-      clip_{0, 0, width, height}
+    : kind_(kind), target_(target), cr_(cr), width_(width), height_(height), clip_{0, 0, width, height}
 {
     prepare(cr_);
 }
@@ -216,8 +212,7 @@ Surface::~Surface()
 
 // Runs `draw`, which builds and paints its own paths; in inverting paint what it paints becomes a
 // two-level mask under which the destination is inverted (the difference from white).
-template <class Draw>
-void Surface::render(const Box& bounds, Draw&& draw)
+template <class Draw> void Surface::render(const Box& bounds, Draw&& draw)
 {
     send_queued();
     if (paint_ == Paint::normal) {
@@ -237,7 +232,10 @@ void Surface::render(const Box& bounds, Draw&& draw)
     cairo_restore(cr_);
 }
 
-void Surface::set_source(int32_t rgb) { set_rgb(cr_, rgb); }
+void Surface::set_source(int32_t rgb)
+{
+    set_rgb(cr_, rgb);
+}
 
 void Surface::set_brush_source()
 {
@@ -281,7 +279,10 @@ void Surface::reset_clip()
     cairo_reset_clip(cr_);
 }
 
-bool Surface::clip_touches(const Box& box) const { return overlap(normalized(box), clip_); }
+bool Surface::clip_touches(const Box& box) const
+{
+    return overlap(normalized(box), clip_);
+}
 
 namespace {
 
@@ -343,8 +344,14 @@ void Surface::line_path(Vertex from, Vertex to)
             while (x != to.x || y != to.y) {
                 cairo_rectangle(cr_, x, y, 1, 1);
                 int32_t e2 = 2 * err;
-                if (e2 > -dy) { err -= dy; x += sx; }
-                if (e2 < dx) { err += dx; y += sy; }
+                if (e2 > -dy) {
+                    err -= dy;
+                    x += sx;
+                }
+                if (e2 < dx) {
+                    err += dx;
+                    y += sy;
+                }
             }
         }
         cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
@@ -364,8 +371,7 @@ void Surface::line_to(int32_t x, int32_t y)
     pos_ = to;
     log(DrawnOp::Kind::line, {from, to}, pen_.color);
     Box bounds = around(from, to, pen_.width);
-    if (pen_.style == Pen::Style::none || !overlap(bounds, clip_) ||
-        !overlap(bounds, {0, 0, width_, height_}))
+    if (pen_.style == Pen::Style::none || !overlap(bounds, clip_) || !overlap(bounds, {0, 0, width_, height_}))
         return;  // nothing to see: not even the pixels of a long line are visited
     const bool straight_pixel_line =
         pen_.width <= 1 && pen_.style == Pen::Style::solid && (from.x == to.x) != (from.y == to.y);
@@ -442,8 +448,8 @@ void Surface::bezier(const Vertex* points, int32_t count)
         set_line_style(pen_.width > 1);
         cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
         for (int32_t i = 1; i + 2 < count; i += 3)
-            cairo_curve_to(cr_, points[i].x + 0.5, points[i].y + 0.5, points[i + 1].x + 0.5,
-                           points[i + 1].y + 0.5, points[i + 2].x + 0.5, points[i + 2].y + 0.5);
+            cairo_curve_to(cr_, points[i].x + 0.5, points[i].y + 0.5, points[i + 1].x + 0.5, points[i + 1].y + 0.5,
+                           points[i + 2].x + 0.5, points[i + 2].y + 0.5);
         cairo_stroke(cr_);
     });
 }
@@ -476,9 +482,8 @@ void Surface::arc(const Box& box, double start_degrees, double sweep_degrees)
 // with the colour of its solid outline, no thinner than the pen, is only filled: the outline
 // would cover pixels the fill has coloured already (and a printed page would hold each such
 // box twice).
-void Surface::shape(const Box& box,
-                    void (*path)(cairo_t*, double, double, double, double, double, double),
-                    double rx, double ry)
+void Surface::shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double, double), double rx,
+                    double ry)
 {
     Box b = normalized(box);
     if (empty(b)) return;
@@ -487,8 +492,7 @@ void Surface::shape(const Box& box,
         pen_.style == Pen::Style::solid && pen_.color == brush_.color && pen_width <= b.right - b.left &&
         pen_width <= b.bottom - b.top;
     log(path == ellipse_path ? DrawnOp::Kind::ellipse : DrawnOp::Kind::rectangle,
-        {{b.left, b.top}, {b.right, b.bottom}},
-        brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
+        {{b.left, b.top}, {b.right, b.bottom}}, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
     if (outline_filled && queues()) {
         queue_box(b, brush_.color);
         return;
@@ -503,32 +507,36 @@ void Surface::shape(const Box& box,
             double half = pen_width / 2.0;
             set_source(pen_.color);
             set_line_style(false, true);
-            path(cr_, b.left + half, b.top + half, b.right - half, b.bottom - half,
-                 std::max(0.0, rx - half), std::max(0.0, ry - half));
+            path(cr_, b.left + half, b.top + half, b.right - half, b.bottom - half, std::max(0.0, rx - half),
+                 std::max(0.0, ry - half));
             cairo_stroke(cr_);
         }
     });
 }
 
-void Surface::rectangle(const Box& box) { shape(box, box_path, 0, 0); }
+void Surface::rectangle(const Box& box)
+{
+    shape(box, box_path, 0, 0);
+}
 
 void Surface::round_rect(const Box& box, int32_t corner_width, int32_t corner_height)
 {
     shape(box, round_box_path, corner_width / 2.0, corner_height / 2.0);
 }
 
-void Surface::ellipse(const Box& box) { shape(box, ellipse_path, 0, 0); }
+void Surface::ellipse(const Box& box)
+{
+    shape(box, ellipse_path, 0, 0);
+}
 
 void Surface::polygon(const Vertex* points, int32_t count)
 {
     if (count < 2) return;
-    log(DrawnOp::Kind::polygon, {points, points + count},
-        brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
+    log(DrawnOp::Kind::polygon, {points, points + count}, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
     render(around(points, count, pen_.width), [&] {
         auto path = [&] {
             cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
-            for (int32_t i = 1; i < count; ++i)
-                cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
+            for (int32_t i = 1; i < count; ++i) cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
             cairo_close_path(cr_);
         };
         if (brush_.kind != Brush::Kind::none) {
@@ -602,8 +610,7 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
     for (int f = 0; f < font.face_count() && !smooth; ++f) {
         if (runs[f].empty()) continue;
         cairo_text_extents_t e;
-        cairo_scaled_font_glyph_extents(font.scaled(f, false), runs[f].data(),
-                                        static_cast<int>(runs[f].size()), &e);
+        cairo_scaled_font_glyph_extents(font.scaled(f, false), runs[f].data(), static_cast<int>(runs[f].size()), &e);
         bounds.left = std::min(bounds.left, static_cast<int32_t>(std::floor(e.x_bearing)) + left - 1);
         bounds.top = std::min(bounds.top, static_cast<int32_t>(std::floor(e.y_bearing)) + baseline - 1);
         bounds.right = std::max(bounds.right, left + static_cast<int32_t>(std::ceil(e.x_bearing + e.width)) + 1);
@@ -618,17 +625,14 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
         }
         int style = font.spec().style;
         double thick = font.line_thickness();
-        if (style & kFontUnderline)
-            cairo_rectangle(cr_, left, baseline + font.underline_offset(), width, thick);
-        if (style & kFontStrikeOut)
-            cairo_rectangle(cr_, left, baseline + font.strike_offset(), width, thick);
+        if (style & kFontUnderline) cairo_rectangle(cr_, left, baseline + font.underline_offset(), width, thick);
+        if (style & kFontStrikeOut) cairo_rectangle(cr_, left, baseline + font.strike_offset(), width, thick);
         cairo_fill(cr_);
     });
     return width;
 }
 
-int32_t Surface::draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252,
-                              TextAlign align)
+int32_t Surface::draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252, TextAlign align)
 {
     send_queued();
     cairo_save(cr_);

@@ -66,16 +66,22 @@ struct DrawnOp {
     std::vector<Vertex> points;
     int32_t color = 0;
     bool inverted = false;  // drawn in inverting paint
-    std::string text;       // a text's characters
-    std::string font;       // a text's font name and size
+    std::string text;  // a text's characters
+    std::string font;  // a text's font name and size
     int32_t font_size = 0;
 };
 
 // Where the point given with a text lies (the order is used: across, then down).
 enum class TextAlign {
-    left_baseline, center_baseline, right_baseline,  // the point is on the baseline
-    left_top, center_top, right_top,                 // the point is the top of the text's cell
-    left_bottom, center_bottom, right_bottom,        // the point is the bottom of its cell
+    left_baseline,
+    center_baseline,
+    right_baseline,  // the point is on the baseline
+    left_top,
+    center_top,
+    right_top,  // the point is the top of the text's cell
+    left_bottom,
+    center_bottom,
+    right_bottom,  // the point is the bottom of its cell
 };
 
 enum class CopyMode { plain, inverted };
@@ -87,16 +93,14 @@ public:
     // A surface over pixel memory owned by someone else (a window's backing store): opaque 32-bit
     // pixels 0xFFRRGGBB in native byte order, rows `stride` bytes apart, which stay opaque; the
     // memory must outlive the surface.
-    static std::unique_ptr<Surface> over_pixels(uint32_t* pixels, int32_t width, int32_t height,
-                                                int32_t stride);
+    static std::unique_ptr<Surface> over_pixels(uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
     // An off-screen picture, white to begin with. Null when the memory cannot be had.
     static std::unique_ptr<Surface> create_image(int32_t width, int32_t height);
     // A recording of drawing operations, replayed by copying it onto another surface.
     static std::unique_ptr<Surface> create_recording(int32_t width, int32_t height);
     // A printed page over a Cairo context whose units are points: `pixels_per_point` device
     // pixels per point (a 600 dpi printer has 600 / 72). Used by the print jobs.
-    static std::unique_ptr<Surface> over_page(cairo_t* context, int32_t width, int32_t height,
-                                              double pixels_per_point);
+    static std::unique_ptr<Surface> over_page(cairo_t* context, int32_t width, int32_t height, double pixels_per_point);
 
     // Moves a surface over pixel memory to new memory (the window's backing store after a resize),
     // keeping its pen, brush, font, colours, paint and pen position; the clip becomes the whole
@@ -161,11 +165,9 @@ public:
     void invert(const Box& box);
 
     // Text in the current font and text colour. Returns the text's width.
-    int32_t draw_text(int32_t x, int32_t y, const std::string& cp1252,
-                      TextAlign align = TextAlign::left_baseline);
+    int32_t draw_text(int32_t x, int32_t y, const std::string& cp1252, TextAlign align = TextAlign::left_baseline);
     // The same, drawn only inside `box` (and the clip box).
-    int32_t draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252,
-                         TextAlign align);
+    int32_t draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252, TextAlign align);
 
     // Puts a picture given as program colours (rows from the top, `width` values each) with its
     // top-left corner at (x, y), at its own size; on a printed page it is scaled with the page.
@@ -178,8 +180,7 @@ public:
 
     // Copies the area `from` of `source` (which may be this surface) with its top-left corner at
     // (x, y). A recording is replayed; an inverted copy inverts every copied pixel.
-    void copy(const Surface& source, const Box& from, int32_t x, int32_t y,
-              CopyMode mode = CopyMode::plain);
+    void copy(const Surface& source, const Box& from, int32_t x, int32_t y, CopyMode mode = CopyMode::plain);
     // Writes the surface as a PNG file (a recording as replayed); false on failure and for a
     // printed page.
     bool write_png(const std::string& path) const;
@@ -193,15 +194,13 @@ public:
 private:
     Surface(Kind kind, cairo_surface_t* target, cairo_t* cr, int32_t width, int32_t height);
     static cairo_surface_t* wrap(uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
-    template <class Draw>
-    void render(const Box& bounds, Draw&& draw);
+    template <class Draw> void render(const Box& bounds, Draw&& draw);
     void set_source(int32_t rgb);
     void set_brush_source();
     void set_line_style(bool round_caps, bool square_corners = false);
     void line_path(Vertex from, Vertex to);
-    void shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double,
-                                            double),
-               double rx, double ry);
+    void shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double, double), double rx,
+               double ry);
     // On a printed page, solid boxes of one colour drawn one after another go out as one fill
     // (the PDF backend weighs every operation against all those before it on the page):
     // `queue_box` holds a box back, `send_queued` fills what is held, before anything else is

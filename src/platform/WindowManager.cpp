@@ -15,8 +15,8 @@ WindowManager* g_current = nullptr;
 constexpr int32_t kCaptionHeight = 20;
 constexpr int32_t kToolCaptionHeight = 16;
 constexpr int32_t kDoubleClickDistance = 2;  // pixels either way
-constexpr int32_t kCornerReach = 8;          // a border this close to a corner takes both edges
-constexpr int32_t kMinimumClient = 10;       // a window resized by hand keeps this much client
+constexpr int32_t kCornerReach = 8;  // a border this close to a corner takes both edges
+constexpr int32_t kMinimumClient = 10;  // a window resized by hand keeps this much client
 constexpr uint32_t kBorderColour = 0x404040;
 constexpr uint32_t kActiveCaption = 0x2A5AA0;
 constexpr uint32_t kInactiveCaption = 0x8C8C8C;
@@ -44,7 +44,7 @@ struct WindowManager::Window {
     WindowId owner = 0;
     int32_t child_id = 0;
     intptr_t user_data = 0;
-    Rect rect;          // outer, parent's client coordinates
+    Rect rect;  // outer, parent's client coordinates
     Rect restore_rect;  // before maximising
     bool maximized = false;
     bool visible = false;
@@ -74,7 +74,10 @@ WindowManager::~WindowManager()
     if (g_current == this) g_current = nullptr;
 }
 
-WindowManager* WindowManager::current() { return g_current; }
+WindowManager* WindowManager::current()
+{
+    return g_current;
+}
 
 // ---------------------------------------------------------------- classes and windows
 
@@ -97,7 +100,10 @@ const WindowManager::Window* WindowManager::find(WindowId window) const
     return it == windows_.end() || it->second->dying ? nullptr : it->second.get();
 }
 
-bool WindowManager::exists(WindowId window) const { return find(window) != nullptr; }
+bool WindowManager::exists(WindowId window) const
+{
+    return find(window) != nullptr;
+}
 
 std::vector<WindowId>& WindowManager::siblings(const Window& w)
 {
@@ -184,8 +190,7 @@ void WindowManager::destroy_window(WindowId window)
 void WindowManager::forget(WindowId window)
 {
     Window& w = *windows_.at(window);
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [&](const Timer& t) { return t.window == window; }),
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window; }),
                   timers_.end());
     if (capture_ == window) capture_ = 0;
     if (focus_ == window) focus_ = 0;
@@ -198,8 +203,10 @@ void WindowManager::forget(WindowId window)
     const WindowId owner = w.owner;
     windows_.erase(window);
     if (was_active) {
-        if (exists(owner) && is_shown(owner)) activate_window(owner);
-        else activate_other(0);
+        if (exists(owner) && is_shown(owner))
+            activate_window(owner);
+        else
+            activate_other(0);
     }
 }
 
@@ -331,8 +338,10 @@ WindowManager::Insets WindowManager::insets(const Window& w)
     if (style & (StyleCaption | StyleBorder | StyleToolCaption)) border = 1;
     if (style & StyleSizing) border = 3;
     in.left = in.right = in.bottom = in.top = border;
-    if (style & StyleToolCaption) in.top += kToolCaptionHeight;
-    else if (style & StyleCaption) in.top += kCaptionHeight;
+    if (style & StyleToolCaption)
+        in.top += kToolCaptionHeight;
+    else if (style & StyleCaption)
+        in.top += kCaptionHeight;
     if (w.strip) in.top += w.strip->height();
     return in;
 }
@@ -890,7 +899,10 @@ PaintContext WindowManager::begin_paint(WindowId window)
     return context;
 }
 
-void WindowManager::end_paint(WindowId window, const PaintContext& context) { flush(window, context.area); }
+void WindowManager::end_paint(WindowId window, const PaintContext& context)
+{
+    flush(window, context.area);
+}
 
 PixelBuffer WindowManager::pixels(WindowId window)
 {
@@ -990,7 +1002,8 @@ void draw_caption_text(const PixelBuffer& screen, const Rect& caption, const Rec
     const std::shared_ptr<const Font>& font = caption_font();
     std::unique_ptr<Surface> s = Surface::over_pixels(screen.pixels, screen.width, screen.height, screen.stride);
     if (!s || !font) return;
-    const Rect area = Rect{caption.left, caption.top, caption.right - caption.height(), caption.bottom}.intersected(clip);
+    const Rect area =
+        Rect{caption.left, caption.top, caption.right - caption.height(), caption.bottom}.intersected(clip);
     if (area.empty()) return;
     s->set_clip({area.left, area.top, area.right, area.bottom});
     s->set_font(font);
@@ -1026,7 +1039,8 @@ void WindowManager::compose_window(const Window& w, const PixelBuffer& screen, c
         const int32_t strip_height = w.strip ? w.strip->height() : 0;
         if (in.top - strip_height > in.left) {
             const bool active = w.parent ? siblings(w).front() == w.id : active_ == w.id;
-            const Rect caption{outer.left + in.left, outer.top + in.left, outer.right - in.right, inner.top - 1 - strip_height};
+            const Rect caption{outer.left + in.left, outer.top + in.left, outer.right - in.right,
+                               inner.top - 1 - strip_height};
             fill(screen, caption.intersected(clip), active ? kActiveCaption : kInactiveCaption);
             if (!w.title.empty()) draw_caption_text(screen, caption, clip, w.title, active);
             if (w.style & StyleCloseBox) {
@@ -1047,7 +1061,8 @@ void WindowManager::compose_window(const Window& w, const PixelBuffer& screen, c
     }
     const Rect client = inner.intersected(clip);
     for (int32_t y = client.top; y < client.bottom; ++y) {
-        const uint32_t* src = w.store.data() + static_cast<size_t>(y - inner.top) * w.store_width + (client.left - inner.left);
+        const uint32_t* src =
+            w.store.data() + static_cast<size_t>(y - inner.top) * w.store_width + (client.left - inner.left);
         std::copy_n(src, client.width(), screen.row(y) + client.left);
     }
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
@@ -1259,8 +1274,8 @@ void WindowManager::set_timer(WindowId window, int32_t id, int32_t period_ms)
 
 bool WindowManager::kill_timer(WindowId window, int32_t id)
 {
-    auto it = std::find_if(timers_.begin(), timers_.end(),
-                           [&](const Timer& t) { return t.window == window && t.id == id; });
+    auto it =
+        std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
     if (it == timers_.end()) return false;
     timers_.erase(it);
     return true;
@@ -1296,8 +1311,10 @@ void WindowManager::inject_mouse_move(Point screen_point)
     cursor_pos_ = screen_point;
     Input in{Input::Move, screen_point};
     in.time = backend_->now_ms();
-    if (!input_.empty() && input_.back().kind == Input::Move) input_.back() = in;  // only the latest counts
-    else input_.push_back(in);
+    if (!input_.empty() && input_.back().kind == Input::Move)
+        input_.back() = in;  // only the latest counts
+    else
+        input_.push_back(in);
 }
 
 void WindowManager::inject_mouse_button(MouseButton button, bool down, Point screen_point)
@@ -1324,7 +1341,10 @@ void WindowManager::release_all_keys()
         if (keys_[k]) inject_key(static_cast<Key>(k), false);
 }
 
-bool WindowManager::key_pressed(Key key) const { return key > 0 && key < KeyCodeLimit && keys_[key]; }
+bool WindowManager::key_pressed(Key key) const
+{
+    return key > 0 && key < KeyCodeLimit && keys_[key];
+}
 
 int32_t WindowManager::modifiers() const
 {
@@ -1356,8 +1376,8 @@ bool WindowManager::cook(const Input& input, Message& message)
     message.modifiers = modifiers();
     message.repeat = repeat;
     message.character = input.character == kLayoutCharacter
-                            ? key_character(static_cast<Key>(input.key), message.modifiers)
-                            : input.character;
+        ? key_character(static_cast<Key>(input.key), message.modifiers)
+        : input.character;
     const Point p = screen_to_client(target, cursor_pos_);
     message.x = p.x;
     message.y = p.y;
@@ -1368,8 +1388,10 @@ bool WindowManager::cook(const Input& input, Message& message)
 bool WindowManager::cook_mouse(const Input& input, Message& message)
 {
     if (input.kind == Input::Button) {
-        if (input.down) buttons_ |= input.button;
-        else buttons_ &= ~input.button;
+        if (input.down)
+            buttons_ |= input.button;
+        else
+            buttons_ &= ~input.button;
     }
     if (frame_drag_.window && input.kind != Input::Drop) {
         drag_frame(input);  // the frame being dragged takes the mouse
@@ -1424,10 +1446,10 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
     if (input.kind == Input::Button) kind = input.down ? MessageKind::ButtonDown : MessageKind::ButtonUp;
     if (kind == MessageKind::ButtonDown) {
         const bool doubled = (windows_.at(target)->cls->info.style & ClassDoubleClicks) &&
-                             last_press_window_ == target && last_press_button_ == input.button &&
-                             input.time - last_press_time_ <= double_click_ms_ &&
-                             std::abs(input.pos.x - last_press_pos_.x) <= kDoubleClickDistance &&
-                             std::abs(input.pos.y - last_press_pos_.y) <= kDoubleClickDistance;
+            last_press_window_ == target && last_press_button_ == input.button &&
+            input.time - last_press_time_ <= double_click_ms_ &&
+            std::abs(input.pos.x - last_press_pos_.x) <= kDoubleClickDistance &&
+            std::abs(input.pos.y - last_press_pos_.y) <= kDoubleClickDistance;
         if (doubled) {
             kind = MessageKind::DoubleClick;
             last_press_window_ = 0;  // a third press starts again
@@ -1456,9 +1478,7 @@ intptr_t default_window_proc(WindowId window, Message& message)
     WindowManager* manager = WindowManager::current();
     if (!manager) return 0;
     switch (message.kind) {
-    case MessageKind::Close:
-        manager->destroy_window(window);
-        return 0;
+    case MessageKind::Close: manager->destroy_window(window); return 0;
     case MessageKind::EraseBackground: {
         const auto* context = reinterpret_cast<const PaintContext*>(message.param1);
         if (!context) return 0;
@@ -1473,8 +1493,7 @@ intptr_t default_window_proc(WindowId window, Message& message)
         manager->end_paint(window, context);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -35,29 +35,29 @@ namespace platform {
 
 enum ClassStyle : uint32_t {
     ClassDoubleClicks = 0x1,  // a second press soon after the first is a DoubleClick
-    ClassOwnSurface = 0x2,    // the drawing state of the window persists between paints
+    ClassOwnSurface = 0x2,  // the drawing state of the window persists between paints
 };
 
 struct WindowClassInfo {
     std::string name;
     WindowProc procedure = nullptr;
-    uint32_t style = 0;                 // ClassStyle bits
-    uint32_t background = 0xFFFFFF;     // 0xRRGGBB used to erase the client area
-    Cursor cursor = Cursor::Arrow;      // shown by default processing of SetCursor
+    uint32_t style = 0;  // ClassStyle bits
+    uint32_t background = 0xFFFFFF;  // 0xRRGGBB used to erase the client area
+    Cursor cursor = Cursor::Arrow;  // shown by default processing of SetCursor
 };
 
 enum WindowStyle : uint32_t {
-    StyleChild = 0x01,        // lives inside its parent's client area
-    StyleCaption = 0x02,      // a title bar (and a border)
-    StyleBorder = 0x04,       // a thin border
-    StyleSizing = 0x08,       // a thicker border, dragged to resize the window
+    StyleChild = 0x01,  // lives inside its parent's client area
+    StyleCaption = 0x02,  // a title bar (and a border)
+    StyleBorder = 0x04,  // a thin border
+    StyleSizing = 0x08,  // a thicker border, dragged to resize the window
     StyleToolCaption = 0x10,  // a smaller title bar
-    StyleTopmost = 0x20,      // top-level window kept above the others
-    StyleDocument = 0x40,     // document window of a document area (its parent)
-    StyleVisible = 0x80,      // shown at creation
-    StyleDisabled = 0x100,    // disabled at creation
-    StyleMaximized = 0x200,   // fills its parent's client area (or the screen)
-    StyleCloseBox = 0x400,    // a close box in the title bar: a click on it sends Close
+    StyleTopmost = 0x20,  // top-level window kept above the others
+    StyleDocument = 0x40,  // document window of a document area (its parent)
+    StyleVisible = 0x80,  // shown at creation
+    StyleDisabled = 0x100,  // disabled at creation
+    StyleMaximized = 0x200,  // fills its parent's client area (or the screen)
+    StyleCloseBox = 0x400,  // a close box in the title bar: a click on it sends Close
 };
 
 // The parts of a window's frame: dragging the title bar moves the window, dragging a
@@ -75,18 +75,18 @@ enum FramePart : uint32_t {
 
 struct WindowOptions {
     std::string class_name;
-    std::string title;          // Windows-1252
-    uint32_t style = 0;         // WindowStyle bits
-    Rect rect;                  // outer rectangle, in the parent's client coordinates
-    WindowId parent = 0;        // StyleChild windows only
-    WindowId owner = 0;         // top-level windows: stays above its owner
+    std::string title;  // Windows-1252
+    uint32_t style = 0;  // WindowStyle bits
+    Rect rect;  // outer rectangle, in the parent's client coordinates
+    WindowId parent = 0;  // StyleChild windows only
+    WindowId owner = 0;  // top-level windows: stays above its owner
     int32_t child_id = 0;
     intptr_t user_data = 0;
 };
 
 struct PaintContext {
-    Rect area;            // client coordinates of the part to draw
-    PixelBuffer pixels;   // the whole client area
+    Rect area;  // client coordinates of the part to draw
+    PixelBuffer pixels;  // the whole client area
     bool erased = false;  // the background of `area` was erased
 };
 
@@ -103,17 +103,17 @@ public:
 
     // ---- classes and windows
     bool register_class(const WindowClassInfo& info);  // false when the name is taken
-    WindowId create_window(const WindowOptions& options);    // 0 for an unknown class or parent
-    void destroy_window(WindowId window);              // with its children and owned windows
+    WindowId create_window(const WindowOptions& options);  // 0 for an unknown class or parent
+    void destroy_window(WindowId window);  // with its children and owned windows
     bool exists(WindowId window) const;
 
     WindowId parent(WindowId window) const;
     WindowId owner(WindowId window) const;
-    WindowId top_level(WindowId window) const;          // the window itself or its top ancestor
+    WindowId top_level(WindowId window) const;  // the window itself or its top ancestor
     std::vector<WindowId> children(WindowId window) const;  // front first
-    std::vector<WindowId> top_level_windows() const;         // front first
-    WindowId next_window(WindowId window) const;       // the sibling just below, or 0
-    WindowId main_window() const;                      // the oldest top-level window alive
+    std::vector<WindowId> top_level_windows() const;  // front first
+    WindowId next_window(WindowId window) const;  // the sibling just below, or 0
+    WindowId main_window() const;  // the oldest top-level window alive
 
     std::string class_name(WindowId window) const;
     bool class_has_own_surface(WindowId window) const;
@@ -145,10 +145,10 @@ public:
     // Showing a top-level window while none is active activates it.
     void show_window(WindowId window, bool show);
     bool is_visible(WindowId window) const;  // its own flag
-    bool is_shown(WindowId window) const;    // it and every ancestor visible
+    bool is_shown(WindowId window) const;  // it and every ancestor visible
     void enable_window(WindowId window, bool enable);
     bool is_enabled(WindowId window) const;  // it and every ancestor enabled
-    void bring_to_top(WindowId window);      // top of its siblings (of its level)
+    void bring_to_top(WindowId window);  // top of its siblings (of its level)
     void set_topmost(WindowId window, bool topmost);
     bool is_topmost(WindowId window) const;
     void maximize_window(WindowId window);
@@ -156,7 +156,7 @@ public:
     bool is_maximized(WindowId window) const;
     void activate_window(WindowId window);  // its top-level window becomes the active one
     WindowId active_window() const { return active_; }
-    void set_focus(WindowId window);        // 0: nobody
+    void set_focus(WindowId window);  // 0: nobody
     WindowId focus() const { return focus_; }
     void set_capture(WindowId window);
     void release_capture();
@@ -185,7 +185,7 @@ public:
     void update_window(WindowId window);  // sends Paint now when something is to be drawn
     PaintContext begin_paint(WindowId window);
     void end_paint(WindowId window, const PaintContext& context);
-    PixelBuffer pixels(WindowId window);         // empty for an unknown window
+    PixelBuffer pixels(WindowId window);  // empty for an unknown window
     void flush(WindowId window, const Rect& area);  // drawn outside a paint: show it
     void compose(const PixelBuffer& screen, const Rect& area) const;
     // Rectangle outlines (screen coordinates) drawn over every window by inverting the
@@ -194,10 +194,10 @@ public:
 
     // ---- messages
     void post_message(const Message& message);  // any thread
-    void post_quit(int32_t exit_code);          // any thread
+    void post_quit(int32_t exit_code);  // any thread
     // Any thread: whether a quit waits to be taken.
     bool quit_posted() const;
-    bool get_message(Message& message);         // waits; false for the quit message
+    bool get_message(Message& message);  // waits; false for the quit message
     // Takes, translates and dispatches messages until the clock reaches `time` and nothing
     // due by then is left; false when the quit message came first (it stays in the queue).
     bool run_until(int64_t time);
@@ -305,7 +305,7 @@ private:
     std::deque<Message> incoming_;  // posted from any thread
     bool quit_ = false;
     int32_t quit_code_ = 0;
-    std::deque<Message> ready_;     // cooked input, characters: taken first
+    std::deque<Message> ready_;  // cooked input, characters: taken first
     std::deque<Input> input_;
     std::vector<Timer> timers_;
     std::vector<Rect> outlines_;

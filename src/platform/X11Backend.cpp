@@ -43,10 +43,10 @@ struct X11Backend::State {
     bool focused = false;
     int64_t saver_reset = 0;
     std::unique_ptr<X11DropTarget> drops;
-    int xi_opcode = -1;                      // XInput2, when there is a pen that reports pressure
+    int xi_opcode = -1;  // XInput2, when there is a pen that reports pressure
     int touch_opcode = -1;  // XInput2, when there is a touch screen
     TouchScreenTracker touch;  // the finger that stands for the left button
-    std::unique_ptr<TabletTracker> tablet;   // that pen's events
+    std::unique_ptr<TabletTracker> tablet;  // that pen's events
 };
 
 namespace {
@@ -59,8 +59,10 @@ Key key_from_keysym(KeySym sym)
     if (sym >= XK_F1 && sym <= XK_F15) return function_key(static_cast<int>(sym - XK_F1) + 1);
     switch (sym) {
     case XK_BackSpace: return KeyBackspace;
-    case XK_Tab: case XK_ISO_Left_Tab: return KeyTab;
-    case XK_Return: case XK_KP_Enter: return KeyReturn;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return KeyTab;
+    case XK_Return:
+    case XK_KP_Enter: return KeyReturn;
     case XK_Escape: return KeyEscape;
     case XK_space: return KeySpace;
     case XK_apostrophe: return KeyQuote;
@@ -74,19 +76,34 @@ Key key_from_keysym(KeySym sym)
     case XK_backslash: return KeyBackslash;
     case XK_bracketright: return KeyRightBracket;
     case XK_grave: return KeyBackquote;
-    case XK_Left: case XK_KP_Left: return KeyLeft;
-    case XK_Right: case XK_KP_Right: return KeyRight;
-    case XK_Up: case XK_KP_Up: return KeyUp;
-    case XK_Down: case XK_KP_Down: return KeyDown;
-    case XK_Page_Up: case XK_KP_Page_Up: return KeyPageUp;
-    case XK_Page_Down: case XK_KP_Page_Down: return KeyPageDown;
-    case XK_Home: case XK_KP_Home: return KeyHome;
-    case XK_End: case XK_KP_End: return KeyEnd;
-    case XK_Insert: case XK_KP_Insert: return KeyInsert;
-    case XK_Delete: case XK_KP_Delete: return KeyDelete;
-    case XK_Shift_L: case XK_Shift_R: return KeyShift;
-    case XK_Control_L: case XK_Control_R: return KeyControl;
-    case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return KeyAlt;
+    case XK_Left:
+    case XK_KP_Left: return KeyLeft;
+    case XK_Right:
+    case XK_KP_Right: return KeyRight;
+    case XK_Up:
+    case XK_KP_Up: return KeyUp;
+    case XK_Down:
+    case XK_KP_Down: return KeyDown;
+    case XK_Page_Up:
+    case XK_KP_Page_Up: return KeyPageUp;
+    case XK_Page_Down:
+    case XK_KP_Page_Down: return KeyPageDown;
+    case XK_Home:
+    case XK_KP_Home: return KeyHome;
+    case XK_End:
+    case XK_KP_End: return KeyEnd;
+    case XK_Insert:
+    case XK_KP_Insert: return KeyInsert;
+    case XK_Delete:
+    case XK_KP_Delete: return KeyDelete;
+    case XK_Shift_L:
+    case XK_Shift_R: return KeyShift;
+    case XK_Control_L:
+    case XK_Control_R: return KeyControl;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: return KeyAlt;
     default: return KeyNone;
     }
 }
@@ -186,8 +203,8 @@ std::unique_ptr<X11Backend> X11Backend::open(const char* display_name, Point siz
     s->visual = DefaultVisual(s->display, screen);
     s->depth = DefaultDepth(s->display, screen);
     // The backing stores hold 0x00RRGGBB words: the screen must take them as they are.
-    if ((s->depth != 24 && s->depth != 32) || s->visual->red_mask != 0xFF0000 ||
-        s->visual->green_mask != 0xFF00 || s->visual->blue_mask != 0xFF || ::pipe2(s->wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if ((s->depth != 24 && s->depth != 32) || s->visual->red_mask != 0xFF0000 || s->visual->green_mask != 0xFF00 ||
+        s->visual->blue_mask != 0xFF || ::pipe2(s->wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         XCloseDisplay(s->display);
         return nullptr;
     }
@@ -245,24 +262,39 @@ void X11Backend::resize_image(Point size)
     }
     s_->size = size;
     s_->pixels.assign(static_cast<size_t>(size.x) * size.y, 0);
-    s_->image = XCreateImage(s_->display, s_->visual, s_->depth, ZPixmap, 0,
-                             reinterpret_cast<char*>(s_->pixels.data()), size.x, size.y, 32, size.x * 4);
+    s_->image = XCreateImage(s_->display, s_->visual, s_->depth, ZPixmap, 0, reinterpret_cast<char*>(s_->pixels.data()),
+                             size.x, size.y, 32, size.x * 4);
 }
 
-void X11Backend::attach(WindowManager* manager) { s_->manager = manager; }
+void X11Backend::attach(WindowManager* manager)
+{
+    s_->manager = manager;
+}
 
-int64_t X11Backend::now_ms() { return real_milliseconds(); }
+int64_t X11Backend::now_ms()
+{
+    return real_milliseconds();
+}
 
 void X11Backend::sleep(int64_t ms)
 {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-unsigned long X11Backend::x_window() const { return s_->window; }
+unsigned long X11Backend::x_window() const
+{
+    return s_->window;
+}
 
-bool X11Backend::mapped() const { return s_->mapped; }
+bool X11Backend::mapped() const
+{
+    return s_->mapped;
+}
 
-Point X11Backend::screen_size() { return s_->size; }
+Point X11Backend::screen_size()
+{
+    return s_->size;
+}
 
 void X11Backend::set_title(const std::string& title)
 {
@@ -294,7 +326,8 @@ void X11Backend::present(const Rect& area)
 void X11Backend::set_cursor(Cursor cursor)
 {
     auto it = s_->cursors.find(cursor);
-    if (it == s_->cursors.end()) it = s_->cursors.emplace(cursor, XCreateFontCursor(s_->display, cursor_glyph(cursor))).first;
+    if (it == s_->cursors.end())
+        it = s_->cursors.emplace(cursor, XCreateFontCursor(s_->display, cursor_glyph(cursor))).first;
     XDefineCursor(s_->display, s_->window, it->second);
     XFlush(s_->display);
 }
@@ -327,8 +360,7 @@ void X11Backend::wait(int64_t timeout_ms)
     const int limit = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
     ::poll(fds, 2, limit);
     char drain[64];
-    while (::read(s_->wake_pipe[0], drain, sizeof drain) > 0) {
-    }
+    while (::read(s_->wake_pipe[0], drain, sizeof drain) > 0) {}
     handle_events();
 }
 
@@ -366,9 +398,7 @@ bool X11Backend::handle_events()
             }
             break;
         case KeyPress:
-        case KeyRelease:
-            handle_key(&event, event.type == KeyPress);
-            break;
+        case KeyRelease: handle_key(&event, event.type == KeyPress); break;
         case ButtonPress:
         case ButtonRelease: {
             static const MouseButton buttons[] = {ButtonNone, ButtonLeft, ButtonMiddle, ButtonRight};
@@ -399,8 +429,7 @@ bool X11Backend::handle_events()
                 m->post_message(close);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return any;

@@ -32,7 +32,7 @@ public:
     void bell() override;
 
     unsigned long x_window() const;  // the X window's identifier
-    bool mapped() const;             // the X server has shown the window
+    bool mapped() const;  // the X server has shown the window
 
 private:
     struct State;

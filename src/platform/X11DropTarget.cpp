@@ -105,7 +105,8 @@ bool X11DropTarget::handle(const XEvent& event, WindowManager& manager)
             unsigned long count = 0, left = 0;
             unsigned char* data = nullptr;
             if (XGetWindowProperty(display_, window_, property_, 0, 1 << 20, True, AnyPropertyType, &type, &format,
-                                   &count, &left, &data) == Success && data) {
+                                   &count, &left, &data) == Success &&
+                data) {
                 paths = paths_of_uri_list(std::string(reinterpret_cast<char*>(data), count * (format / 8)));
                 XFree(data);
             }
@@ -130,7 +131,8 @@ bool X11DropTarget::handle(const XEvent& event, WindowManager& manager)
             unsigned long count = 0, left = 0;
             unsigned char* data = nullptr;
             if (XGetWindowProperty(display_, from, type_list_, 0, 64, False, XA_ATOM, &type, &format, &count, &left,
-                                   &data) == Success && data) {
+                                   &data) == Success &&
+                data) {
                 const Atom* types = reinterpret_cast<const Atom*>(data);
                 for (unsigned long i = 0; i < count; ++i) offers_uris_ = offers_uris_ || types[i] == uri_list_;
                 XFree(data);
@@ -141,7 +143,8 @@ bool X11DropTarget::handle(const XEvent& event, WindowManager& manager)
         return true;
     }
     if (m.message_type == position_ && from == source_) {
-        const int root_x = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), root_y = static_cast<int>(m.data.l[2] & 0xFFFF);
+        const int root_x = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF),
+                  root_y = static_cast<int>(m.data.l[2] & 0xFFFF);
         int x = 0, y = 0;
         ::Window child = 0;
         XTranslateCoordinates(display_, DefaultRootWindow(display_), window_, root_x, root_y, &x, &y, &child);

@@ -32,13 +32,13 @@ private:
 
     Display* display_;
     ::Window window_;
-    Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, copy_, type_list_,
-        uri_list_, property_;
-    ::Window source_ = 0;   // the window dragging over us, 0 when none
+    Atom aware_, enter_, position_, status_, leave_, drop_, finished_, selection_, copy_, type_list_, uri_list_,
+        property_;
+    ::Window source_ = 0;  // the window dragging over us, 0 when none
     bool offers_uris_ = false;
     bool accepting_ = false;
     bool waiting_ = false;  // the drop's data were asked for
-    Point point_;           // where the pointer is, in the window's (screen) coordinates
+    Point point_;  // where the pointer is, in the window's (screen) coordinates
 };
 
 }  // namespace platform

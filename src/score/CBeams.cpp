@@ -1,6 +1,7 @@
 #include "score/CBeams.h"
 
-CDataObject* CBeams::duplicate() {
+CDataObject* CBeams::duplicate()
+{
     CBeams* copy = new CBeams;
     copy->mode = mode;
     copy->gid = gid;

@@ -15,22 +15,28 @@ CArrayString* note_lists[2] = {nullptr, nullptr};
 // Longest chord-type text compared with the dictionary's names.
 constexpr size_t TYPE_TEXT_MAX = 299;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-char* skip_blanks(char* p) {
+char* skip_blanks(char* p)
+{
     while (is_blank(*p)) p++;
     return p;
 }
 
 // Whether `name` is, ignoring case, a prefix of `text`.
-bool prefix_any_case(const char* name, const char* text) {
+bool prefix_any_case(const char* name, const char* text)
+{
     for (; *name; name++, text++)
         if (!*text || platform::fold_case(*name) != platform::fold_case(*text)) return false;
     return true;
 }
 
 // Matches a note name at p (respelling it); the number of characters taken, 0 when none.
-size_t match_note(char* p, short* note) {
+size_t match_note(char* p, short* note)
+{
     for (CArrayString* list : note_lists) {
         for (short k = 1; list && k <= 7 && k <= list->total(); k++) {
             const char* name = list->get(k)->get();
@@ -45,7 +51,8 @@ size_t match_note(char* p, short* note) {
 }
 
 // Reads one accidental at p into the note; the number of characters taken.
-size_t read_accidental(const char* p, short* note) {
+size_t read_accidental(const char* p, short* note)
+{
     short step = (short)(*note >> 8), pitch = (short)(*note & 0xFF);
     if (*p == '#') {
         *note = make_note(step, (short)(pitch + 1));
@@ -62,36 +69,33 @@ struct Suffix {
     const char* text;
     bool any_case;
     short interval;
-    char marks;               // 't' third, 'f' fifth
-    const char* respelling;   // written over the first characters, or null
+    char marks;  // 't' third, 'f' fifth
+    const char* respelling;  // written over the first characters, or null
 };
 
 const Suffix kSuffixes[] = {
-    {"2", false, 258, 0, nullptr},      {"#2", false, 259, 0, nullptr},
-    {"b2", false, 257, 0, nullptr},     {"#3", false, 517, 't', nullptr},
-    {"min", false, 515, 't', nullptr},  {"m", false, 515, 't', nullptr},
-    {"3", false, 516, 't', nullptr},    {"Maj7", true, 1547, 0, "Maj"},
-    {"Maj", false, 516, 't', nullptr},  {"b3", false, 515, 't', nullptr},
-    {"b4", false, 772, 0, nullptr},     {"sus4", true, 773, 0, "sus"},
-    {"sus", true, 773, 0, "sus"},       {"#4", false, 774, 0, nullptr},
-    {"4", false, 773, 0, nullptr},      {"b5", false, 1030, 'f', nullptr},
-    {"#5", false, 1032, 'f', nullptr},  {"5", false, 1031, 'f', nullptr},
-    {"6", false, 1289, 0, nullptr},     {"b6", false, 1288, 0, nullptr},
-    {"#6", false, 1290, 0, nullptr},    {"7", false, 1546, 0, nullptr},
-    {"dim7", true, 1545, 0, "dim"},     {"9", true, 2062, 0, nullptr},
-    {"#9", true, 2063, 0, nullptr},     {"b9", true, 2061, 0, nullptr},
-    {"11", true, 2577, 0, nullptr},     {"#11", true, 2578, 0, nullptr},
-    {"b11", true, 2576, 0, nullptr},    {"13", true, 3093, 0, nullptr},
-    {"#13", true, 3094, 0, nullptr},    {"b13", true, 3092, 0, nullptr},
+    {"2", false, 258, 0, nullptr},     {"#2", false, 259, 0, nullptr},    {"b2", false, 257, 0, nullptr},
+    {"#3", false, 517, 't', nullptr},  {"min", false, 515, 't', nullptr}, {"m", false, 515, 't', nullptr},
+    {"3", false, 516, 't', nullptr},   {"Maj7", true, 1547, 0, "Maj"},    {"Maj", false, 516, 't', nullptr},
+    {"b3", false, 515, 't', nullptr},  {"b4", false, 772, 0, nullptr},    {"sus4", true, 773, 0, "sus"},
+    {"sus", true, 773, 0, "sus"},      {"#4", false, 774, 0, nullptr},    {"4", false, 773, 0, nullptr},
+    {"b5", false, 1030, 'f', nullptr}, {"#5", false, 1032, 'f', nullptr}, {"5", false, 1031, 'f', nullptr},
+    {"6", false, 1289, 0, nullptr},    {"b6", false, 1288, 0, nullptr},   {"#6", false, 1290, 0, nullptr},
+    {"7", false, 1546, 0, nullptr},    {"dim7", true, 1545, 0, "dim"},    {"9", true, 2062, 0, nullptr},
+    {"#9", true, 2063, 0, nullptr},    {"b9", true, 2061, 0, nullptr},    {"11", true, 2577, 0, nullptr},
+    {"#11", true, 2578, 0, nullptr},   {"b11", true, 2576, 0, nullptr},   {"13", true, 3093, 0, nullptr},
+    {"#13", true, 3094, 0, nullptr},   {"b13", true, 3092, 0, nullptr},
 };
 
-bool suffix_matches(const Suffix& s, const char* p) {
+bool suffix_matches(const Suffix& s, const char* p)
+{
     if (s.any_case) return prefix_any_case(s.text, p);
     return std::strncmp(s.text, p, std::strlen(s.text)) == 0;
 }
 
 // The chord built from the suffixes of the name (the root first), sorted by pitch.
-short suffix_route(char* text, CArrayInt* def, short* root, short* bass, short* id) {
+short suffix_route(char* text, CArrayInt* def, short* root, short* bass, short* id)
+{
     *id = 0;
     *bass = -1;
     def->clear();
@@ -142,12 +146,14 @@ short suffix_route(char* text, CArrayInt* def, short* root, short* bass, short* 
     return 1;
 }
 
-void copy_list(CArrayInt* to, CArrayInt* from) {
+void copy_list(CArrayInt* to, CArrayInt* from)
+{
     to->clear();
     for (short i = 1; from && i <= from->total(); i++) to->add(from->get(i));
 }
 
-void copy_strings(CArrayString* to, CArrayString* from) {
+void copy_strings(CArrayString* to, CArrayString* from)
+{
     to->clear();
     for (short i = 1; i <= from->total(); i++) {
         to->add();
@@ -157,12 +163,14 @@ void copy_strings(CArrayString* to, CArrayString* from) {
 
 }  // namespace
 
-void set_chord_note_lists(CArrayString* first, CArrayString* second) {
+void set_chord_note_lists(CArrayString* first, CArrayString* second)
+{
     note_lists[0] = first;
     note_lists[1] = second;
 }
 
-short extract_chord_parameters(char* text, short* root, short* bass, short* id) {
+short extract_chord_parameters(char* text, short* root, short* bass, short* id)
+{
     *root = -1;
     char* p = text;
     size_t n = match_note(p, root);
@@ -201,7 +209,8 @@ short extract_chord_parameters(char* text, short* root, short* bass, short* id) 
     return 1;
 }
 
-short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short* id) {
+short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short* id)
+{
     if (extract_chord_parameters(text, root, bass, id)) {
         // Without a dictionary type of that identifier (a bare root and no type 1) the
         // suffixes decide.
@@ -214,7 +223,8 @@ short name_to_chord(char* text, CArrayInt* def, short* root, short* bass, short*
     return suffix_route(text, def, root, bass, id);
 }
 
-short transposer_note(short note, short steps, short semitones, short* octave, short wrap) {
+short transposer_note(short note, short steps, short semitones, short* octave, short wrap)
+{
     short step = (short)((note >> 8) + steps);
     short pitch = (short)((note & 0xFF) + semitones);
     while (step < 0) {
@@ -233,7 +243,8 @@ short transposer_note(short note, short steps, short semitones, short* octave, s
 
 // ---- CChord -------------------------------------------------------------------------------
 
-CChord::CChord() {
+CChord::CChord()
+{
     uid = 601;
     build_scale();
     compute_chord();
@@ -245,7 +256,8 @@ CChord::CChord() {
     build_chord();
 }
 
-void CChord::build_scale() {
+void CChord::build_scale()
+{
     scale.clear();
     scale_flags.clear();
     if (!scale_table || !scale_names || type < 1 || type > scale_names->total()) return;
@@ -257,13 +269,13 @@ void CChord::build_scale() {
     }
 }
 
-void CChord::compute_chord() {
+void CChord::compute_chord()
+{
     chord.clear();
     short n = scale.total();
-    CArrayInt* shape = scale_chord_table && scale_chord_names && sid >= 1 &&
-                               sid <= scale_chord_names->total()
-                           ? scale_chord_table[sid]
-                           : nullptr;
+    CArrayInt* shape = scale_chord_table && scale_chord_names && sid >= 1 && sid <= scale_chord_names->total()
+        ? scale_chord_table[sid]
+        : nullptr;
     for (short k = 1; n && shape && k <= shape->total(); k++) {
         int d = shape->get(k) + degree;
         int index = ((d - 1) % n + n) % n + 1;
@@ -271,16 +283,18 @@ void CChord::compute_chord() {
         for (; d > n; d -= n) note += NOTE_CODE_OCTAVE;
         chord.add((short)(note & 0x7F7F));
     }
-    for (short i = 0; i < inversion && chord.total(); i++)
-        chord.add((short)(chord.remove(1) + NOTE_CODE_OCTAVE));
+    for (short i = 0; i < inversion && chord.total(); i++) chord.add((short)(chord.remove(1) + NOTE_CODE_OCTAVE));
     for (short i = 1; i <= links.total(); i++) {
         CRealizedChord* r = (CRealizedChord*)links.get(i);
-        if (r->source) r->realize(r->source);
-        else r->notes.clear();
+        if (r->source)
+            r->realize(r->source);
+        else
+            r->notes.clear();
     }
 }
 
-void CChord::build_chord() {
+void CChord::build_chord()
+{
     chord.clear();
     short base = make_note((short)(octave * 7), (short)(octave * 12));
     if (alt_bass != -1) {
@@ -295,13 +309,16 @@ void CChord::build_chord() {
             base = (short)(base + NOTE_CODE_OCTAVE);
         }
     }
-    for (short i = 1; i <= chord_def.total(); i++)
-        chord.add((short)(base + base_note + chord_def.get(i)));
+    for (short i = 1; i <= chord_def.total(); i++) chord.add((short)(base + base_note + chord_def.get(i)));
 }
 
-void CChord::rename() { chord_to_name(&chord_def, base_note, alt_bass, &chord_name, chord_id); }
+void CChord::rename()
+{
+    chord_to_name(&chord_def, base_note, alt_bass, &chord_name, chord_id);
+}
 
-short CChord::set_chord_name(char* text) {
+short CChord::set_chord_name(char* text)
+{
     // The document stores names up to a comma and reads at most CHORD_NAME_MAX characters.
     if (!text || std::strchr(text, ',') || std::strlen(text) > (size_t)CHORD_NAME_MAX) return 0;
     CArrayInt def;
@@ -316,12 +333,14 @@ short CChord::set_chord_name(char* text) {
     return 1;
 }
 
-short CChord::get_chord_name(CString* out) {
+short CChord::get_chord_name(CString* out)
+{
     out->set(chord_name.get());
     return 1;
 }
 
-void CChord::set_chord_id(short id) {
+void CChord::set_chord_id(short id)
+{
     if (!chord_library || !chord_library->get_name_id(id)) return;
     chord_id = id;
     if (id == 0) return;
@@ -330,46 +349,53 @@ void CChord::set_chord_id(short id) {
     build_chord();
 }
 
-void CChord::set_base_note(short n) {
+void CChord::set_base_note(short n)
+{
     base_note = (short)(n & 0x7F7F);
     rename();
     build_chord();
 }
 
-void CChord::set_alt_bass(short n) {
+void CChord::set_alt_bass(short n)
+{
     alt_bass = n;
     rename();
     build_chord();
 }
 
-short CChord::get_scale_note(short i) {
+short CChord::get_scale_note(short i)
+{
     short n = scale.total();
     if (n == 0 || i < 1) return 0;
     int note = scale.get((short)((i - 1) % n + 1)) + (i - 1) / n * NOTE_CODE_OCTAVE;
     return (short)(note & 0x7F7F);
 }
 
-void CChord::set_tonic(short n) {
+void CChord::set_tonic(short n)
+{
     tonic = (short)(n & 0x7F7F);
     build_scale();
     compute_chord();
 }
 
-void CChord::set_type(short t) {
+void CChord::set_type(short t)
+{
     if (!scale_names || t < 1 || t > scale_names->total()) return;
     type = t;
     build_scale();
     compute_chord();
 }
 
-void CChord::set_octave(short o) {
+void CChord::set_octave(short o)
+{
     if (o < 0 || o > 10) return;
     octave = o;
     build_scale();
     compute_chord();
 }
 
-void CChord::transpose(short steps, short semitones) {
+void CChord::transpose(short steps, short semitones)
+{
     tonic = transposer_note(tonic, steps, semitones, &octave, 1);
     for (short i = 1; i <= scale.total(); i++)
         scale.set(transposer_note(scale.get(i), steps, semitones, nullptr, 0), i);
@@ -380,7 +406,8 @@ void CChord::transpose(short steps, short semitones) {
     rename();
 }
 
-CChord* CChord::duplicate() {
+CChord* CChord::duplicate()
+{
     CChord* c = new CChord;
     c->tonic = tonic;
     c->type = type;
@@ -417,7 +444,8 @@ CChord* CChord::duplicate() {
 
 // ---- CRealizedChord -----------------------------------------------------------------------
 
-short CRealizedChord::realize(CChord* c) {
+short CRealizedChord::realize(CChord* c)
+{
     notes.clear();
     // Candidate k of a voice's mask is note k + 1 of the chord; as many as the chord's scale
     // has notes, 16 at most.

@@ -16,11 +16,18 @@
 
 ChordServices chord_services;
 
-CChordLibrary::CChordLibrary() { uid = 604; }
+CChordLibrary::CChordLibrary()
+{
+    uid = 604;
+}
 
-CChordLibrary::~CChordLibrary() { clear(); }
+CChordLibrary::~CChordLibrary()
+{
+    clear();
+}
 
-void CChordLibrary::clear() {
+void CChordLibrary::clear()
+{
     for (short i = 1; i <= def.total(); i++) delete (CArrayInt*)def.get(i);
     for (short i = 1; i <= sym.total(); i++) delete_vect_dessin((Vect_dessin*)sym.get(i));
     delete_vect_dessin(sym_def);
@@ -31,20 +38,22 @@ void CChordLibrary::clear() {
     sym.clear();
 }
 
-CArrayInt* CChordLibrary::get_table_id(short identifier) {
+CArrayInt* CChordLibrary::get_table_id(short identifier)
+{
     for (short i = 1; i <= total(); i++)
         if (id.get(i) == identifier) return (CArrayInt*)def.get(i);
     return nullptr;
 }
 
-char* CChordLibrary::get_name_id(short identifier) {
+char* CChordLibrary::get_name_id(short identifier)
+{
     for (short i = 1; i <= total(); i++)
         if (id.get(i) == identifier) return name.get(i)->get();
     return nullptr;
 }
 
-void CChordLibrary::add_chord(short identifier, const char* type_name, CArrayInt* intervals,
-                              Vect_dessin* drawing) {
+void CChordLibrary::add_chord(short identifier, const char* type_name, CArrayInt* intervals, Vect_dessin* drawing)
+{
     CArrayInt* copy = new CArrayInt;
     for (short i = 1; intervals && i <= intervals->total(); i++) copy->add(intervals->get(i));
     id.add(identifier);
@@ -54,7 +63,8 @@ void CChordLibrary::add_chord(short identifier, const char* type_name, CArrayInt
     sym.add((intptr_t)drawing);
 }
 
-short CChordLibrary::load() {
+short CChordLibrary::load()
+{
     clear();
     CString path;
     program_path(&path, "misc", "CHORDS.DEF");
@@ -65,7 +75,8 @@ short CChordLibrary::load() {
     return ok;
 }
 
-short CChordLibrary::load(FILE* f) {
+short CChordLibrary::load(FILE* f)
+{
     clear();
     char header[12];
     if (std::fread(header, 1, sizeof header, f) != sizeof header) return 0;
@@ -99,15 +110,15 @@ short CChordLibrary::load(FILE* f) {
     return 1;
 }
 
-short CChordLibrary::choose_chord(short* offset, CChord* chord, short beat_length, short beats) {
-    return chord_services.choose_chord
-               ? chord_services.choose_chord(this, offset, chord, beat_length, beats)
-               : 0;
+short CChordLibrary::choose_chord(short* offset, CChord* chord, short beat_length, short beats)
+{
+    return chord_services.choose_chord ? chord_services.choose_chord(this, offset, chord, beat_length, beats) : 0;
 }
 
 // ---- Chord symbols ------------------------------------------------------------------------
 
-const char* chord_alteration_text(short alteration) {
+const char* chord_alteration_text(short alteration)
+{
     switch (alteration) {
     case 1: return "#";
     case -1: return "b";
@@ -128,20 +139,23 @@ constexpr float kFlatScale = 1.6f;
 constexpr short kFlatDrop = 3;
 
 // The letter of a note: entry (step mod 7) + 1 of the note names.
-void note_letter(short code, CString* out) {
+void note_letter(short code, CString* out)
+{
     short step = (short)(signed char)((code >> 8) & 0xFF);
     short degree = (short)(((step % 7) + 7) % 7);
     out->set(note_names ? note_names->get((short)(degree + 1))->get() : "");
 }
 
-short text_width(CUserPanel* measure, Vect_texte* t) {
+short text_width(CUserPanel* measure, Vect_texte* t)
+{
     measure->set_font(t->police, t->taille, t->style);
     return measure->string_width(t->s);
 }
 
 // Moves the elements of `from` to the end of `to` (the drawing that holds them all is
 // returned); `from` is left without elements.
-Vect_dessin* move_vect_elements(Vect_dessin* from, Vect_dessin* to) {
+Vect_dessin* move_vect_elements(Vect_dessin* from, Vect_dessin* to)
+{
     for (short i = 1; i <= from->tot; i++)
         if (from->v[i]) {
             to = add_vecteur_dessin(from->v[i], to);
@@ -152,7 +166,8 @@ Vect_dessin* move_vect_elements(Vect_dessin* from, Vect_dessin* to) {
 
 }  // namespace
 
-Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
+Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord)
+{
     if (!sym_def) return nullptr;
     Vect_dessin* d = dupliquer_vect_dessin(sym_def);
     CUserPanel measure(nullptr);
@@ -226,13 +241,16 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
         }
         if (elements >= 5) {
             note_letter(chord->alt_bass, &s);
-            if (bass) place(5, s.get());
-            else empty(5);
+            if (bass)
+                place(5, s.get());
+            else
+                empty(5);
         }
         if (elements >= 6) {
             if (bass)
                 place_alteration(6, note_alteration(chord->alt_bass));
-            else empty(6);
+            else
+                empty(6);
         }
         if (elements >= 6) {
             Vect_dessin* type_drawing = nullptr;
@@ -261,9 +279,12 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord) {
             d->x2 = (short)(d->x1 + x);
         }
     }
-    if (justi == 1) d->ox = d->x1;
-    else if (justi == 3) d->ox = d->x2;
-    else d->ox = (short)((d->x2 - d->x1) / 2);
+    if (justi == 1)
+        d->ox = d->x1;
+    else if (justi == 3)
+        d->ox = d->x2;
+    else
+        d->ox = (short)((d->x2 - d->x1) / 2);
     d->oy = (short)(d->y2 - d->y1);
     return d;
 }

@@ -9,11 +9,18 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 
-CChordProgression::CChordProgression() { uid = 603; }
+CChordProgression::CChordProgression()
+{
+    uid = 603;
+}
 
-CChordProgression::~CChordProgression() { clear(); }
+CChordProgression::~CChordProgression()
+{
+    clear();
+}
 
-void CChordProgression::clear() {
+void CChordProgression::clear()
+{
     for (short i = 1; i <= chord.total(); i++) delete (CChord*)chord.get(i);
     chord.clear();
     meas.clear();
@@ -24,21 +31,30 @@ void CChordProgression::clear() {
     end_off = 0;
 }
 
-CChord* CChordProgression::get_chord(short i) {
+CChord* CChordProgression::get_chord(short i)
+{
     return i >= 1 && i <= total() ? (CChord*)chord.get(i) : nullptr;
 }
 
-short CChordProgression::get_chord_measure(short i) { return i >= 1 && i <= total() ? meas.get(i) : 0; }
+short CChordProgression::get_chord_measure(short i)
+{
+    return i >= 1 && i <= total() ? meas.get(i) : 0;
+}
 
-short CChordProgression::get_chord_offset(short i) { return i >= 1 && i <= total() ? offset.get(i) : 0; }
+short CChordProgression::get_chord_offset(short i)
+{
+    return i >= 1 && i <= total() ? offset.get(i) : 0;
+}
 
-void CChordProgression::set_chord_measure(short i, short m) {
+void CChordProgression::set_chord_measure(short i, short m)
+{
     if (i < 1 || i > total()) return;
     meas.set(m, i);
     update();
 }
 
-short CChordProgression::set_chord(short m, short off, CChord* ch) {
+short CChordProgression::set_chord(short m, short off, CChord* ch)
+{
     for (short i = 1; i <= total(); i++) {
         short mi = meas.get(i), oi = offset.get(i);
         if (mi == m && oi == off) {
@@ -67,20 +83,23 @@ short CChordProgression::set_chord(short m, short off, CChord* ch) {
     return total();
 }
 
-void CChordProgression::remove_entry(short i) {
+void CChordProgression::remove_entry(short i)
+{
     delete (CChord*)chord.get(i);
     chord.remove(i);
     meas.remove(i);
     offset.remove(i);
 }
 
-void CChordProgression::remove_chord(short i) {
+void CChordProgression::remove_chord(short i)
+{
     if (i < 1 || i > total()) return;
     remove_entry(i);
     update();
 }
 
-short CChordProgression::get_chord_index(short m, short off, short exact) {
+short CChordProgression::get_chord_index(short m, short off, short exact)
+{
     if (exact) {
         for (short i = 1; i <= total(); i++)
             if (meas.get(i) == m && offset.get(i) == off) return i;
@@ -96,31 +115,37 @@ short CChordProgression::get_chord_index(short m, short off, short exact) {
     return prev;
 }
 
-short CChordProgression::attach(Document* d, Sub_document* sub) {
+short CChordProgression::attach(Document* d, Sub_document* sub)
+{
     doc = d;
     sub_doc = sub;
     update();
     return 1;
 }
 
-void CChordProgression::transpose(short m, short steps, short semitones) {
+void CChordProgression::transpose(short m, short steps, short semitones)
+{
     for (short i = 1; i <= total(); i++)
         if (meas.get(i) == m) get_chord(i)->transpose(steps, semitones);
 }
 
-void CChordProgression::remove_measures(short first, short count) {
+void CChordProgression::remove_measures(short first, short count)
+{
     for (short i = total(); i >= 1; i--) {
         short m = meas.get(i);
         if (m < first) break;
-        if (m >= first + count) meas.set((short)(m - count), i);
-        else remove_entry(i);
+        if (m >= first + count)
+            meas.set((short)(m - count), i);
+        else
+            remove_entry(i);
     }
     end_mes = (short)(end_mes - count);
     if (end_mes < 1) end_mes = 1;
     update();
 }
 
-void CChordProgression::update() {
+void CChordProgression::update()
+{
     if (!doc || !sub_doc) return;
     length.clear();
     start.clear();
@@ -167,11 +192,13 @@ void CChordProgression::update() {
     length.add(sum + end_off - start.get(total()));
 }
 
-void CChordProgression::modify_analyse(short id, View* view, CUndoManager* undo, short notes_param) {
+void CChordProgression::modify_analyse(short id, View* view, CUndoManager* undo, short notes_param)
+{
     if (chord_services.modify_analyse) chord_services.modify_analyse(this, id, view, undo, notes_param);
 }
 
-short CChordProgression::denombrer(short id, short goal, short common) {
+short CChordProgression::denombrer(short id, short goal, short common)
+{
     return chord_services.denombrer ? chord_services.denombrer(this, id, goal, common) : 0;
 }
 
@@ -193,7 +220,8 @@ std::string quoted_name(const char* name)
 
 }  // namespace
 
-short CChordProgression::write(FILE* f) {
+short CChordProgression::write(FILE* f)
+{
     std::fprintf(f, "chprog(%d,%d,%d)\n", total(), end_mes, end_off);
     for (short i = 1; i <= total(); i++) {
         CChord* c = get_chord(i);
@@ -201,10 +229,9 @@ short CChordProgression::write(FILE* f) {
         c->get_chord_name(&name);
         std::fprintf(f, "ch(%s,%d,%d,%d)\n", name.get(), meas.get(i), offset.get(i), c->ana_id);
         if (!c->ana_id) continue;
-        std::fprintf(f, "chan(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", c->ana_chord_names.total(),
-                     c->ana_chord_index, c->ana_por_gen, c->ana_local_tonic.total(), c->ana_local_index,
-                     c->ana_global_tonic.total(), c->ana_global_index, c->ana_global_choice,
-                     c->ana_total_choice, c->ana_notes_communes);
+        std::fprintf(f, "chan(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", c->ana_chord_names.total(), c->ana_chord_index,
+                     c->ana_por_gen, c->ana_local_tonic.total(), c->ana_local_index, c->ana_global_tonic.total(),
+                     c->ana_global_index, c->ana_global_choice, c->ana_total_choice, c->ana_notes_communes);
         for (short j = 1; j <= c->ana_chord_names.total(); j++)
             std::fprintf(f, ",\"%s\",%d", quoted_name(c->ana_chord_names.get(j)->get()).c_str(),
                          c->ana_chord_fact.get(j));
@@ -221,22 +248,25 @@ namespace {
 
 // Consumes the literal text (after any white space when it starts with a blank); false when
 // the file does not hold it there.
-bool literal(FILE* f, const char* text) {
+bool literal(FILE* f, const char* text)
+{
     std::string format(text);
     format += "%n";
     int n = -1;
     return std::fscanf(f, format.c_str(), &n) >= 0 && n >= 0;
 }
 
-bool numbers(FILE* f, const char* format, int* a, int* b = nullptr) {
+bool numbers(FILE* f, const char* format, int* a, int* b = nullptr)
+{
     return std::fscanf(f, format, a, b) == (b ? 2 : 1);
 }
 
 // Reads the rest of a "chan(" record into the chord's analysis.
-void read_analysis(FILE* f, CChord* c) {
+void read_analysis(FILE* f, CChord* c)
+{
     int v[10];
-    if (std::fscanf(f, " chan(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
-                    &v[6], &v[7], &v[8], &v[9]) != 10)
+    if (std::fscanf(f, " chan(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
+                    &v[8], &v[9]) != 10)
         return;
     c->ana_chord_index = (short)v[1];
     c->ana_por_gen = (short)v[2];
@@ -282,7 +312,8 @@ void read_analysis(FILE* f, CChord* c) {
 
 }  // namespace
 
-short CChordProgression::read(FILE* f) {
+short CChordProgression::read(FILE* f)
+{
     clear();
     int count, m, off, id;
     if (std::fscanf(f, "%d,%d,%d) ", &count, &m, &off) != 3) return 1;

@@ -61,7 +61,7 @@ public:
     CArrayInt meas;
     CArrayInt offset;
     CArrayPtr length;  // 32-bit durations
-    CArrayPtr start;   // 32-bit times from the start of the staff
+    CArrayPtr start;  // 32-bit times from the start of the staff
     short end_mes = 1;
     short end_off = 0;
     Sub_document* sub_doc = nullptr;

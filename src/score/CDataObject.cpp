@@ -6,12 +6,13 @@
 
 ScoreDrawing score_drawing = nullptr;
 
-void append_entries(CArrayInt* to, const CArrayInt* from) {
+void append_entries(CArrayInt* to, const CArrayInt* from)
+{
     for (short i = 1; i <= from->total(); i++) to->add(from->get(i));
 }
 
-void CDataObject::draw_object(CUserPanel* panel, short restore_origin, void* context, short mode,
-                              float sx, float sy) {
+void CDataObject::draw_object(CUserPanel* panel, short restore_origin, void* context, short mode, float sx, float sy)
+{
     short ox, oy;
     panel->get_origin(&ox, &oy);
     // Drawing a beam group may dissolve it, deleting its item: nothing of an item is read

@@ -1,6 +1,7 @@
 #include "score/CKeySig.h"
 
-CDataObject* CKeySig::duplicate() {
+CDataObject* CKeySig::duplicate()
+{
     CKeySig* copy = new CKeySig;
     copy->mode = mode;
     copy->type = type;
@@ -11,13 +12,15 @@ CDataObject* CKeySig::duplicate() {
     return copy;
 }
 
-void CKeySig::add_accidental(short ax, short ay, short aalt) {
+void CKeySig::add_accidental(short ax, short ay, short aalt)
+{
     x.add(ax);
     y.add(ay);
     alt.add(aalt);
 }
 
-void CKeySig::remove_accidental(short i) {
+void CKeySig::remove_accidental(short i)
+{
     x.remove(i);
     y.remove(i);
     alt.remove(i);

@@ -23,11 +23,11 @@ public:
     short total() { return x.total(); }
 
     short mode = 1;
-    short type = 1;   // 1 standard (identified by value), 2 free
+    short type = 1;  // 1 standard (identified by value), 2 free
     short value = 0;  // sharps when positive, flats when negative
-    short clef = 0;   // clef the accidentals were placed for
+    short clef = 0;  // clef the accidentals were placed for
     short flags = 0;  // bit 2: begins with cautionary naturals
-    CArrayInt x;      // horizontal position
-    CArrayInt y;      // staff steps from the top line, downwards
-    CArrayInt alt;    // alteration + 3: 1 double flat .. 3 natural .. 5 double sharp
+    CArrayInt x;  // horizontal position
+    CArrayInt y;  // staff steps from the top line, downwards
+    CArrayInt alt;  // alteration + 3: 1 double flat .. 3 natural .. 5 double sharp
 };

@@ -1,6 +1,7 @@
 #include "score/CLibUse.h"
 
-CDataObject* CLibUse::duplicate() {
+CDataObject* CLibUse::duplicate()
+{
     CLibUse* copy = new CLibUse;
     append_entries(&copy->libid, &libid);
     for (short k = 0; k < 4; k++) {

@@ -13,6 +13,6 @@ public:
     short total() { return libid.total(); }
 
     short res[4] = {};
-    CArrayInt libid;    // ids of the library elements
+    CArrayInt libid;  // ids of the library elements
     CArrayInt tres[4];  // four further values per element, parallel to libid
 };

@@ -1,6 +1,7 @@
 #include "score/CLyrics.h"
 
-CLyrics::CLyrics() {
+CLyrics::CLyrics()
+{
     uid = KIND;
     for (short v = 0; v < VERSES; v++) {
         y[v] = (short)(15 + 13 * v);
@@ -9,7 +10,8 @@ CLyrics::CLyrics() {
     }
 }
 
-CDataObject* CLyrics::duplicate() {
+CDataObject* CLyrics::duplicate()
+{
     CLyrics* copy = new CLyrics;
     copy->lid = lid;
     copy->x = x;

@@ -14,7 +14,7 @@ public:
     short write(FILE* f) override;
 
     short lid = 0;  // the id that notes carry in `lid`
-    short x = 0;    // the syllables are centred on it
+    short x = 0;  // the syllables are centred on it
     short y[VERSES];  // height of each verse line
     short d[VERSES];  // x offset of the hyphen after the syllable, -1 none
     short l[VERSES];  // length of the extender line, -1 none

@@ -11,11 +11,13 @@
 #include "score/ToolsManager.h"
 
 // The index is wider than the list's so that a full list (32 767 items) ends the loop.
-CMeasure::~CMeasure() {
+CMeasure::~CMeasure()
+{
     for (int i = 1; i <= tab.total(); i++) delete get_item((short)i);
 }
 
-CDataObject* CMeasure::duplicate() {
+CDataObject* CMeasure::duplicate()
+{
     CMeasure* copy = new CMeasure;
     copy->width = width;
     copy->start_bar = start_bar;
@@ -44,12 +46,16 @@ CDataObject* CMeasure::duplicate() {
 
 // Positions start at 1: the list's spare slot 0 never holds an item, so that every item
 // stored is one the measure finds again and deletes.
-CDataObject* CMeasure::get_item(short i) { return i >= 1 ? (CDataObject*)tab.get(i) : nullptr; }
+CDataObject* CMeasure::get_item(short i)
+{
+    return i >= 1 ? (CDataObject*)tab.get(i) : nullptr;
+}
 
 // A change to the list only marks its counts stale: an item taken out is never read again
 // (its owner may have deleted it already), and the counts are made again from the items the
 // list holds when they are next asked for.
-void CMeasure::set_item(short i, CDataObject* o) {
+void CMeasure::set_item(short i, CDataObject* o)
+{
     if (i < 1) return;
     tab.set((intptr_t)o, i);
     counted_ = false;
@@ -68,7 +74,8 @@ void CMeasure::insert(CDataObject* o, short i)
     counted_ = false;
 }
 
-void CMeasure::remove(short i) {
+void CMeasure::remove(short i)
+{
     if (i < 1 || i > tab.total()) return;
     tab.remove(i);
     counted_ = false;
@@ -98,9 +105,13 @@ short CMeasure::count_of(short kind) const
     }
 }
 
-void CMeasure::change_mes_flags(short set, short clear) { flags = (short)((flags | set) & ~clear); }
+void CMeasure::change_mes_flags(short set, short clear)
+{
+    flags = (short)((flags | set) & ~clear);
+}
 
-CBeams* CMeasure::get_groupe(short gid) {
+CBeams* CMeasure::get_groupe(short gid)
+{
     for (short i = 1; i <= total(); i++) {
         CBeams* b = get_beams_item(i);
         if (b && b->gid == gid) return b;
@@ -108,7 +119,8 @@ CBeams* CMeasure::get_groupe(short gid) {
     return nullptr;
 }
 
-short CMeasure::one_pause_measure() {
+short CMeasure::one_pause_measure()
+{
     short rests = 0;
     for (short i = 1; i <= total(); i++) {
         if (get_note_item(i)) return 0;
@@ -118,7 +130,8 @@ short CMeasure::one_pause_measure() {
     return 1;
 }
 
-short CMeasure::nouvel_id_paroles() {
+short CMeasure::nouvel_id_paroles()
+{
     short largest = 0;
     for (short i = 1; i <= total(); i++) {
         CLyrics* l = get_lyrics_item(i);
@@ -129,21 +142,24 @@ short CMeasure::nouvel_id_paroles() {
     return (short)(largest + 1);
 }
 
-void CMeasure::start_edit() {
+void CMeasure::start_edit()
+{
     for (short i = 1; i <= total(); i++) {
         CNote* n = get_note_item(i);
         if (n && n->rec_start != 32000) n->rec_start = (short)(n->rec_start - n->start);
     }
 }
 
-void CMeasure::stop_edit() {
+void CMeasure::stop_edit()
+{
     for (short i = 1; i <= total(); i++) {
         CNote* n = get_note_item(i);
         if (n && n->rec_start != 32000) n->rec_start = (short)(n->rec_start + n->start);
     }
 }
 
-short CMeasure::permettre_ajout_voix(short voice, short duration, short signal) {
+short CMeasure::permettre_ajout_voix(short voice, short duration, short signal)
+{
     int32_t sum = 0;
     std::vector<short> chords;
     for (short i = 1; i <= total(); i++) {
@@ -166,7 +182,8 @@ short CMeasure::permettre_ajout_voix(short voice, short duration, short signal) 
     return 0;
 }
 
-short CMeasure::position_from_time(int32_t time, short column) {
+short CMeasure::position_from_time(int32_t time, short column)
+{
     if (time < 0) time = 0;
     if (time > length) time = length;
     std::vector<CMeasure*> sources;
@@ -201,15 +218,15 @@ short CMeasure::position_from_time(int32_t time, short column) {
     return (short)(before_x + (after_x - before_x) * (time - before_t) / (after_t - before_t));
 }
 
-void CMeasure::shift_entry(short dx) {
+void CMeasure::shift_entry(short dx)
+{
     change_mes_flags(0, 0x40);
     for (short i = 1; i <= total(); i++) {
         CDataObject* o = get_item(i);
         if (CNote* n = object_as<CNote>(o)) {
             short old_x = n->x;
             n->x = (short)(n->x + dx);
-            if (n->sid)
-                deplacer_symbole(n->sid, this, old_x, n->y, n->height, n->dir, i, 0, 0, nullptr, nullptr);
+            if (n->sid) deplacer_symbole(n->sid, this, old_x, n->y, n->height, n->dir, i, 0, 0, nullptr, nullptr);
         } else if (CRest* r = object_as<CRest>(o)) {
             short old_x = r->x;
             r->x = (short)(r->x + dx);
@@ -232,7 +249,8 @@ void CMeasure::shift_entry(short dx) {
     }
 }
 
-void CMeasure::sort_slots(short* slots, short* keys, short n) {
+void CMeasure::sort_slots(short* slots, short* keys, short n)
+{
     for (short pass = 1; pass < n; pass++) {
         bool exchanged = false;
         for (short j = 0; j + 1 < n; j++) {
@@ -251,7 +269,8 @@ void CMeasure::sort_slots(short* slots, short* keys, short n) {
 
 constexpr short SORT_LIMIT = 100;
 
-void CMeasure::sort_notes_rests() {
+void CMeasure::sort_notes_rests()
+{
     short slots[SORT_LIMIT], keys[SORT_LIMIT], n = 0;
     for (short i = 1; i <= total() && n < SORT_LIMIT; i++) {
         CNote* note = get_note_item(i);
@@ -263,7 +282,8 @@ void CMeasure::sort_notes_rests() {
     sort_slots(slots, keys, n);
 }
 
-short* CMeasure::attached_x(short sid) {
+short* CMeasure::attached_x(short sid)
+{
     for (short j = 1; j <= total(); j++) {
         CNote* note = get_note_item(j);
         CRest* rest = get_rest_item(j);
@@ -273,7 +293,8 @@ short* CMeasure::attached_x(short sid) {
     return nullptr;
 }
 
-void CMeasure::sort_symbols() {
+void CMeasure::sort_symbols()
+{
     short slots[SORT_LIMIT], keys[SORT_LIMIT], n = 0;
     for (short i = 1; i <= total() && n < SORT_LIMIT; i++) {
         CSymbol* s = get_symbol_item(i);
@@ -281,8 +302,7 @@ void CMeasure::sort_symbols() {
         short* key = s->note_id != 0 ? attached_x(s->note_id) : nullptr;
         // A free symbol, or one whose note is not in the measure, goes by its own x.
         slots[n] = i;
-        keys[n++] = key ? *key
-                        : s->get_local_param(pal ? pal->get_definition(s->tool_id) : nullptr, 1);
+        keys[n++] = key ? *key : s->get_local_param(pal ? pal->get_definition(s->tool_id) : nullptr, 1);
     }
     sort_slots(slots, keys, n);
 }
@@ -299,7 +319,8 @@ struct Timed {
     short rythm;
 };
 
-bool timed_view(CDataObject* o, Timed* t) {
+bool timed_view(CDataObject* o, Timed* t)
+{
     if (CNote* n = object_as<CNote>(o)) {
         *t = {&n->x, &n->y, &n->voice, &n->nmask, n->rythm};
         return true;
@@ -312,10 +333,14 @@ bool timed_view(CDataObject* o, Timed* t) {
 }
 
 // Ticks of a value code; 0 for a code that stands for no value.
-int32_t value_ticks(short rythm) { return (rythm >= 0 && rythm <= 11) ? 3840 >> rythm : 0; }
+int32_t value_ticks(short rythm)
+{
+    return (rythm >= 0 && rythm <= 11) ? 3840 >> rythm : 0;
+}
 }  // namespace
 
-short CMeasure::next_nolet_mask() {
+short CMeasure::next_nolet_mask()
+{
     short used = 0;
     for (short i = 1; i <= total(); i++)
         if (CNolet* t = get_nolet_item(i)) used |= t->mask;
@@ -324,20 +349,23 @@ short CMeasure::next_nolet_mask() {
     return 0;
 }
 
-void CMeasure::remove_nolet_mask(short bits) {
+void CMeasure::remove_nolet_mask(short bits)
+{
     Timed t;
     for (short i = 1; i <= total(); i++)
         if (timed_view(get_item(i), &t)) *t.nmask &= ~bits;
 }
 
-short CMeasure::find_nolet_voice(CNolet* tuplet) {
+short CMeasure::find_nolet_voice(CNolet* tuplet)
+{
     Timed t;
     for (short i = 1; i <= total(); i++)
         if (timed_view(get_item(i), &t) && (*t.nmask & tuplet->mask) && *t.voice != 0) return *t.voice;
     return 0;
 }
 
-void CMeasure::analyse_nolet_item(CDataObject* item) {
+void CMeasure::analyse_nolet_item(CDataObject* item)
+{
     Timed it;
     if (!timed_view(item, &it)) return;
     short entry_voice = *it.voice;
@@ -358,7 +386,8 @@ void CMeasure::analyse_nolet_item(CDataObject* item) {
     }
 }
 
-void CMeasure::analyse_nolet_mask(CNolet* tuplet, short voice) {
+void CMeasure::analyse_nolet_mask(CNolet* tuplet, short voice)
+{
     Timed t;
     if (voice == 0) {
         int best = -1;
@@ -377,8 +406,7 @@ void CMeasure::analyse_nolet_mask(CNolet* tuplet, short voice) {
     remove_nolet_mask(tuplet->mask);
     for (short i = 1; i <= total(); i++) {
         if (!timed_view(get_item(i), &t)) continue;
-        if (*t.x >= tuplet->x - 2 && *t.x <= tuplet->x + tuplet->dx1 + 2 && *t.voice == voice)
-            *t.nmask |= tuplet->mask;
+        if (*t.x >= tuplet->x - 2 && *t.x <= tuplet->x + tuplet->dx1 + 2 && *t.voice == voice) *t.nmask |= tuplet->mask;
     }
 }
 
@@ -388,20 +416,23 @@ struct BracketEnd {
     short x, y, height, dir, cid;
 };
 
-BracketEnd end_of(CDataObject* o) {
+BracketEnd end_of(CDataObject* o)
+{
     if (CNote* n = object_as<CNote>(o)) return {n->x, n->y, n->height, n->dir, n->cid};
     CRest* r = object_as<CRest>(o);
     return {r->x, r->y, 20, 0, 0};
 }
 
 // Whether a note continues the chord that an end stands on, with a stem of its own.
-bool same_chord(const BracketEnd& end, CDataObject* o) {
+bool same_chord(const BracketEnd& end, CDataObject* o)
+{
     CNote* n = object_as<CNote>(o);
     return n && n->cid != 0 && n->cid == end.cid && n->height != 0;
 }
 }  // namespace
 
-void CMeasure::adjust_nolet(CNolet* tuplet, short place) {
+void CMeasure::adjust_nolet(CNolet* tuplet, short place)
+{
     BracketEnd left = {(short)(width + front), 0, 0, 0, 0}, right = {0, 0, 0, 0, 0};
     bool found = false;
     Timed t;

@@ -38,12 +38,14 @@ struct CMusicalSymbolManager::Table {
     short symbol[MAX_SYMBOLS + 1] = {};
     SizeException* ex[MAX_SYMBOLS + 1] = {};
 
-    ~Table() {
+    ~Table()
+    {
         for (SizeException* e : ex) delete e;
     }
 };
 
-CMusicalSymbolManager::CMusicalSymbolManager() {
+CMusicalSymbolManager::CMusicalSymbolManager()
+{
     uid = 501;
     for (short i = 0; i <= MAX_SYMBOLS; i++) {
         dx[i] = dy[i] = scale[i] = w[i] = 0.0f;
@@ -52,16 +54,21 @@ CMusicalSymbolManager::CMusicalSymbolManager() {
     }
 }
 
-CMusicalSymbolManager::~CMusicalSymbolManager() { free_exceptions(); }
+CMusicalSymbolManager::~CMusicalSymbolManager()
+{
+    free_exceptions();
+}
 
-void CMusicalSymbolManager::free_exceptions() {
+void CMusicalSymbolManager::free_exceptions()
+{
     for (short i = 1; i <= total; i++) {
         delete ex[i];
         ex[i] = nullptr;
     }
 }
 
-short CMusicalSymbolManager::size_band(float size) {
+short CMusicalSymbolManager::size_band(float size)
+{
     double s = size;
     if (s > kLastBound) return -1;
     short k = 0;
@@ -69,7 +76,8 @@ short CMusicalSymbolManager::size_band(float size) {
     return k;
 }
 
-short CMusicalSymbolManager::load_table(const char* font_wanted) {
+short CMusicalSymbolManager::load_table(const char* font_wanted)
+{
     if (std::strcmp(font_wanted, font_name.get()) == 0 && font_name.length() > 0) return 1;
     for (const FontTable& t : kTables) {
         if (std::strcmp(font_wanted, t.font) != 0) continue;
@@ -104,7 +112,8 @@ short CMusicalSymbolManager::load_table(const char* font_wanted) {
     return 0;
 }
 
-bool CMusicalSymbolManager::read(Table& table) {
+bool CMusicalSymbolManager::read(Table& table)
+{
     std::string path(file_name.get());
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -114,8 +123,8 @@ bool CMusicalSymbolManager::read(Table& table) {
     if (table.total > MAX_SYMBOLS) table.total = MAX_SYMBOLS;
     for (short i = 1; ok && i <= table.total; i++) {
         short flag = 0;
-        ok = std::fscanf(f, "%hd %f %f %f %f %hd", &table.symbol[i], &table.dx[i], &table.dy[i],
-                         &table.scale[i], &table.w[i], &flag) == 6;
+        ok = std::fscanf(f, "%hd %f %f %f %f %hd", &table.symbol[i], &table.dx[i], &table.dy[i], &table.scale[i],
+                         &table.w[i], &flag) == 6;
         if (!ok || flag == 0) continue;
         SizeException* e = table.ex[i] = new SizeException;
         for (short k = 0; ok && k < 10; k++)
@@ -125,13 +134,15 @@ bool CMusicalSymbolManager::read(Table& table) {
     return ok;
 }
 
-void CMusicalSymbolManager::use_point_size(short p) {
+void CMusicalSymbolManager::use_point_size(short p)
+{
     if (p == last_size) return;
     last_size = p;
     font.set_size(p);
 }
 
-short CMusicalSymbolManager::width(short n, float size, CUserPanel* panel) {
+short CMusicalSymbolManager::width(short n, float size, CUserPanel* panel)
+{
     if (!defined(n)) return 0;
     short band = ex[n] ? size_band(size) : -1;
     if (band >= 0) return ex[n]->w[band];
@@ -141,8 +152,8 @@ short CMusicalSymbolManager::width(short n, float size, CUserPanel* panel) {
     return (short)(panel->char_width((char)(symbol[n] & 0xFF)) * w[n]);
 }
 
-void CMusicalSymbolManager::draw(short n, float size, short x, short y, CUserPanel* panel,
-                                 short mode) {
+void CMusicalSymbolManager::draw(short n, float size, short x, short y, CUserPanel* panel, short mode)
+{
     if (!defined(n)) return;
     short band = ex[n] ? size_band(size) : -1;
     if (band >= 0) {

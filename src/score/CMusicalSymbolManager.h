@@ -31,7 +31,7 @@ struct SizeException {
     short dx[10];
     short dy[10];
     short size[10];  // point size
-    short w[10];     // width
+    short w[10];  // width
 };
 
 class CMusicalSymbolManager : public CObject {

@@ -1,17 +1,20 @@
 #include "score/CNote.h"
 
-CDataObject* CNote::duplicate() {
+CDataObject* CNote::duplicate()
+{
     CNote* copy = new CNote(*this);
     copy->color = 0;
     return copy;
 }
 
 // Staff step of a vertical position: floor(y / 3), also for negative y.
-static short step_of(short y) {
+static short step_of(short y)
+{
     return (short)(y >= 0 ? y / 3 : -((-y + 2) / 3));
 }
 
-void CNote::adjust() {
+void CNote::adjust()
+{
     short step = step_of(y);
     y = (short)(3 * step + 2);
     if (step < -1) {
@@ -33,7 +36,8 @@ void CNote::adjust() {
     }
 }
 
-void CNote::ajuster_hampe() {
+void CNote::ajuster_hampe()
+{
     if (cid == 0) {
         short cap = rythm < 6 ? 21 : rythm == 6 ? 25 : rythm == 7 ? 29 : 34;
         if (height > cap) height = cap;

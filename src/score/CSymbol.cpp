@@ -2,7 +2,8 @@
 
 #include "score/SymbolDefinitions.h"
 
-CDataObject* CSymbol::duplicate() {
+CDataObject* CSymbol::duplicate()
+{
     CSymbol* copy = new CSymbol;
     copy->tool_id = tool_id;
     copy->note_id = note_id;
@@ -13,13 +14,15 @@ CDataObject* CSymbol::duplicate() {
     return copy;
 }
 
-short CSymbol::get_local_param(Definition* def, short n) {
+short CSymbol::get_local_param(Definition* def, short n)
+{
     for (short i = 1; i <= param.total(); i++)
         if (param.get(i) == n) return value.get(i);
     return get_global_param(def, n);
 }
 
-void CSymbol::set_local_param(short n, short v) {
+void CSymbol::set_local_param(short n, short v)
+{
     short free_slot = 0;
     for (short i = 1; i <= param.total(); i++) {
         if (param.get(i) == n) {

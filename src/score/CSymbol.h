@@ -20,7 +20,7 @@ public:
     void set_local_param(short n, short v);
 
     short tool_id = 2000;  // id of the symbol definition
-    short note_id = 0;     // `sid` of the note or rest it is attached to, 0 when free
-    CArrayInt param;       // parameter numbers
-    CArrayInt value;       // their values
+    short note_id = 0;  // `sid` of the note or rest it is attached to, 0 when free
+    CArrayInt param;  // parameter numbers
+    CArrayInt value;  // their values
 };

@@ -12,7 +12,8 @@ bool bloc_imprimable(const CTextBloc& t)
     return !text || std::strcmp(text, kComposerPrompt) != 0;
 }
 
-CDataObject* CTextBloc::duplicate() {
+CDataObject* CTextBloc::duplicate()
+{
     CTextBloc* copy = new CTextBloc;
     copy->x = x;
     copy->y = y;
@@ -31,7 +32,8 @@ CDataObject* CTextBloc::duplicate() {
     return copy;
 }
 
-void CTextBloc::ajuster_cadre_texte() {
+void CTextBloc::ajuster_cadre_texte()
+{
     if (align == 4) return;
     CUserPanel* scratch = new CUserPanel(nullptr);
     scratch->set_font(&font, 1.0f);

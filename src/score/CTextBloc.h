@@ -25,7 +25,7 @@ public:
     short meas = 1, staff = 1, page = 1;  // what the block is attached to
     short align = 1;  // 4: the frame keeps its size
     short flags = 0;
-    CString text;     // lines separated by line feeds
+    CString text;  // lines separated by line feeds
     short interligne = 100;  // line spacing in percent
 };
 

@@ -22,20 +22,31 @@
 
 // One block holding the two counts and entries 0..capacity, all zero but the capacity; null
 // when memory is short.
-static short* new_list_record(short capacity) {
+static short* new_list_record(short capacity)
+{
     if (capacity < 0) capacity = 0;
     short* block = (short*)std::calloc((size_t)capacity + 3, sizeof(short));
     if (block) block[1] = capacity;
     return block;
 }
 
-Portee* nouveau_portee(short capacity) { return (Portee*)new_list_record(capacity); }
-Systeme* nouveau_systeme_record(short capacity) { return (Systeme*)new_list_record(capacity); }
-Page* nouveau_page(short capacity) { return (Page*)new_list_record(capacity); }
+Portee* nouveau_portee(short capacity)
+{
+    return (Portee*)new_list_record(capacity);
+}
+Systeme* nouveau_systeme_record(short capacity)
+{
+    return (Systeme*)new_list_record(capacity);
+}
+Page* nouveau_page(short capacity)
+{
+    return (Page*)new_list_record(capacity);
+}
 
 // ---- Creation -----------------------------------------------------------------------------
 
-Document* creer_document(const char* path, const char* nom) {
+Document* creer_document(const char* path, const char* nom)
+{
     Document* d = new Document();
     d->path = new CString;
     d->path->set(path);
@@ -49,8 +60,8 @@ Document* creer_document(const char* path, const char* nom) {
     return d;
 }
 
-void allouer_document(Document* d, short tot_mes, short tot_por, short tot_sys,
-                      short tot_sub_doc, short tot_lib) {
+void allouer_document(Document* d, short tot_mes, short tot_por, short tot_sys, short tot_sub_doc, short tot_lib)
+{
     d->tot_mes = tot_mes;
     d->max_mes = (short)(tot_mes + 256);
     d->mes = new CMeasure*[d->max_mes + 1]();
@@ -71,7 +82,8 @@ void allouer_document(Document* d, short tot_mes, short tot_por, short tot_sys,
     init_var_doc(d);
 }
 
-void init_sub_document(Sub_document* s, short i) {
+void init_sub_document(Sub_document* s, short i)
+{
     s->nom = new CString;
     s->nom->add_int(i);
     s->chprog = new CChordProgression;
@@ -84,12 +96,12 @@ void init_sub_document(Sub_document* s, short i) {
     s->actif_just = 1;
     s->adjust_horiz = 1;
     const short analysis[21] = {0, 0, 75, 1, 3, 1, 1, 3, 1, 3, 4, -1, 55, 79, 1, 1, 4, 0, 4, 2, 100};
-    short* fields[21] = {&s->acc_por_symboles, &s->acc_por_notes, &s->acc_concordance,
-                         &s->acc_choix1, &s->acc_choix2, &s->acc_find_bass, &s->acc_tot_ryt,
-                         &s->acc_dur_ryt, &s->acc_por_ryt, &s->acc_min_notes, &s->acc_max_notes,
-                         &s->acc_mask, &s->acc_tes_inf, &s->acc_tes_sup, &s->acc_choix_ryt,
-                         &s->acc_gen_tot_ryt, &s->acc_gen_dur_ryt, &s->acc_cel_ryt,
-                         &s->acc_gen_max, &s->acc_min_dist, &s->acc_gen_leg};
+    short* fields[21] = {&s->acc_por_symboles, &s->acc_por_notes, &s->acc_concordance, &s->acc_choix1,
+                         &s->acc_choix2,       &s->acc_find_bass, &s->acc_tot_ryt,     &s->acc_dur_ryt,
+                         &s->acc_por_ryt,      &s->acc_min_notes, &s->acc_max_notes,   &s->acc_mask,
+                         &s->acc_tes_inf,      &s->acc_tes_sup,   &s->acc_choix_ryt,   &s->acc_gen_tot_ryt,
+                         &s->acc_gen_dur_ryt,  &s->acc_cel_ryt,   &s->acc_gen_max,     &s->acc_min_dist,
+                         &s->acc_gen_leg};
     for (short k = 0; k < 21; k++) *fields[k] = analysis[k];
     s->tab_chord_analyse = new CArrayInt;
     for (short k = 1; chord_library && k <= chord_library->total(); k++)
@@ -116,7 +128,8 @@ void init_sub_document(Sub_document* s, short i) {
     s->s_com = nullptr;
 }
 
-void allouer_pages(Document* d, short tot_pag) {
+void allouer_pages(Document* d, short tot_pag)
+{
     d->tot_pag = tot_pag;
     d->max_pag = (short)(tot_pag + 5);
     d->pag = new Page*[d->max_pag + 1]();
@@ -125,7 +138,8 @@ void allouer_pages(Document* d, short tot_pag) {
 
 // ---- Defaults -----------------------------------------------------------------------------
 
-void init_var_ins(Ins* ins, short n) {
+void init_var_ins(Ins* ins, short n)
+{
     std::snprintf(ins->nom, sizeof ins->nom, "%hd", n);
     std::snprintf(ins->abrege, sizeof ins->abrege, "%hd", n);
     std::snprintf(ins->synthe, sizeof ins->synthe, "%s", synthe_port(1));
@@ -172,7 +186,8 @@ void init_var_ins(Ins* ins, short n) {
     ins->staff_size = 100;
 }
 
-void init_var_doc(Document* d) {
+void init_var_doc(Document* d)
+{
     d->next_meas_id = 1;
     d->mise_en_page_ok = 0;
     d->tempo = 100;
@@ -280,7 +295,8 @@ namespace {
 // over from before a switch, a half-read extract) is freed once.
 class FreeOnce {
 public:
-    bool first(const void* p) {
+    bool first(const void* p)
+    {
         if (!p) return false;
         for (const void* s : seen)
             if (s == p) return false;
@@ -293,7 +309,8 @@ private:
 };
 
 // Frees the blocks of an extract that the context switch exchanges.
-void free_exchanged_blocks(Sub_document& s, FreeOnce& once) {
+void free_exchanged_blocks(Sub_document& s, FreeOnce& once)
+{
     if (once.first(s.ptx)) {
         for (short i = 1; i <= s.max_ptx; i++) delete s.ptx[i];
         delete[] s.ptx;
@@ -314,7 +331,8 @@ void free_exchanged_blocks(Sub_document& s, FreeOnce& once) {
 }
 
 // Frees what an extract record owns outside the exchanged blocks.
-void free_record_blocks(Sub_document& s) {
+void free_record_blocks(Sub_document& s)
+{
     delete s.nom;
     delete s.chprog;
     delete s.tab_chord_analyse;
@@ -323,7 +341,8 @@ void free_record_blocks(Sub_document& s) {
 }
 }  // namespace
 
-void destroy_document(Document* d) {
+void destroy_document(Document* d)
+{
     if (!d) return;
     Systeme* master = d->sys ? d->sys[1] : nullptr;
     short extracts = d->sub_doc ? d->tot_sub_doc : 0;
@@ -363,7 +382,8 @@ void destroy_document(Document* d) {
     delete d;
 }
 
-CMeasure* mesure_maitre(Document* d, short ma, short pa) {
+CMeasure* mesure_maitre(Document* d, short ma, short pa)
+{
     Systeme* master = (d && d->sys) ? d->sys[1] : nullptr;
     if (!master || pa < 1 || pa > master->tot_por) return nullptr;
     short staff = master->por[pa];

@@ -79,7 +79,7 @@ struct Ins {
 // One extract. The first group is exchanged with the document by the context switch.
 struct Sub_document {
     Systeme* sys;  // master system
-    Page** pag;    // 0..max_pag
+    Page** pag;  // 0..max_pag
     short tot_pag, max_pag;
     short mise_en_page_ok;
     CString* nom;
@@ -101,10 +101,9 @@ struct Sub_document {
     char* s_com;  // owned, malloc'd
     CChordProgression* chprog;
     CUndoManager* undo;
-    short acc_por_symboles, acc_por_notes, acc_concordance, acc_choix1, acc_choix2, acc_find_bass,
-        acc_tot_ryt, acc_dur_ryt, acc_por_ryt, acc_min_notes, acc_max_notes, acc_mask, acc_tes_inf,
-        acc_tes_sup, acc_choix_ryt, acc_gen_tot_ryt, acc_gen_dur_ryt, acc_cel_ryt, acc_gen_max,
-        acc_min_dist, acc_gen_leg;
+    short acc_por_symboles, acc_por_notes, acc_concordance, acc_choix1, acc_choix2, acc_find_bass, acc_tot_ryt,
+        acc_dur_ryt, acc_por_ryt, acc_min_notes, acc_max_notes, acc_mask, acc_tes_inf, acc_tes_sup, acc_choix_ryt,
+        acc_gen_tot_ryt, acc_gen_dur_ryt, acc_cel_ryt, acc_gen_max, acc_min_dist, acc_gen_leg;
     CArrayInt* tab_chord_analyse;
     short reduction;
     short mx, my, rmx, rmy;
@@ -150,13 +149,11 @@ struct Document {
 
     short valeur_intervalle, type_intervalle, sens_intervalle, octave_intervalle;
 
-    short auto_erase, auto_justi, tot_ligature, auto_transcrire, detect_triolet,
-        auto_quantification, min_quantification, split_sup, split_inf, split_freq_sup,
-        split_freq_inf;
+    short auto_erase, auto_justi, tot_ligature, auto_transcrire, detect_triolet, auto_quantification,
+        min_quantification, split_sup, split_inf, split_freq_sup, split_freq_inf;
 
-    short quantifier_start, quantifier_duree, quant_val_start, quant_val_duree, quant_point_start,
-        quant_point_duree, quant_triolet_start, quant_triolet_duree, quantifier_del,
-        quant_point_del, quant_triolet_del, quant_val_del;
+    short quantifier_start, quantifier_duree, quant_val_start, quant_val_duree, quant_point_start, quant_point_duree,
+        quant_triolet_start, quant_triolet_duree, quantifier_del, quant_point_del, quant_triolet_del, quant_val_del;
 
     short mes_width, mes_espace, entete_mesure_automatique;
     short dist_entete_1, dist_entete_2, dist_entete_3, dist_entete_4;
@@ -165,11 +162,10 @@ struct Document {
     short voir_symboles_invisibles, voix_visibles, utiliser_couleurs;
     int32_t col[18];  // entries 1..17
 
-    short epaisseur_hampes, epaisseur_portees, epaisseur_barres, epaisseur_autres,
-        epaisseur_ligatures, epaisseur_intervalles, epaisseur_extensions;
+    short epaisseur_hampes, epaisseur_portees, epaisseur_barres, epaisseur_autres, epaisseur_ligatures,
+        epaisseur_intervalles, epaisseur_extensions;
 
-    short fact_just, larg_just_fct, larg_just_auto, local_just, analyse_voix_incompletes,
-        permettre_justi_manuelle;
+    short fact_just, larg_just_fct, larg_just_auto, local_just, analyse_voix_incompletes, permettre_justi_manuelle;
 
     CString* path;
     short modif, sans_titre;
@@ -191,29 +187,27 @@ struct Document {
     Sub_document* sub_doc;  // 1..max_sub_doc
     short tot_sub_doc, max_sub_doc, cur_sub_doc;
 
-    short mode_vue, contenu_vue_mesures, contenu_vue_pistes, contenu_vue_control, zoom_m, zoom_p,
-        clavier_horizontal, show_beat, zoom_mr, zoom_nr;
+    short mode_vue, contenu_vue_mesures, contenu_vue_pistes, contenu_vue_control, zoom_m, zoom_p, clavier_horizontal,
+        show_beat, zoom_mr, zoom_nr;
 
     short angle_ligatures;
     CFont* nom_font;
     CFont* num_font;
     CFont* nol_font;
     CFont* cha_font[8];
-    short nom_police_old, nom_taille_old, nom_style_old, num_police_old, num_taille_old,
-        num_style_old, nol_police_old, nol_taille_old, nol_style_old, cha_police_old,
-        cha_taille_old, cha_style_old;
+    short nom_police_old, nom_taille_old, nom_style_old, num_police_old, num_taille_old, num_style_old, nol_police_old,
+        nol_taille_old, nol_style_old, cha_police_old, cha_taille_old, cha_style_old;
 
-    short print_color, contexte_alt_acc, auto_pos_alterations, justi_alt_acc, justi_clef,
-        justi_rapport;
+    short print_color, contexte_alt_acc, auto_pos_alterations, justi_alt_acc, justi_clef, justi_rapport;
     int32_t ligatures;
-    short justi_liga, justi_hampes, justi_dec_voix, justi_symboles, tsig_end, ksig_end,
-        ajuster_nolet_vertical, ligature_silence, marge_defil_is, auto_clef, bcot_format;
+    short justi_liga, justi_hampes, justi_dec_voix, justi_symboles, tsig_end, ksig_end, ajuster_nolet_vertical,
+        ligature_silence, marge_defil_is, auto_clef, bcot_format;
 };
 
 // Copies the fields that the context switch exchanges (all but the master system) from an
 // extract record or the document to the other.
-template <class From, class To>
-void copier_champs_extrait(const From& f, To& t) {
+template <class From, class To> void copier_champs_extrait(const From& f, To& t)
+{
     t.pag = f.pag;
     t.tot_pag = f.tot_pag;
     t.max_pag = f.max_pag;
@@ -241,8 +235,7 @@ void copier_champs_extrait(const From& f, To& t) {
 Document* creer_document(const char* path, const char* nom);
 // Allocates the arrays of a document for the given counts, with room to grow, creates the
 // extracts 1..tot_sub_doc with their defaults and gives the settings their defaults.
-void allouer_document(Document* d, short tot_mes, short tot_por, short tot_sys,
-                      short tot_sub_doc, short tot_lib);
+void allouer_document(Document* d, short tot_mes, short tot_por, short tot_sys, short tot_sub_doc, short tot_lib);
 // Gives extract number i its defaults.
 void init_sub_document(Sub_document* s, short i);
 // Allocates the current extract's page array for `tot_pag` pages with room to grow, with its

@@ -53,7 +53,7 @@ struct OldFont {
 
 // What a line that could not be read as a record looks like.
 struct MeasureLine {
-    bool measure = false;        // it holds a measure record
+    bool measure = false;  // it holds a measure record
     bool record_before = false;  // another record stands before the measure's on the line
 };
 
@@ -65,8 +65,10 @@ MeasureLine measure_line(const std::string& line, bool mid_line);
 class Reader {
 public:
     Reader(Document* doc_, FILE* file, int32_t length_, short version_, bool mac_)
-        : d(doc_), f(file), length(length_), version(version_), mac(mac_) {}
-    ~Reader() {
+        : d(doc_), f(file), length(length_), version(version_), mac(mac_)
+    {}
+    ~Reader()
+    {
         delete kept;
         delete held;
     }
@@ -114,8 +116,7 @@ private:
     bool take(short code);
     // An optional setting record: read by `read` when it stands next; one that cannot be read
     // is passed over and named in the warning.
-    template <class Read>
-    void optional(short code, Read read);
+    template <class Read> void optional(short code, Read read);
     void skip_setting(short code);
     // Moves the file to the start of the first line after the one at `from` that begins a
     // record; false when the file ends first.
@@ -141,7 +142,8 @@ private:
     // fewer staves is refused: the music of a staff it left out would be lost.
     template <class R> R* list(R* (*make)(short), short staves = 0);
     void progress();
-    void convert(char* s) {
+    void convert(char* s)
+    {
         if (mac) convert_string_mac_win(s);
     }
 
@@ -153,7 +155,7 @@ private:
     CObject* kept = nullptr;
     long kept_start = 0;  // where the kept record begins in the file
     CObject* held = nullptr;  // a record that comes after the kept one
-    RecordRead last;      // what the last reading of a record met
+    RecordRead last;  // what the last reading of a record met
     int32_t progress_calls = 0;
     bool skip_damaged = true;
     // Where the reader is, for a refusal: the part of the file, which staff, extract...,
@@ -162,11 +164,12 @@ private:
     short index = 0;
     std::string expected;
     bool taken = false;
-    short current = 0;             // the measure slot being filled, -1 past the last one
+    short current = 0;  // the measure slot being filled, -1 past the last one
     bool measure_damaged = false;  // the kept measure stands for an unreadable record
 };
 
-CObject* Reader::next() {
+CObject* Reader::next()
+{
     if (!kept) std::swap(kept, held);
     while (!kept) {
         kept_start = std::ftell(f);
@@ -201,7 +204,8 @@ CObject* Reader::next() {
     return kept;
 }
 
-bool Reader::take(short code) {
+bool Reader::take(short code)
+{
     expected = setting_keyword(code);
     taken = false;
     CObject* o = next();
@@ -212,17 +216,19 @@ bool Reader::take(short code) {
     return true;
 }
 
-template <class Read>
-void Reader::optional(short code, Read read) {
+template <class Read> void Reader::optional(short code, Read read)
+{
     if (take(code) && !read()) skip_setting(code);
 }
 
-void Reader::skip_setting(short code) {
+void Reader::skip_setting(short code)
+{
     damage.settings_skipped.push_back(setting_keyword(code));
     resync(kept_start);
 }
 
-bool Reader::resync(long from) {
+bool Reader::resync(long from)
+{
     std::fseek(f, from, SEEK_SET);
     long pos = from;  // the position of the byte in c
     auto step = [&] {
@@ -239,8 +245,7 @@ bool Reader::resync(long from) {
         long line = pos;
         char tag[100];
         size_t n = 0;
-        while (n + 1 < sizeof tag && ((c >= 'a' && c <= 'z') || (n && c >= '0' && c <= '9') ||
-                                      (n && c == '_'))) {
+        while (n + 1 < sizeof tag && ((c >= 'a' && c <= 'z') || (n && c >= '0' && c <= '9') || (n && c == '_'))) {
             tag[n++] = (char)c;
             c = step();
         }
@@ -254,12 +259,12 @@ bool Reader::resync(long from) {
 }
 
 // True when a record tag followed by "(" begins at the file's position; the file is moved.
-bool record_tag_here(FILE* f) {
+bool record_tag_here(FILE* f)
+{
     char tag[100];
     size_t n = 0;
     int c = rec::get(f);
-    while (n + 1 < sizeof tag &&
-           ((c >= 'a' && c <= 'z') || (n && c >= '0' && c <= '9') || (n && c == '_'))) {
+    while (n + 1 < sizeof tag && ((c >= 'a' && c <= 'z') || (n && c >= '0' && c <= '9') || (n && c == '_'))) {
         tag[n++] = (char)c;
         c = rec::get(f);
     }
@@ -267,34 +272,35 @@ bool record_tag_here(FILE* f) {
     return n && c == '(' && is_record_tag(tag);
 }
 
-long Reader::record_after_stray_bytes(long from) {
+long Reader::record_after_stray_bytes(long from)
+{
     std::fseek(f, from, SEEK_SET);
     long pos = from;
     int c = rec::get(f);
     for (; c == '\r' || c == '\n'; pos++) c = rec::get(f);
     long start = pos;
-    for (; c != EOF && c != '\r' && c != '\n' && (c < 'a' || c > 'z') && pos - start < 16; pos++)
-        c = rec::get(f);
+    for (; c != EOF && c != '\r' && c != '\n' && (c < 'a' || c > 'z') && pos - start < 16; pos++) c = rec::get(f);
     if (pos == start || c < 'a' || c > 'z') return -1;
     std::fseek(f, pos, SEEK_SET);
     return record_tag_here(f) ? pos : -1;
 }
 
-bool Reader::rest_is_blank() {
+bool Reader::rest_is_blank()
+{
     int c;
     do c = rec::get(f);
     while (c == ' ' || (c >= '\t' && c <= '\r') || c == 0 || c == 0x1A);
     return c == EOF;
 }
 
-MeasureLine measure_line(const std::string& line, bool mid_line) {
+MeasureLine measure_line(const std::string& line, bool mid_line)
+{
     auto word_byte = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
     // A key stands after a byte that is no part of a word ("(" or "," when undamaged).
     auto key = [&](const char* k) {
         size_t n = std::strlen(k);
         for (size_t at = line.find(k); at != std::string::npos; at = line.find(k, at + 1))
-            if (at > 0 && !word_byte(line[at - 1]) && at + n < line.size() && line[at + n] == '=')
-                return at;
+            if (at > 0 && !word_byte(line[at - 1]) && at + n < line.size() && line[at + n] == '=') return at;
         return std::string::npos;
     };
     MeasureLine out;
@@ -303,9 +309,9 @@ MeasureLine measure_line(const std::string& line, bool mid_line) {
     // damaged byte: with the key "nu", the line is a measure's. Bytes left after a record
     // on its own line need the tag whole.
     bool tag = mid_line ? line.find("m(") != std::string::npos
-                        : !line.empty() && (line[0] == 'm' ||
-                                            (line.size() > 1 && !word_byte(line[0]) && line[1] == 'm') ||
-                                            line.find("xx=") != std::string::npos);
+                        : !line.empty() &&
+            (line[0] == 'm' || (line.size() > 1 && !word_byte(line[0]) && line[1] == 'm') ||
+             line.find("xx=") != std::string::npos);
     if (xx != std::string::npos && (!mid_line || tag)) {
         // "xx" belongs to the measure alone: one damaged byte spares it or the tag and "nu".
         size_t start = line.rfind("m(", xx);
@@ -319,7 +325,8 @@ MeasureLine measure_line(const std::string& line, bool mid_line) {
     return out;
 }
 
-MeasureLine Reader::line_is_measure(long from) {
+MeasureLine Reader::line_is_measure(long from)
+{
     // Bytes left after a record on its own line are read whole only with a measure's tag.
     bool mid_line = false;
     if (from > 0) {
@@ -332,8 +339,7 @@ MeasureLine Reader::line_is_measure(long from) {
     rec::skip_line_ends(f);
     auto read_line = [&] {
         std::string line;
-        for (int c = rec::get(f); c != EOF && c != '\r' && c != '\n' && line.size() < 4096;
-             c = rec::get(f))
+        for (int c = rec::get(f); c != EOF && c != '\r' && c != '\n' && line.size() < 4096; c = rec::get(f))
             line += (char)c;
         return line;
     };
@@ -351,13 +357,15 @@ MeasureLine Reader::line_is_measure(long from) {
     return measure_line(line, mid_line);
 }
 
-bool Reader::at_line_end() {
+bool Reader::at_line_end()
+{
     int c = rec::get(f);
     rec::unget(c, f);
     return c == '\r' || c == '\n' || c == EOF;
 }
 
-void Reader::note_lost() {
+void Reader::note_lost()
+{
     if (part != FilePart::measures)
         damage.lost_elsewhere++;
     else if (current < 0)
@@ -366,7 +374,8 @@ void Reader::note_lost() {
         damage.lose(current);
 }
 
-void Reader::classify() {
+void Reader::classify()
+{
     refusal.part = part;
     refusal.index = index;
     refusal.expected = expected;
@@ -384,7 +393,8 @@ void Reader::classify() {
     }
 }
 
-bool Reader::values(std::initializer_list<Target> targets, char end) {
+bool Reader::values(std::initializer_list<Target> targets, char end)
+{
     // Nothing is stored unless every value could be read.
     int32_t read[32];
     size_t n = targets.size();
@@ -450,7 +460,8 @@ template <class R> R* Reader::list(R* (*make)(short), short staves)
     return r;
 }
 
-void Reader::progress() {
+void Reader::progress()
+{
     // The box redraws at most every 100 ms: asking the position of every record is not worth it.
     if (length > 2000 && (++progress_calls & 31) == 1)
         application->do_patience((short)((int64_t)std::ftell(f) * 100 / length));
@@ -458,7 +469,8 @@ void Reader::progress() {
 
 // ---- Structure and settings ----------------------------------------------------------------
 
-bool Reader::structure() {
+bool Reader::structure()
+{
     short mes, por, sys, sub, lib;
     part = FilePart::structure;
     expected = "structure";
@@ -473,43 +485,42 @@ bool Reader::structure() {
     }
     taken = true;
     if (!values({&mes, &por, &sys, &sub, &lib})) return false;
-    if (mes < 0 || mes > 32767 - 256 || por < 0 || por > 32767 - 50 || sys < 1 ||
-        sys > 32767 - 50 || sub < 1 || sub > 32766 || lib < 0 || lib > 32767 - 32)
+    if (mes < 0 || mes > 32767 - 256 || por < 0 || por > 32767 - 50 || sys < 1 || sys > 32767 - 50 || sub < 1 ||
+        sub > 32766 || lib < 0 || lib > 32767 - 32)
         return false;
     allouer_document(d, mes, por, sys, sub, lib);
     return true;
 }
 
 // True for the keywords of the settings section.
-bool document_setting(short code, short version) {
+bool document_setting(short code, short version)
+{
     switch (code) {
-        case SET_ESPACEMENT:
-        case SET_TRANSPOSITION:
-        case SET_TRANSCRIPTION:
-        case SET_QUANTIFICATION:
-        case SET_JUSTIFICATION:
-        case SET_DIVERS_1:
-        case SET_EPAISSEURS:
-        case SET_OLIB:
-        case SET_OSEQ:
-        case SET_OPIA:
-        case SET_DIVERS_2:
-        case SET_DIVERS_3:
-        case SET_DIVERS_4:
-        case SET_DIVERS_5:
-        case SET_DIVERS_8:
-            return true;
-        case SET_DIMENSIONS:
-        case SET_MARGES_EXTERNES:
-        case SET_MARGES_INTERNES:
-        case SET_IMPRESSION:
-            return version == 3;
-        default:
-            return false;
+    case SET_ESPACEMENT:
+    case SET_TRANSPOSITION:
+    case SET_TRANSCRIPTION:
+    case SET_QUANTIFICATION:
+    case SET_JUSTIFICATION:
+    case SET_DIVERS_1:
+    case SET_EPAISSEURS:
+    case SET_OLIB:
+    case SET_OSEQ:
+    case SET_OPIA:
+    case SET_DIVERS_2:
+    case SET_DIVERS_3:
+    case SET_DIVERS_4:
+    case SET_DIVERS_5:
+    case SET_DIVERS_8: return true;
+    case SET_DIMENSIONS:
+    case SET_MARGES_EXTERNES:
+    case SET_MARGES_INTERNES:
+    case SET_IMPRESSION: return version == 3;
+    default: return false;
     }
 }
 
-bool Reader::settings() {
+bool Reader::settings()
+{
     part = FilePart::settings;
     for (;;) {
         expected = "p";
@@ -528,20 +539,26 @@ bool Reader::settings() {
 }
 
 // Millimetres to points at the page reduction.
-short to_points(short mm, short reduction) {
+short to_points(short mm, short reduction)
+{
     return (short)((int32_t)mm * 36000 / (reduction * 127));
 }
 
 // Keeps a reduction within what the page setup allows, so that no conversion divides by 0.
-short checked_reduction(short r) { return r < 5 ? 5 : r > 2500 ? 2500 : r; }
+short checked_reduction(short r)
+{
+    return r < 5 ? 5 : r > 2500 ? 2500 : r;
+}
 
-void dimensions_to_points(Sub_document& s) {
+void dimensions_to_points(Sub_document& s)
+{
     s.reduction = checked_reduction(s.reduction);
     s.mx = to_points(s.mmx, s.reduction);
     s.my = to_points(s.mmy, s.reduction);
 }
 
-void margins_to_points(Sub_document& s, bool external) {
+void margins_to_points(Sub_document& s, bool external)
+{
     short* pairs[4][2] = {{external ? &s.mme_g : &s.mmi_g, external ? &s.me_g : &s.mi_g},
                           {external ? &s.mme_d : &s.mmi_d, external ? &s.me_d : &s.mi_d},
                           {external ? &s.mme_s : &s.mmi_s, external ? &s.me_s : &s.mi_s},
@@ -550,7 +567,8 @@ void margins_to_points(Sub_document& s, bool external) {
 }
 
 // Reads "n,b1,...,bn)" as the printer set-up bytes of s; a Macintosh file's are dropped.
-bool read_printer_setup(FILE* f, Sub_document& s, bool mac) {
+bool read_printer_setup(FILE* f, Sub_document& s, bool mac)
+{
     short n;
     if (!rec::number16(f, &n) || n < 0) return false;
     std::vector<char> bytes((size_t)n);
@@ -571,15 +589,15 @@ bool read_printer_setup(FILE* f, Sub_document& s, bool mac) {
 }
 
 // Reads the eleven fonts of "divers_3": a face name up to ",", then its size and style.
-bool read_fonts(FILE* f, Document* d, bool mac) {
+bool read_fonts(FILE* f, Document* d, bool mac)
+{
     CFont* fonts[11] = {d->nom_font, d->num_font, d->nol_font};
     for (short k = 0; k < 8; k++) fonts[3 + k] = d->cha_font[k];
     char names[11][49];
     short sizes[11], styles[11];
     for (short k = 0; k < 11; k++) {
         if (rec::text_until(f, ",", names[k], sizeof names[k]) != ',') return false;
-        if (!rec::number16(f, &sizes[k]) || !rec::expect(f, ',') || !rec::number16(f, &styles[k]))
-            return false;
+        if (!rec::number16(f, &sizes[k]) || !rec::expect(f, ',') || !rec::number16(f, &styles[k])) return false;
         if (!rec::expect(f, k < 10 ? ',' : ')')) return false;
     }
     // Nothing is changed unless the whole record could be read.
@@ -592,104 +610,87 @@ bool read_fonts(FILE* f, Document* d, bool mac) {
     return true;
 }
 
-bool Reader::setting(short code) {
+bool Reader::setting(short code)
+{
     Document& x = *d;
     Sub_document& first = d->sub_doc[1];
     bool v3 = version == 3;
     switch (code) {
-        case SET_ESPACEMENT:
-            return values({&x.entete_mesure_automatique, &x.dist_entete_1, &x.dist_entete_2,
-                           &x.dist_entete_3, &x.dist_entete_4});
-        case SET_TRANSPOSITION:
-            return values({&x.valeur_intervalle, &x.type_intervalle, &x.sens_intervalle,
-                           &x.octave_intervalle});
-        case SET_TRANSCRIPTION:
-            return values({&x.auto_erase, &x.auto_justi, &x.tot_ligature, &x.auto_transcrire,
-                           &x.detect_triolet, &x.auto_quantification, &x.min_quantification,
-                           &x.split_sup, &x.split_inf, &x.split_freq_sup, &x.split_freq_inf});
-        case SET_QUANTIFICATION:
-            return values({&x.quantifier_start, &x.quantifier_duree, &x.quantifier_del,
-                           &x.quant_val_start, &x.quant_val_duree, &x.quant_val_del,
-                           &x.quant_point_start, &x.quant_point_duree, &x.quant_point_del,
-                           &x.quant_triolet_start, &x.quant_triolet_duree, &x.quant_triolet_del});
-        case SET_JUSTIFICATION: {
-            short unused;
-            return values({&x.fact_just, &unused, &x.larg_just_fct, &x.larg_just_auto,
-                           &x.local_just, &x.analyse_voix_incompletes});
+    case SET_ESPACEMENT:
+        return values(
+            {&x.entete_mesure_automatique, &x.dist_entete_1, &x.dist_entete_2, &x.dist_entete_3, &x.dist_entete_4});
+    case SET_TRANSPOSITION:
+        return values({&x.valeur_intervalle, &x.type_intervalle, &x.sens_intervalle, &x.octave_intervalle});
+    case SET_TRANSCRIPTION:
+        return values({&x.auto_erase, &x.auto_justi, &x.tot_ligature, &x.auto_transcrire, &x.detect_triolet,
+                       &x.auto_quantification, &x.min_quantification, &x.split_sup, &x.split_inf, &x.split_freq_sup,
+                       &x.split_freq_inf});
+    case SET_QUANTIFICATION:
+        return values({&x.quantifier_start, &x.quantifier_duree, &x.quantifier_del, &x.quant_val_start,
+                       &x.quant_val_duree, &x.quant_val_del, &x.quant_point_start, &x.quant_point_duree,
+                       &x.quant_point_del, &x.quant_triolet_start, &x.quant_triolet_duree, &x.quant_triolet_del});
+    case SET_JUSTIFICATION: {
+        short unused;
+        return values(
+            {&x.fact_just, &unused, &x.larg_just_fct, &x.larg_just_auto, &x.local_just, &x.analyse_voix_incompletes});
+    }
+    case SET_DIVERS_1: return values({&x.offset_mesure, &x.position_nom, &x.voir_symboles_invisibles});
+    case SET_EPAISSEURS:
+        return values({&x.epaisseur_hampes, &x.epaisseur_portees, &x.epaisseur_barres, &x.epaisseur_autres,
+                       &x.epaisseur_ligatures, &x.epaisseur_intervalles, &x.epaisseur_extensions});
+    case SET_OLIB: return values({&x.lib_options});
+    case SET_OSEQ:
+        return values(
+            {&x.mode_vue, &x.contenu_vue_mesures, &x.contenu_vue_pistes, &x.contenu_vue_control, &x.zoom_m, &x.zoom_p});
+    case SET_OPIA: return values({&x.clavier_horizontal, &x.show_beat, &x.zoom_mr, &x.zoom_nr});
+    case SET_DIVERS_2: {
+        int32_t* c = x.col;
+        bool ok = v3 ? values({&x.voix_visibles, &x.utiliser_couleurs, &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7],
+                               &c[8], &c[9], &c[10]})
+                     : values({&x.voix_visibles, &x.utiliser_couleurs, &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7],
+                               &c[8], &c[9], &c[10], &c[11], &c[12], &c[13], &c[14], &c[15], &c[16], &c[17]});
+        if (ok && v3) {
+            for (short k = 1; k <= 10; k++) c[k] = translate_color((short)c[k]);
+            for (short k = 11; k <= 17; k++) c[k] = c[8];
         }
-        case SET_DIVERS_1:
-            return values({&x.offset_mesure, &x.position_nom, &x.voir_symboles_invisibles});
-        case SET_EPAISSEURS:
-            return values({&x.epaisseur_hampes, &x.epaisseur_portees, &x.epaisseur_barres,
-                           &x.epaisseur_autres, &x.epaisseur_ligatures, &x.epaisseur_intervalles,
-                           &x.epaisseur_extensions});
-        case SET_OLIB:
-            return values({&x.lib_options});
-        case SET_OSEQ:
-            return values({&x.mode_vue, &x.contenu_vue_mesures, &x.contenu_vue_pistes,
-                           &x.contenu_vue_control, &x.zoom_m, &x.zoom_p});
-        case SET_OPIA:
-            return values({&x.clavier_horizontal, &x.show_beat, &x.zoom_mr, &x.zoom_nr});
-        case SET_DIVERS_2: {
-            int32_t* c = x.col;
-            bool ok = v3 ? values({&x.voix_visibles, &x.utiliser_couleurs, &c[1], &c[2], &c[3],
-                                   &c[4], &c[5], &c[6], &c[7], &c[8], &c[9], &c[10]})
-                         : values({&x.voix_visibles, &x.utiliser_couleurs, &c[1], &c[2], &c[3],
-                                   &c[4], &c[5], &c[6], &c[7], &c[8], &c[9], &c[10], &c[11], &c[12],
-                                   &c[13], &c[14], &c[15], &c[16], &c[17]});
-            if (ok && v3) {
-                for (short k = 1; k <= 10; k++) c[k] = translate_color((short)c[k]);
-                for (short k = 11; k <= 17; k++) c[k] = c[8];
-            }
-            return ok;
-        }
-        case SET_DIVERS_3:
-            if (v3)
-                return values({&x.angle_ligatures, &x.nom_police_old, &x.nom_taille_old,
-                               &x.nom_style_old, &x.num_police_old, &x.num_taille_old,
-                               &x.num_style_old, &x.nol_police_old, &x.nol_taille_old,
-                               &x.nol_style_old, &x.cha_police_old, &x.cha_taille_old,
-                               &x.cha_style_old});
-            return rec::number16(f, &x.angle_ligatures) && rec::expect(f, ',') &&
-                   read_fonts(f, d, mac);
-        case SET_DIVERS_4: {
-            bool ok =
-                values({&x.print_color, &x.contexte_alt_acc, &x.auto_pos_alterations,
-                        &x.justi_alt_acc, &x.justi_clef, &x.justi_rapport, &x.ligatures,
-                        &x.justi_liga, &x.justi_hampes, &x.justi_dec_voix, &x.justi_symboles});
-            // A ratio of 0 would make every justification divide by it.
-            if (x.justi_rapport <= 0) x.justi_rapport = 120;
-            return ok;
-        }
-        case SET_DIVERS_5:
-            return values(
-                {&x.tsig_end, &x.ksig_end, &x.ajuster_nolet_vertical, &x.ligature_silence});
-        case SET_DIVERS_8:
-            return values({&x.permettre_justi_manuelle, &x.marge_defil_is, &x.auto_clef});
-        default:
-            break;
+        return ok;
+    }
+    case SET_DIVERS_3:
+        if (v3)
+            return values({&x.angle_ligatures, &x.nom_police_old, &x.nom_taille_old, &x.nom_style_old,
+                           &x.num_police_old, &x.num_taille_old, &x.num_style_old, &x.nol_police_old, &x.nol_taille_old,
+                           &x.nol_style_old, &x.cha_police_old, &x.cha_taille_old, &x.cha_style_old});
+        return rec::number16(f, &x.angle_ligatures) && rec::expect(f, ',') && read_fonts(f, d, mac);
+    case SET_DIVERS_4: {
+        bool ok = values({&x.print_color, &x.contexte_alt_acc, &x.auto_pos_alterations, &x.justi_alt_acc, &x.justi_clef,
+                          &x.justi_rapport, &x.ligatures, &x.justi_liga, &x.justi_hampes, &x.justi_dec_voix,
+                          &x.justi_symboles});
+        // A ratio of 0 would make every justification divide by it.
+        if (x.justi_rapport <= 0) x.justi_rapport = 120;
+        return ok;
+    }
+    case SET_DIVERS_5: return values({&x.tsig_end, &x.ksig_end, &x.ajuster_nolet_vertical, &x.ligature_silence});
+    case SET_DIVERS_8: return values({&x.permettre_justi_manuelle, &x.marge_defil_is, &x.auto_clef});
+    default: break;
     }
     if (!v3) return false;
     // Version 3 keeps the page set-up of every extract in the settings.
     bool ok;
     switch (code) {
-        case SET_DIMENSIONS:
-            ok = values({&first.mmx, &first.mmy, &first.reduction});
-            dimensions_to_points(first);
-            break;
-        case SET_MARGES_EXTERNES:
-            ok = values({&first.mme_g, &first.mme_d, &first.mme_s, &first.mme_i});
-            margins_to_points(first, true);
-            break;
-        case SET_MARGES_INTERNES:
-            ok = values({&first.mmi_g, &first.mmi_d, &first.mmi_s, &first.mmi_i});
-            margins_to_points(first, false);
-            break;
-        case SET_IMPRESSION:
-            ok = read_printer_setup(f, first, mac);
-            break;
-        default:
-            return false;
+    case SET_DIMENSIONS:
+        ok = values({&first.mmx, &first.mmy, &first.reduction});
+        dimensions_to_points(first);
+        break;
+    case SET_MARGES_EXTERNES:
+        ok = values({&first.mme_g, &first.mme_d, &first.mme_s, &first.mme_i});
+        margins_to_points(first, true);
+        break;
+    case SET_MARGES_INTERNES:
+        ok = values({&first.mmi_g, &first.mmi_d, &first.mmi_s, &first.mmi_i});
+        margins_to_points(first, false);
+        break;
+    case SET_IMPRESSION: ok = read_printer_setup(f, first, mac); break;
+    default: return false;
     }
     for (short i = 2; i <= d->tot_sub_doc; i++) {
         Sub_document& s = d->sub_doc[i];
@@ -713,7 +714,8 @@ bool Reader::setting(short code) {
     return ok;
 }
 
-bool Reader::staves_and_systems() {
+bool Reader::staves_and_systems()
+{
     part = FilePart::staves;
     for (short s = 1; s <= d->tot_por; s++) {
         index = s;
@@ -730,24 +732,24 @@ bool Reader::staves_and_systems() {
 
 // ---- Extracts -----------------------------------------------------------------------------
 
-bool Reader::extract_page_setup(Sub_document& s) {
+bool Reader::extract_page_setup(Sub_document& s)
+{
     if (!take(SET_DIMENSIONS) || !values({&s.mmx, &s.mmy, &s.reduction})) return false;
     dimensions_to_points(s);
-    if (!take(SET_MARGES_EXTERNES) || !values({&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i}))
-        return false;
+    if (!take(SET_MARGES_EXTERNES) || !values({&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i})) return false;
     margins_to_points(s, true);
-    if (!take(SET_MARGES_INTERNES) || !values({&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i}))
-        return false;
+    if (!take(SET_MARGES_INTERNES) || !values({&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i})) return false;
     margins_to_points(s, false);
     if (version == 5 &&
-        (!take(SET_DIVERS_6) || !values({&s.opti_sys, &s.mes_par_por, &s.sys_par_pag,
-                                         &s.reserve_titre, &s.reserve_titre_mm, &s.dist_syst,
-                                         &s.repartir_syst, &s.zoom_defil, &s.actif_just})))
+        (!take(SET_DIVERS_6) ||
+         !values({&s.opti_sys, &s.mes_par_por, &s.sys_par_pag, &s.reserve_titre, &s.reserve_titre_mm, &s.dist_syst,
+                  &s.repartir_syst, &s.zoom_defil, &s.actif_just})))
         return false;
     return !take(SET_IMPRESSION) || read_printer_setup(f, s, mac);
 }
 
-bool Reader::extract(short i) {
+bool Reader::extract(short i)
+{
     part = FilePart::extract;
     index = i;
     progress();
@@ -763,8 +765,8 @@ bool Reader::extract(short i) {
     if (n < 0 || n > 32767 - 6 || d->tot_pag < 0 || d->tot_pag > list_max) return false;
     short pages = d->tot_pag;
     d->tot_pag = 0;
-    if (!take(SET_STATUT) || !values({&d->mise_en_page_ok, &d->tot_ptx, &d->cur_mes, &d->cur_pag,
-                                      &d->rec_piste, &s.x, &s.y}))
+    if (!take(SET_STATUT) ||
+        !values({&d->mise_en_page_ok, &d->tot_ptx, &d->cur_mes, &d->cur_pag, &d->rec_piste, &s.x, &s.y}))
         return false;
     if (d->tot_ptx < 0 || d->tot_ptx > 32767 - 20) return false;
     if (version >= 4 && !extract_page_setup(s)) return false;
@@ -796,13 +798,15 @@ bool Reader::extract(short i) {
 
 // Reads a text of an instrument record up to ",", keeping at most `size` - 1 bytes; returns
 // the stop byte, or EOF.
-int instrument_text(FILE* f, char* out, size_t size, bool mac) {
+int instrument_text(FILE* f, char* out, size_t size, bool mac)
+{
     int c = rec::text_until(f, ",", out, size);
     if (mac) convert_string_mac_win(out);
     return c;
 }
 
-bool Reader::instrument(Ins& ins, short k) {
+bool Reader::instrument(Ins& ins, short k)
+{
     init_var_ins(&ins, k);
     if (!take(SET_I)) return false;
     int c = instrument_text(f, ins.nom, sizeof ins.nom, mac);
@@ -884,7 +888,8 @@ bool Reader::instrument(Ins& ins, short k) {
     return true;
 }
 
-bool Reader::messages(Ins& ins) {
+bool Reader::messages(Ins& ins)
+{
     if (ins.tot_msg <= 0) {
         ins.tot_msg = ins.use_msg = 0;
         return true;
@@ -900,7 +905,8 @@ bool Reader::messages(Ins& ins) {
     return true;
 }
 
-bool Reader::percussion_map(Ins& ins) {
+bool Reader::percussion_map(Ins& ins)
+{
     if (!ins.percu) return true;
     expected = "conversion";
     rec::skip_space(f);
@@ -921,11 +927,11 @@ bool Reader::percussion_map(Ins& ins) {
     return true;
 }
 
-bool Reader::track(short t) {
+bool Reader::track(short t)
+{
     progress();
     short count;
-    if (!take(SET_PISTE) || !rec::number16(f, &count) || count < 0 || count > 32767 - 100)
-        return false;
+    if (!take(SET_PISTE) || !rec::number16(f, &count) || count < 0 || count > 32767 - 100) return false;
     Piste* p = d->piste[t] = creer_piste((short)(count + 100));
     rec::expect(f, ',');
     bool ended = false;
@@ -975,24 +981,24 @@ bool Reader::track(short t) {
     return true;
 }
 
-bool Reader::rectangles(Sub_document& s) {
+bool Reader::rectangles(Sub_document& s)
+{
     struct {
         short code;
         CRect* r;
-    } required[] = {
-        {SET_RPAR, &s.rpar}, {SET_RSEQ, &s.rseq}, {SET_RINS, &s.rins}, {SET_RPIA, &s.rpia}};
+    } required[] = {{SET_RPAR, &s.rpar}, {SET_RSEQ, &s.rseq}, {SET_RINS, &s.rins}, {SET_RPIA, &s.rpia}};
     for (auto& q : required)
         if (!take(q.code) || !values({&q.r->x1, &q.r->y1, &q.r->x2, &q.r->y2})) return false;
     s.rdef.init(0, 20, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (take(SET_RDEF) && !values({&s.rdef.x1, &s.rdef.y1, &s.rdef.x2, &s.rdef.y2})) return false;
     s.rmain.init(20, 20, 420, 220);
-    if (take(SET_RMAIN) && !values({&s.rmain.x1, &s.rmain.y1, &s.rmain.x2, &s.rmain.y2}))
-        return false;
+    if (take(SET_RMAIN) && !values({&s.rmain.x1, &s.rmain.y1, &s.rmain.x2, &s.rmain.y2})) return false;
     return true;
 }
 
 // Version 3 ended the lines of a text with a carriage return alone.
-void widen_line_ends(CString* text) {
+void widen_line_ends(CString* text)
+{
     std::string wide;
     for (const char* c = text->get(); *c; c++) {
         wide += *c;
@@ -1001,7 +1007,8 @@ void widen_line_ends(CString* text) {
     text->set(wide.c_str());
 }
 
-void Reader::text_blocks() {
+void Reader::text_blocks()
+{
     for (short n = 0; n < 32000; n++) {
         CTextBloc* t = object_as<CTextBloc>(next());
         if (!t) return;
@@ -1017,12 +1024,12 @@ void Reader::text_blocks() {
     }
 }
 
-bool Reader::comment(Sub_document& s) {
+bool Reader::comment(Sub_document& s)
+{
     short n;
     if (!rec::number16(f, &n) || n < 0 || !rec::expect(f, ',')) return false;
     std::vector<char> bytes((size_t)n + 1);
-    if (std::fread(bytes.data(), 1, (size_t)n, f) != (size_t)n || !rec::expect(f, ')'))
-        return false;
+    if (std::fread(bytes.data(), 1, (size_t)n, f) != (size_t)n || !rec::expect(f, ')')) return false;
     rec::skip_space(f);
     bytes[(size_t)n] = 0;
     CString text;
@@ -1035,14 +1042,13 @@ bool Reader::comment(Sub_document& s) {
     return true;
 }
 
-bool Reader::analysis(Sub_document& s) {
-    short* fields[21] = {&s.acc_por_symboles, &s.acc_por_notes,   &s.acc_concordance,
-                         &s.acc_choix1,       &s.acc_choix2,      &s.acc_find_bass,
-                         &s.acc_tot_ryt,      &s.acc_dur_ryt,     &s.acc_por_ryt,
-                         &s.acc_min_notes,    &s.acc_max_notes,   &s.acc_mask,
-                         &s.acc_tes_inf,      &s.acc_tes_sup,     &s.acc_choix_ryt,
-                         &s.acc_gen_tot_ryt,  &s.acc_gen_dur_ryt, &s.acc_cel_ryt,
-                         &s.acc_gen_max,      &s.acc_min_dist,    &s.acc_gen_leg};
+bool Reader::analysis(Sub_document& s)
+{
+    short* fields[21] = {&s.acc_por_symboles, &s.acc_por_notes,   &s.acc_concordance, &s.acc_choix1,  &s.acc_choix2,
+                         &s.acc_find_bass,    &s.acc_tot_ryt,     &s.acc_dur_ryt,     &s.acc_por_ryt, &s.acc_min_notes,
+                         &s.acc_max_notes,    &s.acc_mask,        &s.acc_tes_inf,     &s.acc_tes_sup, &s.acc_choix_ryt,
+                         &s.acc_gen_tot_ryt,  &s.acc_gen_dur_ryt, &s.acc_cel_ryt,     &s.acc_gen_max, &s.acc_min_dist,
+                         &s.acc_gen_leg};
     // Nothing is changed unless the whole record could be read.
     short read[22];
     for (short k = 0; k < 22; k++)
@@ -1062,7 +1068,8 @@ bool Reader::analysis(Sub_document& s) {
     return true;
 }
 
-bool Reader::optional_records(Sub_document& s) {
+bool Reader::optional_records(Sub_document& s)
+{
     optional(SET_COM, [&] { return comment(s); });
     optional(SET_CFGI, [&] { return values({&s.config_instru}); });
     optional(SET_DIVERS_7, [&] {
@@ -1080,7 +1087,8 @@ bool Reader::optional_records(Sub_document& s) {
 
 // ---- Libraries and measures ---------------------------------------------------------------
 
-bool Reader::libraries() {
+bool Reader::libraries()
+{
     // Libraries are named by their place: an unreadable one cannot be passed over.
     part = FilePart::libraries;
     skip_damaged = false;
@@ -1100,7 +1108,8 @@ bool Reader::libraries() {
     return true;
 }
 
-bool Reader::measures() {
+bool Reader::measures()
+{
     part = FilePart::measures;
     damage.declared = d->tot_mes;
     current = 0;  // records before the first measure belong to none
@@ -1130,8 +1139,7 @@ bool Reader::measures() {
         measure_damaged = false;
         measure->px = measure->x;
         measure->py = measure->y;
-        damage.out_of_range =
-            (short)(damage.out_of_range + bring_into_range(measure, &damage.range_kinds));
+        damage.out_of_range = (short)(damage.out_of_range + bring_into_range(measure, &damage.range_kinds));
         d->mes[slot] = measure;
         measure->id = d->next_meas_id++;
         measure->change_mes_flags(0, 2);
@@ -1163,7 +1171,8 @@ bool Reader::measures() {
 // Reads the items of a measure up to the next measure; false when no measure follows (the end
 // of the data, or the font table of a version-3 file). Without a measure, the records up to
 // the next one are passed over and counted as lost.
-bool Reader::items(CMeasure* m) {
+bool Reader::items(CMeasure* m)
+{
     for (;;) {
         CObject* o = next();
         if (!o) return false;
@@ -1188,15 +1197,15 @@ bool Reader::items(CMeasure* m) {
         if (CLyrics* l = object_as<CLyrics>(o))
             for (CString& verse : l->text) convert(verse.get());
         CDataObject* item = static_cast<CDataObject*>(o);
-        damage.out_of_range =
-            (short)(damage.out_of_range + bring_into_range(item, &damage.range_kinds));
+        damage.out_of_range = (short)(damage.out_of_range + bring_into_range(item, &damage.range_kinds));
         if (m->total() >= m->item_capacity() && m->item_capacity() < 16000)
             m->reserve_items((short)(2 * m->item_capacity() + 8));
         m->add(item);
     }
 }
 
-void Reader::font_table() {
+void Reader::font_table()
+{
     for (short n = 0; n < 20; n++) {
         if (n > 0) {
             char word[8];
@@ -1204,8 +1213,8 @@ void Reader::font_table() {
             if (std::fread(word, 1, 7, f) != 7 || std::memcmp(word, "police(", 7) != 0) return;
         }
         short number, size;
-        if (!rec::number16(f, &number) || !rec::expect(f, ',') || !rec::number16(f, &size) ||
-            !rec::expect(f, ',') || number == 0 || size <= 0)
+        if (!rec::number16(f, &number) || !rec::expect(f, ',') || !rec::number16(f, &size) || !rec::expect(f, ',') ||
+            number == 0 || size <= 0)
             return;
         std::string name;
         for (short k = 0; k < size; k++) {
@@ -1219,7 +1228,8 @@ void Reader::font_table() {
     }
 }
 
-bool Reader::read_all() {
+bool Reader::read_all()
+{
     bool ok = structure() && settings();
     if (ok) {
         progress();
@@ -1234,14 +1244,15 @@ bool Reader::read_all() {
 // ---- After the last record ----------------------------------------------------------------
 
 // The name of the font number in the table, or null.
-const char* table_font(const std::vector<OldFont>& fonts, short number) {
+const char* table_font(const std::vector<OldFont>& fonts, short number)
+{
     for (const OldFont& font : fonts)
         if (font.number == number) return font.name.c_str();
     return nullptr;
 }
 
-void old_font(CFont* font, short number, short size, short style,
-              const std::vector<OldFont>& fonts) {
+void old_font(CFont* font, short number, short size, short style, const std::vector<OldFont>& fonts)
+{
     font->set_name("Times");
     font->set_size(size);
     font->set_style(style);
@@ -1249,7 +1260,8 @@ void old_font(CFont* font, short number, short size, short style,
     if (name) font->set_name(name);
 }
 
-void apply_font_table(Document* d, const std::vector<OldFont>& fonts) {
+void apply_font_table(Document* d, const std::vector<OldFont>& fonts)
+{
     auto rename = [&](CTextBloc* t) {
         short number = (short)std::atoi(t->font.get_name());
         const char* name = number ? table_font(fonts, number) : nullptr;
@@ -1268,13 +1280,13 @@ void apply_font_table(Document* d, const std::vector<OldFont>& fonts) {
     old_font(d->nom_font, d->nom_police_old, d->nom_taille_old, d->nom_style_old, fonts);
     old_font(d->num_font, d->num_police_old, d->num_taille_old, d->num_style_old, fonts);
     old_font(d->nol_font, d->nol_police_old, d->nol_taille_old, d->nol_style_old, fonts);
-    for (CFont* font : d->cha_font)
-        old_font(font, d->cha_police_old, d->cha_taille_old, d->cha_style_old, fonts);
+    for (CFont* font : d->cha_font) old_font(font, d->cha_police_old, d->cha_taille_old, d->cha_style_old, fonts);
 }
 
 // Empty measures in the slots that the file did not fill; returns their ids, so that what the
 // structure checks keep of them can be told afterwards.
-std::vector<int32_t> fill_missing_measures(Document* d, short first_missing) {
+std::vector<int32_t> fill_missing_measures(Document* d, short first_missing)
+{
     std::vector<int32_t> ids;
     for (short m = first_missing; first_missing && m <= d->tot_mes; m++) {
         d->mes[m] = new CMeasure;
@@ -1285,8 +1297,8 @@ std::vector<int32_t> fill_missing_measures(Document* d, short first_missing) {
 }
 
 // Counts the empty measures that a staff still lists after the checks, and those let go.
-void count_missing_measures(Document* d, short first_missing, const std::vector<int32_t>& ids,
-                            DamageReport& damage) {
+void count_missing_measures(Document* d, short first_missing, const std::vector<int32_t>& ids, DamageReport& damage)
+{
     for (size_t k = 0; k < ids.size(); k++) {
         CMeasure* m = d->mes[first_missing + k];
         if (m && m->id == ids[k])
@@ -1298,8 +1310,8 @@ void count_missing_measures(Document* d, short first_missing, const std::vector<
 
 // Tells how many measures the file held past the announced count, and counts as lost the
 // records of those that no staff lists (the checks let them go).
-template <class Added>
-void count_added_measures(Document* d, const std::vector<Added>& added, DamageReport& damage) {
+template <class Added> void count_added_measures(Document* d, const std::vector<Added>& added, DamageReport& damage)
+{
     damage.added = (short)added.size();
     for (const Added& a : added) {
         bool kept = false;
@@ -1308,14 +1320,16 @@ void count_added_measures(Document* d, const std::vector<Added>& added, DamageRe
     }
 }
 
-bool is_port_synthesizer(const char* name) {
+bool is_port_synthesizer(const char* name)
+{
     for (short port = 1; port <= 4; port++)
         if (!std::strcmp(name, synthe_port(port))) return true;
     return false;
 }
 
 // Group and chord ids numbered from 1 in reading order, distinct across measures.
-void renumber_ids(Document* d) {
+void renumber_ids(Document* d)
+{
     d->next_pos_gid = d->next_pos_acid = 1;
     d->next_neg_gid = d->next_neg_acid = -1;
     for (short m = 1; m <= d->tot_mes; m++) {
@@ -1340,13 +1354,13 @@ void renumber_ids(Document* d) {
     }
 }
 
-void after_reading(Document* d) {
+void after_reading(Document* d)
+{
     permuter_contexte(d, 1);
     for (short i = 1; i <= d->tot_sub_doc; i++) {
         Sub_document& s = d->sub_doc[i];
         for (short k = 1; k <= s.tot_ins; k++)
-            if (!is_port_synthesizer(s.ins[k].synthe))
-                convertir_instrument(&s.ins[k], synthe_port(1));
+            if (!is_port_synthesizer(s.ins[k].synthe)) convertir_instrument(&s.ins[k], synthe_port(1));
     }
     doc = d;
     midi_auto_config();
@@ -1363,7 +1377,8 @@ void after_reading(Document* d) {
     for (short i = 1; i <= d->tot_sub_doc; i++) d->sub_doc[i].chprog->attach(d, &d->sub_doc[i]);
 }
 
-void clamp_current_measures(Document* d) {
+void clamp_current_measures(Document* d)
+{
     for (short i = 1; i <= d->tot_sub_doc; i++) {
         Sub_document& s = d->sub_doc[i];
         short first = s.sys && s.sys->tot_por >= 1 ? s.sys->por[1] : 0;
@@ -1374,14 +1389,16 @@ void clamp_current_measures(Document* d) {
     d->cur_mes = d->sub_doc[1].cur_mes;
 }
 
-void close_progress(int32_t length) {
+void close_progress(int32_t length)
+{
     if (length > 2000)
         application->close_patience();
     else
         application->set_cursor_arrow();
 }
 
-short fail(FILE* f, Document* d, int32_t length) {
+short fail(FILE* f, Document* d, int32_t length)
+{
     close_progress(length);
     beep();
     call_sup(65);
@@ -1392,20 +1409,23 @@ short fail(FILE* f, Document* d, int32_t length) {
     return 0;
 }
 
-void cut_at(CString* s, const char* mark) {
+void cut_at(CString* s, const char* mark)
+{
     if (char* at = std::strstr(s->get(), mark)) *at = 0;
 }
 
 // The header of a score document of the format versions 0 to 5, whatever its version.
-bool score_header(const char* header) {
+bool score_header(const char* header)
+{
     return !std::strncmp(header, "D927-T", 6) && (header[6] == 'W' || header[6] == 'M') &&
-           std::isdigit((unsigned char)header[7]) && std::isdigit((unsigned char)header[8]) &&
-           std::isdigit((unsigned char)header[9]) && !std::strcmp(header + 10, "FR");
+        std::isdigit((unsigned char)header[7]) && std::isdigit((unsigned char)header[8]) &&
+        std::isdigit((unsigned char)header[9]) && !std::strcmp(header + 10, "FR");
 }
 
 }  // namespace
 
-short ouvrir_document_texte(Document* d, DocumentRefusal* why) {
+short ouvrir_document_texte(Document* d, DocumentRefusal* why)
+{
     DocumentRefusal scratch;
     DocumentRefusal& refusal = why ? *why : scratch;
     refusal = DocumentRefusal();
@@ -1443,8 +1463,7 @@ short ouvrir_document_texte(Document* d, DocumentRefusal* why) {
         std::snprintf(check, sizeof check, "M%03d", (int)((length ^ check_key) % 1000));
         if (std::strncmp(header, check, 4) != 0) {
             bool check_like = header[0] == 'M' && std::isdigit((unsigned char)header[1]) &&
-                              std::isdigit((unsigned char)header[2]) &&
-                              std::isdigit((unsigned char)header[3]);
+                std::isdigit((unsigned char)header[2]) && std::isdigit((unsigned char)header[3]);
             refusal.why = check_like ? Refusal::check_value : Refusal::not_a_score;
             return fail(f, d, 0);
         }

@@ -18,7 +18,8 @@ short working_mode = 2;
 
 // ---- Views -------------------------------------------------------------------------------
 
-DocumentViewHooks default_document_view_hooks() {
+DocumentViewHooks default_document_view_hooks()
+{
     DocumentViewHooks h{};
     h.get_type = [](View*) -> short { return 0; };
     h.calculer_page_0 = [](View*) {};
@@ -28,7 +29,8 @@ DocumentViewHooks default_document_view_hooks() {
 }
 DocumentViewHooks document_view_hooks = default_document_view_hooks();
 
-short set_cur_doc(short, short sub_id) {
+short set_cur_doc(short, short sub_id)
+{
     permuter_contexte(doc, sub_id);
     return 1;
 }
@@ -37,7 +39,8 @@ void trouver_nouvelle_position(short*, short*, CRect*, short) {}
 
 // ---- Playback and MIDI set-up -----------------------------------------------------------
 
-void convertir_instrument(Ins* ins, const char* synth) {
+void convertir_instrument(Ins* ins, const char* synth)
+{
     // The sound of the instrument in its present definition: its common number and group.
     short id = 0, group = 0;
     if (Synthe* from = get_synthe(ins->synthe))
@@ -66,4 +69,3 @@ void convertir_instrument(Ins* ins, const char* synth) {
     }
     std::snprintf(ins->synthe, sizeof ins->synthe, "%s", synth);
 }
-

@@ -32,7 +32,8 @@ constexpr size_t font_name_max = 48;
 constexpr size_t message_name_max = 30;
 
 // "keyword(v1,v2,...)" and a line feed.
-void setting(FILE* f, const char* keyword, std::initializer_list<int32_t> values) {
+void setting(FILE* f, const char* keyword, std::initializer_list<int32_t> values)
+{
     rec::put(f, keyword);
     rec::put(f, '(');
     bool first = true;
@@ -45,7 +46,8 @@ void setting(FILE* f, const char* keyword, std::initializer_list<int32_t> values
 }
 
 // "keyword(n,e1,...,en)" and a line feed, for a staff, system or page record.
-void list_record(FILE* f, const char* keyword, short n, const short* entries) {
+void list_record(FILE* f, const char* keyword, short n, const short* entries)
+{
     rec::put(f, keyword);
     rec::put(f, '(');
     rec::put_int(f, n);
@@ -56,44 +58,45 @@ void list_record(FILE* f, const char* keyword, short n, const short* entries) {
     rec::put(f, ")\n");
 }
 
-void replace_commas(char* s) {
+void replace_commas(char* s)
+{
     for (; *s; s++)
         if (*s == ',') *s = '.';
 }
 
-void progress(short percent) { application->do_patience(percent); }
+void progress(short percent)
+{
+    application->do_patience(percent);
+}
 
-void pump() {
+void pump()
+{
     jouer_temps_reel();
 }
 
-void write_settings(FILE* f, Document* d) {
+void write_settings(FILE* f, Document* d)
+{
     setting(f, "structure", {d->tot_mes, d->tot_por, d->tot_sys, d->tot_sub_doc, d->tot_lib});
     setting(f, "espacement",
-            {d->entete_mesure_automatique, d->dist_entete_1, d->dist_entete_2, d->dist_entete_3,
-             d->dist_entete_4});
-    setting(f, "transposition",
-            {d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle});
+            {d->entete_mesure_automatique, d->dist_entete_1, d->dist_entete_2, d->dist_entete_3, d->dist_entete_4});
+    setting(f, "transposition", {d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle});
     setting(f, "divers_1", {d->offset_mesure, d->position_nom, d->voir_symboles_invisibles});
     setting(f, "transcription",
             {d->auto_erase, d->auto_justi, d->tot_ligature, d->auto_transcrire, d->detect_triolet,
-             d->auto_quantification, d->min_quantification, d->split_sup, d->split_inf,
-             d->split_freq_sup, d->split_freq_inf});
-    setting(
-        f, "quantification",
-        {d->quantifier_start, d->quantifier_duree, d->quantifier_del, d->quant_val_start,
-         d->quant_val_duree, d->quant_val_del, d->quant_point_start, d->quant_point_duree,
-         d->quant_point_del, d->quant_triolet_start, d->quant_triolet_duree, d->quant_triolet_del});
+             d->auto_quantification, d->min_quantification, d->split_sup, d->split_inf, d->split_freq_sup,
+             d->split_freq_inf});
+    setting(f, "quantification",
+            {d->quantifier_start, d->quantifier_duree, d->quantifier_del, d->quant_val_start, d->quant_val_duree,
+             d->quant_val_del, d->quant_point_start, d->quant_point_duree, d->quant_point_del, d->quant_triolet_start,
+             d->quant_triolet_duree, d->quant_triolet_del});
     setting(f, "justification",
-            {d->fact_just, 1, d->larg_just_fct, d->larg_just_auto, d->local_just,
-             d->analyse_voix_incompletes});
+            {d->fact_just, 1, d->larg_just_fct, d->larg_just_auto, d->local_just, d->analyse_voix_incompletes});
     setting(f, "epaisseurs",
             {d->epaisseur_hampes, d->epaisseur_portees, d->epaisseur_barres, d->epaisseur_autres,
              d->epaisseur_ligatures, d->epaisseur_intervalles, d->epaisseur_extensions});
     setting(f, "olib", {d->lib_options});
     setting(f, "oseq",
-            {d->mode_vue, d->contenu_vue_mesures, d->contenu_vue_pistes, d->contenu_vue_control,
-             d->zoom_m, d->zoom_p});
+            {d->mode_vue, d->contenu_vue_mesures, d->contenu_vue_pistes, d->contenu_vue_control, d->zoom_m, d->zoom_p});
     setting(f, "opia", {d->clavier_horizontal, d->show_beat, d->zoom_mr, d->zoom_nr});
     std::fprintf(f, "divers_2(%d,%d", d->voix_visibles, d->utiliser_couleurs);
     for (short c = 1; c <= 17; c++) std::fprintf(f, ",%d", d->col[c]);
@@ -108,15 +111,14 @@ void write_settings(FILE* f, Document* d) {
     }
     rec::put(f, ")\n");
     setting(f, "divers_4",
-            {d->print_color, d->contexte_alt_acc, d->auto_pos_alterations, d->justi_alt_acc,
-             d->justi_clef, d->justi_rapport, d->ligatures, d->justi_liga, d->justi_hampes,
-             d->justi_dec_voix, d->justi_symboles});
-    setting(f, "divers_5",
-            {d->tsig_end, d->ksig_end, d->ajuster_nolet_vertical, d->ligature_silence});
+            {d->print_color, d->contexte_alt_acc, d->auto_pos_alterations, d->justi_alt_acc, d->justi_clef,
+             d->justi_rapport, d->ligatures, d->justi_liga, d->justi_hampes, d->justi_dec_voix, d->justi_symboles});
+    setting(f, "divers_5", {d->tsig_end, d->ksig_end, d->ajuster_nolet_vertical, d->ligature_silence});
     setting(f, "divers_8", {d->permettre_justi_manuelle, d->marge_defil_is, d->auto_clef});
 }
 
-void write_instrument(FILE* f, Ins& ins) {
+void write_instrument(FILE* f, Ins& ins)
+{
     replace_commas(ins.nom);
     replace_commas(ins.abrege);
     replace_commas(ins.synthe);
@@ -126,13 +128,11 @@ void write_instrument(FILE* f, Ins& ins) {
                  "accol_dx=%d,num_dx=%d,num_dy=%d,num_type=%d,x_nom=%d,y_nom=%d,dx=%d,dy=%d,"
                  "percu=%d,tot_msg=%d,use_msg=%d,duree=%d,depart=%d,atm=%d,atp=%d,pb=%d,"
                  "play=%d,solo=%d,col=%d,ir=%d,stsi=%d",
-                 ins.nom, ins.abrege, ins.synthe, ins.groupe, ins.patch, ins.port, ins.canal,
-                 ins.bank, ins.transpo, ins.velocity, ins.mode_velo, (unsigned)(int32_t)ins.autom,
-                 ins.relier, (unsigned)(int32_t)ins.lignes, ins.accol_type, ins.accol_tot,
-                 ins.accol_dx, ins.num_dx, ins.num_dy, ins.num_type, ins.x_nom, ins.y_nom, ins.dx,
-                 ins.dy, ins.percu, ins.tot_msg, ins.use_msg, ins.duree, ins.depart, ins.atm,
-                 ins.atp, ins.pitch_bend, ins.play, ins.solo, ins.color, ins.in_roll,
-                 ins.staff_size);
+                 ins.nom, ins.abrege, ins.synthe, ins.groupe, ins.patch, ins.port, ins.canal, ins.bank, ins.transpo,
+                 ins.velocity, ins.mode_velo, (unsigned)(int32_t)ins.autom, ins.relier, (unsigned)(int32_t)ins.lignes,
+                 ins.accol_type, ins.accol_tot, ins.accol_dx, ins.num_dx, ins.num_dy, ins.num_type, ins.x_nom,
+                 ins.y_nom, ins.dx, ins.dy, ins.percu, ins.tot_msg, ins.use_msg, ins.duree, ins.depart, ins.atm,
+                 ins.atp, ins.pitch_bend, ins.play, ins.solo, ins.color, ins.in_roll, ins.staff_size);
     for (short j = 0; j < 128; j++)
         if (ins.effet[j] != 255) std::fprintf(f, ",effet_%d=%d", j, ins.effet[j]);
     rec::put(f, ")\n");
@@ -151,7 +151,8 @@ void write_instrument(FILE* f, Ins& ins) {
 
 // Writes the event bytes up to the last one in use, so that an unused byte between two used
 // ones keeps its place on reading.
-void write_track(FILE* f, Piste* p) {
+void write_track(FILE* f, Piste* p)
+{
     short tot = p ? p->tot : 0;
     rec::put(f, "piste(");
     rec::put_int(f, tot);
@@ -171,11 +172,13 @@ void write_track(FILE* f, Piste* p) {
     rec::put(f, ")\n");
 }
 
-void rect_record(FILE* f, const char* keyword, const CRect& r) {
+void rect_record(FILE* f, const char* keyword, const CRect& r)
+{
     setting(f, keyword, {r.x1, r.y1, r.x2, r.y2});
 }
 
-void write_extract(FILE* f, Sub_document& s) {
+void write_extract(FILE* f, Sub_document& s)
+{
     replace_commas(s.nom->get());
     rec::put(f, "partition(");
     rec::put_clean(f, s.nom->get(), "", extract_name_max);
@@ -190,12 +193,11 @@ void write_extract(FILE* f, Sub_document& s) {
     setting(f, "marges_externes", {s.mme_g, s.mme_d, s.mme_s, s.mme_i});
     setting(f, "marges_internes", {s.mmi_g, s.mmi_d, s.mmi_s, s.mmi_i});
     setting(f, "divers_6",
-            {s.opti_sys, s.mes_par_por, s.sys_par_pag, s.reserve_titre, s.reserve_titre_mm,
-             s.dist_syst, s.repartir_syst, s.zoom_defil, s.actif_just});
+            {s.opti_sys, s.mes_par_por, s.sys_par_pag, s.reserve_titre, s.reserve_titre_mm, s.dist_syst,
+             s.repartir_syst, s.zoom_defil, s.actif_just});
     if (s.printer_setup) {
         std::fprintf(f, "impression(%d", s.size_printer_setup);
-        for (short b = 0; b < s.size_printer_setup; b++)
-            std::fprintf(f, ",%d", (unsigned char)s.printer_setup[b]);
+        for (short b = 0; b < s.size_printer_setup; b++) std::fprintf(f, ",%d", (unsigned char)s.printer_setup[b]);
         rec::put(f, ")\n");
     }
     list_record(f, "sys", s.sys ? s.sys->tot_por : 0, s.sys ? s.sys->por : nullptr);
@@ -228,19 +230,19 @@ void write_extract(FILE* f, Sub_document& s) {
     setting(f, "divers_7", {s.rmx, s.rmy, s.mdecx, s.mdecy, s.mmdecx, s.mmdecy, s.adjust_horiz});
     setting(f, "zoom_score", {s.zoom_score});
     if (s.chprog) s.chprog->write(f);
-    std::fprintf(f, "analyse(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d",
-                 s.acc_por_symboles, s.acc_por_notes, s.acc_concordance, s.acc_choix1, s.acc_choix2,
-                 s.acc_find_bass, s.acc_tot_ryt, s.acc_dur_ryt, s.acc_por_ryt, s.acc_min_notes,
-                 s.acc_max_notes, s.acc_mask, s.acc_tes_inf, s.acc_tes_sup, s.acc_choix_ryt,
-                 s.acc_gen_tot_ryt, s.acc_gen_dur_ryt, s.acc_cel_ryt, s.acc_gen_max, s.acc_min_dist,
-                 s.acc_gen_leg, s.tab_chord_analyse ? s.tab_chord_analyse->total() : 0);
+    std::fprintf(f, "analyse(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", s.acc_por_symboles,
+                 s.acc_por_notes, s.acc_concordance, s.acc_choix1, s.acc_choix2, s.acc_find_bass, s.acc_tot_ryt,
+                 s.acc_dur_ryt, s.acc_por_ryt, s.acc_min_notes, s.acc_max_notes, s.acc_mask, s.acc_tes_inf,
+                 s.acc_tes_sup, s.acc_choix_ryt, s.acc_gen_tot_ryt, s.acc_gen_dur_ryt, s.acc_cel_ryt, s.acc_gen_max,
+                 s.acc_min_dist, s.acc_gen_leg, s.tab_chord_analyse ? s.tab_chord_analyse->total() : 0);
     for (short k = 1; s.tab_chord_analyse && k <= s.tab_chord_analyse->total(); k++)
         std::fprintf(f, ",%d", s.tab_chord_analyse->get(k));
     rec::put(f, ")\n");
 }
 
 // Writes every record after the header; false when the stream reported a write error.
-bool write_records(FILE* f, Document* d) {
+bool write_records(FILE* f, Document* d)
+{
     write_settings(f, d);
     progress(20);
     for (short p = 1; p <= d->tot_por; p++) {
@@ -279,7 +281,8 @@ bool write_records(FILE* f, Document* d) {
 
 // Puts the check value of the file's length over its first four bytes, and makes sure the
 // whole file is on the disk before it takes the old one's place.
-bool write_check_value(FILE* f) {
+bool write_check_value(FILE* f)
+{
     long length = std::ftell(f);
     if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) return false;
     std::fprintf(f, "M%03d", (int)(((int32_t)length ^ check_key) % 1000));
@@ -287,7 +290,8 @@ bool write_check_value(FILE* f) {
 }
 
 // The path the document is saved to.
-void target_path(Document* d, CString* out) {
+void target_path(Document* d, CString* out)
+{
     if (d->path && d->path->length()) {
         out->set(d->path->get());
         return;
@@ -299,22 +303,25 @@ void target_path(Document* d, CString* out) {
     if (!std::strstr(upper, ".MRC")) out->add(".mrc");
 }
 
-void text_of(short list, short line, CString* out) {
+void text_of(short list, short line, CString* out)
+{
     gr_string("MISC", "MUSIC.RES", list, line, out);
 }
 
 // Tells the user that the document could not be saved to `path`.
-void tell_save_failed(const char* path) {
+void tell_save_failed(const char* path)
+{
     beep();
     application->warning("Le document n'a pas pu \xEAtre enregistr\xE9.", path,
-                        "Le fichier pr\xE9"
-                        "c\xE9"
-                        "dent est rest\xE9 tel qu'il \xE9tait.");
+                         "Le fichier pr\xE9"
+                         "c\xE9"
+                         "dent est rest\xE9 tel qu'il \xE9tait.");
 }
 
 }  // namespace
 
-short save_document(Document* d) {
+short save_document(Document* d)
+{
     CString path, temporary, title, line2;
     target_path(d, &path);
     temporary.set(path.get());
@@ -355,20 +362,24 @@ short save_document(Document* d) {
 
 namespace {
 
-void renumber_staff(Portee* p, short k, short i) {
+void renumber_staff(Portee* p, short k, short i)
+{
     for (short e = 1; p && e <= p->tot_mes; e++)
         if (p->mes[e] == k) p->mes[e] = i;
 }
-void renumber_system(Systeme* s, short k, short i) {
+void renumber_system(Systeme* s, short k, short i)
+{
     for (short e = 1; s && e <= s->tot_por; e++)
         if (s->por[e] == k) s->por[e] = i;
 }
-void renumber_page(Page* p, short k, short i) {
+void renumber_page(Page* p, short k, short i)
+{
     for (short e = 1; p && e <= p->tot_sys; e++)
         if (p->sys[e] == k) p->sys[e] = i;
 }
 
-void free_linear_views(Document* d) {
+void free_linear_views(Document* d)
+{
     for (short x = 1; x <= d->tot_sub_doc; x++) {
         Page* lin = d->sub_doc[x].pag ? d->sub_doc[x].pag[0] : nullptr;
         if (!lin) continue;
@@ -392,7 +403,8 @@ void free_linear_views(Document* d) {
     }
 }
 
-void close_up_measures(Document* d) {
+void close_up_measures(Document* d)
+{
     for (short i = 1; i <= d->tot_mes && i <= d->max_mes; i++) {
         if (d->mes[i]) continue;
         short k = d->max_mes;
@@ -405,7 +417,8 @@ void close_up_measures(Document* d) {
     }
 }
 
-void close_up_staves(Document* d) {
+void close_up_staves(Document* d)
+{
     for (short i = 1; i <= d->tot_por && i <= d->max_por; i++) {
         if (d->por[i]) continue;
         short k = (short)(i + 1);
@@ -418,7 +431,8 @@ void close_up_staves(Document* d) {
     }
 }
 
-void close_up_systems(Document* d) {
+void close_up_systems(Document* d)
+{
     for (short i = 2; i <= d->tot_sys && i <= d->max_sys; i++) {
         if (d->sys[i]) continue;
         short k = (short)(i + 1);
@@ -433,7 +447,8 @@ void close_up_systems(Document* d) {
     }
 }
 
-void renumber_library(Document* d, short k, short i) {
+void renumber_library(Document* d, short k, short i)
+{
     for (short l = 1; l <= d->max_lib; l++) {
         CLibrary* lib = d->lib[l];
         if (!lib || lib->type == 1) continue;
@@ -450,7 +465,8 @@ void renumber_library(Document* d, short k, short i) {
     }
 }
 
-void close_up_libraries(Document* d) {
+void close_up_libraries(Document* d)
+{
     for (short i = 1; i <= d->tot_lib && i <= d->max_lib; i++) {
         if (d->lib[i]) continue;
         short k = d->max_lib;
@@ -474,8 +490,8 @@ void close_up_libraries(Document* d) {
 }
 
 // The number of objects in slots `first` to `last` of an array.
-template <class T>
-short filled_slots(T** slots, short first, short last) {
+template <class T> short filled_slots(T** slots, short first, short last)
+{
     short count = 0;
     for (short k = first; slots && k <= last; k++)
         if (slots[k]) count++;
@@ -484,7 +500,8 @@ short filled_slots(T** slots, short first, short last) {
 
 }  // namespace
 
-void mise_en_ordre(Document* d) {
+void mise_en_ordre(Document* d)
+{
     free_linear_views(d);
     // The counts become those of the objects present, whatever an edit left in them, so that
     // the compaction fills slots 1 to each count and the file holds every object.

@@ -21,7 +21,8 @@ namespace {
 
 // Makes room for one more extract record, telling each extract's undo manager where the fields
 // it may have recorded now live.
-void grow_extract_block(Document* d) {
+void grow_extract_block(Document* d)
+{
     short max = (short)(d->max_sub_doc + 1);
     Sub_document* block = new Sub_document[max + 1]();
     for (short i = 1; i <= d->tot_sub_doc; i++) {
@@ -35,8 +36,7 @@ void grow_extract_block(Document* d) {
             for (short k = 0; k < 21; k++)
                 undo->replace_object_location((void**)(from_fields + k), (void**)(to_fields + k));
             if (from.tab_chord_analyse)
-                undo->replace_object_location((void**)&from.tab_chord_analyse,
-                                              (void**)&to.tab_chord_analyse);
+                undo->replace_object_location((void**)&from.tab_chord_analyse, (void**)&to.tab_chord_analyse);
         }
         to = from;
         if (undo) undo->set_owner(&to);
@@ -47,7 +47,8 @@ void grow_extract_block(Document* d) {
 }
 
 // Clamps v within [low + 10, high - 10], the upper bound applied last.
-short clamp_position(short v, short low, short high) {
+short clamp_position(short v, short low, short high)
+{
     if (v < low + 10) v = (short)(low + 10);
     if (v > high - 10) v = (short)(high - 10);
     return v;
@@ -55,7 +56,8 @@ short clamp_position(short v, short low, short high) {
 
 }  // namespace
 
-short creer_nouvel_extrait(short x, short y, CRect* ri, short ox, short oy) {
+short creer_nouvel_extrait(short x, short y, CRect* ri, short ox, short oy)
+{
     Document* d = doc;
     // Its measure and staff slots first: without them there is no extract (0).
     short m = nouvelle_mesure(d);
@@ -138,7 +140,8 @@ struct ExtractCopy {
     void target() { set_cur_doc(to_id, n); }
 };
 
-void copy_instruments(ExtractCopy& c, short first_p, short tp) {
+void copy_instruments(ExtractCopy& c, short first_p, short tp)
+{
     c.source();
     short delta = (short)(doc->ins[first_p].dy - doc->ins[1].dy);
     for (short i = 1; i <= tp; i++) {
@@ -153,7 +156,8 @@ void copy_instruments(ExtractCopy& c, short first_p, short tp) {
     }
 }
 
-void copy_measures(ExtractCopy& c, short first_p, short tp, short first_m, short tm) {
+void copy_measures(ExtractCopy& c, short first_p, short tp, short first_m, short tm)
+{
     for (short p = 1; p <= tp; p++) {
         c.target();
         Document* d = doc;
@@ -194,7 +198,8 @@ void copy_measures(ExtractCopy& c, short first_p, short tp, short first_m, short
     }
 }
 
-void copy_chords(ExtractCopy& c, short first_m, short last_m) {
+void copy_chords(ExtractCopy& c, short first_m, short last_m)
+{
     c.target();
     CChordProgression* to = doc->sub_doc[c.n].chprog;
     c.source();
@@ -209,9 +214,9 @@ void copy_chords(ExtractCopy& c, short first_m, short last_m) {
 
 }  // namespace
 
-void creer_extrait(short from_id, short from_sub_id, short sel_first_p, short sel_last_p,
-                   short sel_first_m, short sel_last_m, short to_id, short x, short y,
-                   CWindow* win) {
+void creer_extrait(short from_id, short from_sub_id, short sel_first_p, short sel_last_p, short sel_first_m,
+                   short sel_last_m, short to_id, short x, short y, CWindow* win)
+{
     if (!(working_mode & 2)) return;
     application->set_cursor_wait();
     CPanel* up = win->find_child(1);

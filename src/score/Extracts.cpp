@@ -7,7 +7,8 @@
 
 Select_mes sm = {};
 
-short permuter_contexte(Document* d, short n) {
+short permuter_contexte(Document* d, short n)
+{
     if (!d || !d->sub_doc || !d->sys || n < 1 || n > d->tot_sub_doc) return 0;
     if (n == d->cur_sub_doc) {
         // Already the document's context: its copy is brought up to date and the document,
@@ -29,7 +30,8 @@ short permuter_contexte(Document* d, short n) {
     return 1;
 }
 
-void cancel_internal_clipboard() {
+void cancel_internal_clipboard()
+{
     if (sm.mes) {
         for (short i = 1; i <= sm.tot; i++) delete sm.mes[i];
         delete[] sm.mes;

@@ -9,13 +9,13 @@ struct Piste;
 
 // The internal clipboard of a block of measures; empty when `mes` is null. It owns what it holds.
 struct Select_mes {
-    short w;    // columns copied
-    short h;    // staves copied
+    short w;  // columns copied
+    short h;  // staves copied
     short max;  // capacity of mes
     short tot;  // measure copies, w x h
     CMeasure** mes;  // 1..tot
-    short docid;     // identity of the document copied from
-    Piste** piste;   // 1..h, copies of the copied staves' tracks
+    short docid;  // identity of the document copied from
+    Piste** piste;  // 1..h, copies of the copied staves' tracks
     CChordProgression* chprog;  // chord entries of the copied columns, or null
 };
 

@@ -14,7 +14,8 @@ constexpr short SPAN_BITS = 0x03FF;
 constexpr short COLUMN_MEAS_BITS = 0x3BFF;  // all but bits 10, 14 and 15, which are the staff's
 
 // The number of column c, from the columns before it.
-short number_after(Document* d, short c) {
+short number_after(Document* d, short c)
+{
     for (int k = c - 1; k >= 1; k--) {
         CMeasure* before = mesure_maitre(d, k, 1);
         if (!before || (before->number & UNNUMBERED)) continue;
@@ -27,7 +28,8 @@ short number_after(Document* d, short c) {
 
 }  // namespace
 
-void maj_param_measures() {
+void maj_param_measures()
+{
     Document* d = doc;
     Systeme* master = d && d->sys ? d->sys[1] : nullptr;
     CMeasure* first = master ? mesure_maitre(d, 1, 1) : nullptr;

@@ -11,13 +11,15 @@ namespace {
 
 constexpr short PORTS = 4, CHANNELS = 16;
 
-bool same_sound(const Ins& a, const Ins& b) {
+bool same_sound(const Ins& a, const Ins& b)
+{
     return a.patch == b.patch && a.bank == b.bank && a.groupe == b.groupe && a.port == b.port;
 }
 
 // Channel c of the synthesizer for the instrument's sound: the first entry of its table with the
 // instrument's program, bank and group decides.
-bool sound_allows(const Synthe* syn, const Ins& in, short c) {
+bool sound_allows(const Synthe* syn, const Ins& in, short c)
+{
     for (short i = 1; i <= syn->tot_instr; i++) {
         const Instrument& e = syn->instr[i];
         if (e.num == in.patch && e.bank == in.bank && e.groupe == in.groupe) return (e.canaux >> (c - 1)) & 1;
@@ -27,7 +29,8 @@ bool sound_allows(const Synthe* syn, const Ins& in, short c) {
 
 }  // namespace
 
-void midi_auto_config() {
+void midi_auto_config()
+{
     if (!doc || !doc->ins) return;
     Ins* ins = doc->ins;
     const short n = doc->tot_ins;

@@ -34,7 +34,8 @@ namespace {
 const char* const kSupportAddress = "support@brindlecot.org";
 
 // A new string list filled from list `id` of the resource file `file` of the folder "misc".
-CArrayString* load_list(const char* file, short id) {
+CArrayString* load_list(const char* file, short id)
+{
     CString misc;
     program_path(&misc, "misc", nullptr);
     CArrayString* list = new CArrayString;
@@ -43,7 +44,8 @@ CArrayString* load_list(const char* file, short id) {
 }
 
 // Makes sure the music font can be drawn; warns once when it cannot.
-void check_music_font() {
+void check_music_font()
+{
     if (platform::MusicFont::get()) return;
     CString map;
     program_path(&map, "misc", "marcatino.map");
@@ -53,19 +55,19 @@ void check_music_font() {
     std::string error;
     if (platform::MusicFont::load(path, &error)) return;
     application->warning("Impossible d'installer la police musicale.",
-                        "Contactez le support technique \xE0 l'adresse :", kSupportAddress,
-                        error.c_str());
+                         "Contactez le support technique \xE0 l'adresse :", kSupportAddress, error.c_str());
 }
 
-template <class T>
-void delete_and_clear(T*& p) {
+template <class T> void delete_and_clear(T*& p)
+{
     delete p;
     p = nullptr;
 }
 
 }  // namespace
 
-CArrayInt** build_scale_table(CArrayString* names) {
+CArrayInt** build_scale_table(CArrayString* names)
+{
     short count = names->total();
     CArrayInt** table = new CArrayInt*[count + 1]();
     for (short i = 1; i <= count; i++) {
@@ -84,7 +86,8 @@ CArrayInt** build_scale_table(CArrayString* names) {
     return table;
 }
 
-CArrayInt** build_scale_chord_table(CArrayString* names) {
+CArrayInt** build_scale_chord_table(CArrayString* names)
+{
     short count = names->total();
     CArrayInt** table = new CArrayInt*[count + 1]();
     for (short i = 1; i <= count; i++) {
@@ -96,20 +99,21 @@ CArrayInt** build_scale_chord_table(CArrayString* names) {
     return table;
 }
 
-void free_scale_table(CArrayInt** table, short count) {
+void free_scale_table(CArrayInt** table, short count)
+{
     if (!table) return;
     for (short i = 1; i <= count; i++) delete table[i];
     delete[] table;
 }
 
-void init_music_classes() {
+void init_music_classes()
+{
     strings = load_list("MUSIC.RES", 78);
     cancel_internal_clipboard();  // empty, freeing what a copy left in it
     check_music_font();
     msm = new CMusicalSymbolManager;
     if (!msm->load_table("Marcatino"))
-        application->warning("Impossible de lire la table des symboles musicaux",
-                            "misc\\mst-01.tbl", nullptr, nullptr);
+        application->warning("Impossible de lire la table des symboles musicaux", "misc\\mst-01.tbl", nullptr, nullptr);
     mpr = play_record_hooks.create ? play_record_hooks.create() : nullptr;
     chord_library = new CChordLibrary;
     chord_library->load();
@@ -125,7 +129,8 @@ void init_music_classes() {
     pal = new CToolsManager;
 }
 
-void quit_music_classes() {
+void quit_music_classes()
+{
     delete_and_clear(strings);
     if (keyboard) {
         keyboard->write_prefs(0);
@@ -151,11 +156,13 @@ void quit_music_classes() {
     delete_and_clear(msm);
 }
 
-void jouer_temps_reel() {
+void jouer_temps_reel()
+{
     if (mpr && play_record_hooks.pump) play_record_hooks.pump();
 }
 
-char* gs(short n) {
+char* gs(short n)
+{
     static char unknown[] = "?";
     if (!strings || n < 1 || n > strings->total()) return unknown;
     return strings->get(n)->get();

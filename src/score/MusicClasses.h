@@ -13,24 +13,24 @@ class View;
 // deleted through `play_record_hooks`, which the MIDI code fills; until then there is none.
 extern CPlayRecordManager* mpr;
 struct PlayRecordHooks {
-    CPlayRecordManager* (*create)();        // a new manager (start-up)
-    void (*destroy)(CPlayRecordManager*);   // deletes it (exit)
-    void (*pump)();                         // one turn of the playback pump
+    CPlayRecordManager* (*create)();  // a new manager (start-up)
+    void (*destroy)(CPlayRecordManager*);  // deletes it (exit)
+    void (*pump)();  // one turn of the playback pump
 };
 extern PlayRecordHooks play_record_hooks;
 // One turn of the playback pump, so that a play goes on during a long operation; nothing
 // without a manager.
 void jouer_temps_reel();
-extern CArrayString* strings;          // the program's texts, string list 78 of "MUSIC.RES"
-extern CArrayString* scale_names;      // one keyword record per scale (list 3 of "COMPOSER.RES")
-extern CArrayInt** scale_table;        // per scale 1..n its notes; entry 0 unused
+extern CArrayString* strings;  // the program's texts, string list 78 of "MUSIC.RES"
+extern CArrayString* scale_names;  // one keyword record per scale (list 3 of "COMPOSER.RES")
+extern CArrayInt** scale_table;  // per scale 1..n its notes; entry 0 unused
 extern CArrayString* scale_chord_names;  // list 4 of "COMPOSER.RES"
-extern CArrayInt** scale_chord_table;    // per entry its list of numbers
-extern CArrayString* chord_positions;    // list 2 of "COMPOSER.RES"
+extern CArrayInt** scale_chord_table;  // per entry its list of numbers
+extern CArrayString* chord_positions;  // list 2 of "COMPOSER.RES"
 extern CArrayString* chord_note_names[2];  // lists 76 and 77 of "MUSIC.RES", for chord names
-extern CKeyboard* keyboard;            // the on-screen keyboard window when open
-extern CTextBloc* text_bloc_copy;      // a copied text block waiting to be pasted
-extern View* vue[21];                  // the open views of the current document
+extern CKeyboard* keyboard;  // the on-screen keyboard window when open
+extern CTextBloc* text_bloc_copy;  // a copied text block waiting to be pasted
+extern View* vue[21];  // the open views of the current document
 
 // Creates and loads the global objects and tables, in order: string table, empty measure
 // clipboard, music font check (one warning when it cannot be had), symbol metrics (a warning

@@ -19,23 +19,23 @@ constexpr short pair_limit = 50;
 // The measure's "xx": a pseudo-random value that changes from one save to the next.
 uint32_t noise_state = 1;
 
-short measure_noise() {
+short measure_noise()
+{
     noise_state = noise_state * 214013u + 2531011u;
     short r = (short)((noise_state >> 16) & 0x7FFF);
     return (short)(r * 100 / 32767);
 }
 
 // Reads a record whose pairs all go to the fields of the table.
-template <size_t N>
-short read_table(FILE* f, const std::array<FieldRef, N>& fields, bool strict, short limit) {
+template <size_t N> short read_table(FILE* f, const std::array<FieldRef, N>& fields, bool strict, short limit)
+{
     size_t next = 0;
-    return read_pairs(f, strict, limit, [&](const char* k, int32_t v) {
-        return store_field(fields.data(), N, k, v, next);
-    });
+    return read_pairs(f, strict, limit,
+                      [&](const char* k, int32_t v) { return store_field(fields.data(), N, k, v, next); });
 }
 
-template <size_t N>
-short write_table(FILE* f, const std::array<FieldRef, N>& fields, const char* tag) {
+template <size_t N> short write_table(FILE* f, const std::array<FieldRef, N>& fields, const char* tag)
+{
     RecordOut out(f, tag);
     write_fields(out, fields.data(), N);
     out.end();
@@ -44,7 +44,10 @@ short write_table(FILE* f, const std::array<FieldRef, N>& fields, const char* ta
 
 }  // namespace
 
-void seed_measure_noise(uint32_t seed) { noise_state = seed; }
+void seed_measure_noise(uint32_t seed)
+{
+    noise_state = seed;
+}
 
 // ---- Measure ------------------------------------------------------------------------------
 
@@ -69,15 +72,17 @@ struct MeasureFields {
 }  // namespace
 // clang-format on
 
-short CMeasure::read(FILE* f) {
+short CMeasure::read(FILE* f)
+{
     MeasureFields t(*this);
     return read_pairs(f, true, pair_limit, [&](const char* k, int32_t v) {
-        return store_field(t.before, 10, k, v) || store_field(t.after, 11, k, v) ||
-               !std::strcmp(k, "xx") || !std::strcmp(k, "i") || !std::strcmp(k, "t");
+        return store_field(t.before, 10, k, v) || store_field(t.after, 11, k, v) || !std::strcmp(k, "xx") ||
+            !std::strcmp(k, "i") || !std::strcmp(k, "t");
     });
 }
 
-short CMeasure::write(FILE* f) {
+short CMeasure::write(FILE* f)
+{
     MeasureFields t(*this);
     RecordOut out(f, "m");
     write_fields(out, t.before, 10);
@@ -105,13 +110,17 @@ static std::array<FieldRef, 32> note_fields(CNote& o) {
 }
 // clang-format on
 
-short CNote::read(FILE* f) {
+short CNote::read(FILE* f)
+{
     if (!read_table(f, note_fields(*this), true, pair_limit)) return 0;
     flags = (short)(flags & ~0x0100);
     return 1;
 }
 
-short CNote::write(FILE* f) { return write_table(f, note_fields(*this), "n"); }
+short CNote::write(FILE* f)
+{
+    return write_table(f, note_fields(*this), "n");
+}
 
 // clang-format off
 static std::array<FieldRef, 12> rest_fields(CRest& o) {
@@ -122,9 +131,15 @@ static std::array<FieldRef, 12> rest_fields(CRest& o) {
 }
 // clang-format on
 
-short CRest::read(FILE* f) { return read_table(f, rest_fields(*this), true, pair_limit); }
+short CRest::read(FILE* f)
+{
+    return read_table(f, rest_fields(*this), true, pair_limit);
+}
 
-short CRest::write(FILE* f) { return write_table(f, rest_fields(*this), "s"); }
+short CRest::write(FILE* f)
+{
+    return write_table(f, rest_fields(*this), "s");
+}
 
 // clang-format off
 static std::array<FieldRef, 4> clef_fields(CClef& o) {
@@ -133,9 +148,15 @@ static std::array<FieldRef, 4> clef_fields(CClef& o) {
 }
 // clang-format on
 
-short CClef::read(FILE* f) { return read_table(f, clef_fields(*this), true, pair_limit); }
+short CClef::read(FILE* f)
+{
+    return read_table(f, clef_fields(*this), true, pair_limit);
+}
 
-short CClef::write(FILE* f) { return write_table(f, clef_fields(*this), "c"); }
+short CClef::write(FILE* f)
+{
+    return write_table(f, clef_fields(*this), "c");
+}
 
 // clang-format off
 static std::array<FieldRef, 11> nolet_fields(CNolet& o) {
@@ -146,9 +167,15 @@ static std::array<FieldRef, 11> nolet_fields(CNolet& o) {
 }
 // clang-format on
 
-short CNolet::read(FILE* f) { return read_table(f, nolet_fields(*this), true, 0); }
+short CNolet::read(FILE* f)
+{
+    return read_table(f, nolet_fields(*this), true, 0);
+}
 
-short CNolet::write(FILE* f) { return write_table(f, nolet_fields(*this), "no"); }
+short CNolet::write(FILE* f)
+{
+    return write_table(f, nolet_fields(*this), "no");
+}
 
 // clang-format off
 static std::array<FieldRef, 3> chord_use_fields(CChordUse& o) {
@@ -156,9 +183,15 @@ static std::array<FieldRef, 3> chord_use_fields(CChordUse& o) {
 }
 // clang-format on
 
-short CChordUse::read(FILE* f) { return read_table(f, chord_use_fields(*this), true, 0); }
+short CChordUse::read(FILE* f)
+{
+    return read_table(f, chord_use_fields(*this), true, 0);
+}
 
-short CChordUse::write(FILE* f) { return write_table(f, chord_use_fields(*this), "cu"); }
+short CChordUse::write(FILE* f)
+{
+    return write_table(f, chord_use_fields(*this), "cu");
+}
 
 // clang-format off
 static std::array<FieldRef, 12> timesig_fields(CTimeSig& o) {
@@ -169,15 +202,22 @@ static std::array<FieldRef, 12> timesig_fields(CTimeSig& o) {
 }
 // clang-format on
 
-short CTimeSig::read(FILE* f) { return read_table(f, timesig_fields(*this), true, pair_limit); }
+short CTimeSig::read(FILE* f)
+{
+    return read_table(f, timesig_fields(*this), true, pair_limit);
+}
 
-short CTimeSig::write(FILE* f) { return write_table(f, timesig_fields(*this), "t"); }
+short CTimeSig::write(FILE* f)
+{
+    return write_table(f, timesig_fields(*this), "t");
+}
 
 // ---- Repeat -------------------------------------------------------------------------------
 
 namespace {
 // 1 to 10 for "p1" to "p10", 0 for "p", -1 for any other key.
-short repeat_entry(const char* k) {
+short repeat_entry(const char* k)
+{
     if (k[0] != 'p') return -1;
     if (!k[1]) return 0;
     short n = 0;
@@ -189,7 +229,8 @@ short repeat_entry(const char* k) {
 }
 }  // namespace
 
-short CRepeat::read(FILE* f) {
+short CRepeat::read(FILE* f)
+{
     return read_pairs(f, true, 0, [&](const char* k, int32_t v) {
         short e = repeat_entry(k);
         if (e < 0) return false;
@@ -198,7 +239,8 @@ short CRepeat::read(FILE* f) {
     });
 }
 
-short CRepeat::write(FILE* f) {
+short CRepeat::write(FILE* f)
+{
     bool any = false;
     for (short k = 1; k <= 10; k++) any = any || next[k];
     if (!any) return 1;
@@ -219,15 +261,16 @@ namespace {
 // The columns of a list record read so far: "t" sets the number of entries (at most `Most`)
 // and drops what came before it; each column's values fill its entries in order, those past
 // the number being ignored.
-template <short Columns, short Most>
-struct EntryColumns {
+template <short Columns, short Most> struct EntryColumns {
     explicit EntryColumns(short count) : count(count) {}
-    void start(int32_t total) {
+    void start(int32_t total)
+    {
         count = (short)(total < 0 ? 0 : total > Most ? Most : total);
         std::memset(values, 0, sizeof values);
         std::memset(filled, 0, sizeof filled);
     }
-    void add(short column, int32_t v) {
+    void add(short column, int32_t v)
+    {
         if (filled[column] < count) values[column][filled[column]++] = (short)v;
     }
     short count;
@@ -237,14 +280,15 @@ struct EntryColumns {
 
 }  // namespace
 
-short CKeySig::read(FILE* f) {
+short CKeySig::read(FILE* f)
+{
     mode = 1;
     type = 1;
     value = 0;
     clef = 1;
     EntryColumns<3, 15> entries(0);
-    const FieldRef fields[] = {field("m", &mode, 0), field("ty", &type, 0), field("v", &value, 0),
-                               field("c", &clef, 0), field("f", &flags, 0)};
+    const FieldRef fields[] = {field("m", &mode, 0), field("ty", &type, 0), field("v", &value, 0), field("c", &clef, 0),
+                               field("f", &flags, 0)};
     short ok = read_pairs(f, false, 0, [&](const char* k, int32_t v) {
         if (!std::strcmp(k, "t")) {
             entries.start(v);
@@ -264,7 +308,8 @@ short CKeySig::read(FILE* f) {
     return 1;
 }
 
-short CKeySig::write(FILE* f) {
+short CKeySig::write(FILE* f)
+{
     RecordOut out(f, "a");
     out.pair("t", x.total());
     out.pair("m", mode);
@@ -281,7 +326,8 @@ short CKeySig::write(FILE* f) {
     return 1;
 }
 
-short CBeams::read(FILE* f) {
+short CBeams::read(FILE* f)
+{
     CArrayInt* lists[5] = {&x1, &y1, &x2, &y2, &h};
     const char* keys[5] = {"x1", "y1", "x2", "y2", "h"};
     const FieldRef fields[] = {field("m", &mode, 0), field("g", &gid, 0)};
@@ -315,7 +361,8 @@ short CBeams::write(FILE* f)
     return 1;
 }
 
-short CSymbol::read(FILE* f) {
+short CSymbol::read(FILE* f)
+{
     EntryColumns<2, 45> entries(4);
     const FieldRef fields[] = {field("o", &tool_id, 0), field("i", &note_id, 0)};
     short ok = read_pairs(f, false, 0, [&](const char* k, int32_t v) {
@@ -336,7 +383,8 @@ short CSymbol::read(FILE* f) {
     return 1;
 }
 
-short CSymbol::write(FILE* f) {
+short CSymbol::write(FILE* f)
+{
     RecordOut out(f, "sy");
     out.opt("o", tool_id, 2000);
     out.opt("i", note_id, 0);
@@ -356,7 +404,8 @@ namespace {
 constexpr size_t verse_buffer = 30;  // a verse keeps its first 29 bytes
 
 struct LyricsFields {
-    explicit LyricsFields(CLyrics& l) {
+    explicit LyricsFields(CLyrics& l)
+    {
         static const char* const names[3][8] = {{"y1", "y2", "y3", "y4", "y5", "y6", "y7", "y8"},
                                                 {"d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8"},
                                                 {"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8"}};
@@ -372,7 +421,8 @@ struct LyricsFields {
 };
 }  // namespace
 
-short CLyrics::read(FILE* f) {
+short CLyrics::read(FILE* f)
+{
     char verses[VERSES][verse_buffer] = {};
     short read_verses = maj_4 ? 4 : VERSES;
     for (short v = 0; v < read_verses; v++)
@@ -396,7 +446,8 @@ short CLyrics::read(FILE* f) {
     return 1;
 }
 
-short CLyrics::write(FILE* f) {
+short CLyrics::write(FILE* f)
+{
     bool any = false;
     for (short v = 0; v < VERSES; v++) any = any || text[v].length();
     if (!any) return 1;
@@ -431,7 +482,8 @@ struct TextFields {
 // clang-format on
 }  // namespace
 
-short CTextBloc::read(FILE* f) {
+short CTextBloc::read(FILE* f)
+{
     TextFields t(*this);
     char face[face_buffer] = "";
     bool have_face = false;
@@ -452,8 +504,7 @@ short CTextBloc::read(FILE* f) {
         } else if (!std::strcmp(k, "f")) {
             size_t n = 0;
             int c;
-            while ((c = rec::get(f)) != EOF && c != ',' && c != ')' && c != '\r' && c != '\n' &&
-                   n + 1 < face_buffer)
+            while ((c = rec::get(f)) != EOF && c != ',' && c != ')' && c != '\r' && c != '\n' && n + 1 < face_buffer)
                 face[n++] = (char)c;
             face[n] = 0;
             rec::unget(c, f);
@@ -486,7 +537,8 @@ short CTextBloc::read(FILE* f) {
     return 1;
 }
 
-short CTextBloc::write(FILE* f) {
+short CTextBloc::write(FILE* f)
+{
     TextFields t(*this);
     RecordOut out(f, "tx");
     write_fields(out, t.head, 4);
@@ -504,7 +556,8 @@ short CTextBloc::write(FILE* f) {
 
 // ---- Library marker -----------------------------------------------------------------------
 
-short CLibUse::read(FILE* f) {
+short CLibUse::read(FILE* f)
+{
     char k[100];
     for (;;) {
         int r = rec::key(f, k, sizeof k);
@@ -525,7 +578,8 @@ short CLibUse::read(FILE* f) {
     }
 }
 
-short CLibUse::write(FILE* f) {
+short CLibUse::write(FILE* f)
+{
     if (libid.total() == 0) return 1;
     RecordOut out(f, "lib");
     out.pair("tot", libid.total());

@@ -21,8 +21,7 @@ size_t block_size(short max)
 // Moves the track into a block with room for max events; the old block is freed.
 Piste* grow(Piste* old, short max)
 {
-    if (max <= old->max)
-        return old;
+    if (max <= old->max) return old;
     Piste* t = creer_piste(max);
     t->tot = old->tot;
     t->next = old->next;
@@ -50,8 +49,7 @@ Piste* grow(Piste* old, short max)
 short position_for(const Piste* t, int32_t time)
 {
     short i = t->tot;
-    while (i >= 1 && t->event[i].time > time)
-        i--;
+    while (i >= 1 && t->event[i].time > time) i--;
     return static_cast<short>(i + 1);
 }
 
@@ -77,15 +75,13 @@ bool is_midi(const MidiEvent& e)
 // The staff of the master system at that position, or null.
 Portee* master_staff(short staff)
 {
-    if (!doc || !doc->sys || !doc->sys[1] || staff < 1 || staff > doc->sys[1]->tot_por)
-        return nullptr;
+    if (!doc || !doc->sys || !doc->sys[1] || staff < 1 || staff > doc->sys[1]->tot_por) return nullptr;
     return doc->por[doc->sys[1]->por[staff]];
 }
 
 Piste* track_of(short track)
 {
-    if (!doc || !doc->piste || track < 1 || track > doc->tot_piste)
-        return nullptr;
+    if (!doc || !doc->piste || track < 1 || track > doc->tot_piste) return nullptr;
     return doc->piste[track];
 }
 
@@ -94,14 +90,11 @@ Piste* track_of(short track)
 bool measure_span(short first, short last, int32_t* start, int32_t* end)
 {
     Portee* p = master_staff(1);
-    if (!p || first < 1 || last < first || last > p->tot_mes)
-        return false;
+    if (!p || first < 1 || last < first || last > p->tot_mes) return false;
     *start = 0;
-    for (short k = 1; k < first; k++)
-        *start += doc->mes[p->mes[k]]->length;
+    for (short k = 1; k < first; k++) *start += doc->mes[p->mes[k]]->length;
     *end = *start;
-    for (short k = first; k <= last; k++)
-        *end += doc->mes[p->mes[k]]->length;
+    for (short k = first; k <= last; k++) *end += doc->mes[p->mes[k]]->length;
     return true;
 }
 
@@ -115,8 +108,7 @@ short remove_note(Piste* t, short pos, short last)
     for (short j = pos; j <= t->tot; j++) {
         if (is_note_off(&t->event[j], pitch)) {
             remove_event(t, j);
-            if (j <= last - 1)
-                removed++;
+            if (j <= last - 1) removed++;
             break;
         }
     }
@@ -127,11 +119,9 @@ short remove_note(Piste* t, short pos, short last)
 void events_between(const Piste* t, int32_t start, int32_t end, short* first, short* last)
 {
     short i = 1;
-    while (i <= t->tot && t->event[i].time < start)
-        i++;
+    while (i <= t->tot && t->event[i].time < start) i++;
     short j = i;
-    while (j <= t->tot && t->event[j].time < end)
-        j++;
+    while (j <= t->tot && t->event[j].time < end) j++;
     *first = i;
     *last = static_cast<short>(j - 1);
 }
@@ -152,8 +142,7 @@ Piste* creer_piste(short max)
 
 void detruire_piste(Piste* piste)
 {
-    if (!piste)
-        return;
+    if (!piste) return;
     piste->arp_start.~CArrayInt();
     piste->arp_stop.~CArrayInt();
     ::operator delete(piste);
@@ -163,8 +152,7 @@ Piste* inserer_dans_piste(int32_t time, short length, char* bytes, Piste* piste)
 {
     if (piste->tot >= piste->max)
         piste = grow(piste, static_cast<short>(std::min<int>(piste->tot + 2000, PISTE_MAX_EVENTS)));
-    if (piste->tot >= PISTE_MAX_EVENTS || piste->tot >= piste->max)
-        return piste;
+    if (piste->tot >= PISTE_MAX_EVENTS || piste->tot >= piste->max) return piste;
     unsigned char b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::memcpy(b, bytes, static_cast<size_t>(std::clamp<short>(length, 0, 4)));
     put_event(piste, position_for(piste, time), time, b);
@@ -174,8 +162,7 @@ Piste* inserer_dans_piste(int32_t time, short length, char* bytes, Piste* piste)
 short send_piste(short track, int32_t time, short length, char* bytes)
 {
     Piste* t = track_of(track);
-    if (!t)
-        return 0;
+    if (!t) return 0;
     if (t->tot >= t->max) {
         t = grow(t, static_cast<short>(std::min<int>(t->tot + 1000, PISTE_MAX_EVENTS)));
         doc->piste[track] = t;
@@ -185,8 +172,9 @@ short send_piste(short track, int32_t time, short length, char* bytes)
         if (!t->full_told) {
             char text[160];
             std::snprintf(text, sizeof text,
-                          "La piste %d est pleine (%d \xE9v\xE9nements) : la suite n'est pas enregistr\xE9" "e.", track,
-                          t->tot);
+                          "La piste %d est pleine (%d \xE9v\xE9nements) : la suite n'est pas enregistr\xE9"
+                          "e.",
+                          track, t->tot);
             application->warning(text);
         }
         t->full_told = 1;
@@ -214,8 +202,7 @@ void effacer_piste_entre(short track, short first, short last, short notes, shor
 {
     int32_t start, end;
     Piste* t = track_of(track);
-    if ((!notes && !others) || !t || !measure_span(first, last, &start, &end))
-        return;
+    if ((!notes && !others) || !t || !measure_span(first, last, &start, &end)) return;
     short i, to;
     events_between(t, start, end, &i, &to);
     while (i <= to) {
@@ -252,8 +239,7 @@ void supprimer_piste_entre(short track, short first, short last)
 {
     int32_t start, end;
     Piste* t = track_of(track);
-    if (!t || !measure_span(first, last, &start, &end))
-        return;
+    if (!t || !measure_span(first, last, &start, &end)) return;
     short i, to;
     events_between(t, start, end, &i, &to);
     while (i <= to) {
@@ -271,16 +257,14 @@ void supprimer_piste_entre(short track, short first, short last)
         }
     }
     for (short k = 1; k <= t->tot; k++) {
-        if (t->event[k].time >= end)
-            t->event[k].time -= end - start;
+        if (t->event[k].time >= end) t->event[k].time -= end - start;
     }
 }
 
 void trier_piste(short track)
 {
     Piste* t = track_of(track);
-    if (!t || t->tot < 2)
-        return;
+    if (!t || t->tot < 2) return;
     // A stable order keeps a Note Off ahead of a Note On that follows it at the same tick.
     std::stable_sort(&t->event[1], &t->event[1] + t->tot,
                      [](const MidiEvent& a, const MidiEvent& b) { return a.time < b.time; });
@@ -290,16 +274,14 @@ short maj_rel_piste_mesures(short track)
 {
     Piste* t = track_of(track);
     Portee* p = master_staff(track);
-    if (!t || !p)
-        return 0;
+    if (!t || !p) return 0;
     int64_t end = 0;  // a damaged file may give measures any length
     short pos = 1;
     for (short k = 1; k <= p->tot_mes; k++) {
         CMeasure* m = doc->mes[p->mes[k]];
         end += m->length;
         short first = pos;
-        while (pos <= t->tot && (k == p->tot_mes || t->event[pos].time < end))
-            pos++;
+        while (pos <= t->tot && (k == p->tot_mes || t->event[pos].time < end)) pos++;
         m->tot_event = static_cast<short>(pos - first);
         m->first_event = m->tot_event ? first : 0;
     }

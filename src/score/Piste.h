@@ -12,16 +12,16 @@
 #include <cstdint>
 
 struct MidiEvent {
-    int32_t time;          // ticks from the start of the score
+    int32_t time;  // ticks from the start of the score
     unsigned char buf[4];
 };
 
-constexpr short PISTE_NEW_ROOM = 1000;   // room of a new track
-constexpr short PISTE_MAX_EVENTS = 7997; // a track never holds more
+constexpr short PISTE_NEW_ROOM = 1000;  // room of a new track
+constexpr short PISTE_MAX_EVENTS = 7997;  // a track never holds more
 
 struct Piste {
-    short tot;   // number of events
-    short max;   // room
+    short tot;  // number of events
+    short max;  // room
     short next;  // position kept by the track's users
     unsigned char tab[128];  // working tables and values of the track's users
     short mesi[128];

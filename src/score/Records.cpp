@@ -19,24 +19,22 @@ struct ObjectTag {
     short kind;
 };
 
-template <class T>
-CDataObject* make() {
+template <class T> CDataObject* make()
+{
     return new T;
 }
 
-template <class T>
-constexpr ObjectTag entry(const char* tag) {
+template <class T> constexpr ObjectTag entry(const char* tag)
+{
     return {tag, make<T>, T::KIND};
 }
 
 const ObjectTag object_tags[] = {
-    entry<CMeasure>("m"),    entry<CSymbol>("sy"),     entry<CNote>("n"),
-    {"origine", nullptr, 0}, entry<CTimeSig>("t"),     entry<CBeams>("g"),
-    entry<CRest>("s"),       entry<CClef>("c"),        entry<CKeySig>("a"),
-    entry<CNolet>("no"),     entry<CRepeat>("r"),      entry<CLyrics>("pa"),
-    entry<CTextBloc>("tx"),  entry<CLibUse>("lib"),    entry<CChordUse>("cu"),
-    entry<CLibRythm>("ryt"), entry<CLibMelody>("mel"), entry<CLibChord>("acc"),
-    entry<CLibTheme>("the"),
+    entry<CMeasure>("m"),     entry<CSymbol>("sy"),    entry<CNote>("n"),       {"origine", nullptr, 0},
+    entry<CTimeSig>("t"),     entry<CBeams>("g"),      entry<CRest>("s"),       entry<CClef>("c"),
+    entry<CKeySig>("a"),      entry<CNolet>("no"),     entry<CRepeat>("r"),     entry<CLyrics>("pa"),
+    entry<CTextBloc>("tx"),   entry<CLibUse>("lib"),   entry<CChordUse>("cu"),  entry<CLibRythm>("ryt"),
+    entry<CLibMelody>("mel"), entry<CLibChord>("acc"), entry<CLibTheme>("the"),
 };
 
 // Setting keywords in the order of their codes, from 1; "dimension_page" shares code 6.
@@ -95,7 +93,8 @@ const char* const setting_keywords[] = {
 constexpr size_t tag_limit = 98;
 
 // The next byte, past at most one line feed, one carriage return and one line feed, in that order.
-int next_tag_byte(FILE* f) {
+int next_tag_byte(FILE* f)
+{
     int c = rec::get(f);
     if (c == '\n') c = rec::get(f);
     if (c == '\r') c = rec::get(f);
@@ -104,13 +103,15 @@ int next_tag_byte(FILE* f) {
 }
 
 // The code of a setting keyword, 0 for another tag.
-short setting_code(const char* tag) {
+short setting_code(const char* tag)
+{
     for (short k = 0; k < (short)(sizeof setting_keywords / sizeof *setting_keywords); k++)
         if (std::strcmp(tag, setting_keywords[k]) == 0) return (short)(k + 1);
     return std::strcmp(tag, "dimension_page") == 0 ? SET_PARTITION : 0;
 }
 
-CObject* refuse_tag() {
+CObject* refuse_tag()
+{
     beep();
     call_sup(66);
     return nullptr;
@@ -118,7 +119,8 @@ CObject* refuse_tag() {
 
 }  // namespace
 
-CObject* read_text_object(FILE* f, RecordRead* read) {
+CObject* read_text_object(FILE* f, RecordRead* read)
+{
     RecordRead scratch;
     RecordRead& r = read ? *read : scratch;
     r = RecordRead();
@@ -169,24 +171,28 @@ CObject* read_text_object(FILE* f, RecordRead* read) {
     return setting;
 }
 
-bool is_record_tag(const char* tag) {
+bool is_record_tag(const char* tag)
+{
     for (const ObjectTag& o : object_tags)
         if (!std::strcmp(tag, o.tag)) return true;
     return setting_code(tag) != 0;
 }
 
-const char* object_tag(short kind) {
+const char* object_tag(short kind)
+{
     for (const ObjectTag& o : object_tags)
         if (o.make && o.kind == kind) return o.tag;
     return "";
 }
 
-const char* setting_keyword(short code) {
+const char* setting_keyword(short code)
+{
     constexpr short count = (short)(sizeof setting_keywords / sizeof *setting_keywords);
     return code >= 1 && code <= count ? setting_keywords[code - 1] : "";
 }
 
-void write_text_bloc(CDataObject* object, FILE* f) {
+void write_text_bloc(CDataObject* object, FILE* f)
+{
     if (!object) return;
     object->write(f);
     CMeasure* m = object_as<CMeasure>(object);
@@ -200,20 +206,25 @@ namespace rec {
 
 namespace {
 
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-int digit_value(int c, int base) {
-    int digit = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                         : -1;
+int digit_value(int c, int base)
+{
+    int digit = (c >= '0' && c <= '9') ? c - '0'
+        : (c >= 'A' && c <= 'F')       ? c - 'A' + 10
+        : (c >= 'a' && c <= 'f')       ? c - 'a' + 10
+                                       : -1;
     return digit < base ? digit : -1;
 }
 
 // Reads an optionally signed number in `base` (10 or 16) after white space and returns the
 // byte after it. Decimal values beyond 32 bits read as the nearest limit; hexadecimal ones keep
 // their low 32 bits, being bit patterns.
-int signed_and_next(FILE* f, int32_t* v, int base) {
+int signed_and_next(FILE* f, int32_t* v, int base)
+{
     int c = get(f);
     while (is_space(c)) c = get(f);
     bool negative = false;
@@ -244,7 +255,8 @@ int signed_and_next(FILE* f, int32_t* v, int base) {
 }
 
 // The reader `and_next` with the byte after the number put back.
-bool unget_after(FILE* f, int32_t* v, int (*and_next)(FILE*, int32_t*)) {
+bool unget_after(FILE* f, int32_t* v, int (*and_next)(FILE*, int32_t*))
+{
     int c = and_next(f, v);
     if (c == no_number) return false;
     unget(c, f);
@@ -253,43 +265,60 @@ bool unget_after(FILE* f, int32_t* v, int (*and_next)(FILE*, int32_t*)) {
 
 }  // namespace
 
-void skip_space(FILE* f) {
+void skip_space(FILE* f)
+{
     int c;
     do c = get(f);
     while (is_space(c));
     unget(c, f);
 }
 
-void skip_line_ends(FILE* f) {
+void skip_line_ends(FILE* f)
+{
     int c;
     do c = get(f);
     while (c == '\r' || c == '\n');
     unget(c, f);
 }
 
-bool number(FILE* f, int32_t* v) { return unget_after(f, v, number_and_next); }
+bool number(FILE* f, int32_t* v)
+{
+    return unget_after(f, v, number_and_next);
+}
 
-int number_and_next(FILE* f, int32_t* v) { return signed_and_next(f, v, 10); }
+int number_and_next(FILE* f, int32_t* v)
+{
+    return signed_and_next(f, v, 10);
+}
 
-bool number16(FILE* f, short* v) {
+bool number16(FILE* f, short* v)
+{
     int32_t n;
     if (!number(f, &n)) return false;
     *v = (short)n;
     return true;
 }
 
-bool hex(FILE* f, int32_t* v) { return unget_after(f, v, hex_and_next); }
+bool hex(FILE* f, int32_t* v)
+{
+    return unget_after(f, v, hex_and_next);
+}
 
-int hex_and_next(FILE* f, int32_t* v) { return signed_and_next(f, v, 16); }
+int hex_and_next(FILE* f, int32_t* v)
+{
+    return signed_and_next(f, v, 16);
+}
 
-bool expect(FILE* f, char c) {
+bool expect(FILE* f, char c)
+{
     int got = get(f);
     if (got == (unsigned char)c) return true;
     unget(got, f);
     return false;
 }
 
-bool values(FILE* f, short* const* fields, short n) {
+bool values(FILE* f, short* const* fields, short n)
+{
     for (short k = 0; k < n; k++) {
         if (!number16(f, fields[k])) return false;
         if (!expect(f, k + 1 < n ? ',' : ')')) return false;
@@ -297,7 +326,8 @@ bool values(FILE* f, short* const* fields, short n) {
     return true;
 }
 
-int text_until(FILE* f, const char* stops, char* out, size_t size) {
+int text_until(FILE* f, const char* stops, char* out, size_t size)
+{
     size_t n = 0;
     int c;
     // A zero byte is text, not a stop (strchr would find the terminator of `stops`).
@@ -308,7 +338,8 @@ int text_until(FILE* f, const char* stops, char* out, size_t size) {
     return c;
 }
 
-int key(FILE* f, char* out, size_t size) {
+int key(FILE* f, char* out, size_t size)
+{
     size_t n = 0;
     for (;;) {
         int c = get(f);
@@ -329,7 +360,8 @@ int key(FILE* f, char* out, size_t size) {
     return 1;
 }
 
-int after_value(FILE* f) {
+int after_value(FILE* f)
+{
     int c = get(f);
     if (c == ',') return 1;
     if (c != ')') return -1;
@@ -339,13 +371,18 @@ int after_value(FILE* f) {
 
 // ---- Writing ------------------------------------------------------------------------------
 
-void put(FILE* f, const char* s) { fputs_unlocked(s, f); }
+void put(FILE* f, const char* s)
+{
+    fputs_unlocked(s, f);
+}
 
-void put_clean(FILE* f, const char* s, const char* bad, size_t max) {
+void put_clean(FILE* f, const char* s, const char* bad, size_t max)
+{
     for (size_t n = 0; s[n] && n < max; n++) put(f, std::strchr(bad, s[n]) ? '.' : s[n]);
 }
 
-void put_int(FILE* f, int32_t v) {
+void put_int(FILE* f, int32_t v)
+{
     char digits[12];
     int n = 0;
     uint32_t u = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
@@ -357,7 +394,8 @@ void put_int(FILE* f, int32_t v) {
     while (n) put(f, digits[--n]);
 }
 
-void put_hex2(FILE* f, unsigned char b) {
+void put_hex2(FILE* f, unsigned char b)
+{
     static const char digits[] = "0123456789ABCDEF";
     put(f, digits[b >> 4]);
     put(f, digits[b & 15]);
@@ -365,43 +403,49 @@ void put_hex2(FILE* f, unsigned char b) {
 
 }  // namespace rec
 
-RecordOut::RecordOut(FILE* file, const char* tag) : f(file) {
+RecordOut::RecordOut(FILE* file, const char* tag) : f(file)
+{
     rec::put(f, tag);
     rec::put(f, '(');
 }
 
-void RecordOut::separator() {
+void RecordOut::separator()
+{
     if (!first) rec::put(f, ',');
     first = false;
 }
 
-void RecordOut::pair(const char* key, int32_t v) {
+void RecordOut::pair(const char* key, int32_t v)
+{
     separator();
     rec::put(f, key);
     rec::put(f, '=');
     rec::put_int(f, v);
 }
 
-void RecordOut::end() {
+void RecordOut::end()
+{
     rec::put(f, ')');
     rec::put(f, '\n');
 }
 
-void write_fields(RecordOut& out, const FieldRef* fields, size_t n) {
+void write_fields(RecordOut& out, const FieldRef* fields, size_t n)
+{
     for (size_t k = 0; k < n; k++) {
         int32_t v = fields[k].s ? *fields[k].s : *fields[k].l;
-        if (fields[k].omitted == FieldRef::always || v != fields[k].omitted)
-            out.pair(fields[k].key, v);
+        if (fields[k].omitted == FieldRef::always || v != fields[k].omitted) out.pair(fields[k].key, v);
     }
 }
 
 // Keys are a few bytes long: a plain loop beats the library's comparison.
-static bool same_key(const char* a, const char* b) {
+static bool same_key(const char* a, const char* b)
+{
     while (*a && *a == *b) a++, b++;
     return *a == *b;
 }
 
-bool store_field(const FieldRef* fields, size_t n, const char* key, int32_t v, size_t& next) {
+bool store_field(const FieldRef* fields, size_t n, const char* key, int32_t v, size_t& next)
+{
     for (size_t step = 0; step < n; step++) {
         size_t k = (next + step) % n;
         if (!same_key(fields[k].key, key)) continue;

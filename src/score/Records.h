@@ -20,10 +20,10 @@ extern short maj_4;
 // What read_text_object met when it gives no object.
 struct RecordRead {
     enum What : short {
-        object,     // an object (or a setting keyword) was read
-        end,        // no tag starts here: the end of the data, or bytes that are no record
-        origine,    // "origine", which carries nothing
-        unknown,    // a tag in neither table, or an over-long one
+        object,  // an object (or a setting keyword) was read
+        end,  // no tag starts here: the end of the data, or bytes that are no record
+        origine,  // "origine", which carries nothing
+        unknown,  // a tag in neither table, or an over-long one
         malformed,  // a score object whose values cannot be read
     };
     What what = object;
@@ -104,8 +104,12 @@ enum SettingCode : short {
 
 namespace rec {
 
-inline int get(FILE* f) { return getc_unlocked(f); }
-inline void unget(int c, FILE* f) {
+inline int get(FILE* f)
+{
+    return getc_unlocked(f);
+}
+inline void unget(int c, FILE* f)
+{
     if (c != EOF) ungetc(c, f);
 }
 // Skips white space; the first other byte stays in the file.
@@ -147,7 +151,10 @@ int after_value(FILE* f);
 
 namespace rec {
 
-inline void put(FILE* f, char c) { putc_unlocked(c, f); }
+inline void put(FILE* f, char c)
+{
+    putc_unlocked(c, f);
+}
 void put(FILE* f, const char* s);
 // Writes s with every byte of `bad` replaced by ".", at most `max` bytes of it.
 void put_clean(FILE* f, const char* s, const char* bad, size_t max);
@@ -164,7 +171,8 @@ public:
     // A pair, always written.
     void pair(const char* key, int32_t v);
     // A pair written only when the value differs from `omitted`.
-    void opt(const char* key, int32_t v, int32_t omitted) {
+    void opt(const char* key, int32_t v, int32_t omitted)
+    {
         if (v != omitted) pair(key, v);
     }
     // Writes the separator before the next item ("," unless it is the first).
@@ -184,10 +192,12 @@ struct FieldRef {
     int32_t* l;
     int64_t omitted;
 };
-inline FieldRef field(const char* key, short* s, int64_t omitted) {
+inline FieldRef field(const char* key, short* s, int64_t omitted)
+{
     return {key, s, nullptr, omitted};
 }
-inline FieldRef field32(const char* key, int32_t* l, int64_t omitted) {
+inline FieldRef field32(const char* key, int32_t* l, int64_t omitted)
+{
     return {key, nullptr, l, omitted};
 }
 
@@ -197,7 +207,8 @@ void write_fields(RecordOut& out, const FieldRef* fields, size_t n);
 // starts at `next` and goes round the table, and `next` is left after the field found: the
 // keys of a record come in table order, so each is found at once.
 bool store_field(const FieldRef* fields, size_t n, const char* key, int32_t v, size_t& next);
-inline bool store_field(const FieldRef* fields, size_t n, const char* key, int32_t v) {
+inline bool store_field(const FieldRef* fields, size_t n, const char* key, int32_t v)
+{
     size_t next = 0;
     return store_field(fields, n, key, v, next);
 }
@@ -207,8 +218,8 @@ inline bool store_field(const FieldRef* fields, size_t n, const char* key, int32
 // a key, a lenient one skips it with its value; `limit` (0: none) bounds the number of pairs,
 // and one more beeps and fails. Values are read as 32-bit decimals; 1 when the record ended
 // well, else 0.
-template <class Store>
-short read_pairs(FILE* f, bool strict, short limit, Store store) {
+template <class Store> short read_pairs(FILE* f, bool strict, short limit, Store store)
+{
     char k[100];
     for (short count = 1;; count++) {
         int r = rec::key(f, k, sizeof k);

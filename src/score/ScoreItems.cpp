@@ -1,6 +1,7 @@
 #include "score/ScoreItems.h"
 
-void CRest::adjust() {
+void CRest::adjust()
+{
     if (rythm == 0 || rythm == 1)
         y = 13;
     else if (rythm == 2)

@@ -35,9 +35,9 @@ public:
     short write(FILE* f) override;
 
     short x = 0;
-    short id = 1;    // which clef, 1 to 9
+    short id = 1;  // which clef, 1 to 9
     short type = 1;
-    short red = 0;   // non-zero: drawn at reduced size
+    short red = 0;  // non-zero: drawn at reduced size
 };
 
 class CNolet : public CDataObject {
@@ -48,13 +48,13 @@ public:
     short read(FILE* f) override;
     short write(FILE* f) override;
 
-    short n1 = 3, n2 = 2;     // n1 notes in the time of n2
-    short x = 0, y = 0;       // start of the bracket
+    short n1 = 3, n2 = 2;  // n1 notes in the time of n2
+    short x = 0, y = 0;  // start of the bracket
     short dx1 = 50, dy1 = 0;  // length of the bracket, vertical offset of its end
-    short dx2 = 25, dy2 = 15; // position of the number from the bracket's start
+    short dx2 = 25, dy2 = 15;  // position of the number from the bracket's start
     short style = 1;
-    short dir = 1;            // low four bits 1: bracket under the notes, else over them
-    short mask = 0;           // the bit that marks this tuplet's notes and rests
+    short dir = 1;  // low four bits 1: bracket under the notes, else over them
+    short mask = 0;  // the bit that marks this tuplet's notes and rests
 };
 
 class CChordUse : public CDataObject {

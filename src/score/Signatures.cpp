@@ -11,10 +11,14 @@
 constexpr short ALT_NATURAL = 3;
 
 // A clef code usable as a table row; codes outside the tables read as the row of code 0.
-static short clef_row(short clef) { return (clef >= 0 && clef <= 9) ? clef : 0; }
+static short clef_row(short clef)
+{
+    return (clef >= 0 && clef <= 9) ? clef : 0;
+}
 
 // Number of cautionary naturals at the front of the lists.
-static short leading_naturals(CKeySig* k) {
+static short leading_naturals(CKeySig* k)
+{
     short m = 0;
     while (m < k->total() && k->alt.get((short)(m + 1)) == ALT_NATURAL) m++;
     return m;
@@ -22,8 +26,8 @@ static short leading_naturals(CKeySig* k) {
 
 // Gives the leading naturals the places of the same run of the new clef's row of `table`,
 // when their present places are a run of the old clef's row. Returns 1 when placed.
-static short replace_naturals(CKeySig* k, short m, const short (*table)[8], short old_row,
-                              short new_row) {
+static short replace_naturals(CKeySig* k, short m, const short (*table)[8], short old_row, short new_row)
+{
     for (short j = 1; j <= 8 - m; j++) {
         short i = 0;
         while (i < m && k->y.get((short)(i + 1)) == table[old_row][j + i]) i++;
@@ -34,7 +38,8 @@ static short replace_naturals(CKeySig* k, short m, const short (*table)[8], shor
     return 0;
 }
 
-void transposer_armure(CKeySig* k, short clef) {
+void transposer_armure(CKeySig* k, short clef)
+{
     short old_row = clef_row(k->clef), new_row = clef_row(clef);
     short d = (short)(tab_clef_constante[new_row] - tab_clef_constante[old_row]);
     if (d == 0 || k->total() == 0) return;
@@ -46,7 +51,7 @@ void transposer_armure(CKeySig* k, short clef) {
             k->y.set(y, i);
         }
     } else if (k->type == 1) {
-        const short (*places)[8] = k->value > 0 ? tab_clef_diese : tab_clef_bemol;
+        const short(*places)[8] = k->value > 0 ? tab_clef_diese : tab_clef_bemol;
         short n = 0;
         for (short i = 1; i <= k->total(); i++) {
             if (k->alt.get(i) == ALT_NATURAL) continue;
@@ -59,7 +64,8 @@ void transposer_armure(CKeySig* k, short clef) {
     k->clef = clef;
 }
 
-void supprimer_becarres(CKeySig* k) {
+void supprimer_becarres(CKeySig* k)
+{
     if (k->type != 1) return;
     short x0 = k->x.get(1);
     while (k->total() > 0 && k->alt.get(1) == ALT_NATURAL) k->remove_accidental(1);
@@ -71,13 +77,15 @@ void supprimer_becarres(CKeySig* k) {
 }
 
 // Number of naturals that cancel the previous value p when the new value is v; 0 for none.
-static short naturals_needed(short p, short v) {
+static short naturals_needed(short p, short v)
+{
     if (p > 0 && v < p) return v >= 0 ? (short)(p - v) : p;
     if (p < 0 && v > p) return v <= 0 ? (short)(v - p) : (short)-p;
     return 0;
 }
 
-void ajouter_becarres(CKeySig* k, CKeySig* prev) {
+void ajouter_becarres(CKeySig* k, CKeySig* prev)
+{
     if (!prev) return;
     CKeySig* copy = static_cast<CKeySig*>(prev->duplicate());
     supprimer_becarres(copy);
@@ -99,7 +107,8 @@ void ajouter_becarres(CKeySig* k, CKeySig* prev) {
     delete copy;
 }
 
-short armures_egales(CKeySig* a, CKeySig* b) {
+short armures_egales(CKeySig* a, CKeySig* b)
+{
     if (!a || !b) return 0;
     if (a->type == 1 && b->type == 1 && a->value == b->value) return 1;
     if (a->total() != b->total()) return 0;
@@ -109,22 +118,23 @@ short armures_egales(CKeySig* a, CKeySig* b) {
         transposer_armure(copy, b->clef);
         a = copy;
     }
-    short equal = a->mode == b->mode && a->type == b->type && a->value == b->value &&
-                  a->clef == b->clef;
+    short equal = a->mode == b->mode && a->type == b->type && a->value == b->value && a->clef == b->clef;
     for (short i = 1; equal && i <= a->total(); i++)
         equal = a->y.get(i) == b->y.get(i) && a->alt.get(i) == b->alt.get(i);
     delete copy;
     return equal ? 1 : 0;
 }
 
-short temps_egaux(CTimeSig* a, CTimeSig* b) {
+short temps_egaux(CTimeSig* a, CTimeSig* b)
+{
     if (!a || !b) return 0;
     for (short i = 1; i <= 5; i++)
         if (a->upper[i] != b->upper[i] || a->lower[i] != b->lower[i]) return 0;
     return a->flags == b->flags ? 1 : 0;
 }
 
-short get_armure_width(CKeySig* k) {
+short get_armure_width(CKeySig* k)
+{
     short lo = 10000, hi = -10000;
     for (short i = 1; i <= k->total(); i++) {
         short x = k->x.get(i);
@@ -135,14 +145,16 @@ short get_armure_width(CKeySig* k) {
 }
 
 // The text of one row of a time signature: its first term, then "+" and each further term.
-static void meter_text(const short* terms, char* out, size_t size) {
+static void meter_text(const short* terms, char* out, size_t size)
+{
     int used = std::snprintf(out, size, "%hd", terms[1]);
     for (short i = 2; i <= 5; i++)
         if (terms[i] != 0 && used >= 0 && (size_t)used < size)
             used += std::snprintf(out + used, size - (size_t)used, "+%hd", terms[i]);
 }
 
-short get_temps_width(CTimeSig* t) {
+short get_temps_width(CTimeSig* t)
+{
     char upper[64], lower[64];
     meter_text(t->upper, upper, sizeof upper);
     meter_text(t->lower, lower, sizeof lower);
@@ -153,7 +165,8 @@ short get_temps_width(CTimeSig* t) {
     return (short)((wu > wl ? wu : wl) + 2);
 }
 
-void armure_to_taba(CKeySig* k, short* taba) {
+void armure_to_taba(CKeySig* k, short* taba)
+{
     for (short i = 1; i < TABA_SIZE; i++) taba[i] = 0;
     if (!k) return;
     for (short i = 1; i <= k->total(); i++) {
@@ -169,4 +182,7 @@ void armure_to_taba(CKeySig* k, short* taba) {
     }
 }
 
-short get_accol_width() { return musical_font_index == 1 ? 8 : 5; }
+short get_accol_width()
+{
+    return musical_font_index == 1 ? 8 : 5;
+}

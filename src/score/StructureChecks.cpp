@@ -17,11 +17,15 @@
 namespace {
 
 // A measure number that names a measure: from 1 to the measure count.
-bool valid_measure(Document* d, short m) { return m >= 1 && m <= d->tot_mes && m <= d->max_mes; }
+bool valid_measure(Document* d, short m)
+{
+    return m >= 1 && m <= d->tot_mes && m <= d->max_mes;
+}
 
 // The pages of one extract: a list naming a system, staff or measure that does not exist is
 // emptied. Returns the faults found.
-short check_pages(Document* d, Sub_document& s) {
+short check_pages(Document* d, Sub_document& s)
+{
     short faults = 0;
     for (short p = 1; p <= s.tot_pag && p <= s.max_pag; p++) {
         Page* page = s.pag[p];
@@ -63,7 +67,8 @@ short check_pages(Document* d, Sub_document& s) {
 }
 
 // Sets marks[n] for every number n of a list.
-void mark(std::vector<char>& marks, short count, const short* entries) {
+void mark(std::vector<char>& marks, short count, const short* entries)
+{
     for (short e = 1; e <= count; e++)
         if (entries[e] >= 0 && (size_t)entries[e] < marks.size()) marks[(size_t)entries[e]] = 1;
 }
@@ -72,7 +77,8 @@ void mark(std::vector<char>& marks, short count, const short* entries) {
 // mended with the first of them, in order, before anything new is made, so that a damaged
 // digit does not cost what the file holds.
 struct Unlisted {
-    explicit Unlisted(Document* d) {
+    explicit Unlisted(Document* d)
+    {
         std::vector<char> used((size_t)d->max_por + 1, 0);
         for (short i = 1; i <= d->tot_sub_doc; i++)
             if (Systeme* m = d->sub_doc[i].sys) mark(used, m->tot_por, m->por);
@@ -86,7 +92,8 @@ struct Unlisted {
         for (short m = 1; m <= d->max_mes; m++)
             if (d->mes[m] && !used[(size_t)m]) measures.push_back(m);
     }
-    static short take(std::vector<short>& list) {
+    static short take(std::vector<short>& list)
+    {
         if (list.empty()) return 0;
         short first = list.front();
         list.erase(list.begin());
@@ -98,7 +105,8 @@ struct Unlisted {
 // The measure lists of every staff: a bad measure number is replaced by a measure that no
 // staff lists, or else by a new empty measure (the staves of page systems list the measures of
 // the master's, so a measure may be listed more than once). Returns the faults found.
-short check_staves(Document* d, Unlisted& unlisted) {
+short check_staves(Document* d, Unlisted& unlisted)
+{
     short faults = 0;
     for (short t = 1; t <= d->max_por; t++) {
         Portee* staff = d->por[t];
@@ -126,7 +134,8 @@ short check_staves(Document* d, Unlisted& unlisted) {
 
 // The master system of one extract: a bad staff number is replaced by a staff that nothing
 // lists, or else removed. Returns the faults found.
-short check_master(Document* d, Sub_document& s, Unlisted& unlisted) {
+short check_master(Document* d, Sub_document& s, Unlisted& unlisted)
+{
     short faults = 0;
     Systeme* master = s.sys;
     for (short k = 1; master && k <= master->tot_por;) {
@@ -148,7 +157,8 @@ short check_master(Document* d, Sub_document& s, Unlisted& unlisted) {
 }
 
 // Counts, and when `clean` frees, the unreferenced systems, then staves, then measures.
-short lost_objects(Document* d, bool clean) {
+short lost_objects(Document* d, bool clean)
+{
     short lost = 0;
     std::vector<char> used((size_t)d->max_sys + 1, 0);
     for (short i = 1; i <= d->tot_sub_doc; i++) {
@@ -192,8 +202,12 @@ short lost_objects(Document* d, bool clean) {
 }
 
 // The extract records hold the current extract's live values while the checks work on them.
-void store_current(Document* d) { permuter_contexte(d, d->cur_sub_doc); }
-void load_current(Document* d) {
+void store_current(Document* d)
+{
+    permuter_contexte(d, d->cur_sub_doc);
+}
+void load_current(Document* d)
+{
     if (d->cur_sub_doc < 1 || d->cur_sub_doc > d->tot_sub_doc) return;
     Sub_document& s = d->sub_doc[d->cur_sub_doc];
     copier_champs_extrait(s, *d);
@@ -202,7 +216,8 @@ void load_current(Document* d) {
 
 }  // namespace
 
-short verifier_structure_partition(Document* d) {
+short verifier_structure_partition(Document* d)
+{
     store_current(d);
     // Staves first: a page that lists a staff with a bad measure number would empty it.
     Unlisted unlisted(d);
@@ -214,24 +229,26 @@ short verifier_structure_partition(Document* d) {
     load_current(d);
     if (faults) {
         CString lines[4];
-        for (short k = 0; k < 4; k++)
-            gr_string("MISC", "MUSIC.RES", 78, (short)(161 + k), &lines[k]);
+        for (short k = 0; k < 4; k++) gr_string("MISC", "MUSIC.RES", 78, (short)(161 + k), &lines[k]);
         application->warning(lines[0].get(), lines[1].get(), lines[2].get(), lines[3].get());
     }
     return faults;
 }
 
-short verifier_objets_perdus(Document* d) {
+short verifier_objets_perdus(Document* d)
+{
     store_current(d);
     return lost_objects(d, false);
 }
 
-void nettoyer_objets_perdus(Document* d) {
+void nettoyer_objets_perdus(Document* d)
+{
     store_current(d);
     lost_objects(d, true);
 }
 
-short verifier_librairies(Document* d) {
+short verifier_librairies(Document* d)
+{
     auto missing = [d](short r) { return r < 1 || r > d->max_lib || !d->lib[r]; };
     short removed = 0, count = 0;
     for (short k = 1; k <= d->max_lib; k++) {

@@ -18,8 +18,8 @@ constexpr int32_t COUNT_LIMIT = 32766;
 
 // Grows a pointer array by `step` null slots, copying slots `from`..max; false (array
 // unchanged) when the count would leave 16 bits or memory is short.
-template <class T>
-bool grow(T**& array, short& max, short step, short from) {
+template <class T> bool grow(T**& array, short& max, short step, short from)
+{
     if ((int32_t)max + step > COUNT_LIMIT) return false;
     T** bigger = new (std::nothrow) T*[max + step + 1]();
     if (!bigger) return false;
@@ -31,16 +31,16 @@ bool grow(T**& array, short& max, short step, short from) {
 }
 
 // The first null slot of 1..max, 0 when none.
-template <class T>
-short first_free(T** array, short max) {
+template <class T> short first_free(T** array, short max)
+{
     for (int i = 1; i <= max; i++)
         if (!array[i]) return (short)i;
     return 0;
 }
 
 // Stores a new record in the first free slot of the array, growing it when full.
-template <class T>
-short store_record(T**& array, short& tot, short& max, short from, T* record) {
+template <class T> short store_record(T**& array, short& tot, short& max, short from, T* record)
+{
     if (!record) return 0;
     if (tot >= max && !grow(array, max, 20, from)) {
         std::free(record);
@@ -57,15 +57,16 @@ short store_record(T**& array, short& tot, short& max, short from, T* record) {
 }
 
 // A copy of the first item of class T of the measure, or null.
-template <class T>
-CDataObject* first_copy(CMeasure* m) {
+template <class T> CDataObject* first_copy(CMeasure* m)
+{
     for (int i = 1; m && i <= m->total(); i++)
         if (T* item = object_as<T>(m->get_item(i))) return item->duplicate();
     return nullptr;
 }
 
 // An empty measure standing under `model` (the first staff's measure of its column).
-CMeasure* measure_under(Document* d, CMeasure* model) {
+CMeasure* measure_under(Document* d, CMeasure* model)
+{
     CMeasure* m = new CMeasure;
     if (model) {
         m->width = model->width;
@@ -86,15 +87,18 @@ CMeasure* measure_under(Document* d, CMeasure* model) {
 
 }  // namespace
 
-short nouveau_systeme(Document* d, short n) {
+short nouveau_systeme(Document* d, short n)
+{
     return store_record(d->sys, d->tot_sys, d->max_sys, 0, nouveau_systeme_record(n));
 }
 
-short nouvelle_portee(Document* d, short n) {
+short nouvelle_portee(Document* d, short n)
+{
     return store_record(d->por, d->tot_por, d->max_por, 1, nouveau_portee(n));
 }
 
-short make_measure_space(Document* d) {
+short make_measure_space(Document* d)
+{
     if (d->tot_mes < d->max_mes) return 1;
     if ((int32_t)d->max_mes + 250 > COUNT_LIMIT) return 0;
     CMeasure** bigger = new (std::nothrow) CMeasure*[d->max_mes + 250 + 1]();
@@ -109,23 +113,25 @@ short make_measure_space(Document* d) {
     return 1;
 }
 
-short nouvelle_mesure(Document* d) {
+short nouvelle_mesure(Document* d)
+{
     if (!make_measure_space(d)) return 0;
     short slot = first_free(d->mes, d->max_mes);
     if (slot) d->tot_mes++;
     return slot;
 }
 
-void replace_object_location(Document* d, void** old_slot, void** new_slot) {
+void replace_object_location(Document* d, void** old_slot, void** new_slot)
+{
     for (int k = 1; d->sub_doc && k <= d->tot_sub_doc; k++)
         if (d->sub_doc[k].undo) d->sub_doc[k].undo->replace_object_location(old_slot, new_slot);
 }
 
-short ajouter_piste_portee_midi(short* counter, short columns) {
+short ajouter_piste_portee_midi(short* counter, short columns)
+{
     Document* d = doc;
     Systeme* master = d && d->sys ? d->sys[1] : nullptr;
-    if (!master || d->tot_piste >= COUNT_LIMIT - 10 || d->tot_ins >= COUNT_LIMIT - 6)
-        return 0;
+    if (!master || d->tot_piste >= COUNT_LIMIT - 10 || d->tot_ins >= COUNT_LIMIT - 6) return 0;
     Portee* first = master->tot_por >= 1 ? d->por[master->por[1]] : nullptr;
     short available = first ? first->tot_mes : 0;
     if (columns > available) columns = available;
@@ -142,8 +148,7 @@ short ajouter_piste_portee_midi(short* counter, short columns) {
         return 0;
     }
     Systeme* bigger_master = nullptr;
-    if (master->max_por < master->tot_por + 1 &&
-        !(bigger_master = nouveau_systeme_record((short)(n + 10)))) {
+    if (master->max_por < master->tot_por + 1 && !(bigger_master = nouveau_systeme_record((short)(n + 10)))) {
         delete[] tracks;
         delete[] instruments;
         return 0;

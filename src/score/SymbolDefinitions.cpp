@@ -12,15 +12,19 @@
 namespace {
 
 // Entry i of the rule's table when the table has at least `need` entries, else 0.
-short entry(const Jeu* r, short i, bool enough) {
+short entry(const Jeu* r, short i, bool enough)
+{
     if (!r || !r->tab || !enough || i < 1 || i > r->tot) return 0;
     return r->tab[i];
 }
 
-short rule_param(const Jeu* r, short n) {
+short rule_param(const Jeu* r, short n)
+{
     if (!r) {
         switch (n) {
-        case 15: case 16: case 20: return 1;
+        case 15:
+        case 16:
+        case 20: return 1;
         default: return 0;
         }
     }
@@ -53,7 +57,8 @@ short rule_param(const Jeu* r, short n) {
 }
 
 // Point k (1..3) of a curve graphic, x or y; 0 when the definition holds no such point.
-short curve_point(const Definition* def, short k, bool y) {
+short curve_point(const Definition* def, short k, bool y)
+{
     if (def->type != 3 || !def->gr) return 0;
     const Courbe* c = static_cast<const Courbe*>(def->gr);
     if (c->tot < k) return 0;
@@ -62,11 +67,13 @@ short curve_point(const Definition* def, short k, bool y) {
 
 }  // namespace
 
-Jeu* own_rule(const Definition* def) {
+Jeu* own_rule(const Definition* def)
+{
     return def && (def->options & 0x2000) && def->jeu ? def->jeu : nullptr;
 }
 
-short get_global_param(Definition* def, short n) {
+short get_global_param(Definition* def, short n)
+{
     if (!def) return 0;
     switch (n) {
     case 1: return def->dx;
@@ -75,8 +82,12 @@ short get_global_param(Definition* def, short n) {
     case 4: return def->dh;
     case 5: return def->dec_x;
     case 6: return def->dec_y;
-    case 7: case 8: case 9: case 10: case 11: case 12:
-        return curve_point(def, (short)((n - 7) / 2 + 1), (n - 7) % 2 == 1);
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12: return curve_point(def, (short)((n - 7) / 2 + 1), (n - 7) % 2 == 1);
     case 13: return (def->options & 0x4000) ? 1 : 0;
     default: break;
     }
@@ -86,7 +97,8 @@ short get_global_param(Definition* def, short n) {
     return rule_param(rule, n);
 }
 
-Jeu* dupliquer_jeu(Jeu* jeu) {
+Jeu* dupliquer_jeu(Jeu* jeu)
+{
     Jeu* first = nullptr;
     Jeu** link = &first;
     for (; jeu; jeu = jeu->jeu) {
@@ -103,7 +115,8 @@ Jeu* dupliquer_jeu(Jeu* jeu) {
     return first;
 }
 
-void delete_jeu(Jeu* jeu) {
+void delete_jeu(Jeu* jeu)
+{
     while (jeu) {
         Jeu* next = jeu->jeu;
         delete[] jeu->tab;
@@ -112,7 +125,8 @@ void delete_jeu(Jeu* jeu) {
     }
 }
 
-void* dupliquer_graphique(short type, void* gr) {
+void* dupliquer_graphique(short type, void* gr)
+{
     if (!gr) return nullptr;
     switch (type) {
     case 1: return dupliquer_bitmap(static_cast<char*>(gr));
@@ -122,7 +136,8 @@ void* dupliquer_graphique(short type, void* gr) {
     }
 }
 
-void delete_graphique(short type, void* gr) {
+void delete_graphique(short type, void* gr)
+{
     if (!gr) return;
     switch (type) {
     case 1: delete_bitmap(static_cast<char*>(gr)); break;
@@ -132,14 +147,16 @@ void delete_graphique(short type, void* gr) {
     }
 }
 
-void delete_definition(Definition* def) {
+void delete_definition(Definition* def)
+{
     if (!def) return;
     delete_graphique(def->type, def->gr);
     delete_jeu(def->jeu);
     delete def;
 }
 
-Definition* dupliquer_definition(const Definition* def, short id) {
+Definition* dupliquer_definition(const Definition* def, short id)
+{
     Definition* copy = new Definition(*def);
     copy->id = id;
     copy->gr = dupliquer_graphique(def->type, def->gr);
@@ -147,7 +164,8 @@ Definition* dupliquer_definition(const Definition* def, short id) {
     return copy;
 }
 
-short read_field_name(FILE* f, char* name, int size, bool nul_fails) {
+short read_field_name(FILE* f, char* name, int size, bool nul_fails)
+{
     int kept = 0;
     for (;;) {
         int c = std::fgetc(f);
@@ -169,11 +187,12 @@ short read_field_name(FILE* f, char* name, int size, bool nul_fails) {
 namespace {
 
 // One rule record with its table; null when it does not read. *more: its follow-on flag.
-Jeu* read_one_rule(FILE* f, short* more) {
+Jeu* read_one_rule(FILE* f, short* more)
+{
     Jeu j;
     *more = 0;
-    if (std::fscanf(f, " jeu(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)", &j.type, &j.options, &j.tot_mes,
-                    &j.tot_temps, &j.tot_fract, &j.param1, &j.param2, &j.tot, more) != 9)
+    if (std::fscanf(f, " jeu(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)", &j.type, &j.options, &j.tot_mes, &j.tot_temps,
+                    &j.tot_fract, &j.param1, &j.param2, &j.tot, more) != 9)
         return nullptr;
     std::fscanf(f, " ");
     if (j.tot < 0) return nullptr;
@@ -199,7 +218,8 @@ constexpr short MAX_RULES = 5;
 
 }  // namespace
 
-Jeu* read_texte_jeu(FILE* f) {
+Jeu* read_texte_jeu(FILE* f)
+{
     Jeu* first = nullptr;
     Jeu** link = &first;
     short count = 0, more = 1;
@@ -217,7 +237,8 @@ Jeu* read_texte_jeu(FILE* f) {
     return first;
 }
 
-short write_texte_jeu(FILE* f, Jeu* jeu) {
+short write_texte_jeu(FILE* f, Jeu* jeu)
+{
     for (; jeu; jeu = jeu->jeu) {
         std::fprintf(f, "jeu(%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", jeu->type, jeu->options, jeu->tot_mes,
                      jeu->tot_temps, jeu->tot_fract, jeu->param1, jeu->param2, jeu->tab ? jeu->tot : (short)0,
@@ -230,7 +251,8 @@ short write_texte_jeu(FILE* f, Jeu* jeu) {
     return 1;
 }
 
-Definition* read_texte_definition(FILE* f, short mac) {
+Definition* read_texte_definition(FILE* f, short mac)
+{
     std::fscanf(f, " ");
     if (std::fgetc(f) != 'd') return nullptr;
     Definition* def = new Definition;
@@ -238,8 +260,8 @@ Definition* read_texte_definition(FILE* f, short mac) {
         delete def;
         return nullptr;
     }
-    short* fields[] = {&def->type, &def->dx, &def->dy, &def->dw, &def->dh, &def->dec_x, &def->dec_y,
-                       &def->options, &def->pos_hor, &def->pos_ver, &def->pos_acc, &def->sym_id};
+    short* fields[] = {&def->type,  &def->dx,      &def->dy,      &def->dw,      &def->dh,      &def->dec_x,
+                       &def->dec_y, &def->options, &def->pos_hor, &def->pos_ver, &def->pos_acc, &def->sym_id};
     for (size_t k = 0; k < sizeof fields / sizeof fields[0]; k++) {
         if (std::fscanf(f, k + 1 < sizeof fields / sizeof fields[0] ? "%hd," : "%hd", fields[k]) != 1) {
             delete def;
@@ -267,7 +289,8 @@ Definition* read_texte_definition(FILE* f, short mac) {
         Vect_dessin* d = read_texte_vect_dessin(f);
         if (d && mac)
             for (short i = 1; i <= d->tot; i++)
-                if (d->v[i] && vect_kind(d->v[i]) == VECT_TEXTE) convert_string_mac_win(static_cast<Vect_texte*>(d->v[i])->s);
+                if (d->v[i] && vect_kind(d->v[i]) == VECT_TEXTE)
+                    convert_string_mac_win(static_cast<Vect_texte*>(d->v[i])->s);
         def->gr = d;
         break;
     }
@@ -278,19 +301,26 @@ Definition* read_texte_definition(FILE* f, short mac) {
     return def;
 }
 
-short write_texte_definition(FILE* f, Definition* def) {
+short write_texte_definition(FILE* f, Definition* def)
+{
     if (!def->gr) {
-        if (def->type == 1) def->gr = create_bitmap(20, 20);
-        else if (def->type == 2) def->gr = create_vect_dessin(0, "", 0, 0, 40, 40, 0, 0);
-        else if (def->type == 3) def->gr = create_courbe(3);
+        if (def->type == 1)
+            def->gr = create_bitmap(20, 20);
+        else if (def->type == 2)
+            def->gr = create_vect_dessin(0, "", 0, 0, 40, 40, 0, 0);
+        else if (def->type == 3)
+            def->gr = create_courbe(3);
     }
     std::fprintf(f, "definition(%hd,%s,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", def->id, def->nom,
                  def->type, def->dx, def->dy, def->dw, def->dh, def->dec_x, def->dec_y, def->options, def->pos_hor,
                  def->pos_ver, def->pos_acc, def->sym_id, def->flags);
     if (def->gr) {
-        if (def->type == 1) write_texte_bitmap(static_cast<char*>(def->gr), f);
-        else if (def->type == 2) write_texte_vect_dessin(f, static_cast<Vect_dessin*>(def->gr));
-        else if (def->type == 3) write_texte_courbe(f, static_cast<Courbe*>(def->gr));
+        if (def->type == 1)
+            write_texte_bitmap(static_cast<char*>(def->gr), f);
+        else if (def->type == 2)
+            write_texte_vect_dessin(f, static_cast<Vect_dessin*>(def->gr));
+        else if (def->type == 3)
+            write_texte_courbe(f, static_cast<Courbe*>(def->gr));
     }
     if (def->jeu) write_texte_jeu(f, def->jeu);
     return 1;

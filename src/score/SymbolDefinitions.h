@@ -18,25 +18,25 @@ constexpr int DEFINITION_NAME_SIZE = 21;  // 20 characters and the terminator
 
 // One play rule of a chain.
 struct Jeu {
-    short type = 0;       // kind of rule: 1 tempo, 11 note sequence, 12 system exclusive, else
-                          // an effect on the staff's channel (parameter 14)
-    short options = 0;    // 0x0001 a table of values, 0x0002/0x0004 start reference, 0x0008
-                          // length from the graphic, 0x0010 relative, 0x0020 held for its length
-    short tot_mes = 0;    // length in measures
+    short type = 0;  // kind of rule: 1 tempo, 11 note sequence, 12 system exclusive, else
+        // an effect on the staff's channel (parameter 14)
+    short options = 0;  // 0x0001 a table of values, 0x0002/0x0004 start reference, 0x0008
+        // length from the graphic, 0x0010 relative, 0x0020 held for its length
+    short tot_mes = 0;  // length in measures
     short tot_temps = 0;  // length in beats of 480 ticks
     short tot_fract = 0;  // length remainder in ticks
     short param1 = 0, param2 = 0;
-    short tot = 0;          // entries of tab
-    short* tab = nullptr;   // entries 1..tot (entry 0 unused); null when tot is 0
-    Jeu* jeu = nullptr;     // next rule of the chain
+    short tot = 0;  // entries of tab
+    short* tab = nullptr;  // entries 1..tot (entry 0 unused); null when tot is 0
+    Jeu* jeu = nullptr;  // next rule of the chain
 };
 
 struct Definition {
     char nom[DEFINITION_NAME_SIZE] = {};
     short id = 0;
     short type = 1;  // 1 bitmap, 2 vector drawing, 3 curve; anything else: no graphic
-    short dx = 0, dy = 0;        // offset from the anchor (parameters 1 and 2)
-    short dw = 0, dh = 0;        // scale in percent (parameters 3 and 4)
+    short dx = 0, dy = 0;  // offset from the anchor (parameters 1 and 2)
+    short dw = 0, dh = 0;  // scale in percent (parameters 3 and 4)
     short dec_x = 0, dec_y = 0;  // shear in percent (parameters 5 and 6)
     // 0x0040 outside the staff, 0x0080 into a space, 0x0100/0x0200 linked variant for a stem
     // going down/up, 0x0400 mirrored when the stem flips, 0x0800/0x1000 horizontal/vertical
@@ -46,7 +46,7 @@ struct Definition {
     short pos_hor = 0;
     short pos_ver = 0;  // 2 from the note head, 3 from the stem end
     short pos_acc = 0;  // 1 the chord's topmost note, else its bottom-most
-    short sym_id = 0;   // the linked definition: other stem direction, inherited play rules
+    short sym_id = 0;  // the linked definition: other stem direction, inherited play rules
     short flags = 0;
     Jeu* jeu = nullptr;  // own rules (with options 0x2000), owned
     void* gr = nullptr;  // bitmap block, Vect_dessin or Courbe by `type`, owned

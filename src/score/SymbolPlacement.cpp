@@ -15,7 +15,8 @@ void (*symbol_editor_scale)(Editeur* editor, float* sx, float* sy) = nullptr;
 
 namespace {
 
-void draw_symbol(CSymbol* s, CMeasure* mes, CUserPanel* panel, Editeur* editor, short mode) {
+void draw_symbol(CSymbol* s, CMeasure* mes, CUserPanel* panel, Editeur* editor, short mode)
+{
     if (!panel) return;
     float sx = 1.0f, sy = 1.0f;
     if (editor && symbol_editor_scale) symbol_editor_scale(editor, &sx, &sy);
@@ -24,7 +25,8 @@ void draw_symbol(CSymbol* s, CMeasure* mes, CUserPanel* panel, Editeur* editor, 
 }
 
 // The graphic's height G and origin O for keeping a symbol outside the staff.
-void graphic_extent(const Definition* def, short* g, short* o) {
+void graphic_extent(const Definition* def, short* g, short* o)
+{
     *g = *o = 0;
     if (!def->gr) return;
     if (def->type == 1) {
@@ -46,7 +48,8 @@ void graphic_extent(const Definition* def, short* g, short* o) {
 }  // namespace
 
 short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short old_h, short old_d, short item,
-                       short eff, short aff, CUserPanel* panel, Editeur* editor) {
+                       short eff, short aff, CUserPanel* panel, Editeur* editor)
+{
     if (!mes || !pal || sid == 0) return 0;
     short moved = 0;
     for (short i = 1; i <= mes->total(); i++) {
@@ -58,8 +61,10 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
         CNote* note = mes->get_note_item(item);
         CRest* rest = note ? nullptr : mes->get_rest_item(item);
         short X = old_x, Y = old_y, D = old_d, H = old_h, ox = old_x;
-        if (note) X = note->x, Y = note->y, D = note->dir, H = note->height;
-        else if (rest) X = rest->x, Y = rest->y;
+        if (note)
+            X = note->x, Y = note->y, D = note->dir, H = note->height;
+        else if (rest)
+            X = rest->x, Y = rest->y;
         const bool flipped = note && D != old_d;
         if (note && ((D == 0 && (def->options & 0x0200)) || (D == 1 && (def->options & 0x0100))) && def->sym_id != 0)
             if (Definition* linked = pal->get_definition(def->sym_id)) {
@@ -90,23 +95,31 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
         short v = 0;
         if (note) {
             if (def->pos_ver == 3) {
-                if (!flipped) v = (short)(D == 0 ? (Y - old_y) - H + old_h : (Y - old_y) + H - old_h);
-                else if (D == 0) v = (short)((Y - old_y) - H - old_h + ((def->options & 0x0400) ? 2 * (Y + old_h - p2) : 0));
-                else v = (short)((Y - old_y) + H + old_h + ((def->options & 0x0400) ? 2 * (Y - old_h - p2) : 0));
+                if (!flipped)
+                    v = (short)(D == 0 ? (Y - old_y) - H + old_h : (Y - old_y) + H - old_h);
+                else if (D == 0)
+                    v = (short)((Y - old_y) - H - old_h + ((def->options & 0x0400) ? 2 * (Y + old_h - p2) : 0));
+                else
+                    v = (short)((Y - old_y) + H + old_h + ((def->options & 0x0400) ? 2 * (Y - old_h - p2) : 0));
             } else if (def->pos_ver == 2) {
                 v = (short)(Y - old_y + (flipped && (def->options & 0x0400) ? 2 * (Y - p2) : 0));
             }
         }
         const short x = (def->options & 0x0800) ? (short)(X - ox + p1) : (short)(X + def->dx);
         short y;
-        if (def->options & 0x1000) y = (short)(p2 + v);
-        else if (def->pos_ver == 3 && note) y = (short)(D == 0 ? Y - H + def->dy : Y + H + def->dy);
-        else y = (short)(Y + def->dy);
+        if (def->options & 0x1000)
+            y = (short)(p2 + v);
+        else if (def->pos_ver == 3 && note)
+            y = (short)(D == 0 ? Y - H + def->dy : Y + H + def->dy);
+        else
+            y = (short)(Y + def->dy);
         if (def->options & 0x0040) {
             short g, o;
             graphic_extent(def, &g, &o);
-            if (y < 13) y = std::min<short>(y, (short)(o - g));
-            else y = std::max<short>(y, (short)(o + 24));
+            if (y < 13)
+                y = std::min<short>(y, (short)(o - g));
+            else
+                y = std::max<short>(y, (short)(o + 24));
         }
         if (def->options & 0x0080) {
             if (y < Y && y > -3)

@@ -35,8 +35,7 @@ void read_name_line(FILE* f, char* out, int keep)
 {
     int n = 0, c;
     while ((c = std::fgetc(f)) != EOF && !is_line_end(c)) {
-        if (n < keep)
-            out[n++] = static_cast<char>(c);
+        if (n < keep) out[n++] = static_cast<char>(c);
     }
     out[n] = 0;
 }
@@ -47,8 +46,7 @@ bool read_name(FILE* f, char* out, char stop)
 {
     int n = 0, c;
     while ((c = std::fgetc(f)) != EOF && c != stop) {
-        if (n < 30)
-            out[n++] = static_cast<char>(c);
+        if (n < 30) out[n++] = static_cast<char>(c);
     }
     out[n] = 0;
     return c == stop;
@@ -60,12 +58,9 @@ bool read_word(FILE* f, char* out, int first, const char* stops)
 {
     int n = 0, c = first;
     for (;;) {
-        if (c == EOF)
-            return false;
-        if (std::strchr(stops, c))
-            break;
-        if (n >= word_room - 1)
-            return false;
+        if (c == EOF) return false;
+        if (std::strchr(stops, c)) break;
+        if (n >= word_room - 1) return false;
         out[n++] = static_cast<char>(c);
         c = std::fgetc(f);
     }
@@ -73,11 +68,9 @@ bool read_word(FILE* f, char* out, int first, const char* stops)
     return true;
 }
 
-template <typename T>
-T* grow_list(T* old, short tot, short* max, short step)
+template <typename T> T* grow_list(T* old, short tot, short* max, short step)
 {
-    if (tot < *max)
-        return old;
+    if (tot < *max) return old;
     *max = static_cast<short>(*max + step);
     T* fresh = new T[*max + 1]();
     std::memcpy(fresh, old, sizeof(T) * (tot + 1));
@@ -98,12 +91,10 @@ bool read_params(FILE* f, const Param* params, int count)
 {
     for (;;) {
         char word[word_room];
-        if (!read_word(f, word, std::fgetc(f), "="))
-            return false;
+        if (!read_word(f, word, std::fgetc(f), "=")) return false;
         const Param* p = nullptr;
         for (int i = 0; i < count; i++) {
-            if (std::strcmp(word, params[i].name) == 0)
-                p = &params[i];
+            if (std::strcmp(word, params[i].name) == 0) p = &params[i];
         }
         if (!p) {
             std::fgetc(f);
@@ -111,21 +102,18 @@ bool read_params(FILE* f, const Param* params, int count)
         }
         if (p->hex) {
             unsigned short v;
-            if (std::fscanf(f, "%hX", &v) == 1)
-                *p->value = static_cast<short>(v);
+            if (std::fscanf(f, "%hX", &v) == 1) *p->value = static_cast<short>(v);
         } else {
             std::fscanf(f, "%hd", p->value);
         }
-        if (std::fgetc(f) != ',')
-            return true;
+        if (std::fgetc(f) != ',') return true;
     }
 }
 
 bool read_hex_byte(FILE* f, unsigned char* out)
 {
     unsigned short v;
-    if (std::fscanf(f, ",%hX", &v) != 1)
-        return false;
+    if (std::fscanf(f, ",%hX", &v) != 1) return false;
     *out = static_cast<unsigned char>(v);
     return true;
 }
@@ -148,8 +136,7 @@ bool read_record(FILE* f, Synthe* s, const char* kw)
         if (std::strcmp(kw, sc.name) == 0) {
             if (sc.hex) {
                 unsigned short v;
-                if (std::fscanf(f, "%hX)", &v) == 1)
-                    *sc.field = static_cast<short>(v);
+                if (std::fscanf(f, "%hX)", &v) == 1) *sc.field = static_cast<short>(v);
             } else {
                 std::fscanf(f, "%hd)", sc.field);
             }
@@ -198,20 +185,16 @@ bool read_record(FILE* f, Synthe* s, const char* kw)
         Message& m = s->msg[++s->tot_msg];
         m = Message{{0}, {0}, 0};
         short count = 0;
-        if (!read_name(f, m.nom, ',') || std::fscanf(f, "%hd", &count) != 1)
-            return false;
+        if (!read_name(f, m.nom, ',') || std::fscanf(f, "%hd", &count) != 1) return false;
         for (short i = 0; i < count; i++) {
             unsigned char b;
-            if (!read_hex_byte(f, &b))
-                return false;
-            if (i < 24)
-                m.data[i] = b;
+            if (!read_hex_byte(f, &b)) return false;
+            if (i < 24) m.data[i] = b;
         }
         // A template keeps at most the 24 bytes it holds.
         m.tot = count < 0 ? 0 : count > 24 ? 24 : count;
         int c = std::fgetc(f);
-        if (c != ')' && c != EOF)
-            std::ungetc(c, f);
+        if (c != ')' && c != EOF) std::ungetc(c, f);
         return true;
     }
     if (std::strcmp(kw, "banque") == 0) {
@@ -220,22 +203,18 @@ bool read_record(FILE* f, Synthe* s, const char* kw)
         b.id = 0;
         std::memset(b.msg, 0xFF, sizeof b.msg);
         std::memset(b.nom, 0, sizeof b.nom);
-        if (!read_name(f, b.nom, ',') || std::fscanf(f, "%hd", &b.id) != 1)
-            return false;
+        if (!read_name(f, b.nom, ',') || std::fscanf(f, "%hd", &b.id) != 1) return false;
         for (int i = 0; i < 24; i++) {
             int c = std::fgetc(f);
             if (c != ',') {
-                if (c != ')' && c != EOF)
-                    std::ungetc(c, f);
+                if (c != ')' && c != EOF) std::ungetc(c, f);
                 return true;
             }
             std::ungetc(c, f);
-            if (!read_hex_byte(f, &b.msg[i]))
-                return false;
+            if (!read_hex_byte(f, &b.msg[i])) return false;
         }
         int c = std::fgetc(f);
-        if (c != ')' && c != EOF)
-            std::ungetc(c, f);
+        if (c != ')' && c != EOF) std::ungetc(c, f);
         return true;
     }
     return false;
@@ -274,8 +253,7 @@ Synthe* new_synthe(short max_e, short max_i, short max_g, short max_p, short max
 
 void detruire_synthe(Synthe* s)
 {
-    if (!s)
-        return;
+    if (!s) return;
     delete[] s->effet;
     delete[] s->instr;
     delete[] s->groupe;
@@ -287,15 +265,13 @@ void detruire_synthe(Synthe* s)
 
 Synthe* open_synthe(const char* name)
 {
-    if (!name || !name[0])
-        return nullptr;
+    if (!name || !name[0]) return nullptr;
     char file[64];
     std::snprintf(file, sizeof file, "%s.SYN", name);
     set_main_dir();
     std::string path = format_file_name("MISC", "SYN", file);
     FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     unsigned char h[12] = {0};
     size_t got = std::fread(h, 1, 12, f);
     if (got == 12 && h[6] == 'M') {
@@ -307,15 +283,12 @@ Synthe* open_synthe(const char* name)
             std::fputc('W', f);
             std::fclose(f);
         }
-        if (!(f = std::fopen(path.c_str(), "rb")))
-            return nullptr;
+        if (!(f = std::fopen(path.c_str(), "rb"))) return nullptr;
         got = std::fread(h, 1, 12, f);
     }
     int c;
-    while (is_line_end(c = std::fgetc(f))) {
-    }
-    if (c != EOF)
-        std::ungetc(c, f);
+    while (is_line_end(c = std::fgetc(f))) {}
+    if (c != EOF) std::ungetc(c, f);
     if (got != 12 || !header_ok(h)) {
         std::fclose(f);
         beep();
@@ -327,13 +300,10 @@ Synthe* open_synthe(const char* name)
     read_name_line(f, s->nom_court, 8);
     read_name_line(f, s->fabricant, 22);
     for (;;) {
-        while (is_line_end(c = std::fgetc(f))) {
-        }
-        if (c < 'a' || c > 'z')
-            break;
+        while (is_line_end(c = std::fgetc(f))) {}
+        if (c < 'a' || c > 'z') break;
         char kw[word_room];
-        if (!read_word(f, kw, c, "( \t") || !read_record(f, s, kw))
-            break;
+        if (!read_word(f, kw, c, "( \t") || !read_record(f, s, kw)) break;
     }
     std::fclose(f);
     return s;
@@ -341,19 +311,16 @@ Synthe* open_synthe(const char* name)
 
 Synthe* get_synthe(const char* s)
 {
-    if (!s)
-        return nullptr;
+    if (!s) return nullptr;
     char name[10];
     std::snprintf(name, sizeof name, "%s", s);  // a longer name is cut to the field's 9 characters
     if (!(working_mode & 2) && strcasecmp(name, "GM-1") != 0 && strcasecmp(name, "MODELE-1") != 0)
         std::strcpy(name, "GM-1");
     for (short i = 1; i <= 4; i++) {
-        if (syn_mem[i] && strcasecmp(syn_mem[i]->nom_court, name) == 0)
-            return syn_mem[i];
+        if (syn_mem[i] && strcasecmp(syn_mem[i]->nom_court, name) == 0) return syn_mem[i];
     }
     for (short i = 1; i <= 4; i++) {
-        if (!syn_mem[i])
-            return syn_mem[i] = open_synthe(name);
+        if (!syn_mem[i]) return syn_mem[i] = open_synthe(name);
     }
     return nullptr;
 }
@@ -361,8 +328,7 @@ Synthe* get_synthe(const char* s)
 void liberer_synthes()
 {
     for (short i = 1; i <= 4; i++) {
-        if (syn_mem[i])
-            detruire_synthe(syn_mem[i]);
+        if (syn_mem[i]) detruire_synthe(syn_mem[i]);
         syn_mem[i] = nullptr;
     }
 }
@@ -380,8 +346,7 @@ short trouver_bank_lsbmsb(Synthe* syn, short lsb, short msb)
                     l = m[i + 3];
             }
         }
-        if (l == lsb && h == msb)
-            return syn->banque[k].id;
+        if (l == lsb && h == msb) return syn->banque[k].id;
     }
     return 0;
 }
@@ -389,8 +354,7 @@ short trouver_bank_lsbmsb(Synthe* syn, short lsb, short msb)
 short trouver_index_banque(Synthe* syn, short bank)
 {
     for (short k = 1; syn && k <= syn->tot_banque; k++) {
-        if (syn->banque[k].id == bank)
-            return k;
+        if (syn->banque[k].id == bank) return k;
     }
     return 1;
 }

@@ -21,10 +21,10 @@ struct Groupe {
 
 struct Instrument {
     char nom[32];
-    short num;     // program number, from 1
-    short bank;    // a Banque id
+    short num;  // program number, from 1
+    short bank;  // a Banque id
     short groupe;  // a Groupe num
-    short id;      // identity of the sound across definitions
+    short id;  // identity of the sound across definitions
     short canaux;  // channel mask, bit n-1 = channel n
 };
 
@@ -63,7 +63,7 @@ struct Synthe {
     short tot_percu, max_percu;
     short tot_msg, max_msg;
     short tot_banque, max_banque;
-    Effet* effet;          // entries 1 to tot_effet
+    Effet* effet;  // entries 1 to tot_effet
     Groupe* groupe;
     Instrument* instr;
     Percussion* percu;

@@ -97,35 +97,63 @@ enum Id : short {
 };
 
 // True for the note-value tools 5 to 12 and 20.
-constexpr bool is_note_value(short t) { return (t >= SixtyFourth && t <= Breve) || t == HundredTwentyEighth; }
+constexpr bool is_note_value(short t)
+{
+    return (t >= SixtyFourth && t <= Breve) || t == HundredTwentyEighth;
+}
 // True for the rest tools 22 to 30.
-constexpr bool is_rest_value(short t) { return t >= RestBreve && t <= RestHundredTwentyEighth; }
-constexpr bool is_accidental(short t) { return t >= AccidentalRemove && t <= AccidentalDoubleSharp; }
-constexpr bool is_voice(short t) { return t >= VoiceNone && t <= VoiceHide; }
-constexpr bool is_lyrics(short t) { return t >= Lyrics && t <= LyricsSpacingWide; }
-constexpr bool is_symbol(short t) { return t >= SymbolFirst && t <= SymbolLast; }
+constexpr bool is_rest_value(short t)
+{
+    return t >= RestBreve && t <= RestHundredTwentyEighth;
+}
+constexpr bool is_accidental(short t)
+{
+    return t >= AccidentalRemove && t <= AccidentalDoubleSharp;
+}
+constexpr bool is_voice(short t)
+{
+    return t >= VoiceNone && t <= VoiceHide;
+}
+constexpr bool is_lyrics(short t)
+{
+    return t >= Lyrics && t <= LyricsSpacingWide;
+}
+constexpr bool is_symbol(short t)
+{
+    return t >= SymbolFirst && t <= SymbolLast;
+}
 // True for the two tools that try every handler in turn.
-constexpr bool is_any_object(short t) { return t == Pointer || t == Eraser; }
+constexpr bool is_any_object(short t)
+{
+    return t == Pointer || t == Eraser;
+}
 
 // The value code (`rythm`: 0 breve ... 8 hundred-twenty-eighth) of a note tool; 3 (a quarter)
 // for any other tool.
-constexpr short note_value_of(short t) {
+constexpr short note_value_of(short t)
+{
     return t == HundredTwentyEighth ? 8 : (t >= SixtyFourth && t <= Breve) ? (short)(Breve - t) : 3;
 }
 // The value code of a rest tool.
-constexpr short rest_value_of(short t) { return (short)(t - RestBreve); }
+constexpr short rest_value_of(short t)
+{
+    return (short)(t - RestBreve);
+}
 // The rest tool of the same value as a note tool (Shift with a note tool enters a rest).
-constexpr short rest_tool_of_note(short t) { return (short)(RestBreve + note_value_of(t)); }
+constexpr short rest_tool_of_note(short t)
+{
+    return (short)(RestBreve + note_value_of(t));
+}
 
 }  // namespace tool
 
 // What a tool handler answers to the router.
 namespace tool_result {
 enum : short {
-    HandOn = -1,        // not for me, but for the other of the note and rest handlers
-    NotMine = 0,        // not this handler's event: nothing changed
-    Handled = 1,        // taken; the router re-justifies when the tool is a re-justifying one
-    HandledRespace = 2, // taken, and the touched measure is to be re-justified (symbols)
+    HandOn = -1,  // not for me, but for the other of the note and rest handlers
+    NotMine = 0,  // not this handler's event: nothing changed
+    Handled = 1,  // taken; the router re-justifies when the tool is a re-justifying one
+    HandledRespace = 2,  // taken, and the touched measure is to be re-justified (symbols)
 };
 }  // namespace tool_result
 

@@ -28,29 +28,38 @@ constexpr char DEFINITION_MAGIC[] = "D920-TW002FR";
 constexpr int KEYWORD_LETTERS = 97;
 
 // The user's copy of a palette file, the shipped one copied the first time (framework/UserFiles.h).
-std::string misc_file(const char* name) { return user_copy(name); }
+std::string misc_file(const char* name)
+{
+    return user_copy(name);
+}
 
 // The user's copy of a palette file opened; null when it does not open.
-FILE* open_misc(const char* name, const char* mode) {
+FILE* open_misc(const char* name, const char* mode)
+{
     std::string path = misc_file(name);
     return path.empty() ? nullptr : platform::open_file(path, mode);
 }
 
 // The 13-byte header of a tool file: 1 when it is ours (magic letters and version 001 or 002),
 // with *old for version 001 and *mac for a Macintosh file.
-bool read_header(FILE* f, char first4[5], short* old, short* mac) {
+bool read_header(FILE* f, char first4[5], short* old, short* mac)
+{
     char h[13];
     if (std::fread(h, 1, 13, f) != 13) return false;
     if (std::memcmp(h, first4, 4) != 0 || h[5] != 'T') return false;
-    if (std::memcmp(h + 7, "001", 3) == 0) *old = 1;
-    else if (std::memcmp(h + 7, "002", 3) == 0) *old = 0;
-    else return false;
+    if (std::memcmp(h + 7, "001", 3) == 0)
+        *old = 1;
+    else if (std::memcmp(h + 7, "002", 3) == 0)
+        *old = 0;
+    else
+        return false;
     *mac = h[6] == 'M';
     return true;
 }
 
 // The next character, skipping one line feed, then one carriage return, then one line feed.
-int next_char(FILE* f) {
+int next_char(FILE* f)
+{
     int c = std::fgetc(f);
     if (c == '\n') c = std::fgetc(f);
     if (c == '\r') c = std::fgetc(f);
@@ -60,13 +69,16 @@ int next_char(FILE* f) {
 
 // The keyword before '(' or ' '; at most KEYWORD_LETTERS letters are kept, each further one
 // beeps.
-void read_keyword(FILE* f, char* word) {
+void read_keyword(FILE* f, char* word)
+{
     int n = 0;
     int c = next_char(f);
     if (c >= 'a' && c <= 'z') {
         while (c != EOF && c != '(' && c != ' ') {
-            if (n < KEYWORD_LETTERS) word[n++] = (char)c;
-            else beep();
+            if (n < KEYWORD_LETTERS)
+                word[n++] = (char)c;
+            else
+                beep();
             c = next_char(f);
         }
     }
@@ -74,20 +86,23 @@ void read_keyword(FILE* f, char* word) {
 }
 
 // Matches the literal `text` after white space; false when the file holds anything else.
-bool match(FILE* f, const char* text) {
+bool match(FILE* f, const char* text)
+{
     std::fscanf(f, " ");
     for (const char* p = text; *p; p++)
         if (std::fgetc(f) != (unsigned char)*p) return false;
     return true;
 }
 
-void convert_drawing_texts(Vect_dessin* d) {
+void convert_drawing_texts(Vect_dessin* d)
+{
     for (short i = 1; i <= d->tot; i++)
         if (d->v[i] && vect_kind(d->v[i]) == VECT_TEXTE) convert_string_mac_win(static_cast<Vect_texte*>(d->v[i])->s);
 }
 
 // Reads one tool record with its icon; null when the record is damaged.
-Outil* read_tool(FILE* f, short mac) {
+Outil* read_tool(FILE* f, short mac)
+{
     char name[TOOL_NAME_SIZE];
     if (!match(f, "outil(") || !read_field_name(f, name, TOOL_NAME_SIZE, true)) return nullptr;
     Outil* t = new Outil;
@@ -114,13 +129,17 @@ Outil* read_tool(FILE* f, short mac) {
     return t;
 }
 
-void free_palette(Palette_outil* p) {
+void free_palette(Palette_outil* p)
+{
     if (!p) return;
     for (short i = 1; i <= p->tot; i++) delete_outil(p->outil[i]);
     free_palette_block(p);
 }
 
-short clamp_line(short id) { return id < 1 ? 1 : id > PALETTE_POSITION_LINES ? PALETTE_POSITION_LINES : id; }
+short clamp_line(short id)
+{
+    return id < 1 ? 1 : id > PALETTE_POSITION_LINES ? PALETTE_POSITION_LINES : id;
+}
 
 struct Rect4 {
     short x1 = 320, y1 = 100, x2 = 400, y2 = 220;
@@ -128,7 +147,8 @@ struct Rect4 {
 
 // The 32 rectangles of "PAL.PFR" (defaults where the file is missing or short); false when it
 // does not open.
-bool read_positions(Rect4* r) {
+bool read_positions(Rect4* r)
+{
     for (short i = 0; i < PALETTE_POSITION_LINES; i++) r[i] = Rect4();
     FILE* f = open_misc("PAL.PFR", "rb");
     if (!f) return false;
@@ -141,10 +161,12 @@ bool read_positions(Rect4* r) {
     return true;
 }
 
-bool write_positions(const Rect4* r) {
+bool write_positions(const Rect4* r)
+{
     FILE* f = open_misc("PAL.PFR", "wb");
     if (!f) return false;
-    for (short i = 0; i < PALETTE_POSITION_LINES; i++) std::fprintf(f, "%hd %hd %hd %hd\n", r[i].x1, r[i].y1, r[i].x2, r[i].y2);
+    for (short i = 0; i < PALETTE_POSITION_LINES; i++)
+        std::fprintf(f, "%hd %hd %hd %hd\n", r[i].x1, r[i].y1, r[i].x2, r[i].y2);
     std::fclose(f);
     set_file_type(":MISC:PAL.PFR", "PREF", "Mrct");
     return true;
@@ -154,7 +176,8 @@ bool write_positions(const Rect4* r) {
 
 // ---- Palette blocks -------------------------------------------------------------------------
 
-Palette_outil* create_palette(short tot, const Palette_outil* model) {
+Palette_outil* create_palette(short tot, const Palette_outil* model)
+{
     Palette_outil* p = new Palette_outil;
     if (model) *p = *model;
     p->tot = tot < 0 ? 0 : tot;
@@ -162,20 +185,23 @@ Palette_outil* create_palette(short tot, const Palette_outil* model) {
     return p;
 }
 
-void free_palette_block(Palette_outil* p) {
+void free_palette_block(Palette_outil* p)
+{
     if (!p) return;
     delete[] p->outil;
     delete p;
 }
 
-void delete_outil(Outil* t) {
+void delete_outil(Outil* t)
+{
     if (!t) return;
     if (t->bitmap) delete_bitmap(t->bitmap);
     if (t->dessin) delete_vect_dessin(t->dessin);
     delete t;
 }
 
-Outil* dupliquer_outil(const Outil* t) {
+Outil* dupliquer_outil(const Outil* t)
+{
     Outil* copy = new Outil(*t);
     copy->bitmap = t->bitmap ? dupliquer_bitmap(t->bitmap) : nullptr;
     copy->dessin = t->dessin ? dupliquer_vect_dessin(t->dessin) : nullptr;
@@ -184,19 +210,22 @@ Outil* dupliquer_outil(const Outil* t) {
 
 // ---- Life -----------------------------------------------------------------------------------
 
-CToolsManager::CToolsManager() {
+CToolsManager::CToolsManager()
+{
     uid = 502;
     init_palettes_fichier();
     init_outils_fichier();
     clean_definitions();
 }
 
-CToolsManager::~CToolsManager() {
+CToolsManager::~CToolsManager()
+{
     quit_palettes_fichier();
     quit_outils_fichier();
 }
 
-void CToolsManager::init_palettes_fichier() {
+void CToolsManager::init_palettes_fichier()
+{
     max_pal = 10;
     tot_pal = 0;
     pal = new Palette_outil*[max_pal + 1]();
@@ -208,7 +237,8 @@ void CToolsManager::init_palettes_fichier() {
     for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) win[s] = nullptr, tid[s] = 0;
 }
 
-void CToolsManager::quit_palettes_fichier() {
+void CToolsManager::quit_palettes_fichier()
+{
     if (!pal) return;
     for (short i = 1; i <= max_pal; i++) {
         if (!pal[i]) continue;
@@ -221,7 +251,8 @@ void CToolsManager::quit_palettes_fichier() {
     tot_pal = max_pal = 0;
 }
 
-void CToolsManager::add_palette(Palette_outil* p) {
+void CToolsManager::add_palette(Palette_outil* p)
+{
     if (p->tot == 0) {
         free_palette(p);
         return;
@@ -241,13 +272,15 @@ void CToolsManager::add_palette(Palette_outil* p) {
         }
 }
 
-Palette_outil* CToolsManager::find_palette(short id) {
+Palette_outil* CToolsManager::find_palette(short id)
+{
     for (short i = 1; i <= tot_pal; i++)
         if (pal[i] && pal[i]->id == id) return pal[i];
     return nullptr;
 }
 
-short CToolsManager::read_palettes(FILE* f) {
+short CToolsManager::read_palettes(FILE* f)
+{
     maj_version_vecteur = 0;
     short old = 0, mac = 0;
     char magic[5] = "D921";
@@ -287,12 +320,16 @@ short CToolsManager::read_palettes(FILE* f) {
     return 1;
 }
 
-bool palette_name_fits(const char* name) { return !name[std::strcspn(name, PALETTE_NAME_DELIMITERS)]; }
+bool palette_name_fits(const char* name)
+{
+    return !name[std::strcspn(name, PALETTE_NAME_DELIMITERS)];
+}
 
 namespace {
 
 // The name as the palette file holds it: its delimiters turned into spaces.
-std::string name_for_file(const char* name) {
+std::string name_for_file(const char* name)
+{
     std::string out(name, strnlen(name, TOOL_NAME_SIZE - 1));
     for (char& c : out)
         if (std::strchr(PALETTE_NAME_DELIMITERS, c)) c = ' ';
@@ -301,26 +338,31 @@ std::string name_for_file(const char* name) {
 
 }  // namespace
 
-short CToolsManager::write_palettes(FILE* f) {
+short CToolsManager::write_palettes(FILE* f)
+{
     std::fputs(PALETTE_MAGIC, f);
     std::fputc('\n', f);
     for (short i = 1; i <= max_pal; i++) {
         Palette_outil* p = pal[i];
         if (!p) continue;
-        std::fprintf(f, "palette(%s,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", name_for_file(p->nom).c_str(), p->id, p->x1, p->y1, p->x2, p->y2,
-                     p->tot, p->h, p->w, p->flag);
+        std::fprintf(f, "palette(%s,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", name_for_file(p->nom).c_str(), p->id,
+                     p->x1, p->y1, p->x2, p->y2, p->tot, p->h, p->w, p->flag);
         for (short k = 1; k <= p->tot; k++) {
             Outil* t = p->outil[k];
             if ((t->type_icone == 2 && !t->bitmap) || (t->type_icone == 3 && !t->dessin)) t->type_icone = 1;
-            std::fprintf(f, "outil(%s,%hd,%hd,%hd,%hd,%hd)\r", name_for_file(t->nom).c_str(), t->id, t->rc1, t->rc2, t->type_icone, t->mode);
-            if (t->type_icone == 2) write_texte_bitmap(t->bitmap, f);
-            else if (t->type_icone == 3) write_texte_vect_dessin(f, t->dessin);
+            std::fprintf(f, "outil(%s,%hd,%hd,%hd,%hd,%hd)\r", name_for_file(t->nom).c_str(), t->id, t->rc1, t->rc2,
+                         t->type_icone, t->mode);
+            if (t->type_icone == 2)
+                write_texte_bitmap(t->bitmap, f);
+            else if (t->type_icone == 3)
+                write_texte_vect_dessin(f, t->dessin);
         }
     }
     return 1;
 }
 
-void ecrire_palettes() {
+void ecrire_palettes()
+{
     if (!pal) return;
     set_main_dir();
     FILE* f = open_misc("TOOL.PAL", "wb");
@@ -332,7 +374,8 @@ void ecrire_palettes() {
 
 // ---- Window places --------------------------------------------------------------------------
 
-void lire_position_palette(short id, short* x1, short* y1, short* x2, short* y2) {
+void lire_position_palette(short id, short* x1, short* y1, short* x2, short* y2)
+{
     id = clamp_line(id);
     Rect4 r[PALETTE_POSITION_LINES];
     read_positions(r);
@@ -345,7 +388,8 @@ void lire_position_palette(short id, short* x1, short* y1, short* x2, short* y2)
     *x1 = v.x1, *y1 = v.y1, *x2 = v.x2, *y2 = v.y2;
 }
 
-void ecrire_position_palette(short id, short x1, short y1, short x2, short y2) {
+void ecrire_position_palette(short id, short x1, short y1, short x2, short y2)
+{
     id = clamp_line(id);
     Rect4 r[PALETTE_POSITION_LINES];
     if (!read_positions(r)) {
@@ -357,11 +401,13 @@ void ecrire_position_palette(short id, short x1, short y1, short x2, short y2) {
 
 // ---- Current tool and shortcuts -------------------------------------------------------------
 
-void CToolsManager::inverser_tool(short id) {
+void CToolsManager::inverser_tool(short id)
+{
     if (palette_window_hooks.inverser_tool) palette_window_hooks.inverser_tool(this, id);
 }
 
-void CToolsManager::set_tool(short id, short redraw) {
+void CToolsManager::set_tool(short id, short redraw)
+{
     if (!redraw) {
         tool = id;
         return;
@@ -371,7 +417,8 @@ void CToolsManager::set_tool(short id, short redraw) {
     inverser_tool(id);
 }
 
-void CToolsManager::annuler_raccourci() {
+void CToolsManager::annuler_raccourci()
+{
     if (dans_raccourci != 1) return;
     dans_raccourci = 0;
     tool = tool_avant;
@@ -380,13 +427,15 @@ void CToolsManager::annuler_raccourci() {
 
 namespace {
 
-void call(void (*hook)()) {
+void call(void (*hook)())
+{
     if (hook) hook();
 }
 
 }  // namespace
 
-short CToolsManager::choisir_outil(short t) {
+short CToolsManager::choisir_outil(short t)
+{
     switch (t) {
     case tool::EraseToggle:
         inverser_tool(tool::EraseToggle);
@@ -413,8 +462,7 @@ short CToolsManager::choisir_outil(short t) {
         reperes_tool = !reperes_tool;
         call(palette_window_hooks.dirty_all_scores);
         return 1;
-    default:
-        break;
+    default: break;
     }
     if (t != tool) {
         if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
@@ -430,7 +478,8 @@ short CToolsManager::choisir_outil(short t) {
     return 1;
 }
 
-short CToolsManager::get_tool_raccourci(short key) {
+short CToolsManager::get_tool_raccourci(short key)
+{
     const bool down = key >= 0;
     if (key < 0) key = (short)-key;
     if (key == 4 || key == 8) {
@@ -484,9 +533,7 @@ short CToolsManager::get_tool_raccourci(short key) {
         case tool::RedrawAll: break;
         case tool::StepCursor: choisir_outil(tool::StepCursor); break;
         case tool::EditingMarks: choisir_outil(tool::EditingMarks); return -1;
-        default:
-            choisir_outil(t);
-            break;
+        default: choisir_outil(t); break;
         }
     }
     if (!spring) return -1;
@@ -502,15 +549,14 @@ short CToolsManager::get_tool_raccourci(short key) {
         call(palette_window_hooks.dirty_all_windows);
         inverser_tool(tool::RedrawAll);
         return 0;
-    default:
-        tool = t;
-        return t;
+    default: tool = t; return t;
     }
 }
 
 // ---- Symbol definitions ---------------------------------------------------------------------
 
-void CToolsManager::append_definition(Definition* d) {
+void CToolsManager::append_definition(Definition* d)
+{
     if (!def) {
         max_def = 100;
         def = new Definition*[max_def + 1]();
@@ -530,7 +576,8 @@ void CToolsManager::append_definition(Definition* d) {
     tot_def++;
 }
 
-short read_definitions(CToolsManager* m, FILE* f) {
+short read_definitions(CToolsManager* m, FILE* f)
+{
     short old = 0, mac = 0;
     char magic[5] = "D920";
     if (!read_header(f, magic, &old, &mac)) return 0;
@@ -540,7 +587,8 @@ short read_definitions(CToolsManager* m, FILE* f) {
     return 1;
 }
 
-void CToolsManager::init_outils_fichier() {
+void CToolsManager::init_outils_fichier()
+{
     maj_version_vecteur = 0;
     max_def = 100;
     tot_def = 0;
@@ -560,7 +608,8 @@ void CToolsManager::init_outils_fichier() {
     maj_version_vecteur = 0;
 }
 
-void CToolsManager::quit_outils_fichier() {
+void CToolsManager::quit_outils_fichier()
+{
     if (def)
         for (short i = 1; i <= max_def; i++) delete_definition(def[i]);
     delete[] def;
@@ -568,7 +617,8 @@ void CToolsManager::quit_outils_fichier() {
     tot_def = max_def = 0;
 }
 
-void CToolsManager::clean_definitions() {
+void CToolsManager::clean_definitions()
+{
     if (!def) return;
     short next = 1;
     for (short i = 1; i <= max_def; i++) {
@@ -589,7 +639,8 @@ void CToolsManager::clean_definitions() {
     for (short i = next; i <= max_def; i++) def[i] = nullptr;
 }
 
-short CToolsManager::next_tool_id() {
+short CToolsManager::next_tool_id()
+{
     short id = 4000;
     for (short p = 1; p <= tot_pal; p++)
         for (short k = 1; pal[p] && k <= pal[p]->tot; k++)
@@ -599,7 +650,8 @@ short CToolsManager::next_tool_id() {
     return id;
 }
 
-Definition* CToolsManager::get_definition(short id) {
+Definition* CToolsManager::get_definition(short id)
+{
     for (short i = 1; i <= lent.total(); i++) {
         Definition* d = (Definition*)lent.get(i);
         if (d->id == id) return d;
@@ -609,14 +661,16 @@ Definition* CToolsManager::get_definition(short id) {
     return nullptr;
 }
 
-void write_definitions(FILE* f, Definition** defs, short count) {
+void write_definitions(FILE* f, Definition** defs, short count)
+{
     std::fputs(DEFINITION_MAGIC, f);
     std::fputc('\n', f);
     for (short i = 1; i <= count; i++)
         if (defs[i]) write_texte_definition(f, defs[i]);
 }
 
-short ecrire_outils(Definition** defs, short count) {
+short ecrire_outils(Definition** defs, short count)
+{
     if (pal) pal->clean_definitions();
     set_main_dir();
     if (!(working_mode & 2)) return 0;

@@ -42,19 +42,19 @@ constexpr short PALETTE_POSITION_LINES = 32;
 // One tool of a palette.
 struct Outil {
     char nom[TOOL_NAME_SIZE] = {};
-    short id = 0;             // what the editor dispatches on; 2000..5999 user symbols
-    short rc1 = 0, rc2 = 0;   // shortcut key codes, 0 none
-    short type_icone = 1;     // 1 built-in image, 2 own bitmap, 3 own vector drawing
-    short mode = 1;           // shortcut: 1 none, 2 select, 3 spring-loaded, 4 both
-    char* bitmap = nullptr;         // owned; type 2 only
+    short id = 0;  // what the editor dispatches on; 2000..5999 user symbols
+    short rc1 = 0, rc2 = 0;  // shortcut key codes, 0 none
+    short type_icone = 1;  // 1 built-in image, 2 own bitmap, 3 own vector drawing
+    short mode = 1;  // shortcut: 1 none, 2 select, 3 spring-loaded, 4 both
+    char* bitmap = nullptr;  // owned; type 2 only
     Vect_dessin* dessin = nullptr;  // owned; type 3 only
 };
 
 // One palette: its tools 1..tot in display order (the block holds tot + 2 slots).
 struct Palette_outil {
     short x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // carried through the file
-    short id = 0;                          // also its line of "PAL.PFR"
-    short h = 20, w = 20;                  // cell size in pixels
+    short id = 0;  // also its line of "PAL.PFR"
+    short h = 20, w = 20;  // cell size in pixels
     short tot = 0;
     char nom[TOOL_NAME_SIZE] = {};
     short flag = 0;
@@ -74,10 +74,10 @@ class CToolsManager;
 // What the tools manager asks of the palette windows and of the program around it. Each entry
 // may be null (nothing happens).
 struct PaletteWindowHooks {
-    void (*inverser_tool)(CToolsManager* m, short id);     // flips the cells of a tool
-    void (*fermer_palette)(CToolsManager* m, short id);    // closes its windows, saving places
-    void (*dirty_all_windows)();                           // marks every window for redrawing
-    void (*dirty_all_scores)();                            // redraws the scores (marks shown)
+    void (*inverser_tool)(CToolsManager* m, short id);  // flips the cells of a tool
+    void (*fermer_palette)(CToolsManager* m, short id);  // closes its windows, saving places
+    void (*dirty_all_windows)();  // marks every window for redrawing
+    void (*dirty_all_scores)();  // redraws the scores (marks shown)
     void (*empty_all_score_selections)();
     void (*cleanup_all_doc_curseur)();
 };

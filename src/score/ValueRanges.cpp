@@ -12,7 +12,8 @@ namespace {
 struct Clamp {
     short changed = 0;
     unsigned kinds = 0;
-    void operator()(short& v, short lo, short hi, RangeKind kind) {
+    void operator()(short& v, short lo, short hi, RangeKind kind)
+    {
         if (v >= lo && v <= hi) return;
         v = v < lo ? lo : hi;
         changed++;
@@ -22,14 +23,16 @@ struct Clamp {
 
 constexpr short last_value_code = 8;  // the 256th note
 
-short finish(const Clamp& c, unsigned* kinds) {
+short finish(const Clamp& c, unsigned* kinds)
+{
     if (kinds) *kinds |= c.kinds;
     return c.changed;
 }
 
 }  // namespace
 
-short bring_into_range(CDataObject* item, unsigned* kinds) {
+short bring_into_range(CDataObject* item, unsigned* kinds)
+{
     Clamp clamp;
     if (CMeasure* m = object_as<CMeasure>(item)) {
         if (m->length < 0 || m->length > longest_measure) {
@@ -56,7 +59,8 @@ short bring_into_range(CDataObject* item, unsigned* kinds) {
     return finish(clamp, kinds);
 }
 
-short bring_into_range(Ins& ins, unsigned* kinds) {
+short bring_into_range(Ins& ins, unsigned* kinds)
+{
     Clamp clamp;
     clamp(ins.canal, 1, 16, RANGE_CHANNEL);
     clamp(ins.port, 1, 32767, RANGE_PORT);

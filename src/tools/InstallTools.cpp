@@ -25,7 +25,8 @@
 #include "tools/ScoreDispatchTimeSignatures.h"
 #include "score/SymbolPlacement.h"
 
-void install_tool_handlers() {
+void install_tool_handlers()
+{
     tool_handlers.notes = dispatch_editeur_notes;
     tool_handlers.silences = dispatch_editeur_silences;
     tool_handlers.curseur = dispatch_editeur_curseur;

@@ -37,9 +37,24 @@ constexpr short kMostFlatsInMinor = 7, kMostSharpsInMinor = 4;
 
 // Controls of the dialog.
 enum Item : short {
-    ItemPalette = 1, ItemStaff = 2, ItemScroll = 3, ItemSharpsLabel = 4, ItemFlatsLabel = 5, ItemKindFrame = 6,
-    ItemStandard = 7, ItemFree = 8, ItemTonic = 9, ItemModeOther = 11, ItemMinor = 12, ItemMajor = 13,
-    ItemRange = 15, ItemCount = 18, ItemStaffOnly = 20, ItemTranspose = 21, ItemOk = 22, ItemCancel = 23,
+    ItemPalette = 1,
+    ItemStaff = 2,
+    ItemScroll = 3,
+    ItemSharpsLabel = 4,
+    ItemFlatsLabel = 5,
+    ItemKindFrame = 6,
+    ItemStandard = 7,
+    ItemFree = 8,
+    ItemTonic = 9,
+    ItemModeOther = 11,
+    ItemMinor = 12,
+    ItemMajor = 13,
+    ItemRange = 15,
+    ItemCount = 18,
+    ItemStaffOnly = 20,
+    ItemTranspose = 21,
+    ItemOk = 22,
+    ItemCancel = 23,
 };
 constexpr short kRangeToTheEnd = 1, kRangeCount = 2, kRangeUntilNext = 3;
 
@@ -63,12 +78,14 @@ struct KeyDialogState {
     CKeySig arm_var;
     CDialog* d = nullptr;
 
-    void rebuild_preview() {
+    void rebuild_preview()
+    {
         arm_var.mode = mode, arm_var.type = type, arm_var.value = (short)-v, arm_var.clef = clef;
         arm_var.x.clear(), arm_var.y.clear(), arm_var.alt.clear();
         for (short i = 0; i < n; i++) arm_var.add_accidental(acc[i].x, acc[i].y, acc[i].alt);
     }
-    void standard_accidentals() {
+    void standard_accidentals()
+    {
         KeyAccidental out[7];
         n = alterations_standard(v, clef, out);
         std::copy(out, out + n, acc);
@@ -76,7 +93,8 @@ struct KeyDialogState {
     }
 };
 
-void draw_staff(CUserPanel* u, KeyDialogState* s) {
+void draw_staff(CUserPanel* u, KeyDialogState* s)
+{
     u->set_color(kWhite);
     u->fill_rect(0, 0, u->get_width(), u->get_height(), 0);
     u->set_color(0);
@@ -95,7 +113,8 @@ void draw_staff(CUserPanel* u, KeyDialogState* s) {
     staff_scale = scale;
 }
 
-void draw_palette(CUserPanel* u, KeyDialogState* s) {
+void draw_palette(CUserPanel* u, KeyDialogState* s)
+{
     if (s->scrol) {
         u->set_color(kGrey);
         u->fill_rect(0, 0, u->get_width(), u->get_height(), 0);
@@ -112,12 +131,14 @@ void draw_palette(CUserPanel* u, KeyDialogState* s) {
         u->fill_rect(1, (short)(kCell * (s->pal_var - 1) + 1), kCell - 1, (short)(kCell * s->pal_var), 3);
 }
 
-void redraw(KeyDialogState* s, short item) {
+void redraw(KeyDialogState* s, short item)
+{
     if (CUserPanel* u = s->d ? s->d->up(item) : nullptr) u->dirty();
 }
 
 // A press on the free key's staff: removes, drags or adds an accidental.
-void press_staff(CUserPanel* u, KeyDialogState* s, short px, short py) {
+void press_staff(CUserPanel* u, KeyDialogState* s, short px, short py)
+{
     for (short i = 0; i < s->n; i++) {
         const KeyAccidental& a = s->acc[i];
         if (px < a.x + 3 + kPreviewX - 5 || px > a.x + 11 + kPreviewX - 5) continue;
@@ -173,20 +194,24 @@ short alterations_lues(short total)
 
 namespace {
 
-void fill_tonics(CPopup* p) {
+void fill_tonics(CPopup* p)
+{
     static const short kDegrees[15] = {1, 4, 7, 3, 6, 2, 5, 1, 4, 7, 3, 6, 2, 5, 1};
     p->clear();
     for (short k = 0; k < 15; k++) {
         CString* degree = note_names ? note_names->get(kDegrees[k]) : nullptr;
         std::string name = degree && degree->get() ? degree->get() : "";
-        if (k < 2) name += " #";
-        else if (k >= 9) name += " b";
+        if (k < 2)
+            name += " #";
+        else if (k >= 9)
+            name += " b";
         p->add(name.c_str());
     }
 }
 
 // The controls that follow the kind, the value and the mode.
-void show_state(KeyDialogState* s) {
+void show_state(KeyDialogState* s)
+{
     CDialog* d = s->d;
     CScroll* scroll = d->scroll(ItemScroll);
     CPopup* tonic = d->popup(ItemTonic);
@@ -205,10 +230,14 @@ void show_state(KeyDialogState* s) {
     redraw(s, ItemStaff);
 }
 
-short mode_of_radio(short group_value) { return group_value == 1 ? (short)2 : group_value == 2 ? kMinor : (short)1; }
+short mode_of_radio(short group_value)
+{
+    return group_value == 1 ? (short)2 : group_value == 2 ? kMinor : (short)1;
+}
 
 // One event of the dialog on one of its controls.
-void handle(KeyDialogState* s, const Event& ev) {
+void handle(KeyDialogState* s, const Event& ev)
+{
     CDialog* d = s->d;
     const short v_before = s->v;
     switch (ev.item) {
@@ -226,7 +255,9 @@ void handle(KeyDialogState* s, const Event& ev) {
     case ItemTonic:
         if (CPopup* tonic = d->popup(ItemTonic)) s->v = valeur_tonique(tonic->get_cur(), s->mode);
         break;
-    case ItemModeOther: case ItemMinor: case ItemMajor: {
+    case ItemModeOther:
+    case ItemMinor:
+    case ItemMajor: {
         const short mode = mode_of_radio(d->radio(ItemModeOther) ? d->radio(ItemModeOther)->get_group_value() : 3);
         s->v = valeur_changement_mode(s->v, s->mode, mode);
         s->mode = mode;
@@ -238,8 +269,8 @@ void handle(KeyDialogState* s, const Event& ev) {
     show_state(s);
 }
 
-short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short* total, short* unique,
-                      short* transpo) {
+short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short* total, short* unique, short* transpo)
+{
     // Opening: the working state from the key.
     if (obj) {
         if (obj->clef < 1 || obj->clef > 7) obj->clef = 1;
@@ -267,7 +298,8 @@ short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short*
     if (CRadio* r = d->radio(ItemModeOther)) r->set_group_value(s->mode == 1 ? 3 : s->mode == 2 ? 1 : 2);
     if (CScroll* scroll = d->scroll(ItemScroll)) scroll->set_min_max(-7, 7);
     if (CPopup* p = d->popup(ItemTonic)) fill_tonics(p);
-    if (CRadio* r = d->radio(ItemRange)) r->set_group_value(*total == 0 ? kRangeUntilNext : *total < 0 ? kRangeToTheEnd : kRangeCount);
+    if (CRadio* r = d->radio(ItemRange))
+        r->set_group_value(*total == 0 ? kRangeUntilNext : *total < 0 ? kRangeToTheEnd : kRangeCount);
     if (CTextedit* t = d->te(ItemCount)) t->set_integer(*total > 0 ? *total : (short)1);
     if (CCheck* c = d->check(ItemStaffOnly)) c->set_value(*unique);
     if (CCheck* c = d->check(ItemTranspose)) c->set_value(*transpo);
@@ -285,7 +317,7 @@ short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short*
     if (result != ItemOk) return 0;
     const short range = d->radio(ItemRange) ? d->radio(ItemRange)->get_group_value() : kRangeUntilNext;
     *total = range == kRangeToTheEnd ? (short)-1
-             : range == kRangeCount  ? (short)(d->te(ItemCount) ? d->te(ItemCount)->get_integer() : 1)
+        : range == kRangeCount       ? (short)(d->te(ItemCount) ? d->te(ItemCount)->get_integer() : 1)
                                      : (short)0;
     s->mode = mode_of_radio(d->radio(ItemModeOther) ? d->radio(ItemModeOther)->get_group_value() : 3);
     *unique = d->check(ItemStaffOnly) ? d->check(ItemStaffOnly)->get_value() : (short)0;
@@ -293,7 +325,8 @@ short open_key_dialog(KeyDialogState* s, CKeySig* obj, short x, short id, short*
     return 1;
 }
 
-CKeySig* editer_armure_dialog(CKeySig* obj, short x, short id, short* total, short* unique, short* transpo) {
+CKeySig* editer_armure_dialog(CKeySig* obj, short x, short id, short* total, short* unique, short* transpo)
+{
     auto s = std::make_unique<KeyDialogState>();
     if (!open_key_dialog(s.get(), obj, x, id, total, unique, transpo)) return nullptr;
     CKeySig* k = obj ? obj : new CKeySig;
@@ -311,27 +344,37 @@ CKeySig* editer_armure_dialog(CKeySig* obj, short x, short id, short* total, sho
 
 CKeySig* (*editer_armure)(CKeySig*, short, short, short*, short*, short*) = editer_armure_dialog;
 
-short entree_tonique(short v, short mode) { return (short)(mode == kMinor ? v + 5 : v + 8); }
+short entree_tonique(short v, short mode)
+{
+    return (short)(mode == kMinor ? v + 5 : v + 8);
+}
 
-short valeur_tonique(short entry, short mode) {
+short valeur_tonique(short entry, short mode)
+{
     if (mode == kMinor) return std::min<short>((short)(entry - 5), kMostFlatsInMinor);
     return (short)(entry - 8);
 }
 
-short borner_valeur(short v, short mode) {
+short borner_valeur(short v, short mode)
+{
     v = std::max<short>(-7, std::min<short>(7, v));
     return mode == kMinor ? std::max<short>(v, (short)-kMostSharpsInMinor) : v;
 }
 
-short valeur_changement_mode(short v, short mode_before, short mode_after) {
+short valeur_changement_mode(short v, short mode_before, short mode_after)
+{
     if (mode_before == kMinor && mode_after != kMinor) return (short)(v - 3);
     if (mode_before != kMinor && mode_after == kMinor) return (short)(v + 3);
     return v;
 }
 
-bool mineur_possible(short v, short mode) { return mode == kMinor || v <= 4; }
+bool mineur_possible(short v, short mode)
+{
+    return mode == kMinor || v <= 4;
+}
 
-short alterations_standard(short v, short clef, KeyAccidental* out) {
+short alterations_standard(short v, short clef, KeyAccidental* out)
+{
     const short n = (short)std::min(std::abs(v), 7);
     const short c = clef >= 0 && clef <= 9 ? clef : (short)1;
     for (short i = 0; i < n; i++)
@@ -340,7 +383,8 @@ short alterations_standard(short v, short clef, KeyAccidental* out) {
     return n;
 }
 
-short keys_proc(CPanel* panel, Event* e) {
+short keys_proc(CPanel* panel, Event* e)
+{
     CUserPanel* u = static_cast<CUserPanel*>(panel);
     KeyDialogState* s = static_cast<KeyDialogState*>(panel->data);
     if (!s) return 0;

@@ -14,9 +14,9 @@ class CPanel;
 struct Event;
 
 constexpr short kKeyBlockAccidentals = 16;  // accidentals the parameter block holds
-constexpr short kKeyPaletteMost = 15;       // accidentals the palette adds up to
-constexpr short kKeyFirstX = 22;            // x of a standard key's first accidental
-constexpr short kKeyStepX = 6;              // between two accidentals of a standard key
+constexpr short kKeyPaletteMost = 15;  // accidentals the palette adds up to
+constexpr short kKeyFirstX = 22;  // x of a standard key's first accidental
+constexpr short kKeyStepX = 6;  // between two accidentals of a standard key
 
 // The pop-up entry (1 to 15) of a negated value v (sharps negative) in a mode (3 minor).
 short entree_tonique(short v, short mode);

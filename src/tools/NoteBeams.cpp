@@ -7,14 +7,16 @@
 #include "score/MusicGlobals.h"
 #include "tools/NoteToolParts.h"
 
-void copy_beam_flags_to_chord(CMeasure* m, const CNote* from) {
+void copy_beam_flags_to_chord(CMeasure* m, const CNote* from)
+{
     if (!from->cid) return;
     for (short i = 1; i <= m->total(); i++)
         if (CNote* o = m->get_note_item(i); o && o != from && o->cid == from->cid)
             o->flags = (short)((o->flags & ~note_flag::BeamBits) | (from->flags & note_flag::BeamBits));
 }
 
-bool same_column(const Editeur* v, short a, short b) {
+bool same_column(const Editeur* v, short a, short b)
+{
     ShownMeasure place;
     const bool found = walk_shown(v, [&](const ShownMeasure& s) {
         if (s.index != a) return false;
@@ -31,30 +33,35 @@ bool same_column(const Editeur* v, short a, short b) {
     return false;
 }
 
-void add_beams(CMeasure* m, short gid) {
+void add_beams(CMeasure* m, short gid)
+{
     CBeams* b = new CBeams;
     b->mode = 1;
     b->gid = gid;
     m->add(b);
 }
 
-void rebuild_group(const ToolContext& c, CMeasure* m, short* gid) {
+void rebuild_group(const ToolContext& c, CMeasure* m, short* gid)
+{
     if (*gid) calcul_groupe(m, gid, c.v->scalex, c.v->scaley, c.v->up);
 }
 
 namespace {
 
-CMeasure* measure_at(short index) {
+CMeasure* measure_at(short index)
+{
     return doc && index >= 1 && index <= doc->max_mes ? doc->mes[index] : nullptr;
 }
 
-void set_chord_gid(CMeasure* m, const CNote* n, short gid) {
+void set_chord_gid(CMeasure* m, const CNote* n, short gid)
+{
     for (short i = 1; i <= m->total(); i++)
         if (CNote* o = m->get_note_item(i); o && (o == n || (n->cid && o->cid == n->cid))) o->gid = gid;
 }
 
 // Gives the notes of old group `old` at or right of pixel place nx the new id; how many.
-short move_right_part(const ToolContext& c, CMeasure* m, short old, short nid, short nx) {
+short move_right_part(const ToolContext& c, CMeasure* m, short old, short nid, short nx)
+{
     short moved = 0;
     if (old > 0) {
         for (short i = 1; i <= m->total(); i++)
@@ -73,13 +80,17 @@ short move_right_part(const ToolContext& c, CMeasure* m, short old, short nid, s
     return moved;
 }
 
-void erase_note_or_chord(const ToolContext& c, CMeasure* m, CNote* n) {
-    if (n->cid) c.v->dessiner_accord(m, n->cid, DrawErase);
-    else c.draw_item_in(m, n, DrawErase);
+void erase_note_or_chord(const ToolContext& c, CMeasure* m, CNote* n)
+{
+    if (n->cid)
+        c.v->dessiner_accord(m, n->cid, DrawErase);
+    else
+        c.draw_item_in(m, n, DrawErase);
 }
 
 // Note `first` of measure `first_m` joins group `gid`, open in the touched measure.
-void join_group(ToolContext& c, CMeasure* first_m, CNote* first, const CNote* pressed) {
+void join_group(ToolContext& c, CMeasure* first_m, CNote* first, const CNote* pressed)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CMeasure* open_m = measure_at(v->cur_mes_groupe);
@@ -97,7 +108,8 @@ void join_group(ToolContext& c, CMeasure* first_m, CNote* first, const CNote* pr
 }
 
 // The pressed note (or the remembered first note) is not beamed.
-bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k, const CNote* pressed) {
+bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k, const CNote* pressed)
+{
     Editeur* v = c.v;
     const bool same_measure = nindex == v->cur_mes_groupe;
     const bool column = c.shift && same_column(v, v->cur_mes_groupe, nindex);
@@ -110,8 +122,10 @@ bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k
             join_group(c, nm, n, pressed);
             return true;
         }
-        if (!c.shift) v->cur_gid = v->note_1_groupe = v->cur_mes_groupe = 0;
-        else v->cur_mes_groupe = nindex, v->note_1_groupe = k, v->cur_gid = doc->next_pos_gid++;
+        if (!c.shift)
+            v->cur_gid = v->note_1_groupe = v->cur_mes_groupe = 0;
+        else
+            v->cur_mes_groupe = nindex, v->note_1_groupe = k, v->cur_gid = doc->next_pos_gid++;
         return false;
     }
     if (same_measure && k == v->note_1_groupe) return false;
@@ -131,13 +145,16 @@ bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k
         c.play(const_cast<CNote*>(pressed), 0);
         return true;
     }
-    if (!first || !c.shift) v->cur_gid = v->note_1_groupe = v->cur_mes_groupe = 0;
-    else v->cur_mes_groupe = nindex, v->note_1_groupe = k;
+    if (!first || !c.shift)
+        v->cur_gid = v->note_1_groupe = v->cur_mes_groupe = 0;
+    else
+        v->cur_mes_groupe = nindex, v->note_1_groupe = k;
     return false;
 }
 
 // Merges the pressed note's group g with the group being built.
-void merge_groups(ToolContext& c, short g) {
+void merge_groups(ToolContext& c, short g)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CMeasure* open_m = measure_at(v->cur_mes_groupe);
@@ -160,7 +177,8 @@ void merge_groups(ToolContext& c, short g) {
 
 }  // namespace
 
-void split_group(ToolContext& c, const PressedNote& p) {
+void split_group(ToolContext& c, const PressedNote& p)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CNote* n = p.n;
@@ -192,7 +210,8 @@ void split_group(ToolContext& c, const PressedNote& p) {
     c.play(n, 0);
 }
 
-bool join_beams(ToolContext& c, const PressedNote& p) {
+bool join_beams(ToolContext& c, const PressedNote& p)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CNote* n = p.n;

@@ -13,18 +13,23 @@
 
 namespace {
 
-constexpr short kLeftLimit = 2;    // units a dragged note keeps from the measure's left edge
+constexpr short kLeftLimit = 2;  // units a dragged note keeps from the measure's left edge
 constexpr short kRightLimit = 10;  // and from its right edge
 
 // The drawing that follows the pointer: the note, its chord or its group.
-void draw_image(const ToolContext& c, const PressedNote& p, short mode) {
-    if (p.n->gid) c.v->dessiner_groupe(c.at.m, p.n->gid, mode);
-    else if (p.n->cid) c.v->dessiner_accord(c.at.m, p.n->cid, mode);
-    else c.draw_item(p.n, mode);
+void draw_image(const ToolContext& c, const PressedNote& p, short mode)
+{
+    if (p.n->gid)
+        c.v->dessiner_groupe(c.at.m, p.n->gid, mode);
+    else if (p.n->cid)
+        c.v->dessiner_accord(c.at.m, p.n->cid, mode);
+    else
+        c.draw_item(p.n, mode);
 }
 
 // Takes the picture of the pressed note away and repairs what that damaged.
-void lift(const ToolContext& c, const PressedNote& p, bool fresh) {
+void lift(const ToolContext& c, const PressedNote& p, bool fresh)
+{
     CMeasure* m = c.at.m;
     if (p.gid) {
         c.v->dessiner_groupe(m, p.gid, DrawErase);
@@ -43,7 +48,8 @@ struct Mover {
     CNote* n;
     short k, x, y, height, dir;
 };
-std::vector<Mover> movers(CMeasure* m, const PressedNote& p) {
+std::vector<Mover> movers(CMeasure* m, const PressedNote& p)
+{
     std::vector<Mover> all;
     for (short i = 1; i <= m->total(); i++) {
         CNote* n = m->get_note_item(i);
@@ -54,7 +60,8 @@ std::vector<Mover> movers(CMeasure* m, const PressedNote& p) {
 }
 
 // Follows the pointer until the button is up.
-void follow_pointer(ToolContext& c, const PressedNote& p) {
+void follow_pointer(ToolContext& c, const PressedNote& p)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CNote* n = p.n;
@@ -84,7 +91,8 @@ void follow_pointer(ToolContext& c, const PressedNote& p) {
 }
 
 // The notes left of the pressed one on its line that are tied to their next note.
-std::vector<CNote*> ties_into(CMeasure* m, const CNote* n) {
+std::vector<CNote*> ties_into(CMeasure* m, const CNote* n)
+{
     std::vector<CNote*> tied;
     if (!(n->flags & note_flag::TiedFromPrevious)) return tied;
     for (short i = 1; i <= m->total(); i++)
@@ -93,12 +101,14 @@ std::vector<CNote*> ties_into(CMeasure* m, const CNote* n) {
     return tied;
 }
 
-void place_symbols(const ToolContext& c, const std::vector<Mover>& moved) {
+void place_symbols(const ToolContext& c, const std::vector<Mover>& moved)
+{
     for (const Mover& o : moved) c.move_bound_symbols(o.n->sid, o.x, o.y, o.height, o.dir, o.k, 1, 0);
 }
 
 // After the release: the measure brought up to date around the note that was dragged.
-void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& moved) {
+void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& moved)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CNote* n = p.n;
@@ -137,7 +147,8 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
     for (CNote* o : tied) c.draw_item(o, DrawNormal);
 }
 
-void respace_syllables(ToolContext& c) {
+void respace_syllables(ToolContext& c)
+{
     CMeasure* m = c.at.m;
     for (short i = 1; i <= m->total(); i++)
         if (CLyrics* l = m->get_lyrics_item(i)) c.draw_item(l, DrawErase);
@@ -148,7 +159,8 @@ void respace_syllables(ToolContext& c) {
 
 }  // namespace
 
-short drag_note(ToolContext& c, const PressedNote& p, bool fresh) {
+short drag_note(ToolContext& c, const PressedNote& p, bool fresh)
+{
     CMeasure* m = c.at.m;
     lift(c, p, fresh);
     const std::vector<Mover> moved = movers(m, p);

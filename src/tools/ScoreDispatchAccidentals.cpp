@@ -20,9 +20,13 @@ constexpr short kClefKinds = 10;
 constexpr short kKeyTableFirst = 1, kKeyTableLast = 120;
 constexpr short kKeyTableOrigin = 64;  // the entry of the top line under the key's own clef
 
-short clef_constant(short kind) { return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1]; }
+short clef_constant(short kind)
+{
+    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
+}
 
-short raised(short from) {
+short raised(short from)
+{
     switch (from) {
     case accidental::None: return accidental::Sharp;
     case accidental::DoubleFlat: return accidental::Flat;
@@ -34,7 +38,8 @@ short raised(short from) {
     }
 }
 
-short lowered(short from) {
+short lowered(short from)
+{
     switch (from) {
     case accidental::None: return accidental::Flat;
     case accidental::DoubleFlat: return accidental::DoubleFlat;
@@ -48,7 +53,8 @@ short lowered(short from) {
 
 // Nothing is written where the measure already reads the value; a plain note where the measure
 // reads something else gets its natural.
-short simplified(short code, short prev, short implied) {
+short simplified(short code, short prev, short implied)
+{
     if (code == accidental::None) {
         const bool altered = prev ? prev != accidental::Natural : implied != accidental::None;
         return altered ? accidental::Natural : accidental::None;
@@ -58,19 +64,25 @@ short simplified(short code, short prev, short implied) {
 }
 }  // namespace
 
-short staff_step(short y) { return (short)((3002 - y) / 3 - 1000); }
+short staff_step(short y)
+{
+    return (short)((3002 - y) / 3 - 1000);
+}
 
-short key_table_index(short step, short clef, short key_clef) {
+short key_table_index(short step, short clef, short key_clef)
+{
     return (short)(kKeyTableOrigin + step + clef_constant(clef) - clef_constant(key_clef));
 }
 
-short key_alteration(const short* taba, short index) {
+short key_alteration(const short* taba, short index)
+{
     if (index < kKeyTableFirst || index > kKeyTableLast) return 0;
     const short a = taba[index];
     return a >= -2 && a <= 2 ? a : (short)0;
 }
 
-short accidental_after(short tool, short cur, short prev, short implied) {
+short accidental_after(short tool, short cur, short prev, short implied)
+{
     switch (tool) {
     case tool::AccidentalRemove: return accidental::None;
     case tool::AccidentalDoubleFlat: return accidental::DoubleFlat;
@@ -93,7 +105,8 @@ constexpr short kGlyphWidth = 10, kGlyphAbove = 8, kGlyphBelow = 2;
 
 // The nearest earlier accidental on note k's line in measure m (the later item on a tie), 0
 // when none.
-short earlier_accidental(CMeasure* m, const CNote* n) {
+short earlier_accidental(CMeasure* m, const CNote* n)
+{
     short best = 10000, prev = accidental::None;
     for (short i = 1; i <= m->total(); i++) {
         const CNote* o = m->get_note_item(i);
@@ -105,7 +118,8 @@ short earlier_accidental(CMeasure* m, const CNote* n) {
 }
 
 // What the key in force at the end of the touched measure gives the note's step, as a code.
-short implied_accidental(const CNote* n) {
+short implied_accidental(const CNote* n)
+{
     CKeySig* key = get_armure_start((short)(last_ma + 1), last_pa);
     const short clef = get_clef_start((short)(last_ma + 1), last_pa);
     short taba[TABA_SIZE];
@@ -117,7 +131,8 @@ short implied_accidental(const CNote* n) {
 }
 
 // The first note of the page shown whose head box holds the press.
-bool find_head(const ToolContext& c, ItemHit* hit) {
+bool find_head(const ToolContext& c, ItemHit* hit)
+{
     const Editeur* v = c.v;
     const float px = c.x, py = c.y;
     return walk_shown(v, [&](const ShownMeasure& s) {
@@ -139,7 +154,8 @@ bool find_head(const ToolContext& c, ItemHit* hit) {
 }
 
 // The first written accidental of the page shown whose glyph box holds the press.
-bool find_glyph(const ToolContext& c, ItemHit* hit) {
+bool find_glyph(const ToolContext& c, ItemHit* hit)
+{
     const Editeur* v = c.v;
     const float px = c.x, py = c.y;
     return walk_shown(v, [&](const ShownMeasure& s) {
@@ -162,7 +178,8 @@ bool find_glyph(const ToolContext& c, ItemHit* hit) {
 
 }  // namespace
 
-short dispatch_editeur_alterations(Editeur* v, Event* e) {
+short dispatch_editeur_alterations(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;
@@ -180,7 +197,8 @@ short dispatch_editeur_alterations(Editeur* v, Event* e) {
     return tool_result::Handled;
 }
 
-short dispatch_editeur_bouger_alterations(Editeur* v, Event* e) {
+short dispatch_editeur_bouger_alterations(Editeur* v, Event* e)
+{
     ToolContext c;
     // The eraser's any-object chain reaches this handler too: an accidental is not dragged then.
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;

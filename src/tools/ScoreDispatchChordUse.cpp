@@ -24,7 +24,8 @@
 
 // ---- Decisions ----
 
-short chord_symbol_offset(int t, short beat_length, short beats) {
+short chord_symbol_offset(int t, short beat_length, short beats)
+{
     if (beat_length <= 0) return 0;
     const int whole = beats * beat_length;
     int offset = (beat_length / 2 + t) / beat_length * beat_length;
@@ -32,7 +33,8 @@ short chord_symbol_offset(int t, short beat_length, short beats) {
     return (short)(offset < 0 ? 0 : offset);
 }
 
-SymbolSpread spread_for(bool shift, bool ctrl) {
+SymbolSpread spread_for(bool shift, bool ctrl)
+{
     if (shift && ctrl) return {false, false, false};
     if (shift) return {true, false, false};
     if (ctrl) return {true, true, false};
@@ -45,14 +47,15 @@ namespace {
 
 constexpr short kDefaultBeat = 480, kDefaultBeats = 4;
 
-CChordProgression* current_progression() {
+CChordProgression* current_progression()
+{
     if (!doc || !doc->sub_doc || doc->cur_sub_doc < 1 || doc->cur_sub_doc > doc->max_sub_doc) return nullptr;
     return doc->sub_doc[doc->cur_sub_doc].chprog;
 }
 
 // Every chord symbol of the score with its column, through `f(column, symbol)`.
-template <class F>
-void each_symbol(F f) {
+template <class F> void each_symbol(F f)
+{
     const short columns = nombre_colonnes();
     Systeme* master = doc->sys[1];
     for (short p = 1; master && p <= master->tot_por; p++)
@@ -64,7 +67,8 @@ void each_symbol(F f) {
 }
 
 // True when a symbol other than `except` shows chord `index` of `prog`.
-bool shown_elsewhere(CChordProgression* prog, short index, const CChordUse* except) {
+bool shown_elsewhere(CChordProgression* prog, short index, const CChordUse* except)
+{
     bool shown = false;
     each_symbol([&](short col, CChordUse* u) {
         if (u != except && prog->get_chord_index(col, u->offset, 0) == index) shown = true;
@@ -74,7 +78,8 @@ bool shown_elsewhere(CChordProgression* prog, short index, const CChordUse* exce
 
 }  // namespace
 
-short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing) {
+short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing)
+{
     if (!cu || !prog || !chord_library || !doc) return 0;
     short beat = kDefaultBeat, beats = kDefaultBeats;
     if (prog->sub_doc)
@@ -106,7 +111,8 @@ short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing) {
 namespace {
 
 // The symbol's box in panel pixels, from the drawing of the chord it shows.
-CRect symbol_box(const Editeur* v, const ShownMeasure& s, CChordUse* cu, CChordProgression* prog) {
+CRect symbol_box(const Editeur* v, const ShownMeasure& s, CChordUse* cu, CChordProgression* prog)
+{
     CChord* chord = nullptr;
     if (prog)
         if (const short i = prog->get_chord_index(last_ma, cu->offset, 0)) chord = prog->get_chord(i);
@@ -119,22 +125,26 @@ CRect symbol_box(const Editeur* v, const ShownMeasure& s, CChordUse* cu, CChordP
         return r;
     }
     const short left = (short)(px - d->ox * v->scalex * s.ss), top = (short)(py - d->oy * v->scaley * s.ss);
-    r.init(left, top, (short)(left + (d->x2 - d->x1) * v->scalex * s.ss), (short)(top + (d->y2 - d->y1) * v->scaley * s.ss));
+    r.init(left, top, (short)(left + (d->x2 - d->x1) * v->scalex * s.ss),
+           (short)(top + (d->y2 - d->y1) * v->scaley * s.ss));
     delete_vect_dessin(d);
     return r;
 }
 
-void record_measure(Editeur* v, short index) {
+void record_measure(Editeur* v, short index)
+{
     if (v->undo && index >= 1) v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[index]), kUndoKindMeasure, 0, 0);
 }
-void record_progression(Editeur* v) {
+void record_progression(Editeur* v)
+{
     if (!v->undo || !doc->sub_doc) return;
     v->undo->add_obj(reinterpret_cast<void**>(&doc->sub_doc[doc->cur_sub_doc].chprog),
                      chord_symbol_undo::kKindProgression, 0, 0);
 }
 
 // Runs the chooser with the view's drawing state kept.
-short run_chooser(Editeur* v, CChordUse* cu, short placing) {
+short run_chooser(Editeur* v, CChordUse* cu, short placing)
+{
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
     v->offset = 0;
@@ -144,7 +154,8 @@ short run_chooser(Editeur* v, CChordUse* cu, short placing) {
     return r;
 }
 
-short place_symbol(ToolContext& c, const ShownMeasure& target) {
+short place_symbol(ToolContext& c, const ShownMeasure& target)
+{
     Editeur* v = c.v;
     if (c.tool == tool::Pointer || c.erase) return tool_result::NotMine;
     c.touch(target);
@@ -177,7 +188,8 @@ short place_symbol(ToolContext& c, const ShownMeasure& target) {
     return tool_result::Handled;
 }
 
-short edit_symbol(ToolContext& c, CChordUse* cu) {
+short edit_symbol(ToolContext& c, CChordUse* cu)
+{
     Editeur* v = c.v;
     c.draw_item(cu, DrawErase);
     if (v->undo) {
@@ -198,7 +210,8 @@ short edit_symbol(ToolContext& c, CChordUse* cu) {
     return tool_result::Handled;
 }
 
-short drag_symbol(ToolContext& c, CChordUse* cu, const CRect& box, const std::vector<ShownMeasure>& page) {
+short drag_symbol(ToolContext& c, CChordUse* cu, const CRect& box, const std::vector<ShownMeasure>& page)
+{
     Editeur* v = c.v;
     CRect moved;
     short x1 = box.x1, y1 = box.y1, x2 = box.x2, y2 = box.y2;
@@ -251,7 +264,8 @@ short drag_symbol(ToolContext& c, CChordUse* cu, const CRect& box, const std::ve
     return tool_result::Handled;
 }
 
-short erase_symbol(ToolContext& c, CChordUse* cu, short k) {
+short erase_symbol(ToolContext& c, CChordUse* cu, short k)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     c.draw_item(cu, DrawErase);
@@ -282,7 +296,8 @@ short erase_symbol(ToolContext& c, CChordUse* cu, short k) {
 
 }  // namespace
 
-short dispatch_editeur_chord_use(Editeur* v, Event* e) {
+short dispatch_editeur_chord_use(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ShownMeasure target;

@@ -42,7 +42,7 @@ short chord_symbol_offset(int t, short beat_length, short beats);
 // Which other symbols follow a symbol dragged with these keys.
 struct SymbolSpread {
     bool measure;  // the other symbols of its measure
-    bool staff;    // those of the other measures of its staff in this system
-    bool part;     // those of every other measure of its part
+    bool staff;  // those of the other measures of its staff in this system
+    bool part;  // those of every other measure of its part
 };
 SymbolSpread spread_for(bool shift, bool ctrl);

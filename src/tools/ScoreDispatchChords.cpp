@@ -13,7 +13,8 @@
 #include "score/ToolNumbers.h"
 #include "tools/ToolContext.h"
 
-ChordId chord_id_after_join(short cid, bool same, short* next_pos, short* next_neg) {
+ChordId chord_id_after_join(short cid, bool same, short* next_pos, short* next_neg)
+{
     if (cid == 0) return {same ? (*next_pos)++ : (*next_neg)--, false};
     if (cid > 0 && !same) return {(*next_neg)--, true};
     return {cid, false};
@@ -30,7 +31,8 @@ struct Joined {
     ShownMeasure at;
     short item = 0;
 };
-bool find_joined(const ToolContext& c, Joined* found) {
+bool find_joined(const ToolContext& c, Joined* found)
+{
     const Editeur* v = c.v;
     const ShownMeasure& target = c.at;
     const float vx = (float)(c.x + v->ox);
@@ -54,7 +56,8 @@ bool find_joined(const ToolContext& c, Joined* found) {
     return staff != 0;
 }
 
-bool same_line_in_chord(CMeasure* m, short cid, const CNote* fresh, float scaley) {
+bool same_line_in_chord(CMeasure* m, short cid, const CNote* fresh, float scaley)
+{
     for (short i = 1; i <= m->total(); i++) {
         const CNote* n = m->get_note_item(i);
         if (n && n != fresh && n->cid == cid && (short)(n->y * scaley) == (short)(fresh->y * scaley)) return true;
@@ -64,7 +67,8 @@ bool same_line_in_chord(CMeasure* m, short cid, const CNote* fresh, float scaley
 
 }  // namespace
 
-short dispatch_editeur_accord(Editeur* v, Event* e) {
+short dispatch_editeur_accord(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ShownMeasure target;
@@ -79,7 +83,8 @@ short dispatch_editeur_accord(Editeur* v, Event* e) {
 
     c.record(chord_note_undo::Added);
     // A cross-staff join may renumber the other measure's notes: it is recorded too.
-    if (cm != tm && v->undo) v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[joined.at.index]), kUndoKindMeasure, 0, 0);
+    if (cm != tm && v->undo)
+        v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[joined.at.index]), kUndoKindMeasure, 0, 0);
     short G = base->gid;
     const short old_cid = base->cid;
     const ChordId id = chord_id_after_join(old_cid, cm == tm, &doc->next_pos_acid, &doc->next_neg_acid);

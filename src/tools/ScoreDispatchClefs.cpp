@@ -31,10 +31,14 @@ constexpr short kClefKinds = 10;
 constexpr short kLastClef = 9;
 constexpr short kUnitsLeftOfPress = 8, kLeftMargin = 2, kRightMargin = 18;
 
-short clef_constant(short kind) { return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1]; }
+short clef_constant(short kind)
+{
+    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
+}
 }  // namespace
 
-short encode_clef_choice(const ClefChoice& c) {
+short encode_clef_choice(const ClefChoice& c)
+{
     if (!c.inside) return (short)(c.id | (c.replace ? kClefReplaceBit : 0) | (c.reduced ? kClefReducedBit : 0));
     // A negative answer has the option bits set by the sign: an option on clears its bit.
     short r = (short)-c.id;
@@ -43,28 +47,33 @@ short encode_clef_choice(const ClefChoice& c) {
     return r;
 }
 
-ClefChoice decode_clef_choice(short r) {
+ClefChoice decode_clef_choice(short r)
+{
     ClefChoice c;
     c.inside = r < 1;
     c.replace = c.reduced = false;
     for (const short bit : {kClefReplaceBit, kClefReducedBit}) {
         bool on = false;
-        if (r < 1 && !(r & bit)) r = (short)(r | bit), on = true;
-        else if (r > 0 && (r & bit)) r = (short)(r & ~bit), on = true;
+        if (r < 1 && !(r & bit))
+            r = (short)(r | bit), on = true;
+        else if (r > 0 && (r & bit))
+            r = (short)(r & ~bit), on = true;
         (bit == kClefReplaceBit ? c.replace : c.reduced) = on;
     }
     c.id = r < 0 ? (short)-r : r;
     return c;
 }
 
-short clef_cell_at(short x, short y) {
+short clef_cell_at(short x, short y)
+{
     if (y < 0 || y > kClefCell + 1) return -1;
     for (short i = 0; i < kClefCells; i++)
         if (x >= kClefCell * i && x <= kClefCell * i + kClefCell) return i < kLastClef ? i : (short)-1;
     return -1;
 }
 
-short inside_clef_x(short press_px, short width, float scalex) {
+short inside_clef_x(short press_px, short width, float scalex)
+{
     short p = (short)(press_px - kUnitsLeftOfPress * scalex);
     const short highest = (short)((short)(width * scalex) - kRightMargin * scalex);
     if (p < kLeftMargin) p = kLeftMargin;
@@ -72,7 +81,8 @@ short inside_clef_x(short press_px, short width, float scalex) {
     return (short)(p / scalex);
 }
 
-short dragged_clef_x(short x, short moved_px, short width, float scalex) {
+short dragged_clef_x(short x, short moved_px, short width, float scalex)
+{
     const short at = (short)(x * scalex);
     const float lowest = kLeftMargin * scalex, highest = (short)(width * scalex) - kRightMargin * scalex;
     float edge = (float)(at + moved_px);
@@ -81,7 +91,8 @@ short dragged_clef_x(short x, short moved_px, short width, float scalex) {
     return (short)((short)edge / scalex);
 }
 
-short governing_clef(const std::vector<StaffItem>& items, short x, short before) {
+short governing_clef(const std::vector<StaffItem>& items, short x, short before)
+{
     std::vector<StaffItem> clefs;
     for (const StaffItem& i : items)
         if (i.kind == StaffItem::Clef) clefs.push_back(i);
@@ -92,7 +103,10 @@ short governing_clef(const std::vector<StaffItem>& items, short x, short before)
     return kind;
 }
 
-short replacement_shift(short from, short to) { return (short)(3 * (clef_constant(to) - clef_constant(from))); }
+short replacement_shift(short from, short to)
+{
+    return (short)(3 * (clef_constant(to) - clef_constant(from)));
+}
 
 // ---- The chooser ----
 
@@ -109,11 +123,13 @@ constexpr short kStripStaffTop = 4;
 // The clef highlighted in the open chooser's strip.
 short clef_courante = 1;
 
-void invert_cell(CUserPanel* p, short id) {
+void invert_cell(CUserPanel* p, short id)
+{
     p->fill_rect((short)(kClefCell * (id - 1) + 1), 1, (short)(kClefCell * (id - 1) + kClefCell), kClefCell - 1, 3);
 }
 
-void draw_strip(CUserPanel* p) {
+void draw_strip(CUserPanel* p)
+{
     const float saved_scale = staff_scale;
     staff_scale = 1.0f;
     p->set_color(0);
@@ -137,7 +153,8 @@ void draw_strip(CUserPanel* p) {
 
 }  // namespace
 
-short clefs_proc(CPanel* strip, Event* e) {
+short clefs_proc(CPanel* strip, Event* e)
+{
     CUserPanel* p = static_cast<CUserPanel*>(strip);
     if (e->type == EvPaint) {
         draw_strip(p);
@@ -155,7 +172,8 @@ short clefs_proc(CPanel* strip, Event* e) {
     return 0;
 }
 
-short choix_clef(short clef) {
+short choix_clef(short clef)
+{
     short ok = 0, cancel = 0, inside = clef < 0 ? 1 : 0, replace = 1, reduced = 0;
     // Cell 4 receives the dialog itself when it is built (its pair 1), in place of the pointer.
     void* table[7] = {nullptr, &ok, &cancel, &inside, nullptr, &replace, &reduced};
@@ -196,7 +214,8 @@ constexpr short kClefHitWidth = 16;
 constexpr short kNoteReplacedFlags = measure_flag::MidiCurrent | measure_flag::Flag20 | measure_flag::TiesChecked;
 
 // The measure whose staff band holds the press.
-bool find_measure(const ToolContext& c, ShownMeasure* found) {
+bool find_measure(const ToolContext& c, ShownMeasure* found)
+{
     const Editeur* v = c.v;
     return walk_shown(v, [&](const ShownMeasure& s) {
         const short top = (short)(s.my - v->oy);
@@ -207,26 +226,31 @@ bool find_measure(const ToolContext& c, ShownMeasure* found) {
 }
 
 // The measure id of column `column` of part `part` (0 when none).
-short measure_id(short column, short part) {
+short measure_id(short column, short part)
+{
     Systeme* master = doc->sys[1];
     if (!master || part < 1 || part > master->tot_por) return 0;
     Portee* staff = doc->por[master->por[part]];
     return staff && column >= 1 && column <= staff->tot_mes ? staff->mes[column] : (short)0;
 }
 
-std::vector<StaffItem> staff_items(CMeasure* m) {
+std::vector<StaffItem> staff_items(CMeasure* m)
+{
     std::vector<StaffItem> items;
     for (short i = 1; i <= m->total(); i++) {
         StaffItem s;
-        if (CNote* n = m->get_note_item(i)) s.kind = StaffItem::Note, s.x = n->x, s.y = n->y;
-        else if (CClef* k = m->get_clef_item(i)) s.kind = StaffItem::Clef, s.x = k->x, s.id = k->id;
+        if (CNote* n = m->get_note_item(i))
+            s.kind = StaffItem::Note, s.x = n->x, s.y = n->y;
+        else if (CClef* k = m->get_clef_item(i))
+            s.kind = StaffItem::Clef, s.x = k->x, s.id = k->id;
         items.push_back(s);
     }
     return items;
 }
 
 // Moves note `index` of measure `mid` by `shift` units, its symbols with it.
-void shift_note(Editeur* v, short mid, short index, short shift) {
+void shift_note(Editeur* v, short mid, short index, short shift)
+{
     CMeasure* m = doc->mes[mid];
     CNote* n = m->get_note_item(index);
     if (!n || !shift) return;
@@ -237,14 +261,16 @@ void shift_note(Editeur* v, short mid, short index, short shift) {
     m->change_mes_flags(0, kNoteReplacedFlags);
 }
 
-void record_measure(Editeur* v, short mid) {
+void record_measure(Editeur* v, short mid)
+{
     if (v->undo && mid >= 1) v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[mid]), kUndoKindMeasure, 0, 0);
 }
 
 // The measures after the clicked one on its staff: clefs of kind `from` become `to`; with
 // `replace`, the notes up to the first clef of another kind move by the shift. Stops after the
 // first measure that holds a clef of another kind.
-void replace_following(Editeur* v, short from_column, short part, short from, short to, bool replace) {
+void replace_following(Editeur* v, short from_column, short part, short from, short to, bool replace)
+{
     const short shift = replacement_shift(from, to);
     const short columns = nombre_colonnes();
     for (short col = from_column; col <= columns; col++) {
@@ -256,7 +282,8 @@ void replace_following(Editeur* v, short from_column, short part, short from, sh
         bool other = false;
         short limit = 0;
         for (short i = 1; i <= m->total(); i++)
-            if (CClef* k = m->get_clef_item(i); k && k->id != from && (!other || k->x < limit)) other = true, limit = k->x;
+            if (CClef* k = m->get_clef_item(i); k && k->id != from && (!other || k->x < limit))
+                other = true, limit = k->x;
         for (short i = 1; i <= m->total(); i++) {
             if (CClef* k = m->get_clef_item(i)) {
                 if (k->id == from) k->id = to;
@@ -269,7 +296,8 @@ void replace_following(Editeur* v, short from_column, short part, short from, sh
     }
 }
 
-short move_clef(ToolContext& c, short k) {
+short move_clef(ToolContext& c, short k)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CClef* clef = m->get_clef_item(k);
@@ -298,7 +326,8 @@ short move_clef(ToolContext& c, short k) {
     return tool_result::Handled;
 }
 
-short delete_clef(ToolContext& c, short k) {
+short delete_clef(ToolContext& c, short k)
+{
     CMeasure* m = c.at.m;
     CClef* clef = m->get_clef_item(k);
     c.draw_item(clef, DrawErase);
@@ -312,7 +341,8 @@ short delete_clef(ToolContext& c, short k) {
     return tool_result::Handled;
 }
 
-short insert_clef(ToolContext& c) {
+short insert_clef(ToolContext& c)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     const short ma = last_ma, pa = last_pa;
@@ -392,7 +422,8 @@ short insert_clef(ToolContext& c) {
 
 }  // namespace
 
-short dispatch_editeur_clefs(Editeur* v, Event* e) {
+short dispatch_editeur_clefs(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ShownMeasure s;

@@ -38,9 +38,9 @@ enum : short { Deleted = 9, Moved = 10, Inserted = 11 };
 
 // The chooser's answer and its reading.
 struct ClefChoice {
-    short id = 1;          // 1 to 9
-    bool inside = false;   // placed inside the measure (a change of clef), not at its start
-    bool replace = true;   // the notes keep their pitch
+    short id = 1;  // 1 to 9
+    bool inside = false;  // placed inside the measure (a change of clef), not at its start
+    bool replace = true;  // the notes keep their pitch
     bool reduced = false;  // drawn at 0.75 size
 };
 constexpr short kClefReplaceBit = 0x100, kClefReducedBit = 0x200;
@@ -65,7 +65,7 @@ struct StaffItem {
     enum Kind { Note, Clef, Other } kind = Other;
     short x = 0;
     short id = 0;  // a clef's kind
-    short y = 0;   // a note's height
+    short y = 0;  // a note's height
 };
 // The clef kind governing a note at `x` among the clefs (x, kind) of its measure: the last at or
 // left of it, `before` when none is.

@@ -25,14 +25,18 @@
 namespace {
 
 // The last page grows by one system, or a new page of one system is added when it holds S.
-void one_more_system_at_end(std::vector<short>& B, short S) {
-    if (!B.empty() && B.back() < S) B.back()++;
-    else B.push_back(1);
+void one_more_system_at_end(std::vector<short>& B, short S)
+{
+    if (!B.empty() && B.back() < S)
+        B.back()++;
+    else
+        B.push_back(1);
 }
 
 // The last system loses one measure (a system of one measure goes, and with it its place on
 // the last page, which goes when it held that system alone).
-void one_measure_from_end(LayoutCounts& c) {
+void one_measure_from_end(LayoutCounts& c)
+{
     if (--c.A.back() > 0) return;
     c.A.pop_back();
     if (!c.B.empty() && --c.B.back() <= 0) c.B.pop_back();
@@ -41,7 +45,8 @@ void one_measure_from_end(LayoutCounts& c) {
 // The pages fitted to `n` systems: the pages keep their counts while they hold no more than n,
 // the page where n is passed keeps the rest and the pages after it go; then the last page is
 // filled up to S and new pages of S are added. No page is left without systems.
-void fit_pages(std::vector<short>& B, int n, short S) {
+void fit_pages(std::vector<short>& B, int n, short S)
+{
     std::vector<short> fitted;
     int left = n;
     for (short b : B) {
@@ -65,7 +70,8 @@ void fit_pages(std::vector<short>& B, int n, short S) {
 }
 
 // The entries from `from` on replaced by entries of `each`, the last one the remainder.
-void regroup(std::vector<short>& list, size_t from, short each) {
+void regroup(std::vector<short>& list, size_t from, short each)
+{
     int total = std::accumulate(list.begin() + (long)from, list.end(), 0);
     list.resize(from);
     for (; total >= each; total -= each) list.push_back(each);
@@ -74,7 +80,8 @@ void regroup(std::vector<short>& list, size_t from, short each) {
 
 }  // namespace
 
-void set_system_measures(LayoutCounts& c, short k, short M, short S) {
+void set_system_measures(LayoutCounts& c, short k, short M, short S)
+{
     if (k < 1 || k > (short)c.A.size() || M < 1) return;
     const size_t at = (size_t)(k - 1);
     const int d = M - c.A[at];
@@ -95,13 +102,15 @@ void set_system_measures(LayoutCounts& c, short k, short M, short S) {
     }
 }
 
-void set_following_measures(LayoutCounts& c, short k, short M, short S) {
+void set_following_measures(LayoutCounts& c, short k, short M, short S)
+{
     if (k < 1 || k > (short)c.A.size() || M < 1) return;
     regroup(c.A, (size_t)(k - 1), M);
     fit_pages(c.B, (int)c.A.size(), S);
 }
 
-void set_page_systems(LayoutCounts& c, short page, short S) {
+void set_page_systems(LayoutCounts& c, short page, short S)
+{
     if (page < 1 || page > (short)c.B.size() || S < 1) return;
     const size_t at = (size_t)(page - 1);
     const int d = S - c.B[at];
@@ -115,12 +124,14 @@ void set_page_systems(LayoutCounts& c, short page, short S) {
     }
 }
 
-void set_following_systems(LayoutCounts& c, short page, short S) {
+void set_following_systems(LayoutCounts& c, short page, short S)
+{
     if (page < 1 || page > (short)c.B.size() || S < 1) return;
     regroup(c.B, (size_t)(page - 1), S);
 }
 
-bool apply_layout_request(LayoutCounts& c, short k, short page, const LayoutRequest& r) {
+bool apply_layout_request(LayoutCounts& c, short k, short page, const LayoutRequest& r)
+{
     bool rebuild = false;
     const short M = std::max<short>(r.M, 1), S = std::max<short>(r.S, 1);
     if (r.measures && k >= 1 && k <= (short)c.A.size()) {
@@ -133,8 +144,10 @@ bool apply_layout_request(LayoutCounts& c, short k, short page, const LayoutRequ
         }
     }
     if (r.systems && page >= 1 && page <= (short)c.B.size()) {
-        if (r.systems_scope == 2) set_following_systems(c, page, S);
-        else set_page_systems(c, page, S);
+        if (r.systems_scope == 2)
+            set_following_systems(c, page, S);
+        else
+            set_page_systems(c, page, S);
         rebuild = true;
     }
     return rebuild;
@@ -147,12 +160,24 @@ namespace {
 constexpr short kLayoutDialog = 15;
 namespace item {
 enum : short {
-    Measures = 1, MeasureCount = 2, Systems = 3, SystemCount = 4, MeasuresScope = 5, SystemsScope = 10,
-    Adjust = 16, AdjustScope = 17, KeepFirst = 19, KeepLast = 20, Ok = 21, Cancel = 22, Spread = 23,
+    Measures = 1,
+    MeasureCount = 2,
+    Systems = 3,
+    SystemCount = 4,
+    MeasuresScope = 5,
+    SystemsScope = 10,
+    Adjust = 16,
+    AdjustScope = 17,
+    KeepFirst = 19,
+    KeepLast = 20,
+    Ok = 21,
+    Cancel = 22,
+    Spread = 23,
 };
 }
 
-void enable_with(CDialog* d, short box, std::initializer_list<CPanel*> panels) {
+void enable_with(CDialog* d, short box, std::initializer_list<CPanel*> panels)
+{
     const bool on = d->check(box) && d->check(box)->get_value();
     for (CPanel* p : panels)
         if (p) on ? p->enable() : p->disable();
@@ -160,7 +185,8 @@ void enable_with(CDialog* d, short box, std::initializer_list<CPanel*> panels) {
 
 }  // namespace
 
-bool ask_layout(short M, short S, LayoutRequest* out) {
+bool ask_layout(short M, short S, LayoutRequest* out)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", kLayoutDialog, default_dialog_handler, 0);
     if (!d->check(item::Measures) || !d->te(item::MeasureCount) || !d->button(item::Ok)) {
         delete d;
@@ -171,10 +197,13 @@ bool ask_layout(short M, short S, LayoutRequest* out) {
     if (CTextedit* t = d->te(item::SystemCount)) t->set_integer(S);
     if (CCheck* spread = d->check(item::Spread); spread && sub && sub->repartir_syst) spread->set_value(1);
     const auto refresh = [d] {
-        enable_with(d, item::Measures, {d->radio(item::MeasuresScope), d->radio(item::MeasuresScope + 1), d->te(item::MeasureCount)});
-        enable_with(d, item::Systems, {d->radio(item::SystemsScope), d->radio(item::SystemsScope + 1), d->te(item::SystemCount)});
-        enable_with(d, item::Adjust, {d->radio(item::AdjustScope), d->radio(item::AdjustScope + 1), d->check(item::KeepFirst),
-                                      d->check(item::KeepLast), d->check(item::Spread)});
+        enable_with(d, item::Measures,
+                    {d->radio(item::MeasuresScope), d->radio(item::MeasuresScope + 1), d->te(item::MeasureCount)});
+        enable_with(d, item::Systems,
+                    {d->radio(item::SystemsScope), d->radio(item::SystemsScope + 1), d->te(item::SystemCount)});
+        enable_with(d, item::Adjust,
+                    {d->radio(item::AdjustScope), d->radio(item::AdjustScope + 1), d->check(item::KeepFirst),
+                     d->check(item::KeepLast), d->check(item::Spread)});
     };
     refresh();
     d->show();
@@ -182,9 +211,12 @@ bool ask_layout(short M, short S, LayoutRequest* out) {
     short result = 0;
     while (!result && d->run_modal(&ev)) {
         if (ev.type != EvControl) continue;
-        if (ev.item == item::Ok) result = 1000;
-        else if (ev.item == item::Cancel) result = 1001;
-        else refresh();
+        if (ev.item == item::Ok)
+            result = 1000;
+        else if (ev.item == item::Cancel)
+            result = 1001;
+        else
+            refresh();
     }
     bool ok = result == 1000;
     if (ok) {
@@ -200,7 +232,8 @@ bool ask_layout(short M, short S, LayoutRequest* out) {
         out->adjust_scope = scope(item::AdjustScope);
         out->keep_first = checked(item::KeepFirst);
         out->keep_last = checked(item::KeepLast);
-        out->spread = d->check(item::Spread) && d->check(item::Spread)->enabled() ? (short)checked(item::Spread) : (short)-1;
+        out->spread =
+            d->check(item::Spread) && d->check(item::Spread)->enabled() ? (short)checked(item::Spread) : (short)-1;
     }
     delete d;
     return ok;
@@ -211,7 +244,8 @@ bool (*layout_dialog)(short M, short S, LayoutRequest* out) = ask_layout;
 // ---- The tool ----
 
 short decaler_mesures_systemes(short page, short system, short staff, short /*measure*/, short /*column*/,
-                               short /*part*/, float scalex, float scaley, CUserPanel* panel) {
+                               short /*part*/, float scalex, float scaley, CUserPanel* panel)
+{
     if (!doc || page < 1 || page > doc->tot_pag || !doc->pag[page] || !doc->por[staff]) return 0;
     LayoutRequest r;
     if (!layout_dialog || !layout_dialog(doc->por[staff]->tot_mes, doc->pag[page]->tot_sys, &r)) return 0;
@@ -249,7 +283,8 @@ short decaler_mesures_systemes(short page, short system, short staff, short /*me
         short column = 1, part = 1;
         if (first && first->tot_sys >= 1) {
             Systeme* s = doc->sys[first->sys[1]];
-            if (s && s->tot_por >= 1 && doc->por[s->por[1]]->tot_mes >= 1) localiser_mesure(doc->por[s->por[1]]->mes[1], &column, &part);
+            if (s && s->tot_por >= 1 && doc->por[s->por[1]]->tot_mes >= 1)
+                localiser_mesure(doc->por[s->por[1]]->mes[1], &column, &part);
         }
         const short last = r.adjust_scope == 2 ? doc->tot_pag : page;
         for (short p = page; p <= last; p++) {
@@ -265,7 +300,8 @@ short decaler_mesures_systemes(short page, short system, short staff, short /*me
     return 1;
 }
 
-short dispatch_editeur_disposition(Editeur* v, Event* e) {
+short dispatch_editeur_disposition(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase || !doc->cur_pag) return tool_result::NotMine;
     ShownMeasure hit;

@@ -33,7 +33,10 @@ constexpr short kDegreeBase = 45;  // with the treble clef, step 0 (the top line
 constexpr short kMaxClefs = 10;
 constexpr short kClefKinds = 10;
 
-short clef_constant(short kind) { return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1]; }
+short clef_constant(short kind)
+{
+    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
+}
 
 struct ClefEntry {
     short x, kind;
@@ -41,7 +44,8 @@ struct ClefEntry {
 
 // The clef at the start of the measure, then its clef items in order (10 in all at most), in
 // order of x (equal places keep their order).
-std::vector<ClefEntry> clef_list(CMeasure* m, short start) {
+std::vector<ClefEntry> clef_list(CMeasure* m, short start)
+{
     std::vector<ClefEntry> list{{0, start}};
     for (short i = 1; i <= m->total() && (short)list.size() < kMaxClefs; i++)
         if (CClef* c = m->get_clef_item(i)) list.push_back({c->x, c->id});
@@ -50,14 +54,16 @@ std::vector<ClefEntry> clef_list(CMeasure* m, short start) {
 }
 
 // The clef of a note at `x`: the last entry strictly left of it; the start clef at x 0 or less.
-short clef_of(const std::vector<ClefEntry>& list, short x) {
+short clef_of(const std::vector<ClefEntry>& list, short x)
+{
     for (size_t k = list.size(); k-- > 0;)
         if (list[k].x < x) return list[k].kind;
     return list.front().kind;
 }
 
 // The measure's notes in order of x; other items keep their places.
-void order_notes(CMeasure* m) {
+void order_notes(CMeasure* m)
+{
     std::vector<short> slots;
     std::vector<CNote*> notes;
     for (short i = 1; i <= m->total(); i++)
@@ -66,11 +72,15 @@ void order_notes(CMeasure* m) {
     for (size_t k = 0; k < slots.size(); k++) m->set_item(slots[k], notes[k]);
 }
 
-bool in_table(short index) { return index >= 1 && index < TABA_SIZE; }
+bool in_table(short index)
+{
+    return index >= 1 && index < TABA_SIZE;
+}
 
 }  // namespace
 
-short enharmonie_suivante(short* degree, short* alteration) {
+short enharmonie_suivante(short* degree, short* alteration)
+{
     if (*degree < 0 || *degree >= kDegrees || *alteration < -2 || *alteration > 2) return 0;
     const Respelling* row = *degree == 5 ? kA : (*degree == 2 || *degree == 6) ? kSemitoneAbove : kWholeToneAbove;
     const Respelling r = row[*alteration + 2];
@@ -78,7 +88,8 @@ short enharmonie_suivante(short* degree, short* alteration) {
     return r.step;
 }
 
-short dispatch_editeur_enharmonie(Editeur* v, Event* e) {
+short dispatch_editeur_enharmonie(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;

@@ -27,23 +27,30 @@
 
 namespace {
 
-constexpr short kTableMiddle = 64;        // index of the top line's step in an alteration table
-constexpr short kUndoKeySignature = 28;   // undo operation of a key-signature edit
-constexpr short kUndoActionMany = 2;      // the level may hold measures of several staves
-constexpr short kNatural = 3;             // accidental code of a natural; code - 3 = semitones
+constexpr short kTableMiddle = 64;  // index of the top line's step in an alteration table
+constexpr short kUndoKeySignature = 28;  // undo operation of a key-signature edit
+constexpr short kUndoActionMany = 2;  // the level may hold measures of several staves
+constexpr short kNatural = 3;  // accidental code of a natural; code - 3 = semitones
 constexpr short kMinorMode = 3;
 constexpr short kStandardKind = 1;
-constexpr short kKeyHalfWidth = 3;        // units either side of a key's accidentals that hit it
-constexpr short kKeyRightRoom = 8;        // units right of the last accidental inside the measure
-constexpr short kKeyRightMargin = 5;      // units a dragged key keeps from the bar line
+constexpr short kKeyHalfWidth = 3;  // units either side of a key's accidentals that hit it
+constexpr short kKeyRightRoom = 8;  // units right of the last accidental inside the measure
+constexpr short kKeyRightMargin = 5;  // units a dragged key keeps from the bar line
 
 // The step offset of a clef id (0 outside the table).
-short clef_constant(short id) { return id >= 0 && id <= 9 ? tab_clef_constante[id] : (short)0; }
+short clef_constant(short id)
+{
+    return id >= 0 && id <= 9 ? tab_clef_constante[id] : (short)0;
+}
 
-bool in_table(int index) { return index >= 0 && index < TABA_SIZE; }
+bool in_table(int index)
+{
+    return index >= 0 && index < TABA_SIZE;
+}
 
 // The id of the measure at column ma of staff pa of the master system; 0 when none.
-short master_measure_id(short ma, short pa) {
+short master_measure_id(short ma, short pa)
+{
     if (!doc || !doc->sys || doc->tot_sys < 1 || !doc->sys[1]) return 0;
     Systeme* s = doc->sys[1];
     if (pa < 1 || pa > s->tot_por) return 0;
@@ -55,17 +62,20 @@ short master_measure_id(short ma, short pa) {
     return id >= 1 && id <= doc->max_mes && doc->mes[id] ? id : (short)0;
 }
 
-void record(CUndoManager* undo, short id) {
+void record(CUndoManager* undo, short id)
+{
     if (undo && id) undo->add_obj(reinterpret_cast<void**>(&doc->mes[id]), kUndoKindMeasure, 0, 0);
 }
 
-bool has_key(CMeasure* m) {
+bool has_key(CMeasure* m)
+{
     for (short i = 1; i <= m->total(); i++)
         if (m->get_keysig_item(i)) return true;
     return false;
 }
 
-void remove_keys(CMeasure* m) {
+void remove_keys(CMeasure* m)
+{
     for (short i = m->total(); i >= 1; i--)
         if (CKeySig* k = m->get_keysig_item(i)) {
             m->remove(i);
@@ -73,7 +83,8 @@ void remove_keys(CMeasure* m) {
         }
 }
 
-CKeySig* copy_of(const CKeySig* k) {
+CKeySig* copy_of(const CKeySig* k)
+{
     return k ? static_cast<CKeySig*>(const_cast<CKeySig*>(k)->duplicate()) : nullptr;
 }
 
@@ -83,7 +94,8 @@ struct KeyFacts {
 };
 
 // Transposes measure (m, p) by the interval between its old key and the new one, both standard.
-void transpose_for_key(const KeyFacts& before, const CKeySig& key, short m, short p, bool chords) {
+void transpose_for_key(const KeyFacts& before, const CKeySig& key, short m, short p, bool chords)
+{
     if (before.type != kStandardKind || key.type != kStandardKind) return;
     IntervalSettings s;
     if (!reglage_intervalle(intervalle_armures(before.value, before.mode, key.value, key.mode), &s)) return;
@@ -98,7 +110,8 @@ void transpose_for_key(const KeyFacts& before, const CKeySig& key, short m, shor
 
 }  // namespace
 
-short clefs_of_measure(CMeasure* m, short clef_start, ClefAt* clefs) {
+short clefs_of_measure(CMeasure* m, short clef_start, ClefAt* clefs)
+{
     short n = 0;
     clefs[n++] = {0, clef_start};
     for (short i = 1; i <= m->total() && n < kMaxClefsInMeasure; i++)
@@ -108,7 +121,8 @@ short clefs_of_measure(CMeasure* m, short clef_start, ClefAt* clefs) {
 }
 
 void reecrire_alterations(CMeasure* m, const short* tab_old, short clef_old, const short* tab_new, short clef_new,
-                          const ClefAt* clefs, short n) {
+                          const ClefAt* clefs, short n)
+{
     // The notes in x order among the measure's note places.
     std::vector<short> places;
     std::vector<CNote*> notes;
@@ -149,7 +163,8 @@ void reecrire_alterations(CMeasure* m, const short* tab_old, short clef_old, con
     m->change_mes_flags(0, measure_flag::MidiCurrent);
 }
 
-KeyInterval intervalle_armures(short v_old, short m_old, short v_new, short m_new) {
+KeyInterval intervalle_armures(short v_old, short m_old, short v_new, short m_new)
+{
     KeyInterval k;
     if (m_old != kMinorMode && m_new == kMinorMode) k.semitones -= 3, k.steps -= 2;
     if (m_old == kMinorMode && m_new != kMinorMode) k.semitones += 3, k.steps += 2;
@@ -161,28 +176,32 @@ KeyInterval intervalle_armures(short v_old, short m_old, short v_new, short m_ne
     return k;
 }
 
-bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out) {
+bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out)
+{
     struct Row {
         short steps, semitones, type;
     };
     static const Row kRows[] = {
-        {4, 6, 2},   {4, 7, 4},   {4, 8, 6},                           // fifths
-        {3, 4, 2},   {3, 5, 4},   {3, 6, 6},                           // fourths
-        {2, 2, 2},   {2, 3, 3},   {2, 4, 5},   {2, 5, 6},              // thirds
-        {1, 0, 2},   {1, 1, 3},   {1, 2, 5},   {1, 3, 6},              // seconds
-        {0, 1, 6},   {0, -1, 6},  {0, 2, 6},   {0, -2, 6},             // unisons
-        {-1, 0, 2},  {-1, -1, 3}, {-1, -2, 5}, {-1, -3, 6},            // seconds down
-        {-2, -2, 2}, {-2, -3, 3}, {-2, -4, 5}, {-2, -5, 6},            // thirds down
-        {-3, -4, 2}, {-3, -5, 4},                                      // fourths down
+        {4, 6, 2},   {4, 7, 4},   {4, 8, 6},  // fifths
+        {3, 4, 2},   {3, 5, 4},   {3, 6, 6},  // fourths
+        {2, 2, 2},   {2, 3, 3},   {2, 4, 5},   {2, 5, 6},  // thirds
+        {1, 0, 2},   {1, 1, 3},   {1, 2, 5},   {1, 3, 6},  // seconds
+        {0, 1, 6},   {0, -1, 6},  {0, 2, 6},   {0, -2, 6},  // unisons
+        {-1, 0, 2},  {-1, -1, 3}, {-1, -2, 5}, {-1, -3, 6},  // seconds down
+        {-2, -2, 2}, {-2, -3, 3}, {-2, -4, 5}, {-2, -5, 6},  // thirds down
+        {-3, -4, 2}, {-3, -5, 4},  // fourths down
     };
     if (k.steps == 0 && k.semitones == 0) return false;
     for (const Row& r : kRows) {
         if (r.steps != k.steps || r.semitones != k.semitones) continue;
         IntervalSettings s;
         s.type = r.type;
-        if (k.steps > 0) s.valeur = (short)(k.steps + 1), s.sens = 1;
-        else if (k.steps < 0) s.valeur = (short)(1 - k.steps), s.sens = 2;
-        else s.valeur = 1, s.sens = k.semitones <= 0 ? 2 : 1;
+        if (k.steps > 0)
+            s.valeur = (short)(k.steps + 1), s.sens = 1;
+        else if (k.steps < 0)
+            s.valeur = (short)(1 - k.steps), s.sens = 2;
+        else
+            s.valeur = 1, s.sens = k.semitones <= 0 ? 2 : 1;
         s.times = k.steps == 0 && (k.semitones == 2 || k.semitones == -2) ? 2 : 1;
         *out = s;
         return true;
@@ -191,7 +210,8 @@ bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out) {
 }
 
 void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
-                      CUndoManager* undo) {
+                      CUndoManager* undo)
+{
     const short columns = nombre_colonnes();
     const short staves = doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
     if (count < 0) count = (short)(columns - ma + 1);
@@ -258,7 +278,8 @@ namespace {
 
 // The clef in force at x (measure units) of measure m in column ma of staff pa: the one at its
 // start, replaced by each of its clef items left of x.
-short clef_at(CMeasure* m, short ma, short pa, double x) {
+short clef_at(CMeasure* m, short ma, short pa, double x)
+{
     short clef = get_clef_start(ma, pa);
     for (short i = 1; i <= m->total(); i++)
         if (CClef* c = m->get_clef_item(i))
@@ -267,10 +288,12 @@ short clef_at(CMeasure* m, short ma, short pa, double x) {
 }
 
 // Free placement: a key's accidentals shifted so that they lie inside a measure `width` wide.
-void fit_key(CKeySig* k, short width) {
+void fit_key(CKeySig* k, short width)
+{
     if (!k->total()) return;
     short lo = 32000, hi = -32000;
-    for (short i = 1; i <= k->total(); i++) lo = std::min<short>(lo, (short)k->x.get(i)), hi = std::max<short>(hi, (short)k->x.get(i));
+    for (short i = 1; i <= k->total(); i++)
+        lo = std::min<short>(lo, (short)k->x.get(i)), hi = std::max<short>(hi, (short)k->x.get(i));
     lo = (short)(lo - kKeyHalfWidth), hi = (short)(hi + kKeyRightRoom);
     short shift = 0;
     if (hi >= width) shift = (short)(width - hi);
@@ -278,7 +301,8 @@ void fit_key(CKeySig* k, short width) {
     for (short i = 1; i <= k->total(); i++) k->x.set((short)(k->x.get(i) + shift), i);
 }
 
-void shift_key(CKeySig* k, short dx) {
+void shift_key(CKeySig* k, short dx)
+{
     for (short i = 1; i <= k->total(); i++) k->x.set((short)(k->x.get(i) + dx), i);
 }
 
@@ -287,13 +311,15 @@ struct KeyHit {
     short item = 0;
     short lo = 0, hi = 0;  // its smallest x - 3 and largest x + 3, measure units
 };
-bool find_key(const ToolContext& c, KeyHit* hit) {
+bool find_key(const ToolContext& c, KeyHit* hit)
+{
     CMeasure* m = c.at.m;
     for (short i = 1; i <= m->total(); i++) {
         CKeySig* k = m->get_keysig_item(i);
         if (!k || !k->total()) continue;
         short lo = 32000, hi = -32000;
-        for (short j = 1; j <= k->total(); j++) lo = std::min<short>(lo, (short)k->x.get(j)), hi = std::max<short>(hi, (short)k->x.get(j));
+        for (short j = 1; j <= k->total(); j++)
+            lo = std::min<short>(lo, (short)k->x.get(j)), hi = std::max<short>(hi, (short)k->x.get(j));
         lo = (short)(lo - kKeyHalfWidth), hi = (short)(hi + kKeyHalfWidth);
         const short left = c.left();
         if (c.x >= left + lo * c.v->scalex && c.x <= left + hi * c.v->scalex) {
@@ -304,7 +330,8 @@ bool find_key(const ToolContext& c, KeyHit* hit) {
     return false;
 }
 
-short erase_key(ToolContext& c, const KeyHit& hit) {
+short erase_key(ToolContext& c, const KeyHit& hit)
+{
     c.record(kUndoKeySignature);
     CKeySig* k = c.at.m->get_keysig_item(hit.item);
     c.draw_item(k, DrawErase);
@@ -315,7 +342,8 @@ short erase_key(ToolContext& c, const KeyHit& hit) {
     return tool_result::Handled;
 }
 
-short edit_key(ToolContext& c, const KeyHit& hit, short ma, short pa) {
+short edit_key(ToolContext& c, const KeyHit& hit, short ma, short pa)
+{
     CKeySig* k = c.at.m->get_keysig_item(hit.item);
     short total = 0, unique = 0, transpo = 0;
     c.v->offset = 0;
@@ -338,11 +366,12 @@ short edit_key(ToolContext& c, const KeyHit& hit, short ma, short pa) {
     return tool_result::Handled;
 }
 
-short drag_key(ToolContext& c, const KeyHit& hit, short ma, short pa) {
+short drag_key(ToolContext& c, const KeyHit& hit, short ma, short pa)
+{
     CKeySig* k = c.at.m->get_keysig_item(hit.item);
     Editeur* v = c.v;
     const short width = (short)(c.at.mw / v->scalex);
-    const short lowest = (short)-(hit.lo);                          // units the key may move left
+    const short lowest = (short)-(hit.lo);  // units the key may move left
     const short highest = (short)(width - hit.hi - kKeyRightMargin);  // units it may move right
     c.draw_item(k, DrawErase);
     c.draw_measure_except(k);
@@ -368,7 +397,8 @@ short drag_key(ToolContext& c, const KeyHit& hit, short ma, short pa) {
 
 }  // namespace
 
-short dispatch_editeur_armures(Editeur* v, Event* e) {
+short dispatch_editeur_armures(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ShownMeasure hit;

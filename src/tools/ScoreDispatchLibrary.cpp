@@ -20,14 +20,14 @@
 namespace {
 
 constexpr short kLabelFontSize = 10;  // units
-constexpr short kLabelHeight = 12;    // units
-constexpr short kLabelMargin = 5;     // units after the text
+constexpr short kLabelHeight = 12;  // units
+constexpr short kLabelMargin = 5;  // units after the text
 constexpr short kScreenReach = 10000;
 constexpr short kEditorView = 1;
 
 struct Prefix {
     short kind;
-    const char* one;    // type 1
+    const char* one;  // type 1
     const char* other;  // any other type
 };
 const Prefix kPrefixes[] = {
@@ -37,11 +37,13 @@ const Prefix kPrefixes[] = {
     {KIND_LIB_THEME, "T:", "CT:"},
 };
 
-CLibrary* element(short id) {
+CLibrary* element(short id)
+{
     return doc && doc->lib && id >= 1 && id <= doc->max_lib ? doc->lib[id] : nullptr;
 }
 
-CLibUse* first_marker(CMeasure* m) {
+CLibUse* first_marker(CMeasure* m)
+{
     for (short i = 1; i <= m->total(); i++)
         if (CLibUse* u = m->get_libuse_item(i)) return u;
     return nullptr;
@@ -54,7 +56,8 @@ struct LabelHit {
     CRect box;  // in panel pixels
 };
 
-bool find_label(ToolContext& c, LabelHit* hit) {
+bool find_label(ToolContext& c, LabelHit* hit)
+{
     Editeur* v = c.v;
     const short vx = (short)(c.x + v->ox), vy = (short)(c.y + v->oy);
     return walk_shown(v, [&](const ShownMeasure& s) {
@@ -78,7 +81,8 @@ bool find_label(ToolContext& c, LabelHit* hit) {
 
 // The score editor view whose window is under the screen point: this one, else the first of
 // the document's views that is a score editor.
-Editeur* view_under(Editeur* v, short x, short y) {
+Editeur* view_under(Editeur* v, short x, short y)
+{
     CWindow* w = get_window_under(x, y);
     if (!w) return nullptr;
     if (w == v->win) return v;
@@ -91,7 +95,8 @@ Editeur* view_under(Editeur* v, short x, short y) {
 
 }  // namespace
 
-std::string library_label(const CLibrary* lib) {
+std::string library_label(const CLibrary* lib)
+{
     const char* prefix = nullptr;
     for (const Prefix& p : kPrefixes)
         if (p.kind == lib->uid) prefix = lib->type == 1 ? p.one : p.other;
@@ -100,7 +105,8 @@ std::string library_label(const CLibrary* lib) {
 }
 
 std::vector<LabelBox> layout_labels(const std::vector<short>& widths, short mx, short my, short mw, float unit_x,
-                                    float unit_y) {
+                                    float unit_y)
+{
     std::vector<LabelBox> boxes;
     short x0 = mx, y0 = my;
     const float margin = kLabelMargin * unit_x;
@@ -123,7 +129,8 @@ std::vector<LabelBox> layout_labels(const std::vector<short>& widths, short mx, 
     return boxes;
 }
 
-LibraryEntry remove_library_entry(CLibUse* use, short d) {
+LibraryEntry remove_library_entry(CLibUse* use, short d)
+{
     LibraryEntry e;
     e.id = (short)use->libid.get(d);
     use->libid.remove(d);
@@ -134,7 +141,8 @@ LibraryEntry remove_library_entry(CLibUse* use, short d) {
     return e;
 }
 
-void insert_library_entry(CLibUse* use, short d, const LibraryEntry& e) {
+void insert_library_entry(CLibUse* use, short d, const LibraryEntry& e)
+{
     if (d > use->libid.total()) {
         use->libid.add(e.id);
         for (short k = 0; k < 4; k++) use->tres[k].add(e.results[k]);
@@ -144,7 +152,8 @@ void insert_library_entry(CLibUse* use, short d, const LibraryEntry& e) {
     for (short k = 0; k < 4; k++) use->tres[k].insert(e.results[k], d);
 }
 
-std::vector<LabelBox> library_label_boxes(Editeur* v, const ShownMeasure& s) {
+std::vector<LabelBox> library_label_boxes(Editeur* v, const ShownMeasure& s)
+{
     CLibUse* use = first_marker(s.m);
     if (!use) return {};
     const float unit_x = v->scalex * s.ss, unit_y = v->scaley * s.ss;
@@ -157,7 +166,8 @@ std::vector<LabelBox> library_label_boxes(Editeur* v, const ShownMeasure& s) {
     return layout_labels(widths, s.mx, s.my, s.mw, unit_x, unit_y);
 }
 
-short dispatch_editeur_librairies(Editeur* v, Event* e) {
+short dispatch_editeur_librairies(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     LabelHit hit;
@@ -180,7 +190,8 @@ short dispatch_editeur_librairies(Editeur* v, Event* e) {
     v->up->local_to_global(&box.x1, &box.y1);
     v->up->local_to_global(&box.x2, &box.y2);
     v->offset = 0;
-    resize_rect(&box, 1, 1, 1, 1, (short)-kScreenReach, kScreenReach, (short)-kScreenReach, kScreenReach, c.gx, c.gy, 1);
+    resize_rect(&box, 1, 1, 1, 1, (short)-kScreenReach, kScreenReach, (short)-kScreenReach, kScreenReach, c.gx, c.gy,
+                1);
     v->offset = 1;
     const short x = get_mouse_x(), y = get_mouse_y();
     Editeur* target = view_under(v, x, y);

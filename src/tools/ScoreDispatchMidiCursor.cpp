@@ -35,10 +35,13 @@ namespace {
 
 constexpr short kBlinkMs = 400;
 constexpr short kNoDistance = 10000;  // search bound of the nearest item
-constexpr short kBarMargin = 2;       // the bar stays this far inside the measure's ends
-constexpr short kClefSteps = 10;      // entries of tab_clef_constante
+constexpr short kBarMargin = 2;  // the bar stays this far inside the measure's ends
+constexpr short kClefSteps = 10;  // entries of tab_clef_constante
 
-short mod(short a, short n) { return (short)(((a % n) + n) % n); }
+short mod(short a, short n)
+{
+    return (short)(((a % n) + n) % n);
+}
 
 // The black keys' spellings for one mode: pitch class, degree and alteration with the bit
 // clear, degree and alteration with the bit set.
@@ -46,14 +49,15 @@ struct BlackKey {
     short bit, pitch_class, deg_clear, acc_clear, deg_set, acc_set;
 };
 constexpr BlackKey kBlackKeys[] = {
-    {0x01, 1, 0, 1, 1, -1}, {0x02, 3, 1, 1, 2, -1}, {0x04, 6, 3, 1, 4, -1},
+    {0x01, 1, 0, 1, 1, -1}, {0x02, 3, 1, 1, 2, -1},  {0x04, 6, 3, 1, 4, -1},
     {0x08, 8, 4, 1, 5, -1}, {0x10, 10, 5, 1, 6, -1},
 };
 
 }  // namespace
 
 Spelling spell_at_cursor(short pitch, short value, short mode, short context, short clef, const short* taba,
-                         short shown) {
+                         short shown)
+{
     short deg[12], acc[12];
     std::copy(tab_deg, tab_deg + 12, deg);
     std::copy(tab_acc, tab_acc + 12, acc);
@@ -67,14 +71,16 @@ Spelling spell_at_cursor(short pitch, short value, short mode, short context, sh
     const short a = acc[r], d = deg[r];
     const short n = mod((short)(4 * value + d), 7);
     short s = (short)(7 * (pitch / 12) + n);
-    if (n == 6 && pitch % 12 < 5) s = (short)(s - 7);       // a B sharp belongs to the octave below
-    if (n == 0 && pitch % 12 == 11) s = (short)(s + 7);     // a C flat to the octave above
+    if (n == 6 && pitch % 12 < 5) s = (short)(s - 7);  // a B sharp belongs to the octave below
+    if (n == 0 && pitch % 12 == 11) s = (short)(s + 7);  // a C flat to the octave above
     s = (short)(s - tab_clef_constante[clef >= 0 && clef < kClefSteps ? clef : 0]);
     const short index = (short)(s + 19);
     const short e = index >= 0 && index < TABA_SIZE ? taba[index] : 0;
     short code = 0;
-    if (a == 1) code = e == -3 ? 4 : (e + 3 < 5 ? (short)(e + 4) : 0);
-    else if (a == -1) code = e == -3 ? 2 : (short)(e + 2);
+    if (a == 1)
+        code = e == -3 ? 4 : (e + 3 < 5 ? (short)(e + 4) : 0);
+    else if (a == -1)
+        code = e == -3 ? 2 : (short)(e + 2);
     Spelling out;
     out.y = (short)((45 - s) * 3);
     if (shown > 0) {
@@ -85,9 +91,13 @@ Spelling spell_at_cursor(short pitch, short value, short mode, short context, sh
     return out;
 }
 
-short advance_bar(short x, short delta, short width) { return (short)std::min<int>(x + delta, width - kBarMargin); }
+short advance_bar(short x, short delta, short width)
+{
+    return (short)std::min<int>(x + delta, width - kBarMargin);
+}
 
-short nearest_left(const std::vector<short>& xs, short x) {
+short nearest_left(const std::vector<short>& xs, short x)
+{
     short best = -1, distance = kNoDistance;
     for (short i : xs)
         if (i < x && x - i < distance) distance = (short)(x - i), best = i;
@@ -95,7 +105,8 @@ short nearest_left(const std::vector<short>& xs, short x) {
 }
 
 namespace {
-short nearest_right(const std::vector<short>& xs, short x) {
+short nearest_right(const std::vector<short>& xs, short x)
+{
     short best = -1, distance = kNoDistance;
     for (short i : xs)
         if (i > x && i - x < distance) distance = (short)(i - x), best = i;
@@ -103,7 +114,8 @@ short nearest_right(const std::vector<short>& xs, short x) {
 }
 }  // namespace
 
-short step_right_bar(const std::vector<short>& xs, short x, short width) {
+short step_right_bar(const std::vector<short>& xs, short x, short width)
+{
     const short r = nearest_right(xs, x);
     if (r < 0) return -1;
     const short s = nearest_right(xs, r);
@@ -111,7 +123,8 @@ short step_right_bar(const std::vector<short>& xs, short x, short width) {
     return std::min<short>(to, (short)(width - kBarMargin));
 }
 
-short step_left_bar(const std::vector<short>& xs, short x, short front) {
+short step_left_bar(const std::vector<short>& xs, short x, short front)
+{
     const short l = nearest_left(xs, x);
     if (l < 0) return -1;
     const short s = nearest_left(xs, l);
@@ -119,14 +132,16 @@ short step_left_bar(const std::vector<short>& xs, short x, short front) {
     return std::max<short>(to, (short)(front + kBarMargin));
 }
 
-StepCursorHooks default_step_cursor_hooks() {
+StepCursorHooks default_step_cursor_hooks()
+{
     StepCursorHooks h;
     h.take_prepared_note = []() -> CNote* { return nullptr; };
     return h;
 }
 StepCursorHooks step_cursor_hooks = default_step_cursor_hooks();
 
-short place_for_clef(short treble_y, short clef) {
+short place_for_clef(short treble_y, short clef)
+{
     constexpr short kTreble = 1;
     const short c = clef >= 0 && clef < kClefSteps ? clef : kTreble;
     return (short)(treble_y + 3 * (tab_clef_constante[c] - tab_clef_constante[kTreble]));
@@ -141,7 +156,8 @@ struct CursorPlace {
     CMeasure* m = nullptr;
     short index = 0;  // in Document.mes
 };
-CursorPlace place_of(short ma, short pa) {
+CursorPlace place_of(short ma, short pa)
+{
     CursorPlace p;
     Document* d = doc;
     if (!d || !d->sys || !d->sys[1] || pa < 1 || pa > d->sys[1]->tot_por) return p;
@@ -155,34 +171,47 @@ CursorPlace place_of(short ma, short pa) {
     p.index = i;
     return p;
 }
-CursorPlace cursor_place() { return place_of(doc->curseur_ma, doc->curseur_pa); }
+CursorPlace cursor_place()
+{
+    return place_of(doc->curseur_ma, doc->curseur_pa);
+}
 
-short columns() {
+short columns()
+{
     Document* d = doc;
     if (!d->sys || !d->sys[1] || d->sys[1]->tot_por < 1) return 0;
     const short staff = d->sys[1]->por[1];
     return staff >= 1 && staff <= d->max_por && d->por[staff] ? d->por[staff]->tot_mes : 0;
 }
 
-bool on_page(short ma, short pa) { return mesure_in_page(ma, pa, doc->cur_pag) != 0; }
+bool on_page(short ma, short pa)
+{
+    return mesure_in_page(ma, pa, doc->cur_pag) != 0;
+}
 
-void set_scale_for(short pa) { staff_scale = pa >= 1 ? staff_scale_of(pa) : 1.0f; }
+void set_scale_for(short pa)
+{
+    staff_scale = pa >= 1 ? staff_scale_of(pa) : 1.0f;
+}
 
 // The bar: erased before a change and drawn after it, so that it never leaves a mark.
-void bar_first_half(Editeur* v) {
+void bar_first_half(Editeur* v)
+{
     if (v->curseur_visible && on_page(doc->curseur_ma, doc->curseur_pa)) {
         set_scale_for(doc->curseur_pa);
         v->invert_curseur();
     }
 }
-void bar_second_half(Editeur* v) {
+void bar_second_half(Editeur* v)
+{
     if (v->curseur_visible && on_page(doc->curseur_ma, doc->curseur_pa)) {
         set_scale_for(doc->curseur_pa);
         v->invert_curseur();
         v->next_time_curseur = get_time_pos() + kBlinkMs;
     }
 }
-void hide_bar(Editeur* v) {
+void hide_bar(Editeur* v)
+{
     if (v->curseur_visible && on_page(doc->curseur_ma, doc->curseur_pa)) {
         v->invert_curseur();
         v->next_time_curseur = get_time_pos() + kBlinkMs;
@@ -190,7 +219,8 @@ void hide_bar(Editeur* v) {
     }
 }
 
-void reset_linear_view(Editeur* v) {
+void reset_linear_view(Editeur* v)
+{
     v->lin_ok = 0;
     if (v->up) v->up->dirty();
     if (v->upm) v->upm->dirty();
@@ -199,7 +229,8 @@ void reset_linear_view(Editeur* v) {
 }
 
 // The measure drawn again at the view's scroll.
-void draw_measure(Editeur* v, CMeasure* m, short mode, short restore) {
+void draw_measure(Editeur* v, CMeasure* m, short mode, short restore)
+{
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
     v->up->set_origin((short)(x0 - v->ox), (short)(y0 - v->oy));
@@ -210,10 +241,14 @@ void draw_measure(Editeur* v, CMeasure* m, short mode, short restore) {
     v->up->set_origin(x0, y0);
 }
 
-bool recording() { return mpr && mpr->get_rec_but(); }
+bool recording()
+{
+    return mpr && mpr->get_rec_but();
+}
 
 // The record staff and the MIDI thru channels follow staff pa, except while recording.
-void follow_staff(short pa) {
+void follow_staff(short pa)
+{
     Document* d = doc;
     if (recording() || d->rec_piste == pa || pa < 1 || pa > d->tot_ins) return;
     d->rec_piste = pa;
@@ -225,10 +260,14 @@ void follow_staff(short pa) {
     }
 }
 
-bool in_voice(const Editeur* v, short voice) { return v->voice == 0 || voice == v->voice; }
+bool in_voice(const Editeur* v, short voice)
+{
+    return v->voice == 0 || voice == v->voice;
+}
 
 // The x of the notes (and rests) of m in the view's voice.
-std::vector<short> item_xs(const Editeur* v, CMeasure* m, bool rests) {
+std::vector<short> item_xs(const Editeur* v, CMeasure* m, bool rests)
+{
     std::vector<short> xs;
     for (short i = 1; i <= m->total(); i++) {
         if (CNote* n = m->get_note_item(i); n && in_voice(v, n->voice)) xs.push_back(n->x);
@@ -237,7 +276,8 @@ std::vector<short> item_xs(const Editeur* v, CMeasure* m, bool rests) {
     return xs;
 }
 
-void record(Editeur* v, short opid, short index) {
+void record(Editeur* v, short opid, short index)
+{
     doc->modif = 1;
     if (!v->undo || !index) return;
     v->undo->set_operation(opid, kUndoActionEdit);
@@ -248,7 +288,8 @@ void record(Editeur* v, short opid, short index) {
 
 // The clef in force at the bar: the one at the start of the column, then the measure's own
 // clefs left of the bar.
-short clef_at_bar(CMeasure* m) {
+short clef_at_bar(CMeasure* m)
+{
     short c = get_clef_start(doc->curseur_ma, doc->curseur_pa);
     for (short i = 1; i <= m->total(); i++)
         if (CClef* k = m->get_clef_item(i); k && k->x < doc->curseur_x) c = k->id;
@@ -257,7 +298,8 @@ short clef_at_bar(CMeasure* m) {
 
 // The accidental already shown on line y left of the bar: the alt of the rightmost note there
 // with one, -1 when none.
-short shown_on_line(CMeasure* m, short y) {
+short shown_on_line(CMeasure* m, short y)
+{
     short best_x = -32000, alt = -1;
     for (short i = 1; i <= m->total(); i++) {
         CNote* n = m->get_note_item(i);
@@ -267,13 +309,16 @@ short shown_on_line(CMeasure* m, short y) {
     return alt;
 }
 
-short advance(Editeur* v, CursorPlace at, short delta) {
+short advance(Editeur* v, CursorPlace at, short delta)
+{
     Document* d = doc;
     hide_bar(v);
     d->curseur_x = advance_bar(d->curseur_x, delta, at.m->width);
     const short shown = d->cur_mes;
-    if (d->sub_doc[d->cur_sub_doc].actif_just) v->justifier_et_dessiner(d->curseur_ma, d->curseur_pa);
-    else draw_measure(v, at.m, DrawNormal, 1);
+    if (d->sub_doc[d->cur_sub_doc].actif_just)
+        v->justifier_et_dessiner(d->curseur_ma, d->curseur_pa);
+    else
+        draw_measure(v, at.m, DrawNormal, 1);
     // Spacing the measure again draws its notes out of their old places in white, which leaves
     // their edges: the measure is painted afresh.
     repaint_measure_band(v, at.m, staff_scale_of(d->curseur_pa));
@@ -282,7 +327,8 @@ short advance(Editeur* v, CursorPlace at, short delta) {
     return tool_result::Handled;
 }
 
-short enter_note(Editeur* v, short digit) {
+short enter_note(Editeur* v, short digit)
+{
     Document* d = doc;
     CursorPlace at = cursor_place();
     if (!at.m || !on_page(d->curseur_ma, d->curseur_pa)) return tool_result::NotMine;
@@ -331,11 +377,13 @@ short enter_note(Editeur* v, short digit) {
 
 // ---- Deletion ----
 
-bool kept_by_backspace(CDataObject* o) {
+bool kept_by_backspace(CDataObject* o)
+{
     return object_as<CClef>(o) || object_as<CKeySig>(o) || object_as<CTimeSig>(o);
 }
 
-short delete_left(Editeur* v) {
+short delete_left(Editeur* v)
+{
     Document* d = doc;
     v->up->set_color(0);
     bar_first_half(v);
@@ -365,7 +413,7 @@ short delete_left(Editeur* v) {
             CNote* n = m->get_note_item(i);
             CRest* r = m->get_rest_item(i);
             const bool take = (n && in_voice(v, n->voice) && in_delete_window(n->x, k)) ||
-                              (r && in_voice(v, r->voice) && in_delete_window(r->x, k));
+                (r && in_voice(v, r->voice) && in_delete_window(r->x, k));
             if (!take) continue;
             record(v, cursor_undo::Deleted, at.index);
             gone.push_back(m->get_item(i));
@@ -414,7 +462,8 @@ struct LeftItem {
 };
 
 // The note (or rest) left of the bar; else, when allowed, the last one of the previous column.
-LeftItem item_left(Editeur* v, bool rests, bool previous_rests, bool previous) {
+LeftItem item_left(Editeur* v, bool rests, bool previous_rests, bool previous)
+{
     Document* d = doc;
     LeftItem found;
     CursorPlace at = cursor_place();
@@ -443,7 +492,8 @@ LeftItem item_left(Editeur* v, bool rests, bool previous_rests, bool previous) {
 }
 
 // A left press made for a tool handler on the item; its answer.
-short press_on(Editeur* v, const LeftItem& it, ToolHandler handler, short flags, short dy) {
+short press_on(Editeur* v, const LeftItem& it, ToolHandler handler, short flags, short dy)
+{
     const float ss = staff_scale_of(doc->curseur_pa);
     CMeasure* m = it.at.m;
     Event e;
@@ -459,7 +509,8 @@ short press_on(Editeur* v, const LeftItem& it, ToolHandler handler, short flags,
     return handler ? handler(v, &e) : static_cast<short>(tool_result::NotMine);
 }
 
-short shortcut(Editeur* v, short s) {
+short shortcut(Editeur* v, short s)
+{
     v->up->set_color(0);
     hide_bar(v);
     ToolHandlers& h = tool_handlers;
@@ -501,7 +552,8 @@ short shortcut(Editeur* v, short s) {
 
 // ---- Click placement ----
 
-short place_by_press(Editeur* v, Event* e) {
+short place_by_press(Editeur* v, Event* e)
+{
     Document* d = doc;
     ItemHit hit;
     if (find_note_at(v, e->x, e->y, &hit) || find_rest_at(v, e->x, e->y, &hit)) return tool_result::NotMine;
@@ -510,7 +562,7 @@ short place_by_press(Editeur* v, Event* e) {
     const bool any = walk_shown(v, [&](const ShownMeasure& s) {
         const short left = (short)(s.mx - v->ox), top = (short)(s.my - v->oy);
         const bool inside = e->x >= left && e->x < left + (short)(s.m->width * v->scalex) && e->y >= top &&
-                            e->y < top + 24 * v->scaley * s.ss;
+            e->y < top + 24 * v->scaley * s.ss;
         if (inside) found = s;
         return inside;
     });
@@ -529,13 +581,15 @@ short place_by_press(Editeur* v, Event* e) {
 
 // ---- Navigation ----
 
-void column_change(short ma) {
+void column_change(short ma)
+{
     doc->curseur_ma = ma;
     CursorPlace at = cursor_place();
     if (at.m) doc->curseur_x = (short)(at.m->front + kBarMargin);
 }
 
-void horizontal_check(Editeur* v) {
+void horizontal_check(Editeur* v)
+{
     Document* d = doc;
     if (d->cur_pag != 0) return;
     if (d->curseur_ma < d->cur_mes) {
@@ -556,15 +610,19 @@ void horizontal_check(Editeur* v) {
     }
 }
 
-void vertical_check(Editeur* v) {
+void vertical_check(Editeur* v)
+{
     Document* d = doc;
     if (d->cur_pag != 0) return;
     const short y = (short)(d->ins[d->curseur_pa].dy * v->scaley);
     const short h = v->up->get_height();
     short oy = v->oy;
-    if (y + 50 * v->scaley > h + v->oy) oy = (short)(y + 12 * v->scaley - h / 2);
-    else if (y - 25 * v->scaley < v->oy) oy = (short)(y - 12 * v->scaley - h / 2);
-    else return;
+    if (y + 50 * v->scaley > h + v->oy)
+        oy = (short)(y + 12 * v->scaley - h / 2);
+    else if (y - 25 * v->scaley < v->oy)
+        oy = (short)(y - 12 * v->scaley - h / 2);
+    else
+        return;
     v->oy = std::max<short>(oy, 0);
     v->lin_ok = 0;
     v->up->dirty();
@@ -574,18 +632,23 @@ void vertical_check(Editeur* v) {
     if (v->ver) v->ver->set_value(v->oy);
 }
 
-short end_move(Editeur* v, bool vertical) {
-    if (vertical) vertical_check(v);
-    else horizontal_check(v);
+short end_move(Editeur* v, bool vertical)
+{
+    if (vertical)
+        vertical_check(v);
+    else
+        horizontal_check(v);
     bar_second_half(v);
     v->rendre_visible_enpage(doc->curseur_ma, doc->curseur_pa);
     return tool_result::Handled;
 }
 
-short staff_change(Editeur* v, short direction) {
+short staff_change(Editeur* v, short direction)
+{
     Document* d = doc;
     const short last = direction < 0 ? 1 : d->tot_ins;
-    for (short k = (short)(d->curseur_pa + direction); direction < 0 ? k >= last : k <= last; k = (short)(k + direction))
+    for (short k = (short)(d->curseur_pa + direction); direction < 0 ? k >= last : k <= last;
+         k = (short)(k + direction))
         if (on_page(d->curseur_ma, k)) {
             d->curseur_pa = k;
             set_scale_for(k);
@@ -598,15 +661,16 @@ short staff_change(Editeur* v, short direction) {
 
 }  // namespace
 
-short dispatch_editeur_curseur_complement(Editeur* v, Event* e) {
+short dispatch_editeur_curseur_complement(Editeur* v, Event* e)
+{
     Document* d = doc;
     if (!d || e->type != EvKey || !v->up) return tool_result::NotMine;
     const short key = e->value;
     const bool shift = (e->flags & EvfShift) != 0;
     const short staves = d->sys && d->sys[1] ? d->sys[1]->tot_por : 0;
     const bool mine = (key == 0x1E && d->curseur_pa >= 2) || (key == 0x1F && d->curseur_pa < staves) ||
-                      (key == 9 && !shift && d->curseur_ma < columns()) || (key == 9 && shift && d->curseur_ma > 1) ||
-                      key == 0x1D || key == 0x1C;
+        (key == 9 && !shift && d->curseur_ma < columns()) || (key == 9 && shift && d->curseur_ma > 1) || key == 0x1D ||
+        key == 0x1C;
     if (!mine) return tool_result::NotMine;
     v->up->set_color(0);
     bar_first_half(v);
@@ -622,8 +686,10 @@ short dispatch_editeur_curseur_complement(Editeur* v, Event* e) {
     const std::vector<short> xs = item_xs(v, at.m, true);
     if (key == 0x1D) {
         const short to = step_right_bar(xs, d->curseur_x, at.m->width);
-        if (to >= 0) d->curseur_x = to;
-        else if (d->curseur_ma < columns()) column_change((short)(d->curseur_ma + 1));
+        if (to >= 0)
+            d->curseur_x = to;
+        else if (d->curseur_ma < columns())
+            column_change((short)(d->curseur_ma + 1));
     } else {
         const short to = step_left_bar(xs, d->curseur_x, at.m->front);
         if (to >= 0) {
@@ -637,7 +703,8 @@ short dispatch_editeur_curseur_complement(Editeur* v, Event* e) {
     return end_move(v, false);
 }
 
-short dispatch_editeur_curseur(Editeur* v, Event* e) {
+short dispatch_editeur_curseur(Editeur* v, Event* e)
+{
     if (!v || !e || !set_cur_doc(v->id, v->sub_id) || !doc || !pal || !v->up) return tool_result::NotMine;
     Document* d = doc;
     set_scale_for(d->curseur_pa);

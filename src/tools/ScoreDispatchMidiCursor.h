@@ -33,10 +33,10 @@ namespace cursor_undo {
 enum : short { Deleted = 40, Entered = 41 };
 }
 
-constexpr short kStepPitch = 60;       // every note typed at the cursor: middle C, respelled
-constexpr short kAdvanceNote = 14;     // the bar moves this far after a note
-constexpr short kAdvanceDot = 3;       // ... and after a dot
-constexpr short kDeleteWindow = 6;     // Backspace takes what stands this near the item left of the bar
+constexpr short kStepPitch = 60;  // every note typed at the cursor: middle C, respelled
+constexpr short kAdvanceNote = 14;  // the bar moves this far after a note
+constexpr short kAdvanceDot = 3;  // ... and after a dot
+constexpr short kDeleteWindow = 6;  // Backspace takes what stands this near the item left of the bar
 
 // ---- Decisions, on plain data ----
 
@@ -63,7 +63,10 @@ short step_left_bar(const std::vector<short>& xs, short x, short front);
 // The x of the item nearest left of the bar (x < bar), -1 when none.
 short nearest_left(const std::vector<short>& xs, short x);
 // Whether an item at `x` goes with the item at `k` that Backspace deletes.
-inline bool in_delete_window(short x, short k) { return x >= k - kDeleteWindow && x <= k + kDeleteWindow; }
+inline bool in_delete_window(short x, short k)
+{
+    return x >= k - kDeleteWindow && x <= k + kDeleteWindow;
+}
 
 // What the cursor asks of the program above it: the note that the composition assistant
 // prepared for the cursor (the cursor owns it once taken; null when none waits). The note is

@@ -31,25 +31,31 @@ constexpr short kHiddenRest = 0x01;
 constexpr short kHideTool = tool::VoiceHide - tool::VoiceNone;  // hides and shows
 }  // namespace
 
-short dots_after(short point, short rythm, bool erase) {
+short dots_after(short point, short rythm, bool erase)
+{
     if (erase) return (short)std::max(point - 1, 0);
     const short more = (short)(std::max<short>(point, 0) + 1);
     return rythm < 0 || rythm + more > kShortestValue ? (short)-1 : more;
 }
 
-short dot_ticks(short rythm, short point) {
+short dot_ticks(short rythm, short point)
+{
     if (rythm < 0 || rythm > kShortestValue || point < 0 || point > kShortestValue) return 0;
     return (short)((0xF00 >> rythm) >> point);
 }
 
-TieState next_tie(TieState now, short dir) {
+TieState next_tie(TieState now, short dir)
+{
     if (!(now.flags & kTied)) return {(short)(now.flags | kTied), dir == 0 ? kTieHeight : (short)-kTieHeight};
     if (dir == 0 && now.tdh > 0) return {now.flags, (short)-kTieHeight};
     if (dir == 1 && now.tdh < 0) return {now.flags, kTieHeight};
     return {(short)(now.flags & ~(kTied | kTieLinked)), now.tdh};
 }
 
-short beam_mode_for_voice(short mode, short voice) { return (short)((mode & 0xFF) | ((voice & 0xFF) << 8)); }
+short beam_mode_for_voice(short mode, short voice)
+{
+    return (short)((mode & 0xFF) | ((voice & 0xFF) << 8));
+}
 
 namespace {
 
@@ -57,7 +63,8 @@ namespace {
 
 // The note under the press with the tie tool's box: 6 units left to 8 right of its point, 5
 // above to 1 below (heights at the staff's size).
-bool find_note_in_tie_box(ToolContext& c, ItemHit* hit) {
+bool find_note_in_tie_box(ToolContext& c, ItemHit* hit)
+{
     Editeur* v = c.v;
     const float px = c.x, py = c.y;
     return walk_shown(v, [&](const ShownMeasure& s) {
@@ -78,16 +85,21 @@ bool find_note_in_tie_box(ToolContext& c, ItemHit* hit) {
 }
 
 // Every measure of a list recorded in the press's undo level (cross-staff chords and groups).
-void record_measures(ToolContext& c, const short* tabm, short from, short to) {
+void record_measures(ToolContext& c, const short* tabm, short from, short to)
+{
     for (short i = from; i <= to; i++)
         if (tabm[i] >= 1 && tabm[i] <= doc->max_mes && c.v->undo)
             c.v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[tabm[i]]), kUndoKindMeasure, 0, 0);
 }
 
-CMeasure* measure_at(short index) { return index >= 1 && index <= doc->max_mes ? doc->mes[index] : nullptr; }
+CMeasure* measure_at(short index)
+{
+    return index >= 1 && index <= doc->max_mes ? doc->mes[index] : nullptr;
+}
 
 // The symbols bound to note k of measure `index` placed again after its stem turned.
-void move_symbols(ToolContext& c, short index, short k, short old_h, short old_d) {
+void move_symbols(ToolContext& c, short index, short k, short old_h, short old_d)
+{
     CMeasure* m = measure_at(index);
     CNote* n = m ? m->get_note_item(k) : nullptr;
     if (!n || !n->sid) return;
@@ -101,16 +113,18 @@ void move_symbols(ToolContext& c, short index, short k, short old_h, short old_d
 
 // ---- Dots ----
 
-bool note_dot_box(const Editeur* v, const ShownMeasure& s, const CNote* n, float px, float py) {
+bool note_dot_box(const Editeur* v, const ShownMeasure& s, const CNote* n, float px, float py)
+{
     const float left = s.mx - v->ox + (short)(n->x * v->scalex);
     const float mid = s.my - v->oy + (short)(n->y * v->scaley * s.ss);
-    return px >= left + 1 * v->scalex * s.ss && px <= left + 12 * v->scalex * s.ss && py >= mid - 4 * v->scaley * s.ss &&
-           py <= mid + 4 * v->scaley * s.ss;
+    return px >= left + 1 * v->scalex * s.ss && px <= left + 12 * v->scalex * s.ss &&
+        py >= mid - 4 * v->scaley * s.ss && py <= mid + 4 * v->scaley * s.ss;
 }
 
 }  // namespace
 
-short dispatch_editeur_point(Editeur* v, Event* e) {
+short dispatch_editeur_point(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ItemHit hit;
@@ -133,8 +147,10 @@ short dispatch_editeur_point(Editeur* v, Event* e) {
     CNote* n = m->get_note_item(hit.item);
     CRest* r = m->get_rest_item(hit.item);
     c.record(n ? modifier_undo::NoteDot : modifier_undo::RestDot);
-    if (v->voice == 0) m->change_mes_flags(0, measure_flag::ExplicitVoice | measure_flag::MidiCurrent);
-    else m->change_mes_flags(measure_flag::ExplicitVoice, measure_flag::MidiCurrent);
+    if (v->voice == 0)
+        m->change_mes_flags(0, measure_flag::ExplicitVoice | measure_flag::MidiCurrent);
+    else
+        m->change_mes_flags(measure_flag::ExplicitVoice, measure_flag::MidiCurrent);
     const short rythm = n ? n->rythm : r->rythm, point = n ? n->point : r->point;
     const short p = dots_after(point, rythm, c.erase);
     if (p < 0) {
@@ -172,7 +188,8 @@ short dispatch_editeur_point(Editeur* v, Event* e) {
 
 // ---- Ties ----
 
-short dispatch_editeur_liaison_tenue(Editeur* v, Event* e) {
+short dispatch_editeur_liaison_tenue(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;
@@ -208,7 +225,8 @@ short dispatch_editeur_liaison_tenue(Editeur* v, Event* e) {
 
 // ---- Voices ----
 
-short dispatch_editeur_voix(Editeur* v, Event* e) {
+short dispatch_editeur_voix(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;
@@ -222,12 +240,16 @@ short dispatch_editeur_voix(Editeur* v, Event* e) {
     if (voice < 0 || voice > kHideTool) return tool_result::NotMine;
     const bool hide = voice == kHideTool;
     if (CRest* r = m->get_rest_item(hit.item)) {
-        if (hide) r->flags ^= kHiddenRest;
-        else r->voice = voice;
+        if (hide)
+            r->flags ^= kHiddenRest;
+        else
+            r->voice = voice;
     } else if (CNote* n = m->get_note_item(hit.item)) {
         if (hide || !n->gid) {
-            if (hide) n->flags ^= kHiddenNote;
-            else n->voice = voice;
+            if (hide)
+                n->flags ^= kHiddenNote;
+            else
+                n->voice = voice;
         } else {
             short tabi[ACCORD_MAX + 1], tabm[ACCORD_MAX + 1], tabx[ACCORD_MAX + 1], tot = 0;
             v->get_info_groupe(m, n->gid, tabi, tabm, tabx, &tot);
@@ -255,14 +277,16 @@ short dispatch_editeur_voix(Editeur* v, Event* e) {
 
 namespace {
 
-void turn(CNote* n) {
+void turn(CNote* n)
+{
     n->dir = (short)(1 - n->dir);
     n->flags |= kStemByHand;
 }
 
 // The stem length moves to the chord's other end: its top note (smallest height) and bottom
 // note (largest, the first on equal heights).
-void move_chord_stem(const InfoAccord& chord) {
+void move_chord_stem(const InfoAccord& chord)
+{
     CNote* top = nullptr;
     CNote* bottom = nullptr;
     short top_y = 32767, bottom_y = -32768;
@@ -274,11 +298,14 @@ void move_chord_stem(const InfoAccord& chord) {
         if (chord.taby[i] > bottom_y) bottom_y = chord.taby[i], bottom = n;
     }
     if (!top || !bottom || top == bottom) return;
-    if (top->height) bottom->height = top->height, top->height = 0;
-    else top->height = bottom->height, bottom->height = 0;
+    if (top->height)
+        bottom->height = top->height, top->height = 0;
+    else
+        top->height = bottom->height, bottom->height = 0;
 }
 
-CNote* note_of(short index, short item) {
+CNote* note_of(short index, short item)
+{
     CMeasure* m = measure_at(index);
     return m ? m->get_note_item(item) : nullptr;
 }
@@ -288,7 +315,8 @@ struct Turned {
     short index, item, height, dir;
 };
 
-short flip_lone(ToolContext& c, CNote* k, short item) {
+short flip_lone(ToolContext& c, CNote* k, short item)
+{
     const Turned was{c.at.index, item, k->height, k->dir};
     c.draw_item(k, DrawErase);
     turn(k);
@@ -300,8 +328,8 @@ short flip_lone(ToolContext& c, CNote* k, short item) {
 }
 
 // Walks the group's notes handing each distinct chord once to `step` (at most ACCORD_MAX).
-template <class Step>
-void each_chord_once(const short* tabi, const short* tabm, short tot, Step step) {
+template <class Step> void each_chord_once(const short* tabi, const short* tabm, short tot, Step step)
+{
     std::vector<short> seen;
     for (short i = 1; i <= tot && (short)seen.size() < ACCORD_MAX; i++) {
         CNote* n = note_of(tabm[i], tabi[i]);
@@ -311,7 +339,8 @@ void each_chord_once(const short* tabi, const short* tabm, short tot, Step step)
     }
 }
 
-void chord_step(Editeur* v, short index, short cid, bool ties) {
+void chord_step(Editeur* v, short index, short cid, bool ties)
+{
     CMeasure* m = measure_at(index);
     if (!m) return;
     InfoAccord chord;
@@ -323,7 +352,8 @@ void chord_step(Editeur* v, short index, short cid, bool ties) {
     calcul_accord(m, &cid, staff_scale);
 }
 
-short flip_group(ToolContext& c, CNote* k) {
+short flip_group(ToolContext& c, CNote* k)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     short gid = k->gid;
@@ -350,7 +380,8 @@ short flip_group(ToolContext& c, CNote* k) {
     return tool_result::Handled;
 }
 
-short flip_chord(ToolContext& c, CNote* k) {
+short flip_chord(ToolContext& c, CNote* k)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     short gid = k->gid, cid = k->cid;
@@ -397,7 +428,8 @@ short flip_chord(ToolContext& c, CNote* k) {
 
 }  // namespace
 
-short dispatch_editeur_inverser(Editeur* v, Event* e) {
+short dispatch_editeur_inverser(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;
@@ -423,7 +455,8 @@ constexpr short kStaffUnits = 24;
 // The dialog's preview: a measure without items showing the two bar lines chosen.
 CMeasure* preview_measure = nullptr;
 
-short reprise_proc(CPanel* panel, Event* e) {
+short reprise_proc(CPanel* panel, Event* e)
+{
     if (e->type != EvPaint) return 0;
     CUserPanel* p = static_cast<CUserPanel*>(panel);
     p->set_color(0);
@@ -438,7 +471,8 @@ short reprise_proc(CPanel* panel, Event* e) {
     return 1;
 }
 
-ColumnNumbers column_numbers() {
+ColumnNumbers column_numbers()
+{
     ColumnNumbers n(1, 0);
     for (short c = 1; c <= column_count(); c++) {
         const short m = column_measure(c, 1);
@@ -447,7 +481,8 @@ ColumnNumbers column_numbers() {
     return n;
 }
 
-void apply_repeat(Editeur* v, const RepeatPlan& plan) {
+void apply_repeat(Editeur* v, const RepeatPlan& plan)
+{
     const short columns = (short)(column_numbers().size() - 1);
     for (short c = plan.first; c <= plan.last; c++) {
         if (c < 1) continue;
@@ -483,14 +518,16 @@ void apply_repeat(Editeur* v, const RepeatPlan& plan) {
 
 }  // namespace
 
-short column_of_number(const ColumnNumbers& numbers, short number) {
+short column_of_number(const ColumnNumbers& numbers, short number)
+{
     for (size_t c = 1; c < numbers.size(); c++)
         if (numbers[c] == number) return (short)c;
     return 0;
 }
 
 RepeatValues repeat_values_of(short number, const short* next, short start_bar, short end_bar,
-                              const ColumnNumbers& numbers) {
+                              const ColumnNumbers& numbers)
+{
     RepeatValues v;
     v.first = v.last = number;
     v.start_item = (short)(start_bar + 1);
@@ -503,7 +540,8 @@ RepeatValues repeat_values_of(short number, const short* next, short start_bar, 
     return v;
 }
 
-RepeatPlan plan_repeat(const RepeatValues& values, const ColumnNumbers& numbers, short clicked_column) {
+RepeatPlan plan_repeat(const RepeatValues& values, const ColumnNumbers& numbers, short clicked_column)
+{
     RepeatPlan p;
     p.first = values.first == 0 ? clicked_column : column_of_number(numbers, values.first);
     p.last = values.last == 0 ? clicked_column : column_of_number(numbers, values.last);
@@ -525,7 +563,8 @@ RepeatPlan plan_repeat(const RepeatValues& values, const ColumnNumbers& numbers,
     return p;
 }
 
-bool dialogue_reprise_dialog(RepeatValues* values) {
+bool dialogue_reprise_dialog(RepeatValues* values)
+{
     short ok = 0, cancel = 0;
     RepeatValues v = *values;
     void* table[18] = {nullptr, &ok, &cancel, &v.first, &v.last, nullptr, nullptr, nullptr};
@@ -570,7 +609,8 @@ bool dialogue_reprise_dialog(RepeatValues* values) {
 
 bool (*dialogue_reprise)(RepeatValues* values) = dialogue_reprise_dialog;
 
-short dispatch_editeur_reprises(Editeur* v, Event* e) {
+short dispatch_editeur_reprises(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ShownMeasure hit;
@@ -586,8 +626,8 @@ short dispatch_editeur_reprises(Editeur* v, Event* e) {
     const short* next = nullptr;
     for (short i = 1; i <= hit.m->total(); i++)
         if (CRepeat* r = object_as<CRepeat>(hit.m->get_item(i))) next = r->next;
-    RepeatValues values = repeat_values_of((short)(hit.m->number & kNumberMask), next, hit.m->start_bar,
-                                           hit.m->end_bar, numbers);
+    RepeatValues values =
+        repeat_values_of((short)(hit.m->number & kNumberMask), next, hit.m->start_bar, hit.m->end_bar, numbers);
     if (!dialogue_reprise(&values)) return tool_result::Handled;
     const RepeatPlan plan = plan_repeat(values, numbers, last_ma);
     if (plan.refused) {

@@ -16,21 +16,25 @@
 
 namespace {
 
-constexpr short kNewEndUnits = 10;        // a new bracket's length, and the shortest one dragged
-constexpr short kNewLabelUnits = 5;       // a new label's offset along the bracket
-constexpr short kLabelAbove = -5;         // a new label over the notes (bracket in the upper half)
-constexpr short kLabelBelow = 15;         // under them
-constexpr short kStaffHeight = 24;        // staff units from the top line to the band's bottom
+constexpr short kNewEndUnits = 10;  // a new bracket's length, and the shortest one dragged
+constexpr short kNewLabelUnits = 5;  // a new label's offset along the bracket
+constexpr short kLabelAbove = -5;  // a new label over the notes (bracket in the upper half)
+constexpr short kLabelBelow = 15;  // under them
+constexpr short kStaffHeight = 24;  // staff units from the top line to the band's bottom
 constexpr short kHalfStaff = 12;
-constexpr short kDragLimit = 10000;       // the pointer's x is held inside ±this while dragging
+constexpr short kDragLimit = 10000;  // the pointer's x is held inside ±this while dragging
 constexpr short kSideAbove = 2, kSideBelow = 1;
-constexpr short kSecondOption = 0x10;     // the dialog's second option in `dir`
+constexpr short kSecondOption = 0x10;  // the dialog's second option in `dir`
 constexpr int kNoTarget = 10000;
 
-bool label_shown(short style) { return style != 3 && style != 8; }
+bool label_shown(short style)
+{
+    return style != 3 && style != 8;
+}
 
 // The label's width in the document's tuplet font at the view's zoom.
-short label_width(Editeur* v, const CNolet& t) {
+short label_width(Editeur* v, const CNolet& t)
+{
     if (!label_shown(t.style)) return 0;
     const std::string text = nolet_label(t);
     CFont fallback;
@@ -49,7 +53,8 @@ struct NoletFind {
     int best = kNoTarget;
 };
 
-void consider_target(const Editeur* v, const ShownMeasure& s, short x, short y, NoletFind* f) {
+void consider_target(const Editeur* v, const ShownMeasure& s, short x, short y, NoletFind* f)
+{
     if (!spans_x(v, s, x)) return;
     const float top = (float)(s.my - v->oy);
     const float h = kStaffHeight * v->scaley * s.ss;
@@ -61,7 +66,8 @@ void consider_target(const Editeur* v, const ShownMeasure& s, short x, short y, 
     if (d < f->best) f->target = s, f->has_target = true, f->best = (int)d;
 }
 
-bool find_handle(Editeur* v, const ShownMeasure& s, short x, short y, NoletFind* f) {
+bool find_handle(Editeur* v, const ShownMeasure& s, short x, short y, NoletFind* f)
+{
     cur_mes_draw = s.m;
     const short ox = (short)(s.mx - v->ox), oy = (short)(s.my - v->oy);
     for (short i = 1; i <= s.m->total(); i++) {
@@ -77,7 +83,8 @@ bool find_handle(Editeur* v, const ShownMeasure& s, short x, short y, NoletFind*
     return false;
 }
 
-short delete_nolet(ToolContext& c, short i) {
+short delete_nolet(ToolContext& c, short i)
+{
     CNolet* t = c.at.m->get_nolet_item(i);
     c.rename(nolet_undo::Deleted);
     c.draw_item(t, DrawErase);
@@ -90,7 +97,8 @@ short delete_nolet(ToolContext& c, short i) {
     return tool_result::Handled;
 }
 
-short edit_in_dialog(ToolContext& c, CNolet* t) {
+short edit_in_dialog(ToolContext& c, CNolet* t)
+{
     Editeur* v = c.v;
     c.draw_item(t, DrawErase);
     v->offset = 0;
@@ -105,7 +113,8 @@ short edit_in_dialog(ToolContext& c, CNolet* t) {
 }
 
 // The modal drag of handle `mode` from screen press (gx0, gy0).
-void drag_handle(ToolContext& c, CNolet* t, short mode, short gx0, short gy0) {
+void drag_handle(ToolContext& c, CNolet* t, short mode, short gx0, short gy0)
+{
     Editeur* v = c.v;
     const float sx = v->scalex, sy = v->scaley * c.at.ss;
     c.draw_item(t, DrawErase);
@@ -132,8 +141,8 @@ void drag_handle(ToolContext& c, CNolet* t, short mode, short gx0, short gy0) {
             t->x = ux, t->y = uy;
         } else if (mode == 2) {
             t->dx1 = (short)(ux - t->x), t->dy1 = (short)(uy - t->y);
-            nolet_label_follow(press_dx2, press_dy2, (short)(get_mouse_x() - gx0), (short)(get_mouse_y() - gy0), v->scalex,
-                               v->scaley, c.at.ss, &t->dx2, &t->dy2);
+            nolet_label_follow(press_dx2, press_dy2, (short)(get_mouse_x() - gx0), (short)(get_mouse_y() - gy0),
+                               v->scalex, v->scaley, c.at.ss, &t->dx2, &t->dy2);
         } else {
             t->dx2 = (short)(ux - t->x), t->dy2 = (short)(uy - t->y);
         }
@@ -144,7 +153,8 @@ void drag_handle(ToolContext& c, CNolet* t, short mode, short gx0, short gy0) {
 }
 
 // A press on handle `mode` of tuplet i of the touched measure, or the stretch of a new one.
-short work_nolet(ToolContext& c, short i, short mode, bool created, short gx0, short gy0) {
+short work_nolet(ToolContext& c, short i, short mode, bool created, short gx0, short gy0)
+{
     CMeasure* m = c.at.m;
     CNolet* t = m->get_nolet_item(i);
     if (is_refused(m)) return tool_result::NotMine;
@@ -177,7 +187,8 @@ short work_nolet(ToolContext& c, short i, short mode, bool created, short gx0, s
     return tool_result::Handled;
 }
 
-short create_nolet(ToolContext& c, const ShownMeasure& target) {
+short create_nolet(ToolContext& c, const ShownMeasure& target)
+{
     Editeur* v = c.v;
     c.touch(target);
     const short mask = target.m->next_nolet_mask();
@@ -203,19 +214,26 @@ NoletDefaults defaults;
 
 }  // namespace
 
-NoletDefaults& nolet_defaults() { return defaults; }
+NoletDefaults& nolet_defaults()
+{
+    return defaults;
+}
 
 bool (*editer_nolet)(CNolet* t) = editer_nolet_dialog;
 
-std::string nolet_label(const CNolet& t) {
+std::string nolet_label(const CNolet& t)
+{
     if (!label_shown(t.style)) return {};
     char text[16];
-    if (t.style == 1 || t.style == 4 || t.style == 6) std::snprintf(text, sizeof text, "%hd", t.n1);
-    else std::snprintf(text, sizeof text, "%hd:%hd", t.n1, t.n2);
+    if (t.style == 1 || t.style == 4 || t.style == 6)
+        std::snprintf(text, sizeof text, "%hd", t.n1);
+    else
+        std::snprintf(text, sizeof text, "%hd:%hd", t.n1, t.n2);
     return text;
 }
 
-NoletHandles nolet_handles(const CNolet& t, short ax, short ay, float sx, float sy, float ss, short label_width) {
+NoletHandles nolet_handles(const CNolet& t, short ax, short ay, float sx, float sy, float ss, short label_width)
+{
     const float s = sy * ss;
     const bool below = (t.dir & 0xF) == kSideBelow;
     const short up = (short)((below ? 9 : 4) * s), down = (short)((below ? 4 : 9) * s);
@@ -229,14 +247,16 @@ NoletHandles nolet_handles(const CNolet& t, short ax, short ay, float sx, float 
     return h;
 }
 
-short nolet_handle_at(const NoletHandles& h, short x, short y) {
+short nolet_handle_at(const NoletHandles& h, short x, short y)
+{
     if (h.start.holds(x, y)) return 1;
     if (h.end.holds(x, y)) return 2;
     if (h.has_label && h.label.holds(x, y)) return 3;
     return 0;
 }
 
-CNolet new_nolet(short ux, short uy, bool upper, const NoletDefaults& d, short mask) {
+CNolet new_nolet(short ux, short uy, bool upper, const NoletDefaults& d, short mask)
+{
     CNolet t;
     t.x = ux, t.y = uy;
     t.dx1 = kNewEndUnits, t.dy1 = 0;
@@ -248,15 +268,20 @@ CNolet new_nolet(short ux, short uy, bool upper, const NoletDefaults& d, short m
     return t;
 }
 
-short nolet_end_min_x(short gx0, short dx1, float sx) { return (short)(gx0 - dx1 * sx + kNewEndUnits * sx); }
+short nolet_end_min_x(short gx0, short dx1, float sx)
+{
+    return (short)(gx0 - dx1 * sx + kNewEndUnits * sx);
+}
 
 void nolet_label_follow(short press_dx2, short press_dy2, short mdx, short mdy, float sx, float sy, float ss,
-                        short* dx2, short* dy2) {
+                        short* dx2, short* dy2)
+{
     *dy2 = (short)(press_dy2 + mdy / (2 * sy * ss));
     *dx2 = (short)(press_dx2 + mdx / (2 * sx));
 }
 
-short dispatch_editeur_nolet(Editeur* v, Event* e) {
+short dispatch_editeur_nolet(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     NoletFind f;
@@ -277,7 +302,8 @@ short dispatch_editeur_nolet(Editeur* v, Event* e) {
     return work_nolet(c, f.item, f.handle, false, c.gx, c.gy);
 }
 
-bool editer_nolet_dialog(CNolet* t) {
+bool editer_nolet_dialog(CNolet* t)
+{
     constexpr short kTupletDialog = 0x2F;
     short cancel = 0, accept = 0;
     short n1 = t->n1, n2 = t->n2, side = (short)(t->dir & 0xF), style = t->style;

@@ -28,7 +28,8 @@ struct Chooser {
 };
 Chooser chooser;
 
-void invert_cell(CPanel* p, short shape) {
+void invert_cell(CPanel* p, short shape)
+{
     if (shape < 1 || shape > kHeadShapes) return;
     const short r = (short)((shape - 1) / kColumns), c = (short)((shape - 1) % kColumns);
     static_cast<CUserPanel*>(p)->fill_rect((short)(kCellWidth * c + 1), (short)(kCellHeight * r + 1),
@@ -36,7 +37,8 @@ void invert_cell(CPanel* p, short shape) {
                                            3);
 }
 
-void paint_grid(CUserPanel* p) {
+void paint_grid(CUserPanel* p)
+{
     const short right = kColumns * kCellWidth, bottom = kRows * kCellHeight;
     p->set_color(0);
     p->draw_line(0, 0, (short)(right + 1), 0, 0);
@@ -58,7 +60,8 @@ void paint_grid(CUserPanel* p) {
 
 }  // namespace
 
-short head_cell_at(short x, short y) {
+short head_cell_at(short x, short y)
+{
     for (short c = 0; c < kColumns; c++)
         for (short r = 0; r < kRows; r++) {
             if (x < kCellWidth * c || x > kCellWidth * c + kCellWidth) continue;
@@ -69,7 +72,8 @@ short head_cell_at(short x, short y) {
     return 0;
 }
 
-HeadChoice head_choice_of(short head) {
+HeadChoice head_choice_of(short head)
+{
     HeadChoice c;
     c.small = (head & kSmallHead) ? 1 : 0;
     c.te = (short)(head & 0x7FFF);
@@ -78,13 +82,15 @@ HeadChoice head_choice_of(short head) {
     return c;
 }
 
-short head_code_of(const HeadChoice& c) {
+short head_code_of(const HeadChoice& c)
+{
     short code = c.choix == 1 ? 0 : c.te;
     if (c.small) code = (short)(code | kSmallHead);
     return code;
 }
 
-short head_proc(CPanel* panel, Event* e) {
+short head_proc(CPanel* panel, Event* e)
+{
     if (e->type == EvPaint) {
         paint_grid(static_cast<CUserPanel*>(panel));
         return 1;
@@ -103,13 +109,14 @@ short head_proc(CPanel* panel, Event* e) {
     return 1;
 }
 
-short choisir_tete_dialog(short head, short* as_default) {
+short choisir_tete_dialog(short head, short* as_default)
+{
     chooser = Chooser{};
     chooser.choice = head_choice_of(head);
     short accept = 0, cancel = 0, current = 0;
     // Cells 0, 6 and 7 receive the dialog's preview area and its two radio buttons.
-    void* table[8] = {nullptr, &accept, &cancel, &chooser.choice.choix, &chooser.choice.small, &current, nullptr,
-                      nullptr};
+    void* table[8] = {nullptr,  &accept, &cancel, &chooser.choice.choix, &chooser.choice.small,
+                      &current, nullptr, nullptr};
     CUserPanel* grid = nullptr;
     const bool shown = work_tool_dialog(
         kHeadDialog, table, &accept, &cancel,
@@ -139,7 +146,8 @@ short choisir_tete_dialog(short head, short* as_default) {
 
 short (*choisir_tete)(short head, short* as_default) = choisir_tete_dialog;
 
-short dispatch_editeur_tetes(Editeur* v, Event* e) {
+short dispatch_editeur_tetes(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e) || c.erase) return tool_result::NotMine;
     ItemHit hit;

@@ -40,7 +40,7 @@ short head_cell_at(short x, short y);
 // The chooser's state on opening with a head code, and the code its choice gives.
 struct HeadChoice {
     short choix;  // 1 the standard head, 2 the grid's shape
-    short te;     // the shape selected in the grid, 0 for none
+    short te;  // the shape selected in the grid, 0 for none
     short small;  // the small-head box
 };
 HeadChoice head_choice_of(short head);

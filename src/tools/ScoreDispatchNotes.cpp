@@ -14,12 +14,13 @@
 namespace {
 
 constexpr short kNoteLeftOfPress = 3;  // units between the press and a new note's point
-constexpr short kStemDownAbove = 12;   // a new note above this height gets its stem down
-constexpr short kShortestUnbeamed = 3; // a quarter: beams start at the eighth (4)
+constexpr short kStemDownAbove = 12;  // a new note above this height gets its stem down
+constexpr short kShortestUnbeamed = 3;  // a quarter: beams start at the eighth (4)
 
 // ---- Erasing (erase mode, a press on a note) ----
 
-void erase_syllable(ToolContext& c, short lid) {
+void erase_syllable(ToolContext& c, short lid)
+{
     if (!lid) return;
     CMeasure* m = c.at.m;
     for (short i = m->total(); i >= 1; i--) {
@@ -32,14 +33,18 @@ void erase_syllable(ToolContext& c, short lid) {
     }
 }
 
-short erase_note(ToolContext& c, const PressedNote& p) {
+short erase_note(ToolContext& c, const PressedNote& p)
+{
     CMeasure* m = c.at.m;
     Editeur* v = c.v;
     c.rename(note_undo::Erased);
     erase_syllable(c, p.lid);
-    if (p.gid) v->dessiner_groupe(m, p.gid, DrawErase);
-    else if (p.cid) v->dessiner_accord(m, p.cid, DrawErase);
-    else c.draw_item(p.n, DrawErase);
+    if (p.gid)
+        v->dessiner_groupe(m, p.gid, DrawErase);
+    else if (p.cid)
+        v->dessiner_accord(m, p.cid, DrawErase);
+    else
+        c.draw_item(p.n, DrawErase);
     m->remove(p.k);
     delete p.n;
     if (p.cid) {
@@ -62,7 +67,8 @@ short erase_note(ToolContext& c, const PressedNote& p) {
 
 // ---- A press on note k of the touched measure ----
 
-short note_pressed(ToolContext& c, short k) {
+short note_pressed(ToolContext& c, short k)
+{
     CMeasure* m = c.at.m;
     Editeur* v = c.v;
     const PressedNote p = PressedNote::of(m, k);
@@ -77,8 +83,8 @@ short note_pressed(ToolContext& c, short k) {
     if (!c.erase) c.play(p.n, 1);
     m->change_mes_flags(0, measure_flag::MidiCurrent | measure_flag::TiesChecked);
     if (c.ctrl)
-        routine_auxiliaire(1, p.n, v->scalex, v->scaley, staff_scale, c.at.index, &v->note_1_groupe,
-                           &v->cur_mes_groupe, &v->cur_gid);
+        routine_auxiliaire(1, p.n, v->scalex, v->scaley, staff_scale, c.at.index, &v->note_1_groupe, &v->cur_mes_groupe,
+                           &v->cur_gid);
     if (c.erase) return erase_note(c, p);
     if (c.tool == tool::BeamBreak && p.gid) {
         split_group(c, p);
@@ -96,7 +102,8 @@ short note_pressed(ToolContext& c, short k) {
 
 // Room for the note in the view's voice, if need be under a tuplet that spans it (the note
 // then takes the tuplet's mask). No voice chosen: always room.
-bool find_room(CMeasure* m, CNote* n) {
+bool find_room(CMeasure* m, CNote* n)
+{
     const short voice = n->voice;
     const int32_t plain = 0xF00 >> n->rythm;
     if (!voice || m->permettre_ajout_voix(voice, (short)plain, 0)) return true;
@@ -111,7 +118,8 @@ bool find_room(CMeasure* m, CNote* n) {
     return false;
 }
 
-CNote* new_note(const ToolContext& c) {
+CNote* new_note(const ToolContext& c)
+{
     Editeur* v = c.v;
     CNote* n = new CNote;
     n->x = (short)((c.x - c.at.mx + v->ox) / v->scalex - kNoteLeftOfPress);
@@ -125,7 +133,8 @@ CNote* new_note(const ToolContext& c) {
 enum class Image { None, Note, Group };
 
 // Ctrl with an eighth or shorter: the new note k joins the group being built or starts one.
-Image beam_new_note(ToolContext& c, CNote* n, short k) {
+Image beam_new_note(ToolContext& c, CNote* n, short k)
+{
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     const short here = c.at.index;
@@ -143,8 +152,10 @@ Image beam_new_note(ToolContext& c, CNote* n, short k) {
     auto form_group = [&](CMeasure* first_m) {
         CNote* first = first_m ? first_m->get_note_item(v->note_1_groupe) : nullptr;
         if (!first) return start_group(doc->next_pos_gid++);  // the remembered note is gone
-        if (first->cid) v->dessiner_accord(first_m, first->cid, DrawErase);
-        else c.draw_item_in(first_m, first, DrawErase);
+        if (first->cid)
+            v->dessiner_accord(first_m, first->cid, DrawErase);
+        else
+            c.draw_item_in(first_m, first, DrawErase);
         first->gid = n->gid = v->cur_gid;
         if (first->cid) v->corriger_groupe_accord(first_m, v->cur_gid, first->cid);
         v->note_1_groupe = 0;
@@ -154,7 +165,8 @@ Image beam_new_note(ToolContext& c, CNote* n, short k) {
         v->dessiner_groupe(m, v->cur_gid, DrawInvert);
         return Image::Group;
     };
-    CMeasure* open_m = v->cur_mes_groupe >= 1 && v->cur_mes_groupe <= doc->max_mes ? doc->mes[v->cur_mes_groupe] : nullptr;
+    CMeasure* open_m =
+        v->cur_mes_groupe >= 1 && v->cur_mes_groupe <= doc->max_mes ? doc->mes[v->cur_mes_groupe] : nullptr;
     if (!v->cur_gid || !open_m) return start_group(doc->next_pos_gid++);
     const bool column = c.shift && same_column(v, v->cur_mes_groupe, here);
     if (!v->note_1_groupe) {
@@ -177,7 +189,8 @@ Image beam_new_note(ToolContext& c, CNote* n, short k) {
     return form_group(open_m);
 }
 
-short enter_note(ToolContext& c) {
+short enter_note(ToolContext& c)
+{
     CMeasure* m = c.at.m;
     Editeur* v = c.v;
     CNote* n = new_note(c);
@@ -189,8 +202,9 @@ short enter_note(ToolContext& c) {
     }
     c.record(note_undo::Entered);
     const short voice_flag = v->voice ? measure_flag::ExplicitVoice : 0;
-    m->change_mes_flags(voice_flag, (short)(measure_flag::MidiCurrent | measure_flag::TiesChecked |
-                                            (voice_flag ? 0 : measure_flag::ExplicitVoice)));
+    m->change_mes_flags(voice_flag,
+                        (short)(measure_flag::MidiCurrent | measure_flag::TiesChecked |
+                                (voice_flag ? 0 : measure_flag::ExplicitVoice)));
     n->head = doc->tete_courante;
     n->adjust();
     if (n->y < kStemDownAbove) n->dir = 1;
@@ -200,12 +214,14 @@ short enter_note(ToolContext& c) {
     if (c.ctrl) {
         if (const short partner = beam_partner(n, v->scalex, v->scaley, staff_scale, c.at.index))
             n->dir = m->get_note_item(partner)->dir;
-        routine_auxiliaire(1, n, v->scalex, v->scaley, staff_scale, c.at.index, &v->note_1_groupe,
-                           &v->cur_mes_groupe, &v->cur_gid);
+        routine_auxiliaire(1, n, v->scalex, v->scaley, staff_scale, c.at.index, &v->note_1_groupe, &v->cur_mes_groupe,
+                           &v->cur_gid);
     }
     Image image = Image::Note;
-    if (c.ctrl && n->rythm > kShortestUnbeamed) image = beam_new_note(c, n, k);
-    else c.draw_item(n, DrawInvert);
+    if (c.ctrl && n->rythm > kShortestUnbeamed)
+        image = beam_new_note(c, n, k);
+    else
+        c.draw_item(n, DrawInvert);
     doc->modif = 1;
     c.play(n, 1);
     if (!c.held_then_moved()) {
@@ -222,7 +238,8 @@ short enter_note(ToolContext& c) {
 
 }  // namespace
 
-short new_note_height(short rythm) {
+short new_note_height(short rythm)
+{
     switch (rythm) {
     case 5: return 24;
     case 6: return 28;
@@ -232,7 +249,8 @@ short new_note_height(short rythm) {
     }
 }
 
-short beam_partner(const CNote* ob, float scalex, float scaley, float staff_scale, short mn) {
+short beam_partner(const CNote* ob, float scalex, float scaley, float staff_scale, short mn)
+{
     if (!doc || mn < 1 || mn > doc->max_mes || !doc->mes[mn]) return 0;
     CMeasure* m = doc->mes[mn];
     const short rx = (short)(ob->x * scalex), ry = (short)(ob->y * scaley * staff_scale);
@@ -248,8 +266,9 @@ short beam_partner(const CNote* ob, float scalex, float scaley, float staff_scal
     return found;
 }
 
-void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float scaley, float staff_scale,
-                        short mn, short* note_1_groupe, short* cur_mes_groupe, short* cur_gid) {
+void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float scaley, float staff_scale, short mn,
+                        short* note_1_groupe, short* cur_mes_groupe, short* cur_gid)
+{
     if (!grouper_precedente) return;
     ob->flags = (short)((ob->flags | note_flag::UserJoined) & ~note_flag::UserSeparated);
     const short i = beam_partner(ob, scalex, scaley, staff_scale, mn);
@@ -265,7 +284,8 @@ void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float
     }
 }
 
-PressedNote PressedNote::of(CMeasure* m, short k) {
+PressedNote PressedNote::of(CMeasure* m, short k)
+{
     PressedNote p;
     p.n = m->get_note_item(k);
     p.k = k;
@@ -275,7 +295,8 @@ PressedNote PressedNote::of(CMeasure* m, short k) {
     return p;
 }
 
-short dispatch_editeur_notes(Editeur* v, Event* e) {
+short dispatch_editeur_notes(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ItemHit hit;

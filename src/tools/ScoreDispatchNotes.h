@@ -34,8 +34,8 @@ enum : short { Modified = 1, Erased = 2, Entered = 3 };
 // its measure (pixel distance at the scales) becomes its partner: the state then names the
 // partner's group (note_1_groupe 0), or the partner as the first note of a new group (a new
 // positive id). Without a partner the state keeps its values.
-void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float scaley, float staff_scale,
-                        short mn, short* note_1_groupe, short* cur_mes_groupe, short* cur_gid);
+void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float scaley, float staff_scale, short mn,
+                        short* note_1_groupe, short* cur_mes_groupe, short* cur_gid);
 // The item index of that partner in measure `mn`, 0 for none.
 short beam_partner(const CNote* ob, float scalex, float scaley, float staff_scale, short mn);
 

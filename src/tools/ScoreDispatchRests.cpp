@@ -11,7 +11,8 @@ namespace {
 
 constexpr short kRestLeftOfClick = 3;  // units between the click and a new rest's point
 
-short erase_rest(ToolContext& c, short i) {
+short erase_rest(ToolContext& c, short i)
+{
     CMeasure* m = c.at.m;
     CRest* r = m->get_rest_item(i);
     const short sid = r->sid;
@@ -27,7 +28,8 @@ short erase_rest(ToolContext& c, short i) {
     return tool_result::Handled;
 }
 
-short drag_rest(ToolContext& c, short i) {
+short drag_rest(ToolContext& c, short i)
+{
     CMeasure* m = c.at.m;
     CRest* r = m->get_rest_item(i);
     Editeur* v = c.v;
@@ -58,14 +60,16 @@ short drag_rest(ToolContext& c, short i) {
 }
 
 // A press on rest i of the touched measure: erased in erase mode, else dragged.
-short rest_pressed(ToolContext& c, short i) {
+short rest_pressed(ToolContext& c, short i)
+{
     c.record(rest_undo::Moved);
     c.at.m->change_mes_flags(measure_flag::ExplicitVoice,
                              measure_flag::MidiCurrent | measure_flag::Flag20 | measure_flag::TiesChecked);
     return c.erase ? erase_rest(c, i) : drag_rest(c, i);
 }
 
-short enter_rest(ToolContext& c) {
+short enter_rest(ToolContext& c)
+{
     CMeasure* m = c.at.m;
     Editeur* v = c.v;
     const short value = tool::is_rest_value(c.tool) ? tool::rest_value_of(c.tool) : 3;
@@ -75,8 +79,9 @@ short enter_rest(ToolContext& c) {
     }
     c.record(rest_undo::Entered);
     const short voice_flag = v->voice ? measure_flag::ExplicitVoice : 0;
-    m->change_mes_flags(voice_flag, (short)(measure_flag::MidiCurrent | measure_flag::Flag20 | measure_flag::TiesChecked |
-                                            (voice_flag ? 0 : measure_flag::ExplicitVoice)));
+    m->change_mes_flags(voice_flag,
+                        (short)(measure_flag::MidiCurrent | measure_flag::Flag20 | measure_flag::TiesChecked |
+                                (voice_flag ? 0 : measure_flag::ExplicitVoice)));
     CRest* r = new CRest;
     r->x = (short)((c.x - c.at.mx + v->ox) / v->scalex - kRestLeftOfClick);
     r->rythm = value;
@@ -89,7 +94,8 @@ short enter_rest(ToolContext& c) {
 
 }  // namespace
 
-short dispatch_editeur_silences(Editeur* v, Event* e) {
+short dispatch_editeur_silences(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ItemHit hit;

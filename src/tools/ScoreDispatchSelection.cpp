@@ -25,10 +25,11 @@
 namespace {
 
 constexpr short kCopyCountDialog = 134;  // "Copier les mesures": OK, Annuler, the number
-constexpr short kScoreEditorType = 1;     // views that take a dropped block
+constexpr short kScoreEditorType = 1;  // views that take a dropped block
 
 // The staff bands of the measures of the page shown, in walk order.
-std::vector<SelectionCell> shown_cells(const Editeur* v) {
+std::vector<SelectionCell> shown_cells(const Editeur* v)
+{
     std::vector<SelectionCell> cells;
     walk_shown(v, [&](const ShownMeasure& s) {
         SelectionCell cell;
@@ -46,7 +47,8 @@ std::vector<SelectionCell> shown_cells(const Editeur* v) {
 }
 
 // The number of copies from the copy-count dialog; 0 when cancelled.
-short copy_count_dialog() {
+short copy_count_dialog()
+{
     std::unique_ptr<Dial_res> own;
     if (!gdr) {
         own = std::make_unique<Dial_res>();
@@ -75,7 +77,8 @@ short copy_count_dialog() {
 
 // The score editor view whose window lies under screen point (x, y), with the column and staff
 // of its measure there; null when none takes a drop there.
-Editeur* drop_target(short x, short y, short* column, short* staff) {
+Editeur* drop_target(short x, short y, short* column, short* staff)
+{
     CWindow* w = get_window_under(x, y);
     if (!w) return nullptr;
     for (View* o : vue) {
@@ -88,7 +91,8 @@ Editeur* drop_target(short x, short y, short* column, short* staff) {
 
 // The block's first cell follows the mouse as an outline; released on a measure of a score
 // editor other than the block's own first cell, the block is copied there.
-void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<SelectionCell>& cells) {
+void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<SelectionCell>& cells)
+{
     Editeur* v = c.v;
     const SelectionCell* first = nullptr;
     for (const SelectionCell& cell : cells)
@@ -117,10 +121,10 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
 
 short (*ask_copy_count)() = copy_count_dialog;
 
-SelectionPress locate_selection_press(const std::vector<SelectionCell>& cells, short x, short y) {
+SelectionPress locate_selection_press(const std::vector<SelectionCell>& cells, short x, short y)
+{
     for (const SelectionCell& c : cells)
-        if (c.measure_pos == 1 && x < c.left && y >= c.top && y < c.bottom)
-            return {SelectionTarget::Row, 0, c.staff};
+        if (c.measure_pos == 1 && x < c.left && y >= c.top && y < c.bottom) return {SelectionTarget::Row, 0, c.staff};
     for (const SelectionCell& c : cells)
         if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
             return {SelectionTarget::Measure, c.column, c.staff};
@@ -142,28 +146,36 @@ namespace {
 
 // The range from the block's kept edge to `at`: (at .. last) when at lies before first, else
 // (first .. at).
-void extend(short first, short last, short at, short* lo, short* hi) {
-    if (at < first) *lo = at, *hi = last;
-    else *lo = first, *hi = at;
+void extend(short first, short last, short at, short* lo, short* hi)
+{
+    if (at < first)
+        *lo = at, *hi = last;
+    else
+        *lo = first, *hi = at;
 }
 
 }  // namespace
 
 SelectionStep next_selection(const SelectionBlock& now, const SelectionPress& at, bool shift, short columns,
-                             short staves) {
+                             short staves)
+{
     SelectionStep step;
     SelectionBlock& next = step.next;
     switch (at.target) {
     case SelectionTarget::Nothing: break;
     case SelectionTarget::Row:
         next.first_m = 1, next.last_m = columns;
-        if (shift && now.first_p) extend(now.first_p, now.last_p, at.staff, &next.first_p, &next.last_p);
-        else next.first_p = next.last_p = at.staff;
+        if (shift && now.first_p)
+            extend(now.first_p, now.last_p, at.staff, &next.first_p, &next.last_p);
+        else
+            next.first_p = next.last_p = at.staff;
         break;
     case SelectionTarget::Column:
         next.first_p = 1, next.last_p = staves;
-        if (shift && now.first_m) extend(now.first_m, now.last_m, at.column, &next.first_m, &next.last_m);
-        else next.first_m = next.last_m = at.column;
+        if (shift && now.first_m)
+            extend(now.first_m, now.last_m, at.column, &next.first_m, &next.last_m);
+        else
+            next.first_m = next.last_m = at.column;
         break;
     case SelectionTarget::Measure:
         if (!shift || !now.first_m) {
@@ -183,7 +195,8 @@ SelectionStep next_selection(const SelectionBlock& now, const SelectionPress& at
     return step;
 }
 
-short dispatch_editeur_selection(Editeur* v, Event* e) {
+short dispatch_editeur_selection(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     const SelectionBlock now{v->sel_first_m, v->sel_last_m, v->sel_first_p, v->sel_last_p};
@@ -201,7 +214,8 @@ short dispatch_editeur_selection(Editeur* v, Event* e) {
             if (cell.column == at.column && cell.staff == at.staff && cell.refused) return tool_result::NotMine;
     const SelectionStep step = next_selection(now, at, c.shift, nombre_colonnes(), nombre_portees(doc));
     v->offset = 0;
-    if (step.drag_block) drag_block(c, now, cells);
+    if (step.drag_block)
+        drag_block(c, now, cells);
     else if (!(step.next == now))
         v->nouvelle_selection_mesures(step.next.first_m, step.next.last_m, step.next.first_p, step.next.last_p, 1);
     v->offset = 1;

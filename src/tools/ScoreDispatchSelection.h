@@ -29,10 +29,12 @@ struct SelectionBlock {
     short first_m = 0, last_m = 0;  // columns of the master system
     short first_p = 0, last_p = 0;  // staves of the master system
     bool empty() const { return first_m == 0 || first_p == 0; }
-    bool holds(short column, short staff) const {
+    bool holds(short column, short staff) const
+    {
         return !empty() && column >= first_m && column <= last_m && staff >= first_p && staff <= last_p;
     }
-    bool operator==(const SelectionBlock& o) const {
+    bool operator==(const SelectionBlock& o) const
+    {
         return first_m == o.first_m && last_m == o.last_m && first_p == o.first_p && last_p == o.last_p;
     }
 };
@@ -42,9 +44,9 @@ struct SelectionBlock {
 // exclusive).
 struct SelectionCell {
     short column = 0, staff = 0;
-    short system = 0;      // the system's place on the page (1 the top one)
-    short staff_pos = 0;   // the staff's place in its system
-    short measure_pos = 0; // the measure's place on its staff (1 the first)
+    short system = 0;  // the system's place on the page (1 the top one)
+    short staff_pos = 0;  // the staff's place in its system
+    short measure_pos = 0;  // the measure's place on its staff (1 the first)
     short left = 0, top = 0, right = 0, bottom = 0;
     bool refused = false;  // a measure the tools leave alone
 };
@@ -64,7 +66,7 @@ SelectionPress locate_selection_press(const std::vector<SelectionCell>& cells, s
 
 // What a press does to the selection.
 struct SelectionStep {
-    SelectionBlock next;      // the selection after the press
+    SelectionBlock next;  // the selection after the press
     bool drag_block = false;  // the press is on the block's first cell: drag the block
 };
 // The selection after press `at` with Shift or not, on a score of `columns` by `staves`.

@@ -31,15 +31,23 @@ namespace {
 constexpr short kNoteHeadGlyph = 11;
 constexpr short kFreePointer = 10000;  // the pointer's reach where nothing limits it
 
-SymbolZoom zoom_of(const Editeur* v, float ss) { return {v->scalex, v->scaley, ss}; }
+SymbolZoom zoom_of(const Editeur* v, float ss)
+{
+    return {v->scalex, v->scaley, ss};
+}
 
-bool resizable(const Definition* def) { return (def->options & opt::Resizable) != 0; }
+bool resizable(const Definition* def)
+{
+    return (def->options & opt::Resizable) != 0;
+}
 
-short answer_for(const Definition* def) {
+short answer_for(const Definition* def)
+{
     return (def->options & opt::Respaces) ? tool_result::HandledRespace : tool_result::Handled;
 }
 
-SymbolShape shape_of(const Definition* def) {
+SymbolShape shape_of(const Definition* def)
+{
     SymbolShape g;
     if (!def->gr) return g;
     if (def->type == GraphicBitmap) {
@@ -57,18 +65,29 @@ SymbolShape shape_of(const Definition* def) {
 }
 
 // Parameters 1 to 12 of a symbol.
-void read_params(CSymbol* s, Definition* def, short p[13]) {
+void read_params(CSymbol* s, Definition* def, short p[13])
+{
     p[0] = 0;
     for (short n = 1; n <= 12; n++) p[n] = s->get_local_param(def, n);
 }
 
-float head_width(const Editeur* v) { return msm ? (float)msm->width(kNoteHeadGlyph, v->scalex, v->up) : 0.0f; }
+float head_width(const Editeur* v)
+{
+    return msm ? (float)msm->width(kNoteHeadGlyph, v->scalex, v->up) : 0.0f;
+}
 
 // The measure's top-left corner in panel pixels.
-short panel_mx(const Editeur* v, const ShownMeasure& s) { return (short)(s.mx - v->ox); }
-short panel_my(const Editeur* v, const ShownMeasure& s) { return (short)(s.my - v->oy); }
+short panel_mx(const Editeur* v, const ShownMeasure& s)
+{
+    return (short)(s.mx - v->ox);
+}
+short panel_my(const Editeur* v, const ShownMeasure& s)
+{
+    return (short)(s.my - v->oy);
+}
 
-SymbolFrame frame_of(const Editeur* v, const ShownMeasure& s, CSymbol* sym, Definition* def) {
+SymbolFrame frame_of(const Editeur* v, const ShownMeasure& s, CSymbol* sym, Definition* def)
+{
     short p[13];
     read_params(sym, def, p);
     return symbol_frame(panel_mx(v, s), panel_my(v, s), p, sym->note_id != 0, resizable(def), head_width(v),
@@ -78,7 +97,8 @@ SymbolFrame frame_of(const Editeur* v, const ShownMeasure& s, CSymbol* sym, Defi
 // The measures of the page in the order a press looks for a symbol: the pressed one, the same
 // column in the other staves of its system, then every other measure.
 std::vector<ShownMeasure> search_order(const Editeur* v, const ShownMeasure& pressed,
-                                       const std::vector<ShownMeasure>& all) {
+                                       const std::vector<ShownMeasure>& all)
+{
     std::vector<ShownMeasure> order{pressed};
     for (const ShownMeasure& s : all)
         if (s.system == pressed.system && s.mpos == pressed.mpos && s.m != pressed.m) order.push_back(s);
@@ -92,7 +112,8 @@ std::vector<ShownMeasure> search_order(const Editeur* v, const ShownMeasure& pre
 // Keep-clear extent (h, d) of a graphic in pixels at this zoom: a bitmap's height times
 // `percent`, a drawing's box bottom and origin times `percent` at this zoom, a curve's span of
 // the symbol's own points.
-void extent_pixels(Definition* def, CSymbol* sym, short percent, const SymbolZoom& z, int32_t* h, int32_t* d) {
+void extent_pixels(Definition* def, CSymbol* sym, short percent, const SymbolZoom& z, int32_t* h, int32_t* d)
+{
     *h = *d = 0;
     if (!def->gr) return;
     if (def->type == GraphicBitmap) {
@@ -115,7 +136,8 @@ void extent_pixels(Definition* def, CSymbol* sym, short percent, const SymbolZoo
 }
 
 // The same in staff units, for a bound insertion: from the definition alone.
-void extent_units(Definition* def, short* h, short* d) {
+void extent_units(Definition* def, short* h, short* d)
+{
     *h = *d = 0;
     if (!def->gr) return;
     if (def->type == GraphicBitmap) {
@@ -144,7 +166,8 @@ struct Pressed {
     SymbolFrame frame;
 };
 
-short edit_pressed(ToolContext& c, const Pressed& p) {
+short edit_pressed(ToolContext& c, const Pressed& p)
+{
     const short modif = doc->modif;
     c.record(symbol_undo::Edited);
     if (!edit_local_param(p.sym, p.def, 1, 0)) {
@@ -158,7 +181,8 @@ short edit_pressed(ToolContext& c, const Pressed& p) {
     return tool_result::Handled;
 }
 
-short erase_pressed(ToolContext& c, const Pressed& p) {
+short erase_pressed(ToolContext& c, const Pressed& p)
+{
     CMeasure* m = c.at.m;
     c.record(symbol_undo::Erased);
     c.draw_item(p.sym, DrawErase);
@@ -179,7 +203,8 @@ short erase_pressed(ToolContext& c, const Pressed& p) {
 }
 
 // The keep-clear rule after a drag.
-void keep_clear_after_drag(ToolContext& c, const Pressed& p) {
+void keep_clear_after_drag(ToolContext& c, const Pressed& p)
+{
     if (!(p.def->options & opt::KeepClear)) return;
     const SymbolZoom z = zoom_of(c.v, c.at.ss);
     const short p2 = p.sym->get_local_param(p.def, 2), p4 = p.sym->get_local_param(p.def, 4);
@@ -192,19 +217,16 @@ void keep_clear_after_drag(ToolContext& c, const Pressed& p) {
 
 // One step of a drag: (sx, sy) the pointer, clamped and locked, (dx, dy) the step in units and
 // (tx, ty) the total movement in units.
-void apply_step(ToolContext& c, const Pressed& p, short px, short py, short dx, short dy, short tx, short ty) {
+void apply_step(ToolContext& c, const Pressed& p, short px, short py, short dx, short dy, short tx, short ty)
+{
     CSymbol* s = p.sym;
     Definition* def = p.def;
     const SymbolZoom z = zoom_of(c.v, c.at.ss);
     auto add = [&](short n, short by) { s->set_local_param(n, (short)(s->get_local_param(def, n) + by)); };
     switch (p.hit.kind) {
     case GrabBody:
-    case GrabFirst:
-        add(1, dx), add(2, dy);
-        break;
-    case GrabMiddle:
-        add(9, dx), add(10, dy);
-        break;
+    case GrabFirst: add(1, dx), add(2, dy); break;
+    case GrabMiddle: add(9, dx), add(10, dy); break;
     case GrabLast: {
         add(11, dx), add(12, dy);
         const Point2 mid = middle_after_last(tx, ty, p.hit.ox2, p.hit.oy2, z);
@@ -231,12 +253,12 @@ void apply_step(ToolContext& c, const Pressed& p, short px, short py, short dx, 
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-short drag_pressed(ToolContext& c, const Pressed& p) {
+short drag_pressed(ToolContext& c, const Pressed& p)
+{
     Editeur* v = c.v;
     const short modif = doc->modif;
     c.record(symbol_undo::Moved);
@@ -260,9 +282,12 @@ short drag_pressed(ToolContext& c, const Pressed& p) {
     // Which coordinate may move.
     const short o = p.def->options;
     bool move_x, move_y;
-    if (kind == GrabResize) move_x = o & (opt::StretchX | opt::TileX), move_y = o & (opt::StretchY | opt::TileY);
-    else if (kind == GrabShear) move_x = o & opt::ShearX, move_y = o & opt::ShearY;
-    else move_x = o & opt::MovableX, move_y = o & opt::MovableY;
+    if (kind == GrabResize)
+        move_x = o & (opt::StretchX | opt::TileX), move_y = o & (opt::StretchY | opt::TileY);
+    else if (kind == GrabShear)
+        move_x = o & opt::ShearX, move_y = o & opt::ShearY;
+    else
+        move_x = o & opt::MovableX, move_y = o & opt::MovableY;
 
     const float unit_y = v->scaley * c.at.ss;
     short last_xi = 0, last_yi = 0;
@@ -303,7 +328,8 @@ short drag_pressed(ToolContext& c, const Pressed& p) {
 }
 
 // Looks for a symbol under the press in the measures of the page, in search order.
-bool find_pressed(ToolContext& c, const std::vector<ShownMeasure>& order, ShownMeasure* where, Pressed* found) {
+bool find_pressed(ToolContext& c, const std::vector<ShownMeasure>& order, ShownMeasure* where, Pressed* found)
+{
     for (const ShownMeasure& s : order) {
         if (is_refused(s.m)) continue;
         for (short i = 1; i <= s.m->total(); i++) {
@@ -315,7 +341,8 @@ bool find_pressed(ToolContext& c, const std::vector<ShownMeasure>& order, ShownM
             short p[13];
             read_params(sym, def, p);
             const SymbolFrame f = frame_of(c.v, s, sym, def);
-            const SymbolHit hit = grab_symbol(shape_of(def), f, p, resizable(def), c.ctrl, c.x, c.y, zoom_of(c.v, s.ss));
+            const SymbolHit hit =
+                grab_symbol(shape_of(def), f, p, resizable(def), c.ctrl, c.x, c.y, zoom_of(c.v, s.ss));
             if (hit.kind == GrabNone) continue;
             *where = s;
             *found = {sym, def, i, hit, f};
@@ -334,7 +361,8 @@ struct Anchor {
     short x = 0, y = 0;
 };
 
-short binding_number(CMeasure* m, Anchor& a) {
+short binding_number(CMeasure* m, Anchor& a)
+{
     short* sid = a.note ? &a.note->sid : &a.rest->sid;
     if (*sid) return *sid;
     short top = 0;
@@ -347,7 +375,8 @@ short binding_number(CMeasure* m, Anchor& a) {
     return *sid;
 }
 
-short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_note) {
+short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_note)
+{
     CMeasure* m = hit.at.m;
     if (is_refused(m) || c.erase) return tool_result::NotMine;
     c.touch(hit.at);
@@ -356,7 +385,8 @@ short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_n
     short id = def->id;
     if (on_note) {
         CNote* n = m->get_note_item(hit.item);
-        const bool alt = (n->dir == 0 && (def->options & opt::AltStemUp)) || (n->dir == 1 && (def->options & opt::AltStemDown));
+        const bool alt =
+            (n->dir == 0 && (def->options & opt::AltStemUp)) || (n->dir == 1 && (def->options & opt::AltStemDown));
         if (alt && def->sym_id)
             if (Definition* other = pal->get_definition(def->sym_id)) def = other, id = other->id;
         a.note = n;
@@ -399,7 +429,8 @@ short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_n
     return answer_for(def);
 }
 
-short place_free(ToolContext& c, Definition* def, const ShownMeasure& at) {
+short place_free(ToolContext& c, Definition* def, const ShownMeasure& at)
+{
     if (is_refused(at.m)) return tool_result::NotMine;
     if (def->pos_hor == 3 && !(def->options & opt::MovableX)) return tool_result::NotMine;
     c.touch(at);
@@ -426,7 +457,8 @@ short place_free(ToolContext& c, Definition* def, const ShownMeasure& at) {
     return answer_for(def);
 }
 
-short place_symbol(ToolContext& c, const ShownMeasure& pressed) {
+short place_symbol(ToolContext& c, const ShownMeasure& pressed)
+{
     if (c.tool == tool::Pointer || c.erase || !tool::is_symbol(c.tool)) return tool_result::NotMine;
     Definition* def = pal->get_definition(c.tool);
     if (!def) return tool_result::NotMine;
@@ -441,13 +473,15 @@ short place_symbol(ToolContext& c, const ShownMeasure& pressed) {
 
 }  // namespace
 
-void editor_symbol_scale(Editeur* v, float* sx, float* sy) {
+void editor_symbol_scale(Editeur* v, float* sx, float* sy)
+{
     if (!v) return;
     *sx = v->scalex;
     *sy = v->scaley;
 }
 
-short dispatch_editeur_symbole(Editeur* v, Event* e) {
+short dispatch_editeur_symbole(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     std::vector<ShownMeasure> all;

@@ -26,14 +26,18 @@ namespace {
 
 constexpr short kUndoKindPageSlot = 3;  // a slot of the page list, recorded before a change
 constexpr short kUndoKindNewPageSlot = 0;
-constexpr short kCornerSquare = 6;      // pixels of a measure block's resize handle
+constexpr short kCornerSquare = 6;  // pixels of a measure block's resize handle
 constexpr short kMinResize = 10, kMaxResize = 10000;
 constexpr short kMoveReach = 10000;
 
-Sub_document& extract() { return doc->sub_doc[doc->cur_sub_doc]; }
+Sub_document& extract()
+{
+    return doc->sub_doc[doc->cur_sub_doc];
+}
 
 // The view's panel origin moved by its scroll, for drawing page blocks at the page origin.
-void draw_page_block(Editeur* v, CTextBloc* t, short mode) {
+void draw_page_block(Editeur* v, CTextBloc* t, short mode)
+{
     if (!t || (doc->cur_pag && !tb::shown_on_page(t, doc->cur_pag))) return;
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
@@ -46,18 +50,21 @@ void draw_page_block(Editeur* v, CTextBloc* t, short mode) {
     v->up->set_origin(x0, y0);
 }
 
-void open_level(Editeur* v, short opid, void** slot, short kind, short spec) {
+void open_level(Editeur* v, short opid, void** slot, short kind, short spec)
+{
     if (!v->undo) return;
     v->undo->set_operation(opid, kUndoActionEdit);
     v->undo->add_obj(slot, kind, spec, 0);
 }
 
-void take_level_back(Editeur* v) {
+void take_level_back(Editeur* v)
+{
     if (v->undo) v->undo->remove_level();
 }
 
 // Runs the dialog with the view's offset flag down, as every modal dialog of a tool does.
-CTextBloc* run_dialog(Editeur* v, CTextBloc* t, short creating) {
+CTextBloc* run_dialog(Editeur* v, CTextBloc* t, short creating)
+{
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
     v->offset = 0;
@@ -69,7 +76,8 @@ CTextBloc* run_dialog(Editeur* v, CTextBloc* t, short creating) {
 
 // The rubber band of a frame in panel coordinates: all four edges (a move) or the right and
 // bottom ones (a resize). True when the frame changed; `r` holds the new frame.
-bool track_frame(ToolContext& c, CRect* r, bool resize) {
+bool track_frame(ToolContext& c, CRect* r, bool resize)
+{
     CRect screen = *r;
     c.v->up->local_to_global(&screen.x1, &screen.y1);
     c.v->up->local_to_global(&screen.x2, &screen.y2);
@@ -86,11 +94,15 @@ bool track_frame(ToolContext& c, CRect* r, bool resize) {
     return moved;
 }
 
-bool holds(const CRect& r, short x, short y) { return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2; }
+bool holds(const CRect& r, short x, short y)
+{
+    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
+}
 
 // ---- Page blocks ----
 
-CRect page_frame(const Editeur* v, const CTextBloc* t) {
+CRect page_frame(const Editeur* v, const CTextBloc* t)
+{
     CRect r;
     r.x1 = (short)(t->x * v->scalex - v->ox);
     r.y1 = (short)(t->y * v->scaley - v->oy);
@@ -99,7 +111,8 @@ CRect page_frame(const Editeur* v, const CTextBloc* t) {
     return r;
 }
 
-short page_block_pressed(ToolContext& c, short slot) {
+short page_block_pressed(ToolContext& c, short slot)
+{
     Editeur* v = c.v;
     CTextBloc* t = doc->ptx[slot];
     void** where = reinterpret_cast<void**>(&doc->ptx[slot]);
@@ -129,7 +142,7 @@ short page_block_pressed(ToolContext& c, short slot) {
     }
     CRect frame = page_frame(v, t);
     const bool corner = c.x >= (short)(frame.x2 - kCornerSquare * v->scalex) &&
-                        c.y >= (short)(frame.y2 - kCornerSquare * v->scaley) && c.x <= frame.x2 && c.y <= frame.y2;
+        c.y >= (short)(frame.y2 - kCornerSquare * v->scaley) && c.x <= frame.x2 && c.y <= frame.y2;
     if (!corner && (t->flags & tb::Fixed)) return tool_result::Handled;
     open_level(v, text_undo::Moved, where, kUndoKindPageSlot, 0);
     if (!track_frame(c, &frame, corner)) {
@@ -152,7 +165,8 @@ short page_block_pressed(ToolContext& c, short slot) {
 }
 
 // The first page block shown on the current page whose frame (at least 6 units) holds the press.
-short find_page_block(const ToolContext& c) {
+short find_page_block(const ToolContext& c)
+{
     if (!doc->cur_pag || !doc->ptx) return 0;
     for (short i = 1; i <= doc->max_ptx; i++) {
         CTextBloc* t = doc->ptx[i];
@@ -166,7 +180,8 @@ short find_page_block(const ToolContext& c) {
 
 // ---- Measure blocks ----
 
-CRect measure_frame(const Editeur* v, const ShownMeasure& s, const CTextBloc* t) {
+CRect measure_frame(const Editeur* v, const ShownMeasure& s, const CTextBloc* t)
+{
     CRect r;
     r.x1 = (short)(s.mx - v->ox + t->x * v->scalex);
     r.y1 = (short)(s.my - v->oy + t->y * v->scaley * s.ss);
@@ -175,7 +190,8 @@ CRect measure_frame(const Editeur* v, const ShownMeasure& s, const CTextBloc* t)
     return r;
 }
 
-bool find_measure_block(const ToolContext& c, ShownMeasure* where, short* index) {
+bool find_measure_block(const ToolContext& c, ShownMeasure* where, short* index)
+{
     return walk_shown(c.v, [&](const ShownMeasure& s) {
         for (short i = 1; i <= s.m->total(); i++) {
             const CTextBloc* t = s.m->get_textbloc_item(i);
@@ -192,7 +208,8 @@ bool find_measure_block(const ToolContext& c, ShownMeasure* where, short* index)
     });
 }
 
-short erase_measure_block(ToolContext& c, CTextBloc* t, short index) {
+short erase_measure_block(ToolContext& c, CTextBloc* t, short index)
+{
     CMeasure* m = c.at.m;
     const bool marker = tb::is_marker(t->color);
     if (marker && !(text_tool_hooks.assistant_open && text_tool_hooks.assistant_open())) {
@@ -221,7 +238,8 @@ short erase_measure_block(ToolContext& c, CTextBloc* t, short index) {
     return tool_result::Handled;
 }
 
-short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index) {
+short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
+{
     if (is_refused(s.m)) return tool_result::NotMine;
     c.touch(s);
     Editeur* v = c.v;
@@ -246,8 +264,8 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index) 
     if (c.erase) return erase_measure_block(c, t, index);
     if (marker) return tool_result::Handled;
     CRect frame = measure_frame(v, s, t);
-    const bool corner = c.x >= frame.x2 - kCornerSquare && c.y >= frame.y2 - kCornerSquare && c.x <= frame.x2 &&
-                        c.y <= frame.y2;
+    const bool corner =
+        c.x >= frame.x2 - kCornerSquare && c.y >= frame.y2 - kCornerSquare && c.x <= frame.x2 && c.y <= frame.y2;
     if (!corner && (t->flags & tb::Fixed)) return tool_result::Handled;
     c.record(text_undo::Moved);
     if (!track_frame(c, &frame, corner)) {
@@ -272,7 +290,8 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index) 
 
 // ---- Creation ----
 
-short create_block(ToolContext& c) {
+short create_block(ToolContext& c)
+{
     Editeur* v = c.v;
     ShownMeasure target;
     bool found = target_measure(v, c.x, c.y, &target);
@@ -321,7 +340,8 @@ short create_block(ToolContext& c) {
     const short slot = tb::store_page_block(doc, added);
     if (v->undo && before && before != doc->ptx)
         for (short i = 1; i <= before_max; i++)
-            v->undo->replace_object_location(reinterpret_cast<void**>(&before[i]), reinterpret_cast<void**>(&doc->ptx[i]));
+            v->undo->replace_object_location(reinterpret_cast<void**>(&before[i]),
+                                             reinterpret_cast<void**>(&doc->ptx[i]));
     open_level(v, text_undo::Created, reinterpret_cast<void**>(&doc->ptx[slot]), kUndoKindNewPageSlot, 2);
     ToolContext::untouch();
     draw_page_block(v, added, DrawNormal);
@@ -330,7 +350,8 @@ short create_block(ToolContext& c) {
 
 }  // namespace
 
-short dispatch_editeur_texte(Editeur* v, Event* e) {
+short dispatch_editeur_texte(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     // The event's point becomes the screen point, where a drag starts.

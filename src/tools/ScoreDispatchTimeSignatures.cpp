@@ -29,18 +29,19 @@
 
 namespace {
 
-constexpr short kTimeDialog = 44;         // the time-signature dialog of "MUSIC.RES"
-constexpr short kBadTermsWarning = 193;   // string: the terms are refused
+constexpr short kTimeDialog = 44;  // the time-signature dialog of "MUSIC.RES"
+constexpr short kBadTermsWarning = 193;  // string: the terms are refused
 constexpr short kUndoTimeSignature = 29;  // undo operation of a change of time signature
-constexpr short kUndoActionMany = 2;      // the level holds measures of several staves
-constexpr short kLeftMargin = 9;          // pixels kept between a time signature and the bar lines
+constexpr short kUndoActionMany = 2;  // the level holds measures of several staves
+constexpr short kLeftMargin = 9;  // pixels kept between a time signature and the bar lines
 constexpr short kRightMargin = 10;
 
 // Range choices of the dialog's radio group.
 enum RangeChoice : short { ChoiceToTheEnd = 1, ChoiceCount = 2, ChoiceThisMeasure = 3 };
 
 // The id of the measure at column ma of staff pa of the master system; 0 when none.
-short master_measure_id(short ma, short pa) {
+short master_measure_id(short ma, short pa)
+{
     if (!doc || !doc->sys || doc->tot_sys < 1 || !doc->sys[1]) return 0;
     Systeme* s = doc->sys[1];
     if (pa < 1 || pa > s->tot_por) return 0;
@@ -54,13 +55,15 @@ short master_measure_id(short ma, short pa) {
 
 // The time signature in force before the change written back into m, the first measure after
 // the range: unless m holds a time signature of its own, which stays in force from m on.
-void restore_time(CMeasure* m, const CTimeSig& restore) {
+void restore_time(CMeasure* m, const CTimeSig& restore)
+{
     for (short i = 1; i <= m->total(); i++)
         if (m->get_timesig_item(i)) return;
     m->insert(new CTimeSig(restore), 1);
 }
 
-void remove_times(CMeasure* m) {
+void remove_times(CMeasure* m)
+{
     for (short i = m->total(); i >= 1; i--)
         if (CTimeSig* t = m->get_timesig_item(i)) {
             m->remove(i);
@@ -68,12 +71,14 @@ void remove_times(CMeasure* m) {
         }
 }
 
-void record(CUndoManager* undo, short id) {
+void record(CUndoManager* undo, short id)
+{
     if (undo && id) undo->add_obj(reinterpret_cast<void**>(&doc->mes[id]), kUndoKindMeasure, 0, 0);
 }
 
 // The dialog's working: its controls are bound to the variables of this frame.
-short edit_temps_dialog(CTimeSig* ts, short* range, short* staff_only) {
+short edit_temps_dialog(CTimeSig* ts, short* range, short* staff_only)
+{
     std::unique_ptr<Dial_res> own;
     if (!gdr) {
         own = std::make_unique<Dial_res>();
@@ -132,7 +137,8 @@ short edit_temps_dialog(CTimeSig* ts, short* range, short* staff_only) {
 
 short (*edit_temps)(CTimeSig* ts, short* range, short* staff_only) = edit_temps_dialog;
 
-bool parse_time_terms(const char* text, short terms[kTimeTerms]) {
+bool parse_time_terms(const char* text, short terms[kTimeTerms])
+{
     for (const char* p = text; *p; p++)
         if (!std::isdigit((unsigned char)*p) && *p != '+' && *p != ' ') return false;
     short read[kTimeTerms] = {};
@@ -154,14 +160,16 @@ bool parse_time_terms(const char* text, short terms[kTimeTerms]) {
     return true;
 }
 
-std::string time_terms_text(const short terms[kTimeTerms]) {
+std::string time_terms_text(const short terms[kTimeTerms])
+{
     std::string text = std::to_string(terms[0]);
     for (short k = 1; k < kTimeTerms; k++)
         if (terms[k]) text += "+" + std::to_string(terms[k]);
     return text;
 }
 
-void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff_only, CUndoManager* undo) {
+void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff_only, CUndoManager* undo)
+{
     const short columns = nombre_colonnes();
     const short staves = doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
     if (range < 0) range = (short)(columns - ma + 1);
@@ -191,7 +199,8 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
     }
 }
 
-short dispatch_editeur_temps(Editeur* v, Event* e) {
+short dispatch_editeur_temps(Editeur* v, Event* e)
+{
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ShownMeasure hit;

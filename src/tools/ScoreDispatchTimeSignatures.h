@@ -18,9 +18,9 @@ class CUndoManager;
 class Editeur;
 struct Event;
 
-constexpr short kTimeTerms = 5;        // terms of a numerator or a denominator
-constexpr short kTimeTermMax = 100;    // the largest term
-constexpr short kTimeTextMax = 19;     // characters of a term text
+constexpr short kTimeTerms = 5;  // terms of a numerator or a denominator
+constexpr short kTimeTermMax = 100;  // the largest term
+constexpr short kTimeTextMax = 19;  // characters of a term text
 
 // Reads a numerator or denominator text into five terms (missing ones 0): digits, "+" and
 // blanks only, each term at most 100; an empty text, or a first term of 0, gives 4. False (the

@@ -41,8 +41,18 @@ constexpr short kSequence = 11;
 
 // Value dialog items.
 namespace value_item {
-enum : short { Ok = 1, Cancel = 2, Slider = 3, ValueLabel = 4, ControllerLabel = 5, Controller = 6, Percent = 7,
-               All = 8, Down = 9, Up = 10 };
+enum : short {
+    Ok = 1,
+    Cancel = 2,
+    Slider = 3,
+    ValueLabel = 4,
+    ControllerLabel = 5,
+    Controller = 6,
+    Percent = 7,
+    All = 8,
+    Down = 9,
+    Up = 10
+};
 }
 // Instrument dialog items.
 namespace instrument_item {
@@ -56,14 +66,14 @@ enum : short { Ok = 1, Cancel = 2, Slider = 4, First = 9, Second = 10, Third = 1
 // The value dialog's ranges and titles by play type.
 struct ValueRow {
     short type;
-    short min, max;          // absolute
+    short min, max;  // absolute
     short rel_min, rel_max;  // relative
     short title;
 };
 const ValueRow kValueRows[] = {
-    {1, 10, 480, -240, 240, 185},     {2, 1, 127, -127, 127, 177},     {3, 0, 127, -127, 127, 179},
-    {4, 0, 127, -127, 127, 181},      {5, 0, 127, -127, 127, 189},     {6, 0, 127, -127, 127, 190},
-    {7, -8192, 8191, -8192, 8191, 191}, {8, -24, 24, -24, 24, 192},    {9, 5, 200, -100, 100, 180},
+    {1, 10, 480, -240, 240, 185},       {2, 1, 127, -127, 127, 177}, {3, 0, 127, -127, 127, 179},
+    {4, 0, 127, -127, 127, 181},        {5, 0, 127, -127, 127, 189}, {6, 0, 127, -127, 127, 190},
+    {7, -8192, 8191, -8192, 8191, 191}, {8, -24, 24, -24, 24, 192},  {9, 5, 200, -100, 100, 180},
     {10, -480, 480, -480, 480, 182},
 };
 // Controllers with a title of their own.
@@ -72,13 +82,15 @@ struct ControllerTitle {
 };
 const ControllerTitle kControllerTitles[] = {{7, 186}, {91, 178}, {10, 187}, {1, 188}};
 
-void tell_cannot_edit() {
+void tell_cannot_edit()
+{
     MessageBoxRequest r;
     r.text = gs(kCannotEditText);
     tell_user(r);
 }
 
-void show_if(CPanel* p, bool on) {
+void show_if(CPanel* p, bool on)
+{
     if (!p) return;
     if (on) {
         p->show();
@@ -90,8 +102,8 @@ void show_if(CPanel* p, bool on) {
 
 // The dialog's steps until a control of `items` is used (that item), or 0 when it closed
 // another way.
-template <size_t N>
-short run_until(CDialog* d, const short (&items)[N], Event* ev) {
+template <size_t N> short run_until(CDialog* d, const short (&items)[N], Event* ev)
+{
     while (d->run_modal(ev)) {
         if (ev->type != EvControl) continue;
         for (short it : items)
@@ -102,17 +114,20 @@ short run_until(CDialog* d, const short (&items)[N], Event* ev) {
 
 }  // namespace
 
-short metronome_shown(short id, short tempo) {
+short metronome_shown(short id, short tempo)
+{
     const TempoMark* m = tempo_mark_of(id);
     return m ? (short)tempo_shown(*m, tempo) : tempo;
 }
 
-short metronome_stored(short id, short shown) {
+short metronome_stored(short id, short shown)
+{
     const TempoMark* m = tempo_mark_of(id);
     return m ? tempo_stored(*m, shown) : shown;
 }
 
-ValueDialogSetup value_dialog_setup(short play_type, bool relative, short controller) {
+ValueDialogSetup value_dialog_setup(short play_type, bool relative, short controller)
+{
     ValueDialogSetup s;
     for (const ValueRow& r : kValueRows) {
         if (r.type != play_type) continue;
@@ -130,14 +145,16 @@ ValueDialogSetup value_dialog_setup(short play_type, bool relative, short contro
     return s;
 }
 
-std::vector<std::pair<short, short>> changed_parameters(const short before[36], const short after[36]) {
+std::vector<std::pair<short, short>> changed_parameters(const short before[36], const short after[36])
+{
     std::vector<std::pair<short, short>> changed;
     for (short n = 1; n <= kParameters; n++)
         if (after[n] != before[n]) changed.push_back({n, after[n]});
     return changed;
 }
 
-CSymbol* edit_local_param(CSymbol* obj, Definition* def, short staff, short complet) {
+CSymbol* edit_local_param(CSymbol* obj, Definition* def, short staff, short complet)
+{
     if (!obj || !def) return nullptr;
     if (complet) return edit_all_parameters(obj, def);
     if (def->id == kInstrumentSymbol) return edit_instrument_symbol(obj, def, staff);
@@ -145,7 +162,8 @@ CSymbol* edit_local_param(CSymbol* obj, Definition* def, short staff, short comp
     return edit_valeur(obj, def);
 }
 
-CSymbol* edit_all_parameters(CSymbol* obj, Definition* def) {
+CSymbol* edit_all_parameters(CSymbol* obj, Definition* def)
+{
     // The dialog's fields work through the run's dialog manager; a program without one gets one
     // for the time of the dialog.
     std::unique_ptr<Dial_res> own;
@@ -180,7 +198,8 @@ CSymbol* edit_all_parameters(CSymbol* obj, Definition* def) {
     return obj;
 }
 
-CSymbol* edit_valeur(CSymbol* obj, Definition* def) {
+CSymbol* edit_valeur(CSymbol* obj, Definition* def)
+{
     const short type = obj->get_local_param(def, 14);
     const bool one_value = obj->get_local_param(def, 20) == 1;
     const short target = one_value ? 21 : 26;
@@ -241,14 +260,16 @@ CSymbol* edit_valeur(CSymbol* obj, Definition* def) {
 namespace {
 
 // The instruments of group `num`, in table order: their table indexes.
-std::vector<short> instruments_of(const Synthe* syn, short num) {
+std::vector<short> instruments_of(const Synthe* syn, short num)
+{
     std::vector<short> found;
     for (short k = 1; k <= syn->tot_instr; k++)
         if (syn->instr[k].groupe == num) found.push_back(k);
     return found;
 }
 
-std::vector<short> fill_instruments(CList* list, const Synthe* syn, short group) {
+std::vector<short> fill_instruments(CList* list, const Synthe* syn, short group)
+{
     list->clear();
     const std::vector<short> found =
         group >= 1 && group <= syn->tot_groupe ? instruments_of(syn, syn->groupe[group].num) : std::vector<short>{};
@@ -258,7 +279,8 @@ std::vector<short> fill_instruments(CList* list, const Synthe* syn, short group)
 
 }  // namespace
 
-CSymbol* edit_instrument_symbol(CSymbol* obj, Definition* def, short staff) {
+CSymbol* edit_instrument_symbol(CSymbol* obj, Definition* def, short staff)
+{
     if (!doc || staff < 1 || staff > doc->tot_ins) {
         tell_cannot_edit();
         return nullptr;
@@ -303,7 +325,7 @@ CSymbol* edit_instrument_symbol(CSymbol* obj, Definition* def, short staff) {
             continue;
         }
         const bool confirm = (ev.type == EvListDouble && ev.item == instrument_item::Instruments) ||
-                             (ev.type == EvControl && ev.item == instrument_item::Ok);
+            (ev.type == EvControl && ev.item == instrument_item::Ok);
         if (confirm) {
             const short n = instruments->get_cur();
             if (n < 1 || n > (short)shown.size()) {
@@ -326,7 +348,8 @@ CSymbol* edit_instrument_symbol(CSymbol* obj, Definition* def, short staff) {
     return result;
 }
 
-CSymbol* edit_sequence_notes(CSymbol* obj, Definition* def) {
+CSymbol* edit_sequence_notes(CSymbol* obj, Definition* def)
+{
     CDialog* d = new CDialog("MISC", "MUSIC.RES", kSequenceDialog, default_dialog_handler, 0);
     CSlider* slider = d->slider(sequence_item::Slider);
     CTextedit* fields[3] = {d->te(sequence_item::First), d->te(sequence_item::Second), d->te(sequence_item::Third)};

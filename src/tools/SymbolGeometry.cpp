@@ -7,13 +7,17 @@
 namespace {
 
 constexpr short kCornerSquare = 6;  // pixels of the resize square, up and left of the corner
-constexpr short kPointSquare = 3;   // pixels on each side of a curve point
+constexpr short kPointSquare = 3;  // pixels on each side of a curve point
 
-short trunc_short(double v) { return (short)v; }
+short trunc_short(double v)
+{
+    return (short)v;
+}
 
 // Corner pair interpolation: the coordinate of the side (a0, b0)-(a1, b1) at a, or b0 when the
 // side does not move along a.
-int32_t along(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a) {
+int32_t along(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a)
+{
     if (a1 == a0) return b0;
     return b0 + (b1 - b0) * (a - a0) / (a1 - a0);
 }
@@ -21,7 +25,8 @@ int32_t along(int32_t a0, int32_t b0, int32_t a1, int32_t b1, int32_t a) {
 }  // namespace
 
 SymbolFrame symbol_frame(short mx, short my, const short p[7], bool bound, bool resizable, float head_width,
-                         const SymbolZoom& z) {
+                         const SymbolZoom& z)
+{
     SymbolFrame f;
     f.x = trunc_short(mx + p[1] * z.scalex);
     if (bound && !resizable) f.x = trunc_short(f.x - head_width * (0.25 - (z.ss - 1.0) * 0.3));
@@ -33,7 +38,8 @@ SymbolFrame symbol_frame(short mx, short my, const short p[7], bool bound, bool 
     return f;
 }
 
-SymbolCorners symbol_corners(const SymbolShape& g, const SymbolFrame& f, const SymbolZoom& z) {
+SymbolCorners symbol_corners(const SymbolShape& g, const SymbolFrame& f, const SymbolZoom& z)
+{
     SymbolCorners c;
     short x1 = 0, y1 = 0, x2 = 0, y2 = 0, ox = 0, oy = 0, ref_w = 0, ref_h = 0;
     if (g.type == GraphicBitmap) {
@@ -56,7 +62,8 @@ SymbolCorners symbol_corners(const SymbolShape& g, const SymbolFrame& f, const S
     return c;
 }
 
-bool inside_corners(const SymbolCorners& c, short cx, short cy) {
+bool inside_corners(const SymbolCorners& c, short cx, short cy)
+{
     // Corners: 0 top-left, 1 bottom-right, 2 top-right, 3 bottom-left.
     const int32_t top = along(c.x[0], c.y[0], c.x[2], c.y[2], cx);
     const int32_t bottom = along(c.x[3], c.y[3], c.x[1], c.y[1], cx);
@@ -66,13 +73,15 @@ bool inside_corners(const SymbolCorners& c, short cx, short cy) {
 }
 
 SymbolHit grab_symbol(const SymbolShape& g, const SymbolFrame& f, const short p[13], bool resizable, bool ctrl,
-                      short px, short py, const SymbolZoom& z) {
+                      short px, short py, const SymbolZoom& z)
+{
     SymbolHit hit;
     if (g.type == GraphicCurve) {
         for (short k = 1; k <= 3; k++) {
             const short x = trunc_short(f.x + p[5 + 2 * k] * z.scalex);
             const short y = trunc_short(f.y + p[6 + 2 * k] * z.unit_y());
-            if (std::abs(px - x) <= kPointSquare && std::abs(py - y) <= kPointSquare) hit.kind = (short)(GrabFirst + k - 1);
+            if (std::abs(px - x) <= kPointSquare && std::abs(py - y) <= kPointSquare)
+                hit.kind = (short)(GrabFirst + k - 1);
         }
         if (hit.kind == GrabLast) {
             hit.ox2 = trunc_short(p[9] * z.scalex);
@@ -94,7 +103,8 @@ SymbolHit grab_symbol(const SymbolShape& g, const SymbolFrame& f, const short p[
     return hit;
 }
 
-ShapeSize shape_size(const SymbolShape& g, const SymbolZoom& z) {
+ShapeSize shape_size(const SymbolShape& g, const SymbolZoom& z)
+{
     ShapeSize s;
     if (g.type == GraphicBitmap) {
         s.w = s.x4 = trunc_short(g.bitmap_w * z.scalex * z.ss);
@@ -109,7 +119,8 @@ ShapeSize shape_size(const SymbolShape& g, const SymbolZoom& z) {
 }
 
 Percent2 resize_percent(int32_t X, int32_t Y, const ShapeSize& s, short shear_x, short shear_y, short keep_w,
-                        short keep_h) {
+                        short keep_h)
+{
     Percent2 r{keep_w, keep_h};
     const int64_t den_w = (int64_t)s.h * s.x4 * 100 + (int64_t)s.y4 * shear_x * s.w;
     const int64_t den_h = (int64_t)s.w * s.y4 * 100 + (int64_t)s.x4 * shear_y * s.h;
@@ -118,7 +129,8 @@ Percent2 resize_percent(int32_t X, int32_t Y, const ShapeSize& s, short shear_x,
     return r;
 }
 
-Percent2 shear_percent(int32_t X, int32_t Y, const ShapeSize& s, short fw, short fh, short keep_x, short keep_y) {
+Percent2 shear_percent(int32_t X, int32_t Y, const ShapeSize& s, short fw, short fh, short keep_x, short keep_y)
+{
     Percent2 r{keep_x, keep_y};
     const int64_t den_x = (int64_t)fw * s.w * s.y4;
     const int64_t den_y = (int64_t)fh * s.h * s.x4;
@@ -127,23 +139,27 @@ Percent2 shear_percent(int32_t X, int32_t Y, const ShapeSize& s, short fw, short
     return r;
 }
 
-Point2 middle_after_last(short tx, short ty, short ox2, short oy2, const SymbolZoom& z) {
+Point2 middle_after_last(short tx, short ty, short ox2, short oy2, const SymbolZoom& z)
+{
     return {trunc_short(tx / 2 + ox2 / z.scalex), trunc_short(ty / 2 + oy2 / z.unit_y())};
 }
 
-short keep_clear_pixels(short p2, int32_t k, int32_t d, int32_t h, float unit_y) {
+short keep_clear_pixels(short p2, int32_t k, int32_t d, int32_t h, float unit_y)
+{
     if (unit_y <= 0) return p2;
     if (k <= 12 * unit_y) return k > d - h ? trunc_short((d - h) / unit_y) : p2;
     return k < d + 24 * unit_y ? trunc_short((d + 24 * unit_y) / unit_y) : p2;
 }
 
-short keep_clear_units(short k, short d, short h) {
+short keep_clear_units(short k, short d, short h)
+{
     if (k <= 0 && k > d - h) return (short)(d - h);
     if (k > 0 && k < d + 24) return (short)(d + 24);
     return k;
 }
 
-short into_space(short k, short anchor_y) {
+short into_space(short k, short anchor_y)
+{
     if (k < anchor_y) {
         if (k > -3)
             while (k % 6 != 3 && k % 6 != -3) k--;

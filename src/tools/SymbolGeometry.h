@@ -35,7 +35,7 @@ enum : short {
     KeepClear = 0x0040,  // pushed out of the five lines
     IntoSpace = 0x0080,  // a bound symbol inside the staff goes to the middle of a space
     AltStemDown = 0x0100,  // on a note whose stem direction is 1, the alternate definition
-    AltStemUp = 0x0200,    // on a note whose stem direction is 0
+    AltStemUp = 0x0200,  // on a note whose stem direction is 0
     MovableX = 0x0800,
     MovableY = 0x1000,
     OwnRule = 0x2000,
@@ -63,21 +63,21 @@ SymbolFrame symbol_frame(short mx, short my, const short p[7], bool bound, bool 
 
 // The graphic of a definition as the grab test sees it.
 struct SymbolShape {
-    short type = 0;                        // SymbolGraphic; any other: no graphic, never hit
-    short bitmap_w = 0, bitmap_h = 0;      // a bitmap's size in its own pixels
+    short type = 0;  // SymbolGraphic; any other: no graphic, never hit
+    short bitmap_w = 0, bitmap_h = 0;  // a bitmap's size in its own pixels
     short x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // a drawing's box
-    short ox = 0, oy = 0;                  // a drawing's origin
+    short ox = 0, oy = 0;  // a drawing's origin
 };
 
 // Grab kinds of a press on a symbol.
 enum SymbolGrab : short {
     GrabNone = 0,
-    GrabBody = 1,    // moves the symbol
+    GrabBody = 1,  // moves the symbol
     GrabResize = 2,  // the corner square, resizable symbols
-    GrabFirst = 3,   // a curve's first point: moves the curve
+    GrabFirst = 3,  // a curve's first point: moves the curve
     GrabMiddle = 4,  // a curve's middle point
-    GrabLast = 5,    // a curve's last point, the middle point following by half
-    GrabShear = 6,   // the corner square with Ctrl
+    GrabLast = 5,  // a curve's last point, the middle point following by half
+    GrabShear = 6,  // the corner square with Ctrl
 };
 
 // What a press grabs: the kind, the offset from the press to the resize corner, and for a grab

@@ -25,9 +25,28 @@ constexpr const char* kSample = "abc ABC 123...";
 
 namespace item {
 enum : short {
-    Ok = 1, Cancel = 2, Colour = 3, Font = 4, Centre = 5, Fixed = 6, Placement = 7, PlacementTop = 8,
-    PlacementBottom = 9, KindPage = 11, KindMeasure = 12, KindFromPage = 13, Measure = 15, Staff = 17,
-    Page = 18, FirstPage = 19, Align = 21, Text = 22, Preview = 23, Copy = 24, Paste = 25, Spacing = 27,
+    Ok = 1,
+    Cancel = 2,
+    Colour = 3,
+    Font = 4,
+    Centre = 5,
+    Fixed = 6,
+    Placement = 7,
+    PlacementTop = 8,
+    PlacementBottom = 9,
+    KindPage = 11,
+    KindMeasure = 12,
+    KindFromPage = 13,
+    Measure = 15,
+    Staff = 17,
+    Page = 18,
+    FirstPage = 19,
+    Align = 21,
+    Text = 22,
+    Preview = 23,
+    Copy = 24,
+    Paste = 25,
+    Spacing = 27,
 };
 }
 
@@ -41,22 +60,27 @@ struct Preview {
 struct Controls {
     CDialog* d;
     explicit Controls(CDialog* dialog) : d(dialog) {}
-    void enable(short id, bool on) {
+    void enable(short id, bool on)
+    {
         if (CPanel* p = d->find_child(id)) on ? p->enable() : p->disable();
     }
     short check(short id) { return d->check(id) ? d->check(id)->get_value() : 0; }
-    void set_check(short id, short v) {
+    void set_check(short id, short v)
+    {
         if (d->check(id)) d->check(id)->set_value(v);
     }
     short radio(short first) { return d->radio(first) ? d->radio(first)->get_group_value() : 1; }
-    void set_radio(short first, short n) {
+    void set_radio(short first, short n)
+    {
         if (d->radio(first)) d->radio(first)->set_group_value(n);
     }
     short number(short id) { return d->te(id) ? (short)d->te(id)->get_integer() : 0; }
-    void set_number(short id, short v) {
+    void set_number(short id, short v)
+    {
         if (d->te(id)) d->te(id)->set_integer(v);
     }
-    void show_kind(short kind) {
+    void show_kind(short kind)
+    {
         const tb::KindControls k = tb::controls_for_kind(kind);
         for (short id : {item::Placement, item::PlacementTop, item::PlacementBottom, item::Centre})
             enable(id, k.placement);
@@ -68,13 +92,16 @@ struct Controls {
 };
 
 // The settings shown, as OK writes them into a block.
-void fill_block(Controls& c, const Preview& p, CTextBloc* t, bool raise_spacing) {
+void fill_block(Controls& c, const Preview& p, CTextBloc* t, bool raise_spacing)
+{
     short flags = 0;
     if (c.check(item::Centre)) flags |= tb::CentreAcross;
     if (c.check(item::Fixed)) flags |= tb::Fixed;
     const short placement = c.radio(item::Placement);
-    if (placement == 2) flags |= tb::TopMargin;
-    else if (placement == 3) flags |= tb::BottomMargin;
+    if (placement == 2)
+        flags |= tb::TopMargin;
+    else if (placement == 3)
+        flags |= tb::BottomMargin;
     t->flags = flags;
     if (CPopup* a = c.d->popup(item::Align)) t->align = a->get_cur();
     CString text;
@@ -90,11 +117,14 @@ void fill_block(Controls& c, const Preview& p, CTextBloc* t, bool raise_spacing)
     t->interligne = raise_spacing ? tb::stored_line_spacing(spacing) : spacing;
 }
 
-void paste_block(Controls& c, Preview& p, const CTextBloc* copy) {
+void paste_block(Controls& c, Preview& p, const CTextBloc* copy)
+{
     if (copy->flags & tb::CentreAcross) c.set_check(item::Centre, 1);
     if (copy->flags & tb::Fixed) c.set_check(item::Fixed, 1);
-    if (copy->flags & tb::TopMargin) c.set_radio(item::Placement, 2);
-    else if (copy->flags & tb::BottomMargin) c.set_radio(item::Placement, 3);
+    if (copy->flags & tb::TopMargin)
+        c.set_radio(item::Placement, 2);
+    else if (copy->flags & tb::BottomMargin)
+        c.set_radio(item::Placement, 3);
     if (CPopup* a = c.d->popup(item::Align)) a->set_cur(copy->align);
     if (CTextedit* te = c.d->te(item::Text)) te->set_text(copy->text.get());
     c.set_number(item::Spacing, copy->interligne);
@@ -104,12 +134,14 @@ void paste_block(Controls& c, Preview& p, const CTextBloc* copy) {
 
 }  // namespace
 
-TextBlockMemory& text_block_memory() {
+TextBlockMemory& text_block_memory()
+{
     static TextBlockMemory memory;
     return memory;
 }
 
-void apply_remembered_font(CTextBloc* t) {
+void apply_remembered_font(CTextBloc* t)
+{
     const TextBlockMemory& m = text_block_memory();
     if (!m.font_size) return;
     t->font.set_name(m.font_name.c_str());
@@ -119,7 +151,8 @@ void apply_remembered_font(CTextBloc* t) {
     t->color = m.font_color;
 }
 
-short up_color_font_text(CPanel* panel, Event* e) {
+short up_color_font_text(CPanel* panel, Event* e)
+{
     if (e->type != EvPaint || !panel->data) return default_event_handler(panel, e);
     CUserPanel* up = static_cast<CUserPanel*>(panel);
     const Preview* p = static_cast<const Preview*>(panel->data);
@@ -132,7 +165,8 @@ short up_color_font_text(CPanel* panel, Event* e) {
     return 1;
 }
 
-CTextBloc* edit_bloc_texte(CTextBloc* t, short creating) {
+CTextBloc* edit_bloc_texte(CTextBloc* t, short creating)
+{
     if (!t) return nullptr;
     TextBlockMemory& memory = text_block_memory();
     Preview preview;
@@ -146,8 +180,10 @@ CTextBloc* edit_bloc_texte(CTextBloc* t, short creating) {
     }
     c.set_check(item::Centre, (t->flags & tb::CentreAcross) ? 1 : 0);
     c.set_check(item::Fixed, (t->flags & tb::Fixed) ? 1 : 0);
-    if (t->flags & tb::TopMargin) c.set_radio(item::Placement, 2);
-    else if (t->flags & tb::BottomMargin) c.set_radio(item::Placement, 3);
+    if (t->flags & tb::TopMargin)
+        c.set_radio(item::Placement, 2);
+    else if (t->flags & tb::BottomMargin)
+        c.set_radio(item::Placement, 3);
     if (CPopup* a = d->popup(item::Align)) a->set_cur(t->align);
     d->te(item::Text)->set_text(t->text.get());
     c.set_radio(item::KindPage, t->type >= 1 && t->type <= 3 ? t->type : (short)tb::PageOnly);

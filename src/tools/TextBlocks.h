@@ -30,13 +30,19 @@ enum Align : short { Left = 1, Right = 2, Centred = 3, Justified = 4 };
 constexpr int32_t kChordMarker = 0x0000FF;
 constexpr int32_t kStyleMarker = 0xFF0000;
 constexpr int32_t kStyleData = 0xFFFFFF;
-inline bool is_marker(int32_t colour) { return colour == kChordMarker || colour == kStyleMarker; }
+inline bool is_marker(int32_t colour)
+{
+    return colour == kChordMarker || colour == kStyleMarker;
+}
 
 constexpr short kMinLineSpacing = 20;  // percent
 constexpr short kPtxGrowth = 10;
-constexpr short kMinFrame = 6;         // units: the smallest frame a press can hit
+constexpr short kMinFrame = 6;  // units: the smallest frame a press can hit
 
-inline bool is_page_kind(short kind) { return kind != InMeasure; }
+inline bool is_page_kind(short kind)
+{
+    return kind != InMeasure;
+}
 
 // Whether a page block shows on page `page`.
 bool shown_on_page(const CTextBloc* t, short page);
@@ -54,7 +60,10 @@ void apply_page_placement(CTextBloc* t, const Sub_document& s);
 CRect at_least(CRect r, short min_w, short min_h);
 
 // The line spacing a dialog stores: raised to 20 % when below.
-inline short stored_line_spacing(short typed) { return typed < kMinLineSpacing ? kMinLineSpacing : typed; }
+inline short stored_line_spacing(short typed)
+{
+    return typed < kMinLineSpacing ? kMinLineSpacing : typed;
+}
 
 // What the dialog enables for a kind: the placement controls (radios 7 to 9 and check 5), the
 // measure and staff fields, the page field, the first-page field.

@@ -19,18 +19,21 @@
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
 
-int32_t note_colour(const Editeur* v, short part) {
+int32_t note_colour(const Editeur* v, short part)
+{
     if (!doc || v->sub_id < 0 || v->sub_id > doc->max_sub_doc) return 0;
     return couleur_des_notes(v->voice, part, v->sub_id);
 }
 
-void modal_turn() {
+void modal_turn()
+{
     const int32_t colour = couleur_notes;
     if (application) application->idle();
     couleur_notes = colour;
 }
 
-bool ToolContext::begin(Editeur* view, Event* event) {
+bool ToolContext::begin(Editeur* view, Event* event)
+{
     v = view, e = event;
     if (!v || !e || !set_cur_doc(v->id, v->sub_id) || !doc || !pal || !v->up) return false;
     tool = pal->get_tool();
@@ -47,7 +50,8 @@ bool ToolContext::begin(Editeur* view, Event* event) {
     return true;
 }
 
-void ToolContext::touch(const ShownMeasure& s) {
+void ToolContext::touch(const ShownMeasure& s)
+{
     at = s;
     localiser_mesure(s.index, &last_ma, &last_pa);
     staff_scale = staff_scale_of(last_pa);
@@ -59,23 +63,40 @@ void ToolContext::touch(const ShownMeasure& s) {
     couleur_notes = note_colour(v, last_pa);
 }
 
-void ToolContext::untouch() { last_ma = last_pa = 0; }
+void ToolContext::untouch()
+{
+    last_ma = last_pa = 0;
+}
 
-void ToolContext::record(short opid) {
+void ToolContext::record(short opid)
+{
     doc->modif = 1;
     if (!v->undo || !at.index) return;
     v->undo->set_operation(opid, kUndoActionEdit);
     v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[at.index]), kUndoKindMeasure, 0, 0);
 }
 
-void ToolContext::rename(short opid) {
+void ToolContext::rename(short opid)
+{
     if (v->undo) v->undo->set_operation(opid, kUndoActionEdit);
 }
 
-short ToolContext::px_x(double units) const { return (short)(units * v->scalex); }
-short ToolContext::px_y(double units) const { return (short)(units * v->scaley * at.ss); }
-short ToolContext::left() const { return (short)(at.mx - v->ox); }
-short ToolContext::top() const { return (short)(at.my - v->oy); }
+short ToolContext::px_x(double units) const
+{
+    return (short)(units * v->scalex);
+}
+short ToolContext::px_y(double units) const
+{
+    return (short)(units * v->scaley * at.ss);
+}
+short ToolContext::left() const
+{
+    return (short)(at.mx - v->ox);
+}
+short ToolContext::top() const
+{
+    return (short)(at.my - v->oy);
+}
 
 ScrolledOrigin::ScrolledOrigin(const Editeur* v) : up(v->up)
 {
@@ -88,9 +109,13 @@ ScrolledOrigin::~ScrolledOrigin()
     up->set_origin(x0, y0);
 }
 
-void ToolContext::draw_item(CDataObject* item, short mode) const { draw_item_in(at.m, item, mode); }
+void ToolContext::draw_item(CDataObject* item, short mode) const
+{
+    draw_item_in(at.m, item, mode);
+}
 
-void ToolContext::draw_item_in(CMeasure* m, CDataObject* item, short mode) const {
+void ToolContext::draw_item_in(CMeasure* m, CDataObject* item, short mode) const
+{
     if (!item || !m) return;
     ScrolledOrigin scrolled(v);
     v->up->go_to((short)(m->x * v->scalex), (short)(m->y * v->scaley));
@@ -100,13 +125,15 @@ void ToolContext::draw_item_in(CMeasure* m, CDataObject* item, short mode) const
     cur_mes_draw = drawn;
 }
 
-void ToolContext::draw_measure(short mode) const {
+void ToolContext::draw_measure(short mode) const
+{
     if (!at.m) return;
     ScrolledOrigin scrolled(v);
     at.m->draw_object(v->up, 1, v, mode, v->scalex, v->scaley);
 }
 
-void ToolContext::draw_measure_except(const CDataObject* except) const {
+void ToolContext::draw_measure_except(const CDataObject* except) const
+{
     if (!at.m) return;
     ScrolledOrigin scrolled(v);
     v->up->go_to(at.mx, at.my);
@@ -123,7 +150,8 @@ void ToolContext::draw_measure_except(const CDataObject* except) const {
     cur_mes_draw = drawn;
 }
 
-void repaint_measure_band(const Editeur* v, const CMeasure* m, float ss) {
+void repaint_measure_band(const Editeur* v, const CMeasure* m, float ss)
+{
     if (!m || !v->up) return;
     constexpr short kMargin = 40;  // units above and below the staff: stems, ledger lines, symbols
     const short left = (short)((short)(m->x * v->scalex) - v->ox), top = (short)((short)(m->y * v->scaley) - v->oy);
@@ -133,10 +161,14 @@ void repaint_measure_band(const Editeur* v, const CMeasure* m, float ss) {
     v->up->dirty_rect(&band);
 }
 
-void ToolContext::repaint_measure() const { repaint_measure_band(v, at.m, at.ss); }
+void ToolContext::repaint_measure() const
+{
+    repaint_measure_band(v, at.m, at.ss);
+}
 
 void ToolContext::move_bound_symbols(short sid, short old_x, short old_y, short old_h, short old_d, short index,
-                                     short eff, short aff) const {
+                                     short eff, short aff) const
+{
     if (!sid || !at.m) return;
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
@@ -146,7 +178,8 @@ void ToolContext::move_bound_symbols(short sid, short old_x, short old_y, short 
     v->up->set_origin(x0, y0);
 }
 
-void ToolContext::delete_bound_symbols(short sid) const {
+void ToolContext::delete_bound_symbols(short sid) const
+{
     if (!sid || !at.m) return;
     for (short i = at.m->total(); i >= 1; i--) {
         CSymbol* s = at.m->get_symbol_item(i);
@@ -156,7 +189,8 @@ void ToolContext::delete_bound_symbols(short sid) const {
     }
 }
 
-void ToolContext::draw_guides(short sid, short px, short py) const {
+void ToolContext::draw_guides(short sid, short px, short py) const
+{
     if (!sid || !at.m || !marks || !pal) return;
     for (short i = 1; i <= at.m->total(); i++) {
         CSymbol* s = at.m->get_symbol_item(i);
@@ -168,7 +202,8 @@ void ToolContext::draw_guides(short sid, short px, short py) const {
     }
 }
 
-bool ToolContext::held_then_moved() const {
+bool ToolContext::held_then_moved() const
+{
     for (;;) {
         if (get_mouse_x() != gx || get_mouse_y() != gy) return true;
         if (!get_mouse_left()) return false;  // already let go: nothing more will come
@@ -177,11 +212,13 @@ bool ToolContext::held_then_moved() const {
     }
 }
 
-void ToolContext::play(CNote* n, short on) const {
+void ToolContext::play(CNote* n, short on) const
+{
     if (n && at.index) play_note_clic(on, n, last_ma, last_pa, at.index);
 }
 
-void ToolContext::sound(CNote* n) const {
+void ToolContext::sound(CNote* n) const
+{
     play(n, 1);
     // The click's release and what follows it are kept for the message loop: a dropped release
     // would leave the pointer captured and lose the user's next click.
@@ -191,7 +228,8 @@ void ToolContext::sound(CNote* n) const {
 
 namespace tool_dialog_detail {
 
-Session::Session(short n, void** table) : number(n) {
+Session::Session(short n, void** table) : number(n)
+{
     if (!gdr) {
         gdr = new Dial_res;
         gdr->create();
@@ -204,7 +242,8 @@ Session::Session(short n, void** table) : number(n) {
         if (gdr->dial[s] && gdr->dial[s] != before[s]) dialog = gdr->dial[s];
 }
 
-Session::~Session() {
+Session::~Session()
+{
     if (dialog) {
         gdr->update_var();
         gdr->fermer(number);
@@ -215,7 +254,8 @@ Session::~Session() {
     }
 }
 
-bool Session::step() {
+bool Session::step()
+{
     Event ev;
     if (!dialog->run_modal(&ev)) return false;
     default_event_handler(dialog, &ev);
@@ -224,8 +264,10 @@ bool Session::step() {
 
 }  // namespace tool_dialog_detail
 
-bool work_tool_dialog(short number, void** table, const short* accept, const short* cancel) {
-    return work_tool_dialog(number, table, accept, cancel, [](CDialog*) {}, [] {});
+bool work_tool_dialog(short number, void** table, const short* accept, const short* cancel)
+{
+    return work_tool_dialog(
+        number, table, accept, cancel, [](CDialog*) {}, [] {});
 }
 
 short column_measure(short c, short p)

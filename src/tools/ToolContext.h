@@ -42,7 +42,7 @@ struct Event;
 // Drawing modes of a score object on the panel.
 enum DrawMode : short {
     DrawNormal = 0,
-    DrawErase = 1,   // in the background colour
+    DrawErase = 1,  // in the background colour
     DrawInvert = 2,  // drag feedback: a second identical drawing takes it away
 };
 
@@ -50,16 +50,19 @@ enum DrawMode : short {
 namespace measure_flag {
 enum : short {
     ExplicitVoice = 0x01,  // a note or rest was entered in a chosen voice
-    MidiCurrent = 0x02,    // the MIDI rendering follows the notation (edits clear it)
-    PlayAlong = 0x04,      // a measure of a MIDI file loaded for play-along
-    LibraryMarkers = 0x08, // drawn as its style-library markers
+    MidiCurrent = 0x02,  // the MIDI rendering follows the notation (edits clear it)
+    PlayAlong = 0x04,  // a measure of a MIDI file loaded for play-along
+    LibraryMarkers = 0x08,  // drawn as its style-library markers
     Flag20 = 0x20,
     TiesChecked = 0x40,
     Refused = PlayAlong | LibraryMarkers,  // the tools leave such a measure alone
 };
 }  // namespace measure_flag
 
-inline bool is_refused(const CMeasure* m) { return m && (m->flags & measure_flag::Refused); }
+inline bool is_refused(const CMeasure* m)
+{
+    return m && (m->flags & measure_flag::Refused);
+}
 
 // Undo action kind of the note-entry tools, and the record kind of a measure slot.
 constexpr short kUndoActionEdit = 1;
@@ -68,11 +71,11 @@ constexpr short kUndoKindMeasure = 2;
 struct ToolContext {
     Editeur* v = nullptr;
     Event* e = nullptr;
-    short tool = 0;        // the palette's tool for this event (16 when handed on)
-    bool erase = false;    // erase mode, for this event only
-    bool marks = false;    // the layout marks are shown
+    short tool = 0;  // the palette's tool for this event (16 when handed on)
+    bool erase = false;  // erase mode, for this event only
+    bool marks = false;  // the layout marks are shown
     bool ctrl = false, shift = false;
-    short x = 0, y = 0;    // the press in the score panel's pixels
+    short x = 0, y = 0;  // the press in the score panel's pixels
     short gx = 0, gy = 0;  // the press in screen pixels
     // The measure touched last (by touch): its walk place, with mx, my, mw and its staff scale.
     ShownMeasure at;
@@ -113,8 +116,7 @@ struct ToolContext {
     // quantises its movement since the press to whole score units (unit_x, unit_y pixels a
     // unit; trunc of trunc); each time the quantised movement changes, step(dx, dy) gets the
     // total movement in pixels.
-    template <class Step>
-    void drag(float unit_x, float unit_y, Step step) const;
+    template <class Step> void drag(float unit_x, float unit_y, Step step) const;
 
     // Press and hold: true when the pointer left the press point while the button was held,
     // false when the button went up there first.
@@ -125,8 +127,8 @@ struct ToolContext {
     // place and stem before, `index` its item, eff/aff erase the old pictures, draw the new);
     // deleted; or joined to the object's point (pixel offsets px, py) by guide lines while the
     // layout marks are shown.
-    void move_bound_symbols(short sid, short old_x, short old_y, short old_h, short old_d, short index,
-                            short eff, short aff) const;
+    void move_bound_symbols(short sid, short old_x, short old_y, short old_h, short old_d, short index, short eff,
+                            short aff) const;
     void delete_bound_symbols(short sid) const;
     void draw_guides(short sid, short px, short py) const;
 
@@ -169,10 +171,10 @@ int32_t note_colour(const Editeur* v, short part);
 // One turn of a modal loop: the application's idle step, the note colour kept across it.
 void modal_turn();
 
-template <class Step>
-void ToolContext::drag(float unit_x, float unit_y, Step step) const {
-    short lx = gx, ly = gy;    // the last accepted point
-    int32_t tx = 0, ty = 0;    // the total accepted movement
+template <class Step> void ToolContext::drag(float unit_x, float unit_y, Step step) const
+{
+    short lx = gx, ly = gy;  // the last accepted point
+    int32_t tx = 0, ty = 0;  // the total accepted movement
     while (get_mouse_left()) {
         modal_turn();
         const short du = (short)((get_mouse_x() - lx) / unit_x);
@@ -208,7 +210,8 @@ struct Session {
 }  // namespace tool_dialog_detail
 
 template <class Opened, class Each>
-bool work_tool_dialog(short number, void** table, const short* accept, const short* cancel, Opened opened, Each each) {
+bool work_tool_dialog(short number, void** table, const short* accept, const short* cancel, Opened opened, Each each)
+{
     tool_dialog_detail::Session s(number, table);
     if (!s.dialog) return false;
     opened(s.dialog);

@@ -39,8 +39,9 @@ TEST_F(Application, StartUpRunsItsStepsInOrderAndTheCloseRequestSavesTheOptions)
 #undef STEP
     g_calls.clear();
     app_start();
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"menu", "joystick", "music classes", "options", "tablet", "logo box",
-                                                 "first document", "capture MIDI files", "move user folders"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"menu", "joystick", "music classes", "options", "tablet", "logo box",
+                                        "first document", "capture MIDI files", "move user folders"}));
     // A close request cancelled at the save question changes nothing.
     const std::string path = write_score(home / "a.bcc");
     ASSERT_EQ(load_document(path.c_str()), 1);
@@ -206,9 +207,9 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
 // A Standard MIDI File of one track with one note.
 std::string small_midi()
 {
-    const unsigned char smf[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120,
-                                 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                                 0x00, 0x90, 60, 100, 0x78, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+    const unsigned char smf[] = {'M', 'T', 'h',  'd',  0,   0,   0,    6,    0,    0,   0,    1,
+                                 0,   120, 'M',  'T',  'r', 'k', 0,    0,    0,    12,  0x00, 0x90,
+                                 60,  100, 0x78, 0x80, 60,  0,   0x00, 0xFF, 0x2F, 0x00};
     return std::string(reinterpret_cast<const char*>(smf), sizeof smf);
 }
 

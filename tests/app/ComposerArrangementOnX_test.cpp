@@ -143,7 +143,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         << "the assistant shows its chord grid";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(take_screenshot(server.display(), png("open")).first_area(kBlue, &gx, &gy));
-    const int panel_x = gx - 34, panel_y = gy - 24;      // the grid panel (item 2 at 4, 28)
+    const int panel_x = gx - 34, panel_y = gy - 24;  // the grid panel (item 2 at 4, 28)
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
     const XWindow assistant = top_window();
     auto cell = [&](int c) { return std::make_pair(panel_x + 33 + (c - 1) * 58 + 4, panel_y + 23 + 4); };

@@ -33,9 +33,9 @@ TEST_F(DocumentLifeCycle, TheSaveQuestionsAnswers)
     struct Case {
         short answer;
         short named;
-        short closed;          // fermer_document's result
-        bool written;          // the score's file was written again
-        bool asked_for_name;   // the save dialog opened
+        short closed;  // fermer_document's result
+        bool written;  // the score's file was written again
+        bool asked_for_name;  // the save dialog opened
     };
     const Case cases[] = {
         {kAnswerSave, 1, 1, true, false},
@@ -126,17 +126,14 @@ TEST_F(DocumentLifeCycle, CancellingTheQuestionKeepsTheOldDocumentAndOpensNothin
 TEST_F(DocumentLifeCycle, SaveAsNamesTheFileByItsOwnExtensionOnly)
 {
     struct Case {
-        const char* typed;     // relative to the user's variations folder
-        const char* path;      // the file written
-        const char* name;      // the document's name
+        const char* typed;  // relative to the user's variations folder
+        const char* path;  // the file written
+        const char* name;  // the document's name
     };
     std::filesystem::create_directories(data + "/Mes variations/x.bcc");
     const Case cases[] = {
-        {"Air.BCC", "Air.BCC", "Air"},
-        {"Air2.bcc", "Air2.bcc", "Air2"},
-        {"Air3", "Air3.bcc", "Air3"},
-        {"x.bcc/In", "x.bcc/In.bcc", "In"},
-        {"a.bcc.v2", "a.bcc.v2.bcc", "a.bcc.v2"},
+        {"Air.BCC", "Air.BCC", "Air"},      {"Air2.bcc", "Air2.bcc", "Air2"},         {"Air3", "Air3.bcc", "Air3"},
+        {"x.bcc/In", "x.bcc/In.bcc", "In"}, {"a.bcc.v2", "a.bcc.v2.bcc", "a.bcc.v2"},
     };
     const std::string score = write_score(home / "s.bcc");
     ASSERT_EQ(load_document(score.c_str()), 1);

@@ -33,9 +33,8 @@ TEST_F(LibraryMenus, EntriesTakeIdsInNameOrderOneLevelDown)
         const char* file;  // empty for a folder
     };
     const Expected expected[] = {
-        {5001, "Air", "Air.bcc"},         {5002, "Blues", ""},
-        {5003, "Deux", "Blues/Deux.bcc"}, {5004, "Un", "Blues/Un.BCC"},
-        {5005, "Etude", "Etude.Bcc"},     {5006, "Suite", "Suite.bcc.old"},
+        {5001, "Air", "Air.bcc"},     {5002, "Blues", ""},          {5003, "Deux", "Blues/Deux.bcc"},
+        {5004, "Un", "Blues/Un.BCC"}, {5005, "Etude", "Etude.Bcc"}, {5006, "Suite", "Suite.bcc.old"},
         {5007, "Valse", "Valse.bcc"},
     };
     const std::vector<LibraryEntry> entries = walk_library(kLibraryCompositions);

@@ -25,7 +25,7 @@ std::string origin_folder()
 
 struct Beaming {
     int short_notes = 0;  // eighths and shorter
-    int groups = 0;       // beam items
+    int groups = 0;  // beam items
 };
 
 // Checks every measure of staff 1 of the open document and counts what it met. In a measure,
@@ -55,7 +55,7 @@ Beaming check_beaming(const std::string& score)
             seen.short_notes += short_note;
             const auto partner = [&](size_t j) {
                 return j < notes.size() && notes[j] && notes[j]->rythm >= 4 &&
-                       notes[j]->start / beat == n->start / beat;
+                    notes[j]->start / beat == n->start / beat;
             };
             const bool joined = k > 0 && partner(k - 1);
             const bool alone = !joined && !partner(k + 1);
@@ -86,9 +86,8 @@ TEST_F(LibraryScores, EighthsAreBeamedByBeatAndStemsTurnAsTheLayoutTurnsThem)
         int groups;
     };
     const Case cases[] = {
-        {"Menuet en sol", 10},        {"Fr\xE8re Jacques", 4},     {"Amazing Grace", 5},
-        {"Berceuse de Brahms", 6},    {"Jingle Bells", 2},         {"Ode \xE0 la joie", 0},
-        {"Largo du Nouveau Monde", 0}, {"Au clair de la lune", 0},
+        {"Menuet en sol", 10}, {"Fr\xE8re Jacques", 4}, {"Amazing Grace", 5},          {"Berceuse de Brahms", 6},
+        {"Jingle Bells", 2},   {"Ode \xE0 la joie", 0}, {"Largo du Nouveau Monde", 0}, {"Au clair de la lune", 0},
     };
     for (const Case& c : cases) {
         const std::string path = origin_folder() + "/" + c.name + ".bcc";

@@ -20,12 +20,10 @@ TEST_F(MenuCommands, TheEnablingMatrix)
         bool enabled[4];  // no document, just opened, changed, a composition
     };
     const Row rows[] = {
-        {104, {true, true, true, true}},    {105, {false, true, true, true}},
-        {106, {false, false, true, false}}, {107, {false, false, true, true}},
-        {109, {false, true, true, true}},   {110, {true, true, true, true}},
-        {111, {true, true, true, true}},    {115, {true, true, true, true}},
-        {301, {true, true, true, true}},    {401, {true, true, true, true}},
-        {108, {true, true, true, true}},    {113, {false, true, true, true}},
+        {104, {true, true, true, true}},   {105, {false, true, true, true}}, {106, {false, false, true, false}},
+        {107, {false, false, true, true}}, {109, {false, true, true, true}}, {110, {true, true, true, true}},
+        {111, {true, true, true, true}},   {115, {true, true, true, true}},  {301, {true, true, true, true}},
+        {401, {true, true, true, true}},   {108, {true, true, true, true}},  {113, {false, true, true, true}},
         {402, {true, true, true, true}},
     };
     for (State s : {none, fresh, changed, a_composition}) {
@@ -110,9 +108,8 @@ TEST_F(MenuCommands, CommandsArriveWhileAFileOpensAreDropped)
 TEST_F(MenuCommands, TheCompositionModelFollowsTheScreenWidth)
 {
     const std::pair<short, const char*> cases[] = {
-        {640, "Misc\\Compo-640x480.bcc"},  {799, "Misc\\Compo-640x480.bcc"},
-        {800, "Misc\\Compo-800x600.bcc"},  {1023, "Misc\\Compo-800x600.bcc"},
-        {1024, "Misc\\Compo-1024x768.bcc"}, {1920, "Misc\\Compo-1024x768.bcc"},
+        {640, "Misc\\Compo-640x480.bcc"},  {799, "Misc\\Compo-640x480.bcc"},   {800, "Misc\\Compo-800x600.bcc"},
+        {1023, "Misc\\Compo-800x600.bcc"}, {1024, "Misc\\Compo-1024x768.bcc"}, {1920, "Misc\\Compo-1024x768.bcc"},
     };
     for (const auto& c : cases) EXPECT_STREQ(composition_model(c.first), c.second) << c.first;
 }

@@ -41,8 +41,7 @@ protected:
     }
 };
 
-constexpr const char* kDefaults =
-    "1\n1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 \n1 100 0\n200 200 300 150 400 100\n0 0 0\n";
+constexpr const char* kDefaults = "1\n1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 \n1 100 0\n200 200 300 150 400 100\n0 0 0\n";
 
 TEST_F(OptionFiles, AFirstStartWritesTheDefaultsByteForByte)
 {
@@ -133,10 +132,10 @@ TEST_F(OptionFiles, TheHighlightMarksTheNoteAndOnlyKinds2And3Count)
         {2, 0, (unsigned char)number, 2, true},
         {3, 0, (unsigned char)number, 2, false},
         {0x0A, 0x80, (unsigned char)number, 2, true},  // low 3 bits; bit 7 of the measure ignored
-        {4, 0, (unsigned char)number, 2, true},        // an external start: nothing changes
-        {3, 0, (unsigned char)number, 1, true},        // the clef is not a note
-        {3, 0x7F, 0xFF, 2, true},                      // no such measure
-        {3, 0, (unsigned char)number, 200, true},      // no such item
+        {4, 0, (unsigned char)number, 2, true},  // an external start: nothing changes
+        {3, 0, (unsigned char)number, 1, true},  // the clef is not a note
+        {3, 0x7F, 0xFF, 2, true},  // no such measure
+        {3, 0, (unsigned char)number, 200, true},  // no such item
         {3, 0, (unsigned char)number, 2, false},
     };
     for (const Case& c : cases) {

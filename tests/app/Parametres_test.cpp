@@ -220,13 +220,13 @@ TEST_F(Parametres, OneKeyNoteAtATimeFromPosition1AsNote53)
     eqcla[2][36] = 'm';
     joue_equivalent_clavier('a');
     EXPECT_EQ(playing_note, 53);
-    joue_equivalent_clavier('z');     // releases the first
+    joue_equivalent_clavier('z');  // releases the first
     joue_equivalent_clavier(1000 + 'a');  // does nothing
     EXPECT_EQ(playing_note, 54);
-    joue_equivalent_clavier('q');     // not in the layout: releases
+    joue_equivalent_clavier('q');  // not in the layout: releases
     EXPECT_EQ(playing_note, 0);
     joue_equivalent_clavier('m');
-    joue_equivalent_clavier('m');     // a repeated press changes nothing
+    joue_equivalent_clavier('m');  // a repeated press changes nothing
     joue_equivalent_clavier(1000 + 'm');
     EXPECT_EQ(sounded(), (std::vector<short>{53, -53, 54, -54, 88, -88}));
 }

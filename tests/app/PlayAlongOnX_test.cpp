@@ -34,7 +34,7 @@ namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr short kColumns = 6;
-constexpr int kLowestMelodyPitch = 50;        // the accompaniment plays below, the melody above
+constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr short kLongScore = 60;  // measures: more than a page
 constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a palette
@@ -110,7 +110,9 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     for (size_t i = 0; i + 1 < staff.bars.size(); i++)
         if (staff.bars[i + 1] - staff.bars[i] > 40) measures.push_back({staff.bars[i], staff.bars[i + 1]});
     ASSERT_GE(measures.size(), 3u);
-    auto at = [&](size_t m, double part) { return measures[m].first + (int)((measures[m].second - measures[m].first) * part); };
+    auto at = [&](size_t m, double part) {
+        return measures[m].first + (int)((measures[m].second - measures[m].first) * part);
+    };
     const int y = staff.lines[0] + 1;  // near the top line: full volume
     const XWindow w = screen();
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";

@@ -35,7 +35,8 @@ protected:
     {
         ShellFixture::SetUp();
         init_param();
-        const std::string path = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
         ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
         v = play_along_view();
         ASSERT_NE(v, nullptr);

@@ -51,9 +51,9 @@ TEST(PlayAlongTransfer, OnePageOfOneSystemGivesWholeBandsAndNoNeighbours)
 TEST(PlayAlongTransfer, SeveralPagesLinkEachLineToTheSameStaffBeforeAndAfter)
 {
     // Page 1: two systems of two staves; page 2: one system showing staff 2 only.
-    const auto table = jump_table({system(1, true, false, {line(1, 100), line(2, 160)}),
-                                   system(1, false, true, {line(1, 300), line(2, 360)}),
-                                   system(2, true, true, {line(2, 50, 5, 15)})});
+    const auto table =
+        jump_table({system(1, true, false, {line(1, 100), line(2, 160)}),
+                    system(1, false, true, {line(1, 300), line(2, 360)}), system(2, true, true, {line(2, 50, 5, 15)})});
     ASSERT_EQ(table.size(), 7u);
     const std::vector<std::vector<int>> expected = {
         // x1, x2, y1, y2, pg, last, first, dyh, nxh, dyb, nxb
@@ -90,7 +90,8 @@ TEST(PlayAlongTransfer, TheXToTickTableRisesInEqualStepsBetweenItems)
 
     // An item at offset 0 lands in entry 0; one right of the limit moves jump_next and, beyond
     // the notes, is not written; a second staff has its own jump_next.
-    const ColumnTouch edge = column_touch(20, 60, 960, {StaffTouchItems{60, {{18, 100}, {70, 900}}}, StaffTouchItems{80, {}}});
+    const ColumnTouch edge =
+        column_touch(20, 60, 960, {StaffTouchItems{60, {{18, 100}, {70, 900}}}, StaffTouchItems{80, {}}});
     EXPECT_EQ(edge.tabtu[0], 100);
     EXPECT_EQ(edge.jump_next, (std::vector<short>{50, 45}));
 }
@@ -119,8 +120,14 @@ std::vector<MidiEvent> events(std::initializer_list<MidiEvent> list)
     return e;
 }
 
-MidiEvent on(int32_t t, unsigned char key) { return {t, {0x99, key, 100, 0xFF}}; }
-MidiEvent off(int32_t t, unsigned char key) { return {t, {0x89, key, 0, 0xFF}}; }
+MidiEvent on(int32_t t, unsigned char key)
+{
+    return {t, {0x99, key, 100, 0xFF}};
+}
+MidiEvent off(int32_t t, unsigned char key)
+{
+    return {t, {0x89, key, 0, 0xFF}};
+}
 
 TEST(PlayAlongTransfer, AMetronomeTrackPlaysOnlyKeys67And81)
 {
@@ -133,8 +140,7 @@ TEST(PlayAlongTransfer, AMetronomeTrackPlaysOnlyKeys67And81)
         {events({on(0, 81), off(10, 60)}), true},
         {events({}), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(metronome_track(c.track.data(), (short)(c.track.size() - 1)), c.metronome);
+    for (const Case& c : cases) EXPECT_EQ(metronome_track(c.track.data(), (short)(c.track.size() - 1)), c.metronome);
 }
 
 TEST(PlayAlongTransfer, ChordGroupsSplitWhereANoteComesMoreThan120TicksAfterTheReference)

@@ -71,9 +71,10 @@ TEST(CompositionNames, AModelOrTheCompositionsFolderMakesAComposition)
 TEST_F(PlayAlongView, ALibraryScoreOpensInPagesWithItsTouchData)
 {
     // The program names its files in Windows-1252.
-    const std::string path = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+    const std::string path =
+        std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
     ASSERT_TRUE(std::filesystem::exists(std::string(std::getenv("BRINDLECOT_DATA")) +
-                                         "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc"));
+                                        "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc"));
     ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
     Brindlecot* v = play_along_view();
     ASSERT_NE(v, nullptr);

@@ -35,11 +35,11 @@ namespace {
 
 // What the program does with a field.
 enum class Answer {
-    Wired,       // a step of the wiring fills it
+    Wired,  // a step of the wiring fills it
     OwnDefault,  // the lower folder's default is the program's own answer: the wiring leaves it
-    Waiting,     // called by the program, answered by a part still to come (named below)
-    AudioFolder, // filled by the audio folder's installer, which the program's entry runs (the
-                 // audio folder lies above this one; its own tests check the installer)
+    Waiting,  // called by the program, answered by a part still to come (named below)
+    AudioFolder,  // filled by the audio folder's installer, which the program's entry runs (the
+    // audio folder lies above this one; its own tests check the installer)
 };
 
 struct Field {
@@ -50,30 +50,100 @@ struct Field {
 };
 
 // The defaults of each table, by its type.
-AppHooks defaults(const AppHooks&) { return default_app_hooks(); }
-ScriptHooks defaults(const ScriptHooks&) { return default_script_hooks(); }
-UndoHooks defaults(const UndoHooks&) { return default_undo_hooks(); }
-PrinterDialogs defaults(const PrinterDialogs&) { return default_printer_dialogs(); }
-DocumentViewHooks defaults(const DocumentViewHooks&) { return default_document_view_hooks(); }
-PlayRecordHooks defaults(const PlayRecordHooks&) { return {}; }
-PaletteWindowHooks defaults(const PaletteWindowHooks&) { return {}; }
-ChordServices defaults(const ChordServices&) { return {}; }
-StructureEditingHooks defaults(const StructureEditingHooks&) { return default_structure_editing_hooks(); }
-EditeurHooks defaults(const EditeurHooks&) { return default_editeur_hooks(); }
-NoteMenuHooks defaults(const NoteMenuHooks&) { return {}; }
-PaletteDialogs defaults(const PaletteDialogs&) { return default_palette_dialogs(); }
-RenderHooks defaults(const RenderHooks&) { return default_render_hooks(); }
-StyleHooks defaults(const StyleHooks&) { return default_style_hooks(); }
-MidiCompositionHooks defaults(const MidiCompositionHooks&) { return default_midi_composition_hooks(); }
-ParameterHooks defaults(const ParameterHooks&) { return {}; }
-ToolHandlers defaults(const ToolHandlers&) { return default_tool_handlers(); }
-KeyEquivalentHooks defaults(const KeyEquivalentHooks&) { return {}; }
-ComposerHooks defaults(const ComposerHooks&) { return default_composer_hooks(); }
-AudioHooks defaults(const AudioHooks&) { return {}; }
-TextToolHooks defaults(const TextToolHooks&) { return {}; }
-StepCursorHooks defaults(const StepCursorHooks&) { return default_step_cursor_hooks(); }
+AppHooks defaults(const AppHooks&)
+{
+    return default_app_hooks();
+}
+ScriptHooks defaults(const ScriptHooks&)
+{
+    return default_script_hooks();
+}
+UndoHooks defaults(const UndoHooks&)
+{
+    return default_undo_hooks();
+}
+PrinterDialogs defaults(const PrinterDialogs&)
+{
+    return default_printer_dialogs();
+}
+DocumentViewHooks defaults(const DocumentViewHooks&)
+{
+    return default_document_view_hooks();
+}
+PlayRecordHooks defaults(const PlayRecordHooks&)
+{
+    return {};
+}
+PaletteWindowHooks defaults(const PaletteWindowHooks&)
+{
+    return {};
+}
+ChordServices defaults(const ChordServices&)
+{
+    return {};
+}
+StructureEditingHooks defaults(const StructureEditingHooks&)
+{
+    return default_structure_editing_hooks();
+}
+EditeurHooks defaults(const EditeurHooks&)
+{
+    return default_editeur_hooks();
+}
+NoteMenuHooks defaults(const NoteMenuHooks&)
+{
+    return {};
+}
+PaletteDialogs defaults(const PaletteDialogs&)
+{
+    return default_palette_dialogs();
+}
+RenderHooks defaults(const RenderHooks&)
+{
+    return default_render_hooks();
+}
+StyleHooks defaults(const StyleHooks&)
+{
+    return default_style_hooks();
+}
+MidiCompositionHooks defaults(const MidiCompositionHooks&)
+{
+    return default_midi_composition_hooks();
+}
+ParameterHooks defaults(const ParameterHooks&)
+{
+    return {};
+}
+ToolHandlers defaults(const ToolHandlers&)
+{
+    return default_tool_handlers();
+}
+KeyEquivalentHooks defaults(const KeyEquivalentHooks&)
+{
+    return {};
+}
+ComposerHooks defaults(const ComposerHooks&)
+{
+    return default_composer_hooks();
+}
+AudioHooks defaults(const AudioHooks&)
+{
+    return {};
+}
+TextToolHooks defaults(const TextToolHooks&)
+{
+    return {};
+}
+StepCursorHooks defaults(const StepCursorHooks&)
+{
+    return default_step_cursor_hooks();
+}
 
-#define FIELD(table, field, answer) Field{#table, #field, Answer::answer, table.field != defaults(table).field}
+#define FIELD(table, field, answer)                                                                                    \
+    Field                                                                                                              \
+    {                                                                                                                  \
+#table, #field, Answer::answer, table.field != defaults(table).field                                           \
+    }
 
 // Every field of every table, as the tables stand now.
 std::vector<Field> fields()
@@ -235,7 +305,10 @@ std::vector<Field> fields()
 
 #undef FIELD
 
-std::string name_of(const Field& f) { return std::string(f.table) + (*f.name ? "." : "") + f.name; }
+std::string name_of(const Field& f)
+{
+    return std::string(f.table) + (*f.name ? "." : "") + f.name;
+}
 
 // The number of function slots of each table.
 std::map<std::string, size_t> table_slots()
@@ -289,7 +362,8 @@ TEST_F(ProgramWiringTables, NoHookTheProgramUsesStaysAtItsDefault)
     for (const Field& f : fields()) {
         const bool wired = f.answer == Answer::Wired;
         EXPECT_EQ(f.filled, wired) << name_of(f)
-                                   << (wired ? " is left at its do-nothing default" : " is filled now: list it as wired");
+                                   << (wired ? " is left at its do-nothing default"
+                                             : " is filled now: list it as wired");
     }
 }
 
@@ -305,8 +379,8 @@ TEST_F(ProgramWiringTables, EachFieldIsFilledByOneStepOnly)
         for (const Field& f : fields()) {
             if (!f.filled) continue;
             const auto [it, first] = filler.emplace(name_of(f), steps[i].name);
-            EXPECT_TRUE(first) << name_of(f) << " is filled by both \"" << it->second << "\" and \""
-                               << steps[i].name << "\"";
+            EXPECT_TRUE(first) << name_of(f) << " is filled by both \"" << it->second << "\" and \"" << steps[i].name
+                               << "\"";
         }
     }
     for (const Field& f : fields()) {

@@ -49,9 +49,8 @@ TEST(SendEffects, PressureWindowTurnsThousandthsIntoPercent)
     struct Case {
         short pres, min, max, percent;
     } cases[] = {
-        {400, 50, 100, 0},  {750, 50, 100, 50}, {1000, 50, 100, 100}, {500, 50, 100, 0},
-        {0, 0, 100, 0},     {1000, 0, 100, 100}, {600, 60, 60, 0},    {900, 80, 20, 0},
-        {1200, 50, 100, 100},
+        {400, 50, 100, 0},   {750, 50, 100, 50}, {1000, 50, 100, 100}, {500, 50, 100, 0},    {0, 0, 100, 0},
+        {1000, 0, 100, 100}, {600, 60, 60, 0},   {900, 80, 20, 0},     {1200, 50, 100, 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(echelle_pression(c.pres, c.min, c.max), c.percent) << c.pres << " " << c.min << ".." << c.max;
@@ -135,8 +134,7 @@ TEST(SendEffects, PitchBendWordsAndBytes)
     struct Case {
         short percent;
         unsigned char low, high;
-    } cases[] = {{0, 0x00, 0x40}, {50, 0x7F, 0x5F}, {-50, 0x01, 0x20},
-                 {300, 0x7F, 0x7F}, {-300, 0x00, 0x00}};
+    } cases[] = {{0, 0x00, 0x40}, {50, 0x7F, 0x5F}, {-50, 0x01, 0x20}, {300, 0x7F, 0x7F}, {-300, 0x00, 0x00}};
     Instruments in;
     for (const Case& c : cases) {
         std::vector<LiveMessage> out;
@@ -182,9 +180,8 @@ TEST(SendEffects, AccompanimentLevelScalesEachInstrumentAndKeepsTheMetronomeFloo
         short level, metronome, floor;
         unsigned char second, third;
     } cases[] = {
-        {50, 0, 0, 80, 40},   {0, 0, 0, 0, 0},     {100, 0, 0, 127, 127},
-        {25, 0, 0, 40, 20},   {75, 0, 0, 103, 83}, {0, 3, 100, 0, 100},
-        {50, 3, 30, 80, 40},
+        {50, 0, 0, 80, 40},  {0, 0, 0, 0, 0},     {100, 0, 0, 127, 127}, {25, 0, 0, 40, 20},
+        {75, 0, 0, 103, 83}, {0, 3, 100, 0, 100}, {50, 3, 30, 80, 40},
     };
     for (const Case& c : cases) {
         LiveTargets t = in.targets();
@@ -213,8 +210,9 @@ TEST(SendEffects, OnePassSendsWhatMovedInOrderAndTheCentredBendFirst)
     c.next_volsol = 60;
     c.next_porta = 10;
     out = live_controller_messages(c, in.targets(), nullptr);
-    EXPECT_EQ(out, (std::vector<LiveMessage>{cc(0xB0, 7, 60), cc(0xB3, 7, 60), cc(0xB0, 65, 127), cc(0xB0, 5, 10),
-                                             cc(0xB3, 65, 127), cc(0xB3, 5, 10)}));
+    EXPECT_EQ(out,
+              (std::vector<LiveMessage>{cc(0xB0, 7, 60), cc(0xB3, 7, 60), cc(0xB0, 65, 127), cc(0xB0, 5, 10),
+                                        cc(0xB3, 65, 127), cc(0xB3, 5, 10)}));
     c.next_volsol = 62;
     EXPECT_TRUE(live_controller_messages(c, in.targets(), nullptr).empty());
     // The assistant's style takes the accompaniment level when it plays.

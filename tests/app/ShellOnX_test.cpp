@@ -61,7 +61,8 @@ int pixels_of(const std::string& display, const std::string& png, const std::fun
 // Pixels of the logo's wine colour (its frame and its title).
 int logo_pixels(const std::string& display, const std::string& png)
 {
-    return pixels_of(display, png, [](int r, int g, int b) { return r >= 90 && r <= 170 && g <= 60 && b >= 25 && b <= 75; });
+    return pixels_of(display, png,
+                     [](int r, int g, int b) { return r >= 90 && r <= 170 && g <= 60 && b >= 25 && b <= 75; });
 }
 
 // Pixels of the pure red of the note being played.
@@ -236,8 +237,9 @@ TEST_F(ShellOnX, TheProgramFolderIsOnlyRead)
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     std::filesystem::remove(program_dir + "/misc/LastDoc.txt");
     for (const auto& e : std::filesystem::recursive_directory_iterator(program_dir))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                   std::filesystem::perms::others_write,
+        std::filesystem::permissions(e.path(),
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
     const auto before = files_of(program_dir);
     pid_t pid = start_program(home, server.display());
@@ -257,7 +259,8 @@ TEST_F(ShellOnX, TheProgramFolderIsOnlyRead)
     EXPECT_NE(line.find("Au clair de la lune"), std::string::npos) << line;
     // The next start opens it again from there.
     pid = start_program(home, server.display());
-    EXPECT_TRUE(wait_for([&] { return score_shown(kOutput + "/shell_read_only_again.png"); })) << "the last document opens";
+    EXPECT_TRUE(wait_for([&] { return score_shown(kOutput + "/shell_read_only_again.png"); }))
+        << "the last document opens";
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
     EXPECT_EQ(files_of(program_dir), before);

@@ -80,9 +80,11 @@ std::vector<MidiEvent> style_track()
 {
     const MidiEvent e[] = {
         {0, {0, 0, 0, 0}},  // entry 0 unused
-        {0, {0x92, 60, 100, 0xFF}},  {0, {0x92, 67, 90, 0xFF}},  {480, {0x82, 60, 0, 0xFF}},
-        {480, {0x92, 64, 100, 0xFF}}, {960, {0x82, 64, 0, 0xFF}}, {960, {0x92, 67, 0, 0xFF}},
-        {960, {0xB2, 7, 100, 0xFF}},  {960, {0x92, 72, 100, 0xFF}}, {1440, {0x82, 72, 0, 0xFF}},
+        {0, {0x92, 60, 100, 0xFF}},  {0, {0x92, 67, 90, 0xFF}},
+        {480, {0x82, 60, 0, 0xFF}},  {480, {0x92, 64, 100, 0xFF}},
+        {960, {0x82, 64, 0, 0xFF}},  {960, {0x92, 67, 0, 0xFF}},
+        {960, {0xB2, 7, 100, 0xFF}}, {960, {0x92, 72, 100, 0xFF}},
+        {1440, {0x82, 72, 0, 0xFF}},
     };
     return std::vector<MidiEvent>(std::begin(e), std::end(e));
 }
@@ -99,29 +101,32 @@ TEST(StyleArrangement, AVariationMeasureMovesToItsMeasureAndANoteOffAtTheEndCome
     const std::vector<MidiEvent> track = style_track();
     unsigned char pitches[128];
     for (int p = 0; p < 128; p++) pitches[p] = (unsigned char)(p + 2);  // the chord a tone up
-    pitches[64] = 0xFF;                                                  // not played
+    pitches[64] = 0xFF;  // not played
     std::vector<MidiEvent> out;
     variation_measure_events(track.data(), (int32_t)track.size() - 1, 0, 0, 960, 3840, 5, pitches, &out);
-    EXPECT_EQ(as_rows(out), (std::vector<std::vector<int>>{
-                                {3840, 0x94, 62, 100, 0xFF},
-                                {3840, 0x94, 69, 90, 0xFF},
-                                {4320, 0x84, 62, 0, 0xFF},
-                                {4799, 0x94, 69, 0, 0xFF},
-                            }));
+    EXPECT_EQ(as_rows(out),
+              (std::vector<std::vector<int>>{
+                  {3840, 0x94, 62, 100, 0xFF},
+                  {3840, 0x94, 69, 90, 0xFF},
+                  {4320, 0x84, 62, 0, 0xFF},
+                  {4799, 0x94, 69, 0, 0xFF},
+              }));
     // The second measure starts with the note-on at 960; the note-offs at 960 belonged to the
     // first.
     out.clear();
     variation_measure_events(track.data(), (int32_t)track.size() - 1, 0, 960, 1920, 0, 3, nullptr, &out);
-    EXPECT_EQ(as_rows(out), (std::vector<std::vector<int>>{{0, 0x82, 64, 0, 0xFF},
-                                                           {0, 0x92, 67, 0, 0xFF},
-                                                           {0, 0xB2, 7, 100, 0xFF},
-                                                           {0, 0x92, 72, 100, 0xFF},
-                                                           {480, 0x82, 72, 0, 0xFF}}));
+    EXPECT_EQ(as_rows(out),
+              (std::vector<std::vector<int>>{{0, 0x82, 64, 0, 0xFF},
+                                             {0, 0x92, 67, 0, 0xFF},
+                                             {0, 0xB2, 7, 100, 0xFF},
+                                             {0, 0x92, 72, 100, 0xFF},
+                                             {480, 0x82, 72, 0, 0xFF}}));
     // A delay moves the note-ons only: the note-on at 480 delayed by 500 passes the end.
     out.clear();
     variation_measure_events(track.data(), (int32_t)track.size() - 1, 500, 0, 960, 0, 1, nullptr, &out);
-    EXPECT_EQ(as_rows(out), (std::vector<std::vector<int>>{
-                                {500, 0x90, 60, 100, 0xFF}, {500, 0x90, 67, 90, 0xFF}, {480, 0x80, 60, 0, 0xFF}}));
+    EXPECT_EQ(as_rows(out),
+              (std::vector<std::vector<int>>{
+                  {500, 0x90, 60, 100, 0xFF}, {500, 0x90, 67, 90, 0xFF}, {480, 0x80, 60, 0, 0xFF}}));
 }
 
 TEST(StyleArrangement, WindowsAndSilence)
@@ -147,7 +152,10 @@ TEST(StyleArrangement, StyleLinesSplitAtTheFirstAt)
     EXPECT_FALSE(split_style_line("Bossa", &l));
 }
 
-std::vector<MeasureNotes> measures(short n) { return std::vector<MeasureNotes>((size_t)n + 1); }
+std::vector<MeasureNotes> measures(short n)
+{
+    return std::vector<MeasureNotes>((size_t)n + 1);
+}
 
 MeasureNotes style_at(const char* text, bool label = true)
 {
@@ -166,18 +174,17 @@ TEST(StyleArrangement, APartialReArrangementStopsBeforeBothALaterChordAndALaterL
     } cases[] = {
         {0, 0, 0, 1, 1000, 12},  // nothing later: to the end
         {5, 0, 0, 3, 1000, 12},  // a chord alone does not stop it
-        {5, 8, 0, 3, 1000, 7},   // both seen by measure 8
-        {8, 5, 0, 3, 1000, 7},
-        {6, 6, 0, 3, 1000, 5},
-        {3, 3, 0, 3, 1000, 12},  // those of `first` itself do not count
-        {5, 8, 0, 3, 6, 6},      // `last` given shorter
+        {5, 8, 0, 3, 1000, 7},  // both seen by measure 8
+        {8, 5, 0, 3, 1000, 7},   {6, 6, 0, 3, 1000, 5}, {3, 3, 0, 3, 1000, 12},  // those of `first` itself do not count
+        {5, 8, 0, 3, 6, 6},  // `last` given shorter
         {5, 8, 0, 9, 10000, 12},
     };
     for (const Case& c : cases) {
         std::vector<MeasureNotes> m = measures(12);
         if (c.chord_at) m[c.chord_at].chord = true;
         if (c.label_at) m[c.label_at].label = true;
-        EXPECT_EQ(arrangement_last(m, c.first, c.last), c.expected) << c.chord_at << " " << c.label_at << " " << c.first;
+        EXPECT_EQ(arrangement_last(m, c.first, c.last), c.expected)
+            << c.chord_at << " " << c.label_at << " " << c.first;
     }
 }
 
@@ -215,28 +222,29 @@ TEST(StyleArrangement, TheWalkCarriesChordsAndStylesAndLayersLines)
     m[4].chord = true;
     m[4].chord_name = "G7";
     m[5] = style_at("Pop@B\rSwing@A");  // two layered lines, the last one's length counts
-    m[7] = style_at("", false);         // an empty block changes nothing
+    m[7] = style_at("", false);  // an empty block changes nothing
     const auto plan = arrangement_plan(m, 1, 8, kLengths, kParses);
     std::vector<std::vector<std::string>> rows;
     for (const PlannedMeasure& p : plan)
-        rows.push_back({std::to_string(p.measure), std::to_string(p.line), p.chord, p.what.style + "@" + p.what.variation,
-                        std::to_string(p.k)});
-    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
-                        {"1", "1", "C", "Pop@A", "1"},
-                        {"2", "1", "C", "Pop@A", "2"},
-                        {"3", "1", "C", "Pop@A", "3"},
-                        {"4", "1", "G7", "Pop@A", "4"},
-                        {"5", "1", "G7", "Pop@B", "1"},
-                        {"5", "2", "G7", "Swing@A", "1"},
-                        {"6", "1", "G7", "Pop@B", "2"},
-                        {"6", "2", "G7", "Swing@A", "2"},
-                        // The counter follows the last line; a shorter layered variation wraps
-                        // within its own measures.
-                        {"7", "1", "G7", "Pop@B", "1"},
-                        {"7", "2", "G7", "Swing@A", "3"},
-                        {"8", "1", "G7", "Pop@B", "1"},
-                        {"8", "2", "G7", "Swing@A", "1"},
-                    }));
+        rows.push_back({std::to_string(p.measure), std::to_string(p.line), p.chord,
+                        p.what.style + "@" + p.what.variation, std::to_string(p.k)});
+    EXPECT_EQ(rows,
+              (std::vector<std::vector<std::string>>{
+                  {"1", "1", "C", "Pop@A", "1"},
+                  {"2", "1", "C", "Pop@A", "2"},
+                  {"3", "1", "C", "Pop@A", "3"},
+                  {"4", "1", "G7", "Pop@A", "4"},
+                  {"5", "1", "G7", "Pop@B", "1"},
+                  {"5", "2", "G7", "Swing@A", "1"},
+                  {"6", "1", "G7", "Pop@B", "2"},
+                  {"6", "2", "G7", "Swing@A", "2"},
+                  // The counter follows the last line; a shorter layered variation wraps
+                  // within its own measures.
+                  {"7", "1", "G7", "Pop@B", "1"},
+                  {"7", "2", "G7", "Swing@A", "3"},
+                  {"8", "1", "G7", "Pop@B", "1"},
+                  {"8", "2", "G7", "Swing@A", "1"},
+              }));
 }
 
 TEST(StyleArrangement, APartialWalkStartsAtFirstAndUnknownLinesGiveNothing)

@@ -31,7 +31,10 @@ public:
         base_ = t;
         from_ = Clock::now();
     }
-    int32_t now_ms() override { return (int32_t)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count(); }
+    int32_t now_ms() override
+    {
+        return (int32_t)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
     void midi_out(short, const unsigned char* b, short) override
     {
         if ((b[0] & 0xF0) == 0x90 && b[2] > 0) note_ons.push_back({b[0], b[1]});
@@ -50,7 +53,10 @@ public:
     int note_offs = 0, controls_passes = 0;
 
 private:
-    int64_t elapsed_ms() const { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from_).count(); }
+    int64_t elapsed_ms() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from_).count();
+    }
     int32_t base_ = 0;
     Clock::time_point from_ = Clock::now();
 };
@@ -99,7 +105,8 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
         pc.length = kBar;
         pc.first_event = {0, (short)(2 * c - 1), (short)(2 * c - 1)};
         for (Piste* t : {solo.get(), accomp.get()}) {
-            const unsigned char channel = t == solo.get() ? 0 : 1, pitch = (unsigned char)((t == solo.get() ? 60 : 40) + c);
+            const unsigned char channel = t == solo.get() ? 0 : 1,
+                                pitch = (unsigned char)((t == solo.get() ? 60 : 40) + c);
             t->event[2 * c - 1] = {tc.start_time, {(unsigned char)(0x90 + channel), pitch, 80, 0xFF}};
             t->event[2 * c] = {tc.start_time + kBar - 10, {(unsigned char)(0x80 + channel), pitch, 0, 0xFF}};
             t->tot = (short)(2 * c);

@@ -21,7 +21,8 @@ struct Sent {
 };
 std::ostream& operator<<(std::ostream& os, const Sent& s)
 {
-    return os << "{" << s.port << ", " << std::hex << (int)s.b0 << std::dec << ", " << (int)s.b1 << ", " << (int)s.b2 << "}";
+    return os << "{" << s.port << ", " << std::hex << (int)s.b0 << std::dec << ", " << (int)s.b1 << ", " << (int)s.b2
+              << "}";
 }
 
 class FakeIo : public PlayerIo {
@@ -166,8 +167,8 @@ TEST_F(Player, ALoopOfFourColumnsGoesForwardThenBackToItsStart)
 {
     // Mixed lengths: each step goes to the column's own start and length.
     std::vector<int32_t> lengths(14, 1920);
-    lengths[10] = 960;     // column 11, 2/4
-    lengths[11] = 40000;   // column 12, a window above 32,767 ticks
+    lengths[10] = 960;  // column 11, 2/4
+    lengths[11] = 40000;  // column 12, a window above 32,767 ticks
     columns(lengths);
     shared.bouclage = 4;
     touch(10, 0);
@@ -381,8 +382,10 @@ TEST_F(Jeu, TheLastVolumeReplacesTheSoloistsVelocityButOne)
 
 TEST_F(Jeu, TheMetronomeStaffPlaysTheChosenKeysAndTheAccompanimentVolumeIsScaled)
 {
-    const short metro = add(track({on(0, 67, 100, 10), off(240, 67, 10), on(480, 81, 100, 10), off(720, 81, 10)}), 10, false);
-    const short accomp = add(track({control(0, 7, 100, 3), control(0, 10, 64, 3), on(0, 48, 70, 3), off(1900, 48, 3)}), 3, false);
+    const short metro =
+        add(track({on(0, 67, 100, 10), off(240, 67, 10), on(480, 81, 100, 10), off(720, 81, 10)}), 10, false);
+    const short accomp =
+        add(track({control(0, 7, 100, 3), control(0, 10, 64, 3), on(0, 48, 70, 3), off(1900, 48, 3)}), 3, false);
     score.portee_metronome = metro;
     shared.param21 = 37;
     shared.param22 = 56;
@@ -402,7 +405,8 @@ TEST_F(Jeu, TheMetronomeStaffPlaysTheChosenKeysAndTheAccompanimentVolumeIsScaled
             if ((s.b0 & 0x0F) != 0) log.push_back(s);  // not the soloist's channel 1
         return log;
     };
-    EXPECT_EQ(accompaniment_at(100), (std::vector<Sent>{{1, 0x99, 37, 77}, {1, 0xB2, 7, 50}, {1, 0xB2, 10, 64}, {1, 0x92, 48, 70}}));
+    EXPECT_EQ(accompaniment_at(100),
+              (std::vector<Sent>{{1, 0x99, 37, 77}, {1, 0xB2, 7, 50}, {1, 0xB2, 10, 64}, {1, 0x92, 48, 70}}));
     EXPECT_EQ(accompaniment_at(600), (std::vector<Sent>{{1, 0x89, 37, 0}, {1, 0x99, 56, 77}}));
     // A composition maps no metronome.
     score.composition = true;

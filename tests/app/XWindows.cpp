@@ -67,13 +67,15 @@ void right_click(const std::string& display, const XWindow& w, int x, int y)
     send_buttons(display, w, x, y, {ButtonPress, ButtonRelease}, Button3);
 }
 
-void press_button(const std::string& display, const XWindow& w, int x, int y) { send_buttons(display, w, x, y, {ButtonPress}); }
+void press_button(const std::string& display, const XWindow& w, int x, int y)
+{
+    send_buttons(display, w, x, y, {ButtonPress});
+}
 
 void release_button(const std::string& display, const XWindow& w, int x, int y)
 {
     send_buttons(display, w, x, y, {ButtonRelease});
 }
-
 
 void move_holding_button(const std::string& display, const XWindow& w, int x, int y)
 {

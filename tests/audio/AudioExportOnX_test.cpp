@@ -183,7 +183,8 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     std::sscanf(stat.substr(stat.find("RMS     amplitude")).c_str(), "RMS     amplitude: %lf", &rms);
     EXPECT_GT(peak, 0.1) << stat;
     EXPECT_GT(rms, 0.01) << stat;
-    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f\n", duration, seconds, peak, rms);
+    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f\n", duration, seconds, peak,
+                rms);
     EXPECT_LT(seconds, duration) << "faster than the music";
 
     key("q", true);

@@ -43,16 +43,71 @@ TEST(AudioSettingsDecisions, FormatMasksGiveTheChoicesOffered)
         bool mono, stereo;
         short group;
     } cases[] = {
-        {"every format", true, WAVE_FORMATS_ALL, 44100, 16, 2,
-         {"11025 Hz", "22050 Hz", "44100 Hz"}, 3, {"8 bits", "16 bits"}, 2, true, true, 2},
-        {"22.05 kHz 16-bit stereo only", true, WAVE_FORMAT_2S16, 22050, 16, 2, {"22050 Hz"}, 1, {"16 bits"}, 1,
-         false, true, 2},
-        {"mono 8-bit at 11.025 kHz, the settings not offered", true, WAVE_FORMAT_1M08, 44100, 16, 2, {"11025 Hz"}, 0,
-         {"8 bits"}, 0, true, false, 1},
-        {"mono and stereo, mono chosen", true, WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16, 44100, 16, 1, {"44100 Hz"}, 1,
-         {"16 bits"}, 1, true, true, 1},
-        {"the 96 kHz bits count for channels and sizes only", true, 0x40000, 44100, 16, 1, {}, 0, {"16 bits"}, 1,
-         true, false, 1},
+        {"every format",
+         true,
+         WAVE_FORMATS_ALL,
+         44100,
+         16,
+         2,
+         {"11025 Hz", "22050 Hz", "44100 Hz"},
+         3,
+         {"8 bits", "16 bits"},
+         2,
+         true,
+         true,
+         2},
+        {"22.05 kHz 16-bit stereo only",
+         true,
+         WAVE_FORMAT_2S16,
+         22050,
+         16,
+         2,
+         {"22050 Hz"},
+         1,
+         {"16 bits"},
+         1,
+         false,
+         true,
+         2},
+        {"mono 8-bit at 11.025 kHz, the settings not offered",
+         true,
+         WAVE_FORMAT_1M08,
+         44100,
+         16,
+         2,
+         {"11025 Hz"},
+         0,
+         {"8 bits"},
+         0,
+         true,
+         false,
+         1},
+        {"mono and stereo, mono chosen",
+         true,
+         WAVE_FORMAT_4M16 | WAVE_FORMAT_4S16,
+         44100,
+         16,
+         1,
+         {"44100 Hz"},
+         1,
+         {"16 bits"},
+         1,
+         true,
+         true,
+         1},
+        {"the 96 kHz bits count for channels and sizes only",
+         true,
+         0x40000,
+         44100,
+         16,
+         1,
+         {},
+         0,
+         {"16 bits"},
+         1,
+         true,
+         false,
+         1},
         {"no device", false, WAVE_FORMATS_ALL, 44100, 16, 2, {}, 0, {}, 0, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -121,10 +176,14 @@ public:
         return resolved;
     }
     CDialog* dialog() { return find_dialog(kOutRing, kInFlight, kDefaults); }
-    Steps choose(short id, short entry) { return DialogScript::choose([this] { return dialog(); }, id, entry); }
+    Steps choose(short id, short entry)
+    {
+        return DialogScript::choose([this] { return dialog(); }, id, entry);
+    }
     void run(std::vector<Steps> groups)
     {
-        DialogScript::run(std::move(groups), [this] { return dialog() != nullptr; }, [this] { man.edit(); });
+        DialogScript::run(
+            std::move(groups), [this] { return dialog() != nullptr; }, [this] { man.edit(); });
     }
     short cur(short id) { return dialog()->popup(id)->get_cur(); }
     std::vector<std::string> entries(short id)
@@ -153,29 +212,32 @@ TEST_F(AudioSettingsDialog, TheSettingsAreShownAndOkWritesAndOpensTheChoice)
     bool mono_enabled = true, stereo_enabled = true;
     const int opened_before = devices.inputs_opened.load();
     run({{[&] {
-              outputs = entries(kOutputDevice), inputs = entries(kInputDevice);
-              rates = entries(kRate), sizes = entries(kBits);
-              const short ids[] = {kOutputDevice, kInputDevice, kRate, kBits, kOutRing, kInRing, kOutFlight, kInFlight};
-              for (int i = 0; i < 8; i++) shown[i] = cur(ids[i]);
-              snapshot(dialog(), "audio_settings.png");
-          }},
+             outputs = entries(kOutputDevice), inputs = entries(kInputDevice);
+             rates = entries(kRate), sizes = entries(kBits);
+             const short ids[] = {kOutputDevice, kInputDevice, kRate, kBits, kOutRing, kInRing, kOutFlight, kInFlight};
+             for (int i = 0; i < 8; i++) shown[i] = cur(ids[i]);
+             snapshot(dialog(), "audio_settings.png");
+         }},
          choose(kInFlight, 2),
          choose(kInRing, 1),  // 2 buffers in the ring: 1 in flight
          {[&] { flight_after_ring = cur(kInFlight); }},
          choose(kOutputDevice, 1),  // "----": no formats to offer
          {[&] {
-              rates_without_device = entries(kRate);
-              mono_enabled = dialog()->radio(kMono)->enabled();
-              stereo_enabled = dialog()->radio(kStereo)->enabled();
-              dialog()->te(kOutSize)->set_text("-5");
-              dialog()->te(kInSize)->set_text("beaucoup");
-              snapshot(dialog(), "audio_settings_no_output.png");
-              click(dialog()->button(kOk));
-          }}});
+             rates_without_device = entries(kRate);
+             mono_enabled = dialog()->radio(kMono)->enabled();
+             stereo_enabled = dialog()->radio(kStereo)->enabled();
+             dialog()->te(kOutSize)->set_text("-5");
+             dialog()->te(kInSize)->set_text("beaucoup");
+             snapshot(dialog(), "audio_settings_no_output.png");
+             click(dialog()->button(kOk));
+         }}});
 
     EXPECT_EQ(outputs, (std::vector<std::string>{"----", "Sortie audio standard", "Sortie muette"}));
-    EXPECT_EQ(inputs, (std::vector<std::string>{"----", "Entr\xE9" "e audio standard", "G\xE9n\xE9rateur de test 1",
-                                                "G\xE9n\xE9rateur de test 2"}));
+    EXPECT_EQ(inputs,
+              (std::vector<std::string>{"----",
+                                        "Entr\xE9"
+                                        "e audio standard",
+                                        "G\xE9n\xE9rateur de test 1", "G\xE9n\xE9rateur de test 2"}));
     EXPECT_EQ(rates, (std::vector<std::string>{"11025 Hz", "22050 Hz", "44100 Hz"}));
     EXPECT_EQ(sizes, (std::vector<std::string>{"8 bits", "16 bits"}));
     const short expected_shown[8] = {2, 2, 3, 2, 2, 2, 2, 2};  // standard devices, 44.1 kHz, 16 bits, 3 and 2
@@ -191,21 +253,25 @@ TEST_F(AudioSettingsDialog, TheSettingsAreShownAndOkWritesAndOpensTheChoice)
     EXPECT_EQ(man.inTotalBuffer, 2);
     EXPECT_EQ(man.inConsecutiveBuffers, 1);
     EXPECT_EQ(devices.inputs_opened.load(), opened_before + 1) << "the input is opened again";
-    EXPECT_TRUE(man.start_recording([](void*, short*, int32_t n) { return n; }, nullptr))
-        << "the worker runs again";
+    EXPECT_TRUE(man.start_recording([](void*, short*, int32_t n) { return n; }, nullptr)) << "the worker runs again";
 }
 
 TEST_F(AudioSettingsDialog, CancelKeepsEverySettingAndDefaultsGiveTheDialogsDefaults)
 {
     const std::vector<int32_t> before = audio_settings_values(man);
     const int opened_before = devices.inputs_opened.load();
-    run({choose(kRate, 1), choose(kBits, 1), choose(kOutRing, 5), choose(kInputDevice, 4),
+    run({choose(kRate, 1),
+         choose(kBits, 1),
+         choose(kOutRing, 5),
+         choose(kInputDevice, 4),
          {[&] { click(dialog()->radio(kMono)); }, [&] { click(dialog()->button(kCancel)); }}});
     EXPECT_EQ(audio_settings_values(man), before);
     EXPECT_FALSE(platform::file_exists(audio_settings_path())) << "Cancel writes nothing";
     EXPECT_EQ(devices.inputs_opened.load(), opened_before + 1) << "the devices are opened again";
 
-    run({choose(kRate, 1), choose(kOutRing, 5), choose(kInputDevice, 4),
+    run({choose(kRate, 1),
+         choose(kOutRing, 5),
+         choose(kInputDevice, 4),
          {[&] { click(dialog()->radio(kMono)); }, [&] { click(dialog()->button(kDefaults)); },
           [&] { click(dialog()->button(kOk)); }}});
     EXPECT_EQ(read_all(settings_file()), "44100\n16\n2\n-1\n3\n10000\n2\n-1\n3\n10000\n2\n");

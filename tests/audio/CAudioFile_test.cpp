@@ -53,8 +53,8 @@ TEST(WavHeader, ZeroFramesThenFinalPatch)
     ASSERT_TRUE(f.Create(path.c_str(), 44100, 16, 2, 0));
     f.fd.close();  // look at the file as Create left it
     const std::vector<unsigned char> created = {
-        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-        1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+        'R', 'I', 'F',  'F',  44, 0, 0,    0,    'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0, 0, 1, 0,
+        2,   0,   0x44, 0xAC, 0,  0, 0x10, 0xB1, 2,   0,   4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
     EXPECT_EQ(read_all(path), created);
 
     CAudioFile g;
@@ -69,7 +69,13 @@ TEST(WavHeader, ZeroFramesThenFinalPatch)
 
 TEST(WavHeader, FieldsFollowTheFormat)
 {
-    struct Case { uint32_t rate; uint16_t bits, channels; uint32_t frames; uint32_t per_second; uint16_t align; };
+    struct Case {
+        uint32_t rate;
+        uint16_t bits, channels;
+        uint32_t frames;
+        uint32_t per_second;
+        uint16_t align;
+    };
     const Case cases[] = {
         {11025, 8, 1, 10, 11025, 1},
         {22050, 8, 2, 3, 44100, 2},
@@ -135,7 +141,8 @@ TEST(PcmConversion, BlocksToFileFormats)
         SCOPED_TRACE(c.name);
         int32_t left = 0, right = 0;
         std::vector<unsigned char> out;
-        int32_t frames = convert_pcm_block(c.samples.data(), (int32_t)c.samples.size(), c.in, c.out, &left, &right, &out);
+        int32_t frames =
+            convert_pcm_block(c.samples.data(), (int32_t)c.samples.size(), c.in, c.out, &left, &right, &out);
         EXPECT_EQ(out, c.expected);
         EXPECT_EQ(frames, (int32_t)(c.expected.size() / pcm_frame_size(c.out)));
     }
@@ -149,11 +156,16 @@ TEST(PcmConversion, DefaultBufferToLowerRatesCountsWholeGroups)
         block[i * 4] = static_cast<unsigned char>(i & 0xFF);
         block[i * 4 + 1] = static_cast<unsigned char>(i >> 8);
     }
-    struct Case { uint32_t rate; int32_t frames; int32_t last_source; };
+    struct Case {
+        uint32_t rate;
+        int32_t frames;
+        int32_t last_source;
+    };
     for (Case c : {Case{11025, 937, 3744}, Case{22050, 1875, 3748}}) {
         int32_t l = 0, r = 0;
         std::vector<unsigned char> out;
-        EXPECT_EQ(convert_pcm_block(block.data(), (int32_t)block.size(), cd, PcmFormat{c.rate, 2, 16}, &l, &r, &out), c.frames);
+        EXPECT_EQ(convert_pcm_block(block.data(), (int32_t)block.size(), cd, PcmFormat{c.rate, 2, 16}, &l, &r, &out),
+                  c.frames);
         ASSERT_EQ(out.size(), size_t(c.frames) * 4);
         EXPECT_EQ(out[out.size() - 4] | (out[out.size() - 3] << 8), c.last_source);
     }
@@ -190,11 +202,15 @@ TEST(WavFile, RecordingBlocksThroughTheFileAreReadBySox)
         auto frame = s16({v, v / 2});
         second.insert(second.end(), frame.begin(), frame.end());
     }
-    struct Case { uint32_t rate; uint16_t bits, channels; uint32_t frames; };
+    struct Case {
+        uint32_t rate;
+        uint16_t bits, channels;
+        uint32_t frames;
+    };
     const Case cases[] = {{44100, 16, 2, 44100}, {22050, 8, 1, 22050}, {11025, 16, 2, 11019}, {22050, 16, 1, 22050}};
     for (const Case& c : cases) {
-        const std::string path = dir / ("out" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + "-" +
-                                        std::to_string(c.channels) + ".wav");
+        const std::string path = dir /
+            ("out" + std::to_string(c.rate) + "-" + std::to_string(c.bits) + "-" + std::to_string(c.channels) + ".wav");
         SCOPED_TRACE(path);
         CAudioFile f;
         ASSERT_TRUE(f.Create(path.c_str(), c.rate, c.bits, c.channels, 0));
@@ -210,9 +226,11 @@ TEST(WavFile, RecordingBlocksThroughTheFileAreReadBySox)
         EXPECT_EQ(le32(b, 4), b.size() - 8);
         EXPECT_EQ(le32(b, 40), b.size() - 44);
         std::string info;
-        for (const char* what : {"-r", "-c", "-b", "-s"}) info += run(std::string("soxi -V0 ") + what + " '" + path + "' 2>&1");
-        EXPECT_EQ(info, std::to_string(c.rate) + "\n" + std::to_string(c.channels) + "\n" +
-                            std::to_string(c.bits) + "\n" + std::to_string(c.frames) + "\n");
+        for (const char* what : {"-r", "-c", "-b", "-s"})
+            info += run(std::string("soxi -V0 ") + what + " '" + path + "' 2>&1");
+        EXPECT_EQ(info,
+                  std::to_string(c.rate) + "\n" + std::to_string(c.channels) + "\n" + std::to_string(c.bits) + "\n" +
+                      std::to_string(c.frames) + "\n");
         // Not silent, and about the level written (8,000 of 32,768 is 0.244).
         const std::string stat = run("sox -V0 '" + path + "' -n stat 2>&1 | grep 'Maximum amplitude'");
         double peak = 0;

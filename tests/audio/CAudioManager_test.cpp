@@ -15,10 +15,10 @@ namespace {
 struct Recorder {
     const CAudioManager* manager = nullptr;
     std::mutex lock;
-    std::vector<short> positions;     // ring position of each buffer
-    std::vector<int32_t> sizes;       // its byte count
-    std::vector<int32_t> first;       // the frame counter of its first frame
-    std::vector<int32_t> last;        // and of its last
+    std::vector<short> positions;  // ring position of each buffer
+    std::vector<int32_t> sizes;  // its byte count
+    std::vector<int32_t> first;  // the frame counter of its first frame
+    std::vector<int32_t> last;  // and of its last
 
     static int32_t take(void* client, short* buffer, int32_t bytes)
     {
@@ -161,18 +161,17 @@ TEST_F(AudioManagerTest, StopEndsTheWorkerAndOpenStartsAFreshOne)
 
 TEST(RingSettings, KeepsTheRingServable)
 {
-    struct Case { RingSettings given; short frame; RingSettings expected; };
+    struct Case {
+        RingSettings given;
+        short frame;
+        RingSettings expected;
+    };
     const Case cases[] = {
-        {{3, 15000, 2}, 4, {3, 15000, 2}},
-        {{3, 15000, 3}, 4, {3, 15000, 2}},    // as many in flight as buffers
-        {{2, 10000, 3}, 4, {2, 10000, 1}},
-        {{1, 10000, 1}, 4, {2, 10000, 1}},
-        {{25, 10000, 30}, 4, {20, 10000, 19}},
-        {{3, 100, 0}, 4, {3, 400, 1}},
-        {{3, 70000, 2}, 4, {3, 64000, 2}},
-        {{3, 10001, 2}, 4, {3, 10000, 2}},    // whole frames
-        {{3, 10001, 2}, 2, {3, 10000, 2}},
-        {{3, 10001, 2}, 1, {3, 10001, 2}},
+        {{3, 15000, 2}, 4, {3, 15000, 2}},     {{3, 15000, 3}, 4, {3, 15000, 2}},  // as many in flight as buffers
+        {{2, 10000, 3}, 4, {2, 10000, 1}},     {{1, 10000, 1}, 4, {2, 10000, 1}},
+        {{25, 10000, 30}, 4, {20, 10000, 19}}, {{3, 100, 0}, 4, {3, 400, 1}},
+        {{3, 70000, 2}, 4, {3, 64000, 2}},     {{3, 10001, 2}, 4, {3, 10000, 2}},  // whole frames
+        {{3, 10001, 2}, 2, {3, 10000, 2}},     {{3, 10001, 2}, 1, {3, 10001, 2}},
     };
     for (const Case& c : cases) {
         RingSettings r = correct_ring(c.given, c.frame);

@@ -8,13 +8,16 @@ namespace {
 
 TEST(ExportAudio, WavExtensionIsAddedUnlessTheNameHasIt)
 {
-    struct Case { const char* chosen; const char* path; };
+    struct Case {
+        const char* chosen;
+        const char* path;
+    };
     const Case cases[] = {
         {"/d/air.WAV", "/d/air.WAV"},
         {"/d/air.wav", "/d/air.wav"},
         {"/d/air", "/d/air.wav"},
         {"/d/air.Wav", "/d/air.Wav.wav"},
-        {"/d/x.wav/air", "/d/x.wav/air.wav"},   // a folder's name does not count
+        {"/d/x.wav/air", "/d/x.wav/air.wav"},  // a folder's name does not count
         {"/d/air.wav.bak", "/d/air.wav.bak.wav"},
         {"C:\\x.wav\\air", "C:\\x.wav\\air.wav"},
         {".wav", ".wav.wav"},
@@ -24,18 +27,19 @@ TEST(ExportAudio, WavExtensionIsAddedUnlessTheNameHasIt)
 
 TEST(ExportAudio, GainsScaleTruncateAndSaturate)
 {
-    struct Case { int32_t sample, percent, s16, s8; };
+    struct Case {
+        int32_t sample, percent, s16, s8;
+    };
     const Case cases[] = {
-        {1000, 100, 1000, 1000 - 0},
-        {1000, 50, 500, 0},
-        {-1001, 50, -500, 0},
-        {30000, 200, 32767, 0},
-        {-30000, 200, -32768, 0},
-        {32767, 0, 0, 0},
+        {1000, 100, 1000, 1000 - 0}, {1000, 50, 500, 0},       {-1001, 50, -500, 0},
+        {30000, 200, 32767, 0},      {-30000, 200, -32768, 0}, {32767, 0, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(gained_16(c.sample, c.percent), c.s16) << c.sample << " " << c.percent;
-    struct Case8 { int32_t u, percent, out; };
-    const Case8 bytes[] = {{128, 300, 128}, {200, 50, 164}, {56, 50, 92}, {250, 200, 255}, {10, 200, 0}, {129, 50, 128}};
+    struct Case8 {
+        int32_t u, percent, out;
+    };
+    const Case8 bytes[] = {{128, 300, 128}, {200, 50, 164}, {56, 50, 92},
+                           {250, 200, 255}, {10, 200, 0},   {129, 50, 128}};
     for (const Case8& c : bytes) EXPECT_EQ(gained_8(c.u, c.percent), c.out) << c.u << " " << c.percent;
 }
 
@@ -48,7 +52,7 @@ TEST(ExportAudio, TheCallbackScalesMeasuresAndWritesOnce)
     short block[4] = {32767, 20000, -32768, -100};
     EXPECT_EQ(AudioExport::record(&e, block, 8), 8);
     EXPECT_EQ(block[0], 16383);
-    EXPECT_EQ(block[1], 32767);   // saturated, not wrapped
+    EXPECT_EQ(block[1], 32767);  // saturated, not wrapped
     EXPECT_EQ(block[2], -16384);
     EXPECT_EQ(block[3], -200);
     // The meters read the scaled samples: the gain counts once.
@@ -72,7 +76,10 @@ TEST(ExportAudio, TheCallbackScalesMeasuresAndWritesOnce)
 
 TEST(ExportAudio, FileFormatFromThePopups)
 {
-    struct Case { short rate, channels, bits; PcmFormat f; };
+    struct Case {
+        short rate, channels, bits;
+        PcmFormat f;
+    };
     const Case cases[] = {
         {3, 2, 2, {44100, 2, 16}}, {1, 1, 1, {11025, 1, 8}}, {2, 1, 2, {22050, 1, 16}}, {0, 0, 0, {44100, 2, 16}}};
     for (const Case& c : cases) {

@@ -28,9 +28,9 @@
 #include "score/MusicClasses.h"
 
 struct OfflineExportResult {
-    std::string error;    // empty when the file was written
-    double wall_s = 0;    // from the start of the recording to the file closed
-    int64_t music_ms = 0; // music rendered, the tail included
+    std::string error;  // empty when the file was written
+    double wall_s = 0;  // from the start of the recording to the file closed
+    int64_t music_ms = 0;  // music rendered, the tail included
     int64_t play_end_ms = -1;  // where the play ended in it
     uint32_t buffer_bytes = 0;
 };
@@ -65,7 +65,8 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     AudioExport shared;
     shared.recording = audio.format();
     CAudioFile file;
-    if (!file.Create(wav.c_str(), format.rate, static_cast<uint16_t>(format.bits), static_cast<uint16_t>(format.channels), 0))
+    if (!file.Create(wav.c_str(), format.rate, static_cast<uint16_t>(format.bits),
+                     static_cast<uint16_t>(format.channels), 0))
         return finish("the WAV file cannot be created");
 
     const auto start = std::chrono::steady_clock::now();

@@ -160,8 +160,8 @@ TEST_F(ComposerWindow, FreeModeListsLoadsAndScrolls)
     new CComposer(kComposerFreeDialog);
     ASSERT_NE(composer, nullptr);
     EXPECT_EQ(popup_entries(composer->popstyle),
-              (std::vector<std::string>{"Autre Canevas 2", "Chansons Rock (Slow-ballads) Canevas (1)",
-                                        "Quarante-sept", "Styles Vari\xe9t\xe9s"}));
+              (std::vector<std::string>{"Autre Canevas 2", "Chansons Rock (Slow-ballads) Canevas (1)", "Quarante-sept",
+                                        "Styles Vari\xe9t\xe9s"}));
     ASSERT_EQ(composer->styles().size(), 4u);
     ASSERT_NE(composer->current_style(), nullptr);
     EXPECT_STREQ(composer->current_style()->name.get(), "Styles Vari\xe9t\xe9s");

@@ -17,14 +17,15 @@ protected:
     Audition()
         : audition([this](const unsigned char* b, short n) { sent.push_back(Bytes(b, b + n)); },
                    [](const std::string& name) {
-                       static const std::map<std::string, std::vector<short>> chords = {
-                           {"C", {60, 64, 67}}, {"F", {65, 69, 72}}, {"G", {67, 71, 74}},
-                           {"Am", {69, 72, 76}}, {"G7", {67, 71, 74, 77}}};
+                       static const std::map<std::string, std::vector<short>> chords = {{"C", {60, 64, 67}},
+                                                                                        {"F", {65, 69, 72}},
+                                                                                        {"G", {67, 71, 74}},
+                                                                                        {"Am", {69, 72, 76}},
+                                                                                        {"G7", {67, 71, 74, 77}}};
                        auto it = chords.find(name);
                        return it == chords.end() ? std::vector<short>{} : it->second;
                    })
-    {
-    }
+    {}
     // The messages sent since the last call.
     std::vector<Bytes> take()
     {
@@ -50,16 +51,16 @@ protected:
 TEST_F(Audition, AChordIsHeldAndArpeggiatedEveryEighth)
 {
     audition.listen("C", 0, 1000, false);
-    EXPECT_EQ(take(), (std::vector<Bytes>{{0xC1, 48}, {0xC2, 46}, {0x91, 60, 80}, {0x92, 60, 100},
-                                          {0x91, 64, 80}, {0x91, 67, 80}}));
+    EXPECT_EQ(
+        take(),
+        (std::vector<Bytes>{{0xC1, 48}, {0xC2, 46}, {0x91, 60, 80}, {0x92, 60, 100}, {0x91, 64, 80}, {0x91, 67, 80}}));
     audition.step(1239, false);
     EXPECT_TRUE(take().empty());
     const int expected[] = {64, 67, 60, 64};  // after 60: 2, 3, 1, 2
     int previous = 60;
     for (int i = 0; i < 4; i++) {
         audition.step(1000 + 240 * (i + 1), false);
-        EXPECT_EQ(take(), (std::vector<Bytes>{{0x92, previous, 0}, {0x92, expected[i], 100}}))
-            << "step " << i + 1;
+        EXPECT_EQ(take(), (std::vector<Bytes>{{0x92, previous, 0}, {0x92, expected[i], 100}})) << "step " << i + 1;
         previous = expected[i];
     }
     EXPECT_EQ(audition.current_note(), 2);

@@ -16,7 +16,8 @@ namespace {
 
 using ChordChoice = ChordDialogFixture;
 
-TEST_F(ChordChoice, ClicksBuildTheChordAndConfirmKeepsIt) {
+TEST_F(ChordChoice, ClicksBuildTheChordAndConfirmKeepsIt)
+{
     CChord chord;
     char c[] = "C";
     ASSERT_TRUE(chord.set_chord_name(c));
@@ -41,7 +42,7 @@ TEST_F(ChordChoice, ClicksBuildTheChordAndConfirmKeepsIt) {
         },
         [&] {
             dialog()->check(5)->set_value(1);  // a bass
-            click_column(85, 5, 7);   // A
+            click_column(85, 5, 7);  // A
             dialog()->popup(75)->set_cur(3);
             dialog()->te(71)->set_text("120");
         },
@@ -65,7 +66,8 @@ TEST_F(ChordChoice, ClicksBuildTheChordAndConfirmKeepsIt) {
     EXPECT_EQ(offset, 2 * 480 + 120);
 }
 
-TEST_F(ChordChoice, TypedNamesPlusAndMinusAndCancelling) {
+TEST_F(ChordChoice, TypedNamesPlusAndMinusAndCancelling)
+{
     CChord chord;
     char c[] = "C";
     ASSERT_TRUE(chord.set_chord_name(c));
@@ -94,7 +96,8 @@ TEST_F(ChordChoice, TypedNamesPlusAndMinusAndCancelling) {
     EXPECT_LE(offset, 4 * 480 - 1);
 }
 
-TEST_F(ChordChoice, TheCloseBoxCancels) {
+TEST_F(ChordChoice, TheCloseBoxCancels)
+{
     CChord chord;
     short offset = 480;
     script({
@@ -108,7 +111,8 @@ TEST_F(ChordChoice, TheCloseBoxCancels) {
     EXPECT_EQ(chord_library->choose_chord(&offset, &chord, 480, 4), 0);
 }
 
-TEST_F(ChordChoice, FortyTypesNeedNoScrolling) {
+TEST_F(ChordChoice, FortyTypesNeedNoScrolling)
+{
     CChordLibrary forty;
     for (short i = 1; i <= 40; i++) forty.add_chord(i, std::to_string(i).c_str());
     CChordLibrary* shipped = chord_library;

@@ -26,7 +26,8 @@
 namespace {
 
 // A chord of an analysed passage with its candidate names (a leading "!" marks an excluded one).
-CChord* analysed(CChordProgression& p, short m, short id, std::vector<std::string> candidates) {
+CChord* analysed(CChordProgression& p, short m, short id, std::vector<std::string> candidates)
+{
     CChord c;
     c.ana_id = id;
     for (std::string name : candidates) {
@@ -44,7 +45,8 @@ CChord* analysed(CChordProgression& p, short m, short id, std::vector<std::strin
     return p.get_chord(p.set_chord(m, 0, &c));
 }
 
-TEST(HarmonicAnalysis, NeighboursShareNotesAcrossOctaves) {
+TEST(HarmonicAnalysis, NeighboursShareNotesAcrossOctaves)
+{
     CChord a, b;
     struct Case {
         const char* first;
@@ -52,18 +54,18 @@ TEST(HarmonicAnalysis, NeighboursShareNotesAcrossOctaves) {
         short common, result;
     };
     const Case cases[] = {
-        {"C", "Am", 2, 1},    // C and E
-        {"C", "Am", 3, 0},
-        {"C", "F#", 1, 0},    // nothing in common
-        {"C", "F#", 0, 1},    // no requirement
+        {"C", "Am", 2, 1},  // C and E
+        {"C", "Am", 3, 0},   {"C", "F#", 1, 0},  // nothing in common
+        {"C", "F#", 0, 1},  // no requirement
         {"C", "Em/G", 2, 1},  // E and G, the bass an octave lower counts too
-        {"C", "Fb", 1, 0},    // F flat sounds as E but is another note
+        {"C", "Fb", 1, 0},  // F flat sounds as E but is another note
     };
     for (const Case& c : cases)
         EXPECT_EQ(tester_enchainement(c.first, c.second, c.common, &a, &b), c.result) << c.first << " " << c.second;
 }
 
-TEST(HarmonicAnalysis, CountingAndApplying) {
+TEST(HarmonicAnalysis, CountingAndApplying)
+{
     CChordProgression p;
     analysed(p, 1, 5, {"C", "Am", "!Em"});
     analysed(p, 2, 5, {"F", "Dm", "F#"});
@@ -87,7 +89,8 @@ TEST(HarmonicAnalysis, CountingAndApplying) {
     EXPECT_EQ(p.get_chord(3)->ana_global_choice, 4);
 }
 
-TEST(HarmonicAnalysis, TheCountStopsAt999) {
+TEST(HarmonicAnalysis, TheCountStopsAt999)
+{
     CChordProgression p;
     for (short m = 1; m <= 4; m++) analysed(p, m, 1, {"C", "D", "E", "F", "G", "A", "B", "Bb"});
     EXPECT_EQ(denombrer(&p, 1, 0, 0), 999);  // 8^4 = 4096 without the cap
@@ -97,7 +100,8 @@ TEST(HarmonicAnalysis, TheCountStopsAt999) {
 
 class LongAnalysis : public AppFixture {};
 
-TEST_F(LongAnalysis, TheUserIsAskedEveryTwentySecondsAndMayStop) {
+TEST_F(LongAnalysis, TheUserIsAskedEveryTwentySecondsAndMayStop)
+{
     CChordProgression p;
     // Seven chords whose candidates all share C; the last one shares nothing with them, so
     // that no analysis is ever found and the whole tree is walked.
@@ -132,7 +136,8 @@ TEST_F(LongAnalysis, TheUserIsAskedEveryTwentySecondsAndMayStop) {
 // CountingAndApplying over measures 1 to 3, shown in a view.
 class AnalysisDialog : public ChordDialogFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ChordDialogFixture::SetUp();
         score = std::make_unique<ScoreBuilder>(2, 4);
         std::snprintf(score->d->ins[1].nom, sizeof score->d->ins[1].nom, "Piano");
@@ -145,17 +150,20 @@ protected:
         view.init_vue();
         view.sub_id = score->d->cur_sub_doc;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         score.reset();
         ChordDialogFixture::TearDown();
     }
-    std::string names() {
+    std::string names()
+    {
         std::string all;
         for (short i = 1; i <= prog->total(); i++) all += std::string(prog->get_chord(i)->chord_name.get()) + " ";
         return all;
     }
     // The offsets of the chord symbols of a measure.
-    std::vector<short> symbols(short column, short staff) {
+    std::vector<short> symbols(short column, short staff)
+    {
         std::vector<short> offsets;
         CMeasure* m = score->measure(column, staff);
         for (short i = 1; i <= m->total(); i++)
@@ -163,7 +171,8 @@ protected:
         return offsets;
     }
     // The pitch classes of the notes of a measure of the first staff, sorted.
-    std::vector<int> pitch_classes(short column) {
+    std::vector<int> pitch_classes(short column)
+    {
         std::vector<int> pitches;
         CMeasure* m = score->measure(column, 1);
         for (short i = 1; i <= m->total(); i++)
@@ -176,7 +185,8 @@ protected:
     View view;
 };
 
-TEST_F(AnalysisDialog, CountingChoosingAndPlacingOnTheChosenStaves) {
+TEST_F(AnalysisDialog, CountingChoosingAndPlacingOnTheChosenStaves)
+{
     std::vector<std::string> instruments;
     short shown_count = -1, slider_max = -1, chosen = -1;
     bool slider_off_before = false;
@@ -191,7 +201,7 @@ TEST_F(AnalysisDialog, CountingChoosingAndPlacingOnTheChosenStaves) {
             }
             slider_off_before = !d->slider(64)->enabled();
             d->popup(72)->set_cur(1);  // no common note required
-            click(62, 10, 10);         // count
+            click(62, 10, 10);  // count
         },
         [&] {
             CDialog* d = dialog();
@@ -230,15 +240,16 @@ TEST_F(AnalysisDialog, CountingChoosingAndPlacingOnTheChosenStaves) {
     }
     // The piano's measures hold each chord's notes, transcribed; the selection is given back
     // empty.
-    EXPECT_EQ(pitch_classes(1), (std::vector<int>{0, 4, 7}));   // C E G
-    EXPECT_EQ(pitch_classes(2), (std::vector<int>{2, 5, 9}));   // D F A
+    EXPECT_EQ(pitch_classes(1), (std::vector<int>{0, 4, 7}));  // C E G
+    EXPECT_EQ(pitch_classes(2), (std::vector<int>{2, 5, 9}));  // D F A
     EXPECT_EQ(pitch_classes(3), (std::vector<int>{2, 7, 11}));  // G B D
     EXPECT_TRUE(pitch_classes(4).empty());
     EXPECT_TRUE(view.selection_vide());
     EXPECT_EQ(score->d->modif, 1);
 }
 
-TEST_F(AnalysisDialog, CancellingChangesNothing) {
+TEST_F(AnalysisDialog, CancellingChangesNothing)
+{
     const std::string before = names();
     script({
         [&] {
@@ -254,7 +265,8 @@ TEST_F(AnalysisDialog, CancellingChangesNothing) {
 }
 
 // Placing twice leaves one symbol per chord; placing notes again replaces the notes.
-TEST_F(AnalysisDialog, PlacingAgainAddsNothing) {
+TEST_F(AnalysisDialog, PlacingAgainAddsNothing)
+{
     view.selectionner(1, 4, 1, 1);
     EXPECT_EQ(menu_chord_place(&view, nullptr), 3);
     EXPECT_EQ(menu_chord_place(&view, nullptr), 0);

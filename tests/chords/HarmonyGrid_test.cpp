@@ -17,8 +17,8 @@ std::string with_ends(const std::vector<std::string>& lines, const std::string& 
     return s;
 }
 
-const std::vector<std::string> kTwoByTwo = {"2 2", "3", "Deux accords par ligne", "C  ", "0",
-                                            "Am", "-1", "G7", "1", "F#m7b5", "2"};
+const std::vector<std::string> kTwoByTwo = {"2 2",    "3", "Deux accords par ligne", "C  ", "0", "Am", "-1", "G7", "1",
+                                            "F#m7b5", "2"};
 
 TEST(HarmonyFile, LineEndsCrLfAndCrLfReadAlike)
 {
@@ -88,8 +88,7 @@ TEST(HarmonyFile, AGarbledOrHugeSizeIsRefusedAndTheGridKeptWhole)
         EXPECT_FALSE(harmony_error_text(c.why, "Après").empty());
     }
     HarmonyGrid g;
-    EXPECT_EQ(read_harmony_file("/nonexistent/Nulle part.dat", "Nulle part", &g),
-              HarmonyRead::unreadable);
+    EXPECT_EQ(read_harmony_file("/nonexistent/Nulle part.dat", "Nulle part", &g), HarmonyRead::unreadable);
     EXPECT_EQ(g.cells(), 0);
 }
 
@@ -140,13 +139,13 @@ TEST(GridCells, ScrolledGridsKeepTheirCellsUnderTheirColumns)
         short x, y;  // a point in a cell
         short cell;
     } cases[] = {
-        {7, 20, 2, 40, 30, 15},   // top left, scrolled by two rows of seven
+        {7, 20, 2, 40, 30, 15},  // top left, scrolled by two rows of seven
         {7, 20, 0, 40, 30, 1},
         {7, 20, 0, 33 + 58 + 5, 23 + 13 + 5, 9},
-        {5, 20, 1, 40, 30, 6},    // five columns: a step hides one row of five
+        {5, 20, 1, 40, 30, 6},  // five columns: a step hides one row of five
         {5, 20, 1, 33 + 4 * 58 + 5, 30, 10},
         {5, 20, 1, 33 + 5 * 58 + 5, 30, 0},  // right of the last column
-        {7, 20, 0, 33, 30, 0},    // on the left border
+        {7, 20, 0, 33, 30, 0},  // on the left border
         {7, 20, 0, 40, 23 + 13, 0},  // on the border between two rows
         {1, 1, 0, 40, 30, 1},
     };
@@ -185,17 +184,14 @@ TEST(ActivateChord, CaseTrailingBlanksAndTheKeyPreference)
         short cur;
         short cell;
     } cases[] = {
-        {"am", 0, 1},      // two trailing blanks of the cell are cut
-        {"bb7", 0, 0},     // three are too many
-        {"Eb", 0, 5},      // the cell in key 0 before the cell in key -3
-        {"Eb", 3, 3},      // the current cell named exactly stays
-        {"eb", 3, 5},      // not exactly: the search runs
-        {"DM", 0, 6},
-        {"G", 0, 0},
-        {"", 0, 0},
+        {"am", 0, 1},  // two trailing blanks of the cell are cut
+        {"bb7", 0, 0},  // three are too many
+        {"Eb", 0, 5},  // the cell in key 0 before the cell in key -3
+        {"Eb", 3, 3},  // the current cell named exactly stays
+        {"eb", 3, 5},  // not exactly: the search runs
+        {"DM", 0, 6},  {"G", 0, 0}, {"", 0, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(find_chord_cell(g, c.name, c.cur), c.cell) << c.name << " from " << c.cur;
+    for (const Case& c : cases) EXPECT_EQ(find_chord_cell(g, c.name, c.cur), c.cell) << c.name << " from " << c.cur;
 }
 
 TEST(ChooseChord, ClicksWhilePlayingAndIdle)
@@ -209,8 +205,8 @@ TEST(ChooseChord, ClicksWhilePlayingAndIdle)
     } cases[] = {
         {{0, 0, false, true}, 4, false, ChordTake::at_once, 4, 4},
         {{2, 2, false, true}, 4, false, ChordTake::at_once, 4, 4},
-        {{2, 2, false, true}, 4, true, ChordTake::nothing, 2, 2},   // the first click chose it
-        {{0, 0, false, true}, 4, true, ChordTake::at_once, 4, 4},   // no chord yet
+        {{2, 2, false, true}, 4, true, ChordTake::nothing, 2, 2},  // the first click chose it
+        {{0, 0, false, true}, 4, true, ChordTake::at_once, 4, 4},  // no chord yet
         {{2, 2, true, true}, 4, true, ChordTake::at_switch, 2, 4},  // waits for the preview
         {{2, 2, true, true}, 4, false, ChordTake::at_switch, 2, 4},
         {{0, 0, true, true}, 4, false, ChordTake::at_once, 4, 4},
@@ -219,8 +215,7 @@ TEST(ChooseChord, ClicksWhilePlayingAndIdle)
     for (const Case& c : cases) {
         ChordChoiceState s = c.before;
         EXPECT_EQ(choose_chord_cell(&s, c.cell, c.dbl), c.take)
-            << c.before.cur_chord << (c.before.variation_playing ? " playing" : " idle")
-            << (c.dbl ? " double" : "");
+            << c.before.cur_chord << (c.before.variation_playing ? " playing" : " idle") << (c.dbl ? " double" : "");
         EXPECT_EQ(s.cur_chord, c.cur);
         EXPECT_EQ(s.next_chord, c.next);
     }

@@ -174,21 +174,20 @@ TEST_P(MelodyNotes, AreSpelledByTheCellsScaleAndColouredByTheirClass)
     EXPECT_EQ(n.voice, c.voice) << c.pitch;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MelodyNotes,
-    ::testing::Values(
-        // Middle C: step 35, y 30; a chord note.
-        NoteCase{60, 3, 0, 30, 0, 0, 3, 0, 0, 2},
-        // D: a scale note; dotted eighth.
-        NoteCase{62, 104, 0, 27, 0, 0, 4, 1, 0, 3},
-        // C sharp outside key 0: a sharp on C; outside the scale. A sixteenth's stem is 25.
-        NoteCase{61, 5, 0, 30, 4, 0, 5, 0, 25, 8},
-        // The same key in two flats: D flat, on D.
-        NoteCase{61, 3, -2, 27, 2, 0, 3, 0, 0, 8},
-        // B flat in key -1 belongs to the scale and takes its flat.
-        NoteCase{70, 3, -1, 12, 2, 0, 3, 0, 0, 3},
-        // High A: above the middle line, stem down.
-        NoteCase{81, 8, 0, -6, 0, 1, 8, 0, 40, 3}));
+INSTANTIATE_TEST_SUITE_P(Table, MelodyNotes,
+                         ::testing::Values(
+                             // Middle C: step 35, y 30; a chord note.
+                             NoteCase{60, 3, 0, 30, 0, 0, 3, 0, 0, 2},
+                             // D: a scale note; dotted eighth.
+                             NoteCase{62, 104, 0, 27, 0, 0, 4, 1, 0, 3},
+                             // C sharp outside key 0: a sharp on C; outside the scale. A sixteenth's stem is 25.
+                             NoteCase{61, 5, 0, 30, 4, 0, 5, 0, 25, 8},
+                             // The same key in two flats: D flat, on D.
+                             NoteCase{61, 3, -2, 27, 2, 0, 3, 0, 0, 8},
+                             // B flat in key -1 belongs to the scale and takes its flat.
+                             NoteCase{70, 3, -1, 12, 2, 0, 3, 0, 0, 3},
+                             // High A: above the middle line, stem down.
+                             NoteCase{81, 8, 0, -6, 0, 1, 8, 0, 40, 3}));
 
 TEST(MelodyNotesClasses, AGridOfOneRowOrColumnTakesTheFixedClasses)
 {
@@ -215,7 +214,8 @@ TEST(NoteToolValue, EachNoteToolGivesItsValueAndStem)
         EXPECT_EQ(v.height, r.height) << r.tool;
     }
     ToolValue v;
-    for (short other : {tool::Pointer, tool::RestQuarter, tool::Dot, tool::None}) EXPECT_FALSE(note_tool_value(other, &v));
+    for (short other : {tool::Pointer, tool::RestQuarter, tool::Dot, tool::None})
+        EXPECT_FALSE(note_tool_value(other, &v));
 }
 
 }  // namespace

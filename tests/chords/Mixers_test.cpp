@@ -56,8 +56,7 @@ TEST_F(AccompanimentMixer, EachSelectedMeasureEndsWithExactlyOneControllerOfTheV
     maj_rel_piste_mesures(4);
 
     EXPECT_EQ(change_controller_accomp(d, 7, 90, 4, 3, 6), 4);
-    for (short m = 3; m <= 6; m++)
-        EXPECT_EQ(controllers(d, 4, score.measure(m, 4), 7), (std::vector<short>{90})) << m;
+    for (short m = 3; m <= 6; m++) EXPECT_EQ(controllers(d, 4, score.measure(m, 4), 7), (std::vector<short>{90})) << m;
     EXPECT_EQ(controllers(d, 4, score.measure(7, 4), 7), (std::vector<short>{50})) << "outside the selection";
     EXPECT_EQ(controllers(d, 4, score.measure(4, 4), 10), (std::vector<short>{64}));
     EXPECT_EQ(controllers(d, 5, score.measure(3, 5), 7), std::vector<short>{}) << "only track 4";
@@ -91,8 +90,14 @@ TEST(AccompanimentMixerSmallScore, NothingIsWrittenPastTheInstrumentsOrTracks)
     EXPECT_EQ(change_controller_accomp(d, 7, 90, 3, 1, 4), 4) << "its own tracks still take it";
 }
 
-std::pair<short, short> span(const RulerSelection& s) { return {s.first, s.last}; }
-std::pair<short, short> span_of(short a, short b) { return {a, b}; }
+std::pair<short, short> span(const RulerSelection& s)
+{
+    return {s.first, s.last};
+}
+std::pair<short, short> span_of(short a, short b)
+{
+    return {a, b};
+}
 
 TEST(MixerRuler, PressShiftDoubleClickAndDrag)
 {

@@ -21,14 +21,13 @@ std::string with_line_ends(const std::string& lf_text, const std::string& end)
     return out;
 }
 
-const char* const kTwo =
-    "2\n"
-    "Cadence parfaite\n"
-    "4\n"
-    "C\nF\nG\nC\n"
-    "Blues court\n"
-    "3\n"
-    "C7\nF7\nG7\n";
+const char* const kTwo = "2\n"
+                         "Cadence parfaite\n"
+                         "4\n"
+                         "C\nF\nG\nC\n"
+                         "Blues court\n"
+                         "3\n"
+                         "C7\nF7\nG7\n";
 
 class ProgressionLineEnds : public ::testing::TestWithParam<const char*> {};
 

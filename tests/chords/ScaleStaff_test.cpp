@@ -35,19 +35,11 @@ TEST(ScaleTable, EveryKeySignatureFromSevenFlatsToSevenSharps)
 {
     const char* const rows[15] = {
         "- 2b - 3b 4b - 5b - 6b - 7b 1b",  // -7
-        "- 5b - 6b - 7 1b - 2b - 3b 4b",
-        "7 1b - 2b - 3 4b - 5b - 6b -",
-        "3 4b - 5b - 6 - 7 1b - 2b -",
-        "6 - 7 1b - 2 - 3 4b - 5b -",
-        "2 - 3 4b - 5 - 6 - 7 1b -",
-        "5 - 6 - 7 1 - 2 - 3 4b -",
+        "- 5b - 6b - 7 1b - 2b - 3b 4b",  "7 1b - 2b - 3 4b - 5b - 6b -", "3 4b - 5b - 6 - 7 1b - 2b -",
+        "6 - 7 1b - 2 - 3 4b - 5b -",     "2 - 3 4b - 5 - 6 - 7 1b -",    "5 - 6 - 7 1 - 2 - 3 4b -",
         "1 - 2 - 3 4 - 5 - 6 - 7",  // 0
-        "4 - 5 - 6 - 7# 1 - 2 - 3",
-        "- 7# 1 - 2 - 3# 4 - 5 - 6",
-        "- 3# 4 - 5 - 6# - 7# 1 - 2",
-        "- 6# - 7# 1 - 2# - 3# 4 - 5",
-        "- 2# - 3# 4 - 5# - 6# - 7# 1",
-        "- 5# - 6# - 7# 1# - 2# - 3# 4",
+        "4 - 5 - 6 - 7# 1 - 2 - 3",       "- 7# 1 - 2 - 3# 4 - 5 - 6",    "- 3# 4 - 5 - 6# - 7# 1 - 2",
+        "- 6# - 7# 1 - 2# - 3# 4 - 5",    "- 2# - 3# 4 - 5# - 6# - 7# 1", "- 5# - 6# - 7# 1# - 2# - 3# 4",
         "7# 1# - 2# - 3# 4# - 5# - 6# -",  // 7
     };
     for (short key = -7; key <= 7; key++) EXPECT_EQ(row(key), rows[key + 7]) << "key " << key;
@@ -73,26 +65,33 @@ TEST(ScaleClasses, KeyChordAndFilter)
         ScaleContext c;
         Classes want;
     } cases[] = {
-        {"chromatic, C in C", {0, c_major, kFilterChromatic, false, "Accords de base", false},
+        {"chromatic, C in C",
+         {0, c_major, kFilterChromatic, false, "Accords de base", false},
          {2, 3, 1, 3, 2, 1, 3, 2, 3, 1, 3, 1}},
-        {"scale, C in C", {0, c_major, kFilterScale, false, "Accords de base", false},
+        {"scale, C in C",
+         {0, c_major, kFilterScale, false, "Accords de base", false},
          {2, 0, 1, 0, 2, 1, 0, 2, 0, 1, 0, 1}},
-        {"chord, C in C", {0, c_major, kFilterChord, false, "Accords de base", false},
+        {"chord, C in C",
+         {0, c_major, kFilterChord, false, "Accords de base", false},
          {2, 0, 0, 0, 2, 0, 0, 2, 0, 0, 0, 0}},
-        {"chord, E in C: G# not offered", {0, e_major, kFilterChord, false, "x", false},
+        {"chord, E in C: G# not offered",
+         {0, e_major, kFilterChord, false, "x", false},
          {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2}},
-        {"canvas takes the chromatic filter", {0, c_major, kFilterChord, true, "x", false},
+        {"canvas takes the chromatic filter",
+         {0, c_major, kFilterChord, true, "x", false},
          {2, 3, 1, 3, 2, 1, 3, 2, 3, 1, 3, 1}},
         {"harmonic grid: G becomes G#",
          {0, pcs({9, 0, 4}), kFilterScale, false, "Accords de La Mineur harmonique", false},
          {2, 0, 1, 0, 2, 1, 0, 0, 1, 2, 0, 1}},
-        {"Harmo with a capital", {0, 0, kFilterScale, false, "Harmonie", false},
-         {1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
-        {"harmo, but G not offered", {0, pcs({9}), kFilterChord, false, "harmo", false},
+        {"Harmo with a capital", {0, 0, kFilterScale, false, "Harmonie", false}, {1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}},
+        {"harmo, but G not offered",
+         {0, pcs({9}), kFilterChord, false, "harmo", false},
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0}},
-        {"one-cell grid, whatever the filter", {3, c_major, kFilterChord, false, "x", true},
+        {"one-cell grid, whatever the filter",
+         {3, c_major, kFilterChord, false, "x", true},
          {2, 0, 0, 2, 1, 2, 2, 2, 0, 1, 2, 1}},
-        {"G major: F# in, F out", {1, pcs({7, 11, 2}), kFilterScale, false, "x", false},
+        {"G major: F# in, F out",
+         {1, pcs({7, 11, 2}), kFilterScale, false, "x", false},
          {1, 0, 2, 0, 1, 0, 1, 2, 0, 1, 0, 2}},
     };
     for (const Case& c : cases) EXPECT_EQ(scale_classes(c.c), c.want) << c.what;
@@ -127,16 +126,16 @@ TEST(ScaleSpellings, SignsStepsAndPlaces)
         short step_key, alt;
         short y, dir, day;
     } cases[] = {
-        {60, 0, false, 60, 0, 3 * (45 - 35), 0, 13},   // C4 below the staff
-        {77, 0, false, 77, 0, 0, 1, -10},              // F5 on the top line, stem down
-        {66, 1, false, 65, 4, 3 * (45 - 38), 0, 13},   // F# in G: on F, sharp
+        {60, 0, false, 60, 0, 3 * (45 - 35), 0, 13},  // C4 below the staff
+        {77, 0, false, 77, 0, 0, 1, -10},  // F5 on the top line, stem down
+        {66, 1, false, 65, 4, 3 * (45 - 38), 0, 13},  // F# in G: on F, sharp
         {70, -1, false, 71, 2, 3 * (45 - 41), 0, 15},  // Bb in F: on B, flat
-        {61, 0, false, 60, 4, 3 * (45 - 35), 0, 13},   // C# outside C major: sharp
+        {61, 0, false, 60, 4, 3 * (45 - 35), 0, 13},  // C# outside C major: sharp
         {61, -2, false, 62, 2, 3 * (45 - 36), 0, 15},  // outside Bb major: flat
-        {66, -2, true, 65, 4, 3 * (45 - 38), 0, 13},   // the one-cell grid's F#
-        {65, 6, false, 64, 4, 3 * (45 - 37), 0, 13},   // E# in F# major
+        {66, -2, true, 65, 4, 3 * (45 - 38), 0, 13},  // the one-cell grid's F#
+        {65, 6, false, 64, 4, 3 * (45 - 37), 0, 13},  // E# in F# major
         {71, -6, false, 72, 2, 3 * (45 - 42), 1, -10},  // Cb in Gb major, stem down
-        {64, 0, false, 64, 0, 3 * (45 - 37), 0, 13},   // white key outside nothing: own step
+        {64, 0, false, 64, 0, 3 * (45 - 37), 0, 13},  // white key outside nothing: own step
         {84, 0, false, 84, 0, 3 * (45 - 49), 1, -10},  // C6 above: stem down
         {85, 0, false, 84, 4, 3 * (45 - 49), 1, -13},
     };
@@ -163,11 +162,11 @@ TEST(ScaleLabels, DegreesNamesAndNothing)
         {60, 0, false, false, false, "I"},
         {67, 0, false, false, false, "V"},
         {71, 0, false, false, false, "VII"},
-        {69, 0, false, true, false, "I"},    // A in a minor grid of key 0
+        {69, 0, false, true, false, "I"},  // A in a minor grid of key 0
         {60, 0, false, true, false, "III"},
         {67, 0, false, true, false, "VII"},
-        {61, 0, false, false, false, ""},    // outside the scale
-        {60, 0, false, false, true, ""},     // one-cell grid in free mode
+        {61, 0, false, false, false, ""},  // outside the scale
+        {60, 0, false, false, true, ""},  // one-cell grid in free mode
         {60, 0, true, false, true, "Do"},
         {61, 2, true, false, false, "Do\r\n#"},
         {61, -2, true, false, false, "R\xe9\r\nb"},
@@ -178,8 +177,7 @@ TEST(ScaleLabels, DegreesNamesAndNothing)
         {64, 0, true, false, false, "Mi"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(scale_label(c.k, c.key, c.canvas, c.minor, c.one_cell), c.label)
-            << c.k << " in " << c.key;
+        EXPECT_EQ(scale_label(c.k, c.key, c.canvas, c.minor, c.one_cell), c.label) << c.k << " in " << c.key;
 }
 
 TEST(MelodyFilter, NotesPulledOntoOfferedKeys)
@@ -220,11 +218,11 @@ TEST(MelodyFilter, MessagesPassSwallowedOrTaken)
         short note;
         bool on;
     } cases[] = {
-        {{0x90, 60, 100}, 3, true, MelodyVerdict::take, 59, true},   // even: down to B
-        {{0x90, 61, 100}, 3, true, MelodyVerdict::take, 62, true},   // odd: up to D
+        {{0x90, 60, 100}, 3, true, MelodyVerdict::take, 59, true},  // even: down to B
+        {{0x90, 61, 100}, 3, true, MelodyVerdict::take, 62, true},  // odd: up to D
         {{0x90, 67, 100}, 3, true, MelodyVerdict::take, 67, true},
         {{0x80, 61, 64}, 3, true, MelodyVerdict::take, 62, false},
-        {{0x93, 61, 0}, 3, true, MelodyVerdict::take, 62, false},    // velocity 0 is an off
+        {{0x93, 61, 0}, 3, true, MelodyVerdict::take, 62, false},  // velocity 0 is an off
         {{0x90, 52, 100}, 3, true, MelodyVerdict::swallow, 0, false},
         {{0x90, 89, 100}, 3, true, MelodyVerdict::swallow, 0, false},
         {{0xB0, 7, 100}, 3, true, MelodyVerdict::pass, 0, false},
@@ -240,8 +238,7 @@ TEST(MelodyFilter, MessagesPassSwallowedOrTaken)
     }
     // No offered key in reach.
     const unsigned char far[3] = {0x90, 54, 100};
-    EXPECT_EQ(melody_message(far, 3, true, [](short) { return kKeyNotOffered; }).verdict,
-              MelodyVerdict::swallow);
+    EXPECT_EQ(melody_message(far, 3, true, [](short) { return kKeyNotOffered; }).verdict, MelodyVerdict::swallow);
 }
 
 TEST(MelodyFilter, KeysPulledOntoOneNoteHoldItUntilTheLast)
@@ -252,13 +249,11 @@ TEST(MelodyFilter, KeysPulledOntoOneNoteHoldItUntilTheLast)
         bool on;
         short release, sound, notepitch, held;
     } steps[] = {
-        {60, true, 0, 60, 60, 1},
-        {60, true, 0, 0, 60, 2},    // a second key pulled onto 60
-        {60, false, 0, 0, 60, 1},   // the first released: still sounding
-        {62, false, 0, 0, 60, 1},   // another note's release does nothing
-        {60, false, 60, 0, 0, 0},   // the last released
-        {64, true, 0, 64, 64, 1},
-        {65, true, 64, 65, 65, 1},  // a new note releases the old one
+        {60, true, 0, 60, 60, 1}, {60, true, 0, 0, 60, 2},  // a second key pulled onto 60
+        {60, false, 0, 0, 60, 1},  // the first released: still sounding
+        {62, false, 0, 0, 60, 1},  // another note's release does nothing
+        {60, false, 60, 0, 0, 0},  // the last released
+        {64, true, 0, 64, 64, 1}, {65, true, 64, 65, 65, 1},  // a new note releases the old one
     };
     for (const Step& s : steps) {
         const MelodyAction a = melody_key(&k, s.note, s.on);
@@ -282,8 +277,7 @@ TEST(MelodyInboxThreads, InputThreadFiltersWhileTheGuiChangesChords)
     std::thread input([&] {
         for (int i = 0; i < 20000; i++) {
             const unsigned char on[3] = {0x90, (unsigned char)(50 + i % 42), 100};
-            if (!inbox.filter(on, 3) && on[1] >= kScaleLowKey && on[1] <= kScaleHighKey)
-                taken_by_filter++;
+            if (!inbox.filter(on, 3) && on[1] >= kScaleLowKey && on[1] <= kScaleHighKey) taken_by_filter++;
         }
         done = true;
     });

@@ -24,11 +24,16 @@
 
 namespace {
 
-const char* const kGrids[] = {
-    "Accord Blues", "Accords combinés", "Accords de base - Mineur", "Accords de base",
-    "Accords de Do Majeur", "Accords de La Mineur harmonique",
-    "Accords de La Mineur Mélodique descendant", "Accords de neuvième", "Accords de septième",
-    "Accords divers"};
+const char* const kGrids[] = {"Accord Blues",
+                              "Accords combinés",
+                              "Accords de base - Mineur",
+                              "Accords de base",
+                              "Accords de Do Majeur",
+                              "Accords de La Mineur harmonique",
+                              "Accords de La Mineur Mélodique descendant",
+                              "Accords de neuvième",
+                              "Accords de septième",
+                              "Accords divers"};
 
 class ShippedData : public AppFixture {
 protected:

@@ -133,7 +133,7 @@ TEST_F(StylePreviewTest, ClicksThatChangeNothing)
     const int32_t s = start_first();
     preview.step(s);
     EXPECT_FALSE(preview.click(1, false, s + 100, 80).redraw);  // already chosen
-    EXPECT_FALSE(preview.click(1, true, s + 100, 80).redraw);   // the only one playing
+    EXPECT_FALSE(preview.click(1, true, s + 100, 80).redraw);  // the only one playing
     EXPECT_EQ(preview.state().next_var, (std::vector<short>{1}));
     preview.step(s + 7680);
     EXPECT_TRUE(log == std::vector<std::string>{"start {1}"});
@@ -216,17 +216,16 @@ TEST(StyleText, VariationsNamedByAMeasure)
     } cases[] = {
         {"Pop@Couplet\rPop@Refrain", {2, 3}},
         {"Pop@Refrain\nPop@Intro\r\n", {3, 1}},
-        {"Bossa@Intro", {}},          // another style
-        {"pop@Intro", {}},            // the style's name counts with its case
+        {"Bossa@Intro", {}},  // another style
+        {"pop@Intro", {}},  // the style's name counts with its case
         {"Pop@intro", {}},
         {"Pop@Inconnue\rPop@Intro", {1}},
         {"Sans arobase\rPop@Intro", {1}},
-        {"Pop@" + std::string(1500, 'v'), {4}},        // a name of any length
+        {"Pop@" + std::string(1500, 'v'), {4}},  // a name of any length
         {std::string(800, 'x') + "\rPop@Couplet", {2}},  // a line of any length
         {"", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(variations_named(c.text, "Pop", names), c.want) << c.text.substr(0, 40);
+    for (const Case& c : cases) EXPECT_EQ(variations_named(c.text, "Pop", names), c.want) << c.text.substr(0, 40);
 }
 
 TEST(StyleText, TakingVariationsStartsThePreviewOrWaits)

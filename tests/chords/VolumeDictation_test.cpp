@@ -26,7 +26,8 @@ struct Ev {
 };
 std::ostream& operator<<(std::ostream& o, const Ev& e)
 {
-    return o << "{" << e.time << " " << std::hex << (int)e.b0 << " " << std::dec << (int)e.b1 << " " << (int)e.b2 << "}";
+    return o << "{" << e.time << " " << std::hex << (int)e.b0 << " " << std::dec << (int)e.b1 << " " << (int)e.b2
+             << "}";
 }
 
 std::vector<Ev> events(Document* d, short track)
@@ -69,13 +70,11 @@ TEST_F(Dictation, TheSpanTakesOneEventAChangeAndTheNotesTheVolumeInForce)
     VolumeSamples s{{480, 600, 800, 1200}, {70, 70, 70, 50}};
     ASSERT_EQ(apply_volume_dictation(d, s), 1);
     const std::vector<Ev> expected = {
-        {0, 0xB0, 7, 100},
-        {480, 0x90, 60, 90},  // at the first sample's time: its velocity stays
-        {480, 0xB0, 7, 70},   // equal values: one event
-        {700, 0xB1, 7, 44},   // another channel's volume stays
+        {0, 0xB0, 7, 100},   {480, 0x90, 60, 90},  // at the first sample's time: its velocity stays
+        {480, 0xB0, 7, 70},  // equal values: one event
+        {700, 0xB1, 7, 44},  // another channel's volume stays
         {960, 0x90, 62, 70},  // takes the volume in force
-        {1200, 0xB0, 7, 50},
-        {2000, 0x90, 64, 90},  // after the span
+        {1200, 0xB0, 7, 50}, {2000, 0x90, 64, 90},  // after the span
     };
     EXPECT_EQ(events(d, 1), expected);
 }
@@ -84,7 +83,7 @@ TEST_F(Dictation, TheNotesOfTheFirstStaffTakeTheFirstSampleAtOrAfterThem)
 {
     CNote* played = score.note(1, 1, 26);  // start 0
     CNote* second = score.note(1, 1, 20);  // start 480
-    CNote* third = score.note(1, 1, 14);   // start 960, recorded at 900
+    CNote* third = score.note(1, 1, 14);  // start 960, recorded at 900
     third->rec_start = 900;
     d->modif = 0;
     ASSERT_EQ(apply_volume_dictation(d, VolumeSamples{{400, 600, 950}, {30, 60, 90}}), 1);

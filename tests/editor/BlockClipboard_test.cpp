@@ -50,7 +50,8 @@ struct ClipScore : ScoreBuilder {
         view.typ = 1;
     }
     ~ClipScore() { cancel_internal_clipboard(); }
-    void play(short track, int32_t time, unsigned char key, int32_t length, short channel = -1) {
+    void play(short track, int32_t time, unsigned char key, int32_t length, short channel = -1)
+    {
         const char ch = (char)(channel < 0 ? track - 1 : channel);
         char on[3] = {(char)(0x90 | ch), (char)key, 100};
         char off[3] = {(char)(0x80 | ch), (char)key, 0};
@@ -58,29 +59,33 @@ struct ClipScore : ScoreBuilder {
         send_piste(track, time + length, 3, off);
     }
     // Times of the events of that kind (0x90 or 0x80) and key on a track.
-    std::vector<int32_t> times(short track, int kind, int key) {
+    std::vector<int32_t> times(short track, int kind, int key)
+    {
         std::vector<int32_t> out;
         Piste* t = d->piste[track];
         for (short i = 1; i <= t->tot; i++)
             if ((t->event[i].buf[0] & 0xF0) == kind && t->event[i].buf[1] == key) out.push_back(t->event[i].time);
         return out;
     }
-    std::vector<short> tonics() {
+    std::vector<short> tonics()
+    {
         std::vector<short> out;
         CChordProgression* prog = d->sub_doc[1].chprog;
         for (short i = 1; i <= prog->total(); i++) out.push_back(prog->get_chord(i)->tonic);
         return out;
     }
-    void copy(short m1, short m2, short p1, short p2) {
+    void copy(short m1, short m2, short p1, short p2)
+    {
         view.selectionner(m1, m2, p1, p2);
         view.copier();
     }
-    void paste_at(short m, short p, CUndoManager* undo = nullptr) {
+    void paste_at(short m, short p, CUndoManager* undo = nullptr)
+    {
         view.selectionner(m, m, p, p);
         view.coller(undo);
     }
-    template <class T>
-    short count(short column, short staff) {
+    template <class T> short count(short column, short staff)
+    {
         short n = 0;
         CMeasure* m = measure(column, staff);
         for (short i = 1; i <= m->total(); i++) n = (short)(n + (object_as<T>(m->get_item(i)) != nullptr));
@@ -89,7 +94,8 @@ struct ClipScore : ScoreBuilder {
     Editeur view;
 };
 
-void expect_invariants(Document* d) {
+void expect_invariants(Document* d)
+{
     Systeme* master = d->sys[1];
     const short columns = d->por[master->por[1]]->tot_mes;
     for (short j = 1; j <= master->tot_por; j++) {
@@ -109,13 +115,15 @@ void expect_invariants(Document* d) {
     }
 }
 
-std::string test_file(const char* what) {
-    return scratch_path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                        what + ".mrc");
+std::string test_file(const char* what)
+{
+    return scratch_path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + what +
+                        ".mrc");
 }
 
 // The score saves and opens again as it is.
-void expect_round_trip(Document* d) {
+void expect_round_trip(Document* d)
+{
     ASSERT_EQ(save_to(d, test_file("a")), 1);
     Document* loaded = load_from(test_file("a"));
     ASSERT_NE(loaded, nullptr);
@@ -128,7 +136,8 @@ void expect_round_trip(Document* d) {
 // Saving tells its progress through the application object.
 class BlockClipboard : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         if (!application) {
             application = new CApplication("");
             own_application = true;
@@ -138,7 +147,8 @@ protected:
             own_windows = true;
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (own_application) {
             delete application;
             application = nullptr;
@@ -159,7 +169,8 @@ struct Case {
     bool round_trip = true;  // the score opens again as saved
 };
 
-TEST_F(BlockClipboard, CopyAndPasteScenarios) {
+TEST_F(BlockClipboard, CopyAndPasteScenarios)
+{
     const Case cases[] = {
         {"every staff of columns 5-6 pasted at column 9 takes their chords and events",
          [](ClipScore& s) {
@@ -380,7 +391,8 @@ TEST_F(BlockClipboard, CopyAndPasteScenarios) {
     }
 }
 
-TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing) {
+TEST_F(BlockClipboard, EmptySelectionOrClipboardDoesNothing)
+{
     ClipScore s;
     ASSERT_EQ(save_to(s.d, test_file("before")), 1);
     s.view.selectionner(0, 0, 0, 0);
@@ -400,7 +412,8 @@ protected:
 
 // Dragging a two-column block to column 3 four times pastes at 3, 5, 7 and 9, each copy its own
 // undo level; undoing them all gives back the score as it was.
-TEST_F(BlockClipboardUndo, DraggedCopiesAreUndoneOneByOne) {
+TEST_F(BlockClipboardUndo, DraggedCopiesAreUndoneOneByOne)
+{
     ClipScore s;
     CUndoManager* undo = s.d->sub_doc[1].undo;
     ASSERT_EQ(save_to(s.d, test_file("before")), 1);
@@ -424,7 +437,8 @@ TEST_F(BlockClipboardUndo, DraggedCopiesAreUndoneOneByOne) {
     EXPECT_EQ(undo->total(), levels + 2);
 }
 
-TEST_F(BlockClipboardUndo, ErasingIsOneLevelThatUndoes) {
+TEST_F(BlockClipboardUndo, ErasingIsOneLevelThatUndoes)
+{
     ClipScore s;
     CUndoManager* undo = s.d->sub_doc[1].undo;
     ASSERT_EQ(save_to(s.d, test_file("before")), 1);

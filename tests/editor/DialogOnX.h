@@ -37,7 +37,8 @@ inline std::atomic<platform::WindowId> box{0};
 inline std::atomic<short> button{1};
 
 // On each step of the dialog: where the button to press is on the screen.
-inline void find_the_dialog() {
+inline void find_the_dialog()
+{
     for (short i = 1; win_array && i <= win_array->total(); i++) {
         CPanel* w = (CPanel*)win_array->get(i);
         CButton* b = w->uid == 16 ? ((CDialog*)w)->button(button) : nullptr;
@@ -52,7 +53,8 @@ inline void find_the_dialog() {
 
 // Waits for the dialog, photographs the screen to `shot` unless it is empty, and clicks
 // button `id`. The caller clears `box` once the dialog has returned, then joins the thread.
-inline std::thread user(const std::string& display, short id, const std::string& shot) {
+inline std::thread user(const std::string& display, short id, const std::string& shot)
+{
     x = y = -1;
     button = id;
     return std::thread([display, shot] {
@@ -77,10 +79,12 @@ inline std::thread user(const std::string& display, short id, const std::string&
 
 class DialogOnX : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_XVFB_RUNNING(server);
         ASSERT_PROGRAM_INSTALLED("import");  // the photographs of the dialogs
-        std::unique_ptr<platform::X11Backend> backend = platform::X11Backend::open(server.display().c_str(), {800, 600});
+        std::unique_ptr<platform::X11Backend> backend =
+            platform::X11Backend::open(server.display().c_str(), {800, 600});
         ASSERT_NE(backend, nullptr);
         wm = std::make_unique<platform::WindowManager>(std::move(backend));
         previous = platform::current_directory();
@@ -95,7 +99,8 @@ protected:
         make_own_application();
         ASSERT_NE(create_frame_window(), 0u);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (!wm) return;
         free_own_application(program_application);
         wm.reset();
@@ -107,8 +112,8 @@ protected:
     }
     // Runs `dialog` while the person clicks button `id`, photographing the screen to `shot`
     // first unless it is empty; the dialog's result.
-    template <class F>
-    short answer(short id, const std::string& shot, F dialog) {
+    template <class F> short answer(short id, const std::string& shot, F dialog)
+    {
         std::thread person = dialog_on_x::user(server.display(), id, shot);
         const short result = dialog();
         dialog_on_x::box = 0;

@@ -15,7 +15,8 @@ namespace {
 using platform::DrawnOp;
 
 // The dark rows of pixel column x between rows y0 and y1: first and last.
-std::pair<int, int> dark_rows(const platform::Surface& s, int x, int y0, int y1) {
+std::pair<int, int> dark_rows(const platform::Surface& s, int x, int y0, int y1)
+{
     int first = -1, last = -1;
     for (int y = y0; y < y1 && y < s.height(); y++) {
         const int32_t c = s.pixel(x, y);
@@ -27,7 +28,8 @@ std::pair<int, int> dark_rows(const platform::Surface& s, int x, int y0, int y1)
     return {first, last};
 }
 
-TEST_F(EditorFixture, StavesSpanTheirHeightAtTheZoomAndTheirSize) {
+TEST_F(EditorFixture, StavesSpanTheirHeightAtTheZoomAndTheirSize)
+{
     Document* d = make_score(2, 6);
     d->ins[2].staff_size = 50;
     struct Case {
@@ -53,12 +55,13 @@ TEST_F(EditorFixture, StavesSpanTheirHeightAtTheZoomAndTheirSize) {
     }
 }
 
-TEST_F(EditorFixture, MeasureNumbersFollowTheNumberingOfTheirInstrument) {
+TEST_F(EditorFixture, MeasureNumbersFollowTheNumberingOfTheirInstrument)
+{
     Document* d = make_score(2, 6);
     for (short c = 1; c <= 6; c++)
         for (short p = 1; p <= 2; p++) score->measure(c, p)->number = (short)(20 + c);
     score->measure(2, 1)->number = 0x4000 + 12;  // a fixed number shows its low bits
-    score->measure(3, 1)->number = 0x4000;       // no number at all
+    score->measure(3, 1)->number = 0x4000;  // no number at all
     struct Case {
         short num1, num2;
         std::vector<std::string> shown, hidden;
@@ -93,7 +96,8 @@ TEST_F(EditorFixture, MeasureNumbersFollowTheNumberingOfTheirInstrument) {
     EXPECT_EQ(texts("21").size(), 2u);
 }
 
-TEST_F(EditorFixture, FullNamesOnTheFirstSystemThenAbbreviations) {
+TEST_F(EditorFixture, FullNamesOnTheFirstSystemThenAbbreviations)
+{
     Document* d = make_score(2, 12);
     std::strcpy(d->ins[1].nom, "Violon");
     std::strcpy(d->ins[1].abrege, "Vl.");
@@ -134,7 +138,8 @@ TEST_F(EditorFixture, FullNamesOnTheFirstSystemThenAbbreviations) {
     }
 }
 
-TEST_F(EditorFixture, ABracketOpenedOnHiddenStavesReachesTheStavesShown) {
+TEST_F(EditorFixture, ABracketOpenedOnHiddenStavesReachesTheStavesShown)
+{
     Document* d = make_score(5, 4);
     d->ins[1].accol_type = 2;  // a square bracket over four staves
     d->ins[1].accol_tot = 4;
@@ -164,7 +169,8 @@ TEST_F(EditorFixture, ABracketOpenedOnHiddenStavesReachesTheStavesShown) {
     image->write_png(output("editor_bracket_hidden_staves.png"));
 }
 
-TEST_F(EditorFixture, PageFurnitureFramesThePage) {
+TEST_F(EditorFixture, PageFurnitureFramesThePage)
+{
     Document* d = make_score(2, 12);
     build_pages(d, 3, 2);
     d->cur_pag = 1;
@@ -181,7 +187,8 @@ TEST_F(EditorFixture, PageFurnitureFramesThePage) {
 }
 
 // The picture stays the same after the indicator and the caret are drawn twice.
-TEST_F(EditorFixture, IndicatorAndCaretDrawnTwiceGiveThePictureBack) {
+TEST_F(EditorFixture, IndicatorAndCaretDrawnTwiceGiveThePictureBack)
+{
     Document* d = make_score(2, 12);
     score->note(1, 1, 14);
     score->note(1, 1, 17);
@@ -221,7 +228,8 @@ TEST_F(EditorFixture, IndicatorAndCaretDrawnTwiceGiveThePictureBack) {
     follow_flags = 0;
 }
 
-TEST_F(EditorFixture, SwitchingStepEntryOffErasesTheCaretOnce) {
+TEST_F(EditorFixture, SwitchingStepEntryOffErasesTheCaretOnce)
+{
     Document* d = make_score(2, 6);
     Editeur* e = open(900, 500);
     log_drawing();
@@ -245,7 +253,8 @@ TEST_F(EditorFixture, SwitchingStepEntryOffErasesTheCaretOnce) {
     EXPECT_EQ(dark(), blank);
 }
 
-TEST_F(EditorFixture, ColouredNotesQueuedFromOtherThreadsReachTheMidiLayer) {
+TEST_F(EditorFixture, ColouredNotesQueuedFromOtherThreadsReachTheMidiLayer)
+{
     make_score(1, 2);
     Editeur* e = open();
     static std::vector<int32_t> seen;
@@ -269,7 +278,8 @@ TEST_F(EditorFixture, ColouredNotesQueuedFromOtherThreadsReachTheMidiLayer) {
 }
 
 // Pictures of a score in both views, to look at.
-TEST_F(EditorFixture, PicturesOfBothViews) {
+TEST_F(EditorFixture, PicturesOfBothViews)
+{
     Document* d = make_score(2, 12);
     std::strcpy(d->ins[1].nom, "Violon");
     std::strcpy(d->ins[1].abrege, "Vl.");

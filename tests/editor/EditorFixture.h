@@ -39,7 +39,8 @@
 
 class EditorFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         app_hooks = default_app_hooks();
         auto backend = std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024});
         wm = std::make_unique<platform::WindowManager>(std::move(backend));
@@ -49,7 +50,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(drawing_test::start_score_drawing());
         install_editor_hooks();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (editor) editor->destroy(1);
         editor = nullptr;
         score.reset();
@@ -60,7 +62,8 @@ protected:
     }
 
     // A score of staves x columns of 4/4, every measure 150 wide with a header of 20.
-    Document* make_score(short staves, short columns) {
+    Document* make_score(short staves, short columns)
+    {
         score = std::make_unique<ScoreBuilder>(staves, columns);
         Document* d = score->d;
         for (short s = 1; s <= staves; s++) {
@@ -76,7 +79,8 @@ protected:
     }
 
     // The editor on the score, its window's client area width x height, in the linear view.
-    Editeur* open(short width = 800, short height = 600) {
+    Editeur* open(short width = 800, short height = 600)
+    {
         Document* d = score->d;
         d->sub_doc[d->cur_sub_doc].rpar = CRect{};
         editor = new Editeur;
@@ -86,13 +90,14 @@ protected:
         resize(width, height);
         return editor;
     }
-    void resize(short width, short height) {
+    void resize(short width, short height)
+    {
         const platform::WindowId h = editor->win->hwnd;
         wm->set_window_rect(h, {0, 0, 100, 100});
         const platform::Rect outer = wm->window_rect(h);
         const platform::Rect client = wm->client_rect(h);
-        wm->set_window_rect(h, {0, 0, outer.width() - client.width() + width,
-                                outer.height() - client.height() + height});
+        wm->set_window_rect(h,
+                            {0, 0, outer.width() - client.width() + width, outer.height() - client.height() + height});
         for (int i = 0; i < 50; i++) {
             platform::Message m;
             if (!wm->peek_message(m, false)) break;
@@ -103,27 +108,28 @@ protected:
     }
 
     // The score panel draws on a white logging image of its size from now on.
-    void log_drawing() {
+    void log_drawing()
+    {
         ops.clear();
         image = platform::Surface::create_image(editor->up->get_width(), editor->up->get_height());
         image->set_log(&ops);
         editor->up->dc = image.get();
     }
-    void clear_image() {
+    void clear_image()
+    {
         ops.clear();
         image->fill({0, 0, image->width(), image->height()}, 0xFFFFFF);
     }
 
-    std::vector<const platform::DrawnOp*> texts(const std::string& t) const {
+    std::vector<const platform::DrawnOp*> texts(const std::string& t) const
+    {
         std::vector<const platform::DrawnOp*> found;
         for (const platform::DrawnOp& op : ops)
             if (op.kind == platform::DrawnOp::Kind::text && op.text == t) found.push_back(&op);
         return found;
     }
 
-    std::string output(const std::string& name) const {
-        return std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name;
-    }
+    std::string output(const std::string& name) const { return std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name; }
 
     std::unique_ptr<platform::WindowManager> wm;
     std::unique_ptr<ScoreBuilder> score;

@@ -27,12 +27,13 @@
 namespace {
 
 // The program on `display` with its own settings and program folder, the score as argument.
-pid_t start_program(const TempFolder& home, const std::string& display, const std::string& score) {
+pid_t start_program(const TempFolder& home, const std::string& display, const std::string& score)
+{
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
     if (!std::filesystem::exists(program_dir + "/misc"))
         std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
-                          std::filesystem::copy_options::recursive);
+                              std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     return start_program_on_x(home, display, program_dir, {score});
 }
@@ -41,7 +42,8 @@ class EditorOnX : public EditorFixture {
 protected:
     // A score file of 2 staves x 24 columns with notes, laid out on A4 pages by the page
     // setup, that opens maximised in the view `page` (0 linear).
-    std::string write_score(short page) {
+    std::string write_score(short page)
+    {
         Document* d = make_score(2, 24);
         std::strcpy(d->ins[1].nom, "Violon");
         std::strcpy(d->ins[2].nom, "Basse");
@@ -85,8 +87,9 @@ protected:
         const std::string path = home / (page ? "page.bcc" : "linear.bcc");
         EXPECT_EQ(save_to(d, path), 1);
         // A copy to open by hand: scripts/run build/test-output/editor_score.bcc
-        std::filesystem::copy_file(path, std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_score_" + (page ? "page" : "linear") + ".bcc",
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            path, std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_score_" + (page ? "page" : "linear") + ".bcc",
+            std::filesystem::copy_options::overwrite_existing);
         score.reset();
         return path;
     }
@@ -95,7 +98,8 @@ protected:
     TempFolder home;
 };
 
-TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard) {
+TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard)
+{
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     struct Case {
@@ -120,8 +124,7 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard) {
             std::chrono::milliseconds(250));
         EXPECT_GE(before.size(), 10u) << c.name << ": two staves of five lines";
         // A key moves the view: the staves or the measures are elsewhere afterwards.
-        for (unsigned long w : top_level_x_windows(server.display()))
-            send_x_key(server.display(), w, c.key);
+        for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, c.key);
         const std::string moved = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_" + c.name + "_scrolled.png";
         const bool changed = wait_until(
             [&] {
@@ -129,7 +132,8 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard) {
                 if (!a) return false;
                 cairo_surface_t* b = cairo_image_surface_create_from_png(shot.c_str());
                 const int size = cairo_image_surface_get_stride(a) * cairo_image_surface_get_height(a);
-                const bool differs = std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size) != 0;
+                const bool differs =
+                    std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size) != 0;
                 cairo_surface_destroy(a);
                 cairo_surface_destroy(b);
                 return differs;
@@ -146,10 +150,12 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard) {
 namespace {
 
 // The files under `folder` whose names end in ".DEM", in any case.
-std::vector<std::string> scripts_under(const std::string& folder) {
+std::vector<std::string> scripts_under(const std::string& folder)
+{
     std::vector<std::string> found;
     std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, e); !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
         std::string name = it->path().filename().string();
         for (char& ch : name) ch = (char)std::toupper((unsigned char)ch);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DEM") == 0) found.push_back(it->path().string());
@@ -157,7 +163,8 @@ std::vector<std::string> scripts_under(const std::string& folder) {
     return found;
 }
 
-bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
+bool same_pixels(cairo_surface_t* a, cairo_surface_t* b)
+{
     if (!a || !b || cairo_image_surface_get_height(a) != cairo_image_surface_get_height(b)) return false;
     const int size = cairo_image_surface_get_stride(a) * cairo_image_surface_get_height(a);
     return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size) == 0;
@@ -166,7 +173,8 @@ bool same_pixels(cairo_surface_t* a, cairo_surface_t* b) {
 // Screenshots until the screen stays the same twice running and `wanted` says yes to it; the
 // last one is kept in `png`. False when that does not happen within a minute.
 bool settled_screen(const std::string& display, const std::string& png,
-                    const std::function<bool(cairo_surface_t*)>& wanted) {
+                    const std::function<bool(cairo_surface_t*)>& wanted)
+{
     cairo_surface_t* last = nullptr;
     bool ok = false;
     for (int i = 0; i < 240 && !ok; i++) {
@@ -181,12 +189,14 @@ bool settled_screen(const std::string& display, const std::string& png,
     return ok;
 }
 
-void send_to_program(const std::string& display, const char* key, bool control = false) {
+void send_to_program(const std::string& display, const char* key, bool control = false)
+{
     for (unsigned long w : top_level_x_windows(display)) send_x_key(display, w, key, control);
 }
 
 // The zoom changed the score: the program would ask whether to save it, so it is stopped.
-void stop_program(pid_t pid) {
+void stop_program(pid_t pid)
+{
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
@@ -196,7 +206,8 @@ void stop_program(pid_t pid) {
 // A demonstration script recorded while the score is zoomed with the editor's "+" button,
 // saved, and played by the program started again on the same score, brings the screen to
 // where the recording left it.
-TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen) {
+TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen)
+{
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);  // the script commands
@@ -221,7 +232,8 @@ TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen) {
     send_to_program(display, "r", true);  // records
     zoom_in();
     zoom_in();
-    ASSERT_TRUE(settled_screen(display, out + "/script_xvfb_recorded.png", differs_from(out + "/script_xvfb_start.png")));
+    ASSERT_TRUE(
+        settled_screen(display, out + "/script_xvfb_recorded.png", differs_from(out + "/script_xvfb_start.png")));
     send_to_program(display, "r", true);  // stops and asks where to save
     std::vector<std::string> saved;
     for (int i = 0; i < 240 && saved.empty(); i++) {
@@ -242,11 +254,13 @@ TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen) {
     pid = start_program(home, display, file);
     ASSERT_TRUE(settled_screen(display, out + "/script_xvfb_before_replay.png", staves));
     send_to_program(display, "j", true);  // the list of scripts, the first one selected
-    ASSERT_TRUE(settled_screen(display, out + "/script_xvfb_choosing.png", differs_from(out + "/script_xvfb_before_replay.png")));
+    ASSERT_TRUE(settled_screen(display, out + "/script_xvfb_choosing.png",
+                               differs_from(out + "/script_xvfb_before_replay.png")));
     send_to_program(display, "Return");
     cairo_surface_t* recorded = cairo_image_surface_create_from_png((out + "/script_xvfb_recorded.png").c_str());
-    EXPECT_TRUE(settled_screen(display, out + "/script_xvfb_replayed.png", [&](cairo_surface_t* s) { return same_pixels(s, recorded); }))
-        << "the replay ends on the recorded screen";
+    EXPECT_TRUE(settled_screen(display, out + "/script_xvfb_replayed.png", [&](cairo_surface_t* s) {
+        return same_pixels(s, recorded);
+    })) << "the replay ends on the recorded screen";
     cairo_surface_destroy(recorded);
     stop_program(pid);
     ::unsetenv("BRINDLECOT_DEBUG_MENU");
@@ -256,7 +270,8 @@ namespace {
 
 // The screen without the box that shows the pointer's place on the score: a replay moves the
 // real pointer, the recording's test input did not.
-bool same_but_pointer_place(cairo_surface_t* a, cairo_surface_t* b) {
+bool same_but_pointer_place(cairo_surface_t* a, cairo_surface_t* b)
+{
     if (!a || !b || cairo_image_surface_get_height(a) != cairo_image_surface_get_height(b) ||
         cairo_image_surface_get_stride(a) != cairo_image_surface_get_stride(b))
         return false;
@@ -278,7 +293,8 @@ bool same_but_pointer_place(cairo_surface_t* a, cairo_surface_t* b) {
 // played to its end with the space bar, then after a pause a click on the editor's tool strip,
 // is played by the program started again with no score: before that click the screen is the
 // one the recording left.
-TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen) {
+TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
+{
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);  // the script commands
@@ -286,7 +302,8 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen) {
     const std::string display = server.display();
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     // The library holds one short score: two measures of quarter notes, quickly played.
     Document* d = make_score(2, 2);
@@ -379,9 +396,9 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen) {
     ASSERT_TRUE(changes([&] { send_to_program(display, "j", true); }));  // the list of scripts
     send_to_program(display, "Return");
     cairo_surface_t* recorded = cairo_image_surface_create_from_png((out + "/script_play_recorded.png").c_str());
-    EXPECT_TRUE(settled_screen(display, out + "/script_play_replayed.png",
-                               [&](cairo_surface_t* s) { return same_but_pointer_place(s, recorded); }))
-        << "the replay comes to the recorded screen";
+    EXPECT_TRUE(settled_screen(display, out + "/script_play_replayed.png", [&](cairo_surface_t* s) {
+        return same_but_pointer_place(s, recorded);
+    })) << "the replay comes to the recorded screen";
     cairo_surface_destroy(recorded);
     stop_program(pid);
     ::unsetenv("BRINDLECOT_DEBUG_MENU");
@@ -390,13 +407,15 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen) {
 namespace {
 
 // Closes the program's windows and waits for it to end (killing it after a generous while).
-void close_program(const std::string& display, pid_t pid) {
+void close_program(const std::string& display, pid_t pid)
+{
     close_x_windows(display);
     wait_program_exit(pid);
 }
 
 // The mean darkness (0 white, 255 black) of a box of the screenshot.
-int darkness(cairo_surface_t* image, int x1, int y1, int x2, int y2) {
+int darkness(cairo_surface_t* image, int x1, int y1, int x2, int y2)
+{
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     long sum = 0, n = 0;
@@ -412,7 +431,8 @@ int darkness(cairo_surface_t* image, int x1, int y1, int x2, int y2) {
 
 // With a score open the tool palettes float over the frame where "PAL.PFR" puts them, the
 // pointer's cell inverted; a click on the eraser's cell makes it the current tool.
-TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool) {
+TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
+{
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     const std::string file = write_score(1);
@@ -445,7 +465,7 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool) {
             cairo_surface_t* image = screenshot(server.display(), clicked);
             if (!image) return false;
             const bool highlighted = darkness(image, left + 2, eraser_top + 2, left + 22, eraser_top + 24) > 150 &&
-                                     darkness(image, left + 2, top + caption + 2, left + 22, top + caption + 24) < 120;
+                darkness(image, left + 2, top + caption + 2, left + 22, top + caption + 24) < 120;
             cairo_surface_destroy(image);
             return highlighted;
         },

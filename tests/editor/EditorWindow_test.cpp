@@ -17,12 +17,17 @@ struct Box {
     short x, y, w, h;
     bool operator==(const Box& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };
-std::ostream& operator<<(std::ostream& s, const Box& b) {
+std::ostream& operator<<(std::ostream& s, const Box& b)
+{
     return s << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
 }
-Box box_of(CPanel* p) { return {p->get_x(), p->get_y(), p->get_width(), p->get_height()}; }
+Box box_of(CPanel* p)
+{
+    return {p->get_x(), p->get_y(), p->get_width(), p->get_height()};
+}
 
-TEST_F(EditorFixture, PanelsAreAnchoredToTheWindowSides) {
+TEST_F(EditorFixture, PanelsAreAnchoredToTheWindowSides)
+{
     make_score(2, 8);
     Editeur* e = open(800, 600);
     struct Case {
@@ -31,12 +36,9 @@ TEST_F(EditorFixture, PanelsAreAnchoredToTheWindowSides) {
         Box want;
     };
     const Case linear[] = {
-        {"score", e->up, {0, 24, 784, 560}},
-        {"tools", e->uptools, {0, 0, 784, 24}},
-        {"measures", e->upm, {0, 584, 120, 16}},
-        {"horizontal", e->hor, {120, 584, 564, 16}},
-        {"vertical", e->ver, {784, 0, 16, 600}},
-        {"coordinates", e->uprep, {684, 584, 100, 16}},
+        {"score", e->up, {0, 24, 784, 560}},     {"tools", e->uptools, {0, 0, 784, 24}},
+        {"measures", e->upm, {0, 584, 120, 16}}, {"horizontal", e->hor, {120, 584, 564, 16}},
+        {"vertical", e->ver, {784, 0, 16, 600}}, {"coordinates", e->uprep, {684, 584, 100, 16}},
     };
     for (const Case& c : linear) EXPECT_EQ(box_of(c.panel), c.want) << c.name;
     EXPECT_EQ(e->page_scroll, nullptr);
@@ -59,7 +61,8 @@ TEST_F(EditorFixture, PanelsAreAnchoredToTheWindowSides) {
     EXPECT_EQ(box_of(e->hor), (Box{120, 584, 564, 16}));
 }
 
-TEST_F(EditorFixture, ZoomStepsAndLimits) {
+TEST_F(EditorFixture, ZoomStepsAndLimits)
+{
     Document* d = make_score(1, 4);
     Sub_document& x = d->sub_doc[d->cur_sub_doc];
     struct Case {
@@ -69,12 +72,11 @@ TEST_F(EditorFixture, ZoomStepsAndLimits) {
         bool plus_enabled, minus_enabled;
     };
     const Case cases[] = {
-        {125, 10, 133, true, true},   // not in the table: the next entry above
-        {125, 11, 117, true, true},   // the last entry below
-        {100, 10, 117, true, true},
-        {50, 11, 34, true, false},    // at 34 % "-" is disabled
-        {1000, 10, 2000, false, true},// at the top "+" is disabled
-        {2000, 10, 2000, false, true},// and does nothing
+        {125, 10, 133, true, true},  // not in the table: the next entry above
+        {125, 11, 117, true, true},  // the last entry below
+        {100, 10, 117, true, true},    {50, 11, 34, true, false},  // at 34 % "-" is disabled
+        {1000, 10, 2000, false, true},  // at the top "+" is disabled
+        {2000, 10, 2000, false, true},  // and does nothing
         {34, 11, 34, true, false},
     };
     for (const Case& c : cases) {
@@ -103,7 +105,8 @@ TEST_F(EditorFixture, ZoomStepsAndLimits) {
     }
 }
 
-TEST_F(EditorFixture, ZoomInThePageViewKeepsTheCentre) {
+TEST_F(EditorFixture, ZoomInThePageViewKeepsTheCentre)
+{
     Document* d = make_score(2, 8);
     build_pages(d, 4, 2);
     d->cur_pag = 1;
@@ -118,7 +121,8 @@ TEST_F(EditorFixture, ZoomInThePageViewKeepsTheCentre) {
     EXPECT_NEAR((h / 2 + e->oy) / e->scaley, centre_y, 1.0f);
 }
 
-TEST_F(EditorFixture, LinearStripHoldsTheColumnsThatStartInsideThePanel) {
+TEST_F(EditorFixture, LinearStripHoldsTheColumnsThatStartInsideThePanel)
+{
     Document* d = make_score(2, 12);
     Editeur* e = open(716, 600);  // a score panel 700 wide
     ASSERT_EQ(e->up->get_width(), 700);
@@ -155,7 +159,8 @@ TEST_F(EditorFixture, LinearStripHoldsTheColumnsThatStartInsideThePanel) {
     EXPECT_EQ(e->hor->big_step, 2);
 }
 
-TEST_F(EditorFixture, ScrollRangesOfBothViews) {
+TEST_F(EditorFixture, ScrollRangesOfBothViews)
+{
     Document* d = make_score(2, 30);
     build_pages(d, 4, 2);
     Editeur* e = open(816, 624);  // a score panel 800 x 584
@@ -188,7 +193,8 @@ TEST_F(EditorFixture, ScrollRangesOfBothViews) {
     EXPECT_TRUE(e->page_scroll->enabled());  // four pages
 }
 
-TEST_F(EditorFixture, ScrollEventsMoveTheViewAndUnchangedValuesDoNothing) {
+TEST_F(EditorFixture, ScrollEventsMoveTheViewAndUnchangedValuesDoNothing)
+{
     Document* d = make_score(2, 30);
     build_pages(d, 4, 2);
     Editeur* e = open();
@@ -231,7 +237,8 @@ TEST_F(EditorFixture, ScrollEventsMoveTheViewAndUnchangedValuesDoNothing) {
     EXPECT_EQ(e->ox, 120);
 }
 
-TEST_F(EditorFixture, BringingAMeasureIntoSightTurnsThePageAndScrolls) {
+TEST_F(EditorFixture, BringingAMeasureIntoSightTurnsThePageAndScrolls)
+{
     Document* d = make_score(2, 30);
     build_pages(d, 3, 2);  // 6 columns a page
     d->cur_pag = 1;
@@ -267,14 +274,16 @@ TEST_F(EditorFixture, BringingAMeasureIntoSightTurnsThePageAndScrolls) {
 // they were.
 class CustomZoom : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         previous = platform::current_directory();
         ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the dialog's file
         SCREEN_WIDTH = 1280;  // the dialog is centred on the screen
         SCREEN_HEIGHT = 1024;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SCREEN_WIDTH = SCREEN_HEIGHT = 0;
         platform::set_current_directory(previous);
         EditorFixture::TearDown();
@@ -284,7 +293,8 @@ protected:
         const char* typed;  // null: cancel
     };
     // Chooses "Autre..." and answers the dialog from the idle handlers while it runs.
-    void choose_other(Editeur* e, Answer answer, const char* picture = nullptr) {
+    void choose_other(Editeur* e, Answer answer, const char* picture = nullptr)
+    {
         struct Idle : CPanel {
             Idle() : CPanel(NO_PARENT) {}
             Answer answer{};
@@ -322,7 +332,8 @@ protected:
     }
 };
 
-TEST_F(CustomZoom, TheOtherEntryAsksForThePercentage) {
+TEST_F(CustomZoom, TheOtherEntryAsksForThePercentage)
+{
     Document* d = make_score(2, 4);
     Sub_document& x = d->sub_doc[d->cur_sub_doc];
     x.zoom_score = 100;
@@ -343,7 +354,8 @@ TEST_F(CustomZoom, TheOtherEntryAsksForThePercentage) {
 }  // namespace
 
 // Closing the window asks the application shell first; a refusal keeps the window.
-TEST_F(EditorFixture, CloseAsksTheShellAndARefusalKeepsTheWindow) {
+TEST_F(EditorFixture, CloseAsksTheShellAndARefusalKeepsTheWindow)
+{
     make_score(2, 6);
     Editeur* e = open();
     static short asked = 0, ask_flag = 0;

@@ -15,26 +15,30 @@ struct Drawn {
 };
 std::vector<Drawn> g_drawn;
 ScoreDrawing g_real = nullptr;
-void record(CDataObject* o, CUserPanel* panel, short mode, float sx, float sy) {
+void record(CDataObject* o, CUserPanel* panel, short mode, float sx, float sy)
+{
     g_drawn.push_back({o->uid, mode, o});
     g_real(o, panel, mode, sx, sy);
 }
 
 class JustifyRedraw : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         g_real = score_drawing;
         score_drawing = record;
         g_drawn.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         undo_active = 0;
         score_drawing = g_real;
         EditorFixture::TearDown();
     }
     // A score of 3 staves x 4 columns, column 2 holding a clef, key and time signature and notes.
-    Document* score_with_header() {
+    Document* score_with_header()
+    {
         Document* d = make_score(3, 4);
         for (short p = 1; p <= 3; p++) {
             score->clef(2, p, 1)->type = 1;
@@ -46,12 +50,14 @@ protected:
         }
         return d;
     }
-    size_t drawn(short kind, short mode) const {
+    size_t drawn(short kind, short mode) const
+    {
         size_t n = 0;
         for (const Drawn& x : g_drawn) n += x.kind == kind && x.mode == mode;
         return n;
     }
-    size_t drawn_in(CMeasure* m) const {
+    size_t drawn_in(CMeasure* m) const
+    {
         size_t n = 0;
         for (const Drawn& x : g_drawn) {
             if (x.object == m) n++;
@@ -60,7 +66,8 @@ protected:
         return n;
     }
     // The locations recorded in the undo level in progress.
-    std::vector<void*> recorded() {
+    std::vector<void*> recorded()
+    {
         std::vector<void*> slots;
         CUndoManager* undo = editor->undo;
         if (undo->total() < 1) return slots;
@@ -68,23 +75,27 @@ protected:
         for (short i = 1; i <= level->loc_obj.total(); i++) slots.push_back((void*)level->loc_obj.get(i));
         return slots;
     }
-    short action() {
+    short action()
+    {
         CUndoManager* undo = editor->undo;
         return undo->total() < 1 ? (short)0 : undo->get(undo->total())->actid;
     }
     // The editing tool opens a level before it changes the measure.
-    void open_level() {
+    void open_level()
+    {
         undo_active = 1;
         editor->undo->new_level(7, 1);
     }
-    void* slot_of(CMeasure* m) {
+    void* slot_of(CMeasure* m)
+    {
         for (short i = 1; i <= score->d->max_mes; i++)
             if (score->d->mes[i] == m) return &score->d->mes[i];
         return nullptr;
     }
 };
 
-TEST_F(JustifyRedraw, LinearViewWithAutomaticWidthsRebuildsTheStrip) {
+TEST_F(JustifyRedraw, LinearViewWithAutomaticWidthsRebuildsTheStrip)
+{
     Document* d = score_with_header();
     d->larg_just_auto = 1;
     Editeur* e = open(900, 500);
@@ -103,7 +114,8 @@ TEST_F(JustifyRedraw, LinearViewWithAutomaticWidthsRebuildsTheStrip) {
     EXPECT_EQ(action(), 2);
 }
 
-TEST_F(JustifyRedraw, AWholeColumnIsErasedAndDrawnAgainWithoutItsHeader) {
+TEST_F(JustifyRedraw, AWholeColumnIsErasedAndDrawnAgainWithoutItsHeader)
+{
     Document* d = score_with_header();
     Editeur* e = open(900, 500);
     log_drawing();
@@ -123,7 +135,8 @@ TEST_F(JustifyRedraw, AWholeColumnIsErasedAndDrawnAgainWithoutItsHeader) {
     (void)d;
 }
 
-TEST_F(JustifyRedraw, OneStaffAloneWithLocalJustification) {
+TEST_F(JustifyRedraw, OneStaffAloneWithLocalJustification)
+{
     Document* d = score_with_header();
     d->local_just = 1;
     Editeur* e = open(900, 500);
@@ -142,10 +155,11 @@ TEST_F(JustifyRedraw, OneStaffAloneWithLocalJustification) {
     EXPECT_EQ(score->measure(2, 2)->width, width) << "the width stays";
 }
 
-TEST_F(JustifyRedraw, InThePageViewOnlyTheMeasuresOnThePageAreDrawn) {
+TEST_F(JustifyRedraw, InThePageViewOnlyTheMeasuresOnThePageAreDrawn)
+{
     Document* d = score_with_header();
     d->larg_just_auto = 1;  // the page view keeps the widths all the same
-    build_pages(d, 2, 1);   // column 2 on page 1, columns 3 and 4 on page 2
+    build_pages(d, 2, 1);  // column 2 on page 1, columns 3 and 4 on page 2
     d->cur_pag = 2;
     Editeur* e = open(900, 700);
     log_drawing();
@@ -163,7 +177,8 @@ TEST_F(JustifyRedraw, InThePageViewOnlyTheMeasuresOnThePageAreDrawn) {
     EXPECT_EQ(drawn(KIND_NOTE, 1), 9u);
 }
 
-TEST_F(JustifyRedraw, ChordsAndGroupsAreListedAndDrawnAloneOrWithoutThem) {
+TEST_F(JustifyRedraw, ChordsAndGroupsAreListedAndDrawnAloneOrWithoutThem)
+{
     Document* d = make_score(2, 3);
     build_pages(d, 3, 1);
     d->cur_pag = 1;

@@ -11,19 +11,22 @@ namespace {
 class LibraryDrop : public EditorFixture {
 protected:
     // A screen point inside the measure at (column, staff), from its drawing place.
-    void point_in(short column, short staff, short* x, short* y) {
+    void point_in(short column, short staff, short* x, short* y)
+    {
         CMeasure* m = score->measure(column, staff);
         *x = (short)(m->x * editor->scalex - editor->ox + 5);
         *y = (short)(m->y * editor->scaley - editor->oy + 5);
         editor->up->local_to_global(x, y);
     }
-    CLibUse* marker(short column, short staff) {
+    CLibUse* marker(short column, short staff)
+    {
         CMeasure* m = score->measure(column, staff);
         for (short i = 1; i <= m->total(); i++)
             if (CLibUse* u = m->get_libuse_item(i)) return u;
         return nullptr;
     }
-    std::vector<short> listed(short column, short staff) {
+    std::vector<short> listed(short column, short staff)
+    {
         std::vector<short> out;
         CLibUse* u = marker(column, staff);
         for (short i = 1; u && i <= u->total(); i++) out.push_back(u->libid.get(i));
@@ -31,7 +34,8 @@ protected:
     }
 };
 
-TEST_F(LibraryDrop, AMelodyIsAddedThenSwappedInReplaceMode) {
+TEST_F(LibraryDrop, AMelodyIsAddedThenSwappedInReplaceMode)
+{
     Document* d = make_score(2, 8);
     build_pages(d, 4, 2);
     d->lib[1] = new CLibMelody;
@@ -54,10 +58,10 @@ TEST_F(LibraryDrop, AMelodyIsAddedThenSwappedInReplaceMode) {
     editor->placer_librairie(1, x, y);
     EXPECT_EQ(listed(3, 2), (std::vector<short>{1}));
     EXPECT_EQ(d->modif, 1);
-    editor->placer_librairie(3, x, y);   // another kind joins the list
-    editor->placer_librairie(1, x, y);   // already listed: nothing changes
+    editor->placer_librairie(3, x, y);  // another kind joins the list
+    editor->placer_librairie(1, x, y);  // already listed: nothing changes
     EXPECT_EQ(listed(3, 2), (std::vector<short>{1, 3}));
-    editor->placer_librairie(2, x, y);   // without replace mode both melodies stay
+    editor->placer_librairie(2, x, y);  // without replace mode both melodies stay
     EXPECT_EQ(listed(3, 2), (std::vector<short>{1, 3, 2}));
     point_in(4, 1, &x, &y);
     editor->placer_librairie(1, x, y);

@@ -11,7 +11,8 @@
 
 using PaletteDialogsOnX = DialogOnX;
 
-TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice) {
+TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice)
+{
     const std::string out = BRINDLECOT_TEST_OUTPUT;
     Outil tool;
     std::strcpy(tool.nom, "Croche");

@@ -23,7 +23,8 @@ namespace {
 class PalettePlacement : public AppFixture {
 protected:
     PalettePlacement() { screen_size = {1024, 768}; }
-    void SetUp() override {
+    void SetUp() override
+    {
         AppFixture::SetUp();
         SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
         for (const char* name : {"TOOL.PAL", "TOOL.DEF", "PAL.PFR"})
@@ -34,21 +35,24 @@ protected:
         pal = new CToolsManager;
         ASSERT_GE(pal->tot_pal, 2);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete pal;
         pal = saved_pal;
         AppFixture::TearDown();
         SCREEN_WIDTH = SCREEN_HEIGHT = 0;
     }
     // The frame's client area on the screen.
-    platform::Rect frame_area() const {
+    platform::Rect frame_area() const
+    {
         short x = 0, y = 0;
         get_main_window_client_origin(&x, &y);
         CRect r;
         get_main_screen_area(&r);
         return {x, y, x + r.x2, y + r.y2};
     }
-    std::string pfr() const {
+    std::string pfr() const
+    {
         std::ifstream in(folder.dir + "/MISC/PAL.PFR", std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -61,7 +65,8 @@ protected:
 
 }  // namespace
 
-TEST_F(PalettePlacement, TheShippedPalettesShowWholeWithTheirTitlesOnA1024By768Screen) {
+TEST_F(PalettePlacement, TheShippedPalettesShowWholeWithTheirTitlesOnA1024By768Screen)
+{
     ouvrir_palettes_partition();
     const platform::Rect area = frame_area();
     ASSERT_GT(area.width(), 0);
@@ -80,14 +85,15 @@ TEST_F(PalettePlacement, TheShippedPalettesShowWholeWithTheirTitlesOnA1024By768S
     EXPECT_EQ((short)seen.size(), pal->tot_pal);
 }
 
-TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt) {
+TEST_F(PalettePlacement, APlaceOffTheFrameOpensInsideItAndTheFileKeepsIt)
+{
     const platform::Rect area = frame_area();
     struct Case {
         short x1, y1, x2, y2;
     } cases[] = {
-        {990, 700, 1039, 888},   // past the right and bottom edges
-        {-40, 5, 9, 193},        // before the left edge and above the frame's client area
-        {300, 200, 1400, 900},   // larger than the frame
+        {990, 700, 1039, 888},  // past the right and bottom edges
+        {-40, 5, 9, 193},  // before the left edge and above the frame's client area
+        {300, 200, 1400, 900},  // larger than the frame
     };
     for (const Case& c : cases) {
         ecrire_position_palette(16, c.x1, c.y1, c.x2, c.y2);

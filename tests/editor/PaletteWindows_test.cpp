@@ -23,7 +23,8 @@ namespace {
 
 constexpr short kSymbol = tool::SymbolFirst + 100;  // a user symbol's tool
 
-Outil* tool(short id, const char* name = "t") {
+Outil* tool(short id, const char* name = "t")
+{
     Outil* t = new Outil;
     std::snprintf(t->nom, sizeof t->nom, "%s", name);
     t->id = id;
@@ -32,7 +33,8 @@ Outil* tool(short id, const char* name = "t") {
 
 class PaletteWindows : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         saved_pal = pal;
         // Palette 5: ten cells of 20 x 20 in a window 63 pixels high.
@@ -59,12 +61,14 @@ protected:
         pal = saved_pal;
         EditorFixture::TearDown();
     }
-    short send(short type, short x, short y, short flags, short value = 0) {
+    short send(short type, short x, short y, short flags, short value = 0)
+    {
         Event e;
         e.type = type, e.x = x, e.y = y, e.flags = flags, e.value = value;
         return m->dispatch(&e, window);
     }
-    std::string file(const char* name) {
+    std::string file(const char* name)
+    {
         std::ifstream in(folder.dir + "/MISC/" + name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
@@ -78,7 +82,8 @@ protected:
 
 }  // namespace
 
-TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool) {
+TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool)
+{
     short w = 0, h = 0;
     m->get_limits(&w, &h, window);
     EXPECT_EQ(w, 83) << "four columns of 3, 3, 3 and 1 cells";
@@ -113,7 +118,8 @@ TEST_F(PaletteWindows, TheGridFillsColumnsAndAClickChoosesATool) {
     EXPECT_EQ(send(EvDragStart, 5, 5, 0), 1);
 }
 
-TEST_F(PaletteWindows, PlacesAreSavedOnCloseAndReadOnOpening) {
+TEST_F(PaletteWindows, PlacesAreSavedOnCloseAndReadOnOpening)
+{
     window->set_position(140, 120);
     EXPECT_EQ(m->fermer_palette(5), 1);
     EXPECT_EQ(m->is_palette_open(5), 0);
@@ -128,7 +134,8 @@ TEST_F(PaletteWindows, PlacesAreSavedOnCloseAndReadOnOpening) {
     EXPECT_EQ(m->ouvrir_palette(77), 0) << "no such palette";
 }
 
-TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt) {
+TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt)
+{
     palette_dialogs.question = [](short) -> short { return 1; };
     // With no tool being edited, the tool commands do nothing.
     const std::string before = m->find_palette(5)->outil[1]->nom;
@@ -192,7 +199,8 @@ TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt) {
 
 // The palette commands run their own dialogs: the palette's properties (20), a tool's (21) and
 // the choice for a dropped tool (19) show what they change, and OK or Annuler answer them.
-TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
+TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools)
+{
     const std::string previous = platform::current_directory();
     ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the dialogs' file
     SCREEN_WIDTH = 1280, SCREEN_HEIGHT = 1024;
@@ -213,12 +221,12 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     short entry = 0, entries = 0;
     {
         PageSetupAnswer answer(1, {[&](CDialog* d) {
-                                  name = text(d, 4);
-                                  entry = d->popup(6)->get_cur();
-                                  entries = d->popup(6)->total();
-                                  d->te(4)->set_text("Cordes");
-                                  d->popup(6)->set_cur(7);
-                              }},
+                                   name = text(d, 4);
+                                   entry = d->popup(6)->get_cur();
+                                   entries = d->popup(6)->total();
+                                   d->te(4)->set_text("Cordes");
+                                   d->popup(6)->set_cur(7);
+                               }},
                                out + "/palette_properties_dialog.png", 20);
         EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 1), 1);
         EXPECT_EQ(answer.shown, 1);
@@ -234,9 +242,9 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     EXPECT_NE(file("TOOL.PAL").find("palette(Cordes,5,"), std::string::npos);
     {
         PageSetupAnswer answer(2, {[&](CDialog* d) {
-                                  entry = d->popup(6)->get_cur();
-                                  d->te(4)->set_text("Vents");
-                              }},
+                                   entry = d->popup(6)->get_cur();
+                                   d->te(4)->set_text("Vents");
+                               }},
                                {}, 20);
         EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 1), 1);
     }
@@ -254,25 +262,26 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     } shown;
     last_tool_edit = t;
     {
-        PageSetupAnswer answer(1, {[&](CDialog* d) {
-                                  shown.name = text(d, 4);
-                                  shown.id = (short)d->te(6)->get_integer();
-                                  shown.icon = d->popup(8)->get_cur();
-                                  shown.rc1 = (short)d->te(11)->get_integer();
-                                  shown.rc2 = (short)d->te(13)->get_integer();
-                                  shown.mode = d->popup(15)->get_cur();
-                                  shown.edit_enabled = d->button(7)->enabled();
-                                  change(d, 8, 2);
-                              },
-                              [&](CDialog* d) {
-                                  shown.edit_for_bitmap = d->button(7)->enabled();
-                                  change(d, 8, 1);
-                              },
-                              [&](CDialog* d) {
-                                  shown.edit_for_builtin = d->button(7)->enabled();
-                                  d->te(11)->set_integer('k');
-                                  d->popup(15)->set_cur(3);
-                              }},
+        PageSetupAnswer answer(1,
+                               {[&](CDialog* d) {
+                                    shown.name = text(d, 4);
+                                    shown.id = (short)d->te(6)->get_integer();
+                                    shown.icon = d->popup(8)->get_cur();
+                                    shown.rc1 = (short)d->te(11)->get_integer();
+                                    shown.rc2 = (short)d->te(13)->get_integer();
+                                    shown.mode = d->popup(15)->get_cur();
+                                    shown.edit_enabled = d->button(7)->enabled();
+                                    change(d, 8, 2);
+                                },
+                                [&](CDialog* d) {
+                                    shown.edit_for_bitmap = d->button(7)->enabled();
+                                    change(d, 8, 1);
+                                },
+                                [&](CDialog* d) {
+                                    shown.edit_for_builtin = d->button(7)->enabled();
+                                    d->te(11)->set_integer('k');
+                                    d->popup(15)->set_cur(3);
+                                }},
                                out + "/tool_properties_dialog.png", 21);
         EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 4), 1);
         EXPECT_EQ(answer.shown, 1);
@@ -293,9 +302,9 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     last_tool_edit = t;
     {
         PageSetupAnswer answer(2, {[&](CDialog* d) {
-                                  d->te(4)->set_text("Autre");
-                                  d->te(6)->set_integer(99);
-                              }},
+                                   d->te(4)->set_text("Autre");
+                                   d->te(6)->set_integer(99);
+                               }},
                                {}, 21);
         EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 4), 1);
     }
@@ -313,9 +322,9 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
     short preset = 0;
     {
         PageSetupAnswer answer(1, {[&](CDialog* d) {
-                                  preset = d->radio(3)->get_value();
-                                  PageSetupAnswer::click(d->radio(5));
-                              }},
+                                   preset = d->radio(3)->get_value();
+                                   PageSetupAnswer::click(d->radio(5));
+                               }},
                                out + "/tool_drop_dialog.png", 19);
         EXPECT_EQ(drop(130, 10), 3) << "the third choice";
     }
@@ -341,7 +350,8 @@ TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools) {
 
 // The palettes close with the last score editor, keeping their places; one editor going while
 // another stays leaves them open.
-TEST_F(PaletteWindows, ThePalettesCloseWithTheLastScoreEditor) {
+TEST_F(PaletteWindows, ThePalettesCloseWithTheLastScoreEditor)
+{
     make_score(1, 2);
     open();
     Editeur* second = new Editeur;
@@ -365,7 +375,8 @@ Outil* g_tool_asked = nullptr;
 
 // A right click on a palette offers its commands in a context menu, the tool commands grayed
 // while no tool of the palette is being edited; a choice carries out its command there.
-TEST_F(PaletteWindows, ARightClickOffersThePaletteCommands) {
+TEST_F(PaletteWindows, ARightClickOffersThePaletteCommands)
+{
     const std::string previous = platform::current_directory();
     ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the menu's texts
     CPanel* up = window->find_child(1);
@@ -404,7 +415,8 @@ TEST_F(PaletteWindows, ARightClickOffersThePaletteCommands) {
         const platform::MenuHandle menu = platform::open_menu(0);
         for (int32_t i = 0; i < platform::menu_item_count(menu); i++) {
             platform::Rect r;
-            if (platform::menu_item_command(menu, i) != command || !platform::menu_item_screen_rect(up->hwnd, menu, i, &r))
+            if (platform::menu_item_command(menu, i) != command ||
+                !platform::menu_item_screen_rect(up->hwnd, menu, i, &r))
                 continue;
             const platform::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
             wm->inject_mouse_move(p);

@@ -30,7 +30,8 @@ protected:
 };
 
 // How many pixels of two screenshots of the same size differ.
-long differing_pixels(cairo_surface_t* a, cairo_surface_t* b) {
+long differing_pixels(cairo_surface_t* a, cairo_surface_t* b)
+{
     const int stride = cairo_image_surface_get_stride(a), h = cairo_image_surface_get_height(a);
     const int w = cairo_image_surface_get_width(a);
     if (cairo_image_surface_get_height(b) != h || cairo_image_surface_get_stride(b) != stride) return -1;
@@ -38,12 +39,12 @@ long differing_pixels(cairo_surface_t* a, cairo_surface_t* b) {
     const unsigned char* pb = cairo_image_surface_get_data(b);
     long n = 0;
     for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            n += std::memcmp(pa + y * stride + 4 * x, pb + y * stride + 4 * x, 3) != 0;
+        for (int x = 0; x < w; x++) n += std::memcmp(pa + y * stride + 4 * x, pb + y * stride + 4 * x, 3) != 0;
     return n;
 }
 
-TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves) {
+TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
+{
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     Document* d = make_score(2, 16);
@@ -65,7 +66,8 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves) {
     score.reset();
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {path});
     const std::string still = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_before.png";
@@ -92,8 +94,10 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves) {
     wait_until(
         [&] {
             cairo_surface_t* shot = screenshot(server.display(), playing);
-            if (shot && differing_pixels(before, shot) > 0) first = shot;
-            else if (shot) cairo_surface_destroy(shot);
+            if (shot && differing_pixels(before, shot) > 0)
+                first = shot;
+            else if (shot)
+                cairo_surface_destroy(shot);
             return first != nullptr;
         },
         std::chrono::milliseconds(250));

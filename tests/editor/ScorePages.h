@@ -15,7 +15,8 @@
 
 // Systems and pages for a score: `per_system` columns a system, `per_page` systems a page, the
 // systems 70 units a staff and 60 between them from y 80 on every page, columns from x 60.
-inline void build_pages(Document* d, short per_system, short per_page) {
+inline void build_pages(Document* d, short per_system, short per_page)
+{
     const short columns = nombre_colonnes(), staves = nombre_portees(d);
     const short systems = (short)((columns + per_system - 1) / per_system);
     const short pages = (short)((systems + per_page - 1) / per_page);
@@ -45,4 +46,3 @@ inline void build_pages(Document* d, short per_system, short per_page) {
     }
     d->mise_en_page_ok = 1;
 }
-

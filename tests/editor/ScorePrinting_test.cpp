@@ -27,17 +27,22 @@ using pdf_test::run;
 
 PrintChoice wanted;  // what the print dialog answers
 
-short print_dialog(const std::vector<std::string>&, short, short, PrintChoice* choice) {
+short print_dialog(const std::vector<std::string>&, short, short, PrintChoice* choice)
+{
     const std::string printer = choice->printer;
     *choice = wanted;
     choice->printer = printer;
     return 1;
 }
-short cancelled_dialog(const std::vector<std::string>&, short, short, PrintChoice*) { return 0; }
+short cancelled_dialog(const std::vector<std::string>&, short, short, PrintChoice*)
+{
+    return 0;
+}
 
 class ScorePrintingTest : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         previous = platform::current_directory();
         ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the page-setup dialog
@@ -87,13 +92,16 @@ protected:
     }
     void TearDown() override
     {
-        if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
-        else unsetenv("CUPS_SERVER");
+        if (had_server)
+            setenv("CUPS_SERVER", saved_server.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         EditorFixture::TearDown();
         free_res_files();
         platform::set_current_directory(previous);
     }
-    static void add_text(Document* d, const char* text, short type, short page, short x, short y) {
+    static void add_text(Document* d, const char* text, short type, short page, short x, short y)
+    {
         CTextBloc* t = new CTextBloc;
         t->text.set(text);
         t->type = type;
@@ -113,7 +121,8 @@ protected:
     CPrinter printer;
 };
 
-TEST_F(ScorePrintingTest, AllPagesMakeAThreePageA4Pdf) {
+TEST_F(ScorePrintingTest, AllPagesMakeAThreePageA4Pdf)
+{
     Document* d = score->d;
     ASSERT_EQ(d->tot_pag, 3);
     ASSERT_EQ(imprimer_partition_sur(&printer), 3);
@@ -162,7 +171,8 @@ TEST_F(ScorePrintingTest, TheComposerPromptIsLeftOutOfThePrint)
     }
 }
 
-TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument) {
+TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument)
+{
     struct Case {
         short first, last;
         short printed;
@@ -183,7 +193,8 @@ TEST_F(ScorePrintingTest, PageRangesAreCutToTheDocument) {
     }
 }
 
-TEST_F(ScorePrintingTest, NothingIsPrintedWhenTheDialogIsCancelledAndAScoreWithoutPagesIsLaidOutFirst) {
+TEST_F(ScorePrintingTest, NothingIsPrintedWhenTheDialogIsCancelledAndAScoreWithoutPagesIsLaidOutFirst)
+{
     printer_dialogs.print = cancelled_dialog;
     EXPECT_EQ(imprimer_partition_sur(&printer), 0);
     EXPECT_TRUE(printer.last_output.empty());
@@ -206,7 +217,8 @@ protected:
     short copies() const override { return 10; }
 };
 
-TEST_F(FortyMeasures, LaidOutOnA4AndPrinted) {
+TEST_F(FortyMeasures, LaidOutOnA4AndPrinted)
+{
     Document* d = score->d;
     ASSERT_EQ(nombre_colonnes(), 40);
     Sub_document& sd = d->sub_doc[d->cur_sub_doc];
@@ -259,14 +271,16 @@ TEST_F(FortyMeasures, LaidOutOnA4AndPrinted) {
     }
 }
 
-short landscape_setup(const std::vector<std::string>&, PageSetupChoice* choice) {
+short landscape_setup(const std::vector<std::string>&, PageSetupChoice* choice)
+{
     choice->landscape = 1;
     return 1;
 }
 
 // "PDF file" asks where to write, proposing the score's name in the folder of the last print;
 // the orientation chosen in the page setup is kept in the score and reaches the PDF's pages.
-TEST_F(ScorePrintingTest, APdfIsWrittenWhereTheUserSaysInTheOrientationChosen) {
+TEST_F(ScorePrintingTest, APdfIsWrittenWhereTheUserSaysInTheOrientationChosen)
+{
     TempFolder user;
     use_user_folder(user.path());
     Document* d = score->d;
@@ -312,12 +326,17 @@ TEST_F(ScorePrintingTest, APdfIsWrittenWhereTheUserSaysInTheOrientationChosen) {
     use_user_folder(std::string());
 }
 
-TEST(PdfNames, TheScoresNameWithALowerCaseExtension) {
+TEST(PdfNames, TheScoresNameWithALowerCaseExtension)
+{
     const struct {
         const char* name;
         const char* proposed;
-    } cases[] = {{"Au clair de la lune.bcc", "Au clair de la lune.pdf"}, {"tune.MID", "tune.pdf"},
-                 {"a/b", "a_b.pdf"},  {"", "Partition.pdf"}, {nullptr, "Partition.pdf"}, {"v1.2 finale", "v1.2 finale.pdf"}};
+    } cases[] = {{"Au clair de la lune.bcc", "Au clair de la lune.pdf"},
+                 {"tune.MID", "tune.pdf"},
+                 {"a/b", "a_b.pdf"},
+                 {"", "Partition.pdf"},
+                 {nullptr, "Partition.pdf"},
+                 {"v1.2 finale", "v1.2 finale.pdf"}};
     for (const auto& c : cases) EXPECT_EQ(proposed_pdf_name(c.name), c.proposed) << (c.name ? c.name : "null");
     EXPECT_EQ(with_pdf_extension("/x/Mon air"), "/x/Mon air.pdf");
     EXPECT_EQ(with_pdf_extension("/x/Mon air.PDF"), "/x/Mon air.PDF");

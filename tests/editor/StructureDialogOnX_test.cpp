@@ -9,7 +9,8 @@
 
 using StructureDialogOnX = DialogOnX;
 
-TEST_F(StructureDialogOnX, ShowsItsChoicesAndAnswersOkAndCancel) {
+TEST_F(StructureDialogOnX, ShowsItsChoicesAndAnswersOkAndCancel)
+{
     const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/structure_dialog_xvfb.png";
     std::filesystem::remove(shot);
     AjoutEffacement choice;

@@ -27,20 +27,46 @@ struct Call {
 std::vector<Call> calls;
 short answers[26];
 
-template <int N>
-short recorder(Editeur*, Event* e) {
+template <int N> short recorder(Editeur*, Event* e)
+{
     calls.push_back({N, pal->get_tool(), pal->get_erase_tool(), e->x, e->y});
     e->x = 999;  // a later try must see the click's own point again
     return answers[N];
 }
 
-enum Name { tetes, enharmonie, voix, librairies, texte, chord_use, disposition, selection, paroles, symbole,
-            mesure, clefs, liaison_tenue, temps, notes, inverser, silences, accord, point, hauteurs, alterations,
-            bouger_alterations, armures, reprises, nolet, curseur };
+enum Name {
+    tetes,
+    enharmonie,
+    voix,
+    librairies,
+    texte,
+    chord_use,
+    disposition,
+    selection,
+    paroles,
+    symbole,
+    mesure,
+    clefs,
+    liaison_tenue,
+    temps,
+    notes,
+    inverser,
+    silences,
+    accord,
+    point,
+    hauteurs,
+    alterations,
+    bouger_alterations,
+    armures,
+    reprises,
+    nolet,
+    curseur
+};
 
 class ToolDispatch : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         tool_handlers = {recorder<0>,  recorder<1>,  recorder<2>,  recorder<3>,  recorder<4>,  recorder<5>,
                          recorder<6>,  recorder<7>,  recorder<8>,  recorder<9>,  recorder<10>, recorder<11>,
@@ -61,7 +87,8 @@ protected:
         }
         EditorFixture::TearDown();
     }
-    short click(short tool, short flags = EvfLeft) {
+    short click(short tool, short flags = EvfLeft)
+    {
         pal->set_tool(tool, 0);
         calls.clear();
         Event e;
@@ -70,7 +97,8 @@ protected:
         e.x = 30, e.y = 40;
         return editor->dispatch(&e);
     }
-    std::vector<int> handlers() const {
+    std::vector<int> handlers() const
+    {
         std::vector<int> h;
         for (const Call& c : calls) h.push_back(c.handler);
         return h;
@@ -80,7 +108,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolDispatch, EachToolReachesItsHandler) {
+TEST_F(ToolDispatch, EachToolReachesItsHandler)
+{
     struct Case {
         short tool;
         std::vector<int> handlers;
@@ -142,7 +171,8 @@ TEST_F(ToolDispatch, EachToolReachesItsHandler) {
     }
 }
 
-TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored) {
+TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored)
+{
     struct Case {
         short tool, flags;
         std::vector<int> handlers;
@@ -170,7 +200,8 @@ TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored) {
     EXPECT_EQ(pal->get_tool(), tool::Quarter);
 }
 
-TEST_F(ToolDispatch, TheEraserChainSeesTheClickPointAndOnlyAOneFromNotesCounts) {
+TEST_F(ToolDispatch, TheEraserChainSeesTheClickPointAndOnlyAOneFromNotesCounts)
+{
     answers[notes] = tool_result::HandledRespace;  // not exactly Handled: the chain goes on
     answers[temps] = tool_result::Handled;
     click(tool::Eraser);
@@ -183,7 +214,8 @@ TEST_F(ToolDispatch, TheEraserChainSeesTheClickPointAndOnlyAOneFromNotesCounts) 
     EXPECT_EQ(pal->get_tool(), tool::Eraser);
 }
 
-TEST_F(ToolDispatch, KeysAndRightClicks) {
+TEST_F(ToolDispatch, KeysAndRightClicks)
+{
     // A key while lyrics are typed goes to the lyrics, "j" included.
     pal->set_tool(tool::Lyrics, 0);
     Event key;
@@ -205,7 +237,8 @@ TEST_F(ToolDispatch, KeysAndRightClicks) {
 
 class NoteMenus : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         Document* d = make_score(1, 2);
         n = score->note(1, 1, 14, 4);  // a quaver
@@ -218,13 +251,15 @@ protected:
         undo = editor->undo;
         ASSERT_NE(undo, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         note_to_edit = nullptr, rest_to_edit = nullptr, measure_to_edit = 0;
         EditorFixture::TearDown();
     }
     short measure_index() { return score->d->por[score->d->sys[1]->por[1]]->mes[1]; }
     // Opens the menu on an object (as a right click on it would) and chooses `value`.
-    void choose(CNote* note, CRest* rest, short value) {
+    void choose(CNote* note, CRest* rest, short value)
+    {
         note_to_edit = note, rest_to_edit = rest, measure_to_edit = measure_index();
         Event e;
         e.type = EvMenuCommand;
@@ -239,7 +274,8 @@ protected:
     CUndoManager* undo = nullptr;
 };
 
-TEST_F(NoteMenus, EachCommandIsOneUndoLevel) {
+TEST_F(NoteMenus, EachCommandIsOneUndoLevel)
+{
     struct Case {
         const char* what;
         short value;
@@ -256,8 +292,10 @@ TEST_F(NoteMenus, EachCommandIsOneUndoLevel) {
         CNote* note = nullptr;
         CRest* rest = nullptr;
         for (short i = 1; i <= m->total() && !note && !rest; i++) {
-            if (!c.on_rest) note = m->get_note_item(i);
-            else rest = m->get_rest_item(i);
+            if (!c.on_rest)
+                note = m->get_note_item(i);
+            else
+                rest = m->get_rest_item(i);
         }
         ASSERT_TRUE(note || rest) << c.what;
         const short before = undo->total();
@@ -270,7 +308,8 @@ TEST_F(NoteMenus, EachCommandIsOneUndoLevel) {
     }
 }
 
-TEST_F(NoteMenus, ValueChangesAndDots) {
+TEST_F(NoteMenus, ValueChangesAndDots)
+{
     // A beamed quaver made a crotchet leaves its group.
     choose(n, nullptr, 4 + 2);
     EXPECT_EQ(n->rythm, 2);
@@ -303,7 +342,8 @@ TEST_F(NoteMenus, ValueChangesAndDots) {
 
 // Play parameters confirmed: one undo level holding the measure as it was, the chord's
 // other notes take the beam and stem flags; cancelled: no level and nothing changed.
-TEST_F(NoteMenus, PlayParametersAreOneUndoLevelWhenConfirmed) {
+TEST_F(NoteMenus, PlayParametersAreOneUndoLevelWhenConfirmed)
+{
     const NoteMenuHooks saved = note_menu_hooks;
     static short answer;
     note_menu_hooks.edit_play_parameters = [](CNote* note) -> short {
@@ -329,7 +369,8 @@ TEST_F(NoteMenus, PlayParametersAreOneUndoLevelWhenConfirmed) {
 namespace {
 
 // A right click on a note opens its menu, which stays on screen until a choice comes back.
-TEST_F(NoteMenus, ARightClickOnANoteLeavesItsMenuOpen) {
+TEST_F(NoteMenus, ARightClickOnANoteLeavesItsMenuOpen)
+{
     CMeasure* m = measure();
     Event e;
     e.type = EvPress;
@@ -346,14 +387,23 @@ TEST_F(NoteMenus, ARightClickOnANoteLeavesItsMenuOpen) {
 }
 
 // The context menus show the program's texts, not the "?" of a missing string.
-TEST_F(NoteMenus, TheMenusHaveTheirTexts) {
+TEST_F(NoteMenus, TheMenusHaveTheirTexts)
+{
     const struct {
         short n;
         const char* text;  // Windows-1252
     } cases[] = {
-        {0xEC, "Param\xE8tres de jeu..."}, {0xED, "Changer la note"}, {0xEE, "En faire un silence"},
-        {0xEF, "Carr\xE9" "e"},               {0xF3, "Croche"},          {0xF8, "Enlever un point"},
-        {0xFA, "Changer le silence"},       {0xFB, "En faire une note"}, {0xFF, "Soupir"},
+        {0xEC, "Param\xE8tres de jeu..."},
+        {0xED, "Changer la note"},
+        {0xEE, "En faire un silence"},
+        {0xEF,
+         "Carr\xE9"
+         "e"},
+        {0xF3, "Croche"},
+        {0xF8, "Enlever un point"},
+        {0xFA, "Changer le silence"},
+        {0xFB, "En faire une note"},
+        {0xFF, "Soupir"},
         {0x104, "Trente-deuxi\xE8me de soupir"},
     };
     for (const auto& c : cases) EXPECT_STREQ(gs(c.n), c.text) << c.n;

@@ -24,12 +24,44 @@ struct Act {
     short answer = tool_result::NotMine;
     bool touches = false;
 };
-constexpr Act answers(short a) { return {a, false}; }
-constexpr Act touches(short a) { return {a, true}; }
+constexpr Act answers(short a)
+{
+    return {a, false};
+}
+constexpr Act touches(short a)
+{
+    return {a, true};
+}
 
-enum Name { tetes, enharmonie, voix, librairies, texte, chord_use, disposition, selection, paroles, symbole,
-            mesure, clefs, liaison_tenue, temps, notes, inverser, silences, accord, point, hauteurs, alterations,
-            bouger_alterations, armures, reprises, nolet, curseur, kHandlers };
+enum Name {
+    tetes,
+    enharmonie,
+    voix,
+    librairies,
+    texte,
+    chord_use,
+    disposition,
+    selection,
+    paroles,
+    symbole,
+    mesure,
+    clefs,
+    liaison_tenue,
+    temps,
+    notes,
+    inverser,
+    silences,
+    accord,
+    point,
+    hauteurs,
+    alterations,
+    bouger_alterations,
+    armures,
+    reprises,
+    nolet,
+    curseur,
+    kHandlers
+};
 
 // One handler run: which, with the tool and erase mode current while it ran.
 struct HandlerRun {
@@ -37,7 +69,8 @@ struct HandlerRun {
     short tool, erase;
     bool operator==(const HandlerRun& o) const { return handler == o.handler && tool == o.tool && erase == o.erase; }
 };
-std::ostream& operator<<(std::ostream& os, const HandlerRun& r) {
+std::ostream& operator<<(std::ostream& os, const HandlerRun& r)
+{
     return os << "{" << r.handler << ", tool " << r.tool << ", erase " << r.erase << "}";
 }
 
@@ -46,8 +79,8 @@ std::vector<HandlerRun> runs;
 void** touched_slot = nullptr;
 CUndoManager* router_undo = nullptr;
 
-template <int N>
-short stand_in(Editeur*, Event*) {
+template <int N> short stand_in(Editeur*, Event*)
+{
     runs.push_back({(Name)N, pal->get_tool(), pal->get_erase_tool()});
     const Act& a = script[N];
     if (a.touches) {
@@ -62,7 +95,8 @@ class ToolRouter : public EditorFixture {
 protected:
     static constexpr short kStaves = 3;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         saved_undo = undo_active;
         undo_active = 1;
@@ -91,7 +125,8 @@ protected:
     }
 
     // With undo switched off for a moment, the manager drops its history.
-    void empty_history() {
+    void empty_history()
+    {
         undo_active = 0;
         editor->undo->new_level(0, 0);
         undo_active = 1;
@@ -103,7 +138,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolRouter, HandlersResultsUndoAndRejustificationByTool) {
+TEST_F(ToolRouter, HandlersResultsUndoAndRejustificationByTool)
+{
     using namespace tool;
     using R = HandlerRun;
     constexpr short HandOn = tool_result::HandOn, NotMine = tool_result::NotMine, Handled = tool_result::Handled,
@@ -113,39 +149,98 @@ TEST_F(ToolRouter, HandlersResultsUndoAndRejustificationByTool) {
         short tool, flags;
         std::vector<std::pair<Name, Act>> acts;  // the others answer 0 and touch nothing
         std::vector<HandlerRun> runs;
-        size_t levels;   // undo levels after the press
-        bool respaced;   // the touched column re-justified (its other staves recorded)
+        size_t levels;  // undo levels after the press
+        bool respaced;  // the touched column re-justified (its other staves recorded)
         bool cursor = false;
         bool actif_just = true;
     } cases[] = {
         {"a note entered", Quarter, EvfLeft, {{notes, touches(Handled)}}, {R{notes, Quarter, 0}}, 1, true},
         {"nothing hit", Quarter, EvfLeft, {}, {R{notes, Quarter, 0}}, 0, false},
-        {"re-justifying off", Quarter, EvfLeft, {{notes, touches(Handled)}}, {R{notes, Quarter, 0}}, 1, false, false, false},
+        {"re-justifying off",
+         Quarter,
+         EvfLeft,
+         {{notes, touches(Handled)}},
+         {R{notes, Quarter, 0}},
+         1,
+         false,
+         false,
+         false},
         {"handled without touching", Quarter, EvfLeft, {{notes, answers(Handled)}}, {R{notes, Quarter, 0}}, 0, false},
-        {"a rest under the note tool", Quarter, EvfLeft, {{notes, answers(HandOn)}, {silences, touches(Handled)}},
-         {R{notes, Quarter, 0}, R{silences, Pointer, 0}}, 1, true},
-        {"handed on and declined", Half, EvfLeft, {{notes, answers(HandOn)}, {silences, answers(HandOn)}},
-         {R{notes, Half, 0}, R{silences, Pointer, 0}}, 0, false},
-        {"Control: the note tool alone", Eighth, EvfLeft | EvfCtrl, {{notes, answers(HandOn)}}, {R{notes, Eighth, 0}}, 0, false},
-        {"Shift: the rest of the value", Eighth, EvfLeft | EvfShift, {{silences, touches(Handled)}},
-         {R{silences, RestEighth, 0}}, 1, true},
-        {"a note under the rest tool", RestHalf, EvfLeft, {{silences, answers(HandOn)}, {notes, touches(Handled)}},
-         {R{silences, RestHalf, 0}, R{notes, Pointer, 0}}, 1, true},
+        {"a rest under the note tool",
+         Quarter,
+         EvfLeft,
+         {{notes, answers(HandOn)}, {silences, touches(Handled)}},
+         {R{notes, Quarter, 0}, R{silences, Pointer, 0}},
+         1,
+         true},
+        {"handed on and declined",
+         Half,
+         EvfLeft,
+         {{notes, answers(HandOn)}, {silences, answers(HandOn)}},
+         {R{notes, Half, 0}, R{silences, Pointer, 0}},
+         0,
+         false},
+        {"Control: the note tool alone",
+         Eighth,
+         EvfLeft | EvfCtrl,
+         {{notes, answers(HandOn)}},
+         {R{notes, Eighth, 0}},
+         0,
+         false},
+        {"Shift: the rest of the value",
+         Eighth,
+         EvfLeft | EvfShift,
+         {{silences, touches(Handled)}},
+         {R{silences, RestEighth, 0}},
+         1,
+         true},
+        {"a note under the rest tool",
+         RestHalf,
+         EvfLeft,
+         {{silences, answers(HandOn)}, {notes, touches(Handled)}},
+         {R{silences, RestHalf, 0}, R{notes, Pointer, 0}},
+         1,
+         true},
         {"rests wait while the cursor is on", RestHalf, EvfLeft, {}, {R{curseur, RestHalf, 0}}, 0, false, true},
         {"the beam tool", BeamBreak, EvfLeft, {{notes, touches(Handled)}}, {R{notes, BeamBreak, 0}}, 1, true},
-        {"the stem flip does not re-justify", StemFlip, EvfLeft, {{inverser, touches(Handled)}}, {R{inverser, StemFlip, 0}}, 1, false},
+        {"the stem flip does not re-justify",
+         StemFlip,
+         EvfLeft,
+         {{inverser, touches(Handled)}},
+         {R{inverser, StemFlip, 0}},
+         1,
+         false},
         {"dots re-justify", Dot, EvfLeft, {{point, touches(Handled)}}, {R{point, Dot, 0}}, 1, true},
         {"ties do not", Tie, EvfLeft, {{liaison_tenue, touches(Handled)}}, {R{liaison_tenue, Tie, 0}}, 1, false},
         {"voices do not", VoiceLast, EvfLeft, {{voix, touches(Handled)}}, {R{voix, VoiceLast, 0}}, 1, false},
-        {"the eraser: only a 1 of the rests counts", Eraser, EvfLeft,
+        {"the eraser: only a 1 of the rests counts",
+         Eraser,
+         EvfLeft,
          {{notes, answers(NotMine)}, {silences, answers(Respace)}, {clefs, touches(Handled)}},
-         {R{notes, Eraser, 1}, R{silences, Eraser, 1}, R{clefs, Eraser, 1}}, 1, true},
-        {"the pointer: a time signature only marks handled", Pointer, EvfLeft,
+         {R{notes, Eraser, 1}, R{silences, Eraser, 1}, R{clefs, Eraser, 1}},
+         1,
+         true},
+        {"the pointer: a time signature only marks handled",
+         Pointer,
+         EvfLeft,
          {{notes, answers(HandOn)}, {silences, answers(NotMine)}, {clefs, answers(NotMine)}, {temps, touches(Handled)}},
-         {R{notes, Pointer, 0}, R{silences, Pointer, 0}, R{clefs, Pointer, 0}, R{temps, Pointer, 0}}, 1, false},
-        {"a symbol asks for re-justification", SymbolFirst, EvfLeft, {{symbole, touches(Respace)}},
-         {R{symbole, SymbolFirst, 0}}, 1, true},
-        {"a symbol that just handles", SymbolFirst, EvfLeft, {{symbole, touches(Handled)}}, {R{symbole, SymbolFirst, 0}}, 1, false},
+         {R{notes, Pointer, 0}, R{silences, Pointer, 0}, R{clefs, Pointer, 0}, R{temps, Pointer, 0}},
+         1,
+         false},
+        {"a symbol asks for re-justification",
+         SymbolFirst,
+         EvfLeft,
+         {{symbole, touches(Respace)}},
+         {R{symbole, SymbolFirst, 0}},
+         1,
+         true},
+        {"a symbol that just handles",
+         SymbolFirst,
+         EvfLeft,
+         {{symbole, touches(Handled)}},
+         {R{symbole, SymbolFirst, 0}},
+         1,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,7 +269,8 @@ TEST_F(ToolRouter, HandlersResultsUndoAndRejustificationByTool) {
     score->d->curseur = 0;
 }
 
-TEST_F(ToolRouter, BackspaceErasesWithTheCurrentToolForOneEvent) {
+TEST_F(ToolRouter, BackspaceErasesWithTheCurrentToolForOneEvent)
+{
     for (Act& a : script) a = {};
     script[notes] = touches(tool_result::Handled);
     pal->set_tool(tool::Quarter, 0);
@@ -205,7 +301,8 @@ TEST_F(ToolRouter, BackspaceErasesWithTheCurrentToolForOneEvent) {
     EXPECT_EQ(runs, (std::vector<HandlerRun>{{notes, tool::Quarter, 0}}));
 }
 
-TEST_F(ToolRouter, APressNothingTookDragsThePageOnlyInThePageView) {
+TEST_F(ToolRouter, APressNothingTookDragsThePageOnlyInThePageView)
+{
     for (Act& a : script) a = {};
     pal->set_tool(tool::Quarter, 0);
     Event e;

@@ -7,20 +7,20 @@
 
 namespace {
 
-
-TEST_F(EditorFixture, SelectionStaysInsideTheScore) {
+TEST_F(EditorFixture, SelectionStaysInsideTheScore)
+{
     make_score(5, 40);
     struct Case {
         short first_m, last_m, first_p, last_p;
         short want[4];
     };
     const Case cases[] = {
-        {0, 0, 0, 0, {0, 0, 0, 0}},          // clears
-        {3, 999, 2, 999, {3, 40, 2, 5}},     // last bounds lowered to the score
-        {5, 2, 1, 1, {5, 5, 1, 1}},          // a last bound below its first is raised
-        {0, 7, 0, 3, {1, 7, 1, 3}},          // zero first bounds select from 1
-        {45, 50, 9, 9, {40, 40, 5, 5}},      // first bounds past the score come back into it
-        {-3, -1, -2, 2, {1, 1, 1, 2}},       // negative bounds
+        {0, 0, 0, 0, {0, 0, 0, 0}},  // clears
+        {3, 999, 2, 999, {3, 40, 2, 5}},  // last bounds lowered to the score
+        {5, 2, 1, 1, {5, 5, 1, 1}},  // a last bound below its first is raised
+        {0, 7, 0, 3, {1, 7, 1, 3}},  // zero first bounds select from 1
+        {45, 50, 9, 9, {40, 40, 5, 5}},  // first bounds past the score come back into it
+        {-3, -1, -2, 2, {1, 1, 1, 2}},  // negative bounds
     };
     for (const Case& c : cases) {
         View v;
@@ -34,7 +34,8 @@ TEST_F(EditorFixture, SelectionStaysInsideTheScore) {
     }
 }
 
-TEST_F(EditorFixture, SelectingAllTakesEveryColumnAndStaffAndAsksForARedraw) {
+TEST_F(EditorFixture, SelectingAllTakesEveryColumnAndStaffAndAsksForARedraw)
+{
     Document* d = make_score(3, 12);
     d->flag_maj = 0;
     View v;
@@ -50,7 +51,8 @@ TEST_F(EditorFixture, SelectingAllTakesEveryColumnAndStaffAndAsksForARedraw) {
     EXPECT_TRUE(v.selection_vide());
 }
 
-TEST_F(EditorFixture, FindViewWalksTheLiveWindowsFrontToBack) {
+TEST_F(EditorFixture, FindViewWalksTheLiveWindowsFrontToBack)
+{
     make_score(1, 2);
     // Two windows, the later one in front; the back one is a live view of type 1.
     CWindow* back_window = new CWindow(WinChild);
@@ -86,12 +88,14 @@ TEST_F(EditorFixture, FindViewWalksTheLiveWindowsFrontToBack) {
 
 // The bars' parent records which bar told it of a change.
 short g_told = 0;
-short record_control(CPanel*, Event* e) {
+short record_control(CPanel*, Event* e)
+{
     if (e->type == EvControl) g_told = e->item;
     return 0;
 }
 
-TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps) {
+TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps)
+{
     CWindow* w = new CWindow(WinChild);
     w->event_handler = record_control;
     CScroll* hor = new CScroll(w, 2, 1);
@@ -123,7 +127,7 @@ TEST_F(EditorFixture, KeysMoveTheScrollBarsByTheirSteps) {
         {Left, 0, 1, hor, -3, 1},
         {Right, 0, 1, hor, 3, 1},
         {Up, 0, 0, nullptr, 0, 0},  // plain arrows only with `fleches`
-        {5, 0, 1, nullptr, 0, 0},   // Home is not handled here
+        {5, 0, 1, nullptr, 0, 0},  // Home is not handled here
     };
     for (const Case& c : cases) {
         for (CScroll* bar : {hor, ver, page}) bar->set_value(0);

@@ -22,7 +22,10 @@ std::vector<int32_t> g_handled;
 int g_enabler_calls = 0;
 std::vector<Event> g_panel_events;
 
-void record_command(int32_t id) { g_handled.push_back(id); }
+void record_command(int32_t id)
+{
+    g_handled.push_back(id);
+}
 
 void gray_the_audio_settings()
 {

@@ -7,16 +7,14 @@
 #include <vector>
 
 // The three arrays of plain items behave alike; each case runs on all of them.
-template <typename A>
-class ArrayFamily : public ::testing::Test {};
+template <typename A> class ArrayFamily : public ::testing::Test {};
 using PlainArrays = ::testing::Types<CArrayInt, CArrayPtr, CArrayFloat>;
 TYPED_TEST_SUITE(ArrayFamily, PlainArrays);
 
 namespace {
 
 // The items 1 to total() of an array, as numbers.
-template <typename A>
-std::vector<double> items(const A& a)
+template <typename A> std::vector<double> items(const A& a)
 {
     std::vector<double> v;
     for (short i = 1; i <= a.total(); ++i) v.push_back(static_cast<double>(a.get(i)));
@@ -85,7 +83,12 @@ TYPED_TEST(ArrayFamily, ClearKeepsStorageAndResetsTheDefault)
 
 TYPED_TEST(ArrayFamily, InsertAndRemove)
 {
-    struct Case { const char* what; void (*change)(TypeParam&); std::vector<double> after; double removed; };
+    struct Case {
+        const char* what;
+        void (*change)(TypeParam&);
+        std::vector<double> after;
+        double removed;
+    };
     const Case cases[] = {
         {"insert at 1 shifts up", [](TypeParam& a) { a.insert(9, 1); }, {9, 1, 2, 3}, 0},
         {"insert at 2", [](TypeParam& a) { a.insert(9, 2); }, {1, 9, 2, 3}, 0},
@@ -200,7 +203,10 @@ TEST(Arrays, FloatArray)
 
 TEST(Arrays, RecordArray)
 {
-    struct Rec { int32_t a; short b; };
+    struct Rec {
+        int32_t a;
+        short b;
+    };
     CArrayElem e(sizeof(Rec));
     EXPECT_EQ(e.get(1), nullptr);
     e.remove(1);
@@ -266,10 +272,12 @@ TEST(Rect, PointInsideIncludesEveryEdge)
     EXPECT_EQ(r.y1, 20);
     EXPECT_EQ(r.x2, 30);
     EXPECT_EQ(r.y2, 40);
-    struct Case { short x, y, inside; };
+    struct Case {
+        short x, y, inside;
+    };
     const Case cases[] = {
         {10, 20, 1}, {30, 40, 1}, {30, 25, 1}, {15, 40, 1}, {20, 30, 1},
-        {31, 30, 0}, {20, 41, 0}, {9, 30, 0}, {20, 19, 0},
+        {31, 30, 0}, {20, 41, 0}, {9, 30, 0},  {20, 19, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(r.point_inside(c.x, c.y), c.inside) << c.x << "," << c.y;

@@ -49,8 +49,8 @@ TEST_F(PixelEditor, PencilRectanglesAndColours)
     click(10, 30);  // the rectangle tool
     step([] { EXPECT_EQ(bitmap_editor::cur_outil, 2); });
     drag({{cx(5), cy(3)}, {cx(6), cy(4)}, {cx(7), cy(5)}, {cx(6), cy(4)}});  // grows, never shrinks
-    drag({{cx(2), cy(6)}, {cx(1), cy(5)}, {cx(0), cy(4)}});               // up and left: the pressed cell only
-    click(cx(8), cy(6), platform::ButtonRight);                                // the right button paints the background
+    drag({{cx(2), cy(6)}, {cx(1), cy(5)}, {cx(0), cy(4)}});  // up and left: the pressed cell only
+    click(cx(8), cy(6), platform::ButtonRight);  // the right button paints the background
     picture("pixel_editor.png");
     key('\r');
 

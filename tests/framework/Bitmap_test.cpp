@@ -92,9 +92,8 @@ TEST(Bitmap, TextFormOfASixteenByTwoIcon)
         set_bitmap_pixel(b.get(), c, 0, c);
         set_bitmap_pixel(b.get(), c, 1, static_cast<short>(15 - c));
     }
-    const std::string expected =
-        "bitmap(16,2,icon,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\t"
-        ",15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0)\r";
+    const std::string expected = "bitmap(16,2,icon,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\t"
+                                 ",15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0)\r";
     EXPECT_EQ(text_of(b.get()), expected);
     Block back = read_text(expected);
     ASSERT_TRUE(back);
@@ -142,14 +141,14 @@ TEST(Bitmap, NamesKeepFifteenCharactersAndRoundTrip)
 TEST(Bitmap, ReaderRefusesWhatItCannotRead)
 {
     const std::string refused[] = {
-        "bitmap(0,3,x,1)\r",                 // width below 1
-        "bitmap(3,-2,x,1)\r",                // height below 1
-        "bitmap(2,1,endless",                // the file ends in the name
+        "bitmap(0,3,x,1)\r",  // width below 1
+        "bitmap(3,-2,x,1)\r",  // height below 1
+        "bitmap(2,1,endless",  // the file ends in the name
         std::string("bitmap(2,1,na\0me,1,2)\r", 22),  // a NUL in the name
-        "bitmap(2,2,x,1,2\r\t,3)\r",         // a value missing
-        "bitmap(2,1,x,1,y)\r",               // a value that is no number
-        "bitmap(2,1,x,1,2\r",                // no closing parenthesis
-        "bitmap(300,300,x,1,2)\r",           // far more values announced than the file holds
+        "bitmap(2,2,x,1,2\r\t,3)\r",  // a value missing
+        "bitmap(2,1,x,1,y)\r",  // a value that is no number
+        "bitmap(2,1,x,1,2\r",  // no closing parenthesis
+        "bitmap(300,300,x,1,2)\r",  // far more values announced than the file holds
         "bitmap(32767,32767,x,0)\r",
         "bmp(2,1,x,1,2)\r",
     };
@@ -193,7 +192,7 @@ TEST(Bitmap, DrawsAtActualSizeBottomRowLast)
             EXPECT_EQ(surface->pixel(12 + c, 11 + 2 - r), translate_color(static_cast<short>((3 * c + 5 * r) % 16)))
                 << c << "," << r;
     EXPECT_EQ(surface->pixel(17, 11), 0x00FF00);  // nothing beyond the width
-    std::memcpy(b.get(), "\x02\x00", 2);          // two colours: not a picture this library draws
+    std::memcpy(b.get(), "\x02\x00", 2);  // two colours: not a picture this library draws
     draw_image_ptr(&panel, b.get(), 0, 0);
     draw_image_ptr(&panel, nullptr, 0, 0);
     EXPECT_EQ(surface->pixel(2, 1), 0x00FF00);

@@ -17,8 +17,8 @@ protected:
         wm->set_window_rect(w->hwnd, {0, 0, 100, 100});
         const Rect outer = wm->window_rect(w->hwnd);
         const Rect client = wm->client_rect(w->hwnd);
-        wm->set_window_rect(w->hwnd, {0, 0, outer.width() - client.width() + width,
-                                      outer.height() - client.height() + height});
+        wm->set_window_rect(w->hwnd,
+                            {0, 0, outer.width() - client.width() + width, outer.height() - client.height() + height});
         return w;
     }
 };

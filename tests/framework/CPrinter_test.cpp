@@ -31,8 +31,10 @@ protected:
     }
     void TearDown() override
     {
-        if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
-        else unsetenv("CUPS_SERVER");
+        if (had_server)
+            setenv("CUPS_SERVER", saved_server.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         reset_program_globals();
     }
 
@@ -108,7 +110,7 @@ TEST_F(Printer, SettingsRecordsAreCopiedWholeWhateverTheirSize)
         {wrong_size, -1},
         {negative_extra, -1},
         {record("PDF file", 1, 40), 90},  // claims more than the caller gives
-        {record("PDF file", 1), 20},       // shorter than a record
+        {record("PDF file", 1), 20},  // shorter than a record
     };
     for (const auto& r : refused) EXPECT_EQ(give(p, r.bytes, r.n), 0);
     EXPECT_EQ(p.set_param(nullptr, 100), 0);

@@ -18,14 +18,16 @@ using namespace test_res;
 
 namespace {
 
-std::string file_bytes(const std::string& path) {
+std::string file_bytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::vector<std::string> seeds() {
+std::vector<std::string> seeds()
+{
     std::vector<std::string> all;
     for (const char* name : {"CLASSES.RES", "MUSIC.RES", "Brindlecot.res", "COMPOSER.RES"}) {
         std::string bytes = file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/misc/" + name);
@@ -35,7 +37,8 @@ std::vector<std::string> seeds() {
     return all;
 }
 
-std::string mutate(std::string s, std::mt19937& rng) {
+std::string mutate(std::string s, std::mt19937& rng)
+{
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
     auto value = [&] {
         const int interesting[] = {0, 1, -1, 2, 0x7FFF, -0x8000, 0xD927, 2565, 2566, 12};
@@ -44,22 +47,23 @@ std::string mutate(std::string s, std::mt19937& rng) {
     int edits = 1 + static_cast<int>(pick(4));
     for (int e = 0; e < edits && !s.empty(); ++e) {
         switch (pick(5)) {
-            case 0: s[pick(s.size())] = static_cast<char>(rng()); break;
-            case 1:  // a word of the header, the area table or the index
-                if (s.size() >= 2) poke16(s, pick(std::min<size_t>(s.size() - 1, 160)), value());
-                break;
-            case 2: s.resize(pick(s.size() + 1)); break;
-            case 3: s.append(pick(64), static_cast<char>(rng())); break;
-            default:
-                if (s.size() >= 2) poke16(s, pick(s.size() - 1), value());
-                break;
+        case 0: s[pick(s.size())] = static_cast<char>(rng()); break;
+        case 1:  // a word of the header, the area table or the index
+            if (s.size() >= 2) poke16(s, pick(std::min<size_t>(s.size() - 1, 160)), value());
+            break;
+        case 2: s.resize(pick(s.size() + 1)); break;
+        case 3: s.append(pick(64), static_cast<char>(rng())); break;
+        default:
+            if (s.size() >= 2) poke16(s, pick(s.size() - 1), value());
+            break;
         }
     }
     return s;
 }
 
 // Reads everything the file offers, the way the program would.
-void read_everything(CResFile& f, std::mt19937& rng) {
+void read_everything(CResFile& f, std::mt19937& rng)
+{
     File_info info;
     f.get_info(&info);
     for (short n = -1; n <= f.get_tot_area() + 1 && n < 40; ++n) {
@@ -84,7 +88,8 @@ void read_everything(CResFile& f, std::mt19937& rng) {
     }
 }
 
-TEST(CResFileFuzz, DamagedFilesAreRefusedOrReadSafely) {
+TEST(CResFileFuzz, DamagedFilesAreRefusedOrReadSafely)
+{
     std::vector<std::string> sound = seeds();
     ASSERT_GE(sound.size(), 5u);
     ScratchFile file("fuzz.res");
@@ -114,7 +119,8 @@ TEST(CResFileFuzz, DamagedFilesAreRefusedOrReadSafely) {
     EXPECT_LT(opened, rounds);
 }
 
-TEST(CResFileFuzz, RandomBytesBehindTheSignature) {
+TEST(CResFileFuzz, RandomBytesBehindTheSignature)
+{
     ScratchFile file("fuzz_random.res");
     std::mt19937 rng(7);
     for (int i = 0; i < 500; ++i) {

@@ -13,7 +13,8 @@ using namespace test_res;
 
 namespace {
 
-std::string read_text(CResFile& f, short type, short id) {
+std::string read_text(CResFile& f, short type, short id)
+{
     char* p = static_cast<char*>(f.read_res(type, id));
     if (!p) return "<null>";
     std::string s(p, static_cast<size_t>(f.size_res(type, id)));
@@ -27,7 +28,8 @@ protected:
     void TearDown() override { free_res_files(); }
 };
 
-TEST(CResFile, FindsResourcesByTypeAndNumber) {
+TEST(CResFile, FindsResourcesByTypeAndNumber)
+{
     ScratchFile file("res_find.res");
     std::vector<Res> res = {
         {10, 1, std::string("one\0", 4)},
@@ -60,7 +62,8 @@ TEST(CResFile, ATextWithoutItsClosingZeroStillEndsWhereTheResourceEnds)
     std::free(p);
 }
 
-TEST(CResFile, RefusesDamagedIndexes) {
+TEST(CResFile, RefusesDamagedIndexes)
+{
     std::vector<Res> res = {{10, 1, "a"}, {10, 2, "b"}};
     std::string sound = resource_file(res);
     size_t index_pos = 20 + 12 * 3;
@@ -94,7 +97,8 @@ TEST(CResFile, RefusesDamagedIndexes) {
     EXPECT_EQ(f.open_res(file.write(sound)), 1);
 }
 
-TEST(CResFile, RefusesResourcesItCannotHandOut) {
+TEST(CResFile, RefusesResourcesItCannotHandOut)
+{
     std::vector<Res> res = {
         {10, 1, std::string(32767, 'x')},
         {10, 2, std::string(32768, 'x')},
@@ -103,8 +107,8 @@ TEST(CResFile, RefusesResourcesItCannotHandOut) {
         {10, 5, "cut short"},
     };
     std::string bytes = resource_file(res);
-    poke16(bytes, 20 + 12 * 6 + 4 + 8 * 4 + 6, 9);     // entry 4 names area 9 of 6
-    bytes.resize(bytes.size() - 2);                     // the last resource lacks 2 bytes
+    poke16(bytes, 20 + 12 * 6 + 4 + 8 * 4 + 6, 9);  // entry 4 names area 9 of 6
+    bytes.resize(bytes.size() - 2);  // the last resource lacks 2 bytes
     ScratchFile file("res_sizes.res");
     CResFile f;
     ASSERT_EQ(f.open_res(file.write(bytes)), 1);
@@ -119,7 +123,8 @@ TEST(CResFile, RefusesResourcesItCannotHandOut) {
     EXPECT_EQ(f.read_res(10, 5), nullptr);
 }
 
-TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase) {
+TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase)
+{
     ScratchFile file("cache_case.res");
     file.write(resource_file({{10, 1, std::string("x\0", 2)}}));
     std::string dir(BRINDLECOT_TEST_OUTPUT);
@@ -145,7 +150,8 @@ TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase) {
     EXPECT_EQ(res_array->total(), 0);
 }
 
-TEST_F(ResCache, StringListLines) {
+TEST_F(ResCache, StringListLines)
+{
     struct Case {
         std::string text;
         short line;
@@ -161,7 +167,7 @@ TEST_F(ResCache, StringListLines) {
         {std::string("a\n\rb\0", 5), 2, 1, "b"},
         {std::string("a\r\rb\0", 5), 2, 1, "b"},
         {std::string("a\n\n\nb\0", 6), 2, 1, ""},
-        {std::string("a\r\n\0", 4), 2, 1, ""},   // the piece after the last line end
+        {std::string("a\r\n\0", 4), 2, 1, ""},  // the piece after the last line end
         {std::string("a\0b\r\nc", 6), 2, 0, ""},  // the text ends at its zero byte
         {"no zero byte\rat the end", 2, 1, "at the end"},
     };
@@ -172,8 +178,7 @@ TEST_F(ResCache, StringListLines) {
         free_res_files();
         CString out;
         out.set("previous");
-        EXPECT_EQ(gr_string(dir.c_str(), "cache_lines.res", 5, c.line, &out), c.result)
-            << "line " << c.line;
+        EXPECT_EQ(gr_string(dir.c_str(), "cache_lines.res", 5, c.line, &out), c.result) << "line " << c.line;
         EXPECT_STREQ(out.get(), c.expected) << "line " << c.line;
     }
     CString out;
@@ -183,7 +188,8 @@ TEST_F(ResCache, StringListLines) {
     EXPECT_EQ(gr_string(dir.c_str(), "missing.res", 5, 1, &out), 0);
 }
 
-TEST_F(ResCache, LoadStrings) {
+TEST_F(ResCache, LoadStrings)
+{
     struct Case {
         std::string text;
         std::vector<std::string> strings;
@@ -215,11 +221,12 @@ TEST_F(ResCache, LoadStrings) {
 
 // Writes the 16-colour pictures side by side into a PNG, 4 screen pixels a picture pixel, so
 // that a person can check them, in the library's 16 colours.
-void write_preview(const std::vector<unsigned char*>& pictures, const std::string& path) {
-    static const unsigned char colours[16][3] = {
-        {0, 0, 0},   {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 128},   {0, 0, 255},
-        {0, 128, 0}, {0, 255, 0},   {128, 0, 0},     {255, 0, 0},     {0, 128, 128}, {0, 255, 255},
-        {128, 0, 128}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+void write_preview(const std::vector<unsigned char*>& pictures, const std::string& path)
+{
+    static const unsigned char colours[16][3] = {{0, 0, 0},     {128, 128, 0}, {192, 192, 192}, {128, 128, 128},
+                                                 {0, 0, 128},   {0, 0, 255},   {0, 128, 0},     {0, 255, 0},
+                                                 {128, 0, 0},   {255, 0, 0},   {0, 128, 128},   {0, 255, 255},
+                                                 {128, 0, 128}, {255, 0, 255}, {255, 255, 0},   {255, 255, 255}};
     const int scale = 4, cell = 24;
     int width = static_cast<int>(pictures.size()) * cell * scale, height = cell * scale;
     std::vector<unsigned char> rgb(static_cast<size_t>(width * height) * 3, 230);
@@ -233,7 +240,8 @@ void write_preview(const std::vector<unsigned char*>& pictures, const std::strin
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx) {
                         size_t at = (static_cast<size_t>((y * scale + dy) * width) +
-                                     (static_cast<int>(k) * cell + x) * scale + dx) * 3;
+                                     (static_cast<int>(k) * cell + x) * scale + dx) *
+                            3;
                         std::copy(c, c + 3, &rgb[at]);
                     }
             }
@@ -243,9 +251,8 @@ void write_preview(const std::vector<unsigned char*>& pictures, const std::strin
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<size_t>(y * width) * 3]);
     png_write_end(png, nullptr);
@@ -254,7 +261,8 @@ void write_preview(const std::vector<unsigned char*>& pictures, const std::strin
 }
 
 // The files the build compiles from data/resources, read back from the program directory.
-TEST_F(ResCache, ProgramResourceFiles) {
+TEST_F(ResCache, ProgramResourceFiles)
+{
     std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
     const char* dir = misc.c_str();
     CString s;

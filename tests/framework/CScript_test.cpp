@@ -111,8 +111,8 @@ TEST(ScriptFile, RecordsAreReadByKeywordWithTheirParametersInOrder)
 // backslashes, commas and parentheses included.
 TEST(ScriptFile, CommentsWithDelimitersRoundTrip)
 {
-    const char* const texts[] = {"Il dit \"bonjour\"", "\"", "C:\\Mes scores\\", "a\\nb",
-                                 "virgule, et (parenth\xE8ses)", "fin)", "", "\\\"\\"};
+    const char* const texts[] = {
+        "Il dit \"bonjour\"", "\"", "C:\\Mes scores\\", "a\\nb", "virgule, et (parenth\xE8ses)", "fin)", "", "\\\"\\"};
     TempFolder dir;
     for (const char* text : texts) {
         ScriptEvent ev;
@@ -144,11 +144,7 @@ TEST(ScriptFile, OnlyTheTwoMagicsAreRead)
         const char* head;
         short result;
     } cases[] = {
-        {"D899-TW001FR\n1 15\n", 1},
-        {"D899-TM001FR\n1 15\n", 1},
-        {"D899-TW001FX\n1 15\n", 0},
-        {"D899", 0},
-        {"", 0},
+        {"D899-TW001FR\n1 15\n", 1}, {"D899-TM001FR\n1 15\n", 1}, {"D899-TW001FX\n1 15\n", 0}, {"D899", 0}, {"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head);
@@ -354,8 +350,7 @@ std::vector<std::string> g_log;
 
 short logging_handler(CPanel* panel, Event* e)
 {
-    if (e->type == EvPress || e->type == EvRelease || e->type == EvMove || e->type == EvControl ||
-        e->type == EvKey) {
+    if (e->type == EvPress || e->type == EvRelease || e->type == EvMove || e->type == EvControl || e->type == EvKey) {
         std::ostringstream line;
         line << panel->item_id << ":" << e->type << "@" << e->x << "," << e->y << "/" << e->flags;
         if (e->type == EvKey) line << "=" << e->value;
@@ -518,7 +513,7 @@ TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
     type(window->hwnd, ' ', 0);
     struct Case {
         const char* what;
-        short uid;       // of the panel the key is typed into
+        short uid;  // of the panel the key is typed into
         bool in_dialog;  // the panel's window is a dialog
     };
     for (const Case& c : {Case{"text field", 14, false}, Case{"dialog panel", 7, true}}) {
@@ -734,7 +729,8 @@ TEST(ScriptEditorTexts, LongerAndShorterDelays)
 {
     const struct {
         int32_t delay, longer, shorter;
-    } cases[] = {{4000, 4200, 3800}, {4100, 5000, 3000}, {4200, 5000, 3000}, {0, 200, -200}, {350, 400, 0}, {-200, 0, -400}};
+    } cases[] = {{4000, 4200, 3800}, {4100, 5000, 3000}, {4200, 5000, 3000},
+                 {0, 200, -200},     {350, 400, 0},      {-200, 0, -400}};
     for (const auto& c : cases) {
         EXPECT_EQ(script_delay_longer(c.delay), c.longer) << c.delay;
         EXPECT_EQ(script_delay_shorter(c.delay), c.shorter) << c.delay;

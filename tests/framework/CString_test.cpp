@@ -116,11 +116,15 @@ TEST(CString, CopiesOwnTheirBuffers)
 
 TEST(CString, FormatsThirtyTwoBitValues)
 {
-    struct Case { const char* fmt; int32_t a, b, c, d; const char* expected; };
+    struct Case {
+        const char* fmt;
+        int32_t a, b, c, d;
+        const char* expected;
+    };
     const Case cases[] = {
         {"%ld/%ld", 3, 4, 0, 0, "3/4"},
         {"x=%d y=%ld", -7, 2147483647, 0, 0, "x=-7 y=2147483647"},
-        {"%hd", 70000, 0, 0, 0, "4464"},                 // a 16-bit conversion reads 16 bits
+        {"%hd", 70000, 0, 0, 0, "4464"},  // a 16-bit conversion reads 16 bits
         {"%5ld|%-4d|%03d", 42, 7, 5, 0, "   42|7   |005"},
         {"%x %X %lo %u", 255, 255, 8, -1, "ff FF 10 4294967295"},
         {"%c%c", 'O', 'k', 0, 0, "Ok"},
@@ -129,7 +133,7 @@ TEST(CString, FormatsThirtyTwoBitValues)
         {"%s and %n and %f", 1, 2, 3, 0, "%s and %n and %f"},  // no integer: kept as text
         {"%*d", 5, 6, 0, 0, "%*d"},
         {"end %", 0, 0, 0, 0, "end %"},
-        {"%d %d %d %d %d", 1, 2, 3, 4, "1 2 3 4 0"},        // a missing argument reads 0
+        {"%d %d %d %d %d", 1, 2, 3, 4, "1 2 3 4 0"},  // a missing argument reads 0
     };
     for (const Case& c : cases) {
         CString s;
@@ -159,12 +163,15 @@ TEST(CString, FormattedTextIsAtMost511Characters)
 
 TEST(CString, Majmin)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"hELLO wORLD", "Hello world"},
         {"\xE9TAT ABC", "\xE9tat abc"},  // an accented first letter stays, later A-Z are lowered
         {"9LIVES", "9lives"},
-        {"\xC9t\xC9", "\xC9t\xC9"},       // accented capitals stay
+        {"\xC9t\xC9", "\xC9t\xC9"},  // accented capitals stay
         {"a", "A"},
         {"", ""},
     };
@@ -178,7 +185,10 @@ TEST(CString, Majmin)
 
 TEST(CString, LinesAreSeparatedByCarriageReturns)
 {
-    struct Case { const char* text; short count; };
+    struct Case {
+        const char* text;
+        short count;
+    };
     const Case cases[] = {
         {"", 0}, {"a", 1}, {"a\rb\r", 3}, {"a\nb", 1}, {"\r\r", 3},
     };
@@ -193,17 +203,18 @@ TEST(CString, LinesAreSeparatedByCarriageReturns)
 
 TEST(CString, GetLine)
 {
-    struct Case { const char* text; short n; short result; const char* line; };
+    struct Case {
+        const char* text;
+        short n;
+        short result;
+        const char* line;
+    };
     const Case cases[] = {
-        {"ab\rcd\ref", 2, 1, "cd"},
-        {"ab\rcd\ref", 1, 1, "ab"},
-        {"ab\rcd\ref", 3, 1, "ef"},
-        {"ab\rcd\ref", 4, 1, ""},
-        {"ab\rcd\ref", 0, 1, ""},
-        {"ab\rcd\ref", -3, 1, ""},
+        {"ab\rcd\ref", 2, 1, "cd"}, {"ab\rcd\ref", 1, 1, "ab"},
+        {"ab\rcd\ref", 3, 1, "ef"}, {"ab\rcd\ref", 4, 1, ""},
+        {"ab\rcd\ref", 0, 1, ""},   {"ab\rcd\ref", -3, 1, ""},
         {"a\nb\rc", 1, 1, "a\nb"},  // a line feed is an ordinary character
-        {"a\r", 2, 1, ""},
-        {"", 1, 0, ""},
+        {"a\r", 2, 1, ""},          {"", 1, 0, ""},
     };
     for (const Case& c : cases) {
         CString s;
@@ -219,7 +230,11 @@ TEST(CString, GetLineWithSizeStaysInTheBuffer)
 {
     CString s;
     s.set("first\rsecond line is long\rthird");
-    struct Case { short n; size_t size; const char* line; };
+    struct Case {
+        short n;
+        size_t size;
+        const char* line;
+    };
     const Case cases[] = {
         {2, 7, "second"}, {2, 1, ""}, {1, 6, "first"}, {1, 5, "firs"}, {3, 100, "third"},
     };
@@ -260,13 +275,17 @@ std::vector<std::string> read_lines(const std::string& bytes, bool crlf)
 TEST(CString, ReadLine)
 {
     using Lines = std::vector<std::string>;
-    struct Case { std::string bytes; bool crlf; Lines lines; };
+    struct Case {
+        std::string bytes;
+        bool crlf;
+        Lines lines;
+    };
     const Case cases[] = {
         {"x\r\ny\rz\n", true, {"x", "y", "z"}},
         {"x\r\ny", false, {"x", "", "y"}},
-        {"a\rb\r", true, {"a", "b"}},           // a lone CR at the end
+        {"a\rb\r", true, {"a", "b"}},  // a lone CR at the end
         {"a\n\nb", true, {"a", "", "b"}},
-        {"\xFFz\n", false, {"\xFFz"}},          // 0xFF is an ordinary byte
+        {"\xFFz\n", false, {"\xFFz"}},  // 0xFF is an ordinary byte
         {std::string("n\0ul\n", 5), false, {"nul"}},  // a zero byte appends nothing
         {"", false, {}},
     };

@@ -8,7 +8,8 @@ using namespace test_res;
 
 namespace {
 
-TEST(CStructFile, RefusesWhatIsNotAStructuredFile) {
+TEST(CStructFile, RefusesWhatIsNotAStructuredFile)
+{
     std::string sound = structured_file({"abc"});
     std::string wrong_signature = sound;
     wrong_signature[0] = '\xD9';
@@ -16,7 +17,7 @@ TEST(CStructFile, RefusesWhatIsNotAStructuredFile) {
     std::string negative_count = sound;
     poke16(negative_count, 16, -1);
     const std::string cases[] = {
-        "",                          // empty
+        "",  // empty
         std::string("\x27\xD9", 2),  // header cut short
         wrong_signature,
         sound.substr(0, 25),  // area table cut short
@@ -36,7 +37,8 @@ TEST(CStructFile, RefusesWhatIsNotAStructuredFile) {
     EXPECT_EQ(missing.open(nullptr), 0);
 }
 
-TEST(CStructFile, AreaTableSizeLimit) {
+TEST(CStructFile, AreaTableSizeLimit)
+{
     ScratchFile file("struct_limit.bin");
     CStructFile f;
     EXPECT_EQ(f.open(file.write(structured_file(std::vector<std::string>(2565)))), 1);
@@ -46,7 +48,8 @@ TEST(CStructFile, AreaTableSizeLimit) {
     EXPECT_EQ(f.fd, nullptr);
 }
 
-TEST(CStructFile, ReadAreaIsCutAtTheAreaEndAndRefusesReadsOutside) {
+TEST(CStructFile, ReadAreaIsCutAtTheAreaEndAndRefusesReadsOutside)
+{
     std::string bytes = structured_file({"0123456789", "abcdef"});
     ScratchFile file("struct_read.bin");
     CStructFile f;
@@ -65,7 +68,7 @@ TEST(CStructFile, ReadAreaIsCutAtTheAreaEndAndRefusesReadsOutside) {
         {1, 0, 10, 1, "0123456789"},
         {1, 7, 50, 1, "789"},  // cut at the area's end
         {2, 2, 3, 1, "cde"},
-        {2, 6, 1, 0, ""},      // nothing left after the cut
+        {2, 6, 1, 0, ""},  // nothing left after the cut
         {2, 100, 1, 0, ""},
         {2, -1, 2, 0, ""},
         {2, 0, -5, 0, ""},
@@ -97,7 +100,8 @@ TEST(CStructFile, ReadAreaIsCutAtTheAreaEndAndRefusesReadsOutside) {
     EXPECT_EQ(f.area_length(2), 0);
 }
 
-TEST(CStructFile, HeaderNameAndClosing) {
+TEST(CStructFile, HeaderNameAndClosing)
+{
     std::string bytes = structured_file({"x"});
     poke16(bytes, 2, 0x7DA);
     poke16(bytes, 4, 3);
@@ -126,7 +130,8 @@ TEST(CStructFile, HeaderNameAndClosing) {
     EXPECT_EQ(f.get_info(&info), 0);
 }
 
-TEST(CStructFile, PathsWithBackslashes) {
+TEST(CStructFile, PathsWithBackslashes)
+{
     ScratchFile file("struct_backslash.bin");
     file.write(structured_file({"x"}));
     std::string dir(BRINDLECOT_TEST_OUTPUT);

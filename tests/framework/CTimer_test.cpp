@@ -12,9 +12,18 @@
 namespace {
 
 std::atomic<int> g_runs[4];
-void task1() { g_runs[1]++; }
-void task2() { g_runs[2]++; }
-void task3() { g_runs[3]++; }
+void task1()
+{
+    g_runs[1]++;
+}
+void task2()
+{
+    g_runs[2]++;
+}
+void task3()
+{
+    g_runs[3]++;
+}
 
 // A task that stays inside until released.
 std::atomic<bool> g_inside{false}, g_release{false};

@@ -11,7 +11,10 @@ namespace {
 // Hooks that copy an int and log every copy they free, so that tests see which copies a level
 // owned and when they went.
 std::vector<int> freed;
-void* copy_int(void* object, short, short, short) { return object ? new int(*(int*)object) : nullptr; }
+void* copy_int(void* object, short, short, short)
+{
+    return object ? new int(*(int*)object) : nullptr;
+}
 void free_int(void* copy, short, short, short)
 {
     if (!copy) return;

@@ -248,7 +248,7 @@ TEST_F(Drawing, ACrossHatchLastsUntilTheNextColour)
     up->fill_rect(10, 10, 50, 50, 0);
     EXPECT_EQ(up->get_pixel(10, 30), 0x0000C0);  // the one-pixel outline
     EXPECT_GT(whites(11, 11, 49, 49), 38 * 38 / 2);  // hatched inside
-    up->set_pen_width(2);                          // a new pen keeps the brush
+    up->set_pen_width(2);  // a new pen keeps the brush
     up->fill_rect(60, 10, 100, 50, 0);
     EXPECT_GT(whites(61, 11, 99, 49), 38 * 38 / 2);
     up->set_color(0x00A000);  // a new colour brings a solid brush

@@ -62,7 +62,7 @@ TEST(ColorChooser, SquaresPickAndShiftClickStoresACustomColour)
         const WindowId chooser = wm.top_level_windows().front();
         origin = wm.client_to_screen(chooser, {0, 0});
         click(10 + 24 * 4 + 5, 10 + 24 * 2 + 5, false);  // third row, fifth column: pure blue
-        click(10 + 5, 10 + 6 * 24 + 24 + 5, true);        // stored as the first custom colour
+        click(10 + 5, 10 + 6 * 24 + 24 + 5, true);  // stored as the first custom colour
         g_on_timer = [&] {
             std::vector<uint32_t> pixels(640 * 480);
             wm.compose({640, 480, 640 * 4, pixels.data()}, {0, 0, 640, 480});

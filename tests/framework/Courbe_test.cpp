@@ -37,7 +37,10 @@ std::string text_of(Courbe* c)
     return written([&](FILE* f) { write_texte_courbe(f, c); });
 }
 
-Curve read_text(const std::string& text) { return Curve(read_from<Courbe*>(text, read_texte_courbe)); }
+Curve read_text(const std::string& text)
+{
+    return Curve(read_from<Courbe*>(text, read_texte_courbe));
+}
 
 // The line segments of drawing the curve with `passes` passes.
 std::vector<DrawnOp> drawn(Courbe* c, short passes)

@@ -18,9 +18,15 @@ using namespace platform;
 
 namespace {
 
-std::string program_folder() { return BRINDLECOT_BUILD_DATA; }
+std::string program_folder()
+{
+    return BRINDLECOT_BUILD_DATA;
+}
 
-int16_t sample(const WavSound& s, int32_t i) { return int16_t(s.data[2 * i] | (s.data[2 * i + 1] << 8)); }
+int16_t sample(const WavSound& s, int32_t i)
+{
+    return int16_t(s.data[2 * i] | (s.data[2 * i + 1] << 8));
+}
 
 // The player sends its sounds to a recording sink and the program folder is `folder` for the
 // test's length.

@@ -16,12 +16,16 @@ TEST_F(Descriptions, OddTextsBuildWhatTheyDescribe)
 {
     const std::vector<test_res::Res> dialogs = {
         {11, 1, std::string("dialog(300,200,-1,-1,\"Seul\",0,0)") + '\0'},
-        {11, 2, std::string("dialog(301,200,-1,10,\"Liste\",0,0)\r\nlist(100,60,10,10,5,3,1,1,0)\r\n"
-                            "button(80,22,10,80,6,\"OK\",0,1,1,0,0)") + '\0'},
-        {11, 3, std::string("dialog(300,200,0,0,\"Divers\",2,5)\r\nradio(0,20,10,10,7,0,0,1,1,0)\r\n"
-                            "button(80,22,10,40,8,\"B\",0,1,1,0,0)\r\n text(80,22,10,80,9,0,5,1,1,0,0)\r\n"
-                            "texte(80,22,10,110,10,0,5,1,1,0,0)\r\nthing(1,2,3)\r\n"
-                            "text(80,22,100,110,11,0,5,0,1,0,0)") + '\0'},
+        {11, 2,
+         std::string("dialog(301,200,-1,10,\"Liste\",0,0)\r\nlist(100,60,10,10,5,3,1,1,0)\r\n"
+                     "button(80,22,10,80,6,\"OK\",0,1,1,0,0)") +
+             '\0'},
+        {11, 3,
+         std::string("dialog(300,200,0,0,\"Divers\",2,5)\r\nradio(0,20,10,10,7,0,0,1,1,0)\r\n"
+                     "button(80,22,10,40,8,\"B\",0,1,1,0,0)\r\n text(80,22,10,80,9,0,5,1,1,0,0)\r\n"
+                     "texte(80,22,10,110,10,0,5,1,1,0,0)\r\nthing(1,2,3)\r\n"
+                     "text(80,22,100,110,11,0,5,0,1,0,0)") +
+             '\0'},
         {11, 4, std::string("pas un dialogue") + '\0'},
     };
     test_res::ScratchFile file("descriptions.res");

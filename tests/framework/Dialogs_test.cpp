@@ -54,10 +54,9 @@ TEST_F(Dialogs, EveryControlIsBuiltWhereTheDescriptionPutsIt)
     struct Case {
         short id, uid, x, y, w, h;
     } cases[] = {
-        {1, 12, 22, 30, -1, 20},  {2, 12, 22, 56, -1, 20},  {3, 12, 22, 82, -1, 20},
-        {5, 9, 220, 40, 200, 96}, {7, 14, 220, 140, 200, 22}, {8, 13, 220, 172, 200, 16},
-        {9, 23, 10, 174, 190, 34}, {10, 20, 10, 216, 80, 18}, {11, 25, 220, 200, 200, 14},
-        {13, 7, 130, 240, 80, 40}, {14, 44, 220, 230, 40, 24}, {20, 21, 10, 8, 190, 120},
+        {1, 12, 22, 30, -1, 20},      {2, 12, 22, 56, -1, 20},    {3, 12, 22, 82, -1, 20},    {5, 9, 220, 40, 200, 96},
+        {7, 14, 220, 140, 200, 22},   {8, 13, 220, 172, 200, 16}, {9, 23, 10, 174, 190, 34},  {10, 20, 10, 216, 80, 18},
+        {11, 25, 220, 200, 200, 14},  {13, 7, 130, 240, 80, 40},  {14, 44, 220, 230, 40, 24}, {20, 21, 10, 8, 190, 120},
         {1000, 8, 220, 276, 100, 26}, {12, 22, 100, 214, 16, 16},
     };
     for (const Case& c : cases) {
@@ -242,7 +241,7 @@ TEST_F(Dialogs, SlidersWithNoRoomToTravelStayAtTheirMinimum)
         short hor, w, h, x, y;
     } cases[] = {
         {0, 24, 27, 12, 10},  // vertical: the track is no longer than the knob
-        {1, 39, 20, 0, 10},   // horizontal: the value box takes the rest
+        {1, 39, 20, 0, 10},  // horizontal: the value box takes the rest
     };
     for (const Case& c : cases) {
         CSlider* s = new CSlider(d, 30, c.hor);

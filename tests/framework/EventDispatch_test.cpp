@@ -23,8 +23,7 @@ CPanel* g_watched = nullptr;
 // Every event for the watched panel, as the application's filter receives it.
 short recording_filter(CPanel* panel, Event* e)
 {
-    if (panel == g_watched && e->type != EvIdle && e->type != EvPaint && e->type != EvSize)
-        g_events.push_back(*e);
+    if (panel == g_watched && e->type != EvIdle && e->type != EvPaint && e->type != EvSize) g_events.push_back(*e);
     return default_event_filter(panel, e);
 }
 
@@ -88,11 +87,22 @@ TEST(SpecialKeys, TableOfCodes)
         int32_t modifiers;
         short code;
     } cases[] = {
-        {KeyPageUp, 0, 1}, {KeyPageDown, 0, 2}, {KeyDelete, 0, 4}, {KeyHome, 0, 5},
-        {KeyEnd, 0, 6}, {KeyLeft, 0, 0x1C}, {KeyRight, 0, 0x1D}, {KeyUp, 0, 0x1E},
-        {KeyDown, 0, 0x1F}, {KeyF1, 0, 241}, {function_key(15), 0, 255},
-        {function_key(3), ModShift, 211}, {KeyF1, ModShift | ModControl, 193},
-        {KeyF1, ModControl, 225}, {KeyA, 0, 0}, {KeyInsert, 0, 0},
+        {KeyPageUp, 0, 1},
+        {KeyPageDown, 0, 2},
+        {KeyDelete, 0, 4},
+        {KeyHome, 0, 5},
+        {KeyEnd, 0, 6},
+        {KeyLeft, 0, 0x1C},
+        {KeyRight, 0, 0x1D},
+        {KeyUp, 0, 0x1E},
+        {KeyDown, 0, 0x1F},
+        {KeyF1, 0, 241},
+        {function_key(15), 0, 255},
+        {function_key(3), ModShift, 211},
+        {KeyF1, ModShift | ModControl, 193},
+        {KeyF1, ModControl, 225},
+        {KeyA, 0, 0},
+        {KeyInsert, 0, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(special_key_code(c.key, c.modifiers), c.code) << c.key;
 }
@@ -114,8 +124,13 @@ TEST_F(EventDispatch, AHeldKeyGivesItsKeyEventsOnce)
         key(k, false);
     }
     pump();
-    EXPECT_EQ(seen(), (std::vector<Seen>{{EvKeyDown, 'a', 0}, {EvKey, 'a', 0}, {EvKey, 'a', 0},
-                                         {EvKey, 'a', 0}, {EvKeyUp, 'a', 0}, {EvKey, 0x1D, 0}}));
+    EXPECT_EQ(seen(),
+              (std::vector<Seen>{{EvKeyDown, 'a', 0},
+                                 {EvKey, 'a', 0},
+                                 {EvKey, 'a', 0},
+                                 {EvKey, 'a', 0},
+                                 {EvKeyUp, 'a', 0},
+                                 {EvKey, 0x1D, 0}}));
 }
 
 TEST_F(EventDispatch, SpecialKeysWithModifiers)
@@ -128,8 +143,7 @@ TEST_F(EventDispatch, SpecialKeysWithModifiers)
     key(KeyControl, false);
     tap(KeyLeft);
     pump();
-    EXPECT_EQ(seen(), (std::vector<Seen>{{EvKey, 211, EvfShift}, {EvKey, 193, EvfShift | EvfCtrl},
-                                         {EvKey, 0x1C, 0}}));
+    EXPECT_EQ(seen(), (std::vector<Seen>{{EvKey, 211, EvfShift}, {EvKey, 193, EvfShift | EvfCtrl}, {EvKey, 0x1C, 0}}));
 }
 
 TEST_F(EventDispatch, ButtonsAndDoubleClicks)
@@ -148,12 +162,14 @@ TEST_F(EventDispatch, ButtonsAndDoubleClicks)
     std::vector<Seen> presses;
     for (const Seen& s : seen())
         if (s.type == EvPress || s.type == EvRelease) presses.push_back(s);
-    EXPECT_EQ(presses, (std::vector<Seen>{{EvPress, 0, EvfRight}, {EvRelease, 0, EvfRight},
-                                          {EvPress, 0, EvfRight | EvfDouble},
-                                          {EvRelease, 0, EvfRight},
-                                          {EvPress, 0, EvfRight | EvfCtrl},
-                                          {EvRelease, 0, EvfRight | EvfCtrl},
-                                          {EvPress, 0, 0x2C}}));
+    EXPECT_EQ(presses,
+              (std::vector<Seen>{{EvPress, 0, EvfRight},
+                                 {EvRelease, 0, EvfRight},
+                                 {EvPress, 0, EvfRight | EvfDouble},
+                                 {EvRelease, 0, EvfRight},
+                                 {EvPress, 0, EvfRight | EvfCtrl},
+                                 {EvRelease, 0, EvfRight | EvfCtrl},
+                                 {EvPress, 0, 0x2C}}));
     EXPECT_EQ(g_events.front().x, 10);
     EXPECT_EQ(g_events.front().y, 10);
 }
@@ -225,9 +241,12 @@ TEST_F(EventDispatch, CommandsFromMenusAndControls)
         intptr_t control;
         int32_t code;
         short type;
-    } cases[] = {{0, 0, EvMenuCommand}, {5, NotifyClicked, EvControl},
-                 {5, NotifySelectionChanged, EvControl}, {5, NotifyDoubleClicked, EvListDouble},
-                 {5, NotifyTextChanged, EvTextChanged}, {5, 0x400, 0}};
+    } cases[] = {{0, 0, EvMenuCommand},
+                 {5, NotifyClicked, EvControl},
+                 {5, NotifySelectionChanged, EvControl},
+                 {5, NotifyDoubleClicked, EvListDouble},
+                 {5, NotifyTextChanged, EvTextChanged},
+                 {5, 0x400, 0}};
     for (const Case& c : cases) {
         g_events.clear();
         Message m;

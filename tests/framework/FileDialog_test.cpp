@@ -265,7 +265,7 @@ TEST_F(ListDialog, TypedPathsOpenFoldersAndMissingFilesAreSaid)
             wm->inject_key(KeyReturn, true);  // the folder opens
             wm->inject_text("Absente.bcc");
             wm->inject_key(KeyReturn, true);  // said missing
-            wm->set_timer(probe, 1, 50);      // the probe's timers fire once: the next step
+            wm->set_timer(probe, 1, 50);  // the probe's timers fire once: the next step
             break;
         case 1:
             snapshot("file_dialog_missing_file.png");
@@ -274,8 +274,7 @@ TEST_F(ListDialog, TypedPathsOpenFoldersAndMissingFilesAreSaid)
             wm->inject_text("Lente.bcc");
             wm->inject_key(KeyReturn, true);
             break;
-        default:
-            break;
+        default: break;
         }
     };
     request.save = false;

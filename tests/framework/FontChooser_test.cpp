@@ -106,9 +106,9 @@ TEST(FontChooser, ClicksPickSizeStyleAndColourAndArrowsTheFace)
     g_on_timer = [&] {
         const WindowId chooser = wm.top_level_windows().front();
         origin = wm.client_to_screen(chooser, {0, 0});
-        click(260, 28 + 9 * 16 + 5);   // size list, tenth line: 24
-        click(305, 28 + 0 * 16 + 5);   // Bold
-        click(305, 28 + 3 * 16 + 5);   // Strike-out
+        click(260, 28 + 9 * 16 + 5);  // size list, tenth line: 24
+        click(305, 28 + 0 * 16 + 5);  // Bold
+        click(305, 28 + 3 * 16 + 5);  // Strike-out
         click(302 + 1 * 16 + 5, 130 + 1 * 16 + 5);  // second row of colours, second square: colour 9
         wm.inject_key(KeyDown, true);  // the next face
         g_on_timer = [&] {

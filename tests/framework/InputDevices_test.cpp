@@ -33,8 +33,14 @@ bool fake_tablet(char* name, int32_t size, int32_t* mx, int32_t* my, int32_t* mp
     *mp = g_max_pressure;
     return true;
 }
-void fake_close() { g_closed++; }
-bool no_tablet(char*, int32_t, int32_t*, int32_t*, int32_t*) { return false; }
+void fake_close()
+{
+    g_closed++;
+}
+bool no_tablet(char*, int32_t, int32_t*, int32_t*, int32_t*)
+{
+    return false;
+}
 
 class Tablet : public AppFixture {
 protected:
@@ -55,7 +61,8 @@ protected:
         delete panel;
         AppFixture::TearDown();
     }
-    static TabletPacket packet(int32_t x, int32_t y, uint32_t p, int32_t buttons = 0, int32_t azimuth = 0, int32_t altitude = 900)
+    static TabletPacket packet(int32_t x, int32_t y, uint32_t p, int32_t buttons = 0, int32_t azimuth = 0,
+                               int32_t altitude = 900)
     {
         TabletPacket k;
         k.x = x, k.y = y, k.pressure = p, k.buttons = buttons, k.azimuth = azimuth, k.altitude = altitude;
@@ -65,12 +72,16 @@ protected:
         short type;
         int32_t x, y;
         short pressure;
-        bool operator==(const Seen& o) const { return type == o.type && x == o.x && y == o.y && pressure == o.pressure; }
+        bool operator==(const Seen& o) const
+        {
+            return type == o.type && x == o.x && y == o.y && pressure == o.pressure;
+        }
     };
     std::vector<Seen> seen()
     {
         std::vector<Seen> out;
-        for (const Event& e : g_events) out.push_back({e.type, e.tabletx, e.tablety, e.type == 22 ? (short)0 : e.pressure});
+        for (const Event& e : g_events)
+            out.push_back({e.type, e.tabletx, e.tablety, e.type == 22 ? (short)0 : e.pressure});
         return out;
     }
     CUserPanel* panel = nullptr;
@@ -86,22 +97,17 @@ TEST_F(Tablet, PacketSequencesBecomePositionsPressuresAndButtons)
     EXPECT_TRUE(g_events.empty());
     set_tablet_dispatch_panel(panel);
     dispatch_tablet_proximity(true);
-    dispatch_tablet_packet(packet(100, 200, 512));             // moves and presses
-    dispatch_tablet_packet(packet(100, 200, 512));             // nothing new
-    dispatch_tablet_packet(packet(100, 200, 512, 0x20000));    // button 0 pressed
-    dispatch_tablet_packet(packet(0, 10000, 256, 0x10001));    // top edge, lighter, button 1 up
-    dispatch_tablet_packet(packet(0, 0, 256, 0x20003));        // bottom edge; button 3: nothing
+    dispatch_tablet_packet(packet(100, 200, 512));  // moves and presses
+    dispatch_tablet_packet(packet(100, 200, 512));  // nothing new
+    dispatch_tablet_packet(packet(100, 200, 512, 0x20000));  // button 0 pressed
+    dispatch_tablet_packet(packet(0, 10000, 256, 0x10001));  // top edge, lighter, button 1 up
+    dispatch_tablet_packet(packet(0, 0, 256, 0x20003));  // bottom edge; button 3: nothing
     dispatch_tablet_proximity(false);
     const std::vector<Seen> expected = {
-        {13, 0, 10000, 0},
-        {12, 100, 9800, 0},    // the pressure before this packet
+        {13, 0, 10000, 0},    {12, 100, 9800, 0},  // the pressure before this packet
         {21, 100, 9800, 500},  // 512 of 1024
-        {15, 100, 9800, 500},
-        {12, 0, 0, 500},
-        {21, 0, 0, 250},
-        {19, 0, 0, 250},
-        {12, 0, 10000, 250},
-        {14, 0, 10000, 0},
+        {15, 100, 9800, 500}, {12, 0, 0, 500},     {21, 0, 0, 250},
+        {19, 0, 0, 250},      {12, 0, 10000, 250}, {14, 0, 10000, 0},
     };
     ASSERT_EQ(g_events.size(), expected.size());
     const std::vector<Seen> got = seen();
@@ -176,14 +182,9 @@ TEST_F(Tablet, PenEventsOfTheDisplayBecomeTabletEvents)
     for (const platform::TabletReading& r : readings) platform::push_tablet_reading(r);
     poll_tablet();
     const std::vector<Seen> expected = {
-        {13, 0, 10000, 0},
-        {12, 5000, 2000, 0},    // y grows downwards again at the receiver
-        {21, 5000, 2000, 500},
-        {21, 5000, 2000, 250},
-        {15, 5000, 2000, 250},
-        {12, 10000, 2000, 250},
-        {18, 10000, 2000, 250},
-        {14, 10000, 2000, 0},
+        {13, 0, 10000, 0},      {12, 5000, 2000, 0},  // y grows downwards again at the receiver
+        {21, 5000, 2000, 500},  {21, 5000, 2000, 250},  {15, 5000, 2000, 250},
+        {12, 10000, 2000, 250}, {18, 10000, 2000, 250}, {14, 10000, 2000, 0},
     };
     const std::vector<Seen> got = seen();
     ASSERT_EQ(got.size(), expected.size());
@@ -212,7 +213,8 @@ TEST(TabletTilt, UprightPensAndSlants)
 {
     const struct {
         int32_t azimuth, altitude, x, y;
-    } cases[] = {{0, 900, 0, 0}, {1800, 900, 0, 0}, {0, 450, 0, -45}, {900, 450, 44, 0}, {1800, 450, 0, 44}, {450, 600, 22, -22}};
+    } cases[] = {{0, 900, 0, 0},    {1800, 900, 0, 0},  {0, 450, 0, -45},
+                 {900, 450, 44, 0}, {1800, 450, 0, 44}, {450, 600, 22, -22}};
     for (const auto& c : cases) {
         int32_t x = 99, y = 99;
         tablet_tilt(c.azimuth, c.altitude, &x, &y);

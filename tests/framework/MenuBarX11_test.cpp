@@ -36,14 +36,19 @@ namespace {
 std::vector<int32_t> g_handled;  // commands that reached the menu handler
 
 // The application's menu_handler(id).
-void menu_handler(int32_t id) { g_handled.push_back(id); }
+void menu_handler(int32_t id)
+{
+    g_handled.push_back(id);
+}
 
 // A frame for the file dialog to stand on.
-intptr_t frame_proc(WindowId window, Message& message) { return default_window_proc(window, message); }
+intptr_t frame_proc(WindowId window, Message& message)
+{
+    return default_window_proc(window, message);
+}
 
 // Turns the application's pump until `done` holds or five seconds pass.
-template <typename Done>
-bool pump_until(WindowManager& wm, Done done)
+template <typename Done> bool pump_until(WindowManager& wm, Done done)
 {
     const int64_t limit = wm.now() + 5000;
     while (wm.now() < limit) {

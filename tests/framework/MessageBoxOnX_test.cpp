@@ -34,7 +34,8 @@ void find_the_box()
         CPanel* w = (CPanel*)win_array->get(i);
         CButton* yes = w->uid == 16 ? ((CDialog*)w)->button(1) : nullptr;
         if (!yes) continue;
-        const Point p = WindowManager::current()->client_to_screen(yes->hwnd, {yes->get_width() / 2, yes->get_height() / 2});
+        const Point p =
+            WindowManager::current()->client_to_screen(yes->hwnd, {yes->get_width() / 2, yes->get_height() / 2});
         g_box = w->hwnd;
         g_x = p.x;
         g_y = p.y;

@@ -80,7 +80,8 @@ TEST_F(MessageBoxes, APictureOfAQuestion)
     set_message_box_responder(show_message_box);
     wm->inject_mouse_move({10, 10});
     key(KeyReturn);
-    EXPECT_EQ(application->question("Le document a \xE9t\xE9 modifi\xE9.", "Voulez-vous enregistrer les modifications ?"), 1);
+    EXPECT_EQ(
+        application->question("Le document a \xE9t\xE9 modifi\xE9.", "Voulez-vous enregistrer les modifications ?"), 1);
     EXPECT_GE(g_steps, 2);
 }
 
@@ -180,7 +181,7 @@ protected:
         MessageBoxes::SetUp();
         // One folder per test: the tests may run at the same time.
         root = std::string(BRINDLECOT_TEST_OUTPUT) + "/help in browser " +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root + "/program/Misc/HelpFR");
         std::filesystem::create_directories(root + "/bin");
@@ -224,7 +225,7 @@ TEST_F(HelpInTheBrowser, ThePageOpensAsALocalFileWithItsAnchor)
     // The address is the page's absolute path as a URL, blanks written %20.
     auto is_page = [](const std::string& url, const std::string& end) {
         return url.rfind("file:///", 0) == 0 && url.find(' ') == std::string::npos && url.size() > end.size() &&
-               url.compare(url.size() - end.size(), end.size(), end) == 0;
+            url.compare(url.size() - end.size(), end.size(), end) == 0;
     };
     application->help(5 * 65536 + 3);
     std::string url = opened();

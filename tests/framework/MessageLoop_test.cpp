@@ -20,8 +20,14 @@ namespace {
 
 std::vector<std::string> g_log;
 
-void log_periodic() { g_log.push_back("periodic"); }
-void log_script() { g_log.push_back("script"); }
+void log_periodic()
+{
+    g_log.push_back("periodic");
+}
+void log_script()
+{
+    g_log.push_back("script");
+}
 short log_filter(CPanel* panel, Event* e)
 {
     if (e->type == EvKey) g_log.push_back(std::string(panel ? "key " : "key-no-panel ") + std::to_string(e->value));
@@ -287,9 +293,13 @@ TEST_F(ProgramFolder, TheHelpLanguageIsReadFromTheLanguageAndDataFiles)
     read_help_language();
     EXPECT_STREQ(application->language_code.get(), "FR");
     EXPECT_STREQ(application->language_name.get(), "");
-    write("MISC\\HELPFR\\data.txt", "Fran\xE7" "ais\r\n");
+    write("MISC\\HELPFR\\data.txt",
+          "Fran\xE7"
+          "ais\r\n");
     read_help_language();
-    EXPECT_STREQ(application->language_name.get(), "Fran\xE7" "ais");
+    EXPECT_STREQ(application->language_name.get(),
+                 "Fran\xE7"
+                 "ais");
 }
 
 TEST_F(ProgramFolder, CursorsComeFromTheirFilesOrAreNone)

@@ -26,7 +26,10 @@ CRect rect(short x1, short y1, short x2, short y2)
     return r;
 }
 
-std::vector<short> edges(const CRect& r) { return {r.x1, r.y1, r.x2, r.y2}; }
+std::vector<short> edges(const CRect& r)
+{
+    return {r.x1, r.y1, r.x2, r.y2};
+}
 
 TEST(FitRect, MovesAndShrinksIntoTheArea)
 {
@@ -34,12 +37,12 @@ TEST(FitRect, MovesAndShrinksIntoTheArea)
         CRect in;
         std::vector<short> out;
     } cases[] = {
-        {rect(10, 10, 110, 60), {10, 10, 110, 60}},       // already inside
-        {rect(-30, -5, 70, 45), {0, 0, 100, 50}},         // moved right and down
-        {rect(750, 580, 850, 630), {700, 550, 800, 600}}, // moved left and up
-        {rect(-10, -10, 2000, 2000), {0, 0, 800, 600}},   // larger: the area's size at its origin
+        {rect(10, 10, 110, 60), {10, 10, 110, 60}},  // already inside
+        {rect(-30, -5, 70, 45), {0, 0, 100, 50}},  // moved right and down
+        {rect(750, 580, 850, 630), {700, 550, 800, 600}},  // moved left and up
+        {rect(-10, -10, 2000, 2000), {0, 0, 800, 600}},  // larger: the area's size at its origin
         {rect(100, 100, 1100, 200), {0, 100, 800, 200}},  // wider: shrunk, then moved left
-        {rect(-50, 10, -1, 20), {-50, 10, -1, 20}},       // right edge negative: left alone
+        {rect(-50, 10, -1, 20), {-50, 10, -1, 20}},  // right edge negative: left alone
     };
     for (const auto& c : cases) {
         CRect r = c.in;

@@ -98,7 +98,7 @@ TEST_F(PrinterDialogs, PrintDialogGivesThePrinterTheRangeAndTheCopies)
     } cases[] = {
         {"2", "3", "1", 2, 3, 1},
         {"4", "2", "150", 2, 4, 99},  // given backwards; too many copies
-        {"0", "9", "0", 1, 5, 1},     // outside the document's pages
+        {"0", "9", "0", 1, 5, 1},  // outside the document's pages
     };
     for (const Case& c : cases) {
         step([c] {

@@ -92,10 +92,10 @@ TEST(ProgramFiles, DataNamesTakeRelativeFirstPartsInsideTheDataDirectory)
         const char* expected;
     } cases[] = {
         {"Mes compositions", "/home/u/data\\Mes compositions\\x.bcc"},
-        {"C:\\Docs", "C:\\Docs\\x.bcc"},           // drive letter and colon
-        {"ab\\Docs", "ab\\Docs\\x.bcc"},           // a backslash as third character
-        {"D", "/home/u/data\\D\\x.bcc"},           // one character is relative
-        {"/srv/scores", "/srv/scores\\x.bcc"},     // rooted paths of this system
+        {"C:\\Docs", "C:\\Docs\\x.bcc"},  // drive letter and colon
+        {"ab\\Docs", "ab\\Docs\\x.bcc"},  // a backslash as third character
+        {"D", "/home/u/data\\D\\x.bcc"},  // one character is relative
+        {"/srv/scores", "/srv/scores\\x.bcc"},  // rooted paths of this system
         {nullptr, "x.bcc"},
     };
     CString out;
@@ -148,7 +148,8 @@ TEST(ProgramFiles, FileNamesForMenusLoseTheirExtension)
 
     CArrayString all;
     EXPECT_EQ(list_files_with_extension(folder.path().c_str(), nullptr, false, &all), 5);
-    EXPECT_EQ(strings(all), (std::vector<std::string>{"Blues.BCC", "Mixed.Bcc", "Tango.mid", "Valse.bcc", "x.bcc.bcc"}));
+    EXPECT_EQ(strings(all),
+              (std::vector<std::string>{"Blues.BCC", "Mixed.Bcc", "Tango.mid", "Valse.bcc", "x.bcc.bcc"}));
     CArrayString none;
     EXPECT_EQ(list_files_with_extension((folder / "missing").c_str(), ".bcc", false, &none), 0);
     EXPECT_EQ(none.total(), 0);
@@ -169,8 +170,10 @@ protected:
     void TearDown() override
     {
         quit_main_dir();
-        if (had_) setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (had_)
+            setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
     }
     void write(const std::string& values)
@@ -211,8 +214,9 @@ TEST_F(Settings, AMissingDirectoryIsAnInstallationError)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(boxes[0].question);
     EXPECT_EQ(boxes[0].title, "Erreur...");
-    EXPECT_EQ(boxes[0].text, "L'installation de Brindle-Cot est incorrecte.  Veuillez l'installer avec le programme "
-                             "original d'installation.");
+    EXPECT_EQ(boxes[0].text,
+              "L'installation de Brindle-Cot est incorrecte.  Veuillez l'installer avec le programme "
+              "original d'installation.");
     EXPECT_STREQ(main_dir, "/opt/brindlecot");  // kept although the other is missing
     EXPECT_STREQ(data_dir, platform::current_directory().c_str());
 }

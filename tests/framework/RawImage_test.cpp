@@ -19,8 +19,9 @@ TEST(RawImage, SixteenColoursBottomRowFirstWithPaddedRows)
     };
     EXPECT_EQ(raw_image_size(3, 2, 16), 8);
     const std::vector<int32_t> rgb = raw_image_pixels(bits, 3, 2, 16);
-    EXPECT_EQ(rgb, (std::vector<int32_t>{translate_color(0), translate_color(5), translate_color(14),
-                                         translate_color(9), translate_color(15), translate_color(0)}));
+    EXPECT_EQ(rgb,
+              (std::vector<int32_t>{translate_color(0), translate_color(5), translate_color(14), translate_color(9),
+                                    translate_color(15), translate_color(0)}));
 }
 
 TEST(RawImage, TwoHundredFiftySixColoursThroughThePalette)

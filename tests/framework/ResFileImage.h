@@ -9,23 +9,27 @@
 
 namespace test_res {
 
-inline void put16(std::string& s, int v) {
+inline void put16(std::string& s, int v)
+{
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
 }
 
-inline void put32(std::string& s, int32_t v) {
+inline void put32(std::string& s, int32_t v)
+{
     put16(s, v & 0xFFFF);
     put16(s, (v >> 16) & 0xFFFF);
 }
 
-inline void poke16(std::string& s, size_t at, int v) {
+inline void poke16(std::string& s, size_t at, int v)
+{
     s[at] = static_cast<char>(v & 0xFF);
     s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
 // A structured file with the given areas laid out one after the other.
-inline std::string structured_file(const std::vector<std::string>& areas) {
+inline std::string structured_file(const std::vector<std::string>& areas)
+{
     std::string f;
     put16(f, 0xD927);
     f.append(14, '\0');
@@ -49,7 +53,8 @@ struct Res {
 };
 
 // The index of a resource file; resource k (from 0) is in area k + 2.
-inline std::string index_area(const std::vector<Res>& res) {
+inline std::string index_area(const std::vector<Res>& res)
+{
     std::string index;
     put16(index, static_cast<int>(res.size()));
     put16(index, static_cast<int>(res.size()));
@@ -63,22 +68,26 @@ inline std::string index_area(const std::vector<Res>& res) {
     return index;
 }
 
-inline std::string resource_file(const std::vector<Res>& res) {
+inline std::string resource_file(const std::vector<Res>& res)
+{
     std::vector<std::string> areas{index_area(res)};
     for (const Res& r : res) areas.push_back(r.bytes);
     return structured_file(areas);
 }
 
 // Offset of area n's table entry.
-inline size_t area_entry(short n) { return 20 + 12 * static_cast<size_t>(n - 1); }
+inline size_t area_entry(short n)
+{
+    return 20 + 12 * static_cast<size_t>(n - 1);
+}
 
 // A file under the test output folder, removed at the end of the test.
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::string& name)
-        : path_(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name) {}
+    explicit ScratchFile(const std::string& name) : path_(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name) {}
     ~ScratchFile() { std::remove(path_.c_str()); }
-    const char* write(const std::string& bytes) const {
+    const char* write(const std::string& bytes) const
+    {
         FILE* f = std::fopen(path_.c_str(), "wb");
         if (f) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);

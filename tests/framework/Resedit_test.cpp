@@ -117,7 +117,11 @@ TEST(RecordParser, TextBufferHasItsFullSize)
 
 TEST(RecordParser, NextObject)
 {
-    struct Step { const char* what; std::string text; std::vector<int> starts; };
+    struct Step {
+        const char* what;
+        std::string text;
+        std::vector<int> starts;
+    };
     const Step cases[] = {
         {"CR LF", "a(1)\r\nb(2)", {6}},
         {"LF CR", "a\n\rb", {3}},
@@ -132,7 +136,8 @@ TEST(RecordParser, NextObject)
     for (const Step& c : cases) {
         std::vector<char> text = heap_text(c.text);
         std::vector<int> starts;
-        for (char* p = next_object(text.data()); p; p = next_object(p)) starts.push_back(static_cast<int>(p - text.data()));
+        for (char* p = next_object(text.data()); p; p = next_object(p))
+            starts.push_back(static_cast<int>(p - text.data()));
         EXPECT_EQ(starts, c.starts) << c.what;
     }
 }

@@ -149,9 +149,10 @@ TEST_F(ResourceDialogEdges, TheTwentyFirstOpenDialogIsRefused)
 
 TEST_F(ResourceDialogEdges, LinesAreOnePixelAcross)
 {
-    write({{1, dialog(0, 10, 10, 300, 200, "Traits",
-                      {item(10, 40, 30, 40, 130, 5, 0, ""), item(10, 20, 150, 220, 150, 6, 0, ""),
-                       item(11, 0, 0, 0, 0, 0, 0, "")})}});
+    write({{1,
+            dialog(0, 10, 10, 300, 200, "Traits",
+                   {item(10, 40, 30, 40, 130, 5, 0, ""), item(10, 20, 150, 220, 150, 6, 0, ""),
+                    item(11, 0, 0, 0, 0, 0, 0, "")})}});
     ASSERT_EQ(open(1, nullptr), 1);
     CDialog* d = dialog_of(1);
     CPanel* upright = d->find_child(5);
@@ -170,12 +171,13 @@ TEST_F(ResourceDialogEdges, ARadioButtonClearsOnlyItsOwnGroup)
 {
     short first = 1, second = 20;
     void* table[4] = {nullptr, &first, &second, nullptr};
-    write({{1, dialog(0, 10, 10, 300, 250, "Groupes",
-                      {radio(10, 30, 1, "Un", {{4, 1}, {5, 1}, {3, 1}}),
-                       radio(10, 54, 2, "Deux", {{4, 1}, {5, 2}, {3, 1}}),
-                       radio(150, 30, 3, "Dix", {{4, 2}, {5, 10}, {3, 2}}),
-                       radio(150, 54, 4, "Vingt", {{4, 2}, {5, 20}, {3, 2}}),
-                       radio(150, 78, 5, "Trente", {{4, 2}, {5, 30}, {3, 2}})})}});
+    write(
+        {{1,
+          dialog(0, 10, 10, 300, 250, "Groupes",
+                 {radio(10, 30, 1, "Un", {{4, 1}, {5, 1}, {3, 1}}), radio(10, 54, 2, "Deux", {{4, 1}, {5, 2}, {3, 1}}),
+                  radio(150, 30, 3, "Dix", {{4, 2}, {5, 10}, {3, 2}}),
+                  radio(150, 54, 4, "Vingt", {{4, 2}, {5, 20}, {3, 2}}),
+                  radio(150, 78, 5, "Trente", {{4, 2}, {5, 30}, {3, 2}})})}});
     ASSERT_EQ(open(1, table), 1);
     CDialog* d = dialog_of(1);
     // The buttons show their variables.
@@ -196,12 +198,14 @@ TEST_F(ResourceDialogEdges, TheFirstFocusGoesToATextFieldOrTheFirstNumberedContr
 {
     char name[8] = "Do";
     void* table[2] = {nullptr, name};
-    write({{1, dialog(0, 10, 10, 300, 200, "Champ",
-                      {item(9, 10, 30, 100, 50, 0, 0, area("Nom :")), button(10, 60, 90, 86, 2, 7, "OK"),
-                       text_field(120, 30, 3, 7, {{3, 1}})})},
-           {2, dialog(0, 10, 10, 300, 200, "Boutons",
-                      {item(9, 10, 30, 100, 50, 0, 0, area("Choix :")), button(10, 60, 90, 86, 4, 7, "OK"),
-                       button(100, 60, 180, 86, 5, 6, "Annuler")})}});
+    write({{1,
+            dialog(0, 10, 10, 300, 200, "Champ",
+                   {item(9, 10, 30, 100, 50, 0, 0, area("Nom :")), button(10, 60, 90, 86, 2, 7, "OK"),
+                    text_field(120, 30, 3, 7, {{3, 1}})})},
+           {2,
+            dialog(0, 10, 10, 300, 200, "Boutons",
+                   {item(9, 10, 30, 100, 50, 0, 0, area("Choix :")), button(10, 60, 90, 86, 4, 7, "OK"),
+                    button(100, 60, 180, 86, 5, 6, "Annuler")})}});
     ASSERT_EQ(open(1, table), 1);
     EXPECT_EQ(dialog_of(1)->first_focus, 3) << "the only text field, without code 4";
     ASSERT_EQ(open(2, nullptr), 1);
@@ -237,8 +241,7 @@ TEST_F(ResourceDialogEdges, APictureComesFromTheDialogsOwnFileWhateverItsPath)
     picture.append(16, '\0');
     picture.append(8, '\x0F');
     std::vector<test_res::Res> res = {
-        {2, 1, dialog(0, 10, 10, 300, 200, "Image", {item(12, 30, 40, 34, 42, 0, 0, words({21}))})},
-        {3, 21, picture}};
+        {2, 1, dialog(0, 10, 10, 300, 200, "Image", {item(12, 30, 40, 34, 42, 0, 0, words({21}))})}, {3, 21, picture}};
     const std::string path = file.path();
     ASSERT_GT(path.size(), 40u) << "a path longer than a short name";
     file.write(test_res::resource_file(res));
@@ -266,13 +269,13 @@ TEST_F(ResourceDialogEdges, ListsAndButtonsRunTheCallersFunctions)
 {
     g_clicks = g_double_clicks = g_actions = 0;
     short done = 0;
-    void* table[6] = {nullptr, (void*)+[] { g_clicks++; }, (void*)+[] { g_double_clicks++; },
-                      (void*)count_action, &done, nullptr};
-    write({{1, dialog(0, 10, 10, 300, 260, "Actions",
-                      {item(4, 10, 40, 150, 200, 3, 6, words({4, 0, 76, 1}) + area("Notes"),
-                            {{2, 1}, {3, 2}, {1, 5}}),
-                       button(170, 40, 250, 66, 4, 6, "Essai", {{2, 3}, {4, 4}}),
-                       button(170, 80, 250, 106, 6, 6, "Fermer", {{3, 0}, {7, 0}})})}});
+    void* table[6] = {
+        nullptr, (void*)+[] { g_clicks++; }, (void*)+[] { g_double_clicks++; }, (void*)count_action, &done, nullptr};
+    write({{1,
+            dialog(0, 10, 10, 300, 260, "Actions",
+                   {item(4, 10, 40, 150, 200, 3, 6, words({4, 0, 76, 1}) + area("Notes"), {{2, 1}, {3, 2}, {1, 5}}),
+                    button(170, 40, 250, 66, 4, 6, "Essai", {{2, 3}, {4, 4}}),
+                    button(170, 80, 250, 106, 6, 6, "Fermer", {{3, 0}, {7, 0}})})}});
     ASSERT_EQ(open(1, table), 1);
     CDialog* d = dialog_of(1);
     CList* list = d->list(3);

@@ -55,8 +55,8 @@ protected:
     }
 
     void* table[12];
-    short ok = 0, cancel = 0, chords = 1, mode = 2, copies = -12, h_slider = 30, v_slider = 7,
-          h_scroll = 20, v_scroll = 3, instrument = 2;
+    short ok = 0, cancel = 0, chords = 1, mode = 2, copies = -12, h_slider = 30, v_slider = 7, h_scroll = 20,
+          v_scroll = 3, instrument = 2;
 };
 
 TEST_F(ResourceDialogs, EveryKindOfControlOpensWhereTheRecordPutsIt)
@@ -71,10 +71,9 @@ TEST_F(ResourceDialogs, EveryKindOfControlOpensWhereTheRecordPutsIt)
     struct Case {
         short id, uid, x, y, w, h;
     } cases[] = {
-        {3, 11, 20, 20, 140, 20},   {4, 12, 20, 44, 140, 20},  {6, 9, 180, 40, 120, 100},
-        {8, 23, 20, 110, 140, 20},  {9, 23, 320, 20, 24, 140}, {10, 14, 20, 150, 140, 20},
-        {11, 13, 20, 230, 280, 16}, {12, 13, 380, 60, 16, 120}, {1, 8, 20, 280, 90, 26},
-        {2, 8, 130, 280, 90, 26},
+        {3, 11, 20, 20, 140, 20},  {4, 12, 20, 44, 140, 20},   {6, 9, 180, 40, 120, 100},  {8, 23, 20, 110, 140, 20},
+        {9, 23, 320, 20, 24, 140}, {10, 14, 20, 150, 140, 20}, {11, 13, 20, 230, 280, 16}, {12, 13, 380, 60, 16, 120},
+        {1, 8, 20, 280, 90, 26},   {2, 8, 130, 280, 90, 26},
     };
     for (const Case& c : cases) {
         CPanel* p = d->find_child(c.id);

@@ -134,8 +134,7 @@ TEST(Startup, AnIncompleteInstallationIsReported)
         << "[HKEY_CURRENT_USER\\Software\\Brindle-Cot]\nProgramDir=" << (home / "missing") << "\n";
     Program p(home, BRINDLECOT_BUILD_DATA, "", {"--headless"});
     EXPECT_EQ(p.wait(), 1);
-    EXPECT_NE(p.errors().find("L'installation de Brindle-Cot est incorrecte."), std::string::npos)
-        << p.errors();
+    EXPECT_NE(p.errors().find("L'installation de Brindle-Cot est incorrecte."), std::string::npos) << p.errors();
 }
 
 TEST(Startup, ASecondStartHandsItsCommandLineOver)
@@ -183,7 +182,8 @@ protected:
         // A copy of the program folder, for the settings the program writes there.
         const std::string program_dir = home / "program";
         std::filesystem::create_directories(program_dir);
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                              std::filesystem::copy_options::recursive);
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         program = std::make_unique<Program>(home, program_dir, server.display(), std::vector<std::string>{});
         wait_until([&] { return !program->running() || !top_level_x_windows(server.display()).empty(); });
@@ -202,11 +202,14 @@ TEST_F(StartupOnX, TheFrameWindowOpensAndClosesCleanly)
     Program& p = *program;
     const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/framework_brindlecot_xvfb.png";
     ASSERT_PROGRAM_INSTALLED("import");
-    const std::string command = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("import") + " -window root " + shot;
+    const std::string command =
+        "DISPLAY=" + server.display() + " " + XvfbServer::find_program("import") + " -window root " + shot;
     cairo_surface_t* image = nullptr;
     const unsigned char* data = nullptr;
     int stride = 0;
-    const auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF; };
+    const auto pixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+    };
     // Under the title bar, the menu bar from the program's resources: dark letters on a
     // light strip (counts of dark and light pixels).
     const auto menu_bar = [&] {

@@ -30,7 +30,8 @@ TEST(SupervisorLanguage, Interpreter)
         {"i1 = 5 return(i1) ", 5},
         {"i1 = add(2,3) i2 = mul(i1,i1) return(i2) ", 25},
         {"i1 = sub(2,9) return(i1) ", -7},
-        {"i1 = div(7,2) i2 = rem(7,2) i3 = sub(0,7) i4 = rem(i3,2) i5 = mul(i1,10) i5 = add(i5,i2) i5 = mul(i5,10) i5 = add(i5,i4) return(i5) ",
+        {"i1 = div(7,2) i2 = rem(7,2) i3 = sub(0,7) i4 = rem(i3,2) i5 = mul(i1,10) i5 = add(i5,i2) i5 = mul(i5,10) i5 "
+         "= add(i5,i4) return(i5) ",
          309},
         {"i1 = div(7,0) i2 = rem(7,0) i3 = add(i1,i2) i3 = add(i3,9) return(i3) ", 9},
         {"i1 = greater_than(3,2) i2 = greater_than(2,3) i1 = mul(i1,10) i1 = add(i1,i2) return(i1) ", 10},

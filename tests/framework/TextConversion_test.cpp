@@ -80,9 +80,9 @@ TEST(Colors, TableOfSixteenColours)
         short n;
         int32_t colour;
     } cases[] = {
-        {0, 0x000000}, {1, 0x008080}, {2, 0xC0C0C0}, {3, 0x808080}, {4, 0x800000}, {5, 0xFF0000},
-        {6, 0x008000}, {7, 0x00FF00}, {8, 0x000080}, {9, 0x0000FF}, {10, 0x808000}, {11, 0xFFFF00},
-        {12, 0x800080}, {13, 0xFF00FF}, {14, 0x00FFFF}, {15, 0xFFFFFF}, {16, 0}, {-2, 0}, {-1, -1},
+        {0, 0x000000},  {1, 0x008080},  {2, 0xC0C0C0}, {3, 0x808080},  {4, 0x800000},  {5, 0xFF0000},  {6, 0x008000},
+        {7, 0x00FF00},  {8, 0x000080},  {9, 0x0000FF}, {10, 0x808000}, {11, 0xFFFF00}, {12, 0x800080}, {13, 0xFF00FF},
+        {14, 0x00FFFF}, {15, 0xFFFFFF}, {16, 0},       {-2, 0},        {-1, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(translate_color(c.n), c.colour) << c.n;
 }

@@ -25,8 +25,7 @@ inline std::string written(const std::function<void(FILE*)>& write)
 
 // The result of `read` on a file holding `text` (copied, so that the reader can never look
 // past it).
-template <typename T>
-T read_from(const std::string& text, const std::function<T(FILE*)>& read)
+template <typename T> T read_from(const std::string& text, const std::function<T(FILE*)>& read)
 {
     std::string copy = text;
     FILE* f = copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(&copy[0], copy.size(), "rb");

@@ -42,8 +42,8 @@ TEST(TypedPath, ReturnOpensAFolderChoosesAFileOrSaysWhatIsMissing)
         {true, false, true, false, true, TypedAction::Choose},
         {true, false, false, false, true, TypedAction::SayMissingFile},
         {true, false, false, false, false, TypedAction::SayMissingFile},
-        {true, true, false, false, true, TypedAction::Choose},   // a new file
-        {true, true, true, false, true, TypedAction::Choose},    // replaced (the caller asks)
+        {true, true, false, false, true, TypedAction::Choose},  // a new file
+        {true, true, true, false, true, TypedAction::Choose},  // replaced (the caller asks)
         {true, true, false, false, false, TypedAction::SayMissingFolder},
     };
     for (const auto& c : cases)

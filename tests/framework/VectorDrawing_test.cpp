@@ -101,9 +101,9 @@ TEST_F(DrawDessin, NegativeWidthDashesHorizontalLinesOnly)
         short x1, x2, w;
         std::vector<int32_t> dashes;  // start and end x of each dash drawn
     } cases[] = {
-        {0, 10, -3, {0, 3, 6, 9}},     // the last dash cut at 10 is an "off" one
-        {10, 0, -3, {0, 3, 6, 9}},     // drawn from the left end whatever the order
-        {0, 10, -4, {0, 4, 8, 10}},    // the last dash cut at the end
+        {0, 10, -3, {0, 3, 6, 9}},  // the last dash cut at 10 is an "off" one
+        {10, 0, -3, {0, 3, 6, 9}},  // drawn from the left end whatever the order
+        {0, 10, -4, {0, 4, 8, 10}},  // the last dash cut at the end
         {0, 2, -5, {0, 2}},
     };
     for (const auto& c : cases) {
@@ -165,12 +165,12 @@ TEST(VectorTransform, ScalesAndShearsAboutTheOrigin)
     const struct {
         short x, y, dw, dh, kx, ky, ex, ey;
     } cases[] = {
-        {30, 40, 100, 100, 0, 0, 30, 40},   // unchanged
-        {30, 40, 200, 100, 0, 0, 50, 40},   // twice as wide about x 10
-        {30, 40, 50, 300, 0, 0, 20, 80},    // u halved, v tripled about y 20
+        {30, 40, 100, 100, 0, 0, 30, 40},  // unchanged
+        {30, 40, 200, 100, 0, 0, 50, 40},  // twice as wide about x 10
+        {30, 40, 50, 300, 0, 0, 20, 80},  // u halved, v tripled about y 20
         {30, 40, 100, 100, 50, 0, 40, 40},  // v 20 shifts x by 50 % over the height 40
         {30, 40, 100, 100, 0, 25, 30, 45},  // u 20 shifts y by 25 % over the width 40
-        {9, 19, 150, 150, 0, 0, 8, 18},     // -1.5 truncated toward zero
+        {9, 19, 150, 150, 0, 0, 8, 18},  // -1.5 truncated toward zero
     };
     for (const auto& c : cases) {
         short x = c.x, y = c.y;

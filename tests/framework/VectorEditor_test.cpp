@@ -29,8 +29,8 @@ TEST_F(VectorEditorSession, RectangleHandlesPolygonAndOrder)
     first->x1 = 140, first->y1 = 90, first->x2 = 190, first->y2 = 110, first->w = 3, first->col_fill = 0x00FFFF;
     d = add_vecteur_dessin(first, d);
 
-    click(30, 30);                          // the filled rectangle
-    click(205, 5);                          // drawing colour 1
+    click(30, 30);  // the filled rectangle
+    click(205, 5);  // drawing colour 1
     click(305, 25, platform::ButtonRight);  // fill colour 14
     step([] {
         EXPECT_EQ(vector_editor::cur_outil, 4);
@@ -42,7 +42,7 @@ TEST_F(VectorEditorSession, RectangleHandlesPolygonAndOrder)
     // The bottom-right handle, taken just outside the corner (on the corner itself the inside
     // wins and the whole shape would move).
     drag({{X(82), Y(62)}, {X(87), Y(67)}, {X(92), Y(72)}});
-    click(70, 10);                                           // the outlined polygon
+    click(70, 10);  // the outlined polygon
     click(X(110), Y(15));
     move(X(150), Y(15));
     click(X(170), Y(15));
@@ -52,7 +52,7 @@ TEST_F(VectorEditorSession, RectangleHandlesPolygonAndOrder)
     click(X(111), Y(16));  // within 2 pixels of the first point: closed
     step([] { EXPECT_EQ(vector_editor::cur_sel, 3); });
     click(X(160), Y(100));  // the first rectangle, selected
-    click(130, 30);         // to the front
+    click(130, 30);  // to the front
     step([] { EXPECT_EQ(vector_editor::cur_sel, 3); });
     click(90, 10);  // the line
     drag({{X(30), Y(100)}, {X(60), Y(110)}, {X(100), Y(115)}});
@@ -60,7 +60,7 @@ TEST_F(VectorEditorSession, RectangleHandlesPolygonAndOrder)
     key('\b');  // deletes the selected line
     step([] { EXPECT_EQ(vector_editor::cur_sel, 0); });
     drag({{X(102), Y(2)}, {X(107), Y(2)}, {X(112), Y(2)}});  // the origin's horizontal marker
-    click(X(20), Y(20));                                     // selects the rectangle for the picture
+    click(X(20), Y(20));  // selects the rectangle for the picture
     picture("vector_editor.png");
     key('\r');
 
@@ -119,8 +119,8 @@ TEST_F(VectorEditorSession, ToolPicturesAndTheWidthAndTextDialogs)
         EXPECT_EQ(vector_editor::cur_w, 12);
         EXPECT_EQ(shape->w, 12);
     });
-    click(10, 30);          // the text tool
-    click(X(30), Y(30));    // where the text goes: its dialog opens
+    click(10, 30);  // the text tool
+    click(X(30), Y(30));  // where the text goes: its dialog opens
     step([] {
         CDialog* dialog = open_dialog();
         ASSERT_NE(dialog, nullptr);

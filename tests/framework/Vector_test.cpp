@@ -25,7 +25,10 @@ struct DessinDeleter {
 };
 using Dessin = std::unique_ptr<Vect_dessin, DessinDeleter>;
 
-Dessin read_text(const std::string& text) { return Dessin(read_from<Vect_dessin*>(text, read_texte_vect_dessin)); }
+Dessin read_text(const std::string& text)
+{
+    return Dessin(read_from<Vect_dessin*>(text, read_texte_vect_dessin));
+}
 
 std::string text_of(Vect_dessin* d)
 {
@@ -205,17 +208,17 @@ TEST(VectorDrawing, TextReaderKeepsFifteenCharactersOfTheNameAndRefusesDamage)
     EXPECT_STREQ(named->nom, "twenty_characte");
     EXPECT_EQ(named->oy, 2);
     const std::string refused[] = {
-        "dessin(x,1,0,0,9,9,0,0)\rcercle(0,0,9,9,1,0,-1)\r",          // not one of the five kinds
-        "dessin(x,2,0,0,9,9,0,0)\rligne(0,0,9,9,1,0)\r",              // fewer elements than the count
-        "dessin(x,1,0,0,9,9,0,0)\r(0,0,9,9,1,0)\r",                   // an empty keyword
-        "dessin(x,1,0,0,9,9,0,0)\rrectangles(0,0,9,9,1,0,-1)\r",      // too long to be a keyword
-        "dessin(x,-1,0,0,9,9,0,0)\r",                                  // a negative count
-        "dessin(x,1,0,0,9,9,0,0)\rligne(0,zero,9,9,1,0)\r",           // a number that does not read
+        "dessin(x,1,0,0,9,9,0,0)\rcercle(0,0,9,9,1,0,-1)\r",  // not one of the five kinds
+        "dessin(x,2,0,0,9,9,0,0)\rligne(0,0,9,9,1,0)\r",  // fewer elements than the count
+        "dessin(x,1,0,0,9,9,0,0)\r(0,0,9,9,1,0)\r",  // an empty keyword
+        "dessin(x,1,0,0,9,9,0,0)\rrectangles(0,0,9,9,1,0,-1)\r",  // too long to be a keyword
+        "dessin(x,-1,0,0,9,9,0,0)\r",  // a negative count
+        "dessin(x,1,0,0,9,9,0,0)\rligne(0,zero,9,9,1,0)\r",  // a number that does not read
         "dessin(x,1,0,0,9,9,0,0)\rtexte(50,short,1,2,0,12,0,Arial,0)\r",  // a text longer than the file
         "dessin(x,1,0,0,9,9,0,0)\rtexte(-3,abc,1,2,0,12,0,Arial,0)\r",
-        "dessin(x,1,0,0,9,9,0,0)\rpolygone(9,0,0,1,1,1,0,-1)\r",      // fewer points than its count
+        "dessin(x,1,0,0,9,9,0,0)\rpolygone(9,0,0,1,1,1,0,-1)\r",  // fewer points than its count
         "dessin(x,1,0,0,9,9,0,0)\rpolygone(-2,1,0,-1)\r",
-        std::string("dessin(a\0b,0,0,0,9,9,0,0)\r", 26),              // a NUL in the name
+        std::string("dessin(a\0b,0,0,0,9,9,0,0)\r", 26),  // a NUL in the name
         "dessin(noname",
         "dessin(x,1,0,0,9,9,0,0)\rligne",
     };
@@ -225,12 +228,11 @@ TEST(VectorDrawing, TextReaderKeepsFifteenCharactersOfTheNameAndRefusesDamage)
 TEST(VectorDrawing, OlderTextFormTakesColourNumbersPixelWidthsAndFontNumbers)
 {
     maj_version_vecteur = 1;
-    Dessin d = read_text(
-        "dessin(old,4,0,0,40,30,0,0)\r"
-        "rectangle(0,0,40,30,2,0,15)\r"
-        "ligne(0,0,9,9,1,-1)\r"
-        "texte(1,A,20,25,2,12,0,2,4)\r"
-        "texte(1,B,20,25,2,12,0,9,4)\r");
+    Dessin d = read_text("dessin(old,4,0,0,40,30,0,0)\r"
+                         "rectangle(0,0,40,30,2,0,15)\r"
+                         "ligne(0,0,9,9,1,-1)\r"
+                         "texte(1,A,20,25,2,12,0,2,4)\r"
+                         "texte(1,B,20,25,2,12,0,9,4)\r");
     maj_version_vecteur = 0;
     ASSERT_TRUE(d);
     const Vect_rectangle* r = static_cast<Vect_rectangle*>(d->v[1]);
@@ -400,8 +402,9 @@ TEST(VectorTextForm, NamesWithDelimitersReadBack)
     const struct {
         const char* name;
         const char* read;
-    } cases[] = {{"a,b", "a b"},         {"(x)", " x "},   {"fin)", "fin "},
-                 {"ligne\rdeux", "ligne deux"}, {"sans", "sans"}, {"quinze-octets-ok", "quinze-octets-o"}};
+    } cases[] = {{"a,b", "a b"},   {"(x)", " x "},
+                 {"fin)", "fin "}, {"ligne\rdeux", "ligne deux"},
+                 {"sans", "sans"}, {"quinze-octets-ok", "quinze-octets-o"}};
     for (const auto& c : cases) {
         Vect_dessin* d = create_vect_dessin(0, c.name, 0, 0, 40, 30, 20, 15);
         Dessin drawing(add_vecteur_dessin(rectangle(0, 0, 40, 30, 3, 0, 16777215), d));

@@ -132,7 +132,10 @@ TEST_F(Dragging, TheTargetIsAskedAndTakesTheDrop)
 
 std::vector<CursorHandle> g_cursors;  // the cursor imposed at each turn of the drag
 
-void note_cursor() { g_cursors.push_back(application->cursor); }
+void note_cursor()
+{
+    g_cursors.push_back(application->cursor);
+}
 
 TEST_F(Dragging, NothingTakesADropOnTheDesktopOrARefusingPanel)
 {

@@ -19,16 +19,19 @@ struct Score : ScoreBuilder {
         d->justi_hampes = 0;
         pal = new CToolsManager;
     }
-    ~Score() {
+    ~Score()
+    {
         delete pal;
         pal = nullptr;
     }
-    std::vector<CNote*> quarters(int count) {
+    std::vector<CNote*> quarters(int count)
+    {
         std::vector<CNote*> v;
         for (int i = 0; i < count; i++) v.push_back(note(1, 1, 14));
         return v;
     }
-    CSymbol* symbol(Definition* def, short note_id) {
+    CSymbol* symbol(Definition* def, short note_id)
+    {
         pal->add_definition(def);
         CSymbol* s = new CSymbol;
         s->tool_id = def->id;
@@ -41,7 +44,8 @@ struct Score : ScoreBuilder {
 }  // namespace
 
 // Four quarters with `wid` 1 give a content width of 65 whatever it was; from 130 it halves.
-TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth) {
+TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth)
+{
     Score score;
     CMeasure* m = score.measure(1, 1);
     m->width = 140;
@@ -71,7 +75,8 @@ TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth) {
 // A clef change after the last quarter (justi_clef 100): it asks 12 before and after column
 // 192, which then stands at 56 (S = 66, then 129 once scaled by 140/66); the clef is placed its
 // offset (8 for clef 0, 12 for the others) after the sum of the columns before 192 (71).
-TEST(AttachedObjects, AClefChangeAfterTheLastNote) {
+TEST(AttachedObjects, AClefChangeAfterTheLastNote)
+{
     for (short id = 0; id <= 9; id++) {
         Score score;
         score.d->justi_clef = 100;
@@ -85,7 +90,8 @@ TEST(AttachedObjects, AClefChangeAfterTheLastNote) {
     }
 }
 
-TEST(AttachedObjects, ATripletIsSpreadByTime) {
+TEST(AttachedObjects, ATripletIsSpreadByTime)
+{
     auto middle_x = [](bool tuplet) {
         Score score;
         score.d->justi_alt_acc = 200;
@@ -103,7 +109,8 @@ TEST(AttachedObjects, ATripletIsSpreadByTime) {
     EXPECT_NE(without.first, without.second);  // the grid alone spaces them unevenly
 }
 
-TEST(AttachedObjects, TheCursorFollowsItsNoteOrMovesToTheNextMeasure) {
+TEST(AttachedObjects, TheCursorFollowsItsNoteOrMovesToTheNextMeasure)
+{
     Score score;
     std::vector<CNote*> q = score.quarters(4);
     score.d->curseur_ma = 1;
@@ -121,7 +128,8 @@ TEST(AttachedObjects, TheCursorFollowsItsNoteOrMovesToTheNextMeasure) {
 
 // A curve from the first quarter spanning to the third: their distance goes from 39 to 78, so
 // the curve's horizontal parameters double.
-TEST(AttachedObjects, ACurveBetweenTwoNotesStretchesWithThem) {
+TEST(AttachedObjects, ACurveBetweenTwoNotesStretchesWithThem)
+{
     Score score;
     std::vector<CNote*> q = score.quarters(4);
     q[0]->x = 20, q[1]->x = 40, q[2]->x = 59, q[3]->x = 80;
@@ -148,7 +156,8 @@ TEST(AttachedObjects, ACurveBetweenTwoNotesStretchesWithThem) {
 // A picture 40 wide attached to the second quarter and starting 10 before it asks 10 before
 // and 30 after the note (times justi_symboles / 50): the grid becomes 2, 23, 64, 75 (B 2, 21,
 // 41, 11; S = 85), then x 1.25 twice as `wid` asks.
-TEST(AttachedObjects, AnAttachedSymbolMakesRoomAroundItsNote) {
+TEST(AttachedObjects, AnAttachedSymbolMakesRoomAroundItsNote)
+{
     Score score;
     std::vector<CNote*> q = score.quarters(4);
     q[1]->sid = 3;
@@ -167,7 +176,8 @@ TEST(AttachedObjects, AnAttachedSymbolMakesRoomAroundItsNote) {
 
 // A syllable under the second quarter asks half its width plus 7 (times justi_symboles / 100)
 // on both sides of its note: with h that room, the grid becomes 2, h + 13, 2h + 24, 2h + 35.
-TEST(AttachedObjects, ALyricMakesRoomAroundItsNote) {
+TEST(AttachedObjects, ALyricMakesRoomAroundItsNote)
+{
     Score score;
     std::vector<CNote*> q = score.quarters(4);
     score.lyric(1, 1, q[1], "Sommeillez");

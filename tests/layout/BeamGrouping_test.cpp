@@ -16,7 +16,8 @@ struct Beamed : ScoreBuilder {
         d->justi_hampes = 0;
         d->justi_dec_voix = 0;
     }
-    short beams() {
+    short beams()
+    {
         short n = 0;
         for (short i = 1; i <= measure(1, 1)->total(); i++)
             if (CBeams* b = measure(1, 1)->get_beams_item(i)) {
@@ -28,7 +29,8 @@ struct Beamed : ScoreBuilder {
 };
 
 // Group ids as letters, 0 as '-': {1, 1, 0, 2} -> "aa-b".
-std::string groups(const std::vector<CNote*>& notes) {
+std::string groups(const std::vector<CNote*>& notes)
+{
     std::string s;
     std::vector<short> seen;
     for (CNote* n : notes) {
@@ -46,7 +48,8 @@ std::string groups(const std::vector<CNote*>& notes) {
 
 }  // namespace
 
-TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags) {
+TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
+{
     struct Case {
         const char* what;
         std::function<std::vector<CNote*>(Beamed&)> build;
@@ -94,7 +97,9 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags) {
          },
          "aa", 1},
         {"a quarter takes no beam",
-         [](Beamed& s) { return std::vector<CNote*>{s.note(1, 1, 14, 3), s.note(1, 1, 14, 4)}; },
+         [](Beamed& s) {
+             return std::vector<CNote*>{s.note(1, 1, 14, 3), s.note(1, 1, 14, 4)};
+         },
          "--", 0},
         {"a chord and a note",
          [](Beamed& s) {
@@ -139,7 +144,8 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags) {
     }
 }
 
-TEST(BeamGrouping, GroupIdsComeFromTheDocumentAndBeamsLeaveWhenSwitchedOff) {
+TEST(BeamGrouping, GroupIdsComeFromTheDocumentAndBeamsLeaveWhenSwitchedOff)
+{
     Beamed score;
     score.d->next_pos_gid = 40;
     std::vector<CNote*> v;

@@ -28,7 +28,8 @@ struct Beamed : ScoreBuilder {
     struct Spec {
         short y, rythm, dir, height;
     };
-    std::vector<CNote*> group(std::vector<Spec> specs, short gid = 5) {
+    std::vector<CNote*> group(std::vector<Spec> specs, short gid = 5)
+    {
         std::vector<CNote*> notes;
         short x = 20;
         for (const Spec& s : specs) {
@@ -51,11 +52,10 @@ struct Beamed : ScoreBuilder {
     }
     struct Seg {
         int x1, y1, x2, y2, h;
-        bool operator==(const Seg& o) const {
-            return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && h == o.h;
-        }
+        bool operator==(const Seg& o) const { return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && h == o.h; }
     };
-    std::vector<Seg> segments() const {
+    std::vector<Seg> segments() const
+    {
         std::vector<Seg> v;
         for (short i = 1; i <= beam->x1.total(); i++)
             v.push_back({beam->x1.get(i), beam->y1.get(i), beam->x2.get(i), beam->y2.get(i), beam->h.get(i)});
@@ -64,7 +64,8 @@ struct Beamed : ScoreBuilder {
     CBeams* beam = nullptr;
 };
 
-std::ostream& operator<<(std::ostream& o, const Beamed::Seg& s) {
+std::ostream& operator<<(std::ostream& o, const Beamed::Seg& s)
+{
     return o << "(" << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2 << " h" << s.h << ")";
 }
 
@@ -75,7 +76,8 @@ public:
 
 }  // namespace
 
-TEST_F(BeamLayout, TwoEighthsGetOneBeamBetweenTheirStems) {
+TEST_F(BeamLayout, TwoEighthsGetOneBeamBetweenTheirStems)
+{
     Beamed score;
     std::vector<CNote*> notes = score.group({{20, 4, 0, 21}, {14, 4, 0, 21}});
     short gid = 5;
@@ -98,13 +100,14 @@ TEST_F(BeamLayout, TwoEighthsGetOneBeamBetweenTheirStems) {
     EXPECT_EQ(down.segments()[0], (Beamed::Seg{40 + 2, 42, 100, 54, -8}));
 }
 
-TEST_F(BeamLayout, SlopeLimitFlatBeamsAndStemsThatReachTheBeam) {
+TEST_F(BeamLayout, SlopeLimitFlatBeamsAndStemsThatReachTheBeam)
+{
     struct Case {
         const char* what;
         short angle;
         std::vector<Beamed::Spec> notes;
         std::vector<short> heights;  // after layout
-        int rise;                    // y2 - y1 of the beam, per x2 - x1 (or 0)
+        int rise;  // y2 - y1 of the beam, per x2 - x1 (or 0)
     } cases[] = {
         // Steeper than slope 1: clipped at angle 45, the last stem shortened to the line.
         {"clipped", 45, {{26, 4, 0, 21}, {-10, 4, 0, 21}}, {21, 13}, -1},
@@ -125,20 +128,18 @@ TEST_F(BeamLayout, SlopeLimitFlatBeamsAndStemsThatReachTheBeam) {
         std::vector<Beamed::Seg> segs = score.segments();
         ASSERT_GE(segs.size(), 1u) << c.what;
         EXPECT_EQ(segs[0].y2 - segs[0].y1, c.rise * (segs[0].x2 - segs[0].x1)) << c.what;
-        for (size_t k = 0; k < notes.size(); k++)
-            EXPECT_EQ(notes[k]->height, c.heights[k]) << c.what << " " << k;
+        for (size_t k = 0; k < notes.size(); k++) EXPECT_EQ(notes[k]->height, c.heights[k]) << c.what << " " << k;
     }
 }
 
-TEST_F(BeamLayout, MajorityDirection) {
+TEST_F(BeamLayout, MajorityDirection)
+{
     struct Case {
         std::vector<short> dirs, heights;
         short expected;
     } cases[] = {
         {{0, 0, 1, 1}, {21, 21, 21, 21}, 0},  // a tie goes up
-        {{0, 1, 1}, {21, 21, 21}, 1},
-        {{1, 1, 1, 0}, {21, 21, 21, 21}, 1},
-        {{1, 0, 0, 0}, {21, 21, 21, 21}, 0},
+        {{0, 1, 1}, {21, 21, 21}, 1},        {{1, 1, 1, 0}, {21, 21, 21, 21}, 1}, {{1, 0, 0, 0}, {21, 21, 21, 21}, 0},
         {{0, 0, 1}, {21, -21, 21}, 1},  // a negative stem turns over first: 2 of 3 down
     };
     for (const Case& c : cases) {
@@ -156,7 +157,8 @@ TEST_F(BeamLayout, MajorityDirection) {
     }
 }
 
-TEST_F(BeamLayout, HooksPointTowardTheNeighbourWithMoreBeams) {
+TEST_F(BeamLayout, HooksPointTowardTheNeighbourWithMoreBeams)
+{
     // Per case: the values (4 eighth, 5 sixteenth, 6 thirty-second); the secondary segments
     // as "R" a hook to the right of note k, "L" a hook to the left, "Rk-j" a run.
     struct Case {
@@ -202,7 +204,8 @@ TEST_F(BeamLayout, HooksPointTowardTheNeighbourWithMoreBeams) {
     }
 }
 
-TEST_F(BeamLayout, ManualModeKeepsStoredStemsAndDirections) {
+TEST_F(BeamLayout, ManualModeKeepsStoredStemsAndDirections)
+{
     for (short flags : {0x30, 0x10}) {  // Shift and Ctrl; Shift alone is not manual mode
         Beamed score;
         std::vector<CNote*> notes = score.group({{14, 4, 0, -15}, {14, 4, 1, 21}, {20, 4, 1, 21}});
@@ -221,7 +224,8 @@ TEST_F(BeamLayout, ManualModeKeepsStoredStemsAndDirections) {
     }
 }
 
-TEST_F(BeamLayout, GroupsDissolveAndTemporaryIdsBecomePositive) {
+TEST_F(BeamLayout, GroupsDissolveAndTemporaryIdsBecomePositive)
+{
     {
         Beamed score;  // one note left
         CNote* n = score.group({{14, 4, 0, 21}})[0];
@@ -262,7 +266,8 @@ TEST_F(BeamLayout, GroupsDissolveAndTemporaryIdsBecomePositive) {
     }
 }
 
-TEST_F(BeamLayout, ASecondLayoutAtTheSameScaleChangesNothing) {
+TEST_F(BeamLayout, ASecondLayoutAtTheSameScaleChangesNothing)
+{
     for (float scale : {1.0f, 1.5f}) {
         Beamed score;
         score.d->angle_ligatures = 20;

@@ -12,8 +12,9 @@ namespace {
 // A chord of notes at x 40 with the given heights, stems and accidentals, in measure (1, 1).
 struct ChordScore : ScoreBuilder {
     ChordScore() : ScoreBuilder(2, 2) {}
-    std::vector<CNote*> make(std::vector<short> ys, short dir, short cid = 1,
-                             std::vector<short> alts = {}, short column = 1, short staff = 1) {
+    std::vector<CNote*> make(std::vector<short> ys, short dir, short cid = 1, std::vector<short> alts = {},
+                             short column = 1, short staff = 1)
+    {
         std::vector<CNote*> notes;
         for (size_t k = 0; k < ys.size(); k++) {
             CNote* n = new CNote;
@@ -29,7 +30,8 @@ struct ChordScore : ScoreBuilder {
         return notes;
     }
     // A laid-out system on page 1, the current page, holding column 2 of both staves.
-    void lay_out_column_2() {
+    void lay_out_column_2()
+    {
         short staves[2];
         for (short p = 1; p <= 2; p++) {
             staves[p - 1] = nouvelle_portee(d, 2);
@@ -49,7 +51,8 @@ struct ChordScore : ScoreBuilder {
         d->cur_pag = 1;
         measure(2, 2)->y = 70;
     }
-    static std::vector<short> xs(const std::vector<CNote*>& notes) {
+    static std::vector<short> xs(const std::vector<CNote*>& notes)
+    {
         std::vector<short> v;
         for (CNote* n : notes) v.push_back(n->x);
         return v;
@@ -58,14 +61,15 @@ struct ChordScore : ScoreBuilder {
 
 }  // namespace
 
-TEST(ChordLayout, SecondsGoAcrossTheStemAndTheStemPassesTheOuterHead) {
+TEST(ChordLayout, SecondsGoAcrossTheStemAndTheStemPassesTheOuterHead)
+{
     struct Case {
         const char* what;
         std::vector<short> ys;  // in item order
         short dir;
         float scale;
-        std::vector<short> x;        // per note after layout
-        std::vector<short> height;   // per note after layout
+        std::vector<short> x;  // per note after layout
+        std::vector<short> height;  // per note after layout
     } cases[] = {
         {"second, up", {14, 11}, 0, 1.5f, {40, 49}, {13, 0}},
         {"second, down", {14, 11}, 1, 1.5f, {31, 40}, {0, 13}},
@@ -88,14 +92,15 @@ TEST(ChordLayout, SecondsGoAcrossTheStemAndTheStemPassesTheOuterHead) {
     }
 }
 
-TEST(ChordLayout, StoredStemsKeepTheirReachAndTheColumnStays) {
+TEST(ChordLayout, StoredStemsKeepTheirReachAndTheColumnStays)
+{
     ChordScore score;
     // Stem up taken from the top note; the lowest one carries the stem; a stored stem that
     // reaches further than 10 past the top head is kept.
     std::vector<CNote*> up = score.make({20, 8}, 0);
     up[0]->height = 30;  // ends at -10, beyond 8 - 10
-    up[0]->x = 44;       // heads out of line: the stem column is the smallest x
-    up[0]->dir = 1;      // the lowest note's own direction does not count
+    up[0]->x = 44;  // heads out of line: the stem column is the smallest x
+    up[0]->dir = 1;  // the lowest note's own direction does not count
     short cid = 1;
     calcul_accord(score.measure(1, 1), &cid, 1.0f);
     EXPECT_EQ(up[0]->height, 30);
@@ -113,7 +118,8 @@ TEST(ChordLayout, StoredStemsKeepTheirReachAndTheColumnStays) {
     EXPECT_EQ(down[1]->x, 40);
 }
 
-TEST(ChordLayout, OneNoteDissolvesAndNegativeIdsBecomePositive) {
+TEST(ChordLayout, OneNoteDissolvesAndNegativeIdsBecomePositive)
+{
     ChordScore score;
     CNote* alone = score.make({14}, 0, 3)[0];
     short cid = 3;
@@ -135,7 +141,8 @@ TEST(ChordLayout, OneNoteDissolvesAndNegativeIdsBecomePositive) {
     EXPECT_EQ(other->cid, 13);
 }
 
-TEST(ChordLayout, DotsStandRightOfTheDisplacedHeads) {
+TEST(ChordLayout, DotsStandRightOfTheDisplacedHeads)
+{
     ChordScore score;
     std::vector<CNote*> notes = score.make({11, 14, 20}, 0);
     for (CNote* n : notes) n->point = 1;
@@ -152,7 +159,8 @@ TEST(ChordLayout, DotsStandRightOfTheDisplacedHeads) {
     EXPECT_EQ(notes[2]->dpy, -3);
 }
 
-TEST(ChordLayout, AccidentalsFormAStaircase) {
+TEST(ChordLayout, AccidentalsFormAStaircase)
+{
     struct Case {
         const char* what;
         std::vector<short> ys, alts;
@@ -181,8 +189,7 @@ TEST(ChordLayout, AccidentalsFormAStaircase) {
         std::vector<CNote*> notes = score.make(c.ys, c.dir, 1, c.alts);
         short cid = 1;
         calcul_accord(score.measure(1, 1), &cid, 1.0f);
-        for (size_t k = 0; k < notes.size(); k++)
-            EXPECT_EQ(notes[k]->dax, c.dax[k]) << c.what << " " << k;
+        for (size_t k = 0; k < notes.size(); k++) EXPECT_EQ(notes[k]->dax, c.dax[k]) << c.what << " " << k;
     }
     ChordScore score;
     score.d->auto_pos_alterations = 0;
@@ -193,7 +200,8 @@ TEST(ChordLayout, AccidentalsFormAStaircase) {
     EXPECT_EQ(notes[1]->dax, -2);  // left alone without automatic accidentals
 }
 
-TEST(ChordLayout, ChordsAcrossTheStavesOfASystemOnTheCurrentPage) {
+TEST(ChordLayout, ChordsAcrossTheStavesOfASystemOnTheCurrentPage)
+{
     ChordScore score;
     Document* d = score.d;
     score.lay_out_column_2();
@@ -220,7 +228,8 @@ TEST(ChordLayout, ChordsAcrossTheStavesOfASystemOnTheCurrentPage) {
     EXPECT_EQ(info.tot, 0);
 }
 
-TEST(ChordLayout, AChordLargerThanTheListsIsLaidOutUpToTheBound) {
+TEST(ChordLayout, AChordLargerThanTheListsIsLaidOutUpToTheBound)
+{
     ChordScore score;
     // 150 notes in one measure, and as many again across the staves of a system.
     std::vector<short> ys;

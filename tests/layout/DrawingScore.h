@@ -34,12 +34,12 @@ struct DrawingScore : ScoreBuilder {
             measure(1, p)->front = 50;
         }
         for (short k = 0; k < copies; k++) fill((short)(4 * k));
-        for (short c = 1; c <= 4 * copies; c++)
-            justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, measuring, nullptr);
+        for (short c = 1; c <= 4 * copies; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, measuring, nullptr);
         place(4 * copies);
     }
 
-    void fill(short c0) {
+    void fill(short c0)
+    {
         // Staff 1: a dotted half chord whose second puts a head across the stem, and a
         // quarter chord of a second and a third whose sharp, natural and flat stand in steps,
         // sung; a text and a chord symbol above.
@@ -107,7 +107,8 @@ struct DrawingScore : ScoreBuilder {
     }
 
     // Columns side by side from LEFT; the tie over each fourth bar line reaches its note.
-    void place(short columns) {
+    void place(short columns)
+    {
         short x = LEFT;
         for (short c = 1; c <= columns; c++) {
             for (short p = 1; p <= 2; p++) {
@@ -124,19 +125,22 @@ struct DrawingScore : ScoreBuilder {
         }
     }
 
-    static CNote* first_note(CMeasure* m) {
+    static CNote* first_note(CMeasure* m)
+    {
         for (short i = 1; i <= m->total(); i++)
             if (CNote* n = m->get_note_item(i)) return n;
         return nullptr;
     }
-    static CNote* last_note(CMeasure* m) {
+    static CNote* last_note(CMeasure* m)
+    {
         for (short i = m->total(); i >= 1; i--)
             if (CNote* n = m->get_note_item(i)) return n;
         return nullptr;
     }
 
     // Draws every measure with its items at the zoom, in the mode.
-    void draw(CUserPanel* panel, float zoom, short mode = 0) {
+    void draw(CUserPanel* panel, float zoom, short mode = 0)
+    {
         cur_drawing_page = 1;
         short columns = d->por[d->sys[1]->por[1]]->tot_mes;
         for (short p = 1; p <= 2; p++)

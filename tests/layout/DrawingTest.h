@@ -27,7 +27,8 @@ using platform::Surface;
 namespace drawing_test {
 // Loads the music font and the music classes, installs the score drawing and resets the drawing
 // state, as every test that draws a score starts.
-inline void start_score_drawing() {
+inline void start_score_drawing()
+{
     std::string error;
     ASSERT_TRUE(platform::MusicFont::load(music_map(), &error)) << error;
     init_music_classes();
@@ -41,7 +42,8 @@ inline void start_score_drawing() {
 class DrawingTest : public ::testing::Test {
 public:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(drawing_test::start_score_drawing()); }
-    void TearDown() override {
+    void TearDown() override
+    {
         couleur_notes = 0;
         voix_visibles = -1;
         reset_program_globals();
@@ -49,27 +51,31 @@ public:
     }
 
     // A white picture the panel draws on, with its log.
-    void start(int32_t w, int32_t h) {
+    void start(int32_t w, int32_t h)
+    {
         surface = Surface::create_image(w, h);
         surface->set_log(&ops);
         panel.dc = surface.get();
         panel.set_back_color(WHITE);
     }
 
-    std::vector<const DrawnOp*> find(DrawnOp::Kind kind) const {
+    std::vector<const DrawnOp*> find(DrawnOp::Kind kind) const
+    {
         std::vector<const DrawnOp*> found;
         for (const DrawnOp& op : ops)
             if (op.kind == kind) found.push_back(&op);
         return found;
     }
     // Music-font glyphs drawn with character c.
-    std::vector<const DrawnOp*> glyphs(char c) const {
+    std::vector<const DrawnOp*> glyphs(char c) const
+    {
         std::vector<const DrawnOp*> found;
         for (const DrawnOp* op : find(DrawnOp::Kind::text))
             if (op->font == "Marcatino" && op->text == std::string(1, c)) found.push_back(op);
         return found;
     }
-    std::vector<const DrawnOp*> texts(const std::string& t) const {
+    std::vector<const DrawnOp*> texts(const std::string& t) const
+    {
         std::vector<const DrawnOp*> found;
         for (const DrawnOp* op : find(DrawnOp::Kind::text))
             if (op->font != "Marcatino" && op->text == t) found.push_back(op);
@@ -78,7 +84,8 @@ public:
     // The halves of the curves drawn (ties, slurs, tuplet arcs): runs of at least two short line
     // segments, each starting where the one before ended; each run from its end of the curve
     // towards the apex.
-    std::vector<std::vector<platform::Vertex>> curve_halves() const {
+    std::vector<std::vector<platform::Vertex>> curve_halves() const
+    {
         std::vector<std::vector<platform::Vertex>> runs;
         std::vector<platform::Vertex> run;
         auto close = [&] {
@@ -88,7 +95,7 @@ public:
         for (const DrawnOp& op : ops) {
             const bool line = op.kind == DrawnOp::Kind::line && op.points.size() == 2;
             const bool short_one = line && std::abs(op.points[1].x - op.points[0].x) <= 6 &&
-                                   std::abs(op.points[1].y - op.points[0].y) <= 6;
+                std::abs(op.points[1].y - op.points[0].y) <= 6;
             if (!short_one) {
                 close();
                 continue;
@@ -103,13 +110,15 @@ public:
         return runs;
     }
     // The ends of the curves drawn: the distinct starting points of their halves.
-    std::vector<platform::Vertex> curve_ends() const {
+    std::vector<platform::Vertex> curve_ends() const
+    {
         std::vector<platform::Vertex> ends;
         for (const auto& half : curve_halves())
             if (std::find(ends.begin(), ends.end(), half.front()) == ends.end()) ends.push_back(half.front());
         return ends;
     }
-    std::vector<const DrawnOp*> polygons(size_t points) const {
+    std::vector<const DrawnOp*> polygons(size_t points) const
+    {
         std::vector<const DrawnOp*> found;
         for (const DrawnOp* op : find(DrawnOp::Kind::polygon))
             if (op->points.size() == points) found.push_back(op);
@@ -120,4 +129,3 @@ public:
     std::unique_ptr<Surface> surface;
     std::vector<DrawnOp> ops;
 };
-

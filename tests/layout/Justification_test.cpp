@@ -26,14 +26,16 @@ struct Score : ScoreBuilder {
         d->justi_dec_voix = 0;
         d->justi_hampes = 0;
     }
-    std::vector<CNote*> quarters(short column, short staff, int count, short voice = 1) {
+    std::vector<CNote*> quarters(short column, short staff, int count, short voice = 1)
+    {
         std::vector<CNote*> notes;
         for (int i = 0; i < count; i++) notes.push_back(note(column, staff, 14, 3, voice));
         return notes;
     }
 };
 
-std::vector<short> xs(const std::vector<CNote*>& notes) {
+std::vector<short> xs(const std::vector<CNote*>& notes)
+{
     std::vector<short> v;
     for (CNote* n : notes) v.push_back(n->x);
     return v;
@@ -41,7 +43,8 @@ std::vector<short> xs(const std::vector<CNote*>& notes) {
 
 }  // namespace
 
-TEST(Justification, GridStepsAndRoomsByValue) {
+TEST(Justification, GridStepsAndRoomsByValue)
+{
     struct Grid {
         short length, unit;
     } grids[] = {{1920, 10}, {720, 5}, {2560, 10}, {1280, 5}, {1285, 10}, {3840, 15}};
@@ -53,12 +56,10 @@ TEST(Justification, GridStepsAndRoomsByValue) {
         short shortest, ratio;
         short tax[9];
     } rooms[] = {
-        {8, 100, {9, 9, 9, 9, 9, 6, 6, 6, 6}},
-        {3, 100, {9, 9, 9, 9, 9, 6, 6, 6, 6}},
-        {3, 150, {28, 19, 13, 9, 6, 2, 1, 0, 0}},
-        {5, 120, {18, 15, 13, 12, 10, 6, 5, 4, 3}},
-        {3, 0, {0, 1, 4, 9, 18, 24, 48, 96, 192}},       // kept at 50
-        {0, 1000, {9, 4, 1, 0, 0, 0, 0, 0, 0}},          // kept at 200
+        {8, 100, {9, 9, 9, 9, 9, 6, 6, 6, 6}},     {3, 100, {9, 9, 9, 9, 9, 6, 6, 6, 6}},
+        {3, 150, {28, 19, 13, 9, 6, 2, 1, 0, 0}},  {5, 120, {18, 15, 13, 12, 10, 6, 5, 4, 3}},
+        {3, 0, {0, 1, 4, 9, 18, 24, 48, 96, 192}},  // kept at 50
+        {0, 1000, {9, 4, 1, 0, 0, 0, 0, 0, 0}},  // kept at 200
     };
     for (const Rooms& r : rooms) {
         short tax[9];
@@ -70,7 +71,8 @@ TEST(Justification, GridStepsAndRoomsByValue) {
 // Four quarters in 4/4, width 150 with a header of 10: each quarter needs 2 before and 9
 // after it, so the grid puts them at 2, 13, 24, 35 with 4 after the last (S = 45); the
 // content (140) is spread over them: 2 + 10, then (2 + 34) x 140/122, ... + 10.
-TEST(Justification, OneVoiceSpreadOverThePresentWidth) {
+TEST(Justification, OneVoiceSpreadOverThePresentWidth)
+{
     Score score(1, 2);
     std::vector<CNote*> notes = score.quarters(1, 1, 4);
     justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
@@ -79,7 +81,8 @@ TEST(Justification, OneVoiceSpreadOverThePresentWidth) {
 }
 
 // With `wid` 1 the width follows: rooms times 1.25 (fact_just 125) twice.
-TEST(Justification, WidthFollowsTheContent) {
+TEST(Justification, WidthFollowsTheContent)
+{
     Score score(1, 2);
     std::vector<CNote*> notes = score.quarters(1, 1, 4);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
@@ -91,7 +94,8 @@ TEST(Justification, WidthFollowsTheContent) {
 // Voice 1: half, quarter, quarter; voice 2: quarter, quarter, half (ratio 150: a half needs 13
 // after it, a quarter 9). Beat 3 stands at the larger demand: 2 + 13 + 2 = 17 for voice 1,
 // 13 + 9 + 2 = 24 for voice 2; both voices' notes there share one x.
-TEST(Justification, TwoVoicesAlignOnBeat3) {
+TEST(Justification, TwoVoicesAlignOnBeat3)
+{
     Score score(1, 2);
     score.d->justi_rapport = 150;
     CNote* half1 = score.note(1, 1, 8, 2, 1);
@@ -109,7 +113,8 @@ TEST(Justification, TwoVoicesAlignOnBeat3) {
     EXPECT_EQ(beat4_1->x, 129);
 }
 
-TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing) {
+TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing)
+{
     Score score(3, 2);
     std::vector<CNote*> two = score.quarters(1, 1, 2);  // half the measure: two beats missing
     CRest* whole = score.rest(1, 2, 1);
@@ -133,7 +138,8 @@ TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing) {
 }
 
 // One whole note: S = 6 + 2 + 4 = 12, stretched to 20 before the factor (fact_just 100).
-TEST(Justification, ASparseMeasureIsStretchedTo20) {
+TEST(Justification, ASparseMeasureIsStretchedTo20)
+{
     Score score(1, 1);
     score.d->fact_just = 100;
     CNote* n = score.note(1, 1, 14, 1);
@@ -142,7 +148,8 @@ TEST(Justification, ASparseMeasureIsStretchedTo20) {
     EXPECT_EQ(n->x, 12);  // the first grid column is never scaled
 }
 
-TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw) {
+TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw)
+{
     Score score(3, 2);
     std::vector<CNote*> notes = score.quarters(1, 2, 4);
     std::vector<CNote*> other = score.quarters(1, 3, 4);
@@ -166,7 +173,8 @@ TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw) {
     EXPECT_EQ(single.measure(1, 1)->width, 75);
 }
 
-TEST(Justification, TreatedMeasuresAreRecordedAndTheirFlagsCleared) {
+TEST(Justification, TreatedMeasuresAreRecordedAndTheirFlagsCleared)
+{
     Score score(2, 2);
     score.quarters(1, 1, 2);
     for (short staff = 1; staff <= 2; staff++) score.measure(1, staff)->flags = 0x73;
@@ -196,12 +204,12 @@ TEST(Justification, TreatedMeasuresAreRecordedAndTheirFlagsCleared) {
     mpr = nullptr;
 }
 
-TEST(Justification, StemDirections) {
+TEST(Justification, StemDirections)
+{
     struct Case {
         short mode, y, manual, dir;
     } cases[] = {
-        {2, 12, 0, 1}, {2, 13, 0, 0}, {3, 26, 0, 0}, {4, 2, 0, 1},
-        {1, 26, 0, 7}, {0, 2, 0, 7}, {4, 2, 1, 7},
+        {2, 12, 0, 1}, {2, 13, 0, 0}, {3, 26, 0, 0}, {4, 2, 0, 1}, {1, 26, 0, 7}, {0, 2, 0, 7}, {4, 2, 1, 7},
     };
     for (const Case& c : cases) {
         Score score(1, 1);
@@ -230,7 +238,8 @@ TEST(Justification, StemDirections) {
 }
 
 // Two voices whose notes stand within 7 units: the higher note stems up, the lower down.
-TEST(Justification, CollidingVoicesTurnTheirStemsApart) {
+TEST(Justification, CollidingVoicesTurnTheirStemsApart)
+{
     Score score(1, 1);
     score.d->justi_hampes = 5;
     CNote* a = score.note(1, 1, 20, 3, 1);
@@ -242,7 +251,8 @@ TEST(Justification, CollidingVoicesTurnTheirStemsApart) {
 }
 
 // Mended: a column whose content width was 0 leaves proportional positions alone.
-TEST(Justification, AnEmptyOldContentWidthMovesNothingProportionally) {
+TEST(Justification, AnEmptyOldContentWidthMovesNothingProportionally)
+{
     Score score(1, 1);
     CMeasure* m = score.measure(1, 1);
     m->width = m->front;
@@ -257,7 +267,8 @@ TEST(Justification, AnEmptyOldContentWidthMovesNothingProportionally) {
 
 // A measure length beyond 16 bits, or 0, a beat of 0 and value codes outside 0 to 8 still
 // give a grid and a width.
-TEST(Justification, DegenerateMeasuresStillGetAWidth) {
+TEST(Justification, DegenerateMeasuresStillGetAWidth)
+{
     Score odd(1, 1);
     std::vector<CNote*> q = odd.quarters(1, 1, 3);
     q[0]->rythm = 12;

@@ -17,8 +17,8 @@ using platform::Surface;
 
 namespace {
 
-void draw_measure(CMusicalSymbolManager& m, CUserPanel& panel, Surface& s, CMeasure* mes,
-                  short left, short top) {
+void draw_measure(CMusicalSymbolManager& m, CUserPanel& panel, Surface& s, CMeasure* mes, short left, short top)
+{
     for (int i = 0; i < 5; i++) s.fill({left, top + 6 * i, left + mes->width, top + 6 * i + 1}, 0);
     s.fill({left + mes->width - 1, top, left + mes->width, top + 25}, 0);
     for (short i = 1; i <= mes->total(); i++) {
@@ -36,15 +36,15 @@ void draw_measure(CMusicalSymbolManager& m, CUserPanel& panel, Surface& s, CMeas
             if (n->point) m.draw(10, 1.0f, (short)(x + w + 2), (short)(y - 3), &panel, 0);
         } else if (CRest* r = mes->get_rest_item(i)) {
             short dy = r->rythm <= 1 ? 11 : r->rythm == 2 ? 9 : 0;
-            m.draw((short)(56 + r->rythm), 1.0f, (short)(left + r->x), (short)(top + r->y + dy),
-                   &panel, 0);
+            m.draw((short)(56 + r->rythm), 1.0f, (short)(left + r->x), (short)(top + r->y + dy), &panel, 0);
         }
     }
 }
 
 }  // namespace
 
-TEST(JustifiedPicture, ThreeColumns) {
+TEST(JustifiedPicture, ThreeColumns)
+{
     std::string error;
     ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
     CMusicalSymbolManager m;

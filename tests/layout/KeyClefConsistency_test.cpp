@@ -7,12 +7,14 @@
 
 namespace {
 
-short id_at(Document* d, short column, short staff) {
+short id_at(Document* d, short column, short staff)
+{
     return d->por[d->sys[1]->por[staff]]->mes[column];
 }
 
 // 1 when the accidentals of a sharp key stand where `clef` puts them.
-bool placed_for(CKeySig* k, short clef) {
+bool placed_for(CKeySig* k, short clef)
+{
     if (k->clef != clef) return false;
     for (short i = 1; i <= k->total(); i++)
         if (k->y.get(i) != tab_clef_diese[clef][i]) return false;
@@ -21,7 +23,8 @@ bool placed_for(CKeySig* k, short clef) {
 
 }  // namespace
 
-TEST(KeyClefConsistency, AKeyBelongsToTheClefLeftOfIt) {
+TEST(KeyClefConsistency, AKeyBelongsToTheClefLeftOfIt)
+{
     struct Case {
         short clef_x, key_x, clef;
     } cases[] = {
@@ -40,7 +43,8 @@ TEST(KeyClefConsistency, AKeyBelongsToTheClefLeftOfIt) {
     }
 }
 
-TEST(KeyClefConsistency, AClefChangeReachesEveryLaterKeyWhereverTheWalkStarts) {
+TEST(KeyClefConsistency, AClefChangeReachesEveryLaterKeyWhereverTheWalkStarts)
+{
     for (short start : {1, 3, 5, 6}) {
         ScoreBuilder score(1, 10);
         score.clef(1, 1, 1);
@@ -49,13 +53,13 @@ TEST(KeyClefConsistency, AClefChangeReachesEveryLaterKeyWhereverTheWalkStarts) {
         score.clef(5, 1, 2);  // at x 2, left of the key of column 5
         verifier_armures_clefs(id_at(score.d, start, 1), 0);
         // The walk does not go back: from column 6 the key of column 5 is left as it was.
-        for (short i = start > 5 ? 1 : 0; i < 3; i++)
-            EXPECT_TRUE(placed_for(later[i], 2)) << "from column " << start;
+        for (short i = start > 5 ? 1 : 0; i < 3; i++) EXPECT_TRUE(placed_for(later[i], 2)) << "from column " << start;
         EXPECT_TRUE(placed_for(before, 1)) << "from column " << start;
     }
 }
 
-TEST(KeyClefConsistency, UnknownMeasureChangesNothingAndOnlyFiftyKeysAMeasureAreWalked) {
+TEST(KeyClefConsistency, UnknownMeasureChangesNothingAndOnlyFiftyKeysAMeasureAreWalked)
+{
     ScoreBuilder score(1, 2);
     score.clef(1, 1, 2);
     std::vector<CKeySig*> keys;

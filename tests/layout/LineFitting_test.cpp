@@ -36,14 +36,16 @@ struct Line {
         s = list->sys[1];
     }
     ~Line() { liberer_liste_systemes(list); }
-    std::vector<short> widths(short staff) {
+    std::vector<short> widths(short staff)
+    {
         std::vector<short> out;
         for (short c = 1; paper.score.measure(c, staff) && c <= line_columns(); c++)
             out.push_back(paper.score.measure(c, staff)->width);
         return out;
     }
     short line_columns() { return paper.score.d->por[paper.score.d->sys[s]->por[1]]->tot_mes; }
-    std::vector<short> lefts(short staff) {
+    std::vector<short> lefts(short staff)
+    {
         std::vector<short> out;
         for (short c = 1; paper.score.measure(c, staff) && c <= line_columns(); c++)
             out.push_back(paper.score.measure(c, staff)->x);
@@ -57,7 +59,8 @@ struct Line {
 }  // namespace
 
 // The line ends one unit after its measures: a page 441 wide holds 440 units of measures.
-TEST(LineFitting, TheOverflowIsSharedByNaturalWidth) {
+TEST(LineFitting, TheOverflowIsSharedByNaturalWidth)
+{
     struct Case {
         const char* what;
         std::vector<short> widths;
@@ -144,7 +147,8 @@ TEST(LineFitting, TheLastLineKeepsTheSpacingOfTheLinesBefore)
 }
 
 // The content of every staff follows its measure's new width.
-TEST(LineFitting, ContentFollowsTheWidth) {
+TEST(LineFitting, ContentFollowsTheWidth)
+{
     Line line({150, 150, 150}, 441);
     CNote* top = line.paper.score.note(1, 1, 14);
     CNote* bottom = line.paper.score.note(3, 2, 14);
@@ -157,7 +161,8 @@ TEST(LineFitting, ContentFollowsTheWidth) {
 // The line head is as wide as the widest name or bracket of the instruments in the line: an
 // instrument whose staff was dropped no longer widens it. (A line followed by another, so that
 // it is fitted to the whole width.)
-TEST(LineFitting, DroppedStavesDoNotWidenTheHead) {
+TEST(LineFitting, DroppedStavesDoNotWidenTheHead)
+{
     for (bool dropped : {false, true}) {
         Line line({100, 100}, 400, {100});
         Document* d = line.paper.score.d;
@@ -183,7 +188,8 @@ TEST(LineFitting, DroppedStavesDoNotWidenTheHead) {
 }
 
 // With undo recording on, every measure of the line is recorded before it changes.
-TEST(LineFitting, EveryChangedMeasureIsRecorded) {
+TEST(LineFitting, EveryChangedMeasureIsRecorded)
+{
     Line line({150, 150}, 250);
     undo_active = 1;
     CUndoManager undo(nullptr);

@@ -12,23 +12,27 @@ namespace {
 
 struct Score : ScoreBuilder {
     Score(short columns = 1) : ScoreBuilder(1, columns) { pal = new CToolsManager; }
-    ~Score() {
+    ~Score()
+    {
         delete pal;
         pal = nullptr;
     }
-    CNote* note_at(short column, short x) {
+    CNote* note_at(short column, short x)
+    {
         CNote* n = note(column, 1, 14);
         n->x = x;
         return n;
     }
     // A syllable under n, shown (room 0) in verse 1.
-    CLyrics* syllable(short column, CNote* n, const char* text) {
+    CLyrics* syllable(short column, CNote* n, const char* text)
+    {
         CLyrics* l = lyric(column, 1, n, text);
         l->d[0] = 0;
         return l;
     }
     short mn(short column) { return d->sys[1] ? d->por[d->sys[1]->por[1]]->mes[column] : 0; }
-    short width(const char* text) {
+    short width(const char* text)
+    {
         CUserPanel panel(nullptr);
         panel.set_font(d->cha_font[0], 1.0f);
         return panel.string_width_ascii(text);
@@ -38,7 +42,8 @@ struct Score : ScoreBuilder {
 }  // namespace
 
 // Front 20, old width 100, new width 180: the content width doubles.
-TEST(ScaleMesure, PositionsAfterTheFrontFollowTheWidth) {
+TEST(ScaleMesure, PositionsAfterTheFrontFollowTheWidth)
+{
     Score s;
     CMeasure* m = s.measure(1, 1);
     m->front = 20;
@@ -117,7 +122,8 @@ TEST(ScaleMesure, AKeySignatureMovesAsAWhole)
 
 // An old width on the front (or before it) gives nothing to scale from: nothing moves, and
 // nothing divides by zero.
-TEST(ScaleMesure, NoContentWidthLeavesPositionsAlone) {
+TEST(ScaleMesure, NoContentWidthLeavesPositionsAlone)
+{
     for (short old_width : {20, 10}) {
         Score s;
         CMeasure* m = s.measure(1, 1);
@@ -129,21 +135,21 @@ TEST(ScaleMesure, NoContentWidthLeavesPositionsAlone) {
 }
 
 // Free symbols move and stretch; symbols held by a note or placed apart keep their start.
-TEST(ScaleMesure, SymbolsStretchByTheirDefinition) {
+TEST(ScaleMesure, SymbolsStretchByTheirDefinition)
+{
     struct Case {
         short type, options, pos_hor, note_id;
         short x, width, shape9, shape11;
     } cases[] = {
         {1, 0x04, 0, 0, 100, 60, 5, 7},  // free, with a width
-        {1, 0x10, 0, 0, 100, 60, 5, 7},
-        {3, 0, 0, 0, 100, 30, 10, 14},   // a curve: its shape
-        {1, 0x04, 1, 0, 60, 60, 5, 7},   // placed apart: its start stays
-        {1, 0x04, 0, 9, 60, 60, 5, 7},   // held by a note
-        {1, 0, 0, 0, 100, 30, 5, 7},     // nothing to stretch
+        {1, 0x10, 0, 0, 100, 60, 5, 7}, {3, 0, 0, 0, 100, 30, 10, 14},  // a curve: its shape
+        {1, 0x04, 1, 0, 60, 60, 5, 7},  // placed apart: its start stays
+        {1, 0x04, 0, 9, 60, 60, 5, 7},  // held by a note
+        {1, 0, 0, 0, 100, 30, 5, 7},  // nothing to stretch
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " options " << c.options << " pos_hor "
-                                        << c.pos_hor << " note " << c.note_id);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " options " << c.options << " pos_hor " << c.pos_hor
+                                        << " note " << c.note_id);
         Score s;
         CMeasure* m = s.measure(1, 1);
         m->front = 20;
@@ -171,7 +177,8 @@ TEST(ScaleMesure, SymbolsStretchByTheirDefinition) {
 
 // The room of a syllable: half the gap to the next syllable of its verse plus half its own
 // width, less 2; the gap ends 4 after it when nothing follows on the line.
-TEST(AjusterParoles, EachSyllableGetsHalfTheGapToTheNext) {
+TEST(AjusterParoles, EachSyllableGetsHalfTheGapToTheNext)
+{
     Score s(3);
     const short wa = s.width("la"), wb = s.width("li"), wc = s.width("lo");
     CNote* a = s.note_at(1, 30);
@@ -214,7 +221,8 @@ TEST(AjusterParoles, EachSyllableGetsHalfTheGapToTheNext) {
 }
 
 // Spacing reaches the notes to the right that have no syllable yet, giving them empty ones.
-TEST(AjusterParoles, FollowingNotesGetEmptyHolders) {
+TEST(AjusterParoles, FollowingNotesGetEmptyHolders)
+{
     Score s(2);
     CNote* a = s.note_at(1, 30);
     CNote* bare = s.note_at(1, 70);
@@ -226,7 +234,8 @@ TEST(AjusterParoles, FollowingNotesGetEmptyHolders) {
 }
 
 // Scaling a measure spaces its lyrics again at their new places.
-TEST(ScaleMesure, LyricsFollowTheirNotes) {
+TEST(ScaleMesure, LyricsFollowTheirNotes)
+{
     Score s;
     CMeasure* m = s.measure(1, 1);
     m->front = 20;

@@ -76,7 +76,8 @@ constexpr short F5 = 2, F4 = 23;  // treble clef: the top line, and an octave lo
 }  // namespace
 
 // The top line of every clef kind, read through the clef constants.
-TEST(MidiConversion, EachClefGivesItsTopLine) {
+TEST(MidiConversion, EachClefGivesItsTopLine)
+{
     const short top[10] = {77, 77, 57, 60, 74, 71, 67, 64, 81, 77};
     const short middle[10] = {71, 71, 50, 53, 67, 64, 60, 57, 74, 71};  // kind 3: F3 on its F line
     for (short kind = 0; kind < 10; kind++) {
@@ -93,7 +94,8 @@ TEST(MidiConversion, EachClefGivesItsTopLine) {
 // Written accidentals hold for the rest of the measure on the same step, not in other octaves;
 // a natural cancels the key's accidental; a key change anywhere in the measure rules all of it;
 // after a clef change the same step keeps the accidental.
-TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
+TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep)
+{
     {
         ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
@@ -126,16 +128,17 @@ TEST(MidiConversion, AccidentalsCarryThroughTheMeasureOnTheirStep) {
         ScoreBuilder s(1, 1);
         put_clef(s, 2, 1);
         put(s, 20, F5, 4);
-        put_clef(s, 60, 3);         // top line C4: F5 stands ten steps higher
+        put_clef(s, 60, 3);  // top line C4: F5 stands ten steps higher
         put(s, 90, (short)(2 - 30));
-        put(s, 120, (short)(2 - 9));   // F4 in that clef: an octave lower
+        put(s, 120, (short)(2 - 9));  // F4 in that clef: an octave lower
         convert(s);
         EXPECT_EQ(pitches(s), (std::vector<short>{78, 78, 65}));
     }
 }
 
 // The velocity is the recorded one, else the staff's instrument's.
-TEST(MidiConversion, VelocityIsRecordedOrTheInstruments) {
+TEST(MidiConversion, VelocityIsRecordedOrTheInstruments)
+{
     ScoreBuilder s(1, 1);
     s.d->ins[1].velocity = 90;
     put(s, 20, 14);
@@ -148,12 +151,13 @@ TEST(MidiConversion, VelocityIsRecordedOrTheInstruments) {
 
 // Sequential voices: values, dots, chords sharing start and length, tuplets with the rounding
 // that keeps their sum exact.
-TEST(MidiConversion, VoicesArePlacedInSequence) {
+TEST(MidiConversion, VoicesArePlacedInSequence)
+{
     struct Case {
         const char* what;
         std::initializer_list<short> rythms;
         short n1, n2;  // a tuplet over all of them; 0 none
-        short point;   // dots of the first
+        short point;  // dots of the first
         std::vector<short> starts, lengths;
     } cases[] = {
         {"four quarters", {3, 3, 3, 3}, 0, 0, 0, {0, 480, 960, 1440}, {480, 480, 480, 480}},
@@ -161,8 +165,13 @@ TEST(MidiConversion, VoicesArePlacedInSequence) {
         {"double-dotted quarter", {3}, 0, 0, 2, {0}, {840}},
         {"quarter triplet", {3, 3, 3}, 3, 2, 0, {0, 320, 640}, {320, 320, 320}},
         {"eighth triplet", {4, 4, 4}, 3, 2, 0, {0, 160, 320}, {160, 160, 160}},
-        {"septuplet of sixteenths", {5, 5, 5, 5, 5, 5, 5}, 7, 4, 0,
-         {0, 69, 137, 206, 274, 343, 411}, {69, 68, 69, 68, 69, 68, 69}},
+        {"septuplet of sixteenths",
+         {5, 5, 5, 5, 5, 5, 5},
+         7,
+         4,
+         0,
+         {0, 69, 137, 206, 274, 343, 411},
+         {69, 68, 69, 68, 69, 68, 69}},
         {"a tuplet of no notes divides by nothing", {3, 3}, 0, 2, 0, {0, 480}, {480, 480}},
     };
     for (const Case& c : cases) {
@@ -187,7 +196,8 @@ TEST(MidiConversion, VoicesArePlacedInSequence) {
     }
 }
 
-TEST(MidiConversion, AChordSharesStartAndLength) {
+TEST(MidiConversion, AChordSharesStartAndLength)
+{
     ScoreBuilder s(1, 1);
     put(s, 20, 14, 0, 2);
     for (short y : {26, 20, 14}) put(s, 60, y, 0, 3)->cid = 4;
@@ -200,7 +210,8 @@ TEST(MidiConversion, AChordSharesStartAndLength) {
 // A second voice that does not fill the measure is placed by its position when the document
 // asks for it: it takes the start of a voice-1 note within 4 units, and a unit that would end
 // after the measure moves earlier.
-TEST(MidiConversion, AnIncompleteSecondVoiceIsPlacedByPosition) {
+TEST(MidiConversion, AnIncompleteSecondVoiceIsPlacedByPosition)
+{
     ScoreBuilder s(1, 1);  // width 150, front 10: cells of 33 units per beat
     s.d->analyse_voix_incompletes = 1;
     put(s, 20, 8, 0, 3);
@@ -221,7 +232,8 @@ TEST(MidiConversion, AnIncompleteSecondVoiceIsPlacedByPosition) {
 
 // A measure whose width leaves no cells (width equal to its front, or too narrow for its
 // beats) and one of no beats place an incomplete voice in sequence instead of dividing by zero.
-TEST(MidiConversion, ANarrowMeasurePlacesInSequence) {
+TEST(MidiConversion, ANarrowMeasurePlacesInSequence)
+{
     struct Case {
         short width, beats;
     } cases[] = {{10, 4}, {18, 4}, {25, 4}, {150, 0}};
@@ -241,7 +253,8 @@ TEST(MidiConversion, ANarrowMeasurePlacesInSequence) {
 }
 
 // A free-length measure grows to its content; times only come with `timing`.
-TEST(MidiConversion, AFreeLengthMeasureGrowsToItsContent) {
+TEST(MidiConversion, AFreeLengthMeasureGrowsToItsContent)
+{
     ScoreBuilder s(1, 1);
     CMeasure* m = s.measure(1, 1);
     m->meas |= 0x1000;
@@ -258,7 +271,8 @@ TEST(MidiConversion, AFreeLengthMeasureGrowsToItsContent) {
 
 // Up to date: nothing changes, symbols included; after the conversion the symbols stand in the
 // order of their positions.
-TEST(MidiConversion, TheCacheBitKeepsTheMeasureAndSymbolsAreOrdered) {
+TEST(MidiConversion, TheCacheBitKeepsTheMeasureAndSymbolsAreOrdered)
+{
     ScoreBuilder s(1, 1);
     CMeasure* m = s.measure(1, 1);
     CNote* n = put(s, 20, 14);
@@ -282,7 +296,8 @@ TEST(MidiConversion, TheCacheBitKeepsTheMeasureAndSymbolsAreOrdered) {
 
 // Notes far off the staff are outside the accidental table: they take no accidental from it
 // and never reach past it; their pitches stay within MIDI's range.
-TEST(MidiConversion, NotesFarOffTheStaffStayInRange) {
+TEST(MidiConversion, NotesFarOffTheStaffStayInRange)
+{
     ScoreBuilder s(1, 1);
     put(s, 20, -600, 4);
     put(s, 40, -600);
@@ -299,7 +314,8 @@ TEST(MidiConversion, NotesFarOffTheStaffStayInRange) {
 
 // A D flat tied over the bar line and followed by a D sharp on the same line: the tie ends on
 // the first D, which keeps the flat; the D sharp is played as written and sounds.
-TEST(MidiConversion, ANoteAfterATiedNoteOnItsLineIsPlayedAsWritten) {
+TEST(MidiConversion, ANoteAfterATiedNoteOnItsLineIsPlayedAsWritten)
+{
     ScoreBuilder s(1, 2);
     put_clef(s, 2, 1);
     constexpr short D5 = F5 + 6;

@@ -29,13 +29,15 @@
 namespace {
 
 // Draws one object with the pen at (0, 0).
-void draw_alone(CDataObject* o, CUserPanel* panel, short mode = 0, float zoom = 1.0f) {
+void draw_alone(CDataObject* o, CUserPanel* panel, short mode = 0, float zoom = 1.0f)
+{
     panel->go_to(0, 0);
     o->draw(panel, mode, zoom, zoom);
 }
 
 // A drawing of the frame (0, 0)-(w, h) holding one text in Arial at its origin.
-Vect_dessin* text_drawing(const char* text, short w, short h) {
+Vect_dessin* text_drawing(const char* text, short w, short h)
+{
     Vect_dessin* d = create_vect_dessin(1, "", 0, 0, w, h, 0, 0);
     Vect_texte* t = create_vect_texte(text, nullptr);
     std::strcpy(t->police, "Arial");
@@ -50,7 +52,8 @@ struct DrawingOwner {
 
 }  // namespace
 
-TEST_F(DrawingTest, NoteHeadStemAndFlags) {
+TEST_F(DrawingTest, NoteHeadStemAndFlags)
+{
     start(200, 200);
     short wf = msm->width(11, 1.0f, &panel);
     CNote q;
@@ -81,7 +84,8 @@ TEST_F(DrawingTest, NoteHeadStemAndFlags) {
     }
 }
 
-TEST_F(DrawingTest, LedgerLinesOnTheStaffsLines) {
+TEST_F(DrawingTest, LedgerLinesOnTheStaffsLines)
+{
     start(200, 200);
     struct Case {
         short y;
@@ -105,7 +109,8 @@ TEST_F(DrawingTest, LedgerLinesOnTheStaffsLines) {
     EXPECT_TRUE(find(DrawnOp::Kind::rectangle).empty());
 }
 
-TEST_F(DrawingTest, HalfSizeHeadKeepsItsStem) {
+TEST_F(DrawingTest, HalfSizeHeadKeepsItsStem)
+{
     start(200, 200);
     CNote full, half;
     full.x = half.x = 20;
@@ -122,7 +127,8 @@ TEST_F(DrawingTest, HalfSizeHeadKeepsItsStem) {
     EXPECT_LT(heads[1]->font_size, heads[0]->font_size);
 }
 
-TEST_F(DrawingTest, NoteColoursByVoice) {
+TEST_F(DrawingTest, NoteColoursByVoice)
+{
     start(200, 200);
     struct Case {
         int32_t setting;
@@ -173,13 +179,13 @@ TEST_F(DrawingTest, NoteColoursByVoice) {
 // The playing highlight comes off a note head whole: once the head is drawn again in its own
 // colour nothing of the highlight stays at its edge, whether the mark of the playback laid the
 // highlight on or the head was drawn highlighted.
-TEST_F(DrawingTest, TheHighlightComesOffANoteHeadWhole) {
+TEST_F(DrawingTest, TheHighlightComesOffANoteHeadWhole)
+{
     const int32_t w = 80, h = 80;
     std::vector<uint32_t> pixels(w * h);
     const auto reddish = [&] {
-        return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) {
-            return (int)((p >> 16) & 0xFF) > (int)(p & 0xFF) + 40;
-        });
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [](uint32_t p) { return (int)((p >> 16) & 0xFF) > (int)(p & 0xFF) + 40; });
     };
     panel.uid = 7;
     for (bool drawn_highlighted : {false, true}) {
@@ -202,7 +208,8 @@ TEST_F(DrawingTest, TheHighlightComesOffANoteHeadWhole) {
     }
 }
 
-TEST_F(DrawingTest, InvisibleNotesAndTies) {
+TEST_F(DrawingTest, InvisibleNotesAndTies)
+{
     ScoreBuilder score(1, 1);
     start(300, 200);
     CNote n;
@@ -280,7 +287,8 @@ TEST_F(DrawingTest, AnIncomingTieStaysClearOfTheLinesSignature)
     }
 }
 
-TEST_F(DrawingTest, Rests) {
+TEST_F(DrawingTest, Rests)
+{
     start(200, 200);
     CRest whole;
     whole.rythm = 1, whole.x = 20, whole.y = 12;
@@ -307,7 +315,8 @@ TEST_F(DrawingTest, Rests) {
     EXPECT_TRUE(ops.empty());
 }
 
-TEST_F(DrawingTest, BeamGeometryFollowsTheZoom) {
+TEST_F(DrawingTest, BeamGeometryFollowsTheZoom)
+{
     ScoreBuilder score(1, 1);
     score.d->justi_liga = 1;
     for (short y : {20, 17}) score.note(1, 1, y, 4);
@@ -338,7 +347,8 @@ TEST_F(DrawingTest, BeamGeometryFollowsTheZoom) {
     panel.uid = 7;
 }
 
-TEST_F(DrawingTest, AGroupThatDissolvesWhileDrawnLeavesTheOtherItemsDrawn) {
+TEST_F(DrawingTest, AGroupThatDissolvesWhileDrawnLeavesTheOtherItemsDrawn)
+{
     ScoreBuilder score(1, 1);
     CMeasure* m = score.measure(1, 1);
     score.note(1, 1, 14, 4)->gid = 9;
@@ -353,7 +363,8 @@ TEST_F(DrawingTest, AGroupThatDissolvesWhileDrawnLeavesTheOtherItemsDrawn) {
     EXPECT_EQ(glyphs('j').size(), 1u);  // the eighth, alone again, has its flag
 }
 
-TEST_F(DrawingTest, Tuplets) {
+TEST_F(DrawingTest, Tuplets)
+{
     ScoreBuilder score(1, 1);
     doc->col[6] = rgb(0, 0, 200);
     doc->print_color = 0;
@@ -383,8 +394,7 @@ TEST_F(DrawingTest, Tuplets) {
     for (short mode : {0, 2}) {
         ops.clear();
         draw_alone(&t, &panel, mode);
-        EXPECT_EQ(find(DrawnOp::Kind::rectangle).size() + find(DrawnOp::Kind::invert).size(),
-                  mode == 0 ? 1u : 0u);
+        EXPECT_EQ(find(DrawnOp::Kind::rectangle).size() + find(DrawnOp::Kind::invert).size(), mode == 0 ? 1u : 0u);
     }
     // Arcs bend 8 units at most: 8 for a length of 40, 6 for 20.
     for (short length : {40, 20}) {
@@ -400,7 +410,8 @@ TEST_F(DrawingTest, Tuplets) {
     }
 }
 
-TEST_F(DrawingTest, MeasureStaffAndBarLines) {
+TEST_F(DrawingTest, MeasureStaffAndBarLines)
+{
     ScoreBuilder score(1, 1);
     doc->epaisseur_portees = doc->epaisseur_barres = 1;
     doc->col[2] = rgb(0, 0, 128);
@@ -436,7 +447,8 @@ TEST_F(DrawingTest, MeasureStaffAndBarLines) {
     EXPECT_EQ(r[1]->points[1].y, 49);
 }
 
-TEST_F(DrawingTest, ClefsAndSignatures) {
+TEST_F(DrawingTest, ClefsAndSignatures)
+{
     ScoreBuilder score(1, 1);
     start(300, 200);
     CClef treble, reduced;
@@ -495,7 +507,8 @@ TEST_F(DrawingTest, ClefsAndSignatures) {
     EXPECT_FALSE(find(DrawnOp::Kind::text).empty());
 }
 
-TEST_F(DrawingTest, TempoMarksAndSymbols) {
+TEST_F(DrawingTest, TempoMarksAndSymbols)
+{
     ScoreBuilder score(1, 1);
     start(300, 200);
     Vect_dessin* drawing = text_drawing("= ?", 40, 10);
@@ -554,7 +567,8 @@ TEST_F(DrawingTest, TempoMarksAndSymbols) {
     }
 }
 
-TEST_F(DrawingTest, TextsOnThePrinter) {
+TEST_F(DrawingTest, TextsOnThePrinter)
+{
     ScoreBuilder score(1, 1);
     doc->print_color = 0;
     start(300, 200);
@@ -637,7 +651,8 @@ TEST_F(DrawingTest, ChordSymbolFlatsAreTheMusicFontsGlyph)
     last_ma = 0;
 }
 
-TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed) {
+TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed)
+{
     ScoreBuilder score(1, 1);
     CLibRythm* rhythm = new CLibRythm;
     rhythm->name.set("swing");
@@ -661,7 +676,8 @@ TEST_F(DrawingTest, LibraryDisplayLabelsTheElementsUsed) {
     EXPECT_TRUE(glyphs('A').empty());  // the items are not drawn
 }
 
-TEST_F(DrawingTest, CurveAndBitmapSymbols) {
+TEST_F(DrawingTest, CurveAndBitmapSymbols)
+{
     ScoreBuilder score(1, 1);
     start(300, 200);
     Courbe* curve = create_courbe(3);
@@ -712,7 +728,8 @@ TEST_F(DrawingTest, CurveAndBitmapSymbols) {
     delete_bitmap(image);
 }
 
-TEST_F(DrawingTest, SymbolMarksAndScoreTexts) {
+TEST_F(DrawingTest, SymbolMarksAndScoreTexts)
+{
     ScoreBuilder score(1, 1);
     CMeasure* m = score.measure(1, 1);
     CNote* note = score.note(1, 1, 14);
@@ -758,7 +775,8 @@ TEST_F(DrawingTest, SymbolMarksAndScoreTexts) {
     pal->reperes_tool = 0;
 }
 
-TEST_F(DrawingTest, AssistantFramesItsCurrentMeasure) {
+TEST_F(DrawingTest, AssistantFramesItsCurrentMeasure)
+{
     ScoreBuilder score(1, 2);
     ComposerMarks assistant;
     assistant.cur_meas = score.measure(1, 1);
@@ -778,7 +796,8 @@ TEST_F(DrawingTest, AssistantFramesItsCurrentMeasure) {
     EXPECT_EQ(frames[0]->points[0], (platform::Vertex{11, 10}));
 }
 
-TEST_F(DrawingTest, LyricsWithHyphenAndExtension) {
+TEST_F(DrawingTest, LyricsWithHyphenAndExtension)
+{
     start(300, 200);
     CLyrics l;
     l.x = 50;
@@ -804,7 +823,8 @@ TEST_F(DrawingTest, LyricsWithHyphenAndExtension) {
 }
 
 // A syllable is shown without its line breaks and cut to 100 characters.
-TEST_F(DrawingTest, LyricSyllablesLoseTheirLineBreaksAndStopAt100Characters) {
+TEST_F(DrawingTest, LyricSyllablesLoseTheirLineBreaksAndStopAt100Characters)
+{
     start(300, 200);
     CLyrics l;
     l.x = 150;

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::vector<short> items(CArrayInt& tab) {
+std::vector<short> items(CArrayInt& tab)
+{
     std::vector<short> out;
     for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
     return out;
@@ -19,17 +20,18 @@ std::vector<short> items(CArrayInt& tab) {
 
 }  // namespace
 
-TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount) {
+TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount)
+{
     struct Case {
         short per_line, wide_column, bracket_dx;
         std::vector<short> lines;
     } cases[] = {
-        {4, 0, 0, {4, 4, 2}},              // the count, whatever the widths
+        {4, 0, 0, {4, 4, 2}},  // the count, whatever the widths
         {4, 3, 0, {4, 4, 2}},
-        {0, 0, 0, {2, 2, 2, 2, 2}},        // two 150-wide measures fit in 400
-        {0, 3, 0, {2, 1, 2, 2, 2, 1}},     // a measure wider than the page stands alone
+        {0, 0, 0, {2, 2, 2, 2, 2}},  // two 150-wide measures fit in 400
+        {0, 3, 0, {2, 1, 2, 2, 2, 1}},  // a measure wider than the page stands alone
         {0, 0, 100, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},  // a bracket 103 wide heads every line
-        {-2, 0, 0, {2, 2, 2, 2, 2}},       // a negative count breaks by width
+        {-2, 0, 0, {2, 2, 2, 2, 2}},  // a negative count breaks by width
     };
     for (const Case& c : cases) {
         Paper paper(2, 10);
@@ -46,7 +48,8 @@ TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount) {
     }
 }
 
-TEST(PageBreaking, PagesTakeSystemsWhileTheyFit) {
+TEST(PageBreaking, PagesTakeSystemsWhileTheyFit)
+{
     // Ten one-measure systems 84 high (two staves 60 apart).
     struct Case {
         short per_page, title;
@@ -54,8 +57,8 @@ TEST(PageBreaking, PagesTakeSystemsWhileTheyFit) {
     } cases[] = {
         {0, 0, {4, 4, 2}},
         {3, 0, {3, 3, 3, 1}},
-        {0, 100, {2, 4, 4}},   // the title reserve only on the first page
-        {-1, 0, {4, 4, 2}},    // a negative count is no limit (it would otherwise never end)
+        {0, 100, {2, 4, 4}},  // the title reserve only on the first page
+        {-1, 0, {4, 4, 2}},  // a negative count is no limit (it would otherwise never end)
     };
     for (const Case& c : cases) {
         Paper paper(2, 10);
@@ -77,7 +80,8 @@ TEST(PageBreaking, PagesTakeSystemsWhileTheyFit) {
     }
 }
 
-TEST(SystemOptimisation, EmptyStavesGoButStavesWithMusicStay) {
+TEST(SystemOptimisation, EmptyStavesGoButStavesWithMusicStay)
+{
     struct Case {
         bool music[3];
         short keep_flag;  // instrument marked to stay, 0 for none
@@ -85,8 +89,8 @@ TEST(SystemOptimisation, EmptyStavesGoButStavesWithMusicStay) {
         std::vector<short> staves;  // staves of the master system that stay
     } cases[] = {
         {{true, false, true}, 0, 60, {1, 3}},
-        {{true, true, true}, 0, 0, {1, 2, 3}},    // music stays whatever the flags say
-        {{false, false, false}, 0, 120, {3}},     // never all: the last one stays, at the top
+        {{true, true, true}, 0, 0, {1, 2, 3}},  // music stays whatever the flags say
+        {{false, false, false}, 0, 120, {3}},  // never all: the last one stays, at the top
         {{false, false, false}, 2, 120, {2}},
         {{false, false, true}, 0, 120, {3}},
     };
@@ -112,7 +116,8 @@ TEST(SystemOptimisation, EmptyStavesGoButStavesWithMusicStay) {
     }
 }
 
-TEST(PageFitting, SystemsStackOrSpreadDownThePage) {
+TEST(PageFitting, SystemsStackOrSpreadDownThePage)
+{
     struct Case {
         short spread, dist, title;
         std::vector<short> tops;  // top line of each system of page 1

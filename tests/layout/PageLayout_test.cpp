@@ -15,7 +15,8 @@
 
 namespace {
 
-std::vector<short> items(CArrayInt& tab) {
+std::vector<short> items(CArrayInt& tab)
+{
     std::vector<short> out;
     for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
     return out;
@@ -23,7 +24,8 @@ std::vector<short> items(CArrayInt& tab) {
 
 // Ten columns of two staves 60 apart on a page 400 x 400 with margins of 20.
 struct Layout : Paper {
-    Layout() : Paper(2, 10) {
+    Layout() : Paper(2, 10)
+    {
         sd().mi_g = sd().mi_d = sd().mi_s = sd().mi_i = 20;
         for (short c = 1; c <= 10; c++)
             for (short p = 1; p <= 2; p++) {
@@ -36,7 +38,8 @@ struct Layout : Paper {
         bool operator==(const Place& o) const { return x == o.x && width == o.width && py == o.py; }
     };
     // Where every measure of page p stands.
-    std::vector<Place> page(short p) {
+    std::vector<Place> page(short p)
+    {
         std::vector<Place> out;
         Document* d = score.d;
         Page* page = d->pag[p];
@@ -53,7 +56,8 @@ struct Layout : Paper {
         return out;
     }
     // The right end of every line: where its last measure ends.
-    std::vector<short> line_ends() {
+    std::vector<short> line_ends()
+    {
         std::vector<short> out;
         Document* d = score.d;
         for (short p = 1; p <= d->tot_pag; p++)
@@ -72,7 +76,8 @@ struct Layout : Paper {
 // lines of four fill the width between the margins (they end one unit short of the right
 // margin); the last line's two measures are not spread over it: as the lines before squeeze
 // their measures, they keep their own widths (a clef of 24 and 140, a bar of 3 and 140).
-TEST(MiseEnPage, LinesOfFourFillTheWidth) {
+TEST(MiseEnPage, LinesOfFourFillTheWidth)
+{
     Layout l;
     l.sd().mes_par_por = 4;
     l.sd().sys_par_pag = 2;
@@ -93,7 +98,8 @@ TEST(MiseEnPage, LinesOfFourFillTheWidth) {
 
 // After an edit on page 2 the layout is rebuilt from page 2 on: page 1 keeps its systems and
 // every measure on it keeps its place, while the later pages follow the new tables.
-TEST(AdapterMep, RelayoutFromPage2LeavesPage1Untouched) {
+TEST(AdapterMep, RelayoutFromPage2LeavesPage1Untouched)
+{
     for (short new_pages : {0, 1}) {
         Layout l;
         l.sd().mes_par_por = 2;
@@ -127,7 +133,8 @@ TEST(AdapterMep, RelayoutFromPage2LeavesPage1Untouched) {
 }
 
 // The page breaking is redone from the page on when asked: a taller system moves a line over.
-TEST(AdapterMep, NewPagesBreakAgainFromThePage) {
+TEST(AdapterMep, NewPagesBreakAgainFromThePage)
+{
     Layout l;
     l.sd().mes_par_por = 2;
     mise_en_page(1.0f, 1.0f, nullptr);
@@ -144,7 +151,8 @@ TEST(AdapterMep, NewPagesBreakAgainFromThePage) {
 
 // The whole layout is one undo level holding the snapshot of the layout before it; restoring
 // that snapshot brings the old lines back.
-TEST(MiseEnPage, TheLayoutBeforeIsKeptForUndo) {
+TEST(MiseEnPage, TheLayoutBeforeIsKeptForUndo)
+{
     Layout l;
     l.sd().mes_par_por = 5;
     mise_en_page(1.0f, 1.0f, nullptr);

@@ -24,7 +24,8 @@ public:
     using Action = std::function<void(CDialog*)>;
 
     PageSetupAnswer(short button, std::vector<Action> actions = {}, std::string png = {}, short number = 14)
-        : actions_(std::move(actions)), png_(std::move(png)), number_(number) {
+        : actions_(std::move(actions)), png_(std::move(png)), number_(number)
+    {
         if (!png_.empty()) actions_.push_back([this](CDialog* d) { snapshot(d); });
         actions_.push_back([button, this](CDialog* d) {
             if (d->button(button)) click(d->button(button));
@@ -40,7 +41,8 @@ public:
         };
         application->add_to_idle(&idle_);
     }
-    ~PageSetupAnswer() {
+    ~PageSetupAnswer()
+    {
         application->remove_from_idle(&idle_);
         platform::WindowManager::current()->kill_timer(probe_, 1);
         platform::WindowManager::current()->destroy_window(probe_);
@@ -51,11 +53,13 @@ public:
     int shown = 0;  // times the dialog was answered
 
     static short value(CDialog* d, short id) { return d->te(id) ? (short)d->te(id)->get_integer() : (short)-1; }
-    static void set(CDialog* d, short id, short v) {
+    static void set(CDialog* d, short id, short v)
+    {
         if (d->te(id)) d->te(id)->set_integer(v);
     }
     // A click in the middle of a control.
-    static void click(CPanel* p) {
+    static void click(CPanel* p)
+    {
         platform::WindowManager* wm = platform::WindowManager::current();
         const platform::Point at = wm->client_to_screen(p->hwnd, {p->get_width() / 2, p->get_height() / 2});
         wm->inject_mouse_move(at);
@@ -64,14 +68,16 @@ public:
     }
 
 private:
-    CDialog* dialog() const {
+    CDialog* dialog() const
+    {
         for (short i = 1; win_array && i <= win_array->total(); i++) {
             CPanel* w = (CPanel*)win_array->get(i);
             if (w && w->uid == 16 && ((CDialog*)w)->id_dial == number_ && w->vis) return (CDialog*)w;
         }
         return nullptr;
     }
-    void step() {
+    void step()
+    {
         CDialog* d = dialog();
         // An action's clicks come through over the next messages of the loop.
         if (!d || next_ >= actions_.size() || ++turns_ < 8 || input_waiting() || d->tabevt->total()) return;
@@ -79,14 +85,16 @@ private:
         actions_[next_++](d);
     }
     // Mouse or key input not handled yet.
-    static bool input_waiting() {
+    static bool input_waiting()
+    {
         using K = platform::MessageKind;
         platform::Message m;
         if (!platform::WindowManager::current()->peek_message(m, false)) return false;
-        return m.kind == K::MouseMove || m.kind == K::ButtonDown || m.kind == K::ButtonUp ||
-               m.kind == K::DoubleClick || m.kind == K::KeyDown || m.kind == K::KeyUp || m.kind == K::Character;
+        return m.kind == K::MouseMove || m.kind == K::ButtonDown || m.kind == K::ButtonUp || m.kind == K::DoubleClick ||
+            m.kind == K::KeyDown || m.kind == K::KeyUp || m.kind == K::Character;
     }
-    void snapshot(CDialog* d) {
+    void snapshot(CDialog* d)
+    {
         platform::WindowManager& wm = *platform::WindowManager::current();
         d->update();
         for (short k = 1; k <= d->children.total(); k++) ((CPanel*)d->children.get(k))->update();

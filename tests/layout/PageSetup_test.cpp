@@ -22,19 +22,20 @@
 #include "score/CTextBloc.h"
 #include "score/DocumentFileSupport.h"
 
-TEST(PageSetup, MillimetresBecomeScoreUnits) {
+TEST(PageSetup, MillimetresBecomeScoreUnits)
+{
     struct Case {
         short mm, reduction, units;
     } cases[] = {
-        {210, 100, 595}, {297, 100, 841}, {210, 50, 1190}, {297, 50, 1683},
-        {210, 0, 11905},   // a reduction of 0 counts as the smallest, 5
-        {210, -3, 11905},
-        {210, 5000, 23},   // above the largest, 2500
+        {210, 100, 595},  {297, 100, 841}, {210, 50, 1190},
+        {297, 50, 1683},  {210, 0, 11905},  // a reduction of 0 counts as the smallest, 5
+        {210, -3, 11905}, {210, 5000, 23},  // above the largest, 2500
     };
     for (const Case& c : cases) EXPECT_EQ(mm_en_unites(c.mm, c.reduction), c.units) << c.mm << " at " << c.reduction;
 }
 
-TEST(PageSetup, AcceptanceTakesTheEditedSettings) {
+TEST(PageSetup, AcceptanceTakesTheEditedSettings)
+{
     struct Case {
         short reduction, per_line, per_page;
         short stored_reduction, mx, my, stored_per_line, stored_per_page;
@@ -63,7 +64,8 @@ TEST(PageSetup, AcceptanceTakesTheEditedSettings) {
 
 // From 100 % to 50 % the text blocks double; back from 50 % to 100 % they halve (a ratio in
 // integers, 50 / 100, would have put them all at 0).
-TEST(PageSetup, TextBlocksFollowTheReduction) {
+TEST(PageSetup, TextBlocksFollowTheReduction)
+{
     struct Case {
         short from, to, x, size;
     } cases[] = {{100, 50, 200, 24}, {50, 100, 50, 6}, {100, 100, 100, 12}};
@@ -85,7 +87,8 @@ TEST(PageSetup, TextBlocksFollowTheReduction) {
 }
 
 // A score without pages is laid out when a panel is given, never without one.
-TEST(PageSetup, AScoreWithoutPagesIsLaidOut) {
+TEST(PageSetup, AScoreWithoutPagesIsLaidOut)
+{
     for (bool with_panel : {false, true}) {
         Paper paper(2, 6);
         Document* d = paper.score.d;
@@ -105,7 +108,8 @@ namespace {
 // the default printer is "PDF file".
 class PageSetupDialog : public AppFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         saved_application = application;  // the program-wide one of these tests
         // The fixture makes its own window list and frees it at the end: the program-wide list
         // is taken out of its reach here and given back afterwards, not freed under it.
@@ -120,9 +124,12 @@ protected:
         saved_server = old ? old : "";
         setenv("CUPS_SERVER", "127.0.0.1:1", 1);
     }
-    void TearDown() override {
-        if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
-        else unsetenv("CUPS_SERVER");
+    void TearDown() override
+    {
+        if (had_server)
+            setenv("CUPS_SERVER", saved_server.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         free_res_files();
         platform::set_current_directory(previous);
         SCREEN_WIDTH = SCREEN_HEIGHT = 0;
@@ -131,7 +138,8 @@ protected:
         win_array = saved_windows;
     }
     // A4 at 100 %, outer margins 5 mm, inner 12 mm, three systems a page at most, no printer.
-    static void a4(Sub_document& sd) {
+    static void a4(Sub_document& sd)
+    {
         sd.mmx = 210;
         sd.mmy = 297;
         sd.mme_g = sd.mme_d = sd.mme_s = sd.mme_i = 5;
@@ -146,7 +154,8 @@ protected:
         sd.size_printer_setup = 0;
     }
     static void click(CPanel* p) { PageSetupAnswer::click(p); }
-    static std::string read_all(const std::string& path) {
+    static std::string read_all(const std::string& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -163,7 +172,8 @@ protected:
 // less the printer's own), its limits and spacing; OK takes the printer, the reduction typed,
 // the measure count proposed when its box is ticked and no page limit once that box is
 // unticked, and lays out the score that had no pages.
-TEST_F(PageSetupDialog, ShowsTheExtractAndOkTakesWhatItHolds) {
+TEST_F(PageSetupDialog, ShowsTheExtractAndOkTakesWhatItHolds)
+{
     Paper paper(2, 8);
     Document* d = paper.score.d;
     a4(paper.sd());
@@ -175,17 +185,19 @@ TEST_F(PageSetupDialog, ShowsTheExtractAndOkTakesWhatItHolds) {
         short paper_w, paper_h, outer_left, inner_left, inner_top, per_page, spacing, reduction;
         short per_line_on, per_line_enabled, per_page_on, relayout, relayout_enabled;
     } shown{};
-    PageSetupAnswer answer(2, {[&](CDialog* dlg) {
-        shown = {PageSetupAnswer::value(dlg, 18), PageSetupAnswer::value(dlg, 19), PageSetupAnswer::value(dlg, 9),
-                 PageSetupAnswer::value(dlg, 13), PageSetupAnswer::value(dlg, 15), PageSetupAnswer::value(dlg, 29),
-                 PageSetupAnswer::value(dlg, 34), PageSetupAnswer::value(dlg, 5), dlg->check(26)->get_value(),
-                 dlg->te(28)->enabled(), dlg->check(27)->get_value(), dlg->check(37)->get_value(),
-                 dlg->check(37)->enabled()};
-        PageSetupAnswer::set(dlg, 5, 50);
-        click(dlg->check(26));  // on: 4 measures a line
-    },
-    [](CDialog* dlg) { click(dlg->check(27)); }},  // off: no page limit
-    std::string(BRINDLECOT_TEST_OUTPUT) + "/page_setup_dialog.png");
+    PageSetupAnswer answer(
+        2,
+        {[&](CDialog* dlg) {
+             shown = {PageSetupAnswer::value(dlg, 18), PageSetupAnswer::value(dlg, 19), PageSetupAnswer::value(dlg, 9),
+                      PageSetupAnswer::value(dlg, 13), PageSetupAnswer::value(dlg, 15), PageSetupAnswer::value(dlg, 29),
+                      PageSetupAnswer::value(dlg, 34), PageSetupAnswer::value(dlg, 5),  dlg->check(26)->get_value(),
+                      dlg->te(28)->enabled(),          dlg->check(27)->get_value(),     dlg->check(37)->get_value(),
+                      dlg->check(37)->enabled()};
+             PageSetupAnswer::set(dlg, 5, 50);
+             click(dlg->check(26));  // on: 4 measures a line
+         },
+         [](CDialog* dlg) { click(dlg->check(27)); }},  // off: no page limit
+        std::string(BRINDLECOT_TEST_OUTPUT) + "/page_setup_dialog.png");
     CUserPanel panel(nullptr);
     const short ok = dialogue_mise_en_page(1, 1.0f, 1.0f, &panel, 1);
     EXPECT_EQ(answer.shown, 1);
@@ -219,7 +231,8 @@ TEST_F(PageSetupDialog, ShowsTheExtractAndOkTakesWhatItHolds) {
 
 // Annuler after changing everything: the document saves to the very same bytes, and the
 // printer settings the dialog took are not kept.
-TEST_F(PageSetupDialog, CancelLeavesTheSavedDocumentByteIdentical) {
+TEST_F(PageSetupDialog, CancelLeavesTheSavedDocumentByteIdentical)
+{
     Paper paper(2, 8);
     Document* d = paper.score.d;
     a4(paper.sd());
@@ -232,13 +245,13 @@ TEST_F(PageSetupDialog, CancelLeavesTheSavedDocumentByteIdentical) {
     const short pages = d->tot_pag;
 
     short relayout_enabled = 0;
-    PageSetupAnswer answer(1, {[&](CDialog* dlg) {
-                                   relayout_enabled = dlg->check(37)->enabled();
-                                   for (short id : {5, 18, 19, 8, 9, 13, 34}) PageSetupAnswer::set(dlg, id, 33);
-                                   click(dlg->check(26));
-                               },
-                               [](CDialog* dlg) { click(dlg->check(37)); },
-                               [](CDialog* dlg) { click(dlg->check(38)); }});
+    PageSetupAnswer answer(1,
+                           {[&](CDialog* dlg) {
+                                relayout_enabled = dlg->check(37)->enabled();
+                                for (short id : {5, 18, 19, 8, 9, 13, 34}) PageSetupAnswer::set(dlg, id, 33);
+                                click(dlg->check(26));
+                            },
+                            [](CDialog* dlg) { click(dlg->check(37)); }, [](CDialog* dlg) { click(dlg->check(38)); }});
     EXPECT_EQ(dialogue_mise_en_page(1, 1.0f, 1.0f, &panel, 1), 1);
     EXPECT_EQ(answer.shown, 1);
     EXPECT_EQ(relayout_enabled, 1) << "with pages, laying out again is a choice";

@@ -6,7 +6,8 @@
 // A score on a page 400 wide and 400 high without margins, nameless and without brackets;
 // staves 60 apart.
 struct Paper {
-    Paper(short staves, short columns) : score(staves, columns) {
+    Paper(short staves, short columns) : score(staves, columns)
+    {
         Document* d = score.d;
         Sub_document& sd = d->sub_doc[d->cur_sub_doc];
         sd.mx = sd.my = 400;
@@ -25,4 +26,3 @@ struct Paper {
     short py(short column, short staff) { return score.measure(column, staff)->py; }
     ScoreBuilder score;
 };
-

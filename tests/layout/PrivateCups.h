@@ -34,8 +34,8 @@ public:
             return fail(why, "cupsd or lpadmin is not installed");
         port_ = free_port();
         if (!port_) return fail(why, "no free port");
-        for (const char* sub : {"", "/spool", "/spool/tmp", "/cache", "/state", "/logs", "/ppd", "/out", "/bin",
-                                 "/bin/backend"})
+        for (const char* sub :
+             {"", "/spool", "/spool/tmp", "/cache", "/state", "/logs", "/ppd", "/out", "/bin", "/bin/backend"})
             mkdir((root_ + sub).c_str(), 0755);
         // The server's programs, and the backend that writes each job into the file its device
         // names, whole once it is there.
@@ -54,17 +54,18 @@ public:
         chmod((root_ + "/spool/tmp").c_str(), 01777);
         write(root_ + "/cupsd.conf",
               "LogLevel warn\n"
-              "Listen 127.0.0.1:" + std::to_string(port_) + "\n"
-              "Browsing No\nWebInterface No\nDefaultAuthType None\n"
-              "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
-              "<Location /admin>\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
-              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow from 127.0.0.1\n  </Limit>\n"
-              "</Policy>\n");
+              "Listen 127.0.0.1:" +
+                  std::to_string(port_) +
+                  "\n"
+                  "Browsing No\nWebInterface No\nDefaultAuthType None\n"
+                  "<Location />\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
+                  "<Location /admin>\n  Order allow,deny\n  Allow from 127.0.0.1\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow from 127.0.0.1\n  </Limit>\n"
+                  "</Policy>\n");
         write(root_ + "/cups-files.conf",
-              "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nTempDir " + root_ +
-                  "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " + root_ +
-                  "/state\nErrorLog " + root_ + "/logs/error_log\nAccessLog " + root_ +
-                  "/logs/access_log\nPageLog " + root_ + "/logs/page_log\nServerBin " + root_ +
+              "ServerRoot " + root_ + "\nRequestRoot " + root_ + "/spool\nTempDir " + root_ + "/spool/tmp\nCacheDir " +
+                  root_ + "/cache\nStateDir " + root_ + "/state\nErrorLog " + root_ + "/logs/error_log\nAccessLog " +
+                  root_ + "/logs/access_log\nPageLog " + root_ + "/logs/page_log\nServerBin " + root_ +
                   "/bin\nSandboxing Relaxed\n");
         pid_ = fork();
         if (pid_ == 0) {
@@ -88,8 +89,8 @@ public:
             return fail(why, "cupsd ended at once as this user: " + log());
         }
         if (!answers) return fail(why, "cupsd did not answer: " + log());
-        const std::string add = "/usr/sbin/lpadmin -h " + server_ + " -p " + queue + " -E -v tofile:" + output +
-                                " -m raw";
+        const std::string add =
+            "/usr/sbin/lpadmin -h " + server_ + " -p " + queue + " -E -v tofile:" + output + " -m raw";
         // A server that has just started may still refuse while it finishes loading: try again.
         const bool added = wait_until([&] { return run(add) == 0; }, std::chrono::milliseconds(200));
         if (!added) return fail(why, "lpadmin refused the queue: " + log());

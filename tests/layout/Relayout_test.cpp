@@ -22,7 +22,8 @@ namespace {
 
 constexpr short kColumns = 24;
 
-void write_measure(FILE* f, Document* d, short id) {
+void write_measure(FILE* f, Document* d, short id)
+{
     CMeasure* m = d->mes[id];
     std::fprintf(f, "   measure %hd pw %hd\n", id, m->pw);
     m->write(f);
@@ -32,7 +33,8 @@ void write_measure(FILE* f, Document* d, short id) {
 // Every page, line and staff with each of its measures and their items as the score file
 // writes them, then every measure of the score (staves dropped from a line included): two
 // layouts with the same text put every item in the same place.
-std::string layout_text(Document* d) {
+std::string layout_text(Document* d)
+{
     char* text = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&text, &size);
@@ -62,7 +64,8 @@ std::string layout_text(Document* d) {
 }
 
 // Empty when both texts are the same, else the first line where they part.
-std::string first_difference(const std::string& a, const std::string& b) {
+std::string first_difference(const std::string& a, const std::string& b)
+{
     size_t at = 0;
     while (at < a.size() && at < b.size() && a[at] == b[at]) at++;
     if (at == a.size() && at == b.size()) return "";
@@ -76,7 +79,8 @@ std::string first_difference(const std::string& a, const std::string& b) {
 // a third of two lines. Unless asked otherwise every column is justified and the whole score
 // laid out.
 struct Laid : Paper {
-    explicit Laid(bool laid_out = true, bool silent_line = false) : Paper(2, kColumns) {
+    explicit Laid(bool laid_out = true, bool silent_line = false) : Paper(2, kColumns)
+    {
         sd().mes_par_por = 3;
         sd().sys_par_pag = 3;
         sd().dist_syst = 3;
@@ -108,12 +112,14 @@ struct Laid : Paper {
         justify_all();
         mise_en_page(1.0f, 1.0f, &panel);
     }
-    void justify_all() {
+    void justify_all()
+    {
         for (short c = 1; c <= kColumns; c++) justify(c);
     }
     void justify(short c, ColumnRun* run = nullptr) { justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, run); }
     // The page that holds column c.
-    short page_of(short c) {
+    short page_of(short c)
+    {
         CArrayInt messys, syspag;
         recup_tableaux(&messys, &syspag);
         short column = 1, entry = 1;
@@ -125,7 +131,8 @@ struct Laid : Paper {
         return (short)syspag.total();
     }
     // Justifies the edited column and lays the score out again from its page.
-    void relayout_from_edit(short c) {
+    void relayout_from_edit(short c)
+    {
         justify(c);
         CArrayInt messys, syspag;
         recup_tableaux(&messys, &syspag);
@@ -134,7 +141,8 @@ struct Laid : Paper {
     // Lays the whole score out as the complete layout does, a line at a time with nothing
     // carried from one line to the next: each line looks back along the score for what is in
     // force at its start and checks the keys to the staves' ends.
-    void lay_out_line_by_line() {
+    void lay_out_line_by_line()
+    {
         CArrayInt messys, syspag;
         calculer_tableau_messys(&panel, &messys);
         Page* list = create_page_allsys(&messys, 1, nullptr);
@@ -188,7 +196,8 @@ const Edit kEdits[] = {
 // After each edit the score is laid out again from the edit's page on, and, from the same
 // state, completely: both give the same pages, down to the header items, the courtesy
 // signatures at the line ends, the keys placed for their clefs and every note's place.
-TEST(Relayout, FromTheEditedPageAsACompleteLayout) {
+TEST(Relayout, FromTheEditedPageAsACompleteLayout)
+{
     for (const Edit& e : kEdits) {
         Laid from_page, whole;
         doc = whole.score.d;
@@ -213,26 +222,27 @@ TEST(Relayout, FromTheEditedPageAsACompleteLayout) {
 // The complete layout carries what is in force and the key check from line to line; laying
 // the lines out one by one, each looking back along the score, gives the same pages and leaves
 // the same score, also when a line drops a silent staff.
-TEST(Relayout, CompleteLayoutAsLineByLine) {
+TEST(Relayout, CompleteLayoutAsLineByLine)
+{
     for (bool silent_line : {false, true})
-    for (const Edit& e : kEdits) {
-        Laid whole(false, silent_line), by_line(false, silent_line);
-        for (Laid* l : {&whole, &by_line}) {
-            doc = l->score.d;
-            e.apply(l->score, e.column);
-            l->justify_all();
+        for (const Edit& e : kEdits) {
+            Laid whole(false, silent_line), by_line(false, silent_line);
+            for (Laid* l : {&whole, &by_line}) {
+                doc = l->score.d;
+                e.apply(l->score, e.column);
+                l->justify_all();
+            }
+            doc = whole.score.d;
+            mise_en_page(1.0f, 1.0f, &whole.panel);
+            doc = by_line.score.d;
+            by_line.lay_out_line_by_line();
+            EXPECT_EQ(first_difference(layout_text(whole.score.d), layout_text(by_line.score.d)), "")
+                << e.what << (silent_line ? ", a silent staff dropped from line 5" : "");
+            if (silent_line) {
+                Document* d = whole.score.d;
+                EXPECT_EQ(d->sys[d->pag[2]->sys[2]]->tot_por, 1) << e.what;
+            }
         }
-        doc = whole.score.d;
-        mise_en_page(1.0f, 1.0f, &whole.panel);
-        doc = by_line.score.d;
-        by_line.lay_out_line_by_line();
-        EXPECT_EQ(first_difference(layout_text(whole.score.d), layout_text(by_line.score.d)), "")
-            << e.what << (silent_line ? ", a silent staff dropped from line 5" : "");
-        if (silent_line) {
-            Document* d = whole.score.d;
-            EXPECT_EQ(d->sys[d->pag[2]->sys[2]]->tot_por, 1) << e.what;
-        }
-    }
 }
 
 // Orders in which the columns of a score are justified: in score order, and with columns taken

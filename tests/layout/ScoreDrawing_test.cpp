@@ -17,7 +17,8 @@
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 
-TEST_F(DrawingTest, TwoStavesFourMeasures) {
+TEST_F(DrawingTest, TwoStavesFourMeasures)
+{
     DrawingScore score(&panel);
     doc->col[2] = rgb(0, 0, 128);
     const float zoom = 2.0f;
@@ -99,7 +100,8 @@ TEST_F(DrawingTest, TwoStavesFourMeasures) {
     }
 }
 
-TEST_F(DrawingTest, InvertingTwiceRestoresThePicture) {
+TEST_F(DrawingTest, InvertingTwiceRestoresThePicture)
+{
     DrawingScore score(&panel);
     start(score.width * 2 + 20, 520);
     score.draw(&panel, 2.0f);
@@ -127,11 +129,12 @@ TEST_F(DrawingTest, InvertingTwiceRestoresThePicture) {
             }
 }
 
-TEST_F(DrawingTest, ScreenOnlyRulesStayOffThePrinter) {
+TEST_F(DrawingTest, ScreenOnlyRulesStayOffThePrinter)
+{
     struct Case {
         short uid, print_color;
-        bool colours;    // document colours used
-        bool hidden;     // the hidden voice drawn
+        bool colours;  // document colours used
+        bool hidden;  // the hidden voice drawn
     } cases[] = {{7, 0, true, true}, {27, 0, false, false}, {27, 1, true, false}};
     for (const Case& c : cases) {
         DrawingScore score(&panel);
@@ -158,7 +161,8 @@ TEST_F(DrawingTest, ScreenOnlyRulesStayOffThePrinter) {
     }
 }
 
-TEST_F(DrawingTest, MidiDisplayOfAMeasureWithoutLengthDrawsItsFrame) {
+TEST_F(DrawingTest, MidiDisplayOfAMeasureWithoutLengthDrawsItsFrame)
+{
     ScoreBuilder score(1, 1);
     score.note(1, 1, 14);
     CMeasure* m = score.measure(1, 1);
@@ -169,7 +173,7 @@ TEST_F(DrawingTest, MidiDisplayOfAMeasureWithoutLengthDrawsItsFrame) {
     start(200, 100);
     m->draw_object(&panel, 1, nullptr, 0, 1.0f, 1.0f);
     EXPECT_EQ(find(DrawnOp::Kind::line).size(), 2u);  // the frame at the top and bottom lines
-    EXPECT_TRUE(find(DrawnOp::Kind::text).empty());   // no item drawn
+    EXPECT_TRUE(find(DrawnOp::Kind::text).empty());  // no item drawn
     m->length = 1920;
     ops.clear();
     m->draw_object(&panel, 1, nullptr, 0, 1.0f, 1.0f);
@@ -178,7 +182,8 @@ TEST_F(DrawingTest, MidiDisplayOfAMeasureWithoutLengthDrawsItsFrame) {
 
 namespace {
 
-std::string repeat(const std::string& s, int n) {
+std::string repeat(const std::string& s, int n)
+{
     std::string out;
     for (int i = 0; i < n; i++) out += s;
     return out;
@@ -186,7 +191,8 @@ std::string repeat(const std::string& s, int n) {
 
 }  // namespace
 
-TEST_F(DrawingTest, TextLayout) {
+TEST_F(DrawingTest, TextLayout)
+{
     start(2000, 300);
     panel.set_font("Arial", 12, 0);
     struct Case {
@@ -206,8 +212,7 @@ TEST_F(DrawingTest, TextLayout) {
         ops.clear();
         cur_drawing_page = c.page;
         short w = c.width, h = 0;
-        draw_justifie_texte(&panel, c.text.c_str(), (short)c.text.size(), c.align, 0, 10, 10, &w,
-                            &h, c.interligne);
+        draw_justifie_texte(&panel, c.text.c_str(), (short)c.text.size(), c.align, 0, 10, 10, &w, &h, c.interligne);
         std::vector<std::string> drawn;
         for (const DrawnOp* op : find(DrawnOp::Kind::text)) drawn.push_back(op->text);
         if (c.align == 4) {
@@ -241,7 +246,8 @@ TEST_F(DrawingTest, TextLayout) {
     EXPECT_EQ(lines[0]->points[0].x, (200 - panel.string_width("ab")) / 2);
 }
 
-TEST_F(DrawingTest, ChordSymbolsOverEveryMeasure) {
+TEST_F(DrawingTest, ChordSymbolsOverEveryMeasure)
+{
     DrawingScore score(&panel);
     CChordProgression* prog = doc->sub_doc[doc->cur_sub_doc].chprog;
     const char* names[] = {"Dm7", "G7/B", "EbMaj7", "F#dim7"};

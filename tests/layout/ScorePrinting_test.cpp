@@ -28,16 +28,19 @@ using pdf_test::run;
 
 // Prints the chosen pages of a two-page document: the score across the page's width, the
 // second page at half that size.
-short print_score(CPrinter& printer, DrawingScore& score) {
+short print_score(CPrinter& printer, DrawingScore& score)
+{
     printer.set_min_max_page(1, 2);
     if (!printer.verify_printer_driver() || !printer.job_dialog()) return 0;
-    if (!printer.start_document("Deux port\xE9" "es")) return 0;
+    if (!printer.start_document("Deux port\xE9"
+                                "es"))
+        return 0;
     const short last = printer.get_last_page() < 2 ? printer.get_last_page() : 2;
     for (short page = printer.get_first_page(); page <= last; page++) {
         if (!printer.start_page()) return 0;
         const short margin = (short)(printer.get_printing_width_pixel() / 20);
-        const float zoom = (float)(printer.get_printing_width_pixel() - 2 * margin) / (float)(score.width + 20) /
-                           (float)page;
+        const float zoom =
+            (float)(printer.get_printing_width_pixel() - 2 * margin) / (float)(score.width + 20) / (float)page;
         printer.set_origin(margin, margin);
         score.draw(&printer, zoom);
         if (!printer.stop_page()) return 0;
@@ -47,7 +50,8 @@ short print_score(CPrinter& printer, DrawingScore& score) {
 
 class ScorePrinting : public DrawingTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DrawingTest::SetUp();
         const char* old = std::getenv("CUPS_SERVER");
         had_server = old != nullptr;
@@ -55,9 +59,12 @@ protected:
         setenv("CUPS_SERVER", "127.0.0.1:1", 1);  // no print server until the test starts its own
         printer_dialogs = default_printer_dialogs();
     }
-    void TearDown() override {
-        if (had_server) setenv("CUPS_SERVER", saved_server.c_str(), 1);
-        else unsetenv("CUPS_SERVER");
+    void TearDown() override
+    {
+        if (had_server)
+            setenv("CUPS_SERVER", saved_server.c_str(), 1);
+        else
+            unsetenv("CUPS_SERVER");
         DrawingTest::TearDown();
     }
     bool had_server = false;
@@ -66,7 +73,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ScorePrinting, TwoStaffScoreToPdfAndToAPrintServer) {
+TEST_F(ScorePrinting, TwoStaffScoreToPdfAndToAPrintServer)
+{
     DrawingScore score(&panel);
     TempFolder folder;
     CPrinter printer;

@@ -21,8 +21,14 @@ namespace {
 
 constexpr int32_t BAR = 1920;
 
-unsigned char on(int ch) { return (unsigned char)(0x90 | ch); }
-unsigned char off(int ch) { return (unsigned char)(0x80 | ch); }
+unsigned char on(int ch)
+{
+    return (unsigned char)(0x90 | ch);
+}
+unsigned char off(int ch)
+{
+    return (unsigned char)(0x80 | ch);
+}
 
 // Ten columns on two staves. Track 1: a note from the start of column 1 to inside column 5
 // (it spans every cut the tests make) and a short note at the start of each of columns 4 and
@@ -58,24 +64,28 @@ struct EditedScore : ScoreBuilder {
         maj_param_measures();
         maj_duree_mesures();
     }
-    void event(short track, int32_t time, unsigned char status, unsigned char key) {
+    void event(short track, int32_t time, unsigned char status, unsigned char key)
+    {
         char bytes[3] = {(char)status, (char)key, (char)(status >= 0x90 ? 100 : 0)};
         send_piste(track, time, 3, bytes);
     }
-    CRepeat* repeat(short column, short staff) {
+    CRepeat* repeat(short column, short staff)
+    {
         CMeasure* m = measure(column, staff);
         for (short i = 1; i <= m->total(); i++)
             if (CRepeat* r = m->get_repeat_item(i)) return r;
         return nullptr;
     }
     // The time of the first event of that key and status kind (0x90 or 0x80) on a track; -1.
-    int32_t time_of(short track, int status, int key) {
+    int32_t time_of(short track, int status, int key)
+    {
         Piste* t = d->piste[track];
         for (short i = 1; i <= t->tot; i++)
             if ((t->event[i].buf[0] & 0xF0) == status && t->event[i].buf[1] == key) return t->event[i].time;
         return -1;
     }
-    std::vector<short> chord_columns() {
+    std::vector<short> chord_columns()
+    {
         std::vector<short> out;
         CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog;
         for (short i = 1; i <= prog->total(); i++) out.push_back(prog->get_chord_measure(i));
@@ -85,7 +95,8 @@ struct EditedScore : ScoreBuilder {
 
 // The structure holds together: every master staff has the same number of columns, each staff
 // has its instrument and its track, and the counts of the document's arrays match their slots.
-void expect_invariants(Document* d) {
+void expect_invariants(Document* d)
+{
     Systeme* master = d->sys[1];
     ASSERT_NE(master, nullptr);
     const short columns = d->por[master->por[1]]->tot_mes;
@@ -110,9 +121,10 @@ void expect_invariants(Document* d) {
 
 class StructureEditing : public ::testing::Test {
 protected:
-    std::string file(const char* what) {
-        return scratch_path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                            what + ".mrc");
+    std::string file(const char* what)
+    {
+        return scratch_path(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + what +
+                            ".mrc");
     }
     UndoRecording recording;
 };
@@ -124,9 +136,13 @@ struct Case {
     std::function<void(EditedScore&)> check;
 };
 
-TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
+TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly)
+{
     const Case cases[] = {
-        {"two columns after column 3", {1, 2, 0, 2, 2}, 3, 1,
+        {"two columns after column 3",
+         {1, 2, 0, 2, 2},
+         3,
+         1,
          [](EditedScore& s) {
              EXPECT_EQ(nombre_colonnes(), 12);
              // Later events move by two bars; the note begun before the cut keeps its end.
@@ -142,7 +158,10 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
              EXPECT_EQ(s.measure(4, 1)->length, BAR);
              EXPECT_EQ(s.measure(4, 2)->total(), 0);
          }},
-        {"one column before column 1", {1, 1, 0, 1, 2}, 1, 2,
+        {"one column before column 1",
+         {1, 1, 0, 1, 2},
+         1,
+         2,
          [](EditedScore& s) {
              EXPECT_EQ(nombre_colonnes(), 11);
              EXPECT_EQ(s.time_of(1, 0x90, 60), BAR);
@@ -150,7 +169,10 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
              EXPECT_EQ(s.chord_columns(), (std::vector<short>{3, 6, 10}));
              EXPECT_EQ(s.measure(1, 1)->total(), 0);
          }},
-        {"erase columns 3 to 5", {2, 3, 0, 2, 2}, 3, 1,
+        {"erase columns 3 to 5",
+         {2, 3, 0, 2, 2},
+         3,
+         1,
          [](EditedScore& s) {
              EXPECT_EQ(nombre_colonnes(), 7);
              CRepeat* r = s.repeat(7, 1);
@@ -162,11 +184,20 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
              EXPECT_EQ(s.time_of(2, 0x90, 48), 5 * BAR);
              EXPECT_EQ(s.time_of(1, 0x90, 64), -1);  // the note of column 4 went with it
          }},
-        {"erase every column keeps the last", {2, 10, 0, 2, 2}, 1, 1,
+        {"erase every column keeps the last",
+         {2, 10, 0, 2, 2},
+         1,
+         1,
          [](EditedScore&) { EXPECT_EQ(nombre_colonnes(), 1); }},
-        {"erase the columns ending at column 2", {2, 5, 0, 1, 2}, 2, 1,
+        {"erase the columns ending at column 2",
+         {2, 5, 0, 1, 2},
+         2,
+         1,
          [](EditedScore&) { EXPECT_EQ(nombre_colonnes(), 8); }},
-        {"one staff after the last", {1, 0, 1, 2, 2}, 1, 2,
+        {"one staff after the last",
+         {1, 0, 1, 2, 2},
+         1,
+         2,
          [](EditedScore& s) {
              ASSERT_EQ(s.d->sys[1]->tot_por, 3);
              EXPECT_EQ(s.d->ins[3].dy, 80 + 75);
@@ -178,7 +209,10 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
              }
              EXPECT_NE(s.time_of(2, 0x90, 48), -1);  // the tracks stay with their staves
          }},
-        {"two staves before the first", {1, 0, 2, 2, 1}, 1, 1,
+        {"two staves before the first",
+         {1, 0, 2, 2, 1},
+         1,
+         1,
          [](EditedScore& s) {
              ASSERT_EQ(s.d->sys[1]->tot_por, 4);
              EXPECT_EQ(s.d->ins[1].dy, 0);
@@ -188,15 +222,24 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
              EXPECT_EQ(s.time_of(3, 0x90, 60), 0);  // the first track is now the third
              EXPECT_EQ(s.d->piste[1]->tot, 0);
          }},
-        {"erase the first staff", {2, 0, 1, 2, 2}, 1, 1,
+        {"erase the first staff",
+         {2, 0, 1, 2, 2},
+         1,
+         1,
          [](EditedScore& s) {
              ASSERT_EQ(s.d->sys[1]->tot_por, 1);
              EXPECT_EQ(s.d->ins[1].dy, 0);  // moved up by the gap it left
              EXPECT_EQ(s.time_of(1, 0x90, 48), 8 * BAR);
          }},
-        {"erase every staff keeps the last", {2, 0, 5, 2, 2}, 1, 1,
+        {"erase every staff keeps the last",
+         {2, 0, 5, 2, 2},
+         1,
+         1,
          [](EditedScore& s) { EXPECT_EQ(s.d->sys[1]->tot_por, 1); }},
-        {"a column and a staff at once", {1, 1, 1, 2, 2}, 5, 1,
+        {"a column and a staff at once",
+         {1, 1, 1, 2, 2},
+         5,
+         1,
          [](EditedScore& s) {
              EXPECT_EQ(nombre_colonnes(), 11);
              EXPECT_EQ(s.d->sys[1]->tot_por, 3);
@@ -235,7 +278,8 @@ TEST_F(StructureEditing, EachChangeIsOneUndoLevelThatRestoresTheScoreExactly) {
 // A column inserted before one that carries its own 3/4 is a 4/4 bar (the metre in force before
 // it): the music after it moves by the 1920 ticks that bar really takes, so that the track and
 // the notation stay in step.
-TEST_F(StructureEditing, InsertingBeforeAnOwnTimeSignatureShiftsByTheNewBarsLength) {
+TEST_F(StructureEditing, InsertingBeforeAnOwnTimeSignatureShiftsByTheNewBarsLength)
+{
     EditedScore s;
     s.time(4, 1, 3, 4);
     s.time(4, 2, 3, 4);
@@ -254,12 +298,13 @@ TEST_F(StructureEditing, InsertingBeforeAnOwnTimeSignatureShiftsByTheNewBarsLeng
     EXPECT_EQ(s.time_of(1, 0x80, 60), 4 * BAR + 100);
 }
 
-TEST_F(StructureEditing, NothingHappensWithoutCountsOrWithAnUnknownOperation) {
+TEST_F(StructureEditing, NothingHappensWithoutCountsOrWithAnUnknownOperation)
+{
     EditedScore s;
     ASSERT_EQ(save_to(s.d, file("before")), 1);
     const short levels = s.d->sub_doc[1].undo->total();
-    for (AjoutEffacement c : {AjoutEffacement{1, 0, 0, 2, 2}, AjoutEffacement{3, 1, 1, 2, 2},
-                              AjoutEffacement{2, -4, -1, 2, 2}})
+    for (AjoutEffacement c :
+         {AjoutEffacement{1, 0, 0, 2, 2}, AjoutEffacement{3, 1, 1, 2, 2}, AjoutEffacement{2, -4, -1, 2, 2}})
         ajouter_effacer(s.d->por[s.d->sys[1]->por[1]]->mes[1], 1.0f, 1.0f, nullptr, c);
     EXPECT_EQ(s.d->sub_doc[1].undo->total(), levels);
     ASSERT_EQ(save_to(s.d, file("after")), 1);
@@ -271,9 +316,11 @@ TEST_F(StructureEditing, NothingHappensWithoutCountsOrWithAnUnknownOperation) {
 namespace {
 
 // Lays the score out three columns a line, lines stacked down the pages.
-void lay_out(Document* d) {
+void lay_out(Document* d)
+{
     CArrayInt messys, syspag;
-    for (short c = 1; c <= nombre_colonnes(); c += 3) messys.add((short)(nombre_colonnes() - c + 1 < 3 ? nombre_colonnes() - c + 1 : 3));
+    for (short c = 1; c <= nombre_colonnes(); c += 3)
+        messys.add((short)(nombre_colonnes() - c + 1 < 3 ? nombre_colonnes() - c + 1 : 3));
     Page* list = create_page_allsys(&messys, 1, nullptr);
     ASSERT_NE(list, nullptr);
     d->sub_doc[d->cur_sub_doc].sys_par_pag = 2;
@@ -284,7 +331,8 @@ void lay_out(Document* d) {
     d->mise_en_page_ok = 1;
 }
 
-short columns_on_pages() {
+short columns_on_pages()
+{
     CArrayInt messys, syspag;
     recup_tableaux(&messys, &syspag);
     short n = 0;
@@ -294,7 +342,8 @@ short columns_on_pages() {
 
 // On a laid-out score the lines and pages follow the new columns and staves, and the undo
 // brings the old layout back with the rest.
-TEST_F(StructureEditing, ALaidOutScoreIsLaidOutAgainAndUndoneWithItsPages) {
+TEST_F(StructureEditing, ALaidOutScoreIsLaidOutAgainAndUndoneWithItsPages)
+{
     struct Step {
         AjoutEffacement choice;
         short column;

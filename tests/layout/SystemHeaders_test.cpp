@@ -12,7 +12,8 @@
 namespace {
 
 // A laid-out system holding columns first..last of every master staff; returns its index.
-short lay_out(Document* d, short first, short last) {
+short lay_out(Document* d, short first, short last)
+{
     short staves = d->sys[1]->tot_por;
     short s = nouveau_systeme(d, staves);
     for (short p = 1; p <= staves; p++) {
@@ -27,7 +28,8 @@ short lay_out(Document* d, short first, short last) {
 // Three staves of four 3/4 measures, a note in each: treble with two flats, bass with two
 // flats, treble without key. Headers on, spacings 2, 3, 4, 5.
 struct ThreeStaves {
-    ThreeStaves() : score(3, 4) {
+    ThreeStaves() : score(3, 4)
+    {
         Document* d = score.d;
         d->entete_mesure_automatique = 1;
         d->dist_entete_1 = 2;
@@ -42,17 +44,19 @@ struct ThreeStaves {
             for (short c = 1; c <= 4; c++) score.note(c, p, 14);
         }
     }
-    void lay_out_two_systems() {
+    void lay_out_two_systems()
+    {
         first = lay_out(score.d, 1, 2);
         second = lay_out(score.d, 3, 4);
         run();
     }
-    void run() {
+    void run()
+    {
         ajuster_mesures_systeme(first, 1, 1.0f, 1.0f, nullptr, nullptr);
         ajuster_mesures_systeme(second, 3, 1.0f, 1.0f, nullptr, nullptr);
     }
-    template <class T>
-    int count(short c, short p) {
+    template <class T> int count(short c, short p)
+    {
         int n = 0;
         CMeasure* m = score.measure(c, p);
         for (short i = 1; i <= m->total(); i++)
@@ -60,8 +64,8 @@ struct ThreeStaves {
         return n;
     }
     // Key or time signatures carrying the courtesy mark.
-    template <class T>
-    int courtesy(short c, short p, short mark) {
+    template <class T> int courtesy(short c, short p, short mark)
+    {
         int n = 0;
         CMeasure* m = score.measure(c, p);
         for (short i = 1; i <= m->total(); i++)
@@ -69,14 +73,16 @@ struct ThreeStaves {
                 if (item->flags & mark) n++;
         return n;
     }
-    CNote* first_note(short c, short p) {
+    CNote* first_note(short c, short p)
+    {
         CMeasure* m = score.measure(c, p);
         for (short i = 1; i <= m->total(); i++)
             if (CNote* n = m->get_note_item(i)) return n;
         return nullptr;
     }
     // Everything the header pass may touch, as text.
-    std::string describe() {
+    std::string describe()
+    {
         std::ostringstream out;
         for (short p = 1; p <= 3; p++)
             for (short c = 1; c <= 4; c++) {
@@ -105,7 +111,8 @@ constexpr short HEADER = 20 + 15 + 5;
 
 }  // namespace
 
-TEST(SystemHeaders, EverySystemOpensWithTheClefAndKeyInForce) {
+TEST(SystemHeaders, EverySystemOpensWithTheClefAndKeyInForce)
+{
     ThreeStaves t;
     t.lay_out_two_systems();
     struct Case {
@@ -136,7 +143,8 @@ TEST(SystemHeaders, EverySystemOpensWithTheClefAndKeyInForce) {
     }
 }
 
-TEST(SystemHeaders, RunningThePassAgainChangesNothing) {
+TEST(SystemHeaders, RunningThePassAgainChangesNothing)
+{
     for (short ends : {0, 1}) {
         ThreeStaves t;
         t.score.d->ksig_end = t.score.d->tsig_end = ends;
@@ -149,7 +157,8 @@ TEST(SystemHeaders, RunningThePassAgainChangesNothing) {
     }
 }
 
-TEST(SystemHeaders, MovingAMeasureIntoASystemTakesItsHeaderAway) {
+TEST(SystemHeaders, MovingAMeasureIntoASystemTakesItsHeaderAway)
+{
     ThreeStaves t;
     t.lay_out_two_systems();
     short whole = lay_out(t.score.d, 1, 4);
@@ -190,7 +199,8 @@ TEST(SystemHeaders, AClefOnTheFirstNoteOpensTheMeasure)
     }
 }
 
-TEST(SystemHeaders, CourtesySignaturesEndEverySystemButTheLast) {
+TEST(SystemHeaders, CourtesySignaturesEndEverySystemButTheLast)
+{
     ThreeStaves t;
     t.score.d->ksig_end = t.score.d->tsig_end = 1;
     t.score.key(3, 1, 1);  // two flats become one sharp on staff 1
@@ -226,7 +236,8 @@ TEST(SystemHeaders, CourtesySignaturesEndEverySystemButTheLast) {
         }
 }
 
-TEST(SystemHeaders, WithoutCourtesyTheOpeningKeyCarriesTheNaturals) {
+TEST(SystemHeaders, WithoutCourtesyTheOpeningKeyCarriesTheNaturals)
+{
     ThreeStaves t;
     t.score.key(3, 1, 1);
     t.lay_out_two_systems();
@@ -239,7 +250,8 @@ TEST(SystemHeaders, WithoutCourtesyTheOpeningKeyCarriesTheNaturals) {
     EXPECT_EQ(t.courtesy<CKeySig>(2, 1, 0x1), 0);
 }
 
-TEST(SystemHeaders, LargeStavesWidenTheFirstColumnOnlyAndHeadersOffClearFront) {
+TEST(SystemHeaders, LargeStavesWidenTheFirstColumnOnlyAndHeadersOffClearFront)
+{
     struct Case {
         short size, front;
     } cases[] = {{100, HEADER}, {150, HEADER * 3 / 2}, {50, HEADER}};
@@ -260,7 +272,8 @@ TEST(SystemHeaders, LargeStavesWidenTheFirstColumnOnlyAndHeadersOffClearFront) {
         }
 }
 
-TEST(SystemHeaders, AFreeColumnTakesItsLongestMeasure) {
+TEST(SystemHeaders, AFreeColumnTakesItsLongestMeasure)
+{
     ScoreBuilder score(3, 2);
     const int32_t lengths[] = {1920, 2400, 1440};
     for (short p = 1; p <= 3; p++) score.measure(1, p)->length = lengths[p - 1];

@@ -14,7 +14,8 @@ struct Staff : ScoreBuilder {
     {
         for (short c = 1; c <= 3; c++) measure(c, 1)->width = 240;
     }
-    CNote* at(short column, short x, short y = 14, short flags = 0, short voice = 1) {
+    CNote* at(short column, short x, short y = 14, short flags = 0, short voice = 1)
+    {
         CNote* n = new CNote;
         n->x = x;
         n->y = y;
@@ -30,7 +31,8 @@ struct Staff : ScoreBuilder {
 
 }  // namespace
 
-TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve) {
+TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve)
+{
     struct Case {
         const char* what;
         short from_x, to_x;  // x of the two notes; to_x < 0: in the next measure at -to_x
@@ -100,7 +102,8 @@ TEST(TieCheck, TiesOfAChordCurveApart)
     }
 }
 
-TEST(TieCheck, StaleMarksAreClearedAndUpToDateMeasuresLeftAlone) {
+TEST(TieCheck, StaleMarksAreClearedAndUpToDateMeasuresLeftAlone)
+{
     Staff s;
     // Column 1: a tie asked with nothing after it at that place in the measure; an old
     // end-of-tie mark with no note before it in column 1.
@@ -129,7 +132,8 @@ TEST(TieCheck, StaleMarksAreClearedAndUpToDateMeasuresLeftAlone) {
     EXPECT_EQ(partner->flags, 0xA);
 }
 
-TEST(LyricWalk, TheCaretMovesToTheNeighbouringSyllables) {
+TEST(LyricWalk, TheCaretMovesToTheNeighbouringSyllables)
+{
     Staff s;
     CNote* a = s.at(1, 20);
     CNote* b = s.at(1, 60);
@@ -179,7 +183,8 @@ TEST(LyricWalk, TheCaretMovesToTheNeighbouringSyllables) {
     EXPECT_EQ(ma, 2);
 }
 
-TEST(LyricWalk, AChordNoteTakesTheSyllableOfItsChord) {
+TEST(LyricWalk, AChordNoteTakesTheSyllableOfItsChord)
+{
     Staff s;
     CNote* first = s.at(1, 20);
     CNote* low = s.at(1, 60, 20);
@@ -200,7 +205,8 @@ TEST(LyricWalk, AChordNoteTakesTheSyllableOfItsChord) {
 
 // A note tied over the bar line and followed at the same place by another pitch: the tie ends
 // on the first note only, the second is struck anew; nor does a tie skip a note at its place.
-TEST(TieCheck, OverTheBarLineOnlyTheFirstNoteAtItsPlaceEndsTheTie) {
+TEST(TieCheck, OverTheBarLineOnlyTheFirstNoteAtItsPlaceEndsTheTie)
+{
     Staff s;
     CNote* flat = s.at(2, 200, 14, 0x1);
     flat->pitch = 49;

@@ -19,7 +19,8 @@ struct UndoOn {
 
 // Lays the score out with `per_line` measures to a line and two lines to a page; the
 // settings stay as they were.
-void lay_out(Document* d, short per_line) {
+void lay_out(Document* d, short per_line)
+{
     Sub_document& sd = d->sub_doc[d->cur_sub_doc];
     Sub_document settings = sd;
     sd.mes_par_por = per_line;
@@ -40,7 +41,8 @@ void lay_out(Document* d, short per_line) {
 // tracks with events, laid out three measures to a line; saved once so that its slots are
 // in order.
 struct Score {
-    Score() : score(2, 8) {
+    Score() : score(2, 8)
+    {
         d = score.d;
         for (short c = 1; c <= 8; c++) {
             score.note(c, 1, 14);
@@ -57,7 +59,8 @@ struct Score {
         lay_out(d, 3);
         save_to(d, path);
     }
-    std::string saved() {
+    std::string saved()
+    {
         save_to(d, path);
         return file_bytes(path);
     }
@@ -68,7 +71,8 @@ struct Score {
 
 }  // namespace
 
-TEST(UndoGeneral, NothingIsTakenWithUndoRecordingOff) {
+TEST(UndoGeneral, NothingIsTakenWithUndoRecordingOff)
+{
     Score s;
     EXPECT_EQ(preparer_undo_general(s.d, 1), nullptr);
 }
@@ -76,7 +80,8 @@ TEST(UndoGeneral, NothingIsTakenWithUndoRecordingOff) {
 // The snapshot holds its own copies: the document is relaid out, its measures emptied, its
 // instruments and tracks changed, and restoring gives back a document that saves to the very
 // same bytes.
-TEST(UndoGeneral, RestoringGivesBackTheDocumentAsItWas) {
+TEST(UndoGeneral, RestoringGivesBackTheDocumentAsItWas)
+{
     struct Case {
         const char* change;
         short with_ins;
@@ -121,7 +126,8 @@ TEST(UndoGeneral, RestoringGivesBackTheDocumentAsItWas) {
 
 // Without instruments the snapshot leaves them as they are now; the copies of the measures
 // outlive the document they came from.
-TEST(UndoGeneral, InstrumentsStayUnlessHeldAndCopiesOutliveTheDocument) {
+TEST(UndoGeneral, InstrumentsStayUnlessHeldAndCopiesOutliveTheDocument)
+{
     Score s;
     UndoOn on;
     Undo_general* u = preparer_undo_general(s.d, 0);
@@ -149,7 +155,8 @@ TEST(UndoGeneral, InstrumentsStayUnlessHeldAndCopiesOutliveTheDocument) {
 }
 
 // Measures added after the snapshot go when it is restored.
-TEST(UndoGeneral, MeasuresAddedSinceGo) {
+TEST(UndoGeneral, MeasuresAddedSinceGo)
+{
     Score s;
     std::string before = s.saved();
     UndoOn on;

@@ -6,11 +6,13 @@
 #include "layout/ScoreUndo.h"
 
 struct UndoRecording {
-    UndoRecording() : active(undo_active), hooks(undo_hooks) {
+    UndoRecording() : active(undo_active), hooks(undo_hooks)
+    {
         undo_active = 1;
         install_score_undo();
     }
-    ~UndoRecording() {
+    ~UndoRecording()
+    {
         undo_active = active;
         undo_hooks = hooks;
     }

@@ -11,12 +11,14 @@
 namespace {
 
 // The measure id at (column, staff) of the master system.
-short id_at(Document* d, short column, short staff) {
+short id_at(Document* d, short column, short staff)
+{
     return d->por[d->sys[1]->por[staff]]->mes[column];
 }
 
 // A laid-out system of one staff holding the given measure ids, on a new page.
-short lay_out(Document* d, std::initializer_list<short> ids) {
+short lay_out(Document* d, std::initializer_list<short> ids)
+{
     short p = nouvelle_portee(d, (short)ids.size());
     for (short id : ids) d->por[p]->mes[++d->por[p]->tot_mes] = id;
     short s = nouveau_systeme(d, 1);
@@ -34,15 +36,16 @@ short lay_out(Document* d, std::initializer_list<short> ids) {
     return d->tot_pag;
 }
 
-template <class T>
-T* add(CMeasure* m, short x) {
+template <class T> T* add(CMeasure* m, short x)
+{
     T* item = new T;
     item->x = x;
     m->add(item);
     return item;
 }
 
-CKeySig* add_key(CMeasure* m, short x, short flags = 0) {
+CKeySig* add_key(CMeasure* m, short x, short flags = 0)
+{
     CKeySig* k = new CKeySig;
     k->add_accidental(x, 3, 4);
     k->flags = flags;
@@ -52,7 +55,8 @@ CKeySig* add_key(CMeasure* m, short x, short flags = 0) {
 
 }  // namespace
 
-TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst) {
+TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst)
+{
     ScoreBuilder score(3, 4);
     Document* d = score.d;
     // The id of (2, 3) also stands in a laid-out system: still found in the master system.
@@ -62,9 +66,12 @@ TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst) {
     struct Case {
         short id, ma, pa;
     } cases[] = {
-        {id_at(d, 1, 1), 1, 1}, {id_at(d, 2, 3), 2, 3}, {id_at(d, 4, 2), 4, 2},
+        {id_at(d, 1, 1), 1, 1},
+        {id_at(d, 2, 3), 2, 3},
+        {id_at(d, 4, 2), 4, 2},
         {id_at(d, 3, 2), 3, 2},  // also at (4, 1), later column
-        {0, 1, 1},  {9999, 1, 1},  // absent
+        {0, 1, 1},
+        {9999, 1, 1},  // absent
     };
     for (const Case& c : cases) {
         short ma = -5, pa = -5;
@@ -76,7 +83,8 @@ TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst) {
     EXPECT_EQ(nombre_colonnes(), 4);
 }
 
-TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
+TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn)
+{
     ScoreBuilder score(2, 5);
     CTimeSig* t1 = add<CTimeSig>(score.measure(1, 1), 20);
     CTimeSig* t3 = add<CTimeSig>(score.measure(3, 1), 20);
@@ -86,9 +94,9 @@ TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
     CKeySig* k1 = add_key(score.measure(1, 2), 10);
     CKeySig* k2 = add_key(score.measure(2, 2), 5);
     CKeySig* k2b = add_key(score.measure(2, 2), 30);  // rightmost
-    add_key(score.measure(3, 2), 140, 0x0001);        // courtesy
+    add_key(score.measure(3, 2), 140, 0x0001);  // courtesy
     add<CClef>(score.measure(1, 1), 2)->id = 4;
-    add<CClef>(score.measure(2, 1), -10)->id = 3;     // at -10: never taken
+    add<CClef>(score.measure(2, 1), -10)->id = 3;  // at -10: never taken
     add<CClef>(score.measure(4, 1), 50)->id = 2;
     add<CClef>(score.measure(4, 1), 30)->id = 5;
 
@@ -99,10 +107,9 @@ TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn) {
         short clef;
     } cases[] = {
         {1, 1, nullptr, nullptr, 1},  // column 1 has nothing before it
-        {2, 1, t1, nullptr, 4},       {3, 1, t1, nullptr, 4},  // the -10 clef is passed over
-        {4, 1, t3, nullptr, 4},       {5, 1, t3, nullptr, 2},  // courtesy signature passed over
-        {1, 2, nullptr, nullptr, 1},  {2, 2, nullptr, k1, 1},  {3, 2, nullptr, k2b, 1},
-        {5, 2, nullptr, k2b, 1},
+        {2, 1, t1, nullptr, 4},      {3, 1, t1, nullptr, 4},  // the -10 clef is passed over
+        {4, 1, t3, nullptr, 4},      {5, 1, t3, nullptr, 2},  // courtesy signature passed over
+        {1, 2, nullptr, nullptr, 1}, {2, 2, nullptr, k1, 1}, {3, 2, nullptr, k2b, 1}, {5, 2, nullptr, k2b, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(get_mesure_start(c.ma, c.pa), c.time) << c.ma << "," << c.pa;
@@ -234,7 +241,8 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
     EXPECT_EQ(get_clef_start(3, 2), 1);
 }
 
-TEST(MeasureAddressing, FirstPitchOfATieChain) {
+TEST(MeasureAddressing, FirstPitchOfATieChain)
+{
     ScoreBuilder score(1, 3);
     CNote* a = score.note(1, 1, 14, 2);  // half B4, tied on
     CNote* b = score.note(1, 1, 14, 2);
@@ -255,7 +263,8 @@ TEST(MeasureAddressing, FirstPitchOfATieChain) {
     EXPECT_EQ(find_first_pitch(3, 1, 1), -1);
 }
 
-TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
+TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff)
+{
     ScoreBuilder score(2, 6);
     auto metre = [&](short c, short p, std::initializer_list<short> upper, short lower, short flags = 0) {
         CTimeSig* t = new CTimeSig;
@@ -267,10 +276,10 @@ TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
     };
     metre(2, 1, {6}, 8);
     metre(3, 1, {3, 2, 2}, 8);
-    metre(4, 1, {3}, 3);     // a denominator of 3: beats of 480
-    metre(4, 1, {2}, 2);     // the second signature of a measure does not count
+    metre(4, 1, {3}, 3);  // a denominator of 3: beats of 480
+    metre(4, 1, {2}, 2);  // the second signature of a measure does not count
     metre(5, 1, {5}, 4, 2);  // courtesy: does not set the metre
-    metre(6, 1, {32}, 1);    // 61440 ticks: beyond 16 bits
+    metre(6, 1, {32}, 1);  // 61440 ticks: beyond 16 bits
     metre(2, 2, {3}, 4);
     score.measure(3, 2)->meas = 0x1000;  // free: keeps its length, its metre counts on
     score.measure(3, 2)->length = 777;
@@ -283,10 +292,9 @@ TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
         int32_t length;
         short beats, beat;
     } cases[] = {
-        {1, 1, 1920, 4, 480}, {2, 1, 1440, 6, 240}, {3, 1, 1680, 7, 240},
-        {4, 1, 1440, 3, 480}, {5, 1, 1440, 3, 480}, {6, 1, 61440, 32, 1920},
-        {1, 2, 1920, 4, 480}, {2, 2, 1440, 3, 480}, {3, 2, 777, 4, 480},
-        {4, 2, 1920, 2, 960}, {5, 2, 5, 4, 480},    {6, 2, 1920, 2, 960},
+        {1, 1, 1920, 4, 480}, {2, 1, 1440, 6, 240},    {3, 1, 1680, 7, 240}, {4, 1, 1440, 3, 480},
+        {5, 1, 1440, 3, 480}, {6, 1, 61440, 32, 1920}, {1, 2, 1920, 4, 480}, {2, 2, 1440, 3, 480},
+        {3, 2, 777, 4, 480},  {4, 2, 1920, 2, 960},    {5, 2, 5, 4, 480},    {6, 2, 1920, 2, 960},
     };
     for (const Case& c : cases) {
         CMeasure* m = score.measure(c.c, c.p);
@@ -296,7 +304,8 @@ TEST(MeasureAddressing, LengthsFollowTheMetreOfEachStaff) {
     }
 }
 
-TEST(MeasureAddressing, MeasureOnAPage) {
+TEST(MeasureAddressing, MeasureOnAPage)
+{
     ScoreBuilder score(2, 4);
     Document* d = score.d;
     short p1 = lay_out(d, {id_at(d, 1, 1), id_at(d, 2, 1)});

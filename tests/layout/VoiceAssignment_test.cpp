@@ -48,18 +48,19 @@ std::vector<short> voices(ScoreBuilder& s)
 
 }  // namespace
 
-TEST(VoiceAssignment, NominalLengthsHalveAndDotsAddHalves) {
+TEST(VoiceAssignment, NominalLengthsHalveAndDotsAddHalves)
+{
     struct Case {
         short rythm, point, ticks;
     } cases[] = {{0, 0, 3840}, {1, 0, 1920}, {3, 0, 480}, {3, 1, 720}, {3, 2, 840},
-                 {4, 3, 450}, {9, 0, 7}, {11, 0, 1}, {12, 0, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(duree_nominale(c.rythm, c.point), c.ticks) << c.rythm << "/" << c.point;
+                 {4, 3, 450},  {9, 0, 7},    {11, 0, 1},  {12, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(duree_nominale(c.rythm, c.point), c.ticks) << c.rythm << "/" << c.point;
 }
 
 // One line that fits the measure is voice 1 whatever it held; the measure's items end sorted
 // by x and the cache bit is set.
-TEST(VoiceAssignment, OneLineBecomesVoiceOneSortedByPosition) {
+TEST(VoiceAssignment, OneLineBecomesVoiceOneSortedByPosition)
+{
     ScoreBuilder s(1, 1);
     put_note(s, 70, 3, 5);
     put_rest(s, 40, 3, 0);
@@ -78,7 +79,8 @@ TEST(VoiceAssignment, OneLineBecomesVoiceOneSortedByPosition) {
 }
 
 // Preset voices 1 and 2 stay, but are swapped when voice 2 holds more ticks.
-TEST(VoiceAssignment, PresetVoicesStayAndTheFullestBecomesVoiceOne) {
+TEST(VoiceAssignment, PresetVoicesStayAndTheFullestBecomesVoiceOne)
+{
     {
         ScoreBuilder s(1, 1);
         put_note(s, 10, 2, 1, 0);  // a half in voice 1
@@ -98,7 +100,8 @@ TEST(VoiceAssignment, PresetVoicesStayAndTheFullestBecomesVoiceOne) {
 
 // Distance decides what is simultaneous: 5 units apart is, 7 is not, and neighbours of one
 // beam group never are.
-TEST(VoiceAssignment, CloseEventsAreSimultaneousExceptInABeamGroup) {
+TEST(VoiceAssignment, CloseEventsAreSimultaneousExceptInABeamGroup)
+{
     struct Case {
         short dx, gid;
         bool two_voices;
@@ -114,7 +117,8 @@ TEST(VoiceAssignment, CloseEventsAreSimultaneousExceptInABeamGroup) {
 }
 
 // A chord is one event: its notes share the voice of the unit standing for it.
-TEST(VoiceAssignment, AChordTakesOneVoice) {
+TEST(VoiceAssignment, AChordTakesOneVoice)
+{
     ScoreBuilder s(1, 1);
     put_note(s, 10, 3, 0, 0, 0, 7);
     put_note(s, 10, 3, 0, 0, 0, 7);
@@ -130,7 +134,8 @@ TEST(VoiceAssignment, AChordTakesOneVoice) {
 
 // The free notes of a beam group go into one voice together, even with a simultaneous event
 // at their side that forces two voices.
-TEST(VoiceAssignment, AFreeBeamGroupStaysTogether) {
+TEST(VoiceAssignment, AFreeBeamGroupStaysTogether)
+{
     ScoreBuilder s(1, 1);
     put_note(s, 10, 1, 0, 1);  // a whole note, stem down
     for (short x : {12, 40, 70, 100}) put_note(s, x, 4, 0, 0, 9);  // four beamed eighths
@@ -141,7 +146,8 @@ TEST(VoiceAssignment, AFreeBeamGroupStaysTogether) {
 }
 
 // A value longer than the measure counts as the measure: a breve in 4/4 needs no second voice.
-TEST(VoiceAssignment, ALongValueCountsAsTheMeasure) {
+TEST(VoiceAssignment, ALongValueCountsAsTheMeasure)
+{
     ScoreBuilder s(1, 1);
     put_note(s, 10, 0, 4);
     assigner_voix_mesure(1, 1);
@@ -150,7 +156,8 @@ TEST(VoiceAssignment, ALongValueCountsAsTheMeasure) {
 
 // When no assignment is valid (two kept events at one place share a voice), the events that the
 // search would have placed keep the voice they had, or voice 1 when they had none.
-TEST(VoiceAssignment, WithoutAValidAssignmentThePreviousVoiceStays) {
+TEST(VoiceAssignment, WithoutAValidAssignmentThePreviousVoiceStays)
+{
     ScoreBuilder s(1, 1);
     put_note(s, 10, 2, 1);
     put_note(s, 10, 2, 1);  // same place, same kept voice: never valid

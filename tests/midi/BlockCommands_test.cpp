@@ -20,7 +20,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-View selection(short first_m, short last_m, short first_p, short last_p) {
+View selection(short first_m, short last_m, short first_p, short last_p)
+{
     View v;
     v.init_vue();
     v.sub_id = doc->cur_sub_doc;
@@ -30,7 +31,8 @@ View selection(short first_m, short last_m, short first_p, short last_p) {
 
 // What the stand-in dialog does: types an interval and answers.
 short typed_answer = 0;
-short stub_dialog(Document* d) {
+short stub_dialog(Document* d)
+{
     d->valeur_intervalle = 2;
     d->type_intervalle = 4;
     d->sens_intervalle = 1;
@@ -39,7 +41,8 @@ short stub_dialog(Document* d) {
 }
 
 struct DialogStub {
-    DialogStub(short answer) {
+    DialogStub(short answer)
+    {
         typed_answer = answer;
         saved = dialogue_transposition;
         dialogue_transposition = stub_dialog;
@@ -48,7 +51,8 @@ struct DialogStub {
     short (*saved)(Document*);
 };
 
-TEST(BlockCommands, CancellingTheTranspositionDialogChangesNothingAndKeepsTheInterval) {
+TEST(BlockCommands, CancellingTheTranspositionDialogChangesNothingAndKeepsTheInterval)
+{
     PlayedScore score(1, 1);
     CNote* n = score.note(1, 1, 20);
     score.d->valeur_intervalle = 5;
@@ -66,7 +70,8 @@ TEST(BlockCommands, CancellingTheTranspositionDialogChangesNothingAndKeepsTheInt
     EXPECT_EQ(score.d->octave_intervalle, 1);
 }
 
-TEST(BlockCommands, TransposingTwoStavesMovesEachColumnsChordsOnce) {
+TEST(BlockCommands, TransposingTwoStavesMovesEachColumnsChordsOnce)
+{
     PlayedScore score(2, 4);
     for (short m = 1; m <= 4; m++)
         for (short p = 1; p <= 2; p++) score.note(m, p, 20, 1);
@@ -99,7 +104,8 @@ TEST(BlockCommands, TransposingTwoStavesMovesEachColumnsChordsOnce) {
     EXPECT_EQ(score.d->flag_maj & 0x17, 0x17);
 }
 
-TEST(BlockCommands, TranscribingWithTheUpperSplitCleansTheStaffAboveToo) {
+TEST(BlockCommands, TranscribingWithTheUpperSplitCleansTheStaffAboveToo)
+{
     // Staff 2 is played with both hands; its high notes go to staff 1.
     PlayedScore score(3, 2);
     score.d->split_sup = 1;
@@ -121,7 +127,8 @@ TEST(BlockCommands, TranscribingWithTheUpperSplitCleansTheStaffAboveToo) {
     EXPECT_EQ(score.d->modif, 1);
 }
 
-TEST(BlockCommands, TranscribingAStaffReadsItsNotationBackThroughItsTrack) {
+TEST(BlockCommands, TranscribingAStaffReadsItsNotationBackThroughItsTrack)
+{
     PlayedScore score(1, 2);
     score.note(1, 1, 20, 2);
     score.note(1, 1, 17, 2);
@@ -133,7 +140,8 @@ TEST(BlockCommands, TranscribingAStaffReadsItsNotationBackThroughItsTrack) {
     EXPECT_EQ(score.d->piste[1]->tot, 0);
 }
 
-TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation) {
+TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation)
+{
     for (short del = 0; del <= 1; del++) {
         PlayedScore score(1, 2);
         score.note(1, 1, 20, 2);
@@ -161,7 +169,8 @@ TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation) {
     }
 }
 
-TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre) {
+TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre)
+{
     for (short together = 0; together <= 1; together++) {
         PlayedScore score(4, 1);
         for (short p = 1; p <= 4; p++)
@@ -177,7 +186,8 @@ TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre) {
     }
 }
 
-TEST(BlockCommands, TheTranspositionDialogOpensWithItsBoundFields) {
+TEST(BlockCommands, TheTranspositionDialogOpensWithItsBoundFields)
+{
     // The program's resource file as the build compiles it.
     std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
     Dial_res dialogs;

@@ -11,7 +11,8 @@ namespace {
 class MidiFileObject : public ::testing::Test {
 protected:
     // Reads the bytes as a file; 1 when read.
-    short open(const Bytes& b) {
+    short open(const Bytes& b)
+    {
         write_bytes(folder / "f.mid", b);
         return file.open((folder / "f.mid").c_str());
     }
@@ -19,7 +20,8 @@ protected:
     CMidiFile file;
 };
 
-TEST_F(MidiFileObject, MergesTheTempoTrackWithTheFirstTrack) {
+TEST_F(MidiFileObject, MergesTheTempoTrackWithTheFirstTrack)
+{
     SmfTrack tempo;
     tempo.tempo(0, 500000).time_sig(0, 6, 3).key_sig(0, -2, 0).tempo(960, 250000).end();
     SmfTrack a, b;
@@ -48,7 +50,8 @@ TEST_F(MidiFileObject, MergesTheTempoTrackWithTheFirstTrack) {
 
 // A long track (a theme or style of 40,000 events) is read whole, and a time-code division
 // times the events in real time at 120 quarter notes a minute.
-TEST_F(MidiFileObject, ReadsLongTracksWholeAndTimeCodeInRealTime) {
+TEST_F(MidiFileObject, ReadsLongTracksWholeAndTimeCodeInRealTime)
+{
     SmfTrack t;
     for (int i = 0; i < 20000; i++) t.note(0, 0, 60 + i % 12, 10);
     ASSERT_EQ(open(smf(0, 480, {t.end()})), 1) << (file.error ? file.error : "");
@@ -64,7 +67,8 @@ TEST_F(MidiFileObject, ReadsLongTracksWholeAndTimeCodeInRealTime) {
     EXPECT_EQ(file.get(1)->events[2].time, 960);  // two quarter notes
 }
 
-TEST_F(MidiFileObject, GivesNoValuesTheFileLacksAndScalesTheDivision) {
+TEST_F(MidiFileObject, GivesNoValuesTheFileLacksAndScalesTheDivision)
+{
     SmfTrack t;
     t.tempo(0, 600000).note(96, 2, 60, 96).end();
     ASSERT_EQ(open(smf(0, 96, {t})), 1);
@@ -78,11 +82,22 @@ TEST_F(MidiFileObject, GivesNoValuesTheFileLacksAndScalesTheDivision) {
     EXPECT_EQ(p->events[2].time, 960);
 }
 
-TEST_F(MidiFileObject, LiftsTheOpeningSettingsUpToTheFirstNote) {
+TEST_F(MidiFileObject, LiftsTheOpeningSettingsUpToTheFirstNote)
+{
     SmfTrack t;
     // An internal tempo event comes first: the channel still comes from the messages.
-    t.tempo(0, 500000).tempo(0, 400000).cc(0, 3, 0, 1).cc(0, 3, 32, 2).program(0, 3, 40).program(0, 3, 41)
-        .cc(0, 3, 7, 100).cc(0, 3, 10, 20).on(10, 3, 60).cc(0, 3, 7, 50).off(100, 3, 60).end();
+    t.tempo(0, 500000)
+        .tempo(0, 400000)
+        .cc(0, 3, 0, 1)
+        .cc(0, 3, 32, 2)
+        .program(0, 3, 40)
+        .program(0, 3, 41)
+        .cc(0, 3, 7, 100)
+        .cc(0, 3, 10, 20)
+        .on(10, 3, 60)
+        .cc(0, 3, 7, 50)
+        .off(100, 3, 60)
+        .end();
     ASSERT_EQ(open(smf(0, 480, {t})), 1);
     CPiste* p = file.get(1);
     EXPECT_EQ(p->chan, 3);
@@ -107,14 +122,16 @@ TEST_F(MidiFileObject, LiftsTheOpeningSettingsUpToTheFirstNote) {
     EXPECT_EQ(p->next, 0);
 }
 
-TEST_F(MidiFileObject, ReadsTheFileInsideAnRmidContainer) {
+TEST_F(MidiFileObject, ReadsTheFileInsideAnRmidContainer)
+{
     SmfTrack t;
     t.note(0, 0, 60, 480).end();
     ASSERT_EQ(open(rmid(smf(0, 480, {t}), 5)), 1);
     EXPECT_EQ(file.get(1)->tot, 2);
 }
 
-TEST_F(MidiFileObject, RefusesDamageAndComesBackEmpty) {
+TEST_F(MidiFileObject, RefusesDamageAndComesBackEmpty)
+{
     SmfTrack good;
     good.note(0, 0, 60, 480).end();
     Bytes no_status = smf(0, 480, {SmfTrack().raw(0, {0x40, 0x40}).end()});
@@ -133,7 +150,8 @@ TEST_F(MidiFileObject, RefusesDamageAndComesBackEmpty) {
     }
 }
 
-TEST(MidiFileTrack, KeepsEventsInTimeOrderAndStopsWhenFull) {
+TEST(MidiFileTrack, KeepsEventsInTimeOrderAndStopsWhenFull)
+{
     CPiste p;
     char m[4] = {(char)0x90, 60, 100, 0};
     ASSERT_EQ(p.send(100, 3, m), 1);
@@ -157,7 +175,8 @@ namespace {
 
 class MidiFileSettings : public MidiFixture {};
 
-TEST_F(MidiFileSettings, SendsTheOpeningSettingsOnTheTracksChannel) {
+TEST_F(MidiFileSettings, SendsTheOpeningSettingsOnTheTracksChannel)
+{
     make_midi();
     CPiste p;
     p.chan = 4;

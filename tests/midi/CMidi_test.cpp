@@ -13,7 +13,7 @@ TEST_F(Queues, SameTickLeavesInSendingOrderAndEarlierBecomesHead)
     write_prefs();
     make_midi();
     send3(2, 100, 0x90, 1, 1);
-    send3(2, 50, 0x90, 2, 1);   // earlier than all: the new head
+    send3(2, 50, 0x90, 2, 1);  // earlier than all: the new head
     send3(2, 100, 0x90, 3, 1);
     send3(2, 75, 0x90, 4, 1);
     send3(2, 100, 0x90, 5, 1);
@@ -27,8 +27,7 @@ TEST_F(Queues, SameTickLeavesInSendingOrderAndEarlierBecomesHead)
 
     auto got = drain(2);
     std::vector<int> order;
-    for (auto& m : got)
-        order.push_back(m[2]);
+    for (auto& m : got) order.push_back(m[2]);
     EXPECT_EQ(order, (std::vector<int>{2, 6, 4, 1, 3, 5}));
     EXPECT_EQ(got.front()[0], 50);
 }
@@ -63,14 +62,12 @@ TEST_F(Queues, FullQueueUsesBacklogThenStartsAgainKeepingNoteEnds)
     Midi_node& n = midi->midi_node[2];
     // One sounding note whose end is queued, then the queue filled with other messages.
     send3(2, 5000, 0x80, 60, 0);
-    for (int i = 1; i < 1990; i++)
-        send3(2, 100 + i, 0xC0, i & 0x7F, 0);
+    for (int i = 1; i < 1990; i++) send3(2, 100 + i, 0xC0, i & 0x7F, 0);
     EXPECT_EQ(n.tot_msg, 1990) << "the 1,990th message is still queued";
     send3(2, 100, 0xC0, 1, 0);
     EXPECT_EQ(n.tot_msg, 1990);
     EXPECT_EQ(n.tot_send_backlog, 1);
-    for (int i = 1; i < 990; i++)
-        send3(2, 100, 0xC0, 2, 0);
+    for (int i = 1; i < 990; i++) send3(2, 100, 0xC0, 2, 0);
     EXPECT_EQ(n.tot_send_backlog, 990);
     send3(2, 6000, 0x90, 61, 0);  // a Note On with velocity 0 ends a note too
     EXPECT_EQ(n.tot_send_backlog, 0) << "queue and backlog full: the node starts again";
@@ -85,8 +82,7 @@ TEST_F(Queues, FullQueueKeepsTheSendingOrderOfWaitingMessages)
     write_prefs();
     make_midi();
     Midi_node& n = midi->midi_node[6];  // an input node: nothing but the recorder empties it
-    for (int i = 0; i < 1990; i++)
-        send3(6, 0, 0xC0, 0, 0);
+    for (int i = 0; i < 1990; i++) send3(6, 0, 0xC0, 0, 0);
     // A repeated note: the end of the first one, then the second, at one tick.
     send3(6, 100, 0x80, 60, 0);
     send3(6, 100, 0x90, 60, 90);
@@ -107,8 +103,7 @@ TEST_F(Queues, FullBacklogOfABusyQueue)
     make_midi();
     Midi_node& n = midi->midi_node[2];
     n.ready.lock();
-    for (int i = 0; i < 990; i++)
-        send3(2, 10, 0xC0, 1, 0);
+    for (int i = 0; i < 990; i++) send3(2, 10, 0xC0, 1, 0);
     send3(2, 10, 0xC0, 2, 0);  // dropped: the queue is busy and the backlog full
     EXPECT_EQ(n.tot_send_backlog, 990);
     n.ready.unlock();
@@ -117,8 +112,7 @@ TEST_F(Queues, FullBacklogOfABusyQueue)
     // The queue is free again: a message waits its turn behind the backlog instead of being lost.
     send3(2, 10, 0xC0, 3, 0);
     EXPECT_EQ(n.tot_send_backlog, 990);
-    for (int i = 0; i < 40 && n.tot_send_backlog; i++)
-        midi->run();
+    for (int i = 0; i < 40 && n.tot_send_backlog; i++) midi->run();
     auto got = drain(2);
     ASSERT_EQ(got.size(), 992u);
     EXPECT_EQ(got[990][1], 0xC0);
@@ -247,15 +241,14 @@ TEST_F(Output, PercussionLevelFollowsTheKeyLevels)
     ScoreBuilder score(16, 1);
     Ins* ins = score.d->ins;
     ins[10].percu = 1;
-    for (int k = 0; k < 128; k++)
-        ins[10].map[k] = static_cast<unsigned char>(k);  // the identity key map
+    for (int k = 0; k < 128; k++) ins[10].map[k] = static_cast<unsigned char>(k);  // the identity key map
     ins[10].map[42] = 7;
     midi->percussion_level[36] = 150;
     midi->percussion_level[38] = 0;
     midi->percussion_level[40] = 50;
     struct Case {
         int status, note, vel, expected;
-    } cases[] = {{0x99, 36, 100, 127}, {0x99, 38, 100, 1}, {0x99, 40, 100, 50}, {0x99, 40, 0, 0},
+    } cases[] = {{0x99, 36, 100, 127}, {0x99, 38, 100, 1},   {0x99, 40, 100, 50}, {0x99, 40, 0, 0},
                  {0x90, 40, 100, 100}, {0x99, 35, 100, 100}, {0x99, 42, 90, 90}};
     for (auto& c : cases) {
         out[0]->clear();
@@ -323,11 +316,9 @@ TEST_F(Queues, SchedulerDrainNeverOverfillsAQueue)
     write_prefs();
     make_midi();
     Midi_node& n = midi->midi_node[6];  // an input node: nothing but the recorder empties it
-    for (int i = 0; i < 1990; i++)
-        send3(6, i, 0x90, 1, 1);
+    for (int i = 0; i < 1990; i++) send3(6, i, 0x90, 1, 1);
     n.ready.lock();
-    for (int i = 0; i < 500; i++)
-        send3(6, 5000, 0x90, 2, 1);
+    for (int i = 0; i < 500; i++) send3(6, 5000, 0x90, 2, 1);
     n.ready.unlock();
     midi->run();
     EXPECT_EQ(n.tot_msg, 1990);

@@ -13,41 +13,44 @@
 
 namespace {
 
-std::string file_bytes(const std::string& path) {
+std::string file_bytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
+void write_file(const std::string& path, const std::string& bytes)
+{
     std::ofstream f(path, std::ios::binary);
     f << bytes;
 }
 
-std::string mutate(std::string s, std::mt19937& rng) {
+std::string mutate(std::string s, std::mt19937& rng)
+{
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
     const char* numbers[] = {"0", "-1", "32767", "-32768", "99999999", "100", "7", "1000", "\r\n", "*"};
     int edits = 1 + (int)pick(4);
     for (int e = 0; e < edits; ++e) {
         switch (pick(6)) {
-            case 0:
-                if (!s.empty()) s[pick(s.size())] = (char)rng();
-                break;
-            case 1:  // a number somewhere
-                s.insert(pick(s.size() + 1), numbers[pick(10)]);
-                break;
-            case 2: s.resize(pick(s.size() + 1)); break;
-            case 3: s.append(pick(300), (char)rng()); break;
-            case 4: {  // a stretch repeated
-                size_t at = pick(s.size() + 1), n = pick(200);
-                std::string part = s.substr(at, n);
-                for (int r = 0; r < 20; r++) s.insert(at, part);
-                break;
-            }
-            default:
-                if (!s.empty()) s[pick(s.size())] = numbers[pick(10)][0];
-                break;
+        case 0:
+            if (!s.empty()) s[pick(s.size())] = (char)rng();
+            break;
+        case 1:  // a number somewhere
+            s.insert(pick(s.size() + 1), numbers[pick(10)]);
+            break;
+        case 2: s.resize(pick(s.size() + 1)); break;
+        case 3: s.append(pick(300), (char)rng()); break;
+        case 4: {  // a stretch repeated
+            size_t at = pick(s.size() + 1), n = pick(200);
+            std::string part = s.substr(at, n);
+            for (int r = 0; r < 20; r++) s.insert(at, part);
+            break;
+        }
+        default:
+            if (!s.empty()) s[pick(s.size())] = numbers[pick(10)][0];
+            break;
         }
     }
     return s;
@@ -57,7 +60,8 @@ std::string mutate(std::string s, std::mt19937& rng) {
 
 class StyleFuzz : public MidiFixture {};
 
-TEST_F(StyleFuzz, DamagedStylesLoadOrAreRefusedWithoutFault) {
+TEST_F(StyleFuzz, DamagedStylesLoadOrAreRefusedWithoutFault)
+{
     write_prefs();
     make_midi();
     const std::string from = std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles/";

@@ -14,24 +14,28 @@
 
 namespace {
 
-void write_file(const std::string& path, const std::string& bytes) {
+void write_file(const std::string& path, const std::string& bytes)
+{
     std::ofstream f(path, std::ios::binary);
     f << bytes;
 }
 
-void write_file(const std::string& path, const Bytes& bytes) {
+void write_file(const std::string& path, const Bytes& bytes)
+{
     std::ofstream f(path, std::ios::binary);
     f.write((const char*)bytes.data(), (std::streamsize)bytes.size());
 }
 
 // A chord of the given MIDI pitches.
-void set_notes(CChord* chord, std::initializer_list<int> pitches) {
+void set_notes(CChord* chord, std::initializer_list<int> pitches)
+{
     chord->chord.clear();
     for (int p : pitches) chord->chord.add((short)p);
 }
 
 // A track of a style built by hand: its channel, arranging mode and delay value.
-CPiste* add_track(CStyleFile* s, short chan, short mode = -1, short delay = -1) {
+CPiste* add_track(CStyleFile* s, short chan, short mode = -1, short delay = -1)
+{
     auto* p = new CPiste;
     p->chan = chan;
     p->extra1 = mode;
@@ -40,13 +44,15 @@ CPiste* add_track(CStyleFile* s, short chan, short mode = -1, short delay = -1) 
     return p;
 }
 
-void add_event(CPiste* p, int32_t when, int b0, int b1, int b2) {
+void add_event(CPiste* p, int32_t when, int b0, int b1, int b2)
+{
     char m[4] = {(char)b0, (char)b1, (char)b2, 0};
     p->send(when, 3, m);
 }
 
 // A variation window added by hand.
-CStyleVariation* add_variation(CStyleFile* s, int32_t start, int32_t stop, short tempo = 100) {
+CStyleVariation* add_variation(CStyleFile* s, int32_t start, int32_t stop, short tempo = 100)
+{
     auto* v = new CStyleVariation;
     v->start_time = start;
     v->stop_time = stop;
@@ -55,7 +61,10 @@ CStyleVariation* add_variation(CStyleFile* s, int32_t start, int32_t stop, short
     return v;
 }
 
-std::string built_styles() { return std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles"; }
+std::string built_styles()
+{
+    return std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles";
+}
 
 }  // namespace
 
@@ -70,7 +79,8 @@ struct AuthoredStyle {
 
 class AuthoredStyles : public ::testing::TestWithParam<AuthoredStyle> {};
 
-TEST_P(AuthoredStyles, LoadWithWindowsTemposChordLinesAndComments) {
+TEST_P(AuthoredStyles, LoadWithWindowsTemposChordLinesAndComments)
+{
     const AuthoredStyle& want = GetParam();
     chord_note_names_environment->SetUp();  // another test of the program may have changed them
     CStyleFile s;
@@ -140,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Data, AuthoredStyles,
                                            AuthoredStyle{"Swing", 4, 140, 4}, AuthoredStyle{"Bossa", 4, 130, 4}),
                          [](const auto& info) { return std::string(info.param.file); });
 
-TEST(StyleFiles, SwingPianoPlaysBehindTheBeatAndStylesLoadFromTheProgramFolder) {
+TEST(StyleFiles, SwingPianoPlaysBehindTheBeatAndStylesLoadFromTheProgramFolder)
+{
     char* saved = main_dir;
     main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
     CStyleFile s;
@@ -148,7 +159,7 @@ TEST(StyleFiles, SwingPianoPlaysBehindTheBeatAndStylesLoadFromTheProgramFolder) 
     main_dir = saved;
     ASSERT_EQ(s.total(), 4);
     EXPECT_EQ(s.maxdelai, 10);
-    EXPECT_EQ(s.get_delai(1), 0);   // drums
+    EXPECT_EQ(s.get_delai(1), 0);  // drums
     EXPECT_EQ(s.get_delai(3), 10);  // piano
     EXPECT_EQ(s.get_delai(0), 0);
     EXPECT_EQ(s.get_delai(5), 0) << "no such track";
@@ -158,14 +169,16 @@ TEST(StyleFiles, SwingPianoPlaysBehindTheBeatAndStylesLoadFromTheProgramFolder) 
 
 class StyleLoad : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/style-" + info->test_suite_name() + "-" + info->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     }
     // A pattern whose first track holds these tempo changes (tick, beats per minute) after a
     // first tempo at tick 0, and one note.
-    void write_mid(std::initializer_list<std::pair<int, int>> tempos) {
+    void write_mid(std::initializer_list<std::pair<int, int>> tempos)
+    {
         SmfTrack conductor;
         conductor.tempo(0, 600000);
         int last = 0;
@@ -181,7 +194,8 @@ protected:
     std::string dir;
 };
 
-TEST_F(StyleLoad, WindowsFollowTheMetersOfTheDatFile) {
+TEST_F(StyleLoad, WindowsFollowTheMetersOfTheDatFile)
+{
     write_mid({});
     struct Case {
         const char* dat;
@@ -191,7 +205,7 @@ TEST_F(StyleLoad, WindowsFollowTheMetersOfTheDatFile) {
         {"S\nD\n1\nSix\nhuit\n6 8 90 2\n", {{1920, 4800}}},
         {"S\rD\r2\rL\rl\r2 1 90 1\rX\rx\r5 7 90 1\r", {{1920, 5760}, {5760, 8160}}},  // any other: a quarter
         {"S\nD\n3\nOnly\none\n4 4 90 1\n", {{1920, 3840}}},  // the file ends early
-        {"S\nD\n1\nNeg\nn\n-4 4 90 3\n", {{1920, 1920}}},    // a window never runs back
+        {"S\nD\n1\nNeg\nn\n-4 4 90 3\n", {{1920, 1920}}},  // a window never runs back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dat);
@@ -209,7 +223,8 @@ TEST_F(StyleLoad, WindowsFollowTheMetersOfTheDatFile) {
     }
 }
 
-TEST_F(StyleLoad, VariationsTakeTheLastTempoOfTheirWindowOrTheOneBefore) {
+TEST_F(StyleLoad, VariationsTakeTheLastTempoOfTheirWindowOrTheOneBefore)
+{
     // Windows 1920-3840, 3840-5760, 5760-7680.
     write_file(dir + "/S.dat", std::string("S\nD\n3\nA\na\n4 4 1 1\nB\nb\n4 4 1 1\nC\nc\n4 4 1 1\n"));
     struct Case {
@@ -236,11 +251,13 @@ TEST_F(StyleLoad, VariationsTakeTheLastTempoOfTheirWindowOrTheOneBefore) {
     }
 }
 
-TEST_F(StyleLoad, ChordLinesAndCommentsFromTheChoFile) {
+TEST_F(StyleLoad, ChordLinesAndCommentsFromTheChoFile)
+{
     write_mid({});
     write_file(dir + "/S.dat", std::string("S\nD\n2\nA\na\n4 4 90 4\nB\nb\n4 4 90 1\n"));
-    write_file(dir + "/S.cho", std::string("3\r\nA\r\n4\r\n4\r\nC\r\nG\r\n*Refrain\r\nAm\r\nF\r\n"
-                                           "B\r\n9\r\n1\r\n*Fin\r\nC\r\nExtra\r\n2\r\n1\r\nD\r\n"));
+    write_file(dir + "/S.cho",
+               std::string("3\r\nA\r\n4\r\n4\r\nC\r\nG\r\n*Refrain\r\nAm\r\nF\r\n"
+                           "B\r\n9\r\n1\r\n*Fin\r\nC\r\nExtra\r\n2\r\n1\r\nD\r\n"));
     CStyleFile s;
     ASSERT_EQ(s.load_from_folder(dir.c_str(), "S"), 1);
     CStyleVariation* a = s.get_variation(1);
@@ -262,7 +279,8 @@ TEST_F(StyleLoad, ChordLinesAndCommentsFromTheChoFile) {
     EXPECT_EQ(s.get_variation(1)->chords.total(), 0);
 }
 
-TEST_F(StyleLoad, MissingFilesLeaveTheStyleEmpty) {
+TEST_F(StyleLoad, MissingFilesLeaveTheStyleEmpty)
+{
     write_file(dir + "/S.dat", std::string("S\nD\n1\nA\na\n4 4 90 1\n"));
     CStyleFile s;
     EXPECT_EQ(s.load_from_folder(dir.c_str(), "S"), 0) << "no .mid";
@@ -278,25 +296,26 @@ TEST_F(StyleLoad, MissingFilesLeaveTheStyleEmpty) {
 
 // ---- arranging ------------------------------------------------------------------------
 
-TEST(StyleArranger, ModeTable) {
+TEST(StyleArranger, ModeTable)
+{
     CStyleFile s;
     add_track(&s, 0, 1);
     add_track(&s, 1, 2);
     add_track(&s, 2, 3);
-    add_track(&s, 3);      // no mode: unchanged
-    add_track(&s, 4, 7);   // an unknown mode: unchanged
+    add_track(&s, 3);  // no mode: unchanged
+    add_track(&s, 4, 7);  // an unknown mode: unchanged
     add_track(&s, 5, 3);
-    add_track(&s, 5, 1);   // the later track of a channel counts
+    add_track(&s, 5, 1);  // the later track of a channel counts
     struct Case {
         std::initializer_list<int> chord;
         int channel, pitch, played;
     } cases[] = {
-        {{60, 64, 67}, 0, 61, 60}, {{60, 64, 67}, 0, 62, 64}, {{60, 64, 67}, 0, 65, 64},
-        {{60, 64, 67}, 0, 66, 67}, {{60, 64, 67}, 0, 64, 64}, {{60, 64, 67}, 0, 127, 127},
-        {{67, 71, 74}, 2, 60, 55},  {{66, 70, 73}, 2, 60, 66},  {{69, 72, 76}, 1, 64, 60},
-        {{67, 71, 74}, 2, 2, 2},    // shifted below 0: unchanged
+        {{60, 64, 67}, 0, 61, 60},   {{60, 64, 67}, 0, 62, 64}, {{60, 64, 67}, 0, 65, 64},
+        {{60, 64, 67}, 0, 66, 67},   {{60, 64, 67}, 0, 64, 64}, {{60, 64, 67}, 0, 127, 127},
+        {{67, 71, 74}, 2, 60, 55},   {{66, 70, 73}, 2, 60, 66}, {{69, 72, 76}, 1, 64, 60},
+        {{67, 71, 74}, 2, 2, 2},  // shifted below 0: unchanged
         {{66, 70, 73}, 2, 125, 125},  // shifted above 127: unchanged
-        {{60, 64, 67}, 3, 61, 61},  {{60, 64, 67}, 4, 61, 61},  {{60, 64, 67}, 5, 61, 60},
+        {{60, 64, 67}, 3, 61, 61},   {{60, 64, 67}, 4, 61, 61}, {{60, 64, 67}, 5, 61, 60},
         {{60, 64, 67}, 9, 42, 42},  // no track on the channel
         {{62, 65, 69}, 1, 60, 62},  // D minor: shift 2, 62 is a tone
         {{62, 65, 69}, 1, 64, 65},  // 66 is no tone; 67 above is not, 65 below is
@@ -310,7 +329,8 @@ TEST(StyleArranger, ModeTable) {
     }
 }
 
-TEST(StyleArranger, ShiftedPitchOutsideTheRangeIsNotPlayedAndAChordWithoutNotesChangesNothing) {
+TEST(StyleArranger, ShiftedPitchOutsideTheRangeIsNotPlayedAndAChordWithoutNotesChangesNothing)
+{
     CStyleFile s;
     add_track(&s, 0, 2);
     CChord g;
@@ -336,13 +356,15 @@ TEST(StyleArranger, ShiftedPitchOutsideTheRangeIsNotPlayedAndAChordWithoutNotesC
 
 class StylePlay : public MidiFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MidiFixture::SetUp();
         write_prefs();
         make_midi();
     }
     // Every message sent to output node 1 so far, as (status, data 1).
-    std::vector<std::pair<int, int>> sent() {
+    std::vector<std::pair<int, int>> sent()
+    {
         std::vector<std::pair<int, int>> got;
         for (const auto& m : drain(1)) got.push_back({m[1], m[2]});
         return got;
@@ -350,7 +372,8 @@ protected:
     using Sent = std::vector<std::pair<int, int>>;
 };
 
-TEST_F(StylePlay, PlaysUpToTheTimeWithDelaysAndTheWindowEnd) {
+TEST_F(StylePlay, PlaysUpToTheTimeWithDelaysAndTheWindowEnd)
+{
     CStyleFile s;
     // Window 1920-3840. Track 1 has its note-ons delayed by 20 ticks (its value 10 against
     // track 2's 30); a track waits at an event that is not due yet.
@@ -364,8 +387,8 @@ TEST_F(StylePlay, PlaysUpToTheTimeWithDelaysAndTheWindowEnd) {
     add_event(b, 1920, 0x91, 48, 100);
     add_event(b, 3000, 0x81, 48, 0);
     add_event(b, 3000, 0x91, 50, 100);
-    add_event(b, 3840, 0x81, 50, 0);   // a note end at the window's end is played
-    add_event(b, 3840, 0xB1, 7, 90);   // anything else there is not
+    add_event(b, 3840, 0x81, 50, 0);  // a note end at the window's end is played
+    add_event(b, 3840, 0xB1, 7, 90);  // anything else there is not
     add_event(b, 3840, 0x91, 52, 90);  // the next variation's
     s.calculer_delais();
     add_variation(&s, 1920, 3840, 120);
@@ -395,15 +418,16 @@ TEST_F(StylePlay, PlaysUpToTheTimeWithDelaysAndTheWindowEnd) {
     EXPECT_EQ(sent(), (Sent{{0xB0, 7}, {0x91, 48}}));
 }
 
-TEST_F(StylePlay, PitchesFollowTheMapAndNoteEndsTheNoteTheyStarted) {
+TEST_F(StylePlay, PitchesFollowTheMapAndNoteEndsTheNoteTheyStarted)
+{
     CStyleFile s;
     CPiste* p = add_track(&s, 0, 2);
     add_event(p, 1920, 0x90, 60, 100);  // C under C: C
-    add_event(p, 2000, 0x90, 2, 100);   // under G (shift -5): not played
+    add_event(p, 2000, 0x90, 2, 100);  // under G (shift -5): not played
     add_event(p, 2100, 0x90, 64, 100);  // under G: 59
-    add_event(p, 2400, 0x80, 60, 0);    // ends the C started under C
-    add_event(p, 2400, 0x80, 2, 0);     // ends nothing
-    add_event(p, 2400, 0x80, 64, 0);    // ends 59
+    add_event(p, 2400, 0x80, 60, 0);  // ends the C started under C
+    add_event(p, 2400, 0x80, 2, 0);  // ends nothing
+    add_event(p, 2400, 0x80, 64, 0);  // ends 59
     add_variation(&s, 1920, 3840);
     CArrayInt vars;
     vars.add(1);
@@ -418,7 +442,8 @@ TEST_F(StylePlay, PitchesFollowTheMapAndNoteEndsTheNoteTheyStarted) {
     EXPECT_EQ(sent(), (Sent{{0x90, 60}, {0x90, 59}, {0x80, 60}, {0x80, 59}}));
 }
 
-TEST_F(StylePlay, DelaysLargestValuePlaysFirstScaledByTheSettingAndTheTempo) {
+TEST_F(StylePlay, DelaysLargestValuePlaysFirstScaledByTheSettingAndTheTempo)
+{
     CStyleFile s;
     add_track(&s, 0, -1, 10);
     add_track(&s, 1, -1, 30);
@@ -445,7 +470,8 @@ TEST_F(StylePlay, DelaysLargestValuePlaysFirstScaledByTheSettingAndTheTempo) {
     EXPECT_EQ(s.get_delai(1), 20);
 }
 
-TEST_F(StylePlay, TablesFollowTheTrackCount) {
+TEST_F(StylePlay, TablesFollowTheTrackCount)
+{
     // More tracks than a style used to be allowed: every one plays.
     CStyleFile s;
     for (int t = 0; t < 120; t++) {
@@ -463,7 +489,8 @@ TEST_F(StylePlay, TablesFollowTheTrackCount) {
     EXPECT_EQ(sent().size(), 120u);
 }
 
-TEST_F(StylePlay, StopSilencesPortOneAndEmptiesItsQueue) {
+TEST_F(StylePlay, StopSilencesPortOneAndEmptiesItsQueue)
+{
     CStyleFile s;
     send3(1, 100000, 0x90, 60, 100);
     s.stop();

@@ -15,7 +15,8 @@ using ClickPlayback = MidiFixture;
 namespace {
 
 // The Note On messages (status 0x9n) that went out on the first output, as (note, velocity).
-std::vector<std::vector<int>> note_messages(platform::MidiRecordingDevice* out) {
+std::vector<std::vector<int>> note_messages(platform::MidiRecordingDevice* out)
+{
     std::vector<std::vector<int>> got;
     for (const auto& m : out->log())
         if (m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90) got.push_back({m.bytes[1], m.bytes[2]});
@@ -27,7 +28,8 @@ std::vector<std::vector<int>> note_messages(platform::MidiRecordingDevice* out) 
 // Pressing C, dragging it to D and letting go: each new pitch silences the old one; a press on
 // the pitch already sounding sends nothing; a staff on port 7 plays on port 1; a percussion staff
 // plays the note its key map gives.
-TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce) {
+TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce)
+{
     write_prefs();
     make_midi();
     ScoreBuilder score(1, 1);
@@ -38,7 +40,7 @@ TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce) {
     const short item = score.d->por[score.d->sys[1]->por[1]]->mes[1];
     play_note_clic(1, n, 1, 1, item);
     play_note_clic(1, n, 1, 1, item);  // the same pitch: nothing
-    n->y = 29;                          // dragged to D4
+    n->y = 29;  // dragged to D4
     n->flags = 0;
     score.measure(1, 1)->flags = 0;
     play_note_clic(1, n, 1, 1, item);
@@ -64,7 +66,8 @@ TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce) {
 
 // The dialog's values of a note and back: percentages of the written length, the flags, and a
 // note without length that shows the neutral values instead of dividing by nothing.
-TEST(PlayParameters, PercentagesOfTheWrittenLength) {
+TEST(PlayParameters, PercentagesOfTheWrittenLength)
+{
     CNote n;
     n.start = 240;
     n.length = 480;
@@ -101,7 +104,8 @@ TEST(PlayParameters, PercentagesOfTheWrittenLength) {
 // An instrument keeps its sound when it moves to another definition: the record of the same
 // common number gives its program, group and bank; a sound the definitions do not know keeps its
 // values; the definition's name is taken in every case.
-TEST(InstrumentConversion, TheSameSoundInTheOtherDefinition) {
+TEST(InstrumentConversion, TheSameSoundInTheOtherDefinition)
+{
     Synthe* gm = get_synthe("GM-1");
     ASSERT_NE(gm, nullptr);
     ASSERT_GE(gm->tot_instr, 10);

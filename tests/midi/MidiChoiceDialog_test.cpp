@@ -29,7 +29,8 @@ short g_playing = 0;
 class MidiChoiceDialog : public DialogScript {
 public:
     std::string folder_prefix() const override { return "midi-choice"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogScript::SetUp();
         // The load makes the program folder current: the template and the dialog come from it.
         for (const char* file : {"Template.dat", "Brindlecot.res"})
@@ -54,7 +55,8 @@ public:
         file_opening = 0;
         doc = nullptr;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (doc) destroy_document(doc);
         working_mode = 2;
         midi.reset();
@@ -64,7 +66,8 @@ public:
     }
 
     // A piano on channel 1, a bass on channel 2 (volume 90) and drums on channel 10.
-    std::string song() {
+    std::string song()
+    {
         SmfTrack tempo, piano, bass, drums;
         tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
         piano.text(0, 0x03, "Piano").program(0, 0, 0).cc(0, 0, 7, 100);
@@ -78,22 +81,27 @@ public:
         return path;
     }
     CDialog* dialog() { return find_dialog(17, 22, 30); }
-    std::function<void()> box(short n) {
+    std::function<void()> box(short n)
+    {
         return [this, n] { click(dialog()->check(n), 8, 10); };
     }
-    std::function<void()> button(short n) {
+    std::function<void()> button(short n)
+    {
         return [this, n] { click(dialog()->button(n)); };
     }
     // Opens the file through the choice dialog worked by the steps; the load's result.
-    short open(std::vector<Steps> steps) {
+    short open(std::vector<Steps> steps)
+    {
         short loaded = -1;
-        DialogScript::run(std::move(steps), [this] { return dialog() != nullptr; },
-                          [&] { loaded = load_midi_document(song().c_str()); });
+        DialogScript::run(
+            std::move(steps), [this] { return dialog() != nullptr; },
+            [&] { loaded = load_midi_document(song().c_str()); });
         return loaded;
     }
     // The volume each channel was last sent, from the messages queued for port 1 (due at once, in
     // the order they were sent).
-    std::map<int, int> volumes() {
+    std::map<int, int> volumes()
+    {
         std::map<int, int> v;
         const Midi_node& node = midi->midi_node[1];
         for (short i = node.next_out; i; i = node.msg[i].next) {
@@ -110,7 +118,8 @@ public:
 
 }  // namespace
 
-TEST_F(MidiChoiceDialog, ChoosesSoloistsHearsThemAndTakesTitleAndComposer) {
+TEST_F(MidiChoiceDialog, ChoosesSoloistsHearsThemAndTakesTitleAndComposer)
+{
     std::vector<std::string> titles;
     std::vector<short> shown;
     std::map<int, int> at_open, with_bass, with_three;
@@ -126,9 +135,7 @@ TEST_F(MidiChoiceDialog, ChoosesSoloistsHearsThemAndTakesTitleAndComposer) {
                               preset_composer = t.get();
                               at_open = volumes();
                           },
-                          box(2),
-                          [&] { with_bass = volumes(); },
-                          box(1), box(3),
+                          box(2), [&] { with_bass = volumes(); }, box(1), box(3),
                           [&] {
                               with_three = volumes();
                               warnings = application->shown.warnings;
@@ -159,7 +166,8 @@ TEST_F(MidiChoiceDialog, ChoosesSoloistsHearsThemAndTakesTitleAndComposer) {
     EXPECT_EQ(doc->sub_doc[1].reduction, 50);
 }
 
-TEST_F(MidiChoiceDialog, BoxTitlesNameTheInstrumentAndItsProgram) {
+TEST_F(MidiChoiceDialog, BoxTitlesNameTheInstrumentAndItsProgram)
+{
     short loaded = open({{[&] {
                               EXPECT_EQ(soloist_box_title(doc, 1), "Piano - ( Piano acoustique )");
                               EXPECT_EQ(soloist_box_title(doc, 2), "Basse - ( Basse acoustique )");
@@ -169,7 +177,8 @@ TEST_F(MidiChoiceDialog, BoxTitlesNameTheInstrumentAndItsProgram) {
     EXPECT_EQ(loaded, 0);
 }
 
-TEST_F(MidiChoiceDialog, EndsOfTheDialog) {
+TEST_F(MidiChoiceDialog, EndsOfTheDialog)
+{
     struct Case {
         const char* name;
         std::function<Steps(MidiChoiceDialog*)> steps;
@@ -180,15 +189,31 @@ TEST_F(MidiChoiceDialog, EndsOfTheDialog) {
     };
     const Case cases[] = {
         {"no box: staff 1", [](MidiChoiceDialog* f) { return Steps{f->button(17)}; }, 1, 1, 3, 0, 0},
-        {"variations", [](MidiChoiceDialog* f) { return Steps{f->box(3), f->box(30), f->button(17)}; }, 1, 4, 4, 0, 0},
+        {"variations",
+         [](MidiChoiceDialog* f) {
+             return Steps{f->box(3), f->box(30), f->button(17)};
+         },
+         1, 4, 4, 0, 0},
         {"played, then accepted",
-         [](MidiChoiceDialog* f) { return Steps{f->button(18), f->button(18), f->box(2), f->button(17)}; }, 1, 2, 3, 1,
-         1},
+         [](MidiChoiceDialog* f) {
+             return Steps{f->button(18), f->button(18), f->box(2), f->button(17)};
+         },
+         1, 2, 3, 1, 1},
         {"played and stopped",
-         [](MidiChoiceDialog* f) { return Steps{f->button(18), f->button(23), f->button(23), f->button(17)}; }, 1, 1, 3,
-         1, 1},
-        {"cancel while playing", [](MidiChoiceDialog* f) { return Steps{f->button(18), f->button(22)}; }, 0, 0, 0, 1, 1},
-        {"escape", [](MidiChoiceDialog* f) { return Steps{f->box(1), [f] { f->escape(); }}; }, 0, 0, 0, 0, 0},
+         [](MidiChoiceDialog* f) {
+             return Steps{f->button(18), f->button(23), f->button(23), f->button(17)};
+         },
+         1, 1, 3, 1, 1},
+        {"cancel while playing",
+         [](MidiChoiceDialog* f) {
+             return Steps{f->button(18), f->button(22)};
+         },
+         0, 0, 0, 1, 1},
+        {"escape",
+         [](MidiChoiceDialog* f) {
+             return Steps{f->box(1), [f] { f->escape(); }};
+         },
+         0, 0, 0, 0, 0},
         {"closed", [](MidiChoiceDialog* f) { return Steps{[f] { f->dialog()->close(); }}; }, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,8 @@ namespace {
 // for the document the user had before.
 class MidiComposition : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         saved_dir = main_dir;
         main_dir = program.data();
         before = creer_document("before.mrc", "before");
@@ -38,18 +39,21 @@ protected:
         midi_composition_hooks.choose_soloists = accepter_sans_choix;
         file_opening = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (doc && doc != before) destroy_document(doc);
         destroy_document(before);
         main_dir = saved_dir;
         working_mode = 2;
         reset_program_globals();
     }
-    std::string file(const Bytes& b) {
+    std::string file(const Bytes& b)
+    {
         write_bytes(folder / "Nocturne.MID", b);
         return folder / "Nocturne.MID";
     }
-    static Bytes song() {
+    static Bytes song()
+    {
         SmfTrack tempo, melody, bass;
         tempo.tempo(0, 750000).time_sig(0, 3, 2).end();
         melody.text(0, 0x03, "Piano").cc(0, 0, 91, 40);
@@ -67,7 +71,8 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist) {
+TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist)
+{
     ASSERT_EQ(load_midi_document(file(song()).c_str()), 1);
     ASSERT_NE(doc, before);
     EXPECT_STREQ(doc->nom->get(), "Nocturne");
@@ -77,7 +82,7 @@ TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist) {
     EXPECT_EQ(doc->ins[2].in_roll & 3, 0);
     EXPECT_EQ(doc->ins[1].effet[91], 100);  // the soloist's effects are set for playing along
     EXPECT_EQ(doc->ins[1].effet[93], 0);
-    EXPECT_EQ(doc->ins[2].effet[7], 64);    // a silent accompaniment is made audible
+    EXPECT_EQ(doc->ins[2].effet[7], 64);  // a silent accompaniment is made audible
     for (short s = 1; s <= 2; s++) {
         EXPECT_STREQ(doc->ins[s].nom, "");
         EXPECT_EQ(doc->ins[s].num_type, -2) << "measures numbered at the start of each line only";
@@ -100,7 +105,8 @@ TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist) {
     EXPECT_EQ(file_opening, 0);
 }
 
-TEST_F(MidiComposition, ADamagedFileIsSaidAndTheOpenScoreStays) {
+TEST_F(MidiComposition, ADamagedFileIsSaidAndTheOpenScoreStays)
+{
     short warnings = application->shown.warnings;
     Bytes damaged = song();
     damaged.resize(damaged.size() - 10);
@@ -112,7 +118,8 @@ TEST_F(MidiComposition, ADamagedFileIsSaidAndTheOpenScoreStays) {
     EXPECT_EQ(file_opening, 0);
 }
 
-TEST_F(MidiComposition, RefusalsLeaveTheOpenScore) {
+TEST_F(MidiComposition, RefusalsLeaveTheOpenScore)
+{
     file_opening = 1;  // another load runs
     EXPECT_EQ(load_midi_document(file(song()).c_str()), 0);
     file_opening = 0;
@@ -126,7 +133,8 @@ TEST_F(MidiComposition, RefusalsLeaveTheOpenScore) {
     doc = before;
 }
 
-TEST_F(MidiComposition, VariationsStaffCopiesTheSoloist) {
+TEST_F(MidiComposition, VariationsStaffCopiesTheSoloist)
+{
     midi_composition_hooks.choose_soloists = [](Document* d, MidiCompositionChoice* choice) {
         d->ins[2].in_roll |= 3;
         choice->variations = 1;

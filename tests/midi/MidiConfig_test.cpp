@@ -24,24 +24,25 @@
 
 namespace {
 
-std::string read_all(const std::string& path) {
+std::string read_all(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Port 1 on output device 1 and input device 1, no echo, model "GM-1"; written by hand, with
 // spacing of its own, so that a rewrite shows.
-const char kPrefs[] =
-    "1\n"
-    "1  0000 1 0 0 0 0 \"GM-1\"\n"
-    "2 0000 0 0 0 0 0 \"\"\n"
-    "0 0000 0 0 0 0 0 \"\"\n"
-    "0 0000 0 0 0 0 0 \"\"\n";
+const char kPrefs[] = "1\n"
+                      "1  0000 1 0 0 0 0 \"GM-1\"\n"
+                      "2 0000 0 0 0 0 0 \"\"\n"
+                      "0 0000 0 0 0 0 0 \"\"\n"
+                      "0 0000 0 0 0 0 0 \"\"\n";
 
 class MidiConfigDialog : public DialogScript {
 public:
     std::string folder_prefix() const override { return "midi-config"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogScript::SetUp();
         platform::set_midi_clock(&clock);
         platform::MidiDeviceList list;
@@ -53,7 +54,8 @@ public:
         list.inputs.push_back(std::make_unique<platform::MidiInjectedDevice>("Clavier"));
         platform::set_midi_devices(std::move(list));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         steps.stop();
         midi.reset();
         application->midi = nullptr;
@@ -63,7 +65,8 @@ public:
 
     std::string prefs_path() const { return folder + "/MISC/MIDIWIN.PFR"; }
 
-    void start_midi(const std::string& prefs = kPrefs) {
+    void start_midi(const std::string& prefs = kPrefs)
+    {
         std::ofstream(prefs_path(), std::ios::binary) << prefs;
         midi = std::make_unique<CMidi>();
         application->timer.remove_timer_task(run_midi);
@@ -71,15 +74,21 @@ public:
     }
 
     CDialog* dialog() { return find_dialog(10, 9, 6); }
-    Steps choose(short id, short entry) { return DialogScript::choose([this] { return dialog(); }, id, entry); }
+    Steps choose(short id, short entry)
+    {
+        return DialogScript::choose([this] { return dialog(); }, id, entry);
+    }
 
     // The dialog through its menu command, worked by the steps.
-    void run(std::vector<Steps> groups) {
-        DialogScript::run(std::move(groups), [this] { return dialog() != nullptr; }, [] { midi_config_command(); });
+    void run(std::vector<Steps> groups)
+    {
+        DialogScript::run(
+            std::move(groups), [this] { return dialog() != nullptr; }, [] { midi_config_command(); });
         application->timer.remove_timer_task(run_midi);  // the tests run the scheduler themselves
     }
     void snapshot(const std::string& name) { DialogScript::snapshot(dialog(), name); }
-    std::string entry(short id, short n) {
+    std::string entry(short id, short n)
+    {
         CString text;
         dialog()->popup(id)->get_item(n, &text);
         return text.get();
@@ -92,7 +101,8 @@ public:
 
 }  // namespace
 
-TEST_F(MidiConfigDialog, ChangesAreLiveAndCancelPutsFileAndTimerBack) {
+TEST_F(MidiConfigDialog, ChangesAreLiveAndCancelPutsFileAndTimerBack)
+{
     start_midi();
     application->timer.set_timer_resolution(250);
     ASSERT_EQ(midi->midi_out_handle[1], out[0]);
@@ -100,14 +110,14 @@ TEST_F(MidiConfigDialog, ChangesAreLiveAndCancelPutsFileAndTimerBack) {
     short shown_output = 0, shown_input = 0, shown_model = 0, shown_echo = -1, period = 0, queued = 0;
     std::string written;
     run({{[&] {
-              CDialog* d = dialog();
-              for (short n = 1; n <= d->popup(5)->total(); n++) inputs.push_back(entry(5, n));
-              for (short n = 1; n <= d->popup(6)->total(); n++) outputs.push_back(entry(6, n));
-              shown_input = d->popup(5)->get_cur();
-              shown_output = d->popup(6)->get_cur();
-              shown_model = d->popup(8)->get_cur();
-              shown_echo = d->check(9)->get_value();
-          }},
+             CDialog* d = dialog();
+             for (short n = 1; n <= d->popup(5)->total(); n++) inputs.push_back(entry(5, n));
+             for (short n = 1; n <= d->popup(6)->total(); n++) outputs.push_back(entry(6, n));
+             shown_input = d->popup(5)->get_cur();
+             shown_output = d->popup(6)->get_cur();
+             shown_model = d->popup(8)->get_cur();
+             shown_echo = d->check(9)->get_value();
+         }},
          choose(6, 3),  // "Sortie 2"
          {[&] {
               written = read_all(prefs_path());
@@ -139,7 +149,8 @@ TEST_F(MidiConfigDialog, ChangesAreLiveAndCancelPutsFileAndTimerBack) {
     EXPECT_EQ(working_mode, 2);
 }
 
-TEST_F(MidiConfigDialog, TheTestScaleGoesOutOnTheChosenPort) {
+TEST_F(MidiConfigDialog, TheTestScaleGoesOutOnTheChosenPort)
+{
     start_midi();
     run({choose(6, 4),  // "Sortie 3"
          {[&] { click(dialog()->button(10)); }, [&] { click(dialog()->button(1)); }}});
@@ -200,7 +211,8 @@ TEST_F(MidiConfigDialog, TheTestScaleSaysWhyItIsNotHeardAndTheWindowToo)
     EXPECT_EQ(platform::menu_bar_notice(application->hwnd), "Sans son : aucune sortie MIDI n'est choisie");
 }
 
-TEST_F(MidiConfigDialog, OkWithOnlyTheModelChangedRestartsNothing) {
+TEST_F(MidiConfigDialog, OkWithOnlyTheModelChangedRestartsNothing)
+{
     start_midi();
     char far[4] = {(char)0x90, 60, 100, 0};
     midi->send(1, 1 << 28, 3, far, 0);  // a restart would drop it
@@ -210,7 +222,8 @@ TEST_F(MidiConfigDialog, OkWithOnlyTheModelChangedRestartsNothing) {
     EXPECT_EQ(read_all(prefs_path()), kPrefs) << "the model reaches the file at the next write";
 }
 
-TEST_F(MidiConfigDialog, StoredValuesShownAndWhatTheUserEndsWith) {
+TEST_F(MidiConfigDialog, StoredValuesShownAndWhatTheUserEndsWith)
+{
     struct Case {
         const char* prefs;
         std::vector<Steps> (*steps)(MidiConfigDialog*);
@@ -219,23 +232,20 @@ TEST_F(MidiConfigDialog, StoredValuesShownAndWhatTheUserEndsWith) {
         const char* model_after;
         short queued;
     };
-    auto ok = [](MidiConfigDialog* f) -> std::vector<Steps> {
-        return {{[f] { f->click(f->dialog()->button(1)); }}};
-    };
+    auto ok = [](MidiConfigDialog* f) -> std::vector<Steps> { return {{[f] { f->click(f->dialog()->button(1)); }}}; };
     auto none_then_scale = [](MidiConfigDialog* f) -> std::vector<Steps> {
-        return {f->choose(6, 1), {[f] { f->click(f->dialog()->button(10)); }, [f] { f->click(f->dialog()->button(1)); }}};
+        return {f->choose(6, 1),
+                {[f] { f->click(f->dialog()->button(10)); }, [f] { f->click(f->dialog()->button(1)); }}};
     };
     auto closed = [](MidiConfigDialog* f) -> std::vector<Steps> {
         return {f->choose(6, 3), {[f] { f->dialog()->close(); }}};  // neither OK nor Cancel
     };
-    auto escape = [](MidiConfigDialog* f) -> std::vector<Steps> {
-        return {f->choose(8, 2), {[f] { f->escape(); }}};
-    };
+    auto escape = [](MidiConfigDialog* f) -> std::vector<Steps> { return {f->choose(8, 2), {[f] { f->escape(); }}}; };
     const Case cases[] = {
-        {"1\n-1 0000 0 0 0 0 0 \"modele-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n",
-         ok, 1, 1, -1, "GM-1", 0},
-        {"1\n0 0000 0 0 0 0 0 \"MODELE-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n",
-         ok, 1, 2, 0, "MODELE-1", 0},
+        {"1\n-1 0000 0 0 0 0 0 \"modele-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n", ok,
+         1, 1, -1, "GM-1", 0},
+        {"1\n0 0000 0 0 0 0 0 \"MODELE-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n", ok,
+         1, 2, 0, "MODELE-1", 0},
         {kPrefs, none_then_scale, 2, 1, 0, "GM-1", 0},
         {kPrefs, closed, 2, 1, 1, "GM-1", 0},
         {kPrefs, escape, 2, 1, 1, "GM-1", 0},
@@ -260,7 +270,8 @@ TEST_F(MidiConfigDialog, StoredValuesShownAndWhatTheUserEndsWith) {
     }
 }
 
-TEST_F(MidiConfigDialog, ListsTheDevicesOfTheMachine) {
+TEST_F(MidiConfigDialog, ListsTheDevicesOfTheMachine)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "FluidSynth loads its SoundFont with an OpenMP runtime that ThreadSanitizer cannot see into";
 #endif
@@ -269,11 +280,11 @@ TEST_F(MidiConfigDialog, ListsTheDevicesOfTheMachine) {
     std::vector<std::string> outputs;
     short inputs = 0;
     run({{[&] {
-              for (short n = 1; n <= dialog()->popup(6)->total(); n++) outputs.push_back(entry(6, n));
-              inputs = dialog()->popup(5)->total();
-              snapshot("midi_config_devices.png");
-              click(dialog()->button(1));
-          }}});
+        for (short n = 1; n <= dialog()->popup(6)->total(); n++) outputs.push_back(entry(6, n));
+        inputs = dialog()->popup(5)->total();
+        snapshot("midi_config_devices.png");
+        click(dialog()->button(1));
+    }}});
     ASSERT_EQ((short)outputs.size(), platform::midi_out_count() + 1);
     EXPECT_EQ(outputs[0], "---");
     EXPECT_EQ(outputs[1], platform::midi_out_device(0)->name()) << "the built-in synthesizer comes first";

@@ -62,13 +62,14 @@ for line in sorted(out):
 
 // Three tracks, 4/4, no tempo event: a melody with one syllable a note (placed just before it),
 // a band track playing a bass on channel 2 and drums on channel 10.
-Bytes song() {
+Bytes song()
+{
     SmfTrack head, melody, band;
     head.time_sig(0, 4, 2).key_sig(0, 0, 0).text(0, 0x03, "Chanson").end();
     melody.text(0, 0x03, "Voix").program(0, 0, 73);
     const int tune[] = {72, 74, 76, 77, 79, 77, 76, 74, 72, 76, 79, 84, 79, 76, 72, 72};
-    const char* words[] = {"Au ", "clair ", "de ", "la ", "lu", "ne, ", "mon ", "a", "mi ", "Pier", "rot, ",
-                           "prete-", "moi ", "ta ", "plu", "me"};
+    const char* words[] = {"Au ", "clair ", "de ",   "la ",    "lu",   "ne, ", "mon ", "a",
+                           "mi ", "Pier",   "rot, ", "prete-", "moi ", "ta ",  "plu",  "me"};
     for (int i = 0; i < 16; i++) melody.text(0, 0x05, words[i]).note(0, 0, tune[i], 480);
     band.text(0, 0x03, "Groupe").program(0, 1, 33).program(0, 9, 0);
     const int bass[] = {48, 43, 45, 41, 48, 43, 48, 36};
@@ -82,7 +83,8 @@ protected:
     std::string pixels(const std::string& png) const { return screen_bytes(png); }
     std::string step_png() const override { return kOutput + "/midi_export_step.png"; }
     // Staff lines on the screen below the window's bars (at least `lines` of them).
-    bool staves_shown(const std::string& png, size_t lines) {
+    bool staves_shown(const std::string& png, size_t lines)
+    {
         cairo_surface_t* image = screenshot(server.display(), png);
         if (!image) return false;
         std::vector<int> rows = staff_rows(image, 120);
@@ -92,9 +94,11 @@ protected:
         return n >= lines;
     }
     // Starts the program with `file`, accepts the choice of soloists and waits for the page.
-    pid_t open_in_program(const std::string& file, const std::string& page_png) {
+    pid_t open_in_program(const std::string& file, const std::string& page_png)
+    {
         pid_t pid = start_program_on_x(home, server.display(), program_dir, {file});
-        EXPECT_TRUE(wait_for([&] { return screen_window() != 0 && !pixels(kOutput + "/midi_export_step.png").empty(); }));
+        EXPECT_TRUE(
+            wait_for([&] { return screen_window() != 0 && !pixels(kOutput + "/midi_export_step.png").empty(); }));
         // The choice of soloists comes up over the frame; Return accepts it.
         std::this_thread::sleep_for(std::chrono::seconds(2));
         EXPECT_TRUE(wait_for([&] {
@@ -105,7 +109,8 @@ protected:
     }
     // Ends the program at once (the test has what it needs), without the question whether to
     // keep the imported score.
-    static void end_program(pid_t pid) {
+    static void end_program(pid_t pid)
+    {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
@@ -114,7 +119,8 @@ protected:
     const std::string program_dir = program_folder();
 };
 
-TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote) {
+TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
 #endif
@@ -158,7 +164,8 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote) {
 
 // A file the export wrote (one track a staff, a staff for each channel of the band track)
 // opens again in the program as a score.
-TEST_F(MidiExportOnX, AnExportedFileOpensAgain) {
+TEST_F(MidiExportOnX, AnExportedFileOpensAgain)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
 #endif

@@ -25,7 +25,8 @@ using Note = TrackNote;
 
 // Two staves: a melody in 3/4 with a key, a tempo change and lyrics, and a bass line whose
 // notes overlap the bar lines.
-Bytes two_staff_song() {
+Bytes two_staff_song()
+{
     SmfTrack tempo, melody, bass;
     tempo.tempo(0, 500000).time_sig(0, 3, 2).key_sig(0, -1, 0).tempo(1440 * 2, 600000).end();
     melody.text(0, 0x03, "Chant").program(0, 0, 73).cc(0, 0, 7, 100);
@@ -42,11 +43,13 @@ Bytes two_staff_song() {
 class MidiExport : public ::testing::Test {
 protected:
     // Imports the bytes into a new score owned by the test.
-    Document* imported(const Bytes& b, const std::string& name) {
+    Document* imported(const Bytes& b, const std::string& name)
+    {
         write_bytes(folder / name, b);
         return import_file(folder / name);
     }
-    Document* import_file(const std::string& path) {
+    Document* import_file(const std::string& path)
+    {
         scores.emplace_back(new ScoreBuilder(1, 1));
         ScoreBuilder& s = *scores.back();
         s.clef(1, 1, 1);
@@ -57,7 +60,8 @@ protected:
         doc = s.d;
         return s.d;
     }
-    Bytes read(const std::string& path) {
+    Bytes read(const std::string& path)
+    {
         std::ifstream f(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(f), {});
     }
@@ -65,7 +69,8 @@ protected:
     std::vector<std::unique_ptr<ScoreBuilder>> scores;
 };
 
-TEST_F(MidiExport, RoundTripKeepsNotesTempoSignaturesAndLyrics) {
+TEST_F(MidiExport, RoundTripKeepsNotesTempoSignaturesAndLyrics)
+{
     Document* first = imported(two_staff_song(), "song.mid");
     std::vector<Note> before = notes_of(first);
     ASSERT_EQ(before.size(), 15u);
@@ -101,7 +106,8 @@ TEST_F(MidiExport, RoundTripKeepsNotesTempoSignaturesAndLyrics) {
     }
 }
 
-TEST_F(MidiExport, WritesTheLayoutOfEachKind) {
+TEST_F(MidiExport, WritesTheLayoutOfEachKind)
+{
     Document* d = imported(two_staff_song(), "song.mid");
     std::string out = folder / "k.MID";
     const char* why;
@@ -130,24 +136,26 @@ TEST_F(MidiExport, WritesTheLayoutOfEachKind) {
     }
 }
 
-TEST_F(MidiExport, ReadByAnotherProgram) {
+TEST_F(MidiExport, ReadByAnotherProgram)
+{
     Document* d = imported(two_staff_song(), "song.mid");
     std::string out = folder / "mido.MID";
     const char* why;
     ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1);
     std::string script = folder / "read.py";
-    std::ofstream(script) << "import sys, mido\n"
-                             "f = mido.MidiFile(sys.argv[1])\n"
-                             "print('type', f.type, 'tracks', len(f.tracks), 'tpq', f.ticks_per_beat)\n"
-                             "for i, t in enumerate(f.tracks):\n"
-                             "    now = 0\n"
-                             "    for m in t:\n"
-                             "        now += m.time\n"
-                             "        if m.type == 'set_tempo': print(i, now, 'tempo', m.tempo)\n"
-                             "        if m.type == 'time_signature': print(i, now, 'time', m.numerator, m.denominator)\n"
-                             "        if m.type == 'key_signature': print(i, now, 'key', m.key)\n"
-                             "        if m.type == 'note_on' and m.velocity: print(i, now, 'note', m.channel, m.note)\n"
-                             "        if m.type == 'lyrics': print(i, now, 'lyric', m.text)\n";
+    std::ofstream(script)
+        << "import sys, mido\n"
+           "f = mido.MidiFile(sys.argv[1])\n"
+           "print('type', f.type, 'tracks', len(f.tracks), 'tpq', f.ticks_per_beat)\n"
+           "for i, t in enumerate(f.tracks):\n"
+           "    now = 0\n"
+           "    for m in t:\n"
+           "        now += m.time\n"
+           "        if m.type == 'set_tempo': print(i, now, 'tempo', m.tempo)\n"
+           "        if m.type == 'time_signature': print(i, now, 'time', m.numerator, m.denominator)\n"
+           "        if m.type == 'key_signature': print(i, now, 'key', m.key)\n"
+           "        if m.type == 'note_on' and m.velocity: print(i, now, 'note', m.channel, m.note)\n"
+           "        if m.type == 'lyrics': print(i, now, 'lyric', m.text)\n";
     std::string listing = folder / "listing.txt";
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
     std::ifstream in(listing);
@@ -275,7 +283,8 @@ TEST_F(MidiExport, OneTempoAtTheStartWithTheScoresOwnTempo)
     }
 }
 
-TEST_F(MidiExport, FailureLeavesNoFileBehind) {
+TEST_F(MidiExport, FailureLeavesNoFileBehind)
+{
     Document* d = imported(two_staff_song(), "song.mid");
     const char* why = nullptr;
     std::string out = folder / "missing/folder/x.MID";
@@ -286,7 +295,8 @@ TEST_F(MidiExport, FailureLeavesNoFileBehind) {
     EXPECT_NE(stat((out + ".part").c_str(), &st), 0);
 }
 
-TEST_F(MidiExport, StopsAfterTheLastUsedColumnAndFollowsRepeats) {
+TEST_F(MidiExport, StopsAfterTheLastUsedColumnAndFollowsRepeats)
+{
     SmfTrack t;
     t.time_sig(0, 4, 2).note(0, 0, 60, 480).note(3360, 0, 62, 480).end(1920 * 4);  // columns 1 and 3
     Document* d = imported(smf(0, 480, {t}), "r.mid");
@@ -304,7 +314,8 @@ TEST_F(MidiExport, StopsAfterTheLastUsedColumnAndFollowsRepeats) {
     EXPECT_EQ(again->por[again->sys[1]->por[1]]->tot_mes, 5);  // nothing after the last note
 }
 
-TEST_F(MidiExport, ScoreFollowingMarkersAreNotLyrics) {
+TEST_F(MidiExport, ScoreFollowingMarkersAreNotLyrics)
+{
     SmfTrack t;
     t.text(0, 0x05, "do").note(0, 0, 60, 480).end();
     Document* d = imported(smf(0, 480, {t}), "m.mid");
@@ -341,7 +352,8 @@ TEST(MidiExportPath, AMissingExtensionIsAddedInLowerCase)
     }
 }
 
-TEST(MidiExportVarLen, WritesOneToFourBytes) {
+TEST(MidiExportVarLen, WritesOneToFourBytes)
+{
     const std::pair<int32_t, Bytes> cases[] = {
         {0, {0x00}}, {127, {0x7F}}, {128, {0x81, 0x00}}, {480, {0x83, 0x60}}, {268435455, {0xFF, 0xFF, 0xFF, 0x7F}}};
     for (const auto& [value, bytes] : cases) {

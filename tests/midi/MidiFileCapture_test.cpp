@@ -18,7 +18,8 @@ namespace {
 // before the program starts.
 class MidiFileCapture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (const char* v : vars) {
             const char* old = std::getenv(v);
             saved_env.push_back(old ? old : "");
@@ -28,16 +29,19 @@ protected:
         setenv("XDG_DATA_DIRS", (folder / "system").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (folder / "system-config").c_str(), 1);
         unsetenv("XDG_CURRENT_DESKTOP");
-        std::system(("mkdir -p '" + folder / "data/applications' '" + folder / "config' '" + folder / "program/MISC'").c_str());
+        std::system(
+            ("mkdir -p '" + folder / "data/applications' '" + folder / "config' '" + folder / "program/MISC'").c_str());
         saved_dir = main_dir;
         program = folder / "program";
         main_dir = program.data();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         main_dir = saved_dir;
         for (size_t i = 0; i < saved_env.size(); i++) setenv(vars[i], saved_env[i].c_str(), 1);
     }
-    void install_player(bool with_play) {
+    void install_player(bool with_play)
+    {
         std::ofstream(folder / "data/applications/player.desktop")
             << "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\nMimeType=audio/midi;audio/x-midi;\n";
         platform::run_tool("xdg-mime", {"default", "player.desktop", "audio/midi"});
@@ -47,31 +51,36 @@ protected:
         entry << "[Desktop Entry]\nType=Application\nName=Old\nExec=old-program %f\n";
         if (with_play) entry << "Actions=play;\n\n[Desktop Action play]\nName=Play\nExec=old-player %f\n";
     }
-    std::string default_of(const char* type) {
+    std::string default_of(const char* type)
+    {
         std::string out;
         platform::run_tool("xdg-mime", {"query", "default", type}, &out);
         return out.substr(0, out.find('\n'));
     }
-    std::string read(const std::string& path) {
+    std::string read(const std::string& path)
+    {
         std::ifstream f(path);
         std::stringstream s;
         s << f.rdbuf();
         return s.str();
     }
-    bool exists(const std::string& path) {
+    bool exists(const std::string& path)
+    {
         struct stat st;
         return stat(path.c_str(), &st) == 0;
     }
     std::string saved_file() { return folder / "program/MISC/MidiFileHandler.txt"; }
 
-    const char* vars[5] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
+    const char* vars[5] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
+                           "XDG_CURRENT_DESKTOP"};
     std::vector<std::string> saved_env;
     TempFolder folder;
     std::string program;
     char* saved_dir = nullptr;
 };
 
-TEST_F(MidiFileCapture, TakesOverMidiFilesAndGivesThemBack) {
+TEST_F(MidiFileCapture, TakesOverMidiFilesAndGivesThemBack)
+{
     for (bool with_play : {true, false}) {
         SCOPED_TRACE(with_play ? "with a play action" : "without a play action");
         install_player(with_play);
@@ -81,8 +90,8 @@ TEST_F(MidiFileCapture, TakesOverMidiFilesAndGivesThemBack) {
         std::string entry = read(midifile_entry_path());
         EXPECT_NE(entry.find("Exec=" + midifile_command() + "\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("[Desktop Action play]"), std::string::npos);
-        EXPECT_EQ(read(saved_file()), std::string("player.desktop\nplayer.desktop\nold-program %f\n") +
-                                          (with_play ? "old-player %f" : ""));
+        EXPECT_EQ(read(saved_file()),
+                  std::string("player.desktop\nplayer.desktop\nold-program %f\n") + (with_play ? "old-player %f" : ""));
 
         stop_midifile_capture();
         EXPECT_FALSE(exists(saved_file()));
@@ -94,7 +103,8 @@ TEST_F(MidiFileCapture, TakesOverMidiFilesAndGivesThemBack) {
     }
 }
 
-TEST_F(MidiFileCapture, ARunThatNeverEndedKeepsTheFirstSettings) {
+TEST_F(MidiFileCapture, ARunThatNeverEndedKeepsTheFirstSettings)
+{
     install_player(true);
     start_midifile_capture();
     // The run stops without its exit; the next one starts over its own settings.
@@ -104,7 +114,8 @@ TEST_F(MidiFileCapture, ARunThatNeverEndedKeepsTheFirstSettings) {
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
 }
 
-TEST_F(MidiFileCapture, NothingBeforeMeansNothingAfter) {
+TEST_F(MidiFileCapture, NothingBeforeMeansNothingAfter)
+{
     start_midifile_capture();
     EXPECT_EQ(read(saved_file()), "\n\n\n");
     EXPECT_EQ(default_of("audio/midi"), MIDFILE_ENTRY);
@@ -113,7 +124,8 @@ TEST_F(MidiFileCapture, NothingBeforeMeansNothingAfter) {
     EXPECT_EQ(default_of("audio/midi"), "");
 }
 
-TEST_F(MidiFileCapture, CommandIsQuotedForADesktopEntry) {
+TEST_F(MidiFileCapture, CommandIsQuotedForADesktopEntry)
+{
     std::string c = midifile_command();
     ASSERT_GE(c.size(), 5u);
     EXPECT_EQ(c.front(), '"');

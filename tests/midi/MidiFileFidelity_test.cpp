@@ -38,7 +38,8 @@ struct Case {
     short tempo;  // of the imported score
 };
 
-std::vector<Case> cases() {
+std::vector<Case> cases()
+{
     std::vector<Case> c;
     {  // Struck again while it sounds: both notes sound, each to its own release.
         SmfTrack t;
@@ -102,7 +103,9 @@ std::vector<Case> cases() {
         words.text(0, 0x03, "Words").text(0, 0x01, "@TTitre").text(0, 0x01, "\\Fre").text(480, 0x01, "re ");
         words.text(480, 0x01, "/Jac").end();
         tune.note(0, 0, 65, 480).note(0, 0, 67, 480).note(0, 0, 69, 480).end();
-        c.push_back({"karaoke text track", "song.kar", smf(1, 480, {head, words, tune}),
+        c.push_back({"karaoke text track",
+                     "song.kar",
+                     smf(1, 480, {head, words, tune}),
                      {"lyric 0 Fre", "lyric 500 re ", "lyric 1000 Jac", "note 0 65 0 500 -1", "note 0 67 500 1000 -1",
                       "note 0 69 1000 1500 -1"},
                      120});
@@ -110,8 +113,11 @@ std::vector<Case> cases() {
     {  // A note never released ends with its track.
         SmfTrack t;
         t.tempo(0, 500000).on(0, 0, 60).note(0, 0, 64, 480).end(1440);
-        c.push_back({"a note never released", "held.mid", smf(0, 480, {t}),
-                     {"note 0 60 0 2000 -1", "note 0 64 0 500 -1"}, 120});
+        c.push_back({"a note never released",
+                     "held.mid",
+                     smf(0, 480, {t}),
+                     {"note 0 60 0 2000 -1", "note 0 64 0 500 -1"},
+                     120});
     }
     {  // Tempo changes, a zero tempo that is no change, an unknown chunk between tracks.
         SmfTrack tempo, a;
@@ -122,8 +128,11 @@ std::vector<Case> cases() {
         Bytes second = smf(1, 480, {a});
         b.insert(b.end(), second.begin() + 14, second.end());
         b[11] = 2;  // two tracks
-        c.push_back({"zero tempo and an unknown chunk", "chunk.mid", b,
-                     {"note 0 60 0 1000 -1", "note 0 62 1000 1800 -1"}, 120});
+        c.push_back({"zero tempo and an unknown chunk",
+                     "chunk.mid",
+                     b,
+                     {"note 0 60 0 1000 -1", "note 0 62 1000 1800 -1"},
+                     120});
     }
     return c;
 }
@@ -205,18 +214,21 @@ WrittenPitches read_written_pitches(Document* d, short columns)
 
 class MidiFileFidelity : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         init_music_classes();
         saved_follow = follow_flags;
         follow_flags = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         follow_flags = saved_follow;
         quit_music_classes();
     }
     // Imports `file` into a new score and exports it as `exported`; the score is left in `out`.
     void round_trip(const std::string& file, const std::string& exported, short* tempo = nullptr,
-                    std::vector<TrackNote>* notes = nullptr) {
+                    std::vector<TrackNote>* notes = nullptr)
+    {
         ScoreBuilder score(1, 1);
         score.clef(1, 1, 1);
         ASSERT_EQ(importer_midi(score.d, file.c_str()), 1) << midi_import_error();
@@ -267,7 +279,8 @@ protected:
     short saved_follow = 0;
 };
 
-TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn) {
+TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn)
+{
     const std::string dir = mido_output_dir("fidelity-");
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -287,7 +300,8 @@ TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn) {
 
 // A track of 40,000 events: what one staff cannot hold continues on the staves made for it,
 // every note whole on one of them, and the export writes them all.
-TEST_F(MidiFileFidelity, ALongTrackKeepsEveryNote) {
+TEST_F(MidiFileFidelity, ALongTrackKeepsEveryNote)
+{
     const std::string dir = mido_output_dir("fidelity-");
     SmfTrack t;
     t.tempo(0, 500000).program(0, 3, 5);
@@ -307,7 +321,8 @@ namespace {
 
 // Every MIDI file the program ships (the accompaniment styles) comes back with every note
 // and instrument.
-TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole) {
+TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole)
+{
     const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
@@ -315,7 +330,8 @@ TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole) {
         if (ext != ".mid" && ext != ".MID") continue;
         SCOPED_TRACE(e.path().string());
         files++;
-        std::string in = dir + "/" + std::to_string(files) + ".mid", out = dir + "/back-" + std::to_string(files) + ".mid";
+        std::string in = dir + "/" + std::to_string(files) + ".mid",
+                    out = dir + "/back-" + std::to_string(files) + ".mid";
         std::filesystem::copy_file(e.path(), in);
         round_trip(in, out);
         std::vector<std::string> expected = read_with_mido(dir, in);

@@ -19,7 +19,8 @@
 namespace {
 
 // A melody over a bass, 4/4 at 100 to the quarter note, four measures.
-Bytes song() {
+Bytes song()
+{
     SmfTrack tempo, melody, bass;
     tempo.tempo(0, 600000).time_sig(0, 4, 2).key_sig(0, 0, 0).end();
     melody.text(0, 0x03, "Flute").program(0, 0, 73);
@@ -31,16 +32,19 @@ Bytes song() {
 }
 
 // The program with the build's program folder (without MIDI settings), `file` as argument.
-pid_t start_program(const TempFolder& home, const std::string& display, const std::string& file) {
+pid_t start_program(const TempFolder& home, const std::string& display, const std::string& file)
+{
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     return start_program_on_x(home, display, program_dir, {file});
 }
 
 // Whether the screenshot shows an active window's caption below the frame's: a dialog.
-bool dialog_shown(cairo_surface_t* image) {
+bool dialog_shown(cairo_surface_t* image)
+{
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 60; y < cairo_image_surface_get_height(image); y++) {
@@ -68,7 +72,8 @@ bool wait_for_dialog(const std::string& display, const std::string& png)
 
 // Waits (a generous while) until a screenshot shows at least `lines` staff lines on the page,
 // below the window's bars and tool strip.
-size_t wait_for_staves(const std::string& display, const std::string& png, size_t lines) {
+size_t wait_for_staves(const std::string& display, const std::string& png, size_t lines)
+{
     std::vector<int> rows;
     wait_until(
         [&] {
@@ -85,7 +90,8 @@ size_t wait_for_staves(const std::string& display, const std::string& png, size_
 
 }  // namespace
 
-TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore) {
+TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
 #endif

@@ -20,7 +20,8 @@ struct Case {
 };
 
 // Runs one reader over the bytes, from a file and from memory; both must agree.
-void check(const Case& c) {
+void check(const Case& c)
+{
     FILE* f = fmemopen(const_cast<unsigned char*>(c.bytes.data()), c.bytes.size(), "rb");
     if (c.bytes.empty()) f = fmemopen(nullptr, 1, "w+");  // an empty stream
     ASSERT_NE(f, nullptr);
@@ -28,10 +29,22 @@ void check(const Case& c) {
     int32_t from_file = 0, from_memory = 0;
     short n_file = 0, n_memory = 0, s = 0;
     switch (c.reader) {
-    case LONG: n_file = read_long(&from_file, f); n_memory = read_long(&from_memory, m); break;
-    case B24: n_file = read_24b(&from_file, f); n_memory = read_24b(&from_memory, m); break;
-    case RIFF: n_file = read_long_riff(&from_file, f); n_memory = read_long_riff(&from_memory, m); break;
-    case VAR: n_file = read_var_len(&from_file, f); n_memory = read_var_len(&from_memory, m); break;
+    case LONG:
+        n_file = read_long(&from_file, f);
+        n_memory = read_long(&from_memory, m);
+        break;
+    case B24:
+        n_file = read_24b(&from_file, f);
+        n_memory = read_24b(&from_memory, m);
+        break;
+    case RIFF:
+        n_file = read_long_riff(&from_file, f);
+        n_memory = read_long_riff(&from_memory, m);
+        break;
+    case VAR:
+        n_file = read_var_len(&from_file, f);
+        n_memory = read_var_len(&from_memory, m);
+        break;
     case INT:
         n_file = read_int(&s, f);
         from_file = s;
@@ -47,7 +60,8 @@ void check(const Case& c) {
     std::fclose(f);
 }
 
-TEST(MidiFileReaders, ReadEachByteOrderAndStopAtTheEnd) {
+TEST(MidiFileReaders, ReadEachByteOrderAndStopAtTheEnd)
+{
     const Case cases[] = {
         {LONG, {0x00, 0x00, 0x01, 0xE0}, 480, 4, false},
         {LONG, {0x80, 0x00, 0x00, 0x00}, INT32_MIN, 4, false},
@@ -74,7 +88,8 @@ TEST(MidiFileReaders, ReadEachByteOrderAndStopAtTheEnd) {
     }
 }
 
-TEST(MidiFileReaders, ConsecutiveReadsWalkTheBytes) {
+TEST(MidiFileReaders, ConsecutiveReadsWalkTheBytes)
+{
     const Bytes b = {0x83, 0x60, 0x00, 0x00, 0x01, 0xE0, 0x7F};
     SmfBytes m{b.data(), b.data() + b.size()};
     int32_t v;

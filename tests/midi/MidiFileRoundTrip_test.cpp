@@ -48,7 +48,8 @@ using Note = std::tuple<int, int, int, int, int>;  // track, start, pitch, durat
 
 }  // namespace
 
-TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
+TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten)
+{
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;
@@ -66,9 +67,10 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
         const char* why = nullptr;
         ASSERT_EQ(exporter_midi_document(score.d, (dir + "/score.mid").c_str(), 3, &why), 1) << why;
         std::ofstream(dir + "/read.py") << kReader;
-        ASSERT_EQ(std::system(("/usr/bin/python3 '" + dir + "/read.py' '" + dir + "/score.mid' > '" + dir +
-                               "/notes.txt'").c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/python3 '" + dir + "/read.py' '" + dir + "/score.mid' > '" + dir + "/notes.txt'").c_str()),
+            0);
         std::ifstream in(dir + "/notes.txt");
         for (int track, start, pitch, duration, velocity; in >> track >> start >> pitch >> duration >> velocity;)
             read.push_back({track - 1, start, pitch, duration, velocity});  // after the tempo track
@@ -79,7 +81,7 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
         ScoreBuilder again(1, 1);
         again.clef(1, 1, 1);
         std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" +
-                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(importer_midi(again.d, (dir + "/score.mid").c_str()), 1) << midi_import_error();
         imported = notes_of(again.d);
         // The two syllables sung under the first chords.
@@ -94,13 +96,13 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
     // two sixteenths, a half tied over the bar line to a whole. Staff 2 (bass): after the rests,
     // B, a flat G; D, C sharp, B, A, G and a low E; a dotted D and C sharp.
     std::vector<Note> written = {
-        {1, 0, 71, 1440, 64},    {1, 0, 73, 1440, 64},    {1, 0, 76, 1440, 64},    {1, 1440, 70, 480, 64},
-        {1, 1440, 72, 480, 64},  {1, 1440, 73, 480, 64},  {1, 1920, 67, 240, 64},  {1, 2160, 69, 240, 64},
-        {1, 2400, 71, 240, 64},  {1, 2640, 73, 240, 64},  {1, 2880, 74, 480, 64},  {1, 3840, 71, 160, 64},
-        {1, 4000, 69, 160, 64},  {1, 4160, 67, 160, 64},  {1, 4320, 66, 120, 64},  {1, 4440, 67, 120, 64},
-        {1, 4800, 69, 2880, 64}, {2, 2880, 47, 480, 64},  {2, 3360, 42, 480, 64},  {2, 3840, 50, 480, 64},
-        {2, 4320, 49, 240, 64},  {2, 4560, 47, 120, 64},  {2, 4680, 45, 60, 64},   {2, 4740, 43, 60, 64},
-        {2, 4800, 40, 960, 64},  {2, 5760, 50, 720, 64},  {2, 6480, 49, 240, 64},
+        {1, 0, 71, 1440, 64},    {1, 0, 73, 1440, 64},   {1, 0, 76, 1440, 64},   {1, 1440, 70, 480, 64},
+        {1, 1440, 72, 480, 64},  {1, 1440, 73, 480, 64}, {1, 1920, 67, 240, 64}, {1, 2160, 69, 240, 64},
+        {1, 2400, 71, 240, 64},  {1, 2640, 73, 240, 64}, {1, 2880, 74, 480, 64}, {1, 3840, 71, 160, 64},
+        {1, 4000, 69, 160, 64},  {1, 4160, 67, 160, 64}, {1, 4320, 66, 120, 64}, {1, 4440, 67, 120, 64},
+        {1, 4800, 69, 2880, 64}, {2, 2880, 47, 480, 64}, {2, 3360, 42, 480, 64}, {2, 3840, 50, 480, 64},
+        {2, 4320, 49, 240, 64},  {2, 4560, 47, 120, 64}, {2, 4680, 45, 60, 64},  {2, 4740, 43, 60, 64},
+        {2, 4800, 40, 960, 64},  {2, 5760, 50, 720, 64}, {2, 6480, 49, 240, 64},
     };
     std::sort(read.begin(), read.end());
     std::sort(written.begin(), written.end());
@@ -116,7 +118,8 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten) {
 namespace {
 
 // The clefs, key and time signatures of every measure of the master system, in order.
-std::vector<std::string> signatures(Document* d) {
+std::vector<std::string> signatures(Document* d)
+{
     std::vector<std::string> out;
     for (short p = 1; p <= d->sys[1]->tot_por; p++)
         for (short m = 1; m <= d->por[d->sys[1]->por[p]]->tot_mes; m++) {
@@ -137,12 +140,13 @@ std::vector<std::string> signatures(Document* d) {
 // Exported, imported into a new score and transcribed, the two-staff score is the same music as
 // notation: its staves, measures, clefs and signatures, its triplet as a tuplet, and its notes,
 // played from the written notation alone, at the same pitches, starts and ends.
-TEST(MidiFileRoundTrip, TheTwoStaffScoreComesBackAsNotation) {
+TEST(MidiFileRoundTrip, TheTwoStaffScoreComesBackAsNotation)
+{
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;
     const std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::vector<TrackNote> played;
     std::vector<std::string> written;

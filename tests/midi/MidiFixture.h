@@ -103,8 +103,7 @@ protected:
             short tot;
             char b[4];
             midi->receive(node, &when, &tot, b);
-            if (!tot)
-                return got;
+            if (!tot) return got;
             got.push_back({when, static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]), tot});
         }
     }

@@ -13,20 +13,23 @@ namespace {
 
 class MidiFormatDialogOnX : public DialogOnX {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogOnX::SetUp();
         if (!wm) return;
         gdr = new Dial_res;
         gdr->create();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete gdr;
         gdr = nullptr;
         DialogOnX::TearDown();
     }
 };
 
-TEST_F(MidiFormatDialogOnX, OffersTheKindAndAnswersOkAndCancel) {
+TEST_F(MidiFormatDialogOnX, OffersTheKindAndAnswersOkAndCancel)
+{
     const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi_format_dialog_xvfb.png";
     std::filesystem::remove(shot);
     short kind = 1;

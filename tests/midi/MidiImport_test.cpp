@@ -17,7 +17,8 @@ namespace {
 // A template score (one staff of one measure with a treble clef) and a file to import into it.
 class MidiImport : public ::testing::Test {
 protected:
-    short import(const Bytes& b, const std::string& name = "song.mid") {
+    short import(const Bytes& b, const std::string& name = "song.mid")
+    {
         write_bytes(folder / name, b);
         return importer_midi(score.d, (folder / name).c_str());
     }
@@ -26,13 +27,15 @@ protected:
     short columns(short staff = 1) { return d()->por[d()->sys[1]->por[staff]]->tot_mes; }
     CMeasure* m(short column, short staff) { return mesure_maitre(d(), column, staff); }
     Piste* track(short s) { return d()->piste[s]; }
-    template <class T>
-    int count(short column, short staff) {
+    template <class T> int count(short column, short staff)
+    {
         int n = 0;
-        for (short i = 1; i <= m(column, staff)->total(); i++) n += object_as<T>(m(column, staff)->get_item(i)) != nullptr;
+        for (short i = 1; i <= m(column, staff)->total(); i++)
+            n += object_as<T>(m(column, staff)->get_item(i)) != nullptr;
         return n;
     }
-    short clef_of(short staff) {
+    short clef_of(short staff)
+    {
         CMeasure* first = m(1, staff);
         short id = 1;
         for (short i = 1; i <= first->total(); i++)
@@ -47,7 +50,8 @@ protected:
 };
 
 // Quarter notes at pitch p on channel ch, `n` of them in a row.
-SmfTrack& quarters(SmfTrack& t, int ch, int p, int n) {
+SmfTrack& quarters(SmfTrack& t, int ch, int p, int n)
+{
     for (int i = 0; i < n; i++) t.note(0, ch, p, 480);
     return t;
 }
@@ -56,18 +60,20 @@ struct Fixture {
     const char* what;
     Bytes file;
     short staves, columns;
-    int32_t length;          // of every measure
+    int32_t length;  // of every measure
     short tempo;  // 0: the file gives none, the format's 120
     std::vector<short> canal;  // by staff
-    std::vector<short> clef;   // by staff
+    std::vector<short> clef;  // by staff
 };
 
-std::vector<Fixture> fixtures() {
+std::vector<Fixture> fixtures()
+{
     std::vector<Fixture> f;
     {  // Format 0, three channels: high notes, low notes, percussion.
         SmfTrack t;
         t.tempo(0, 500000);
-        for (int i = 0; i < 8; i++) t.on(0, 0, 72).on(0, 1, 40).on(0, 9, 36).off(480, 0, 72).off(0, 1, 40).off(0, 9, 36);
+        for (int i = 0; i < 8; i++)
+            t.on(0, 0, 72).on(0, 1, 40).on(0, 9, 36).off(480, 0, 72).off(0, 1, 40).off(0, 9, 36);
         f.push_back({"format 0, channels", smf(0, 480, {t.end()}), 3, 2, 1920, 120, {1, 2, 10}, {1, 2, 2}});
     }
     {  // Format 1: tempo track, then two tracks.
@@ -91,7 +97,8 @@ std::vector<Fixture> fixtures() {
     return f;
 }
 
-TEST_F(MidiImport, FixturesGiveTheirStavesMeasuresAndInstruments) {
+TEST_F(MidiImport, FixturesGiveTheirStavesMeasuresAndInstruments)
+{
     for (const Fixture& fx : fixtures()) {
         SCOPED_TRACE(fx.what);
         ScoreBuilder fresh(1, 1);
@@ -113,7 +120,8 @@ TEST_F(MidiImport, FixturesGiveTheirStavesMeasuresAndInstruments) {
     }
 }
 
-TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos) {
+TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos)
+{
     SmfTrack tempo, a, b;
     tempo.tempo(0, 500000).time_sig(0, 3, 2).key_sig(0, 2, 0).tempo(1440, 250000).end();
     a.text(0, 0x03, "Violon solo pour le concert").program(0, 0, 40).cc(0, 0, 7, 90).cc(0, 0, 10, 30);
@@ -138,7 +146,8 @@ TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos) {
     EXPECT_STREQ(d()->ins[1].abrege, "Violon s");
     EXPECT_STREQ(d()->ins[2].nom, "");
     // Opening settings went into the instrument; the later program change stayed.
-    EXPECT_EQ(d()->ins[1].patch, 40 + (get_synthe(d()->ins[1].synthe) ? get_synthe(d()->ins[1].synthe)->num_offset : 0));
+    EXPECT_EQ(d()->ins[1].patch,
+              40 + (get_synthe(d()->ins[1].synthe) ? get_synthe(d()->ins[1].synthe)->num_offset : 0));
     EXPECT_EQ(d()->ins[1].effet[7], 90);
     EXPECT_EQ(d()->ins[1].effet[10], 30);
     // Track 1: the tempo change at 1440, 12 note events, the late program change.
@@ -159,7 +168,8 @@ TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos) {
     EXPECT_EQ(d()->tempo, 120);
 }
 
-TEST_F(MidiImport, LyricsGoToTheTableAndTheStaffThatLastPlayed) {
+TEST_F(MidiImport, LyricsGoToTheTableAndTheStaffThatLastPlayed)
+{
     SmfTrack t;
     t.text(0, 0x05, "a").on(0, 0, 60).text(0, 0x05, "tr\xE8s-longue-syllabe").off(480, 0, 60).end();
     ASSERT_EQ(import(smf(0, 480, {t})), 1);
@@ -177,7 +187,8 @@ TEST_F(MidiImport, LyricsGoToTheTableAndTheStaffThatLastPlayed) {
 
 // Format 1: each channel a track plays on keeps a staff (and so an instrument) of its own;
 // lyrics go to the staff their own track played on.
-TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument) {
+TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument)
+{
     SmfTrack tempo, band, voice;
     tempo.tempo(0, 500000).end();
     band.text(0, 0x03, "Groupe").program(0, 1, 36).program(0, 9, 0).note(0, 1, 40, 480).note(0, 9, 36, 480).end();
@@ -193,14 +204,16 @@ TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument) {
     EXPECT_EQ(lyrics_on_3, 1);
 }
 
-TEST_F(MidiImport, MeasureReachedOnlyAtItsStartIsNotKept) {
+TEST_F(MidiImport, MeasureReachedOnlyAtItsStartIsNotKept)
+{
     SmfTrack t;
     quarters(t, 0, 60, 8).end();  // the last note off falls on the start of measure 3
     ASSERT_EQ(import(smf(0, 480, {t})), 1);
     EXPECT_EQ(columns(), 2);
 }
 
-TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff) {
+TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff)
+{
     SmfTrack t;
     for (int i = 0; i < 4100; i++) t.note(0, 0, 60 + i % 12, 30);  // 8,200 events
     ASSERT_EQ(import(smf(0, 480, {t.end()})), 1);
@@ -236,10 +249,15 @@ TEST(TempoEvents, KeepAFilesTempoToTheHundredthOfABeat)
     }
 }
 
-TEST(MidiDocumentName, DropsOnlyARealMidiExtension) {
+TEST(MidiDocumentName, DropsOnlyARealMidiExtension)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"/home/a/Song.MID", "Song"},       {"/x/song.midi", "song"},   {"/x/Carillon.Rmi", "Carillon"},
-        {"/x/mid.midway.txt", "mid.midway.txt"}, {"/x.mid/tune", "tune"}, {"C:\\Music\\a.mid", "a"},
+        {"/home/a/Song.MID", "Song"},
+        {"/x/song.midi", "song"},
+        {"/x/Carillon.Rmi", "Carillon"},
+        {"/x/mid.midway.txt", "mid.midway.txt"},
+        {"/x.mid/tune", "tune"},
+        {"C:\\Music\\a.mid", "a"},
         {"/x/.mid", ".mid"},
     };
     for (auto [path, name] : cases) {
@@ -250,7 +268,8 @@ TEST(MidiDocumentName, DropsOnlyARealMidiExtension) {
 }
 
 // Damaged files: a message, a beep, and an import that ends.
-TEST_F(MidiImport, DamagedFilesAreRefusedWithAReason) {
+TEST_F(MidiImport, DamagedFilesAreRefusedWithAReason)
+{
     SmfTrack bad_delta;
     bad_delta.raw(0, {0x90, 60, 100}).b.insert(bad_delta.b.end(), {0x81, 0x81, 0x81, 0x81, 0x01, 0x80, 60, 0});
     SmfTrack no_status;
@@ -276,7 +295,8 @@ TEST_F(MidiImport, DamagedFilesAreRefusedWithAReason) {
 
 // Every prefix of every fixture, and random changes of their bytes, end cleanly; whatever is
 // read stays within the document's limits.
-TEST_F(MidiImport, TruncatedAndMutatedFilesEndCleanly) {
+TEST_F(MidiImport, TruncatedAndMutatedFilesEndCleanly)
+{
     std::vector<Bytes> files;
     for (const Fixture& fx : fixtures()) files.push_back(fx.file);
     SmfTrack lyr;

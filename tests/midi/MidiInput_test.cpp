@@ -4,10 +4,19 @@
 namespace {
 
 std::vector<int> notices;
-void record_notice(char* msg, short) { notices.push_back(static_cast<unsigned char>(msg[0])); }
-short drop_everything(Midi_union*, short) { return 0; }
+void record_notice(char* msg, short)
+{
+    notices.push_back(static_cast<unsigned char>(msg[0]));
+}
+short drop_everything(Midi_union*, short)
+{
+    return 0;
+}
 
-uint32_t msg3(int s, int d1, int d2) { return s | (d1 << 8) | (d2 << 16); }
+uint32_t msg3(int s, int d1, int d2)
+{
+    return s | (d1 << 8) | (d2 << 16);
+}
 
 }  // namespace
 
@@ -29,7 +38,7 @@ protected:
 
 TEST_F(Input, LengthsAndRunningStatus)
 {
-    in[0]->inject(0x3C);           // a data byte alone counts as three bytes
+    in[0]->inject(0x3C);  // a data byte alone counts as three bytes
     in[0]->inject(msg3(0xC0, 5, 0));
     in[0]->inject(0xF8);
     auto got = queued();
@@ -74,8 +83,8 @@ TEST_F(Input, KindFilters)
         uint32_t data;
         bool passes;
     } cases[] = {
-        {msg3(0xB0, 7, 100), false}, {msg3(0xB0, 123, 0), true}, {msg3(0xB0, 121, 0), false},
-        {0xFE, false},               {msg3(0xE0, 0, 64), true},  {msg3(0xF2, 0, 0), true},
+        {msg3(0xB0, 7, 100), false}, {msg3(0xB0, 123, 0), true}, {msg3(0xB0, 121, 0), false}, {0xFE, false},
+        {msg3(0xE0, 0, 64), true},   {msg3(0xF2, 0, 0), true},
     };
     for (auto& c : cases) {
         in[0]->inject(c.data);
@@ -105,8 +114,7 @@ TEST_F(Input, ExternalClockStartAndStop)
     notices.clear();
     midi->midi_special_treatment = record_notice;
     midi->external_sync = 2;
-    for (int i = 0; i < 24; i++)
-        in[1]->inject(0xF8);
+    for (int i = 0; i < 24; i++) in[1]->inject(0xF8);
     EXPECT_EQ(midi->time_unit, 480);
     clock.set(1000);
     midi->run();

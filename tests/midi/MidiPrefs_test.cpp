@@ -158,8 +158,7 @@ TEST_F(Prefs, AutoConfigRanksDevices)
     };
     for (auto& c : cases) {
         platform::MidiDeviceList list;
-        for (short t : c.techs)
-            list.outputs.push_back(std::make_unique<MidiRecordingDevice>("d", t));
+        for (short t : c.techs) list.outputs.push_back(std::make_unique<MidiRecordingDevice>("d", t));
         platform::set_midi_devices(std::move(list));
         write_prefs(default_prefs);
         make_midi();

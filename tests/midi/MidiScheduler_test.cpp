@@ -142,8 +142,7 @@ TEST_F(Scheduler, FiftyMessagesPerPortPerPassAndRefusalKeepsOrder)
 {
     write_prefs();
     make_midi();
-    for (int i = 0; i < 51; i++)
-        send3(1, 0, 0x90, i, 1);
+    for (int i = 0; i < 51; i++) send3(1, 0, 0x90, i, 1);
     midi->run();
     EXPECT_EQ(out[0]->count(), 50u);
     out[0]->refuse_next(1);
@@ -174,8 +173,7 @@ TEST_F(Tempo, RampFrom60To120RisesEvenlyAndLandsExactly)
     for (int t = 5; midi->tempo_type && t < 60000; t += 5) {
         clock.set(t);
         midi->run();
-        for (; last_step < midi->last_time_unit; last_step += 60)
-            tempos.push_back(midi->tempo);
+        for (; last_step < midi->last_time_unit; last_step += 60) tempos.push_back(midi->tempo);
     }
     ASSERT_GE(tempos.size(), 32u);
     EXPECT_EQ(tempos[15], 90) << "30 more after 16 steps";
@@ -195,8 +193,7 @@ TEST_F(Tempo, CurveValuesTable)
         int32_t tick;
         short tempo;
     } cases[] = {{0, 60}, {480, 90}, {240, 75}, {960, 120}, {2000, 120}};
-    for (auto& c : cases)
-        EXPECT_EQ(midi->get_valeur_tempo(c.tick), c.tempo) << "tick " << c.tick;
+    for (auto& c : cases) EXPECT_EQ(midi->get_valeur_tempo(c.tick), c.tempo) << "tick " << c.tick;
     midi->time_unit = 100;
     EXPECT_EQ(midi->get_valeur_tempo(50), 60) << "a time already passed gives the current tempo";
 }
@@ -227,8 +224,7 @@ TEST_F(Tempo, RefusalsAndClearing)
     EXPECT_EQ(midi->tab_tot, 0) << "an end before the start is refused";
     midi->ajouter_progression_tempo(1000, 2000, 100, 120);
     short before = midi->tab_tot;
-    for (int i = 0; i < 10; i++)
-        midi->ajouter_progression_tempo(3000 + 1000 * i, 3500 + 1000 * i, 80, 90);
+    for (int i = 0; i < 10; i++) midi->ajouter_progression_tempo(3000 + 1000 * i, 3500 + 1000 * i, 80, 90);
     EXPECT_LE(midi->tab_tot, 10);
     EXPECT_GT(midi->tab_tot, before);
     EXPECT_EQ(midi->tempo_type, 1) << "a refused change never stops a running progression";

@@ -27,15 +27,13 @@ TEST_F(Stress, ThreeSendersLoseAndDuplicateNothing)
         threads.emplace_back([&, s] {
             for (int id = s; id < total; id += senders) {
                 // Keep what waits below the queue's capacity.
-                while (sent - static_cast<int>(out[0]->count()) > in_flight)
-                    std::this_thread::yield();
+                while (sent - static_cast<int>(out[0]->count()) > in_flight) std::this_thread::yield();
                 send3(1, 0, 0x80 | (id >> 14), (id >> 7) & 0x7F, id & 0x7F);
                 sent++;
             }
         });
     }
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     wait_until([&] { return out[0]->count() >= static_cast<size_t>(total); }, std::chrono::milliseconds(1));
     done = true;
     scheduler.join();
@@ -48,8 +46,7 @@ TEST_F(Stress, ThreeSendersLoseAndDuplicateNothing)
         ASSERT_LT(id, total);
         seen[id]++;
     }
-    for (int id = 0; id < total; id++)
-        ASSERT_EQ(seen[id], 1) << "message " << id;
+    for (int id = 0; id < total; id++) ASSERT_EQ(seen[id], 1) << "message " << id;
 }
 
 TEST_F(Stress, InputThreadRecorderAndSchedulerTogether)
@@ -67,8 +64,7 @@ TEST_F(Stress, InputThreadRecorderAndSchedulerTogether)
     });
     std::thread input([&] {
         for (int id = 0; id < total && !give_up; id++) {
-            while (sent - recorded > in_flight && !give_up)
-                std::this_thread::yield();
+            while (sent - recorded > in_flight && !give_up) std::this_thread::yield();
             in[0]->inject(0x90 | ((id >> 7) & 0x7F) << 8 | (id & 0x7F) << 16);
             sent++;
         }
@@ -97,8 +93,7 @@ TEST_F(Stress, InputThreadRecorderAndSchedulerTogether)
     done = true;
     scheduler.join();
     EXPECT_EQ(recorded, total);
-    for (int id = 0; id < total; id++)
-        ASSERT_EQ(seen[id], 1) << "message " << id;
+    for (int id = 0; id < total; id++) ASSERT_EQ(seen[id], 1) << "message " << id;
     EXPECT_EQ(out[0]->count(), static_cast<size_t>(total)) << "every message went through the thru output";
 }
 

@@ -16,16 +16,13 @@ double sox_stat(const std::string& path, const std::string& name)
 {
     std::string cmd = "sox '" + path + "' -n stat 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
+    if (!p) return -1;
     std::string text;
     char line[256];
-    while (std::fgets(line, sizeof line, p))
-        text += line;
+    while (std::fgets(line, sizeof line, p)) text += line;
     pclose(p);
     size_t at = text.find(name + ":");
-    if (at == std::string::npos)
-        return -1;
+    if (at == std::string::npos) return -1;
     return std::strtod(text.c_str() + at + name.size() + 1, nullptr);
 }
 
@@ -168,8 +165,7 @@ TEST_F(BuiltInSynth, LiveSynthesizerLooksForSoundQuietly)
     dup2(kept, 2);
     close(kept);
     std::fclose(f);
-    if (!saved.empty())
-        setenv("BRINDLECOT_HEADLESS", saved.c_str(), 1);
+    if (!saved.empty()) setenv("BRINDLECOT_HEADLESS", saved.c_str(), 1);
     std::ifstream in(errors);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;

@@ -12,7 +12,8 @@
 #include "score/Piste.h"
 
 // Renders columns 1..columns of every staff into a new track of that staff.
-inline void render_into_tracks(Document* d, short columns) {
+inline void render_into_tracks(Document* d, short columns)
+{
     for (short staff = 1; staff <= d->tot_piste; staff++) {
         CScoreRender render;
         render.reset_effets();
@@ -24,7 +25,8 @@ inline void render_into_tracks(Document* d, short columns) {
 
 // Drops what the measures of columns 1..columns keep of a performance: their notes are
 // played as written.
-inline void notation_alone(Document* d, short columns) {
+inline void notation_alone(Document* d, short columns)
+{
     for (short staff = 1; staff <= d->tot_piste; staff++)
         for (short m = 1; m <= columns; m++) {
             CMeasure* measure = mesure_maitre(d, m, staff);
@@ -41,7 +43,8 @@ inline void notation_alone(Document* d, short columns) {
 // Transcribes columns 1..columns of every staff from their tracks: quantised to the sixteenth
 // at the finest, triplets detected, the transcribed notes taken out of the tracks, no
 // justification.
-inline void transcribe_all(Document* d, short columns) {
+inline void transcribe_all(Document* d, short columns)
+{
     d->auto_quantification = 1;
     d->min_quantification = 6;
     d->detect_triolet = 1;

@@ -20,7 +20,8 @@
 
 class PlayFixture : public EditorFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         program_application = application;  // the test program's, given back at the end
         EditorFixture::SetUp();
         saved_follow = follow_flags;
@@ -52,7 +53,8 @@ protected:
         mpr = new CPlayRecordManager;
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         delete mpr;
         mpr = nullptr;
         play_record_hooks = saved_hooks;
@@ -70,7 +72,8 @@ protected:
 
     // A one-staff score of `columns` 4/4 measures at tempo 125 (one tick a millisecond), in an
     // editor that shows document 1.
-    Document* score_of(short columns, short staves = 1) {
+    Document* score_of(short columns, short staves = 1)
+    {
         Document* d = make_score(staves, columns);
         for (short p = 1; p <= staves; p++) score->clef(1, p, 1);
         d->tempo = 125;
@@ -81,7 +84,8 @@ protected:
     }
 
     // Space (0x20) or Enter (0x0D) typed in the editor's window.
-    short type_key(short value) {
+    short type_key(short value)
+    {
         Event key{};
         key.type = EvKey;
         key.value = value;
@@ -89,7 +93,8 @@ protected:
     }
 
     // Runs the clock to `ms`, one millisecond at a time.
-    void run_to(int32_t ms) {
+    void run_to(int32_t ms)
+    {
         for (int32_t t = clock.now_ms() + 1; t <= ms; t++) {
             clock.set(t);
             midi->run();
@@ -99,7 +104,8 @@ protected:
     }
 
     // The Note Ons that went out (velocity above 0), as (ms, status, note).
-    std::vector<std::vector<int>> note_ons() const {
+    std::vector<std::vector<int>> note_ons() const
+    {
         std::vector<std::vector<int>> got;
         for (const auto& m : out->log())
             if (!m.sysex && m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0)
@@ -108,7 +114,8 @@ protected:
     }
 
     // The notes (pitches) of the Note Ons on channel 1, in order.
-    std::vector<int> pitches() const {
+    std::vector<int> pitches() const
+    {
         std::vector<int> got;
         for (const auto& n : note_ons())
             if (n[1] == 0x90) got.push_back(n[2]);

@@ -20,7 +20,8 @@ namespace {
 class PlayParametersDialog : public DialogScript {
 public:
     std::string folder_prefix() const override { return "play-parameters"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogScript::SetUp();
         note.start = 240;
         note.length = 480;
@@ -32,14 +33,16 @@ public:
 
     CDialog* dialog() { return find_dialog(4, 8, 10); }
     // The dialog on `note`, worked by the steps; what it returned.
-    short run(std::vector<Steps> groups) {
+    short run(std::vector<Steps> groups)
+    {
         short result = -1;
-        DialogScript::run(std::move(groups), [this] { return dialog() != nullptr; },
-                          [&] { result = edit_play_parameters(&note); });
+        DialogScript::run(
+            std::move(groups), [this] { return dialog() != nullptr; }, [&] { result = edit_play_parameters(&note); });
         return result;
     }
     void click_at(CPanel* p, double fraction) { click(p, (int32_t)(p->get_width() * fraction)); }
-    void shift_click(CPanel* p) {
+    void shift_click(CPanel* p)
+    {
         wm->inject_key(platform::KeyShift, true);
         click(p);
         wm->inject_key(platform::KeyShift, false);
@@ -52,24 +55,28 @@ public:
 // What the dialog shows of a note.
 struct Shown {
     short velocity, velocity_set, length_set, length, start_set, start, stem, beam;
-    bool operator==(const Shown& o) const {
+    bool operator==(const Shown& o) const
+    {
         return velocity == o.velocity && velocity_set == o.velocity_set && length_set == o.length_set &&
-               length == o.length && start_set == o.start_set && start == o.start && stem == o.stem && beam == o.beam;
+            length == o.length && start_set == o.start_set && start == o.start && stem == o.stem && beam == o.beam;
     }
 };
-std::ostream& operator<<(std::ostream& os, const Shown& s) {
+std::ostream& operator<<(std::ostream& os, const Shown& s)
+{
     return os << "velocity " << s.velocity << "/" << s.velocity_set << " length " << s.length << "/" << s.length_set
               << " start " << s.start << "/" << s.start_set << " stem " << s.stem << " beam " << s.beam;
 }
-Shown shown_by(CDialog* d) {
-    return {d->slider(4)->get_value(), d->check(5)->get_value(), d->check(6)->get_value(),
-            d->slider(8)->get_value(),  d->check(7)->get_value(), d->slider(10)->get_value(),
-            d->check(12)->get_value(),  d->radio(14)->get_group_value()};
+Shown shown_by(CDialog* d)
+{
+    return {d->slider(4)->get_value(), d->check(5)->get_value(),       d->check(6)->get_value(),
+            d->slider(8)->get_value(), d->check(7)->get_value(),       d->slider(10)->get_value(),
+            d->check(12)->get_value(), d->radio(14)->get_group_value()};
 }
 
 }  // namespace
 
-TEST_F(PlayParametersDialog, ShowsTheNoteAndStoresWhatTheUserConfirms) {
+TEST_F(PlayParametersDialog, ShowsTheNoteAndStoresWhatTheUserConfirms)
+{
     Shown at_open{}, after{};
     short start_percent = 0;
     const short result = run({{[&] {
@@ -77,9 +84,9 @@ TEST_F(PlayParametersDialog, ShowsTheNoteAndStoresWhatTheUserConfirms) {
                                    snapshot(dialog(), "play_parameters.png");
                                    click_at(dialog()->slider(10), 0.8);  // a later start
                                },
-                               [&] { click(dialog()->check(6)); },    // the written length again
-                               [&] { click(dialog()->radio(16)); },   // always beamed
-                               [&] { click(dialog()->check(12)); },   // the stem free
+                               [&] { click(dialog()->check(6)); },  // the written length again
+                               [&] { click(dialog()->radio(16)); },  // always beamed
+                               [&] { click(dialog()->check(12)); },  // the stem free
                                [&] {
                                    after = shown_by(dialog());
                                    start_percent = dialog()->slider(10)->get_value();
@@ -97,7 +104,8 @@ TEST_F(PlayParametersDialog, ShowsTheNoteAndStoresWhatTheUserConfirms) {
 }
 
 // Every way out but OK leaves the note untouched, whatever was changed in the dialog.
-TEST_F(PlayParametersDialog, AnythingButOkLeavesTheNoteAsItWas) {
+TEST_F(PlayParametersDialog, AnythingButOkLeavesTheNoteAsItWas)
+{
     struct Case {
         const char* what;
         std::function<void(PlayParametersDialog*)> leave;
@@ -109,10 +117,8 @@ TEST_F(PlayParametersDialog, AnythingButOkLeavesTheNoteAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CNote before = note;
-        const short result = run({{[&] { click_at(dialog()->slider(4), 0.2); },
-                                   [&] { click(dialog()->check(12)); },
-                                   [&] { click(dialog()->radio(14)); },
-                                   [&] { c.leave(this); }}});
+        const short result = run({{[&] { click_at(dialog()->slider(4), 0.2); }, [&] { click(dialog()->check(12)); },
+                                   [&] { click(dialog()->radio(14)); }, [&] { c.leave(this); }}});
         EXPECT_EQ(result, 0);
         EXPECT_EQ(note.rec_vel, before.rec_vel);
         EXPECT_EQ(note.velocity, before.velocity);
@@ -124,7 +130,8 @@ TEST_F(PlayParametersDialog, AnythingButOkLeavesTheNoteAsItWas) {
 
 // A note of no length shows the neutral shares and stores no tick from a division; a slider
 // emptied with Shift unticks its box, and the value counts as not set.
-TEST_F(PlayParametersDialog, ANoteWithoutLengthAndAnEmptiedSlider) {
+TEST_F(PlayParametersDialog, ANoteWithoutLengthAndAnEmptiedSlider)
+{
     note.length = 0;
     note.rec_start = 300;
     Shown at_open{};
@@ -147,7 +154,8 @@ TEST_F(PlayParametersDialog, ANoteWithoutLengthAndAnEmptiedSlider) {
 }
 
 // The notes' context menu reaches this dialog once the player is installed.
-TEST(PlayParametersMenu, TheNoteMenuOpensThisDialog) {
+TEST(PlayParametersMenu, TheNoteMenuOpensThisDialog)
+{
     const NoteMenuHooks saved = note_menu_hooks;
     const PlayRecordHooks saved_player = play_record_hooks;
     const EditeurHooks saved_editor = editeur_hooks;
@@ -161,7 +169,8 @@ TEST(PlayParametersMenu, TheNoteMenuOpensThisDialog) {
 }
 
 // Shares far beyond the written value stay inside 16 bits and away from the "not set" mark.
-TEST(PlayParametersValues, LongNotesAndLargeSharesStayInRange) {
+TEST(PlayParametersValues, LongNotesAndLargeSharesStayInRange)
+{
     CNote n;
     n.start = 0;
     n.length = 11520;  // a dotted breve

@@ -12,7 +12,8 @@ namespace {
 
 using PlayParametersOnX = DialogOnX;
 
-TEST_F(PlayParametersOnX, ShowsTheNoteAndStoresItBackOnOk) {
+TEST_F(PlayParametersOnX, ShowsTheNoteAndStoresItBackOnOk)
+{
     CNote note;
     note.start = 0;
     note.length = 480;

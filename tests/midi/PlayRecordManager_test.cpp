@@ -22,7 +22,8 @@ using Ons = std::vector<std::vector<int>>;
 namespace {
 
 // The first staff records; the take is merged as it came (no transcription).
-void record_on_first_staff(Document* d, short erase) {
+void record_on_first_staff(Document* d, short erase)
+{
     d->rec_piste = 1;
     d->sub_doc[d->cur_sub_doc].rec_piste = 1;
     d->auto_transcrire = 0;
@@ -41,7 +42,8 @@ void whole_notes(ScoreBuilder& s, short columns)
 // Three measures of four quarters played from the space key: the count-in of one measure (the
 // first beat on note 33 at 80, the others on 34 at 64), then every note at its millisecond
 // (one tick a millisecond), and the play ends once the clock has passed the last column.
-TEST_F(Play, ThreeMeasuresFromTheSpaceKeyWithCountIn) {
+TEST_F(Play, ThreeMeasuresFromTheSpaceKeyWithCountIn)
+{
     Document* d = score_of(3);
     const short ys[] = {26, 23, 20, 17};
     for (short c = 1; c <= 3; c++)
@@ -75,7 +77,8 @@ TEST_F(Play, ThreeMeasuresFromTheSpaceKeyWithCountIn) {
 // A repeat at the end of column 4 back to column 1 on the first pass: 1-4, 1-4, 5. A loop of
 // two from column 3 plays 3, 4, 3, 4 until stopped. A measure marked to play three times plays
 // three times.
-TEST_F(Play, RepeatsLoopsAndRepeatedMeasures) {
+TEST_F(Play, RepeatsLoopsAndRepeatedMeasures)
+{
     struct Case {
         const char* name;
         short boucler, from, columns;
@@ -120,7 +123,8 @@ TEST_F(Play, RepeatsLoopsAndRepeatedMeasures) {
 }
 
 // A loop started near the end of the score plays what fits, and keeps the loop width setting.
-TEST_F(Play, LoopNearTheEndKeepsItsWidthSetting) {
+TEST_F(Play, LoopNearTheEndKeepsItsWidthSetting)
+{
     score_of(4);
     whole_notes(*score, 4);
     score->d->cur_mes = 4;
@@ -137,7 +141,8 @@ TEST_F(Play, LoopNearTheEndKeepsItsWidthSetting) {
 
 // Score following: a note is highlighted from its start marker to its end marker, the markers
 // reaching the editor's idle task through its queue; a stop takes the highlight off.
-TEST_F(Play, MarkersToggleTheNoteHighlight) {
+TEST_F(Play, MarkersToggleTheNoteHighlight)
+{
     score_of(2);
     CNote* first = score->note(1, 1, 26, 2);
     CNote* second = score->note(1, 1, 20, 2);
@@ -160,7 +165,8 @@ TEST_F(Play, MarkersToggleTheNoteHighlight) {
 // Waits at the start of a play keep the user's keys: a space typed while the instruments are
 // set up is still waiting for the message loop once the play has started, where it reaches the
 // editor and stops the play.
-TEST_F(Play, ASpaceDuringTheStartWaitIsKept) {
+TEST_F(Play, ASpaceDuringTheStartWaitIsKept)
+{
     score_of(2);
     whole_notes(*score, 2);
     mpr->compter = 1;
@@ -183,7 +189,8 @@ TEST_F(Play, ASpaceDuringTheStartWaitIsKept) {
 // at chosen milliseconds land in the staff's track at the tick of that moment in the score;
 // the input of the count-in lands at the start of column 3; clocks are not recorded; the take
 // is one undo level.
-TEST_F(Play, RecordedKeysLandAtTheirTicks) {
+TEST_F(Play, RecordedKeysLandAtTheirTicks)
+{
     Document* d = score_of(4);
     record_on_first_staff(d, 1);
     undo_active = 1;
@@ -226,7 +233,8 @@ TEST_F(Play, RecordedKeysLandAtTheirTicks) {
 namespace {
 
 // The samples of a 16-bit PCM WAV file, channels mixed; its rate in `rate`.
-std::vector<double> wav_samples(const std::string& path, int* rate) {
+std::vector<double> wav_samples(const std::string& path, int* rate)
+{
     std::ifstream f(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<double> out;
@@ -255,7 +263,8 @@ std::vector<double> wav_samples(const std::string& path, int* rate) {
 }
 
 // The MIDI note whose fundamental carries the most energy between from_ms and to_ms.
-int strongest_note(const std::vector<double>& s, int rate, double from_ms, double to_ms) {
+int strongest_note(const std::vector<double>& s, int rate, double from_ms, double to_ms)
+{
     const size_t a = (size_t)(from_ms * rate / 1000), b = std::min(s.size(), (size_t)(to_ms * rate / 1000));
     int best = -1;
     double best_power = 0;
@@ -279,7 +288,8 @@ int strongest_note(const std::vector<double>& s, int rate, double from_ms, doubl
 // renders into a WAV file: the sound is not silent, the strongest note while the opening chord
 // sounds is one of its notes, and while the first note that sounds alone (the first eighth of
 // the second measure) sounds, it is that note.
-TEST_F(Play, TheTwoStaffScoreSoundsThroughTheBuiltInSynthesizer) {
+TEST_F(Play, TheTwoStaffScoreSoundsThroughTheBuiltInSynthesizer)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "FluidSynth loads its SoundFont with an OpenMP runtime that ThreadSanitizer cannot see into";
 #endif
@@ -330,12 +340,14 @@ TEST_F(Play, TheTwoStaffScoreSoundsThroughTheBuiltInSynthesizer) {
     EXPECT_EQ(strongest_note(samples, rate, alone_at + 30, alone_at + 240), alone);
     // A picture of the sound for a person to look at.
     const std::string png = dir + "/two-staves-spectrogram.png";
-    std::system(("sox '" + wav + "' -n remix 1 rate 4k spectrogram -y 300 -x 800 -o '" + png + "' 2>/dev/null").c_str());
+    std::system(
+        ("sox '" + wav + "' -n remix 1 rate 4k spectrogram -y 300 -x 800 -o '" + png + "' 2>/dev/null").c_str());
 }
 
 // After a play the timer goes back to what its tasks need: slow with the scheduler alone, the
 // period it had while another task (the play-along view, the styles) runs on it.
-TEST_F(Play, TheTimerPeriodFollowsItsTasksAfterAPlay) {
+TEST_F(Play, TheTimerPeriodFollowsItsTasksAfterAPlay)
+{
     score_of(1);
     whole_notes(*score, 1);
     mpr->compter = 0;
@@ -358,7 +370,8 @@ TEST_F(Play, TheTimerPeriodFollowsItsTasksAfterAPlay) {
 
 // A take too large for the staff's track: what the track cannot hold is told to the user, and
 // the take itself stops growing below the 16-bit counters.
-TEST_F(Play, ATakeTooLargeForTheTrackIsTold) {
+TEST_F(Play, ATakeTooLargeForTheTrackIsTold)
+{
     Document* d = score_of(4);
     record_on_first_staff(d, 0);
     mpr->compter = 0;
@@ -380,7 +393,8 @@ TEST_F(Play, ATakeTooLargeForTheTrackIsTold) {
 
 // Space and Enter typed in a tool palette's window drive the player as in the score: space
 // starts and stops playing, Enter starts a recording; other keys stay tool shortcuts.
-TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord) {
+TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord)
+{
     Document* d = score_of(3);
     whole_notes(*score, 3);
     record_on_first_staff(d, 0);

@@ -15,7 +15,8 @@
 
 namespace render_test {
 
-inline std::string line(int32_t tick, const unsigned char* b, short len, bool internal) {
+inline std::string line(int32_t tick, const unsigned char* b, short len, bool internal)
+{
     char text[64];
     int n = std::snprintf(text, sizeof text, "%d:%s", tick, internal ? " *" : "");
     for (short k = 0; k < len; k++)
@@ -24,7 +25,8 @@ inline std::string line(int32_t tick, const unsigned char* b, short len, bool in
 }
 
 // The events of a track.
-inline std::vector<std::string> events(const Piste* t) {
+inline std::vector<std::string> events(const Piste* t)
+{
     std::vector<std::string> out;
     for (short i = 1; t && i <= t->tot; i++) {
         const MidiEvent& e = t->event[i];
@@ -36,7 +38,8 @@ inline std::vector<std::string> events(const Piste* t) {
 }
 
 // Only the lines whose bytes begin with `prefix` (for instance "9" for the notes on).
-inline std::vector<std::string> only(const std::vector<std::string>& lines, const std::string& prefix) {
+inline std::vector<std::string> only(const std::vector<std::string>& lines, const std::string& prefix)
+{
     std::vector<std::string> out;
     for (const std::string& l : lines) {
         size_t at = l.find(": ");
@@ -48,7 +51,8 @@ inline std::vector<std::string> only(const std::vector<std::string>& lines, cons
 // Renders columns first..last of one staff into a new track (after its set-up pass when asked)
 // with a render of its own, and gives the track's events.
 inline std::vector<std::string> export_staff(short staff, short first = 1, short last = 999, bool setup = false,
-                                             CScoreRender* with = nullptr) {
+                                             CScoreRender* with = nullptr)
+{
     CScoreRender own;
     CScoreRender* r = with ? with : &own;
     if (!with) r->reset_effets();

@@ -22,7 +22,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-short interval_dialog(Document* d) {
+short interval_dialog(Document* d)
+{
     d->valeur_intervalle = 2;  // a major second up
     d->type_intervalle = 4;
     d->sens_intervalle = 1;
@@ -31,7 +32,8 @@ short interval_dialog(Document* d) {
 }
 
 struct Editor {
-    Editor() {
+    Editor()
+    {
         e.init_vue();
         e.typ = 1;
         e.sub_id = doc->cur_sub_doc;
@@ -43,18 +45,22 @@ struct Case {
     const char* name;
     int32_t command;
     std::vector<short> selection;  // first column, last column, first staff, last staff; empty none
-    short opid;                    // the undo level opened; 0 none
+    short opid;  // the undo level opened; 0 none
     std::function<void(PlayedScore&, Editeur&)> check;
 };
 
 // Two staves of three columns: staff 1 holds a half note in column 1 and its track plays
 // pitch 64 through column 2; staff 2 holds a quarter note in column 3.
-TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel) {
+TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel)
+{
     UndoRecording recording;
     auto saved_dialog = dialogue_transposition;
     dialogue_transposition = interval_dialog;
     const Case cases[] = {
-        {"copy then paste at the current measure", CMD_COPIER_MESURES, {1, 1, 1, 1}, 0,
+        {"copy then paste at the current measure",
+         CMD_COPIER_MESURES,
+         {1, 1, 1, 1},
+         0,
          [](PlayedScore& s, Editeur& e) {
              (void)e;
              EXPECT_EQ(sm.w, 1);
@@ -65,7 +71,10 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel) {
              EXPECT_EQ(s.items(3, 1), (Lines{"N67 h 0+960", "C1"}));
              EXPECT_EQ(s.d->sub_doc[1].undo->get(s.d->sub_doc[1].undo->level)->opid, 0x43);
          }},
-        {"erase", CMD_EFFACER_MESURES, {1, 1, 1, 2}, 0x45,
+        {"erase",
+         CMD_EFFACER_MESURES,
+         {1, 1, 1, 2},
+         0x45,
          [](PlayedScore& s, Editeur& e) {
              EXPECT_TRUE(s.items(1, 1).empty());
              EXPECT_TRUE(e.selection_vide());
@@ -73,22 +82,34 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel) {
              ASSERT_EQ(notes_of(s.d).size(), 1u);
              EXPECT_EQ(std::get<3>(notes_of(s.d)[0]), 1920);
          }},
-        {"transpose the whole score when nothing is selected", CMD_TRANSPOSER, {}, UNDO_OP_TRANSPOSER,
+        {"transpose the whole score when nothing is selected",
+         CMD_TRANSPOSER,
+         {},
+         UNDO_OP_TRANSPOSER,
          [](PlayedScore& s, Editeur& e) {
              EXPECT_EQ(s.measure(1, 1)->get_note_item(1)->pitch, 69);
              EXPECT_EQ(s.measure(3, 2)->get_note_item(1)->pitch, 66);
              EXPECT_TRUE(e.selection_vide());
          }},
-        {"transcribe the selected staff", CMD_TRANSCRIRE, {2, 2, 1, 1}, UNDO_OP_TRANSCRIRE,
+        {"transcribe the selected staff",
+         CMD_TRANSCRIRE,
+         {2, 2, 1, 1},
+         UNDO_OP_TRANSCRIRE,
          [](PlayedScore& s, Editeur&) { EXPECT_EQ(s.items(2, 1), (Lines{"N64 w 0+1920"})); }},
-        {"regenerate the tracks", CMD_REGENERER_PISTES, {1, 3, 1, 2}, UNDO_OP_REGENERER,
+        {"regenerate the tracks",
+         CMD_REGENERER_PISTES,
+         {1, 3, 1, 2},
+         UNDO_OP_REGENERER,
          [](PlayedScore& s, Editeur& e) {
              (void)e;
              bool half = false;
              for (const TrackNote& n : notes_of(s.d)) half = half || (std::get<2>(n) == 67 && std::get<3>(n) == 0);
              EXPECT_TRUE(half);
          }},
-        {"justify", CMD_JUSTIFIER, {1, 3, 1, 2}, UNDO_OP_JUSTIFIER,
+        {"justify",
+         CMD_JUSTIFIER,
+         {1, 3, 1, 2},
+         UNDO_OP_JUSTIFIER,
          [](PlayedScore& s, Editeur&) { EXPECT_EQ(s.d->flag_maj & 0x17, 0x17); }},
     };
     for (const Case& k : cases) {
@@ -101,8 +122,7 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel) {
         CUndoManager* undo = s.d->sub_doc[1].undo;
         const short levels = undo->total();
         Editor ed;
-        if (!k.selection.empty())
-            ed.e.selectionner(k.selection[0], k.selection[1], k.selection[2], k.selection[3]);
+        if (!k.selection.empty()) ed.e.selectionner(k.selection[0], k.selection[1], k.selection[2], k.selection[3]);
         EXPECT_EQ(commande_edition(&ed.e, k.command), 1);
         if (k.opid) {
             ASSERT_EQ(undo->total(), levels + 1);
@@ -122,7 +142,8 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel) {
 // The end of a recording transcribes the recorded columns (cut at the score's end), takes their
 // note events out of the track, asks the views to lay out again, and one undo gives the take
 // back as it was played.
-TEST(ScoreEditCommands, ARecordedTakeIsTranscribedAndUndoneAsOne) {
+TEST(ScoreEditCommands, ARecordedTakeIsTranscribedAndUndoneAsOne)
+{
     UndoRecording recording;
     PlayedScore s(1, 2);
     s.d->auto_justi = 1;

@@ -34,41 +34,48 @@ struct Treble : ScoreBuilder {
 }  // namespace
 
 // Four quarters from the bottom line up: each note's off comes before the next one's on.
-TEST(ScoreRender, SequentialNotes) {
+TEST(ScoreRender, SequentialNotes)
+{
     Treble s(1);
     for (short y : {26, 23, 20, 17}) s.note(1, 1, y);
-    EXPECT_EQ(export_staff(1), (Lines{"0: 90 40 40", "480: 80 40 00", "480: 90 41 40", "960: 80 41 00",
-                                      "960: 90 43 40", "1440: 80 43 00", "1440: 90 45 40", "1920: 80 45 00"}));
+    EXPECT_EQ(export_staff(1),
+              (Lines{"0: 90 40 40", "480: 80 40 00", "480: 90 41 40", "960: 80 41 00", "960: 90 43 40",
+                     "1440: 80 43 00", "1440: 90 45 40", "1920: 80 45 00"}));
 }
 
 // A quarter triplet in 2/4 plays 320 ticks per note; the next measure starts at 960.
-TEST(ScoreRender, TripletOfQuarters) {
+TEST(ScoreRender, TripletOfQuarters)
+{
     Treble s(2);
     s.time(1, 1, 2, 4);
     s.triplet(1, 1, {14, 11, 8}, 3);
     s.note(2, 1, 14, 2);
-    EXPECT_EQ(export_staff(1), (Lines{"0: 90 47 40", "320: 80 47 00", "320: 90 48 40", "640: 80 48 00",
-                                      "640: 90 4A 40", "960: 80 4A 00", "960: 90 47 40", "1920: 80 47 00"}));
+    EXPECT_EQ(export_staff(1),
+              (Lines{"0: 90 47 40", "320: 80 47 00", "320: 90 48 40", "640: 80 48 00", "640: 90 4A 40", "960: 80 4A 00",
+                     "960: 90 47 40", "1920: 80 47 00"}));
 }
 
 // A sharp holds for the measure on its step, not an octave lower nor in the next measure; a
 // key signature written anywhere in a measure rules all of it and the measures after it.
-TEST(ScoreRender, AccidentalsAndKeyChanges) {
+TEST(ScoreRender, AccidentalsAndKeyChanges)
+{
     Treble s(4);
     s.note(1, 1, 2)->alt = 4;  // F sharp on the top line
     s.note(1, 1, 2);
-    s.note(1, 1, 23);          // F an octave lower
-    s.note(2, 1, 2);           // the next measure: F again
+    s.note(1, 1, 23);  // F an octave lower
+    s.note(2, 1, 2);  // the next measure: F again
     s.note(3, 1, 2);
-    s.key(3, 1, 1);            // G major, written after the note
+    s.key(3, 1, 1);  // G major, written after the note
     s.note(4, 1, 2);
-    EXPECT_EQ(only(export_staff(1), "9"), (Lines{"0: 90 4E 40", "480: 90 4E 40", "960: 90 41 40", "1920: 90 4D 40",
-                                                 "3840: 90 4E 40", "5760: 90 4E 40"}));
+    EXPECT_EQ(
+        only(export_staff(1), "9"),
+        (Lines{"0: 90 4E 40", "480: 90 4E 40", "960: 90 41 40", "1920: 90 4D 40", "3840: 90 4E 40", "5760: 90 4E 40"}));
 }
 
 // A tie: the first note sends its on and no off, the continuation its off and no on, at the
 // pitch of the tie's first note (a sharp that the next measure does not write again).
-TEST(ScoreRender, TiesJoinNotes) {
+TEST(ScoreRender, TiesJoinNotes)
+{
     Treble s(2);
     s.note(1, 1, 14, 2);
     CNote* from = s.note(1, 1, 2, 2);
@@ -77,12 +84,14 @@ TEST(ScoreRender, TiesJoinNotes) {
     from->flags |= 0x05;
     to->flags |= 0x0A;
     s.note(2, 1, 17, 2);
-    EXPECT_EQ(export_staff(1), (Lines{"0: 90 47 40", "960: 80 47 00", "960: 90 4E 40", "2880: 80 4E 00",
-                                      "2880: 90 45 40", "3840: 80 45 00"}));
+    EXPECT_EQ(
+        export_staff(1),
+        (Lines{"0: 90 47 40", "960: 80 47 00", "960: 90 4E 40", "2880: 80 4E 00", "2880: 90 45 40", "3840: 80 45 00"}));
 }
 
 // A free-length measure grows to its five quarters: the next one starts at 2400.
-TEST(ScoreRender, FreeLengthMeasure) {
+TEST(ScoreRender, FreeLengthMeasure)
+{
     Treble s(2);
     s.measure(1, 1)->meas |= 0x1000;
     for (short k = 0; k < 5; k++) s.note(1, 1, 14);
@@ -93,7 +102,8 @@ TEST(ScoreRender, FreeLengthMeasure) {
 
 // The set-up pass into a track: program, the controllers that have values and the pitch bend
 // when it is not centred, all at tick 0; the other staff's instrument writes nothing.
-TEST(ScoreRender, SetupPassIntoATrack) {
+TEST(ScoreRender, SetupPassIntoATrack)
+{
     Treble s(1, 2);
     for (short p = 1; p <= 2; p++) {
         Ins& ins = s.d->ins[p];
@@ -119,7 +129,8 @@ TEST(ScoreRender, SetupPassIntoATrack) {
 // A staff that is not played, or not the soloist while another is, gets an all-notes-off on its
 // own channel at the start of every column, in its own track; an instrument without a valid
 // channel gets nothing.
-TEST(ScoreRender, StavesNotPlayedAreSilencedInTheirTrack) {
+TEST(ScoreRender, StavesNotPlayedAreSilencedInTheirTrack)
+{
     Treble s(2, 2);
     for (short c = 1; c <= 2; c++) s.note(c, 2, 14, 1);
     s.d->ins[2].canal = 3;
@@ -134,7 +145,8 @@ TEST(ScoreRender, StavesNotPlayedAreSilencedInTheirTrack) {
 
 // The range is held to the score: column 0 starts at 1, a last column past the end is cut, a
 // first after the last renders nothing.
-TEST(ScoreRender, RangeIsHeldToTheScore) {
+TEST(ScoreRender, RangeIsHeldToTheScore)
+{
     Treble s(2);
     s.note(1, 1, 14, 1);
     s.note(2, 1, 17, 1);
@@ -146,7 +158,8 @@ TEST(ScoreRender, RangeIsHeldToTheScore) {
 // Score following and lyrics into a track: markers 2 and 3 around each note (the measure's
 // index high byte first, the note's item), and each sung syllable of verses 1 to 4 in the
 // document's lyric table, a verse without a syllable keeping its place by a blank event.
-TEST(ScoreRender, MarkersAndLyricsIntoATrack) {
+TEST(ScoreRender, MarkersAndLyricsIntoATrack)
+{
     Treble s(1);
     CNote* a = s.note(1, 1, 14, 2);
     s.note(1, 1, 17, 2);
@@ -160,9 +173,10 @@ TEST(ScoreRender, MarkersAndLyricsIntoATrack) {
     char marker[8];
     std::snprintf(marker, sizeof marker, "%02X %02X", 0, s.d->por[s.d->sys[1]->por[1]]->mes[1]);
     const std::string m = marker;
-    EXPECT_EQ(got, (Lines{"0: *02 " + m + " 02", "0: 90 47 40", "0: *02 00 00 00", "0: *02 01 00 00",
-                          "960: *03 " + m + " 02", "960: 80 47 00", "960: *02 " + m + " 03", "960: 90 45 40",
-                          "1920: *03 " + m + " 03", "1920: 80 45 00"}));
+    EXPECT_EQ(
+        got,
+        (Lines{"0: *02 " + m + " 02", "0: 90 47 40", "0: *02 00 00 00", "0: *02 01 00 00", "960: *03 " + m + " 02",
+               "960: 80 47 00", "960: *02 " + m + " 03", "960: 90 45 40", "1920: *03 " + m + " 03", "1920: 80 45 00"}));
     EXPECT_STREQ(s.d->tab_lyric + 12, "abcdefghij-");
     EXPECT_EQ(s.d->tot_lyric, 1);
 }

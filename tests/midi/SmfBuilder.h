@@ -15,7 +15,8 @@
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put_var_len(Bytes& b, uint32_t v) {
+inline void put_var_len(Bytes& b, uint32_t v)
+{
     uint8_t groups[5];
     int n = 0;
     do {
@@ -25,18 +26,21 @@ inline void put_var_len(Bytes& b, uint32_t v) {
     while (n--) b.push_back((uint8_t)(groups[n] | (n ? 0x80 : 0)));
 }
 
-inline void put_be(Bytes& b, uint32_t v, int bytes) {
+inline void put_be(Bytes& b, uint32_t v, int bytes)
+{
     for (int i = bytes - 1; i >= 0; i--) b.push_back((uint8_t)(v >> (8 * i)));
 }
 
 struct SmfTrack {
     Bytes b;
-    SmfTrack& raw(uint32_t delta, std::initializer_list<int> bytes) {
+    SmfTrack& raw(uint32_t delta, std::initializer_list<int> bytes)
+    {
         put_var_len(b, delta);
         for (int x : bytes) b.push_back((uint8_t)x);
         return *this;
     }
-    SmfTrack& meta(uint32_t delta, int type, const Bytes& data) {
+    SmfTrack& meta(uint32_t delta, int type, const Bytes& data)
+    {
         put_var_len(b, delta);
         b.push_back(0xFF);
         b.push_back((uint8_t)type);
@@ -44,8 +48,12 @@ struct SmfTrack {
         b.insert(b.end(), data.begin(), data.end());
         return *this;
     }
-    SmfTrack& text(uint32_t delta, int type, const std::string& s) { return meta(delta, type, Bytes(s.begin(), s.end())); }
-    SmfTrack& tempo(uint32_t delta, uint32_t us) {
+    SmfTrack& text(uint32_t delta, int type, const std::string& s)
+    {
+        return meta(delta, type, Bytes(s.begin(), s.end()));
+    }
+    SmfTrack& tempo(uint32_t delta, uint32_t us)
+    {
         return meta(delta, 0x51, {(uint8_t)(us >> 16), (uint8_t)(us >> 8), (uint8_t)us});
     }
     SmfTrack& time_sig(uint32_t delta, int nn, int dd) { return meta(delta, 0x58, {(uint8_t)nn, (uint8_t)dd, 24, 8}); }
@@ -55,11 +63,15 @@ struct SmfTrack {
     SmfTrack& cc(uint32_t delta, int ch, int n, int v) { return raw(delta, {0xB0 | ch, n, v}); }
     SmfTrack& program(uint32_t delta, int ch, int p) { return raw(delta, {0xC0 | ch, p}); }
     // A note of `length` ticks starting `delta` after the previous event.
-    SmfTrack& note(uint32_t delta, int ch, int pitch, uint32_t length) { return on(delta, ch, pitch).off(length, ch, pitch); }
+    SmfTrack& note(uint32_t delta, int ch, int pitch, uint32_t length)
+    {
+        return on(delta, ch, pitch).off(length, ch, pitch);
+    }
     SmfTrack& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
 };
 
-inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> tracks) {
+inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> tracks)
+{
     Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     put_be(b, (uint32_t)format, 2);
     put_be(b, (uint32_t)tracks.size(), 2);
@@ -72,12 +84,14 @@ inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> track
     return b;
 }
 
-inline void put_le(Bytes& b, uint32_t v) {
+inline void put_le(Bytes& b, uint32_t v)
+{
     for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (8 * i)));
 }
 
 // The file inside a RIFF "RMID" container, after an optional chunk of `extra` odd bytes.
-inline Bytes rmid(const Bytes& midi, uint32_t extra = 0) {
+inline Bytes rmid(const Bytes& midi, uint32_t extra = 0)
+{
     Bytes body = {'R', 'M', 'I', 'D'};
     if (extra) {
         body.insert(body.end(), {'L', 'I', 'S', 'T'});
@@ -93,7 +107,8 @@ inline Bytes rmid(const Bytes& midi, uint32_t extra = 0) {
     return b;
 }
 
-inline void write_bytes(const std::string& path, const Bytes& b) {
+inline void write_bytes(const std::string& path, const Bytes& b)
+{
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);

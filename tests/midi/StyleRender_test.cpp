@@ -17,7 +17,8 @@
 namespace {
 
 // sox's "stat" figure of a sound file, by name; -1 when there is none.
-double sox_stat(const std::string& path, const std::string& name) {
+double sox_stat(const std::string& path, const std::string& name)
+{
     FILE* p = popen(("sox '" + path + "' -n stat 2>&1").c_str(), "r");
     if (!p) return -1;
     std::string text;
@@ -32,7 +33,8 @@ double sox_stat(const std::string& path, const std::string& name) {
 
 class StyleUnderChords : public MidiFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MidiFixture::SetUp();
         chord_note_names_environment->SetUp();  // another test of the program may have changed them
         const char* names[] = {"C", "Am", "F", "G7"};
@@ -46,7 +48,8 @@ protected:
 
     // Plays variation `var` of the style once, the chord of each measure arranged when the
     // measure begins, the scheduler run every 5 ms of the virtual clock; the length in ms.
-    int32_t play(CStyleFile* style, short var) {
+    int32_t play(CStyleFile* style, short var)
+    {
         CArrayInt vars;
         vars.add(var);
         midi->tempo = style->start(&vars);
@@ -71,7 +74,8 @@ protected:
     CChordProgression progression;
 };
 
-TEST_F(StyleUnderChords, EveryPitchedNoteIsAToneOfItsMeasuresChord) {
+TEST_F(StyleUnderChords, EveryPitchedNoteIsAToneOfItsMeasuresChord)
+{
     write_prefs();
     make_midi();
     midi->run();
@@ -110,7 +114,8 @@ TEST_F(StyleUnderChords, EveryPitchedNoteIsAToneOfItsMeasuresChord) {
     }
 }
 
-TEST_F(StyleUnderChords, RendersThroughTheBuiltInSynthesizer) {
+TEST_F(StyleUnderChords, RendersThroughTheBuiltInSynthesizer)
+{
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "FluidSynth loads its SoundFont with an OpenMP runtime that ThreadSanitizer cannot see into";
 #endif
@@ -134,7 +139,8 @@ TEST_F(StyleUnderChords, RendersThroughTheBuiltInSynthesizer) {
     EXPECT_GT(sox_stat(wav, "Maximum amplitude"), 0.05) << "not silent";
     EXPECT_GT(sox_stat(wav, "RMS     amplitude"), 0.01);
     std::string png = dir + "/pop-couplet-spectrogram.png";
-    std::system(("sox '" + wav + "' -n remix 1 rate 8k spectrogram -y 400 -x 960 -t 'Pop, Couplet: C Am F G7' -o '" +
-                 png + "'").c_str());
+    std::system(
+        ("sox '" + wav + "' -n remix 1 rate 8k spectrogram -y 400 -x 960 -t 'Pop, Couplet: C Am F G7' -o '" + png + "'")
+            .c_str());
     EXPECT_EQ(access(png.c_str(), R_OK), 0);
 }

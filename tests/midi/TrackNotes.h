@@ -12,7 +12,8 @@
 
 using TrackNote = std::tuple<int, int, int, int32_t, int32_t>;
 
-inline std::vector<TrackNote> notes_of(Document* d) {
+inline std::vector<TrackNote> notes_of(Document* d)
+{
     std::vector<TrackNote> notes;
     for (short s = 1; s <= d->tot_piste; s++) {
         Piste* t = d->piste[s];
@@ -22,7 +23,7 @@ inline std::vector<TrackNote> notes_of(Document* d) {
             for (short j = (short)(i + 1); j <= t->tot; j++) {
                 const MidiEvent& off = t->event[j];
                 bool ends = off.buf[3] == 0xFF && off.buf[1] == on.buf[1] &&
-                            ((off.buf[0] & 0xF0) == 0x80 || ((off.buf[0] & 0xF0) == 0x90 && off.buf[2] == 0));
+                    ((off.buf[0] & 0xF0) == 0x80 || ((off.buf[0] & 0xF0) == 0x90 && off.buf[2] == 0));
                 if (ends) {
                     notes.emplace_back(s, on.buf[0] & 0x0F, on.buf[1], on.time, off.time);
                     break;

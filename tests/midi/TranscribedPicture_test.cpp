@@ -16,7 +16,8 @@
 
 namespace {
 
-TEST_F(DrawingTest, AnImportedFileReadsAsNotation) {
+TEST_F(DrawingTest, AnImportedFileReadsAsNotation)
+{
     SmfTrack head, melody, bass;
     head.tempo(0, 500000).time_sig(0, 4, 2).end();
     // Notes as a keyboard player gives them, a little off the beat: (channel, pitch, on, off).
@@ -40,9 +41,18 @@ TEST_F(DrawingTest, AnImportedFileReadsAsNotation) {
     // Measure 1: a quarter, two eighths, a quarter played late with an F sharp, a quarter rest.
     // Measure 2: a triplet of quarters, then a half note held into measure 3. Measure 3: a
     // chord played as a quick arpeggio, a dotted half.
-    track(melody, {{0, 72, 0, 470}, {0, 74, 480, 710}, {0, 76, 720, 950}, {0, 78, 990, 1430},
-                   {0, 77, 1925, 2235}, {0, 75, 2245, 2555}, {0, 73, 2555, 2875}, {0, 72, 2880, 4320},
-                   {0, 64, 4320, 5750}, {0, 67, 4328, 5750}, {0, 71, 4334, 5750}});
+    track(melody,
+          {{0, 72, 0, 470},
+           {0, 74, 480, 710},
+           {0, 76, 720, 950},
+           {0, 78, 990, 1430},
+           {0, 77, 1925, 2235},
+           {0, 75, 2245, 2555},
+           {0, 73, 2555, 2875},
+           {0, 72, 2880, 4320},
+           {0, 64, 4320, 5750},
+           {0, 67, 4328, 5750},
+           {0, 71, 4334, 5750}});
     // The bass: a whole note, two halves, a dotted half and a quarter.
     track(bass, {{1, 48, 0, 1900}, {1, 43, 1920, 2860}, {1, 45, 2880, 3820}, {1, 41, 3840, 5260}, {1, 40, 5280, 5750}});
     TempFolder folder;

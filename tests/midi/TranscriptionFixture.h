@@ -23,23 +23,27 @@ struct PlayedScore : ScoreBuilder {
 
     // A note played on staff `staff` from tick `on` to tick `off` (from the start of the score).
     void play(short staff, int32_t on, int32_t off, short pitch, short velocity = 80, short channel = 0,
-              unsigned char hint = 0xFF) {
+              unsigned char hint = 0xFF)
+    {
         char b_on[4] = {(char)(0x90 | channel), (char)pitch, (char)velocity, (char)hint};
         char b_off[3] = {(char)(0x80 | channel), (char)pitch, 0};
         d->piste[staff] = inserer_dans_piste(on, hint == 0xFF ? 3 : 4, b_on, d->piste[staff]);
         d->piste[staff] = inserer_dans_piste(off, 3, b_off, d->piste[staff]);
     }
     // Relates every track to its measures, as a recording or an import leaves them.
-    void relate() {
+    void relate()
+    {
         for (short p = 1; p <= d->tot_piste; p++) maj_rel_piste_mesures(p);
     }
 
-    static const char* value_name(short r) {
+    static const char* value_name(short r)
+    {
         static const char* names[] = {"b", "w", "h", "q", "e", "s", "t", "x", "y"};
         return r >= 0 && r <= 8 ? names[r] : "?";
     }
 
-    std::vector<std::string> items(short column, short staff) {
+    std::vector<std::string> items(short column, short staff)
+    {
         std::vector<std::string> out;
         CMeasure* m = measure(column, staff);
         for (short i = 1; m && i <= m->total(); i++) {

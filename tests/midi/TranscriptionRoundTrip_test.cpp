@@ -15,7 +15,8 @@
 
 namespace {
 
-TEST(TranscriptionRoundTrip, TheTwoStaffScoreComesBackWithItsPitchesAndDurations) {
+TEST(TranscriptionRoundTrip, TheTwoStaffScoreComesBackWithItsPitchesAndDurations)
+{
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;

@@ -19,14 +19,15 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(Transcription, QuantisedValuesRoundToTheNearestGridPoint) {
+TEST(Transcription, QuantisedValuesRoundToTheNearestGridPoint)
+{
     struct Case {
         short s, qu, qut, tri, expected;
     } cases[] = {
-        {-10, 240, 160, 0, 0},   {359, 240, 160, 0, 240}, {361, 240, 160, 0, 480},
-        {120, 240, 160, 0, 0},   {121, 240, 160, 0, 240}, {300, 240, 160, 1, 320},
-        {80, 240, 160, 1, 0},    {81, 240, 160, 1, 160},  {200, 240, 160, 1, 160}, {201, 240, 160, 1, 240},
-        {441, 240, 160, 1, 480}, {1000, 480, 320, 0, 960}, {-300, 240, 160, 0, 0},
+        {-10, 240, 160, 0, 0},   {359, 240, 160, 0, 240}, {361, 240, 160, 0, 480}, {120, 240, 160, 0, 0},
+        {121, 240, 160, 0, 240}, {300, 240, 160, 1, 320}, {80, 240, 160, 1, 0},    {81, 240, 160, 1, 160},
+        {200, 240, 160, 1, 160}, {201, 240, 160, 1, 240}, {441, 240, 160, 1, 480}, {1000, 480, 320, 0, 960},
+        {-300, 240, 160, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(quantifier_valeur(c.s, c.qu, c.qut, c.tri), c.expected)
@@ -39,7 +40,8 @@ struct Collected {
     bool tied_in;
 };
 
-std::vector<Collected> collect(short m, short p, short target = 0, short pass = 2) {
+std::vector<Collected> collect(short m, short p, short target = 0, short pass = 2)
+{
     ListeTranscription l;
     CMeasure* M = mesure_maitre(doc, m, p);
     l.L = (short)M->length;
@@ -50,12 +52,13 @@ std::vector<Collected> collect(short m, short p, short target = 0, short pass = 
     return out;
 }
 
-TEST(Transcription, NotesNearTheBarLineGoToTheMeasureTheyWereMeantFor) {
+TEST(Transcription, NotesNearTheBarLineGoToTheMeasureTheyWereMeantFor)
+{
     PlayedScore score(1, 3);
     score.d->min_quantification = 5;  // tolerance 120: half of it on either side of a bar
-    score.play(1, 1920 - 50, 2400, 64);   // early by 50: the first beat of measure 2
+    score.play(1, 1920 - 50, 2400, 64);  // early by 50: the first beat of measure 2
     score.play(1, 1920 - 70, 1920 + 30, 67);  // early by 70: stays in measure 1
-    score.play(1, 3840 - 40, 4320, 72);   // early by 40 on the next bar
+    score.play(1, 3840 - 40, 4320, 72);  // early by 40 on the next bar
     score.relate();
     std::vector<Collected> first = collect(1, 1);
     ASSERT_EQ(first.size(), 1u);
@@ -69,9 +72,10 @@ TEST(Transcription, NotesNearTheBarLineGoToTheMeasureTheyWereMeantFor) {
     EXPECT_EQ(collect(3, 1).size(), 1u);
 }
 
-TEST(Transcription, HeldNotesTieOverTheBarAndOverMeasuresWithoutEvents) {
+TEST(Transcription, HeldNotesTieOverTheBarAndOverMeasuresWithoutEvents)
+{
     PlayedScore score(1, 4);
-    score.play(1, 960, 1920 + 480, 60);   // into measure 2
+    score.play(1, 960, 1920 + 480, 60);  // into measure 2
     score.play(1, 1920 + 960, 5760 + 960, 62);  // from measure 2 over the silent measure 3
     score.relate();
     for (short m = 1; m <= 4; m++) transcrire_une_mesure(m, 1, 1.0f, 1.0f, nullptr);
@@ -81,7 +85,8 @@ TEST(Transcription, HeldNotesTieOverTheBarAndOverMeasuresWithoutEvents) {
     EXPECT_EQ(score.items(4, 1), (Lines{"N62 h 0+960 <~", "R h 960+960"}));
 }
 
-TEST(Transcription, NoteOffsPairWithTheirNoteOnOnTheSameChannel) {
+TEST(Transcription, NoteOffsPairWithTheirNoteOnOnTheSameChannel)
+{
     PlayedScore score(1, 1);
     // Two voices on two channels play the same key; the first Note Off belongs to channel 2.
     char on1[3] = {(char)0x90, 60, 90}, on2[3] = {(char)0x91, 60, 70};
@@ -100,11 +105,12 @@ TEST(Transcription, NoteOffsPairWithTheirNoteOnOnTheSameChannel) {
 // A Note Off ends the earliest sounding note of its pitch: a note struck again while it sounds,
 // legato repeats whose release comes just after the next strike, and two identical notes at
 // once each keep their own length.
-TEST(Transcription, RepeatedNotesEachEndAtTheirOwnRelease) {
+TEST(Transcription, RepeatedNotesEachEndAtTheirOwnRelease)
+{
     struct Case {
         const char* what;
         std::vector<std::pair<int32_t, int32_t>> played;  // on, off of pitch 60
-        std::vector<std::pair<short, short>> collected;   // start, length
+        std::vector<std::pair<short, short>> collected;  // start, length
     } cases[] = {
         {"struck again while it sounds", {{0, 480}, {240, 720}}, {{0, 480}, {240, 480}}},
         {"legato sixteenths", {{0, 125}, {120, 245}, {240, 365}}, {{0, 125}, {120, 125}, {240, 125}}},
@@ -128,7 +134,8 @@ TEST(Transcription, RepeatedNotesEachEndAtTheirOwnRelease) {
     }
 }
 
-TEST(Transcription, SplitPassesSendHighAndLowNotesToTheNeighbourStaves) {
+TEST(Transcription, SplitPassesSendHighAndLowNotesToTheNeighbourStaves)
+{
     PlayedScore score(3, 1);
     score.d->split_sup = score.d->split_inf = 1;
     score.d->split_freq_sup = 72;
@@ -153,7 +160,8 @@ TEST(Transcription, SplitPassesSendHighAndLowNotesToTheNeighbourStaves) {
     EXPECT_TRUE(plain.items(1, 3).empty());
 }
 
-TEST(Transcription, APercussionStaffWritesTheFirstPitchItsMapPlaysAsTheKey) {
+TEST(Transcription, APercussionStaffWritesTheFirstPitchItsMapPlaysAsTheKey)
+{
     PlayedScore score(1, 1);
     Ins& ins = score.d->ins[1];
     ins.percu = 1;
@@ -176,7 +184,8 @@ TEST(Transcription, APercussionStaffWritesTheFirstPitchItsMapPlaysAsTheKey) {
 
 // The grid level that the automatic search chooses for notes played at `starts`, each lasting
 // `length`.
-short grid_for(std::vector<short> starts, short length, short finest) {
+short grid_for(std::vector<short> starts, short length, short finest)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 1;
     score.d->min_quantification = finest;
@@ -192,7 +201,8 @@ short grid_for(std::vector<short> starts, short length, short finest) {
     return l.G;
 }
 
-TEST(Transcription, TheGridSearchStopsWhereAFinerGridGainsLittle) {
+TEST(Transcription, TheGridSearchStopsWhereAFinerGridGainsLittle)
+{
     // Exact eighths need the eighth grid; quarters off by a little gain nothing from finer grids;
     // whole notes still get no grid coarser than the beat; the finest level bounds the search.
     EXPECT_EQ(grid_for({0, 240, 480, 720, 960, 1200}, 240, 5), 4);
@@ -211,7 +221,8 @@ TEST(Transcription, TheGridSearchStopsWhereAFinerGridGainsLittle) {
 }
 
 // A measure played as the given notes (start, end, pitch) and transcribed on a fixed grid.
-Lines transcribed(std::vector<std::vector<short>> notes, short level = 4, short triplets = 0) {
+Lines transcribed(std::vector<std::vector<short>> notes, short level = 4, short triplets = 0)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     score.d->min_quantification = level;
@@ -222,7 +233,8 @@ Lines transcribed(std::vector<std::vector<short>> notes, short level = 4, short 
     return score.items(1, 1);
 }
 
-TEST(Transcription, ChordsGapsAndRests) {
+TEST(Transcription, ChordsGapsAndRests)
+{
     struct Case {
         const char* what;
         std::vector<std::vector<short>> notes;
@@ -234,7 +246,8 @@ TEST(Transcription, ChordsGapsAndRests) {
          {"N60 q 0+480 c", "N64 q 0+480 c", "N67 h. 480+1440"}},
         {"a gap shorter than half a beat lengthens the note before it (a sixteenth grid)",
          {{0, 840, 60}, {960, 1920, 62}},
-         {"N60 h 0+960", "N62 h 960+960"}, 5},
+         {"N60 h 0+960", "N62 h 960+960"},
+         5},
         {"a gap of half a beat or more is a rest",
          {{0, 480, 60}, {960, 1920, 62}},
          {"N60 q 0+480", "R q 480+480", "N62 h 960+960"}},
@@ -244,14 +257,13 @@ TEST(Transcription, ChordsGapsAndRests) {
         {"overlapping notes are cut at the next start",
          {{0, 1400, 60}, {480, 1920, 62}},
          {"N60 q 0+480", "N62 h. 480+1440"}},
-        {"an empty measure is one whole rest, centred",
-         {},
-         {"R w 0+1920"}},
+        {"an empty measure is one whole rest, centred", {}, {"R w 0+1920"}},
     };
     for (const Case& c : cases) EXPECT_EQ(transcribed(c.notes, c.level), c.expected) << c.what;
 }
 
-TEST(Transcription, WritableValuesAreDottedOnTheBeatAndTiedOffIt) {
+TEST(Transcription, WritableValuesAreDottedOnTheBeatAndTiedOffIt)
+{
     EXPECT_EQ(transcribed({{480, 1200, 60}}), (Lines{"R q 0+480", "N60 q. 480+720", "R e 1200+240", "R q 1440+480"}))
         << "a dotted quarter on the beat";
     EXPECT_EQ(transcribed({{720, 1440, 60}}),
@@ -259,7 +271,8 @@ TEST(Transcription, WritableValuesAreDottedOnTheBeatAndTiedOffIt) {
         << "the same note half a beat later";
 }
 
-TEST(Transcription, ThreeNotesInABeatCellBecomeATripletUnlessAFourthStartsInIt) {
+TEST(Transcription, ThreeNotesInABeatCellBecomeATripletUnlessAFourthStartsInIt)
+{
     Lines triplet = transcribed({{0, 330, 60}, {310, 650, 62}, {645, 960, 64}}, 3, 1);
     EXPECT_EQ(triplet, (Lines{"T", "N60 q 0+320 3", "N62 q 320+320 3", "N64 q 640+320 3", "R h 960+960"}));
     Lines four = transcribed({{0, 330, 60}, {310, 490, 62}, {490, 650, 64}, {645, 960, 65}}, 3, 1);
@@ -269,7 +282,8 @@ TEST(Transcription, ThreeNotesInABeatCellBecomeATripletUnlessAFourthStartsInIt) 
 
 // Played pitches, one eighth each, transcribed in the key of `sharps`; the pitches that the
 // written notes give back when the notation is converted to MIDI again are in `again`.
-Lines spelled(std::vector<short> pitches, short sharps, std::vector<short>* again = nullptr, short prefs = 0x4339) {
+Lines spelled(std::vector<short> pitches, short sharps, std::vector<short>* again = nullptr, short prefs = 0x4339)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     score.d->min_quantification = 5;
@@ -297,7 +311,8 @@ Lines spelled(std::vector<short> pitches, short sharps, std::vector<short>* agai
     return out;
 }
 
-TEST(Transcription, NotesAreSpelledFromTheKeyThePreferencesAndTheEarlierNotes) {
+TEST(Transcription, NotesAreSpelledFromTheKeyThePreferencesAndTheEarlierNotes)
+{
     std::vector<short> again;
     // No key: D flat and A flat and B flat by the preference bits, D sharp and F sharp not; the
     // second D flat needs no new sign; an F after an F sharp shows its natural; a D flat after
@@ -319,7 +334,8 @@ TEST(Transcription, NotesAreSpelledFromTheKeyThePreferencesAndTheEarlierNotes) {
     EXPECT_EQ(again, (std::vector<short>{63, 70, 64, 68}));
 }
 
-TEST(Transcription, TheSharedSpellingTablesStayAsTheyWere) {
+TEST(Transcription, TheSharedSpellingTablesStayAsTheyWere)
+{
     short deg[12], acc[12];
     std::memcpy(deg, tab_deg, sizeof deg);
     std::memcpy(acc, tab_acc, sizeof acc);
@@ -335,11 +351,12 @@ TEST(Transcription, TheSharedSpellingTablesStayAsTheyWere) {
     EXPECT_EQ(major.acc[1], 1);
 }
 
-TEST(Transcription, ASpellingHintBelowTheKeyBaseIsNotUsed) {
+TEST(Transcription, ASpellingHintBelowTheKeyBaseIsNotUsed)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     score.key(1, 1, 3);  // A major: hints count from step 12
-    score.play(1, 0, 480, 61, 80, 0, 36);   // hint D: written D flat
+    score.play(1, 0, 480, 61, 80, 0, 36);  // hint D: written D flat
     score.play(1, 480, 960, 61, 80, 0, 5);  // a hint below the key's base: the table's C sharp
     score.relate();
     transcrire_une_mesure(1, 1, 1.0f, 1.0f, nullptr);
@@ -353,7 +370,8 @@ TEST(Transcription, ASpellingHintBelowTheKeyBaseIsNotUsed) {
     EXPECT_EQ(notes[0]->y - notes[1]->y, -3);
 }
 
-TEST(Transcription, TheClefFollowsTheMeanPitchAndAWholeRestIsCentred) {
+TEST(Transcription, TheClefFollowsTheMeanPitchAndAWholeRestIsCentred)
+{
     PlayedScore low(1, 2);
     low.d->auto_clef = 1;
     low.play(1, 0, 960, 43);
@@ -380,7 +398,8 @@ TEST(Transcription, TheClefFollowsTheMeanPitchAndAWholeRestIsCentred) {
     EXPECT_EQ(high.items(1, 1), (Lines{"N72 w 0+1920"})) << "the treble clef in force stays";
 }
 
-TEST(Transcription, SyllablesFollowTheirNotesWithoutTheirHyphen) {
+TEST(Transcription, SyllablesFollowTheirNotesWithoutTheirHyphen)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     std::free(score.d->tab_lyric);
@@ -401,7 +420,8 @@ TEST(Transcription, SyllablesFollowTheirNotesWithoutTheirHyphen) {
 }
 
 // A file often places a syllable just before its note: it is sung on that note all the same.
-TEST(Transcription, ASyllableJustBeforeItsNoteIsSungOnIt) {
+TEST(Transcription, ASyllableJustBeforeItsNoteIsSungOnIt)
+{
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     std::free(score.d->tab_lyric);
@@ -419,7 +439,8 @@ TEST(Transcription, ASyllableJustBeforeItsNoteIsSungOnIt) {
     EXPECT_EQ(score.items(1, 1), (Lines{"L:Ma-", "N64 h 0+960", "L:rie", "N65 h 960+960"}));
 }
 
-TEST(Transcription, NewNotesGoAboveTheVoicesAlreadyThereWhenNothingIsErased) {
+TEST(Transcription, NewNotesGoAboveTheVoicesAlreadyThereWhenNothingIsErased)
+{
     PlayedScore score(1, 1);
     score.d->auto_erase = 0;
     score.note(1, 1, 14, 1, 1);
@@ -438,7 +459,8 @@ TEST(Transcription, NewNotesGoAboveTheVoicesAlreadyThereWhenNothingIsErased) {
 }  // namespace
 
 // The F clef of kind 3 puts F3 on its middle line, and the notes around it on their steps.
-TEST(Transcription, TheMiddleLineFClefWritesF3OnItsMiddleLine) {
+TEST(Transcription, TheMiddleLineFClefWritesF3OnItsMiddleLine)
+{
     PlayedScore s(1, 1);
     s.clef(1, 1, 3);
     s.play(1, 0, 480, 53);

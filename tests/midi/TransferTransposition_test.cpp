@@ -14,8 +14,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-
-TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
+TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks)
+{
     struct Case {
         const char* what;
         void (*build)(ScoreBuilder&);
@@ -63,7 +63,8 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks) {
     }
 }
 
-TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice) {
+TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice)
+{
     ScoreBuilder score(1, 1);
     score.d->ins[1].velocity = 64;
     score.note(1, 1, 20, 1);
@@ -73,9 +74,10 @@ TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice) {
               (Lines{"0: 90 43 40", "0: 90 43 40", "1920: 80 43 40", "1920: 80 43 40"}));
 }
 
-TEST(Transposition, IntervalTable) {
-    const short table[8][6] = {{0, -1, 0, 0, 0, 1},  {2, 0, 1, 2, 2, 3},    {4, 2, 3, 4, 4, 5},
-                               {5, 4, 5, 5, 5, 6},   {7, 6, 7, 7, 7, 8},    {9, 7, 8, 9, 9, 10},
+TEST(Transposition, IntervalTable)
+{
+    const short table[8][6] = {{0, -1, 0, 0, 0, 1},     {2, 0, 1, 2, 2, 3},      {4, 2, 3, 4, 4, 5},
+                               {5, 4, 5, 5, 5, 6},      {7, 6, 7, 7, 7, 8},      {9, 7, 8, 9, 9, 10},
                                {11, 9, 10, 11, 11, 12}, {12, 11, 12, 12, 12, 13}};
     for (short v = 1; v <= 8; v++)
         for (short t = 1; t <= 6; t++) EXPECT_EQ(demi_tons_intervalle(v, t), table[v - 1][t - 1]) << v << "/" << t;
@@ -88,35 +90,45 @@ struct Written {
     short y, alt, pitch;
     bool operator==(const Written& o) const { return y == o.y && alt == o.alt && pitch == o.pitch; }
 };
-std::ostream& operator<<(std::ostream& os, const Written& w) {
+std::ostream& operator<<(std::ostream& os, const Written& w)
+{
     return os << "(y " << w.y << ", alt " << w.alt << ", pitch " << w.pitch << ")";
 }
 
-TEST(Transposition, NotesMoveByStepsAndTakeTheAccidentalsTheIntervalNeeds) {
+TEST(Transposition, NotesMoveByStepsAndTakeTheAccidentalsTheIntervalNeeds)
+{
     struct Case {
         const char* what;
         short sharps, valeur, type, sens, octave;
         std::vector<Written> before, after;
     } cases[] = {
-        {"C major, a minor third up: E to G, F to A flat, the second F to A flat without a sign", 0, 3, 3, 1, 0,
+        {"C major, a minor third up: E to G, F to A flat, the second F to A flat without a sign",
+         0,
+         3,
+         3,
+         1,
+         0,
          {{26, 0, 64}, {23, 0, 65}, {23, 0, 65}},
          {{20, 0, 67}, {17, 2, 68}, {17, 0, 68}}},
-        {"G major, a major second up: C to D, F sharp to G sharp with its sign", 1, 2, 4, 1, 0,
+        {"G major, a major second up: C to D, F sharp to G sharp with its sign",
+         1,
+         2,
+         4,
+         1,
+         0,
          {{11, 0, 72}, {2, 0, 78}},
          {{8, 0, 74}, {-1, 4, 80}}},
-        {"C major, an augmented unison: F sharp, then F without a sign, then F sharp to F double sharp", 0, 1, 6, 1,
+        {"C major, an augmented unison: F sharp, then F without a sign, then F sharp to F double sharp",
+         0,
+         1,
+         6,
+         1,
          0,
          {{23, 0, 65}, {23, 0, 65}, {23, 4, 66}},
          {{23, 4, 66}, {23, 0, 66}, {23, 5, 67}}},
-        {"quality 1 moves by steps and keeps the written accidental", 0, 3, 1, 1, 0,
-         {{26, 2, 63}},
-         {{20, 2, 67}}},
-        {"an octave and a fifth down", 0, 5, 5, 2, 1,
-         {{20, 0, 67}},
-         {{53, 0, 48}}},
-        {"a pitch near the top stays in the MIDI range", 0, 5, 5, 1, 0,
-         {{-40, 0, 125}},
-         {{-52, 0, 127}}},
+        {"quality 1 moves by steps and keeps the written accidental", 0, 3, 1, 1, 0, {{26, 2, 63}}, {{20, 2, 67}}},
+        {"an octave and a fifth down", 0, 5, 5, 2, 1, {{20, 0, 67}}, {{53, 0, 48}}},
+        {"a pitch near the top stays in the MIDI range", 0, 5, 5, 1, 0, {{-40, 0, 125}}, {{-52, 0, 127}}},
     };
     for (const Case& c : cases) {
         ScoreBuilder score(1, 1);
@@ -139,11 +151,12 @@ TEST(Transposition, NotesMoveByStepsAndTakeTheAccidentalsTheIntervalNeeds) {
     }
 }
 
-TEST(Transposition, TheMeasuresNotesMoveInTheTrackWithTheirNoteOffs) {
+TEST(Transposition, TheMeasuresNotesMoveInTheTrackWithTheirNoteOffs)
+{
     PlayedScore score(1, 2);
     score.note(1, 1, 20, 1);
-    score.play(1, 960, 2400, 67);         // ends in the next measure
-    score.play(1, 1000, 1200, 125);       // held in range
+    score.play(1, 960, 2400, 67);  // ends in the next measure
+    score.play(1, 1000, 1200, 125);  // held in range
     score.play(1, 1920 + 100, 2300, 60);  // the next measure's own note
     score.relate();
     score.d->valeur_intervalle = 5;
@@ -154,7 +167,8 @@ TEST(Transposition, TheMeasuresNotesMoveInTheTrackWithTheirNoteOffs) {
                      "2400: 80 4A 00"}));
 }
 
-TEST(Transposition, AnIntervalOutsideTheTableChangesNothing) {
+TEST(Transposition, AnIntervalOutsideTheTableChangesNothing)
+{
     ScoreBuilder score(1, 1);
     CNote* n = score.note(1, 1, 20);
     score.d->valeur_intervalle = 9;

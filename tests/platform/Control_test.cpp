@@ -36,8 +36,7 @@ protected:
         parent = wm->create_window(o);
         wm->activate_window(parent);
     }
-    template <class T>
-    T* make(ControlKind kind, uint32_t flags, Rect r, int32_t id = 7)
+    template <class T> T* make(ControlKind kind, uint32_t flags, Rect r, int32_t id = 7)
     {
         const WindowId w = Control::create(kind, parent, id, flags, r);
         wm->show_window(w, true);
@@ -107,7 +106,10 @@ TEST_F(Controls, EditFieldsTypeWithinTheirLimitAndModes)
     wm->send_message(edit->window(), accented);
     wm->inject_text("cdef");
     run();
-    EXPECT_EQ(edit->text(), "AB\xc9" "CD") << "capitals, five at most";
+    EXPECT_EQ(edit->text(),
+              "AB\xc9"
+              "CD")
+        << "capitals, five at most";
     size_t changes = 0;
     for (const Message& m : g_told) changes += m.param2 == 0x300;
     EXPECT_EQ(changes, 5u);
@@ -121,12 +123,18 @@ TEST_F(Controls, EditFieldsTypeWithinTheirLimitAndModes)
     EXPECT_EQ(edit->selection_end(), 2);
     wm->inject_text("z");
     run();
-    EXPECT_EQ(edit->text(), "Z\xc9" "CD") << "the selection is replaced";
+    EXPECT_EQ(edit->text(),
+              "Z\xc9"
+              "CD")
+        << "the selection is replaced";
     edit->set_read_only(true);
     wm->inject_text("y");
     wm->inject_key(KeyDelete, true);
     run();
-    EXPECT_EQ(edit->text(), "Z\xc9" "CD") << "read-only";
+    EXPECT_EQ(edit->text(),
+              "Z\xc9"
+              "CD")
+        << "read-only";
 
     auto* lines = make<EditControl>(ControlKind::Edit, CtlMultiLine, {10, 40, 200, 100}, 8);
     wm->set_focus(lines->window());

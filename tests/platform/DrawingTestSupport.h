@@ -49,7 +49,10 @@ inline std::string data_folder()
     return data ? data : BRINDLECOT_BUILD_DATA;
 }
 
-inline std::string music_map() { return data_folder() + "/misc/marcatino.map"; }
+inline std::string music_map()
+{
+    return data_folder() + "/misc/marcatino.map";
+}
 
 }  // namespace drawing_test
 

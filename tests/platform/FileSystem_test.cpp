@@ -48,7 +48,10 @@ TEST_F(FileSystemTest, ResolvesBackslashMixedCasePaths)
     write(folder / "misc/CLASSES.RES", "res");
     write(folder / "misc/Options.txt", "options");
     write(folder / "misc/Biblioth\xC3\xA8que d'origine/Air.bcc", "air");
-    struct Case { const char* path; const char* content; };
+    struct Case {
+        const char* path;
+        const char* content;
+    };
     const Case cases[] = {
         {"MISC\\classes.res", "res"},
         {"Misc\\OPTIONS.TXT", "options"},
@@ -68,7 +71,9 @@ TEST_F(FileSystemTest, SystemPathsHaveOneSeparatorAndTheNamesOnDisk)
     std::filesystem::create_directories(folder / "data/Mes variations");
     std::filesystem::create_directories(folder / "Biblioth\xC3\xA8que d'origine");
     const std::string base = folder.path();
-    struct Case { std::string given, shown; };
+    struct Case {
+        std::string given, shown;
+    };
     const Case cases[] = {
         {base + "\\Mes variations", base + "/Mes variations"},  // not made yet: spelled as given
         {base + "/data\\MES VARIATIONS", base + "/data/Mes variations"},
@@ -128,7 +133,10 @@ TEST_F(FileSystemTest, ListsFoldersWithWildcards)
     for (const char* name : {"a.mid", "B.MID", "c.Mid", "d.txt", "noext", "e.midi"})
         write(folder / (std::string("Styles/") + name), "");
     std::filesystem::create_directories(folder / "Styles/Sub.mid");
-    struct Case { const char* pattern; std::vector<std::string> names; };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"STYLES\\*.mid", {"B.MID", "Sub.mid", "a.mid", "c.Mid"}},
         {"styles\\?.txt", {"d.txt"}},

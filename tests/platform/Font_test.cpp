@@ -93,8 +93,8 @@ TEST(Font, TextIsWindows1252)
 {
     std::shared_ptr<const Font> f = Font::create({"Arial", 20, 0, 0});
     EXPECT_EQ(f->char_width('\xE9'), f->char_width('e'));  // é has the width of e in Arial
-    EXPECT_GT(f->char_width('\x80'), 0);                   // the euro sign
-    EXPECT_EQ(f->char_width('\r'), 0);                     // control characters take no room
+    EXPECT_GT(f->char_width('\x80'), 0);  // the euro sign
+    EXPECT_EQ(f->char_width('\r'), 0);  // control characters take no room
     EXPECT_EQ(f->char_width('\n'), 0);
 
     std::unique_ptr<Surface> s = Surface::create_image(40, 40);

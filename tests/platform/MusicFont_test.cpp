@@ -63,8 +63,7 @@ TEST_F(MusicFontTest, EveryCodeOfTheMapNamesAGlyphOfTheInstalledFont)
     EXPECT_EQ(music->glyph('4').name, "four");
     EXPECT_EQ(music->glyph('{').face, 1);
     EXPECT_FALSE(music->glyph('a').mapped);
-    EXPECT_NE(MusicFont::find_font_file("emmentaler-20.otf").find("/fonts/otf/emmentaler-20.otf"),
-              std::string::npos);
+    EXPECT_NE(MusicFont::find_font_file("emmentaler-20.otf").find("/fonts/otf/emmentaler-20.otf"), std::string::npos);
 }
 
 TEST_F(MusicFontTest, FaultyMapsAreRefusedAndKeepTheLoadedOne)
@@ -104,7 +103,7 @@ TEST_F(MusicFontTest, MarcatinoDrawsTheMappedGlyphs)
         char code;
         const char* what;
         double min_tall, max_tall;  // height / width of its ink
-        int32_t min_h, max_h;       // height of its ink in pixels
+        int32_t min_h, max_h;  // height of its ink in pixels
     };
     const Case cases[] = {
         {'g', "G clef", 2.2, 3.2, 130, 150},

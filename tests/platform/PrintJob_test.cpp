@@ -53,8 +53,7 @@ TEST(PrintJob, WritesAMultiPageA4Pdf)
     std::string info = run("pdfinfo '" + path + "'");
     EXPECT_EQ(info_field(info, "Pages"), "2") << info;
     EXPECT_EQ(info_field(info, "Page size"), "595.276 x 841.89 pts (A4)") << info;
-    EXPECT_NE(run("pdftotext -f 2 -l 2 '" + path + "' -").find("Page 2 \xC3\xA9t\xC3\xA9"),
-              std::string::npos);
+    EXPECT_NE(run("pdftotext -f 2 -l 2 '" + path + "' -").find("Page 2 \xC3\xA9t\xC3\xA9"), std::string::npos);
     std::string fonts = run("pdffonts '" + path + "'");
     EXPECT_NE(fonts.find("LiberationSerif"), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("Emmentaler"), std::string::npos) << fonts;
@@ -92,14 +91,14 @@ TEST(PrintJob, RefusesWhatCannotBePrinted)
 
     std::unique_ptr<PrintJob> job = PrintJob::start(PageSetup{}, drawing_test::output_file("order.pdf"));
     ASSERT_NE(job, nullptr);
-    EXPECT_FALSE(job->end_page());          // no page started
+    EXPECT_FALSE(job->end_page());  // no page started
     Surface* page = job->begin_page();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->kind(), Surface::Kind::page);
     EXPECT_EQ(page->pixel(10, 10), -1);  // printed pages have no pixels to read
     EXPECT_FALSE(page->write_png(drawing_test::output_file("page.png")));
     EXPECT_EQ(job->begin_page(), nullptr);  // one page at a time
-    EXPECT_TRUE(job->finish());             // ends the page in progress
+    EXPECT_TRUE(job->finish());  // ends the page in progress
     EXPECT_EQ(job->begin_page(), nullptr);  // finished
     EXPECT_FALSE(job->finish());
     EXPECT_EQ(job->pages(), 1);

@@ -26,14 +26,14 @@ TEST(Registry, KeepsValuesAcrossRunsAndIgnoresCase)
         EXPECT_TRUE(r.write("HKEY_CLASSES_ROOT\\midfile\\shell\\open\\command", "", "brindlecot %1"));
         EXPECT_TRUE(r.create_key("HKEY_CLASSES_ROOT\\.rmi"));
         // What the file could not give back as written is refused and leaves it intact.
-        struct Refused { const char* key; const char* name; const char* value; };
+        struct Refused {
+            const char* key;
+            const char* name;
+            const char* value;
+        };
         const Refused refused[] = {
-            {kProgramKey, "Bad", "two\nlines"},
-            {kProgramKey, "two\rlines", "x"},
-            {"Software\n[Injected]", "Name", "x"},
-            {kProgramKey, "[Injected", "x]"},
-            {kProgramKey, "#Hidden", "x"},
-            {kProgramKey, "@", "not the default"},
+            {kProgramKey, "Bad", "two\nlines"}, {kProgramKey, "two\rlines", "x"}, {"Software\n[Injected]", "Name", "x"},
+            {kProgramKey, "[Injected", "x]"},   {kProgramKey, "#Hidden", "x"},    {kProgramKey, "@", "not the default"},
             {kProgramKey, "a=b", "x"},
         };
         for (const Refused& c : refused) EXPECT_FALSE(r.write(c.key, c.name, c.value)) << c.name;
@@ -121,8 +121,10 @@ TEST(InstanceLock, ASecondProcessSeesTheFirst)
         EXPECT_EQ(InstanceLock::path("BrindlecotMutex").rfind(folder.path() + "/", 0), 0u);
         EXPECT_FALSE(other_process_takes("BrindlecotMutex"));
     }
-    if (tmpdir) setenv("TMPDIR", previous_tmpdir.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (tmpdir)
+        setenv("TMPDIR", previous_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     unsetenv("XDG_RUNTIME_DIR");
 }
 

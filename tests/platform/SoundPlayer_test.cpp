@@ -17,8 +17,14 @@ using namespace platform;
 
 namespace {
 
-std::string le16(uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+std::string le16(uint32_t v)
+{
+    return {char(v & 0xFF), char((v >> 8) & 0xFF)};
+}
+std::string le32(uint32_t v)
+{
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
 
 std::string chunk(const std::string& id, const std::string& body, uint32_t length)
 {
@@ -35,7 +41,10 @@ std::string fmt(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, i
     return chunk("fmt ", le16(tag) + le16(channels) + le32(rate) + le32(rate * block) + le16(block) + le16(bits));
 }
 
-std::string riff(const std::string& chunks) { return "RIFF" + le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks; }
+std::string riff(const std::string& chunks)
+{
+    return "RIFF" + le32(uint32_t(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 const std::string kFourFrames("\x01\x00\x02\x00\xFE\xFF\x00\x80", 8);  // 16-bit mono
 const std::string kGood = riff(fmt(1, 1, 44100, 16) + chunk("data", kFourFrames));

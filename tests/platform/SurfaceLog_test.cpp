@@ -15,7 +15,8 @@ using platform::Pen;
 using platform::Surface;
 using platform::Vertex;
 
-TEST(SurfaceLog, RecordsEachOperation) {
+TEST(SurfaceLog, RecordsEachOperation)
+{
     std::unique_ptr<Surface> s = Surface::create_image(100, 80);
     std::vector<DrawnOp> log;
     s->set_log(&log);
@@ -33,9 +34,8 @@ TEST(SurfaceLog, RecordsEachOperation) {
     s->set_text_color(0xABCDEF);
     s->draw_text(10, 60, "Ab");
     ASSERT_EQ(log.size(), 7u);
-    const DrawnOp::Kind kinds[] = {DrawnOp::Kind::line,    DrawnOp::Kind::rectangle,
-                                   DrawnOp::Kind::ellipse, DrawnOp::Kind::polygon,
-                                   DrawnOp::Kind::fill,    DrawnOp::Kind::invert,
+    const DrawnOp::Kind kinds[] = {DrawnOp::Kind::line,    DrawnOp::Kind::rectangle, DrawnOp::Kind::ellipse,
+                                   DrawnOp::Kind::polygon, DrawnOp::Kind::fill,      DrawnOp::Kind::invert,
                                    DrawnOp::Kind::text};
     for (size_t i = 0; i < log.size(); i++) EXPECT_EQ(log[i].kind, kinds[i]) << i;
     EXPECT_EQ(log[0].points, (std::vector<Vertex>{{1, 2}, {30, 2}}));

@@ -62,12 +62,12 @@ TEST(Surface, LinesLeaveOutTheirLastPixelExceptVerticalOnes)
         int pixels;
     };
     const Case cases[] = {
-        {{5, 10}, {5, 20}, {5, 10, 6, 21}, 11},    // vertical: both ends
-        {{5, 20}, {5, 10}, {5, 10, 6, 21}, 11},    // drawn upwards
+        {{5, 10}, {5, 20}, {5, 10, 6, 21}, 11},  // vertical: both ends
+        {{5, 20}, {5, 10}, {5, 10, 6, 21}, 11},  // drawn upwards
         {{5, 10}, {15, 10}, {5, 10, 15, 11}, 10},  // horizontal: x = 5 to 14
         {{15, 10}, {5, 10}, {6, 10, 16, 11}, 10},  // leftwards: x = 15 down to 6
-        {{0, 0}, {10, 10}, {0, 0, 10, 10}, 10},    // diagonal: (0,0) to (9,9)
-        {{2, 3}, {22, 13}, {2, 3, 22, 13}, 20},    // shallow: one pixel per column
+        {{0, 0}, {10, 10}, {0, 0, 10, 10}, 10},  // diagonal: (0,0) to (9,9)
+        {{2, 3}, {22, 13}, {2, 3, 22, 13}, 20},  // shallow: one pixel per column
     };
     for (const Case& c : cases) {
         std::unique_ptr<Surface> s = white();
@@ -112,11 +112,24 @@ TEST(Surface, ShapesKeepInsideTheirBox)
     const Box box{10, 8, 61, 39};
     const Case cases[] = {
         {"rectangle", [&](Surface& s) { s.rectangle(box); }, box},
-        {"reversed corners", [&](Surface& s) { s.rectangle({61, 39, 10, 8}); }, box},
+        {"reversed corners",
+         [&](Surface& s) {
+             s.rectangle({61, 39, 10, 8});
+         },
+         box},
         {"ellipse", [&](Surface& s) { s.ellipse(box); }, box},
         {"round rect", [&](Surface& s) { s.round_rect(box, 12, 12); }, box},
-        {"wide pen", [&](Surface& s) { s.set_pen({kBlack, 4, Pen::Style::solid}); s.rectangle(box); }, box},
-        {"one pixel", [&](Surface& s) { s.rectangle({5, 5, 6, 6}); }, Box{5, 5, 6, 6}},
+        {"wide pen",
+         [&](Surface& s) {
+             s.set_pen({kBlack, 4, Pen::Style::solid});
+             s.rectangle(box);
+         },
+         box},
+        {"one pixel",
+         [&](Surface& s) {
+             s.rectangle({5, 5, 6, 6});
+         },
+         Box{5, 5, 6, 6}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<Surface> s = white();
@@ -238,17 +251,48 @@ TEST(Surface, InvertingTwiceRestoresEveryPixel)
     };
     const Case cases[] = {
         {"line", [](Surface& s) { s.draw_line(3, 70, 117, 4); }},
-        {"wide dashed line", [](Surface& s) { s.set_pen({kBlack, 3, Pen::Style::dash}); s.draw_line(0, 30, 119, 50); }},
-        {"rectangle", [](Surface& s) { s.rectangle({10, 10, 70, 50}); }},
-        {"hatched rectangle", [](Surface& s) { s.set_brush({kRed, Brush::Kind::cross_hatch}); s.rectangle({10, 10, 70, 50}); }},
-        {"ellipse", [](Surface& s) { s.ellipse({20, 5, 100, 75}); }},
-        {"round rect", [](Surface& s) { s.set_pen({kBlack, 2, Pen::Style::solid}); s.round_rect({5, 5, 115, 75}, 20, 30); }},
+        {"wide dashed line",
+         [](Surface& s) {
+             s.set_pen({kBlack, 3, Pen::Style::dash});
+             s.draw_line(0, 30, 119, 50);
+         }},
+        {"rectangle",
+         [](Surface& s) {
+             s.rectangle({10, 10, 70, 50});
+         }},
+        {"hatched rectangle",
+         [](Surface& s) {
+             s.set_brush({kRed, Brush::Kind::cross_hatch});
+             s.rectangle({10, 10, 70, 50});
+         }},
+        {"ellipse",
+         [](Surface& s) {
+             s.ellipse({20, 5, 100, 75});
+         }},
+        {"round rect",
+         [](Surface& s) {
+             s.set_pen({kBlack, 2, Pen::Style::solid});
+             s.round_rect({5, 5, 115, 75}, 20, 30);
+         }},
         {"self-crossing polygon", [&](Surface& s) { s.polygon(star, 5); }},
         {"curve", [&](Surface& s) { s.bezier(curve, 4); }},
-        {"arc", [](Surface& s) { s.arc({10, 10, 110, 70}, 30, 250); }},
-        {"text", [](Surface& s) { s.set_font(platform::Font::create({"Times New Roman", 30, 2, 0})); s.draw_text(5, 50, "Ave \xBF"); }},
-        {"filled box", [](Surface& s) { s.fill({3, 3, 50, 50}, kRed); }},
-        {"one column", [](Surface& s) { s.invert({40, 0, 41, 80}); }},
+        {"arc",
+         [](Surface& s) {
+             s.arc({10, 10, 110, 70}, 30, 250);
+         }},
+        {"text",
+         [](Surface& s) {
+             s.set_font(platform::Font::create({"Times New Roman", 30, 2, 0}));
+             s.draw_text(5, 50, "Ave \xBF");
+         }},
+        {"filled box",
+         [](Surface& s) {
+             s.fill({3, 3, 50, 50}, kRed);
+         }},
+        {"one column",
+         [](Surface& s) {
+             s.invert({40, 0, 41, 80});
+         }},
     };
     std::unique_ptr<Surface> original = busy_picture();
     for (const Case& c : cases) {
@@ -300,13 +344,13 @@ TEST(Surface, DrawsIntoExternalPixelMemory)
     s->flush();
     EXPECT_EQ(memory[3 * 32 + 2] & 0xFFFFFF, 0xFF0000u);  // native 0xAARRGGBB
     EXPECT_EQ(memory[3 * 32 + 5] & 0xFFFFFF, 0xFFFFFFu);
-    EXPECT_EQ(memory[30], 0xFFFFFFFFu);                  // the row's padding is left alone
+    EXPECT_EQ(memory[30], 0xFFFFFFFFu);  // the row's padding is left alone
     s->draw_text(1, 15, "Opaque");  // antialiased glyphs and inverted shapes keep it opaque
     s->set_paint(Paint::invert);
     s->ellipse({0, 0, 30, 20});
     s->flush();
     for (uint32_t p : memory) ASSERT_EQ(p >> 24, 0xFFu);
-    memory[10 * 32 + 10] = 0xFF00FF00u;                  // written by its owner
+    memory[10 * 32 + 10] = 0xFF00FF00u;  // written by its owner
     EXPECT_EQ(s->pixel(10, 10), 0x00FF00);
 
     EXPECT_EQ(Surface::over_pixels(memory.data(), w, h, 16), nullptr);  // stride too short
@@ -330,8 +374,7 @@ TEST(Surface, CopiesBetweenSurfaces)
     // Within one surface, as when scrolling: the areas overlap.
     std::unique_ptr<Surface> scrolled = busy_picture();
     scrolled->copy(*scrolled, {0, 0, 100, 80}, 20, 0);
-    for (int32_t x = 0; x < 100; x += 7)
-        ASSERT_EQ(scrolled->pixel(x + 20, 40), source->pixel(x, 40)) << x;
+    for (int32_t x = 0; x < 100; x += 7) ASSERT_EQ(scrolled->pixel(x + 20, 40), source->pixel(x, 40)) << x;
 }
 
 TEST(Surface, RecordingReplaysOntoAnotherSurface)

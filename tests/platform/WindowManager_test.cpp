@@ -21,12 +21,16 @@ intptr_t recording_proc(WindowId window, Message& message)
 bool input_kind(MessageKind k)
 {
     switch (k) {
-    case MessageKind::KeyDown: case MessageKind::KeyUp: case MessageKind::Character:
-    case MessageKind::MouseMove: case MessageKind::ButtonDown: case MessageKind::ButtonUp:
-    case MessageKind::DoubleClick: case MessageKind::FilesDropped: case MessageKind::Timer:
-        return true;
-    default:
-        return false;
+    case MessageKind::KeyDown:
+    case MessageKind::KeyUp:
+    case MessageKind::Character:
+    case MessageKind::MouseMove:
+    case MessageKind::ButtonDown:
+    case MessageKind::ButtonUp:
+    case MessageKind::DoubleClick:
+    case MessageKind::FilesDropped:
+    case MessageKind::Timer: return true;
+    default: return false;
     }
 }
 
@@ -111,7 +115,10 @@ TEST_F(WindowManagerTest, KeysAndModifiers)
 {
     const WindowId w = top("Plain", {0, 0, 100, 100});
     wm->set_focus(w);
-    struct Case { const char* text; std::vector<int32_t> characters; };
+    struct Case {
+        const char* text;
+        std::vector<int32_t> characters;
+    };
     const Case cases[] = {
         {"A", {'A'}},
         {"\xE9", {}},  // no key types it on the built-in layout
@@ -178,13 +185,15 @@ TEST_F(WindowManagerTest, DoubleClickOnlyWithinTimeDistanceAndClassStyle)
 {
     const WindowId a = top("Clicks", {0, 0, 200, 200});
     const WindowId b = top("Plain", {300, 0, 500, 200});
-    struct Case { WindowId window; Point second; int64_t gap; bool doubled; };
+    struct Case {
+        WindowId window;
+        Point second;
+        int64_t gap;
+        bool doubled;
+    };
     const Case cases[] = {
-        {a, {50, 50}, 300, true},
-        {a, {50, 50}, 501, false},
-        {a, {53, 50}, 100, false},  // moved too far
-        {a, {52, 48}, 100, true},
-        {b, {350, 50}, 100, false},  // class without double clicks
+        {a, {50, 50}, 300, true}, {a, {50, 50}, 501, false},  {a, {53, 50}, 100, false},  // moved too far
+        {a, {52, 48}, 100, true}, {b, {350, 50}, 100, false},  // class without double clicks
     };
     for (const Case& c : cases) {
         wm->set_double_click_time(500);
@@ -214,8 +223,8 @@ TEST_F(WindowManagerTest, DoubleClickOnlyWithinTimeDistanceAndClassStyle)
     std::vector<MessageKind> presses;
     for (const Message& m : input_log())
         if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::DoubleClick) presses.push_back(m.kind);
-    EXPECT_EQ(presses, (std::vector<MessageKind>{MessageKind::ButtonDown, MessageKind::DoubleClick,
-                                                 MessageKind::ButtonDown}));
+    EXPECT_EQ(presses,
+              (std::vector<MessageKind>{MessageKind::ButtonDown, MessageKind::DoubleClick, MessageKind::ButtonDown}));
 }
 
 TEST_F(WindowManagerTest, CaptureRoutesMouseMessages)
@@ -579,8 +588,7 @@ TEST_F(WindowManagerTest, TitleBarsShowTheirTitleLeftOfTheCloseBox)
     const auto letters = [&](int32_t left, int32_t right) {
         int n = 0;
         for (int32_t y = 3; y < 18; ++y)  // inside the title bar
-            for (int32_t x = left; x < right; ++x)
-                n += screen[y * 200 + x] == opaque(0xFFFFFF);
+            for (int32_t x = left; x < right; ++x) n += screen[y * 200 + x] == opaque(0xFFFFFF);
         return n;
     };
     wm->compose(buffer, {0, 0, 200, 100});
@@ -617,14 +625,14 @@ TEST_F(WindowManagerTest, FramesMoveResizeAndCloseByHand)
 {
     const WindowId w = top("Plain", {100, 100, 300, 250}, StyleVisible | StyleCaption | StyleSizing | StyleCloseBox);
     // Insets: a 3-pixel sizing border and a 20-pixel title bar.
-    struct Case { Point at; uint32_t part; };
+    struct Case {
+        Point at;
+        uint32_t part;
+    };
     const Case parts[] = {
-        {{150, 110}, FrameCaption},
-        {{297, 105}, FrameRight | FrameTop},  // near the corner, on the border
-        {{290, 110}, FrameCloseBox},
-        {{101, 180}, FrameLeft},
-        {{200, 249}, FrameBottom},
-        {{200, 180}, FrameNone},              // the client area
+        {{150, 110}, FrameCaption},  {{297, 105}, FrameRight | FrameTop},  // near the corner, on the border
+        {{290, 110}, FrameCloseBox}, {{101, 180}, FrameLeft},
+        {{200, 249}, FrameBottom},   {{200, 180}, FrameNone},  // the client area
     };
     for (const Case& c : parts) EXPECT_EQ(wm->frame_part(w, c.at), c.part) << c.at.x << "," << c.at.y;
 

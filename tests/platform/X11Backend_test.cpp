@@ -27,8 +27,7 @@ void paint_bands(WindowId window, uint32_t first, uint32_t second)
 }
 
 // A window that logs its messages and paints itself in squares of two colours.
-template <uint32_t First, uint32_t Second>
-intptr_t banded_proc(WindowId window, Message& message)
+template <uint32_t First, uint32_t Second> intptr_t banded_proc(WindowId window, Message& message)
 {
     g_log.push_back(message);
     if (message.kind == MessageKind::Paint) {
@@ -42,8 +41,7 @@ const WindowProc frame_proc = banded_proc<0xE8E0D0, 0xD0C8B8>;
 const WindowProc panel_proc = banded_proc<0x3070C0, 0x5090E0>;
 
 // Pumps messages until `done` holds or five seconds pass.
-template <typename Done>
-bool pump_until(WindowManager& wm, Done done)
+template <typename Done> bool pump_until(WindowManager& wm, Done done)
 {
     const int64_t limit = wm.now() + 5000;
     Message m;
@@ -143,7 +141,8 @@ TEST_F(X11Display, FrameWindowTakesAnXClickAndKey)
     ASSERT_TRUE(pump_until(wm, [&] { return source.service(), source.status() >= 0; }));
     EXPECT_EQ(source.status(), 1);
     source.drop();
-    ASSERT_TRUE(pump_until(wm, [&] { return source.service(), source.finished() >= 0 && logged(MessageKind::FilesDropped, frame); }));
+    ASSERT_TRUE(pump_until(
+        wm, [&] { return source.service(), source.finished() >= 0 && logged(MessageKind::FilesDropped, frame); }));
     EXPECT_EQ(source.finished(), 1);
     for (const Message& m : g_log) {
         if (m.kind != MessageKind::FilesDropped) continue;

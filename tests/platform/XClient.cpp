@@ -35,7 +35,7 @@ XEvent button_event(int type, int x, int y)
 bool send_x_click(const std::string& display, unsigned long window, int x, int y)
 {
     return send(display, window, button_event(ButtonPress, x, y), ButtonPressMask) &&
-           send(display, window, button_event(ButtonRelease, x, y), ButtonReleaseMask);
+        send(display, window, button_event(ButtonRelease, x, y), ButtonReleaseMask);
 }
 
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps)
@@ -124,7 +124,10 @@ XDragSource::~XDragSource()
     XCloseDisplay(s_->display);
 }
 
-bool XDragSource::ok() const { return s_->display != nullptr; }
+bool XDragSource::ok() const
+{
+    return s_->display != nullptr;
+}
 
 namespace {
 
@@ -150,11 +153,12 @@ void XDragSource::move_to(int x, int y)
 {
     const long source = static_cast<long>(s_->window);
     if (!entered_)
-        send_client_message(s_->display, s_->target, s_->enter, source, 5L << 24, static_cast<long>(s_->uri_list), 0, 0);
+        send_client_message(s_->display, s_->target, s_->enter, source, 5L << 24, static_cast<long>(s_->uri_list), 0,
+                            0);
     entered_ = true;
     status_ = -1;
-    send_client_message(s_->display, s_->target, s_->position, source, 0, (static_cast<long>(x) << 16) | y,
-                        CurrentTime, static_cast<long>(s_->copy));
+    send_client_message(s_->display, s_->target, s_->position, source, 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+                        static_cast<long>(s_->copy));
 }
 
 void XDragSource::drop()

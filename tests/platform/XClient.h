@@ -30,7 +30,7 @@ public:
     // Answers the target's request for the data and notes its replies; call it while the
     // program runs.
     void service();
-    int status() const { return status_; }      // last answer to a move: 1 taken, 0 refused, -1 none
+    int status() const { return status_; }  // last answer to a move: 1 taken, 0 refused, -1 none
     int finished() const { return finished_; }  // end of the drop: 1 taken, 0 refused, -1 not yet
 
 private:

@@ -25,8 +25,8 @@
 
 // The same for a program that a display test runs beside its server, such as ImageMagick's
 // "import" for screenshots.
-#define ASSERT_PROGRAM_INSTALLED(name)                       \
-    ASSERT_FALSE(XvfbServer::find_program(name).empty())    \
+#define ASSERT_PROGRAM_INSTALLED(name)                                                                                 \
+    ASSERT_FALSE(XvfbServer::find_program(name).empty())                                                               \
         << "\"" << (name) << "\" is not installed (scripts/setup-deps installs it)"
 
 class XvfbServer {
@@ -121,8 +121,8 @@ private:
         unsigned char answer[8] = {};
         pollfd p{fd, POLLIN, 0};
         const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                              ::write(fd, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup) &&
-                              ::poll(&p, 1, 1000) == 1 && ::read(fd, answer, sizeof answer) > 0 && answer[0] == 1;
+            ::write(fd, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup) && ::poll(&p, 1, 1000) == 1 &&
+            ::read(fd, answer, sizeof answer) > 0 && answer[0] == 1;
         ::close(fd);
         return accepted;
     }

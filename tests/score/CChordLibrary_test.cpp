@@ -15,14 +15,14 @@
 
 namespace {
 
-const std::string kTemplate =
-    "dessin(Accord,6,0,0,40,18,20,18)\n"
-    "texte(1,C,0,14,0,15,1,Arial,0)\ntexte(1,#,0,8,0,10,0,Arial,0)\n"
-    "texte(2,m7,0,14,0,12,0,Arial,0)\ntexte(1,/,0,14,0,13,0,Arial,0)\n"
-    "texte(1,E,0,14,0,13,0,Arial,0)\ntexte(1,b,0,8,0,9,0,Arial,0)\n";
+const std::string kTemplate = "dessin(Accord,6,0,0,40,18,20,18)\n"
+                              "texte(1,C,0,14,0,15,1,Arial,0)\ntexte(1,#,0,8,0,10,0,Arial,0)\n"
+                              "texte(2,m7,0,14,0,12,0,Arial,0)\ntexte(1,/,0,14,0,13,0,Arial,0)\n"
+                              "texte(1,E,0,14,0,13,0,Arial,0)\ntexte(1,b,0,8,0,9,0,Arial,0)\n";
 
 // Loads the text as a dictionary file.
-short load_text(CChordLibrary& library, const std::string& text) {
+short load_text(CChordLibrary& library, const std::string& text)
+{
     std::string copy = text;
     FILE* f = fmemopen(&copy[0], copy.size(), "rb");
     short ok = library.load(f);
@@ -30,13 +30,15 @@ short load_text(CChordLibrary& library, const std::string& text) {
     return ok;
 }
 
-std::vector<short> list(CArrayInt* a) {
+std::vector<short> list(CArrayInt* a)
+{
     std::vector<short> v;
     for (short i = 1; a && i <= a->total(); i++) v.push_back(a->get(i));
     return v;
 }
 
-TEST(ChordDictionary, TheShippedFileLoadsWithEveryIntervalOfTheNameSuffixes) {
+TEST(ChordDictionary, TheShippedFileLoadsWithEveryIntervalOfTheNameSuffixes)
+{
     CChordLibrary library;
     ASSERT_EQ(library.load(), 1);
     EXPECT_EQ(library.notation, 2);  // chord symbols in letters
@@ -49,7 +51,7 @@ TEST(ChordDictionary, TheShippedFileLoadsWithEveryIntervalOfTheNameSuffixes) {
     EXPECT_STREQ(library.get_name_id(1), "");  // a bare root is the major triad
     EXPECT_EQ(list(library.get_table_id(1)), (std::vector<short>{0, 516, 1031}));
     // Every interval that a name suffix can add is in some type.
-    for (short interval : {258, 259, 257, 517, 515, 516, 1547, 772, 773, 774, 1030, 1032, 1031, 1289,
+    for (short interval : {258,  259,  257,  517,  515,  516,  1547, 772,  773,  774,  1030, 1032, 1031, 1289,
                            1288, 1290, 1546, 1545, 2062, 2063, 2061, 2577, 2578, 2576, 3093, 3094, 3092}) {
         bool found = false;
         for (short i = 1; i <= library.total(); i++)
@@ -72,8 +74,10 @@ TEST(ChordDictionary, TheShippedFileLoadsWithEveryIntervalOfTheNameSuffixes) {
     EXPECT_GE(drawn, 1);
 }
 
-TEST(ChordDictionary, BrokenFilesFailAsTheyShould) {
-    const std::string body = "\n1\n-10\n3\n" + kTemplate + "3\n\"\" 1 0 3 0 516 1031\n\"m\" 4 0 3 0 515 1031\n\"7\" 9 0 0\n";
+TEST(ChordDictionary, BrokenFilesFailAsTheyShould)
+{
+    const std::string body =
+        "\n1\n-10\n3\n" + kTemplate + "3\n\"\" 1 0 3 0 516 1031\n\"m\" 4 0 3 0 515 1031\n\"7\" 9 0 0\n";
     struct Case {
         const char* what;
         std::string text;
@@ -86,9 +90,12 @@ TEST(ChordDictionary, BrokenFilesFailAsTheyShould) {
         {"version 002", "D910-TW002FR" + body, 0, 0},
         {"another magic", "D911-TW003FR" + body, 0, 0},
         {"a short header", "D910-TW", 0, 0},
-        {"a record without its quote", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "2\n\"m\" 4 0 3 0 515 1031\nm7 5 0 0\n", 0, 1},
-        {"a name of 1000 characters", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "1\n\"" + long_name + "\" 2 0 0\n", 1, 1},
-        {"a name of 1001 characters", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "1\n\"" + long_name + "x\" 2 0 0\n", 0, 0},
+        {"a record without its quote",
+         "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "2\n\"m\" 4 0 3 0 515 1031\nm7 5 0 0\n", 0, 1},
+        {"a name of 1000 characters", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "1\n\"" + long_name + "\" 2 0 0\n", 1,
+         1},
+        {"a name of 1001 characters", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "1\n\"" + long_name + "x\" 2 0 0\n", 0,
+         0},
         {"a record cut short", "D910-TW003FR\n1\n-10\n3\n" + kTemplate + "2\n\"m\" 4 0 3 0 515 1031\n\"7\" 9", 0, 1},
         {"a broken template", "D910-TW003FR\n1\n-10\n3\ndessin(Accord,1,0,0,4,4,0,0)\ncercle(1,2)\n0\n", 0, 0},
     };
@@ -111,7 +118,8 @@ TEST(ChordDictionary, BrokenFilesFailAsTheyShould) {
     EXPECT_EQ(library.justi, 3);  // clearing keeps the settings
 }
 
-TEST(ChordDictionary, TheFirstTypeOfAnIdentifierAnswers) {
+TEST(ChordDictionary, TheFirstTypeOfAnIdentifierAnswers)
+{
     CChordLibrary library;
     CArrayInt first, second;
     first.add(0);
@@ -126,7 +134,8 @@ TEST(ChordDictionary, TheFirstTypeOfAnIdentifierAnswers) {
     EXPECT_STREQ(library.get_name_index(2), "two");
 }
 
-TEST(ChordDictionary, AMissingFileLeavesTheDefaults) {
+TEST(ChordDictionary, AMissingFileLeavesTheDefaults)
+{
     const std::string previous = std::getenv("BRINDLECOT_DATA");
     const std::string empty = std::string(BRINDLECOT_TEST_OUTPUT) + "/chords-no-program";
     setenv("BRINDLECOT_DATA", empty.c_str(), 1);

@@ -18,24 +18,27 @@ namespace {
 
 // A chord of that name (a name of the built-in note names and suffixes).
 struct Named {
-    explicit Named(const char* text) {
+    explicit Named(const char* text)
+    {
         std::string copy = text;
         EXPECT_TRUE(chord.set_chord_name(&copy[0])) << text;
     }
     CChord chord;
 };
 
-std::string names(CChordProgression& p) {
+std::string names(CChordProgression& p)
+{
     std::string s;
     for (short i = 1; i <= p.total(); i++) {
         if (i > 1) s += " ";
-        s += std::string(p.get_chord(i)->chord_name.get()) + "@" + std::to_string(p.get_chord_measure(i)) +
-             ":" + std::to_string(p.get_chord_offset(i));
+        s += std::string(p.get_chord(i)->chord_name.get()) + "@" + std::to_string(p.get_chord_measure(i)) + ":" +
+            std::to_string(p.get_chord_offset(i));
     }
     return s;
 }
 
-TEST(ChordProgression, ChordsArePlacedInTimeOrder) {
+TEST(ChordProgression, ChordsArePlacedInTimeOrder)
+{
     CChordProgression p;
     EXPECT_EQ(p.end_mes, 1);
     Named c("C"), f("F"), g("G7"), a("Am");
@@ -65,7 +68,8 @@ TEST(ChordProgression, ChordsArePlacedInTimeOrder) {
     EXPECT_EQ(p.get_chord_measure(3), 0);
 }
 
-TEST(ChordProgression, RemovingMeasuresMovesTheLaterChordsBack) {
+TEST(ChordProgression, RemovingMeasuresMovesTheLaterChordsBack)
+{
     CChordProgression p;
     Named c("C"), d("Dm"), e("Em"), f("F");
     p.set_chord(1, 0, &c.chord);
@@ -80,7 +84,8 @@ TEST(ChordProgression, RemovingMeasuresMovesTheLaterChordsBack) {
     EXPECT_EQ(p.end_mes, 1);
 }
 
-TEST(ChordProgression, TheTimingFollowsTheStaffAndDropsChordsThatDoNotFit) {
+TEST(ChordProgression, TheTimingFollowsTheStaffAndDropsChordsThatDoNotFit)
+{
     ScoreBuilder score(1, 4);  // four measures of 1920
     CChordProgression p;
     Named c("C"), x("G"), d("Dm"), e("E7"), far("Am");
@@ -107,7 +112,8 @@ TEST(ChordProgression, TheTimingFollowsTheStaffAndDropsChordsThatDoNotFit) {
     EXPECT_EQ(p.length.total(), 2);
 }
 
-TEST(ChordProgression, TransposingAMeasure) {
+TEST(ChordProgression, TransposingAMeasure)
+{
     CChordProgression p;
     Named c("C7"), f("F");
     p.set_chord(1, 0, &c.chord);
@@ -118,7 +124,8 @@ TEST(ChordProgression, TransposingAMeasure) {
 }
 
 // Reads progression records given as text.
-short read_text(CChordProgression& p, const std::string& text) {
+short read_text(CChordProgression& p, const std::string& text)
+{
     std::string copy = text;
     FILE* f = fmemopen(&copy[0], copy.size(), "rb");
     short ok = p.read(f);
@@ -126,7 +133,8 @@ short read_text(CChordProgression& p, const std::string& text) {
     return ok;
 }
 
-std::string write_text(CChordProgression& p) {
+std::string write_text(CChordProgression& p)
+{
     char* buffer = nullptr;
     size_t size = 0;
     FILE* f = open_memstream(&buffer, &size);
@@ -137,7 +145,8 @@ std::string write_text(CChordProgression& p) {
     return s;
 }
 
-TEST(ChordProgression, RecordsAreWrittenAndReadBack) {
+TEST(ChordProgression, RecordsAreWrittenAndReadBack)
+{
     CChordProgression p;
     EXPECT_EQ(write_text(p), "chprog(0,1,0)\n");
     Named c("C7"), f("F#m/A");
@@ -177,7 +186,8 @@ TEST(ChordProgression, RecordsAreWrittenAndReadBack) {
     EXPECT_EQ(back.end_off, 240);
 }
 
-TEST(ChordProgression, ANameOf200CharactersFailsTheRead) {
+TEST(ChordProgression, ANameOf200CharactersFailsTheRead)
+{
     const std::string name199 = "C" + std::string(198, ' ');
     CChordProgression p;
     ASSERT_EQ(read_text(p, "1,2,0)\nch(" + name199 + ",1,0,0)\n"), 1);
@@ -189,7 +199,8 @@ TEST(ChordProgression, ANameOf200CharactersFailsTheRead) {
     EXPECT_EQ(p.end_off, 0);
 }
 
-TEST(ChordProgression, TheScoreFileKeepsTheProgressionByteForByte) {
+TEST(ChordProgression, TheScoreFileKeepsTheProgressionByteForByte)
+{
     ScoreBuilder score(2, 4);
     CChordProgression* p = score.d->sub_doc[1].chprog;
     const char* chords[] = {"C", "Am7", "Dm7/F", "G7(b9)", "EbMaj7"};

@@ -14,7 +14,8 @@
 
 namespace {
 
-std::vector<short> list(const CArrayInt& a) {
+std::vector<short> list(const CArrayInt& a)
+{
     std::vector<short> v;
     for (short i = 1; i <= a.total(); i++) v.push_back(a.get(i));
     return v;
@@ -24,7 +25,8 @@ std::vector<short> list(const CArrayInt& a) {
 // a minor seventh; the displayed note names are the letters.
 class ChordNames : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CArrayInt triad;
         for (short v : {0, 516, 1031}) triad.add(v);
         library.add_chord(1, "", &triad);
@@ -35,11 +37,13 @@ protected:
         }
         note_names = &letters;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         chord_library = nullptr;
         note_names = nullptr;
     }
-    void add_minor_seventh() {
+    void add_minor_seventh()
+    {
         CArrayInt m7;
         for (short v : {0, 515, 1031, 1546}) m7.add(v);
         library.add_chord(8, "m7", &m7);
@@ -49,7 +53,8 @@ protected:
     CArrayString letters;
 };
 
-TEST_F(ChordNames, TheTableOfNames) {
+TEST_F(ChordNames, TheTableOfNames)
+{
     struct Case {
         const char* text;
         short ok;
@@ -94,7 +99,8 @@ TEST_F(ChordNames, TheTableOfNames) {
     }
 }
 
-TEST_F(ChordNames, EverySuffixAddsItsInterval) {
+TEST_F(ChordNames, EverySuffixAddsItsInterval)
+{
     struct Case {
         const char* suffix;
         short interval;
@@ -102,17 +108,17 @@ TEST_F(ChordNames, EverySuffixAddsItsInterval) {
         const char* respelled;
     };
     const Case cases[] = {
-        {"2", 258, 0, 0, "2"},       {"#2", 259, 0, 0, "#2"},     {"b2", 257, 0, 0, "b2"},
-        {"#3", 517, 1, 0, "#3"},     {"min", 515, 1, 0, "min"},   {"m", 515, 1, 0, "m"},
-        {"3", 516, 1, 0, "3"},       {"MAJ7", 1547, 0, 0, "Maj7"}, {"Maj", 516, 1, 0, "Maj"},
-        {"b3", 515, 1, 0, "b3"},     {"b4", 772, 0, 0, "b4"},     {"SUS4", 773, 0, 0, "sus4"},
-        {"Sus", 773, 0, 0, "sus"},   {"#4", 774, 0, 0, "#4"},     {"4", 773, 0, 0, "4"},
-        {"b5", 1030, 0, 1, "b5"},    {"#5", 1032, 0, 1, "#5"},    {"5", 1031, 0, 1, "5"},
-        {"6", 1289, 0, 0, "6"},      {"b6", 1288, 0, 0, "b6"},    {"#6", 1290, 0, 0, "#6"},
-        {"7", 1546, 0, 0, "7"},      {"Dim7", 1545, 0, 0, "dim7"}, {"9", 2062, 0, 0, "9"},
-        {"#9", 2063, 0, 0, "#9"},    {"B9", 2061, 0, 0, "B9"},    {"11", 2577, 0, 0, "11"},
-        {"#11", 2578, 0, 0, "#11"},  {"b11", 2576, 0, 0, "b11"},  {"13", 3093, 0, 0, "13"},
-        {"#13", 3094, 0, 0, "#13"},  {"b13", 3092, 0, 0, "b13"},
+        {"2", 258, 0, 0, "2"},      {"#2", 259, 0, 0, "#2"},      {"b2", 257, 0, 0, "b2"},
+        {"#3", 517, 1, 0, "#3"},    {"min", 515, 1, 0, "min"},    {"m", 515, 1, 0, "m"},
+        {"3", 516, 1, 0, "3"},      {"MAJ7", 1547, 0, 0, "Maj7"}, {"Maj", 516, 1, 0, "Maj"},
+        {"b3", 515, 1, 0, "b3"},    {"b4", 772, 0, 0, "b4"},      {"SUS4", 773, 0, 0, "sus4"},
+        {"Sus", 773, 0, 0, "sus"},  {"#4", 774, 0, 0, "#4"},      {"4", 773, 0, 0, "4"},
+        {"b5", 1030, 0, 1, "b5"},   {"#5", 1032, 0, 1, "#5"},     {"5", 1031, 0, 1, "5"},
+        {"6", 1289, 0, 0, "6"},     {"b6", 1288, 0, 0, "b6"},     {"#6", 1290, 0, 0, "#6"},
+        {"7", 1546, 0, 0, "7"},     {"Dim7", 1545, 0, 0, "dim7"}, {"9", 2062, 0, 0, "9"},
+        {"#9", 2063, 0, 0, "#9"},   {"B9", 2061, 0, 0, "B9"},     {"11", 2577, 0, 0, "11"},
+        {"#11", 2578, 0, 0, "#11"}, {"b11", 2576, 0, 0, "b11"},   {"13", 3093, 0, 0, "13"},
+        {"#13", 3094, 0, 0, "#13"}, {"b13", 3092, 0, 0, "b13"},
     };
     for (const Case& c : cases) {
         // In parentheses, so that a leading "#" or "b" is not read as the root's accidental.
@@ -133,7 +139,8 @@ TEST_F(ChordNames, EverySuffixAddsItsInterval) {
     }
 }
 
-TEST_F(ChordNames, TheDictionaryRouteComesFirst) {
+TEST_F(ChordNames, TheDictionaryRouteComesFirst)
+{
     add_minor_seventh();
     CChord chord;
     char text[] = "e M7 / g#";
@@ -150,7 +157,8 @@ TEST_F(ChordNames, TheDictionaryRouteComesFirst) {
     EXPECT_EQ(chord.alt_bass, -1);
 }
 
-TEST_F(ChordNames, NamesTheDocumentCouldNotReadBackAreRefused) {
+TEST_F(ChordNames, NamesTheDocumentCouldNotReadBackAreRefused)
+{
     CChord chord;
     char g[] = "G";
     ASSERT_TRUE(chord.set_chord_name(g));
@@ -166,7 +174,8 @@ TEST_F(ChordNames, NamesTheDocumentCouldNotReadBackAreRefused) {
     EXPECT_EQ(chord.base_note, 0);
 }
 
-TEST_F(ChordNames, ANewChordIsTheDefaultTypeOnMiddleC) {
+TEST_F(ChordNames, ANewChordIsTheDefaultTypeOnMiddleC)
+{
     CChord chord;
     EXPECT_EQ(chord.chord_id, 1);
     EXPECT_STREQ(chord.chord_name.get(), "C ");  // the root, then a blank before the empty name
@@ -178,7 +187,8 @@ TEST_F(ChordNames, ANewChordIsTheDefaultTypeOnMiddleC) {
     EXPECT_EQ(bare.get_chord_total(), 0);
 }
 
-TEST_F(ChordNames, TheBassGoesBelowTheChord) {
+TEST_F(ChordNames, TheBassGoesBelowTheChord)
+{
     CChord chord;
     char name[] = "C/E";
     ASSERT_TRUE(chord.set_chord_name(name));
@@ -192,17 +202,18 @@ TEST_F(ChordNames, TheBassGoesBelowTheChord) {
     EXPECT_EQ(chord.octave, 0);
 }
 
-TEST(Transposition, StepsWrapIntoTheOctave) {
+TEST(Transposition, StepsWrapIntoTheOctave)
+{
     struct Case {
         short note, steps, semitones, wrap, octave_in;
         short result, octave_out;
     };
     const Case cases[] = {
-        {make_note(6, 11), 1, 1, 1, 5, make_note(0, 0), 6},    // B up to C of the next octave
-        {make_note(6, 11), 1, 1, 0, 5, make_note(7, 12), 5},   // without wrap: step 7
+        {make_note(6, 11), 1, 1, 1, 5, make_note(0, 0), 6},  // B up to C of the next octave
+        {make_note(6, 11), 1, 1, 0, 5, make_note(7, 12), 5},  // without wrap: step 7
         {make_note(0, 0), -1, -1, 1, 5, make_note(6, 11), 4},  // C down to B
         {make_note(0, 0), -1, -1, 1, 0, make_note(6, 11), 0},  // the octave stops at 0
-        {make_note(2, 4), 2, 3, 1, 5, make_note(4, 7), 5},     // E up a third: G
+        {make_note(2, 4), 2, 3, 1, 5, make_note(4, 7), 5},  // E up a third: G
         {make_note(35, 60), -14, -24, 0, 5, make_note(21, 36), 5},
     };
     for (const Case& c : cases) {
@@ -213,7 +224,8 @@ TEST(Transposition, StepsWrapIntoTheOctave) {
     EXPECT_EQ(transposer_note(make_note(6, 11), 1, 1, nullptr, 1), make_note(0, 0));
 }
 
-TEST_F(ChordNames, TransposingMovesRootBassNotesAndName) {
+TEST_F(ChordNames, TransposingMovesRootBassNotesAndName)
+{
     add_minor_seventh();
     CChord chord;
     char name[] = "Bm7/D";
@@ -221,7 +233,7 @@ TEST_F(ChordNames, TransposingMovesRootBassNotesAndName) {
     std::vector<short> before = list(chord.chord);
     chord.transpose(1, 1);  // up a minor second: C
     EXPECT_EQ(chord.base_note, make_note(7, 12));  // no wrap: one octave of steps above
-    EXPECT_EQ(chord.alt_bass, make_note(2, 3));     // E flat
+    EXPECT_EQ(chord.alt_bass, make_note(2, 3));  // E flat
     EXPECT_STREQ(chord.chord_name.get(), "C m7/Eb");
     EXPECT_EQ(chord.chord_id, 8);
     for (size_t i = 0; i < before.size(); i++)
@@ -230,7 +242,8 @@ TEST_F(ChordNames, TransposingMovesRootBassNotesAndName) {
     EXPECT_EQ(chord.octave, 5);
 }
 
-TEST_F(ChordNames, TheScaleModelBuildsFromTheScaleTables) {
+TEST_F(ChordNames, TheScaleModelBuildsFromTheScaleTables)
+{
     // One scale (C major) and one scale chord (root, third, fifth).
     CArrayString scales, shapes;
     scales.add();
@@ -249,9 +262,9 @@ TEST_F(ChordNames, TheScaleModelBuildsFromTheScaleTables) {
         EXPECT_EQ(chord.get_scale_note(8), c5 + 1804);
         chord.degree = 7;  // on B: B, D, F above it
         chord.compute_chord();
-        EXPECT_EQ(list(chord.chord), (std::vector<short>{(short)(c5 + make_note(6, 11)),
-                                                         (short)(c5 + 1804 + make_note(1, 2)),
-                                                         (short)(c5 + 1804 + make_note(3, 5))}));
+        EXPECT_EQ(list(chord.chord),
+                  (std::vector<short>{(short)(c5 + make_note(6, 11)), (short)(c5 + 1804 + make_note(1, 2)),
+                                      (short)(c5 + 1804 + make_note(3, 5))}));
         chord.inversion = 1;
         chord.compute_chord();
         EXPECT_EQ(chord.get_chord_note(3), c5 + make_note(6, 11) + 1804);
@@ -266,7 +279,8 @@ TEST_F(ChordNames, TheScaleModelBuildsFromTheScaleTables) {
     scale_names = scale_chord_names = nullptr;
 }
 
-TEST_F(ChordNames, ADuplicateIsEqualAndIndependent) {
+TEST_F(ChordNames, ADuplicateIsEqualAndIndependent)
+{
     CChord chord;
     char name[] = "F#m/A";
     ASSERT_TRUE(chord.set_chord_name(name));

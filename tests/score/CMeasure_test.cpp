@@ -12,7 +12,8 @@
 
 namespace {
 
-CNote* note_at(short x, short voice = 1, short length = 480) {
+CNote* note_at(short x, short voice = 1, short length = 480)
+{
     CNote* n = new CNote;
     n->x = x;
     n->voice = voice;
@@ -20,7 +21,8 @@ CNote* note_at(short x, short voice = 1, short length = 480) {
     return n;
 }
 
-CRest* rest_of(short rythm, short x = 0, short voice = 1) {
+CRest* rest_of(short rythm, short x = 0, short voice = 1)
+{
     CRest* r = new CRest;
     r->rythm = rythm;
     r->length = (short)(3840 >> rythm);
@@ -29,7 +31,8 @@ CRest* rest_of(short rythm, short x = 0, short voice = 1) {
     return r;
 }
 
-TEST(CMeasure, ListOperations) {
+TEST(CMeasure, ListOperations)
+{
     CMeasure m;
     CClef* clef = new CClef;
     CNote* a = note_at(10);
@@ -133,10 +136,11 @@ TEST(CMeasure, CountsOfClefsAndSignaturesFollowTheList)
     delete refused;
 }
 
-TEST(CMeasure, EachTypedGetterFindsOnlyItsKind) {
+TEST(CMeasure, EachTypedGetterFindsOnlyItsKind)
+{
     CMeasure m;
-    CDataObject* items[] = {new CSymbol, new CNote,   new CTimeSig, new CBeams, new CRest,
-                            new CClef,   new CKeySig, new CNolet,   new CRepeat, new CLyrics,
+    CDataObject* items[] = {new CSymbol,   new CNote,   new CTimeSig, new CBeams,  new CRest,
+                            new CClef,     new CKeySig, new CNolet,   new CRepeat, new CLyrics,
                             new CTextBloc, new CLibUse, new CChordUse};
     for (CDataObject* o : items) m.add(o);
     using Getter = CDataObject* (*)(CMeasure&, short);
@@ -161,7 +165,8 @@ TEST(CMeasure, EachTypedGetterFindsOnlyItsKind) {
     }
 }
 
-TEST(CMeasure, DuplicateCopiesValuesAndNoItems) {
+TEST(CMeasure, DuplicateCopiesValuesAndNoItems)
+{
     CMeasure m;
     m.width = 200;
     m.length = 1440;
@@ -178,7 +183,8 @@ TEST(CMeasure, DuplicateCopiesValuesAndNoItems) {
     EXPECT_EQ(copy->start_time, 0);
 }
 
-TEST(CMeasure, OneRestMeasure) {
+TEST(CMeasure, OneRestMeasure)
+{
     struct Case {
         std::vector<short> rests;
         bool with_note;
@@ -194,7 +200,8 @@ TEST(CMeasure, OneRestMeasure) {
     }
 }
 
-TEST(CMeasure, FlagsGroupsAndLyricsIds) {
+TEST(CMeasure, FlagsGroupsAndLyricsIds)
+{
     CMeasure m;
     m.flags = 0x43;
     m.change_mes_flags(0x10, 0x41);
@@ -221,7 +228,8 @@ TEST(CMeasure, FlagsGroupsAndLyricsIds) {
     EXPECT_EQ(m.get_groupe(5), nullptr);
 }
 
-TEST(CMeasure, RecordedStartsFollowEditing) {
+TEST(CMeasure, RecordedStartsFollowEditing)
+{
     CMeasure m;
     CNote* recorded = note_at(0);
     recorded->start = 480;
@@ -238,7 +246,8 @@ TEST(CMeasure, RecordedStartsFollowEditing) {
     EXPECT_EQ(recorded->rec_start, 980);
 }
 
-TEST(CMeasure, VoiceCapacityCountsAChordOnce) {
+TEST(CMeasure, VoiceCapacityCountsAChordOnce)
+{
     CMeasure m;
     for (short i = 0; i < 3; i++) {
         CNote* n = note_at(20);
@@ -257,7 +266,8 @@ TEST(CMeasure, VoiceCapacityCountsAChordOnce) {
     EXPECT_EQ(m.permettre_ajout_voix(1, 481, 0), 0);
 }
 
-TEST(CMeasure, PositionFromTime) {
+TEST(CMeasure, PositionFromTime)
+{
     CMeasure empty;
     empty.front = 20;
     empty.width = 200;
@@ -276,13 +286,14 @@ TEST(CMeasure, PositionFromTime) {
     b->start = 1440;
     m.add(a);
     m.add(b);
-    EXPECT_EQ(m.position_from_time(480, 0), 50);   // on a note: its position
-    EXPECT_EQ(m.position_from_time(960, 0), 75);   // halfway between the notes
-    EXPECT_EQ(m.position_from_time(240, 0), 35);   // between the front and the first note
-    EXPECT_EQ(m.position_from_time(1680, 0), 150); // between the last note and the end
+    EXPECT_EQ(m.position_from_time(480, 0), 50);  // on a note: its position
+    EXPECT_EQ(m.position_from_time(960, 0), 75);  // halfway between the notes
+    EXPECT_EQ(m.position_from_time(240, 0), 35);  // between the front and the first note
+    EXPECT_EQ(m.position_from_time(1680, 0), 150);  // between the last note and the end
 }
 
-TEST(CMeasure, PositionFromTimeUsesTheWholeColumn) {
+TEST(CMeasure, PositionFromTimeUsesTheWholeColumn)
+{
     ScoreBuilder score(2, 2);
     score.note(1, 2, 14, 3);
     score.note(1, 2, 14, 3);  // start 480, on staff 2 only
@@ -292,7 +303,8 @@ TEST(CMeasure, PositionFromTimeUsesTheWholeColumn) {
     EXPECT_NE(top->position_from_time(480, 0), second->x + 3);
 }
 
-TEST(CMeasure, ShiftEntryMovesWhatHangsOnTheTime) {
+TEST(CMeasure, ShiftEntryMovesWhatHangsOnTheTime)
+{
     CToolsManager tools;
     Definition follows, stays;
     follows.id = 3001;
@@ -325,8 +337,8 @@ TEST(CMeasure, ShiftEntryMovesWhatHangsOnTheTime) {
     attached->set_local_param(1, 40);
     CLyrics* ly = new CLyrics;
     CBeams* beams = new CBeams;
-    for (CDataObject* o : std::initializer_list<CDataObject*>{n, r, c, t, tu, tb, k, free_symbol,
-                                                              fixed_symbol, attached, ly, beams})
+    for (CDataObject* o :
+         std::initializer_list<CDataObject*>{n, r, c, t, tu, tb, k, free_symbol, fixed_symbol, attached, ly, beams})
         m.add(o);
     m.shift_entry(5);
     EXPECT_EQ(m.flags, 0x01);
@@ -345,7 +357,8 @@ TEST(CMeasure, ShiftEntryMovesWhatHangsOnTheTime) {
     pal = nullptr;
 }
 
-TEST(CMeasure, SortNotesAndRestsKeepsOtherItemsInPlace) {
+TEST(CMeasure, SortNotesAndRestsKeepsOtherItemsInPlace)
+{
     CMeasure m;
     CClef* clef = new CClef;
     CNote* right = note_at(90);
@@ -365,7 +378,8 @@ TEST(CMeasure, SortNotesAndRestsKeepsOtherItemsInPlace) {
     EXPECT_EQ(m.get_item(5), right);
 }
 
-TEST(CMeasure, SortStopsAfterOneHundredNotes) {
+TEST(CMeasure, SortStopsAfterOneHundredNotes)
+{
     CMeasure m;
     for (short i = 0; i < 101; i++) m.add(note_at((short)(1000 - i)));
     m.sort_notes_rests();
@@ -374,7 +388,8 @@ TEST(CMeasure, SortStopsAfterOneHundredNotes) {
     EXPECT_EQ(m.get_note_item(101)->x, 900);  // the 101st stays where it was
 }
 
-TEST(CMeasure, SortSymbolsByTheirNotes) {
+TEST(CMeasure, SortSymbolsByTheirNotes)
+{
     CMeasure m;
     CNote* n = note_at(80);
     n->sid = 4;
@@ -396,7 +411,8 @@ TEST(CMeasure, SortSymbolsByTheirNotes) {
     EXPECT_EQ(m.get_item(4), on_note);
 }
 
-TEST(CMeasure, TupletBits) {
+TEST(CMeasure, TupletBits)
+{
     CMeasure m;
     EXPECT_EQ(m.next_nolet_mask(), 1);
     for (short k = 0; k < 16; k++) {
@@ -419,7 +435,8 @@ TEST(CMeasure, TupletBits) {
     EXPECT_EQ(r->nmask, 0);
 }
 
-TEST(CMeasure, TupletVoicesAndMarks) {
+TEST(CMeasure, TupletVoicesAndMarks)
+{
     CMeasure m;
     CNolet* t = new CNolet;
     t->x = 20;
@@ -452,7 +469,8 @@ TEST(CMeasure, TupletVoicesAndMarks) {
     EXPECT_EQ(newcomer->nmask, 2);
 }
 
-TEST(CMeasure, TupletBracketFromItsNotes) {
+TEST(CMeasure, TupletBracketFromItsNotes)
+{
     CMeasure m;
     m.width = 150;
     CNolet* t = new CNolet;

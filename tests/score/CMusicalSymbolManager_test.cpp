@@ -17,26 +17,27 @@ namespace {
 // the life of the object; the music font stays the one of the built data folder.
 class ScratchProgramDir {
 public:
-    ScratchProgramDir() {
+    ScratchProgramDir()
+    {
         std::string error;
         EXPECT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
         previous_ = std::getenv("BRINDLECOT_DATA");
         // One folder per test: CTest runs the tests of this file side by side.
-        dir_ = drawing_test::output_file(
-            std::string("msm_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = drawing_test::output_file(std::string("msm_") +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         mkdir(dir_.c_str(), 0755);
         mkdir((dir_ + "/misc").c_str(), 0755);
         setenv("BRINDLECOT_DATA", dir_.c_str(), 1);
     }
-    ~ScratchProgramDir() {
+    ~ScratchProgramDir()
+    {
         for (const char* f : {"mst-01.tbl", "mst-02.tbl", "mst-03.tbl", "mst-04.tbl"})
             std::remove((dir_ + "/misc/" + f).c_str());
         setenv("BRINDLECOT_DATA", previous_.c_str(), 1);
     }
-    void table(const char* file, const std::string& text) {
-        std::ofstream(dir_ + "/misc/" + file) << text;
-    }
-    void copy_program_table() {
+    void table(const char* file, const std::string& text) { std::ofstream(dir_ + "/misc/" + file) << text; }
+    void copy_program_table()
+    {
         std::ifstream in(previous_ + "/misc/mst-01.tbl");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         table("mst-01.tbl", text);
@@ -49,32 +50,34 @@ private:
 
 // Two symbols at 20 points: a plain black head, and a sharp with exceptions whose band k has
 // dx k, dy 10 + k, point size 30 + k and width 40 + k.
-std::string two_symbol_table() {
+std::string two_symbol_table()
+{
     std::string t = "2 20\n65 1.5 -2.5 1 0.5 0\n35 0 0 1 1 1\n";
     for (int k = 0; k < 10; k++)
-        t += " " + std::to_string(k) + " " + std::to_string(10 + k) + " " + std::to_string(30 + k) +
-             " " + std::to_string(40 + k) + "\n";
+        t += " " + std::to_string(k) + " " + std::to_string(10 + k) + " " + std::to_string(30 + k) + " " +
+            std::to_string(40 + k) + "\n";
     return t;
 }
 
 }  // namespace
 
-TEST(CMusicalSymbolManager, SizeBandsCompareSinglePrecisionSizesWithExactBounds) {
+TEST(CMusicalSymbolManager, SizeBandsCompareSinglePrecisionSizesWithExactBounds)
+{
     struct Case {
         float size;
         short band;
     } cases[] = {
-        {-1.0f, 0}, {0.0f, 0},  {0.42f, 0}, {0.43f, 1}, {0.58f, 1}, {0.6f, 2},  {0.74f, 3},
-        {0.8f, 3},  {0.92f, 4}, {1.0f, 4},  {1.08f, 5}, {1.2f, 5},  {1.23f, 6}, {1.3f, 6},
-        {1.42f, 6}, {1.5f, 7},  {1.58f, 8}, {1.6f, 8},  {1.74f, 9}, {1.9f, 9},  {1.95f, -1},
-        {2.0f, -1},
+        {-1.0f, 0}, {0.0f, 0}, {0.42f, 0}, {0.43f, 1}, {0.58f, 1},  {0.6f, 2},  {0.74f, 3}, {0.8f, 3},
+        {0.92f, 4}, {1.0f, 4}, {1.08f, 5}, {1.2f, 5},  {1.23f, 6},  {1.3f, 6},  {1.42f, 6}, {1.5f, 7},
+        {1.58f, 8}, {1.6f, 8}, {1.74f, 9}, {1.9f, 9},  {1.95f, -1}, {2.0f, -1},
     };
     // 0.42f and 1.42f lie just below their bounds; 0.74f, 0.92f, 1.08f, 1.23f, 1.58f and
     // 1.74f just above theirs, and 1.95f above the last one.
     for (const Case& c : cases) EXPECT_EQ(CMusicalSymbolManager::size_band(c.size), c.band) << c.size;
 }
 
-TEST(CMusicalSymbolManager, LoadsTheProgramTable) {
+TEST(CMusicalSymbolManager, LoadsTheProgramTable)
+{
     CMusicalSymbolManager m;
     EXPECT_EQ(m.uid, 501);
     ASSERT_EQ(m.load_table("Marcatino"), 1);
@@ -89,7 +92,8 @@ TEST(CMusicalSymbolManager, LoadsTheProgramTable) {
     EXPECT_EQ(m.symbol[59], 'U');
 }
 
-TEST(CMusicalSymbolManager, ExceptionsReplaceTheScaledMetricsUpTo195) {
+TEST(CMusicalSymbolManager, ExceptionsReplaceTheScaledMetricsUpTo195)
+{
     ScratchProgramDir dir;
     dir.table("mst-02.tbl", two_symbol_table());
     CMusicalSymbolManager m;
@@ -131,7 +135,8 @@ TEST(CMusicalSymbolManager, ExceptionsReplaceTheScaledMetricsUpTo195) {
 }
 
 // Mended: a table file that is missing or unreadable fails the load and keeps the table.
-TEST(CMusicalSymbolManager, AMissingOrUnreadableTableFailsAndKeepsTheLoadedOne) {
+TEST(CMusicalSymbolManager, AMissingOrUnreadableTableFailsAndKeepsTheLoadedOne)
+{
     ScratchProgramDir dir;
     dir.copy_program_table();
     dir.table("mst-03.tbl", "5 24\n65 0 0 1 1 0\n66 0 0\n");  // cut short
@@ -149,7 +154,8 @@ TEST(CMusicalSymbolManager, AMissingOrUnreadableTableFailsAndKeepsTheLoadedOne) 
     EXPECT_EQ(m.total, 64);
 }
 
-TEST(CMusicalSymbolManager, TheLoadedTableIsNotReadAgain) {
+TEST(CMusicalSymbolManager, TheLoadedTableIsNotReadAgain)
+{
     ScratchProgramDir dir;
     dir.table("mst-02.tbl", two_symbol_table());
     CMusicalSymbolManager m;
@@ -160,7 +166,8 @@ TEST(CMusicalSymbolManager, TheLoadedTableIsNotReadAgain) {
     EXPECT_EQ(m.stdsize, 20);
 }
 
-TEST(CMusicalSymbolManager, ACountAbove100ReadsTheFirst100) {
+TEST(CMusicalSymbolManager, ACountAbove100ReadsTheFirst100)
+{
     ScratchProgramDir dir;
     std::string t = "120 24\n";
     for (int i = 1; i <= 100; i++) t += std::to_string(i) + " 0 0 1 1 0\n";
@@ -172,7 +179,8 @@ TEST(CMusicalSymbolManager, ACountAbove100ReadsTheFirst100) {
 }
 
 // Mended: symbols the table does not define measure 0 and draw nothing.
-TEST(CMusicalSymbolManager, UndefinedSymbolsDrawNothing) {
+TEST(CMusicalSymbolManager, UndefinedSymbolsDrawNothing)
+{
     CMusicalSymbolManager empty;
     CUserPanel panel(nullptr);
     panel.go_to(5, 6);

@@ -19,14 +19,16 @@
 
 namespace {
 
-std::string shipped_dictionary() {
+std::string shipped_dictionary()
+{
     std::ifstream in(std::string(BRINDLECOT_BUILD_DATA) + "/misc/CHORDS.DEF", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-std::string mutate(std::string s, std::mt19937& rng) {
+std::string mutate(std::string s, std::mt19937& rng)
+{
     auto pick = [&](size_t n) { return n ? std::uniform_int_distribution<size_t>(0, n - 1)(rng) : 0; };
     const char* interesting[] = {"\"", "(", ")", ",", "-1", "32767", "99999", "\n", "\0", "texte(", "dessin("};
     for (int k = 1 + (int)pick(4); k > 0; k--) {
@@ -45,13 +47,14 @@ std::string mutate(std::string s, std::mt19937& rng) {
     return s;
 }
 
-TEST(ChordFuzz, ChordNamesOfEveryShape) {
+TEST(ChordFuzz, ChordNamesOfEveryShape)
+{
     CChordLibrary library;
     ASSERT_EQ(library.load(), 1);
     chord_library = &library;
     std::mt19937 rng(28);
-    const char pieces[][6] = {"C", "d", "Sol", "r\xE9", "#", "b", "m", "Maj7", "SUS", "dim7", "9", "11",
-                              "13", "(", ")", "/", " ", "x", "\xFF", ",", "7", "6", "min", "aug"};
+    const char pieces[][6] = {"C",  "d", "Sol", "r\xE9", "#", "b", "m",    "Maj7", "SUS", "dim7", "9",   "11",
+                              "13", "(", ")",   "/",     " ", "x", "\xFF", ",",    "7",   "6",    "min", "aug"};
     for (int round = 0; round < 4000; round++) {
         std::string text;
         int count = std::uniform_int_distribution<int>(0, round % 50 == 0 ? 400 : 8)(rng);
@@ -75,7 +78,8 @@ TEST(ChordFuzz, ChordNamesOfEveryShape) {
     chord_library = nullptr;
 }
 
-TEST(ChordFuzz, DamagedDictionaryFiles) {
+TEST(ChordFuzz, DamagedDictionaryFiles)
+{
     const std::string seed = shipped_dictionary();
     ASSERT_FALSE(seed.empty());
     std::mt19937 rng(2801);
@@ -95,10 +99,10 @@ TEST(ChordFuzz, DamagedDictionaryFiles) {
     }
 }
 
-TEST(ChordFuzz, DamagedProgressionRecords) {
-    const std::string seed =
-        "3,4,0)\nch(C7,1,0,0)\nch(F#m/A,2,480,4)\n"
-        "chan(2,1,0,1,1,2,0,0,12,2,\"F#m\",3,\"A6\",-32763,1289,2,0,1,1289,2)\nch(G,3,0,0)\n";
+TEST(ChordFuzz, DamagedProgressionRecords)
+{
+    const std::string seed = "3,4,0)\nch(C7,1,0,0)\nch(F#m/A,2,480,4)\n"
+                             "chan(2,1,0,1,1,2,0,0,12,2,\"F#m\",3,\"A6\",-32763,1289,2,0,1,1289,2)\nch(G,3,0,0)\n";
     std::mt19937 rng(2810);
     for (int round = 0; round < 2000; round++) {
         std::string bytes = mutate(seed, rng);

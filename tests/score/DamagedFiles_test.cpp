@@ -32,64 +32,64 @@ namespace {
 
 // One extract of one staff and three measures, with an item of every kind that a measure
 // usually holds.
-const std::string small_document =
-    "D927-TW005FR\n"
-    "structure(3,1,1,1,0)\n"
-    "espacement(1,3,3,3,3)\n"
-    "p(3,1,2,3)\n"
-    "partition(Essai,1,0,120)\n"
-    "statut(0,0,1,0,0,60,20)\n"
-    "dimensions(210,297,100)\n"
-    "marges_externes(15,15,15,15)\n"
-    "marges_internes(0,0,0,0)\n"
-    "divers_6(0,4,0,1,20,8,0,100,1)\n"
-    "sys(1,1)\n"
-    "i(Piano,Pno,GM-1,canal=1,percu=1)\n"
-    "conversion(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n"
-    "16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,\n"
-    "32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,\n"
-    "48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,63,\n"
-    "64,65,66,67,68,69,70,71,72,73,74,75,76,77,78,79,\n"
-    "80,81,82,83,84,85,86,87,88,89,90,91,92,93,94,95,\n"
-    "96,97,98,99,100,101,102,103,104,105,106,107,108,109,110,111,\n"
-    "112,113,114,115,116,117,118,119,120,121,122,123,124,125,126,127)\n"
-    "piste(1,\r0,90,3C,40)\n"
-    "rpar(20,20,620,420)\n"
-    "rseq(60,40,660,440)\n"
-    "rins(20,40,620,440)\n"
-    "rpia(40,60,640,460)\n"
-    "zoom_score(100)\n"
-    "m(xx=1,nu=1)\n"
-    "c(i=2)\n"
-    "a(t=1,m=1,ty=1,v=1,c=1,f=0,x=10,y=0,a=4)\n"
-    "t(x=30)\n"
-    "n(x=70,y=20,f=67,v=1,h=21)\n"
-    "n(x=100,y=23,de=480,f=65,v=1)\n"
-    "s(x=130,s=960,d=960,v=1)\n"
-    "m(xx=2,nu=2)\n"
-    "n(x=40,y=26,f=64,v=1)\n"
-    "pa(la||||||||,i=1,x=40)\n"
-    "sy(o=2010,p=1,v=5)\n"
-    "tx(f=Arial,t=2,tot=5,tx=Hello)\n"
-    "m(xx=3,nu=3)\n"
-    "s(r=1,d=1920,v=1)\n";
+const std::string small_document = "D927-TW005FR\n"
+                                   "structure(3,1,1,1,0)\n"
+                                   "espacement(1,3,3,3,3)\n"
+                                   "p(3,1,2,3)\n"
+                                   "partition(Essai,1,0,120)\n"
+                                   "statut(0,0,1,0,0,60,20)\n"
+                                   "dimensions(210,297,100)\n"
+                                   "marges_externes(15,15,15,15)\n"
+                                   "marges_internes(0,0,0,0)\n"
+                                   "divers_6(0,4,0,1,20,8,0,100,1)\n"
+                                   "sys(1,1)\n"
+                                   "i(Piano,Pno,GM-1,canal=1,percu=1)\n"
+                                   "conversion(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n"
+                                   "16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,\n"
+                                   "32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,\n"
+                                   "48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,63,\n"
+                                   "64,65,66,67,68,69,70,71,72,73,74,75,76,77,78,79,\n"
+                                   "80,81,82,83,84,85,86,87,88,89,90,91,92,93,94,95,\n"
+                                   "96,97,98,99,100,101,102,103,104,105,106,107,108,109,110,111,\n"
+                                   "112,113,114,115,116,117,118,119,120,121,122,123,124,125,126,127)\n"
+                                   "piste(1,\r0,90,3C,40)\n"
+                                   "rpar(20,20,620,420)\n"
+                                   "rseq(60,40,660,440)\n"
+                                   "rins(20,40,620,440)\n"
+                                   "rpia(40,60,640,460)\n"
+                                   "zoom_score(100)\n"
+                                   "m(xx=1,nu=1)\n"
+                                   "c(i=2)\n"
+                                   "a(t=1,m=1,ty=1,v=1,c=1,f=0,x=10,y=0,a=4)\n"
+                                   "t(x=30)\n"
+                                   "n(x=70,y=20,f=67,v=1,h=21)\n"
+                                   "n(x=100,y=23,de=480,f=65,v=1)\n"
+                                   "s(x=130,s=960,d=960,v=1)\n"
+                                   "m(xx=2,nu=2)\n"
+                                   "n(x=40,y=26,f=64,v=1)\n"
+                                   "pa(la||||||||,i=1,x=40)\n"
+                                   "sy(o=2010,p=1,v=5)\n"
+                                   "tx(f=Arial,t=2,tot=5,tx=Hello)\n"
+                                   "m(xx=3,nu=3)\n"
+                                   "s(r=1,d=1920,v=1)\n";
 
 const char* const whole_score = "c a t n n s | n pa sy tx | s";
 
 // The items of each measure of staff 1, by tag, measures separated by "|".
-std::string items_of(Document* d) {
+std::string items_of(Document* d)
+{
     std::string out;
     Portee* staff = d->por[1];
     for (short c = 1; staff && c <= staff->tot_mes; c++) {
         if (c > 1) out += " |";
         CMeasure* m = d->mes[staff->mes[c]];
-        for (short i = 1; m && i <= m->total(); i++)
-            out += std::string(" ") + object_tag(m->get_item(i)->uid);
+        for (short i = 1; m && i <= m->total(); i++) out += std::string(" ") + object_tag(m->get_item(i)->uid);
     }
     return out.empty() ? out : out.substr(1);
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
     size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -103,7 +103,8 @@ struct Loaded {
     DocumentRefusal refusal;
 };
 
-Loaded load_bytes(const std::string& bytes, const std::string& name) {
+Loaded load_bytes(const std::string& bytes, const std::string& name)
+{
     Loaded out;
     std::string path = scratch_path(name);
     write_bytes(path, bytes);
@@ -114,14 +115,14 @@ Loaded load_bytes(const std::string& bytes, const std::string& name) {
         if (doc == out.d) doc = nullptr;
         out.d = nullptr;
     }
-    if (application->shown.warnings != warnings)
-        out.warning = application->shown.last_warning.get();
+    if (application->shown.warnings != warnings) out.warning = application->shown.last_warning.get();
     return out;
 }
 
 // Saves a loaded document and reads it back: it holds the same items, and the file it makes
 // is clean.
-void check_save_keeps_the_survivors(Document* d, const std::string& what) {
+void check_save_keeps_the_survivors(Document* d, const std::string& what)
+{
     std::string items = items_of(d);
     std::string path = scratch_path("survivors.mrc");
     ASSERT_EQ(save_to(d, path), 1) << what;
@@ -132,12 +133,13 @@ void check_save_keeps_the_survivors(Document* d, const std::string& what) {
     free_loaded(again.d);
 }
 
-TEST(DamagedFiles, EachDamageCostsOnlyItself) {
+TEST(DamagedFiles, EachDamageCostsOnlyItself)
+{
     struct Case {
         const char* what;
         const char* from;  // replaced in the small document by `to`
         const char* to;
-        const char* items;    // what survives, measure by measure
+        const char* items;  // what survives, measure by measure
         const char* warning;  // a part of the warning, "" for no warning
     } cases[] = {
         {"nothing", "", "", "c a t n n s | n pa sy tx | s", ""},
@@ -169,11 +171,9 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself) {
          "R\xE9glages illisibles ignor\xE9s : zoom_score."},
         // Records that no reader knows.
         {"unknown item", "m(xx=3", "zz(q=1)\nm(xx=3", whole_score, "1 dans la mesure 2"},
-        {"unknown setting", "p(3", "zz(1)\np(3", whole_score,
-         "1 enregistrement illisible ignor\xE9 hors des mesures"},
+        {"unknown setting", "p(3", "zz(1)\np(3", whole_score, "1 enregistrement illisible ignor\xE9 hors des mesures"},
         {"stray bytes", "m(xx=2", "#?!\nm(xx=2", whole_score, "1 dans la mesure 1"},
-        {"setting among items", "m(xx=3", "espacement(1,2,3,4,5)\nm(xx=3", whole_score,
-         "1 dans la mesure 2"},
+        {"setting among items", "m(xx=3", "espacement(1,2,3,4,5)\nm(xx=3", whole_score, "1 dans la mesure 2"},
         {"setting before the first measure", "m(xx=1", "espacement(1,2,3,4,5)\nm(xx=1", whole_score,
          "1 avant la premi\xE8re mesure"},
         // The first measure's record lost with its tag: an empty measure holds its items.
@@ -190,7 +190,9 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself) {
         {"clef and accidental", "c(i=2)", "c(i=12)", whole_score, "(cl\xE9s)"},
         {"accidental", "a=4)", "a=9)", whole_score, "(alt\xE9rations d'armure)"},
         {"channel", "canal=1", "canal=20", whole_score, "(canaux MIDI)"},
-        {"measure length", "m(xx=2", "m(d=2147483647,xx=2", whole_score, "(dur\xE9" "es de mesure)"},
+        {"measure length", "m(xx=2", "m(d=2147483647,xx=2", whole_score,
+         "(dur\xE9"
+         "es de mesure)"},
         {"percussion", "126,127)", "126,300)", whole_score, "(table de percussion)"},
         // More measures announced than the file holds.
         {"measures no staff lists", "structure(3", "structure(5", whole_score,
@@ -199,8 +201,7 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself) {
          "e ne liste, laiss\xE9"
          "es de c\xF4t\xE9."},
         {"measures a staff lists", "structure(3,1,1,1,0)\nespacement(1,3,3,3,3)\np(3,1,2,3)",
-         "structure(5,1,1,1,0)\nespacement(1,3,3,3,3)\np(5,1,2,3,4,5)",
-         "c a t n n s | n pa sy tx | s | |",
+         "structure(5,1,1,1,0)\nespacement(1,3,3,3,3)\np(5,1,2,3,4,5)", "c a t n n s | n pa sy tx | s | |",
          "Il s'arr\xEAte avant la mesure 4 sur 5 : 2 mesures vides mises \xE0 la place de celles que les port\xE9"
          "es attendent."},
         // A measure count smaller than what the file holds is mended from the file.
@@ -227,7 +228,8 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself) {
 }
 
 // The small document as the program saves it: it holds every optional setting of an extract.
-std::string small_saved() {
+std::string small_saved()
+{
     Loaded clean = load_bytes(small_document, "small-clean.mrc");
     EXPECT_NE(clean.d, nullptr);
     if (!clean.d) return "";
@@ -242,7 +244,8 @@ std::string small_saved() {
 // The damages that once cost more than themselves: a damaged measure record, a byte that joins
 // a measure to the line before, a zero byte in a setting's tag or a key signature, a damaged
 // digit of the header. Each keeps every other record where it was, and a save keeps them.
-TEST(DamagedFiles, DamagedMarksKeepEveryOtherRecord) {
+TEST(DamagedFiles, DamagedMarksKeepEveryOtherRecord)
+{
     using namespace std::string_literals;
     const std::string saved = small_saved();
     struct Case {
@@ -294,12 +297,12 @@ TEST(DamagedFiles, DamagedMarksKeepEveryOtherRecord) {
     }
 }
 
-TEST(DamagedFiles, NothingOutOfRangeIsKept) {
-    Loaded got = load_bytes(
-        replaced(
-            replaced(replaced(small_document, "f=67", "f=300,ve=-5,vee=900"), "c(i=2)", "c(i=0)"),
-            "s(r=1", "s(r=-3"),
-        "ranges.mrc");
+TEST(DamagedFiles, NothingOutOfRangeIsKept)
+{
+    Loaded got =
+        load_bytes(replaced(replaced(replaced(small_document, "f=67", "f=300,ve=-5,vee=900"), "c(i=2)", "c(i=0)"),
+                            "s(r=1", "s(r=-3"),
+                   "ranges.mrc");
     ASSERT_NE(got.d, nullptr);
     CMeasure* first = got.d->mes[1];
     CNote* n = first->get_note_item(4);
@@ -314,7 +317,8 @@ TEST(DamagedFiles, NothingOutOfRangeIsKept) {
 }
 
 // The tags of items_of without the measure boundaries.
-std::string tags_only(const std::string& items) {
+std::string tags_only(const std::string& items)
+{
     std::string out;
     for (char c : items)
         if (c != '|' && !(c == ' ' && (out.empty() || out.back() == ' '))) out += c;
@@ -323,10 +327,10 @@ std::string tags_only(const std::string& items) {
 
 // The small document cut after each of its lines: cut before the records it needs it is refused
 // as cut short; cut after them it opens with the measures and items before the cut.
-TEST(DamagedFiles, CutAtEveryLine) {
+TEST(DamagedFiles, CutAtEveryLine)
+{
     std::vector<size_t> ends;
-    for (size_t at = small_document.find('\n'); at != std::string::npos;
-         at = small_document.find('\n', at + 1))
+    for (size_t at = small_document.find('\n'); at != std::string::npos; at = small_document.find('\n', at + 1))
         ends.push_back(at + 1);
     size_t measures = small_document.find("m(xx=1");
     size_t optional = small_document.find("zoom_score");  // the last record is optional
@@ -334,19 +338,16 @@ TEST(DamagedFiles, CutAtEveryLine) {
         Loaded got = load_bytes(small_document.substr(0, end), "cut.mrc");
         if (end < optional) {
             EXPECT_EQ(got.d, nullptr) << end;
-            EXPECT_EQ(got.refusal.why, Refusal::cut_short)
-                << end << ": " << refusal_text(got.refusal);
+            EXPECT_EQ(got.refusal.why, Refusal::cut_short) << end << ": " << refusal_text(got.refusal);
             EXPECT_EQ(refusal_text(got.refusal).find("il s'arr\xEAte avant ses mesures"), 0u);
             continue;
         }
         ASSERT_NE(got.d, nullptr) << end;
         std::string items = tags_only(items_of(got.d));
-        EXPECT_EQ(tags_only(whole_score).compare(0, items.size(), items), 0)
-            << end << ": " << items;
+        EXPECT_EQ(tags_only(whole_score).compare(0, items.size(), items), 0) << end << ": " << items;
         std::string kept = end > measures ? small_document.substr(measures, end - measures) : "";
         size_t measures_kept = 0;
-        for (size_t at = kept.find("m("); at != std::string::npos; at = kept.find("\nm(", at + 1))
-            measures_kept++;
+        for (size_t at = kept.find("m("); at != std::string::npos; at = kept.find("\nm(", at + 1)) measures_kept++;
         if (measures_kept < 3) {
             EXPECT_NE(got.warning.find(" sur 3"), std::string::npos) << got.warning;
         } else {
@@ -358,14 +359,16 @@ TEST(DamagedFiles, CutAtEveryLine) {
 }
 
 // The small document with a check value in place of "D927" that does not match its length.
-std::string wrong_check_value() {
+std::string wrong_check_value()
+{
     char check[8];
     int32_t length = (int32_t)small_document.size();
     std::snprintf(check, sizeof check, "M%03d", (int)(((length ^ check_key) % 1000 + 1) % 1000));
     return check + small_document.substr(4);
 }
 
-TEST(DamagedFiles, EveryRefusalSaysWhy) {
+TEST(DamagedFiles, EveryRefusalSaysWhy)
+{
     struct Case {
         const char* what;
         std::string bytes;
@@ -380,21 +383,18 @@ TEST(DamagedFiles, EveryRefusalSaysWhy) {
         {"newer version", replaced(small_document, "TW005", "TW006"), Refusal::newer_version,
          "plus r\xE9"
          "cente du programme (format 6)"},
-        {"only a header", "D927-TW005FR\n", Refusal::cut_short,
-         "il s'arr\xEAte avant ses mesures (dans sa structure)"},
-        {"cut after the tracks", small_document.substr(0, small_document.find("rpar")),
-         Refusal::cut_short, "il s'arr\xEAte avant ses mesures (dans l'extrait 1)"},
-        {"damaged staff", replaced(small_document, "p(3,1,2,3)", "p(3,1,x,3)"),
-         Refusal::damaged_record,
+        {"only a header", "D927-TW005FR\n", Refusal::cut_short, "il s'arr\xEAte avant ses mesures (dans sa structure)"},
+        {"cut after the tracks", small_document.substr(0, small_document.find("rpar")), Refusal::cut_short,
+         "il s'arr\xEAte avant ses mesures (dans l'extrait 1)"},
+        {"damaged staff", replaced(small_document, "p(3,1,2,3)", "p(3,1,x,3)"), Refusal::damaged_record,
          "l'enregistrement \xAB p \xBB (\xE0 la port\xE9"
          "e 1) est illisible"},
-        {"missing window", replaced(small_document, "rseq(60,40,660,440)\n", ""),
-         Refusal::unexpected_record,
+        {"missing window", replaced(small_document, "rseq(60,40,660,440)\n", ""), Refusal::unexpected_record,
          "\xAB rins \xBB se trouve l\xE0 o\xF9 \xAB rseq \xBB est attendu (dans l'extrait 1)"},
-        {"damaged instrument", replaced(small_document, "percu=1)", "percu=1;)"),
-         Refusal::damaged_record, "\xAB i \xBB (dans l'extrait 1)"},
-        {"damaged structure", replaced(small_document, "structure(3,1", "structure(3;1"),
-         Refusal::damaged_record, "\xAB structure \xBB (dans sa structure)"},
+        {"damaged instrument", replaced(small_document, "percu=1)", "percu=1;)"), Refusal::damaged_record,
+         "\xAB i \xBB (dans l'extrait 1)"},
+        {"damaged structure", replaced(small_document, "structure(3,1", "structure(3;1"), Refusal::damaged_record,
+         "\xAB structure \xBB (dans sa structure)"},
     };
     for (const Case& c : cases) {
         Loaded got = load_bytes(c.bytes, "refused.mrc");
@@ -413,7 +413,8 @@ TEST(DamagedFiles, EveryRefusalSaysWhy) {
 
 // The refusal reaches the user in one line that names the file: in the message box, and,
 // without a display, on the standard error.
-TEST(DamagedFiles, RefusalIsShownWithTheFileName) {
+TEST(DamagedFiles, RefusalIsShownWithTheFileName)
+{
     DocumentRefusal refusal;
     refusal.why = Refusal::cut_short;
     refusal.part = FilePart::extract;
@@ -426,9 +427,8 @@ TEST(DamagedFiles, RefusalIsShownWithTheFileName) {
     report_refused_document("/home/moi/Mes compositions/Valse.mrc", refusal);
     set_message_box_responder(nullptr);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(
-        boxes[0].text,
-        "Impossible d'ouvrir \xAB Valse.mrc \xBB : il s'arr\xEAte avant ses mesures (dans l'extrait 1).");
+    EXPECT_EQ(boxes[0].text,
+              "Impossible d'ouvrir \xAB Valse.mrc \xBB : il s'arr\xEAte avant ses mesures (dans l'extrait 1).");
     EXPECT_FALSE(boxes[0].question);
 
     // Headless, the same line goes to the standard error, ended by a line feed.
@@ -443,21 +443,20 @@ TEST(DamagedFiles, RefusalIsShownWithTheFileName) {
     dup2(saved, 2);
     close(saved);
     std::fclose(capture);
-    EXPECT_EQ(
-        file_bytes(path),
-        "Brindlecot : Impossible d'ouvrir \xC2\xAB Valse.mrc \xC2\xBB : il s'arr\xC3\xAAte avant ses "
-        "mesures (dans l'extrait 1).\n"
-        "Brindlecot : ligne un\nligne deux\n");
+    EXPECT_EQ(file_bytes(path),
+              "Brindlecot : Impossible d'ouvrir \xC2\xAB Valse.mrc \xC2\xBB : il s'arr\xC3\xAAte avant ses "
+              "mesures (dans l'extrait 1).\n"
+              "Brindlecot : ligne un\nligne deux\n");
 }
 
 // The rich fixture as the program writes it, its ids already in reading order.
-std::string rich_saved() {
+std::string rich_saved()
+{
     static std::string bytes;
     if (bytes.empty()) {
         ScoreBuilder score(2, 4);
         fill_rich_document(score);
-        std::string first = scratch_path("rich-first.mrc"),
-                    second = scratch_path("rich-second.mrc");
+        std::string first = scratch_path("rich-first.mrc"), second = scratch_path("rich-second.mrc");
         save_to(score.d, first);
         Document* d = load_from(first);
         save_to(d, second);
@@ -470,7 +469,8 @@ std::string rich_saved() {
 
 // A record line with the values that change from one load to the next taken out: the measure's
 // "xx", and the group and chord ids, which are numbered anew in reading order.
-std::string normalised(const std::string& line) {
+std::string normalised(const std::string& line)
+{
     std::string out;
     for (size_t at = 0; at < line.size();) {
         bool key_start = at == 0 || line[at - 1] == ',' || line[at - 1] == '(';
@@ -489,16 +489,18 @@ std::string normalised(const std::string& line) {
 }
 
 // True when the line begins a record: a tag of lower-case letters, digits and "_", then "(".
-bool begins_record(const std::string& line) {
+bool begins_record(const std::string& line)
+{
     size_t n = 0;
-    while (n < line.size() && (std::islower((unsigned char)line[n]) ||
-                               (n && (std::isdigit((unsigned char)line[n]) || line[n] == '_'))))
+    while (n < line.size() &&
+           (std::islower((unsigned char)line[n]) || (n && (std::isdigit((unsigned char)line[n]) || line[n] == '_'))))
         n++;
     return n > 0 && n < line.size() && line[n] == '(';
 }
 
 // The lines of the measures, from the first measure record to the end.
-std::vector<std::string> measure_lines(const std::string& bytes) {
+std::vector<std::string> measure_lines(const std::string& bytes)
+{
     std::vector<std::string> lines;
     size_t at = bytes.find("\nm(");
     if (at == std::string::npos) return lines;
@@ -567,15 +569,15 @@ TEST(DamagedFiles, TheMasterSystemsCountIsMendedFromTheStavesItLists)
 }
 
 // Damage confined to one line of the measures: every record on the other lines comes back.
-TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers) {
+TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers)
+{
     const std::string clean = rich_saved();
     const std::vector<std::string> lines = measure_lines(clean);
     ASSERT_GT(lines.size(), 20u);
     // The record each line belongs to: a line that does not begin with a tag and "(" goes on
     // the record above it (the text of a text block may hold line ends).
     std::vector<size_t> record_of(lines.size());
-    for (size_t k = 0; k < lines.size(); k++)
-        record_of[k] = k == 0 || begins_record(lines[k]) ? k : record_of[k - 1];
+    for (size_t k = 0; k < lines.size(); k++) record_of[k] = k == 0 || begins_record(lines[k]) ? k : record_of[k - 1];
     const size_t head = clean.find("\nm(") + 1;
     std::mt19937 random(2026);
     const char alphabet[] = "0123456789,()=-\r|mnpstxaz\xFF";
@@ -588,15 +590,9 @@ TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers) {
             size_t at = random() % line.size();
             char c = alphabet[random() % (sizeof alphabet - 1)];
             switch (random() % 3) {
-                case 0:
-                    line[at] = c;
-                    break;
-                case 1:
-                    line.insert(at, 1, c);
-                    break;
-                default:
-                    line.erase(at, 1 + random() % 4);
-                    break;
+            case 0: line[at] = c; break;
+            case 1: line.insert(at, 1, c); break;
+            default: line.erase(at, 1 + random() % 4); break;
             }
         }
         std::string damaged = clean.substr(0, head);
@@ -611,8 +607,7 @@ TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers) {
         // Measure records are left out: their number and front are worked out again from their
         // place, which a measure record lost with its tag changes.
         for (size_t k = 0; k < lines.size(); k++)
-            if (record_of[k] != record_of[victim] && lines[k].compare(0, 2, "m(") != 0)
-                needed[normalised(lines[k])]++;
+            if (record_of[k] != record_of[victim] && lines[k].compare(0, 2, "m(") != 0) needed[normalised(lines[k])]++;
         for (const auto& n : needed)
             EXPECT_GE(present[n.first], n.second)
                 << "lost: " << n.first << "\nafter damage to line " << victim << ": " << line;
@@ -621,7 +616,8 @@ TEST(DamagedFiles, MutationsOfOneLineSpareTheOthers) {
 }
 
 // The lines of `bytes`, each with its line feed (the last one may lack it).
-std::vector<std::string> lines_with_ends(const std::string& bytes) {
+std::vector<std::string> lines_with_ends(const std::string& bytes)
+{
     std::vector<std::string> lines;
     for (size_t start = 0; start < bytes.size();) {
         size_t end = std::min(bytes.find('\n', start), bytes.size() - 1);
@@ -633,7 +629,8 @@ std::vector<std::string> lines_with_ends(const std::string& bytes) {
 
 // The item records of each measure of a saved file, without the measure records, measure 1
 // first.
-std::vector<std::vector<std::string>> saved_measures(const std::string& saved) {
+std::vector<std::vector<std::string>> saved_measures(const std::string& saved)
+{
     std::vector<std::vector<std::string>> out;
     for (const std::string& line : measure_lines(saved)) {
         if (line.compare(0, 2, "m(") == 0)
@@ -651,7 +648,8 @@ struct ByteDamage {
     char byte;
 };
 
-std::string damaged_copy(const std::string& clean, const ByteDamage& damage) {
+std::string damaged_copy(const std::string& clean, const ByteDamage& damage)
+{
     std::string bytes = clean;
     if (damage.kind == ByteDamage::replace)
         bytes[damage.at] = damage.byte;
@@ -667,7 +665,8 @@ std::string damaged_copy(const std::string& clean, const ByteDamage& damage) {
 // outside the damaged line and the one after it, in its own measure; when it lost any, the
 // warning says so; and its save reads back whole and without a warning. A file that does not
 // open says why.
-TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext) {
+TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext)
+{
     const std::vector<std::string> lines = lines_with_ends(small_document);
     // The measure of each line of the measures and, for an item, its place in the measure.
     size_t first_measure_line = 0;
@@ -694,15 +693,15 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext) {
     std::string saved_path = in_memory ? memory + "/sweep-saved.mrc" : scratch_path("sweep-saved.mrc");
     struct Remove {
         std::string file, folder;
-        ~Remove() {
+        ~Remove()
+        {
             std::remove(file.c_str());
             if (!folder.empty()) rmdir(folder.c_str());
         }
     } remove{saved_path, in_memory ? memory : ""};
     ASSERT_EQ(save_to(clean.d, saved_path), 1);
     free_loaded(clean.d);
-    const std::vector<std::vector<std::string>> reference =
-        saved_measures(file_bytes(saved_path));
+    const std::vector<std::vector<std::string>> reference = saved_measures(file_bytes(saved_path));
     ASSERT_EQ(reference.size(), 3u);
 
     // The settings before the measures take fewer kinds of damage: most of them refuse the file,
@@ -721,12 +720,10 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext) {
     int refused = 0, warned = 0;
     for (const ByteDamage& damage : damages) {
         size_t line = 0;
-        for (size_t start = 0; start + lines[line].size() <= damage.at; line++)
-            start += lines[line].size();
+        for (size_t start = 0; start + lines[line].size() <= damage.at; line++) start += lines[line].size();
         std::string bytes = damaged_copy(small_document, damage);
-        std::string what = "damage " + std::to_string((int)damage.kind) + " at " +
-                           std::to_string(damage.at) + " (line " + std::to_string(line + 1) +
-                           ") with byte " + std::to_string((int)(unsigned char)damage.byte);
+        std::string what = "damage " + std::to_string((int)damage.kind) + " at " + std::to_string(damage.at) +
+            " (line " + std::to_string(line + 1) + ") with byte " + std::to_string((int)(unsigned char)damage.byte);
         Loaded got = load_bytes(bytes, "sweep.mrc");
         if (!got.d) {
             refused++;
@@ -750,11 +747,9 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext) {
             const std::string& record = reference[item.measure - 1][item.place - 1];
             bool spared = k != line && k != line + 1;
             bool found = item.measure <= kept.size() &&
-                         std::count(kept[item.measure - 1].begin(),
-                                    kept[item.measure - 1].end(), record) > 0;
-            EXPECT_TRUE(found || !spared)
-                << what << ": lost " << record << " of measure " << item.measure << "\n"
-                << bytes.substr(std::min(bytes.size(), small_document.find("m(xx=1")));
+                std::count(kept[item.measure - 1].begin(), kept[item.measure - 1].end(), record) > 0;
+            EXPECT_TRUE(found || !spared) << what << ": lost " << record << " of measure " << item.measure << "\n"
+                                          << bytes.substr(std::min(bytes.size(), small_document.find("m(xx=1")));
         }
         if (lost) {
             warned++;
@@ -767,8 +762,7 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext) {
         free_loaded(again.d);
         if (HasFailure()) break;
     }
-    std::printf("%zu damages: %d refused, %d opened with a loss\n", damages.size(), refused,
-                warned);
+    std::printf("%zu damages: %d refused, %d opened with a loss\n", damages.size(), refused, warned);
 }
 
 }  // namespace
@@ -777,7 +771,8 @@ namespace {
 
 // The warning of a damaged file and the box of a refused one, as the program shows them on a
 // screen: written to damaged-file-warning.png and refused-file-box.png.
-TEST(DamagedFilesPicture, TheBoxesOnAScreen) {
+TEST(DamagedFilesPicture, TheBoxesOnAScreen)
+{
     std::string damaged = small_document;
     for (const char* before : {"m(xx=1", "t(x=30)", "sy(o=", "s(r=1"})
         damaged = replaced(damaged, before, std::string("zz()\n") + before);

@@ -18,7 +18,8 @@ namespace {
 
 // Every measure that a staff of an extract lists exists, and so does every staff and system
 // its master system and pages list.
-bool consistent(Document* d) {
+bool consistent(Document* d)
+{
     short current = d->cur_sub_doc;
     bool ok = true;
     for (short i = 1; i <= d->tot_sub_doc && ok; i++) {
@@ -29,8 +30,7 @@ bool consistent(Document* d) {
             short s = master->por[p];
             Portee* staff = s >= 1 && s <= d->max_por ? d->por[s] : nullptr;
             ok = staff != nullptr;
-            for (short c = 1; ok && c <= staff->tot_mes; c++)
-                ok = mesure_maitre(d, c, p) != nullptr;
+            for (short c = 1; ok && c <= staff->tot_mes; c++) ok = mesure_maitre(d, c, p) != nullptr;
         }
         for (short g = 1; g <= d->tot_pag && ok; g++) {
             Page* page = d->pag[g];
@@ -46,7 +46,8 @@ bool consistent(Document* d) {
 
 // The rich fixture as saved, with the plain header in place of the check value, so that a
 // damaged copy is read as far as it goes instead of failing the check at once.
-std::string rich_file() {
+std::string rich_file()
+{
     static std::string bytes;
     if (bytes.empty()) {
         ScoreBuilder score(2, 4);
@@ -59,7 +60,8 @@ std::string rich_file() {
     return bytes;
 }
 
-TEST(DocumentFaults, TruncatedAmongTheMeasures) {
+TEST(DocumentFaults, TruncatedAmongTheMeasures)
+{
     std::string bytes = rich_file();
     size_t at = bytes.find("\nm(");
     at = bytes.find("\nm(", at + 1);
@@ -84,12 +86,14 @@ TEST(DocumentFaults, TruncatedAmongTheMeasures) {
 // A folder for the many small files of the damage tests, in memory when the system offers it;
 // removed with what it holds at the end of the run.
 struct QuickFolder {
-    QuickFolder() {
+    QuickFolder()
+    {
         char pattern[] = "/dev/shm/scorefaults-XXXXXX";
         in_memory = mkdtemp(pattern) != nullptr;
         path = in_memory ? pattern : scratch_path("");
     }
-    ~QuickFolder() {
+    ~QuickFolder()
+    {
         if (!in_memory) return;
         for (const char* name : {"cut.mrc", "mutated.mrc", "cut.mrc.saved", "mutated.mrc.saved"})
             std::remove((path + "/" + name).c_str());
@@ -99,13 +103,15 @@ struct QuickFolder {
     bool in_memory;
 };
 
-std::string quick_path(const std::string& name) {
+std::string quick_path(const std::string& name)
+{
     static QuickFolder folder;
     return folder.path + "/" + name;
 }
 
 // Loads a damaged file: a clean refusal, or a document that holds together and can be saved.
-void load_damaged(const std::string& bytes, const std::string& path, bool save) {
+void load_damaged(const std::string& bytes, const std::string& path, bool save)
+{
     write_bytes(path, bytes);
     Document* d = load_from(path);
     if (!d) return;
@@ -116,13 +122,15 @@ void load_damaged(const std::string& bytes, const std::string& path, bool save) 
     free_loaded(d);
 }
 
-TEST(DocumentFaults, EveryTruncationPoint) {
+TEST(DocumentFaults, EveryTruncationPoint)
+{
     std::string bytes = rich_file();
     std::string path = quick_path("cut.mrc");
     for (size_t n = 0; n <= bytes.size(); n++) load_damaged(bytes.substr(0, n), path, n % 97 == 0);
 }
 
-TEST(DocumentFaults, RandomMutations) {
+TEST(DocumentFaults, RandomMutations)
+{
     std::string bytes = rich_file();
     std::string path = quick_path("mutated.mrc");
     std::mt19937 random(12345);
@@ -136,25 +144,18 @@ TEST(DocumentFaults, RandomMutations) {
             size_t at = random() % damaged.size();
             char c = alphabet[random() % (sizeof alphabet - 1)];
             switch (random() % 4) {
-                case 0:
-                    damaged[at] = c;
-                    break;
-                case 1:
-                    damaged.insert(at, 1, c);
-                    break;
-                case 2:
-                    damaged.erase(at, 1 + random() % 8);
-                    break;
-                default:
-                    damaged.insert(at, std::string(1 + random() % 6, '9'));
-                    break;
+            case 0: damaged[at] = c; break;
+            case 1: damaged.insert(at, 1, c); break;
+            case 2: damaged.erase(at, 1 + random() % 8); break;
+            default: damaged.insert(at, std::string(1 + random() % 6, '9')); break;
             }
         }
         load_damaged(damaged, path, round % 13 == 0);
     }
 }
 
-TEST(DocumentFaults, FailedSaveKeepsThePreviousFile) {
+TEST(DocumentFaults, FailedSaveKeepsThePreviousFile)
+{
     std::string path = scratch_path("kept.mrc");
     write_bytes(path, "the previous file");
     ScoreBuilder score(4, 120);
@@ -183,7 +184,8 @@ TEST(DocumentFaults, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(file_bytes(path).substr(4, 8), "-TW005FR");
 }
 
-TEST(DocumentFaults, SaveToAFolderThatDoesNotExist) {
+TEST(DocumentFaults, SaveToAFolderThatDoesNotExist)
+{
     ScoreBuilder score(1, 1);
     short warnings = application->shown.warnings;
     EXPECT_EQ(save_to(score.d, scratch_path("no/such/folder.mrc")), 0);
@@ -192,7 +194,8 @@ TEST(DocumentFaults, SaveToAFolderThatDoesNotExist) {
     EXPECT_EQ(application->dial_patience, nullptr);
 }
 
-TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes) {
+TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     std::string long_name(50, 'e');
@@ -220,7 +223,8 @@ TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes) {
     free_loaded(back);
 }
 
-TEST(DocumentFaults, EveryPageTextBlockComesBack) {
+TEST(DocumentFaults, EveryPageTextBlockComesBack)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     delete[] d->ptx;
@@ -239,7 +243,8 @@ TEST(DocumentFaults, EveryPageTextBlockComesBack) {
     free_loaded(back);
 }
 
-TEST(DocumentFaults, CountsThatFellBehindLoseNothing) {
+TEST(DocumentFaults, CountsThatFellBehindLoseNothing)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->lib[2] = new CLibRythm;
@@ -260,12 +265,16 @@ TEST(DocumentFaults, CountsThatFellBehindLoseNothing) {
 
 // Measure and staff counts that an edit left too high or too low: the file still holds every
 // measure and staff, reads back without a word of damage, and the last note is still there.
-TEST(DocumentFaults, MeasureAndStaffCountsThatAreOffLoseNothing) {
+TEST(DocumentFaults, MeasureAndStaffCountsThatAreOffLoseNothing)
+{
     struct Case {
         short Document::*count;
         short delta;
-    } cases[] = {{&Document::tot_mes, -2}, {&Document::tot_mes, -1}, {&Document::tot_mes, 3},
-                 {&Document::tot_por, -1}, {&Document::tot_por, 2}};
+    } cases[] = {{&Document::tot_mes, -2},
+                 {&Document::tot_mes, -1},
+                 {&Document::tot_mes, 3},
+                 {&Document::tot_por, -1},
+                 {&Document::tot_por, 2}};
     for (const Case& c : cases) {
         ScoreBuilder score(2, 3);
         Document* d = score.d;
@@ -286,7 +295,8 @@ TEST(DocumentFaults, MeasureAndStaffCountsThatAreOffLoseNothing) {
     }
 }
 
-TEST(DocumentFaults, SavePathAndCheckValue) {
+TEST(DocumentFaults, SavePathAndCheckValue)
+{
     ScoreBuilder score(1, 1);
     std::string folder = scratch_path("");
     char cwd[4096];
@@ -306,7 +316,8 @@ TEST(DocumentFaults, SavePathAndCheckValue) {
     EXPECT_EQ(song.substr(0, 4), check);
 }
 
-TEST(DocumentFaults, CompactionBeforeSaving) {
+TEST(DocumentFaults, CompactionBeforeSaving)
+{
     ScoreBuilder score(2, 5);
     Document* d = score.d;
     // Measure slot 3 deleted: the last slot's measure moves into it.
@@ -360,25 +371,23 @@ TEST(DocumentFaults, CompactionBeforeSaving) {
 // A document without any staff is saved without staff records, and that file opens again with
 // what it holds; a master system that names a staff that does not exist takes back the staff
 // that nothing lists, with its measures, rather than letting it go.
-TEST(DocumentFaults, DocumentWithoutStavesOpensAgain) {
-    const std::string extract =
-        "statut(0,0,1,0,0,60,20)\n"
-        "dimensions(210,297,100)\n"
-        "marges_externes(15,15,15,15)\n"
-        "marges_internes(0,0,0,0)\n"
-        "divers_6(0,4,0,1,20,8,0,100,1)\n";
-    const std::string windows =
-        "rpar(20,20,620,420)\n"
-        "rseq(60,40,660,440)\n"
-        "rins(20,40,620,440)\n"
-        "rpia(40,60,640,460)\n"
-        "com(5,garde)\n";
+TEST(DocumentFaults, DocumentWithoutStavesOpensAgain)
+{
+    const std::string extract = "statut(0,0,1,0,0,60,20)\n"
+                                "dimensions(210,297,100)\n"
+                                "marges_externes(15,15,15,15)\n"
+                                "marges_internes(0,0,0,0)\n"
+                                "divers_6(0,4,0,1,20,8,0,100,1)\n";
+    const std::string windows = "rpar(20,20,620,420)\n"
+                                "rseq(60,40,660,440)\n"
+                                "rins(20,40,620,440)\n"
+                                "rpia(40,60,640,460)\n"
+                                "com(5,garde)\n";
     const short staves[] = {0, 1};
     const std::string files[] = {
-        "D927-TW005FR\nstructure(0,0,1,1,0)\npartition(Vide,0,0,90)\n" + extract + "sys(0)\n" +
-            windows,
-        "D927-TW005FR\nstructure(1,1,1,1,0)\np(1,1)\npartition(Perdu,0,0,90)\n" + extract +
-            "sys(1,31)\n" + windows + "m(xx=1,nu=1)\nn(y=26)\n",
+        "D927-TW005FR\nstructure(0,0,1,1,0)\npartition(Vide,0,0,90)\n" + extract + "sys(0)\n" + windows,
+        "D927-TW005FR\nstructure(1,1,1,1,0)\np(1,1)\npartition(Perdu,0,0,90)\n" + extract + "sys(1,31)\n" + windows +
+            "m(xx=1,nu=1)\nn(y=26)\n",
     };
     for (size_t k = 0; k < 2; k++) {
         const std::string& text = files[k];

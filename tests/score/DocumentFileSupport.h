@@ -22,12 +22,14 @@
 // A folder of its own under the test output folder, removed with the files made in it when
 // the test program ends.
 struct ScratchFolder {
-    ScratchFolder() {
+    ScratchFolder()
+    {
         std::string pattern = std::string(BRINDLECOT_TEST_OUTPUT) + "/scorefiles-XXXXXX";
         made = mkdtemp(&pattern[0]) != nullptr;
         path = made ? pattern : BRINDLECOT_TEST_OUTPUT;
     }
-    ~ScratchFolder() {
+    ~ScratchFolder()
+    {
         if (!made) return;
         if (DIR* folder = opendir(path.c_str())) {
             while (dirent* entry = readdir(folder))
@@ -40,12 +42,14 @@ struct ScratchFolder {
     bool made;
 };
 
-inline std::string scratch_path(const std::string& name) {
+inline std::string scratch_path(const std::string& name)
+{
     static ScratchFolder folder;
     return folder.path + "/" + name;
 }
 
-inline std::string file_bytes(const std::string& path) {
+inline std::string file_bytes(const std::string& path)
+{
     std::string bytes;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return bytes;
@@ -55,21 +59,24 @@ inline std::string file_bytes(const std::string& path) {
     return bytes;
 }
 
-inline void write_bytes(const std::string& path, const std::string& bytes) {
+inline void write_bytes(const std::string& path, const std::string& bytes)
+{
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
 // Saves the document to `path` with the measures' "xx" values drawn from a fixed seed.
-inline short save_to(Document* d, const std::string& path) {
+inline short save_to(Document* d, const std::string& path)
+{
     d->path->set(path.c_str());
     seed_measure_noise(7);
     return save_document(d);
 }
 
 // Loads `path` into a new document; null (the document destroyed) when the load fails.
-inline Document* load_from(const std::string& path) {
+inline Document* load_from(const std::string& path)
+{
     Document* d = creer_document(path.c_str(), "loaded.mrc");
     if (ouvrir_document_texte(d)) return d;
     destroy_document(d);
@@ -77,14 +84,15 @@ inline Document* load_from(const std::string& path) {
     return nullptr;
 }
 
-inline void free_loaded(Document* d) {
+inline void free_loaded(Document* d)
+{
     if (doc == d) doc = nullptr;
     destroy_document(d);
 }
 
 // A track with the events given as time and four bytes.
-inline void add_event(Piste* p, int32_t time, unsigned char a, unsigned char b, unsigned char c,
-                      unsigned char e) {
+inline void add_event(Piste* p, int32_t time, unsigned char a, unsigned char b, unsigned char c, unsigned char e)
+{
     MidiEvent& ev = p->event[++p->tot];
     ev.time = time;
     ev.buf[0] = a;

@@ -12,9 +12,9 @@ namespace {
 
 // Saves the document, then loads and saves twice more; the two last files must be equal.
 // Returns the first reloaded document for inspection.
-Document* round_trip(Document* d, const std::string& name) {
-    std::string a = scratch_path(name + "-a.mrc"), b = scratch_path(name + "-b.mrc"),
-                c = scratch_path(name + "-c.mrc");
+Document* round_trip(Document* d, const std::string& name)
+{
+    std::string a = scratch_path(name + "-a.mrc"), b = scratch_path(name + "-b.mrc"), c = scratch_path(name + "-c.mrc");
     EXPECT_EQ(save_to(d, a), 1);
     Document* first = load_from(a);
     EXPECT_NE(first, nullptr);
@@ -31,7 +31,8 @@ Document* round_trip(Document* d, const std::string& name) {
     return load_from(b);
 }
 
-TEST(DocumentFile, MinimalDocumentRoundTrip) {
+TEST(DocumentFile, MinimalDocumentRoundTrip)
+{
     ScoreBuilder score(1, 1);
     Document* back = round_trip(score.d, "minimal");
     ASSERT_NE(back, nullptr);
@@ -41,7 +42,8 @@ TEST(DocumentFile, MinimalDocumentRoundTrip) {
     free_loaded(back);
 }
 
-TEST(DocumentFile, RichDocumentRoundTrip) {
+TEST(DocumentFile, RichDocumentRoundTrip)
+{
     ScoreBuilder score(2, 4);
     fill_rich_document(score);
     Document* back = round_trip(score.d, "rich");
@@ -79,7 +81,8 @@ TEST(DocumentFile, RichDocumentRoundTrip) {
     free_loaded(back);
 }
 
-TEST(DocumentFile, LibraryDocumentRoundTrip) {
+TEST(DocumentFile, LibraryDocumentRoundTrip)
+{
     ScoreBuilder score(1, 2);
     fill_library_document(score);
     Document* back = round_trip(score.d, "library");

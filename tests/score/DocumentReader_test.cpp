@@ -18,44 +18,46 @@ namespace {
 
 // A small document typed by hand: one extract of one staff, two measures, a track of two
 // events, the optional records left out.
-std::string hand_typed(const std::string& header = "D927-TW005FR") {
+std::string hand_typed(const std::string& header = "D927-TW005FR")
+{
     return header +
-           "\n"
-           "structure(2,1,1,1,0)\n"
-           "espacement(1,3,3,3,3)\n"
-           "divers_1(1,1,0)\n"
-           "divers_4(1,17209,1,75,50,0,0,1,5,8,50)\n"
-           "p(2,1,2)\n"
-           "partition(M\x8Elodie,1,0,120)\n"
-           "statut(0,0,1,0,0,60,20)\n"
-           "dimensions(210,297,0)\n"
-           "marges_externes(15,15,15,15)\n"
-           "marges_internes(0,0,0,0)\n"
-           "divers_6(0,4,0,1,20,8,0,100,1)\n"
-           "impression(3,1,2,255)\n"
-           "sys(1,1)\n"
-           "i(Piano \x8E"
-           "l\x8E"
-           "gant tr\x8As long nom du premier instrument,Pno,GM-1,groupe=1,instr=1,port=1,canal=1,"
-           "vel=64,autom=FFFF,lignes=07C0,zzz=5,effet_7=100,effet_200=3,effet_-1=4,"
-           "col=255,stsi=100,tot_msg=1)\n"
-           "un_tres_long_nom_de_message_qui_depasse(1,2,3,4)\n"
-           "piste(3,\r0,90,3C,40,\r480,C0)\n"
-           "rpar(20,20,620,420)\n"
-           "rseq(60,40,660,440)\n"
-           "rins(20,40,620,440)\n"
-           "rpia(40,60,640,460)\n"
-           "m(xx=42,nu=1)\n"
-           "c()\n"
-           "t()\n"
-           "n(y=26,f=60,v=1,g=-3)\n"
-           "n(y=23,de=480,f=62,v=1,g=7)\n"
-           "m(l=200,xx=7,nu=2)\n"
-           "n(y=23,f=62,v=1,g=7)\n"
-           "s(r=1,d=1920,v=1)\n";
+        "\n"
+        "structure(2,1,1,1,0)\n"
+        "espacement(1,3,3,3,3)\n"
+        "divers_1(1,1,0)\n"
+        "divers_4(1,17209,1,75,50,0,0,1,5,8,50)\n"
+        "p(2,1,2)\n"
+        "partition(M\x8Elodie,1,0,120)\n"
+        "statut(0,0,1,0,0,60,20)\n"
+        "dimensions(210,297,0)\n"
+        "marges_externes(15,15,15,15)\n"
+        "marges_internes(0,0,0,0)\n"
+        "divers_6(0,4,0,1,20,8,0,100,1)\n"
+        "impression(3,1,2,255)\n"
+        "sys(1,1)\n"
+        "i(Piano \x8E"
+        "l\x8E"
+        "gant tr\x8As long nom du premier instrument,Pno,GM-1,groupe=1,instr=1,port=1,canal=1,"
+        "vel=64,autom=FFFF,lignes=07C0,zzz=5,effet_7=100,effet_200=3,effet_-1=4,"
+        "col=255,stsi=100,tot_msg=1)\n"
+        "un_tres_long_nom_de_message_qui_depasse(1,2,3,4)\n"
+        "piste(3,\r0,90,3C,40,\r480,C0)\n"
+        "rpar(20,20,620,420)\n"
+        "rseq(60,40,660,440)\n"
+        "rins(20,40,620,440)\n"
+        "rpia(40,60,640,460)\n"
+        "m(xx=42,nu=1)\n"
+        "c()\n"
+        "t()\n"
+        "n(y=26,f=60,v=1,g=-3)\n"
+        "n(y=23,de=480,f=62,v=1,g=7)\n"
+        "m(l=200,xx=7,nu=2)\n"
+        "n(y=23,f=62,v=1,g=7)\n"
+        "s(r=1,d=1920,v=1)\n";
 }
 
-TEST(DocumentReader, HandTypedDocument) {
+TEST(DocumentReader, HandTypedDocument)
+{
     std::string path = scratch_path("hand.mrc");
     write_bytes(path, hand_typed());
     Document* d = load_from(path);
@@ -66,8 +68,8 @@ TEST(DocumentReader, HandTypedDocument) {
     EXPECT_EQ(d->sans_titre, 0);
     EXPECT_EQ(d->bcot_format, 0);
     EXPECT_EQ(d->tempo, 120);
-    EXPECT_EQ(d->justi_rapport, 120);                      // a ratio of 0 is not kept
-    EXPECT_EQ(d->sub_doc[1].reduction, 5);                 // nor a reduction of 0
+    EXPECT_EQ(d->justi_rapport, 120);  // a ratio of 0 is not kept
+    EXPECT_EQ(d->sub_doc[1].reduction, 5);  // nor a reduction of 0
     EXPECT_STREQ(d->sub_doc[1].nom->get(), "M\x8Elodie");  // no conversion in a Windows file
     EXPECT_EQ(d->sub_doc[1].size_printer_setup, 3);
     EXPECT_STREQ(d->ins[1].nom, "Piano \x8El\x8Egant tr\x8As long nom du ");  // 31 bytes kept
@@ -106,7 +108,8 @@ TEST(DocumentReader, HandTypedDocument) {
     free_loaded(d);
 }
 
-TEST(DocumentReader, Versions) {
+TEST(DocumentReader, Versions)
+{
     struct Case {
         const char* digits;
         bool loads;
@@ -134,7 +137,8 @@ TEST(DocumentReader, Versions) {
     }
 }
 
-TEST(DocumentReader, CheckValueAndMacintoshTexts) {
+TEST(DocumentReader, CheckValueAndMacintoshTexts)
+{
     std::string text = hand_typed("D927-TM005FR");
     char check[8];
     std::snprintf(check, sizeof check, "M%03d", (int)(((int32_t)text.size() ^ check_key) % 1000));
@@ -155,7 +159,8 @@ TEST(DocumentReader, CheckValueAndMacintoshTexts) {
     EXPECT_EQ(last_call_sup, 65);
 }
 
-TEST(DocumentReader, ProgressBoxForFilesOver2000Bytes) {
+TEST(DocumentReader, ProgressBoxForFilesOver2000Bytes)
+{
     for (int32_t size : {2000, 2001}) {
         std::string text = hand_typed();
         size_t at = text.find("cfgi");
@@ -184,40 +189,40 @@ TEST(DocumentReader, ProgressBoxForFilesOver2000Bytes) {
 // A version-3 file: the page set-up in the settings, ten colour numbers, fonts by number, four
 // verses, text blocks with a font number and a colour index, carriage returns alone, the font
 // table after the last measure.
-TEST(DocumentReader, Version3IsConverted) {
-    std::string text =
-        "D927-TW003FR\n"
-        "structure(1,1,1,2,0)\n"
-        "divers_2(-1,1,0,1,2,3,4,5,6,7,8,9)\n"
-        "divers_3(25,3,14,1,1,12,0,4,10,0,2,11,2)\n"
-        "dimensions(200,280,50)\n"
-        "marges_externes(10,10,10,10)\n"
-        "p(1,1)\n"
-        "partition(Un,1,0,90)\n"
-        "statut(0,1,1,0,0,60,20)\n"
-        "sys(1,1)\n"
-        "i(Piano,Pno,XX-9,col=5,ir=1)\n"
-        "piste(0)\n"
-        "rpar(20,20,620,420)\n"
-        "rseq(60,40,660,440)\n"
-        "rins(20,40,620,440)\n"
-        "rpia(40,60,640,460)\n"
-        "tx(t=1,n=4,c=9,tot=5,tx=a\rb\rc)\n"
-        "com(3,x\ry)\n"
-        "partition(Deux,0,0,90)\n"
-        "statut(0,0,1,0,0,60,20)\n"
-        "sys(0)\n"
-        "rpar(20,20,620,420)\n"
-        "rseq(60,40,660,440)\n"
-        "rins(20,40,620,440)\n"
-        "rpia(40,60,640,460)\n"
-        "m(xx=1,nu=1)\n"
-        "pa(a|b|c|d|,i=1)\n"
-        "tx(n=1,tot=1,tx=z)\n"
-        "no(ma=4)\n"
-        "no(ma=4)\n"
-        "police(4,7,Georgia)\n"
-        "police(9,300," +
+TEST(DocumentReader, Version3IsConverted)
+{
+    std::string text = "D927-TW003FR\n"
+                       "structure(1,1,1,2,0)\n"
+                       "divers_2(-1,1,0,1,2,3,4,5,6,7,8,9)\n"
+                       "divers_3(25,3,14,1,1,12,0,4,10,0,2,11,2)\n"
+                       "dimensions(200,280,50)\n"
+                       "marges_externes(10,10,10,10)\n"
+                       "p(1,1)\n"
+                       "partition(Un,1,0,90)\n"
+                       "statut(0,1,1,0,0,60,20)\n"
+                       "sys(1,1)\n"
+                       "i(Piano,Pno,XX-9,col=5,ir=1)\n"
+                       "piste(0)\n"
+                       "rpar(20,20,620,420)\n"
+                       "rseq(60,40,660,440)\n"
+                       "rins(20,40,620,440)\n"
+                       "rpia(40,60,640,460)\n"
+                       "tx(t=1,n=4,c=9,tot=5,tx=a\rb\rc)\n"
+                       "com(3,x\ry)\n"
+                       "partition(Deux,0,0,90)\n"
+                       "statut(0,0,1,0,0,60,20)\n"
+                       "sys(0)\n"
+                       "rpar(20,20,620,420)\n"
+                       "rseq(60,40,660,440)\n"
+                       "rins(20,40,620,440)\n"
+                       "rpia(40,60,640,460)\n"
+                       "m(xx=1,nu=1)\n"
+                       "pa(a|b|c|d|,i=1)\n"
+                       "tx(n=1,tot=1,tx=z)\n"
+                       "no(ma=4)\n"
+                       "no(ma=4)\n"
+                       "police(4,7,Georgia)\n"
+                       "police(9,300," +
         std::string(300, 'F') + ")\n";
     std::string path = scratch_path("v3.mrc");
     write_bytes(path, text);

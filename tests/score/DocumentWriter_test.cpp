@@ -10,11 +10,13 @@
 
 namespace {
 
-bool holds(const std::string& text, const std::string& part) {
+bool holds(const std::string& text, const std::string& part)
+{
     return text.find(part) != std::string::npos;
 }
 
-TEST(DocumentWriter, RecordsOfAnExtract) {
+TEST(DocumentWriter, RecordsOfAnExtract)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->ins[1].autom = 5;
@@ -37,7 +39,8 @@ TEST(DocumentWriter, RecordsOfAnExtract) {
     EXPECT_EQ(d->modif, 0);
 }
 
-TEST(DocumentWriter, OneTrackPerInstrument) {
+TEST(DocumentWriter, OneTrackPerInstrument)
+{
     ScoreBuilder score(3, 1);
     Document* d = score.d;
     detruire_piste(d->piste[3]);
@@ -52,7 +55,8 @@ TEST(DocumentWriter, OneTrackPerInstrument) {
     free_loaded(back);
 }
 
-TEST(DocumentWriter, OldColoursAndMacintoshTexts) {
+TEST(DocumentWriter, OldColoursAndMacintoshTexts)
+{
     struct {
         short index;
         int32_t colour;

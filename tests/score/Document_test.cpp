@@ -19,7 +19,8 @@
 
 namespace {
 
-TEST(Document, SettingDefaults) {
+TEST(Document, SettingDefaults)
+{
     Document* d = creer_document("a.bcc", "a");
     allouer_document(d, 3, 2, 1, 2, 1);
     EXPECT_EQ(d->max_mes, 3 + 256);
@@ -64,7 +65,8 @@ TEST(Document, SettingDefaults) {
     destroy_document(d);
 }
 
-TEST(Document, NewExtractTakesTheDictionaryChords) {
+TEST(Document, NewExtractTakesTheDictionaryChords)
+{
     CChordLibrary library;
     library.add_chord(4, "m");
     library.add_chord(9, "7");
@@ -77,7 +79,8 @@ TEST(Document, NewExtractTakesTheDictionaryChords) {
     destroy_document(d);
 }
 
-TEST(Document, InstrumentDefaults) {
+TEST(Document, InstrumentDefaults)
+{
     ProgramFolder folder;  // no synthesizer definition
     Ins ins;
     std::memset(&ins, 0x5A, sizeof ins);
@@ -96,7 +99,8 @@ TEST(Document, InstrumentDefaults) {
     }
 }
 
-TEST(Document, InstrumentTakesTheSynthesizerEffectDefaults) {
+TEST(Document, InstrumentTakesTheSynthesizerEffectDefaults)
+{
     ProgramFolder folder;
     folder.use_shipped();
     Ins ins;
@@ -108,21 +112,23 @@ TEST(Document, InstrumentTakesTheSynthesizerEffectDefaults) {
     }
 }
 
-TEST(Document, InstrumentTakesThePortOneSynthesizer) {
+TEST(Document, InstrumentTakesThePortOneSynthesizer)
+{
     ProgramFolder folder;
-    folder.write_syn("MINE", "effet(Reverb,num=91,def=12)\n"
-                             "effet(Hors table,num=300,def=7)\n"
-                             "effet(Sans,num=93,def=-1)\n");
+    folder.write_syn("MINE",
+                     "effet(Reverb,num=91,def=12)\n"
+                     "effet(Hors table,num=300,def=7)\n"
+                     "effet(Sans,num=93,def=-1)\n");
     set_synthe_port([](short port) { return port == 1 ? "MINE" : "GM-1"; });
     Ins ins;
     init_var_ins(&ins, 1);
     set_synthe_port(nullptr);
     EXPECT_STREQ(ins.synthe, "MINE");
-    for (short k = 0; k < 128; k++)
-        EXPECT_EQ(ins.effet[k], k == 91 ? 12 : 255) << k;  // 300 lies outside the table
+    for (short k = 0; k < 128; k++) EXPECT_EQ(ins.effet[k], k == 91 ? 12 : 255) << k;  // 300 lies outside the table
 }
 
-TEST(Document, InitVarDocResetsInstruments) {
+TEST(Document, InitVarDocResetsInstruments)
+{
     ScoreBuilder score(2, 1);
     score.d->ins[2].patch = 40;
     score.d->tempo = 60;
@@ -132,7 +138,8 @@ TEST(Document, InitVarDocResetsInstruments) {
     EXPECT_EQ(score.d->tempo, 100);
 }
 
-TEST(Document, FixtureBuildsTheScore) {
+TEST(Document, FixtureBuildsTheScore)
+{
     ScoreBuilder score(2, 3);
     Document* d = score.d;
     EXPECT_EQ(doc, d);
@@ -149,8 +156,8 @@ TEST(Document, FixtureBuildsTheScore) {
     score.clef(1, 2, 2);
     score.key(1, 1, -1);
     score.time(2, 1, 3, 4);
-    CNote* c5 = score.note(1, 1, 11);        // C5 in treble clef
-    CNote* b4 = score.note(1, 1, 14, 2);     // B flat from the key signature
+    CNote* c5 = score.note(1, 1, 11);  // C5 in treble clef
+    CNote* b4 = score.note(1, 1, 14, 2);  // B flat from the key signature
     CRest* r = score.rest(1, 1, 3);
     CNote* voice2 = score.note(1, 1, 32, 1, 2);
     auto chord = score.chord(1, 2, {26, 20, 14});  // G2, B2, D3 in bass clef
@@ -198,7 +205,8 @@ struct ExtractFields {
     CTextBloc** ptx;
     short tot_ptx, max_ptx, cur_mes, cur_por, cur_sys, cur_pag, flag_maj, rec_piste;
 
-    explicit ExtractFields(Document* d) {
+    explicit ExtractFields(Document* d)
+    {
         std::memset(this, 0, sizeof *this);  // padding too, for the byte comparison
         copier_champs_extrait(*d, *this);
         sys = d->sys[1];
@@ -206,7 +214,8 @@ struct ExtractFields {
     bool operator==(const ExtractFields& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
-TEST(Extracts, SwitchAwayAndBackKeepsEveryField) {
+TEST(Extracts, SwitchAwayAndBackKeepsEveryField)
+{
     ScoreBuilder score(2, 2);
     score.add_extract(1, 3);
     Document* d = score.d;
@@ -236,7 +245,8 @@ TEST(Extracts, SwitchAwayAndBackKeepsEveryField) {
     ASSERT_EQ(permuter_contexte(d, 1), 1);
 }
 
-TEST(Extracts, RefusedSwitchChangesNothing) {
+TEST(Extracts, RefusedSwitchChangesNothing)
+{
     ScoreBuilder score(1, 1);
     score.add_extract(1, 1);
     Document* d = score.d;
@@ -249,7 +259,8 @@ TEST(Extracts, RefusedSwitchChangesNothing) {
     EXPECT_EQ(permuter_contexte(nullptr, 1), 0);
 }
 
-TEST(Extracts, SwitchingToTheCurrentExtractSynchronisesItsRecord) {
+TEST(Extracts, SwitchingToTheCurrentExtractSynchronisesItsRecord)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     d->tempo = 77;
@@ -259,7 +270,8 @@ TEST(Extracts, SwitchingToTheCurrentExtractSynchronisesItsRecord) {
     EXPECT_EQ(d->tempo, 77);
 }
 
-TEST(Extracts, NewPagesSurviveASwitch) {
+TEST(Extracts, NewPagesSurviveASwitch)
+{
     ScoreBuilder score(1, 1);
     score.add_extract(1, 1);
     Document* d = score.d;
@@ -279,7 +291,8 @@ TEST(Extracts, NewPagesSurviveASwitch) {
 // A document whose records are stale (blocks replaced since the last switch) and a document
 // left half-built by a failed read are both freed without double frees or leaks; the
 // sanitizer build checks it.
-TEST(Extracts, DestroyAfterBlocksWereReplaced) {
+TEST(Extracts, DestroyAfterBlocksWereReplaced)
+{
     ScoreBuilder score(2, 2);
     score.add_extract(1, 1);
     Document* d = score.take();
@@ -299,7 +312,8 @@ TEST(Extracts, DestroyAfterBlocksWereReplaced) {
     doc = nullptr;
 }
 
-TEST(Extracts, DestroyHalfBuiltDocument) {
+TEST(Extracts, DestroyHalfBuiltDocument)
+{
     // As a reader leaves it when the file fails in the middle of extract 2: extract 1 stored,
     // extract 2 current with its master system, pages and instruments read, no tracks yet.
     ScoreBuilder score(1, 2);
@@ -322,7 +336,8 @@ TEST(Extracts, DestroyHalfBuiltDocument) {
     doc = nullptr;
 }
 
-TEST(Extracts, DestroyEmptyAndBarelyStartedDocuments) {
+TEST(Extracts, DestroyEmptyAndBarelyStartedDocuments)
+{
     destroy_document(nullptr);
     destroy_document(creer_document("", ""));
     Document* d = creer_document("", "");
@@ -334,7 +349,8 @@ TEST(Extracts, DestroyEmptyAndBarelyStartedDocuments) {
     destroy_document(d);
 }
 
-TEST(Extracts, ClipboardReset) {
+TEST(Extracts, ClipboardReset)
+{
     cancel_internal_clipboard();
     cancel_internal_clipboard();
     EXPECT_EQ(sm.mes, nullptr);
@@ -357,7 +373,8 @@ TEST(Extracts, ClipboardReset) {
     EXPECT_EQ(sm.docid, 0);
 }
 
-TEST(StructureSlots, SlotsAreReusedAndArraysGrow) {
+TEST(StructureSlots, SlotsAreReusedAndArraysGrow)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     short max = d->max_sys;

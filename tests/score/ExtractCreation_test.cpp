@@ -14,7 +14,8 @@ namespace {
 
 // The music library window that a selection is dropped on.
 struct LibraryWindow {
-    LibraryWindow() {
+    LibraryWindow()
+    {
         CPanel* up = new CPanel(&win);  // owned by the window
         up->item_id = 1;
         up->set_rect(0, 0, 400, 300);
@@ -26,12 +27,14 @@ struct LibraryWindow {
     Librairie_musicale lib;
 };
 
-short item_count(Document* d, short column, short staff) {
+short item_count(Document* d, short column, short staff)
+{
     CMeasure* m = mesure_maitre(d, column, staff);
     return m ? m->total() : -1;
 }
 
-TEST(ExtractCreation, NothingWithoutTheWorkingMode) {
+TEST(ExtractCreation, NothingWithoutTheWorkingMode)
+{
     ScoreBuilder score(2, 3);
     LibraryWindow w;
     short mode = working_mode;
@@ -44,7 +47,8 @@ TEST(ExtractCreation, NothingWithoutTheWorkingMode) {
     working_mode = mode;
 }
 
-TEST(ExtractCreation, CopiesTheSelectionFromTheSourceExtract) {
+TEST(ExtractCreation, CopiesTheSelectionFromTheSourceExtract)
+{
     ScoreBuilder score(3, 14);
     Document* d = score.d;
     score.note(4, 2, 20);
@@ -105,7 +109,8 @@ TEST(ExtractCreation, CopiesTheSelectionFromTheSourceExtract) {
     EXPECT_EQ(mesure_maitre(d, 4, 2)->number, 4);
 }
 
-TEST(ExtractCreation, PositionOfANewExtract) {
+TEST(ExtractCreation, PositionOfANewExtract)
+{
     struct Case {
         short x, y, x1, x2;
         short want_x, want_y;

@@ -8,7 +8,8 @@
 
 #include "score/ScoreBuilder.h"
 
-TEST(MeasureNumbering, NumbersFollowTheColumns) {
+TEST(MeasureNumbering, NumbersFollowTheColumns)
+{
     // Per case: the offset and, per column, the first staff's `number` and `meas` before the
     // renumbering; the numbers expected after it (bits 0-13).
     struct Column {
@@ -45,7 +46,8 @@ TEST(MeasureNumbering, NumbersFollowTheColumns) {
     }
 }
 
-TEST(MeasureNumbering, StavesShareTheColumnBitsAndKeepTheirOwn) {
+TEST(MeasureNumbering, StavesShareTheColumnBitsAndKeepTheirOwn)
+{
     ScoreBuilder score(3, 2);
     CMeasure* ref = score.measure(1, 1);
     ref->meas = (short)(0x2005 | 0x1000 | 0x0800 | 0x0400);  // column bits and a staff bit
@@ -60,7 +62,8 @@ TEST(MeasureNumbering, StavesShareTheColumnBitsAndKeepTheirOwn) {
     EXPECT_EQ(score.measure(2, 3)->number, 6);  // after a rest of 5 measures
 }
 
-TEST(MeasureNumbering, NothingWithoutADocument) {
+TEST(MeasureNumbering, NothingWithoutADocument)
+{
     Document* d = doc;
     doc = nullptr;
     maj_param_measures();

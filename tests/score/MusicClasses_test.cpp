@@ -24,13 +24,15 @@ namespace {
 
 class MusicClasses : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         quit_music_classes();
         free_res_files();
     }
 };
 
-CArrayString* lines(std::initializer_list<const char*> texts) {
+CArrayString* lines(std::initializer_list<const char*> texts)
+{
     CArrayString* a = new CArrayString;
     for (const char* t : texts) {
         a->add();
@@ -41,7 +43,8 @@ CArrayString* lines(std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-TEST_F(MusicClasses, StartUpCreatesEveryGlobalAndExitDeletesThem) {
+TEST_F(MusicClasses, StartUpCreatesEveryGlobalAndExitDeletesThem)
+{
     EXPECT_STREQ(gs(1), "?");
     int warnings = application->shown.warnings;
     // The play and record manager is made and deleted by the MIDI code through its hooks.
@@ -85,16 +88,16 @@ TEST_F(MusicClasses, StartUpCreatesEveryGlobalAndExitDeletesThem) {
     EXPECT_EQ(managers, 0);
     play_record_hooks = saved_hooks;
     EXPECT_EQ(CKeyboard::prefs_written, written);  // no keyboard window: no preferences
-    for (void* p : {(void*)strings, (void*)msm, (void*)mpr, (void*)chord_library,
-                    (void*)note_names, (void*)chord_note_names[0], (void*)chord_note_names[1],
-                    (void*)scale_names, (void*)scale_table,
-                    (void*)scale_chord_names, (void*)scale_chord_table, (void*)chord_positions,
-                    (void*)pal, (void*)keyboard, (void*)text_bloc_copy})
+    for (void* p :
+         {(void*)strings, (void*)msm, (void*)mpr, (void*)chord_library, (void*)note_names, (void*)chord_note_names[0],
+          (void*)chord_note_names[1], (void*)scale_names, (void*)scale_table, (void*)scale_chord_names,
+          (void*)scale_chord_table, (void*)chord_positions, (void*)pal, (void*)keyboard, (void*)text_bloc_copy})
         EXPECT_EQ(p, nullptr);
     EXPECT_STREQ(gs(19), "?");
 }
 
-TEST_F(MusicClasses, ExitWritesTheKeyboardPreferencesAndFreesTheCopiedTextBlock) {
+TEST_F(MusicClasses, ExitWritesTheKeyboardPreferencesAndFreesTheCopiedTextBlock)
+{
     init_music_classes();
     keyboard = new CKeyboard;
     text_bloc_copy = new CTextBloc;
@@ -105,7 +108,8 @@ TEST_F(MusicClasses, ExitWritesTheKeyboardPreferencesAndFreesTheCopiedTextBlock)
     EXPECT_EQ(text_bloc_copy, nullptr);
 }
 
-TEST_F(MusicClasses, MissingDataLeavesEmptyTablesAndWarnsOfTheSymbolTable) {
+TEST_F(MusicClasses, MissingDataLeavesEmptyTablesAndWarnsOfTheSymbolTable)
+{
     std::string error;
     ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
     std::string previous = std::getenv("BRINDLECOT_DATA");
@@ -123,12 +127,13 @@ TEST_F(MusicClasses, MissingDataLeavesEmptyTablesAndWarnsOfTheSymbolTable) {
     EXPECT_EQ(scale_names->total(), 0);
 }
 
-TEST(MusicTables, ScaleRecordsGiveNoteCodesAndFlagWords) {
+TEST(MusicTables, ScaleRecordsGiveNoteCodesAndFlagWords)
+{
     CArrayString* names = lines({"gamme(1,3,0,1,130,60,62,192,1,0,1,2,3,4)", "vide(2,0)"});
     CArrayInt** table = build_scale_table(names);
     ASSERT_NE(table[1], nullptr);
-    short expected[] = {(0 << 8) | 60, 2 * 16 + 1, (1 << 8) | 62, 3 * 16 + 0,
-                        (2 << 8) | 64, 4 * 16 + 1};  // step 130 and pitch 192 kept to 7 bits
+    short expected[] = {(0 << 8) | 60, 2 * 16 + 1,    (1 << 8) | 62,
+                        3 * 16 + 0,    (2 << 8) | 64, 4 * 16 + 1};  // step 130 and pitch 192 kept to 7 bits
     ASSERT_EQ(table[1]->total(), 6);
     for (short i = 1; i <= 6; i++) EXPECT_EQ(table[1]->get(i), expected[i - 1]) << i;
     EXPECT_EQ(table[2]->total(), 0);
@@ -144,9 +149,10 @@ TEST(MusicTables, ScaleRecordsGiveNoteCodesAndFlagWords) {
     delete chords;
 }
 
-TEST(MusicTables, ConstantTablesAndSettings) {
+TEST(MusicTables, ConstantTablesAndSettings)
+{
     EXPECT_EQ(tab_midi_y[0], 0);
-    EXPECT_EQ(tab_midi_y[9], 0);   // row 1, column 1
+    EXPECT_EQ(tab_midi_y[9], 0);  // row 1, column 1
     EXPECT_EQ(tab_midi_y[10], 3);  // row 1, column 2
     EXPECT_EQ(zoom_table[tot_zoom_table], 2000);
     EXPECT_EQ(&follow_bar_mode, &follow_definition);

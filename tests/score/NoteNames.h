@@ -6,7 +6,8 @@
 
 class NoteNames {
 public:
-    NoteNames() {
+    NoteNames()
+    {
         static const char* names[7] = {"C", "D", "E", "F", "G", "A", "B"};
         for (const char* n : names) {
             table.add();

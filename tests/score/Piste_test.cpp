@@ -18,8 +18,7 @@ public:
     explicit OneStaff(std::vector<int32_t> lengths, short room = PISTE_NEW_ROOM)
         : score(1, static_cast<short>(lengths.size()))
     {
-        for (size_t k = 1; k <= lengths.size(); k++)
-            measure(static_cast<short>(k))->length = lengths[k - 1];
+        for (size_t k = 1; k <= lengths.size(); k++) measure(static_cast<short>(k))->length = lengths[k - 1];
         detruire_piste(score.d->piste[1]);
         score.d->piste[1] = creer_piste(room);
     }
@@ -40,8 +39,7 @@ public:
     std::vector<std::pair<int32_t, int>> events()
     {
         std::vector<std::pair<int32_t, int>> out;
-        for (short i = 1; i <= track()->tot; i++)
-            out.push_back({track()->event[i].time, track()->event[i].buf[0]});
+        for (short i = 1; i <= track()->tot; i++) out.push_back({track()->event[i].time, track()->event[i].buf[0]});
         return out;
     }
 
@@ -82,11 +80,11 @@ TEST(Piste, GrowthAndCapacity)
         short room, fill;
         bool by_send;
         short expected_max;
-    } cases[] = {{1000, 1000, false, 3000}, {1000, 1000, true, 2000}, {7000, 7000, false, 7997}, {7000, 7000, true, 7997}};
+    } cases[] = {
+        {1000, 1000, false, 3000}, {1000, 1000, true, 2000}, {7000, 7000, false, 7997}, {7000, 7000, true, 7997}};
     for (auto& c : cases) {
         OneStaff s({1920}, c.room);
-        for (short i = 0; i < c.fill; i++)
-            s.add(i, 0x90, 60, 1);
+        for (short i = 0; i < c.fill; i++) s.add(i, 0x90, 60, 1);
         s.track()->arp_start.add(42);
         char m[4] = {static_cast<char>(0x80), 60, 0, 0};
         if (c.by_send) {
@@ -105,8 +103,7 @@ TEST(Piste, FullTrackRefusesAndTellsTheUserOnce)
 {
     short warnings = application->shown.warnings;
     OneStaff s({1920}, PISTE_MAX_EVENTS);
-    for (short i = 0; i < 7995; i++)
-        s.add(i, 0x90, 60, 1);
+    for (short i = 0; i < 7995; i++) s.add(i, 0x90, 60, 1);
     char m[4] = {static_cast<char>(0x80), 60, 0, 0};
     EXPECT_EQ(send_piste(1, 8000, 3, m), 0);
     EXPECT_EQ(send_piste(1, 8001, 3, m), 0);
@@ -121,13 +118,13 @@ TEST(Piste, FullTrackRefusesAndTellsTheUserOnce)
 TEST(Piste, ClearingNotesKeepsEndsOfEarlierNotes)
 {
     OneStaff s({1920, 1920, 1920});
-    s.add(100, 0x90, 62, 90);     // measure 1, ends in measure 2
+    s.add(100, 0x90, 62, 90);  // measure 1, ends in measure 2
     s.add(2000, 0x80, 62, 0);
-    s.add(2100, 0x90, 60, 90);    // measure 2, ends in measure 3
+    s.add(2100, 0x90, 60, 90);  // measure 2, ends in measure 3
     s.add(2200, 0xB0, 7, 100);
-    s.add_internal(2300, 2);      // a lyric
-    s.add_internal(2400, 1);      // a tempo change
-    s.add(4000, 0x90, 60, 0);     // Note On with velocity 0 ends note 60
+    s.add_internal(2300, 2);  // a lyric
+    s.add_internal(2400, 1);  // a tempo change
+    s.add(4000, 0x90, 60, 0);  // Note On with velocity 0 ends note 60
     nettoyer_piste_notes(1, 2, 2);
     EXPECT_EQ(s.events(), (Events{{100, 0x90}, {2000, 0x80}, {2200, 0xB0}, {2400, 1}}));
     effacer_piste_entre(1, 2, 2, 0, 1);
@@ -139,7 +136,7 @@ TEST(Piste, ClearingNotesKeepsEndsOfEarlierNotes)
 TEST(Piste, CuttingMeasuresMovesLaterEvents)
 {
     OneStaff s({1920, 1920, 1920});
-    s.add(1000, 0x90, 64, 90);    // begins before the cut, ends inside it
+    s.add(1000, 0x90, 64, 90);  // begins before the cut, ends inside it
     s.add(2000, 0x90, 60, 90);
     s.add(2500, 0x80, 64, 0);
     s.add(3000, 0xB0, 7, 100);
@@ -173,7 +170,7 @@ TEST(Piste, LinkingToMeasures)
     OneStaff s({1920, 1920, 960});
     s.add(0, 0x90, 60, 1);
     s.add(1919, 0x80, 60, 0);
-    s.add(4000, 0x90, 62, 1);   // past the last measure's end: counted in it
+    s.add(4000, 0x90, 62, 1);  // past the last measure's end: counted in it
     s.add(9000, 0x80, 62, 0);
     EXPECT_EQ(maj_rel_piste_mesures(1), 3);
     EXPECT_EQ(maj_rel_piste_mesures(2), 0) << "no such staff";

@@ -15,7 +15,8 @@
 
 class ProgramFolder {
 public:
-    ProgramFolder() : saved_dir(main_dir), saved_mode(working_mode) {
+    ProgramFolder() : saved_dir(main_dir), saved_mode(working_mode)
+    {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/program-" + info->test_suite_name() + "-" + info->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/MISC/SYN'").c_str());
@@ -23,7 +24,8 @@ public:
         working_mode = 2;
         liberer_synthes();
     }
-    ~ProgramFolder() {
+    ~ProgramFolder()
+    {
         liberer_synthes();
         main_dir = saved_dir;
         working_mode = saved_mode;
@@ -32,14 +34,17 @@ public:
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     // Writes MISC/SYN/<name>.SYN with a header, the three name lines and the records.
-    void write_syn(const std::string& name, const std::string& records,
-                   const std::string& header = "D923-TW001FR", const std::string& short_name = "") {
+    void write_syn(const std::string& name, const std::string& records, const std::string& header = "D923-TW001FR",
+                   const std::string& short_name = "")
+    {
         std::ofstream f(dir + "/MISC/SYN/" + name + ".SYN", std::ios::binary);
-        f << header << "\n\nSynth\xE9 de test\n" << (short_name.empty() ? name : short_name)
-          << "\nFabricant\n" << records;
+        f << header << "\n\nSynth\xE9 de test\n"
+          << (short_name.empty() ? name : short_name) << "\nFabricant\n"
+          << records;
     }
     // Reads from the program directory of the build tree, with its shipped definitions.
-    void use_shipped() {
+    void use_shipped()
+    {
         main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
         liberer_synthes();
     }

@@ -16,12 +16,14 @@ namespace {
 class MemoryFile {
 public:
     MemoryFile() : f(std::tmpfile()) {}
-    explicit MemoryFile(const std::string& text) : f(std::tmpfile()) {
+    explicit MemoryFile(const std::string& text) : f(std::tmpfile())
+    {
         std::fwrite(text.data(), 1, text.size(), f);
         std::rewind(f);
     }
     ~MemoryFile() { std::fclose(f); }
-    std::string text() {
+    std::string text()
+    {
         std::fflush(f);
         long end = std::ftell(f);
         std::string s((size_t)end, 0);
@@ -33,15 +35,16 @@ public:
     FILE* f;
 };
 
-std::string written(CDataObject* o) {
+std::string written(CDataObject* o)
+{
     MemoryFile file;
     o->write(file.f);
     return file.text();
 }
 
 // Reads one record from the text; null when it is refused.
-template <class T>
-std::unique_ptr<T> read_back(const std::string& text) {
+template <class T> std::unique_ptr<T> read_back(const std::string& text)
+{
     MemoryFile file(text);
     CObject* o = read_text_object(file.f);
     if (o && o->uid != T::KIND) {
@@ -51,10 +54,11 @@ std::unique_ptr<T> read_back(const std::string& text) {
     return std::unique_ptr<T>(static_cast<T*>(o));
 }
 
-TEST(Records, DefaultObjectsAreWrittenWithoutPairs) {
-    std::unique_ptr<CDataObject> objects[] = {
-        std::make_unique<CNote>(),  std::make_unique<CRest>(),     std::make_unique<CClef>(),
-        std::make_unique<CNolet>(), std::make_unique<CChordUse>(), std::make_unique<CTimeSig>()};
+TEST(Records, DefaultObjectsAreWrittenWithoutPairs)
+{
+    std::unique_ptr<CDataObject> objects[] = {std::make_unique<CNote>(),     std::make_unique<CRest>(),
+                                              std::make_unique<CClef>(),     std::make_unique<CNolet>(),
+                                              std::make_unique<CChordUse>(), std::make_unique<CTimeSig>()};
     const char* tags[] = {"n", "s", "c", "no", "cu", "t"};
     for (size_t k = 0; k < 6; k++) {
         std::string text = written(objects[k].get());
@@ -84,7 +88,8 @@ TEST(Records, EmptyListsWriteNothing)
     EXPECT_EQ(back->x1.total(), 0);
 }
 
-TEST(Records, MeasureAlwaysCarriesItsNumberAndNoise) {
+TEST(Records, MeasureAlwaysCarriesItsNumberAndNoise)
+{
     CMeasure m;
     m.pw = 0;
     std::string text = written(&m);
@@ -99,7 +104,8 @@ TEST(Records, MeasureAlwaysCarriesItsNumberAndNoise) {
     EXPECT_EQ(back->width, (short)70000);
 }
 
-TEST(Records, NoteHeightAndFlags) {
+TEST(Records, NoteHeightAndFlags)
+{
     CNote n;
     n.height = 20;
     EXPECT_EQ(written(&n), "n(h=20)\n");
@@ -111,13 +117,15 @@ TEST(Records, NoteHeightAndFlags) {
     EXPECT_EQ(back->height, 20);
 }
 
-TEST(Records, TimeSignatureEntries) {
+TEST(Records, TimeSignatureEntries)
+{
     CTimeSig t;
     t.lower[3] = 8;
     EXPECT_EQ(written(&t), "t(i3=8)\n");
 }
 
-TEST(Records, KeySignatureEntries) {
+TEST(Records, KeySignatureEntries)
+{
     auto k = read_back<CKeySig>("a(t=20,x=1,y=2,a=3,x=4)\n");
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->total(), 15);
@@ -130,7 +138,8 @@ TEST(Records, KeySignatureEntries) {
     EXPECT_EQ(k->mode, 2);
 }
 
-TEST(Records, SymbolPositions) {
+TEST(Records, SymbolPositions)
+{
     CSymbol s;
     for (short p : {5, 0, 7, 9}) {
         s.param.add(p);
@@ -145,7 +154,8 @@ TEST(Records, SymbolPositions) {
     EXPECT_EQ(back->param.get(4), 0);
 }
 
-TEST(Records, TextBlockTextIsCounted) {
+TEST(Records, TextBlockTextIsCounted)
+{
     CTextBloc t;
     t.text.set("a,b)c\r\nd(e");
     t.font.set_name("Face, (x)");
@@ -157,7 +167,8 @@ TEST(Records, TextBlockTextIsCounted) {
     EXPECT_STREQ(back->font.get_name(), "Face. (x.");
 }
 
-TEST(Records, LyricsVerses) {
+TEST(Records, LyricsVerses)
+{
     CLyrics l;
     l.text[1].set("0123456789012345678901234567890123456789");
     l.d[0] = 4;
@@ -168,7 +179,8 @@ TEST(Records, LyricsVerses) {
     EXPECT_STREQ(back->text[1].get(), "01234567890123456789012345678");
 }
 
-TEST(Records, TagsAndLineEnds) {
+TEST(Records, TagsAndLineEnds)
+{
     MemoryFile crlf("\r\nc(i=2)\r\n\rs()\n");
     CObject* a = read_text_object(crlf.f);
     CObject* b = read_text_object(crlf.f);
@@ -183,8 +195,7 @@ TEST(Records, TagsAndLineEnds) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->uid, -SET_DIVERS_1);
     delete s;
-    const char* refused[] = {"origine()\n", "zz()\n", "n(x=1;y=2)\n", "n(x=)\n",
-                             "n(x=1",       "1()\n",  "c(q=1)\n"};
+    const char* refused[] = {"origine()\n", "zz()\n", "n(x=1;y=2)\n", "n(x=)\n", "n(x=1", "1()\n", "c(q=1)\n"};
     for (const char* text : refused) {
         MemoryFile file(text);
         EXPECT_EQ(read_text_object(file.f), nullptr) << text;
@@ -197,14 +208,16 @@ TEST(Records, TagsAndLineEnds) {
     last_call_sup = sup_before;
 }
 
-TEST(Records, PairLimit) {
+TEST(Records, PairLimit)
+{
     std::string many = "n(";
     for (int k = 0; k < 51; k++) many += (k ? ",x=" : "x=") + std::to_string(k);
     EXPECT_EQ(read_back<CNote>(many + ")\n"), nullptr);
     EXPECT_NE(read_back<CNolet>("no(" + many.substr(2) + ")\n"), nullptr);  // no limit
 }
 
-TEST(Records, LibraryRecords) {
+TEST(Records, LibraryRecords)
+{
     CLibTheme theme;
     theme.tot_par = 2;
     for (short v : {1, 2, 3, 4, 5, 6}) theme.par.add(v);
@@ -233,7 +246,8 @@ TEST(Records, LibraryRecords) {
 
 // Decimal values past 32 bits hold at the limit, hexadecimal ones keep their low 32 bits; the
 // byte after the number is returned, and a text without a digit is left where it was.
-TEST(Records, DecimalAndHexadecimalNumbers) {
+TEST(Records, DecimalAndHexadecimalNumbers)
+{
     struct Case {
         const char* text;
         bool hex;

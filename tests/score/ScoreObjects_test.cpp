@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(ScoreObjects, ClassKindsAndDefaults) {
+TEST(ScoreObjects, ClassKindsAndDefaults)
+{
     struct Case {
         std::unique_ptr<CDataObject> object;
         short kind;
@@ -56,12 +57,13 @@ TEST(ScoreObjects, ClassKindsAndDefaults) {
     EXPECT_EQ(theme.limit, 3);
 }
 
-TEST(ScoreObjects, NoteAdjustSnapsAndSetsLedgerLines) {
+TEST(ScoreObjects, NoteAdjustSnapsAndSetsLedgerLines)
+{
     struct Case {
         short y, snapped, bar_type, bar_sup;
     } cases[] = {
-        {-1, -1, 0, 0},  {-4, -4, 2, 1}, {-7, -7, 1, 1}, {-10, -10, 2, 2}, {0, 2, 0, 0},
-        {14, 14, 0, 0},  {29, 29, 0, 0}, {30, 32, 3, 1}, {33, 35, 4, 1},   {38, 38, 3, 2},
+        {-1, -1, 0, 0}, {-4, -4, 2, 1}, {-7, -7, 1, 1}, {-10, -10, 2, 2}, {0, 2, 0, 0},
+        {14, 14, 0, 0}, {29, 29, 0, 0}, {30, 32, 3, 1}, {33, 35, 4, 1},   {38, 38, 3, 2},
     };
     for (const Case& c : cases) {
         CNote n;
@@ -73,11 +75,12 @@ TEST(ScoreObjects, NoteAdjustSnapsAndSetsLedgerLines) {
     }
 }
 
-TEST(ScoreObjects, DotMovesUpOffALine) {
+TEST(ScoreObjects, DotMovesUpOffALine)
+{
     CNote on_line, on_space;
     on_line.point = on_space.point = 1;
     on_line.dpy = on_space.dpy = 7;
-    on_line.y = 14;   // step 4, the middle line
+    on_line.y = 14;  // step 4, the middle line
     on_space.y = 17;  // step 5
     on_line.adjust();
     on_space.adjust();
@@ -85,13 +88,14 @@ TEST(ScoreObjects, DotMovesUpOffALine) {
     EXPECT_EQ(on_space.dpy, 0);
 }
 
-TEST(ScoreObjects, StemLength) {
+TEST(ScoreObjects, StemLength)
+{
     struct Case {
         short rythm, cid, dir, y, height, tdh, height_after, tdh_after;
     } cases[] = {
-        {6, 0, 0, 14, 30, 5, 25, 5},    // 32nd outside a chord is capped at 25
-        {6, 1, 0, 14, 30, 5, 30, 5},    // inside a chord it keeps its stem
-        {3, 0, 0, 41, 21, -5, 27, 6},   // stem up from below reaches the middle line
+        {6, 0, 0, 14, 30, 5, 25, 5},  // 32nd outside a chord is capped at 25
+        {6, 1, 0, 14, 30, 5, 30, 5},  // inside a chord it keeps its stem
+        {3, 0, 0, 41, 21, -5, 27, 6},  // stem up from below reaches the middle line
         {3, 0, 1, -10, 21, 5, 24, -6},  // stem down from above reaches the middle line
         {8, 0, 0, 14, 40, 5, 34, 5},
     };
@@ -109,7 +113,8 @@ TEST(ScoreObjects, StemLength) {
     }
 }
 
-TEST(ScoreObjects, RestHeightByValue) {
+TEST(ScoreObjects, RestHeightByValue)
+{
     struct Case {
         short rythm, y;
     } cases[] = {{0, 13}, {1, 13}, {2, 15}, {3, 24}, {8, 24}, {9, 99}, {-1, 99}};
@@ -122,7 +127,8 @@ TEST(ScoreObjects, RestHeightByValue) {
     }
 }
 
-TEST(ScoreObjects, TextFrameFitsTheText) {
+TEST(ScoreObjects, TextFrameFitsTheText)
+{
     CTextBloc empty;
     empty.ajuster_cadre_texte();
     EXPECT_EQ(empty.w, 0);
@@ -146,7 +152,8 @@ TEST(ScoreObjects, TextFrameFitsTheText) {
     EXPECT_EQ(fixed.h, 20);
 }
 
-TEST(ScoreObjects, DuplicatesAreDeep) {
+TEST(ScoreObjects, DuplicatesAreDeep)
+{
     CNote n;
     n.x = 7;
     n.nmask = 3;
@@ -222,7 +229,8 @@ TEST(ScoreObjects, DuplicatesAreDeep) {
     EXPECT_EQ(root.duplicate(), nullptr);
 }
 
-TEST(ScoreObjects, SymbolLocalParameters) {
+TEST(ScoreObjects, SymbolLocalParameters)
+{
     CSymbol s;
     s.set_local_param(1, 40);
     s.set_local_param(2, 7);

@@ -13,31 +13,34 @@
 namespace {
 
 // A standard signature of `value` placed for `clef`, accidentals 6 units apart from x 10.
-std::unique_ptr<CKeySig> standard(short value, short clef = 1) {
+std::unique_ptr<CKeySig> standard(short value, short clef = 1)
+{
     auto k = std::make_unique<CKeySig>();
     k->value = value;
     k->clef = clef;
     short n = value > 0 ? value : (short)-value;
     for (short i = 1; i <= n; i++)
-        k->add_accidental((short)(10 + 6 * (i - 1)),
-                          value > 0 ? tab_clef_diese[clef][i] : tab_clef_bemol[clef][i],
+        k->add_accidental((short)(10 + 6 * (i - 1)), value > 0 ? tab_clef_diese[clef][i] : tab_clef_bemol[clef][i],
                           value > 0 ? 4 : 2);
     return k;
 }
 
-std::vector<short> places(CKeySig* k) {
+std::vector<short> places(CKeySig* k)
+{
     std::vector<short> ys;
     for (short i = 1; i <= k->total(); i++) ys.push_back(k->y.get(i));
     return ys;
 }
 
-std::vector<short> alterations(CKeySig* k) {
+std::vector<short> alterations(CKeySig* k)
+{
     std::vector<short> alts;
     for (short i = 1; i <= k->total(); i++) alts.push_back(k->alt.get(i));
     return alts;
 }
 
-TEST(Signatures, TransposeStandardSignature) {
+TEST(Signatures, TransposeStandardSignature)
+{
     struct Case {
         short value, from, to;
         std::vector<short> expected;
@@ -46,7 +49,7 @@ TEST(Signatures, TransposeStandardSignature) {
         {3, 1, 2, {2, 5, 1}, 2},
         {-2, 1, 3, {1, 5}, 3},
         {3, 1, 9, {0, 3, -1}, 1},  // equal shifts: nothing changes, not even the clef
-        {0, 1, 2, {}, 1},          // no accidentals: nothing changes
+        {0, 1, 2, {}, 1},  // no accidentals: nothing changes
     };
     for (const Case& c : cases) {
         auto k = standard(c.value, c.from);
@@ -56,7 +59,8 @@ TEST(Signatures, TransposeStandardSignature) {
     }
 }
 
-TEST(Signatures, ClefCodesOutsideTheTablesReadAsNoClef) {
+TEST(Signatures, ClefCodesOutsideTheTablesReadAsNoClef)
+{
     auto k = standard(2, 1);
     transposer_armure(k.get(), 12);  // shift 0 against clef 1: nothing moves
     EXPECT_EQ(places(k.get()), (std::vector<short>{0, 3}));
@@ -66,7 +70,8 @@ TEST(Signatures, ClefCodesOutsideTheTablesReadAsNoClef) {
     EXPECT_EQ(k->clef, 2);
 }
 
-TEST(Signatures, TransposeCarriesTheCautionaryNaturals) {
+TEST(Signatures, TransposeCarriesTheCautionaryNaturals)
+{
     auto k = standard(1, 1);
     auto prev = standard(4, 1);
     ajouter_becarres(k.get(), prev.get());
@@ -75,7 +80,8 @@ TEST(Signatures, TransposeCarriesTheCautionaryNaturals) {
     EXPECT_EQ(places(k.get()), (std::vector<short>{5, 1, 4, 2}));
 }
 
-TEST(Signatures, TransposeFreeSignatureFolds) {
+TEST(Signatures, TransposeFreeSignatureFolds)
+{
     CKeySig k;
     k.type = 2;
     k.clef = 1;
@@ -91,7 +97,8 @@ TEST(Signatures, TransposeFreeSignatureFolds) {
     EXPECT_EQ(k.clef, 2);
 }
 
-TEST(Signatures, CautionaryNaturals) {
+TEST(Signatures, CautionaryNaturals)
+{
     struct Case {
         short prev, now;
         std::vector<short> alts;
@@ -113,7 +120,8 @@ TEST(Signatures, CautionaryNaturals) {
     }
 }
 
-TEST(Signatures, NaturalsMakeRoomAndGoAgain) {
+TEST(Signatures, NaturalsMakeRoomAndGoAgain)
+{
     auto k = standard(1);
     auto prev = standard(4);
     ajouter_becarres(k.get(), prev.get());
@@ -133,7 +141,8 @@ TEST(Signatures, NaturalsMakeRoomAndGoAgain) {
     EXPECT_EQ(k->total(), 1);
 }
 
-TEST(Signatures, KeySignatureEquality) {
+TEST(Signatures, KeySignatureEquality)
+{
     auto a = standard(2, 1), b = standard(2, 2);
     EXPECT_EQ(armures_egales(a.get(), b.get()), 1);  // standard: by value
     EXPECT_EQ(armures_egales(a.get(), nullptr), 0);
@@ -160,7 +169,8 @@ TEST(Signatures, KeySignatureEquality) {
     EXPECT_EQ(armures_egales(&f1, &f2), 1);
 }
 
-TEST(Signatures, TimeSignatureEqualityAndWidth) {
+TEST(Signatures, TimeSignatureEqualityAndWidth)
+{
     CTimeSig a, b;
     EXPECT_EQ(temps_egaux(&a, &b), 1);
     b.flags = 0;
@@ -181,14 +191,16 @@ TEST(Signatures, TimeSignatureEqualityAndWidth) {
     EXPECT_EQ(get_temps_width(&common), measure.string_width("4") + 2);
 }
 
-TEST(Signatures, KeySignatureWidth) {
+TEST(Signatures, KeySignatureWidth)
+{
     CKeySig none;
     EXPECT_EQ(get_armure_width(&none), -19994);
     auto three = standard(3);
     EXPECT_EQ(get_armure_width(three.get()), 12 + 6);
 }
 
-TEST(Signatures, AlterationTable) {
+TEST(Signatures, AlterationTable)
+{
     short taba[TABA_SIZE];
     taba[0] = 9;
     auto two_flats = standard(-2);  // B flat (place 4) and E flat (place 1)
@@ -216,7 +228,8 @@ TEST(Signatures, AlterationTable) {
     EXPECT_EQ(taba[64], 0);
 }
 
-TEST(Signatures, BraceWidthFollowsTheMusicFont) {
+TEST(Signatures, BraceWidthFollowsTheMusicFont)
+{
     musical_font_index = 1;
     EXPECT_EQ(get_accol_width(), 8);
     musical_font_index = 2;

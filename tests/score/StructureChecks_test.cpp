@@ -12,7 +12,8 @@ namespace {
 
 // A page system of the current extract holding `staves` new staves of one new measure each;
 // returns its number.
-short page_system(Document* d, short page, short staves) {
+short page_system(Document* d, short page, short staves)
+{
     short s = nouveau_systeme(d, (short)(staves + 2));
     for (short k = 0; k < staves; k++) {
         short p = nouvelle_portee(d, 3);
@@ -25,9 +26,13 @@ short page_system(Document* d, short page, short staves) {
     return s;
 }
 
-void add_page(Document* d) { d->pag[++d->tot_pag] = nouveau_page(5); }
+void add_page(Document* d)
+{
+    d->pag[++d->tot_pag] = nouveau_page(5);
+}
 
-TEST(StructureChecks, SoundDocumentIsLeftAlone) {
+TEST(StructureChecks, SoundDocumentIsLeftAlone)
+{
     ScoreBuilder score(2, 3);
     Document* d = score.d;
     add_page(d);
@@ -43,7 +48,8 @@ TEST(StructureChecks, SoundDocumentIsLeftAlone) {
     EXPECT_EQ(d->tot_mes, 8);
 }
 
-TEST(StructureChecks, BadReferencesAreRepaired) {
+TEST(StructureChecks, BadReferencesAreRepaired)
+{
     ScoreBuilder score(2, 3);
     Document* d = score.d;
     add_page(d);
@@ -57,8 +63,7 @@ TEST(StructureChecks, BadReferencesAreRepaired) {
     // measure 0 and a measure past the end.
     Systeme* master = d->sys[1];
     short first = master->por[1], second = master->por[2];
-    short second_measures[3] = {d->por[second]->mes[1], d->por[second]->mes[2],
-                                d->por[second]->mes[3]};
+    short second_measures[3] = {d->por[second]->mes[1], d->por[second]->mes[2], d->por[second]->mes[3]};
     master->tot_por = 4;
     master->por[1] = 0;
     master->por[2] = 99;
@@ -87,7 +92,8 @@ TEST(StructureChecks, BadReferencesAreRepaired) {
 
 // A bad measure number takes back a measure that no staff lists; with none left, it gets a new
 // empty measure.
-TEST(StructureChecks, BadMeasureNumbersWithNothingToTakeBack) {
+TEST(StructureChecks, BadMeasureNumbersWithNothingToTakeBack)
+{
     ScoreBuilder score(1, 3);
     Document* d = score.d;
     Portee* staff = d->por[d->sys[1]->por[1]];
@@ -107,7 +113,8 @@ TEST(StructureChecks, BadMeasureNumbersWithNothingToTakeBack) {
     EXPECT_EQ(d->mes[staff->mes[2]]->total(), 0);
 }
 
-TEST(StructureChecks, LostObjectsAreFreed) {
+TEST(StructureChecks, LostObjectsAreFreed)
+{
     ScoreBuilder score(1, 2);
     Document* d = score.d;
     short shared = page_system(d, 0, 2);  // a system that no page lists
@@ -127,7 +134,8 @@ TEST(StructureChecks, LostObjectsAreFreed) {
     EXPECT_EQ(verifier_objets_perdus(d), 0);
 }
 
-TEST(StructureChecks, LibraryReferences) {
+TEST(StructureChecks, LibraryReferences)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     CLibTheme* fixed = new CLibTheme;  // type 1: its list is not checked

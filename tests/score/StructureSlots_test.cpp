@@ -11,7 +11,8 @@
 namespace {
 
 // Fills every free measure slot up to the array's end, so that the next slot must grow it.
-void fill_measures(Document* d) {
+void fill_measures(Document* d)
+{
     for (int i = 1; i <= d->max_mes; i++)
         if (!d->mes[i]) {
             d->mes[i] = new CMeasure;
@@ -24,18 +25,20 @@ struct Shape {
     short tot_mes, tot_por, tot_sys, tot_piste, tot_ins, master_staves;
     int32_t next_id;
     explicit Shape(Document* d)
-        : tot_mes(d->tot_mes), tot_por(d->tot_por), tot_sys(d->tot_sys), tot_piste(d->tot_piste),
-          tot_ins(d->tot_ins), master_staves(d->sys[1]->tot_por), next_id(d->next_meas_id) {}
-    bool operator==(const Shape& o) const {
-        return tot_mes == o.tot_mes && tot_por == o.tot_por && tot_sys == o.tot_sys &&
-               tot_piste == o.tot_piste && tot_ins == o.tot_ins &&
-               master_staves == o.master_staves && next_id == o.next_id;
+        : tot_mes(d->tot_mes), tot_por(d->tot_por), tot_sys(d->tot_sys), tot_piste(d->tot_piste), tot_ins(d->tot_ins),
+          master_staves(d->sys[1]->tot_por), next_id(d->next_meas_id)
+    {}
+    bool operator==(const Shape& o) const
+    {
+        return tot_mes == o.tot_mes && tot_por == o.tot_por && tot_sys == o.tot_sys && tot_piste == o.tot_piste &&
+            tot_ins == o.tot_ins && master_staves == o.master_staves && next_id == o.next_id;
     }
 };
 
 }  // namespace
 
-TEST(StructureGrowth, SystemArrayGrowsByTwentyAndFreedSlotsComeBack) {
+TEST(StructureGrowth, SystemArrayGrowsByTwentyAndFreedSlotsComeBack)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     // A document whose system array holds exactly 20 systems.
@@ -63,7 +66,8 @@ TEST(StructureGrowth, SystemArrayGrowsByTwentyAndFreedSlotsComeBack) {
     EXPECT_EQ(d->tot_sys, 21);
 }
 
-TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract) {
+TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract)
+{
     ScoreBuilder score(1, 2);
     score.add_extract(1, 2);
     Document* d = score.d;
@@ -94,7 +98,8 @@ TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract)
     d->mes[slot] = new CMeasure;
 }
 
-TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing) {
+TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing)
+{
     ScoreBuilder score(2, 3);
     Document* d = score.d;
     // Measure array at the last size the 16-bit counts allow, every slot used.
@@ -131,7 +136,8 @@ TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing) {
     d->tot_por = real;
 }
 
-TEST(StructureGrowth, ATrackGoesIntoTheFreeSlotsOfAScoreWithHoles) {
+TEST(StructureGrowth, ATrackGoesIntoTheFreeSlotsOfAScoreWithHoles)
+{
     ScoreBuilder score(2, 8);
     Document* d = score.d;
     d->entete_mesure_automatique = 1;
@@ -200,7 +206,8 @@ TEST(StructureGrowth, ATrackGoesIntoTheFreeSlotsOfAScoreWithHoles) {
     EXPECT_EQ(score.measure(5, 3)->length, 1440);
 }
 
-TEST(StructureGrowth, ATrackAtTheLimitOfTheGrid) {
+TEST(StructureGrowth, ATrackAtTheLimitOfTheGrid)
+{
     ScoreBuilder score(1, 3);
     Document* d = score.d;
     // No automatic headers: bare measures; a column count above the grid's is cut to it.

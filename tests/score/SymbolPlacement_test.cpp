@@ -21,7 +21,8 @@ const short kTop = 60;  // the staff's top line
 
 class SymbolPlacement : public ::testing::TestWithParam<float> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string error;
         ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
         ASSERT_EQ(m.load_table("Marcatino"), 1);
@@ -30,7 +31,8 @@ protected:
 
     // The box of the pixels darker than `level` (0 to 255; 128: at least half covered) when
     // symbol n alone is drawn at (x, y).
-    Box ink(short n, float size, short x, short y, int level = 128) {
+    Box ink(short n, float size, short x, short y, int level = 128)
+    {
         std::unique_ptr<Surface> surface = Surface::create_image(300, 300);
         CUserPanel panel(nullptr);
         panel.dc = surface.get();
@@ -55,11 +57,15 @@ protected:
     float s = 1.0f;
 };
 
-double middle(int32_t a, int32_t b) { return (a + b) / 2.0; }
+double middle(int32_t a, int32_t b)
+{
+    return (a + b) / 2.0;
+}
 
 }  // namespace
 
-TEST_P(SymbolPlacement, HeadsDotsAndAccidentalsSitOnTheirLineOrSpace) {
+TEST_P(SymbolPlacement, HeadsDotsAndAccidentalsSitOnTheirLineOrSpace)
+{
     short x = 40;
     // Black head on the middle line: centred on it, as wide as its measured width, and the
     // stem's column (x + width) still on the head's ink.
@@ -91,7 +97,8 @@ TEST_P(SymbolPlacement, HeadsDotsAndAccidentalsSitOnTheirLineOrSpace) {
     EXPECT_NEAR(middle(dot.left, dot.right), x + width(10) / 2.0, 1.0);
 }
 
-TEST_P(SymbolPlacement, StemFlagsFollowTheStemEnd) {
+TEST_P(SymbolPlacement, StemFlagsFollowTheStemEnd)
+{
     // Stem up of a note with its head at (x, line 3), stem length 21: the flag hangs from the
     // stem's top at the stem's column.
     short x = 40, stem_x = (short)(x + width(11)), stem_top = (short)(line(3) - 21 * s);
@@ -107,7 +114,8 @@ TEST_P(SymbolPlacement, StemFlagsFollowTheStemEnd) {
     EXPECT_NEAR(down.bottom, stem_bottom, 1.0);
 }
 
-TEST_P(SymbolPlacement, ClefsRestsAndTimeSignaturesFillTheStaff) {
+TEST_P(SymbolPlacement, ClefsRestsAndTimeSignaturesFillTheStaff)
+{
     short x = 40;
     // G clef drawn on its line (the second from the bottom) reaches above and below the staff.
     Box g = ink(1, s, x, line(3));
@@ -144,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SymbolPlacement, ::testing::Values(1.0f, 2.0f));
 
 // A picture to look at: staves at sizes 1 and 2 with a G clef, a sharp, 4/4, a black head with
 // its stem and a dot, an eighth with its flag, a quarter rest, a whole rest and common time.
-TEST(SymbolPlacementPicture, WritesAStaffAtSizes1And2) {
+TEST(SymbolPlacementPicture, WritesAStaffAtSizes1And2)
+{
     std::string error;
     ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
     CMusicalSymbolManager m;
@@ -157,27 +166,27 @@ TEST(SymbolPlacementPicture, WritesAStaffAtSizes1And2) {
         auto sx = [&](int x) { return (short)(left + x * s); };
         auto sy = [&](int y) { return (short)(top + y * s); };
         for (int i = 0; i < 5; i++) surface->fill({left, sy(6 * i), sx(245), sy(6 * i) + 1}, 0);
-        m.draw(1, s, sx(4), sy(18), &panel, 0);             // G clef
-        m.draw(8, s, sx(28), sy(0), &panel, 0);             // F sharp
-        m.draw(47, s, sx(40), sy(12), &panel, 0);           // 4/4
+        m.draw(1, s, sx(4), sy(18), &panel, 0);  // G clef
+        m.draw(8, s, sx(28), sy(0), &panel, 0);  // F sharp
+        m.draw(47, s, sx(40), sy(12), &panel, 0);  // 4/4
         m.draw(47, s, sx(40), sy(24), &panel, 0);
-        short wf = m.width(11, s, &panel);                  // quarter on the second line, dotted
+        short wf = m.width(11, s, &panel);  // quarter on the second line, dotted
         m.draw(11, s, sx(65), sy(18), &panel, 0);
         surface->fill({sx(65) + wf, sy(18 - 21), sx(65) + wf + 1, sy(18)}, 0);
         m.draw(10, s, (short)(sx(65 + 2) + wf), sy(15), &panel, 0);
-        m.draw(11, s, sx(95), sy(6), &panel, 0);            // eighth, stem down, with its flag
+        m.draw(11, s, sx(95), sy(6), &panel, 0);  // eighth, stem down, with its flag
         surface->fill({sx(95) + 1, sy(6), sx(95) + 2, sy(6 + 21)}, 0);
         m.draw(42, s, (short)(sx(95) + 1), sy(6 + 21), &panel, 0);
-        m.draw(11, s, sx(120), sy(24), &panel, 0);          // eighth, stem up, with its flag
+        m.draw(11, s, sx(120), sy(24), &panel, 0);  // eighth, stem up, with its flag
         short wf2 = m.width(11, s, &panel);
         surface->fill({sx(120) + wf2, sy(24 - 21), sx(120) + wf2 + 1, sy(24)}, 0);
         m.draw(41, s, (short)(sx(120) + wf2), sy(24 - 21), &panel, 0);
-        m.draw(59, s, sx(145), sy(24), &panel, 0);          // quarter rest
-        m.draw(57, s, sx(165), sy(24), &panel, 0);          // whole rest
-        m.draw(58, s, sx(185), sy(24), &panel, 0);          // half rest
-        m.draw(53, s, sx(210), sy(18), &panel, 0);          // common time
-        m.draw(6, s, sx(225), sy(9), &panel, 0);            // flat in the second space
-        m.draw(15, s, sx(232), sy(12), &panel, 0);          // whole note
+        m.draw(59, s, sx(145), sy(24), &panel, 0);  // quarter rest
+        m.draw(57, s, sx(165), sy(24), &panel, 0);  // whole rest
+        m.draw(58, s, sx(185), sy(24), &panel, 0);  // half rest
+        m.draw(53, s, sx(210), sy(18), &panel, 0);  // common time
+        m.draw(6, s, sx(225), sy(9), &panel, 0);  // flat in the second space
+        m.draw(15, s, sx(232), sy(12), &panel, 0);  // whole note
     }
     ASSERT_TRUE(surface->write_png(drawing_test::output_file("symbol_placement.png")));
 }

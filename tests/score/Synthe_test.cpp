@@ -13,8 +13,8 @@
 
 class SyntheFiles : public ::testing::Test {
 protected:
-    void write_syn(const std::string& name, const std::string& records,
-                   const std::string& header = "D923-TW001FR") {
+    void write_syn(const std::string& name, const std::string& records, const std::string& header = "D923-TW001FR")
+    {
         folder.write_syn(name, records, header);
     }
     Synthe* load(const char* name) { return get_synthe(name); }
@@ -63,8 +63,7 @@ TEST_F(SyntheFiles, ShippedGeneralMidiDefinition)
 
 TEST_F(SyntheFiles, CacheWorkingModeAndFullCache)
 {
-    for (const char* n : {"S1", "S2", "S3", "S4", "S5"})
-        write_syn(n, "polyphonie(8)\n");
+    for (const char* n : {"S1", "S2", "S3", "S4", "S5"}) write_syn(n, "polyphonie(8)\n");
     EXPECT_EQ(load("NONE"), nullptr);
     working_mode = 8;
     main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
@@ -110,17 +109,21 @@ TEST_F(SyntheFiles, BadHeadersAreRefused)
 
 TEST_F(SyntheFiles, RecordDefaultsAndParameters)
 {
-    write_syn("REC", "instrument(Avant,num=3)\n"
-                     "midi_out_def(FFFF)\n"
-                     "instrument(Apr\xE8s,groupe=4,num=9,num=10)\n"
-                     "instrument(Canaux,canaux=0300)\n"
-                     "effet(Sans d\xE9" "faut,num=7)\n"
-                     "effet(Aucun,def=-1)\n"
-                     "percussion(Caisse,note=38)\n"
-                     "groupe(" + std::string(40, 'G') + ",num=2)\n"
-                     "metronome(10,76,77,100,80)\n"
-                     "midi_in(00FF)\n"
-                     "polyphonie(64)\n");
+    write_syn("REC",
+              "instrument(Avant,num=3)\n"
+              "midi_out_def(FFFF)\n"
+              "instrument(Apr\xE8s,groupe=4,num=9,num=10)\n"
+              "instrument(Canaux,canaux=0300)\n"
+              "effet(Sans d\xE9"
+              "faut,num=7)\n"
+              "effet(Aucun,def=-1)\n"
+              "percussion(Caisse,note=38)\n"
+              "groupe(" +
+                  std::string(40, 'G') +
+                  ",num=2)\n"
+                  "metronome(10,76,77,100,80)\n"
+                  "midi_in(00FF)\n"
+                  "polyphonie(64)\n");
     Synthe* s = load("REC");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->tot_instr, 3);
@@ -172,8 +175,7 @@ TEST_F(SyntheFiles, ReadingStopsAtWhatItCannotRead)
 TEST_F(SyntheFiles, MessageTemplatesKeepAtMost24Bytes)
 {
     std::string bytes;
-    for (int i = 0; i < 30; i++)
-        bytes += ",1" + std::to_string(i % 10);
+    for (int i = 0; i < 30; i++) bytes += ",1" + std::to_string(i % 10);
     write_syn("MSG", "message(Long,30" + bytes + ")\ngroupe(Apr\xE8s,num=1)\n");
     Synthe* s = load("MSG");
     ASSERT_NE(s, nullptr);
@@ -185,11 +187,10 @@ TEST_F(SyntheFiles, MessageTemplatesKeepAtMost24Bytes)
 TEST_F(SyntheFiles, ListsGrowPastTheirFirstRoom)
 {
     std::string records;
-    for (int i = 1; i <= 250; i++)
-        records += "instrument(I" + std::to_string(i) + ",num=" + std::to_string(i) + ")\n";
+    for (int i = 1; i <= 250; i++) records += "instrument(I" + std::to_string(i) + ",num=" + std::to_string(i) + ")\n";
     for (int i = 1; i <= 25; i++)
         records += "banque(B" + std::to_string(i) + "," + std::to_string(i) + ",B0,FE,00,00,B0,FE,20," +
-                   std::to_string(i) + ")\n";
+            std::to_string(i) + ")\n";
     write_syn("BIG", records);
     Synthe* s = load("BIG");
     ASSERT_NE(s, nullptr);
@@ -200,13 +201,15 @@ TEST_F(SyntheFiles, ListsGrowPastTheirFirstRoom)
 }
 
 namespace {
-const char* test_port_names(short port) { return port == 2 ? "MODELE-1" : "AUTRE"; }
+const char* test_port_names(short port)
+{
+    return port == 2 ? "MODELE-1" : "AUTRE";
+}
 }  // namespace
 
 TEST(SynthePort, DefaultSynthesizerUntilTheMidiLayerAnswers)
 {
-    for (short port : {1, 2, 4, 0, 9})
-        EXPECT_STREQ(synthe_port(port), "GM-1") << port;
+    for (short port : {1, 2, 4, 0, 9}) EXPECT_STREQ(synthe_port(port), "GM-1") << port;
     set_synthe_port(test_port_names);
     EXPECT_STREQ(synthe_port(2), "MODELE-1");
     EXPECT_STREQ(synthe_port(1), "AUTRE");

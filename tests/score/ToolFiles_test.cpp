@@ -22,35 +22,39 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
+std::string slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-void spit(const std::string& path, const std::string& text) {
+void spit(const std::string& path, const std::string& text)
+{
     std::ofstream(path, std::ios::binary) << text;
 }
 
 using text_forms::written;
 
 // Runs `read` on a file holding `text`.
-template <class F>
-auto read_text(const std::string& text, F read) {
+template <class F> auto read_text(const std::string& text, F read)
+{
     using T = decltype(read(static_cast<FILE*>(nullptr)));
     return text_forms::read_from<T>(text, read);
 }
 
 // A tools manager built from the files of a program folder of the test's own.
 struct Tools {
-    explicit Tools(const std::string& palettes = "", const std::string& definitions = "D920-TW002FR\n") {
+    explicit Tools(const std::string& palettes = "", const std::string& definitions = "D920-TW002FR\n")
+    {
         if (!palettes.empty()) spit(folder.dir + "/MISC/TOOL.PAL", palettes);
         spit(folder.dir + "/MISC/TOOL.DEF", definitions);
         m = new CToolsManager;
     }
     ~Tools() { delete m; }
-    std::string pal_text() {
+    std::string pal_text()
+    {
         return written([&](FILE* f) { m->write_palettes(f); });
     }
     ProgramFolder folder;
@@ -64,7 +68,8 @@ const std::string kHeader = "D921-TW002FR\n";
 // A palette or tool name with a comma or a line end, whichever way it got there, is written
 // so that the file reads back whole: every palette and tool comes back, the name with spaces in
 // place of its delimiters. The dialogs refuse such a name where it is typed.
-TEST(ToolFiles, NamesWithDelimitersKeepTheFileReadable) {
+TEST(ToolFiles, NamesWithDelimitersKeepTheFileReadable)
+{
     const struct {
         const char* name;
         const char* read;
@@ -99,7 +104,8 @@ TEST(ToolFiles, NamesWithDelimitersKeepTheFileReadable) {
     }
 }
 
-TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte) {
+TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte)
+{
     ProgramFolder folder;
     folder.use_shipped();
     const std::string pal_file = slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.PAL");
@@ -126,7 +132,8 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte) {
 
 // The shipped palettes give the step cursor, the note values and the note modifiers a key each:
 // the cursor's key toggles it, the modifiers' keys lend their tool for one press.
-TEST(ToolFiles, ShippedShortcutsReachTheStepCursorAndTheNoteModifiers) {
+TEST(ToolFiles, ShippedShortcutsReachTheStepCursorAndTheNoteModifiers)
+{
     ProgramFolder folder;
     folder.use_shipped();
     CToolsManager m;
@@ -135,7 +142,7 @@ TEST(ToolFiles, ShippedShortcutsReachTheStepCursorAndTheNoteModifiers) {
         short tool, mode;
     } keys[] = {
         {'p', 51, 2},  // the step cursor, on and off
-        {'3', 9, 2},   {'.', 21, 3},  // a quarter, a dot
+        {'3', 9, 2},  {'.', 21, 3},  // a quarter, a dot
         {'y', 54, 3},  // a tie
         {'i', 14, 3},  // the stem turned
         {'g', 17, 3},  // a beam joined or broken
@@ -152,22 +159,18 @@ TEST(ToolFiles, ShippedShortcutsReachTheStepCursorAndTheNoteModifiers) {
     }
 }
 
-TEST(ToolFiles, HeadersAreCheckedAndAMacintoshFileIsConverted) {
-    const std::string body =
-        "palette(Essai,3,1,2,3,4,1,20,20,7)\routil(Caf\x8E,9,97,0,2,2)\r"
-        "bitmap(2,2,b,1,2\r\t,3,4)\r";
+TEST(ToolFiles, HeadersAreCheckedAndAMacintoshFileIsConverted)
+{
+    const std::string body = "palette(Essai,3,1,2,3,4,1,20,20,7)\routil(Caf\x8E,9,97,0,2,2)\r"
+                             "bitmap(2,2,b,1,2\r\t,3,4)\r";
     struct Case {
         std::string header;
         short result, beeps;
         const char* name;  // read name, or null for no palette
     } cases[] = {
-        {"D921-TW002FR\n", 1, 0, "Caf\x8E"},
-        {"D921-TX002FR\n", 1, 0, "Caf\x8E"},  // any letter but M: a Windows file
-        {"D921-TW001FR\n", 1, 0, "Caf\x8E"},
-        {"D921-TM002FR\n", 1, 0, "Caf\xE9"},  // Macintosh: converted
-        {"D921-TW003FR\n", 0, 1, nullptr},
-        {"D920-TW002FR\n", 0, 1, nullptr},
-        {"D92", 0, 1, nullptr},
+        {"D921-TW002FR\n", 1, 0, "Caf\x8E"}, {"D921-TX002FR\n", 1, 0, "Caf\x8E"},  // any letter but M: a Windows file
+        {"D921-TW001FR\n", 1, 0, "Caf\x8E"}, {"D921-TM002FR\n", 1, 0, "Caf\xE9"},  // Macintosh: converted
+        {"D921-TW003FR\n", 0, 1, nullptr},   {"D920-TW002FR\n", 0, 1, nullptr},   {"D92", 0, 1, nullptr},
     };
     for (const Case& c : cases) {
         Tools t;
@@ -190,7 +193,8 @@ TEST(ToolFiles, HeadersAreCheckedAndAMacintoshFileIsConverted) {
     }
 }
 
-TEST(ToolFiles, PalettesRoundTripAndDamagedFilesEndTheRead) {
+TEST(ToolFiles, PalettesRoundTripAndDamagedFilesEndTheRead)
+{
     std::string file = kHeader;
     for (int p = 1; p <= 11; p++) {
         file += "palette(P" + std::to_string(p) + "," + std::to_string(p) + ",0,0,0,0,2,20,40,0)\r";
@@ -214,7 +218,7 @@ TEST(ToolFiles, PalettesRoundTripAndDamagedFilesEndTheRead) {
     // A name cut by a NUL fails and drops the palette being read.
     Tools v;
     std::string nul = kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,9,0,0,1,1)\r" +
-                      "palette(B,2,0,0,0,0,1,20,20,0)\routil(D" + std::string(1, '\0') + "ux,10,0,0,1,1)\r";
+        "palette(B,2,0,0,0,0,1,20,20,0)\routil(D" + std::string(1, '\0') + "ux,10,0,0,1,1)\r";
     EXPECT_EQ(read_text(nul, [&](FILE* f) { return v.m->read_palettes(f); }), 0);
     EXPECT_EQ(v.m->tot_pal, 1);
     // A keyword longer than the reader keeps beeps and ends the list without overrunning.
@@ -224,7 +228,8 @@ TEST(ToolFiles, PalettesRoundTripAndDamagedFilesEndTheRead) {
     EXPECT_EQ(beep_count - beeps, 300 - 97);
 }
 
-TEST(ToolFiles, AToolWhoseIconFailsIsLeftConsistent) {
+TEST(ToolFiles, AToolWhoseIconFailsIsLeftConsistent)
+{
     Tools t(kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,9,97,0,2,2)\rbitmap(x)\r");
     Palette_outil* p = t.m->find_palette(1);
     ASSERT_NE(p, nullptr);
@@ -238,7 +243,8 @@ TEST(ToolFiles, AToolWhoseIconFailsIsLeftConsistent) {
     EXPECT_EQ(tool->type_icone, 1);
 }
 
-TEST(ToolFiles, WindowPlacesAreKeptOnScreen) {
+TEST(ToolFiles, WindowPlacesAreKeptOnScreen)
+{
     ProgramFolder folder;
     const short saved_w = SCREEN_WIDTH, saved_h = SCREEN_HEIGHT;
     SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
@@ -256,8 +262,8 @@ TEST(ToolFiles, WindowPlacesAreKeptOnScreen) {
         {8, {-30, 10, 50, 90}, {0, 10, 80, 90}},
         {9, {10, -20, 50, 60}, {10, 0, 50, 80}},
         {10, {10, 700, 50, 800}, {10, 668, 50, 768}},
-        {40, {1, 2, 3, 4}, {1, 2, 3, 4}},   // line 32
-        {0, {5, 6, 7, 8}, {5, 6, 7, 8}},    // line 1
+        {40, {1, 2, 3, 4}, {1, 2, 3, 4}},  // line 32
+        {0, {5, 6, 7, 8}, {5, 6, 7, 8}},  // line 1
     };
     for (const Case& c : cases) {
         ecrire_position_palette(c.id, c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
@@ -277,7 +283,8 @@ TEST(ToolFiles, WindowPlacesAreKeptOnScreen) {
     SCREEN_WIDTH = saved_w, SCREEN_HEIGHT = saved_h;
 }
 
-TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains) {
+TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains)
+{
     // Seven rules: five are kept, the two after are read and dropped, and the next definition
     // is read.
     std::string rules;
@@ -285,9 +292,10 @@ TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains) {
         rules += "jeu(2,1,0,0,0," + std::to_string(k) + ",0,2," + (k < 7 ? "1" : "0") + ")\rtableau(0,5)\r";
     const std::string file = "D920-TW002FR\n"
                              "definition(2001,Un nom bien plus long que vingt,3,1,2,100,100,0,0,8192,0,2,1,0)\r"
-                             "courbe(3,0,0,5,-5,10,0)\r" + rules +
-                             "definition(2002,Deux,2,0,0,100,100,0,0,0,0,0,0,2001,9)\r"
-                             "dessin(d,0,0,0,40,40,0,0)\r";
+                             "courbe(3,0,0,5,-5,10,0)\r" +
+        rules +
+        "definition(2002,Deux,2,0,0,100,100,0,0,0,0,0,0,2001,9)\r"
+        "dessin(d,0,0,0,40,40,0,0)\r";
     Tools t("", file);
     Definition* one = nullptr;
     Definition* two = nullptr;
@@ -329,7 +337,8 @@ TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains) {
     delete_graphique(bare.type, bare.gr);
 }
 
-TEST(ToolFiles, ASavedDefinitionsFileReplacesTheOldOneOnlyWhenWritten) {
+TEST(ToolFiles, ASavedDefinitionsFileReplacesTheOldOneOnlyWhenWritten)
+{
     Tools t(kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,2001,0,0,1,1)\r",
             "D920-TW002FR\ndefinition(2001,Un,2,0,0,100,100,0,0,0,0,0,0,0,0)\rdessin(d,0,0,0,40,40,0,0)\r");
     const std::string path = t.folder.dir + "/MISC/TOOL.DEF";
@@ -344,7 +353,8 @@ TEST(ToolFiles, ASavedDefinitionsFileReplacesTheOldOneOnlyWhenWritten) {
     EXPECT_NE(slurp(path).find("definition(2001,Un,2,7,"), std::string::npos);
 }
 
-TEST(ToolFiles, FuzzedFilesEndCleanly) {
+TEST(ToolFiles, FuzzedFilesEndCleanly)
+{
     ProgramFolder folder;
     folder.use_shipped();
     const std::string seeds[] = {slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.PAL"),

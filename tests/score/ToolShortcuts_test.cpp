@@ -19,14 +19,16 @@
 
 namespace {
 
-Outil* make_tool(short id, short rc1, short mode) {
+Outil* make_tool(short id, short rc1, short mode)
+{
     Outil* t = new Outil;
     std::snprintf(t->nom, sizeof t->nom, "t%d", id);
     t->id = id, t->rc1 = rc1, t->mode = mode;
     return t;
 }
 
-void add(CToolsManager& m, short id, std::vector<Outil*> tools) {
+void add(CToolsManager& m, short id, std::vector<Outil*> tools)
+{
     Palette_outil* p = create_palette((short)tools.size(), nullptr);
     p->id = id;
     for (size_t i = 0; i < tools.size(); i++) p->outil[i + 1] = tools[i];
@@ -36,7 +38,8 @@ void add(CToolsManager& m, short id, std::vector<Outil*> tools) {
 std::vector<short> inverted;  // the tools whose cells were flipped, in order
 
 struct Manager {
-    Manager() {
+    Manager()
+    {
         std::remove((folder.dir + "/MISC/TOOL.DEF").c_str());
         m = new CToolsManager;
         // Palette 1 (closed): 'q' crotchet select, 'z' tool 30 of mode 1 then 'z' tool 27 select.
@@ -53,7 +56,8 @@ struct Manager {
         inverted.clear();
         palette_window_hooks.inverser_tool = [](CToolsManager*, short id) { inverted.push_back(id); };
     }
-    ~Manager() {
+    ~Manager()
+    {
         palette_window_hooks = {};
         delete m;
     }
@@ -63,12 +67,13 @@ struct Manager {
 
 }  // namespace
 
-TEST(ToolShortcuts, StateMachine) {
+TEST(ToolShortcuts, StateMachine)
+{
     struct Case {
         const char* what;
         short tool, erase, in_shortcut, curseur;  // before
-        std::vector<short> keys;                 // each key in turn (negative: going up)
-        short result;                            // of the last key
+        std::vector<short> keys;  // each key in turn (negative: going up)
+        short result;  // of the last key
         short after_tool, after_erase, after_in_shortcut, after_curseur;
         short after_cancel_tool, after_cancel_erase;  // after annuler_raccourci
     } cases[] = {
@@ -112,7 +117,8 @@ TEST(ToolShortcuts, StateMachine) {
     }
 }
 
-TEST(ToolShortcuts, HighlightsFollowTheTool) {
+TEST(ToolShortcuts, HighlightsFollowTheTool)
+{
     ScoreBuilder score(1, 1);
     Manager tm;
     CToolsManager& m = *tm.m;
@@ -136,7 +142,8 @@ TEST(ToolShortcuts, HighlightsFollowTheTool) {
     EXPECT_EQ(m.get_hidden_tool(), tool::Quarter);
 }
 
-TEST(SymbolParameters, DefaultsOverridesAndInheritance) {
+TEST(SymbolParameters, DefaultsOverridesAndInheritance)
+{
     ProgramFolder folder;
     std::remove((folder.dir + "/MISC/TOOL.DEF").c_str());
     CToolsManager m;
@@ -162,16 +169,16 @@ TEST(SymbolParameters, DefaultsOverridesAndInheritance) {
         Definition* def;
         short n, value;
     } cases[] = {
-        {&own, 1, -3},   {&own, 2, 4},     {&own, 3, 150},   {&own, 7, 0},    {&own, 13, 1},   {&own, 14, 2},
-        {&own, 15, 3},   {&own, 16, 2},    {&own, 17, 1},    {&own, 18, 2},   {&own, 19, 3},   {&own, 20, 2},
-        {&own, 21, 90},  {&own, 22, 7},    {&own, 23, 0},    {&own, 24, 1},   {&own, 25, 0x1234}, {&own, 26, 40},
-        {&own, 27, 60},  {&own, 28, 0},    {&own, 29, 0},    {&own, 30, 0},   {&own, 31, 0},   {&own, 34, 10},
-        {&own, 35, 0x12}, {&own, 36, 0},   {&own, 0, 0},     {&own, -5, 0},
-        {&bare, 14, 0},  {&bare, 15, 1},   {&bare, 16, 1},   {&bare, 20, 1},  {&bare, 21, 0},  {&bare, 13, 0},
-        {&heir, 14, 2},  {&heir, 21, 90},  {&heir, 27, 60},  {&heir, 1, 0},
-        {&orphan, 14, 0}, {&orphan, 15, 1},
-        {&flagged_only, 14, 0}, {&flagged_only, 20, 1},
-        {&curve, 7, 5},  {&curve, 8, 6},   {&curve, 10, 8},  {&curve, 11, 0}, {&curve, 12, 0},
+        {&own, 1, -3},          {&own, 2, 4},           {&own, 3, 150}, {&own, 7, 0},     {&own, 13, 1},
+        {&own, 14, 2},          {&own, 15, 3},          {&own, 16, 2},  {&own, 17, 1},    {&own, 18, 2},
+        {&own, 19, 3},          {&own, 20, 2},          {&own, 21, 90}, {&own, 22, 7},    {&own, 23, 0},
+        {&own, 24, 1},          {&own, 25, 0x1234},     {&own, 26, 40}, {&own, 27, 60},   {&own, 28, 0},
+        {&own, 29, 0},          {&own, 30, 0},          {&own, 31, 0},  {&own, 34, 10},   {&own, 35, 0x12},
+        {&own, 36, 0},          {&own, 0, 0},           {&own, -5, 0},  {&bare, 14, 0},   {&bare, 15, 1},
+        {&bare, 16, 1},         {&bare, 20, 1},         {&bare, 21, 0}, {&bare, 13, 0},   {&heir, 14, 2},
+        {&heir, 21, 90},        {&heir, 27, 60},        {&heir, 1, 0},  {&orphan, 14, 0}, {&orphan, 15, 1},
+        {&flagged_only, 14, 0}, {&flagged_only, 20, 1}, {&curve, 7, 5}, {&curve, 8, 6},   {&curve, 10, 8},
+        {&curve, 11, 0},        {&curve, 12, 0},
     };
     for (const Case& k : cases) EXPECT_EQ(get_global_param(k.def, k.n), k.value) << k.def->id << " param " << k.n;
     // A table of eight entries reaches parameters 30 and 31.
@@ -198,7 +205,8 @@ TEST(SymbolParameters, DefaultsOverridesAndInheritance) {
     pal = saved;
 }
 
-TEST(SymbolFollowing, SymbolsFollowTheirNotes) {
+TEST(SymbolFollowing, SymbolsFollowTheirNotes)
+{
     ProgramFolder folder;
     std::remove((folder.dir + "/MISC/TOOL.DEF").c_str());
     CToolsManager m;
@@ -217,7 +225,7 @@ TEST(SymbolFollowing, SymbolsFollowTheirNotes) {
 
     struct Case {
         const char* what;
-        short tool, p1, p2;        // the symbol and its place before
+        short tool, p1, p2;  // the symbol and its place before
         short note_x, note_y, dir;  // the note after (before: x 40, y 12, stem up)
         short x, y, tool_after;
     } cases[] = {

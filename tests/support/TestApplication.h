@@ -25,5 +25,4 @@ public:
     }
 };
 
-inline ::testing::Environment* const test_application =
-    ::testing::AddGlobalTestEnvironment(new TestApplication);
+inline ::testing::Environment* const test_application = ::testing::AddGlobalTestEnvironment(new TestApplication);

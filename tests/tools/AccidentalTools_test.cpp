@@ -9,7 +9,8 @@
 
 using namespace accidental;
 
-TEST(AccidentalDecisions, TheRuleOverToolCurrentPreviousAndImplied) {
+TEST(AccidentalDecisions, TheRuleOverToolCurrentPreviousAndImplied)
+{
     struct Case {
         short tool, cur, prev, implied, after;
         const char* why;
@@ -45,11 +46,11 @@ TEST(AccidentalDecisions, TheRuleOverToolCurrentPreviousAndImplied) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(accidental_after(c.tool, c.cur, c.prev, c.implied), c.after)
-            << "tool " << c.tool << " cur " << c.cur << " prev " << c.prev << " implied " << c.implied << ": "
-            << c.why;
+            << "tool " << c.tool << " cur " << c.cur << " prev " << c.prev << " implied " << c.implied << ": " << c.why;
 }
 
-TEST(AccidentalDecisions, TheKeyTableIsReadUnderEachClefAndOnlyInsideIt) {
+TEST(AccidentalDecisions, TheKeyTableIsReadUnderEachClefAndOnlyInsideIt)
+{
     EXPECT_EQ(staff_step(2), 0);
     EXPECT_EQ(staff_step(0), 0);
     EXPECT_EQ(staff_step(-1), 1);
@@ -89,19 +90,22 @@ namespace {
 
 class AccidentalTools : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
     }
-    CNote* note_at(short column, short x, short y) {
+    CNote* note_at(short column, short x, short y)
+    {
         CNote* n = score->note(column, 1, y);
         n->x = x;
         return n;
     }
     void on_head(short column, const CNote* n) { click(column, 1, n->x + 1, n->y - 2); }
-    short pitch_of(short column, CNote* n) {
+    short pitch_of(short column, CNote* n)
+    {
         at_measure(column, 1)->change_mes_flags(0, measure_flag::MidiCurrent);
         conversion_graphique_midi(column, 1, 1);
         return n->pitch;
@@ -110,7 +114,8 @@ protected:
 
 }  // namespace
 
-TEST_F(AccidentalTools, TheKeySignatureImpliesAndTheNoteSoundsItsNewPitch) {
+TEST_F(AccidentalTools, TheKeySignatureImpliesAndTheNoteSoundsItsNewPitch)
+{
     score->clef(1, 1, 1);
     score->key(1, 1, 1);  // F sharp
     CNote* f = note_at(2, 60, 2);  // F5, sharpened by the key
@@ -134,7 +139,8 @@ TEST_F(AccidentalTools, TheKeySignatureImpliesAndTheNoteSoundsItsNewPitch) {
     EXPECT_EQ(pitch_of(2, f), 77);
 }
 
-TEST_F(AccidentalTools, AnEarlierAccidentalOnTheLineIsReadTheLaterOfTwoAtOneDistance) {
+TEST_F(AccidentalTools, AnEarlierAccidentalOnTheLineIsReadTheLaterOfTwoAtOneDistance)
+{
     CNote* early = note_at(1, 30, 14);
     early->alt = Sharp;
     CNote* n = note_at(1, 90, 14);
@@ -153,7 +159,8 @@ TEST_F(AccidentalTools, AnEarlierAccidentalOnTheLineIsReadTheLaterOfTwoAtOneDist
     (void)a;
 }
 
-TEST_F(AccidentalTools, TheKeyIsReadUnderTheClefOfTheMeasureEnd) {
+TEST_F(AccidentalTools, TheKeyIsReadUnderTheClefOfTheMeasureEnd)
+{
     // The F clef of kind 3: its middle line is F3, which the key of one sharp alters.
     score->clef(1, 1, 3);
     for (CClef* k : items<CClef>(1, 1)) k->id = 3;  // the header clef of the layout too
@@ -166,7 +173,8 @@ TEST_F(AccidentalTools, TheKeyIsReadUnderTheClefOfTheMeasureEnd) {
     EXPECT_EQ(pitch_of(2, n), 53) << "F3";
 }
 
-TEST_F(AccidentalTools, FixedToolsEraseModeMissesAndRefusedMeasures) {
+TEST_F(AccidentalTools, FixedToolsEraseModeMissesAndRefusedMeasures)
+{
     CNote* n = note_at(1, 60, 14);
     pal->set_tool(tool::AccidentalNatural, 0);
     on_head(1, n);
@@ -191,7 +199,8 @@ TEST_F(AccidentalTools, FixedToolsEraseModeMissesAndRefusedMeasures) {
     EXPECT_EQ(levels().size(), before);
 }
 
-TEST_F(AccidentalTools, TheGlyphIsDraggedAtTheStaffScaleButNotByTheEraser) {
+TEST_F(AccidentalTools, TheGlyphIsDraggedAtTheStaffScaleButNotByTheEraser)
+{
     score->d->ins[1].staff_size = 50;
     editor->draw();
     CNote* n = note_at(1, 80, 14);
@@ -222,7 +231,8 @@ TEST_F(AccidentalTools, TheGlyphIsDraggedAtTheStaffScaleButNotByTheEraser) {
 
 // The F clef of kind 3 stands on the middle line: step entry puts F3 there and the tools read
 // it there (the conversion and the key table are checked above, the respelling beside them).
-TEST(ClefOfKindThree, StepEntryPutsF3OnTheMiddleLine) {
+TEST(ClefOfKindThree, StepEntryPutsF3OnTheMiddleLine)
+{
     const short taba[TABA_SIZE] = {};
     struct Case {
         short pitch, y;

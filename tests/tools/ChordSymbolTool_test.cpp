@@ -11,20 +11,21 @@
 #include "score/MusicSettings.h"
 #include "tools/ScoreDispatchChordUse.h"
 
-TEST(ChordSymbolDecisions, TheTimeIsTakenToTheNearestBeatInsideTheMeasure) {
+TEST(ChordSymbolDecisions, TheTimeIsTakenToTheNearestBeatInsideTheMeasure)
+{
     struct Case {
         int t;
         short beat, beats, offset;
     } cases[] = {
-        {0, 480, 4, 0},      {239, 480, 4, 0},       {240, 480, 4, 480},  {720, 480, 4, 960},
-        {1679, 480, 4, 1440}, {1680, 480, 4, 1920},  {2600, 480, 4, 1920}, {-500, 480, 4, 0},
-        {100, 240, 6, 0},    {130, 240, 6, 240},     {1400, 240, 6, 1440}, {5000, 240, 6, 1440},
-        {700, 0, 4, 0},      // a measure without beats
+        {0, 480, 4, 0},       {239, 480, 4, 0},     {240, 480, 4, 480}, {720, 480, 4, 960}, {1679, 480, 4, 1440},
+        {1680, 480, 4, 1920}, {2600, 480, 4, 1920}, {-500, 480, 4, 0},  {100, 240, 6, 0},   {130, 240, 6, 240},
+        {1400, 240, 6, 1440}, {5000, 240, 6, 1440}, {700, 0, 4, 0},  // a measure without beats
     };
     for (const Case& c : cases) EXPECT_EQ(chord_symbol_offset(c.t, c.beat, c.beats), c.offset) << c.t << " " << c.beat;
 }
 
-TEST(ChordSymbolDecisions, TheSpreadOfAVerticalMoveByModifiers) {
+TEST(ChordSymbolDecisions, TheSpreadOfAVerticalMoveByModifiers)
+{
     struct Case {
         bool shift, ctrl, measure, staff, part;
     } cases[] = {
@@ -49,7 +50,8 @@ struct Script {
     short tonic = 2, move_to = -1, confirm = 1, calls = 0, asked_offset = -1, asked_tonic = -1;
 };
 Script script;
-short scripted(CChordLibrary*, short* offset, CChord* chord, short, short) {
+short scripted(CChordLibrary*, short* offset, CChord* chord, short, short)
+{
     script.calls++;
     script.asked_offset = *offset;
     script.asked_tonic = chord->tonic;
@@ -61,7 +63,8 @@ short scripted(CChordLibrary*, short* offset, CChord* chord, short, short) {
 
 class ChordSymbolTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -80,19 +83,22 @@ protected:
         ToolBench::TearDown();
     }
     CChordProgression* prog() { return score->d->sub_doc[score->d->cur_sub_doc].chprog; }
-    CChordUse* symbol(short column, short staff, short x, short y, short offset) {
+    CChordUse* symbol(short column, short staff, short x, short y, short offset)
+    {
         CChordUse* u = new CChordUse;
         u->x = x, u->y = y, u->offset = offset;
         at_measure(column, staff)->add(u);
         return u;
     }
-    void store(short column, short offset, short tonic) {
+    void store(short column, short offset, short tonic)
+    {
         CChord c;
         c.tonic = tonic;
         prog()->set_chord(column, offset, &c);
     }
     // A press in the middle of symbol u's drawing (that of the library's default symbol).
-    Gesture on(short column, short staff, const CChordUse* u, short flags = 0) {
+    Gesture on(short column, short staff, const CChordUse* u, short flags = 0)
+    {
         double dx = 1, dy = 1;
         if (Vect_dessin* d = chord_library->create_chord_symbol(nullptr)) {
             dx = -d->ox + (d->x2 - d->x1) / 2.0;
@@ -102,7 +108,8 @@ protected:
         return press(column, staff, u->x + dx, u->y + dy, flags);
     }
     // A double click on symbol u, as the window system hands it to the score panel.
-    short double_click(short column, short staff, const CChordUse* u) {
+    short double_click(short column, short staff, const CChordUse* u)
+    {
         double dx = 1, dy = 1;
         if (Vect_dessin* d = chord_library->create_chord_symbol(nullptr)) {
             dx = -d->ox + (d->x2 - d->x1) / 2.0;
@@ -116,7 +123,8 @@ protected:
         e.x = (short)p.x, e.y = (short)p.y;
         return editor->dispatch(&e);
     }
-    void erase(short column, short staff, const CChordUse* u) {
+    void erase(short column, short staff, const CChordUse* u)
+    {
         double dx = 1, dy = 1;
         if (Vect_dessin* d = chord_library->create_chord_symbol(nullptr)) {
             dx = -d->ox + (d->x2 - d->x1) / 2.0;
@@ -130,7 +138,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord) {
+TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord)
+{
     ASSERT_NE(prog(), nullptr);
     click(2, 1, 80, -10);  // above the staff, in the middle of the measure
     std::vector<CChordUse*> placed = items<CChordUse>(2, 1);
@@ -162,7 +171,8 @@ TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord) {
     EXPECT_TRUE(items<CChordUse>(3, 1).empty());
 }
 
-TEST_F(ChordSymbolTool, ErasingOneOfTwoSymbolsOfAChordKeepsIt) {
+TEST_F(ChordSymbolTool, ErasingOneOfTwoSymbolsOfAChordKeepsIt)
+{
     store(1, 0, 5);
     store(2, 0, 7);
     CChordUse* upper = symbol(2, 1, 40, -12, 0);
@@ -178,7 +188,8 @@ TEST_F(ChordSymbolTool, ErasingOneOfTwoSymbolsOfAChordKeepsIt) {
     EXPECT_EQ(levels().back().kinds, (std::vector<short>{2, chord_symbol_undo::kKindProgression}));
 }
 
-TEST_F(ChordSymbolTool, AnEditMovesTheChordAndRemovesOnlyWhatTheSymbolShowed) {
+TEST_F(ChordSymbolTool, AnEditMovesTheChordAndRemovesOnlyWhatTheSymbolShowed)
+{
     store(2, 0, 5);
     CChordUse* u = symbol(2, 1, 40, -12, 0);
     CChordUse* other = symbol(2, 2, 40, -12, 0);
@@ -201,7 +212,8 @@ TEST_F(ChordSymbolTool, AnEditMovesTheChordAndRemovesOnlyWhatTheSymbolShowed) {
     EXPECT_NE(prog()->get_chord_index(2, 960, 1), 0);
 }
 
-TEST_F(ChordSymbolTool, ADragMovesTheSymbolAndThePartFollowsByModifiers) {
+TEST_F(ChordSymbolTool, ADragMovesTheSymbolAndThePartFollowsByModifiers)
+{
     CChordUse* a = symbol(1, 1, 40, -12, 0);
     CChordUse* b = symbol(1, 1, 100, -12, 960);
     CChordUse* c = symbol(3, 1, 40, -12, 0);

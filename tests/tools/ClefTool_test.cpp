@@ -6,7 +6,8 @@
 #include "layout/MidiConversion.h"
 #include "tools/ScoreDispatchClefs.h"
 
-TEST(ClefDecisions, TheChoosersAnswerRoundTrips) {
+TEST(ClefDecisions, TheChoosersAnswerRoundTrips)
+{
     for (short id = 1; id <= 9; id++)
         for (bool inside : {false, true})
             for (bool replace : {false, true})
@@ -27,37 +28,46 @@ TEST(ClefDecisions, TheChoosersAnswerRoundTrips) {
     EXPECT_EQ(encode_clef_choice({2, true, true, false}), (short)(-2 & ~0x100));
 }
 
-TEST(ClefDecisions, TheStripsCellsAndTheEmptyTenth) {
+TEST(ClefDecisions, TheStripsCellsAndTheEmptyTenth)
+{
     struct Case {
         short x, y, cell;
     } cases[] = {
-        {0, 0, 0}, {10, 10, 0}, {21, 10, 0}, {22, 10, 1}, {100, 5, 4}, {168, 22, 7}, {170, 22, 8}, {189, 10, 8},
-        {190, 10, -1}, {205, 10, -1}, {211, 10, -1},  // the tenth cell holds no clef
-        {10, 23, -1}, {10, -1, -1}, {-1, 5, -1}, {260, 5, -1},
+        {0, 0, 0},    {10, 10, 0},  {21, 10, 0},   {22, 10, 1},   {100, 5, 4},   {168, 22, 7},
+        {170, 22, 8}, {189, 10, 8}, {190, 10, -1}, {205, 10, -1}, {211, 10, -1},  // the tenth cell holds no clef
+        {10, 23, -1}, {10, -1, -1}, {-1, 5, -1},   {260, 5, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(clef_cell_at(c.x, c.y), c.cell) << c.x << "," << c.y;
 }
 
-TEST(ClefDecisions, InsertedAndDraggedClefsStayInTheirMeasure) {
+TEST(ClefDecisions, InsertedAndDraggedClefsStayInTheirMeasure)
+{
     struct Inside {
         short press, width;
         float scale;
         short x;
-    } inside[] = {{3, 150, 1.0f, 2}, {150, 150, 1.0f, 132}, {60, 150, 1.0f, 52}, {40, 150, 2.0f, 12},
-                  {300, 150, 2.0f, 132}, {1, 150, 2.0f, 1}};
-    for (const Inside& c : inside) EXPECT_EQ(inside_clef_x(c.press, c.width, c.scale), c.x) << c.press << " " << c.scale;
+    } inside[] = {{3, 150, 1.0f, 2},   {150, 150, 1.0f, 132}, {60, 150, 1.0f, 52},
+                  {40, 150, 2.0f, 12}, {300, 150, 2.0f, 132}, {1, 150, 2.0f, 1}};
+    for (const Inside& c : inside)
+        EXPECT_EQ(inside_clef_x(c.press, c.width, c.scale), c.x) << c.press << " " << c.scale;
     struct Dragged {
         short x, moved, width;
         float scale;
         short to;
-    } dragged[] = {{40, 10, 150, 1.0f, 50}, {40, -100, 150, 1.0f, 2}, {40, 200, 150, 1.0f, 132},
-                   {40, 20, 150, 2.0f, 50}, {40, -300, 150, 2.0f, 2}};
+    } dragged[] = {{40, 10, 150, 1.0f, 50},
+                   {40, -100, 150, 1.0f, 2},
+                   {40, 200, 150, 1.0f, 132},
+                   {40, 20, 150, 2.0f, 50},
+                   {40, -300, 150, 2.0f, 2}};
     for (const Dragged& c : dragged) EXPECT_EQ(dragged_clef_x(c.x, c.moved, c.width, c.scale), c.to) << c.moved;
 }
 
-TEST(ClefDecisions, TheGoverningClefAndTheShiftThatKeepsThePitch) {
-    const std::vector<StaffItem> items = {
-        {StaffItem::Note, 10, 0, 14}, {StaffItem::Clef, 60, 2, 0}, {StaffItem::Clef, 30, 3, 0}, {StaffItem::Other, 5, 0, 0}};
+TEST(ClefDecisions, TheGoverningClefAndTheShiftThatKeepsThePitch)
+{
+    const std::vector<StaffItem> items = {{StaffItem::Note, 10, 0, 14},
+                                          {StaffItem::Clef, 60, 2, 0},
+                                          {StaffItem::Clef, 30, 3, 0},
+                                          {StaffItem::Other, 5, 0, 0}};
     EXPECT_EQ(governing_clef(items, 10, 1), 1);
     EXPECT_EQ(governing_clef(items, 30, 1), 3) << "a clef at the note's x governs it";
     EXPECT_EQ(governing_clef(items, 59, 1), 3);
@@ -72,14 +82,16 @@ TEST(ClefDecisions, TheGoverningClefAndTheShiftThatKeepsThePitch) {
 namespace {
 
 short asked = 0, answer = 0;
-short scripted_chooser(short clef) {
+short scripted_chooser(short clef)
+{
     asked = clef;
     return answer;
 }
 
 class ClefTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 4);
         score->d->entete_mesure_automatique = 0;
@@ -91,16 +103,19 @@ protected:
         clef_chooser = scripted_chooser;
         pal->set_tool(tool::Clef, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         clef_chooser = saved;
         ToolBench::TearDown();
     }
-    CNote* note_at(short column, short x, short y) {
+    CNote* note_at(short column, short x, short y)
+    {
         CNote* n = score->note(column, 1, y);
         n->x = x;
         return n;
     }
-    std::vector<short> pitches() {
+    std::vector<short> pitches()
+    {
         std::vector<short> all;
         for (short c = 1; c <= 4; c++) {
             at_measure(c, 1)->change_mes_flags(0, measure_flag::MidiCurrent);
@@ -114,10 +129,11 @@ protected:
 
 }  // namespace
 
-TEST_F(ClefTool, AnInsideClefReplacesTheNotesRightOfItUpToTheNextClefOfAnotherKind) {
-    CNote* left = note_at(2, 30, 14);    // B4, before the new clef
+TEST_F(ClefTool, AnInsideClefReplacesTheNotesRightOfItUpToTheNextClefOfAnotherKind)
+{
+    CNote* left = note_at(2, 30, 14);  // B4, before the new clef
     CNote* right = note_at(2, 100, 26);  // E4
-    CNote* next = note_at(3, 40, 32);    // C4
+    CNote* next = note_at(3, 40, 32);  // C4
     CNote* sym = note_at(3, 80, 20);
     CClef* tenor = score->clef(4, 1, 6);
     tenor->x = 60;
@@ -145,7 +161,8 @@ TEST_F(ClefTool, AnInsideClefReplacesTheNotesRightOfItUpToTheNextClefOfAnotherKi
     EXPECT_EQ(l[0].slots, (std::vector<void**>{slot_of(2, 1), slot_of(3, 1), slot_of(4, 1)}));
 }
 
-TEST_F(ClefTool, TheClefInForceChangesNothingAndWithoutReplacementClefsStillFollow) {
+TEST_F(ClefTool, TheClefInForceChangesNothingAndWithoutReplacementClefsStillFollow)
+{
     CNote* n = note_at(3, 60, 14);
     answer = encode_clef_choice({1, false, true, false});
     click(2, 1, 70, 12);
@@ -161,7 +178,8 @@ TEST_F(ClefTool, TheClefInForceChangesNothingAndWithoutReplacementClefsStillFoll
     EXPECT_EQ(later->id, 2);
 }
 
-TEST_F(ClefTool, ClefsAreDraggedInsideTheirMeasureAndErased) {
+TEST_F(ClefTool, ClefsAreDraggedInsideTheirMeasureAndErased)
+{
     CClef* k = score->clef(2, 1, 2);
     k->x = 40;
     k->type = 2;
@@ -183,7 +201,8 @@ TEST_F(ClefTool, ClefsAreDraggedInsideTheirMeasureAndErased) {
     EXPECT_EQ(levels().size(), count);
 }
 
-TEST_F(ClefTool, HeaderClefsBelongToTheAutomaticHeaders) {
+TEST_F(ClefTool, HeaderClefsBelongToTheAutomaticHeaders)
+{
     CClef* header = items<CClef>(1, 1)[0];
     header->x = 2;
     score->d->entete_mesure_automatique = 1;

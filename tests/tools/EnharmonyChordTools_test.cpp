@@ -8,16 +8,17 @@
 #include "tools/ScoreDispatchChords.h"
 #include "tools/ScoreDispatchEnharmonies.h"
 
-TEST(EnharmonyDecisions, EveryCellOfTheSpellingTable) {
+TEST(EnharmonyDecisions, EveryCellOfTheSpellingTable)
+{
     // By degree (C D E F G A B) and alteration -2..+2: the new alteration and the step change.
     const short table[7][5][2] = {
         {{1, -2}, {2, -2}, {-2, 1}, {-1, 1}, {0, 1}},  // C
         {{1, -2}, {2, -2}, {-2, 1}, {-1, 1}, {0, 1}},  // D
-        {{2, -2}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}},   // E
+        {{2, -2}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}},  // E
         {{1, -2}, {2, -2}, {-2, 1}, {-1, 1}, {0, 1}},  // F
         {{1, -2}, {2, -2}, {-2, 1}, {-1, 1}, {0, 1}},  // G
         {{2, -2}, {1, -1}, {-2, 1}, {-1, 1}, {0, 1}},  // A
-        {{2, -2}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}},   // B
+        {{2, -2}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}},  // B
     };
     const short semitone[7] = {0, 2, 4, 5, 7, 9, 11};
     for (short d = 0; d < 7; d++)
@@ -39,7 +40,8 @@ TEST(EnharmonyDecisions, EveryCellOfTheSpellingTable) {
     }
 }
 
-TEST(ChordNoteDecisions, ChordIdsWithinAMeasureAndAcrossStaves) {
+TEST(ChordNoteDecisions, ChordIdsWithinAMeasureAndAcrossStaves)
+{
     struct Case {
         short cid;
         bool same;
@@ -47,11 +49,11 @@ TEST(ChordNoteDecisions, ChordIdsWithinAMeasureAndAcrossStaves) {
         bool renumber;
         short next_pos, next_neg;
     } cases[] = {
-        {0, true, 5, false, 6, -3},    // a lone note: a new positive chord
+        {0, true, 5, false, 6, -3},  // a lone note: a new positive chord
         {0, false, -3, false, 5, -4},  // joined from another staff: a negative one
-        {2, true, 2, false, 5, -3},    // a chord of the measure keeps its id
-        {2, false, -3, true, 5, -4},   // renumbered across staves
-        {-7, false, -7, false, 5, -3}, // already across staves
+        {2, true, 2, false, 5, -3},  // a chord of the measure keeps its id
+        {2, false, -3, true, 5, -4},  // renumbered across staves
+        {-7, false, -7, false, 5, -3},  // already across staves
         {-7, true, -7, false, 5, -3},
     };
     for (const Case& c : cases) {
@@ -68,19 +70,22 @@ namespace {
 
 class NotationTools : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
     }
-    CNote* note_at(short column, short staff, short x, short y) {
+    CNote* note_at(short column, short staff, short x, short y)
+    {
         CNote* n = score->note(column, staff, y);
         n->x = x;
         return n;
     }
     void on_head(short column, short staff, const CNote* n) { click(column, staff, n->x + 2, n->y - 2); }
-    short pitch_of(short column, short staff, CNote* n) {
+    short pitch_of(short column, short staff, CNote* n)
+    {
         at_measure(column, staff)->change_mes_flags(0, measure_flag::MidiCurrent);
         conversion_graphique_midi(column, staff, 1);
         return n->pitch;
@@ -89,11 +94,12 @@ protected:
 
 }  // namespace
 
-TEST_F(NotationTools, ThreeRespellingsOfDInAMeasureStoredOutOfOrder) {
+TEST_F(NotationTools, ThreeRespellingsOfDInAMeasureStoredOutOfOrder)
+{
     // Items stored right to left: the clicked D is the first note by x but the last item.
     CNote* right = note_at(1, 1, 110, 26);  // E4
     right->alt = accidental::Flat;
-    CNote* d = note_at(1, 1, 40, 29);       // D4
+    CNote* d = note_at(1, 1, 40, 29);  // D4
     EXPECT_EQ(pitch_of(1, 1, d), 62);
     pal->set_tool(tool::Enharmony, 0);
     const short expected[3][2] = {{26, accidental::DoubleFlat}, {32, accidental::DoubleSharp}, {29, accidental::None}};
@@ -110,7 +116,8 @@ TEST_F(NotationTools, ThreeRespellingsOfDInAMeasureStoredOutOfOrder) {
     EXPECT_EQ(l[0].opid, enharmony_undo::Respelled);
 }
 
-TEST_F(NotationTools, RespellingReadsTheKeyTheEarlierNotesAndTheClefs) {
+TEST_F(NotationTools, RespellingReadsTheKeyTheEarlierNotesAndTheClefs)
+{
     // Key of one flat: a plain B flat becomes C double flat, written.
     score->clef(1, 1, 1);
     score->key(1, 1, -1);
@@ -144,7 +151,8 @@ TEST_F(NotationTools, RespellingReadsTheKeyTheEarlierNotesAndTheClefs) {
     EXPECT_EQ(pitch_of(1, 2, before_clef), 71);
 }
 
-TEST_F(NotationTools, ANoteFarFromTheStaffKeepsItsSpelling) {
+TEST_F(NotationTools, ANoteFarFromTheStaffKeepsItsSpelling)
+{
     CNote* far = note_at(1, 1, 40, 240);
     const short far_y = far->y;
     CNote* odd = note_at(1, 1, 90, 14);
@@ -158,7 +166,8 @@ TEST_F(NotationTools, ANoteFarFromTheStaffKeepsItsSpelling) {
     EXPECT_TRUE(levels().empty());
 }
 
-TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused) {
+TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused)
+{
     CNote* root = note_at(1, 1, 40, 26);  // E4
     root->rythm = 2;
     root->dir = 0;
@@ -188,7 +197,8 @@ TEST_F(NotationTools, AChordIsBuiltNoteByNoteAndADuplicateLineIsRefused) {
     EXPECT_EQ(items<CNote>(1, 1).size(), 3u);
 }
 
-TEST_F(NotationTools, ShiftJoinsAChordOfTheStaffAboveAndRenumbersIt) {
+TEST_F(NotationTools, ShiftJoinsAChordOfTheStaffAboveAndRenumbersIt)
+{
     CNote* upper = note_at(1, 1, 40, 26);
     CNote* second = note_at(1, 1, 40, 20);
     upper->cid = second->cid = score->d->next_pos_acid++;

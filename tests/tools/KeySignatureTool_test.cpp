@@ -21,14 +21,16 @@
 namespace {
 
 // A key of value v (sharps > 0) for the treble clef, as the dialog builds it.
-void set_key(CKeySig* k, short v, short mode = 1) {
+void set_key(CKeySig* k, short v, short mode = 1)
+{
     k->value = v, k->mode = mode, k->type = 1, k->clef = 1;
     k->x.clear(), k->y.clear(), k->alt.clear();
     KeyAccidental acc[7];
     const short n = alterations_standard((short)-v, 1, acc);
     for (short i = 0; i < n; i++) k->add_accidental(acc[i].x, acc[i].y, acc[i].alt);
 }
-CKeySig* make_key(short v, short mode = 1) {
+CKeySig* make_key(short v, short mode = 1)
+{
     CKeySig* k = new CKeySig;
     set_key(k, v, mode);
     return k;
@@ -36,7 +38,8 @@ CKeySig* make_key(short v, short mode = 1) {
 
 // ---- One measure's rewrite ----
 
-TEST(KeyRewrite, WrittenAccidentalsKeepEveryPitchUnderTheNewKey) {
+TEST(KeyRewrite, WrittenAccidentalsKeepEveryPitchUnderTheNewKey)
+{
     // y: 0 the top line (F), 12 the middle line (B), 21 the F an octave below the top line.
     struct Note {
         short x, y, alt;
@@ -82,7 +85,8 @@ TEST(KeyRewrite, WrittenAccidentalsKeepEveryPitchUnderTheNewKey) {
 
 // ---- The interval between two keys ----
 
-TEST(KeyInterval, KeyPairsGiveTheirIntervals) {
+TEST(KeyInterval, KeyPairsGiveTheirIntervals)
+{
     struct Case {
         const char* what;
         short v_old, m_old, v_new, m_new;
@@ -121,7 +125,8 @@ TEST(KeyInterval, KeyPairsGiveTheirIntervals) {
 
 // ---- The dialog's decisions ----
 
-TEST(KeyDialog, TonicsLimitsAndStandardAccidentals) {
+TEST(KeyDialog, TonicsLimitsAndStandardAccidentals)
+{
     struct Popup {
         short v, mode, entry;
     } popups[] = {{0, 1, 8}, {-7, 1, 1}, {7, 1, 15}, {0, 3, 5}, {-4, 3, 1}, {3, 2, 11}};
@@ -199,7 +204,8 @@ struct Given {
 
 class KeySignatureTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 6);
         open_score();
@@ -207,11 +213,13 @@ protected:
         editer_armure = answer_dialog;
         given = Given{};
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         editer_armure = saved_dialog;
         ToolBench::TearDown();
     }
-    static CKeySig* answer_dialog(CKeySig* k, short, short, short* total, short* unique, short* transpo) {
+    static CKeySig* answer_dialog(CKeySig* k, short, short, short* total, short* unique, short* transpo)
+    {
         given.opened++;
         if (!given.accept) return nullptr;
         set_key(k, given.value, given.mode);
@@ -219,17 +227,20 @@ protected:
         return k;
     }
     // An F on the top line in every measure; a G major key at column 4 on both staves.
-    void fill() {
+    void fill()
+    {
         for (short s = 1; s <= 2; s++)
             for (short c = 1; c <= 6; c++) score->note(c, s, 0);
         for (short s = 1; s <= 2; s++) at_measure(4, s)->insert(make_key(1), 1);
     }
-    std::vector<short> alts(short staff) {
+    std::vector<short> alts(short staff)
+    {
         std::vector<short> a;
         for (short c = 1; c <= 6; c++) a.push_back(items<CNote>(c, staff)[0]->alt);
         return a;
     }
-    std::vector<short> keys(short staff) {
+    std::vector<short> keys(short staff)
+    {
         std::vector<short> k;
         for (short c = 1; c <= 6; c++) {
             std::vector<CKeySig*> in = items<CKeySig>(c, staff);
@@ -237,7 +248,8 @@ protected:
         }
         return k;
     }
-    std::vector<void**> slots(const std::vector<std::pair<short, short>>& cells) {
+    std::vector<void**> slots(const std::vector<std::pair<short, short>>& cells)
+    {
         std::vector<void**> s;
         for (auto [c, p] : cells) s.push_back(slot_of(c, p));
         return s;
@@ -246,7 +258,8 @@ protected:
     CKeySig* (*saved_dialog)(CKeySig*, short, short, short*, short*, short*) = editer_armure;
 };
 
-TEST_F(KeySignatureTool, TheReachOfAChangeOverColumnsAndStaves) {
+TEST_F(KeySignatureTool, TheReachOfAChangeOverColumnsAndStaves)
+{
     fill();
     struct Case {
         const char* what;
@@ -254,14 +267,29 @@ TEST_F(KeySignatureTool, TheReachOfAChangeOverColumnsAndStaves) {
         std::vector<short> keys1, keys2, alts1, alts2;
         std::vector<std::pair<short, short>> recorded;
     } cases[] = {
-        {"to the end: G at 4 goes, every note kept", kKeyToTheEnd, 0,
-         {99, 2, 99, 99, 99, 99}, {99, 2, 99, 99, 99, 99}, {0, 3, 3, 0, 0, 0}, {0, 3, 3, 0, 0, 0},
+        {"to the end: G at 4 goes, every note kept",
+         kKeyToTheEnd,
+         0,
+         {99, 2, 99, 99, 99, 99},
+         {99, 2, 99, 99, 99, 99},
+         {0, 3, 3, 0, 0, 0},
+         {0, 3, 3, 0, 0, 0},
          {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}},
-        {"until the next change: stops at G", kKeyUntilNext, 0,
-         {99, 2, 99, 1, 99, 99}, {99, 2, 99, 1, 99, 99}, {0, 3, 3, 0, 0, 0}, {0, 3, 3, 0, 0, 0},
+        {"until the next change: stops at G",
+         kKeyUntilNext,
+         0,
+         {99, 2, 99, 1, 99, 99},
+         {99, 2, 99, 1, 99, 99},
+         {0, 3, 3, 0, 0, 0},
+         {0, 3, 3, 0, 0, 0},
          {{2, 1}, {3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}}},
-        {"two measures, this staff only: C back at 4 is G's own", 2, 1,
-         {99, 2, 99, 1, 99, 99}, {99, 99, 99, 1, 99, 99}, {0, 3, 3, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
+        {"two measures, this staff only: C back at 4 is G's own",
+         2,
+         1,
+         {99, 2, 99, 1, 99, 99},
+         {99, 99, 99, 1, 99, 99},
+         {0, 3, 3, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0},
          {{2, 1}, {3, 1}, {4, 1}}},
     };
     for (const Case& c : cases) {
@@ -292,10 +320,11 @@ TEST_F(KeySignatureTool, TheReachOfAChangeOverColumnsAndStaves) {
     }
 }
 
-TEST_F(KeySignatureTool, AFixedCountWritesTheOldKeyBackAfterIt) {
+TEST_F(KeySignatureTool, AFixedCountWritesTheOldKeyBackAfterIt)
+{
     for (short s = 1; s <= 2; s++) {
         at_measure(1, s)->insert(make_key(-1), 1);  // F major from column 1
-        for (short c = 1; c <= 6; c++) score->note(c, s, 12);     // B: flat in F major
+        for (short c = 1; c <= 6; c++) score->note(c, s, 12);  // B: flat in F major
     }
     given.value = 2, given.total = 2;
     click(3, 2, 60, 12);
@@ -331,7 +360,8 @@ TEST_F(KeySignatureTool, WithoutAutomaticHeadingsTheKeyIsFittedInsideTheMeasure)
     EXPECT_TRUE(items<CKeySig>(3, 1).empty()) << "the next measures keep theirs";
 }
 
-TEST_F(KeySignatureTool, ACancelledDialogChangesNothing) {
+TEST_F(KeySignatureTool, ACancelledDialogChangesNothing)
+{
     fill();
     given.accept = false;
     click(2, 1, 60, 12);
@@ -345,7 +375,8 @@ TEST_F(KeySignatureTool, ACancelledDialogChangesNothing) {
 // ---- Every library melody ----
 
 // The sounding pitch of every note of the open document, by (column, staff, item).
-std::map<std::tuple<short, short, short>, short> pitches() {
+std::map<std::tuple<short, short, short>, short> pitches()
+{
     std::map<std::tuple<short, short, short>, short> all;
     const short columns = nombre_colonnes(), staves = doc->sys[1]->tot_por;
     for (short p = 1; p <= staves; p++)
@@ -359,17 +390,20 @@ std::map<std::tuple<short, short, short>, short> pitches() {
     return all;
 }
 
-std::vector<std::string> library_melodies() {
-    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";  // the folder's name on disk
-    std::vector<std::string> names = {"Menuet en sol", "Au clair de la lune", "Jingle Bells", "Amazing Grace",
-                                      "Fr\xC3\xA8re Jacques", "Berceuse de Brahms"};
+std::vector<std::string> library_melodies()
+{
+    const std::string folder =
+        std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";  // the folder's name on disk
+    std::vector<std::string> names = {"Menuet en sol", "Au clair de la lune",  "Jingle Bells",
+                                      "Amazing Grace", "Fr\xC3\xA8re Jacques", "Berceuse de Brahms"};
     for (std::string& n : names) n = folder + "/" + n + ".bcc";
     return names;
 }
 
 using KeyChangeOverALibraryMelody = ToolBench;
 
-TEST_F(KeyChangeOverALibraryMelody, NoPitchMovesAndTransposedEveryPitchMovesByTheInterval) {
+TEST_F(KeyChangeOverALibraryMelody, NoPitchMovesAndTransposedEveryPitchMovesByTheInterval)
+{
     for (const std::string& path : library_melodies()) {
         for (short transpo : {0, 1}) {
             Document* d = load_from(path);

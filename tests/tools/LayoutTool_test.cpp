@@ -9,10 +9,14 @@
 
 namespace {
 using V = std::vector<short>;
-int sum(const V& v) { return std::accumulate(v.begin(), v.end(), 0); }
+int sum(const V& v)
+{
+    return std::accumulate(v.begin(), v.end(), 0);
+}
 }  // namespace
 
-TEST(LayoutDecisions, MeasuresOfThePressedSystemAlone) {
+TEST(LayoutDecisions, MeasuresOfThePressedSystemAlone)
+{
     struct Case {
         const char* what;
         V A, B;
@@ -38,7 +42,8 @@ TEST(LayoutDecisions, MeasuresOfThePressedSystemAlone) {
     }
 }
 
-TEST(LayoutDecisions, MeasuresOfThePressedSystemAndTheFollowing) {
+TEST(LayoutDecisions, MeasuresOfThePressedSystemAndTheFollowing)
+{
     struct Case {
         const char* what;
         V A, B;
@@ -48,7 +53,14 @@ TEST(LayoutDecisions, MeasuresOfThePressedSystemAndTheFollowing) {
         {"10 measures left, 4 a system", {3, 5, 5}, {1, 2}, 2, 4, 2, {3, 4, 4, 2}, {1, 2, 1}},
         {"fewer systems: the pages after the count go", {2, 2, 2, 2, 2, 2}, {2, 2, 2}, 1, 6, 2, {6, 6}, {2}},
         {"an exact fill leaves no empty page", {3, 3, 3, 3}, {2, 2}, 1, 4, 2, {4, 4, 4}, {2, 1}},
-        {"more systems: the last page filled, then new pages", {8, 8}, {2}, 1, 2, 3, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 2}},
+        {"more systems: the last page filled, then new pages",
+         {8, 8},
+         {2},
+         1,
+         2,
+         3,
+         {2, 2, 2, 2, 2, 2, 2, 2},
+         {3, 3, 2}},
     };
     for (const Case& c : cases) {
         LayoutCounts counts{c.A, c.B};
@@ -60,7 +72,8 @@ TEST(LayoutDecisions, MeasuresOfThePressedSystemAndTheFollowing) {
     }
 }
 
-TEST(LayoutDecisions, SystemsOfThePressedPage) {
+TEST(LayoutDecisions, SystemsOfThePressedPage)
+{
     struct Case {
         const char* what;
         V B;
@@ -77,14 +90,17 @@ TEST(LayoutDecisions, SystemsOfThePressedPage) {
     };
     for (const Case& c : cases) {
         LayoutCounts counts{V(), c.B};
-        if (c.following) set_following_systems(counts, c.page, c.S);
-        else set_page_systems(counts, c.page, c.S);
+        if (c.following)
+            set_following_systems(counts, c.page, c.S);
+        else
+            set_page_systems(counts, c.page, c.S);
         EXPECT_EQ(counts.B, c.B2) << c.what;
         EXPECT_EQ(sum(counts.B), sum(c.B)) << c.what;
     }
 }
 
-TEST(LayoutDecisions, ARequestRebuildsOnlyWhenSomethingIsAsked) {
+TEST(LayoutDecisions, ARequestRebuildsOnlyWhenSomethingIsAsked)
+{
     LayoutCounts c{{4, 4, 2}, {3}};
     LayoutRequest nothing;
     EXPECT_FALSE(apply_layout_request(c, 1, 1, nothing)) << "OK with no box checked";

@@ -10,7 +10,8 @@
 #include "score/Document.h"
 #include "tools/ScoreDispatchLibrary.h"
 
-TEST(LibraryLabels, LabelsWrapAtTheMeasuresWidthAndTheFirstOfALineNever) {
+TEST(LibraryLabels, LabelsWrapAtTheMeasuresWidthAndTheFirstOfALineNever)
+{
     struct Box {
         short x1, y1, x2, y2;
     };
@@ -21,7 +22,9 @@ TEST(LibraryLabels, LabelsWrapAtTheMeasuresWidthAndTheFirstOfALineNever) {
     } cases[] = {
         {"three labels, the third wraps", {30, 40, 50}, {{100, 50, 135, 62}, {135, 50, 180, 62}, {100, 62, 155, 74}}},
         {"a label wider than the measure stays first", {150, 10}, {{100, 50, 255, 62}, {100, 62, 115, 74}}},
-        {"an entry without an element takes no room", {30, -1, 40}, {{100, 50, 135, 62}, {0, 0, 0, 0}, {135, 50, 180, 62}}},
+        {"an entry without an element takes no room",
+         {30, -1, 40},
+         {{100, 50, 135, 62}, {0, 0, 0, 0}, {135, 50, 180, 62}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -41,14 +44,15 @@ TEST(LibraryLabels, LabelsWrapAtTheMeasuresWidthAndTheFirstOfALineNever) {
     EXPECT_EQ(big[0].box.x2, 37);
 }
 
-TEST(LibraryLabels, EachElementKindHasItsPrefix) {
+TEST(LibraryLabels, EachElementKindHasItsPrefix)
+{
     struct Case {
         CLibrary* lib;
         short type;
         const char* label;
     } cases[] = {
         {new CLibRythm, 1, "R:x"}, {new CLibRythm, 2, "CR:x"}, {new CLibMelody, 1, "M:x"}, {new CLibMelody, 3, "CM:x"},
-        {new CLibChord, 1, "A:x"}, {new CLibChord, 2, "PA:x"}, {new CLibTheme, 1, "T:x"}, {new CLibTheme, 2, "CT:x"},
+        {new CLibChord, 1, "A:x"}, {new CLibChord, 2, "PA:x"}, {new CLibTheme, 1, "T:x"},  {new CLibTheme, 2, "CT:x"},
     };
     for (const Case& c : cases) {
         c.lib->type = c.type;
@@ -62,7 +66,8 @@ namespace {
 
 class LibraryTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         Document* d = make_score(2, 4);
         build_pages(d, 2, 2);
@@ -86,20 +91,23 @@ protected:
         d->modif = 0;
         pal->set_tool(tool::LibraryMarker, 0);
     }
-    CLibUse* marker(short column, short staff) {
+    CLibUse* marker(short column, short staff)
+    {
         CMeasure* m = at_measure(column, staff);
         for (short i = 1; i <= m->total(); i++)
             if (CLibUse* u = m->get_libuse_item(i)) return u;
         return nullptr;
     }
-    std::vector<short> listed(short column, short staff) {
+    std::vector<short> listed(short column, short staff)
+    {
         std::vector<short> out;
         CLibUse* u = marker(column, staff);
         for (short i = 1; u && i <= u->total(); i++) out.push_back((short)u->libid.get(i));
         return out;
     }
     // The screen point in the middle of label `entry` of measure (column, staff).
-    platform::Point label_point(short column, short staff, short entry) {
+    platform::Point label_point(short column, short staff, short entry)
+    {
         ShownMeasure found;
         walk_shown(editor, [&](const ShownMeasure& s) {
             if (s.m != at_measure(column, staff)) return false;
@@ -112,14 +120,16 @@ protected:
         ADD_FAILURE() << "no label " << entry;
         return {};
     }
-    void drag_label(platform::Point from, platform::Point to, short flags = 0) {
+    void drag_label(platform::Point from, platform::Point to, short flags = 0)
+    {
         Gesture(this, from, flags).move_px(to.x - from.x, to.y - from.y).release();
     }
 };
 
 }  // namespace
 
-TEST_F(LibraryTool, TheEraserTakesAnElementAndItsResultsOut) {
+TEST_F(LibraryTool, TheEraserTakesAnElementAndItsResultsOut)
+{
     pal->set_tool(tool::Eraser, 0);
     Gesture(this, label_point(1, 1, 2), 0).release();
     EXPECT_EQ(listed(1, 1), (std::vector<short>{1, 3}));
@@ -134,7 +144,8 @@ TEST_F(LibraryTool, TheEraserTakesAnElementAndItsResultsOut) {
     EXPECT_EQ(score->d->modif, 1);
 }
 
-TEST_F(LibraryTool, ALabelDraggedOntoAMeasureAddsItsElementOnce) {
+TEST_F(LibraryTool, ALabelDraggedOntoAMeasureAddsItsElementOnce)
+{
     const platform::Point target = screen_point(panel_point(2, 1, 75, 12));
     drag_label(label_point(1, 1, 1), target);
     EXPECT_EQ(listed(2, 1), (std::vector<short>{1}));
@@ -147,7 +158,8 @@ TEST_F(LibraryTool, ALabelDraggedOntoAMeasureAddsItsElementOnce) {
     EXPECT_EQ(listed(2, 1), (std::vector<short>{1, 3}));
 }
 
-TEST_F(LibraryTool, AMoveThatFindsNoMeasureGoesBack) {
+TEST_F(LibraryTool, AMoveThatFindsNoMeasureGoesBack)
+{
     const size_t before = levels().size();
     const platform::Point from = label_point(1, 1, 2);
     drag_label(from, {from.x, from.y + 400}, EvfCtrl);  // below every system of the page
@@ -157,7 +169,8 @@ TEST_F(LibraryTool, AMoveThatFindsNoMeasureGoesBack) {
     EXPECT_EQ(score->d->modif, 0);
 }
 
-TEST_F(LibraryTool, AMeasureNotInLibraryModeTakesNoPress) {
+TEST_F(LibraryTool, AMeasureNotInLibraryModeTakesNoPress)
+{
     const platform::Point p = label_point(1, 1, 1);
     at_measure(1, 1)->flags = 0;
     pal->set_tool(tool::Eraser, 0);

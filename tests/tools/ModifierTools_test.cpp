@@ -3,14 +3,15 @@
 
 #include "tools/ScoreDispatchMiscellaneous.h"
 
-TEST(ModifierDecisions, DotsTiesAndBeamVoices) {
+TEST(ModifierDecisions, DotsTiesAndBeamVoices)
+{
     struct Dots {
         short point, rythm;
         bool erase;
         short after;
     } dots[] = {
-        {0, 3, false, 1}, {1, 3, false, 2}, {4, 3, false, 5}, {5, 3, false, -1},  // a quarter: five dots at most
-        {0, 8, false, -1}, {0, 0, false, 1}, {2, 3, true, 1}, {0, 3, true, 0},
+        {0, 3, false, 1},   {1, 3, false, 2}, {4, 3, false, 5}, {5, 3, false, -1},  // a quarter: five dots at most
+        {0, 8, false, -1},  {0, 0, false, 1}, {2, 3, true, 1},  {0, 3, true, 0},
         {40, 3, false, -1},  // a count read from a file: never a shift past the value
     };
     for (const Dots& d : dots) EXPECT_EQ(dots_after(d.point, d.rythm, d.erase), d.after) << d.point << " " << d.rythm;
@@ -39,7 +40,8 @@ namespace {
 
 class ModifierTools : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -48,7 +50,8 @@ protected:
     // Presses: right of a head (dots), on a head (ties, stems, voices).
     void dot_on(const CNote* n) { click(1, 1, n->x + 6, n->y); }
     void on_head(short column, short staff, const CNote* n) { click(column, staff, n->x + 1, n->y - 2); }
-    CBeams* beams_of(short column, short staff, short gid) {
+    CBeams* beams_of(short column, short staff, short gid)
+    {
         CBeams* b = new CBeams;
         b->gid = gid;
         at_measure(column, staff)->add(b);
@@ -58,7 +61,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ModifierTools, ADotOnAChordNoteMakesTheChordUniform) {
+TEST_F(ModifierTools, ADotOnAChordNoteMakesTheChordUniform)
+{
     std::vector<CNote*> chord = score->chord(1, 1, {26, 20, 14});
     chord[1]->point = 1;
     chord[2]->point = 2;
@@ -75,7 +79,8 @@ TEST_F(ModifierTools, ADotOnAChordNoteMakesTheChordUniform) {
     EXPECT_EQ(lone->point, 0);
 }
 
-TEST_F(ModifierTools, DotsAreBoundedAndTakeTheirRoomOnNotesAndRests) {
+TEST_F(ModifierTools, DotsAreBoundedAndTakeTheirRoomOnNotesAndRests)
+{
     CNote* n = score->note(1, 1, 14, 8);  // a 128th: no dot
     n->x = 20;
     pal->set_tool(tool::Dot, 0);
@@ -97,7 +102,8 @@ TEST_F(ModifierTools, DotsAreBoundedAndTakeTheirRoomOnNotesAndRests) {
     EXPECT_EQ(levels().back().opid, modifier_undo::RestDot);
 }
 
-TEST_F(ModifierTools, TheTieCyclesAndChecksTheNeighbours) {
+TEST_F(ModifierTools, TheTieCyclesAndChecksTheNeighbours)
+{
     CNote* n = score->note(2, 1, 20);
     n->dir = 1;
     pal->set_tool(tool::Tie, 0);
@@ -119,7 +125,8 @@ TEST_F(ModifierTools, TheTieCyclesAndChecksTheNeighbours) {
     EXPECT_EQ(levels().size(), before);
 }
 
-TEST_F(ModifierTools, ACrossStaffGroupChangesVoiceWithItsBeamsAndEveryMeasureIsRecorded) {
+TEST_F(ModifierTools, ACrossStaffGroupChangesVoiceWithItsBeamsAndEveryMeasureIsRecorded)
+{
     CNote* a = score->note(1, 1, 14, 4);
     CNote* a2 = score->note(1, 1, 11, 4);
     CNote* b = score->note(1, 2, 14, 4);
@@ -147,7 +154,8 @@ TEST_F(ModifierTools, ACrossStaffGroupChangesVoiceWithItsBeamsAndEveryMeasureIsR
     EXPECT_EQ(a->flags & 0x10, 0);
 }
 
-TEST_F(ModifierTools, AStemFlipTurnsEachTieOfAGroupOnceAndASecondFlipRestoresAllButTheMark) {
+TEST_F(ModifierTools, AStemFlipTurnsEachTieOfAGroupOnceAndASecondFlipRestoresAllButTheMark)
+{
     // A group of a note, a chord of two and a note, each tied.
     CNote* a = score->note(1, 1, 20, 4);
     std::vector<CNote*> chord = score->chord(1, 1, {20, 14}, 4);
@@ -178,7 +186,8 @@ TEST_F(ModifierTools, AStemFlipTurnsEachTieOfAGroupOnceAndASecondFlipRestoresAll
     }
 }
 
-TEST_F(ModifierTools, AStemFlipMovesAChordsStemToItsOtherEnd) {
+TEST_F(ModifierTools, AStemFlipMovesAChordsStemToItsOtherEnd)
+{
     std::vector<CNote*> chord = score->chord(1, 1, {26, 20, 14});
     for (CNote* n : chord) n->dir = 0, n->height = 0;
     chord[0]->height = 21;  // the bottom note carries the stem up
@@ -197,7 +206,8 @@ TEST_F(ModifierTools, AStemFlipMovesAChordsStemToItsOtherEnd) {
     EXPECT_EQ(lone->height, h);
 }
 
-TEST_F(ModifierTools, AStemFlipMovesEachBoundSymbolOnceFromTheOldStemEndToTheNewOne) {
+TEST_F(ModifierTools, AStemFlipMovesEachBoundSymbolOnceFromTheOldStemEndToTheNewOne)
+{
     // A symbol kept at the stem's end, as an offset from where it stood: moved twice, it would
     // go twice the stem's length too far.
     Definition* at_stem = new Definition;

@@ -45,7 +45,8 @@ protected:
 
 }  // namespace
 
-TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack) {
+TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
+{
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
@@ -73,7 +74,8 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack) {
         cairo_surface_t* image = screenshot(server.display(), before_png);
         ASSERT_NE(image, nullptr);
         for (int c = 8; c <= 30 && caption < 0; c++)
-            if (screen_darkness(image, kPaletteLeft + 2, kToolsTop + c + 2, kPaletteLeft + 22, kToolsTop + c + 24) > 150)
+            if (screen_darkness(image, kPaletteLeft + 2, kToolsTop + c + 2, kPaletteLeft + 22, kToolsTop + c + 24) >
+                150)
                 caption = c;
         cairo_surface_destroy(image);
     }
@@ -144,7 +146,8 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack) {
             if (e.path().filename() == "notes.bcc") saved = e.path().string();
         return !saved.empty();
     })) << "the score is saved under its name";
-    std::filesystem::copy_file(saved, kOutput + "/note_entry_xvfb.bcc", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(saved, kOutput + "/note_entry_xvfb.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 
@@ -156,7 +159,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack) {
     struct Found {
         short column;
         std::vector<std::pair<short, short>> notes;  // x, y
-        std::vector<short> rests;                    // rythm
+        std::vector<short> rests;  // rythm
     };
     std::vector<Found> filled;
     Portee* first = d->por[d->sys[1]->por[1]];
@@ -208,7 +211,8 @@ for start, pitch, end in sorted(out):
 // Light grey pixels between the rows y1 and y2 left of the palettes with nothing dark near
 // them: what drawing a note in white over its old place leaves of its edges. The edges of what
 // is drawn always touch its dark middle.
-int stray_marks(cairo_surface_t* image, int y1, int y2) {
+int stray_marks(cairo_surface_t* image, int y1, int y2)
+{
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const auto level = [&](int x, int y) {
@@ -239,7 +243,8 @@ struct Written {
 // The step cursor is turned on with its key and a melody of two measures is typed: a quarter, a
 // dotted quarter, an eighth and a quarter; in the next measure a half tied to a quarter, a
 // sixteenth taken back with Backspace, two eighths.
-TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported) {
+TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
+{
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
@@ -310,8 +315,10 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported) {
             if (e.path().filename() == "melo.bcc") saved = e.path().string();
         return !saved.empty();
     })) << "the score is saved under its name";
-    std::filesystem::copy_file(saved, kOutput + "/step_entry_xvfb.bcc", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(exported, kOutput + "/step_entry_xvfb.mid", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(saved, kOutput + "/step_entry_xvfb.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(exported, kOutput + "/step_entry_xvfb.mid",
+                               std::filesystem::copy_options::overwrite_existing);
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 
@@ -351,8 +358,9 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported) {
     // The MIDI file: the pitch 60 throughout, the tied half and quarter sounding as one note,
     // each note as long as written, in quarters from the first note.
     const std::string listing = exported + ".txt";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + (home / "notes.py") + "' '" + exported + "' > '" + listing + "'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 '" + (home / "notes.py") + "' '" + exported + "' > '" + listing + "'").c_str()),
+        0);
     std::ifstream in(listing);
     double quarter = 0;
     ASSERT_TRUE(in >> quarter);

@@ -4,14 +4,15 @@
 
 #include "tools/ScoreDispatchNoteHeads.h"
 
-TEST(NoteHeadDecisions, GridCellsAndCodes) {
+TEST(NoteHeadDecisions, GridCellsAndCodes)
+{
     struct Cell {
         short x, y, shape;
     } cells[] = {
-        {0, 0, 1},     {25, 15, 1},   {50, 0, 1},    {51, 0, 2},   // a shared border goes left
-        {50, 30, 1},   {50, 31, 6},   {49, 30, 1},   {0, 31, 6},   // ... and up
-        {249, 29, 5},  {200, 89, 14}, {201, 61, 0},  {249, 89, 0},  // the empty last cell gives nothing
-        {251, 10, 0},  {-1, 10, 0},   {10, 91, 0},                 // outside the grid
+        {0, 0, 1},    {25, 15, 1},   {50, 0, 1},   {51, 0, 2},  // a shared border goes left
+        {50, 30, 1},  {50, 31, 6},   {49, 30, 1},  {0, 31, 6},  // ... and up
+        {249, 29, 5}, {200, 89, 14}, {201, 61, 0}, {249, 89, 0},  // the empty last cell gives nothing
+        {251, 10, 0}, {-1, 10, 0},   {10, 91, 0},  // outside the grid
         {120, 45, 8},
     };
     for (const Cell& c : cells) EXPECT_EQ(head_cell_at(c.x, c.y), c.shape) << c.x << "," << c.y;
@@ -42,7 +43,8 @@ struct HeadScript {
 
 class NoteHeadTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(1, 2);
         open_score();
@@ -52,13 +54,15 @@ protected:
         script = {};
         pal->set_tool(tool::NoteHead, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         choisir_tete = saved;
         ToolBench::TearDown();
     }
     void on_head(const CNote* n) { click(1, 1, n->x + 1, n->y - 2); }
     inline static HeadScript script;
-    static short scripted(short head, short* as_default) {
+    static short scripted(short head, short* as_default)
+    {
         script.opened++;
         script.offered = head;
         *as_default = script.answer == -1 ? 0 : script.as_default;
@@ -71,7 +75,8 @@ private:
 
 }  // namespace
 
-TEST_F(NoteHeadTool, TheChosenHeadGoesToTheNoteAndAsCurrentHeadToTheNextNotes) {
+TEST_F(NoteHeadTool, TheChosenHeadGoesToTheNoteAndAsCurrentHeadToTheNextNotes)
+{
     CNote* n = score->note(1, 1, 14);
     n->head = 3;
     script.answer = (short)0x8005;
@@ -92,7 +97,8 @@ TEST_F(NoteHeadTool, TheChosenHeadGoesToTheNoteAndAsCurrentHeadToTheNextNotes) {
     EXPECT_EQ(later[0]->head, (short)0x8005);
 }
 
-TEST_F(NoteHeadTool, WithoutTheCurrentHeadBoxOnlyTheNoteChanges) {
+TEST_F(NoteHeadTool, WithoutTheCurrentHeadBoxOnlyTheNoteChanges)
+{
     CNote* n = score->note(1, 1, 14);
     script.answer = 7;
     script.as_default = 0;
@@ -101,7 +107,8 @@ TEST_F(NoteHeadTool, WithoutTheCurrentHeadBoxOnlyTheNoteChanges) {
     EXPECT_EQ(score->d->tete_courante, 0);
 }
 
-TEST_F(NoteHeadTool, CancelKeepsTheNoteAndErasePressesAndEmptyPlacesAreNotTaken) {
+TEST_F(NoteHeadTool, CancelKeepsTheNoteAndErasePressesAndEmptyPlacesAreNotTaken)
+{
     CNote* n = score->note(1, 1, 14);
     n->head = 2;
     script.answer = -1;

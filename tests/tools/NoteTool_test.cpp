@@ -8,7 +8,8 @@ namespace {
 
 class NoteTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -16,7 +17,8 @@ protected:
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
     }
     // A press on the head of note n of measure (column, staff).
-    Gesture on(short column, short staff, const CNote* n, short flags = 0) {
+    Gesture on(short column, short staff, const CNote* n, short flags = 0)
+    {
         return press(column, staff, n->x + 2, n->y - 2, flags);
     }
     std::vector<CBeams*> beams() { return items<CBeams>(1, 1); }
@@ -24,7 +26,8 @@ protected:
 
 }  // namespace
 
-TEST_F(NoteTool, AQuarterLandsWherePressedOnTheStepGrid) {
+TEST_F(NoteTool, AQuarterLandsWherePressedOnTheStepGrid)
+{
     pal->set_tool(tool::Quarter, 0);
     click(1, 1, 4, 0);  // 4 px right of the measure's edge, on the top line
     std::vector<CNote*> notes = items<CNote>(1, 1);
@@ -42,10 +45,11 @@ TEST_F(NoteTool, AQuarterLandsWherePressedOnTheStepGrid) {
     EXPECT_EQ(answers.back().result, tool_result::Handled);
 }
 
-TEST_F(NoteTool, EachValueHasItsStemAndAPressBetweenStavesGoesToTheNearerOne) {
+TEST_F(NoteTool, EachValueHasItsStemAndAPressBetweenStavesGoesToTheNearerOne)
+{
     struct Case {
         short tool, rythm, height;
-    } cases[] = {{tool::Breve, 0, 21},        {tool::Eighth, 4, 21},       {tool::Sixteenth, 5, 24},
+    } cases[] = {{tool::Breve, 0, 21},        {tool::Eighth, 4, 21},      {tool::Sixteenth, 5, 24},
                  {tool::ThirtySecond, 6, 28}, {tool::SixtyFourth, 7, 32}, {tool::HundredTwentyEighth, 8, 36}};
     short column = 1;
     for (const Case& c : cases) {
@@ -64,7 +68,8 @@ TEST_F(NoteTool, EachValueHasItsStemAndAPressBetweenStavesGoesToTheNearerOne) {
     EXPECT_EQ(items<CNote>(2, 2).size(), 1u);
 }
 
-TEST_F(NoteTool, AFullVoiceBeepsAndEntersNothingATupletMakesRoom) {
+TEST_F(NoteTool, AFullVoiceBeepsAndEntersNothingATupletMakesRoom)
+{
     editor->voice = 2;
     // Column 1: voice 2 holds 1760 ticks and two triplet eighths (320): 160 are left, room for
     // a triplet eighth but not for a plain one.
@@ -95,7 +100,8 @@ TEST_F(NoteTool, AFullVoiceBeepsAndEntersNothingATupletMakesRoom) {
     EXPECT_EQ(items<CNote>(2, 1).size(), 2u);
 }
 
-TEST_F(NoteTool, DraggingMovesByWholeStepsAndStopsInsideTheMeasure) {
+TEST_F(NoteTool, DraggingMovesByWholeStepsAndStopsInsideTheMeasure)
+{
     CNote* n = score->note(1, 1, 14);
     n->x = 100;
     pal->set_tool(tool::Quarter, 0);
@@ -114,7 +120,8 @@ TEST_F(NoteTool, DraggingMovesByWholeStepsAndStopsInsideTheMeasure) {
     EXPECT_EQ(items<CNote>(1, 1).back()->y, 20);
 }
 
-TEST_F(NoteTool, DraggingOneNoteOfAChordMovesTheChordAcrossButOnlyItUpAndDown) {
+TEST_F(NoteTool, DraggingOneNoteOfAChordMovesTheChordAcrossButOnlyItUpAndDown)
+{
     std::vector<CNote*> chord = score->chord(1, 1, {26, 20});
     const short x0 = chord[0]->x;
     pal->set_tool(tool::Quarter, 0);
@@ -125,7 +132,8 @@ TEST_F(NoteTool, DraggingOneNoteOfAChordMovesTheChordAcrossButOnlyItUpAndDown) {
     EXPECT_EQ(chord[1]->y, 20);
 }
 
-TEST_F(NoteTool, CtrlJoinsFourEighthsAndTheBeamToolSplitsThem) {
+TEST_F(NoteTool, CtrlJoinsFourEighthsAndTheBeamToolSplitsThem)
+{
     std::vector<CNote*> n;
     for (int i = 0; i < 4; i++) n.push_back(score->note(1, 1, 14, 4));
     pal->set_tool(tool::Eighth, 0);
@@ -156,7 +164,8 @@ TEST_F(NoteTool, CtrlJoinsFourEighthsAndTheBeamToolSplitsThem) {
     EXPECT_EQ(answers[0].result, tool_result::Handled);
 }
 
-TEST_F(NoteTool, CtrlEnteringEighthsBeamsThemAsTheyCome) {
+TEST_F(NoteTool, CtrlEnteringEighthsBeamsThemAsTheyCome)
+{
     pal->set_tool(tool::Eighth, 0);
     click(1, 1, 40, 14, EvfCtrl);
     click(1, 1, 60, 14, EvfCtrl);
@@ -175,7 +184,8 @@ TEST_F(NoteTool, CtrlEnteringEighthsBeamsThemAsTheyCome) {
     EXPECT_EQ(items<CNote>(1, 1).back()->dir, n[2]->dir);
 }
 
-TEST_F(NoteTool, ErasingAChordNoteLeavesTheChord) {
+TEST_F(NoteTool, ErasingAChordNoteLeavesTheChord)
+{
     std::vector<CNote*> chord = score->chord(1, 1, {26, 20, 14});
     const short cid = chord[0]->cid;
     pal->set_tool(tool::Eraser, 0);
@@ -193,7 +203,8 @@ TEST_F(NoteTool, ErasingAChordNoteLeavesTheChord) {
     EXPECT_EQ(l[0].kinds, std::vector<short>{2});
 }
 
-TEST_F(NoteTool, ErasingANoteTakesItsSyllableAndSymbolsAndLeavesOthers) {
+TEST_F(NoteTool, ErasingANoteTakesItsSyllableAndSymbolsAndLeavesOthers)
+{
     CNote* a = score->note(1, 1, 14);
     CNote* b = score->note(1, 1, 14);
     score->lyric(1, 1, a, "la");
@@ -213,7 +224,8 @@ TEST_F(NoteTool, ErasingANoteTakesItsSyllableAndSymbolsAndLeavesOthers) {
     EXPECT_EQ(pal->get_erase_tool(), 0);
 }
 
-TEST_F(NoteTool, ARestToolOnANoteHandsThePressToTheNoteToolAndBack) {
+TEST_F(NoteTool, ARestToolOnANoteHandsThePressToTheNoteToolAndBack)
+{
     CNote* n = score->note(1, 1, 14);
     pal->set_tool(tool::RestQuarter, 0);
     on(1, 1, n).move(0, -3).release();

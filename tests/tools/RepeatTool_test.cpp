@@ -6,7 +6,8 @@
 #include "score/ToolsManager.h"
 #include "tools/ScoreDispatchMiscellaneous.h"
 
-TEST(RepeatDecisions, NumbersBecomeColumnsAndBack) {
+TEST(RepeatDecisions, NumbersBecomeColumnsAndBack)
+{
     // Five columns numbered 1, 2, 3, 3 (a repeated number), 7.
     const ColumnNumbers numbers = {0, 1, 2, 3, 3, 7};
     EXPECT_EQ(column_of_number(numbers, 3), 3) << "the first column showing it";
@@ -68,7 +69,8 @@ struct RepeatScript {
     bool ok = true;
 };
 RepeatScript repeat_script;
-bool scripted_repeat(RepeatValues* v) {
+bool scripted_repeat(RepeatValues* v)
+{
     repeat_script.opened++;
     repeat_script.shown = *v;
     if (!repeat_script.ok) return false;
@@ -78,7 +80,8 @@ bool scripted_repeat(RepeatValues* v) {
 
 class RepeatTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 4);
         open_score();
@@ -87,12 +90,14 @@ protected:
         repeat_script = {};
         pal->set_tool(tool::Repeat, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         dialogue_reprise = saved;
         ToolBench::TearDown();
     }
     std::vector<CRepeat*> repeats(short column, short staff) { return items<CRepeat>(column, staff); }
-    RepeatValues values(short first, short last, short start_item, short end_item, short target1) {
+    RepeatValues values(short first, short last, short start_item, short end_item, short target1)
+    {
         RepeatValues v;
         v.first = first, v.last = last, v.start_item = start_item, v.end_item = end_item;
         v.targets[0] = target1;
@@ -105,7 +110,8 @@ private:
 
 }  // namespace
 
-TEST_F(RepeatTool, OkSetsTheRangeInEveryStaffAndCancelRecordsNothing) {
+TEST_F(RepeatTool, OkSetsTheRangeInEveryStaffAndCancelRecordsNothing)
+{
     repeat_script.ok = false;
     click(3, 2, 20, 10);
     EXPECT_EQ(repeat_script.opened, 1);
@@ -147,7 +153,8 @@ TEST_F(RepeatTool, OkSetsTheRangeInEveryStaffAndCancelRecordsNothing) {
     EXPECT_EQ(at_measure(3, 2)->end_bar, 1);
 }
 
-TEST_F(RepeatTool, AFirstMeasureMatchingNoneIsRefused) {
+TEST_F(RepeatTool, AFirstMeasureMatchingNoneIsRefused)
+{
     repeat_script.answer = values(42, 3, 6, 6, 1);
     click(1, 1, 20, 10);
     EXPECT_EQ(beeps(), 1);
@@ -164,7 +171,8 @@ namespace {
 
 class RepeatPlayback : public PlayFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PlayFixture::SetUp();
         saved_dialog = dialogue_reprise;
         install_tool_handlers();
@@ -182,7 +190,8 @@ protected:
         PlayFixture::TearDown();
     }
     // A press of the repeat tool on measure (column, 1) with the dialog answering `v`.
-    void set_repeat(short column, const RepeatValues& v) {
+    void set_repeat(short column, const RepeatValues& v)
+    {
         repeat_script.answer = v;
         pal->set_tool(tool::Repeat, 0);
         CMeasure* m = score->measure(column, 1);
@@ -203,7 +212,8 @@ private:
 
 // Measures 1 to 4 between repeat bars, the end of 4 going back to 1 on the first pass: the
 // measures sound 1, 2, 3, 4, 1, 2, 3, 4, then 5.
-TEST_F(RepeatPlayback, ARepeatOfTheFirstFourMeasuresPlaysThemTwice) {
+TEST_F(RepeatPlayback, ARepeatOfTheFirstFourMeasuresPlaysThemTwice)
+{
     score_of(5);
     const short ys[] = {26, 23, 20, 17, 14};  // E F G A B
     for (short c = 1; c <= 5; c++) score->note(c, 1, ys[c - 1], 1);

@@ -8,7 +8,8 @@ namespace {
 
 class RestTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -19,13 +20,14 @@ protected:
 
 }  // namespace
 
-TEST_F(RestTool, EveryValueLandsThreeUnitsLeftOfTheClickAtItsOwnHeight) {
+TEST_F(RestTool, EveryValueLandsThreeUnitsLeftOfTheClickAtItsOwnHeight)
+{
     struct Case {
         short tool, rythm, y;
     } cases[] = {
-        {tool::RestBreve, 0, 13},          {tool::RestWhole, 1, 13},        {tool::RestHalf, 2, 15},
-        {tool::RestQuarter, 3, 24},        {tool::RestEighth, 4, 24},       {tool::RestSixteenth, 5, 24},
-        {tool::RestThirtySecond, 6, 24},   {tool::RestSixtyFourth, 7, 24},  {tool::RestHundredTwentyEighth, 8, 24},
+        {tool::RestBreve, 0, 13},        {tool::RestWhole, 1, 13},       {tool::RestHalf, 2, 15},
+        {tool::RestQuarter, 3, 24},      {tool::RestEighth, 4, 24},      {tool::RestSixteenth, 5, 24},
+        {tool::RestThirtySecond, 6, 24}, {tool::RestSixtyFourth, 7, 24}, {tool::RestHundredTwentyEighth, 8, 24},
     };
     short x = 20;
     for (const Case& c : cases) {
@@ -43,7 +45,8 @@ TEST_F(RestTool, EveryValueLandsThreeUnitsLeftOfTheClickAtItsOwnHeight) {
     EXPECT_EQ(pal->get_tool(), tool::RestHundredTwentyEighth) << "the tool stays";
 }
 
-TEST_F(RestTool, AClickBetweenStavesGoesToTheNearerStaff) {
+TEST_F(RestTool, AClickBetweenStavesGoesToTheNearerStaff)
+{
     pal->set_tool(tool::RestQuarter, 0);
     // Staff 2's top line is 70 units below staff 1's: 24 + 10 below staff 1 is nearer to it.
     click(1, 1, 30, 24 + 10);
@@ -52,7 +55,8 @@ TEST_F(RestTool, AClickBetweenStavesGoesToTheNearerStaff) {
     EXPECT_EQ(items<CRest>(1, 2).size(), 1u);
 }
 
-TEST_F(RestTool, AFullVoiceBeepsAndLeavesNoLevel) {
+TEST_F(RestTool, AFullVoiceBeepsAndLeavesNoLevel)
+{
     editor->voice = 1;
     score->rest(1, 1, 1, 1);  // a whole rest fills voice 1
     pal->set_tool(tool::RestQuarter, 0);
@@ -69,7 +73,8 @@ TEST_F(RestTool, AFullVoiceBeepsAndLeavesNoLevel) {
     EXPECT_EQ(at_measure(1, 1)->flags & 0x01, 0x01) << "entered in a chosen voice";
 }
 
-TEST_F(RestTool, DraggingStaysInsideTheMeasureAcrossAndIsFreeUpAndDown) {
+TEST_F(RestTool, DraggingStaysInsideTheMeasureAcrossAndIsFreeUpAndDown)
+{
     CRest* r = score->rest(1, 1, 3);
     pal->set_tool(tool::RestQuarter, 0);
     const short x0 = r->x, y0 = r->y;
@@ -91,7 +96,8 @@ TEST_F(RestTool, DraggingStaysInsideTheMeasureAcrossAndIsFreeUpAndDown) {
     EXPECT_EQ(levels().back().slots, (std::vector<void**>{slot_of(1, 1), slot_of(1, 2)}));
 }
 
-TEST_F(RestTool, ErasingARestTakesItsBoundSymbolsAndKeepsOthers) {
+TEST_F(RestTool, ErasingARestTakesItsBoundSymbolsAndKeepsOthers)
+{
     CRest* r = score->rest(1, 1, 3);
     r->sid = 7;
     CSymbol* bound = new CSymbol;
@@ -108,7 +114,8 @@ TEST_F(RestTool, ErasingARestTakesItsBoundSymbolsAndKeepsOthers) {
     EXPECT_EQ(pal->get_erase_tool(), 0) << "erase mode lasts one event";
 }
 
-TEST_F(RestTool, AClickOnANoteIsTheNoteToolsAndEmptySpaceIsNotThePointers) {
+TEST_F(RestTool, AClickOnANoteIsTheNoteToolsAndEmptySpaceIsNotThePointers)
+{
     CNote* n = score->note(1, 1, 14);
     pal->set_tool(tool::RestQuarter, 0);
     click(1, 1, n->x + 2, n->y - 2);
@@ -122,7 +129,8 @@ TEST_F(RestTool, AClickOnANoteIsTheNoteToolsAndEmptySpaceIsNotThePointers) {
     EXPECT_TRUE(items<CRest>(1, 1).empty());
 }
 
-TEST_F(RestTool, ARefusedMeasureAnswersNothingAndLeavesNoLevel) {
+TEST_F(RestTool, ARefusedMeasureAnswersNothingAndLeavesNoLevel)
+{
     for (short flag : {0x04, 0x08}) {
         at_measure(1, 1)->flags = flag;
         pal->set_tool(tool::RestQuarter, 0);

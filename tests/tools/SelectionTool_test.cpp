@@ -14,7 +14,8 @@ using Target = SelectionTarget;
 
 // ---- The decisions, as tables ----
 
-TEST(SelectionDecision, ClicksShiftRowsAndColumnsMakeTheseBlocks) {
+TEST(SelectionDecision, ClicksShiftRowsAndColumnsMakeTheseBlocks)
+{
     const SelectionBlock none{}, b23{2, 3, 2, 3};
     struct Case {
         const char* what;
@@ -52,7 +53,8 @@ TEST(SelectionDecision, ClicksShiftRowsAndColumnsMakeTheseBlocks) {
 
 // Two systems of two staves by three columns: staves 24 high at y 100 and 160, then 300 and
 // 360; measures 100 wide from x 50.
-std::vector<SelectionCell> two_systems() {
+std::vector<SelectionCell> two_systems()
+{
     std::vector<SelectionCell> cells;
     for (short sys = 1; sys <= 2; sys++)
         for (short st = 1; st <= 2; st++)
@@ -70,7 +72,8 @@ std::vector<SelectionCell> two_systems() {
     return cells;
 }
 
-TEST(SelectionDecision, APressFindsRowMeasureColumnOrNothing) {
+TEST(SelectionDecision, APressFindsRowMeasureColumnOrNothing)
+{
     const std::vector<SelectionCell> cells = two_systems();
     struct Case {
         const char* what;
@@ -104,7 +107,8 @@ TEST(SelectionDecision, APressFindsRowMeasureColumnOrNothing) {
 
 class SelectionTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 4);
         open_score();
@@ -112,21 +116,25 @@ protected:
         editor->draw();
         image->flush();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ask_copy_count = saved_ask;
         ToolBench::TearDown();
     }
-    SelectionBlock selection() const {
+    SelectionBlock selection() const
+    {
         return {editor->sel_first_m, editor->sel_last_m, editor->sel_first_p, editor->sel_last_p};
     }
     // A blank spot of measure (column, staff): between the top two staff lines, mid-width.
-    int32_t shade(short column, short staff) {
+    int32_t shade(short column, short staff)
+    {
         image->flush();
         const platform::Point p = panel_point(column, staff, 75, 3);
         return image->pixel(p.x, p.y) & 0xFFFFFF;
     }
     // The cells shown inverted on the panel.
-    std::vector<std::pair<short, short>> inverted() {
+    std::vector<std::pair<short, short>> inverted()
+    {
         std::vector<std::pair<short, short>> cells;
         for (short p = 1; p <= 2; p++)
             for (short c = 1; c <= 4; c++)
@@ -136,7 +144,8 @@ protected:
     short (*saved_ask)() = ask_copy_count;
 };
 
-TEST_F(SelectionTool, TheInvertedCellsAlwaysMatchTheSelection) {
+TEST_F(SelectionTool, TheInvertedCellsAlwaysMatchTheSelection)
+{
     // After each step, the cells shown inverted are exactly the selected ones: each step
     // inverted only the symmetric difference of the blocks before and after it.
     struct Step {
@@ -159,7 +168,8 @@ TEST_F(SelectionTool, TheInvertedCellsAlwaysMatchTheSelection) {
     for (const Step& s : steps) {
         click(s.column, s.staff, s.ux, s.uy, s.flags);
         std::vector<std::pair<short, short>> expected = s.shown;
-        std::sort(expected.begin(), expected.end(), [](auto a, auto b) { return std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first); });
+        std::sort(expected.begin(), expected.end(),
+                  [](auto a, auto b) { return std::make_pair(a.second, a.first) < std::make_pair(b.second, b.first); });
         EXPECT_EQ(inverted(), expected) << s.what;
         for (auto [c, p] : s.shown) EXPECT_TRUE(selection().holds(c, p)) << s.what;
         EXPECT_EQ(answers.size(), 0u) << "the note handlers are not asked";
@@ -170,7 +180,8 @@ TEST_F(SelectionTool, TheInvertedCellsAlwaysMatchTheSelection) {
     EXPECT_TRUE(levels().empty()) << "selecting records no undo level";
 }
 
-TEST_F(SelectionTool, TheEditionMenuCopiesPastesAndErasesWhatTheMouseSelected) {
+TEST_F(SelectionTool, TheEditionMenuCopiesPastesAndErasesWhatTheMouseSelected)
+{
     score->note(1, 1, 14);
     score->note(1, 1, 8);
     click(1, 1, 40, 3);
@@ -191,7 +202,8 @@ TEST_F(SelectionTool, TheEditionMenuCopiesPastesAndErasesWhatTheMouseSelected) {
     EXPECT_EQ(levels().back().opid, 0x45);
 }
 
-TEST_F(SelectionTool, DraggingTheBlockByItsFirstCellCopiesItWhereReleased) {
+TEST_F(SelectionTool, DraggingTheBlockByItsFirstCellCopiesItWhereReleased)
+{
     score->note(1, 1, 14);
     click(1, 1, 40, 3);
     // Released on its own first cell: nothing.

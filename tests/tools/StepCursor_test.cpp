@@ -7,7 +7,8 @@
 #include "score/Signatures.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 
-TEST(StepCursorDecisions, SpellingAtTheCursor) {
+TEST(StepCursorDecisions, SpellingAtTheCursor)
+{
     short none[TABA_SIZE] = {};
     short seven_sharps[TABA_SIZE];
     std::fill(seven_sharps, seven_sharps + TABA_SIZE, 1);
@@ -36,7 +37,8 @@ TEST(StepCursorDecisions, SpellingAtTheCursor) {
     }
 }
 
-TEST(StepCursorDecisions, BarMoves) {
+TEST(StepCursorDecisions, BarMoves)
+{
     struct Advance {
         short x, delta, width, to;
     } advances[] = {{22, 14, 150, 36}, {140, 14, 150, 148}, {148, 14, 150, 148}, {30, 3, 150, 33}};
@@ -46,11 +48,9 @@ TEST(StepCursorDecisions, BarMoves) {
         short x, limit, right, left;
     } steps[] = {
         {{30, 50}, 10, 150, 43, -1},  // right: between the two; left: nothing before 10
-        {{30}, 10, 150, 42, -1},
-        {{30}, 10, 40, 38, -1},       // clamped to width - 2
-        {{30}, 40, 20, -1, 24},       // left of a lone note: 6 before it
-        {{30, 50}, 60, 20, -1, 43},
-        {{30}, 40, 30, -1, 32},       // held at front + 2
+        {{30}, 10, 150, 42, -1},     {{30}, 10, 40, 38, -1},  // clamped to width - 2
+        {{30}, 40, 20, -1, 24},  // left of a lone note: 6 before it
+        {{30, 50}, 60, 20, -1, 43},  {{30}, 40, 30, -1, 32},  // held at front + 2
         {{}, 40, 20, -1, -1},
     };
     for (const Step& s : steps) {
@@ -71,7 +71,8 @@ namespace {
 
 class StepCursor : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         score->clef(1, 1, 1);
@@ -84,11 +85,13 @@ protected:
         d->curseur_x = 22;
         pal->set_tool(tool::Quarter, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         score->d->curseur = 0;
         ToolBench::TearDown();
     }
-    short type(short code, short flags = 0) {
+    short type(short code, short flags = 0)
+    {
         Event e;
         e.type = EvKey;
         e.value = code;
@@ -103,14 +106,16 @@ struct Press {
     short x, y, flags, tool;
 };
 std::vector<Press> presses;
-short spy_press(Editeur*, Event* e) {
+short spy_press(Editeur*, Event* e)
+{
     presses.push_back({e->x, e->y, e->flags, pal->get_tool()});
     return 1;
 }
 
 }  // namespace
 
-TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt) {
+TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt)
+{
     ASSERT_EQ(type('3'), 1);
     std::vector<CNote*> n = items<CNote>(1, 1);
     ASSERT_EQ(n.size(), 1u);
@@ -131,7 +136,8 @@ TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt) {
     EXPECT_EQ(beeps(), before + 1);
 }
 
-TEST_F(StepCursor, TheBarStopsAtTheMeasuresEndAndRefusedMeasuresAreNotTypedInto) {
+TEST_F(StepCursor, TheBarStopsAtTheMeasuresEndAndRefusedMeasuresAreNotTypedInto)
+{
     const short end = (short)(at_measure(1, 1)->width - 2);
     score->d->curseur_x = (short)(end - 1);
     type('5');
@@ -146,7 +152,8 @@ TEST_F(StepCursor, TheBarStopsAtTheMeasuresEndAndRefusedMeasuresAreNotTypedInto)
     EXPECT_TRUE(items<CNote>(2, 1).empty());
 }
 
-TEST_F(StepCursor, BackspaceDeletesWhatStandsAtTheItemLeftOfTheBar) {
+TEST_F(StepCursor, BackspaceDeletesWhatStandsAtTheItemLeftOfTheBar)
+{
     CNote* a = score->note(1, 1, 14, 4);
     CNote* b = score->note(1, 1, 20, 4);
     CNote* c = score->note(1, 1, 14, 4);
@@ -169,7 +176,8 @@ TEST_F(StepCursor, BackspaceDeletesWhatStandsAtTheItemLeftOfTheBar) {
     EXPECT_EQ(bar(), at_measure(1, 1)->width - 2);
 }
 
-TEST_F(StepCursor, NavigationKeys) {
+TEST_F(StepCursor, NavigationKeys)
+{
     CNote* a = score->note(1, 1, 14, 4);
     CNote* b = score->note(1, 1, 14, 4);
     a->x = 30, b->x = 50;
@@ -190,11 +198,12 @@ TEST_F(StepCursor, NavigationKeys) {
     type(9);
     type(9);
     EXPECT_EQ(score->d->curseur_ma, 3);
-    EXPECT_EQ(tool_handlers.curseur(editor, [] {
-                  static Event e;
-                  e.type = EvKey, e.value = 9, e.flags = 0;
-                  return &e;
-              }()),
+    EXPECT_EQ(tool_handlers.curseur(editor,
+                                    [] {
+                                        static Event e;
+                                        e.type = EvKey, e.value = 9, e.flags = 0;
+                                        return &e;
+                                    }()),
               0)
         << "Tab on the last column is not the cursor's";
     type(9, EvfShift);
@@ -211,7 +220,8 @@ TEST_F(StepCursor, NavigationKeys) {
     EXPECT_EQ(score->d->curseur_pa, 1);
 }
 
-TEST_F(StepCursor, TabOntoTheLastMeasureShownScrollsTheLinearView) {
+TEST_F(StepCursor, TabOntoTheLastMeasureShownScrollsTheLinearView)
+{
     Document* d = score->d;
     d->cur_mes = 1;
     short shown = 0;
@@ -224,7 +234,8 @@ TEST_F(StepCursor, TabOntoTheLastMeasureShownScrollsTheLinearView) {
     EXPECT_EQ(editor->lin_ok, 0);
 }
 
-TEST_F(StepCursor, ShortcutsPressTheNoteLeftOfTheBar) {
+TEST_F(StepCursor, ShortcutsPressTheNoteLeftOfTheBar)
+{
     // The palettes' shortcuts of the stem flip, the tie and the beam tool, lent for one key.
     const struct {
         short tool, key;
@@ -290,7 +301,8 @@ namespace {
 CNote* prepared_for_cursor = nullptr;
 }
 
-TEST(StepCursorPlacement, ANoteForATrebleStaffMovesByTheClefsSteps) {
+TEST(StepCursorPlacement, ANoteForATrebleStaffMovesByTheClefsSteps)
+{
     struct Row {
         short clef, treble_y, y;
     };
@@ -299,7 +311,8 @@ TEST(StepCursorPlacement, ANoteForATrebleStaffMovesByTheClefsSteps) {
     for (const Row& r : rows) EXPECT_EQ(place_for_clef(r.treble_y, r.clef), r.y) << r.clef;
 }
 
-TEST_F(StepCursor, ThePreparedNoteIsTakenAndPlacedForTheClefInForce) {
+TEST_F(StepCursor, ThePreparedNoteIsTakenAndPlacedForTheClefInForce)
+{
     const short clefs[][2] = {{2, 1}, {3, 2}};  // column, clef
     for (const auto& c : clefs) {
         const short column = c[0], clef = c[1];

@@ -8,21 +8,24 @@
 
 namespace {
 
-SymbolShape bitmap(short w, short h) {
+SymbolShape bitmap(short w, short h)
+{
     SymbolShape g;
     g.type = GraphicBitmap;
     g.bitmap_w = w, g.bitmap_h = h;
     return g;
 }
 
-SymbolShape drawing(short x1, short y1, short x2, short y2, short ox, short oy) {
+SymbolShape drawing(short x1, short y1, short x2, short y2, short ox, short oy)
+{
     SymbolShape g;
     g.type = GraphicDrawing;
     g.x1 = x1, g.y1 = y1, g.x2 = x2, g.y2 = y2, g.ox = ox, g.oy = oy;
     return g;
 }
 
-SymbolFrame frame_at(short x, short y, short fw = 100, short fh = 100, short shx = 0, short shy = 0) {
+SymbolFrame frame_at(short x, short y, short fw = 100, short fh = 100, short shx = 0, short shy = 0)
+{
     SymbolFrame f;
     f.x = x, f.y = y, f.fw = fw, f.fh = fh, f.shear_x = shx, f.shear_y = shy;
     return f;
@@ -32,7 +35,8 @@ const SymbolZoom kOne{};
 
 }  // namespace
 
-TEST(SymbolGeometry, TheFrameTruncatesAtEachStepAndShiftsABoundGlyphOntoTheHead) {
+TEST(SymbolGeometry, TheFrameTruncatesAtEachStepAndShiftsABoundGlyphOntoTheHead)
+{
     struct Case {
         const char* what;
         short p1, p2, p3, p4;
@@ -44,8 +48,8 @@ TEST(SymbolGeometry, TheFrameTruncatesAtEachStepAndShiftsABoundGlyphOntoTheHead)
         {"bound: a quarter head left", 10, -6, 100, 100, true, false, 10, 1, 1, 1, 107, 44, 100, 100},
         {"bound and resizable: not shifted", 10, -6, 100, 100, true, true, 10, 1, 1, 1, 110, 44, 100, 100},
         {"zoom 1.5", 10, 7, 100, 100, false, false, 10, 1.5f, 1.5f, 1, 115, 60, 150, 150},
-        {"large staff: width by the staff scale unless resizable", 10, 10, 100, 100, false, false, 10, 1, 1, 1.5f,
-         110, 65, 150, 150},
+        {"large staff: width by the staff scale unless resizable", 10, 10, 100, 100, false, false, 10, 1, 1, 1.5f, 110,
+         65, 150, 150},
         {"large staff, resizable", 10, 10, 100, 100, false, true, 10, 1, 1, 1.5f, 110, 65, 100, 150},
         {"large staff, bound: a smaller shift", 10, 0, 100, 100, true, false, 20, 1, 1, 1.5f, 108, 50, 150, 150},
     };
@@ -60,7 +64,8 @@ TEST(SymbolGeometry, TheFrameTruncatesAtEachStepAndShiftsABoundGlyphOntoTheHead)
     }
 }
 
-TEST(SymbolGeometry, GrabKindsOverABitmapADrawingWithItsOriginInsideAndAShearedBox) {
+TEST(SymbolGeometry, GrabKindsOverABitmapADrawingWithItsOriginInsideAndAShearedBox)
+{
     struct Case {
         const char* what;
         SymbolShape g;
@@ -78,10 +83,10 @@ TEST(SymbolGeometry, GrabKindsOverABitmapADrawingWithItsOriginInsideAndAShearedB
         {"above the bitmap", bitmap(10, 8), frame_at(100, 50), true, false, 5, -1, GrabNone},
         {"bitmap twice as wide", bitmap(10, 8), frame_at(100, 50, 200), false, false, 19, 4, GrabBody},
         // Sheared right by half: the bottom edge runs from x 5 to 15.
-        {"sheared: inside only because of the shear", bitmap(10, 8), frame_at(100, 50, 100, 100, 50), false, false,
-         12, 7, GrabBody},
-        {"sheared: the bottom-left is now outside", bitmap(10, 8), frame_at(100, 50, 100, 100, 50), false, false, 2,
-         7, GrabNone},
+        {"sheared: inside only because of the shear", bitmap(10, 8), frame_at(100, 50, 100, 100, 50), false, false, 12,
+         7, GrabBody},
+        {"sheared: the bottom-left is now outside", bitmap(10, 8), frame_at(100, 50, 100, 100, 50), false, false, 2, 7,
+         GrabNone},
         {"sheared corner moved with the shear", bitmap(10, 8), frame_at(100, 50, 100, 100, 50), true, false, 14, 7,
          GrabResize},
         // A drawing whose box runs from -4 to 20 across and -10 to 6 down, origin (4, -2): on
@@ -107,7 +112,8 @@ TEST(SymbolGeometry, GrabKindsOverABitmapADrawingWithItsOriginInsideAndAShearedB
     EXPECT_EQ(h.del_y, 3);
 }
 
-TEST(SymbolGeometry, ACurveIsGrabbedByItsThreePointsOnlyTheLaterSquareWinning) {
+TEST(SymbolGeometry, ACurveIsGrabbedByItsThreePointsOnlyTheLaterSquareWinning)
+{
     SymbolShape curve;
     curve.type = GraphicCurve;
     // First (0, 0), middle (20, -6), last (40, 0).
@@ -117,12 +123,9 @@ TEST(SymbolGeometry, ACurveIsGrabbedByItsThreePointsOnlyTheLaterSquareWinning) {
         SymbolZoom z;
         short kind, ox2, oy2;
     } cases[] = {
-        {102, 53, kOne, GrabFirst, 0, 0},
-        {97, 47, kOne, GrabFirst, 0, 0},
-        {117, 41, kOne, GrabMiddle, 0, 0},
-        {143, 47, kOne, GrabLast, 20, -6},
-        {110, 50, kOne, GrabNone, 0, 0},   // no body grab between the points
-        {104, 50, kOne, GrabNone, 0, 0},   // 4 pixels off
+        {102, 53, kOne, GrabFirst, 0, 0},        {97, 47, kOne, GrabFirst, 0, 0}, {117, 41, kOne, GrabMiddle, 0, 0},
+        {143, 47, kOne, GrabLast, 20, -6},       {110, 50, kOne, GrabNone, 0, 0},  // no body grab between the points
+        {104, 50, kOne, GrabNone, 0, 0},  // 4 pixels off
         {180, 50, {2, 2, 1}, GrabLast, 40, -12},  // zoom 2: the last point at 80 pixels
     };
     for (const Case& c : cases) {
@@ -137,7 +140,8 @@ TEST(SymbolGeometry, ACurveIsGrabbedByItsThreePointsOnlyTheLaterSquareWinning) {
     EXPECT_EQ(grab_symbol(curve, frame_at(100, 50), close, false, false, 106, 50, kOne).kind, GrabLast);
 }
 
-TEST(SymbolGeometry, ResizeAndShearSolveTheTransformBackIntoPercent) {
+TEST(SymbolGeometry, ResizeAndShearSolveTheTransformBackIntoPercent)
+{
     const ShapeSize s = shape_size(bitmap(10, 8), kOne);
     EXPECT_EQ(s.w, 10);
     EXPECT_EQ(s.y4, 8);
@@ -174,16 +178,17 @@ TEST(SymbolGeometry, ResizeAndShearSolveTheTransformBackIntoPercent) {
     EXPECT_EQ(flat.b, 6);
 }
 
-TEST(SymbolGeometry, ACurvesMiddlePointFollowsItsLastPointByHalf) {
+TEST(SymbolGeometry, ACurvesMiddlePointFollowsItsLastPointByHalf)
+{
     struct Case {
         short tx, ty, ox2, oy2;
         SymbolZoom z;
         short x, y;
     } cases[] = {
-        {10, 0, 20, -6, kOne, 25, -6},          // a slur's last point +10: the middle +5
-        {11, -3, 20, -6, kOne, 25, -7},         // integer halves
+        {10, 0, 20, -6, kOne, 25, -6},  // a slur's last point +10: the middle +5
+        {11, -3, 20, -6, kOne, 25, -7},  // integer halves
         {-11, 0, 20, -6, kOne, 15, -6},
-        {10, 4, 40, -12, {2, 2, 1}, 25, -4},    // the press offsets are pixels
+        {10, 4, 40, -12, {2, 2, 1}, 25, -4},  // the press offsets are pixels
     };
     for (const Case& c : cases) {
         const Point2 m = middle_after_last(c.tx, c.ty, c.ox2, c.oy2, c.z);
@@ -192,7 +197,8 @@ TEST(SymbolGeometry, ACurvesMiddlePointFollowsItsLastPointByHalf) {
     }
 }
 
-TEST(SymbolGeometry, KeepClearPushesASymbolOffTheLinesOnTheNearerSide) {
+TEST(SymbolGeometry, KeepClearPushesASymbolOffTheLinesOnTheNearerSide)
+{
     // A symbol 10 high with its reference at its bottom (d 0).
     struct Case {
         const char* what;
@@ -216,20 +222,20 @@ TEST(SymbolGeometry, KeepClearPushesASymbolOffTheLinesOnTheNearerSide) {
     struct Unit {
         short k, d, h, y;
     } bound[] = {
-        {-2, 0, 10, -10}, {0, 0, 10, -10}, {-15, 0, 10, -15}, {1, 0, 10, 24}, {5, 2, 10, 26}, {30, 0, 10, 30},
-        {32, 0, 14, 32},  // a dynamic placed below the staff stays
+        {-2, 0, 10, -10}, {0, 0, 10, -10}, {-15, 0, 10, -15}, {1, 0, 10, 24},
+        {5, 2, 10, 26},   {30, 0, 10, 30}, {32, 0, 14, 32},  // a dynamic placed below the staff stays
     };
     for (const Unit& u : bound) EXPECT_EQ(keep_clear_units(u.k, u.d, u.h), u.y) << u.k;
 }
 
-TEST(SymbolGeometry, AStaccatoGoesToTheMiddleOfTheSpaceAwayFromItsNote) {
+TEST(SymbolGeometry, AStaccatoGoesToTheMiddleOfTheSpaceAwayFromItsNote)
+{
     struct Case {
         short k, note, y;
     } cases[] = {
-        {10, 12, 9},   // 2 above a note on the middle line: the space above it
-        {4, 12, 3},   {3, 12, 3},  {0, 12, -3}, {-2, 12, -3},
-        {-5, 12, -5},  // above the staff's reach: left alone
-        {14, 12, 15},  {12, 12, 15},  // not above the note: downward
+        {10, 12, 9},  // 2 above a note on the middle line: the space above it
+        {4, 12, 3},   {3, 12, 3},   {0, 12, -3},  {-2, 12, -3}, {-5, 12, -5},  // above the staff's reach: left alone
+        {14, 12, 15}, {12, 12, 15},  // not above the note: downward
         {22, 12, 27}, {27, 12, 27}, {40, 12, 40},
     };
     for (const Case& c : cases) {

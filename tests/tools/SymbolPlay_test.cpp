@@ -20,7 +20,8 @@ constexpr short kHalfNoteMark = tool::TempoHalf;
 
 class SymbolPlay : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         saved_mode = working_mode;
         saved_follow = follow_flags;
@@ -39,19 +40,22 @@ protected:
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         working_mode = saved_mode;
         follow_flags = saved_follow;
         ToolBench::TearDown();
     }
     // The velocities of the notes on, in order.
-    std::vector<int> velocities() {
+    std::vector<int> velocities()
+    {
         std::vector<int> v;
         for (const std::string& l : render_test::only(render_test::export_staff(1), "9"))
             v.push_back(std::stoi(l.substr(l.size() - 2), nullptr, 16));
         return v;
     }
-    void put_on(short tool_id, const CNote* n) {
+    void put_on(short tool_id, const CNote* n)
+    {
         pal->set_tool(tool_id, 0);
         click(1, 1, n->x + 2, n->y - 2);
     }
@@ -62,7 +66,8 @@ protected:
 
 }  // namespace
 
-TEST_F(SymbolPlay, AForteOnANoteRaisesThatNoteAndTheFollowingOnes) {
+TEST_F(SymbolPlay, AForteOnANoteRaisesThatNoteAndTheFollowingOnes)
+{
     EXPECT_EQ(velocities(), (std::vector<int>{64, 64, 64, 64}));
     put_on(kForte, melody[1]);
     ASSERT_EQ(items<CSymbol>(1, 1).size(), 1u);
@@ -70,7 +75,8 @@ TEST_F(SymbolPlay, AForteOnANoteRaisesThatNoteAndTheFollowingOnes) {
     EXPECT_EQ(velocities(), (std::vector<int>{64, 96, 96, 96}));
 }
 
-TEST_F(SymbolPlay, AMetronomeMarkSetsTheTempoFromItsNote) {
+TEST_F(SymbolPlay, AMetronomeMarkSetsTheTempoFromItsNote)
+{
     using render_test::export_staff;
     using render_test::only;
     EXPECT_TRUE(only(export_staff(1), "*01").empty());

@@ -21,7 +21,8 @@ namespace opt = symbol_option;
 // Definition ids of the fixture (above the palettes' own).
 enum : short { Box = 5001, Dot = 5002, Slur = 5003, Hairpin = 5004, Hidden = 5005, OnNote = 5006, Clear = 5007 };
 
-Definition* make_definition(short id, short type, short options, short pos_ver, short dx, short dy) {
+Definition* make_definition(short id, short type, short options, short pos_ver, short dx, short dy)
+{
     Definition* d = new Definition;
     d->id = id;
     d->type = type;
@@ -34,7 +35,8 @@ Definition* make_definition(short id, short type, short options, short pos_ver, 
 
 class SymbolTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 2);
         open_score();
@@ -51,18 +53,20 @@ protected:
         c->p[1] = {0, 0}, c->p[2] = {20, -6}, c->p[3] = {40, 0};
         slur->gr = c;
         define(slur);
-        Definition* hairpin = make_definition(
-            Hairpin, GraphicDrawing, opt::StretchX | opt::ShearX | opt::MovableX | opt::MovableY, 1, 0, 0);
+        Definition* hairpin = make_definition(Hairpin, GraphicDrawing,
+                                              opt::StretchX | opt::ShearX | opt::MovableX | opt::MovableY, 1, 0, 0);
         hairpin->gr = create_vect_dessin(0, "hairpin", 0, -5, 48, 5, 0, 0);
         define(hairpin);
-        Definition* hidden = make_definition(Hidden, GraphicBitmap, opt::MovableX | opt::MovableY | opt::Invisible, 1, 0, 0);
+        Definition* hidden =
+            make_definition(Hidden, GraphicBitmap, opt::MovableX | opt::MovableY | opt::Invisible, 1, 0, 0);
         hidden->gr = create_bitmap(10, 8);
         define(hidden);
         Definition* on_note = make_definition(OnNote, GraphicBitmap, 0, 2, 0, 0);
         on_note->pos_hor = 3;
         on_note->gr = create_bitmap(10, 8);
         define(on_note);
-        Definition* clear = make_definition(Clear, GraphicBitmap, opt::MovableX | opt::MovableY | opt::KeepClear, 1, 0, 0);
+        Definition* clear =
+            make_definition(Clear, GraphicBitmap, opt::MovableX | opt::MovableY | opt::KeepClear, 1, 0, 0);
         clear->gr = create_bitmap(10, 8);
         define(clear);
     }
@@ -72,7 +76,8 @@ protected:
     Definition* def(short id) { return pal->get_definition(id); }
     short param(CSymbol* s, short n) { return s->get_local_param(def(s->tool_id), n); }
     // A free symbol of definition id placed by the tool at (ux, uy) of measure (1, 1).
-    CSymbol* placed(short id, double ux, double uy) {
+    CSymbol* placed(short id, double ux, double uy)
+    {
         pal->set_tool(id, 0);
         click(1, 1, ux, uy);
         return symbols().empty() ? nullptr : symbols().back();
@@ -81,7 +86,8 @@ protected:
 
 }  // namespace
 
-TEST_F(SymbolTool, AFreeSymbolLandsWherePressedAndMovesByItsBodyInsideItsMeasure) {
+TEST_F(SymbolTool, AFreeSymbolLandsWherePressedAndMovesByItsBodyInsideItsMeasure)
+{
     CSymbol* s = placed(Box, 40, -10);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->note_id, 0);
@@ -105,7 +111,8 @@ TEST_F(SymbolTool, AFreeSymbolLandsWherePressedAndMovesByItsBodyInsideItsMeasure
     EXPECT_EQ(param(s, 1), 0);
 }
 
-TEST_F(SymbolTool, ADragThatEndsWhereItStartedChangesNothing) {
+TEST_F(SymbolTool, ADragThatEndsWhereItStartedChangesNothing)
+{
     CSymbol* s = placed(Box, 40, -10);
     score->d->modif = 0;
     const size_t before = levels().size();
@@ -115,7 +122,8 @@ TEST_F(SymbolTool, ADragThatEndsWhereItStartedChangesNothing) {
     EXPECT_EQ(param(s, 1), 40);
 }
 
-TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace) {
+TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
+{
     CNote* n = score->note(1, 1, 12);  // on the middle line
     n->x = 60;
     pal->set_tool(Dot, 0);
@@ -142,7 +150,8 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace) {
     EXPECT_EQ(n->sid, 0);
 }
 
-TEST_F(SymbolTool, ASlurIsBentByItsMiddleAndItsLastPoint) {
+TEST_F(SymbolTool, ASlurIsBentByItsMiddleAndItsLastPoint)
+{
     CSymbol* s = placed(Slur, 20, -10);
     ASSERT_NE(s, nullptr);
     press(1, 1, 60, -10).move(10, 0).release();  // the last point, 10 to the right
@@ -159,7 +168,8 @@ TEST_F(SymbolTool, ASlurIsBentByItsMiddleAndItsLastPoint) {
     EXPECT_EQ(param(s, 11), 50);
 }
 
-TEST_F(SymbolTool, AHairpinIsResizedByItsCornerAndShearedWithCtrl) {
+TEST_F(SymbolTool, AHairpinIsResizedByItsCornerAndShearedWithCtrl)
+{
     CSymbol* s = placed(Hairpin, 10, 30);
     ASSERT_NE(s, nullptr);
     press(1, 1, 10 + 46, 30 + 4).move(48, 3).release();  // the corner, 48 further right
@@ -173,7 +183,8 @@ TEST_F(SymbolTool, AHairpinIsResizedByItsCornerAndShearedWithCtrl) {
     EXPECT_EQ(param(t, 3), 100);
 }
 
-TEST_F(SymbolTool, ASymbolFarFromItsMeasureIsFoundAndAnInvisibleOneOnlyWhenShown) {
+TEST_F(SymbolTool, ASymbolFarFromItsMeasureIsFoundAndAnInvisibleOneOnlyWhenShown)
+{
     // A symbol of staff 1 drawn down on staff 2's lines.
     CSymbol* far = new CSymbol;
     far->tool_id = Box;
@@ -200,11 +211,12 @@ TEST_F(SymbolTool, ASymbolFarFromItsMeasureIsFoundAndAnInvisibleOneOnlyWhenShown
     EXPECT_EQ(param(hidden, 1), 110);
 }
 
-TEST_F(SymbolTool, WhatTheToolRefuses) {
+TEST_F(SymbolTool, WhatTheToolRefuses)
+{
     struct Case {
         const char* what;
         short tool;
-        short flags;   // of measure (1, 1)
+        short flags;  // of measure (1, 1)
         double ux, uy;
     } cases[] = {
         {"a note symbol away from any note", OnNote, 0, 40, 10},
@@ -223,7 +235,8 @@ TEST_F(SymbolTool, WhatTheToolRefuses) {
     }
 }
 
-TEST_F(SymbolTool, KeepClearPutsAFreeSymbolAboveOrBelowTheStaff) {
+TEST_F(SymbolTool, KeepClearPutsAFreeSymbolAboveOrBelowTheStaff)
+{
     CSymbol* up = placed(Clear, 20, 5);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(param(up, 2), -8) << "its 8 pixels of height end on the top line";

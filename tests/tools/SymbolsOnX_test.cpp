@@ -48,7 +48,8 @@ constexpr short kStaccato = 2200, kCrescendo = 2110, kHalfNoteMark = tool::Tempo
 
 // A point of a dialog of size (w, h) in the program's resource, centred on the screen: its
 // client point (x, y) on the screen (the dialog's border and title strip above its client area).
-std::pair<int, int> dialog_point(int w, int h, int x, int y) {
+std::pair<int, int> dialog_point(int w, int h, int x, int y)
+{
     return {(kScreenW - w) / 2 + 1 + x, (kScreenH - h) / 2 + 21 + y};
 }
 
@@ -60,7 +61,8 @@ protected:
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
     void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
-    std::pair<int, int> cell(PaletteAt p, int column, int row) const {
+    std::pair<int, int> cell(PaletteAt p, int column, int row) const
+    {
         return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
     }
 
@@ -80,7 +82,8 @@ for t in f.tracks:
 )";
 
 // The records of a score file that hold notes, symbols and text blocks, in order.
-std::vector<std::string> placed_records(const std::string& file) {
+std::vector<std::string> placed_records(const std::string& file)
+{
     std::vector<std::string> records;
     size_t at = 0;
     while (at < file.size()) {
@@ -94,7 +97,8 @@ std::vector<std::string> placed_records(const std::string& file) {
 
 }  // namespace
 
-TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack) {
+TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
+{
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
@@ -113,7 +117,8 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack) {
         if (!image) return false;
         staff = first_screen_staff(image, kTools.left - 10);
         for (int c = 8; c <= 30 && caption < 0 && staff.lines.size() == 5; c++)
-            if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) > 150)
+            if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
+                150)
                 caption = c;
         cairo_surface_destroy(image);
         return staff.lines.size() == 5 && staff.bars.size() >= 4 && caption >= 0;
@@ -176,7 +181,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack) {
     pause();
     click(dialog_point(tw, th, 280, 95)), then();
     for (const char* k : {"s", "o", "n", "a", "t", "e"}) key(k), then();
-    click(dialog_point(tw, th, 35, 286)), then();   // on one page
+    click(dialog_point(tw, th, 35, 286)), then();  // on one page
     click(dialog_point(tw, th, 303, 310)), then();  // at the top margin
     click(dialog_point(tw, th, 303, 362)), then();  // centred across
     pause();

@@ -21,7 +21,8 @@ namespace tb = text_block;
 class TextBlockDialog : public DialogScript {
 public:
     std::string folder_prefix() const override { return "text-block-dialog"; }
-    void SetUp() override {
+    void SetUp() override
+    {
         DialogScript::SetUp();
         text_block_memory() = TextBlockMemory{};
         set_font_chooser_responder([](FontChoice* c) {
@@ -35,17 +36,19 @@ public:
             return true;
         });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         set_font_chooser_responder({});
         set_color_chooser_responder({});
         text_block_memory() = TextBlockMemory{};
         DialogScript::TearDown();
     }
     CDialog* dialog() { return find_dialog(22, 27, 25); }
-    CTextBloc* run(std::vector<Steps> groups, CTextBloc* t, short creating) {
+    CTextBloc* run(std::vector<Steps> groups, CTextBloc* t, short creating)
+    {
         CTextBloc* result = reinterpret_cast<CTextBloc*>(-1);
-        DialogScript::run(std::move(groups), [this] { return dialog() != nullptr; },
-                          [&] { result = edit_bloc_texte(t, creating); });
+        DialogScript::run(
+            std::move(groups), [this] { return dialog() != nullptr; }, [&] { result = edit_bloc_texte(t, creating); });
         return result;
     }
     bool enabled(short id) { return dialog()->find_child(id)->enabled() != 0; }
@@ -54,7 +57,8 @@ public:
 
 }  // namespace
 
-TEST_F(TextBlockDialog, ShowsTheBlockAndStoresWhatOkConfirms) {
+TEST_F(TextBlockDialog, ShowsTheBlockAndStoresWhatOkConfirms)
+{
     CTextBloc t;
     t.type = tb::PageOnly;
     t.page = 2;
@@ -94,12 +98,12 @@ TEST_F(TextBlockDialog, ShowsTheBlockAndStoresWhatOkConfirms) {
     EXPECT_EQ(fresh.font.get_size(), 18);
 }
 
-TEST_F(TextBlockDialog, AColourAloneIsNotRememberedAndCancelChangesNothing) {
+TEST_F(TextBlockDialog, AColourAloneIsNotRememberedAndCancelChangesNothing)
+{
     CTextBloc t;
     t.text.set("ma");
     CTextBloc* result = run({{[&] { click(dialog()->button(3)); },  // the colour only
-                              [&] { dialog()->te(22)->set_text("changed"); },
-                              [&] { click(dialog()->button(2)); }}},
+                              [&] { dialog()->te(22)->set_text("changed"); }, [&] { click(dialog()->button(2)); }}},
                             &t, 0);
     EXPECT_EQ(result, nullptr);
     EXPECT_STREQ(t.text.get(), "ma");
@@ -112,7 +116,8 @@ TEST_F(TextBlockDialog, AColourAloneIsNotRememberedAndCancelChangesNothing) {
     EXPECT_EQ(fresh.color, 0);
 }
 
-TEST_F(TextBlockDialog, APastedPageSettingLeavesAMeasureBlockAMeasureBlock) {
+TEST_F(TextBlockDialog, APastedPageSettingLeavesAMeasureBlockAMeasureBlock)
+{
     CTextBloc page;
     page.type = tb::PageOnly;
     page.flags = tb::CentreAcross | tb::BottomMargin;
@@ -145,15 +150,15 @@ TEST_F(TextBlockDialog, APastedPageSettingLeavesAMeasureBlockAMeasureBlock) {
     EXPECT_EQ(bar.interligne, 150);
 }
 
-TEST_F(TextBlockDialog, ChoosingAKindEnablesItsFields) {
+TEST_F(TextBlockDialog, ChoosingAKindEnablesItsFields)
+{
     CTextBloc fresh;
     fresh.type = tb::InMeasure;
     bool before[4] = {}, after[4] = {};
     const auto look = [&](bool* into) {
         into[0] = enabled(18), into[1] = enabled(15), into[2] = enabled(7), into[3] = enabled(5);
     };
-    CTextBloc* result = run({{[&] { look(before); },
-                              [&] { click(dialog()->radio(11)); },
+    CTextBloc* result = run({{[&] { look(before); }, [&] { click(dialog()->radio(11)); },
                               [&] {
                                   look(after);
                                   ok();

@@ -14,7 +14,8 @@
 
 namespace tb = text_block;
 
-TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot) {
+TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot)
+{
     ScoreBuilder score(1, 1);
     Document* d = score.d;
     for (short i = 1; i <= d->max_ptx; i++) delete d->ptx[i];
@@ -42,7 +43,8 @@ TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot) {
     EXPECT_EQ(d->max_ptx, 20);
 }
 
-TEST(TextBlocks, PlacementFlagsPutTheFrameBetweenTheMargins) {
+TEST(TextBlocks, PlacementFlagsPutTheFrameBetweenTheMargins)
+{
     Sub_document s{};
     s.mx = 800, s.my = 1100;
     s.me_g = 20, s.mi_g = 30, s.me_d = 10, s.mi_d = 40;
@@ -73,7 +75,8 @@ TEST(TextBlocks, PlacementFlagsPutTheFrameBetweenTheMargins) {
     EXPECT_EQ(odd.x, (30 + 20 + 800 - 10 - 40 - 121) / 2);
 }
 
-TEST(TextBlocks, ASmallFrameIsHitOverSixUnitsEndingAtItsCorner) {
+TEST(TextBlocks, ASmallFrameIsHitOverSixUnitsEndingAtItsCorner)
+{
     struct Case {
         short left, top, right, bottom;
         short x1, y1;
@@ -93,7 +96,8 @@ TEST(TextBlocks, ASmallFrameIsHitOverSixUnitsEndingAtItsCorner) {
     }
 }
 
-TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort) {
+TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort)
+{
     struct Case {
         short kind;
         bool placement, measure, page, first_page;
@@ -129,7 +133,8 @@ TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort) {
     EXPECT_EQ(tb::stored_line_spacing(150), 150);
 }
 
-TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn) {
+TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn)
+{
     struct Case {
         short type, page, shown_on;
         bool shown;

@@ -27,7 +27,8 @@ struct DialogAnswer {
 };
 DialogAnswer answer;
 
-CTextBloc* stand_in(CTextBloc* t, short creating) {
+CTextBloc* stand_in(CTextBloc* t, short creating)
+{
     answer.opened++;
     answer.last_creating = creating;
     if (!answer.confirm) return nullptr;
@@ -39,7 +40,8 @@ CTextBloc* stand_in(CTextBloc* t, short creating) {
 
 class TextTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         answer = DialogAnswer{};
         text_tool_hooks.edit = stand_in;
@@ -50,14 +52,16 @@ protected:
         score->d->modif = 0;
         pal->set_tool(tool::Text, 0);
     }
-    void page_view() {
+    void page_view()
+    {
         build_pages(score->d, 2, 2);
         score->d->cur_pag = 1;
         editor->draw();
     }
     // A measure block of (column, staff) at (x, y) staff units, w by h.
     CTextBloc* measure_block(short column, short staff, short x, short y, short w = 40, short h = 12,
-                             int32_t colour = 0) {
+                             int32_t colour = 0)
+    {
         CTextBloc* t = new CTextBloc;
         t->type = tb::InMeasure;
         t->x = x, t->y = y, t->w = w, t->h = h;
@@ -65,7 +69,8 @@ protected:
         at_measure(column, staff)->add(t);
         return t;
     }
-    void double_click(short column, short staff, double ux, double uy) {
+    void double_click(short column, short staff, double ux, double uy)
+    {
         click(column, staff, ux, uy);
         click(column, staff, ux, uy);
     }
@@ -74,7 +79,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TextTool, AMeasureBlockIsMadeWherePressed) {
+TEST_F(TextTool, AMeasureBlockIsMadeWherePressed)
+{
     click(1, 1, 30, 10);
     ASSERT_EQ(blocks().size(), 1u);
     CTextBloc* t = blocks()[0];
@@ -100,7 +106,8 @@ TEST_F(TextTool, AMeasureBlockIsMadeWherePressed) {
     EXPECT_EQ(blocks().size(), 1u);
 }
 
-TEST_F(TextTool, APageBlockIsPlacedByItsFlagsAndTakesThePressOverAMeasureBlock) {
+TEST_F(TextTool, APageBlockIsPlacedByItsFlagsAndTakesThePressOverAMeasureBlock)
+{
     page_view();
     answer.type = tb::PageOnly;
     answer.flags = tb::CentreAcross | tb::TopMargin;
@@ -134,7 +141,8 @@ TEST_F(TextTool, APageBlockIsPlacedByItsFlagsAndTakesThePressOverAMeasureBlock) 
     EXPECT_EQ(levels().back().opid, text_undo::Edited);
 }
 
-TEST_F(TextTool, BlocksAreMovedAndResizedAndAFixedOneOnlyResized) {
+TEST_F(TextTool, BlocksAreMovedAndResizedAndAFixedOneOnlyResized)
+{
     CTextBloc* t = measure_block(1, 1, 20, 30, 40, 12);
     press(1, 1, 30, 35).move(15, 5).release();
     EXPECT_EQ(t->x, 35);
@@ -155,7 +163,8 @@ TEST_F(TextTool, BlocksAreMovedAndResizedAndAFixedOneOnlyResized) {
     EXPECT_EQ(t->w, 50);
 }
 
-TEST_F(TextTool, ADragThatEndsWhereItStartedAndACancelledDialogChangeNothing) {
+TEST_F(TextTool, ADragThatEndsWhereItStartedAndACancelledDialogChangeNothing)
+{
     CTextBloc* t = measure_block(1, 1, 20, 30);
     press(1, 1, 30, 35).release();
     EXPECT_TRUE(levels().empty());
@@ -169,7 +178,8 @@ TEST_F(TextTool, ADragThatEndsWhereItStartedAndACancelledDialogChangeNothing) {
     EXPECT_STRNE(t->text.get(), "changed");
 }
 
-TEST_F(TextTool, TheEraserDeletesBlocksButLeavesTheMarkersWhileTheAssistantIsClosed) {
+TEST_F(TextTool, TheEraserDeletesBlocksButLeavesTheMarkersWhileTheAssistantIsClosed)
+{
     CTextBloc* plain = measure_block(1, 1, 20, 30);
     measure_block(2, 1, 20, 30, 40, 12, tb::kChordMarker);
     pal->set_tool(tool::Eraser, 0);

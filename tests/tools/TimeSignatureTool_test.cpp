@@ -13,7 +13,8 @@ namespace {
 
 using Terms = std::array<short, kTimeTerms>;
 
-TEST(TimeTerms, TextsReadAsTermsOrAreRefused) {
+TEST(TimeTerms, TextsReadAsTermsOrAreRefused)
+{
     struct Case {
         const char* text;
         bool accepted;
@@ -60,18 +61,21 @@ struct DialogAnswer {
 // given by the test.
 class TimeSignatureTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 6);
         open_score();
         pal->set_tool(tool::TimeSignature, 0);
         edit_temps = answer_dialog;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         edit_temps = saved_dialog;
         ToolBench::TearDown();
     }
-    static short answer_dialog(CTimeSig* ts, short* range, short* staff_only) {
+    static short answer_dialog(CTimeSig* ts, short* range, short* staff_only)
+    {
         given.seen = CTimeSig(*ts);
         if (!given.accept) return 0;
         std::copy(given.upper.begin(), given.upper.end(), ts->upper + 1);
@@ -81,19 +85,22 @@ protected:
         return 1;
     }
     // The time signatures of measure (column, staff) as "n/d" texts.
-    std::vector<std::string> times(short column, short staff) {
+    std::vector<std::string> times(short column, short staff)
+    {
         std::vector<std::string> found;
         for (CTimeSig* t : items<CTimeSig>(column, staff))
             found.push_back(time_terms_text(t->upper + 1) + "/" + time_terms_text(t->lower + 1));
         return found;
     }
     // The lengths of the measures of a staff, columns 1 to 6.
-    std::vector<int32_t> lengths(short staff) {
+    std::vector<int32_t> lengths(short staff)
+    {
         std::vector<int32_t> l;
         for (short c = 1; c <= 6; c++) l.push_back(at_measure(c, staff)->length);
         return l;
     }
-    void set_time_at(short column, short staff, Terms upper, Terms lower) {
+    void set_time_at(short column, short staff, Terms upper, Terms lower)
+    {
         given.upper = upper, given.lower = lower;
         click(column, staff, 60, 12);
     }
@@ -102,16 +109,14 @@ protected:
     short (*saved_dialog)(CTimeSig*, short*, short*) = edit_temps;
 };
 
-TEST_F(TimeSignatureTool, AdditiveTermsGiveTheirLengthsFromTheFirstDenominator) {
+TEST_F(TimeSignatureTool, AdditiveTermsGiveTheirLengthsFromTheFirstDenominator)
+{
     struct Case {
         Terms upper, lower;
         int32_t length;
     } cases[] = {
-        {{3, 2, 2}, {8}, 1680},
-        {{3, 2}, {8, 4}, 1200},
-        {{2}, {4}, 960},
-        {{3}, {2}, 2880},
-        {{5}, {3}, 2400},  // a denominator without a beat of its own counts quarters
+        {{3, 2, 2}, {8}, 1680}, {{3, 2}, {8, 4}, 1200}, {{2}, {4}, 960},
+        {{3}, {2}, 2880},       {{5}, {3}, 2400},  // a denominator without a beat of its own counts quarters
     };
     for (const Case& c : cases) {
         given = DialogAnswer{};
@@ -122,27 +127,48 @@ TEST_F(TimeSignatureTool, AdditiveTermsGiveTheirLengthsFromTheFirstDenominator) 
     }
 }
 
-TEST_F(TimeSignatureTool, TheRangeDecidesWhereTheOldTimeComesBack) {
+TEST_F(TimeSignatureTool, TheRangeDecidesWhereTheOldTimeComesBack)
+{
     struct Case {
         const char* what;
         short column, range, staff_only;
         std::vector<std::vector<std::string>> staff1, staff2;  // columns 1 to 6
         std::vector<int32_t> lengths1;
     } cases[] = {
-        {"this measure only: nothing written back", 2, 0, 0,
-         {{}, {"3/4"}, {}, {}, {}, {}}, {{}, {"3/4"}, {}, {}, {}, {}},
+        {"this measure only: nothing written back",
+         2,
+         0,
+         0,
+         {{}, {"3/4"}, {}, {}, {}, {}},
+         {{}, {"3/4"}, {}, {}, {}, {}},
          {1920, 1440, 1440, 1440, 1440, 1440}},
-        {"two measures: 4/4 written back after them", 2, 2, 0,
-         {{}, {"3/4"}, {}, {"4/4"}, {}, {}}, {{}, {"3/4"}, {}, {"4/4"}, {}, {}},
+        {"two measures: 4/4 written back after them",
+         2,
+         2,
+         0,
+         {{}, {"3/4"}, {}, {"4/4"}, {}, {}},
+         {{}, {"3/4"}, {}, {"4/4"}, {}, {}},
          {1920, 1440, 1440, 1920, 1920, 1920}},
-        {"to the end: nothing written back", 3, kToTheEnd, 0,
-         {{}, {}, {"3/4"}, {}, {}, {}}, {{}, {}, {"3/4"}, {}, {}, {}},
+        {"to the end: nothing written back",
+         3,
+         kToTheEnd,
+         0,
+         {{}, {}, {"3/4"}, {}, {}, {}},
+         {{}, {}, {"3/4"}, {}, {}, {}},
          {1920, 1920, 1440, 1440, 1440, 1440}},
-        {"a range ending on the last column", 5, 2, 0,
-         {{}, {}, {}, {}, {"3/4"}, {}}, {{}, {}, {}, {}, {"3/4"}, {}},
+        {"a range ending on the last column",
+         5,
+         2,
+         0,
+         {{}, {}, {}, {}, {"3/4"}, {}},
+         {{}, {}, {}, {}, {"3/4"}, {}},
          {1920, 1920, 1920, 1920, 1440, 1440}},
-        {"this staff only", 2, 1, 1,
-         {{}, {"3/4"}, {"4/4"}, {}, {}, {}}, {{}, {}, {}, {}, {}, {}},
+        {"this staff only",
+         2,
+         1,
+         1,
+         {{}, {"3/4"}, {"4/4"}, {}, {}, {}},
+         {{}, {}, {}, {}, {}, {}},
          {1920, 1440, 1920, 1920, 1920, 1920}},
     };
     for (const Case& c : cases) {
@@ -164,7 +190,8 @@ TEST_F(TimeSignatureTool, TheRangeDecidesWhereTheOldTimeComesBack) {
     }
 }
 
-TEST_F(TimeSignatureTool, TheUndoLevelHoldsEveryVisitedMeasureOfEveryStaff) {
+TEST_F(TimeSignatureTool, TheUndoLevelHoldsEveryVisitedMeasureOfEveryStaff)
+{
     given.range = 2;
     given.staff_only = 1;
     set_time_at(3, 2, {6}, {8});
@@ -181,7 +208,8 @@ TEST_F(TimeSignatureTool, TheUndoLevelHoldsEveryVisitedMeasureOfEveryStaff) {
     EXPECT_EQ(times(5, 2), std::vector<std::string>{"4/4"});
 }
 
-TEST_F(TimeSignatureTool, TheDialogOpensOnTheTimeInForceWhichComesBackAfterTheRange) {
+TEST_F(TimeSignatureTool, TheDialogOpensOnTheTimeInForceWhichComesBackAfterTheRange)
+{
     score->time(4, 1, 3, 4);
     score->time(4, 2, 3, 4);
     maj_duree_mesures();
@@ -197,7 +225,8 @@ TEST_F(TimeSignatureTool, TheDialogOpensOnTheTimeInForceWhichComesBackAfterTheRa
 }
 
 // The loop alone, on the score as the tool leaves it before the layout tidies the headers.
-TEST_F(TimeSignatureTool, AMeasureAfterTheRangeKeepsItsOwnTimeSignature) {
+TEST_F(TimeSignatureTool, AMeasureAfterTheRangeKeepsItsOwnTimeSignature)
+{
     score->time(4, 1, 3, 4);
     CTimeSig* own = score->time(6, 1, 2, 4);
     CTimeSig six_eight;
@@ -214,7 +243,8 @@ TEST_F(TimeSignatureTool, AMeasureAfterTheRangeKeepsItsOwnTimeSignature) {
     EXPECT_EQ(lengths(1), (std::vector<int32_t>{1920, 1920, 1920, 1440, 1440, 960}));
 }
 
-TEST_F(TimeSignatureTool, ACancelledDialogChangesNothingAndThePointerToolDoesNotCreate) {
+TEST_F(TimeSignatureTool, ACancelledDialogChangesNothingAndThePointerToolDoesNotCreate)
+{
     given.accept = false;
     set_time_at(2, 1, {3}, {4});
     EXPECT_TRUE(items<CTimeSig>(2, 1).empty());
@@ -227,7 +257,8 @@ TEST_F(TimeSignatureTool, ACancelledDialogChangesNothingAndThePointerToolDoesNot
     EXPECT_TRUE(items<CTimeSig>(2, 1).empty());
 }
 
-TEST_F(TimeSignatureTool, NotesStayWhenTheMeasureShrinks) {
+TEST_F(TimeSignatureTool, NotesStayWhenTheMeasureShrinks)
+{
     for (short y : {12, 14, 16, 18}) score->note(2, 1, y);
     given.range = 0;
     set_time_at(2, 1, {2}, {4});

@@ -48,7 +48,8 @@ public:
     };
 
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorFixture::SetUp();
         saved_undo = undo_active;
         saved_hooks = undo_hooks;
@@ -63,7 +64,8 @@ protected:
         bench = this;
         beeps_before = beep_count;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         bench = nullptr;
         undo_active = saved_undo;
         undo_hooks = saved_hooks;
@@ -75,7 +77,8 @@ protected:
     }
 
     // Opens the editor (linear view, zoom 100) and lays the score out on the panel.
-    void open_score(short width = 1000, short height = 600) {
+    void open_score(short width = 1000, short height = 600)
+    {
         open(width, height);
         log_drawing();
         editor->draw();
@@ -85,13 +88,15 @@ protected:
     CMeasure* at_measure(short column, short staff) { return score->measure(column, staff); }
     // The panel point of score units (ux, uy) inside measure (column, staff); uy is in staff
     // units (scaled by the staff's size), as item heights are.
-    platform::Point panel_point(short column, short staff, double ux, double uy) {
+    platform::Point panel_point(short column, short staff, double ux, double uy)
+    {
         CMeasure* m = at_measure(column, staff);
         const float ss = score->d->ins[staff].staff_size / 100.0f;
         return {(short)(m->x * editor->scalex) - editor->ox + (int)(ux * editor->scalex),
                 (short)(m->y * editor->scaley) - editor->oy + (int)(uy * editor->scaley * ss)};
     }
-    platform::Point screen_point(platform::Point p) {
+    platform::Point screen_point(platform::Point p)
+    {
         short x = (short)p.x, y = (short)p.y;
         editor->up->local_to_global(&x, &y);
         return {x, y};
@@ -102,13 +107,15 @@ protected:
     public:
         Gesture(ToolBench* b, platform::Point start, short flags) : bench_(b), at_(start), flags_(flags) {}
         // Moves the pointer by (dx, dy) pixels while the button is held.
-        Gesture& move_px(int dx, int dy) {
+        Gesture& move_px(int dx, int dy)
+        {
             at_.x += dx, at_.y += dy;
             moves_.push_back(at_);
             return *this;
         }
         // Moves by score units of the staff (x by scalex, y by scaley and the staff scale).
-        Gesture& move(double dux, double duy, float ss = 1.0f) {
+        Gesture& move(double dux, double duy, float ss = 1.0f)
+        {
             return move_px((int)(dux * bench_->editor->scalex), (int)(duy * bench_->editor->scaley * ss));
         }
         // Lets go and runs the whole gesture through the program.
@@ -124,16 +131,19 @@ protected:
     };
     // A press held at score units (ux, uy) of measure (column, staff); flags add EvfCtrl or
     // EvfShift.
-    Gesture press(short column, short staff, double ux, double uy, short flags = 0) {
+    Gesture press(short column, short staff, double ux, double uy, short flags = 0)
+    {
         return Gesture(this, screen_point(panel_point(column, staff, ux, uy)), flags);
     }
     // A press and release there.
-    void click(short column, short staff, double ux, double uy, short flags = 0) {
+    void click(short column, short staff, double ux, double uy, short flags = 0)
+    {
         press(column, staff, ux, uy, flags).release();
     }
     // A key (its character code) typed with the pointer over score units (ux, uy) of the
     // measure: the pointer goes there, then the router gets the key.
-    short key_over(short column, short staff, double ux, double uy, short code) {
+    short key_over(short column, short staff, double ux, double uy, short code)
+    {
         wm->inject_mouse_move(screen_point(panel_point(column, staff, ux, uy)));
         pump();
         Event e;
@@ -143,13 +153,15 @@ protected:
     }
 
     // Takes every queued event through the application's idle step.
-    void pump() {
+    void pump()
+    {
         platform::Message m;
         for (int i = 0; i < 1000 && wm->peek_message(m, false); i++) application->idle();
     }
 
     // ---- What happened ----
-    std::vector<Level> levels() const {
+    std::vector<Level> levels() const
+    {
         std::vector<Level> all;
         CUndoManager* u = editor->undo;
         for (short i = 1; u && i <= u->total(); i++) {
@@ -163,15 +175,16 @@ protected:
         }
         return all;
     }
-    void** slot_of(short column, short staff) {
+    void** slot_of(short column, short staff)
+    {
         CMeasure* m = at_measure(column, staff);
         for (short i = 1; i <= score->d->max_mes; i++)
             if (score->d->mes[i] == m) return reinterpret_cast<void**>(&score->d->mes[i]);
         return nullptr;
     }
     int beeps() const { return beep_count - beeps_before; }
-    template <class T>
-    std::vector<T*> items(short column, short staff) {
+    template <class T> std::vector<T*> items(short column, short staff)
+    {
         std::vector<T*> found;
         CMeasure* m = at_measure(column, staff);
         for (short i = 1; i <= m->total(); i++)
@@ -182,7 +195,8 @@ protected:
     std::vector<Answer> answers;
 
 private:
-    void perform(platform::Point start, const std::vector<platform::Point>& moves, short flags) {
+    void perform(platform::Point start, const std::vector<platform::Point>& moves, short flags)
+    {
         if (flags & EvfCtrl) wm->inject_key(platform::KeyControl, true);
         if (flags & EvfShift) wm->inject_key(platform::KeyShift, true);
         wm->inject_mouse_move(start);
@@ -194,7 +208,8 @@ private:
         if (flags & EvfCtrl) wm->inject_key(platform::KeyControl, false);
         pump();
     }
-    static short spy(const char* name, ToolHandler real, Editeur* v, Event* e) {
+    static short spy(const char* name, ToolHandler real, Editeur* v, Event* e)
+    {
         const short tool = pal->get_tool(), erase = pal->get_erase_tool();
         const short r = real(v, e);
         if (bench) bench->answers.push_back({name, tool, erase, r});

@@ -52,7 +52,8 @@ const Installed kMatrix[] = {
 // The handler under test, spied on: its answers for the event just routed.
 ToolHandler spied_real = nullptr;
 std::vector<short> spied_answers;
-short spied(Editeur* v, Event* e) {
+short spied(Editeur* v, Event* e)
+{
     const short r = spied_real(v, e);
     spied_answers.push_back(r);
     return r;
@@ -60,7 +61,8 @@ short spied(Editeur* v, Event* e) {
 
 class ToolContract : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -71,20 +73,25 @@ protected:
         rest->x = 90;
     }
     // Puts the spy on row r's field (the bench's own spies stay underneath).
-    void spy_on(const Installed& r) {
+    void spy_on(const Installed& r)
+    {
         spied_real = tool_handlers.*r.field;
         tool_handlers.*r.field = spied;
         spied_answers.clear();
     }
     // The items of measure (1, 1) and their places, to see that nothing changed.
-    std::string picture() {
+    std::string picture()
+    {
         std::string s;
         CMeasure* m = at_measure(1, 1);
         for (short i = 1; i <= m->total(); i++) {
             CDataObject* o = m->get_item(i);
-            if (CNote* n = object_as<CNote>(o)) s += "n" + std::to_string(n->x) + "," + std::to_string(n->y) + ";";
-            else if (CRest* r = object_as<CRest>(o)) s += "r" + std::to_string(r->x) + "," + std::to_string(r->y) + ";";
-            else s += "o;";
+            if (CNote* n = object_as<CNote>(o))
+                s += "n" + std::to_string(n->x) + "," + std::to_string(n->y) + ";";
+            else if (CRest* r = object_as<CRest>(o))
+                s += "r" + std::to_string(r->x) + "," + std::to_string(r->y) + ";";
+            else
+                s += "o;";
         }
         return s;
     }
@@ -94,7 +101,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ToolContract, EveryInstalledHandlerIsInTheMatrix) {
+TEST_F(ToolContract, EveryInstalledHandlerIsInTheMatrix)
+{
     ToolHandlers empty{};
     const ToolHandlers kept = tool_handlers;
     tool_handlers = empty;
@@ -103,14 +111,19 @@ TEST_F(ToolContract, EveryInstalledHandlerIsInTheMatrix) {
     tool_handlers = kept;
     std::vector<ToolHandler ToolHandlers::*> in_matrix;
     for (const Installed& r : kMatrix) in_matrix.push_back(r.field);
-    ToolHandler ToolHandlers::*const fields[] = {
-        &ToolHandlers::tetes,      &ToolHandlers::enharmonie, &ToolHandlers::voix,        &ToolHandlers::librairies,
-        &ToolHandlers::texte,      &ToolHandlers::chord_use,  &ToolHandlers::disposition, &ToolHandlers::selection,
-        &ToolHandlers::paroles,    &ToolHandlers::symbole,    &ToolHandlers::mesure,      &ToolHandlers::clefs,
-        &ToolHandlers::liaison_tenue, &ToolHandlers::temps,   &ToolHandlers::notes,       &ToolHandlers::inverser,
-        &ToolHandlers::silences,   &ToolHandlers::accord,     &ToolHandlers::point,       &ToolHandlers::hauteurs,
-        &ToolHandlers::alterations, &ToolHandlers::bouger_alterations, &ToolHandlers::armures, &ToolHandlers::reprises,
-        &ToolHandlers::nolet,      &ToolHandlers::curseur};
+    ToolHandler ToolHandlers::*const fields[] = {&ToolHandlers::tetes,         &ToolHandlers::enharmonie,
+                                                 &ToolHandlers::voix,          &ToolHandlers::librairies,
+                                                 &ToolHandlers::texte,         &ToolHandlers::chord_use,
+                                                 &ToolHandlers::disposition,   &ToolHandlers::selection,
+                                                 &ToolHandlers::paroles,       &ToolHandlers::symbole,
+                                                 &ToolHandlers::mesure,        &ToolHandlers::clefs,
+                                                 &ToolHandlers::liaison_tenue, &ToolHandlers::temps,
+                                                 &ToolHandlers::notes,         &ToolHandlers::inverser,
+                                                 &ToolHandlers::silences,      &ToolHandlers::accord,
+                                                 &ToolHandlers::point,         &ToolHandlers::hauteurs,
+                                                 &ToolHandlers::alterations,   &ToolHandlers::bouger_alterations,
+                                                 &ToolHandlers::armures,       &ToolHandlers::reprises,
+                                                 &ToolHandlers::nolet,         &ToolHandlers::curseur};
     int count = 0;
     for (auto f : fields)
         // The step cursor is no tool of the chain: it has tests of its own (StepCursor_test).
@@ -122,7 +135,8 @@ TEST_F(ToolContract, EveryInstalledHandlerIsInTheMatrix) {
     EXPECT_GE(count, 2);
 }
 
-TEST_F(ToolContract, ARefusedMeasureAnswersNothingAndLeavesNoLevel) {
+TEST_F(ToolContract, ARefusedMeasureAnswersNothingAndLeavesNoLevel)
+{
     struct Place {
         const char* what;
         double ux, uy;
@@ -145,7 +159,8 @@ TEST_F(ToolContract, ARefusedMeasureAnswersNothingAndLeavesNoLevel) {
                 // On an item the handler declines; on empty space it may take the press (the
                 // dot tool does), but changes nothing.
                 if (p.uy != 8) {
-                    for (short a : spied_answers) EXPECT_TRUE(a == tool_result::NotMine || a == tool_result::HandOn) << a;
+                    for (short a : spied_answers)
+                        EXPECT_TRUE(a == tool_result::NotMine || a == tool_result::HandOn) << a;
                 }
                 EXPECT_EQ(picture(), before);
                 EXPECT_TRUE(levels().empty());
@@ -153,7 +168,8 @@ TEST_F(ToolContract, ARefusedMeasureAnswersNothingAndLeavesNoLevel) {
             }
 }
 
-TEST_F(ToolContract, OnlyALeftPressInsideThePanelIsAHandlersEvent) {
+TEST_F(ToolContract, OnlyALeftPressInsideThePanelIsAHandlersEvent)
+{
     for (const Installed& r : kMatrix) {
         SCOPED_TRACE(r.name);
         pal->set_tool(r.tool, 0);
@@ -176,7 +192,8 @@ TEST_F(ToolContract, OnlyALeftPressInsideThePanelIsAHandlersEvent) {
     }
 }
 
-TEST_F(ToolContract, TheEraseModeLastsOneEventAndErasesNothingOnEmptySpace) {
+TEST_F(ToolContract, TheEraseModeLastsOneEventAndErasesNothingOnEmptySpace)
+{
     for (const Installed& r : kMatrix) {
         SCOPED_TRACE(r.name);
         pal->set_tool(r.tool, 0);
@@ -189,7 +206,8 @@ TEST_F(ToolContract, TheEraseModeLastsOneEventAndErasesNothingOnEmptySpace) {
     }
 }
 
-TEST_F(ToolContract, EmptySpaceUnderThePointerIsHandedOnAndThePageIsDragged) {
+TEST_F(ToolContract, EmptySpaceUnderThePointerIsHandedOnAndThePageIsDragged)
+{
     build_pages(score->d, 3, 2);
     score->d->cur_pag = 1;
     editor->draw();

@@ -4,7 +4,8 @@
 
 #include "tools/ScoreDispatchNolets.h"
 
-TEST(TupletDecisions, LabelsHandlesAndNewBrackets) {
+TEST(TupletDecisions, LabelsHandlesAndNewBrackets)
+{
     struct Label {
         short style;
         const char* text;
@@ -20,8 +21,8 @@ TEST(TupletDecisions, LabelsHandlesAndNewBrackets) {
     struct Hit {
         short x, y, handle;
     } hits[] = {
-        {100, 50, 1}, {96, 41, 1}, {104, 54, 1}, {95, 50, 0}, {100, 55, 0},  // start: 9 up, 4 down when under
-        {140, 50, 2}, {137, 41, 2}, {143, 54, 2}, {144, 50, 0},               // end: 3 across
+        {100, 50, 1}, {96, 41, 1},  {104, 54, 1}, {95, 50, 0},  {100, 55, 0},  // start: 9 up, 4 down when under
+        {140, 50, 2}, {137, 41, 2}, {143, 54, 2}, {144, 50, 0},  // end: 3 across
         {120, 55, 3}, {124, 67, 3}, {116, 67, 3}, {125, 60, 0}, {120, 68, 0},  // label: w/2 across, 10 up 2 down
     };
     const NoletHandles h = nolet_handles(t, 100, 50, 1.0f, 1.0f, 1.0f, 8);
@@ -88,7 +89,8 @@ struct TupletScript {
 
 class TupletTool : public ToolBench {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ToolBench::SetUp();
         make_score(2, 3);
         open_score();
@@ -99,21 +101,24 @@ protected:
         dialog = {};
         pal->set_tool(tool::Tuplet, 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         editer_nolet = saved_dialog;
         nolet_defaults() = saved_defaults;
         ToolBench::TearDown();
     }
     std::vector<CNolet*> tuplets() { return items<CNolet>(1, 1); }
     // A tuplet of measure (1, 1) made by hand.
-    CNolet* bracket(short x, short y, short dx1, short mask = 1) {
+    CNolet* bracket(short x, short y, short dx1, short mask = 1)
+    {
         CNolet* t = new CNolet;
         t->x = x, t->y = y, t->dx1 = dx1, t->dy1 = 0, t->dx2 = dx1 / 2, t->dy2 = -5, t->dir = 2, t->mask = mask;
         at_measure(1, 1)->add(t);
         return t;
     }
     // A press with these flags through the router (double clicks); the handler's answer.
-    short press_handler(short column, short staff, double ux, double uy, short flags) {
+    short press_handler(short column, short staff, double ux, double uy, short flags)
+    {
         const platform::Point p = panel_point(column, staff, ux, uy);
         Event e;
         e.type = EvPress;
@@ -129,7 +134,8 @@ protected:
     inline static TupletScript dialog;
     inline static short answer = 0;
     static short spy(Editeur* v, Event* e) { return answer = dispatch_editeur_nolet(v, e); }
-    static bool scripted(CNolet* t) {
+    static bool scripted(CNolet* t)
+    {
         dialog.opened++;
         if (!dialog.accept) return false;
         t->n1 = dialog.n1;
@@ -143,7 +149,8 @@ private:
 
 }  // namespace
 
-TEST_F(TupletTool, ACreatedBracketTakesItsSideFromTheHalfOfTheStaff) {
+TEST_F(TupletTool, ACreatedBracketTakesItsSideFromTheHalfOfTheStaff)
+{
     struct Case {
         double y;
         short dir, dy2;
@@ -174,14 +181,15 @@ TEST_F(TupletTool, ACreatedBracketTakesItsSideFromTheHalfOfTheStaff) {
     EXPECT_EQ(score->d->modif, 1);
 }
 
-TEST_F(TupletTool, TheEndStopsTenUnitsRightOfTheStartAndTheLabelFollowsAtHalfSpeed) {
+TEST_F(TupletTool, TheEndStopsTenUnitsRightOfTheStartAndTheLabelFollowsAtHalfSpeed)
+{
     struct Case {
         double dx, dy;
         short dx1, dy1, dx2, dy2;
     } cases[] = {
-        {40, 0, 40, 0, 20, -5},    // moved 30 past the new end: the label 15 along
-        {-50, 0, 10, 0, 5, -5},    // left: held at 10 units; the label stays where it was
-        {60, 10, 60, 10, 30, 0},   // down as well: the label half of it
+        {40, 0, 40, 0, 20, -5},  // moved 30 past the new end: the label 15 along
+        {-50, 0, 10, 0, 5, -5},  // left: held at 10 units; the label stays where it was
+        {60, 10, 60, 10, 30, 0},  // down as well: the label half of it
     };
     short x = 10;
     for (const Case& k : cases) {
@@ -198,7 +206,8 @@ TEST_F(TupletTool, TheEndStopsTenUnitsRightOfTheStartAndTheLabelFollowsAtHalfSpe
     }
 }
 
-TEST_F(TupletTool, NotesUnderTheBracketAreBoundInTheVoiceNearestItsStart) {
+TEST_F(TupletTool, NotesUnderTheBracketAreBoundInTheVoiceNearestItsStart)
+{
     std::vector<CNote*> n;
     for (int i = 0; i < 4; i++) n.push_back(score->note(1, 1, 14, 4, 1));
     CNote* other = score->note(1, 1, 26, 4, 2);
@@ -215,7 +224,8 @@ TEST_F(TupletTool, NotesUnderTheBracketAreBoundInTheVoiceNearestItsStart) {
     EXPECT_EQ(other->nmask & bit, 0) << "the other voice is not under it";
 }
 
-TEST_F(TupletTool, ErasingThroughAnyHandleFreesItsNotes) {
+TEST_F(TupletTool, ErasingThroughAnyHandleFreesItsNotes)
+{
     struct Case {
         const char* handle;
         double x, y;
@@ -240,7 +250,8 @@ TEST_F(TupletTool, ErasingThroughAnyHandleFreesItsNotes) {
     }
 }
 
-TEST_F(TupletTool, PressesThatFindNothingChangeNothing) {
+TEST_F(TupletTool, PressesThatFindNothingChangeNothing)
+{
     // Erase mode or the pointer on an empty place; a press right of every measure.
     pal->set_tool(tool::Tuplet, 0);
     key_over(1, 1, 40, 4, 8);
@@ -258,7 +269,8 @@ TEST_F(TupletTool, PressesThatFindNothingChangeNothing) {
     EXPECT_TRUE(tuplets().empty());
 }
 
-TEST_F(TupletTool, ASeventeenthTupletIsRefusedWithABeep) {
+TEST_F(TupletTool, ASeventeenthTupletIsRefusedWithABeep)
+{
     for (short k = 0; k < 16; k++) bracket((short)(100 + k), 60, 10, (short)(1 << k));
     click(1, 1, 10, 4);
     EXPECT_EQ(tuplets().size(), 16u);
@@ -266,7 +278,8 @@ TEST_F(TupletTool, ASeventeenthTupletIsRefusedWithABeep) {
     EXPECT_TRUE(levels().empty());
 }
 
-TEST_F(TupletTool, CtrlOpensTheDialogWhoseAnswerSetsTheDefaultsOrTakesTheTupletAway) {
+TEST_F(TupletTool, CtrlOpensTheDialogWhoseAnswerSetsTheDefaultsOrTakesTheTupletAway)
+{
     dialog.accept = false;
     click(1, 1, 10, 4, EvfCtrl);
     EXPECT_EQ(dialog.opened, 1);
@@ -284,7 +297,8 @@ TEST_F(TupletTool, CtrlOpensTheDialogWhoseAnswerSetsTheDefaultsOrTakesTheTupletA
     EXPECT_EQ(dialog.opened, 2) << "no dialog without Ctrl";
 }
 
-TEST_F(TupletTool, ADoubleClickOnAHandleEditsAndDragsMoveTheHandles) {
+TEST_F(TupletTool, ADoubleClickOnAHandleEditsAndDragsMoveTheHandles)
+{
     CNolet* t = bracket(20, 4, 40);
     dialog.accept = true;
     dialog.n1 = 7;

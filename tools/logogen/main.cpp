@@ -26,8 +26,8 @@ namespace {
 constexpr int kWidth = 480;
 constexpr int kHeight = 210;
 
-constexpr double kStaffTop = 108;    // the top line
-constexpr double kSpace = 10;        // between two lines
+constexpr double kStaffTop = 108;  // the top line
+constexpr double kSpace = 10;  // between two lines
 constexpr double kStaffLeft = 26;
 constexpr double kStaffRight = kWidth - 26;
 
@@ -39,10 +39,16 @@ constexpr Rgb kGold{0.70, 0.55, 0.30};
 constexpr Rgb kInk{0.16, 0.14, 0.13};
 constexpr Rgb kPlayed{0.82, 0.08, 0.08};
 
-void set(cairo_t* cr, Rgb c, double alpha = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+void set(cairo_t* cr, Rgb c, double alpha = 1)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
 
 // The y of a staff step: 0 the bottom line, 1 the space above it, and so on.
-double step_y(int step) { return kStaffTop + 4 * kSpace - step * kSpace / 2; }
+double step_y(int step)
+{
+    return kStaffTop + 4 * kSpace - step * kSpace / 2;
+}
 
 void background(cairo_t* cr)
 {
@@ -188,9 +194,9 @@ bool write_bitmap(cairo_surface_t* image, const std::string& path)
     put32(out, 40);  // the information header
     put32(out, (uint32_t)w);
     put32(out, (uint32_t)h);
-    put16(out, 1);   // planes
+    put16(out, 1);  // planes
     put16(out, 24);  // bits per pixel
-    put32(out, 0);   // not compressed
+    put32(out, 0);  // not compressed
     put32(out, row_bytes * h);
     put32(out, 2835);  // 72 dots per inch
     put32(out, 2835);
@@ -239,7 +245,9 @@ int main(int argc, char** argv)
     cairo_destroy(cr);
     const bool written = drawn && write_bitmap(image, argv[2]);
     cairo_surface_destroy(image);
-    if (!drawn) std::fprintf(stderr, "logogen: the music font lacks a sign of the logo\n");
-    else if (!written) std::fprintf(stderr, "logogen: cannot write %s\n", argv[2]);
+    if (!drawn)
+        std::fprintf(stderr, "logogen: the music font lacks a sign of the logo\n");
+    else if (!written)
+        std::fprintf(stderr, "logogen: cannot write %s\n", argv[2]);
     return written ? 0 : 1;
 }

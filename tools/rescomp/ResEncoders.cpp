@@ -7,60 +7,67 @@ namespace rescomp {
 
 namespace {
 
-void put16(std::string& out, int32_t v) {
+void put16(std::string& out, int32_t v)
+{
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-void patch16(std::string& out, size_t at, int32_t v) {
+void patch16(std::string& out, size_t at, int32_t v)
+{
     out[at] = static_cast<char>(v & 0xFF);
     out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
 // A text area: a word giving the size of itself plus the text, the text with its zero, and
 // one more zero when needed so that the words after it stay aligned.
-void put_area(std::string& out, const std::string& text) {
+void put_area(std::string& out, const std::string& text)
+{
     size_t size = (2 + text.size() + 1 + 1) & ~size_t(1);
     put16(out, static_cast<int32_t>(size));
     out += text;
     out.append(size - 2 - text.size(), '\0');
 }
 
-bool is_hex(const std::string& s) {
+bool is_hex(const std::string& s)
+{
     for (char c : s)
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     return true;
 }
 
 // The value of the n hexadecimal digits of s from at.
-size_t hex_value(const std::string& s, size_t at, size_t n) {
+size_t hex_value(const std::string& s, size_t at, size_t n)
+{
     return std::stoul(s.substr(at, n), nullptr, 16);
 }
 
-bool is_blank(const std::string& s) {
+bool is_blank(const std::string& s)
+{
     for (char c : s)
         if (c != ' ' && c != '\t') return false;
     return true;
 }
 
 // Checks that a record has the expected parameters: 'n' a 16-bit number, 't' a text.
-bool check_params(const Record& r, const char* shape, Diagnostics& diag) {
+bool check_params(const Record& r, const char* shape, Diagnostics& diag)
+{
     size_t n = std::strlen(shape);
     if (r.params.size() != n) {
-        diag.error(r.line, r.keyword + " takes " + std::to_string(n) + " parameters, not " +
-                               std::to_string(r.params.size()));
+        diag.error(r.line,
+                   r.keyword + " takes " + std::to_string(n) + " parameters, not " + std::to_string(r.params.size()));
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
         const Param& p = r.params[i];
         if ((shape[i] == 't') != p.is_text) {
-            diag.error(r.line, r.keyword + ": parameter " + std::to_string(i + 1) +
-                                   (p.is_text ? " must be a number" : " must be a quoted text"));
+            diag.error(r.line,
+                       r.keyword + ": parameter " + std::to_string(i + 1) +
+                           (p.is_text ? " must be a number" : " must be a quoted text"));
             return false;
         }
         if (!p.is_text && (p.number < -32768 || p.number > 65535)) {
-            diag.error(r.line, r.keyword + ": parameter " + std::to_string(i + 1) +
-                                   " does not fit in 16 bits");
+            diag.error(r.line, r.keyword + ": parameter " + std::to_string(i + 1) + " does not fit in 16 bits");
             return false;
         }
     }
@@ -77,25 +84,27 @@ struct ItemKind {
 };
 
 const ItemKind item_kinds[] = {
-    {"button", 1, titled}, {"check", 2, titled},   {"radio", 3, titled},   {"list", 4, listed},
-    {"popup", 5, listed},  {"hslider", 6, ranged}, {"vslider", 7, ranged}, {"text", 8, edit},
-    {"label", 9, titled},  {"line", 10, bare},     {"nothing", 11, bare},  {"picture", 12, picture},
+    {"button", 1, titled},   {"check", 2, titled},    {"radio", 3, titled},   {"list", 4, listed},
+    {"popup", 5, listed},    {"hslider", 6, ranged},  {"vslider", 7, ranged}, {"text", 8, edit},
+    {"label", 9, titled},    {"line", 10, bare},      {"nothing", 11, bare},  {"picture", 12, picture},
     {"hscroll", 13, ranged}, {"vscroll", 14, ranged},
 };
 
-const char* layout_shape(Layout layout) {
+const char* layout_shape(Layout layout)
+{
     switch (layout) {
-        case titled: return "nnnnnnt";      // flags, title
-        case listed: return "nnnnnnnnnt";   // flags, strings, list number, current, caption
-        case ranged: return "nnnnnnnnn";    // flags, minimum, maximum, value
-        case edit: return "nnnnnnnnt";      // flags, lines, maximum characters, text
-        case bare: return "nnnnn";
-        default: return "nnnnnn";           // picture number
+    case titled: return "nnnnnnt";  // flags, title
+    case listed: return "nnnnnnnnnt";  // flags, strings, list number, current, caption
+    case ranged: return "nnnnnnnnn";  // flags, minimum, maximum, value
+    case edit: return "nnnnnnnnt";  // flags, lines, maximum characters, text
+    case bare: return "nnnnn";
+    default: return "nnnnnn";  // picture number
     }
 }
 
 // The item's bytes up to its pairs.
-std::string encode_item(const ItemKind& k, const Record& r) {
+std::string encode_item(const ItemKind& k, const Record& r)
+{
     auto n = [&](size_t i) { return r.params[i].number; };
     std::string item;
     put16(item, 0);  // size, patched when the pairs are known
@@ -103,21 +112,38 @@ std::string encode_item(const ItemKind& k, const Record& r) {
     for (size_t i = 0; i < 5; ++i) put16(item, n(i));
     put16(item, 0);  // pair count, patched
     switch (k.layout) {
-        case titled: put16(item, n(5)); put_area(item, r.params[6].text); break;
-        case listed:
-            put16(item, n(5)); put16(item, n(6)); put16(item, 0); put16(item, n(7));
-            put16(item, n(8)); put_area(item, r.params[9].text);
-            break;
-        case ranged:
-            put16(item, n(5)); put16(item, n(6)); put16(item, n(7)); put16(item, 0);
-            put16(item, n(8)); put_area(item, std::string());
-            break;
-        case edit:
-            put16(item, n(5)); put16(item, n(6)); put16(item, n(7)); put16(item, 0);
-            put_area(item, r.params[8].text);
-            break;
-        case bare: break;
-        case picture: put16(item, 0); put16(item, n(5)); break;
+    case titled:
+        put16(item, n(5));
+        put_area(item, r.params[6].text);
+        break;
+    case listed:
+        put16(item, n(5));
+        put16(item, n(6));
+        put16(item, 0);
+        put16(item, n(7));
+        put16(item, n(8));
+        put_area(item, r.params[9].text);
+        break;
+    case ranged:
+        put16(item, n(5));
+        put16(item, n(6));
+        put16(item, n(7));
+        put16(item, 0);
+        put16(item, n(8));
+        put_area(item, std::string());
+        break;
+    case edit:
+        put16(item, n(5));
+        put16(item, n(6));
+        put16(item, n(7));
+        put16(item, 0);
+        put_area(item, r.params[8].text);
+        break;
+    case bare: break;
+    case picture:
+        put16(item, 0);
+        put16(item, n(5));
+        break;
     }
     return item;
 }
@@ -127,19 +153,21 @@ struct Item {
     int pairs = 0;
 };
 
-void close_item(Item& item) {
+void close_item(Item& item)
+{
     patch16(item.bytes, 0, static_cast<int32_t>(item.bytes.size()));
     patch16(item.bytes, 14, item.pairs);
 }
 
 // Keywords of the text dialogs, compared on their start as the program does.
-const char* const dialog_keywords[] = {"button", "list",  "popup",  "check",    "radio",
-                                       "te",     "scroll", "slider", "label",   "frame",
+const char* const dialog_keywords[] = {"button", "list",     "popup",    "check",       "radio",
+                                       "te",     "scroll",   "slider",   "label",       "frame",
                                        "bitmap", "progress", "userpane", "colorchoice", "items"};
 
 }  // namespace
 
-std::string encode_text(const std::vector<BodyLine>& body) {
+std::string encode_text(const std::vector<BodyLine>& body)
+{
     std::string out;
     for (size_t i = 0; i < body.size(); ++i) {
         if (i > 0) out += "\r\n";
@@ -149,7 +177,8 @@ std::string encode_text(const std::vector<BodyLine>& body) {
     return out;
 }
 
-bool check_text_dialog(const std::vector<BodyLine>& body, int block_line, Diagnostics& diag) {
+bool check_text_dialog(const std::vector<BodyLine>& body, int block_line, Diagnostics& diag)
+{
     if (body.empty() || body[0].text.rfind("dialog(", 0) != 0) {
         diag.error(block_line, "a text dialog starts with its dialog(...) line");
         return false;
@@ -186,7 +215,8 @@ bool check_text_dialog(const std::vector<BodyLine>& body, int block_line, Diagno
     return ok;
 }
 
-bool check_menu(const std::vector<BodyLine>& body, Diagnostics& diag) {
+bool check_menu(const std::vector<BodyLine>& body, Diagnostics& diag)
+{
     bool ok = true;
     int depth = 0;
     for (const BodyLine& line : body) {
@@ -228,16 +258,15 @@ bool check_menu(const std::vector<BodyLine>& body, Diagnostics& diag) {
     return ok;
 }
 
-bool encode_bindialog(short id, const std::vector<BodyLine>& body, std::string& out,
-                      int block_line, Diagnostics& diag) {
+bool encode_bindialog(short id, const std::vector<BodyLine>& body, std::string& out, int block_line, Diagnostics& diag)
+{
     std::string header;
     std::string header_pairs;
     int header_pair_count = 0;
     std::vector<Item> items;
     bool ok = true;
     for (const BodyLine& line : body) {
-        if (is_blank(line.text) || line.text.find_first_not_of(" \t") == line.text.find('#'))
-            continue;
+        if (is_blank(line.text) || line.text.find_first_not_of(" \t") == line.text.find('#')) continue;
         Record r;
         if (!parse_record(line, r, diag)) {
             ok = false;
@@ -302,8 +331,9 @@ bool encode_bindialog(short id, const std::vector<BodyLine>& body, std::string& 
     return ok;
 }
 
-bool encode_picture(const std::string& name, int colours, const std::vector<BodyLine>& body,
-                    std::string& out, int block_line, Diagnostics& diag) {
+bool encode_picture(const std::string& name, int colours, const std::vector<BodyLine>& body, std::string& out,
+                    int block_line, Diagnostics& diag)
+{
     std::string name1252;
     if (!utf8_to_cp1252_strict(name, name1252) || name1252.size() > 15) {
         diag.error(block_line, "a picture name has at most 15 Windows-1252 characters");
@@ -320,8 +350,7 @@ bool encode_picture(const std::string& name, int colours, const std::vector<Body
             return false;
         }
         size_t entry = hex_value(t, 0, 2);
-        for (size_t c = 0; c < 3; ++c)
-            palette[4 * entry + 2 - c] = static_cast<char>(hex_value(t, 3 + 2 * c, 2));
+        for (size_t c = 0; c < 3; ++c) palette[4 * entry + 2 - c] = static_cast<char>(hex_value(t, 3 + 2 * c, 2));
     }
 
     size_t digits = colours == 256 ? 2 : 1;
@@ -333,9 +362,9 @@ bool encode_picture(const std::string& name, int colours, const std::vector<Body
     }
     for (size_t r = first_row; r < body.size(); ++r) {
         if (body[r].text.size() != width * digits || !is_hex(body[r].text)) {
-            diag.error(body[r].line, "every row holds " + std::to_string(width * digits) +
-                                         " hexadecimal digits (" + std::to_string(digits) +
-                                         " a pixel)");
+            diag.error(body[r].line,
+                       "every row holds " + std::to_string(width * digits) + " hexadecimal digits (" +
+                           std::to_string(digits) + " a pixel)");
             return false;
         }
     }

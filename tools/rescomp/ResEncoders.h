@@ -26,12 +26,11 @@ bool check_menu(const std::vector<BodyLine>& body, Diagnostics& diag);
 // Binary dialog record from dialog(flags, left, top, right, bottom, "title"), items and
 // pair(code, value) lines; the pairs after the header belong to the dialog, the others to the
 // item above them.
-bool encode_bindialog(short id, const std::vector<BodyLine>& body, std::string& out,
-                      int block_line, Diagnostics& diag);
+bool encode_bindialog(short id, const std::vector<BodyLine>& body, std::string& out, int block_line, Diagnostics& diag);
 
 // Image block of 16 or 256 colours from rows of hexadecimal digits (one or two a pixel), top
 // row first; a 256-colour block's palette lines "NN=RRGGBB" come before the rows.
-bool encode_picture(const std::string& name, int colours, const std::vector<BodyLine>& body,
-                    std::string& out, int block_line, Diagnostics& diag);
+bool encode_picture(const std::string& name, int colours, const std::vector<BodyLine>& body, std::string& out,
+                    int block_line, Diagnostics& diag);
 
 }  // namespace rescomp

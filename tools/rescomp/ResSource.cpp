@@ -10,14 +10,16 @@
 
 namespace rescomp {
 
-void Diagnostics::error(int line, const std::string& text) {
+void Diagnostics::error(int line, const std::string& text)
+{
     errors.push_back(source + ":" + std::to_string(line) + ": " + text);
 }
 
 namespace {
 
 // Decodes one UTF-8 sequence starting at s[i]; returns its length, 0 when malformed.
-size_t decode_utf8(const std::string& s, size_t i, unsigned& cp) {
+size_t decode_utf8(const std::string& s, size_t i, unsigned& cp)
+{
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (n == 0 || i + n > s.size()) return 0;
@@ -32,7 +34,8 @@ size_t decode_utf8(const std::string& s, size_t i, unsigned& cp) {
     return n;
 }
 
-const std::map<unsigned, char>& cp1252_bytes() {
+const std::map<unsigned, char>& cp1252_bytes()
+{
     static const std::map<unsigned, char> table = [] {
         std::map<unsigned, char> t;
         for (unsigned b = 0; b < 256; ++b) {
@@ -51,7 +54,8 @@ struct Block {
     std::vector<BodyLine> body;
 };
 
-std::vector<std::string> split_words(const std::string& s) {
+std::vector<std::string> split_words(const std::string& s)
+{
     std::vector<std::string> words;
     size_t i = 0;
     while (i < s.size()) {
@@ -63,7 +67,8 @@ std::vector<std::string> split_words(const std::string& s) {
     return words;
 }
 
-bool parse_id(const std::string& word, short& id) {
+bool parse_id(const std::string& word, short& id)
+{
     char* end = nullptr;
     long v = std::strtol(word.c_str(), &end, 10);
     if (word.empty() || *end != '\0' || v < -32768 || v > 32767) return false;
@@ -72,7 +77,8 @@ bool parse_id(const std::string& word, short& id) {
 }
 
 // Splits the source into blocks; body lines are converted to Windows-1252.
-std::vector<Block> read_blocks(const std::string& text, Diagnostics& diag) {
+std::vector<Block> read_blocks(const std::string& text, Diagnostics& diag)
+{
     std::vector<Block> blocks;
     bool inside = false;
     int line_no = 0;
@@ -91,8 +97,8 @@ std::vector<Block> read_blocks(const std::string& text, Diagnostics& diag) {
             inside = false;
             if (split_words(line) == std::vector<std::string>{"@end"}) continue;
             // Another block starts: report the missing @end and read on from there.
-            diag.error(line_no, "block started at line " + std::to_string(blocks.back().line) +
-                                    " is not closed with @end");
+            diag.error(line_no,
+                       "block started at line " + std::to_string(blocks.back().line) + " is not closed with @end");
         }
         if (!inside) {
             std::vector<std::string> words = split_words(line);
@@ -115,14 +121,14 @@ std::vector<Block> read_blocks(const std::string& text, Diagnostics& diag) {
         blocks.back().body.push_back(body);
     }
     if (inside)
-        diag.error(line_no, "block started at line " + std::to_string(blocks.back().line) +
-                                " is not closed with @end");
+        diag.error(line_no, "block started at line " + std::to_string(blocks.back().line) + " is not closed with @end");
     return blocks;
 }
 
-bool compile_block(const Block& b, Resource& res, Diagnostics& diag) {
+bool compile_block(const Block& b, Resource& res, Diagnostics& diag)
+{
     static const std::map<std::string, short> types = {
-        {"strings", type_strings}, {"dialog", type_dialog},       {"menu", type_menu},
+        {"strings", type_strings},     {"dialog", type_dialog},   {"menu", type_menu},
         {"bindialog", type_bindialog}, {"picture", type_picture},
     };
     auto type = types.find(b.kind);
@@ -132,22 +138,18 @@ bool compile_block(const Block& b, Resource& res, Diagnostics& diag) {
     }
     res.type = type->second;
     bool picture = res.type == type_picture;
-    bool args_ok = picture ? b.args.size() == 2 || (b.args.size() == 3 && b.args[2] == "256")
-                           : b.args.size() == 1;
+    bool args_ok = picture ? b.args.size() == 2 || (b.args.size() == 3 && b.args[2] == "256") : b.args.size() == 1;
     if (!args_ok || !parse_id(b.args[0], res.id)) {
-        diag.error(b.line, picture ? "expected @picture <number> <name> [256]"
-                                   : "expected @" + b.kind + " <number>");
+        diag.error(b.line, picture ? "expected @picture <number> <name> [256]" : "expected @" + b.kind + " <number>");
         return false;
     }
     bool ok = true;
     switch (res.type) {
-        case type_strings: break;
-        case type_dialog: ok = check_text_dialog(b.body, b.line, diag); break;
-        case type_menu: ok = check_menu(b.body, diag); break;
-        case type_bindialog: return encode_bindialog(res.id, b.body, res.bytes, b.line, diag);
-        default:
-            return encode_picture(b.args[1], b.args.size() == 3 ? 256 : 16, b.body, res.bytes,
-                                  b.line, diag);
+    case type_strings: break;
+    case type_dialog: ok = check_text_dialog(b.body, b.line, diag); break;
+    case type_menu: ok = check_menu(b.body, diag); break;
+    case type_bindialog: return encode_bindialog(res.id, b.body, res.bytes, b.line, diag);
+    default: return encode_picture(b.args[1], b.args.size() == 3 ? 256 : 16, b.body, res.bytes, b.line, diag);
     }
     res.bytes = encode_text(b.body);
     return ok;
@@ -155,7 +157,8 @@ bool compile_block(const Block& b, Resource& res, Diagnostics& diag) {
 
 }  // namespace
 
-bool utf8_to_cp1252_strict(const std::string& utf8, std::string& out) {
+bool utf8_to_cp1252_strict(const std::string& utf8, std::string& out)
+{
     out.clear();
     const auto& table = cp1252_bytes();
     for (size_t i = 0; i < utf8.size();) {
@@ -169,7 +172,8 @@ bool utf8_to_cp1252_strict(const std::string& utf8, std::string& out) {
     return true;
 }
 
-bool parse_record(const BodyLine& line, Record& out, Diagnostics& diag) {
+bool parse_record(const BodyLine& line, Record& out, Diagnostics& diag)
+{
     const std::string& s = line.text;
     size_t i = 0;
     auto fail = [&](const std::string& what) {
@@ -234,23 +238,25 @@ bool parse_record(const BodyLine& line, Record& out, Diagnostics& diag) {
     return true;
 }
 
-std::vector<Resource> compile_source(const std::string& text, Diagnostics& diag) {
+std::vector<Resource> compile_source(const std::string& text, Diagnostics& diag)
+{
     std::vector<Resource> resources;
     std::map<std::pair<short, short>, int> seen;  // (type, id) -> line of its block
     for (const Block& b : read_blocks(text, diag)) {
         Resource res{0, 0, std::string()};
         if (!compile_block(b, res, diag)) continue;
         if (res.bytes.size() > max_resource_size) {
-            diag.error(b.line, "resource of " + std::to_string(res.bytes.size()) +
-                                   " bytes; the program reads at most " +
-                                   std::to_string(max_resource_size));
+            diag.error(b.line,
+                       "resource of " + std::to_string(res.bytes.size()) + " bytes; the program reads at most " +
+                           std::to_string(max_resource_size));
             continue;
         }
         auto key = std::make_pair(res.type, res.id);
         auto first = seen.find(key);
         if (first != seen.end()) {
-            diag.error(b.line, "@" + b.kind + " " + std::to_string(res.id) +
-                                   " is already defined at line " + std::to_string(first->second));
+            diag.error(b.line,
+                       "@" + b.kind + " " + std::to_string(res.id) + " is already defined at line " +
+                           std::to_string(first->second));
             continue;
         }
         seen[key] = b.line;

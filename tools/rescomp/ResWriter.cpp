@@ -10,33 +10,36 @@ namespace {
 constexpr int resource_file_kind = 1;
 constexpr int format_version = 1;
 
-void put16(std::string& out, int32_t v) {
+void put16(std::string& out, int32_t v)
+{
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-void put32(std::string& out, int32_t v) {
+void put32(std::string& out, int32_t v)
+{
     put16(out, v & 0xFFFF);
     put16(out, (v >> 16) & 0xFFFF);
 }
 
 }  // namespace
 
-std::string build_resource_file(const std::vector<Resource>& resources, Diagnostics& diag) {
+std::string build_resource_file(const std::vector<Resource>& resources, Diagnostics& diag)
+{
     size_t total_areas = resources.size() + 1;
     if (total_areas > max_areas) {
-        diag.error(0, std::to_string(resources.size()) + " resources; a file holds at most " +
-                          std::to_string(max_areas - 1));
+        diag.error(
+            0, std::to_string(resources.size()) + " resources; a file holds at most " + std::to_string(max_areas - 1));
         return std::string();
     }
     std::string index;
     put16(index, static_cast<int32_t>(resources.size()));  // tot
     put16(index, static_cast<int32_t>(resources.size()));  // max
-    index.append(8, '\0');                                 // entry 0 is not used
+    index.append(8, '\0');  // entry 0 is not used
     for (size_t k = 0; k < resources.size(); ++k) {
         put16(index, resources[k].id);
         put16(index, resources[k].type);
-        put16(index, 0);                             // language
+        put16(index, 0);  // language
         put16(index, static_cast<int32_t>(k + 2));  // area
     }
 
@@ -62,7 +65,8 @@ std::string build_resource_file(const std::vector<Resource>& resources, Diagnost
     return file;
 }
 
-bool write_file(const std::string& path, const std::string& bytes) {
+bool write_file(const std::string& path, const std::string& bytes)
+{
     std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;

@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: rescomp SOURCE OUTPUT\n");
         return 2;

@@ -48,7 +48,7 @@ namespace {
 
 struct Item {
     bool rest = false;
-    short y = 0;      // staff position (26 the bottom line of the treble staff, 3 a step)
+    short y = 0;  // staff position (26 the bottom line of the treble staff, 3 a step)
     short rythm = 3;  // value code
     bool dotted = false;
 };

@@ -17,7 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 // A partial of a sound: a sine that starts at full level and decays exponentially.
 struct Partial {
     double hz;
-    double level;     // 0..1 of full scale
+    double level;  // 0..1 of full scale
     double decay_ms;  // time to fall to 1/e
 };
 
@@ -25,7 +25,7 @@ struct SoundRecipe {
     const char* file;
     double length_ms;
     std::vector<Partial> partials;
-    double noise_level;     // a burst of white noise at the start
+    double noise_level;  // a burst of white noise at the start
     double noise_decay_ms;
 };
 
@@ -40,7 +40,7 @@ std::vector<int16_t> render(const SoundRecipe& r)
 {
     const int32_t frames = static_cast<int32_t>(std::lround(r.length_ms * kRate / 1000));
     const int32_t attack = kRate / 5000;  // 0.2 ms: no step at the start
-    const int32_t release = kRate / 1000; // 1 ms: ends on silence
+    const int32_t release = kRate / 1000;  // 1 ms: ends on silence
     std::vector<int16_t> samples(frames);
     uint32_t seed = 0x5EED;
     for (int32_t i = 0; i < frames; ++i) {
@@ -75,12 +75,12 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& samples)
     put32(&out, 36 + data_bytes);
     out += "WAVEfmt ";
     put32(&out, 16);
-    put16(&out, 1);         // PCM
-    put16(&out, 1);         // mono
+    put16(&out, 1);  // PCM
+    put16(&out, 1);  // mono
     put32(&out, kRate);
-    put32(&out, kRate * 2); // bytes per second
-    put16(&out, 2);         // bytes per frame
-    put16(&out, 16);        // bits per sample
+    put32(&out, kRate * 2);  // bytes per second
+    put16(&out, 2);  // bytes per frame
+    put16(&out, 16);  // bits per sample
     out += "data";
     put32(&out, data_bytes);
     for (int16_t s : samples) put16(&out, uint16_t(s));

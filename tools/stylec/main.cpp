@@ -48,12 +48,14 @@ struct Event {
 std::string source_name;
 int line_number = 0;
 
-[[noreturn]] void fail(const std::string& why) {
+[[noreturn]] void fail(const std::string& why)
+{
     std::fprintf(stderr, "%s:%d: %s\n", source_name.c_str(), line_number, why.c_str());
     std::exit(1);
 }
 
-int to_int(const std::string& s) {
+int to_int(const std::string& s)
+{
     size_t used = 0;
     int v = 0;
     try {
@@ -65,26 +67,29 @@ int to_int(const std::string& s) {
     return v;
 }
 
-int to_pitch(const std::string& s) {
+int to_pitch(const std::string& s)
+{
     if (!s.empty() && (std::isdigit((unsigned char)s[0]))) {
         int p = to_int(s);
         if (p < 0 || p > 127) fail("pitch out of range: " + s);
         return p;
     }
-    static const std::map<char, int> letters = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5},
-                                                {'G', 7}, {'A', 9}, {'B', 11}};
+    static const std::map<char, int> letters = {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}};
     if (s.empty() || !letters.count(s[0])) fail("not a pitch: " + s);
     int pc = letters.at(s[0]);
     size_t i = 1;
-    if (i < s.size() && s[i] == '#') pc++, i++;
-    else if (i < s.size() && s[i] == 'b') pc--, i++;
+    if (i < s.size() && s[i] == '#')
+        pc++, i++;
+    else if (i < s.size() && s[i] == 'b')
+        pc--, i++;
     int p = (to_int(s.substr(i)) + 1) * 12 + pc;
     if (p < 0 || p > 127) fail("pitch out of range: " + s);
     return p;
 }
 
 // The words of a line, up to a word that begins with '#'.
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> words(const std::string& line)
+{
     std::vector<std::string> out;
     std::istringstream in(line);
     std::string w;
@@ -92,19 +97,21 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-int beat_ticks(int denom) {
+int beat_ticks(int denom)
+{
     switch (denom) {
-        case 1: return 1920;
-        case 2: return 960;
-        case 8: return 240;
-        case 16: return 120;
-        case 32: return 60;
-        default: return 480;
+    case 1: return 1920;
+    case 2: return 960;
+    case 8: return 240;
+    case 16: return 120;
+    case 32: return 60;
+    default: return 480;
     }
 }
 
 // The variations of the ".dat" file: name, description and a line of four numbers each.
-std::vector<Variation> read_dat(const std::string& path) {
+std::vector<Variation> read_dat(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "stylec: cannot read %s\n", path.c_str());
@@ -134,7 +141,8 @@ std::vector<Variation> read_dat(const std::string& path) {
     return vars;
 }
 
-void put_var_len(std::vector<unsigned char>& out, uint32_t v) {
+void put_var_len(std::vector<unsigned char>& out, uint32_t v)
+{
     unsigned char b[5];
     int n = 0;
     b[n++] = v & 0x7F;
@@ -142,11 +150,13 @@ void put_var_len(std::vector<unsigned char>& out, uint32_t v) {
     while (n) out.push_back(b[--n]);
 }
 
-void put_be(std::vector<unsigned char>& out, uint32_t v, int bytes) {
+void put_be(std::vector<unsigned char>& out, uint32_t v, int bytes)
+{
     for (int i = bytes - 1; i >= 0; i--) out.push_back((unsigned char)(v >> (8 * i)));
 }
 
-std::vector<unsigned char> chunk(std::vector<Event> events) {
+std::vector<unsigned char> chunk(std::vector<Event> events)
+{
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.when != b.when ? a.when < b.when : a.order < b.order;
     });
@@ -165,14 +175,16 @@ std::vector<unsigned char> chunk(std::vector<Event> events) {
     return out;
 }
 
-Event tempo_event(int32_t when, int bpm) {
+Event tempo_event(int32_t when, int bpm)
+{
     uint32_t us = 60000000u / (uint32_t)std::max(bpm, 1);
     return {when, 1, {0xFF, 0x51, 0x03, (unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us}};
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 4) {
         std::fprintf(stderr, "usage: stylec SOURCE DAT OUT\n");
         return 2;
@@ -203,15 +215,24 @@ int main(int argc, char** argv) {
             for (size_t i = 2; i + 1 < w.size(); i += 2) {
                 int v = to_int(w[i + 1]);
                 const std::string& k = w[i];
-                if (k == "channel") t.channel = v;
-                else if (k == "program") t.program = v;
-                else if (k == "volume") t.volume = v;
-                else if (k == "pan") t.pan = v;
-                else if (k == "reverb") t.reverb = v;
-                else if (k == "chorus") t.chorus = v;
-                else if (k == "mode") t.mode = v;
-                else if (k == "delay") t.delay = v;
-                else fail("unknown track setting " + k);
+                if (k == "channel")
+                    t.channel = v;
+                else if (k == "program")
+                    t.program = v;
+                else if (k == "volume")
+                    t.volume = v;
+                else if (k == "pan")
+                    t.pan = v;
+                else if (k == "reverb")
+                    t.reverb = v;
+                else if (k == "chorus")
+                    t.chorus = v;
+                else if (k == "mode")
+                    t.mode = v;
+                else if (k == "delay")
+                    t.delay = v;
+                else
+                    fail("unknown track setting " + k);
                 if (v < 0 || v > 127 || (k == "channel" && (v < 1 || v > 16))) fail("value out of range: " + k);
             }
             tracks.push_back(t);
@@ -285,9 +306,8 @@ int main(int argc, char** argv) {
     put_be(file, 480, 2);
     int dd = 0;
     while ((1 << dd) < vars[0].denom && dd < 5) dd++;
-    std::vector<Event> conductor = {
-        {0, 1, {0xFF, 0x58, 0x04, (unsigned char)vars[0].numer, (unsigned char)dd, 24, 8}},
-        tempo_event(0, vars[0].tempo)};
+    std::vector<Event> conductor = {{0, 1, {0xFF, 0x58, 0x04, (unsigned char)vars[0].numer, (unsigned char)dd, 24, 8}},
+                                    tempo_event(0, vars[0].tempo)};
     for (const Variation& v : vars) conductor.push_back(tempo_event(v.start, v.tempo));
     std::vector<unsigned char> c = chunk(conductor);
     file.insert(file.end(), c.begin(), c.end());

@@ -70,12 +70,14 @@ struct Symbol {
     std::vector<Rule> rules;
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
+[[noreturn]] void fail(const std::string& where, const std::string& what)
+{
     std::fprintf(stderr, "toolgen: %s: %s\n", where.c_str(), what.c_str());
     std::exit(1);
 }
 
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> words(const std::string& line)
+{
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
@@ -99,7 +101,8 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
-long number(const std::string& w, const std::string& where) {
+long number(const std::string& w, const std::string& where)
+{
     if (w.size() == 3 && w[0] == '\'' && w[2] == '\'') return (unsigned char)w[1];
     char* end = nullptr;
     long v = std::strtol(w.c_str(), &end, 0);
@@ -108,7 +111,8 @@ long number(const std::string& w, const std::string& where) {
 }
 
 // A quoted name, from the source's UTF-8 into the program's Windows-1252.
-std::string quoted(const std::string& w, const std::string& where) {
+std::string quoted(const std::string& w, const std::string& where)
+{
     if (w.empty() || w[0] != '"') fail(where, "a quoted name is expected: " + w);
     const std::string s = platform::utf8_to_cp1252(w.substr(1));
     if (s.find('?') != std::string::npos && w.find('?') == std::string::npos)
@@ -118,7 +122,8 @@ std::string quoted(const std::string& w, const std::string& where) {
 }
 
 // An element line of a drawing; false when the line is not one.
-bool element(const std::vector<std::string>& w, Drawing* d, const std::string& where) {
+bool element(const std::vector<std::string>& w, Drawing* d, const std::string& where)
+{
     const std::string& k = w[0];
     auto n = [&](size_t i) { return i < w.size() ? number(w[i], where) : (fail(where, "too few values"), 0L); };
     if (k == "glyph" || k == "text") {
@@ -151,7 +156,8 @@ bool element(const std::vector<std::string>& w, Drawing* d, const std::string& w
     return true;
 }
 
-void write_drawing(FILE* f, const Drawing& d, const std::string& name) {
+void write_drawing(FILE* f, const Drawing& d, const std::string& name)
+{
     std::fprintf(f, "dessin(%s,%zu,%ld,%ld,%ld,%ld,%ld,%ld)\r", name.substr(0, 15).c_str(), d.elements.size(), d.x1,
                  d.y1, d.x2, d.y2, d.ox, d.oy);
     for (const Element& e : d.elements) {
@@ -171,7 +177,8 @@ void write_drawing(FILE* f, const Drawing& d, const std::string& name) {
     }
 }
 
-std::vector<std::vector<std::string>> lines_of(const char* path) {
+std::vector<std::vector<std::string>> lines_of(const char* path)
+{
     std::ifstream in(path);
     if (!in) fail(path, "cannot be read");
     std::vector<std::vector<std::string>> out;
@@ -180,7 +187,8 @@ std::vector<std::vector<std::string>> lines_of(const char* path) {
     return out;
 }
 
-FILE* create(const std::string& path) {
+FILE* create(const std::string& path)
+{
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) fail(path, "cannot be created");
     return f;
@@ -188,7 +196,8 @@ FILE* create(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 4) {
         std::fprintf(stderr, "usage: toolgen PALETTES SYMBOLS OUTDIR\n");
         return 2;
@@ -202,7 +211,8 @@ int main(int argc, char** argv) {
         if (w.empty()) continue;
         if (w[0] == "palette") {
             if (w.size() != 5) fail(where, "palette \"NAME\" ID W H");
-            palettes.push_back({quoted(w[1], where), number(w[2], where), number(w[3], where), number(w[4], where), {}});
+            palettes.push_back(
+                {quoted(w[1], where), number(w[2], where), number(w[3], where), number(w[4], where), {}});
         } else if (w[0] == "tool") {
             if (palettes.empty() || w.size() != 6) fail(where, "tool \"NAME\" ID KEY1 KEY2 MODE, inside a palette");
             Tool t;

@@ -15,33 +15,33 @@ using namespace rescomp;
 
 namespace {
 
-const char* const source =
-    "@strings 65\n"
-    "Erreur\n"
-    "\n"
-    "Annuler\n"
-    "@end\n"
-    "@dialog 3\n"
-    "dialog(380,150,-1,-1,\"Veuillez patienter\",5,2)\n"
-    "label(340,18,16,12,1,\"\",0,1)\n"
-    "button(100,26,140,88,4,\"Annuler\",0,1,1,0,1)\n"
-    "@end\n"
-    "@menu 1\n"
-    "popup(\"Fichier\")\n"
-    "item(110,\"Quitter\",\"Q\",\"Alt+F4\")\n"
-    "end()\n"
-    "@end\n"
-    "@bindialog 134\n"
-    "dialog(0x60,0,0,260,150,\"Copier les mesures\")\n"
-    "text(150,34,210,56,3,6,1,5,\"\")\n"
-    "pair(5,3)\n"
-    "@end\n"
-    "@picture 21 crayon\n"
-    "0f\n"
-    "f0\n"
-    "@end\n";
+const char* const source = "@strings 65\n"
+                           "Erreur\n"
+                           "\n"
+                           "Annuler\n"
+                           "@end\n"
+                           "@dialog 3\n"
+                           "dialog(380,150,-1,-1,\"Veuillez patienter\",5,2)\n"
+                           "label(340,18,16,12,1,\"\",0,1)\n"
+                           "button(100,26,140,88,4,\"Annuler\",0,1,1,0,1)\n"
+                           "@end\n"
+                           "@menu 1\n"
+                           "popup(\"Fichier\")\n"
+                           "item(110,\"Quitter\",\"Q\",\"Alt+F4\")\n"
+                           "end()\n"
+                           "@end\n"
+                           "@bindialog 134\n"
+                           "dialog(0x60,0,0,260,150,\"Copier les mesures\")\n"
+                           "text(150,34,210,56,3,6,1,5,\"\")\n"
+                           "pair(5,3)\n"
+                           "@end\n"
+                           "@picture 21 crayon\n"
+                           "0f\n"
+                           "f0\n"
+                           "@end\n";
 
-TEST(ResReadBack, EveryTypeReadsBackAsCompiled) {
+TEST(ResReadBack, EveryTypeReadsBackAsCompiled)
+{
     Diagnostics diag{"readback", {}};
     std::vector<Resource> res = compile_source(source, diag);
     std::string bytes = build_resource_file(res, diag);

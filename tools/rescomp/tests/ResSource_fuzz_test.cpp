@@ -12,14 +12,16 @@
 
 namespace {
 
-std::string read_source(const char* name) {
+std::string read_source(const char* name)
+{
     std::ifstream in(std::string(BRINDLECOT_RESOURCE_SOURCES) + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
-TEST(ResSourceFuzz, DamagedSourcesCompileOrAreRefused) {
+TEST(ResSourceFuzz, DamagedSourcesCompileOrAreRefused)
+{
     std::vector<std::string> sources;
     for (const char* name : {"CLASSES.RES.txt", "MUSIC.RES.txt", "Brindlecot.res.txt"})
         sources.push_back(read_source(name));
@@ -36,10 +38,14 @@ TEST(ResSourceFuzz, DamagedSourcesCompileOrAreRefused) {
         for (int e = 0, edits = 1 + static_cast<int>(rng() % 6); e < edits; ++e) {
             size_t at = rng() % (s.size() + 1);
             switch (rng() % 4) {
-                case 0: s.insert(at, 1, specials[rng() % (sizeof specials - 1)]); break;
-                case 1: if (at < s.size()) s.erase(at, 1 + rng() % 20); break;
-                case 2: if (at < s.size()) s[at] = static_cast<char>(rng()); break;
-                default: s.insert(at, s.substr(rng() % s.size(), rng() % 40)); break;
+            case 0: s.insert(at, 1, specials[rng() % (sizeof specials - 1)]); break;
+            case 1:
+                if (at < s.size()) s.erase(at, 1 + rng() % 20);
+                break;
+            case 2:
+                if (at < s.size()) s[at] = static_cast<char>(rng());
+                break;
+            default: s.insert(at, s.substr(rng() % s.size(), rng() % 40)); break;
             }
         }
         rescomp::Diagnostics diag{"source", {}};
