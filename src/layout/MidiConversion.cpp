@@ -27,11 +27,6 @@ struct ClefEntry {
     short kind;
 };
 
-short clef_constant(short kind)
-{
-    return tab_clef_constante[kind >= 0 && kind <= 9 ? kind : 1];
-}
-
 // One note or rest of the voice being timed.
 struct Timed {
     CNote* note;

@@ -24,11 +24,6 @@ short normalise(int32_t v, int32_t n)
     return (short)(((v % n) + n) % n);
 }
 
-short clef_constant(short id)
-{
-    return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0;
-}
-
 // The value code and dot that a length of `units` grid units is written with.
 short valeur_rythmique(int32_t length, short unit, short G, short* dotted)
 {

@@ -15,11 +15,6 @@
 
 namespace {
 
-short clef_constant(short id)
-{
-    return id >= 0 && id <= 9 ? tab_clef_constante[id] : 0;
-}
-
 int32_t floor_div(int32_t a, int32_t b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);

@@ -382,14 +382,20 @@ void destroy_document(Document* d)
     delete d;
 }
 
+short mesure_maitre_id(const Document* d, short ma, short pa)
+{
+    const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
+    if (!master || pa < 1 || pa > master->tot_por) return 0;
+    const short staff = master->por[pa];
+    if (!d->por || staff < 1 || staff > d->max_por || !d->por[staff]) return 0;
+    const Portee* p = d->por[staff];
+    if (ma < 1 || ma > p->tot_mes) return 0;
+    const short m = p->mes[ma];
+    return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
+}
+
 CMeasure* mesure_maitre(Document* d, short ma, short pa)
 {
-    Systeme* master = (d && d->sys) ? d->sys[1] : nullptr;
-    if (!master || pa < 1 || pa > master->tot_por) return nullptr;
-    short staff = master->por[pa];
-    if (!d->por || staff < 1 || staff > d->max_por || !d->por[staff]) return nullptr;
-    Portee* p = d->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return nullptr;
-    short m = p->mes[ma];
-    return (d->mes && m >= 1 && m <= d->max_mes) ? d->mes[m] : nullptr;
+    const short m = mesure_maitre_id(d, ma, pa);
+    return m ? d->mes[m] : nullptr;
 }

@@ -251,5 +251,8 @@ void init_var_ins(Ins* ins, short n);
 // freed whole.
 void destroy_document(Document* d);
 
+// The index in `mes` of the measure at column `ma` of staff `pa` of the master system, 0 when
+// there is none; every index and array read is checked.
+short mesure_maitre_id(const Document* d, short ma, short pa);
 // The measure at column `ma` of staff `pa` of the master system, or null.
 CMeasure* mesure_maitre(Document* d, short ma, short pa);

@@ -156,7 +156,7 @@ short ScoreBuilder::pitch_of(short column, short staff, short y)
     CClef* c = in_force<CClef>(column, staff);
     short clef = c ? c->id : 1;
     short place = (short)((y - 2) / 3);
-    short step = (short)(45 + tab_clef_constante[clef] - place);  // F5 on the treble top line
+    short step = (short)(45 + clef_constant(clef) - place);  // F5 on the treble top line
     short taba[TABA_SIZE];
     armure_to_taba(in_force<CKeySig>(column, staff), taba);
     short alteration = (64 - place >= 1 && 64 - place < TABA_SIZE) ? taba[64 - place] : 0;

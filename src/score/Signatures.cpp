@@ -41,7 +41,7 @@ static short replace_naturals(CKeySig* k, short m, const short (*table)[8], shor
 void transposer_armure(CKeySig* k, short clef)
 {
     short old_row = clef_row(k->clef), new_row = clef_row(clef);
-    short d = (short)(tab_clef_constante[new_row] - tab_clef_constante[old_row]);
+    short d = (short)(clef_constant(new_row) - clef_constant(old_row));
     if (d == 0 || k->total() == 0) return;
     if (k->type == 2) {
         for (short i = 1; i <= k->total(); i++) {

@@ -16,14 +16,8 @@
 // ---- Decisions ----
 
 namespace {
-constexpr short kClefKinds = 10;
 constexpr short kKeyTableFirst = 1, kKeyTableLast = 120;
 constexpr short kKeyTableOrigin = 64;  // the entry of the top line under the key's own clef
-
-short clef_constant(short kind)
-{
-    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
-}
 
 short raised(short from)
 {

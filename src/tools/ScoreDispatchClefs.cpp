@@ -27,14 +27,9 @@
 // ---- Decisions ----
 
 namespace {
-constexpr short kClefKinds = 10;
 constexpr short kLastClef = 9;
 constexpr short kUnitsLeftOfPress = 8, kLeftMargin = 2, kRightMargin = 18;
 
-short clef_constant(short kind)
-{
-    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
-}
 }  // namespace
 
 short encode_clef_choice(const ClefChoice& c)

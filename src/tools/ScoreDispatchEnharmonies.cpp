@@ -31,12 +31,6 @@ constexpr Respelling kA[5] = {{2, -2}, {1, -1}, {-2, 1}, {-1, 1}, {0, 1}};
 constexpr short kDegrees = 7;
 constexpr short kDegreeBase = 45;  // with the treble clef, step 0 (the top line) is F: 45 % 7 = 3
 constexpr short kMaxClefs = 10;
-constexpr short kClefKinds = 10;
-
-short clef_constant(short kind)
-{
-    return tab_clef_constante[kind >= 0 && kind < kClefKinds ? kind : 1];
-}
 
 struct ClefEntry {
     short x, kind;

@@ -37,29 +37,9 @@ constexpr short kKeyHalfWidth = 3;  // units either side of a key's accidentals 
 constexpr short kKeyRightRoom = 8;  // units right of the last accidental inside the measure
 constexpr short kKeyRightMargin = 5;  // units a dragged key keeps from the bar line
 
-// The step offset of a clef id (0 outside the table).
-short clef_constant(short id)
-{
-    return id >= 0 && id <= 9 ? tab_clef_constante[id] : (short)0;
-}
-
 bool in_table(int index)
 {
     return index >= 0 && index < TABA_SIZE;
-}
-
-// The id of the measure at column ma of staff pa of the master system; 0 when none.
-short master_measure_id(short ma, short pa)
-{
-    if (!doc || !doc->sys || doc->tot_sys < 1 || !doc->sys[1]) return 0;
-    Systeme* s = doc->sys[1];
-    if (pa < 1 || pa > s->tot_por) return 0;
-    const short staff = s->por[pa];
-    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
-    Portee* p = doc->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return 0;
-    const short id = p->mes[ma];
-    return id >= 1 && id <= doc->max_mes && doc->mes[id] ? id : (short)0;
 }
 
 void record(CUndoManager* undo, short id)
@@ -245,7 +225,7 @@ void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool 
         armure_to_taba(start.get(), tab_old);
         short clef_old = start && start->clef ? start->clef : (short)1;
         for (short m = ma; m <= columns; m++) {
-            const short id = master_measure_id(m, p);
+            const short id = column_measure(m, p);
             if (!id) break;
             record(undo, id);
             CMeasure* measure = doc->mes[id];
@@ -270,7 +250,7 @@ void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool 
             if (m == ma) measure->add(copy_of(&key));
             if (transpo) transpose_for_key(before[m], key, m, p, p == 1 && !unique);
         }
-        if (const short first = master_measure_id(ma, p)) verifier_armures_clefs(first, 0);
+        if (const short first = column_measure(ma, p)) verifier_armures_clefs(first, 0);
     }
 }
 

@@ -33,20 +33,6 @@ constexpr short kRoomForNotes = 20;  // units a measure keeps besides its head p
 constexpr short kPastThePage = 3;  // units a staff line may reach past the page
 constexpr short kLinearLargest = 32000;  // pixels
 
-// The id of the measure at column ma of staff pa of the master system; 0 when none.
-short master_measure_id(short ma, short pa)
-{
-    if (!doc || !doc->sys || doc->tot_sys < 1 || !doc->sys[1]) return 0;
-    Systeme* s = doc->sys[1];
-    if (pa < 1 || pa > s->tot_por) return 0;
-    const short staff = s->por[pa];
-    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
-    Portee* p = doc->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return 0;
-    const short id = p->mes[ma];
-    return id >= 1 && id <= doc->max_mes && doc->mes[id] ? id : (short)0;
-}
-
 CMeasure* recorded(short id, CUndoManager* undo)
 {
     if (undo) undo->add_obj(reinterpret_cast<void**>(&doc->mes[id]), kUndoKindMeasure, 0, 0);
@@ -109,7 +95,7 @@ void elargir_colonne(short c0, short k, short n, short d, short old_px, short ne
     const short units = (short)(d / scalex);
     for (short p = 1; p <= staves; p++)
         for (short kk = 1; kk <= n; kk++) {
-            const short id = master_measure_id((short)(c0 + kk - 1), p);
+            const short id = column_measure((short)(c0 + kk - 1), p);
             if (!id) break;
             if (kk < k - 1) continue;
             CMeasure* m = recorded(id, undo);

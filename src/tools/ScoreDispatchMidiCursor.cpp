@@ -36,7 +36,6 @@ namespace {
 constexpr short kBlinkMs = 400;
 constexpr short kNoDistance = 10000;  // search bound of the nearest item
 constexpr short kBarMargin = 2;  // the bar stays this far inside the measure's ends
-constexpr short kClefSteps = 10;  // entries of tab_clef_constante
 
 short mod(short a, short n)
 {
@@ -73,7 +72,7 @@ Spelling spell_at_cursor(short pitch, short value, short mode, short context, sh
     short s = (short)(7 * (pitch / 12) + n);
     if (n == 6 && pitch % 12 < 5) s = (short)(s - 7);  // a B sharp belongs to the octave below
     if (n == 0 && pitch % 12 == 11) s = (short)(s + 7);  // a C flat to the octave above
-    s = (short)(s - tab_clef_constante[clef >= 0 && clef < kClefSteps ? clef : 0]);
+    s = (short)(s - clef_constant(clef));
     const short index = (short)(s + 19);
     const short e = index >= 0 && index < TABA_SIZE ? taba[index] : 0;
     short code = 0;
@@ -142,9 +141,7 @@ StepCursorHooks step_cursor_hooks = default_step_cursor_hooks();
 
 short place_for_clef(short treble_y, short clef)
 {
-    constexpr short kTreble = 1;
-    const short c = clef >= 0 && clef < kClefSteps ? clef : kTreble;
-    return (short)(treble_y + 3 * (tab_clef_constante[c] - tab_clef_constante[kTreble]));
+    return (short)(treble_y + 3 * (clef_constant(clef) - clef_constant(kTrebleClefKind)));
 }
 
 // ---- The cursor on the view ----

@@ -39,20 +39,6 @@ constexpr short kRightMargin = 10;
 // Range choices of the dialog's radio group.
 enum RangeChoice : short { ChoiceToTheEnd = 1, ChoiceCount = 2, ChoiceThisMeasure = 3 };
 
-// The id of the measure at column ma of staff pa of the master system; 0 when none.
-short master_measure_id(short ma, short pa)
-{
-    if (!doc || !doc->sys || doc->tot_sys < 1 || !doc->sys[1]) return 0;
-    Systeme* s = doc->sys[1];
-    if (pa < 1 || pa > s->tot_por) return 0;
-    const short staff = s->por[pa];
-    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
-    Portee* p = doc->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return 0;
-    const short id = p->mes[ma];
-    return id >= 1 && id <= doc->max_mes && doc->mes[id] ? id : (short)0;
-}
-
 // The time signature in force before the change written back into m, the first measure after
 // the range: unless m holds a time signature of its own, which stays in force from m on.
 void restore_time(CMeasure* m, const CTimeSig& restore)
@@ -175,7 +161,7 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
     if (range < 0) range = (short)(columns - ma + 1);
     for (short k = 1; k <= staves; k++) {
         if (staff_only && k != pa) {
-            for (short j = ma; j <= columns; j++) record(undo, master_measure_id(j, k));
+            for (short j = ma; j <= columns; j++) record(undo, column_measure(j, k));
             continue;
         }
         // What to write back after the range, read before this staff changes.
@@ -184,7 +170,7 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
         if (range > 0 && ma + range <= columns)
             if (CTimeSig* after = get_mesure_start((short)(ma + range), k)) restore = *after;
         for (short j = ma; j <= columns; j++) {
-            const short id = master_measure_id(j, k);
+            const short id = column_measure(j, k);
             if (!id) break;
             record(undo, id);
             CMeasure* m = doc->mes[id];

@@ -272,15 +272,7 @@ bool work_tool_dialog(short number, void** table, const short* accept, const sho
 
 short column_measure(short c, short p)
 {
-    if (!doc || doc->max_sys < 1 || !doc->sys[1]) return 0;
-    const Systeme* s = doc->sys[1];
-    if (p < 1 || p > s->tot_por) return 0;
-    const short staff = s->por[p];
-    if (staff < 1 || staff > doc->max_por || !doc->por[staff]) return 0;
-    const Portee* line = doc->por[staff];
-    if (c < 1 || c > line->tot_mes) return 0;
-    const short m = line->mes[c];
-    return m >= 1 && m <= doc->max_mes && doc->mes[m] ? m : 0;
+    return mesure_maitre_id(doc, c, p);
 }
 
 short part_count()
