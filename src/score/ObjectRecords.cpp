@@ -215,6 +215,14 @@ short CTimeSig::write(FILE* f)
 // ---- Repeat -------------------------------------------------------------------------------
 
 namespace {
+constexpr short kRepeatPasses = 10;
+// The key of entry e: "p" for 0 (the pass in force), "p1" to "p10" for the passes.
+const char* repeat_key(short e)
+{
+    static const char* const keys[kRepeatPasses + 1] = {"p",  "p1", "p2", "p3", "p4", "p5",
+                                                        "p6", "p7", "p8", "p9", "p10"};
+    return keys[e];
+}
 // 1 to 10 for "p1" to "p10", 0 for "p", -1 for any other key.
 short repeat_entry(const char* k)
 {
@@ -225,7 +233,7 @@ short repeat_entry(const char* k)
         if (*c < '0' || *c > '9' || n > 10) return -1;
         n = (short)(n * 10 + (*c - '0'));
     }
-    return n >= 1 && n <= 10 && k[1] != '0' ? n : -1;
+    return n >= 1 && n <= kRepeatPasses && k[1] != '0' ? n : -1;
 }
 }  // namespace
 
@@ -242,14 +250,10 @@ short CRepeat::read(FILE* f)
 short CRepeat::write(FILE* f)
 {
     bool any = false;
-    for (short k = 1; k <= 10; k++) any = any || next[k];
+    for (short k = 1; k <= kRepeatPasses; k++) any = any || next[k];
     if (!any) return 1;
     RecordOut out(f, "r");
-    char k[4] = "p";
-    for (short e = 1; e <= 10; e++) {
-        std::snprintf(k + 1, sizeof k - 1, "%hd", e);
-        out.opt(k, next[e], 0);
-    }
+    for (short e = 1; e <= kRepeatPasses; e++) out.opt(repeat_key(e), next[e], 0);
     out.end();
     return 1;
 }
@@ -278,6 +282,36 @@ template <short Columns, short Most> struct EntryColumns {
     short filled[Columns] = {};
 };
 
+// A list record's own fields and its columns, one key each, shared by its reader and writer.
+std::array<FieldRef, 5> keysig_fields(CKeySig& k)
+{
+    return {field("m", &k.mode, FieldRef::always), field("ty", &k.type, FieldRef::always),
+            field("v", &k.value, FieldRef::always), field("c", &k.clef, FieldRef::always),
+            field("f", &k.flags, FieldRef::always)};
+}
+constexpr const char* kKeySigColumns[3] = {"x", "y", "a"};
+
+std::array<FieldRef, 2> beams_fields(CBeams& b)
+{
+    return {field("m", &b.mode, FieldRef::always), field("g", &b.gid, FieldRef::always)};
+}
+constexpr const char* kBeamColumns[5] = {"x1", "y1", "x2", "y2", "h"};
+constexpr const char* kSymbolColumns[2] = {"p", "v"};  // a parameter and its value
+
+// The tool is written unless it is the first symbol tool, the note unless there is none.
+std::array<FieldRef, 2> symbol_fields(CSymbol& s)
+{
+    return {field("o", &s.tool_id, 2000), field("i", &s.note_id, 0)};
+}
+
+// The column of a list record's key, -1 when it is not one of `keys`.
+template <size_t N> short column_of(const char* const (&keys)[N], const char* k)
+{
+    for (size_t c = 0; c < N; c++)
+        if (!std::strcmp(k, keys[c])) return (short)c;
+    return -1;
+}
+
 }  // namespace
 
 short CKeySig::read(FILE* f)
@@ -287,20 +321,18 @@ short CKeySig::read(FILE* f)
     value = 0;
     clef = 1;
     EntryColumns<3, 15> entries(0);
-    const FieldRef fields[] = {field("m", &mode, 0), field("ty", &type, 0), field("v", &value, 0), field("c", &clef, 0),
-                               field("f", &flags, 0)};
+    const auto fields = keysig_fields(*this);
     short ok = read_pairs(f, false, 0, [&](const char* k, int32_t v) {
         if (!std::strcmp(k, "t")) {
             entries.start(v);
             return true;
         }
-        const char* columns[3] = {"x", "y", "a"};
-        for (short c = 0; c < 3; c++) {
-            if (std::strcmp(k, columns[c]) != 0) continue;
+        const short c = column_of(kKeySigColumns, k);
+        if (c >= 0) {
             entries.add(c, v);
             return true;
         }
-        return store_field(fields, 5, k, v);
+        return store_field(fields.data(), fields.size(), k, v);
     });
     if (!ok) return 0;
     for (short e = 0; e < entries.count; e++)
@@ -312,16 +344,11 @@ short CKeySig::write(FILE* f)
 {
     RecordOut out(f, "a");
     out.pair("t", x.total());
-    out.pair("m", mode);
-    out.pair("ty", type);
-    out.pair("v", value);
-    out.pair("c", clef);
-    out.pair("f", flags);
-    for (short k = 1; k <= x.total(); k++) {
-        out.pair("x", x.get(k));
-        out.pair("y", y.get(k));
-        out.pair("a", alt.get(k));
-    }
+    const auto fields = keysig_fields(*this);
+    write_fields(out, fields.data(), fields.size());
+    CArrayInt* columns[3] = {&x, &y, &alt};
+    for (short k = 1; k <= x.total(); k++)
+        for (short c = 0; c < 3; c++) out.pair(kKeySigColumns[c], columns[c]->get(k));
     out.end();
     return 1;
 }
@@ -329,16 +356,15 @@ short CKeySig::write(FILE* f)
 short CBeams::read(FILE* f)
 {
     CArrayInt* lists[5] = {&x1, &y1, &x2, &y2, &h};
-    const char* keys[5] = {"x1", "y1", "x2", "y2", "h"};
-    const FieldRef fields[] = {field("m", &mode, 0), field("g", &gid, 0)};
+    const auto fields = beams_fields(*this);
     return read_pairs(f, false, 0, [&](const char* k, int32_t v) {
         if (!std::strcmp(k, "t")) return true;
-        for (short c = 0; c < 5; c++) {
-            if (std::strcmp(k, keys[c]) != 0) continue;
+        const short c = column_of(kBeamColumns, k);
+        if (c >= 0) {
             lists[c]->add((short)v);
             return true;
         }
-        return store_field(fields, 2, k, v);
+        return store_field(fields.data(), fields.size(), k, v);
     });
 }
 
@@ -348,15 +374,11 @@ short CBeams::write(FILE* f)
 {
     RecordOut out(f, "g");
     out.pair("t", x1.total());
-    out.pair("m", mode);
-    out.pair("g", gid);
-    for (short k = 1; k <= x1.total(); k++) {
-        out.pair("x1", x1.get(k));
-        out.pair("y1", y1.get(k));
-        out.pair("x2", x2.get(k));
-        out.pair("y2", y2.get(k));
-        out.pair("h", h.get(k));
-    }
+    const auto fields = beams_fields(*this);
+    write_fields(out, fields.data(), fields.size());
+    CArrayInt* lists[5] = {&x1, &y1, &x2, &y2, &h};
+    for (short k = 1; k <= x1.total(); k++)
+        for (short c = 0; c < 5; c++) out.pair(kBeamColumns[c], lists[c]->get(k));
     out.end();
     return 1;
 }
@@ -364,14 +386,14 @@ short CBeams::write(FILE* f)
 short CSymbol::read(FILE* f)
 {
     EntryColumns<2, 45> entries(4);
-    const FieldRef fields[] = {field("o", &tool_id, 0), field("i", &note_id, 0)};
+    const auto fields = symbol_fields(*this);
     short ok = read_pairs(f, false, 0, [&](const char* k, int32_t v) {
         if (!std::strcmp(k, "t")) {
             entries.start(v);
             return true;
         }
-        short c = !std::strcmp(k, "p") ? 0 : !std::strcmp(k, "v") ? 1 : -1;
-        if (c < 0) return store_field(fields, 2, k, v);
+        const short c = column_of(kSymbolColumns, k);
+        if (c < 0) return store_field(fields.data(), fields.size(), k, v);
         entries.add(c, v);
         return true;
     });
@@ -386,13 +408,13 @@ short CSymbol::read(FILE* f)
 short CSymbol::write(FILE* f)
 {
     RecordOut out(f, "sy");
-    out.opt("o", tool_id, 2000);
-    out.opt("i", note_id, 0);
+    const auto fields = symbol_fields(*this);
+    write_fields(out, fields.data(), fields.size());
     out.opt("t", param.total(), 4);
     for (short k = 1; k <= param.total(); k++) {
         if (param.get(k) == 0) continue;
-        out.pair("p", param.get(k));
-        out.pair("v", value.get(k));
+        out.pair(kSymbolColumns[0], param.get(k));
+        out.pair(kSymbolColumns[1], value.get(k));
     }
     out.end();
     return 1;
