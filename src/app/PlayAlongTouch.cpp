@@ -343,13 +343,9 @@ TouchScore Brindlecot::touch_page() const
     auto system_of = [&](short id) {
         TouchSystem ts;
         ts.id = id;
-        const Systeme* sys = d->sys[id];
-        for (short j = 1; sys && j <= sys->tot_por; j++) {
-            const Portee* staff = d->por[sys->por[j]];
+        for (const StaffLineMeasures& staff : system_staff_lines(d, id)) {
             TouchStaffLine line;
-            for (short t = 1; staff && t <= staff->tot_mes; t++) {
-                const CMeasure* m = d->mes[staff->mes[t]];
-                if (!m) continue;
+            for (const CMeasure* m : staff.measures) {
                 TouchMeasure tm;
                 tm.x = m->x;
                 tm.y = m->y;

@@ -75,24 +75,21 @@ void keep_volume_events(Piste* t)
 std::vector<SystemGeometry> page_geometry(Document* d)
 {
     std::vector<SystemGeometry> systems;
-    for (short p = 1; p <= d->tot_pag; p++) {
+    for (short p = 1; p <= d->tot_pag && d->pag; p++) {
         const Page* page = d->pag[p];
         if (!page) continue;
         for (short k = 1; k <= page->tot_sys; k++) {
-            const Systeme* sys = d->sys[page->sys[k]];
-            if (!sys) continue;
+            const short id = page->sys[k];
+            if (id < 1 || id > d->max_sys || !d->sys[id]) continue;
             SystemGeometry g;
             g.page = p;
             g.first_on_page = k == 1;
             g.last_on_page = k == page->tot_sys;
-            for (short j = 1; j <= sys->tot_por; j++) {
-                const Portee* staff = d->por[sys->por[j]];
-                if (!staff || staff->tot_mes < 1) continue;
-                const CMeasure* first = d->mes[staff->mes[1]];
-                const CMeasure* last = d->mes[staff->mes[staff->tot_mes]];
-                if (!first || !last) continue;
+            for (const StaffLineMeasures& line : system_staff_lines(d, id)) {
+                const CMeasure* first = line.measures.front();
+                const CMeasure* last = line.measures.back();
                 LineGeometry l;
-                l.pa = first->pa ? first->pa : j;
+                l.pa = first->pa ? first->pa : line.staff;
                 l.first_x = first->px;
                 l.first_front = first->front;
                 l.first_y = first->py;
@@ -170,6 +167,64 @@ bool is_composition_name(const char* name)
 Brindlecot* play_along_view()
 {
     return view && view->typ == kPlayAlongViewType ? static_cast<Brindlecot*>(view) : nullptr;
+}
+
+std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
+{
+    std::vector<StaffLineMeasures> lines;
+    if (!d || !d->sys || !d->por || !d->mes || id < 1 || id > d->max_sys || !d->sys[id]) return lines;
+    const Systeme* sys = d->sys[id];
+    for (short j = 1; j <= sys->tot_por; j++) {
+        const short staff_id = sys->por[j];
+        if (staff_id < 1 || staff_id > d->max_por || !d->por[staff_id]) continue;
+        const Portee* staff = d->por[staff_id];
+        StaffLineMeasures line;
+        line.staff = j;
+        for (short t = 1; t <= staff->tot_mes; t++) {
+            const short m = staff->mes[t];
+            if (m >= 1 && m <= d->max_mes && d->mes[m]) line.measures.push_back(d->mes[m]);
+        }
+        if (!line.measures.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+short arrange_play_along(short first, short last)
+{
+    Brindlecot* v = play_along_view();
+    return v ? v->arrange(first, last) : 0;
+}
+
+short drop_chord_on_play_along(short measure, const char* name)
+{
+    Brindlecot* v = play_along_view();
+    return v ? v->drop_chord(measure, name) : 0;
+}
+
+short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations)
+{
+    Brindlecot* v = play_along_view();
+    return v ? v->drop_style(measure, style, variations, false) : 0;
+}
+
+void refresh_play_along_view()
+{
+    Brindlecot* v = play_along_view();
+    if (!v) return;
+    v->indic_edit = 0;
+    v->indic_wait_next_redraw = 1;
+    if (v->up) v->up->dirty();
+}
+
+void set_play_along_loop(short measures)
+{
+    if (Brindlecot* v = play_along_view()) v->play.bouclage = measures;
+}
+
+void change_tracks_paused(const std::function<void()>& change)
+{
+    PlayerPause pause;
+    change();
 }
 
 short Brindlecot::create()

@@ -22,6 +22,7 @@
 #include "editor/Editeur.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <cstdint>
 #include <string>
@@ -185,6 +186,29 @@ public:
 
 // The play-along view when the open document is shown in one, else null.
 Brindlecot* play_along_view();
+// One staff of a system as its pages show it: its place in the system (1-based) and its
+// measures, left to right. The one reading of the page geometry that the jump table and the
+// touch locator are made from.
+class CMeasure;
+struct Document;
+struct StaffLineMeasures {
+    short staff = 0;
+    std::vector<const CMeasure*> measures;
+};
+// The staves of system `id` of `d` that hold measures, top to bottom; every index is checked,
+// and a system, staff or measure that is not there is left out.
+std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
+// What the composition assistant asks of that view; each does nothing (and answers 0) when the
+// open document is not shown in one. A style dropped this way replaces the measures' styles.
+short arrange_play_along(short first, short last);
+short drop_chord_on_play_along(short measure, const char* name);
+short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations);
+// The view drawn afresh at the next paint, its edit indicator waiting for that paint.
+void refresh_play_along_view();
+// The number of measures the view loops the accompaniment over.
+void set_play_along_loop(short measures);
+// Runs `change` with the play-along task kept off the tracks (see PlayerPause).
+void change_tracks_paused(const std::function<void()>& change);
 // The style of that name (letter case aside) among those of "Misc/Styles", or null; they are
 // read by the first call.
 CStyleFile* find_style(const char* name);

@@ -15,6 +15,8 @@
 #include "score/ScoreBuilder.h"
 
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,49 @@ protected:
 // A document is a composition by the name of a composition model of "Misc" (letter case and
 // the folders before it aside) or by "Mes compositions" in its path; the view then keeps its
 // vertical scroll bar.
+// The page geometry that the jump table and the touch locator are made from: the measures of
+// each staff of a system, with every index read from the document checked, so that a damaged
+// system, staff or measure index is left out instead of read past its array.
+TEST(SystemStaffLines, EveryIndexIsCheckedAndWhatIsMissingIsLeftOut)
+{
+    ScoreBuilder score(2, 3);
+    Document* d = score.d;
+    Systeme* master = d->sys[1];
+    Portee* second = d->por[master->por[2]];
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        short system;
+        std::vector<size_t> measures;  // per line
+        std::vector<short> staves;  // the lines' places in the system
+    };
+    const short kept_staff = master->por[2];
+    const short kept_measure = second->mes[2];
+    const Case cases[] = {
+        {"whole", [] {}, 1, {3, 3}, {1, 2}},
+        {"system 0", [] {}, 0, {}, {}},
+        {"a system past the array", [] {}, 32000, {}, {}},
+        {"a staff index past the array", [&] { master->por[2] = 32000; }, 1, {3}, {1}},
+        {"a negative staff index", [&] { master->por[2] = -4; }, 1, {3}, {1}},
+        {"a measure index past the array", [&] { second->mes[2] = 32000; }, 1, {3, 2}, {1, 2}},
+        {"an emptied measure slot", [&] { second->mes[2] = 0; }, 1, {3, 2}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        master->por[2] = kept_staff;
+        second->mes[2] = kept_measure;
+        c.damage();
+        const std::vector<StaffLineMeasures> lines = system_staff_lines(d, c.system);
+        ASSERT_EQ(lines.size(), c.measures.size()) << c.what;
+        for (size_t i = 0; i < lines.size(); i++) {
+            EXPECT_EQ(lines[i].measures.size(), c.measures[i]) << c.what << ", line " << i + 1;
+            EXPECT_EQ(lines[i].staff, c.staves[i]) << c.what << ", line " << i + 1;
+        }
+    }
+    master->por[2] = kept_staff;
+    second->mes[2] = kept_measure;
+    EXPECT_TRUE(system_staff_lines(nullptr, 1).empty());
+}
+
 TEST(CompositionNames, AModelOrTheCompositionsFolderMakesAComposition)
 {
     const struct {
