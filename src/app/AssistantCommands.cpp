@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/AssistantMeasureCommands.h"
+#include "app/DocumentLifeCycle.h"
 
 #include "app/Application.h"
 #include "app/FavouriteInstruments.h"
@@ -36,9 +37,6 @@
 
 namespace {
 
-// The volumes the volume panel opens with, and the tempo shown without a document.
-constexpr short kAccompanimentVolumeAtStart = 50, kSoloistVolumeAtStart = 100;
-constexpr short kTempoWithoutDocument = 120;
 // The timer's resolution given back when a dictation stops.
 constexpr short kTimerResolutionMs = 5;
 // A point off every page: the touch is on no measure.
@@ -46,22 +44,14 @@ constexpr short kNowhere = -1000;
 // An item of the assistant's window without a control: an event for it only gives the keyboard
 // back to the view, as after any of the window's controls.
 constexpr short kNoControlItem = 24;
-// The entries of the assistant's quantisation popup: quarters to 32nds.
-constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
 // The measures the play-along view loops the accompaniment over: 1 without the assistant, 20
 // when it opens (the loop popup's last entry), then the popup's choice.
 constexpr short kLoopWithoutAssistant = 1, kLoopAssistantOpened = 20;
 
-// The play-along view's loop.
-void set_loop(short measures)
-{
-    if (Brindlecot* v = play_along_view()) v->play.bouclage = measures;
-}
-
 // The loop set, and shown in the assistant's loop popup.
 void show_loop(short measures)
 {
-    set_loop(measures);
+    set_play_along_loop(measures);
     if (CPopup* loop = composer ? composer->popup(CComposer::kLoopPopup) : nullptr) loop->set_cur(measures);
 }
 
@@ -98,20 +88,6 @@ void set_first_extract_records(short staff)
 short current_tool()
 {
     return pal ? pal->get_tool() : 0;
-}
-
-// The view's own pop-up menu while the assistant is open.
-short view_menu(Editeur* editor, Event* e)
-{
-    if (!compo_active || !composer || editor != view || !editor->up) return 0;
-    show_assistant_measure_menu(static_cast<Brindlecot*>(view), e->x, e->y);
-    return 1;
-}
-
-short view_command(Editeur* editor, short command)
-{
-    if (editor != view) return 0;
-    return assistant_measure_command(play_along_view(), command);
 }
 
 // The instruments of the view's score take their programs and settings now, as at the start of
@@ -261,121 +237,125 @@ void delete_assistant()
     composer = nullptr;
 }
 
+short assistant_view_menu(Editeur* editor, Event* e)
+{
+    if (!compo_active || !composer || editor != view || !editor->up) return 0;
+    show_assistant_measure_menu(static_cast<Brindlecot*>(view), e->x, e->y);
+    return 1;
+}
+
+short assistant_view_command(Editeur* editor, short command)
+{
+    if (editor != view) return 0;
+    return assistant_measure_command(play_along_view(), command);
+}
+
+void assistant_measure_pressed(Editeur* editor, short column)
+{
+    if (compo_active && composer && editor == view) composer->set_cur_mes(column);
+}
+
+CNote* take_assistant_note()
+{
+    return composer ? composer->take_note_a_inserer() : nullptr;
+}
+
+void set_assistant_key_mode(short mode)
+{
+    eqmod = mode;
+}
+
+void assistant_scale_note_on(short note)
+{
+    if (compo_active && composer) composer->scale_note_on(note, 0);
+}
+
+void assistant_scale_note_off(short note)
+{
+    if (compo_active && composer) composer->scale_note_off(note, 0);
+}
+
+void recompute_style_delays()
+{
+    if (composer)
+        for (CStyleFile* s : composer->styles()) s->calculer_delais();
+}
+
+short assistant_open()
+{
+    return compo_active ? 1 : 0;
+}
+
+void start_rhythm_dictation(bool metronome, short min_quantification)
+{
+    if (!doc || !mpr) return;
+    set_first_extract_records(1);
+    if (metronome) mpr->metronome = 1;
+    doc->min_quantification = min_quantification;
+    doc->detect_triolet = 0;
+    doc->auto_erase = 1;
+    doc->auto_transcrire = application && application->script.playing ? 0 : 1;
+    // The view's range starts at the cursor's measure, where the take goes.
+    if (Brindlecot* v = play_along_view()) v->fir_mes = doc->curseur_ma;
+    mpr->start_recording(doc->curseur_ma);
+}
+
+void stop_rhythm_dictation()
+{
+    {
+        PlayerPause pause;
+        if (mpr) mpr->stop_playing();
+        set_first_extract_records(0);
+        if (mpr) mpr->metronome = 0;
+        if (application) application->timer.set_timer_resolution(kTimerResolutionMs);
+    }
+    if (view) {
+        view->indic_edit = 0;
+        if (view->up) view->up->dirty();
+    }
+}
+
+bool player_busy()
+{
+    return mpr && (mpr->get_rec_but() || mpr->get_play_but());
+}
+
 void install_assistant_hooks()
 {
-    composer_hooks.view_open = [] { return view != nullptr; };
-    composer_hooks.focus_view = [] {
-        if (view && view->get_win()) view->get_win()->set_focus(0);
-    };
+    composer_hooks.view_open = document_shown;
+    composer_hooks.focus_view = focus_document_view;
     composer_hooks.current_tool = current_tool;
-    composer_hooks.set_key_mode = [](short mode) { eqmod = mode; };
+    composer_hooks.set_key_mode = set_assistant_key_mode;
     composer_hooks.close_assistant = close_assistant;
-    composer_hooks.arrange = [](short first, short last) -> short {
-        Brindlecot* v = play_along_view();
-        return v ? v->arrange(first, last) : 0;
-    };
-    composer_hooks.drop_chord = [](short measure, const char* name) -> short {
-        Brindlecot* v = play_along_view();
-        return v ? v->drop_chord(measure, name) : 0;
-    };
-    composer_hooks.drop_style = [](short measure, CStyleFile* style, const std::vector<short>& variations) -> short {
-        Brindlecot* v = play_along_view();
-        return v ? v->drop_style(measure, style, variations, false) : 0;
-    };
-    composer_hooks.redraw_view = [] {
-        if (view && view->up) view->up->dirty();
-    };
-    editeur_hooks.measure_pressed = [](Editeur* editor, short column) {
-        if (compo_active && composer && editor == view) composer->set_cur_mes(column);
-    };
-    composer_hooks.view_key = [](short key) {
-        if (!view) return;
-        Event e;
-        e.type = EvKey;
-        e.value = key;
-        view->dispatch(&e);
-    };
-    step_cursor_hooks.take_prepared_note = []() -> CNote* {
-        return composer ? composer->take_note_a_inserer() : nullptr;
-    };
-    editeur_hooks.view_menu = view_menu;
-    editeur_hooks.view_command = view_command;
-    // The computer keyboard's note equivalents play through the assistant's scale.
-    key_equivalent_hooks.note_on = [](short note) {
-        if (compo_active && composer) composer->scale_note_on(note, 0);
-    };
-    key_equivalent_hooks.note_off = [](short note) {
-        if (compo_active && composer) composer->scale_note_off(note, 0);
-    };
-    parameter_hooks.style_delays_changed = [] {
-        if (composer)
-            for (CStyleFile* s : composer->styles()) s->calculer_delais();
-    };
-    // The volume and effects panels, and the canvas assistant's twins of their controls.
-    composer_hooks.accomp_volume = []() -> short {
-        return panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentVolumeAtStart);
-    };
-    composer_hooks.solo_volume = []() -> short {
-        return panel_slider(panvol, volumes_item::Soloist, kSoloistVolumeAtStart);
-    };
-    composer_hooks.show_tempo = [](short tempo) {
-        if (tempo <= 0) return;
-        if (application && application->midi) application->midi->tempo = tempo;
-        if (CSlider* s = paneffect ? paneffect->slider(effects_item::Tempo) : nullptr) s->set_value(tempo);
-    };
-    composer_hooks.fill_instruments = [] { fill_instru_panneau(cur_patch); };
-    composer_hooks.change_instrument = [](short category) { change_instru_panneau(category, 1); };
+    composer_hooks.arrange = arrange_play_along;
+    composer_hooks.drop_chord = drop_chord_on_play_along;
+    composer_hooks.drop_style = drop_style_on_play_along;
+    composer_hooks.redraw_view = redraw_document_view;
+    composer_hooks.view_key = type_into_document_view;
+    composer_hooks.accomp_volume = accompaniment_volume;
+    composer_hooks.solo_volume = soloist_volume;
+    composer_hooks.show_tempo = show_tempo;
+    composer_hooks.fill_instruments = fill_instruments_of_current_patch;
+    composer_hooks.change_instrument = change_instrument_from_assistant;
     composer_hooks.set_tempo = set_tempo_from_assistant;
-    composer_hooks.document_tempo = []() -> short { return doc ? doc->sub_doc[1].tempo : kTempoWithoutDocument; };
-    composer_hooks.set_accomp_volume = [](short percent) {
-        set_volume_from_assistant(volumes_item::Accompaniment, percent);
-    };
-    composer_hooks.set_solo_volume = [](short percent) { set_volume_from_assistant(volumes_item::Soloist, percent); };
-    // Rhythm dictation records from the score's cursor measure and transcribes the take.
-    composer_hooks.start_rhythm_dictation = [](bool metronome, short min_quantification) {
-        if (!doc || !mpr) return;
-        set_first_extract_records(1);
-        if (metronome) mpr->metronome = 1;
-        doc->min_quantification = min_quantification;
-        doc->detect_triolet = 0;
-        doc->auto_erase = 1;
-        doc->auto_transcrire = application && application->script.playing ? 0 : 1;
-        // The view's range starts at the cursor's measure, where the take goes.
-        if (Brindlecot* v = play_along_view()) v->fir_mes = doc->curseur_ma;
-        mpr->start_recording(doc->curseur_ma);
-    };
-    composer_hooks.stop_rhythm_dictation = [] {
-        {
-            PlayerPause pause;
-            if (mpr) mpr->stop_playing();
-            set_first_extract_records(0);
-            if (mpr) mpr->metronome = 0;
-            if (application) application->timer.set_timer_resolution(kTimerResolutionMs);
-        }
-        if (view) {
-            view->indic_edit = 0;
-            if (view->up) view->up->dirty();
-        }
-    };
-    composer_hooks.recording_runs = [] { return mpr && (mpr->get_rec_but() || mpr->get_play_but()); };
-    composer_hooks.rhythm_quantisation = []() -> short {
-        return std::clamp<short>(param[parameter::AssistantChoice], kFirstQuantisation, kLastQuantisation);
-    };
-    composer_hooks.set_rhythm_quantisation = [](short entry) { keep_parameter(parameter::AssistantChoice, entry); };
-    // Volume dictation rewrites the melody track while the player keeps off it.
-    composer_hooks.change_tracks = [](const std::function<void()>& change) {
-        PlayerPause pause;
-        change();
-    };
-    composer_hooks.refresh_view = [] {
-        Brindlecot* v = play_along_view();
-        if (!v) return;
-        v->indic_edit = 0;
-        v->indic_wait_next_redraw = 1;
-        if (v->up) v->up->dirty();
-    };
-    // The composition's marker blocks are erased only while the assistant is open.
-    text_tool_hooks.assistant_open = [] { return compo_active; };
+    composer_hooks.document_tempo = document_tempo;
+    composer_hooks.set_accomp_volume = set_accompaniment_volume_from_assistant;
+    composer_hooks.set_solo_volume = set_soloist_volume_from_assistant;
+    composer_hooks.start_rhythm_dictation = start_rhythm_dictation;
+    composer_hooks.stop_rhythm_dictation = stop_rhythm_dictation;
+    composer_hooks.recording_runs = player_busy;
+    composer_hooks.rhythm_quantisation = assistant_quantisation;
+    composer_hooks.set_rhythm_quantisation = keep_assistant_quantisation;
+    composer_hooks.change_tracks = change_tracks_paused;
+    composer_hooks.refresh_view = refresh_play_along_view;
+    composer_hooks.set_loop = set_play_along_loop;
+    editeur_hooks.measure_pressed = assistant_measure_pressed;
+    editeur_hooks.view_menu = assistant_view_menu;
+    editeur_hooks.view_command = assistant_view_command;
+    step_cursor_hooks.take_prepared_note = take_assistant_note;
+    key_equivalent_hooks.note_on = assistant_scale_note_on;
+    key_equivalent_hooks.note_off = assistant_scale_note_off;
+    parameter_hooks.style_delays_changed = recompute_style_delays;
+    text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
-    composer_hooks.set_loop = set_loop;
 }

@@ -28,5 +28,30 @@ TouchToolTurn touch_tool_change(short last_tool, short tool);
 bool volume_dictation_offered(short tool, bool canvas);
 // Deletes the assistant (at the end of the program).
 void delete_assistant();
-// Fills the assistant's hooks (part of the shell's installer).
+
+// The assistant's answers to the lower folders' calls, each a no-op (or 0) while it is not open:
+// the view's pop-up menu and its commands while the assistant is open, a measure pressed in the
+// view (the assistant follows it), the note it prepared for the step cursor (the caller owns
+// it), the key mode of the musical keyboard, the computer keyboard's notes played through its
+// scale, the delays of its styles computed again, and whether it is open.
+class CNote;
+class Editeur;
+short assistant_view_menu(Editeur* editor, Event* e);
+short assistant_view_command(Editeur* editor, short command);
+void assistant_measure_pressed(Editeur* editor, short column);
+CNote* take_assistant_note();
+void set_assistant_key_mode(short mode);
+void assistant_scale_note_on(short note);
+void assistant_scale_note_off(short note);
+void recompute_style_delays();
+short assistant_open();
+// Rhythm dictation: the take recorded from the step cursor's measure into the first extract's
+// melody staff and transcribed (quantised to `min_quantification`, with the metronome when
+// asked); stopping ends the take and gives the timer its resolution back.
+void start_rhythm_dictation(bool metronome, short min_quantification);
+void stop_rhythm_dictation();
+// Whether the player records or plays.
+bool player_busy();
+// Fills the assistant's hooks with the functions above and those of the modules that own the
+// rest (the view, the panels, the parameters, the open document); part of the shell's installer.
 void install_assistant_hooks();

@@ -284,3 +284,33 @@ short save_as(Document* d)
     if (view && view->up) view->up->dirty();
     return saved;
 }
+
+bool document_shown()
+{
+    return view != nullptr;
+}
+
+void focus_document_view()
+{
+    if (view && view->get_win()) view->get_win()->set_focus(0);
+}
+
+void redraw_document_view()
+{
+    if (view && view->up) view->up->dirty();
+}
+
+void type_into_document_view(short key)
+{
+    if (!view) return;
+    Event e;
+    e.type = EvKey;
+    e.value = key;
+    view->dispatch(&e);
+}
+
+short document_tempo()
+{
+    constexpr short kTempoWithoutDocument = 120;
+    return doc ? doc->sub_doc[1].tempo : kTempoWithoutDocument;
+}

@@ -32,6 +32,16 @@ void open_view_of_document();
 // Makes the play-along view of the current document `doc` and prepares it for touch play.
 void open_play_along_view();
 
+// Whether the open document is shown in a view; the keyboard given to that view; the view drawn
+// afresh at the next paint; a key code handed to its tool of the moment as if typed. Each does
+// nothing without a view.
+bool document_shown();
+void focus_document_view();
+void redraw_document_view();
+void type_into_document_view(short key);
+// The first extract's tempo, or 120 without a document.
+short document_tempo();
+
 // The file as the system names it (for the readers and writers that open a file by its path as
 // it stands), from a path as the program writes it.
 std::string native_path(const std::string& path);

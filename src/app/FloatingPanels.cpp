@@ -652,3 +652,45 @@ void step_panel_slider(CDialog* panel, short item, short step)
     else if (panel == paneffect)
         paneffect_dispatch(panel, &e);
 }
+
+namespace {
+// The levels the volumes panel opens with.
+constexpr short kAccompanimentVolumeAtStart = 50, kSoloistVolumeAtStart = 100;
+}  // namespace
+
+void set_accompaniment_volume_from_assistant(short percent)
+{
+    set_volume_from_assistant(volumes_item::Accompaniment, percent);
+}
+
+void set_soloist_volume_from_assistant(short percent)
+{
+    set_volume_from_assistant(volumes_item::Soloist, percent);
+}
+
+short accompaniment_volume()
+{
+    return panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentVolumeAtStart);
+}
+
+short soloist_volume()
+{
+    return panel_slider(panvol, volumes_item::Soloist, kSoloistVolumeAtStart);
+}
+
+void show_tempo(short tempo)
+{
+    if (tempo <= 0) return;
+    if (application && application->midi) application->midi->tempo = tempo;
+    if (CSlider* s = paneffect ? paneffect->slider(effects_item::Tempo) : nullptr) s->set_value(tempo);
+}
+
+void fill_instruments_of_current_patch()
+{
+    fill_instru_panneau(cur_patch);
+}
+
+void change_instrument_from_assistant(short category)
+{
+    change_instru_panneau(category, 1);
+}

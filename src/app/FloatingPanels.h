@@ -100,6 +100,19 @@ void set_tempo_from_assistant(short tempo);
 // The canvas assistant's volume sliders: the volume panel's slider `item` (soloist or
 // accompaniment) takes the value and the play follows.
 void set_volume_from_assistant(short item, short percent);
+void set_accompaniment_volume_from_assistant(short percent);
+void set_soloist_volume_from_assistant(short percent);
+// The volumes panel's accompaniment and soloist levels, or the levels it opens with when it is
+// not shown.
+short accompaniment_volume();
+short soloist_volume();
+// The clock and the effects panel's tempo slider take `tempo` (nothing for 0 or less); the
+// document keeps its own.
+void show_tempo(short tempo);
+// The instruments panel (and the canvas assistant's twins) filled for the soloists' patch of
+// the moment; a category chosen in the assistant's popup.
+void fill_instruments_of_current_patch();
+void change_instrument_from_assistant(short category);
 void fill_label_favoris();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).

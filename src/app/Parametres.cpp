@@ -269,6 +269,17 @@ void keep_parameter(short number, short value)
     if (!write_parameters()) tell_parameters_not_saved();
 }
 
+short assistant_quantisation()
+{
+    constexpr short kFirstQuantisation = 1, kLastQuantisation = 4;
+    return std::clamp<short>(param[parameter::AssistantChoice], kFirstQuantisation, kLastQuantisation);
+}
+
+void keep_assistant_quantisation(short entry)
+{
+    keep_parameter(parameter::AssistantChoice, entry);
+}
+
 short parameters_dialog_item(CDialog* d, short item)
 {
     switch (item) {

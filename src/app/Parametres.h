@@ -76,6 +76,10 @@ short write_parameters();
 // Sets parameter `number` to `value` and saves the parameters; when the file cannot be written
 // the value stays in force for this run and the user is told.
 void keep_parameter(short number, short value);
+// The rhythm dictation's quantisation, kept as the assistant's choice (parameter 28): its
+// popup's entry, quarters (1) to 32nds (4); a stored value outside them is brought inside.
+short assistant_quantisation();
+void keep_assistant_quantisation(short entry);
 // The file's path.
 std::string parameters_file();
 // The parameters dialog; the values entered are saved by OK.
