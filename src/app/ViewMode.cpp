@@ -1,6 +1,8 @@
 #include "app/ViewMode.h"
 
 #include "app/Application.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 
@@ -11,10 +13,10 @@ constexpr short kScorePalette = 16;
 
 }  // namespace
 
-bool touch_mode_for(short tools_active, bool palette_open, short tool)
+bool touch_mode_for(short tools_active, bool palette_open, short tool, bool step_cursor)
 {
     if (tool == (short)tool::TouchPlay) return true;
-    if (tools_active) return false;
+    if (tools_active || step_cursor) return false;
     if (!palette_open) return true;
     return tool == (short)tool::None || tool == (short)tool::Pointer;
 }
@@ -22,5 +24,5 @@ bool touch_mode_for(short tools_active, bool palette_open, short tool)
 bool view_plays()
 {
     if (!pal) return true;
-    return touch_mode_for(tools_active, pal->is_palette_open(kScorePalette) != 0, pal->get_tool());
+    return touch_mode_for(tools_active, pal->is_palette_open(kScorePalette) != 0, pal->get_tool(), doc && doc->curseur);
 }

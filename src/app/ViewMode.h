@@ -7,8 +7,11 @@
 //
 // Threads: GUI thread.
 
+// The step cursor at work edits as well: a press places its bar and the keys type notes, and
+// no touch plays the measure under it.
+//
 // The rule over plain values: `palette_open` the score palette is shown, `tool` the palettes'
-// current tool.
-bool touch_mode_for(short tools_active, bool palette_open, short tool);
+// current tool, `step_cursor` the step cursor is on.
+bool touch_mode_for(short tools_active, bool palette_open, short tool, bool step_cursor = false);
 // The rule for the palettes and the program's flags as they are now.
 bool view_plays();

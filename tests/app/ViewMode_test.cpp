@@ -34,4 +34,24 @@ TEST(ViewMode, TheTouchPlayToolAndAClosedPalettePlayAnOpenPaletteEdits)
     for (const ModeCase& c : cases) EXPECT_EQ(touch_mode_for(c.tools_active, c.palette_open, c.tool), c.plays) << c.why;
 }
 
+// The step cursor at work edits whatever tool is current: the press that places its bar does not
+// start the measure playing in a loop under it.
+TEST(ViewMode, TheStepCursorAtWorkEdits)
+{
+    struct Case {
+        bool palette_open;
+        short tool;
+        bool step_cursor, plays;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, tool::Pointer, true, false, "the cursor on with the pointer, as its key leaves it"},
+        {true, tool::None, true, false, "the cursor on, no tool"},
+        {false, tool::Pointer, true, false, "the cursor on, the palette closed"},
+        {true, tool::TouchPlay, true, true, "the touch-play tool still plays"},
+        {true, tool::Pointer, false, true, "the cursor off: the pointer plays"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(touch_mode_for(0, c.palette_open, c.tool, c.step_cursor), c.plays) << c.why;
+}
+
 }  // namespace
