@@ -1,0 +1,300 @@
+// The user guide and the README name the program's menus, menu items, tools and keys: each one
+// named must be the program's. The menus and their accelerators are read from the program's
+// resource text, the palettes and their shortcut keys from the palettes' source, and the keys of
+// the score window, the play-along and the lyrics tool are put to the program's own decisions.
+#include "app/PlayAlongKeys.h"
+#include "tools/ScoreDispatchLyrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRoot = std::string(BRINDLECOT_TEST_DATA) + "/../..";
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// ---- The program's side ----
+
+// A menu item: its text and the key shown for it ("Ctrl+V", "Alt+F4", "" for none).
+struct MenuItem {
+    std::string text, key;
+};
+// The menus of the menu bar by title, each with its items and its sub-menus' titles.
+using Menus = std::map<std::string, std::vector<MenuItem>>;
+
+// The quoted arguments of a record such as item(201,"Volumes...","V").
+std::vector<std::string> quoted(const std::string& line)
+{
+    std::vector<std::string> out;
+    static const std::regex q("\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), q); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+Menus program_menus()
+{
+    Menus menus;
+    std::vector<std::string> open;  // the popups being read, outermost first
+    bool in_menu = false;
+    for (const std::string& l : lines_of(slurp(kRoot + "/data/resources/Brindlecot.res.txt"))) {
+        if (l.rfind("@menu", 0) == 0) in_menu = true;
+        if (!in_menu) continue;
+        if (l.rfind("@end", 0) == 0) break;
+        const std::vector<std::string> q = quoted(l);
+        if (l.rfind("popup(", 0) == 0 && !q.empty()) {
+            if (!open.empty()) menus[open.back()].push_back({q[0], ""});
+            open.push_back(q[0]);
+            menus[q[0]];
+        } else if (l.rfind("end()", 0) == 0 && !open.empty()) {
+            open.pop_back();
+        } else if (l.rfind("item(", 0) == 0 && !q.empty() && !open.empty()) {
+            std::string key = q.size() >= 3 ? q[2] : q.size() == 2 && !q[1].empty() ? "Ctrl+" + q[1] : "";
+            menus[open.back()].push_back({q[0], key});
+        }
+    }
+    return menus;
+}
+
+// A tool of a palette with its shortcut character (0 for none).
+using Palettes = std::map<std::string, std::map<std::string, char>>;
+
+Palettes program_palettes()
+{
+    Palettes palettes;
+    std::string current;
+    static const std::regex palette("^palette \"([^\"]+)\"");
+    static const std::regex tool("^tool \"([^\"]+)\" [0-9]+ ('(.)'|0) ");
+    for (const std::string& l : lines_of(slurp(kRoot + "/data/tools/palettes.txt"))) {
+        std::smatch m;
+        if (std::regex_search(l, m, palette)) {
+            current = m[1];
+            palettes[current];
+        } else if (std::regex_search(l, m, tool) && !current.empty()) {
+            palettes[current][m[1]] = m[3].matched ? m[3].str()[0] : '\0';
+        }
+    }
+    return palettes;
+}
+
+// The key codes events carry, by the names the guide writes them with.
+short key_code(const std::string& name)
+{
+    static const std::map<std::string, short> named = {
+        {"Space", ' '}, {"Return", 13}, {"BackSpace", 8}, {"Tab", 9},   {"Delete", 4},  {"Prior", 1},
+        {"Next", 2},    {"Left", 0x1C}, {"Right", 0x1D},  {"Up", 0x1E}, {"Down", 0x1F},
+    };
+    if (auto it = named.find(name); it != named.end()) return it->second;
+    if (name.size() >= 2 && name[0] == 'F' && std::isdigit((unsigned char)name[1])) {
+        const int n = std::stoi(name.substr(1));
+        return n >= 1 && n <= 15 ? (short)(0xF0 + n) : -1;
+    }
+    return name.size() == 1 ? (short)(unsigned char)name[0] : -1;
+}
+
+// ---- The guide's side ----
+
+// A row of a table of the guide: its section (## ...) and heading (### ...), the name in its
+// first cell (the text in double quotes, or the key in backquotes) and the key of its second.
+struct Row {
+    std::string section, heading, name, key;
+    int line;
+};
+
+std::string between(const std::string& s, char open, char close)
+{
+    const size_t a = s.find(open);
+    if (a == std::string::npos) return "";
+    const size_t b = s.find(close, a + 1);
+    return b == std::string::npos ? "" : s.substr(a + 1, b - a - 1);
+}
+
+std::vector<Row> guide_rows(const std::string& path)
+{
+    std::vector<Row> rows;
+    std::string section, heading;
+    int n = 0;
+    for (const std::string& l : lines_of(slurp(path))) {
+        n++;
+        if (l.rfind("## ", 0) == 0) section = l.substr(3), heading.clear();
+        if (l.rfind("### ", 0) == 0) heading = l.substr(4);
+        if (l.rfind("|", 0) != 0 || l.rfind("|---", 0) == 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream in(l.substr(1));
+        for (std::string c; std::getline(in, c, '|');) cells.push_back(c);
+        if (cells.size() < 2) continue;
+        const std::string& first = cells[0];
+        if (first.find('"') == std::string::npos && first.find('`') == std::string::npos) continue;  // a header
+        Row r{section, heading, "", "", n};
+        if (first.find('"') != std::string::npos) {
+            r.name = between(first, '"', '"');
+            r.key = between(cells[1], '`', '`');
+        } else {
+            r.name = between(first, '`', '`');
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string unquoted(const std::string& heading)
+{
+    return between(heading, '"', '"');
+}
+
+const std::string kGuide = kRoot + "/docs/USER-GUIDE.md";
+const std::string kReadme = kRoot + "/README.md";
+
+TEST(UserGuide, EveryMenuItemAndItsKeyIsTheProgramsMenu)
+{
+    const Menus menus = program_menus();
+    ASSERT_FALSE(menus.empty()) << "the resource text was read";
+    int checked = 0;
+    for (const Row& r : guide_rows(kGuide)) {
+        if (r.section != "Menus") continue;
+        const std::string menu = unquoted(r.heading);
+        auto m = menus.find(menu);
+        ASSERT_NE(m, menus.end()) << "line " << r.line << ": no menu \"" << menu << "\"";
+        bool found = false;
+        for (const MenuItem& item : m->second)
+            if (item.text == r.name) {
+                found = true;
+                EXPECT_EQ(r.key, item.key) << "line " << r.line << ": the key of \"" << r.name << "\"";
+            }
+        EXPECT_TRUE(found) << "line " << r.line << ": no item \"" << r.name << "\" in \"" << menu << "\"";
+        checked++;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+TEST(UserGuide, EveryToolAndItsKeyIsTheProgramsPalette)
+{
+    const Palettes palettes = program_palettes();
+    ASSERT_FALSE(palettes.empty()) << "the palettes were read";
+    int checked = 0;
+    for (const Row& r : guide_rows(kGuide)) {
+        if (r.section != "Palettes") continue;
+        const std::string palette = unquoted(r.heading);
+        auto p = palettes.find(palette);
+        ASSERT_NE(p, palettes.end()) << "line " << r.line << ": no palette \"" << palette << "\"";
+        auto t = p->second.find(r.name);
+        if (t == p->second.end()) {
+            ADD_FAILURE() << "line " << r.line << ": no tool \"" << r.name << "\" in \"" << palette << "\"";
+            continue;
+        }
+        const std::string key = t->second ? std::string(1, t->second) : "";
+        EXPECT_EQ(r.key, key) << "line " << r.line << ": the key of \"" << r.name << "\"";
+        checked++;
+    }
+    EXPECT_GE(checked, 80);
+}
+
+// Every key of the "Keys" tables does what its table says it belongs to: the score window's own
+// keys, the play-along's, the step cursor's (its digits, moves and the shortcuts of the note
+// tools it applies at the bar) and the lyrics tool's.
+TEST(UserGuide, EveryKeyIsOneTheProgramAnswers)
+{
+    const Palettes palettes = program_palettes();
+    std::set<short> note_tool_keys;
+    for (const char* tool : {"Point", "Liaison", "Inverser la queue", "Notes"}) {
+        auto t = palettes.at("Notes").find(tool);
+        if (t != palettes.at("Notes").end() && t->second) note_tool_keys.insert((short)t->second);
+    }
+    KeyState touching;
+    touching.view = true;
+    touching.playing = true;
+    touching.pages = 9;
+    int checked = 0;
+    for (const Row& r : guide_rows(kGuide)) {
+        if (r.section != "Keys") continue;
+        const short code = key_code(r.name);
+        ASSERT_GE(code, 0) << "line " << r.line << ": no key \"" << r.name << "\"";
+        if (r.heading == "Playing") {
+            EXPECT_TRUE(window_key(code)) << "line " << r.line << ": " << r.name;
+        } else if (r.heading == "Play-along") {
+            const KeyAction a = play_along_key(code, touching).action;
+            EXPECT_TRUE(a != KeyAction::PassOn && a != KeyAction::Nothing) << "line " << r.line << ": " << r.name;
+        } else if (r.heading == "Step entry") {
+            const bool digit = code >= '0' && code <= '8';
+            const bool move = code == 8 || code == 9 || (code >= 0x1C && code <= 0x1F);
+            EXPECT_TRUE(digit || move || note_tool_keys.count(code)) << "line " << r.line << ": " << r.name;
+        } else if (r.heading == "Lyrics") {
+            const LyricsKey k = lyrics_key_action(code, 0);
+            EXPECT_TRUE(k != LyricsKey::NotMine && k != LyricsKey::Nothing && k != LyricsKey::Character)
+                << "line " << r.line << ": " << r.name;
+        } else {
+            ADD_FAILURE() << "line " << r.line << ": a key table under \"" << r.heading << "\" that no check knows";
+        }
+        checked++;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+// A path through the menus written "A" > "B" in the README or the guide: B is an item or a
+// sub-menu of menu A.
+TEST(UserGuide, MenuPathsOfTheReadmeAndTheGuideExist)
+{
+    const Menus menus = program_menus();
+    static const std::regex step("\"([^\"]+)\"\\s*>\\s*(?=\"([^\"]+)\")");
+    int checked = 0;
+    for (const std::string& path : {kReadme, kGuide}) {
+        const std::string text = std::regex_replace(slurp(path), std::regex("\\s+"), " ");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), step); it != std::sregex_iterator(); ++it) {
+            const std::string menu = (*it)[1], item = (*it)[2];
+            auto m = menus.find(menu);
+            if (m == menus.end()) {
+                ADD_FAILURE() << path << ": no menu \"" << menu << "\"";
+                continue;
+            }
+            bool found = false;
+            for (const MenuItem& i : m->second) found = found || i.text == item;
+            // The library's own scores are listed when the menu opens, from its folder.
+            if (!found && menu == "Bibliothèque d'origine...")
+                found = std::filesystem::exists(kRoot + "/data/library/origin/" + item + ".txt");
+            EXPECT_TRUE(found) << path << ": no \"" << item << "\" in \"" << menu << "\"";
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 10);
+}
+
+TEST(UserGuide, EveryPictureIsThere)
+{
+    static const std::regex picture("!\\[[^\\]]*\\]\\(([^)]+)\\)");
+    for (const std::string& path : {kReadme, kGuide}) {
+        const std::string text = slurp(path);
+        const std::string folder = std::filesystem::path(path).parent_path().string();
+        int pictures = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), picture); it != std::sregex_iterator(); ++it) {
+            EXPECT_TRUE(std::filesystem::exists(folder + "/" + (*it)[1].str())) << path << ": " << (*it)[1];
+            pictures++;
+        }
+        EXPECT_GE(pictures, 1) << path;
+    }
+}
+
+}  // namespace
