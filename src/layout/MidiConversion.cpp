@@ -250,9 +250,12 @@ void Conversion::pitches()
         n->pitch = (short)std::max<int32_t>(0, std::min<int32_t>(127, pitch));
         n->velocity = n->rec_vel != -1 ? n->rec_vel : velocity;
     }
+    // A tied note written without an accidental of its own sounds the pitch its tie began
+    // with (over a bar line the accidental is not written again); one with its own accidental
+    // sounds what it shows, and the tie check then parts it from a note of another pitch.
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
-        if (!n || (n->flags & 0x0A) != 0x0A) continue;
+        if (!n || (n->flags & 0x0A) != 0x0A || n->alt != 0) continue;
         short first = find_first_pitch(column, p, i);
         if (first >= 0) n->pitch = first;
     }
@@ -286,6 +289,25 @@ void Conversion::grow_free_measure()
         if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) prog->update();
 }
 
+// The pitches of the measure's notes, in item order.
+std::vector<short> note_pitches(CMeasure* measure)
+{
+    std::vector<short> pitches;
+    for (short i = 1; i <= measure->total(); i++)
+        if (CNote* n = measure->get_note_item(i)) pitches.push_back(n->pitch);
+    return pitches;
+}
+
+// The pitches of column m changed: the ties into it, in it and out of it are checked again, and
+// the next measure, whose tied notes may sound a pitch from this one, is converted again.
+void ties_to_check_again(short m, short p)
+{
+    constexpr short kMidiCurrent = 0x02, kTiesChecked = 0x40;
+    for (short c = (short)(m - 1); c <= m + 1; c++)
+        if (CMeasure* x = c >= 1 ? mesure_maitre(doc, c, p) : nullptr) x->change_mes_flags(0, kTiesChecked);
+    if (CMeasure* next = mesure_maitre(doc, (short)(m + 1), p)) next->change_mes_flags(0, kMidiCurrent);
+}
+
 }  // namespace
 
 void conversion_graphique_midi(short m, short p, short timing)
@@ -300,10 +322,39 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
     measure->change_mes_flags(0x02, 0);
+    const std::vector<short> before = note_pitches(measure);
     Conversion c(doc, measure, m, p, clef_in_force, key_in_force);
     c.prepare();
     if (timing) c.timing();
     c.pitches();
+    if (note_pitches(measure) != before) ties_to_check_again(m, p);
     c.order_symbols();
     if (timing && c.free_length()) c.grow_free_measure();
+}
+
+void hauteurs_changees(short m, short p)
+{
+    constexpr short kMidiCurrent = 0x02, kTiesChecked = 0x40;
+    if (!doc || !mesure_maitre(doc, m, p)) return;
+    const short first = std::max<short>(1, (short)(m - 1));
+    const short last = std::min<short>(nombre_colonnes(), (short)(m + 1));
+    for (short c = first; c <= last; c++) mesure_maitre(doc, c, p)->change_mes_flags(0, kTiesChecked);
+    for (short c = m; c <= last; c++) mesure_maitre(doc, c, p)->change_mes_flags(0, kMidiCurrent);
+    // A tie made or parted changes what a tied note sounds, which the tie check compares: a few
+    // rounds settle it (each round can only part or join the ties of these three measures).
+    for (int round = 0; round < 4; round++) {
+        bool settled = true;
+        for (short c = first; c <= last; c++) {
+            CMeasure* x = mesure_maitre(doc, c, p);
+            if (!(x->flags & kMidiCurrent)) {
+                assigner_voix_mesure(c, p);
+                conversion_graphique_midi(c, p, 1);
+            }
+        }
+        for (short c = first; c <= last; c++) verifier_tenues_notes(c, p);
+        for (short c = first; c <= last; c++)
+            settled = settled &&
+                (mesure_maitre(doc, c, p)->flags & (kMidiCurrent | kTiesChecked)) == (kMidiCurrent | kTiesChecked);
+        if (settled) break;
+    }
 }

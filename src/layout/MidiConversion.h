@@ -16,3 +16,10 @@ void conversion_graphique_midi(short m, short p, short timing);
 // staff.
 class CKeySig;
 void conversion_graphique_midi(short m, short p, short timing, short clef_in_force, CKeySig* key_in_force);
+
+// After the pitch of notes of the measure at column m of staff p changed (an accidental, an
+// enharmony, a drag, a key, a transposition): that measure and the next are converted again and
+// the ties of the measures around it checked again, until they agree: a tie joins notes of one
+// pitch, and a tied note written without an accidental sounds the pitch its tie began with.
+// Converting or checking leaves the measures marked as up to date (0x02, 0x40).
+void hauteurs_changees(short m, short p);

@@ -6,6 +6,8 @@
 #include "score/MusicGlobals.h"
 #include "score/CChordProgression.h"
 
+#include <vector>
+
 namespace {
 
 Systeme* master_system()
@@ -192,7 +194,8 @@ short find_first_pitch(short ma, short pa, short i)
             if (!best) return -1;
         }
         CNote* before = m->get_note_item(best);
-        if ((before->flags & TIED_FROM) != TIED_FROM) return before->pitch;
+        // A note with an accidental of its own sounds its own pitch, tied or not.
+        if ((before->flags & TIED_FROM) != TIED_FROM || before->alt != 0) return before->pitch;
         i = best;
     }
 }
@@ -278,6 +281,22 @@ template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits
         }
     }
     return best;
+}
+
+// Over a bar line a tie's end written without an accidental continues the tie's pitch; one
+// with an accidental of its own continues it only when it sounds that pitch.
+bool same_pitch_over_bar_line(const CNote* from, const CNote* to)
+{
+    return to->alt == 0 || to->pitch == from->pitch;
+}
+
+// The tie-end marks of the measure's notes, in item order (none for no measure).
+std::vector<short> tie_ends(CMeasure* m)
+{
+    std::vector<short> ends;
+    for (int i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item((short)i)) ends.push_back((short)(n->flags & TIED_FROM));
+    return ends;
 }
 
 // Ties `from` to `to` when `from` asks for it, else clears both ends; `gap` is the width of
@@ -369,6 +388,7 @@ void verifier_tenues_notes(short ma, short pa)
     m->flags |= 0x0040;
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
+    const std::vector<short> ends_here = tie_ends(m), ends_after = tie_ends(after);
     for (int i = 1; i <= m->total(); i++) {
         CNote* n = m->get_note_item((short)i);
         if (!n) continue;
@@ -376,11 +396,13 @@ void verifier_tenues_notes(short ma, short pa)
         auto place = [n](CNote* o) { return o->y == n->y; };
 
         // From the left. Over the bar line only the first note at its place in the measure
-        // can end a tie: a later one (another pitch after a tied note) is struck anew.
+        // can end a tie: a later one (another pitch after a tied note) is struck anew. A note
+        // there that shows an accidental of its own ends the tie only at the tie's pitch.
         short gap = 0;
         CNote* left = left_neighbour(m, n->x, same);
         if (!left && before && !left_neighbour(m, n->x, place)) {
             left = left_neighbour(before, 32767, place);
+            if (left && !same_pitch_over_bar_line(left, n)) left = nullptr;
             gap = before->width;
         }
         if (left)
@@ -394,11 +416,19 @@ void verifier_tenues_notes(short ma, short pa)
         CNote* right = right_neighbour(m, n->x, same);
         if (!right && after && !right_neighbour(m, n->x, place)) {
             right = right_neighbour(after, -32767, place);
+            if (right && !same_pitch_over_bar_line(n, right)) {
+                right->flags &= (short)~TIED_FROM;
+                right = nullptr;
+            }
             gap = m->width;
         }
         if (right) join(n, right, gap);
     }
     part_chord_ties(m);
+    // A note that begins or stops continuing a tie sounds another pitch: its measure is
+    // converted again.
+    if (tie_ends(m) != ends_here) m->change_mes_flags(0, 0x02);
+    if (after && tie_ends(after) != ends_after) after->change_mes_flags(0, 0x02);
 }
 
 short trouver_paroles_a_gauche(short* ma, short* pa, short* lid)

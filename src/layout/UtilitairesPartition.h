@@ -36,7 +36,8 @@ short get_clef_start(short ma, short pa);  // the clef id; 1 when none
 void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time);
 
 // The pitch of the note that begins the tie chain ending at note item i of the measure at
-// (ma, pa); -1 when the chain begins nowhere.
+// (ma, pa) (a note of the chain with an accidental of its own begins it anew); -1 when the
+// chain begins nowhere.
 short find_first_pitch(short ma, short pa, short i);
 
 // Recomputes `length`, `tot_beat` and `length_beat` of every measure of the master system from
@@ -53,6 +54,9 @@ short mesure_in_page(short ma, short pa, short p);
 // note at its staff place, in its voice and at its pitch, in this measure, or else to the first
 // note at that place in the next measure, which is marked as the tie's end (0x2 | 0x8); the
 // tie's width `tdw` and its height `tdh` (4 or -4) are set. Marks without a partner are cleared.
+// Over the bar line a note with an accidental of its own ends the tie only at the tie's pitch. A
+// measure whose notes begin or stop continuing a tie is marked for conversion (0x02 cleared):
+// what they sound depends on it.
 void verifier_tenues_notes(short ma, short pa);
 
 // Lyric caret walks. On entry (ma, pa, lid) name the syllable being edited; when there is a

@@ -22,6 +22,7 @@
 #include "midi/MidiImport.h"
 #include "midi/Progression.h"
 #include "midi/ScoreRender.h"
+#include "platform/Cp1252.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -53,6 +54,10 @@ void put_be(Bytes& b, uint32_t v, int n)
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
 
+// The fields' limits: a tempo is held in three bytes, a time signature's numerator in one.
+constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
+constexpr short kLargestNumerator = 255;
+
 // One event of a track before it is written: its time, the order it came in, its bytes.
 struct Out {
     int32_t time;
@@ -77,8 +82,16 @@ public:
     }
     void tempo(int32_t time, int32_t us)
     {
+        us = std::clamp<int32_t>(us, 1, kLongestTempo);
         unsigned char d[3] = {(unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us};
         meta(time, 0x51, d, 3);
+    }
+    // The time of the last event (0 for none).
+    int32_t last_time() const
+    {
+        int32_t t = 0;
+        for (const Out& e : events) t = std::max(t, e.time);
+        return t;
     }
     // The events at their own times (those of one time in the order they came), then the end.
     // Of several tempos at one time only the last is written, where the first stood: it is the
@@ -189,7 +202,7 @@ struct Exporter {
         return t;
     }
 
-    void signatures(TrackWriter& w, short m, short k, int32_t T)
+    void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
     {
         CMeasure* x = measure(m, k);
         for (short i = 1; x && i <= x->total(); i++) {
@@ -199,6 +212,12 @@ struct Exporter {
                 if (s->flags & kCourtesyTime) continue;
                 short nn = 0;
                 for (short j = 1; j <= 5; j++) nn = (short)(nn + s->upper[j]);
+                // A numerator the file cannot hold refuses the export: written cut, the measures
+                // of the file would not be the score's.
+                if (nn > kLargestNumerator) {
+                    numerator_refused = true;
+                    continue;
+                }
                 static const short lowers[] = {1, 2, 4, 8, 16, 32};
                 short dd = 2;  // other lowers are written as quarters
                 for (short j = 0; j < 6; j++)
@@ -206,13 +225,15 @@ struct Exporter {
                 unsigned char data[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)(96 >> dd), 8};
                 w.meta(T, 0x58, data, 4);
             } else if (CKeySig* key = x->get_keysig_item(i)) {
-                if (key->type != 1 || (key->flags & kCourtesyKey)) continue;
+                if (!keys || key->type != 1 || (key->flags & kCourtesyKey)) continue;
                 unsigned char data[2] = {(unsigned char)(key->value & 0xFF),
                                          (unsigned char)(key->mode == kMinorKeyMode ? 1 : 0)};
                 w.meta(T, 0x59, data, 2);
             }
         }
     }
+
+    bool numerator_refused = false;
 
     // The document's own lyric table (of an imported file), kept while the export fills a
     // fresh one; its syllables are carried into the fresh table when their events are written.
@@ -263,10 +284,9 @@ struct Exporter {
         }
     }
 
-    void track(Bytes& file, short t)
+    // Track t's events and its head; `*end` the time its music ends.
+    void track(short t, TrackWriter& w, Bytes& head, int32_t* end)
     {
-        TrackWriter w;
-        Bytes head;
         auto head_meta = [&](int type, const char* text, int length) {
             head.insert(head.end(), {0x00, 0xFF, (unsigned char)type});
             put_var_len(head, (uint32_t)length);
@@ -302,7 +322,8 @@ struct Exporter {
             column_progress(m);
             for (short k = 1; k <= staves; k++) {
                 bool sig = (kind != 3 && k == 1) || (kind == 3 && ((t == 1 && k == 1) || t == k + 1));
-                if (sig) signatures(w, m, k, T);
+                // One track a staff: each staff's track holds its keys, the tempo map none.
+                if (sig) signatures(w, m, k, T, kind != 3 || t != 1);
                 bool rendered = kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1;
                 if (!rendered) continue;
                 if (progress) progress->ligne(1, 66, 2, k, d->tot_piste);
@@ -331,7 +352,7 @@ struct Exporter {
             m = next;
         }
         detruire_piste(scratch);
-        w.write(file, T, head);
+        *end = std::max(T, w.last_time());
     }
 };
 
@@ -391,14 +412,32 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, (unsigned char)(kind == 3 ? 1 : 0)};
     put_be(file, (uint32_t)tracks, 2);
     put_be(file, 480, 2);
-    for (short t = 1; t <= tracks; t++) x.track(file, t);
+    // Every track ends where the longest ends: the tempo map lasts as long as the music.
+    std::vector<TrackWriter> writers((size_t)tracks);
+    std::vector<Bytes> heads((size_t)tracks);
+    int32_t end = 0;
+    for (short t = 1; t <= tracks; t++) {
+        int32_t track_end = 0;
+        x.track(t, writers[(size_t)t - 1], heads[(size_t)t - 1], &track_end);
+        end = std::max(end, track_end);
+    }
+    for (short t = 1; t <= tracks; t++) writers[(size_t)t - 1].write(file, end, heads[(size_t)t - 1]);
     std::free(d->tab_lyric);
     d->tab_lyric = x.own_lyrics;
     d->tot_lyric = x.own_lyric_count;
     doc = previous;
     d->flag_maj |= 0x37;
+    if (x.numerator_refused) {
+        *why = "Une signature rythmique de la partition a plus de 255 temps : un fichier MIDI ne peut pas "
+               "l'\xE9"
+               "crire.";
+        return 0;
+    }
 
-    std::string temporary = std::string(path) + ".part";
+    // The path is the program's (Windows-1252); the name on disk is UTF-8, as every file the
+    // program writes, spelled exactly as chosen.
+    const std::string target = platform::cp1252_to_utf8(path);
+    const std::string temporary = target + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
         *why = "Le fichier MIDI ne peut pas \xEAtre cr\xE9\xE9.";
@@ -407,7 +446,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     ok = std::fflush(f) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path) != 0) {
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         *why = "Le fichier MIDI n'a pas pu \xEAtre \xE9"
                "crit en entier (disque plein ?).";
@@ -475,7 +514,7 @@ void exporter_midi()
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return;
     char path[1024];
     midi_export_path(fd.path.get(), path, sizeof path);
-    if (FILE* existing = std::fopen(path, "rb")) {
+    if (FILE* existing = std::fopen(platform::cp1252_to_utf8(path).c_str(), "rb")) {
         std::fclose(existing);
         if (!application->question(music_text(65, 7).get(), music_text(65, 8).get(), music_text(65, 9).get(),
                                    music_text(65, 10).get()))

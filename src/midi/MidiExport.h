@@ -4,9 +4,14 @@
 //   1  format 0, one track: the tempo, staff 1's signatures, every staff's messages, tempo
 //      changes and lyrics;
 //   2  format 0, one track "Tempo": the tempo map alone (tempo, staff 1's signatures, changes);
-//   3  format 1: a track "Tempo" with the tempo map, then one track per staff with its name
-//      (its instrument's, or the name of its sound, or "Portée n"), channel, signatures,
-//      messages and lyrics.
+//   3  format 1: a track "Tempo" with the tempo map (tempo, staff 1's time signatures,
+//      changes), then one track per staff with its name (its instrument's, or the name of its
+//      sound, or "Portée n"), channel, signatures, messages and lyrics.
+// Every track of a file ends at the same time, where the longest ends (a note held past the
+// last measure included), so that the tempo map lasts as long as the music. Every value is
+// written in its field's range: a tempo slower than the three bytes of its field hold is
+// written as the slowest they hold, and a time signature of more than 255 beats (a byte) refuses
+// the export with a message. The file's name on disk is UTF-8.
 // The staves are rendered column by column by the score renderer (notes, lyrics, the symbols'
 // play rules and the staves' own track events). The measure columns are those of the first
 // staff, up to the last one holding a note or an event; repeat signs of the first staff are

@@ -5,6 +5,7 @@
 #include "editor/Editeur.h"
 #include "layout/MeasureScaling.h"
 #include "layout/UtilitairesGroupesAccords.h"
+#include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/MusicSettings.h"
@@ -122,7 +123,7 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
             calcul_accord(m, &cid, staff_scale);
         }
         rebuild_group(c, m, &gid);
-        verifier_tenues_notes(last_ma, last_pa);
+        hauteurs_changees(last_ma, last_pa);
         place_symbols(c, moved);
         v->dessiner_groupe(m, gid, DrawNormal);
         v->dessiner_complement_groupe(m, gid);
@@ -130,13 +131,13 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
         short cid = n->cid;
         v->dessiner_accord(m, cid, DrawErase);
         calcul_accord(m, &cid, staff_scale);
-        verifier_tenues_notes(last_ma, last_pa);
+        hauteurs_changees(last_ma, last_pa);
         place_symbols(c, moved);
         v->dessiner_accord(m, cid, DrawNormal);
         v->dessiner_complement_accord(m, cid);
     } else {
         if (n->flags & note_flag::TiedToNext) c.draw_item(n, DrawErase);
-        verifier_tenues_notes(last_ma, last_pa);
+        hauteurs_changees(last_ma, last_pa);
         if (!n->sid) {
             c.draw_item(n, DrawNormal);
         } else {

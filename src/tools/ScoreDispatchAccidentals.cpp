@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/Editeur.h"
+#include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -185,8 +186,11 @@ short dispatch_editeur_alterations(Editeur* v, Event* e)
     CNote* n = m->get_note_item(hit.item);
     c.draw_item(n, DrawErase);
     n->alt = accidental_after(c.tool, n->alt, earlier_accidental(m, n), implied_accidental(n));
+    // The note may now part from a tie, or a tied note after it sound another pitch.
+    hauteurs_changees(last_ma, last_pa);
     c.draw_measure(DrawNormal);
     c.repaint_measure();
+    if (v->up) v->up->dirty();
     c.sound(n);
     return tool_result::Handled;
 }

@@ -6,6 +6,7 @@
 
 #include "editor/Editeur.h"
 #include "layout/UtilitairesGroupesAccords.h"
+#include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -142,7 +143,9 @@ short dispatch_editeur_enharmonie(Editeur* v, Event* e)
         break;
     }
     m->change_mes_flags(0, measure_flag::TiesChecked);
+    hauteurs_changees(last_ma, last_pa);
     c.draw_measure(DrawNormal);
     c.repaint_measure();
+    if (v->up) v->up->dirty();
     return tool_result::Handled;
 }

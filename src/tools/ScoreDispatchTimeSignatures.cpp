@@ -128,6 +128,7 @@ bool parse_time_terms(const char* text, short terms[kTimeTerms])
     for (const char* p = text; *p; p++)
         if (!std::isdigit((unsigned char)*p) && *p != '+' && *p != ' ') return false;
     short read[kTimeTerms] = {};
+    int sum = 0;
     const char* p = text;
     // As "%hd+%hd+...": blanks before a term are skipped; a term ends the reading unless a "+"
     // follows it at once.
@@ -136,7 +137,8 @@ bool parse_time_terms(const char* text, short terms[kTimeTerms])
         if (!std::isdigit((unsigned char)*p)) break;
         int value = 0;
         for (; std::isdigit((unsigned char)*p); p++) value = std::min(value * 10 + (*p - '0'), 10000);
-        if (value > kTimeTermMax) return false;
+        sum += value;
+        if (value > kTimeTermMax || sum > kTimeSumMax) return false;
         read[k] = (short)value;
         if (*p != '+') break;
         p++;

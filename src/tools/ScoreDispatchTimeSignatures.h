@@ -20,10 +20,11 @@ struct Event;
 
 constexpr short kTimeTerms = 5;  // terms of a numerator or a denominator
 constexpr short kTimeTermMax = 100;  // the largest term
+constexpr short kTimeSumMax = 255;  // the largest sum of the terms: a MIDI file holds it in a byte
 constexpr short kTimeTextMax = 19;  // characters of a term text
 
 // Reads a numerator or denominator text into five terms (missing ones 0): digits, "+" and
-// blanks only, each term at most 100; an empty text, or a first term of 0, gives 4. False (the
+// blanks only, each term at most 100 and their sum at most 255; an empty text, or a first term of 0, gives 4. False (the
 // terms unchanged) when the text is refused.
 bool parse_time_terms(const char* text, short terms[kTimeTerms]);
 // The text of five terms: the first, then "+" and each later term that is not 0.

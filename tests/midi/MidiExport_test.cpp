@@ -13,9 +13,11 @@
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
 #include "framework/CApplication.h"
+#include "layout/MidiConversion.h"
 #include "midi/MidiImport.h"
 #include "platform/TempFolder.h"
 #include "score/CKeySig.h"
+#include "score/CNote.h"
 #include "score/CTimeSig.h"
 #include "score/ScoreBuilder.h"
 
@@ -162,10 +164,13 @@ TEST_F(MidiExport, ReadByAnotherProgram)
     std::stringstream s;
     s << in.rdbuf();
     std::string text = s.str();
-    for (const char* line : {"type 1 tracks 3 tpq 480\n", "0 0 tempo 500000\n", "0 0 time 3 4\n", "0 0 key F\n",
+    for (const char* line : {"type 1 tracks 3 tpq 480\n", "0 0 tempo 500000\n", "0 0 time 3 4\n", "1 0 key F\n",
                              "0 2880 tempo 600000\n", "1 0 time 3 4\n", "1 0 note 0 65\n", "1 5280 note 0 64\n",
                              "1 0 lyric lu\n", "2 240 note 1 41\n", "2 1200 note 1 36\n", "2 2640 note 1 43\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in:\n" << text;
+    // Each staff's track holds its key; the tempo map holds none, so that a reader who merges the
+    // tracks finds each key once a staff.
+    EXPECT_EQ(text.find("0 0 key"), std::string::npos) << text;
 }
 
 // A key of the score is written with its mode: minor (mode 3) as minor, the major modes as
@@ -397,4 +402,215 @@ TEST_F(MidiExport, TracksAreNamedAfterTheirInstrumentOrTheSoundTheyPlay)
     const char* why = nullptr;
     ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << why;
     EXPECT_EQ(track_names_read(folder.path(), out), (std::vector<std::string>{"Tempo", "Chant", "Basse acoustique"}));
+}
+
+namespace {
+
+// Every meta event of a file as mido reads it, tracks merged: "tick type value" a line, and
+// "end tick" for the end of each track.
+std::vector<std::string> meta_events_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/meta.py", out = dir + "/meta.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    now = 0\n"
+                             "    for m in t:\n"
+                             "        now += m.time\n"
+                             "        if m.type == 'time_signature': print(now, 'time', m.numerator, m.denominator)\n"
+                             "        if m.type == 'key_signature': print(now, 'key', m.key)\n"
+                             "        if m.type == 'end_of_track': print(now, 'end')\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+namespace {
+
+// Every note of a file as mido reads it, tracks merged: "channel pitch start end" in ticks, a
+// Note Off ending the earliest sounding note of its pitch, sorted.
+std::vector<std::string> notes_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/notes.py", out = dir + "/notes.txt";
+    std::ofstream(script)
+        << "import sys, mido\n"
+           "sounding, out = {}, []\n"
+           "now = 0\n"
+           "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
+           "    now += m.time\n"
+           "    if m.type == 'note_on' and m.velocity > 0:\n"
+           "        sounding.setdefault((m.channel, m.note), []).append(now)\n"
+           "    elif m.type in ('note_on', 'note_off') and sounding.get((m.channel, m.note)):\n"
+           "        out.append('%d %d %d %d' % (m.channel, m.note, sounding[(m.channel, m.note)].pop(0), now))\n"
+           "for line in sorted(out): print(line)\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Staff heights on the treble clef.
+constexpr short kC4 = 32, kD4 = 29;
+constexpr short kNoAccidental = 0, kFlat = 2, kSharp = 4;
+constexpr short kTiedToNext = 0x0001, kTieFound = 0x0004;
+
+}  // namespace
+
+// A tie joins notes of one pitch: whatever changes the pitch of a tied note (its accidental,
+// an enharmony, a drag to another height) parts the tie when the pitches differ, the notes
+// are converted again and the export sounds each; a tied note without an accidental of its own
+// goes on sounding the pitch its tie began with.
+TEST(MidiExportTies, APitchChangeOfATiedNoteIsHeardAndPartsTheTieWhenThePitchesDiffer)
+{
+    struct Case {
+        const char* what;
+        bool over_bar_line;  // a whole note tied to the next measure, else a half tied to a quarter
+        short changed;  // the note changed: 1 the tie's start, 2 its end
+        short y, alt;  // what it becomes
+        bool tied;  // the tie after the change
+        std::vector<std::string> heard;  // "channel pitch start end"
+    } cases[] = {
+        {"sharp on the end", false, 2, kC4, kSharp, false, {"0 60 0 960", "0 61 960 1440"}},
+        {"enharmony of the end", false, 2, kD4, kFlat, false, {"0 60 0 960", "0 61 960 1440"}},
+        {"end dragged a step up", false, 2, kD4, kNoAccidental, false, {"0 60 0 960", "0 62 960 1440"}},
+        {"sharp on the start", false, 1, kC4, kSharp, true, {"0 61 0 1440"}},
+        {"sharp on the end over the bar line", true, 2, kC4, kSharp, false, {"0 60 0 1920", "0 61 1920 2400"}},
+        {"sharp on the start over the bar line", true, 1, kC4, kSharp, true, {"0 61 0 2400"}},
+        {"start dragged over the bar line", true, 1, kD4, kNoAccidental, false, {"0 60 1920 2400", "0 62 0 1920"}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder s(1, 2);
+        s.clef(1, 1, 1);
+        CNote* start = s.note(1, 1, kC4, c.over_bar_line ? 1 : 2);
+        CNote* end = s.note(c.over_bar_line ? 2 : 1, 1, kC4, 3);
+        start->flags |= kTiedToNext;
+        const std::string first = folder / "first.mid", again = folder / "again.mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, first.c_str(), 3, &why), 1);
+        const std::string held = c.over_bar_line ? "0 60 0 2400" : "0 60 0 1440";
+        ASSERT_EQ(notes_read(folder.path(), first), std::vector<std::string>{held}) << "tied as entered";
+        CNote* n = c.changed == 1 ? start : end;
+        const short column = c.changed == 2 && c.over_bar_line ? 2 : 1;
+        n->y = c.y;
+        n->alt = c.alt;
+        hauteurs_changees(column, 1);
+        EXPECT_EQ((start->flags & kTieFound) != 0, c.tied) << "the tie as drawn";
+        ASSERT_EQ(exporter_midi_document(s.d, again.c_str(), 3, &why), 1);
+        EXPECT_EQ(notes_read(folder.path(), again), c.heard);
+    }
+}
+
+// Each signature of the score is written once per file, every value in its field's range, and
+// the tempo track lasts as long as the music.
+TEST(MidiExportFields, SignaturesOnceAndTheTempoTrackAsLongAsTheMusic)
+{
+    TempFolder folder;
+    ScoreBuilder s(2, 6);
+    s.clef(1, 1, 1);
+    s.clef(1, 2, 2);
+    s.key(1, 1, 1);
+    s.key(1, 2, 1);
+    s.key(4, 1, -2);
+    s.key(4, 2, -2);
+    for (short c = 1; c <= 6; c++) s.note(c, 1, 14, 1), s.note(c, 2, 14, 1);
+    struct Case {
+        short kind;
+        std::vector<std::string> meta;  // per track, in the file's order
+    } cases[] = {
+        {1, {"0 key G", "5760 key Bb", "11520 end"}},
+        {2, {"0 key G", "5760 key Bb", "11520 end"}},
+        {3, {"11520 end", "0 key G", "5760 key Bb", "11520 end", "0 key G", "5760 key Bb", "11520 end"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string out = folder / ("k" + std::to_string(c.kind) + ".mid");
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), c.kind, &why), 1) << (why ? why : "");
+        EXPECT_EQ(meta_events_read(folder.path(), out), c.meta);
+    }
+}
+
+// A note held past the end of the last measure: every track, the tempo map's included, ends
+// where it ends.
+TEST(MidiExportFields, EveryTrackEndsWhereTheMusicEnds)
+{
+    TempFolder folder;
+    ScoreBuilder s(2, 2);
+    s.clef(1, 1, 1);
+    s.clef(1, 2, 2);
+    s.time(1, 1, 3, 4);
+    s.time(1, 2, 3, 4);
+    s.note(1, 1, 14, 3);
+    s.note(2, 2, 14, 1);  // a whole note in 3/4
+    for (short kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        const std::string out = folder / ("e" + std::to_string(kind) + ".mid");
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), kind, &why), 1) << (why ? why : "");
+        std::vector<std::string> ends;
+        for (const std::string& line : meta_events_read(folder.path(), out))
+            if (line.find(" end") != std::string::npos) ends.push_back(line);
+        const std::vector<std::string> notes = notes_read(folder.path(), out);
+        int32_t last_off = 1440 * 2;
+        for (const std::string& n : notes) last_off = std::max(last_off, std::stoi(n.substr(n.rfind(' ') + 1)));
+        EXPECT_EQ(ends, std::vector<std::string>(kind == 3 ? 3 : 1, std::to_string(last_off) + " end"));
+    }
+}
+
+// A time signature of more than 255 beats cannot be written: the export refuses and says why,
+// and leaves no file; 255 beats are written as they are.
+TEST(MidiExportFields, ATimeSignatureNumeratorBeyondAByteRefusesTheExport)
+{
+    TempFolder folder;
+    struct Case {
+        short terms[5];
+        bool written;
+        const char* read;  // the time signature as mido reads it
+    } cases[] = {
+        {{100, 100, 55, 0, 0}, true, "0 time 255 4"},
+        {{100, 100, 56, 0, 0}, false, nullptr},
+        {{100, 100, 100, 100, 100}, false, nullptr},
+        {{7, 0, 0, 0, 0}, true, "0 time 7 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.terms[0] + c.terms[1] + c.terms[2] + c.terms[3] + c.terms[4]);
+        ScoreBuilder s(1, 1);
+        s.clef(1, 1, 1);
+        CTimeSig* t = s.time(1, 1, 4, 4);
+        std::copy(c.terms, c.terms + 5, t->upper + 1);
+        s.note(1, 1, 14, 3);
+        const std::string out = folder / "n.mid";
+        std::remove(out.c_str());
+        const char* why = nullptr;
+        EXPECT_EQ(exporter_midi_document(s.d, out.c_str(), 1, &why), c.written ? 1 : 0);
+        struct stat st;
+        EXPECT_EQ(stat(out.c_str(), &st) == 0, c.written);
+        if (!c.written) {
+            ASSERT_NE(why, nullptr);
+            EXPECT_NE(std::string(why).find("255"), std::string::npos) << why;
+            continue;
+        }
+        EXPECT_EQ(meta_events_read(folder.path(), out).front(), c.read);
+    }
+}
+
+// The file's name on disk is UTF-8, whatever letters the score's name holds.
+TEST(MidiExportFields, TheFileNameIsUtf8OnDisk)
+{
+    TempFolder folder;
+    ScoreBuilder s(1, 1);
+    s.clef(1, 1, 1);
+    s.note(1, 1, 14, 3);
+    const char* why = nullptr;
+    const std::string chosen = folder.path() + "/Fr\xE8re Jacques.mid";  // as the program names it
+    ASSERT_EQ(exporter_midi_document(s.d, chosen.c_str(), 1, &why), 1) << (why ? why : "");
+    struct stat st;
+    EXPECT_EQ(stat((folder.path() + "/Fr\xC3\xA8re Jacques.mid").c_str(), &st), 0) << "the UTF-8 name";
+    EXPECT_NE(stat(chosen.c_str(), &st), 0) << "no Windows-1252 name";
 }
