@@ -245,11 +245,27 @@ void start_automatic(Brindlecot* v)
     delta_unit = application->midi ? application->midi->time_unit.load() : 0;
 }
 
+// The button offers Start again and the timer goes back to its touch-play period.
+void show_automatic_stopped()
+{
+    if (paneffect)
+        if (CButton* b = paneffect->button(effects_item::StartStop)) b->set_title(kStartTitle);
+    application->timer.set_timer_resolution(5);
+}
+
+// The pen takes the score again, unless the mouse is asked for instead of the tablet.
+void give_back_tablet(Brindlecot* v)
+{
+    if (!param[parameter::MouseInsteadOfTablet] && init_tablet()) {
+        set_tablet_dispatch_panel(v->up);
+        application->set_cursor_finger();
+    }
+}
+
 void stop_automatic(Brindlecot* v)
 {
-    if (CButton* b = paneffect->button(effects_item::StartStop)) b->set_title(kStartTitle);
+    show_automatic_stopped();
     if (mpr) mpr->stop_playing();
-    application->timer.set_timer_resolution(5);
     if (application->midi) application->midi->time_unit = 0;
     v->play.tracc = 0;
     v->play.tacc = 0;
@@ -262,10 +278,7 @@ void stop_automatic(Brindlecot* v)
     for (short i = 1; i <= instrument_count(); i++) doc->ins[i].play = 1;
     calculer_mesures_start(doc);
     v->posx = -32000;
-    if (!param[parameter::MouseInsteadOfTablet] && init_tablet()) {
-        set_tablet_dispatch_panel(v->up);
-        application->set_cursor_finger();
-    }
+    give_back_tablet(v);
 }
 
 void start_or_stop()
@@ -620,6 +633,12 @@ void fill_label_favoris()
     u->set_color(kHintColour);
     u->go_to(kFavouriteMargin, kHintY);
     u->draw_string(lines[8].c_str(), 0);
+}
+
+void automatic_play_ended(Brindlecot* v)
+{
+    show_automatic_stopped();
+    give_back_tablet(v);
 }
 
 void start_stop_automatic()

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class Brindlecot;
 class CDialog;
 class CPanel;
 struct Event;
@@ -117,6 +118,10 @@ void fill_label_favoris();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).
 void start_stop_automatic();
+// Automatic play has come to the end of the piece by itself (the player has reset its own
+// fields): the button offers Start again, the timer goes back to its touch-play period and the
+// tablet takes the score again.
+void automatic_play_ended(Brindlecot* v);
 // Steps a slider of a panel and runs its item (nothing without the panel).
 void step_panel_slider(CDialog* panel, short item, short step);
 // A slider's value, or `otherwise` without the panel.

@@ -275,6 +275,7 @@ void Brindlecot::take_player_requests()
     play.assistant_preview = compo_active && current_tool() != (short)tool::TouchPlay;
 
     if (play.automatic_ended.exchange(false, std::memory_order_acquire)) {
+        automatic_play_ended(this);
         calculer_mesures_start(doc);
         posx = -32000;
         up->dirty();

@@ -227,6 +227,14 @@ void change_tracks_paused(const std::function<void()>& change)
     change();
 }
 
+bool Brindlecot::own_play_range(short* first, short* last) const
+{
+    if (!play.jeu_auto) return false;
+    *first = fir_mes;
+    *last = std::max(las_mes, fir_mes);
+    return true;
+}
+
 short Brindlecot::create()
 {
     if (!Editeur::create(1)) return 0;

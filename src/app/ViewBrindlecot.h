@@ -86,6 +86,8 @@ public:
     void auto_zoom_position();
     short get_first_mes() const { return fir_mes; }
     short get_last_mes() const { return las_mes; }
+    // While automatic play runs, the transport plays `fir_mes` to `las_mes`.
+    bool own_play_range(short* first, short* last) const override;
 
     // ---- Arranging (app/ViewArrangement.cpp) ----
     // Rebuilds the accompaniment of measures first..last (up to before the first measure by
@@ -97,6 +99,11 @@ public:
     // re-arranges from there. 0 when the name is not a chord (nothing written, the user is
     // told), else arrange's result.
     short drop_chord(short measure, const char* name);
+    // The chord progression changed from column `from` on (by the chord-symbol tool): every
+    // chord block from there that no longer names the chord in force at its measure is rewritten,
+    // and the accompaniment arranged again from the first one. 1 when nothing needed arranging
+    // or the arrangement was made.
+    short follow_chord_symbols(short from);
     // Writes style `style` with its variations `variations` (names, in order; none clears the
     // style there) at `measure`, `layer` adding them to those already there (Ctrl held), and
     // re-arranges from there. 0 when refused: fewer than 16 instruments, or not enough channels

@@ -25,6 +25,15 @@ public:
     short get_type() { return typ; }
     // A view that shows and edits the score: the score editor or the play-along view.
     bool shows_score() const { return typ == 1 || typ == 8; }
+    // The columns a view asks the transport to play, first to last, when it has a range of its
+    // own (the play-along view during automatic play); false to let the page and the insertion
+    // cursor decide.
+    virtual bool own_play_range(short* first, short* last) const
+    {
+        (void)first;
+        (void)last;
+        return false;
+    }
 
     // Sets the selection; (0, 0, 0, 0) clears it. Every bound is brought inside the score, a
     // last bound is at least its first; a score without columns or staves has no selection.

@@ -393,6 +393,12 @@ CWindow* CPlayRecordManager::view_range(short* s, short* n, bool with_selection)
                 *n = (short)(v->sel_last_m - v->sel_first_m + 1);
                 return w;
             }
+            short first = 0, last = 0;
+            if (v->own_play_range(&first, &last)) {
+                *s = first;
+                *n = (short)(last - first + 1);
+                return w;
+            }
             Page* page = d->cur_pag != 0 ? page_with_system(d, d->cur_pag) : nullptr;
             if (!page || !page_columns(d, page, s, n)) *s = d->cur_mes;
             if (d->curseur && d->curseur_ma >= *s && d->curseur_ma <= *s + *n - 1) *s = d->curseur_ma;

@@ -15,7 +15,11 @@
 #include "app/SendEffects.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "framework/CButton.h"
 #include "framework/CDialog.h"
+#include "framework/NativeControl.h"
+#include "midi/PlayRecordManager.h"
+#include "platform/Control.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
 #include "framework/CSlider.h"
@@ -316,3 +320,44 @@ TEST_F(PanelsOnComposition, DeleteStopsAutomaticPlayAndSpaceIsTheScoresUntilPlay
 }
 
 }  // namespace
+
+namespace {
+
+std::string start_stop_title()
+{
+    CButton* b = paneffect ? paneffect->button(effects_item::StartStop) : nullptr;
+    platform::ButtonControl* c = b ? button_control(b) : nullptr;
+    return c ? c->text() : std::string("(no button)");
+}
+
+}  // namespace
+
+// Start plays from the measure touched last (from the first when none was), and when the piece
+// ends by itself the button offers Start again and the next click starts a new play.
+TEST_F(PanelsOnComposition, AutomaticPlayStartsAtTheTouchedMeasureAndTheButtonFollowsItsEnd)
+{
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(paneffect, nullptr);
+    ASSERT_NE(mpr, nullptr);
+    application->timer.drive_from_outside();
+    struct Case {
+        short touched;  // the measure touched before Start, 0 none
+        short first;  // the measure the transport starts at
+    };
+    for (const Case& c : {Case{0, 1}, Case{3, 3}, Case{2, 2}}) {
+        SCOPED_TRACE(c.touched);
+        v->play.macc = c.touched;
+        v->play.psol = c.touched ? 1 : 0;
+        start_stop_automatic();
+        ASSERT_NE(v->play.jeu_auto.load(), 0);
+        EXPECT_EQ(start_stop_title(), "Stop");
+        EXPECT_EQ(mpr->sta, c.first);
+        // The piece ends: the transport stops by itself, the player sees it on its next tick
+        // and the program's thread on its next pass.
+        mpr->stop_playing();
+        application->timer.tick_from_outside();
+        EXPECT_EQ(v->play.jeu_auto.load(), 0);
+        app_periodic_task();
+        EXPECT_EQ(start_stop_title(), "Start");
+    }
+}
