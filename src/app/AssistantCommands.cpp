@@ -29,6 +29,7 @@
 #include "midi/PlayRecordManager.h"
 #include "score/MusicClasses.h"
 #include "platform/WindowManager.h"
+#include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -358,4 +359,5 @@ void install_assistant_hooks()
     parameter_hooks.style_delays_changed = recompute_style_delays;
     text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
+    chord_symbol_hooks.chords_changed = follow_chord_symbols_on_play_along;
 }

@@ -28,7 +28,8 @@ namespace {
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
 //   view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
 //   `midi_composition_hooks` (close_document, open_view),
-//   `style_hooks.delay_percent`, `text_tool_hooks` (assistant_open, rearrange), `script_hooks`
+//   `style_hooks.delay_percent`, `text_tool_hooks` (assistant_open, rearrange),
+//   `chord_symbol_hooks` (chords_changed), `script_hooks`
 //   (close_document, open_document, clear_modified).
 const WiringStep kSteps[] = {
     {"score drawing", install_score_drawing}, {"score undo", install_score_undo}, {"editor", install_editor_hooks},

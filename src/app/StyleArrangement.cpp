@@ -1,5 +1,6 @@
 #include "app/StyleArrangement.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -210,4 +211,16 @@ ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vect
         total = std::move(after);
     }
     return ArrangementFit{last, 0};
+}
+
+std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
+                                                  const std::vector<bool>& has_block,
+                                                  const std::vector<std::string>& in_force, short from)
+{
+    std::vector<ChordBlockChange> changes;
+    const size_t n = std::min({blocks.size(), has_block.size(), in_force.size()});
+    for (size_t m = (size_t)std::max<short>(from, 1); m < n; m++)
+        if (has_block[m] && !in_force[m].empty() && blocks[m] != in_force[m])
+            changes.push_back({(short)m, in_force[m]});
+    return changes;
 }

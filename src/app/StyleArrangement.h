@@ -142,3 +142,17 @@ struct ArrangementFit {
 // while the others play on.
 ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
                                const std::vector<TrackLoad>& loads, short last, int32_t room);
+
+// A chord block of the first staff to rewrite so that it names the chord in force there.
+struct ChordBlockChange {
+    short measure;
+    std::string name;
+};
+// After the chord progression changed from column `from` on: `blocks` gives the text of the
+// chord block of each column (entries 1..N, entry 0 unused; `has_block` says which columns hold
+// one) and `in_force` the name of the chord in force at each column's start ("" none). Every
+// block from `from` on whose text is not that name is to be rewritten with it, in column order;
+// a column without a chord in force keeps its block.
+std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
+                                                  const std::vector<bool>& has_block,
+                                                  const std::vector<std::string>& in_force, short from);

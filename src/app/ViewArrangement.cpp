@@ -551,6 +551,36 @@ short Brindlecot::drop_chord(short measure, const char* name)
     return arrange(measure, 1000);
 }
 
+short Brindlecot::follow_chord_symbols(short from)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return 0;
+    Document* d = doc;
+    CChordProgression* prog = d->sub_doc[1].chprog;
+    const short N = master_measures(d);
+    if (!prog || from < 1 || from > N) return 1;
+    std::vector<std::string> texts((size_t)N + 1), in_force((size_t)N + 1);
+    std::vector<bool> has_block((size_t)N + 1, false);
+    for (short m = from; m <= N; m++) {
+        const std::vector<CTextBloc*> found = blocks(mesure_maitre(d, m, 1), annotation::Chord);
+        if (found.empty()) continue;
+        has_block[(size_t)m] = true;
+        texts[(size_t)m] = text_of(found.front());
+        if (const short index = prog->get_chord_index(m, 0, 0))
+            if (CChord* chord = prog->get_chord(index)) {
+                CString name;
+                if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = name.get();
+            }
+    }
+    const std::vector<ChordBlockChange> changes = chord_block_changes(texts, has_block, in_force, from);
+    if (changes.empty()) return 1;
+    for (const ChordBlockChange& c : changes)
+        blocks(mesure_maitre(d, c.measure, 1), annotation::Chord).front()->text.set(c.name.c_str());
+    modification = 1;
+    d->modif = 1;
+    if (up) up->dirty();
+    return arrange(changes.front().measure, 1000);
+}
+
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;

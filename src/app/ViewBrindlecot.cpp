@@ -201,6 +201,11 @@ short drop_chord_on_play_along(short measure, const char* name)
     return v ? v->drop_chord(measure, name) : 0;
 }
 
+void follow_chord_symbols_on_play_along(short column)
+{
+    if (Brindlecot* v = play_along_view()) v->follow_chord_symbols(column);
+}
+
 short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations)
 {
     Brindlecot* v = play_along_view();

@@ -209,6 +209,9 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
 // open document is not shown in one. A style dropped this way replaces the measures' styles.
 short arrange_play_along(short first, short last);
 short drop_chord_on_play_along(short measure, const char* name);
+// The chord-symbol tool changed the chord progression from `column` on: the play-along view's
+// chord blocks follow it (nothing without the view).
+void follow_chord_symbols_on_play_along(short column);
 short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations);
 // The view drawn afresh at the next paint, its edit indicator waiting for that paint.
 void refresh_play_along_view();

@@ -1,5 +1,6 @@
 #include "tools/ScoreDispatchChordUse.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/Editeur.h"
@@ -78,6 +79,8 @@ bool shown_elsewhere(CChordProgression* prog, short index, const CChordUse* exce
 
 }  // namespace
 
+ChordSymbolHooks chord_symbol_hooks;
+
 short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing)
 {
     if (!cu || !prog || !chord_library || !doc) return 0;
@@ -95,6 +98,7 @@ short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing)
     }
     prog->set_chord(last_ma, pos, copy);
     delete copy;
+    const short column = last_ma;
     const short old_offset = cu->offset;
     cu->offset = pos;
     // The symbol moved in time: the chord it showed goes, unless the chooser has just stored the
@@ -103,6 +107,8 @@ short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing)
         const short index = prog->get_chord_index(was_measure, was_offset, 1);
         if (index && !shown_elsewhere(prog, index, nullptr)) prog->remove_chord(index);
     }
+    if (chord_symbol_hooks.chords_changed)
+        chord_symbol_hooks.chords_changed(was_measure ? std::min(was_measure, column) : column);
     return 1;
 }
 
@@ -288,6 +294,7 @@ short erase_symbol(ToolContext& c, CChordUse* cu, short k)
             record_progression(v);
             prog->remove_chord(index);
             v->up->dirty();  // later symbols may now show the chord before
+            if (chord_symbol_hooks.chords_changed) chord_symbol_hooks.chords_changed(column);
         }
     }
     delete cu;

@@ -21,6 +21,14 @@ struct Event;
 
 short dispatch_editeur_chord_use(Editeur* v, Event* e);
 
+// What the shell does once the tool has changed the chord progression from column `column` on
+// (a chord chosen, or erased): a composition's chord blocks follow it and its accompaniment is
+// arranged again from there. Unset: nothing more.
+struct ChordSymbolHooks {
+    void (*chords_changed)(short column) = nullptr;
+};
+extern ChordSymbolHooks chord_symbol_hooks;
+
 // Opens the chord chooser for symbol `cu` (`placing` 1 for a symbol being placed) in the chord
 // progression `prog`, for the measure column `last_ma`: 1 when confirmed (the chord is stored
 // at the chosen time, the symbol's offset set to it), 0 when cancelled (nothing changed).

@@ -1,6 +1,7 @@
 #include "tools/ToolsHooks.h"
 
 #include "midi/MidiHooks.h"
+#include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 #include "tools/ScoreDispatchText.h"
 
@@ -8,5 +9,6 @@ void reset_tools_globals()
 {
     reset_midi_globals();
     text_tool_hooks = {};
+    chord_symbol_hooks = {};
     step_cursor_hooks = default_step_cursor_hooks();
 }

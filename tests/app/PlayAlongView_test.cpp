@@ -8,12 +8,16 @@
 #include "framework/CUserPanel.h"
 #include "midi/CStyleFile.h"
 #include "midi/MidiExport.h"
+#include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "tools/ScoreDispatchChordUse.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -361,3 +365,66 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
 }
 
 }  // namespace
+
+namespace {
+
+// The accompaniment's note-ons of measures first..last, every track but the melody's:
+// "track tick pitch".
+std::vector<std::string> accompaniment_notes(int32_t from, int32_t to)
+{
+    std::vector<std::string> notes;
+    for (short t = 2; t <= doc->tot_piste; t++)
+        for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+            const MidiEvent& e = doc->piste[t]->event[i];
+            if (e.time >= from && e.time < to && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                notes.push_back(std::to_string(t) + " " + std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+        }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+}  // namespace
+
+// The chord-symbol tool's edits reach the chord blocks that the accompaniment is arranged from:
+// chords written back by the symbols over those the assistant wrote are what the page shows,
+// what the blocks say and what the accompaniment plays; a measure without a block keeps none.
+TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFollows)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    const char* assistant[] = {"C", "G", "Am", "F"};
+    for (short m = 2; m <= 5; m++) ASSERT_EQ(v->drop_chord(m, assistant[m - 2]), 1);
+    CChordProgression* prog = doc->sub_doc[1].chprog;
+    ASSERT_NE(prog, nullptr);
+    ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+    const std::vector<std::string> assistant_notes = accompaniment_notes(measure_start(2), measure_start(6));
+    ASSERT_FALSE(assistant_notes.empty());
+    struct Case {
+        short measure;
+        const char* chord;  // chosen in the chord-symbol tool's chooser
+        bool block;  // the measure holds a chord block
+    } cases[] = {{2, "F", true}, {3, "D7", true}, {4, "G", true}, {5, "C", true}, {7, "Dm", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chord);
+        CChord chord;
+        std::vector<char> text(c.chord, c.chord + std::strlen(c.chord) + 1);
+        ASSERT_EQ(chord.set_chord_name(text.data()), 1);
+        prog->set_chord(c.measure, 0, &chord);
+        chord_symbol_hooks.chords_changed(c.measure);
+        ASSERT_EQ(blocks(c.measure, annotation::Chord).size(), c.block ? 1u : 0u);
+        if (c.block) {
+            EXPECT_STREQ(blocks(c.measure, annotation::Chord)[0]->text.get(), c.chord);
+        }
+    }
+    const std::vector<std::string> edited = accompaniment_notes(measure_start(2), measure_start(6));
+    EXPECT_NE(edited, assistant_notes) << "the accompaniment plays the chords written back";
+    // What the blocks now say, arranged afresh, is what plays.
+    ASSERT_EQ(v->arrange(1, 10000), 1);
+    EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
+    for (short m = 2; m <= 5; m++) {
+        EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), std::vector<const char*>{"F", "D7", "G", "C"}[m - 2]);
+    }
+}

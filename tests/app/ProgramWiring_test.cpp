@@ -25,6 +25,7 @@
 #include "score/MusicSettings.h"
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
+#include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchText.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 
@@ -274,6 +275,7 @@ std::vector<Field> fields()
         FIELD(text_tool_hooks, assistant_open, Wired),
         FIELD(text_tool_hooks, rearrange, Wired),
         FIELD(text_tool_hooks, edit, OwnDefault),  // the text-block dialog
+        FIELD(chord_symbol_hooks, chords_changed, Wired),
         FIELD(composer_hooks, arrange, Wired),
         FIELD(composer_hooks, redraw_view, Wired),
         FIELD(composer_hooks, drop_chord, Wired),
@@ -335,6 +337,7 @@ std::map<std::string, size_t> table_slots()
         {"composer_hooks", sizeof(ComposerHooks) / slot},
         {"audio_hooks", sizeof(AudioHooks) / slot},
         {"text_tool_hooks", sizeof(TextToolHooks) / slot},
+        {"chord_symbol_hooks", sizeof(ChordSymbolHooks) / slot},
         {"step_cursor_hooks", sizeof(StepCursorHooks) / slot},
         {"tool_handlers", sizeof(ToolHandlers) / slot},
         {"score_drawing", 1},

@@ -308,3 +308,40 @@ TEST(StyleArrangement, AnArrangementStopsBeforeTheFirstMeasureATrackHasNoRoomFor
 }
 
 }  // namespace
+
+// After the chord progression changed from a column on, the chord blocks from that column on
+// that do not name the chord in force there are rewritten; earlier ones, columns without a
+// block and columns without a chord in force are left alone.
+TEST(ChordBlockChanges, BlocksFromTheChangeOnFollowTheChordInForce)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocks, in_force;
+        std::vector<bool> has_block;
+        short from;
+        std::vector<std::pair<short, std::string>> changes;
+    } cases[] = {
+        {"a symbol edited back",
+         {"", "C", "G", "Am"},
+         {"", "C", "D7", "Am"},
+         {false, true, true, true},
+         2,
+         {{2, "D7"}}},
+        {"the chord held on into a later block",
+         {"", "C", "C", "G"},
+         {"", "F", "F", "G"},
+         {false, true, true, true},
+         1,
+         {{1, "F"}, {2, "F"}}},
+        {"before the change: kept", {"", "C", "G"}, {"", "F", "A"}, {false, true, true}, 2, {{2, "A"}}},
+        {"no block: nothing written", {"", "", "G"}, {"", "F", "G"}, {false, false, true}, 1, {}},
+        {"no chord in force: the block stays", {"", "C"}, {"", ""}, {false, true}, 1, {}},
+        {"already agreeing", {"", "F", "D7"}, {"", "F", "D7"}, {false, true, true}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<short, std::string>> got;
+        for (const ChordBlockChange& x : chord_block_changes(c.blocks, c.has_block, c.in_force, c.from))
+            got.emplace_back(x.measure, x.name);
+        EXPECT_EQ(got, c.changes) << c.what;
+    }
+}
