@@ -18,7 +18,6 @@
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
 #include "framework/NativeControl.h"
-#include "midi/PlayRecordManager.h"
 #include "platform/Control.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
@@ -338,7 +337,6 @@ TEST_F(PanelsOnComposition, AutomaticPlayStartsAtTheTouchedMeasureAndTheButtonFo
 {
     Brindlecot* v = play_along_view();
     ASSERT_NE(paneffect, nullptr);
-    ASSERT_NE(mpr, nullptr);
     application->timer.drive_from_outside();
     struct Case {
         short touched;  // the measure touched before Start, 0 none
@@ -351,13 +349,17 @@ TEST_F(PanelsOnComposition, AutomaticPlayStartsAtTheTouchedMeasureAndTheButtonFo
         start_stop_automatic();
         ASSERT_NE(v->play.jeu_auto.load(), 0);
         EXPECT_EQ(start_stop_title(), "Stop");
-        EXPECT_EQ(mpr->sta, c.first);
-        // The piece ends: the transport stops by itself, the player sees it on its next tick
-        // and the program's thread on its next pass.
-        mpr->stop_playing();
+        // The range the transport is given: from the touched measure to the end.
+        short first = 0, last = 0;
+        ASSERT_TRUE(v->own_play_range(&first, &last));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, doc->por[doc->sys[1]->por[1]]->tot_mes);
+        // The piece ends (no score playback runs here): the player sees it on its next tick and
+        // the program's thread on its next pass.
         application->timer.tick_from_outside();
         EXPECT_EQ(v->play.jeu_auto.load(), 0);
         app_periodic_task();
         EXPECT_EQ(start_stop_title(), "Start");
+        EXPECT_FALSE(v->own_play_range(&first, &last)) << "the page decides again";
     }
 }

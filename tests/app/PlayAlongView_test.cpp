@@ -368,17 +368,19 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
 
 namespace {
 
-// The accompaniment's note-ons of measures first..last, every track but the melody's:
-// "track tick pitch".
+// The accompaniment's pitched note-ons between two ticks, every track but the melody's and the
+// drums' (whose fills follow where an arrangement starts, not the chords): "track tick pitch".
 std::vector<std::string> accompaniment_notes(int32_t from, int32_t to)
 {
+    constexpr short kDrumChannel = 10;
     std::vector<std::string> notes;
     for (short t = 2; t <= doc->tot_piste; t++)
-        for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
-            const MidiEvent& e = doc->piste[t]->event[i];
-            if (e.time >= from && e.time < to && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
-                notes.push_back(std::to_string(t) + " " + std::to_string(e.time) + " " + std::to_string(e.buf[1]));
-        }
+        if (t > doc->tot_ins || doc->ins[t].canal != kDrumChannel)
+            for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+                const MidiEvent& e = doc->piste[t]->event[i];
+                if (e.time >= from && e.time < to && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                    notes.push_back(std::to_string(t) + " " + std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+            }
     std::sort(notes.begin(), notes.end());
     return notes;
 }
@@ -424,7 +426,6 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     // What the blocks now say, arranged afresh, is what plays.
     ASSERT_EQ(v->arrange(1, 10000), 1);
     EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
-    for (short m = 2; m <= 5; m++) {
-        EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), std::vector<const char*>{"F", "D7", "G", "C"}[m - 2]);
-    }
+    const char* written_back[] = {"F", "D7", "G", "C"};
+    for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
 }

@@ -135,6 +135,10 @@ TextToolHooks defaults(const TextToolHooks&)
 {
     return {};
 }
+ChordSymbolHooks defaults(const ChordSymbolHooks&)
+{
+    return {};
+}
 StepCursorHooks defaults(const StepCursorHooks&)
 {
     return default_step_cursor_hooks();
