@@ -375,7 +375,8 @@ void midi_export_path(const char* chosen, char* out, int out_size)
     bool has = dot != std::string::npos && dot > name &&
         (strcasecmp(p.c_str() + dot, ".mid") == 0 || strcasecmp(p.c_str() + dot, ".midi") == 0);
     if (!has) p += ".mid";
-    std::snprintf(out, (size_t)out_size, "%s", p.c_str());
+    // The name on disk is UTF-8, as every file the program writes.
+    std::snprintf(out, (size_t)out_size, "%s", platform::cp1252_to_utf8(p).c_str());
 }
 
 short exporter_midi_document(Document* d, const char* path, short kind, const char** why)
@@ -434,9 +435,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
         return 0;
     }
 
-    // The path is the program's (Windows-1252); the name on disk is UTF-8, as every file the
-    // program writes, spelled exactly as chosen.
-    const std::string target = platform::cp1252_to_utf8(path);
+    const std::string target = path;
     const std::string temporary = target + ".part";
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) {
@@ -514,7 +513,7 @@ void exporter_midi()
     if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return;
     char path[1024];
     midi_export_path(fd.path.get(), path, sizeof path);
-    if (FILE* existing = std::fopen(platform::cp1252_to_utf8(path).c_str(), "rb")) {
+    if (FILE* existing = std::fopen(path, "rb")) {
         std::fclose(existing);
         if (!application->question(music_text(65, 7).get(), music_text(65, 8).get(), music_text(65, 9).get(),
                                    music_text(65, 10).get()))

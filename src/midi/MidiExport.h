@@ -11,7 +11,7 @@
 // last measure included), so that the tempo map lasts as long as the music. Every value is
 // written in its field's range: a tempo slower than the three bytes of its field hold is
 // written as the slowest they hold, and a time signature of more than 255 beats (a byte) refuses
-// the export with a message. The file's name on disk is UTF-8.
+// the export with a message. `path` is the name on disk (UTF-8).
 // The staves are rendered column by column by the score renderer (notes, lyrics, the symbols'
 // play rules and the staves' own track events). The measure columns are those of the first
 // staff, up to the last one holding a note or an event; repeat signs of the first staff are
@@ -26,8 +26,9 @@ struct Document;
 // Writes `d` to `path`; 1 when written, else 0 and `*why` says what went wrong.
 short exporter_midi_document(Document* d, const char* path, short kind, const char** why);
 
-// The path the export writes for the path a user chose: as chosen when it ends in ".mid" or
-// ".midi" (in any letter case), else with ".mid" added. The folder is kept as it is.
+// The path the export writes for the path a user chose (Windows-1252, as the program names
+// files): as chosen when it ends in ".mid" or ".midi" (in any letter case), else with ".mid"
+// added, in UTF-8 as the name is on disk. The folder is kept as it is.
 void midi_export_path(const char* chosen, char* out, int out_size);
 
 // The export command of the shell: the kind asked for in its dialog (the one chosen last

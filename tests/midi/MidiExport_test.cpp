@@ -349,6 +349,8 @@ TEST(MidiExportPath, AMissingExtensionIsAddedInLowerCase)
         {"/x/SONG.MID", "/x/SONG.MID"},
         {"/x/song.Midi", "/x/song.Midi"},
         {"/x/.mid", "/x/.mid.mid"},
+        {"/x/Fr\xE8re Jacques", "/x/Fr\xC3\xA8re Jacques.mid"},  // the name on disk is UTF-8
+        {"/x/Fr\xE8re.MID", "/x/Fr\xC3\xA8re.MID"},
     };
     for (auto [chosen, written] : cases) {
         char out[256];
@@ -598,19 +600,4 @@ TEST(MidiExportFields, ATimeSignatureNumeratorBeyondAByteRefusesTheExport)
         }
         EXPECT_EQ(meta_events_read(folder.path(), out).front(), c.read);
     }
-}
-
-// The file's name on disk is UTF-8, whatever letters the score's name holds.
-TEST(MidiExportFields, TheFileNameIsUtf8OnDisk)
-{
-    TempFolder folder;
-    ScoreBuilder s(1, 1);
-    s.clef(1, 1, 1);
-    s.note(1, 1, 14, 3);
-    const char* why = nullptr;
-    const std::string chosen = folder.path() + "/Fr\xE8re Jacques.mid";  // as the program names it
-    ASSERT_EQ(exporter_midi_document(s.d, chosen.c_str(), 1, &why), 1) << (why ? why : "");
-    struct stat st;
-    EXPECT_EQ(stat((folder.path() + "/Fr\xC3\xA8re Jacques.mid").c_str(), &st), 0) << "the UTF-8 name";
-    EXPECT_NE(stat(chosen.c_str(), &st), 0) << "no Windows-1252 name";
 }
