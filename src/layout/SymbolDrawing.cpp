@@ -247,7 +247,7 @@ void draw_symbol(CSymbol* sym, CUserPanel* p, short mode, float sx, float sy)
     f.s = sy * staff_scale;
     f.stretchable = (def->options & 0x3F) != 0;
     f.x = T(f.px + sym->get_local_param(def, 1) * sx);
-    if (sym->note_id != 0 && !f.stretchable) f.x = T(f.x - msm->width(11, sx, p) * (0.25 - (staff_scale - 1.0) * 0.3));
+    if (sym->note_id != 0 && !f.stretchable) f.x = T(f.x + bound_symbol_shift(msm->width(11, sx, p), staff_scale));
     f.y = T(f.py + sym->get_local_param(def, 2) * f.s);
     short p3 = sym->get_local_param(def, 3);
     f.w = f.stretchable ? T(p3 * sx) : T(p3 * sx * staff_scale);

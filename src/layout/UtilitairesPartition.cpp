@@ -113,6 +113,19 @@ short nombre_colonnes()
     return first ? first->tot_mes : 0;
 }
 
+bool ends_piece(const CMeasure* m)
+{
+    Systeme* master = master_system();
+    if (!m || !master || !doc->mes) return false;
+    for (short pa = 1; pa <= master->tot_por; pa++) {
+        Portee* staff = master_staff(pa);
+        if (!staff || staff->tot_mes < 1) continue;
+        const short last = staff->mes[staff->tot_mes];
+        if (last >= 1 && last <= doc->max_mes && doc->mes[last] == m) return true;
+    }
+    return false;
+}
+
 void localiser_mesure(short m, short* ma, short* pa)
 {
     Systeme* master = master_system();

@@ -14,10 +14,13 @@
 #include "score/MeasureNumbering.h"  // maj_param_measures
 
 class CKeySig;
+class CMeasure;
 class CTimeSig;
 
 // The number of columns of the master system (those of its first staff); 0 without a score.
 short nombre_colonnes();
+// True when measure m is the last column of a staff of the master system: the piece ends there.
+bool ends_piece(const CMeasure* m);
 // Writes the address of measure id m (the smallest column, then the smallest staff, holding
 // it); (1, 1) when it is in no staff of the master system.
 void localiser_mesure(short m, short* ma, short* pa);

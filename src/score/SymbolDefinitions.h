@@ -83,3 +83,11 @@ short write_texte_definition(FILE* f, Definition* def);
 // Reads a name up to the next comma: the first `size` - 1 characters are kept. 1 when the
 // comma was found; 0 at the end of the file or, with `nul_fails`, on a NUL byte.
 short read_field_name(FILE* f, char* name, int size, bool nul_fails);
+
+// How far right of its note's x (the head's left edge) a bound symbol that is not resizable has
+// its origin: the middle of the head, whose drawings are centred on their origin. `head_width`
+// is the width of a black head at the zoom, `staff_scale` the staff's size / 100.
+inline float bound_symbol_shift(float head_width, float staff_scale)
+{
+    return head_width * staff_scale * 0.5f;
+}

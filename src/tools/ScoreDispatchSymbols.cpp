@@ -375,6 +375,20 @@ short binding_number(CMeasure* m, Anchor& a)
     return *sid;
 }
 
+// Where a new bound symbol stands, from k, the y its definition (or its parameter dialog) gave.
+short bound_y(Definition* def, short k, const Anchor& a)
+{
+    short h, d;
+    extent_units(def, &h, &d);
+    if (!a.note) return (def->options & opt::KeepClear) ? keep_clear_units(k, d, h) : k;
+    SymbolReach reach{(short)-d, (short)(h - d)};
+    if (def->type == GraphicDrawing && def->gr) {
+        const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
+        reach.top = (short)((g->y1 - g->oy) * def->dh / 100);
+    }
+    return bound_symbol_y(k, reach, {a.note->y, a.note->dir == 0, a.note->height}, def->options);
+}
+
 short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_note)
 {
     CMeasure* m = hit.at.m;
@@ -409,20 +423,13 @@ short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_n
     s->tool_id = id;
     s->note_id = binding_number(m, a);
     s->set_local_param(1, (short)(a.x + def->dx));
-    s->set_local_param(2, (short)(a.y + def->dy));
+    s->set_local_param(2, (def->options & opt::FromStaff) ? def->dy : (short)(a.y + def->dy));
     doc->modif = 1;
     if (c.ctrl) {
         edit_local_param(s, def, 1, 0);
         c.v->up->dirty();
     }
-    short k = s->get_local_param(def, 2);
-    if (def->options & opt::KeepClear) {
-        short h, d;
-        extent_units(def, &h, &d);
-        k = keep_clear_units(k, d, h);
-    }
-    if ((def->options & opt::IntoSpace) && a.note) k = into_space(k, a.note->y);
-    s->set_local_param(2, k);
+    s->set_local_param(2, bound_y(def, s->get_local_param(def, 2), a));
     m->add(s);
     c.draw_item(s, DrawNormal);
     m->sort_symbols();

@@ -1,13 +1,19 @@
 #include "tools/SymbolGeometry.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/VectorDrawing.h"
+#include "score/SymbolDefinitions.h"
 
 namespace {
 
 constexpr short kCornerSquare = 6;  // pixels of the resize square, up and left of the corner
 constexpr short kPointSquare = 3;  // pixels on each side of a curve point
+constexpr short kHeadReach = 3;  // staff units from a head's middle line to its top or bottom
+constexpr short kHeadMiddle = 2;  // a note's y less its head's middle line
+constexpr short kClearance = 1;  // staff units kept between a bound symbol and its note
+constexpr short kStaffBottom = 24;  // the bottom line; the top line is 0
 
 short trunc_short(double v)
 {
@@ -29,7 +35,7 @@ SymbolFrame symbol_frame(short mx, short my, const short p[7], bool bound, bool 
 {
     SymbolFrame f;
     f.x = trunc_short(mx + p[1] * z.scalex);
-    if (bound && !resizable) f.x = trunc_short(f.x - head_width * (0.25 - (z.ss - 1.0) * 0.3));
+    if (bound && !resizable) f.x = trunc_short(f.x + bound_symbol_shift(head_width, z.ss));
     f.y = trunc_short(my + p[2] * z.unit_y());
     f.fw = resizable ? trunc_short(p[3] * z.scalex) : trunc_short(p[3] * z.scalex * z.ss);
     f.fh = trunc_short(p[4] * z.unit_y());
@@ -166,5 +172,24 @@ short into_space(short k, short anchor_y)
     } else if (k < 27) {
         while (k % 6 != 3 && k % 6 != -3) k++;
     }
+    return k;
+}
+
+short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, short options)
+{
+    const short middle = (short)(note.y - kHeadMiddle);
+    const bool above = (options & symbol_option::FromStaff) ? k <= kStaffBottom / 2 : k < note.y;
+    const short stem_end = (short)(note.stem_up ? middle - note.stem : middle + note.stem);
+    if (above) {
+        const short limit = (short)(std::min<short>((short)(middle - kHeadReach), stem_end) - kClearance);
+        if (k + reach.bottom > limit) k = (short)(limit - reach.bottom);
+    } else {
+        const short limit = (short)(std::max<short>((short)(middle + kHeadReach), stem_end) + kClearance);
+        if (k + reach.top < limit) k = (short)(limit - reach.top);
+    }
+    const bool crosses = k + reach.top < kStaffBottom && k + reach.bottom > 0;
+    if ((options & symbol_option::KeepClear) && crosses)
+        k = above ? (short)-reach.bottom : (short)(kStaffBottom - reach.top);
+    if (options & symbol_option::IntoSpace) k = into_space(k, note.y);
     return k;
 }

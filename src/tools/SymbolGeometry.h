@@ -36,6 +36,7 @@ enum : short {
     IntoSpace = 0x0080,  // a bound symbol inside the staff goes to the middle of a space
     AltStemDown = 0x0100,  // on a note whose stem direction is 1, the alternate definition
     AltStemUp = 0x0200,  // on a note whose stem direction is 0
+    FromStaff = 0x0400,  // a bound symbol's y is its definition's, from the staff, not from its note
     MovableX = 0x0800,
     MovableY = 0x1000,
     OwnRule = 0x2000,
@@ -56,8 +57,8 @@ struct SymbolFrame {
 };
 
 // The frame of a symbol whose measure's top-left corner is (mx, my) in panel pixels, with
-// parameters p[1..6]. A bound symbol that is not resizable is moved left by a quarter of a note
-// head (less for a large staff); `head_width` is the note head's width in pixels at `scalex`.
+// parameters p[1..6]. A bound symbol that is not resizable is moved right onto the middle of its
+// note's head; `head_width` is the note head's width in pixels at `scalex`.
 SymbolFrame symbol_frame(short mx, short my, const short p[7], bool bound, bool resizable, float head_width,
                          const SymbolZoom& z);
 
@@ -138,3 +139,25 @@ short keep_clear_units(short k, short d, short h);
 // The middle of a staff space for a bound symbol at k with its note at anchor_y: moved away from
 // the note one unit at a time until k is 3 or -3 modulo 6, only inside the staff's reach.
 short into_space(short k, short anchor_y);
+
+// A symbol's drawing reaches from `top` to `bottom` staff units about its origin (top negative
+// when it reaches above it).
+struct SymbolReach {
+    short top = 0, bottom = 0;
+};
+
+// The note a bound symbol is put on: its y (as kept: its head's middle line is 2 above), which
+// way its stem goes and how long it is (0: no stem).
+struct BoundNote {
+    short y = 0;
+    bool stem_up = true;
+    short stem = 0;
+};
+
+// Where a symbol bound to a note stands, in staff units from the top line: `k` its origin as
+// its definition puts it (the note's y plus dy, or dy alone with FromStaff). On the side of the
+// note it stands (above when k < the note's y; with FromStaff, when k is in the staff's upper
+// half or above) it keeps a unit clear of the head and of a stem
+// on that side; with KeepClear it goes out of the five lines on that side when its drawing
+// would cross one; with IntoSpace it then goes to the middle of a space away from the note.
+short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, short options);

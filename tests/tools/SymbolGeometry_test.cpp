@@ -45,13 +45,14 @@ TEST(SymbolGeometry, TheFrameTruncatesAtEachStepAndShiftsABoundGlyphOntoTheHead)
         short x, y, fw, fh;
     } cases[] = {
         {"free, zoom 1", 10, -6, 100, 100, false, false, 10, 1, 1, 1, 110, 44, 100, 100},
-        {"bound: a quarter head left", 10, -6, 100, 100, true, false, 10, 1, 1, 1, 107, 44, 100, 100},
+        {"bound: on the middle of the head", 10, -6, 100, 100, true, false, 10, 1, 1, 1, 115, 44, 100, 100},
         {"bound and resizable: not shifted", 10, -6, 100, 100, true, true, 10, 1, 1, 1, 110, 44, 100, 100},
         {"zoom 1.5", 10, 7, 100, 100, false, false, 10, 1.5f, 1.5f, 1, 115, 60, 150, 150},
         {"large staff: width by the staff scale unless resizable", 10, 10, 100, 100, false, false, 10, 1, 1, 1.5f, 110,
          65, 150, 150},
         {"large staff, resizable", 10, 10, 100, 100, false, true, 10, 1, 1, 1.5f, 110, 65, 100, 150},
-        {"large staff, bound: a smaller shift", 10, 0, 100, 100, true, false, 20, 1, 1, 1.5f, 108, 50, 150, 150},
+        {"large staff, bound: the larger head's middle", 10, 0, 100, 100, true, false, 20, 1, 1, 1.5f, 125, 50, 150,
+         150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,6 +34,7 @@ protected:
         make_score(1, 2);
         note = score->note(1, 1, 12);  // on the middle line
         note->x = 60;
+        note->dir = 1;  // its stem down: the articulations go above it
         open_score();
         score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
         pal->set_tool(tool::Pointer, 0);
@@ -105,7 +106,7 @@ TEST_F(SymbolShortcuts, AKeyAwayFromAnyNotePutsAFreeSymbolAndDeleteTakesOneAway)
     ASSERT_EQ(symbols().size(), 1u);
     CSymbol* s = symbols()[0];
     const short y = s->get_local_param(pal->get_definition(s->tool_id), 2);
-    EXPECT_EQ(key_over(1, 1, note->x - 2, y - 2, 4), 1);  // Delete, over the dot beside the head
+    EXPECT_EQ(key_over(1, 1, note->x + 4, y - 2, 4), 1);  // Delete, over the dot above the head
     EXPECT_TRUE(symbols().empty());
     EXPECT_EQ(note->sid, 0) << "its binding is freed";
     EXPECT_EQ(levels().back().opid, symbol_undo::Erased);

@@ -8,6 +8,7 @@
 #include "framework/Bitmap.h"
 #include "framework/Courbe.h"
 #include "framework/Vector.h"
+#include "score/CMusicalSymbolManager.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
 #include "score/SymbolDefinitions.h"
@@ -126,6 +127,7 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
 {
     CNote* n = score->note(1, 1, 12);  // on the middle line
     n->x = 60;
+    n->dir = 1;  // its stem down, away from the symbol
     pal->set_tool(Dot, 0);
     click(1, 1, n->x + 2, n->y - 2);
     ASSERT_EQ(symbols().size(), 1u);
@@ -133,7 +135,7 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
     EXPECT_NE(n->sid, 0);
     EXPECT_EQ(s->note_id, n->sid);
     EXPECT_EQ(param(s, 1), 60);
-    EXPECT_EQ(param(s, 2), 9) << "2 units above the note: the space above it";
+    EXPECT_EQ(param(s, 2), 3) << "2 units above the note: clear of its head, in the space above it";
     // A second symbol on the same note shares its binding.
     click(1, 1, n->x + 2, n->y - 2);
     ASSERT_EQ(symbols().size(), 2u);
@@ -141,13 +143,25 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
     // Erasing one keeps the binding, erasing the last frees it.
     pal->set_tool(tool::Eraser, 0);
     const short sid = n->sid;
-    click(1, 1, 60 - 2, 7);  // on the symbol, beside the note head
+    const short head = msm->width(11, 1.0f, editor->up);
+    click(1, 1, 60 + head / 2, 3);  // on the symbol, over the note head
     EXPECT_EQ(symbols().size(), 1u);
     EXPECT_EQ(n->sid, sid);
     EXPECT_EQ(levels().back().opid, symbol_undo::Erased);
-    click(1, 1, 60 - 2, 7);
+    click(1, 1, 60 + head / 2, 3);
     EXPECT_TRUE(symbols().empty());
     EXPECT_EQ(n->sid, 0);
+}
+
+TEST_F(SymbolTool, ABoundSymbolOnTheStemSideStandsBeyondTheStemsEnd)
+{
+    CNote* n = score->note(1, 1, 12);  // on the middle line, its stem up to 21 above its head
+    n->x = 60;
+    n->dir = 0;
+    pal->set_tool(Dot, 0);
+    click(1, 1, n->x + 2, n->y - 2);
+    ASSERT_EQ(symbols().size(), 1u);
+    EXPECT_EQ(param(symbols()[0], 2), -13) << "its bottom a unit above the stem's end at -9";
 }
 
 TEST_F(SymbolTool, ASlurIsBentByItsMiddleAndItsLastPoint)

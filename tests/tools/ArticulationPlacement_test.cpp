@@ -1,0 +1,181 @@
+// Where the shipped articulations and dynamics land when they are put on a note with their tool,
+// in score units, for every head position from two ledger lines above the staff to two below:
+// centred on the head, on the side away from the stem (the marcato and the fermata always
+// above), a unit clear of the head and of the stem, across no staff line or ledger line and
+// inside the measure's bar lines; the dynamics under the staff at one distance, lower only under
+// a head that reaches further down.
+#include "ToolBench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "framework/VectorDrawing.h"
+#include "score/CMusicalSymbolManager.h"
+#include "score/CSymbol.h"
+#include "score/Document.h"
+#include "score/SymbolDefinitions.h"
+#include "tools/ScoreDispatchSymbols.h"
+#include "tools/SymbolGeometry.h"
+
+namespace {
+
+constexpr short kLowestMiddle = 36;  // a head on the second ledger line below the staff
+constexpr short kHighestMiddle = -12;  // on the second ledger line above
+constexpr short kDynamicTop = 36;  // where a dynamic's drawing begins under the staff
+
+// A placed symbol's drawing in score units: x from the measure's left edge, y from the top line.
+struct Box {
+    double left, right;
+    short top, bottom;
+};
+
+class ArticulationPlacement : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        pal->quit_palettes_fichier();
+        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
+        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(pal->read_palettes(f), 1);
+        std::fclose(f);
+        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(read_definitions(pal, f), 1);
+        std::fclose(f);
+        make_score(1, 2);
+        note = score->note(1, 1, 14);
+        chord = score->chord(2, 1, {8, 14, 20});
+        open_score();
+        score->d->sub_doc[score->d->cur_sub_doc].actif_just = 0;
+        head = msm->width(11, 1.0f, editor->up);
+        ASSERT_GT(head, 0);
+    }
+
+    // Puts the symbol of `tool` on the note with its middle line at `middle`, its stem as a
+    // musician sets it (down from the middle line up), and gives the symbol's drawing.
+    Box put(short tool, short middle)
+    {
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = object_as<CSymbol>(m->get_item(i))) {
+                m->remove(i);
+                delete s;
+            }
+        note->sid = 0;
+        note->y = (short)(middle + 2);
+        note->adjust();
+        note->dir = middle <= 12 ? 1 : 0;
+        note->height = 21;
+        pal->set_tool(tool, 0);
+        click(1, 1, note->x + head / 2.0, note->y);
+        const std::vector<CSymbol*> placed = items<CSymbol>(1, 1);
+        if (placed.size() != 1u) {
+            ADD_FAILURE() << "no symbol put";
+            return {};
+        }
+        placed_id = placed[0]->tool_id;
+        Definition* def = pal->get_definition(placed_id);
+        const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
+        short p[7] = {};
+        for (short n = 1; n <= 6; n++) p[n] = placed[0]->get_local_param(def, n);
+        const SymbolFrame f = symbol_frame(0, 0, p, true, false, (float)head, SymbolZoom{});
+        return {f.x + (double)(g->x1 - g->ox), f.x + (double)(g->x2 - g->ox), (short)(p[2] + g->y1 - g->oy),
+                (short)(p[2] + g->y2 - g->oy)};
+    }
+
+    CNote* note = nullptr;
+    std::vector<CNote*> chord;
+    short head = 0;
+    short placed_id = 0;
+};
+
+// The lines a symbol must not cross: the staff's five and the note's ledger lines.
+std::vector<short> lines_for(short middle)
+{
+    std::vector<short> lines = {0, 6, 12, 18, 24};
+    for (short y = -6; y >= middle; y = (short)(y - 6)) lines.push_back(y);
+    for (short y = 30; y <= middle; y = (short)(y + 6)) lines.push_back(y);
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(ArticulationPlacement, OnTheHeadAwayFromTheStemAndClearOfTheLines)
+{
+    struct Case {
+        const char* what;
+        short tool;
+        bool always_above;
+    } cases[] = {
+        {"staccato", 2200, false}, {"staccatissimo", 2201, false}, {"tenuto", 2202, false},
+        {"accent", 2203, false},   {"marcato", 2204, true},        {"fermata", 2205, true},
+    };
+    for (const Case& c : cases)
+        for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
+            SCOPED_TRACE(std::string(c.what) + " on a head at " + std::to_string(middle));
+            const Box b = put(c.tool, middle);
+            const double centre = note->x + head / 2.0;
+            EXPECT_NEAR((b.left + b.right) / 2, centre, 1.0) << "centred on the head";
+            EXPECT_GT(b.left, 0) << "right of the bar line";
+            EXPECT_LT(b.right, at_measure(1, 1)->width) << "left of the next bar line";
+            const bool stem_up = note->dir == 0;
+            const bool above = c.always_above || !stem_up;
+            const short stem_end = (short)(stem_up ? middle - note->height : middle + note->height);
+            if (above)
+                EXPECT_LE(b.bottom, std::min<short>((short)(middle - 4), c.always_above ? stem_end : middle))
+                    << "above the head and its stem";
+            else
+                EXPECT_GE(b.top, (short)(middle + 4)) << "below the head";
+            for (short line : lines_for(middle))
+                EXPECT_FALSE(b.top < line && line < b.bottom) << "across the line at " << line;
+        }
+}
+
+TEST_F(ArticulationPlacement, DynamicsUnderTheStaffAtOneDistance)
+{
+    for (short tool : {2100, 2102, 2105, 2106, 2121}) {
+        for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
+            SCOPED_TRACE(std::to_string(tool) + " on a head at " + std::to_string(middle));
+            const Box b = put(tool, middle);
+            EXPECT_NEAR((b.left + b.right) / 2, note->x + head / 2.0, 1.0) << "centred on the head";
+            const short head_bottom = (short)(middle + 3);
+            EXPECT_EQ(b.top, std::max<short>(kDynamicTop, (short)(head_bottom + 1)));
+        }
+    }
+}
+
+TEST_F(ArticulationPlacement, InAChordOnTheHeadAwayFromTheStem)
+{
+    struct Case {
+        const char* what;
+        short dir;
+        short id;  // the symbol put
+        short by;  // the note it is bound to: 1 the highest, 2 the lowest
+    } cases[] = {
+        {"stem down: above the highest", 1, 2200, 1},
+        {"stem up: below the lowest", 0, 2230, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure* m = at_measure(2, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = object_as<CSymbol>(m->get_item(i))) {
+                m->remove(i);
+                delete s;
+            }
+        for (CNote* n : chord) n->dir = c.dir, n->sid = 0;
+        pal->set_tool(2200, 0);
+        click(2, 1, chord[1]->x + head / 2.0, chord[1]->y);
+        const std::vector<CSymbol*> placed = items<CSymbol>(2, 1);
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(placed[0]->tool_id, c.id);
+        CNote* bound = chord[0];
+        for (CNote* n : chord)
+            if (c.by == 1 ? n->y < bound->y : n->y > bound->y) bound = n;
+        EXPECT_NE(bound->sid, 0);
+        EXPECT_EQ(placed[0]->note_id, bound->sid);
+    }
+}
