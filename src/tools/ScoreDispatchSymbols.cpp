@@ -375,18 +375,42 @@ short binding_number(CMeasure* m, Anchor& a)
     return *sid;
 }
 
-// Where a new bound symbol stands, from k, the y its definition (or its parameter dialog) gave.
-short bound_y(Definition* def, short k, const Anchor& a)
+// How far a symbol's drawing reaches above and below its origin, in staff units.
+SymbolReach reach_of(Definition* def)
 {
     short h, d;
     extent_units(def, &h, &d);
-    if (!a.note) return (def->options & opt::KeepClear) ? keep_clear_units(k, d, h) : k;
     SymbolReach reach{(short)-d, (short)(h - d)};
     if (def->type == GraphicDrawing && def->gr) {
         const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
         reach.top = (short)((g->y1 - g->oy) * def->dh / 100);
     }
-    return bound_symbol_y(k, reach, {a.note->y, a.note->dir == 0, a.note->height}, def->options);
+    return reach;
+}
+
+// Where a new bound symbol stands, from k, the y its definition (or its parameter dialog) gave,
+// beyond the symbols already bound to the same note in measure m.
+short bound_y(CMeasure* m, Definition* def, short k, const Anchor& a)
+{
+    if (!a.note) {
+        short h, d;
+        extent_units(def, &h, &d);
+        return (def->options & opt::KeepClear) ? keep_clear_units(k, d, h) : k;
+    }
+    BoundNote note{a.note->y, a.note->dir == 0, a.note->height};
+    const short middle = (short)(a.note->y - 2);
+    for (short i = 1; i <= m->total(); i++) {
+        CSymbol* other = m->get_symbol_item(i);
+        Definition* od = other ? pal->get_definition(other->tool_id) : nullptr;
+        if (!od || other->note_id != a.note->sid || resizable(od)) continue;
+        const SymbolReach r = reach_of(od);
+        const short y = other->get_local_param(od, 2);
+        if (y < middle)
+            note.above = std::min<short>(note.above, (short)(y + r.top));
+        else
+            note.below = std::max<short>(note.below, (short)(y + r.bottom));
+    }
+    return bound_symbol_y(k, reach_of(def), note, def->options);
 }
 
 short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_note)
@@ -429,7 +453,7 @@ short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_n
         edit_local_param(s, def, 1, 0);
         c.v->up->dirty();
     }
-    s->set_local_param(2, bound_y(def, s->get_local_param(def, 2), a));
+    s->set_local_param(2, bound_y(m, def, s->get_local_param(def, 2), a));
     m->add(s);
     c.draw_item(s, DrawNormal);
     m->sort_symbols();

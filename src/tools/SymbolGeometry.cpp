@@ -181,10 +181,10 @@ short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, s
     const bool above = (options & symbol_option::FromStaff) ? k <= kStaffBottom / 2 : k < note.y;
     const short stem_end = (short)(note.stem_up ? middle - note.stem : middle + note.stem);
     if (above) {
-        const short limit = (short)(std::min<short>((short)(middle - kHeadReach), stem_end) - kClearance);
+        const short limit = (short)(std::min({(short)(middle - kHeadReach), stem_end, note.above}) - kClearance);
         if (k + reach.bottom > limit) k = (short)(limit - reach.bottom);
     } else {
-        const short limit = (short)(std::max<short>((short)(middle + kHeadReach), stem_end) + kClearance);
+        const short limit = (short)(std::max({(short)(middle + kHeadReach), stem_end, note.below}) + kClearance);
         if (k + reach.top < limit) k = (short)(limit - reach.top);
     }
     const bool crosses = k + reach.top < kStaffBottom && k + reach.bottom > 0;

@@ -148,10 +148,13 @@ struct SymbolReach {
 
 // The note a bound symbol is put on: its y (as kept: its head's middle line is 2 above), which
 // way its stem goes and how long it is (0: no stem).
+// `above` and `below` are how far the symbols already on the note reach up and down (the
+// head's middle line when there are none): a new one stands beyond them.
 struct BoundNote {
     short y = 0;
     bool stem_up = true;
     short stem = 0;
+    short above = 32767, below = -32768;
 };
 
 // Where a symbol bound to a note stands, in staff units from the top line: `k` its origin as

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "framework/VectorDrawing.h"
@@ -77,10 +78,15 @@ protected:
             return {};
         }
         placed_id = placed[0]->tool_id;
-        Definition* def = pal->get_definition(placed_id);
+        return box_of(placed[0]);
+    }
+
+    Box box_of(CSymbol* s)
+    {
+        Definition* def = pal->get_definition(s->tool_id);
         const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
         short p[7] = {};
-        for (short n = 1; n <= 6; n++) p[n] = placed[0]->get_local_param(def, n);
+        for (short n = 1; n <= 6; n++) p[n] = s->get_local_param(def, n);
         const SymbolFrame f = symbol_frame(0, 0, p, true, false, (float)head, SymbolZoom{});
         return {f.x + (double)(g->x1 - g->ox), f.x + (double)(g->x2 - g->ox), (short)(p[2] + g->y1 - g->oy),
                 (short)(p[2] + g->y2 - g->oy)};
@@ -178,4 +184,53 @@ TEST_F(ArticulationPlacement, InAChordOnTheHeadAwayFromTheStem)
         EXPECT_NE(bound->sid, 0);
         EXPECT_EQ(placed[0]->note_id, bound->sid);
     }
+}
+
+// A picture to look at: articulations and dynamics put with their tools on notes from below the
+// staff to above it, stems up and down, drawn at zoom 300.
+TEST_F(ArticulationPlacement, APictureOfArticulationsOnEveryHeight)
+{
+    struct Put {
+        short column, middle, tool;
+        short dynamic;  // 0: none
+    } puts[] = {
+        {2, 24, 2200, 2105}, {2, 12, 2200, 0},    {2, 3, 2203, 2102}, {2, -6, 2202, 0},
+        {2, 30, 2203, 0},    {2, 36, 2201, 2106}, {2, 18, 2204, 0},   {2, -12, 2205, 0},
+    };
+    CMeasure* m = at_measure(2, 1);
+    for (short i = m->total(); i >= 1; i--)
+        if (CDataObject* o = m->get_item(i)) {
+            m->remove(i);
+            delete o;
+        }
+    m->width = (short)(14 + 16 * std::size(puts));  // room for every note before the pointer looks for them
+    short x = 14;
+    for (const Put& p : puts) {
+        CNote* n = score->note(2, 1, (short)(p.middle + 2), 4);
+        n->x = x;
+        x = (short)(x + 16);
+        n->dir = p.middle <= 12 ? 1 : 0;
+        n->height = 21;
+        pal->set_tool(p.tool, 0);
+        click(2, 1, n->x + head / 2.0, n->y);
+        if (p.dynamic) {
+            pal->set_tool(p.dynamic, 0);
+            click(2, 1, n->x + head / 2.0, n->y);
+        }
+    }
+    const std::vector<CSymbol*> placed = items<CSymbol>(2, 1);
+    EXPECT_EQ(placed.size(), 11u);
+    for (size_t i = 0; i < placed.size(); i++)
+        for (size_t j = i + 1; j < placed.size(); j++) {
+            const Box a = box_of(placed[i]), b = box_of(placed[j]);
+            const bool meet = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+            EXPECT_FALSE(meet) << placed[i]->tool_id << " and " << placed[j]->tool_id << " on one place";
+        }
+    resize(1600, 400);
+    editor->appliquer_zoom(300);
+    editor->ox = (short)(at_measure(2, 1)->x * 3 - 40);
+    log_drawing();
+    clear_image();
+    editor->draw();
+    EXPECT_TRUE(image->write_png(output("articulations_on_every_height.png")));
 }

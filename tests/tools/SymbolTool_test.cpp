@@ -136,10 +136,12 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
     EXPECT_EQ(s->note_id, n->sid);
     EXPECT_EQ(param(s, 1), 60);
     EXPECT_EQ(param(s, 2), 3) << "2 units above the note: clear of its head, in the space above it";
-    // A second symbol on the same note shares its binding.
+    // A second symbol on the same note shares its binding and stands beyond the first.
     click(1, 1, n->x + 2, n->y - 2);
     ASSERT_EQ(symbols().size(), 2u);
     EXPECT_EQ(symbols()[1]->note_id, n->sid);
+    const short second = param(symbols()[1], 2);
+    EXPECT_EQ(second, -4) << "its bottom a unit above the first one's top at 0";
     // Erasing one keeps the binding, erasing the last frees it.
     pal->set_tool(tool::Eraser, 0);
     const short sid = n->sid;
@@ -148,7 +150,7 @@ TEST_F(SymbolTool, ABoundSymbolFollowsItsNoteIntoTheMiddleOfASpace)
     EXPECT_EQ(symbols().size(), 1u);
     EXPECT_EQ(n->sid, sid);
     EXPECT_EQ(levels().back().opid, symbol_undo::Erased);
-    click(1, 1, 60 + head / 2, 3);
+    click(1, 1, 60 + head / 2, second);
     EXPECT_TRUE(symbols().empty());
     EXPECT_EQ(n->sid, 0);
 }
