@@ -184,13 +184,15 @@ Vect_dessin* CChordLibrary::create_chord_symbol(CChord* chord)
         delete_vect_element(old);
         return t;
     };
-    // Places element k's text at the running x and moves past it.
+    // Places element k's text at the running x and moves past it; an empty text (a root
+    // without an accidental, a type without a name) takes no room, so that the chord's quality
+    // is set against its root.
     auto place = [&](short k, const char* s) {
         Vect_texte* t = text(k);
         if (!t || vect_kind(t) != VECT_TEXTE) return;
         t = retext(k, s);
         t->x = x;
-        x = (short)(x + text_width(&measure, t) + 1);
+        if (s[0]) x = (short)(x + text_width(&measure, t) + 1);
     };
     // Element k shows the alteration of a note: a flat or a double flat is the music font's
     // glyph, a little larger than the template's letter and lowered so that its bowl stands

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/Vector.h"
 #include "layout/DrawingRules.h"
 #include "layout/DrawingScore.h"
 #include "layout/DrawingTest.h"
 #include "platform/DrawingTestSupport.h"
 #include "score/CChord.h"
+#include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
 
 TEST_F(DrawingTest, TwoStavesFourMeasures)
@@ -303,5 +305,40 @@ TEST_F(DrawingTest, EachChordSymbolShowsTheChordOfItsOwnMeasure)
         EXPECT_EQ(texts("m7").size(), 1u);
         EXPECT_EQ(texts("G").size(), 1u);
         EXPECT_EQ(texts("7").size(), 1u);
+    }
+}
+
+// A chord symbol sets its quality against its root: a root without an accidental leaves no room
+// for one, and one with an accidental has it between them.
+TEST_F(DrawingTest, AChordSymbolSetsItsQualityAgainstItsRoot)
+{
+    ASSERT_NE(chord_library, nullptr);
+    CChordLibrary& library = *chord_library;
+    struct Case {
+        const char* name;
+        bool accidental;
+    } cases[] = {{"D7", false}, {"C7", false}, {"Dm7", false}, {"G7/B", false}, {"F#7", true}, {"Bbm", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChord chord;
+        std::string name = c.name;
+        ASSERT_TRUE(chord.set_chord_name(&name[0]));
+        Vect_dessin* d = library.create_chord_symbol(&chord);
+        ASSERT_NE(d, nullptr);
+        ASSERT_GE(d->tot, 3);
+        const Vect_texte* root = static_cast<const Vect_texte*>(d->v[1]);
+        const Vect_texte* accidental = static_cast<const Vect_texte*>(d->v[2]);
+        const Vect_texte* quality = static_cast<const Vect_texte*>(d->v[3]);
+        CUserPanel measure(nullptr);
+        measure.set_font(root->police, root->taille, root->style);
+        const short root_end = (short)(root->x + measure.string_width(root->s) + 1);
+        if (c.accidental) {
+            EXPECT_EQ(accidental->x, root_end);
+            EXPECT_GT(quality->x, root_end);
+        } else {
+            EXPECT_STREQ(accidental->s, "");
+            EXPECT_EQ(quality->x, root_end) << "one unit after the root, no room for a missing accidental";
+        }
+        delete_vect_dessin(d);
     }
 }
