@@ -81,9 +81,15 @@ void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
     ys = n->tdh < 0 ? T(ys - 4 * f.s) : T(ys + 4 * f.s);
     short xe = T(xs + n->tdw * f.sx);
     xe = T(xe + (1 - staff_scale) * 8 * f.sx);
-    if (limiter_liaison_droite && xe > f.px + limiter_liaison_droite * f.sx)
+    const short depth = T(n->tdh * f.s);
+    if (limiter_liaison_droite && xe > f.px + limiter_liaison_droite * f.sx) {
+        // Its partner is on the next line: the first half of the tie, rising from the note and
+        // ending at the line's end at its full height.
         xe = T(f.px + limiter_liaison_droite * f.sx);
-    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), T(ys + n->tdh * f.s), xe, ys, f.s, mode);
+        draw_tie(p, xs, ys, (short)((xs + xe) / 2), (short)(ys + depth * 3 / 4), xe, (short)(ys + depth), f.s, mode);
+        return;
+    }
+    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), (short)(ys + depth), xe, ys, f.s, mode);
 }
 
 // A tie coming in from the system before, unless an earlier note of the measure at the same
@@ -106,15 +112,19 @@ void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
             xm = (short)((xs + xe) / 2);
         }
     }
-    short ys, ym;
+    // The second half of a tie from the line before: it comes in at its full height and ends
+    // at the head.
+    short ye, ym, ys;
     if (n->tdh > 0) {
-        ys = T(f.py + (n->y + 3) * f.s);
-        ym = T(ys + 3 * f.s);
+        ye = T(f.py + (n->y + 3) * f.s);
+        ys = T(ye + 4 * f.s);
+        ym = T(ye + 3 * f.s);
     } else {
-        ys = T(f.py + (n->y - 6) * f.s);
-        ym = T(ys - 3 * f.s);
+        ye = T(f.py + (n->y - 6) * f.s);
+        ys = T(ye - 4 * f.s);
+        ym = T(ye - 3 * f.s);
     }
-    draw_tie(p, xs, ys, xm, ym, xe, ys, f.s, mode);
+    draw_tie(p, xs, ys, xm, ym, xe, ye, f.s, mode);
 }
 
 void draw_stem_and_flags(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)

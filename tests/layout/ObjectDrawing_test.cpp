@@ -222,7 +222,8 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     draw_alone(&n, &panel);
     EXPECT_EQ(glyphs('A').size(), 2u);
 
-    // An outgoing tie stops at the end of the system.
+    // An outgoing tie stops at the end of the system, as the first half of a tie: risen to its
+    // full height there, not back down at the bar line.
     ops.clear();
     CNote t;
     t.x = 20, t.y = 50, t.flags = 1, t.tdw = 100;
@@ -232,6 +233,16 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     std::vector<platform::Vertex> tie = curve_ends();
     ASSERT_EQ(tie.size(), 2u);
     EXPECT_EQ(tie[1].x, 60);
+    EXPECT_EQ(tie[1].y, tie[0].y + t.tdh) << "an open end at the tie's height";
+    // A tie that ends on its line comes back down to its partner.
+    ops.clear();
+    t.tdw = 30;
+    limiter_liaison_droite = 60;
+    draw_alone(&t, &panel);
+    limiter_liaison_droite = 0;
+    tie = curve_ends();
+    ASSERT_EQ(tie.size(), 2u);
+    EXPECT_EQ(tie[1].y, tie[0].y);
     // An incoming tie is left to an earlier note at the same height.
     CMeasure* m = score.measure(1, 1);
     CNote* earlier = score.note(1, 1, 50);
@@ -244,7 +255,9 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     EXPECT_TRUE(curve_ends().empty());
     earlier->y = 44;
     draw_alone(later, &panel);
-    EXPECT_EQ(curve_ends().size(), 2u);
+    ASSERT_EQ(curve_ends().size(), 2u);
+    // The second half: it comes in at its height and ends at the head.
+    EXPECT_EQ(curve_ends()[0].y, curve_ends()[1].y + 4) << "from below the head's tie end, rising to it";
     dessiner_liaison_gauche = 0;
 }
 
