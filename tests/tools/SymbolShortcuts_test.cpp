@@ -101,6 +101,10 @@ TEST_F(SymbolShortcuts, AKeyAwayFromAnyNotePutsAFreeSymbolAndDeleteTakesOneAway)
     ASSERT_EQ(items<CSymbol>(2, 1).size(), 1u) << "with no note under the pointer, in its measure";
     EXPECT_EQ(items<CSymbol>(2, 1)[0]->note_id, 0);
     EXPECT_EQ(items<CSymbol>(2, 1)[0]->tool_id, 2105);
+    Definition* forte = pal->get_definition(2105);
+    EXPECT_EQ(items<CSymbol>(2, 1)[0]->get_local_param(forte, 1), 40)
+        << "under the pointer, not at the measure's start";
+    EXPECT_EQ(items<CSymbol>(2, 1)[0]->get_local_param(forte, 2), 36) << "under the staff";
 
     EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, ','), 1);
     ASSERT_EQ(symbols().size(), 1u);
