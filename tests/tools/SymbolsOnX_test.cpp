@@ -44,7 +44,8 @@ constexpr PaletteAt kTools{704, 70}, kNotes{704, 232}, kDynamics{876, 312}, kArt
 constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 // Symbols of the palettes.
-constexpr short kStaccato = 2200, kCrescendo = 2110, kHalfNoteMark = tool::TempoHalf, kSlur = 2209;
+constexpr short kStaccato = 2200, kStaccatoBelow = 2230, kCrescendo = 2110, kHalfNoteMark = tool::TempoHalf,
+                kSlur = 2209;
 
 // A point of a dialog of size (w, h) in the program's resource, centred on the screen: its
 // client point (x, y) on the screen (the dialog's border and title strip above its client area).
@@ -234,7 +235,8 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
         return -99999;
     };
     for (short id : {kStaccato, kCrescendo, kHalfNoteMark}) {
-        CSymbol* s = symbol(id);
+        // A staccato on a note whose stem goes up is the one drawn below the head.
+        CSymbol* s = id == kStaccato && !symbol(id) ? symbol(kStaccatoBelow) : symbol(id);
         ASSERT_NE(s, nullptr) << id;
         EXPECT_NE(s->note_id, 0) << id << " is bound to its note";
     }
