@@ -1,5 +1,8 @@
 #include "layout/UtilitairesPartition.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -126,21 +129,49 @@ bool ends_piece(const CMeasure* m)
     return false;
 }
 
+namespace {
+
+// The measure id at (c, p) of the master system, or 0.
+short slot_at(Systeme* master, short c, short p)
+{
+    Portee* staff = c >= 1 && p >= 1 && p <= master->tot_por ? master_staff(p) : nullptr;
+    return staff && c <= staff->tot_mes ? staff->mes[c] : 0;
+}
+
+// Makes the place table of the master system again: the smallest column, then the smallest
+// staff, of each id.
+void index_places(Systeme* master)
+{
+    std::vector<Document::MeasurePlace>& places = doc->measure_places;
+    places.assign((size_t)std::max<short>(doc->max_mes, 0) + 1, Document::MeasurePlace());
+    short columns = nombre_colonnes();
+    for (short c = 1; c <= columns; c++)
+        for (short p = 1; p <= master->tot_por; p++) {
+            short id = slot_at(master, c, p);
+            if (id < 1) continue;
+            if ((size_t)id >= places.size()) places.resize((size_t)id + 1);
+            if (places[(size_t)id].ma == 0) places[(size_t)id] = {c, p};
+        }
+}
+
+}  // namespace
+
 void localiser_mesure(short m, short* ma, short* pa)
 {
-    Systeme* master = master_system();
-    short columns = nombre_colonnes();
-    for (int c = 1; c <= columns; c++)
-        for (int p = 1; p <= master->tot_por; p++) {
-            Portee* staff = master_staff(p);
-            if (staff && c <= staff->tot_mes && staff->mes[c] == m) {
-                *ma = c;
-                *pa = p;
-                return;
-            }
-        }
     *ma = 1;
     *pa = 1;
+    Systeme* master = master_system();
+    if (!master || m < 1) return;
+    std::vector<Document::MeasurePlace>& places = doc->measure_places;
+    auto known = [&]() {
+        if ((size_t)m >= places.size()) return false;
+        const Document::MeasurePlace& at = places[(size_t)m];
+        return at.ma >= 1 && at.ma <= nombre_colonnes() && slot_at(master, at.ma, at.pa) == m;
+    };
+    if (!known()) index_places(master);
+    if (!known()) return;
+    *ma = places[(size_t)m].ma;
+    *pa = places[(size_t)m].pa;
 }
 
 short find_abs_staff(short m)
@@ -175,6 +206,19 @@ void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSi
     if (CClef* c = rightmost_in<CClef>(m, clef_counts, clef_position)) *clef = c->id;
     if (CKeySig* k = rightmost_in<CKeySig>(m, key_counts, key_position)) *key = k;
     if (CTimeSig* t = rightmost_in<CTimeSig>(m, time_counts, time_position)) *time = t;
+}
+
+void aller_en_vigueur(EnVigueur& v, short ma, short pa)
+{
+    if (v.ma == ma && ma >= 1) return;
+    if (v.ma >= 1 && v.ma + 1 == ma) {
+        en_vigueur_suivante(v.ma, pa, &v.clef, &v.key, &v.time);
+    } else {
+        v.clef = get_clef_start(ma, pa);
+        v.key = get_armure_start(ma, pa);
+        v.time = get_mesure_start(ma, pa);
+    }
+    v.ma = ma;
 }
 
 short find_first_pitch(short ma, short pa, short i)

@@ -38,6 +38,19 @@ short get_clef_start(short ma, short pa);  // the clef id; 1 when none
 // replace them. One step along a staff instead of a walk back to its beginning.
 void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time);
 
+// What is in force at the start of column `ma` of one staff, carried along it by a walk that
+// goes from column to column (0 before the first use).
+struct EnVigueur {
+    short ma = 0;
+    short clef = 1;
+    CKeySig* key = nullptr;
+    CTimeSig* time = nullptr;
+};
+// Moves `v` to the start of column ma of staff pa: one step over column ma - 1 when it stands
+// there, nothing when it stands at ma, else a look back. The columns it has stepped over must
+// not have changed since (their items are read as the step passes them).
+void aller_en_vigueur(EnVigueur& v, short ma, short pa);
+
 // The pitch of the note that begins the tie chain ending at note item i of the measure at
 // (ma, pa) (a note of the chain with an accidental of its own begins it anew); -1 when the
 // chain begins nowhere.

@@ -6,6 +6,7 @@
 // extract fields always hold those of the current extract (see Extracts.h).
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/Arrays.h"
 #include "framework/CRect.h"
@@ -202,6 +203,14 @@ struct Document {
     int32_t ligatures;
     short justi_liga, justi_hampes, justi_dec_voix, justi_symboles, tsig_end, ksig_end, ajuster_nolet_vertical,
         ligature_silence, marge_defil_is, auto_clef, bcot_format;
+
+    // Where each measure id was last found in the master system (column and staff, 0 when not
+    // looked for): a lookup reads its entry and checks that the slot still holds the id, and
+    // only makes the table again when it does not.
+    struct MeasurePlace {
+        short ma = 0, pa = 0;
+    };
+    std::vector<MeasurePlace> measure_places;
 };
 
 // Copies the fields that the context switch exchanges (all but the master system) from an

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "score/ScoreBuilder.h"
+#include "score/StructureSlots.h"
 
 namespace {
 
@@ -81,6 +84,65 @@ TEST(MeasureAddressing, LocatesByColumnThenStaffAndFallsBackToTheFirst)
         EXPECT_EQ(find_abs_staff(c.id), c.pa) << c.id;
     }
     EXPECT_EQ(nombre_colonnes(), 4);
+}
+
+// Where a full scan of the master system finds measure id m (the smallest column, then the
+// smallest staff), (1, 1) when nowhere.
+std::pair<short, short> scanned_place(Document* d, short m)
+{
+    Systeme* master = d->sys[1];
+    short columns = d->por[master->por[1]]->tot_mes;
+    for (short c = 1; c <= columns; c++)
+        for (short p = 1; p <= master->tot_por; p++) {
+            Portee* staff = d->por[master->por[p]];
+            if (c <= staff->tot_mes && staff->mes[c] == m) return {c, p};
+        }
+    return {1, 1};
+}
+
+// The places found after each change of the grid, for every id of the document and a few
+// that are nowhere, against a full scan: a place remembered from before a change is never
+// given for a slot that no longer holds the id.
+TEST(MeasureAddressing, LocatesMeasuresThroughChangesOfTheGrid)
+{
+    ScoreBuilder score(3, 6);
+    Document* d = score.d;
+    Portee* top = d->por[d->sys[1]->por[1]];
+    Portee* bottom = d->por[d->sys[1]->por[3]];
+    short spare = nouvelle_mesure(d);
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    } changes[] = {
+        {"as built", [] {}},
+        {"two measures of a staff swapped", [&] { std::swap(top->mes[2], top->mes[5]); }},
+        {"a measure put in at column 3 of every staff",
+         [&] {
+             for (short p = 1; p <= 3; p++) {
+                 Portee* s = d->por[d->sys[1]->por[p]];
+                 for (short c = s->tot_mes; c >= 3; c--) s->mes[c + 1] = s->mes[c];
+                 s->mes[3] = p == 1 ? spare : nouvelle_mesure(d);
+                 s->tot_mes++;
+             }
+         }},
+        {"the last column taken out",
+         [&] {
+             for (short p = 1; p <= 3; p++) d->por[d->sys[1]->por[p]]->tot_mes--;
+         }},
+        {"the bottom staff shorter than the top one", [&] { bottom->tot_mes = 3; }},
+        {"staves 1 and 3 of the master system swapped", [&] { std::swap(d->sys[1]->por[1], d->sys[1]->por[3]); }},
+        {"a staff taken out of the master system", [&] { d->sys[1]->tot_por = 2; }},
+    };
+    for (const Change& change : changes) {
+        change.act();
+        for (short m = -1; m <= d->max_mes + 2; m++) {
+            short ma = -5, pa = -5;
+            localiser_mesure(m, &ma, &pa);
+            std::pair<short, short> want = scanned_place(d, m);
+            EXPECT_EQ(ma, want.first) << change.what << ", id " << m;
+            EXPECT_EQ(pa, want.second) << change.what << ", id " << m;
+        }
+    }
 }
 
 TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn)
@@ -239,6 +301,46 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
     EXPECT_EQ(get_clef_start(13, 1), 2);
     EXPECT_EQ(get_clef_start(10, 1), 3);
     EXPECT_EQ(get_clef_start(3, 2), 1);
+}
+
+// What a walk carries from column to column, in the orders walks take (on from the start, on
+// from the middle, back to an earlier column, the same column asked twice), with the column at
+// hand given a new clef before the walk steps over it: always what the full look back finds.
+TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
+{
+    const short columns = 9;
+    struct Walk {
+        const char* what;
+        std::vector<short> order;
+    } walks[] = {
+        {"on from the start", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"on from the middle", {5, 6, 7, 8, 9, 10}},
+        {"back and on again", {3, 4, 5, 2, 3, 4, 9, 10}},
+        {"a column asked twice", {1, 1, 2, 2, 3, 4, 4, 5}},
+    };
+    for (const Walk& walk : walks)
+        for (short p = 1; p <= 2; p++) {
+            ScoreBuilder score(2, columns);
+            Document* d = score.d;
+            score.clef(1, 2, 2);
+            score.time(1, 1, 4, 4);
+            add_key(score.measure(3, p), 12);
+            add_key(score.measure(6, p), 20);
+            add_key(score.measure(6, p), 140, 0x0001);  // courtesy: not in force
+            add<CTimeSig>(score.measure(7, p), 20);
+            EnVigueur v;
+            for (short c : walk.order) {
+                aller_en_vigueur(v, c, p);
+                InForce want = walked_back(d, c, p);
+                EXPECT_EQ(v.ma, c) << walk.what << " at " << c << "," << p;
+                EXPECT_EQ(v.clef, want.clef) << walk.what << " at " << c << "," << p;
+                EXPECT_EQ(v.key, want.key) << walk.what << " at " << c << "," << p;
+                EXPECT_EQ(v.time, want.time) << walk.what << " at " << c << "," << p;
+                // The column at hand changes before the walk passes it.
+                if (c == 4 && score.measure(4, p)->count_of(KIND_CLEF) == 0)
+                    add<CClef>(score.measure(4, p), 50)->id = 3;
+            }
+        }
 }
 
 TEST(MeasureAddressing, FirstPitchOfATieChain)
