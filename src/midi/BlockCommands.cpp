@@ -15,6 +15,7 @@
 #include "midi/ScoreRender.h"
 #include "midi/TrackTransfer.h"
 #include "midi/Transcription.h"
+#include "midi/TranscriptionList.h"
 #include "midi/Transposition.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -50,11 +51,11 @@ void finir(View* v)
     (void)v;
 }
 
-void justifier_triolets(short m, short p, short all, short wid, CUserPanel* up, CUndoManager* undo)
+void justifier_triolets(short m, short p, short all, short wid, CUserPanel* up, CUndoManager* undo, ColumnRun* run)
 {
     short saved = doc->ajuster_nolet_vertical;
     doc->ajuster_nolet_vertical = 1;
-    justifier_mesure(m, p, all, wid, 1.0f, 1.0f, up, undo);
+    justifier_mesure(m, p, all, wid, 1.0f, 1.0f, up, undo, run);
     doc->ajuster_nolet_vertical = saved;
 }
 
@@ -118,11 +119,13 @@ void transcrire_proc(View* v, CUndoManager* undo)
         record_track(undo, p);
         for (short m = a; m <= b; m++) transfert_mesure_piste(m, p);
         maj_rel_piste_mesures(p);
+        TranscriptionRun run;
+        ColumnRun in_force;
         for (short m = a; m <= b; m++) {
             progress.ligne(2, 65, 24, m, b);
-            transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up);
+            transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
             if (d->auto_justi) {
-                justifier_triolets(m, p, 1, 0, v->up, undo);
+                justifier_triolets(m, p, 1, 0, v->up, undo, &in_force);
                 if (CMeasure* measure = mesure_maitre(d, m, p)) {
                     for (short i = 1; i <= measure->total(); i++)
                         if (CNote* n = measure->get_note_item(i)) n->ajuster_hampe();
@@ -141,8 +144,10 @@ void transcrire_proc(View* v, CUndoManager* undo)
         if (d->split_inf && p + 1 <= d->tot_piste) nettoyer((short)(p + 1), a, b);
         if (d->split_sup && p > 1) nettoyer((short)(p - 1), a, b);
     }
-    if (whole && d->auto_justi)
-        for (short m = a; m <= b; m++) justifier_triolets(m, 1, 1, 1, v->up, undo);
+    if (whole && d->auto_justi) {
+        ColumnRun in_force;
+        for (short m = a; m <= b; m++) justifier_triolets(m, 1, 1, 1, v->up, undo, &in_force);
+    }
     progress.fin();
     finir(v);
 }
@@ -165,13 +170,15 @@ void transcrire_enregistrement(short p, short first, short last, CUndoManager* u
     const short columns = nombre_colonnes();
     if (first < 1) first = 1;
     if (last > columns) last = columns;
+    TranscriptionRun run;
+    ColumnRun in_force;
     for (short m = first; m <= last; m++) {
         CUserPanel surface(nullptr);
         record_measure(undo, m, p);
         if (d->split_inf && p + 1 <= d->tot_piste) record_measure(undo, m, (short)(p + 1));
         if (d->split_sup && p > 1) record_measure(undo, m, (short)(p - 1));
-        transcrire_une_mesure(m, p, 1.0f, 1.0f, &surface);
-        if (d->auto_justi) justifier_mesure(m, p, d->local_just ? 0 : 1, 0, 1.0f, 1.0f, &surface, undo);
+        transcrire_une_mesure(m, p, 1.0f, 1.0f, &surface, &run);
+        if (d->auto_justi) justifier_mesure(m, p, d->local_just ? 0 : 1, 0, 1.0f, 1.0f, &surface, undo, &in_force);
     }
     if (first <= last) nettoyer(p, first, last);
     d->flag_maj = (short)(d->flag_maj | 0x11);

@@ -64,8 +64,8 @@ short voix_transcription(Document* d, CMeasure* M, CUserPanel* up)
 
 class Sortie {
 public:
-    Sortie(Document* d_, short m_, short p_, short target_, short v_, ListeTranscription& l_)
-        : d(d_), m(m_), p(p_), target(target_), v(v_), l(l_)
+    Sortie(Document* d_, short m_, short p_, short target_, short v_, ListeTranscription& l_, TranscriptionRun& run_)
+        : d(d_), m(m_), p(p_), target(target_), v(v_), l(l_), run(run_)
     {
         M = mesure_maitre(d, m, p);
         T = mesure_maitre(d, m, target);
@@ -82,6 +82,7 @@ private:
     Document* d;
     short m, p, target, v;
     ListeTranscription& l;
+    TranscriptionRun& run;
     CMeasure* M;
     CMeasure* T;
     Piste* track;
@@ -103,7 +104,7 @@ void Sortie::clef_orthographe_effacement()
             if (!(choice == 1 && first->id == 9)) first->id = choice;
         } else {
             // A bass clef already in force is not repeated in every measure.
-            short in_force = get_clef_start(m, target);
+            short in_force = run.clef_at(m, target);
             if ((choice == 2 && in_force != 2) || (choice == 1 && in_force != 1 && in_force != 9 && in_force != 10)) {
                 CClef* c = new CClef;
                 c->id = choice;
@@ -111,11 +112,11 @@ void Sortie::clef_orthographe_effacement()
             }
         }
     }
-    clef = get_clef_start(m, target);
+    clef = run.clef_at(m, target);
     for (short i = 1; i <= T->total(); i++)
         if (CClef* c = T->get_clef_item(i)) clef = c->id;
     // Key and spelling.
-    CKeySig* ks = get_armure_start((short)(m + 1), p);
+    CKeySig* ks = run.key_at((short)(m + 1), p);
     short mode = 0;
     if (ks && ks->type != 2) {
         K = (short)std::max(-7, std::min<int>(ks->value, 7));
@@ -356,8 +357,10 @@ Orthographe orthographe_pour(short preferences, short mode)
     return o;
 }
 
-void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up)
+void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, TranscriptionRun* run)
 {
+    TranscriptionRun own;
+    if (!run) run = &own;
     Document* d = doc;
     if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return;
     CMeasure* M = mesure_maitre(d, m, p);
@@ -381,9 +384,9 @@ void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up)
         ListeTranscription l;
         l.L = (short)std::min<int32_t>(M->length, 32000);
         l.beat = T->length_beat > 0 ? T->length_beat : 480;
-        collecter_notes(l, m, p, target, pass);
+        collecter_notes(l, m, p, target, pass, run);
         quantifier_liste(l);
-        Sortie out(d, m, p, target, v, l);
+        Sortie out(d, m, p, target, v, l, *run);
         out.clef_orthographe_effacement();
         triolets_et_durees(l);
         out.objets();

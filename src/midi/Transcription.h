@@ -10,6 +10,7 @@
 // touched measures for undo before the call.
 
 class CUserPanel;
+class TranscriptionRun;
 
 // The fourth byte of a lyric event (0 in a track) once a transcribed note sings its syllable:
 // the notation holds it from then on, so that cleaning the track of its transcribed notes takes
@@ -17,8 +18,11 @@ class CUserPanel;
 constexpr unsigned char kSungLyric = 0xFE;
 
 // Transcribes column m of staff p. `scalex` and `scaley` take no part; with `up`, the current
-// voice of the score editor showing the document is the voice of the new notes.
-void transcrire_une_mesure(short m, short p, float scalex, float scaley, CUserPanel* up);
+// voice of the score editor showing the document is the voice of the new notes. With `run`
+// (TranscriptionList.h), the columns of a staff transcribed one after the other carry what
+// each finds from the one before instead of looking back along the staff.
+void transcrire_une_mesure(short m, short p, float scalex, float scaley, CUserPanel* up,
+                           TranscriptionRun* run = nullptr);
 
 // The spelling of the twelve pitch classes counted from a key's tonic: diatonic step from the
 // tonic (0 to 6) and alteration against the tonic's major scale. Each transcription fills its

@@ -163,8 +163,44 @@ short tolerance_collecte(Document* d)
     return (short)(7680 >> (level + 1));
 }
 
-void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass)
+int32_t TranscriptionRun::start_of(short m, short p)
 {
+    std::vector<int32_t>& starts = starts_[p];
+    if (starts.empty()) starts.assign(2, 0);
+    for (short c = (short)(starts.size() - 1); c < m; c++) {
+        CMeasure* before = mesure_maitre(doc, c, p);
+        starts.push_back(starts.back() + (before ? before->length : 0));
+    }
+    return starts[(size_t)std::max<short>(m, 1)];
+}
+
+const std::vector<short>& TranscriptionRun::partners(const Piste* track)
+{
+    if (track != partners_of_ || partners_.size() != (size_t)track->tot + 1) {
+        partners_ = note_partners(track);
+        partners_of_ = track;
+    }
+    return partners_;
+}
+
+short TranscriptionRun::clef_at(short m, short p)
+{
+    EnVigueur& v = clefs_[p];
+    aller_en_vigueur(v, m, p);
+    return v.clef;
+}
+
+CKeySig* TranscriptionRun::key_at(short m, short p)
+{
+    EnVigueur& v = keys_[p];
+    aller_en_vigueur(v, m, p);
+    return v.key;
+}
+
+void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass, TranscriptionRun* run)
+{
+    TranscriptionRun own;
+    if (!run) run = &own;
     Document* d = doc;
     l.e.clear();
     l.triolets.clear();
@@ -174,9 +210,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     CMeasure* M = mesure_maitre(d, m, p);
     Piste* track = p <= d->tot_piste ? d->piste[p] : nullptr;
     if (!M || !track) return;
-    int32_t S = 0;
-    for (short c = 1; c < m; c++)
-        if (CMeasure* before = mesure_maitre(d, c, p)) S += before->length;
+    const int32_t S = run->start_of(m, p);
     short L = l.L;
     short Q0 = tolerance_collecte(d);
     auto add = [&](const EntreeTranscription& x) { return l.inserer(l.e.size(), x); };
@@ -224,7 +258,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     }
 
     // The notes that begin in a measure's events and end at their Note Off.
-    const std::vector<short> partner = note_partners(track);
+    const std::vector<short>& partner = run->partners(track);
     auto collect = [&](CMeasure* from, bool before_bar) {
         if (!from || from->first_event == 0) return;
         short last = (short)std::min<int>(from->first_event + from->tot_event - 1, track->tot);

@@ -9,10 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "layout/UtilitairesPartition.h"
+
+class CKeySig;
 class CNote;
 struct Document;
+struct Piste;
 
 // Kind bits of an entry.
 constexpr short TR_TIE_OUT = 1;  // goes on past the end of the measure
@@ -74,9 +79,35 @@ short quantifier_valeur(short s, short qu, short qut, short tri);
 // Collection tolerance of the document's finest grid: 7680 halved min_quantification + 1 times.
 short tolerance_collecte(Document* d);
 
+// What the transcription of the columns of one staff, one after the other, carries from one
+// column to the next, so that each column costs its own work only: the column starts in the
+// staff's track, the note partners of the track and the clefs and keys in force. While a run
+// lasts, the staves' measure lengths, the clefs and keys of the columns it has passed and the
+// track do not change (a transcription writes notes, rests and clefs of the column at hand).
+class TranscriptionRun {
+public:
+    // The tick at which column m of master staff p begins in its track: the lengths of the
+    // staff's measures before it.
+    int32_t start_of(short m, short p);
+    // The Note Off that ends each Note On of the track (by event index; 0 for none).
+    const std::vector<short>& partners(const Piste* track);
+    // The clef at the start of column m of master staff p.
+    short clef_at(short m, short p);
+    // The key signature at the start of column m of master staff p, or null.
+    CKeySig* key_at(short m, short p);
+
+private:
+    std::map<short, std::vector<int32_t>> starts_;  // by staff: [c] the start of column c
+    const Piste* partners_of_ = nullptr;
+    std::vector<short> partners_;
+    std::map<short, EnVigueur> clefs_, keys_;  // by staff
+};
+
 // Collects into `l` the notes of column m of staff p that pass `pass` (1 above the upper split,
-// 2 the rest, 3 below the lower split) takes; `target` is the staff that receives them.
-void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass);
+// 2 the rest, 3 below the lower split) takes; `target` is the staff that receives them. With
+// `run`, the column's start and the note partners come from it.
+void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass,
+                     TranscriptionRun* run = nullptr);
 
 // Chooses the grid and snaps the list to it, makes chords, removes overlaps, closes small gaps
 // and fills larger ones with rests.

@@ -474,3 +474,69 @@ TEST(Transcription, TheMiddleLineFClefWritesF3OnItsMiddleLine)
         if (CNote* n = m->get_note_item(i)) ys.push_back(n->y);
     EXPECT_EQ(ys, (std::vector<short>{14, 2, 8}));
 }
+
+namespace {
+
+// The notation of every column and staff of a played score, transcribed column by column with
+// or without a run carrying what is in force.
+std::vector<Lines> transcribed(bool with_run, bool split, short key_column)
+{
+    const short columns = 6;
+    PlayedScore score(3, columns);
+    score.d->auto_clef = 1;
+    if (split) {
+        score.d->split_inf = 1;
+        score.d->split_freq_inf = 55;
+    }
+    if (key_column) {
+        score.key(key_column, 2, -3);
+        score.key(key_column, 3, -3);
+    }
+    // Low columns (bass clef), high ones (back to treble), sharps and flats, a note held over
+    // a bar line and one played just before it.
+    const short pitches[columns] = {43, 45, 70, 73, 41, 75};
+    for (short c = 0; c < columns; c++) {
+        int32_t t = 1920 * c;
+        score.play(2, t, t + 960, pitches[c]);
+        score.play(2, t + 960, t + 1440, (short)(pitches[c] + 1));
+        score.play(2, t + 1440, t + 1920 + 480, (short)(pitches[c] + 3));
+        score.play(2, t + 1910, t + 1920 + 960, 50);
+    }
+    score.relate();
+    TranscriptionRun run;
+    for (short c = 1; c <= columns; c++) transcrire_une_mesure(c, 2, 1.0f, 1.0f, nullptr, with_run ? &run : nullptr);
+    std::vector<Lines> out;
+    for (short p = 1; p <= 3; p++)
+        for (short c = 1; c <= columns; c++) out.push_back(score.items(c, p));
+    return out;
+}
+
+TEST(Transcription, ColumnsInARunAreWrittenAsEachAloneIs)
+{
+    struct Case {
+        const char* what;
+        bool split;
+        short key_column;
+    } cases[] = {
+        {"one staff, no key", false, 0},
+        {"one staff, a key from column 3", false, 3},
+        {"low notes split to the staff below, a key from column 4", true, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<Lines> alone = transcribed(false, c.split, c.key_column);
+        std::vector<Lines> in_run = transcribed(true, c.split, c.key_column);
+        ASSERT_EQ(alone.size(), in_run.size());
+        for (size_t i = 0; i < alone.size(); i++) EXPECT_EQ(in_run[i], alone[i]) << c.what << ", measure " << i;
+        // Notes were written, and a clef change.
+        size_t clefs = 0, notes = 0;
+        for (const Lines& l : alone)
+            for (const std::string& s : l) {
+                clefs += s[0] == 'C';
+                notes += s[0] == 'N';
+            }
+        EXPECT_GE(clefs, 1u) << c.what;
+        EXPECT_GE(notes, 24u) << c.what;
+    }
+}
+
+}  // namespace
