@@ -193,13 +193,16 @@ struct Exporter {
 
     CMeasure* measure(short column, short staff) { return mesure_maitre(d, column, staff); }
 
-    // Tick at which column m of staff k starts.
-    int32_t column_start(short m, short k)
+    // Tick at which column m of staff 1 starts; the sums are kept (nothing changes the
+    // measures' lengths during the export), so each column adds its own length once.
+    std::vector<int32_t> starts = {0, 0};  // [c]: the start of column c
+    int32_t column_start(short m)
     {
-        int32_t t = 0;
-        for (short c = 1; c < m; c++)
-            if (CMeasure* x = measure(c, k)) t += x->length;
-        return t;
+        for (short c = (short)(starts.size() - 1); c < m; c++) {
+            CMeasure* x = measure(c, 1);
+            starts.push_back(starts.back() + (x ? x->length : 0));
+        }
+        return starts[(size_t)std::max<short>(m, 1)];
     }
 
     void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
@@ -247,7 +250,7 @@ struct Exporter {
         Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr;
         CMeasure* x = measure(m, k);
         if (!own || !x || !own_lyrics || !d->tab_lyric || x->tot_event < 1) return;
-        int32_t start = column_start(m, 1);
+        int32_t start = column_start(m);
         int32_t last = std::min<int32_t>(x->first_event + x->tot_event - 1, own->tot);
         for (int32_t i = std::max<int32_t>(x->first_event, 1); i <= last; i++) {
             const MidiEvent& e = own->event[i];

@@ -5,23 +5,12 @@
 #include "framework/CApplication.h"
 #include "framework/CResFile.h"
 
-namespace {
-
-CString texte(short group, short line)
-{
-    CString s;
-    gr_string("MISC", "MUSIC.RES", group, line, &s);
-    return s;
-}
-
-}  // namespace
-
 Progression::Progression(short count, short cancellable, short title_group, short title_line, short box_from)
 {
     box = count >= box_from && application;
     if (box) {
-        CString title = texte(title_group, title_line);
-        application->open_patience(0, cancellable, title.get(), "", "");
+        std::string title = texte(title_group, title_line);
+        application->open_patience(0, cancellable, title.c_str(), "", "");
     } else if (application) {
         application->set_cursor_wait();
     }
@@ -32,21 +21,42 @@ Progression::~Progression()
     fin();
 }
 
+const std::string& Progression::texte(short group, short line)
+{
+    static const std::string none;
+    auto found = lists_.find(group);
+    if (found == lists_.end()) {
+        std::vector<std::string> lines;
+        if (!read_string_list("MISC", "MUSIC.RES", group, lines))
+            std::fprintf(stderr, "brindlecot: text list %hd of \"MUSIC.RES\" cannot be read\n", group);
+        found = lists_.emplace(group, std::move(lines)).first;
+    }
+    const std::vector<std::string>& lines = found->second;
+    return line >= 1 && (size_t)line <= lines.size() ? lines[(size_t)line - 1] : none;
+}
+
+void Progression::montrer(short which, const std::string& text)
+{
+    std::string& shown = shown_[which == 1 ? 0 : 1];
+    if (shown == text) return;
+    shown = text;
+    if (which == 1)
+        application->patience_string_1(text.c_str());
+    else
+        application->patience_string_2(text.c_str());
+}
+
 void Progression::ligne(short which, short group, short line, short current, short last)
 {
     if (!box) return;
-    CString text = texte(group, line);
-    char buffer[300];
-    std::snprintf(buffer, sizeof buffer, "%s %hd / %hd", text.get(), current, last);
-    if (which == 1)
-        application->patience_string_1(buffer);
-    else
-        application->patience_string_2(buffer);
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, " %hd / %hd", current, last);
+    montrer(which, texte(group, line) + numbers);
 }
 
 void Progression::ligne_seule(short group, short line)
 {
-    if (box) application->patience_string_1(texte(group, line).get());
+    if (box) montrer(1, texte(group, line));
 }
 
 short Progression::avance(short percent)

@@ -1,6 +1,14 @@
 #pragma once
 // The progress box of a long MIDI-layer command (block commands, the MIDI export): titled and
 // worded with texts of "MUSIC.RES", or only the wait cursor for short work.
+//
+// A text list is read from "MUSIC.RES" once per box, however many lines the job shows: a long
+// job asks for its lines thousands of times. A list that cannot be read is said once on the
+// standard error and its lines stay empty.
+
+#include <map>
+#include <string>
+#include <vector>
 
 class Progression {
 public:
@@ -20,7 +28,13 @@ public:
     // Closes the box (or gives the arrow back); the destructor does it otherwise.
     void fin();
 
+    // Line `line` (from 1) of text list `group`, read on first use; empty when there is none.
+    const std::string& texte(short group, short line);
+
 private:
     bool box = false;
     bool done = false;
+    std::map<short, std::vector<std::string>> lists_;  // read (or found missing) once each
+    std::string shown_[2];  // what lines 1 and 2 of the box show
+    void montrer(short which, const std::string& text);
 };

@@ -208,6 +208,19 @@ void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats)
     }
 }
 
+int32_t CScoreRender::track_offset(short first, short midi_file)
+{
+    if (midi_file == 0 || starts_of_ != doc) {
+        starts_of_ = midi_file ? doc : nullptr;
+        column_starts_.assign(2, 0);
+    }
+    for (short c = (short)(column_starts_.size() - 1); c < first; c++) {
+        CMeasure* m1 = mesure_maitre(doc, c, 1);
+        column_starts_.push_back(column_starts_.back() + (m1 ? m1->length : 0));
+    }
+    return column_starts_[(size_t)first];
+}
+
 Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short param, short midi_file, Piste* pi,
                                    short not_track)
 {
@@ -255,9 +268,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     if (midi_file == 0) saut_de_mesure = 0;
     int32_t t = when;
     fin_jeu = when;
-    int32_t l1 = 0;
-    for (short c = 1; c < first; c++)
-        if (CMeasure* m1 = mesure_maitre(doc, c, 1)) l1 += m1->length;
+    int32_t l1 = track_offset(first, midi_file);
     bool solo = false;
     for (short i = 1; i <= doc->tot_ins; i++) solo = solo || doc->ins[i].solo;
     for (short m = first; m <= last; m++) {

@@ -22,6 +22,8 @@
 #include "framework/CObject.h"
 #include "midi/TempoCurve.h"
 
+struct Document;
+
 class CEffectProgression;
 class CMeasure;
 class CNote;
@@ -138,7 +140,16 @@ private:
     bool rules_play(short p);
     void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on, bool with_off);
 
+    // The tick at which column `first` begins in the staves' own tracks: the lengths of the
+    // columns before it along staff 1. A render into a track (an export walks the columns one
+    // call at a time while nothing changes the score) keeps the sums it made, so each call adds
+    // only the columns it has not seen; a live render sums them again, as the score may have
+    // changed between two calls.
+    int32_t track_offset(short first, short midi_file);
+
     short mode = 0;  // the `midi_file` of the call under way
     Piste* track = nullptr;
     TempoCurve tempo_curve;
+    const Document* starts_of_ = nullptr;  // the document `column_starts_` describes
+    std::vector<int32_t> column_starts_;  // [c]: the column lengths before c; [0] unused
 };
