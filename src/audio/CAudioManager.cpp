@@ -114,24 +114,26 @@ bool CAudioManager::start_recording(RecordProc proc, void* client)
     in_proc.store(proc);
     buffers_recorded.store(0);
     initRecording.store(true, std::memory_order_release);
+    bell.ring();
     return true;
 }
 
 bool CAudioManager::stop_recording()
 {
     quitRecording.store(true, std::memory_order_release);
+    bell.ring();
     return true;
 }
 
 bool CAudioManager::wait_recording_stopped(int32_t timeout_ms)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (recording.load() || initRecording.load() || quitRecording.load()) {
+    for (;;) {
+        const uint64_t seen = bell.rings();
+        if (!(recording.load() || initRecording.load() || quitRecording.load())) return true;
         if (!thread.joinable()) return !recording.load();
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(kTurn);
+        if (!bell.wait_after(seen, until)) return !(recording.load() || initRecording.load() || quitRecording.load());
     }
-    return true;
 }
 
 void CAudioManager::stop()
@@ -139,8 +141,15 @@ void CAudioManager::stop()
     if (playing.load()) quitPlaying = true;
     if (recording.load()) quitRecording = true;
     stop_thread.store(true, std::memory_order_release);
+    bell.ring();
     if (thread.joinable()) thread.join();
     stop_thread = false;
+}
+
+int CAudioManager::state_bits() const
+{
+    return (playing.load() ? 1 : 0) | (recording.load() ? 2 : 0) | (initPlaying.load() ? 4 : 0) |
+        (initRecording.load() ? 8 : 0) | (quitPlaying.load() ? 16 : 0) | (quitRecording.load() ? 32 : 0);
 }
 
 void CAudioManager::run()
@@ -150,7 +159,7 @@ void CAudioManager::run()
     short out_done = 1, out_fill = 1, in_done = 1, in_fill = 1;
 
     auto queue_output = [&](short i) {
-        out_hdr[i].set(outBuffer[i].data(), outBufferSize, i);
+        out_hdr[i].set(outBuffer[i].data(), outBufferSize, i, &bell);
         const PlayProc proc = out_proc.load();
         int32_t n = proc ? proc(out_client.load(), reinterpret_cast<short*>(outBuffer[i].data()),
                                 static_cast<int32_t>(outBufferSize))
@@ -158,7 +167,7 @@ void CAudioManager::run()
         out_hdr[i].length = static_cast<uint32_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(outBufferSize)));
     };
     auto queue_input = [&](short i) {
-        in_hdr[i].set(inBuffer[i].data(), inBufferSize, i);
+        in_hdr[i].set(inBuffer[i].data(), inBufferSize, i, &bell);
         wavein->add_buffer(&in_hdr[i]);
     };
     auto hand_over = [&](short i) {
@@ -172,6 +181,9 @@ void CAudioManager::run()
     };
 
     for (;;) {
+        // Taken before anything is looked at: news that comes meanwhile ends the wait below.
+        const uint64_t seen = bell.rings();
+        const int before = state_bits();
         // Playback
         if (initPlaying.exchange(false) && waveout) {
             for (short i = 1; i <= outConsecutiveBuffers; i++) queue_output(i);
@@ -228,7 +240,11 @@ void CAudioManager::run()
             quitRecording = false;
         }
         if (stop_thread.load(std::memory_order_acquire)) break;
-        std::this_thread::sleep_for(kTurn);
+        if (state_bits() != before) bell.ring();  // for those waiting on the state
+        if (playing.load() || recording.load())
+            bell.wait_after(seen, Doorbell::Clock::now() + kTurn);
+        else
+            bell.wait_after(seen);
     }
     // End: close both devices and free the rings.
     if (waveout) waveout->reset();

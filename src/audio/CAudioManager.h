@@ -1,8 +1,9 @@
 #pragma once
 // CAudioManager: the wave devices of the program. It owns the wave input and the wave output,
-// a ring of sample buffers for each direction, and a worker thread that polls both devices
-// every millisecond: each buffer the input has filled goes to the recording callback, in ring
-// order, without gaps or repeats, and is queued again.
+// a ring of sample buffers for each direction, and a worker thread that wakes when a device
+// has finished a buffer or a request comes (its doorbell, `bell`), and otherwise sleeps (while
+// it plays or records it also looks every millisecond): each buffer the input has filled goes
+// to the recording callback, in ring order, without gaps or repeats, and is queued again.
 //
 // Threads: the GUI thread calls open, start_recording, stop_recording, stop and the
 // destructor; the worker runs `run` and the callbacks. They share only atomics: the GUI thread
@@ -110,9 +111,15 @@ public:
     // Buffers handed to the recording callback since the recording started.
     std::atomic<uint32_t> buffers_recorded{0};
 
+    // Rung by the devices for each buffer they finish, by each request and by the worker
+    // whenever its state changes.
+    Doorbell bell;
+
 private:
     void run();
     void free_buffers();
+    // The state and the requests, one bit each, to tell when they changed.
+    int state_bits() const;
 
     std::thread thread;
 };

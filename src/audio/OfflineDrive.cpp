@@ -7,7 +7,6 @@
 #include "platform/MidiClock.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -59,11 +58,7 @@ int32_t OfflineDrive::advance(int32_t wall_budget_ms, int32_t music_ms)
     int32_t done = 0;
     while (done < music_ms) {
         const int32_t frames = static_cast<int32_t>(frames_until(step + 1) - frames_until(step));
-        if (loopback->room_frames() < frames) {
-            if (wall::now() >= until) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
+        if (loopback->room_frames() < frames && !loopback->wait_for_room(frames, until)) break;
         if (timer) timer->tick_from_outside();
         const bool was_playing = play_end < 0 && playing && playing();
         if (pump && step % kPumpPeriodMs == 0) pump();

@@ -10,7 +10,8 @@
 //
 // GUI thread only: begin, advance and end run there, and so do the timer's tasks meanwhile
 // (the timer's own thread is stopped). The loopback's buffers come back through the audio
-// worker; when none has room the drive waits for it, so nothing is lost however fast it runs.
+// worker; when none has room the drive waits until the worker queues one back (it is woken,
+// it does not look again and again), so nothing is lost however fast it runs.
 
 #include <climits>
 #include <cstdint>

@@ -47,6 +47,7 @@ SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f) : format(f)
 SynthLoopbackInput::~SynthLoopbackInput()
 {
     quitting.store(true);
+    pace_changed.ring();
     worker.join();
     reset();
 }
@@ -73,6 +74,8 @@ void SynthLoopbackInput::start()
     rendered.store(0);
     limiter.reset();
     running.store(true, std::memory_order_release);
+    pace_changed.ring();
+    queue.added.ring();  // the buffers queued before the start now take frames
 }
 
 void SynthLoopbackInput::reset()
@@ -90,6 +93,16 @@ void SynthLoopbackInput::reset()
 void SynthLoopbackInput::hold(bool on)
 {
     held.store(on, std::memory_order_release);
+    pace_changed.ring();
+}
+
+bool SynthLoopbackInput::wait_for_room(int64_t frames, Doorbell::Clock::time_point until)
+{
+    for (;;) {
+        const uint64_t seen = queue.added.rings();
+        if (room_frames() >= frames) return true;
+        if (!queue.added.wait_after(seen, until)) return room_frames() >= frames;
+    }
 }
 
 int64_t SynthLoopbackInput::room_frames() const
@@ -143,6 +156,13 @@ void SynthLoopbackInput::run()
     int64_t done = 0;
     bool was_live = false;
     while (!quitting.load()) {
+        // Nothing to render while stopped or held: the thread sleeps until that changes.
+        const uint64_t seen = pace_changed.rings();
+        if (!running.load() || held.load(std::memory_order_acquire)) {
+            was_live = false;
+            if (!quitting.load()) pace_changed.wait_after(seen);
+            continue;
+        }
         std::this_thread::sleep_for(kLiveStep);
         std::lock_guard<std::mutex> g(render_lock);
         const bool live = running.load() && !held.load(std::memory_order_acquire);

@@ -65,6 +65,9 @@ public:
     int32_t render_frames(int32_t frames);
     // Synthesizer frames that the queued buffers can take now (none before `start`).
     int64_t room_frames() const;
+    // Waits until the queued buffers can take `frames` frames (buffers are queued back by the
+    // wave layer's worker once it has taken what they hold); false when `until` came first.
+    bool wait_for_room(int64_t frames, Doorbell::Clock::time_point until);
     // Synthesizer frames rendered since `start`.
     int64_t frames_rendered() const { return rendered.load(std::memory_order_acquire); }
 
@@ -86,5 +89,6 @@ private:
     std::atomic<bool> held{false};
     std::atomic<bool> quitting{false};
     std::atomic<int64_t> rendered{0};
+    Doorbell pace_changed;  // rung by start, reset, hold and the end
     std::thread worker;
 };

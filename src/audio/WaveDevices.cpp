@@ -8,12 +8,38 @@
 #include <chrono>
 #include <cstring>
 
+// ---- Waking a waiting thread ----
+
+void Doorbell::ring()
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        count.fetch_add(1, std::memory_order_acq_rel);
+    }
+    rung.notify_all();
+}
+
+bool Doorbell::wait_after(uint64_t seen, Clock::time_point until)
+{
+    std::unique_lock<std::mutex> g(lock);
+    return rung.wait_until(g, until, [&] { return count.load(std::memory_order_acquire) != seen; });
+}
+
+void Doorbell::wait_after(uint64_t seen)
+{
+    std::unique_lock<std::mutex> g(lock);
+    rung.wait(g, [&] { return count.load(std::memory_order_acquire) != seen; });
+}
+
 // ---- The queue of input buffers ----
 
 void WaveInQueue::add(WaveHeader* header)
 {
-    std::lock_guard<std::mutex> g(lock);
-    queue.push_back(header);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        queue.push_back(header);
+    }
+    added.ring();
 }
 
 int32_t WaveInQueue::fill(const unsigned char* data, int32_t bytes)
@@ -28,7 +54,7 @@ int32_t WaveInQueue::fill(const unsigned char* data, int32_t bytes)
         taken += static_cast<int32_t>(n);
         if (filled == h->length) {
             h->recorded.store(filled, std::memory_order_relaxed);
-            h->flags.fetch_or(WHDR_DONE, std::memory_order_release);
+            h->mark_done();
             queue.erase(queue.begin());
             filled = 0;
         }
@@ -41,7 +67,7 @@ void WaveInQueue::flush()
     std::lock_guard<std::mutex> g(lock);
     for (WaveHeader* h : queue) {
         h->recorded.store(filled, std::memory_order_relaxed);
-        h->flags.fetch_or(WHDR_DONE, std::memory_order_release);
+        h->mark_done();
         filled = 0;
     }
     queue.clear();
@@ -134,7 +160,7 @@ void ToneTestInput::run()
 
 bool SilentOutput::write(WaveHeader* header)
 {
-    header->flags.fetch_or(WHDR_DONE, std::memory_order_release);
+    header->mark_done();
     return true;
 }
 
@@ -186,6 +212,7 @@ public:
     ~AlsaCaptureInput() override
     {
         quitting.store(true);
+        started_or_ended.ring();
         worker.join();
         snd_pcm_close(handle);
     }
@@ -194,7 +221,11 @@ public:
         queue.add(header);
         return true;
     }
-    void start() override { running.store(true); }
+    void start() override
+    {
+        running.store(true);
+        started_or_ended.ring();
+    }
     void reset() override
     {
         running.store(false);
@@ -208,10 +239,12 @@ private:
         std::vector<unsigned char> block(static_cast<size_t>(frame) * 256);
         bool started = false;
         while (!quitting.load()) {
+            const uint64_t seen = started_or_ended.rings();
             if (!running.load()) {
                 if (started) snd_pcm_drop(handle);
                 started = false;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Stopped: asleep until started or ended.
+                if (!quitting.load() && !running.load()) started_or_ended.wait_after(seen);
                 continue;
             }
             if (!started) {
@@ -234,6 +267,7 @@ private:
     WaveInQueue queue;
     std::atomic<bool> running{false};
     std::atomic<bool> quitting{false};
+    Doorbell started_or_ended;
     std::thread worker;
 };
 

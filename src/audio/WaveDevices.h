@@ -20,6 +20,8 @@
 #include "audio/CAudioFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,8 +40,26 @@ constexpr uint32_t WAVE_FORMAT_1M08 = 0x00001, WAVE_FORMAT_1S08 = 0x00002, WAVE_
                    WAVE_FORMAT_4S08 = 0x00200, WAVE_FORMAT_4M16 = 0x00400, WAVE_FORMAT_4S16 = 0x00800;
 constexpr uint32_t WAVE_FORMATS_ALL = 0x00FFF;
 
+// Wakes a thread that waits for news (a buffer done, room for more, a request): each ring
+// counts, so a waiter that took the count before it looked at what it waits for misses none.
+class Doorbell {
+public:
+    using Clock = std::chrono::steady_clock;
+    void ring();
+    uint64_t rings() const { return count.load(std::memory_order_acquire); }
+    // Waits until the bell has rung since it showed `seen`; false when `until` came first.
+    bool wait_after(uint64_t seen, Clock::time_point until);
+    void wait_after(uint64_t seen);
+
+private:
+    std::atomic<uint64_t> count{0};
+    std::mutex lock;
+    std::condition_variable rung;
+};
+
 // One buffer handed to a device. The device writes `recorded` and then sets WHDR_DONE in
-// `flags`; the owner reads `flags` first.
+// `flags` (`mark_done`), ringing the owner's `bell` when it gave one; the owner reads `flags`
+// first.
 struct WaveHeader {
     unsigned char* data = nullptr;
     uint32_t length = 0;
@@ -48,8 +68,11 @@ struct WaveHeader {
     std::atomic<uint32_t> flags{0};
     uint32_t loops = 0;
 
-    void set(unsigned char* buffer, uint32_t bytes, intptr_t value)
+    Doorbell* bell = nullptr;
+
+    void set(unsigned char* buffer, uint32_t bytes, intptr_t value, Doorbell* owner = nullptr)
     {
+        bell = owner;
         data = buffer;
         length = bytes;
         user = value;
@@ -58,6 +81,12 @@ struct WaveHeader {
         flags.store(0, std::memory_order_release);
     }
     bool done() const { return flags.load(std::memory_order_acquire) & WHDR_DONE; }
+    void mark_done()
+    {
+        Doorbell* owner = bell;  // read first: once done, the owner may set the header again
+        flags.fetch_or(WHDR_DONE, std::memory_order_release);
+        if (owner) owner->ring();
+    }
 };
 
 class WaveInDevice {
@@ -117,6 +146,8 @@ public:
     // Bytes of room in the queued buffers.
     int64_t room() const;
     size_t queued() const;
+    // Rung whenever a buffer is queued: a writer waiting for room waits on it.
+    Doorbell added;
 
 private:
     mutable std::mutex lock;
