@@ -191,7 +191,7 @@ bool is_midi_file(const char* path)
 // The hand-over file of a second start: read once, deleted, and its file opened.
 void take_hand_over()
 {
-    if (file_opening) return;
+    if (file_opening || !user_file_present(kHandOverFile)) return;
     set_main_dir();
     const std::string hand_over = user_file(kHandOverFile);
     FILE* f = platform::open_file(hand_over, "rb");

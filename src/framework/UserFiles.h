@@ -27,6 +27,10 @@ std::string default_user_folder();
 std::string user_file(const char* name);
 // The same as a path of the system (UTF-8), for the C library's fopen; empty when refused.
 std::string user_system_file(const char* name);
+// Whether the user's file `name` exists under exactly that name: in the user's folder one look
+// at the file, without the search through the folder for the name in another case that opening
+// it may make (for a check made many times a second).
+bool user_file_present(const char* name);
 
 // The same for a file the program ships a default of (the palettes and their places): the
 // first time it is asked for, when the user has none yet, the program directory's

@@ -82,4 +82,33 @@ TEST_F(UserFiles, WithoutAUserFolderTheyStayInTheProgramDirectory)
     EXPECT_EQ(bytes(program / "Misc/TOOL.PAL"), "shipped palettes");
 }
 
+// The check a periodic task makes for a file another program leaves: the file under its own
+// name, in the user's folder or (without one) in the program's "Misc".
+TEST_F(UserFiles, AFileLeftByAnotherProgramIsSeenUnderItsOwnName)
+{
+    struct Case {
+        const char* what;
+        bool user_folder;
+        const char* written;  // under the folder in use; null: nothing
+        bool present;
+    } cases[] = {
+        {"nothing left", true, nullptr, false},
+        {"left in the user's folder", true, "MidiFileToOpen.txt", true},
+        {"another file only", true, "Options.txt", false},
+        {"left in the program's Misc", false, "MidiFileToOpen.txt", true},
+        {"nothing in the program's Misc", false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        use_user_folder(c.user_folder ? user : std::string());
+        const std::string folder = c.user_folder ? user : program / "Misc";
+        if (c.written) std::ofstream(folder + "/" + c.written) << "x";
+        EXPECT_EQ(user_file_present("MidiFileToOpen.txt"), c.present) << c.what;
+        if (c.written) std::filesystem::remove(folder + "/" + c.written);
+    }
+    // A user folder that went away holds nothing.
+    use_user_folder(user);
+    std::filesystem::remove_all(home / "config");
+    EXPECT_FALSE(user_file_present("MidiFileToOpen.txt"));
+}
+
 }  // namespace
