@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "score/ScoreBuilder.h"
+#include "BenchMachine.h"
 #include "HeadlessApplication.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
@@ -91,16 +92,6 @@ int32_t accompaniment_events(const Document* d)
 void pump_play()
 {
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
-}
-
-double load_average()
-{
-    double one = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &one) != 1) one = 0;
-        std::fclose(f);
-    }
-    return one;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -217,8 +208,7 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state)
     state.counters["peer_times_real_time"] = peer_s > 0 ? kMusicSeconds / peer_s : 0;
     state.counters["peer_wav_s"] = wav_seconds(peer_wav);
     state.counters["accompaniment_events"] = events;
-    state.counters["cores"] = std::thread::hardware_concurrency();
-    state.counters["load_1min"] = load_average();
+    report_machine(state);
     quit_music_classes();
     platform::set_current_directory(before);
     main_dir = nullptr;

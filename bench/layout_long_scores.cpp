@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "BenchMachine.h"
 #include "LayoutEdits.h"
 #include "score/ScoreBuilder.h"
 #include "framework/Arrays.h"
@@ -66,6 +67,21 @@ void BM_CompleteLayout(benchmark::State& state)
     state.counters["columns"] = columns;
 }
 BENCHMARK(BM_CompleteLayout)->Arg(600)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Every column justified on its own, as an edit justifies its column, in score order: what is
+// in force at each column is found without a run carrying it. Microseconds per column.
+void BM_JustifyColumnByColumnWithoutRun(benchmark::State& state)
+{
+    const short columns = (short)state.range(0);
+    std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
+    CUserPanel panel(nullptr);
+    for (auto _ : state)
+        for (short c = 1; c <= columns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr);
+    state.counters["us_per_measure"] = benchmark::Counter((double)columns * (double)state.iterations(),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report_machine(state);
+}
+BENCHMARK(BM_JustifyColumnByColumnWithoutRun)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // Steps between the columns edited in turn: prime, so that a few dozen edits reach every part
 // of the score, its first and last pages included.

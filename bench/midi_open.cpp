@@ -1,0 +1,117 @@
+// Opening a one-track MIDI file of sixteenth notes as the program opens it from the shell: the
+// import from the template, staff 1 as the soloist (the choice dialog accepted as it comes),
+// its transcription into notation over the staves that continue it, the justification of every
+// column and the page layout. 10,000 to 160,000 events (5,000 to 80,000 notes; a staff holds
+// 7,997 events, the rest continues on staves of its own). Reports the microseconds per event,
+// which stay flat when the work grows with the file only.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchMachine.h"
+#include "HeadlessApplication.h"
+#include "framework/ProgramFiles.h"
+#include "midi/MidiComposition.h"
+#include "platform/FileSystem.h"
+#include "platform/Locations.h"
+#include "score/Document.h"
+#include "score/DocumentServices.h"
+#include "score/MusicClasses.h"
+#include "score/MusicGlobals.h"
+
+namespace {
+
+void put_var_len(std::vector<unsigned char>& b, uint32_t v)
+{
+    unsigned char g[5];
+    int n = 0;
+    do {
+        g[n++] = v & 0x7F;
+        v >>= 7;
+    } while (v);
+    while (n--) b.push_back((unsigned char)(g[n] | (n ? 0x80 : 0)));
+}
+
+void put_be(std::vector<unsigned char>& b, uint32_t v, int n)
+{
+    for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// One track on channel 1: `notes` sixteenths, a Note On and a Note Off each.
+void write_track_file(const std::string& path, int notes)
+{
+    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
+    put_be(file, 480, 2);
+    std::vector<unsigned char> t;
+    for (int i = 0; i < notes; i++) {
+        unsigned char pitch = (unsigned char)(48 + (i * 5) % 36);
+        t.insert(t.end(), {0x00, 0x90, pitch, 90});
+        put_var_len(t, 120);
+        t.insert(t.end(), {0x80, pitch, 0});
+    }
+    t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    put_be(file, (uint32_t)t.size(), 4);
+    file.insert(file.end(), t.begin(), t.end());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+}
+
+void BM_OpenLongMidiFile(benchmark::State& state)
+{
+    const int events = (int)state.range(0);
+    HeadlessApplication app;
+    std::string program = platform::program_directory();
+    main_dir = program.data();
+    const std::string before = platform::current_directory();
+    platform::set_current_directory(program);
+    init_music_classes();
+    midi_composition_hooks = default_midi_composition_hooks();
+    midi_composition_hooks.choose_soloists = accepter_sans_choix;
+    const std::string path = "/tmp/brindlecot-bench-open-" + std::to_string(getpid()) + ".mid";
+    write_track_file(path, events / 2);
+    short staves = 0, columns = 0;
+    double opening_s = 0;
+    for (auto _ : state) {
+        doc = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        const short opened = load_midi_document(path.c_str());
+        opening_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (opened != 1 || !doc) {
+            state.SkipWithError("the file does not open");
+            break;
+        }
+        state.PauseTiming();
+        staves = doc->sys[1]->tot_por;
+        columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        destroy_document(doc);
+        doc = nullptr;
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+    state.counters["events"] = events;
+    state.counters["staves"] = staves;
+    state.counters["columns"] = columns;
+    state.counters["us_per_event"] =
+        opening_s * 1e6 / ((double)events * (double)std::max<int64_t>(state.iterations(), 1));
+    report_machine(state);
+    quit_music_classes();
+    platform::set_current_directory(before);
+    main_dir = nullptr;
+}
+BENCHMARK(BM_OpenLongMidiFile)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Arg(160000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
