@@ -117,7 +117,7 @@ void transcrire_proc(View* v, CUndoManager* undo)
     for (short p = p1; p <= p2; p++) {
         progress.ligne(1, 66, 18, p, p2);
         record_track(undo, p);
-        for (short m = a; m <= b; m++) transfert_mesure_piste(m, p);
+        transfert_mesures_piste(a, b, p);
         maj_rel_piste_mesures(p);
         TranscriptionRun run;
         ColumnRun in_force;

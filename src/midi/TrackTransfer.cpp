@@ -8,18 +8,17 @@
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 
-void transfert_mesure_piste(short m, short p)
+namespace {
+
+// Column m of staff p into its track from tick `offset`, the start of the column.
+void transfer_from(short m, short p, int32_t offset)
 {
     Document* d = doc;
-    if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return;
     CMeasure* measure = mesure_maitre(d, m, p);
     if (!measure) return;
     assigner_voix_mesure(m, p);
     conversion_graphique_midi(m, p, 1);
     verifier_tenues_notes(m, p);
-    int32_t offset = 0;
-    for (short c = 1; c < m; c++)
-        if (CMeasure* before = mesure_maitre(d, c, p)) offset += before->length;
     const Ins* ins = p <= d->tot_ins ? &d->ins[p] : nullptr;
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
@@ -37,5 +36,30 @@ void transfert_mesure_piste(short m, short p)
             char bytes[3] = {(char)0x80, (char)key, (char)velocity};
             d->piste[p] = inserer_dans_piste(off, 3, bytes, d->piste[p]);
         }
+    }
+}
+
+bool transferable(short p)
+{
+    return doc && p >= 1 && p <= doc->tot_piste && doc->piste[p];
+}
+
+}  // namespace
+
+void transfert_mesure_piste(short m, short p)
+{
+    transfert_mesures_piste(m, m, p);
+}
+
+void transfert_mesures_piste(short first, short last, short p)
+{
+    if (!transferable(p)) return;
+    int32_t offset = 0;
+    for (short c = 1; c < first; c++)
+        if (CMeasure* before = mesure_maitre(doc, c, p)) offset += before->length;
+    for (short m = first; m <= last && transferable(p); m++) {
+        transfer_from(m, p, offset);
+        // Read after the column's transfer: a measure of free length takes its length then.
+        if (CMeasure* done = mesure_maitre(doc, m, p)) offset += done->length;
     }
 }

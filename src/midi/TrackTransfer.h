@@ -5,3 +5,5 @@
 
 // Writes the notes of column m of staff p into track p.
 void transfert_mesure_piste(short m, short p);
+// The same for the columns first..last, in order, each from where the one before it ends.
+void transfert_mesures_piste(short first, short last, short p);
