@@ -404,6 +404,8 @@ void install_application()
     midi_composition_hooks.close_document = []() -> short { return fermer_document(true); };
     midi_composition_hooks.open_view = [](Document*) { open_view_of_document(); };
     install_assistant_hooks();
+    track_player_hooks.pause = pause_player;
+    track_player_hooks.resume = resume_player;
     style_hooks.delay_percent = []() -> short { return param[parameter::StyleDelayPercent]; };
     // Demonstration scripts open and close the documents they name. The user's own unsaved
     // changes are asked about first, as if no script played (what a script replays never counts

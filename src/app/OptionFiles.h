@@ -9,7 +9,9 @@
 
 // The favourite instruments (entries 1 to 16).
 extern short patch_favoris[17];
-// Play options: pressure effect, metronome click velocity, transposition.
+// Play options: pressure effect, metronome click velocity, transposition. The program's thread
+// alone reads and writes them; the player on the timer thread reads the copies it is handed
+// (`TouchShared`, `LiveSnapshot`).
 extern short pressure_effect, metro_velo, transpo;
 // The floating panels: volume, effects, instruments; screen positions and whether shown.
 extern short panvol_x, panvol_y, paneffect_x, paneffect_y, paninstru_x, paninstru_y;

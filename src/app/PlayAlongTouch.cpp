@@ -74,7 +74,7 @@ public:
         char marker[4] = {(char)(on ? 2 : 3), (char)(id >> 8), (char)(id & 0xFF), (char)third};
         queue_midi_color(marker, 0);
     }
-    void controls() override { maj_controls(view_->controls, view_->play.psol, view_->portee_metronome); }
+    void controls() override { live_pass(view_->controls, view_->live_targets, view_->play.psol); }
     bool playback_running() override { return mpr && mpr->get_cur_play_mes() != 0; }
     // The assistant's preview has a timer task of its own.
     void assistant_play() override {}
@@ -147,7 +147,7 @@ bool volume_dictation_runs()
 }
 }  // namespace
 
-PlayerPause::PlayerPause()
+void pause_player()
 {
     ok_interrupt = false;
     if (pause_depth++ == 0)
@@ -155,7 +155,7 @@ PlayerPause::PlayerPause()
             if (v->player_registered && application) application->timer.remove_timer_task(brindle_cot_task);
 }
 
-PlayerPause::~PlayerPause()
+void resume_player()
 {
     if (--pause_depth > 0) return;
     if (Brindlecot* v = play_along_view()) {
@@ -163,6 +163,16 @@ PlayerPause::~PlayerPause()
         if (v->player_registered && application) application->timer.add_timer_task(brindle_cot_task);
     }
     ok_interrupt = true;
+}
+
+PlayerPause::PlayerPause()
+{
+    pause_player();
+}
+
+PlayerPause::~PlayerPause()
+{
+    resume_player();
 }
 
 void brindle_cot_task()
@@ -211,6 +221,7 @@ void Brindlecot::prepare_player()
     }
     player->set_score(&player_score);
     player->reset_tracks();
+    live_targets.publish(live_snapshot(doc, portee_metronome));
 }
 
 void Brindlecot::start_player()
@@ -271,6 +282,7 @@ void Brindlecot::take_player_requests()
     play.param19 = param[parameter::LastVolumeAsVelocity].load();
     play.param21 = param[parameter::MetronomeLow].load();
     play.param22 = param[parameter::MetronomeHigh].load();
+    live_targets.publish(live_snapshot(doc, portee_metronome));
     play.assistant_open = compo_active != 0;
     play.assistant_preview = compo_active && current_tool() != (short)tool::TouchPlay;
 

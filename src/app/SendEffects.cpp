@@ -26,18 +26,20 @@ constexpr short kMaxTransposition = 2;  // octaves
 constexpr short kVolumeNeverSet = 255;
 constexpr short kDefaultVolume = 100;  // what a device plays at before any volume is sent
 constexpr short kBendCentre = 8192;
+// The most messages a pass sends to one instrument: one per value, two for the portamento.
+constexpr size_t kMessagesPerInstrument = 8;
 
 unsigned char data_byte(int v)
 {
     return (unsigned char)std::clamp(v, 0, (int)kMaxData);
 }
 
-bool soloist(const Ins& ins)
+bool soloist(const LiveInstrument& ins)
 {
-    return (ins.in_roll & 1) != 0;
+    return ins.soloist;
 }
 
-LiveMessage control_change(const Ins& ins, short controller, int value)
+LiveMessage control_change(const LiveInstrument& ins, short controller, int value)
 {
     LiveMessage m{};
     m.port = ins.port;
@@ -213,37 +215,79 @@ void maj_transpo(short slider)
     transpo = transposition_value(source_now(slider, false));
 }
 
-LiveTargets live_targets(const Document* d, short psol, short portee_metronome)
+LiveInstrument live_instrument(const Ins& ins)
+{
+    LiveInstrument i;
+    i.port = ins.port;
+    i.canal = ins.canal;
+    i.soloist = (ins.in_roll & 1) != 0;
+    i.volume = ins.effet[kVolumeController];
+    return i;
+}
+
+LiveSnapshot live_snapshot(const Document* d, short portee_metronome)
+{
+    LiveSnapshot s;
+    const short count = d && d->ins ? std::max<short>(std::min(d->tot_piste, d->tot_ins), 0) : (short)0;
+    s.ins.resize((size_t)count + 1);
+    for (short i = 1; i <= count; i++) s.ins[(size_t)i] = live_instrument(d->ins[i]);
+    s.pressure_drives = param[parameter::PressureDrives];
+    s.height_drives = param[parameter::HeightDrives];
+    s.portee_metronome = portee_metronome;
+    s.metro_velo = metro_velo;
+    s.out.reserve(kMessagesPerInstrument * (size_t)count);
+    return s;
+}
+
+LiveTargets live_targets(const LiveSnapshot& s, short psol)
 {
     LiveTargets t;
-    if (d && d->ins) {
-        t.ins = d->ins;
-        t.count = std::min(d->tot_piste, d->tot_ins);
-    }
+    t.ins = s.ins.data();
+    t.count = (short)(s.ins.empty() ? 0 : s.ins.size() - 1);
     t.psol = psol;
-    t.pressure_drives = param[parameter::PressureDrives];
-    t.height_drives = param[parameter::HeightDrives];
-    t.portee_metronome = portee_metronome;
-    t.metro_velo = metro_velo;
+    t.pressure_drives = s.pressure_drives;
+    t.height_drives = s.height_drives;
+    t.portee_metronome = s.portee_metronome;
+    t.metro_velo = s.metro_velo;
     return t;
+}
+
+void LiveHandOver::publish(const LiveSnapshot& s)
+{
+    if (s.same_targets(published_)) return;
+    published_ = s;
+    std::lock_guard<std::mutex> hold(lock_);
+    pending_ = s;  // frees what the timer thread gave back
+    pending_.out.reserve(kMessagesPerInstrument * pending_.ins.size());
+    fresh_.store(true, std::memory_order_release);
+}
+
+LiveSnapshot& LiveHandOver::take()
+{
+    if (fresh_.load(std::memory_order_acquire) && lock_.try_lock()) {
+        std::swap(current_, pending_);
+        fresh_.store(false, std::memory_order_relaxed);
+        lock_.unlock();
+    }
+    return current_;
 }
 
 void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out)
 {
     to_soloists(
         t, drives::SoloistVolume,
-        [v](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kVolumeController, v)); },
+        [v](const LiveInstrument& ins, std::vector<LiveMessage>* o) {
+            o->push_back(control_change(ins, kVolumeController, v));
+        },
         out);
 }
 
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out)
 {
     for (short i = 1; i <= t.count; i++) {
-        const Ins& ins = t.ins[i];
+        const LiveInstrument& ins = t.ins[i];
         if (soloist(ins)) continue;
-        const int base = ins.effet[kVolumeController] == kVolumeNeverSet
-            ? kDefaultVolume
-            : std::min((int)ins.effet[kVolumeController], (int)kMaxData);
+        const int base = ins.volume == kVolumeNeverSet ? kDefaultVolume : std::min((int)ins.volume, (int)kMaxData);
         int v = level <= 50 ? level * base / 50 : (level - 50) * (kMaxData - base) / 50 + base;
         v = std::clamp(v, 0, (int)kMaxData);
         if (i == t.portee_metronome && v < t.metro_velo) v = t.metro_velo;
@@ -256,7 +300,9 @@ void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* o
     const int depth = (int)(v * 0.7);
     to_soloists(
         t, drives::Vibrato,
-        [depth](const Ins& ins, std::vector<LiveMessage>* o) { o->push_back(control_change(ins, kModulation, depth)); },
+        [depth](const LiveInstrument& ins, std::vector<LiveMessage>* o) {
+            o->push_back(control_change(ins, kModulation, depth));
+        },
         out);
 }
 
@@ -276,7 +322,7 @@ void portamento_messages(const LiveTargets& t, short p, std::vector<LiveMessage>
 {
     to_soloists(
         t, drives::Portamento,
-        [p](const Ins& ins, std::vector<LiveMessage>* o) {
+        [p](const LiveInstrument& ins, std::vector<LiveMessage>* o) {
             o->push_back(control_change(ins, kPortamentoSwitch, p == 0 ? 0 : kMaxData));
             o->push_back(control_change(ins, kPortamentoTime, p));
         },
@@ -294,7 +340,7 @@ void pitchbend_messages(const LiveTargets& t, short b, std::vector<LiveMessage>*
     const short w = pitchbend_word(b);
     to_soloists(
         t, drives::PitchBend,
-        [w](const Ins& ins, std::vector<LiveMessage>* o) {
+        [w](const LiveInstrument& ins, std::vector<LiveMessage>* o) {
             LiveMessage m{};
             m.port = ins.port;
             m.tot = 3;
@@ -320,6 +366,15 @@ bool take_pending(std::atomic<short>& next, std::atomic<short>& cur, short* valu
 std::vector<LiveMessage> live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*restyle)(short))
 {
     std::vector<LiveMessage> out;
+    live_controller_messages(c, t, restyle, &out);
+    return out;
+}
+
+void live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*restyle)(short),
+                              std::vector<LiveMessage>* messages)
+{
+    std::vector<LiveMessage>& out = *messages;
+    out.clear();
     short v = 0;
     if (take_pending(c.next_volsol, c.cur_volsol, &v)) soloist_volume_messages(t, v, &out);
     if (take_pending(c.next_volacc, c.cur_volacc, &v)) {
@@ -336,7 +391,6 @@ std::vector<LiveMessage> live_controller_messages(LiveControls& c, const LiveTar
         c.cur_pitchbend = bend;
         pitchbend_messages(t, bend, &out);
     }
-    return out;
 }
 
 void send_live_messages(const std::vector<LiveMessage>& messages)
@@ -350,7 +404,15 @@ void send_live_messages(const std::vector<LiveMessage>& messages)
 
 void maj_controls(LiveControls& c, short psol, short portee_metronome)
 {
-    send_live_messages(live_controller_messages(c, live_targets(doc, psol, portee_metronome), nullptr));
+    const LiveSnapshot s = live_snapshot(doc, portee_metronome);
+    send_live_messages(live_controller_messages(c, live_targets(s, psol), nullptr));
+}
+
+void live_pass(LiveControls& c, LiveHandOver& targets, short psol)
+{
+    LiveSnapshot& s = targets.take();
+    live_controller_messages(c, live_targets(s, psol), nullptr, &s.out);
+    send_live_messages(s.out);
 }
 
 std::vector<std::vector<unsigned char>> patch_messages(Synthe* syn, short patch, short canal)
@@ -401,5 +463,5 @@ void envoyer_patch(short patch, short chan)
     }
     const short count = doc && doc->ins ? std::min(doc->tot_piste, doc->tot_ins) : 0;
     for (short i = 1; i <= count; i++)
-        if (soloist(doc->ins[i])) send_to(doc->ins[i].canal);
+        if (doc->ins[i].in_roll & 1) send_to(doc->ins[i].canal);
 }

@@ -11,12 +11,15 @@
 // Every data byte that leaves here is held to 0..127.
 //
 // Threads: the `maj_` functions run on the program's thread (panels, keys, tablet and mouse);
-// `maj_controls` on the timer thread inside the play-along task, and on the program's thread
-// after a change of the touch height. The pending and sent values are atomics; the document's
-// instrument records are only read here.
+// `live_pass` on the timer thread inside the play-along task, `maj_controls` on the program's
+// thread after a change of the touch height. The pending and sent values are atomics. The timer
+// thread never reads the document or the settings: the program's thread copies what the pass
+// needs of them (`LiveSnapshot`) and hands the copy over (`LiveHandOver`); the pass allocates
+// nothing.
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct Synthe;
@@ -96,11 +99,23 @@ struct LiveMessage {
     }
 };
 
-// Whom the messages go to: the instrument records 1..count (soloist: bit 0 of `in_roll`), the
-// staff touched (`psol`, 0 none), parameters 15 and 16, the metronome's instrument and its
-// floor.
+// What the messages need of one instrument record.
+struct LiveInstrument {
+    short port = 1;
+    short canal = 1;
+    bool soloist = false;  // bit 0 of `in_roll`
+    unsigned char volume = 255;  // `effet` 7, 255 never set
+    bool operator==(const LiveInstrument& o) const
+    {
+        return port == o.port && canal == o.canal && soloist == o.soloist && volume == o.volume;
+    }
+};
+LiveInstrument live_instrument(const Ins& ins);
+
+// Whom the messages go to: the instruments 1..count, the staff touched (`psol`, 0 none),
+// parameters 15 and 16, the metronome's instrument and its floor.
 struct LiveTargets {
-    const Ins* ins = nullptr;  // entries 1..count
+    const LiveInstrument* ins = nullptr;  // entries 1..count
     short count = 0;
     short psol = 0;
     short pressure_drives = 1;
@@ -108,8 +123,47 @@ struct LiveTargets {
     short portee_metronome = 0;
     short metro_velo = 0;
 };
-// The targets of the open document and parameters.
-LiveTargets live_targets(const Document* d, short psol, short portee_metronome);
+// What a pass reads besides the pending values, copied on the program's thread: the open
+// document's instruments 1..min(tracks, instruments) (entry 0 unused), parameters 15 and 16,
+// the metronome's staff and its floor (`metro_velo`); `out` is room for one pass's messages.
+struct LiveSnapshot {
+    std::vector<LiveInstrument> ins;
+    short pressure_drives = 1;
+    short height_drives = 2;
+    short portee_metronome = 0;
+    short metro_velo = 0;
+    std::vector<LiveMessage> out;
+    // The same targets (the room for messages aside).
+    bool same_targets(const LiveSnapshot& o) const
+    {
+        return ins == o.ins && pressure_drives == o.pressure_drives && height_drives == o.height_drives &&
+            portee_metronome == o.portee_metronome && metro_velo == o.metro_velo;
+    }
+};
+// The snapshot of the open document, the parameters and `metro_velo`, with room for the most
+// messages one pass sends (program's thread).
+LiveSnapshot live_snapshot(const Document* d, short portee_metronome);
+// The targets of a snapshot for the staff touched.
+LiveTargets live_targets(const LiveSnapshot& s, short psol);
+
+// Hands snapshots from the program's thread to the timer thread. `publish` (program's thread)
+// leaves a copy under a lock; `take` (timer thread) swaps it in when the lock is free and a new
+// one waits, else keeps the one it has: it never waits, never allocates, and the storage it
+// gives back is freed by the next `publish`, on the program's thread. The snapshot `take`
+// returns belongs to the timer thread until its next `take`.
+class LiveHandOver {
+public:
+    // Publishes `s` unless it has the same targets as the last one published.
+    void publish(const LiveSnapshot& s);
+    LiveSnapshot& take();
+
+private:
+    std::mutex lock_;
+    std::atomic<bool> fresh_{false};
+    LiveSnapshot pending_;  // under `lock_`
+    LiveSnapshot current_;  // the timer thread's
+    LiveSnapshot published_;  // the program's thread's
+};
 
 void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);
 // Level 0-100: 50 keeps each accompaniment instrument's own volume (`effet` 7; 100 when it was
@@ -133,12 +187,17 @@ bool take_pending(std::atomic<short>& next, std::atomic<short>& cur, short* valu
 // a volume percentage and is true when it did: then the accompaniment level sends nothing else.
 std::vector<LiveMessage> live_controller_messages(LiveControls& c, const LiveTargets& t,
                                                   bool (*restyle)(short percent));
+// The same into `out` (cleared first; it grows only beyond its capacity).
+void live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*restyle)(short percent),
+                              std::vector<LiveMessage>* out);
 
 // ---- Sending ----
 
-// One pass over the play-along view's pending values (`view`'s when it is the play-along view),
-// sent to the MIDI outputs.
+// One pass over the play-along view's pending values, sent to the MIDI outputs, on the program's
+// thread: the targets of the open document.
 void maj_controls(LiveControls& c, short psol, short portee_metronome);
+// The same on the timer thread, to the targets of the latest snapshot handed over.
+void live_pass(LiveControls& c, LiveHandOver& targets, short psol);
 // What gives MIDI channel `canal` (1-16) instrument number `patch` of `syn`: the selection of the
 // bank of the definition's first instrument of that number (none when the definition lists no
 // such bank or instrument: then its first bank), then the two-byte program change. Each entry is

@@ -37,6 +37,9 @@ extern std::atomic<bool> ok_interrupt;
 // Keeps the play-along task off the tracks for its life: `ok_interrupt` is cleared and the task
 // taken off the timer (waiting for a period that runs); at its end the player's copy of the
 // score is rebuilt and the task goes back. Pauses nest.
+void pause_player();
+void resume_player();
+// The same for the life of the object.
 class PlayerPause {
 public:
     PlayerPause();
@@ -178,6 +181,9 @@ public:
     short accomp = 0;
     short fir_mes = 1, las_mes = 1;
     LiveControls controls;  // the pending and sent controller values
+    // What the controller pass on the timer thread sends to: published by the program's thread
+    // whenever the document's instruments, parameters 15 and 16 or the metronome's floor change.
+    LiveHandOver live_targets;
     std::atomic<short> portee_metronome{0};
     std::vector<JumpMouse> jump;  // the page-jump table (entries 1..; the last one closes it)
     std::vector<TouchColumn> touch_columns;  // the reference staff's columns, entries 1..

@@ -3,6 +3,7 @@
 #include "editor/EditorHooks.h"
 #include "midi/CStyleFile.h"
 #include "midi/MidiComposition.h"
+#include "midi/PlayRecordManager.h"
 #include "midi/ScoreRender.h"
 
 void reset_midi_globals()
@@ -11,4 +12,5 @@ void reset_midi_globals()
     render_hooks = default_render_hooks();
     style_hooks = default_style_hooks();
     midi_composition_hooks = default_midi_composition_hooks();
+    track_player_hooks = default_track_player_hooks();
 }

@@ -35,6 +35,12 @@
 #include "score/ScoreItems.h"
 
 std::atomic<int32_t> pending_start{0};
+
+TrackPlayerHooks default_track_player_hooks()
+{
+    return {[] {}, [] {}};
+}
+TrackPlayerHooks track_player_hooks = default_track_player_hooks();
 std::atomic<int32_t> pending_stop{0};
 
 namespace {
@@ -450,8 +456,11 @@ void CPlayRecordManager::start()
     jouer_mesures(1, 1, clock_now(), 1, 0, nullptr, 0);
     wait_ms_keeping_input(500);
     if (midi) midi->time_unit_status = 0;
-    for (short t = 1; t <= d->tot_piste; t++)
-        if (d->piste[t]) d->piste[t]->next = 1;
+    {
+        TrackPlayerPause pause;
+        for (short t = 1; t <= d->tot_piste; t++)
+            if (d->piste[t]) d->piste[t]->next = 1;
+    }
     int32_t count_in = 0;
     const int32_t origin = clock_now() + 1;
     CMeasure* first = first_staff_measure(sta);

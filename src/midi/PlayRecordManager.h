@@ -16,6 +16,11 @@
 //
 // The settings live in "MISC/MPR.PFR" of the program directory: one line
 // "mpr(v1,...,v18)", read at construction and written at destruction.
+//
+// Threads: the manager runs on the program's thread. The document's tracks are also played by
+// the play-along's player on the timer thread, which owns their play positions (`next`, `tab`,
+// `mesi`, `noti`) while it runs: the manager changes them only between `pause` and `resume` of
+// `track_player_hooks`, which keep that player off the timer (`start` does so itself).
 
 #include <atomic>
 #include <cstdint>
@@ -28,6 +33,24 @@
 struct Document;
 struct Event;
 class CWindow;
+
+// The other player of the document's tracks: `pause` takes it off the timer (waiting for a
+// period under way), `resume` puts it back with the tracks as they now stand; the pairs nest.
+// Filled by the shell; do nothing until then.
+struct TrackPlayerHooks {
+    void (*pause)();
+    void (*resume)();
+};
+TrackPlayerHooks default_track_player_hooks();
+extern TrackPlayerHooks track_player_hooks;
+// Pauses the other player of the tracks for its life.
+class TrackPlayerPause {
+public:
+    TrackPlayerPause() { track_player_hooks.pause(); }
+    ~TrackPlayerPause() { track_player_hooks.resume(); }
+    TrackPlayerPause(const TrackPlayerPause&) = delete;
+    TrackPlayerPause& operator=(const TrackPlayerPause&) = delete;
+};
 
 // Ticks at which a MIDI Start or Stop of the sync input asked the transport to start or stop;
 // 0 = no request. Written by the MIDI threads, read and cleared by the pump.

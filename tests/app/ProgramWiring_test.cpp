@@ -16,6 +16,7 @@
 #include "framework/CUndoManager.h"
 #include "layout/StructureEditing.h"
 #include "midi/CStyleFile.h"
+#include "midi/PlayRecordManager.h"
 #include "midi/ScoreRender.h"
 #include "score/CChordLibrary.h"
 #include "score/CDataObject.h"
@@ -106,6 +107,10 @@ RenderHooks defaults(const RenderHooks&)
 StyleHooks defaults(const StyleHooks&)
 {
     return default_style_hooks();
+}
+TrackPlayerHooks defaults(const TrackPlayerHooks&)
+{
+    return default_track_player_hooks();
 }
 MidiCompositionHooks defaults(const MidiCompositionHooks&)
 {
@@ -229,6 +234,8 @@ std::vector<Field> fields()
         FIELD(render_hooks, accompaniment_volume, Waiting),
         FIELD(render_hooks, metro_velo, Waiting),
         FIELD(style_hooks, delay_percent, Wired),
+        FIELD(track_player_hooks, pause, Wired),
+        FIELD(track_player_hooks, resume, Wired),
         FIELD(midi_composition_hooks, close_document, Wired),
         FIELD(midi_composition_hooks, choose_soloists, OwnDefault),  // the choice dialog
         FIELD(midi_composition_hooks, open_view, Wired),
@@ -335,6 +342,7 @@ std::map<std::string, size_t> table_slots()
         {"palette_dialogs", sizeof(PaletteDialogs) / slot},
         {"render_hooks", sizeof(RenderHooks) / slot},
         {"style_hooks", sizeof(StyleHooks) / slot},
+        {"track_player_hooks", sizeof(TrackPlayerHooks) / slot},
         {"midi_composition_hooks", sizeof(MidiCompositionHooks) / slot},
         {"parameter_hooks", sizeof(ParameterHooks) / slot},
         {"key_equivalent_hooks", sizeof(KeyEquivalentHooks) / slot},

@@ -15,6 +15,7 @@ struct Instruments {
     // Instrument 1 a soloist on channel 1, 2 and 3 accompaniment on channels 2 and 10, 4 a
     // second soloist on channel 4.
     Ins ins[5];
+    mutable LiveInstrument live[5];  // what the targets give of them
     Instruments()
     {
         std::memset(ins, 0, sizeof ins);
@@ -29,8 +30,9 @@ struct Instruments {
     }
     LiveTargets targets(short psol = 0, short pressure_drives = 1, short height_drives = 2) const
     {
+        for (short i = 0; i <= 4; i++) live[i] = live_instrument(ins[i]);
         LiveTargets t;
-        t.ins = ins;
+        t.ins = live;
         t.count = 4;
         t.psol = psol;
         t.pressure_drives = pressure_drives;

@@ -1,0 +1,129 @@
+// The play-along's player on the real timer while the program's thread changes what the player
+// and its controller pass depend on: the current document, the instruments' set-up for play, the
+// metronome's level, a play of the score starting over the tracks. Every round leaves pending
+// controller values and waits until the timer has sent them, so that each change lies between
+// two passes. Run under the thread sanitizer by the test script, which halts on the first race.
+#include "ShellFixture.h"
+#include "support/WaitUntil.h"
+
+#include "app/FloatingPanels.h"
+#include "app/Parametres.h"
+#include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
+#include "framework/Event.h"
+#include "midi/PlayRecordManager.h"
+#include "platform/Clock.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
+#include "score/MidiAutoConfig.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class PlayAlongThreads : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        init_param();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->player_registered) << "the play-along task runs while the document is open";
+        v->activer_jeu_bcot(1);
+    }
+    void TearDown() override
+    {
+        if (v) v->stop_player();
+        mpr = nullptr;
+        manager.reset();
+        init_param();
+        ShellFixture::TearDown();
+    }
+    // A press in column c of staff 1: the player takes its window and plays the tracks.
+    void touch(short type, short c)
+    {
+        CMeasure* m = mesure_maitre(doc, c, 1);
+        ASSERT_NE(m, nullptr);
+        Event e;
+        e.type = type;
+        e.flags = EvfLeft;
+        e.x = (short)((m->x + m->front + 4) * v->scalex - v->ox);
+        e.y = (short)((m->y + 2) * v->scaley - v->oy);
+        bcot_proc(v->up, &e);
+    }
+    Brindlecot* v = nullptr;
+    std::unique_ptr<CPlayRecordManager> manager;
+};
+
+struct Change {
+    const char* what;
+    void (*run)(PlayAlongThreads& t);
+};
+
+void bring_document_forward(PlayAlongThreads&)
+{
+    // What activating another document's window and then this one's again does.
+    Document* shown = doc;
+    doc = nullptr;
+    doc = shown;
+}
+
+void set_up_instruments(PlayAlongThreads&)
+{
+    midi_auto_config();
+}
+
+void move_metronome_slider(PlayAlongThreads&)
+{
+    Event e;
+    e.type = EvControl;
+    e.item = effects_item::Metronome;
+    paneffect_dispatch(paneffect, &e);
+}
+
+void dictate_rhythm(PlayAlongThreads&)
+{
+    composer_hooks.start_rhythm_dictation(false, 2);
+    composer_hooks.stop_rhythm_dictation();
+}
+
+TEST_F(PlayAlongThreads, TheTimersPassesAndTheProgramsChangesShareNothingUnguarded)
+{
+    manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    const Change changes[] = {
+        {"the document brought forward again", bring_document_forward},
+        {"the instruments set up for play", set_up_instruments},
+        {"the metronome's level moved", move_metronome_slider},
+        {"a rhythm dictation started and stopped over the tracks", dictate_rhythm},
+    };
+    touch(EvPress, 1);
+    ASSERT_TRUE(wait_until([&] { return v->play.macc.load() == 1; })) << "the player takes the touched window";
+    for (const Change& change : changes) {
+        for (short round = 0; round < 4; round++) {
+            // Far apart from one round to the next, so that each goes out past the dead band.
+            const short level = round % 2 ? 20 : 80;
+            v->controls.next_volacc = level;
+            v->controls.next_volsol = (short)(level + 10);
+            change.run(*this);
+            // The program's periodic turn, then the controller pass's period on the program's
+            // (virtual) clock.
+            v->take_player_requests();
+            platform::sleep_ms(kControlPeriodMs + 1);
+            ASSERT_TRUE(wait_until([&] {
+                return v->controls.next_volacc.load() == -1 && v->controls.next_volsol.load() == -1;
+            })) << change.what
+                << ": the timer's pass takes the pending values";
+            EXPECT_EQ(v->controls.cur_volacc.load(), level) << change.what;
+        }
+    }
+    touch(EvRelease, 1);
+}
+
+}  // namespace
