@@ -342,7 +342,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     int gx = 0, gy = 0;
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
         << "the assistant shows its chord grid";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     ASSERT_TRUE(take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy));
     const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
     // The destination popup (item 38 at 644, 330, 170 wide), the pad (31 at 486, 330, 60 x 62),
@@ -357,7 +357,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     auto next_destination = [&] {
         ASSERT_TRUE(changes([&] { click_at(destination_x, destination_y); })) << "the destinations are listed";
         ASSERT_TRUE(changes([&] { key("Down"); })) << "the next destination is taken";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
     };
 
     // "Vers le brouillon", then C4, E4 and G4 on the piano: three quarter notes in the draft.
@@ -366,7 +366,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     const int piano_x = dialog_x + 4 + 482, piano_y = dialog_y + 28 + 96;
     for (int offset : {96, 144, 192}) {
         click_at(piano_x + offset + 12, piano_y + 70);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
     }
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), png("dictation_draft"));
@@ -408,7 +408,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
             if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 >= 60) heard.push_back(m.d1);
         return heard.size() >= 3;
     })) << "each tap sounds the draft's next note";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     // "STOP": the take transcribed into the score.
     const ScreenShot before_stop = take_screenshot(server.display(), png("dictation_before_stop"));
     click_at(dictation_x, dictation_y);
@@ -419,7 +419,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
             for (int x = 0; x < 1024; x++) differing += s.at(x, y) != before_stop.at(x, y);
         return differing > 200;
     })) << "the score shows the take";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("dictation_transcribed"));
 
     // "Fichier" > "Exporter en MIDI...", named "dictee".
@@ -478,7 +478,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
@@ -487,7 +487,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     key("Return");
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
         << "the composition is drawn";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     const ScreenShot composition = take_screenshot(server.display(), png("canvas_composition"));
 
     // "Fenêtres", the next menu, its sixth enabled item (the piano and the palette are not
@@ -496,7 +496,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     ASSERT_TRUE(changes([&] { key("Right"); })) << "the next menu opens";
     take_screenshot(server.display(), png("canvas_menu"));
     for (int i = 0; i < 6; i++) key("Down");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("canvas_menu_item"));
     key("Return");
     // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
@@ -508,7 +508,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
             for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != composition.at(x, y);
         return differing > 16000;
     })) << "the canvas assistant shows";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     const ScreenShot canvas = take_screenshot(server.display(), png("canvas"));
     // Where the free assistant's grid shows its current cell in blue, the logo stands.
     EXPECT_NE(canvas.at(4 + 4 + 33 + 6, 64 + 28 + 23 + 4), kBlue) << "no chord grid in canvas mode";

@@ -141,7 +141,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     int gx = 0, gy = 0;
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
         << "the assistant shows its chord grid";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     ASSERT_TRUE(take_screenshot(server.display(), png("open")).first_area(kBlue, &gx, &gy));
     const int panel_x = gx - 34, panel_y = gy - 24;  // the grid panel (item 2 at 4, 28)
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
@@ -179,7 +179,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     take_screenshot(server.display(), png("dialog"));
     // Return, OK: the first progression (C, F, G, C) from the current measure on.
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("progression"));
 
     // "Fichier" > "Exporter en MIDI...", one track a staff, named "arrangement".

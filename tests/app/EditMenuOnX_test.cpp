@@ -51,16 +51,16 @@ protected:
     {
         return program_folder() + "/Biblioth\xC3\xA8que d'origine/" + name + ".bcc";
     }
-    // The screen once the score shown has been still for a second.
+    // The screen once the score shown has stopped changing: two screenshots in a row alike.
     ScreenShot settled(const std::string& name) const
     {
         ScreenShot before = take_screenshot(server.display(), png(name));
-        for (int i = 0; i < 240; i++) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+        wait_for([&] {
             ScreenShot now = take_screenshot(server.display(), png(name));
-            if (now.rgb == before.rgb) return now;
+            const bool same = now.rgb == before.rgb;
             before = std::move(now);
-        }
+            return same;
+        });
         return before;
     }
     // Whether a staff or more is on the screen.

@@ -154,7 +154,6 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
 
     // The assistant with its piano.
     send_x_key(server.display(), frame().id, "c", true);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     wait_until([&] {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/panels_xvfb_piano.png");
         if (image) cairo_surface_destroy(image);

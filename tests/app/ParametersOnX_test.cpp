@@ -57,7 +57,7 @@ protected:
         for (int i = 0; i < 3; i++) key("Down");
         shot("parameters_xvfb_menu.png");
         ASSERT_TRUE(changes([&] { key("Return"); })) << "the dialog opens";
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
     }
 };
 
@@ -70,7 +70,7 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
     pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
         << "the program shows";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     open_dialog();
     shot("parameters_xvfb_first.png");
     ASSERT_TRUE(changes([&] { click_at(kClientX + kFollowingX, kClientY + kFollowingY); })) << "the box is unticked";
@@ -92,7 +92,7 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
     pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
         << "the program shows again";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     open_dialog();
     shot("parameters_xvfb_again.png");
     std::filesystem::remove(parameters_file());

@@ -114,7 +114,8 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
         cairo_surface_destroy(image);
         return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
     })) << "the score is shown";
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the first page drawn whole
+    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_keys_xvfb_step.png"))
+        << "the first page drawn whole";
     const std::vector<uint32_t> first = page_pixels(server.display(), "playalong_keys_xvfb_page1.png");
     ASSERT_FALSE(first.empty());
 
@@ -144,7 +145,7 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
         cairo_surface_destroy(image);
         return shown;
     })) << "the volumes panel";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_keys_xvfb_step.png")) << "the panel drawn whole";
     const auto panel = [&](const std::string& png) {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
         std::vector<uint32_t> all = pixels(image), part;

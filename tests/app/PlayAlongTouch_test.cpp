@@ -156,12 +156,8 @@ TEST_F(PlayAlongTouch, ThePlayerRunsOnTheTimerWhileTheDocumentIsOpen)
     v->start_player();
     ASSERT_TRUE(v->player_registered);
     ASSERT_EQ(mouse(EvPress, 1, 0.1), 1);
-    // The timer takes the queued window within a few periods (a minute at most on a busy
-    // machine).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (v->play.macc.load() != 1 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(v->play.macc, 1);
+    // The timer takes the queued window within a few periods.
+    EXPECT_TRUE(wait_until([&] { return v->play.macc.load() == 1; })) << "the timer takes the touched window";
     ASSERT_EQ(mouse(EvRelease, 1, 0.1), 1);
 }
 
@@ -238,10 +234,19 @@ TEST_F(PlayAlongTouch, TheRelativePenMovesThePointerOnToTheNextLine)
     ASSERT_EQ(pen(13, 0, 0), 1);
     EXPECT_EQ(v->proxi, 1);
     pen(12, 5000, 5000);  // the anchor
-    const platform::Point before = wm->cursor_position();
-    pen(12, 5100, 5000);
-    EXPECT_EQ(wm->cursor_position().x - before.x, SCREEN_WIDTH * 100 * 2 / 10000) << "twice the pen's move";
-    EXPECT_EQ(wm->cursor_position().y, before.y);
+    // The pointer goes twice as far across the screen as the pen across the tablet: a
+    // hundredth of the tablet's width is a fiftieth of the screen's, a twentieth a tenth; a move
+    // back comes back.
+    struct Move {
+        int32_t to;  // the pen's x
+        double screen_part;  // of the screen's width, signed
+    };
+    for (const Move& m : {Move{5100, 1.0 / 50}, Move{5600, 1.0 / 10}, Move{5100, -1.0 / 10}}) {
+        const platform::Point before = wm->cursor_position();
+        pen(12, m.to, 5000);
+        EXPECT_NEAR(wm->cursor_position().x - before.x, SCREEN_WIDTH * m.screen_part, 1) << m.to;
+        EXPECT_EQ(wm->cursor_position().y, before.y) << m.to;
+    }
 
     // Touching while the pen slides: the touch follows the pointer.
     ASSERT_EQ(pen(15, 5100, 5000), 1);

@@ -73,11 +73,7 @@ int highlight_pixels(const std::string& display, const std::string& png)
 
 bool wait_for(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 240; i++) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
+    return wait_until(done, std::chrono::milliseconds(250));
 }
 
 // Whether the screen shows a staff across the 300 pixels from x = 300: five thin dark lines at

@@ -6,6 +6,7 @@
 
 #include "platform/PeriodicTimer.h"
 #include "score/Piste.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ public:
         unsigned char status, pitch;
     };
     std::vector<Note> note_ons;
-    int note_offs = 0, controls_passes = 0;
+    int note_offs = 0;
+    std::atomic<int> controls_passes{0};
 
 private:
     int64_t elapsed_ms() const
@@ -131,13 +133,18 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
         ticks++;
     });
 
-    // Presses on each measure, slides through it and back, releases; then a touch off the page.
+    // Presses on each measure, slides through it, releases; then a touch off the page. Each step
+    // waits for a period of the player that follows it; the rounds go on until the player has
+    // made twenty controller passes (two seconds of its clock), three rounds at least.
+    const auto next_period = [&] {
+        const int before = ticks.load();
+        return wait_until([&] { return ticks.load() > before; }, std::chrono::milliseconds(1));
+    };
     std::vector<short> touched;
-    const auto end = Clock::now() + std::chrono::seconds(3);
     uint32_t seen_indicator = 0;
     int indicator_moves = 0;
-    while (Clock::now() < end) {
-        for (short c = 1; c <= kColumns && Clock::now() < end; c++) {
+    for (int round = 0; round < 3 || io.controls_passes.load() < 20; round++) {
+        for (short c = 1; c <= kColumns; c++) {
             const int32_t x0 = 100 + (c - 1) * 200 + 25;
             shared.touch = 1;
             shared.appuyer = 1;
@@ -148,7 +155,7 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
                 const TouchPlace p = localiser(page, ctx, x0 + dx, 105);
                 ASSERT_TRUE(p.found);
                 publish_touch(shared, p);
-                std::this_thread::sleep_for(std::chrono::milliseconds(7));
+                ASSERT_TRUE(next_period());
                 // The program's thread takes the indicator the player asked for.
                 const uint32_t seq = shared.indic_seq.load(std::memory_order_acquire);
                 if (seq != seen_indicator) {
@@ -161,15 +168,16 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
             touched.push_back(c);
             shared.touch = 0;
             shared.relever = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(wait_until([&] { return shared.relever.load() == 0; }, std::chrono::milliseconds(1)))
+                << "the player takes the release";
         }
         publish_touch(shared, localiser(page, TouchContext{}, -50, -50));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(next_period());
     }
     timer.stop();
 
-    EXPECT_GT(ticks.load(), 300) << "three seconds of 5 ms periods";
-    EXPECT_GE(io.controls_passes, 20);
+    EXPECT_GT(ticks.load(), 3 * kColumns * 11) << "a period after every step";
+    EXPECT_GE(io.controls_passes.load(), 20);
     EXPECT_GT(indicator_moves, 10);
     ASSERT_FALSE(io.note_ons.empty());
     // The soloist sounds only the touched measures' notes; the accompaniment plays too.

@@ -133,7 +133,7 @@ protected:
     void close_kept_changes_notice(const std::string& png) const
     {
         ASSERT_TRUE(wait_for([&] { return notice_shown(); })) << "the notice of the kept changes";
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
         shot(png);
         key("Return");
         ASSERT_TRUE(wait_for([&] { return !notice_shown(); })) << "the notice is closed";
@@ -182,7 +182,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         const pid_t pid = start_program_on_x(home, server.display(), program_dir, {}, true);
         const Running running{pid};
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
         shot("unsaved_changes_logo_box.png");
         int status = 0;
         const auto took = end_with(pid, signal, &status);
@@ -197,7 +197,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
         const pid_t pid = start_program_on_x(home, server.display(), program_dir, {damaged});
         const Running running{pid};
         ASSERT_TRUE(wait_for([&] { return box_shown(); })) << "the message box";
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(settled()) << "the drawing is finished";
         shot("unsaved_changes_message_box.png");
         int status = 0;
         const auto took = end_with(pid, SIGTERM, &status);
@@ -225,7 +225,7 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     ASSERT_TRUE(changes([&] {
         for (const char* k : {"p", "3", "3", "3"}) key(k);
     }));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     shot("unsaved_changes_typed.png");
 
     // "Enregistrer" (the ninth enabled item, the score being changed) opens the save dialog,
@@ -299,7 +299,7 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     };
     ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_kept_notice.png"));
     ASSERT_TRUE(wait_for(question_shown)) << "the save question of the kept score";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     shot("unsaved_changes_kept_question.png");
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
     click_at(kCancelX, kCancelY);  // "Annuler"

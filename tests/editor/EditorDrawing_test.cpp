@@ -299,15 +299,29 @@ TEST_F(EditorFixture, PicturesOfBothViews)
         score->note(c, 2, 20, 1);
     }
     build_pages(d, 3, 2);
+    std::vector<std::vector<int32_t>> pictures;
     for (short page : {0, 1}) {
         d->cur_pag = page;
         Editeur* e = open(900, 700);
         log_drawing();
         e->draw();
         image->write_png(output(page ? "editor_page_view.png" : "editor_linear_view.png"));
+        // Both staves, named, with the notes of the first measure on them.
+        EXPECT_EQ(texts("Violon").size(), 1u) << page;
+        EXPECT_EQ(texts("Basse").size(), 1u) << page;
+        const CMeasure* first = score->measure(1, 1);
+        const CMeasure* low = score->measure(1, 2);
+        const auto [top, bottom] = dark_rows(*image, first->x + first->width / 2, 0, image->height());
+        EXPECT_LE(top, first->y) << page << ": the upper staff's notes";
+        EXPECT_GE(bottom, low->y) << page << ": the lower staff";
+        std::vector<int32_t> pixels;
+        for (int y = 0; y < image->height(); y++)
+            for (int x = 0; x < image->width(); x++) pixels.push_back(image->pixel(x, y));
+        pictures.push_back(std::move(pixels));
         e->destroy(1);
         editor = nullptr;
     }
+    EXPECT_NE(pictures[0], pictures[1]) << "the page view is not the linear strip";
 }
 
 }  // namespace

@@ -121,9 +121,6 @@ protected:
 
 TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string original = home / "Chanson.mid";
@@ -166,9 +163,6 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
 // opens again in the program as a score.
 TEST_F(MidiExportOnX, AnExportedFileOpensAgain)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string exported = home / "export.MID";
@@ -215,9 +209,6 @@ Bytes fine_tempo_song()
 // line, and the export writes its own tempo back, every note at its millisecond.
 TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string original = home / "Valse.mid";

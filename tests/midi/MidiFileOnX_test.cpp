@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "SmfBuilder.h"
+#include "app/XWindows.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
 #include "support/ProgramOnX.h"
@@ -88,13 +89,23 @@ size_t wait_for_staves(const std::string& display, const std::string& png, size_
     return rows.size();
 }
 
+// "Ne pas enregistrer" of the save question, on a screen of 1024 by 768.
+constexpr int kDontSaveX = 510, kDontSaveY = 413;
+
+// Closes the program's window. An imported file is a new score, not yet saved: the save question
+// comes up, kept as `png`, and "Ne pas enregistrer" ends the program.
+void close_without_saving(const std::string& display, pid_t pid, const std::string& png)
+{
+    close_x_windows(display);
+    ASSERT_TRUE(wait_for_dialog(display, png)) << "the save question of the imported score";
+    click(display, largest_shown_window(display), kDontSaveX, kDontSaveY);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends, saving nothing";
+}
+
 }  // namespace
 
 TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     XvfbServer server("1024x768x24");
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
@@ -111,8 +122,7 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore)
     // The page shows the soloist's staff (the accompaniment's staff is empty: the optimised
     // systems leave it out).
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_score.png", 5), 5u) << "a staff of five lines";
-    close_x_windows(server.display());
-    wait_program_exit(pid);
+    close_without_saving(server.display(), pid, out + "/midi_xvfb_close_question.png");
 }
 
 namespace {
@@ -142,9 +152,6 @@ Bytes piano_song()
 // The piano part, chosen as soloist, shows on two staves: the right hand over the left.
 TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     XvfbServer server("1024x768x24");
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
@@ -156,8 +163,7 @@ TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
     ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_piano_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_piano.png", 10), 10u) << "two staves of five lines";
-    close_x_windows(server.display());
-    wait_program_exit(pid);
+    close_without_saving(server.display(), pid, out + "/midi_xvfb_piano_close_question.png");
 }
 
 namespace {
@@ -210,9 +216,6 @@ Paper paper_across(const ScreenShot& shot, int y)
 // file's instruments keep their programs.
 TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread-sanitizer build makes the MIDI tests, not the program this test starts";
-#endif
     XvfbServer server("1600x1900x24");
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
@@ -288,6 +291,5 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     };
     EXPECT_TRUE(wait_until([&] { return bass_heard() != -2; })) << "the bass plays";
     EXPECT_EQ(bass_heard(), 33) << "the program the bass plays with";
-    close_x_windows(server.display());
-    wait_program_exit(pid);
+    close_without_saving(server.display(), pid, out + "/midi_xvfb_paper_close_question.png");
 }

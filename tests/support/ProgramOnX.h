@@ -235,6 +235,32 @@ inline ScreenShot take_screenshot(const std::string& display, const std::string&
 //     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
 //     ASSERT_TRUE(wait_for([&] { return top_window() != 0; }));
 //     ASSERT_TRUE(changes([&] { click_at(30, 32); }));   // the "Fichier" menu opens
+// The screen's bytes, from a screenshot written to `png` (empty when none can be had).
+inline std::string screen_bytes_of(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* image = screenshot(display, png);
+    if (!image) return std::string();
+    const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
+                          (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+    cairo_surface_destroy(image);
+    return out;
+}
+
+// Waits until the program on `display` has drawn what it had to draw: two screenshots in a row,
+// a step apart, are the same (false after a generous wait).
+inline bool screen_settled(const std::string& display, const std::string& png)
+{
+    std::string last = screen_bytes_of(display, png);
+    return wait_until(
+        [&] {
+            std::string now = screen_bytes_of(display, png);
+            const bool same = !now.empty() && now == last;
+            last = std::move(now);
+            return same;
+        },
+        std::chrono::milliseconds(250));
+}
+
 class ProgramOnX {
 protected:
     std::string program_folder() const { return copy_program_folder(home); }
@@ -252,15 +278,9 @@ protected:
         return wait_until(done, std::chrono::milliseconds(250), deadline);
     }
     // The screen's bytes, from a screenshot written to `png` (empty when none can be had).
-    std::string screen_bytes(const std::string& png) const
-    {
-        cairo_surface_t* image = screenshot(server.display(), png);
-        if (!image) return std::string();
-        const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                              (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-        cairo_surface_destroy(image);
-        return out;
-    }
+    std::string screen_bytes(const std::string& png) const { return screen_bytes_of(server.display(), png); }
+    // Waits until the program has drawn what it had to draw (`screen_settled`).
+    bool settled() const { return screen_settled(server.display(), step_png()); }
     // Does `action` and waits until the screen differs from what it was before.
     bool changes(const std::function<void()>& action) const
     {
