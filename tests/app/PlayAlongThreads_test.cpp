@@ -1,8 +1,8 @@
 // The play-along's player on the real timer while the program's thread changes what the player
 // and its controller pass depend on: the current document, the instruments' set-up for play, the
 // metronome's level, a play of the score starting over the tracks. Every round leaves pending
-// controller values and waits until the timer has sent them, so that each change lies between
-// two passes. Run under the thread sanitizer by the test script, which halts on the first race.
+// controller values and makes the change again and again until the timer has sent them, so
+// that the changes and the passes overlap. Run under the thread sanitizer by the test script, which halts on the first race.
 #include "ShellFixture.h"
 #include "support/WaitUntil.h"
 
@@ -22,7 +22,15 @@
 
 namespace {
 
-class PlayAlongThreads : public ShellFixture {
+class PlayAlongThreads;
+
+struct Change {
+    const char* name;  // the test's name
+    const char* what;
+    void (*run)(PlayAlongThreads& t);
+};
+
+class PlayAlongThreads : public ShellFixture, public ::testing::WithParamInterface<Change> {
 protected:
     void SetUp() override
     {
@@ -34,6 +42,13 @@ protected:
         v = play_along_view();
         ASSERT_NE(v, nullptr);
         ASSERT_TRUE(v->player_registered) << "the play-along task runs while the document is open";
+        // The program's play and record manager, made before the player runs (as at start-up),
+        // counting no measure in.
+        v->stop_player();
+        manager = std::make_unique<CPlayRecordManager>();
+        mpr = manager.get();
+        mpr->compter = 0;
+        v->start_player();
         v->activer_jeu_bcot(1);
     }
     void TearDown() override
@@ -60,21 +75,21 @@ protected:
     std::unique_ptr<CPlayRecordManager> manager;
 };
 
-struct Change {
-    const char* what;
-    void (*run)(PlayAlongThreads& t);
-};
 
 void bring_document_forward(PlayAlongThreads&)
 {
-    // What activating another document's window and then this one's again does.
-    Document* shown = doc;
-    doc = nullptr;
-    doc = shown;
+    // What activating another document's window and then this one's again does (written
+    // through a volatile pointer, as another module would, not optimised away).
+    Document* volatile* current = &doc;
+    Document* shown = *current;
+    *current = nullptr;
+    *current = shown;
 }
 
 void set_up_instruments(PlayAlongThreads&)
 {
+    // The accompaniment's channel not set yet: the set-up gives it one.
+    doc->ins[2].canal = 0;
     midi_auto_config();
 }
 
@@ -92,38 +107,37 @@ void dictate_rhythm(PlayAlongThreads&)
     composer_hooks.stop_rhythm_dictation();
 }
 
-TEST_F(PlayAlongThreads, TheTimersPassesAndTheProgramsChangesShareNothingUnguarded)
+TEST_P(PlayAlongThreads, TheTimersPassesAndTheProgramsChangeShareNothingUnguarded)
 {
-    manager = std::make_unique<CPlayRecordManager>();
-    mpr = manager.get();
-    mpr->compter = 0;
-    const Change changes[] = {
-        {"the document brought forward again", bring_document_forward},
-        {"the instruments set up for play", set_up_instruments},
-        {"the metronome's level moved", move_metronome_slider},
-        {"a rhythm dictation started and stopped over the tracks", dictate_rhythm},
-    };
+    const Change& change = GetParam();
     touch(EvPress, 1);
     ASSERT_TRUE(wait_until([&] { return v->play.macc.load() == 1; })) << "the player takes the touched window";
-    for (const Change& change : changes) {
-        for (short round = 0; round < 4; round++) {
-            // Far apart from one round to the next, so that each goes out past the dead band.
-            const short level = round % 2 ? 20 : 80;
-            v->controls.next_volacc = level;
-            v->controls.next_volsol = (short)(level + 10);
+    for (short round = 0; round < 4; round++) {
+        // Far apart from one round to the next, so that each goes out past the dead band.
+        const short level = round % 2 ? 20 : 80;
+        v->controls.next_volacc = level;
+        v->controls.next_volsol = (short)(level + 10);
+        // The controller pass's period on the program's (virtual) clock; then the change, made
+        // again and followed by the program's periodic turn, until the timer's pass has taken
+        // the pending values.
+        platform::sleep_ms(kControlPeriodMs + 1);
+        ASSERT_TRUE(wait_until([&] {
             change.run(*this);
-            // The program's periodic turn, then the controller pass's period on the program's
-            // (virtual) clock.
             v->take_player_requests();
-            platform::sleep_ms(kControlPeriodMs + 1);
-            ASSERT_TRUE(wait_until([&] {
-                return v->controls.next_volacc.load() == -1 && v->controls.next_volsol.load() == -1;
-            })) << change.what
-                << ": the timer's pass takes the pending values";
-            EXPECT_EQ(v->controls.cur_volacc.load(), level) << change.what;
-        }
+            return v->controls.next_volacc.load() == -1 && v->controls.next_volsol.load() == -1;
+        })) << change.what << ": the timer's pass takes the pending values";
+        EXPECT_EQ(v->controls.cur_volacc.load(), level) << change.what;
     }
     touch(EvRelease, 1);
 }
+
+const Change kChanges[] = {
+    {"DocumentBroughtForward", "the document brought forward again", bring_document_forward},
+    {"InstrumentsSetUpForPlay", "the instruments set up for play", set_up_instruments},
+    {"MetronomeLevelMoved", "the metronome's level moved", move_metronome_slider},
+    {"RhythmDictationOverTheTracks", "a rhythm dictation started and stopped over the tracks", dictate_rhythm},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, PlayAlongThreads, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 }  // namespace
