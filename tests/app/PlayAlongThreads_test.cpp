@@ -131,6 +131,11 @@ TEST_P(PlayAlongThreads, TheTimersPassesAndTheProgramsChangeShareNothingUnguarde
     touch(EvRelease, 1);
 }
 
+void PrintTo(const Change& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 const Change kChanges[] = {
     {"DocumentBroughtForward", "the document brought forward again", bring_document_forward},
     {"InstrumentsSetUpForPlay", "the instruments set up for play", set_up_instruments},

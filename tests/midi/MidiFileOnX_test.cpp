@@ -89,8 +89,9 @@ size_t wait_for_staves(const std::string& display, const std::string& png, size_
     return rows.size();
 }
 
-// "Ne pas enregistrer" of the save question, on a screen of 1024 by 768.
-constexpr int kDontSaveX = 510, kDontSaveY = 413;
+// "Ne pas enregistrer" of the save question, from the middle of the screen (the question stands
+// in the middle).
+constexpr int kDontSaveDx = -2, kDontSaveDy = 29;
 
 // Closes the program's window. An imported file is a new score, not yet saved: the save question
 // comes up, kept as `png`, and "Ne pas enregistrer" ends the program.
@@ -98,7 +99,8 @@ void close_without_saving(const std::string& display, pid_t pid, const std::stri
 {
     close_x_windows(display);
     ASSERT_TRUE(wait_for_dialog(display, png)) << "the save question of the imported score";
-    click(display, largest_shown_window(display), kDontSaveX, kDontSaveY);
+    const XWindow frame = largest_shown_window(display);  // the whole screen
+    click(display, frame, frame.width / 2 + kDontSaveDx, frame.height / 2 + kDontSaveDy);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends, saving nothing";
 }
 
