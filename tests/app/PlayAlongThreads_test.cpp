@@ -75,7 +75,6 @@ protected:
     std::unique_ptr<CPlayRecordManager> manager;
 };
 
-
 void bring_document_forward(PlayAlongThreads&)
 {
     // What activating another document's window and then this one's again does (written
@@ -125,7 +124,8 @@ TEST_P(PlayAlongThreads, TheTimersPassesAndTheProgramsChangeShareNothingUnguarde
             change.run(*this);
             v->take_player_requests();
             return v->controls.next_volacc.load() == -1 && v->controls.next_volsol.load() == -1;
-        })) << change.what << ": the timer's pass takes the pending values";
+        })) << change.what
+            << ": the timer's pass takes the pending values";
         EXPECT_EQ(v->controls.cur_volacc.load(), level) << change.what;
     }
     touch(EvRelease, 1);
