@@ -12,11 +12,23 @@
 #include "framework/Startup.h"
 #include "platform/WindowManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 using namespace platform;
+
+platform::Point fitted_client_size(platform::Point client, const std::vector<platform::Rect>& items, int32_t margin)
+{
+    platform::Point size = client;
+    for (const platform::Rect& r : items) {
+        if (r.empty()) continue;
+        if (r.right > size.x) size.x = r.right + margin;
+        if (r.bottom > size.y) size.y = r.bottom + margin;
+    }
+    return size;
+}
 
 bool is_focusable_kind(short uid)
 {
@@ -256,6 +268,26 @@ void CDialog::build(const char* text)
         CPanel* c = (CPanel*)children.get(i);
         if (c->next_item == 0) c->next_item = find_next_control_tab(this, c);
     }
+    fit_items(p(text, 3) == -1, p(text, 4) == -1);
+}
+
+void CDialog::fit_items(bool centre_x, bool centre_y)
+{
+    WindowManager* wm = WindowManager::current();
+    if (!wm || !hwnd || !wm->exists(hwnd)) return;
+    std::vector<platform::Rect> items;
+    for (short i = 1; i <= children.total(); i++) {
+        CPanel* c = (CPanel*)children.get(i);
+        const short x = c->get_x(), y = c->get_y();
+        items.push_back({x, y, x + c->get_width(), y + c->get_height()});
+    }
+    const platform::Rect client = wm->client_rect(hwnd);
+    const platform::Point size = fitted_client_size({client.width(), client.height()}, items, kItemMargin);
+    if (size.x == client.width() && size.y == client.height()) return;
+    const short w = (short)(get_width() + size.x - client.width()),
+                h = (short)(get_height() + size.y - client.height());
+    set_dimension(w, h);
+    set_position(centre_x ? centred(-1, w, SCREEN_WIDTH) : get_x(), centre_y ? centred(-1, h, SCREEN_HEIGHT) : get_y());
 }
 
 CPanel* CDialog::child_of_kind(short id, short kind)

@@ -19,7 +19,10 @@
 
 #include "framework/Arrays.h"
 #include "framework/CWindow.h"
+#include "platform/Geometry.h"
 #include "platform/Message.h"
+
+#include <vector>
 
 class CUserPanel;
 class CButton;
@@ -78,6 +81,10 @@ public:
 private:
     CPanel* child_of_kind(short id, short kind);
     void build(const char* text);
+    // Grows the dialog past an item that sticks out of it, by a margin; centred again on the
+    // screen along the axes its description centres it on.
+    void fit_items(bool centre_x, bool centre_y);
+    static constexpr short kItemMargin = 6;
     short raw_input(platform::Message& m);
     short owner_keys(platform::Message& m, Event* ev, bool* done);
     void route(platform::Message& m);
@@ -88,6 +95,10 @@ private:
 // focusable control in reading order (right along its row, then the next row down from the
 // left, then from the top); 0 when there is none.
 short find_next_control_tab(CDialog* dialog, CPanel* control);
+
+// The client size that holds every item (rectangles in client coordinates): `client`, grown
+// past an item that sticks out on the right or below by `margin`.
+platform::Point fitted_client_size(platform::Point client, const std::vector<platform::Rect>& items, int32_t margin);
 
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.

@@ -12,6 +12,8 @@ using namespace platform;
 
 namespace {
 
+constexpr int32_t kEraseBleed = 2;  // the smoothing of an edge reaches this far
+
 WindowManager* manager()
 {
     return WindowManager::current();
@@ -116,6 +118,16 @@ Surface* CUserPanel::target()
 Surface* CUserPanel::get_dc()
 {
     return target();
+}
+
+void CUserPanel::background_drawn(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t bleed)
+{
+    WindowManager* wm = manager();
+    if (!wm || !hwnd || !dc || dc != own_.get() || wm->painting() == hwnd) return;
+    const Rect area = Rect{std::min(left, right) - bleed, std::min(top, bottom) - bleed,
+                           std::max(left, right) + bleed + 1, std::max(top, bottom) + bleed + 1}
+                          .intersected({clip.left, clip.top, clip.right, clip.bottom});
+    if (!area.empty()) wm->invalidate(hwnd, &area, true);
 }
 
 void CUserPanel::shown()
@@ -274,6 +286,7 @@ void CUserPanel::draw_line(short x1, short y1, short x2, short y2, short mode)
     if (Surface* s = target()) {
         prepare(s, ink, Pen{ink == Ink::back ? back_color : color, pen_width}, Brush{0, Brush::Kind::none});
         s->draw_line(x1 + ox, y1 + oy, x2 + ox, y2 + oy);
+        if (ink == Ink::back) background_drawn(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pen_width + kEraseBleed);
         shown();
     }
     x_ = x2 + ox;
@@ -306,6 +319,7 @@ void CUserPanel::shape(short x1, short y1, short x2, short y2, short mode, bool 
             s->ellipse(box);
         else
             s->rectangle(box);
+        if (ink == Ink::back) background_drawn(box.left, box.top, box.right, box.bottom, pen.width + kEraseBleed);
     }
     shown();
 }
@@ -365,6 +379,13 @@ void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled)
         prepare(s, ink, Pen{ink_color, 1}, Brush{ink_color, Brush::Kind::solid});
     }
     s->polygon(v.data(), n);
+    if (ink == Ink::back) {
+        const auto [low_x, high_x] =
+            std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const auto [low_y, high_y] =
+            std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
+        background_drawn(low_x->x, low_y->y, high_x->x, high_y->y, pen_width + kEraseBleed);
+    }
     shown();
 }
 
@@ -394,6 +415,10 @@ void CUserPanel::text(const char* s, short mode, bool advance_inverted)
         const bool bottom = !inverted && bottom_aligned_ && surface != offscreen_bmp.get();
         surface->draw_text(x_, y_, s, bottom ? TextAlign::left_bottom : TextAlign::left_baseline);
         surface->set_crisp_glyphs(false);
+        if (mode == 1) {
+            const int32_t high = hf ? hf->ascent() + hf->descent() : 0;
+            background_drawn(x_, y_ - high, x_ + width, y_ + high, kEraseBleed);
+        }
         shown();
     }
     if (!inverted || advance_inverted) x_ += width;

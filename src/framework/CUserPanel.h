@@ -109,6 +109,10 @@ private:
     platform::Surface* target();  // the current surface, ready to draw on; null when none
     void prepare(platform::Surface* s, Ink ink, const platform::Pen& pen, const platform::Brush& brush);
     void shown();  // drawing outside a paint reaches the screen
+    // Drawing in the background colour outside a paint (an object erased by drawing it again)
+    // leaves the grey of its smoothed edges and covers what stood under it: the area, in device
+    // coordinates, is drawn again from scratch at the next paint.
+    void background_drawn(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t bleed);
     void shape(short x1, short y1, short x2, short y2, short mode, bool ellipse, bool filled);
     void poly(short n, const int32_t* points, short mode, bool filled);
     void text(const char* s, short mode, bool advance_inverted);

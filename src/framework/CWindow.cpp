@@ -66,7 +66,8 @@ CWindow::~CWindow()
     if (wm && hwnd && wm->exists(hwnd)) {
         wm->accept_file_drops(hwnd, false);
         const bool document = (wm->style(hwnd) & StyleDocument) != 0;
-        const WindowId next = document ? 0 : wm->next_window(hwnd);
+        // A modal window gives the keyboard back where it took it from (the window manager).
+        const WindowId next = document || wm->is_modal(hwnd) ? 0 : wm->next_window(hwnd);
         // The children's windows go with this one: they must not destroy them again.
         const WindowId own = hwnd;
         hwnd = 0;
@@ -129,6 +130,7 @@ short CWindow::run_modal()
     WindowManager* wm = WindowManager::current();
     if (!wm || !application) return 0;
     application->periodic_task();
+    if (hwnd) wm->begin_modal(hwnd);  // nothing after the first step
     Message m;
     for (;;) {
         if (!wm->get_message(m)) {

@@ -82,7 +82,7 @@ short CDialog::raw_input(Message& m)
 {
     WindowManager* wm = WindowManager::current();
     Event e;
-    bool capture_after = false;
+    bool press = false;
     switch (m.kind) {
     case MessageKind::Character:
         e.type = EvKey;
@@ -99,17 +99,16 @@ short CDialog::raw_input(Message& m)
     case MessageKind::ButtonDown:
         e.type = EvPress;
         e.flags = mouse_flags(m, button_bit(m.button));
-        wm->set_capture(hwnd);
+        press = true;
         break;
     case MessageKind::ButtonUp:
         e.type = EvRelease;
         e.flags = mouse_flags(m, button_bit(m.button));
-        wm->release_capture();
         break;
     case MessageKind::DoubleClick:
         e.type = EvPress;
         e.flags = mouse_flags(m, (short)(button_bit(m.button) | EvfDouble));
-        capture_after = true;
+        press = true;
         break;
     default: return 0;
     }
@@ -119,7 +118,10 @@ short CDialog::raw_input(Message& m)
         e.y = (short)p.y;
     }
     const short taken = event_handler(this, &e);
-    if (capture_after && !taken) wm->set_capture(hwnd);
+    // The mouse is captured by whoever accepted the press: the dialog when its handler took it,
+    // otherwise the control the press goes on to. The release ends only the dialog's own capture.
+    if (press && taken && wm->exists(hwnd)) wm->set_capture(hwnd);
+    if (m.kind == MessageKind::ButtonUp && wm->capture() == hwnd) wm->release_capture();
     return taken;
 }
 
@@ -183,6 +185,7 @@ short CDialog::run_modal(Event* ev)
     WindowManager* wm = WindowManager::current();
     if (!wm || !application) return 0;
     application->periodic_task();
+    if (hwnd) wm->begin_modal(hwnd);  // nothing after the first step
     if (store_events == 1) {
         show();
         application->set_cursor_arrow();

@@ -41,6 +41,7 @@ platform::WindowId create_modal_window(const char* class_name, const std::string
     g_focus_before = wm->focus();
     const platform::WindowId window = wm->create_window(options);
     if (!window) return 0;
+    wm->begin_modal(window);
     wm->activate_window(window);
     wm->set_focus(window);
     return window;

@@ -213,12 +213,15 @@ void ComboControl::open_list()
     info.procedure = drop_procedure;
     wm().register_class(info);  // false once registered: the class is there
     const Rect r = wm().screen_window_rect(window_);
-    const int32_t rows = std::max(1, std::min(count(), (drop_height_ - kBoxHeight) / row_height()));
+    // The entries are drawn one pixel inside the client area, itself inside the border: the
+    // window is that much taller than its rows, so that a list that fits shows no scroll bar.
+    constexpr int32_t kAround = 4;
+    const int32_t rows = std::max(1, std::min(count(), (drop_height_ - kBoxHeight - kAround) / row_height()));
     WindowOptions o;
     o.class_name = "ComboDropDown";
     o.style = StyleTopmost | StyleBorder;
     o.owner = wm().top_level(window_);
-    o.rect = {r.left, r.bottom, r.right, r.bottom + rows * row_height() + 2};
+    o.rect = {r.left, r.bottom, r.right, r.bottom + rows * row_height() + kAround};
     o.user_data = (intptr_t)this;
     drop_ = wm().create_window(o);
     if (!drop_) return;

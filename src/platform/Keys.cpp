@@ -70,4 +70,10 @@ bool key_for_character(unsigned char character, Key* key, bool* shift)
     return false;
 }
 
+int32_t pressed_key_character(Key key, int32_t typed)
+{
+    if (typed >= 0) return typed;
+    return key == KeyTab ? KeyTab : typed;
+}
+
 }  // namespace platform

@@ -67,4 +67,9 @@ int32_t key_character(Key key, int32_t modifiers);
 // built-in layout has no key for it.
 bool key_for_character(unsigned char character, Key* key, bool* shift);
 
+// The character of a key pressed on the display, given the one its layout typed (-1: none).
+// Tab types its character with Shift too, where the layout gives the key no text (X sends
+// Shift+Tab as a key of its own, with no character).
+int32_t pressed_key_character(Key key, int32_t typed);
+
 }  // namespace platform

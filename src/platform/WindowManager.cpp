@@ -22,6 +22,19 @@ constexpr uint32_t kActiveCaption = 0x2A5AA0;
 constexpr uint32_t kInactiveCaption = 0x8C8C8C;
 constexpr uint32_t kDesktopColour = 0x506070;
 
+// The layers of top-level windows, back to front.
+constexpr int32_t kLayerNormal = 0;
+constexpr int32_t kLayerTopmost = 1;
+constexpr int32_t kLayerModal = 2;
+constexpr int32_t kOwnerChainLimit = 64;  // owners are never this deep; a loop stops here
+
+bool is_inside_chain(const WindowManager& wm, WindowId window, WindowId ancestor)
+{
+    for (WindowId w = window; w; w = wm.parent(w))
+        if (w == ancestor) return true;
+    return false;
+}
+
 void fill(const PixelBuffer& buffer, const Rect& area, uint32_t rgb)
 {
     const Rect r = area.intersected({0, 0, buffer.width, buffer.height});
@@ -51,6 +64,7 @@ struct WindowManager::Window {
     bool enabled = true;
     bool accepts_drops = false;
     bool topmost = false;
+    bool modal = false;  // runs modally (begin_modal)
     bool dying = false;
     FrameStrip* strip = nullptr;  // not owned
     std::vector<WindowId> children;  // front first
@@ -164,7 +178,12 @@ void WindowManager::destroy_window(WindowId window)
 {
     Window* w = find(window);
     if (!w) return;
+    if (w->modal) {
+        end_modal(window);
+        if (!(w = find(window))) return;
+    }
     damage_window(*w);
+    if (w->visible) uncover(*w);
     w->dying = true;
 
     // Owned windows go first, as they would be left above nothing.
@@ -196,6 +215,7 @@ void WindowManager::forget(WindowId window)
     if (focus_ == window) focus_ = 0;
     if (last_press_window_ == window) last_press_window_ = 0;
     if (frame_drag_.window == window) frame_drag_ = FrameDrag{};
+    end_modal_runs_of(window);
     std::vector<WindowId>& list = siblings(w);
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     const bool was_active = active_ == window;
@@ -476,6 +496,7 @@ void WindowManager::set_window_rect(WindowId window, const Rect& rect)
     const Rect old_client = client_rect(window);
     const Rect old_in_parent = client_rect_in_parent(*w);
     damage_window(*w);
+    if (w->visible) uncover(*w);
     w->rect = rect;
     w->maximized = false;
     resize_store(*w);
@@ -578,9 +599,16 @@ void WindowManager::show_window(WindowId window, bool show)
     damage_window(*w);
     if (show) {
         invalidate(window, nullptr, true);
-        if (!w->parent && !active_ && is_enabled(window)) activate_window(window);  // the first one
+        if (w->modal) {
+            activate_window(window);
+            if (exists(window) && top_level(focus_) != window) set_focus(window);
+        } else if (!w->parent && !active_ && is_enabled(window)) {
+            activate_window(window);  // the first one
+        }
         return;
     }
+    if (w->modal) end_modal(window);
+    uncover(*w);
     if (capture_ && (capture_ == window || !is_shown(capture_))) release_capture();
     if (active_ && !is_shown(active_)) activate_other(active_);
     if (focus_ && !is_shown(focus_)) set_focus(active_);
@@ -605,8 +633,15 @@ bool WindowManager::is_shown(WindowId window) const
 void WindowManager::enable_window(WindowId window, bool enable)
 {
     Window* w = find(window);
-    if (!w) return;
+    if (!w || w->enabled == enable) return;
     w->enabled = enable;
+    // Its look follows: it and its children draw themselves again.
+    std::vector<WindowId> redraw{window};
+    for (size_t i = 0; i < redraw.size(); ++i) {
+        invalidate(redraw[i], nullptr, true);
+        for (WindowId c : children(redraw[i])) redraw.push_back(c);
+    }
+    damage_window(*w);
     if (!enable && focus_ && !is_enabled(focus_)) set_focus(0);
     if (!enable && capture_ && !is_enabled(capture_)) release_capture();
 }
@@ -626,11 +661,103 @@ void WindowManager::raise_in_siblings(WindowId window)
     Window& w = *windows_.at(window);
     std::vector<WindowId>& list = siblings(w);
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
-    // Topmost windows stay in front of the others.
+    // The windows of a higher layer stay in front.
     auto at = list.begin();
-    if (!w.topmost)
-        while (at != list.end() && windows_.at(*at)->topmost) ++at;
+    if (!w.parent) {
+        const int32_t mine = layer(w);
+        while (at != list.end() && layer(*windows_.at(*at)) > mine) ++at;
+    }
     list.insert(at, window);
+}
+
+int32_t WindowManager::layer(const Window& w) const
+{
+    int32_t highest = kLayerNormal;
+    const Window* x = &w;
+    for (int32_t depth = 0; x && depth < kOwnerChainLimit; ++depth) {
+        highest = std::max(highest, x->modal ? kLayerModal : x->topmost ? kLayerTopmost : kLayerNormal);
+        auto it = x->owner ? windows_.find(x->owner) : windows_.end();
+        x = it == windows_.end() ? nullptr : it->second.get();
+    }
+    return highest;
+}
+
+bool WindowManager::owned_by(WindowId window, WindowId owner) const
+{
+    const Window* x = find(window);
+    for (int32_t depth = 0; x && depth < kOwnerChainLimit; ++depth) {
+        if (x->owner == owner) return true;
+        x = find(x->owner);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- modality
+
+void WindowManager::begin_modal(WindowId window)
+{
+    Window* w = find(window);
+    if (!w || w->parent || w->modal) return;
+    modal_runs_.push_back({window, focus_, active_});
+    w->modal = true;
+    bring_to_top(window);
+    if (!is_shown(window)) return;  // showing it activates it
+    activate_window(window);
+    if (exists(window) && top_level(focus_) != window) set_focus(window);
+}
+
+void WindowManager::end_modal(WindowId window)
+{
+    if (Window* w = find(window)) w->modal = false;
+    end_modal_runs_of(window);
+}
+
+void WindowManager::end_modal_runs_of(WindowId window)
+{
+    auto it =
+        std::find_if(modal_runs_.begin(), modal_runs_.end(), [&](const ModalRun& r) { return r.window == window; });
+    if (it == modal_runs_.end()) return;
+    const ModalRun run = *it;
+    const bool innermost = it + 1 == modal_runs_.end();
+    modal_runs_.erase(it);
+    if (Window* w = windows_.count(window) ? windows_.at(window).get() : nullptr) w->modal = false;
+    if (innermost) restore_after_modal(run);
+}
+
+void WindowManager::restore_after_modal(const ModalRun& run)
+{
+    const auto usable = [&](WindowId w) {
+        return w && w != run.window && exists(w) && is_shown(w) && is_enabled(w) && !blocked_by_modal(w);
+    };
+    if (usable(run.focus_before)) {
+        activate_window(run.focus_before);
+        if (usable(run.focus_before)) set_focus(run.focus_before);
+    } else if (usable(run.active_before)) {
+        activate_window(run.active_before);
+    } else if (active_ == run.window || !exists(active_)) {
+        activate_other(run.window);
+    }
+}
+
+bool WindowManager::is_modal(WindowId window) const
+{
+    const Window* w = find(window);
+    return w && w->modal;
+}
+
+WindowId WindowManager::modal_window() const
+{
+    for (auto it = modal_runs_.rbegin(); it != modal_runs_.rend(); ++it)
+        if (exists(it->window)) return it->window;
+    return 0;
+}
+
+bool WindowManager::blocked_by_modal(WindowId window) const
+{
+    const WindowId modal = modal_window();
+    if (!modal) return false;
+    const WindowId top = top_level(window);
+    return top && top != modal && !owned_by(top, modal);
 }
 
 void WindowManager::bring_to_top(WindowId window)
@@ -919,6 +1046,14 @@ void WindowManager::flush(WindowId window, const Rect& area)
     damage_screen(area.moved(client.left, client.top).intersected(client));
 }
 
+void WindowManager::uncover(const Window& w)
+{
+    // A child window's parent draws again what the child leaves uncovered.
+    if (!w.parent) return;
+    const Rect area = w.rect;
+    invalidate(w.parent, &area, true);
+}
+
 void WindowManager::damage_window(const Window& w)
 {
     if (!is_shown(w.id)) return;
@@ -1038,7 +1173,8 @@ void WindowManager::compose_window(const Window& w, const PixelBuffer& screen, c
         const Insets in = insets(w);
         const int32_t strip_height = w.strip ? w.strip->height() : 0;
         if (in.top - strip_height > in.left) {
-            const bool active = w.parent ? siblings(w).front() == w.id : active_ == w.id;
+            // The active window's title bar shows as active, and its front document's.
+            const bool active = w.parent ? siblings(w).front() == w.id && top_level(w.id) == active_ : active_ == w.id;
             const Rect caption{outer.left + in.left, outer.top + in.left, outer.right - in.right,
                                inner.top - 1 - strip_height};
             fill(screen, caption.intersected(clip), active ? kActiveCaption : kInactiveCaption);
@@ -1414,11 +1550,18 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
     }
 
     if (input.kind == Input::Button && input.down && !capture_) {
-        if (!is_enabled(target)) return false;
+        if (!is_enabled(target) || blocked_by_modal(target)) return false;
         // A press raises the document window it lands in and activates its top-level window.
+        WindowId document = 0;
         for (WindowId w = target; w; w = parent(w))
-            if (style(w) & StyleDocument) activate_document(w);
+            if (style(w) & StyleDocument) {
+                activate_document(w);
+                document = w;
+            }
         activate_window(target);
+        if (!exists(target)) return false;
+        // The document clicked takes the keyboard, unless a window of its own has it.
+        if (document && exists(document) && !is_inside_chain(*this, focus_, document)) set_focus(document);
         if (!exists(target)) return false;
     }
     if (!capture_ && input.kind == Input::Move) {

@@ -15,6 +15,22 @@
 //
 // Everything here runs on the GUI thread, except post_message and post_quit, which any
 // thread may call. Window procedures may create, destroy and change windows while they run.
+//
+// Stacking, keyboard and mouse, for the whole frame:
+// - Top-level windows stand in three layers, front to back: modal windows (a dialog or chooser
+//   while it runs, see begin_modal), topmost windows (panels, palettes, pop-ups), the others. A
+//   window owned by another stands in its owner's layer when that is higher, above its owner:
+//   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette.
+// - While a modal window runs, a press outside it and the windows it owns is refused (no
+//   activation, no title bar drag, no close box); it is the active window and has the keyboard.
+//   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that
+//   had it when the modality began, and that window's top-level window becomes active again.
+// - Exactly one top-level window shows an active title bar: the active one. Inside it, the front
+//   document window shows its title as active too; the documents of an inactive window do not.
+// - A press activates the window it lands in; a press in a document window (its client area or
+//   its title bar) gives it the keyboard unless the keyboard is already inside it.
+// - The mouse capture belongs to the window that accepted a press: it takes it when it handles
+//   the press, and the release comes back to it.
 
 #include "platform/Backend.h"
 #include "platform/FrameStrip.h"
@@ -162,6 +178,17 @@ public:
     void release_capture();
     WindowId capture() const { return capture_; }
     void accept_file_drops(WindowId window, bool accept);
+
+    // ---- modality (the header's first lines tell the model)
+    // The top-level window runs modally from now on; nothing when it already does. It is raised
+    // above every window, activated and given the keyboard.
+    void begin_modal(WindowId window);
+    // The window stops running modally; the keyboard goes back where it was before.
+    void end_modal(WindowId window);
+    bool is_modal(WindowId window) const;
+    WindowId modal_window() const;  // the innermost modal window, 0 when none runs
+    // Whether a press on `window` is refused because a modal window runs that it is not part of.
+    bool blocked_by_modal(WindowId window) const;
     // Puts a strip (a menu bar) under the window's title bar, or removes it (null); the client
     // area shrinks or grows to match. The strip is not owned; redraw it with redraw_frame.
     void set_frame_strip(WindowId window, FrameStrip* strip);
@@ -183,6 +210,7 @@ public:
     void validate(WindowId window);
     Rect update_area(WindowId window) const;
     void update_window(WindowId window);  // sends Paint now when something is to be drawn
+    WindowId painting() const { return painting_; }  // the window whose Paint runs, 0 when none
     PaintContext begin_paint(WindowId window);
     void end_paint(WindowId window, const PaintContext& context);
     PixelBuffer pixels(WindowId window);  // empty for an unknown window
@@ -233,6 +261,11 @@ public:
 private:
     struct WindowClass;
     struct Window;
+    struct ModalRun {
+        WindowId window = 0;
+        WindowId focus_before = 0;
+        WindowId active_before = 0;
+    };
     struct Timer {
         WindowId window;
         int32_t id;
@@ -272,10 +305,15 @@ private:
     Rect parent_client_size(const Window& w) const;
     void resize_store(Window& w);
     void damage_window(const Window& w);
+    void uncover(const Window& w);
     void damage_screen(const Rect& screen_area);
     void present_damage();
     int64_t next_timer_wait() const;
     void raise_in_siblings(WindowId window);
+    int32_t layer(const Window& w) const;
+    bool owned_by(WindowId window, WindowId owner) const;
+    void restore_after_modal(const ModalRun& run);
+    void end_modal_runs_of(WindowId window);
     void refit_maximized(WindowId parent);
     void forget(WindowId window);
     void activate_other(WindowId leaving);
@@ -310,6 +348,7 @@ private:
     std::vector<Timer> timers_;
     std::vector<Rect> outlines_;
     FrameDrag frame_drag_;
+    std::vector<ModalRun> modal_runs_;  // innermost last
 
     bool keys_[KeyCodeLimit] = {};
     int32_t buttons_ = 0;

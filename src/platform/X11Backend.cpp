@@ -454,6 +454,7 @@ void X11Backend::handle_key(void* native, bool down)
     }
     Key key = key_from_keysym(XLookupKeysym(event, 0));  // the key itself, unshifted
     if (key == KeyNone && character != -1) key = KeyOther;  // an accented letter of the layout
+    if (down && !(event->state & (ControlMask | Mod1Mask))) character = pressed_key_character(key, character);
     if (key != KeyNone) s_->manager->inject_key(key, down, character);
 }
 

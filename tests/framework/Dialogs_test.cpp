@@ -443,6 +443,34 @@ TEST_F(Dialogs, RawInputGoesFirstToAFilteringDialog)
     EXPECT_EQ(with_chords, 0) << "the check box never saw the click";
 }
 
+// A press that a dialog's own handler leaves alone goes on to the control under it, which
+// keeps the mouse until the release: the button is pushed and the check box ticked whether or
+// not the dialog filters its input first.
+TEST_F(Dialogs, ControlsTakeTheClicksTheDialogLeavesThem)
+{
+    for (short filtering : {0, 1}) {
+        delete d;
+        closed = false;
+        d = new CDialog("MISC", "CLASSES.RES", 90, default_dialog_handler, 0);
+        steps(d);
+        d->filter = filtering;
+        d->event_handler = [](CPanel* p, Event* e) -> short {
+            if (e->type == EvPress || e->type == EvRelease || e->type == EvMove) return 0;
+            return default_dialog_handler(p, e);
+        };
+        short with_chords = 0;
+        d->check(4)->set_var_ptr(&with_chords);
+        click(at(d->check(4), 5, 5));
+        work();
+        EXPECT_EQ(with_chords, 1) << "filter " << filtering;
+        click(at(d->button(1000)));
+        work();
+        EXPECT_TRUE(closed) << "filter " << filtering;
+        EXPECT_EQ(d->result, 1000) << "filter " << filtering;
+        EXPECT_EQ(wm->capture(), 0u) << "filter " << filtering;
+    }
+}
+
 TEST_F(Dialogs, AQuitEndsTheStepAndStaysForTheProgramsLoop)
 {
     wm->post_quit(3);

@@ -247,6 +247,37 @@ TEST_F(Controls, ADisabledDropDownListDrawsItsChoiceGrey)
     EXPECT_GT(text, 20) << "the choice still shows";
 }
 
+// An opened drop-down list shows all its entries without a scroll bar when they fit in the
+// height it may take, and a scroll bar only when they do not.
+TEST_F(Controls, ADropDownListShowsAScrollBarOnlyWhenItsEntriesDoNotFit)
+{
+    struct Case {
+        int32_t entries;
+        int32_t drop_height;
+        bool bar;
+    };
+    const Case cases[] = {{1, 200, false}, {3, 200, false}, {8, 400, false}, {30, 200, true}, {5, 80, true}};
+    for (const Case& c : cases) {
+        auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 10, 200, 10 + ComboControl::kBoxHeight});
+        combo->set_drop_height(c.drop_height);
+        for (int32_t i = 0; i < c.entries; i++) combo->insert("Entrée " + std::to_string(i + 1), -1);
+        combo->open_list();
+        ASSERT_TRUE(combo->dropped());
+        run();
+        const PixelBuffer p = wm->pixels(combo->drop_window());
+        ASSERT_GT(p.height, 4);
+        // Where a bar would be: a few pixels in from the right, half way down, in the white of
+        // the entries when there is none.
+        const uint32_t under_bar = p.row(p.height / 2)[p.width - 6] & 0xFFFFFF;
+        EXPECT_EQ(under_bar != 0xFFFFFF, c.bar) << c.entries << " entries in " << c.drop_height;
+        if (!c.bar) {
+            EXPECT_GE(p.height - 2, c.entries * combo->row_height()) << "every entry shows whole";
+        }
+        combo->close_list();
+        wm->destroy_window(combo->window());
+    }
+}
+
 TEST_F(Controls, ScrollBarsAskTheirParentAndDragTheThumb)
 {
     auto* bar = make<ScrollControl>(ControlKind::Scroll, CtlHorizontal, {10, 10, 210, 26});

@@ -688,3 +688,201 @@ TEST_F(WindowManagerTest, ATitleFitsWhenItEndsBeforeTheCloseBox)
         wm->destroy_window(w);
     }
 }
+
+// ---------------------------------------------------------------- stacking, keyboard, capture
+
+namespace {
+
+// A frame with a document area and a document in it, two panels kept above it, and a dialog
+// owned by the frame, as the program has them.
+struct Desk {
+    WindowId frame = 0, area = 0, document = 0, view = 0, panel = 0, palette = 0;
+};
+
+constexpr uint32_t kActiveTitle = 0x2A5AA0;
+
+}  // namespace
+
+class WindowStackingTest : public WindowManagerTest {
+protected:
+    Desk desk()
+    {
+        Desk d;
+        d.frame = top("Plain", {0, 0, 800, 600}, StyleVisible | StyleCaption);
+        d.area = child(d.frame, {0, 0, 798, 578}, 1);
+        d.document = child(d.area, {20, 20, 500, 400}, 2, StyleVisible | StyleCaption | StyleDocument);
+        d.view = child(d.document, {0, 0, 300, 200}, 3);
+        d.panel =
+            top("Plain", {100, 100, 300, 300}, StyleVisible | StyleCaption | StyleTopmost | StyleCloseBox, d.frame);
+        d.palette = top("Plain", {400, 100, 500, 300}, StyleVisible | StyleToolCaption | StyleTopmost, d.frame);
+        wm->activate_window(d.frame);
+        wm->set_focus(d.view);
+        pump();
+        return d;
+    }
+    WindowId dialog(const Desk& d, uint32_t style = StyleVisible | StyleCaption)
+    {
+        const WindowId w = top("Plain", {150, 150, 450, 350}, style, d.frame);
+        wm->begin_modal(w);
+        pump();
+        return w;
+    }
+    void click_at(Point p)
+    {
+        wm->inject_mouse_move(p);
+        wm->inject_mouse_button(ButtonLeft, true, p);
+        wm->inject_mouse_button(ButtonLeft, false, p);
+        pump();
+    }
+    std::vector<uint32_t> screen()
+    {
+        std::vector<uint32_t> pixels(800 * 600);
+        wm->compose({800, 600, 800 * 4, pixels.data()}, {0, 0, 800, 600});
+        return pixels;
+    }
+    // How many windows show an active title bar: their title's first pixel row in its colour.
+    int32_t active_titles(const std::vector<WindowId>& windows)
+    {
+        const std::vector<uint32_t> pixels = screen();
+        int32_t n = 0;
+        for (WindowId w : windows) {
+            const Rect r = wm->screen_window_rect(w);
+            n += (pixels[(r.top + 4) * 800 + r.left + 2] & 0xFFFFFF) == kActiveTitle;
+        }
+        return n;
+    }
+};
+
+// A modal dialog stands above every panel and palette, even shown before or raised after it,
+// and what it owns (a drop-down list, a nested dialog) stands above it.
+TEST_F(WindowStackingTest, AModalDialogAndWhatItOwnsStandAboveThePanels)
+{
+    const Desk d = desk();
+    const WindowId box = dialog(d);
+    EXPECT_EQ(wm->window_at({200, 200}), box) << "over the panel";
+    EXPECT_EQ(wm->window_at({420, 200}), box) << "over the palette";
+    wm->bring_to_top(d.panel);
+    wm->show_window(d.palette, false);
+    wm->show_window(d.palette, true);
+    EXPECT_EQ(wm->window_at({200, 200}), box) << "a panel raised stays below";
+    EXPECT_EQ(wm->window_at({420, 200}), box) << "a palette shown again stays below";
+    const WindowId list = top("Plain", {160, 160, 260, 260}, StyleVisible | StyleTopmost, box);
+    EXPECT_EQ(wm->window_at({200, 200}), list) << "the dialog's pop-up above it";
+    wm->destroy_window(list);
+    const WindowId nested = top("Plain", {300, 300, 380, 380}, StyleVisible | StyleCaption, box);
+    wm->begin_modal(nested);
+    pump();
+    EXPECT_EQ(wm->window_at({320, 320}), nested);
+    EXPECT_EQ(wm->active_window(), nested);
+    EXPECT_EQ(wm->top_level_windows().front(), nested);
+}
+
+// When a modal dialog ends, however it ends, the keyboard goes back to the window that had it,
+// and the window it belongs to is active again.
+TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAModalDialogEnds)
+{
+    enum class End { Destroyed, Hidden, Ended };
+    for (End end : {End::Destroyed, End::Hidden, End::Ended}) {
+        const Desk d = desk();
+        const WindowId box = dialog(d);
+        EXPECT_EQ(wm->active_window(), box);
+        EXPECT_EQ(wm->focus(), box);
+        if (end == End::Destroyed) wm->destroy_window(box);
+        if (end == End::Hidden) wm->show_window(box, false);
+        if (end == End::Ended) wm->end_modal(box);
+        pump();
+        EXPECT_EQ(wm->modal_window(), 0u) << static_cast<int>(end);
+        EXPECT_EQ(wm->focus(), d.view) << static_cast<int>(end);
+        EXPECT_EQ(wm->active_window(), d.frame) << static_cast<int>(end);
+        g_log.clear();
+        wm->inject_key(function_key(1), true);
+        pump();
+        ASSERT_FALSE(input_log().empty());
+        EXPECT_EQ(input_log().front().window, d.view) << "F1 reaches the view";
+        for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
+    }
+}
+
+// While a modal dialog runs, a press on a panel, its title bar or its close box does nothing:
+// the dialog stays the active window with the only active title.
+TEST_F(WindowStackingTest, PressesOutsideAModalDialogAreRefused)
+{
+    const Desk d = desk();
+    wm->set_window_rect(d.panel, {600, 300, 780, 500});
+    const WindowId box = dialog(d);
+    const Rect panel = wm->screen_window_rect(d.panel);
+    const Point places[] = {
+        {panel.left + 50, panel.top + 80},  // its client area
+        {panel.left + 30, panel.top + 8},  // its title bar
+        {panel.right - 8, panel.top + 8},  // its close box
+        {40, 500},  // the frame
+    };
+    for (const Point p : places) {
+        g_log.clear();
+        click_at(p);
+        EXPECT_TRUE(wm->exists(d.panel)) << p.x << "," << p.y;
+        EXPECT_EQ(wm->window_rect(d.panel), (Rect{600, 300, 780, 500}));
+        EXPECT_EQ(wm->active_window(), box) << p.x << "," << p.y;
+        EXPECT_EQ(wm->focus(), box);
+        for (const Message& m : g_log) EXPECT_NE(m.kind, MessageKind::ButtonDown) << m.window;
+        EXPECT_EQ(active_titles({d.frame, d.document, d.panel, d.palette, box}), 1);
+    }
+}
+
+// One top-level window shows an active title; its front document too, only while it is active.
+TEST_F(WindowStackingTest, OneTitleBarShowsAsActive)
+{
+    const Desk d = desk();
+    const std::vector<WindowId> tops{d.frame, d.panel, d.palette};
+    EXPECT_EQ(active_titles(tops), 1) << "the frame's";
+    EXPECT_EQ(active_titles({d.document}), 1) << "the frame's front document";
+    wm->activate_window(d.panel);
+    EXPECT_EQ(active_titles(tops), 1) << "the panel's";
+    const std::vector<uint32_t> pixels = screen();
+    const Rect doc = wm->screen_window_rect(d.document);
+    EXPECT_NE(pixels[(doc.top + 4) * 800 + doc.left + 2] & 0xFFFFFF, kActiveTitle) << "not the document's";
+}
+
+// A press on a document, in its client area or on its title bar, gives it the keyboard; a press
+// on a window inside it that took the keyboard leaves it there.
+TEST_F(WindowStackingTest, APressOnADocumentGivesItTheKeyboard)
+{
+    const Desk d = desk();
+    const Rect doc = wm->screen_window_rect(d.document);
+    const Point view = wm->client_to_screen(d.view, {10, 10});
+    struct Case {
+        const char* what;
+        Point where;
+        WindowId expected;
+    };
+    const Case cases[] = {
+        {"the document's client area", wm->client_to_screen(d.document, {400, 300}), d.document},
+        {"the document's title bar", {doc.left + 40, doc.top + 8}, d.document},
+        {"a window inside it", view, d.document},
+    };
+    for (const Case& c : cases) {
+        wm->activate_window(d.panel);
+        wm->set_focus(d.panel);
+        click_at(c.where);
+        EXPECT_EQ(wm->focus(), c.expected) << c.what;
+        EXPECT_EQ(wm->active_window(), d.frame) << c.what;
+    }
+    wm->set_focus(d.view);
+    click_at(view);
+    EXPECT_EQ(wm->focus(), d.view) << "the keyboard already inside stays";
+}
+
+// The look of a window follows its state: enabling or disabling it asks it and its children
+// to draw again.
+TEST_F(WindowStackingTest, EnablingOrDisablingAWindowRedrawsIt)
+{
+    const Desk d = desk();
+    pump();
+    for (bool enable : {false, true}) {
+        ASSERT_TRUE(wm->update_area(d.document).empty());
+        wm->enable_window(d.document, enable);
+        EXPECT_FALSE(wm->update_area(d.document).empty()) << enable;
+        EXPECT_FALSE(wm->update_area(d.view).empty()) << enable;
+        pump();
+    }
+}

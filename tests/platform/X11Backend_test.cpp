@@ -179,3 +179,60 @@ TEST_F(X11Display, FrameWindowTakesAnXClickAndKey)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed with xdotool on the display: the characters the focused window gets, with Shift.
+struct TypedKey {
+    const char* keys;  // as xdotool names them
+    int32_t character;
+    bool shift;
+};
+
+}  // namespace
+
+// Tab and Shift+Tab reach the window as the character Tab, Shift+Tab with Shift held, though X
+// sends Shift+Tab as a key of its own that types nothing.
+TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
+{
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    WindowManager& wm = *window_manager;
+    g_log.clear();
+    ASSERT_TRUE(wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
+    WindowOptions options;
+    options.class_name = "Frame";
+    options.style = StyleCaption | StyleMaximized | StyleVisible;
+    const WindowId frame = wm.create_window(options);
+    ASSERT_NE(frame, 0u);
+    wm.activate_window(frame);
+    wm.set_focus(frame);
+    wm.set_timer(frame, 1, 20);  // keeps the loop turning while the server answers
+    ASSERT_TRUE(pump_until(wm, [&] { return x11->mapped(); }));
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    const TypedKey cases[] = {{"Tab", 9, false}, {"shift+Tab", 9, true}, {"shift+a", 'A', true}};
+    for (const TypedKey& c : cases) {
+        g_log.clear();
+        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " +
+            std::to_string(x11->x_window()) + " key " + c.keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::Character, frame); })) << c.keys;
+        for (const Message& m : g_log) {
+            if (m.kind != MessageKind::Character) continue;
+            EXPECT_EQ(m.character, c.character) << c.keys;
+            EXPECT_EQ((m.modifiers & ModShift) != 0, c.shift) << c.keys;
+        }
+    }
+}
+
+// The character of a key pressed on the display: the layout's, and Tab's where it gives none.
+TEST(PressedKeys, TabTypesItsCharacterWhateverTheLayoutGives)
+{
+    struct Case {
+        Key key;
+        int32_t typed, expected;
+    };
+    const Case cases[] = {
+        {KeyTab, -1, 9}, {KeyTab, 9, 9}, {KeyA, -1, -1}, {KeyA, 'a', 'a'}, {KeyF1, -1, -1}, {KeyOther, 0xE9, 0xE9},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pressed_key_character(c.key, c.typed), c.expected) << c.key;
+}

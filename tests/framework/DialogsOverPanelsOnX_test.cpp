@@ -1,0 +1,197 @@
+// Every dialog of the program's resource files opened while three floating panels cover the
+// middle of the screen, on a private X server: the dialog stands above them (the pixel under
+// its OK button on the X screen is the dialog's), a click on OK or Cancel sent through the X
+// server (xdotool) ends it with that button, and afterwards a key typed on the X keyboard
+// reaches the document window that had the keyboard before.
+#include "framework/CApplication.h"
+#include "framework/CButton.h"
+#include "framework/CDialog.h"
+#include "framework/CResFile.h"
+#include "framework/CWindow.h"
+#include "framework/ControlHandlers.h"
+#include "framework/Startup.h"
+#include "platform/FileSystem.h"
+#include "platform/WindowManager.h"
+#include "platform/X11Backend.h"
+#include "platform/XvfbServer.h"
+#include "support/OwnApplication.h"
+#include "support/ProgramGlobals.h"
+#include "support/RedrawOracle.h"
+#include "support/WaitUntil.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr short kTextDialog = 11;
+constexpr short kHighestNumber = 999;
+const char* const kFiles[] = {"MUSIC.RES", "CLASSES.RES", "COMPOSER.RES", "Brindlecot.res"};
+
+std::vector<short> g_keys;  // the keys the document window got (the filter keeps the characters)
+
+short document_handler(CPanel*, Event* e)
+{
+    if (e->type == EvKeyDown) g_keys.push_back(e->value);
+    return 0;
+}
+
+class DialogsOverPanelsOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_XVFB_RUNNING(server);
+        ASSERT_PROGRAM_INSTALLED("xdotool");
+        ASSERT_PROGRAM_INSTALLED("import");
+        std::unique_ptr<X11Backend> backend = X11Backend::open(server.display().c_str(), {800, 600});
+        ASSERT_NE(backend, nullptr);
+        x11 = backend.get();
+        wm = std::make_unique<WindowManager>(std::move(backend));
+        previous = current_directory();
+        ASSERT_TRUE(set_current_directory(BRINDLECOT_BUILD_DATA));
+        app_hooks = default_app_hooks();
+        program_application = application;
+        program_width = SCREEN_WIDTH, program_height = SCREEN_HEIGHT;
+        SCREEN_WIDTH = 800;
+        SCREEN_HEIGHT = 600;
+        ASSERT_TRUE(register_window_classes());
+        make_own_application();
+        ASSERT_NE(create_frame_window(), 0u);
+        g_keys.clear();
+    }
+    void TearDown() override
+    {
+        if (!wm) return;
+        for (CWindow* w : panels) delete w;
+        delete document;
+        free_own_application(program_application);
+        wm.reset();
+        reset_program_globals();
+        free_res_files();
+        set_current_directory(previous);
+        SCREEN_WIDTH = program_width;
+        SCREEN_HEIGHT = program_height;
+    }
+    // Runs `command` with the test's display.
+    int x_command(const std::string& command)
+    {
+        return std::system(("DISPLAY=" + server.display() + " " + command).c_str());
+    }
+    // The screen pixel at (x, y) of the X server, 0xRRGGBB (-1 when no picture could be had).
+    int64_t x_screen_pixel(int x, int y)
+    {
+        const std::string png = std::string(BRINDLECOT_TEST_OUTPUT) + "/dialogs_over_panels_screen.png";
+        if (x_command(XvfbServer::find_program("import") + " -window root '" + png + "'") != 0) return -1;
+        cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+        int64_t pixel = -1;
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(image);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            pixel =
+                *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image) + x * 4) & 0xFFFFFF;
+        }
+        cairo_surface_destroy(image);
+        return pixel;
+    }
+    // Handles every message waiting, through the program's own step.
+    void pump()
+    {
+        Message m;
+        for (int i = 0; i < 2000 && wm->peek_message(m, false); i++) application->idle();
+    }
+
+    XvfbServer server{"800x600x24"};
+    X11Backend* x11 = nullptr;
+    std::unique_ptr<WindowManager> wm;
+    std::string previous;
+    CApplication* program_application = nullptr;
+    short program_width = 0, program_height = 0;
+    std::vector<CWindow*> panels;
+    CWindow* document = nullptr;
+};
+
+TEST_F(DialogsOverPanelsOnX, EachDialogStandsAboveThePanelsEndsByItsButtonsAndGivesTheKeysBack)
+{
+    // A document that has the keyboard, and three panels over the middle of the screen.
+    document = new CWindow(WinChild);
+    document->event_handler = document_handler;
+    document->show();
+    for (int i = 0; i < 3; i++) {
+        CWindow* panel = new CWindow(WinTopmost | WinSysMenu);
+        panel->set_rect((short)(60 + 40 * i), (short)(60 + 30 * i), (short)(740 - 40 * i), (short)(560 - 30 * i));
+        panel->show();
+        panels.push_back(panel);
+    }
+    wm->activate_window(application->hwnd);
+    wm->set_focus(document->hwnd);
+    pump();
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    const std::string window = std::to_string(x11->x_window());
+
+    int worked = 0;
+    for (const char* file : kFiles)
+        for (short id = 1; id <= kHighestNumber; id++) {
+            if (size_res("MISC", file, kTextDialog, id) <= 0) continue;
+            for (const bool ok : {true, false}) {
+                const std::string name = std::string(file) + " dialog " + std::to_string(id) + (ok ? " OK" : " Cancel");
+                CDialog* d = new CDialog("MISC", file, id, default_dialog_handler, 0);
+                const short item = ok ? d->enter_item : d->esc_item;
+                CButton* button = item ? d->button(item) : nullptr;
+                if (!button || !button->vis || !button->en) {
+                    delete d;
+                    continue;  // the dialog ends another way (a panel of its own)
+                }
+                Event ev;
+                ASSERT_EQ(d->run_modal(&ev), 1) << name;  // shown
+                wm->set_timer(d->hwnd, 1, 20);  // keeps its steps turning while the server answers
+                Message waiting;
+                while (wm->peek_message(waiting, false) && waiting.kind == MessageKind::Paint && d->run_modal(&ev)) {}
+                const Point at =
+                    wm->client_to_screen(button->hwnd, {button->get_width() / 2, button->get_height() / 2});
+                EXPECT_EQ(wm->top_level(wm->window_at(at)), d->hwnd) << name << ": the button is the dialog's";
+                const std::vector<uint32_t> composed = composed_screen(*wm);
+                EXPECT_EQ(x_screen_pixel(at.x, at.y), (int64_t)(composed[(size_t)(at.y * 800 + at.x)] & 0xFFFFFF))
+                    << name << ": the X screen shows the dialog there";
+                ASSERT_EQ(
+                    x_command(xdotool + " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"),
+                    0);
+                bool ended = false;
+                wait_until(
+                    [&] {
+                        if (!d->run_modal(&ev)) {
+                            ended = d->result == item;  // closed by its handler with the button's result
+                            return true;
+                        }
+                        ended = ev.type == EvControl && ev.item == item;
+                        return ended;
+                    },
+                    std::chrono::milliseconds(0));
+                EXPECT_TRUE(ended) << name << ": the click reached its button";
+                delete d;
+                pump();
+                EXPECT_EQ(wm->focus(), document->hwnd) << name << ": the keyboard is back";
+                g_keys.clear();
+                ASSERT_EQ(x_command(xdotool + " windowfocus --sync " + window + " key a"), 0);
+                EXPECT_TRUE(wait_until(
+                    [&] {
+                        pump();
+                        return !g_keys.empty();
+                    },
+                    std::chrono::milliseconds(20)))
+                    << name << ": a key reaches the document; focus " << wm->focus() << " document " << document->hwnd
+                    << " active " << wm->active_window();
+                if (g_keys.empty()) return;
+                worked++;
+            }
+        }
+    EXPECT_GE(worked, 40) << "the dialogs with OK and Cancel were tried";
+}
+
+}  // namespace
