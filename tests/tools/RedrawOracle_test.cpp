@@ -68,6 +68,30 @@ TEST_F(RedrawOracle, NotesRestsAndAccidentals)
         {"a dot", with(tool::Dot, 1, 1, 4, 2)},
         {"a stem flipped", with(tool::StemFlip, 2, 1, 4, 8)},
         {"a note erased", erasing(tool::Quarter, 1, 1, 70, 6)},
+        {"a breve", with(tool::Breve, 4, 1, 10, 6)},
+        {"a thirty-second", with(tool::ThirtySecond, 3, 2, 10, 4)},
+        {"a sixty-fourth", with(tool::SixtyFourth, 3, 2, 30, 6)},
+        {"a hundred-twenty-eighth", with(tool::HundredTwentyEighth, 3, 2, 50, 8)},
+        {"an eighth rest", with(tool::RestEighth, 4, 2, 10, 4)},
+        {"a sixteenth rest", with(tool::RestSixteenth, 4, 2, 40, 4)},
+        {"a whole rest", with(tool::RestWhole, 1, 2, 40, 4)},
+        {"a natural", with(tool::AccidentalNatural, 2, 1, 4, 8)},
+        {"a double sharp", with(tool::AccidentalDoubleSharp, 3, 1, 10, 4)},
+        {"a double flat", with(tool::AccidentalDoubleFlat, 3, 2, 10, 4)},
+        {"a note of a chord", with(tool::ChordNote, 3, 1, 10, 8)},
+        {"an enharmony", with(tool::Enharmony, 3, 1, 10, 4)},
+        {"a beam broken", with(tool::BeamBreak, 3, 2, 30, 6)},
+        {"a stem lengthened", [&] {
+             pal->set_tool(tool::StemLength, 0);
+             press(2, 1, 4, 8).move(0, -6).release();
+         }},
+        {"a rest erased", erasing(tool::RestQuarter, 2, 2, 10, 4)},
+        {"the eraser on a note", with(tool::Eraser, 3, 2, 30, 6)},
+        {"a quarter dragged down", [&] {
+             pal->set_tool(tool::Quarter, 0);
+             press(1, 1, 4, 2).move(0, 6).release();
+         }},
+        {"a half note in the second staff", with(tool::Half, 1, 2, 10, 6)},
     });
 }
 
