@@ -81,13 +81,15 @@ TEST_F(RedrawOracle, NotesRestsAndAccidentals)
         {"a note of a chord", with(tool::ChordNote, 3, 1, 10, 8)},
         {"an enharmony", with(tool::Enharmony, 3, 1, 10, 4)},
         {"a beam broken", with(tool::BeamBreak, 3, 2, 30, 6)},
-        {"a stem lengthened", [&] {
+        {"a stem lengthened",
+         [&] {
              pal->set_tool(tool::StemLength, 0);
              press(2, 1, 4, 8).move(0, -6).release();
          }},
         {"a rest erased", erasing(tool::RestQuarter, 2, 2, 10, 4)},
         {"the eraser on a note", with(tool::Eraser, 3, 2, 30, 6)},
-        {"a quarter dragged down", [&] {
+        {"a quarter dragged down",
+         [&] {
              pal->set_tool(tool::Quarter, 0);
              press(1, 1, 4, 2).move(0, 6).release();
          }},
