@@ -2,6 +2,7 @@
 // accompaniment tracks, and the chords and styles dropped onto its measures.
 #include "app/Application.h"
 #include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
@@ -426,13 +427,19 @@ CStyleFile* find_style(const char* name)
 short Brindlecot::arrange(short first, short last)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
-    Document* d = doc;
+    PlayerPause pause;
+    return arrange_document(doc, first, last);
+}
+
+short arrange_document(Document* d, short first, short last, short* reached)
+{
     const short N = master_measures(d);
+    if (reached) *reached = N;
     if (N < 1 || first > N) return 1;
     first = std::max<short>(first, 1);
-    PlayerPause pause;
     const std::vector<MeasureNotes> notes = read_annotations(d, N);
     last = arrangement_last(notes, first, last);
+    if (reached) *reached = last;
     const std::vector<int32_t> starts = measure_starts(d, N);
     const int32_t t0 = starts[(size_t)first], t1 = starts[(size_t)last + 1];
 
@@ -528,6 +535,33 @@ short Brindlecot::transferer_style(short measure, CStyleFile* style, short varia
     return 1;
 }
 
+short place_chord_annotation(Document* d, short measure, const char* name)
+{
+    CMeasure* M = d && name ? mesure_maitre(d, measure, 1) : nullptr;
+    if (!M) return 0;
+    CChord chord;
+    std::vector<char> text(name, name + std::strlen(name) + 1);
+    if (!chord.set_chord_name(text.data())) return 0;
+    CTextBloc* b = first_or_new_block(M, measure, annotation::Chord);
+    place_block(b, 4, -30, true);
+    b->text.set(name);
+    if (CChordProgression* prog = d->sub_doc[1].chprog) prog->set_chord(measure, 0, &chord);
+    return 1;
+}
+
+short place_style_annotation(Document* d, short measure, const char* style, const char* variation)
+{
+    CMeasure* M = d && style && variation ? mesure_maitre(d, measure, 1) : nullptr;
+    if (!M) return 0;
+    CTextBloc* block = first_or_new_block(M, measure, annotation::StyleBlock);
+    place_block(block, -20, -10000, false);
+    block->text.set((std::string(style) + "@" + variation).c_str());
+    CTextBloc* label = first_or_new_block(M, measure, annotation::StyleLabel);
+    place_block(label, 4, -50, true);
+    label->text.set((std::string(style) + "\r\n" + variation).c_str());
+    return 1;
+}
+
 short Brindlecot::drop_chord(short measure, const char* name)
 {
     if (!set_cur_doc(id, sub_id) || !doc || !name) return 0;
@@ -541,10 +575,7 @@ short Brindlecot::drop_chord(short measure, const char* name)
         if (application) application->warning(kUnknownChord, name);
         return 0;
     }
-    CTextBloc* b = first_or_new_block(M, measure, annotation::Chord);
-    place_block(b, 4, -30, true);
-    b->text.set(name);
-    if (CChordProgression* prog = d->sub_doc[1].chprog) prog->set_chord(measure, 0, &chord);
+    place_chord_annotation(d, measure, name);
     modification = 1;
     d->modif = 1;
     if (up) up->dirty();
@@ -666,13 +697,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
                 if (m > N || !at) break;
                 CString* name = var->chords.get(i);
                 if (!name || !name->get()) continue;
-                CChord chord;
-                std::vector<char> buf(name->get(), name->get() + std::strlen(name->get()) + 1);
-                if (!chord.set_chord_name(buf.data())) continue;
-                CTextBloc* b = first_or_new_block(at, m, annotation::Chord);
-                place_block(b, 4, -30, true);
-                b->text.set(name->get());
-                if (CChordProgression* prog = d->sub_doc[1].chprog) prog->set_chord(m, 0, &chord);
+                place_chord_annotation(d, m, name->get());
             }
         }
     }

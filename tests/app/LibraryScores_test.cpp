@@ -86,7 +86,7 @@ TEST_F(LibraryScores, EighthsAreBeamedByBeatAndStemsTurnAsTheLayoutTurnsThem)
         int groups;
     };
     const Case cases[] = {
-        {"Menuet en sol", 10}, {"Fr\xE8re Jacques", 4}, {"Amazing Grace", 5},          {"Berceuse de Brahms", 6},
+        {"Menuet en sol", 20}, {"Fr\xE8re Jacques", 4}, {"Amazing Grace", 5},          {"Berceuse de Brahms", 6},
         {"Jingle Bells", 2},   {"Ode \xE0 la joie", 0}, {"Largo du Nouveau Monde", 0}, {"Au clair de la lune", 0},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,10 @@ std::vector<short> melody_pitches(const std::string& source)
             words >> key;
             continue;
         }
-        if (w == "time" || w == "tempo" || w == "empty" || w == "instruments") continue;
+        // The other staff, the chords, the style and the page texts are not the melody.
+        if (w == "time" || w == "tempo" || w == "empty" || w == "instruments" || w == "bass" || w == "chords" ||
+            w == "style" || w == "title" || w == "origin")
+            continue;
         std::istringstream tokens(line);
         while (tokens >> w) {
             const size_t step = letters.find(w[0]);

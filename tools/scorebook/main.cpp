@@ -16,11 +16,24 @@
 //                     the melody, the others the accompaniment that styles are arranged into
 //                     (on their own MIDI channels, 10 the drums); the systems of the pages
 //                     leave out the staves that hold no notes
+//   title TEXT        the title, centred at the top of the first page
+//   origin TEXT       the composer or the origin, on the right above the first system
+//   chords C | G7 | - one chord name a measure ('-' keeps the chord in force), measures
+//                     separated by '|'; the lines add up. Each chord is written as the play-along
+//                     view writes a dropped chord: its chord block and its chord symbol
+//   style [M] S@V     variation V of the accompaniment style S from measure M (1 when absent)
+//                     on, written as a dropped style is. A score with chords or a style has
+//                     sixteen instruments, and its accompaniment is arranged into their tracks
+//                     as the play-along view arranges a composition
+//   bass NOTES        measures of a second staff in the bass clef (a left hand or a bass line),
+//                     written as the melody's and played from its own track
 // every other line holds notes, measures separated by '|': a note is a letter A to G, its octave
 // (C4 is middle C) and its value (w whole, h half, q quarter, e eighth, s sixteenth), a '.'
 // after the value dots it; a rest is R and its value. The key signature gives the sharps and
-// flats; every measure must be full.
+// flats; every measure must be full. The last measure ends on a final bar line. Texts are
+// UTF-8. With --midi only the melody is exported.
 
+#include "app/ViewArrangement.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/CWindow.h"
@@ -29,15 +42,21 @@
 #include "layout/PageLayout.h"
 #include "layout/ScoreDrawing.h"
 #include "midi/MidiExport.h"
+#include "midi/TrackTransfer.h"
+#include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 #include "score/DocumentWriter.h"
+#include "score/CTextBloc.h"
 #include "score/MusicClasses.h"
+#include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "tools/TextBlocks.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -53,10 +72,32 @@ struct Item {
     bool dotted = false;
 };
 
+using Measures = std::vector<std::vector<Item>>;
+
+// A style variation from a measure on.
+struct StyleStart {
+    short measure = 1;
+    std::string style, variation;
+};
+
 struct Melody {
     short upper = 4, lower = 4, key = 0, tempo = 100, empty = 0, instruments = 1;
-    std::vector<std::vector<Item>> measures;
+    Measures measures;
+    Measures bass;  // the second staff, bass clef
+    std::string title, origin;
+    std::vector<std::string> chords;  // one a measure, empty: the chord in force goes on
+    std::vector<StyleStart> styles;
 };
+
+// The clefs that the staves are written in, by the note on their bottom line.
+enum class Clef { Treble, Bass };
+// The instruments of a score with an accompaniment: the melody, the second staff and the
+// style tracks.
+constexpr short kBandInstruments = 16;
+constexpr short kFinalBar = 4;
+constexpr short kTitleSize = 18, kOriginSize = 11;
+// Room above the first system of the first page for the title and the origin.
+constexpr short kTitleRoom = 70;
 
 // The kind of MIDI file the themes are exported as: a tempo track, then one track a staff.
 constexpr short kMidiOneTrackAStaff = 3;
@@ -68,7 +109,7 @@ bool fail(const std::string& where, const std::string& why)
 }
 
 // One note or rest token; false when it is not one.
-bool parse_item(const std::string& t, Item* item)
+bool parse_item(const std::string& t, Item* item, Clef clef = Clef::Treble)
 {
     static const std::string values = "whqes";
     size_t i = 0;
@@ -81,9 +122,11 @@ bool parse_item(const std::string& t, Item* item)
         const size_t step = letters.find(t[0]);
         if (step == std::string::npos || t.size() < 3 || !std::isdigit((unsigned char)t[1])) return false;
         const int octave = t[1] - '0';
-        // E4 sits on the bottom line; each diatonic step is 3 units up.
-        const int from_e4 = (octave - 4) * 7 + (int)step - 2;
-        item->y = (short)(26 - 3 * from_e4);
+        // E4 sits on the bottom line of the treble staff, G2 on that of the bass staff; each
+        // diatonic step is 3 units up.
+        const int from_bottom =
+            clef == Clef::Treble ? (octave - 4) * 7 + (int)step - 2 : (octave - 2) * 7 + (int)step - 4;
+        item->y = (short)(26 - 3 * from_bottom);
         i = 2;
     }
     if (i >= t.size()) return false;
@@ -100,12 +143,49 @@ int32_t ticks(const Item& item)
     return item.dotted ? base * 3 / 2 : base;
 }
 
+// The rest of a line after its first word, without the blanks around it.
+std::string rest_of(std::istringstream& words)
+{
+    std::string text;
+    std::getline(words, text);
+    const size_t a = text.find_first_not_of(" \t"), b = text.find_last_not_of(" \t\r");
+    return a == std::string::npos ? "" : text.substr(a, b - a + 1);
+}
+
+// Adds the measures of a line of notes ("C4q D4q | ..."); `current` holds the measure not yet
+// closed by a '|'.
+bool read_notes(std::istringstream& tokens, Clef clef, const std::string& where, Measures* measures,
+                std::vector<Item>* current)
+{
+    for (std::string t; tokens >> t;) {
+        if (t == "|") {
+            measures->push_back(*current);
+            current->clear();
+            continue;
+        }
+        Item item;
+        if (!parse_item(t, &item, clef)) return fail(where, "not a note: " + t);
+        current->push_back(item);
+    }
+    return true;
+}
+
+bool full_measures(const Measures& measures, int32_t length, const std::string& path, const char* staff)
+{
+    for (size_t k = 0; k < measures.size(); k++) {
+        int32_t sum = 0;
+        for (const Item& item : measures[k]) sum += ticks(item);
+        if (sum != length) return fail(path, std::string(staff) + " measure " + std::to_string(k + 1) + " is not full");
+    }
+    return true;
+}
+
 bool read_melody(const std::string& path, Melody* m)
 {
     std::ifstream in(path);
     if (!in) return fail(path, "cannot be read");
     std::string line;
-    std::vector<Item> current;
+    std::vector<Item> current, current_bass;
     int number = 0;
     while (std::getline(in, line)) {
         number++;
@@ -132,42 +212,193 @@ bool read_melody(const std::string& path, Melody* m)
             words >> m->empty;
             continue;
         }
+        if (word == "title" || word == "origin") {
+            (word == "title" ? m->title : m->origin) = platform::utf8_to_cp1252(rest_of(words));
+            continue;
+        }
+        if (word == "chords") {
+            std::string chord = "";
+            for (std::string t; words >> t;) {
+                if (t == "|") {
+                    m->chords.push_back(chord == "-" ? "" : chord);
+                    chord.clear();
+                } else if (!chord.empty()) {
+                    return fail(where, "one chord a measure");
+                } else {
+                    chord = t;
+                }
+            }
+            if (!chord.empty()) return fail(where, "a line of chords ends with '|'");
+            continue;
+        }
+        if (word == "style") {
+            StyleStart start;
+            std::string text = rest_of(words);
+            if (!text.empty() && std::isdigit((unsigned char)text[0])) {
+                start.measure = (short)std::atoi(text.c_str());
+                text = text.substr(text.find_first_not_of("0123456789"));
+                text = text.substr(text.find_first_not_of(" \t"));
+            }
+            const size_t at = text.find('@');
+            if (at == std::string::npos || start.measure < 1) return fail(where, "style [M] STYLE@VARIATION");
+            start.style = platform::utf8_to_cp1252(text.substr(0, at));
+            start.variation = platform::utf8_to_cp1252(text.substr(at + 1));
+            m->styles.push_back(start);
+            continue;
+        }
+        if (word == "bass") {
+            if (!read_notes(words, Clef::Bass, where, &m->bass, &current_bass)) return false;
+            continue;
+        }
         if (word == "instruments") {
             words >> m->instruments;
             if (m->instruments < 1 || m->instruments > 16) return fail(path, "1 to 16 instruments");
             continue;
         }
         std::istringstream tokens(line);
-        for (std::string t; tokens >> t;) {
-            if (t == "|") {
-                m->measures.push_back(current);
-                current.clear();
-                continue;
-            }
-            Item item;
-            if (!parse_item(t, &item)) return fail(where, "not a note: " + t);
-            current.push_back(item);
-        }
+        if (!read_notes(tokens, Clef::Treble, path + ":" + std::to_string(number), &m->measures, &current))
+            return false;
     }
     if (!current.empty()) m->measures.push_back(current);
+    if (!current_bass.empty()) m->bass.push_back(current_bass);
     const int32_t length = m->upper * (1920 / m->lower);
-    for (size_t k = 0; k < m->measures.size(); k++) {
-        int32_t sum = 0;
-        for (const Item& item : m->measures[k]) sum += ticks(item);
-        if (sum != length) return fail(path, "measure " + std::to_string(k + 1) + " is not full");
+    if (!full_measures(m->measures, length, path, "melody") || !full_measures(m->bass, length, path, "bass"))
+        return false;
+    if (!m->bass.empty() && m->bass.size() != m->measures.size())
+        return fail(path, "the bass has not as many measures as the melody");
+    if (m->chords.size() > m->measures.size()) return fail(path, "more chords than measures");
+    for (const StyleStart& st : m->styles)
+        if ((size_t)st.measure > m->measures.size()) return fail(path, "a style starts after the last measure");
+    if ((!m->chords.empty() || !m->styles.empty()) && m->instruments < kBandInstruments)
+        m->instruments = kBandInstruments;
+    if (!m->bass.empty() && m->instruments < 2) m->instruments = 2;
+    return true;
+}
+
+// Writes the notes and rests of `measures` into a staff.
+void write_notes(ScoreBuilder& score, const Measures& measures, short staff)
+{
+    for (size_t k = 0; k < measures.size(); k++) {
+        const short column = (short)(k + 1);
+        for (const Item& item : measures[k]) {
+            if (item.rest) {
+                CRest* r = score.rest(column, staff, item.rythm);
+                if (item.dotted) {
+                    r->point = 1;
+                    r->length = (short)(r->length * 3 / 2);
+                }
+                continue;
+            }
+            CNote* n = score.note(column, staff, item.y, item.rythm);
+            if (item.dotted) {
+                n->point = 1;
+                n->length = (short)(n->length * 3 / 2);
+                n->adjust();
+            }
+        }
     }
+}
+
+// A text block of the first page.
+CTextBloc* page_text(Document* d, const std::string& text, short size, short style)
+{
+    CTextBloc* t = new CTextBloc;
+    t->type = text_block::PageOnly;
+    t->page = 1;
+    t->font.set_size(size);
+    t->font.set_style(style);
+    t->text.set(text.c_str());
+    t->ajuster_cadre_texte();
+    text_block::store_page_block(d, t);
+    return t;
+}
+
+// The title centred at the top margin of the first page, the origin on the right resting on
+// the room left above the first system.
+void title_and_origin(Document* d, const Melody& m)
+{
+    Sub_document& s = d->sub_doc[1];
+    if (!m.title.empty()) {
+        d->nom->set(m.title.c_str());
+        CTextBloc* t = page_text(d, m.title, kTitleSize, FontBold);
+        t->x = (short)((s.mx - t->w) / 2);
+        t->y = (short)(s.me_s + s.mi_s);
+    }
+    if (!m.origin.empty()) {
+        CTextBloc* t = page_text(d, m.origin, kOriginSize, FontItalic);
+        t->x = (short)(s.mx - s.me_d - s.mi_d - t->w);
+        t->y = (short)(s.me_s + s.mi_s + kTitleRoom - t->h - 30);
+    }
+    if (!m.title.empty() || !m.origin.empty()) s.reserve_titre = kTitleRoom;
+}
+
+// The second staff plays from its own track, the track of its instrument. A style track that
+// the arrangement gave that channel moves, with its instrument, to the first track the
+// arrangement left empty; false when there is none.
+bool move_track_from_second_staff(Document* d)
+{
+    constexpr short kSecond = 2, kDrums = 10, kPiano = 1;
+    Piste* moved = d->piste[kSecond];
+    if (!moved || moved->tot == 0) return true;
+    for (short c = kSecond + 1; c <= d->tot_ins && c <= d->tot_piste; c++) {
+        if (c == kDrums || (d->piste[c] && d->piste[c]->tot > 0)) continue;
+        for (short i = 1; i <= moved->tot; i++) {
+            unsigned char& status = moved->event[i].buf[0];
+            if (status >= 0x80 && status < 0xF0) status = (unsigned char)((status & 0xF0) | (c - 1));
+        }
+        std::swap(d->piste[kSecond], d->piste[c]);
+        Ins& to = d->ins[c];
+        const Ins& from = d->ins[kSecond];
+        to.patch = from.patch;
+        to.groupe = from.groupe;
+        to.bank = from.bank;
+        std::memcpy(to.nom, from.nom, sizeof to.nom);
+        to.canal = c;
+        to.autom = (short)(to.autom & ~0x0002);
+        Ins& second = d->ins[kSecond];
+        second.patch = kPiano;
+        second.groupe = 1;
+        second.bank = 0;
+        second.nom[0] = 0;
+        maj_rel_piste_mesures(c);
+        maj_rel_piste_mesures(kSecond);
+        return true;
+    }
+    return false;
+}
+
+// The chords and styles of the score written as the play-along view writes them when they are
+// dropped, the second staff's notes put into its track, then the accompaniment arranged.
+bool write_band(Document* d, const Melody& m, const std::string& where)
+{
+    for (size_t k = 0; k < m.chords.size(); k++)
+        if (!m.chords[k].empty() && !place_chord_annotation(d, (short)(k + 1), m.chords[k].c_str()))
+            return fail(where, "not a chord: " + m.chords[k]);
+    for (const StyleStart& st : m.styles) place_style_annotation(d, st.measure, st.style.c_str(), st.variation.c_str());
+    // Arranged as the drops of the chords and styles arrange it, part by part: each rebuild
+    // stops before the next measure where a chord and a style both change again.
+    const short N = (short)m.measures.size();
+    for (short first = 1, reached = 0; !m.styles.empty() && first <= N; first = (short)(reached + 1))
+        if (arrange_document(d, first, 10000, &reached) != 1 || reached < first)
+            return fail(where, "the accompaniment cannot be arranged");
+    if (m.bass.empty()) return true;
+    if (!move_track_from_second_staff(d)) return fail(where, "no track left for the second staff");
+    for (short column = 1; column <= N; column++) transfert_mesure_piste(column, 2);
+    maj_rel_piste_mesures(2);
     return true;
 }
 
 bool write_score(const Melody& m, const std::string& out, bool midi)
 {
     const short columns = (short)(m.empty ? m.empty : (short)m.measures.size());
-    ScoreBuilder score(m.instruments, columns);
+    const bool band = !midi;
+    const short instruments = band ? m.instruments : (short)1;
+    ScoreBuilder score(instruments, columns);
     Document* d = score.d;
     score.clef(1, 1, 1);
     // The accompaniment: a channel each, unnamed, empty staves left out of the pages.
     constexpr short kDrums = 10;
-    for (short s = 2; s <= m.instruments; s++) {
+    for (short s = 2; s <= instruments; s++) {
         Ins& ins = d->ins[s];
         ins.nom[0] = 0;
         ins.abrege[0] = 0;
@@ -178,42 +409,30 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
             ins.percu = 1;
             std::memset(ins.map, 100, sizeof ins.map);
         }
-        score.clef(1, s, 1);
+        score.clef(1, s, s == 2 && !m.bass.empty() ? 2 : 1);
+        if (m.key && s == 2 && !m.bass.empty()) score.key(1, s, m.key);
         score.time(1, s, m.upper, m.lower);
     }
-    if (m.instruments > 1) d->sub_doc[d->cur_sub_doc].opti_sys = 1;
+    if (instruments > 1) d->sub_doc[d->cur_sub_doc].opti_sys = 1;
     // A melody alone on its staff goes without a staff name.
     d->ins[1].nom[0] = 0;
     d->ins[1].abrege[0] = 0;
     if (m.key) score.key(1, 1, m.key);
     score.time(1, 1, m.upper, m.lower);
-    for (size_t k = 0; k < m.measures.size(); k++) {
-        const short column = (short)(k + 1);
-        for (const Item& item : m.measures[k]) {
-            if (item.rest) {
-                CRest* r = score.rest(column, 1, item.rythm);
-                if (item.dotted) {
-                    r->point = 1;
-                    r->length = (short)(r->length * 3 / 2);
-                }
-                continue;
-            }
-            CNote* n = score.note(column, 1, item.y, item.rythm);
-            if (item.dotted) {
-                n->point = 1;
-                n->length = (short)(n->length * 3 / 2);
-                n->adjust();
-            }
-        }
-    }
+    write_notes(score, m.measures, 1);
+    if (band) write_notes(score, m.bass, 2);
     // Stems, beams and spacing as the editor lays out a measure that was just written.
     CUserPanel measuring(nullptr);
     for (short column = 1; column <= columns; column++)
         justifier_mesure(column, 1, 1, 1, 1.0f, 1.0f, &measuring, nullptr);
+    if (!m.measures.empty())
+        for (short s = 1; s <= instruments; s++) score.measure(columns, s)->end_bar = kFinalBar;
     d->tempo = m.tempo;
     d->sub_doc[1].tempo = m.tempo;
+    if (band && !write_band(d, m, out)) return false;
     d->sub_doc[d->cur_sub_doc].rpar = CRect{};
     d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // the window opens maximised
+    if (band) title_and_origin(d, m);
     mise_en_page(1.0f, 1.0f, nullptr);
     d->cur_pag = 1;
     d->sub_doc[d->cur_sub_doc].cur_pag = 1;

@@ -1,0 +1,18 @@
+#pragma once
+// Arranging a document's accompaniment from the chords and styles written in its first staff,
+// without a view: what the play-along view's arranging members do to the open document, also
+// used by the tool that writes the program's own library.
+
+struct Document;
+
+// Rebuilds the accompaniment tracks of measures first..last of `d` (last held to the score's
+// end, and cut before the first later measure by which both a chord and a style label have
+// appeared); 1 on success, 0 when a style track found no channel or a track is full. The
+// styles are those of the program folder's "Misc/Styles". `reached`, when given, receives the
+// last measure the rebuild was bound to.
+short arrange_document(Document* d, short first, short last, short* reached = nullptr);
+// Writes the chord block of `name` in measure `measure` of the first staff (the first one
+// there, or a new one) and its entry in the chord progression; 0 when the name is not a chord.
+short place_chord_annotation(Document* d, short measure, const char* name);
+// Writes the style block and the style label of one variation of a style at `measure`.
+short place_style_annotation(Document* d, short measure, const char* style, const char* variation);
