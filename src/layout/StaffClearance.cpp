@@ -116,6 +116,14 @@ Box chord_box(CMeasure* m, CChordUse* c, short chord_height)
     return {x - 10, c->y - chord_height, x + 40, c->y + 2};
 }
 
+// A block kept far above every page (the hidden data a composition keeps with its style
+// choices) is never seen and takes no room.
+constexpr short kOffThePage = -5000;
+bool off_the_page(const CTextBloc* b)
+{
+    return b->y + b->h < kOffThePage;
+}
+
 Box text_box(CMeasure* m, CTextBloc* b)
 {
     int32_t x = m->x + b->x;
@@ -146,7 +154,7 @@ void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vec
             } else if (CChordUse* c = object_as<CChordUse>(o)) {
                 out->push_back(chord_box(m, c, chord_height));
             } else if (CTextBloc* b = object_as<CTextBloc>(o)) {
-                out->push_back(text_box(m, b));
+                if (!off_the_page(b)) out->push_back(text_box(m, b));
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "framework/CUserPanel.h"
 #include "layout/StaffClearance.h"
 #include "score/CBeams.h"
+#include "score/CTextBloc.h"
 #include "score/ScoreBuilder.h"
 
 namespace {
@@ -107,5 +108,30 @@ TEST(StaffClearance, MusicReachingTheOtherStaffPushesTheLowerStaffDown)
         TwoStaves score;
         c.build(score);
         EXPECT_EQ(clear_distance(score.staff(1), score.staff(2), c.present, &panel), c.wanted) << c.what;
+    }
+}
+
+// Texts over the lower staff that reach the upper one push it down; a block kept far off the
+// page, never seen, takes no room.
+TEST(StaffClearance, TextsOverTheLowerStaffTakeRoomUnlessOffThePage)
+{
+    struct Case {
+        const char* what;
+        short y, wanted;
+    } cases[] = {
+        {"a chord name 30 over the lower staff, clear of the upper one", -30, 60},
+        {"a text 60 over the lower staff meets the upper staff's lines", -60, 26 - (-60) + 2},
+        {"the style data kept 10000 over the staff", -10000, 60},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        TwoStaves score;
+        CTextBloc* b = new CTextBloc;
+        b->x = 4;
+        b->y = c.y;
+        b->w = 40;
+        b->h = 12;
+        score.measure(1, 2)->add(b);
+        EXPECT_EQ(clear_distance(score.staff(1), score.staff(2), 60, &panel), c.wanted) << c.what;
     }
 }
