@@ -130,6 +130,22 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte)
     EXPECT_EQ(get_global_param(mf, 21), 80);
 }
 
+// The voice palette holds every voice tool: no voice, voices 1 to 8, hide and show.
+TEST(ToolFiles, ShippedVoicePaletteHoldsEveryVoiceTool)
+{
+    ProgramFolder folder;
+    folder.use_shipped();
+    CToolsManager m;
+    constexpr short kVoicePalette = 8;
+    Palette_outil* voices = m.find_palette(kVoicePalette);
+    ASSERT_NE(voices, nullptr);
+    for (short id = 70; id <= 79; id++) {
+        short found = 0;
+        for (short t = 1; t <= voices->tot; t++) found += voices->outil[t]->id == id;
+        EXPECT_EQ(found, 1) << "tool " << id;
+    }
+}
+
 // The shipped palettes give the step cursor, the note values and the note modifiers a key each:
 // the cursor's key toggles it, the modifiers' keys lend their tool for one press.
 TEST(ToolFiles, ShippedShortcutsReachTheStepCursorAndTheNoteModifiers)
