@@ -96,7 +96,74 @@ void write_entry(const std::string& open_command, const std::string& play_comman
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
 
+// The user's list of default applications, where `xdg-mime default` writes.
+std::string mimeapps_path()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return std::string(config) + "/mimeapps.list";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/mimeapps.list";
+}
+
+// The types that had no default application before the run lose the one the run gave them.
+void forget_entry_defaults()
+{
+    const std::string path = mimeapps_path();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20);)
+        text.append(buffer, n);
+    std::fclose(f);
+    const std::string kept = mimeapps_without_entry(text, MIDFILE_ENTRY);
+    if (kept == text) return;
+    const std::string temporary = path + ".new";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return;
+    const bool ok = std::fwrite(kept.data(), 1, kept.size(), out) == kept.size() && std::fflush(out) == 0;
+    std::fclose(out);
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
+
 }  // namespace
+
+std::string mimeapps_without_entry(const std::string& text, const std::string& entry)
+{
+    std::string out, section;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, next - start);
+        start = next;
+        const std::string bare = one_line(line);
+        if (!bare.empty() && bare[0] == '[') section = bare;
+        const size_t equals = bare.find('=');
+        if (section == "[Default Applications]" && equals != std::string::npos) {
+            // The entry is taken out of the type's list; a type left with none goes.
+            std::string kept;
+            bool removed = false;
+            const std::string list = bare.substr(equals + 1);
+            for (size_t from = 0; from < list.size();) {
+                size_t semicolon = list.find(';', from);
+                if (semicolon == std::string::npos) semicolon = list.size();
+                const std::string id = list.substr(from, semicolon - from);
+                removed = removed || id == entry;
+                if (!id.empty() && id != entry) kept += (kept.empty() ? "" : ";") + id;
+                from = semicolon + 1;
+            }
+            if (!removed) {
+                out += line;
+                continue;
+            }
+            if (!kept.empty()) out += bare.substr(0, equals + 1) + kept + (list.back() == ';' ? ";\n" : "\n");
+            continue;
+        }
+        out += line;
+    }
+    return out;
+}
 
 std::string midifile_entry_path()
 {
@@ -163,5 +230,6 @@ void stop_midifile_capture()
     }
     std::fclose(f);
     set_midifile_capture_key(lines[0].c_str(), lines[1].c_str(), lines[2].c_str(), lines[3].c_str());
+    if (lines[0].empty() || lines[1].empty()) forget_entry_defaults();
     std::remove(saved.c_str());
 }

@@ -24,6 +24,10 @@ void stop_midifile_capture();
 void set_midifile_capture_key(const char* mid_class, const char* rmi_class, const char* open_command,
                               const char* play_command);
 
+// The text of a "mimeapps.list" without `entry` among the default applications of its types:
+// a type whose only default it was loses its line, the rest of the text is kept as it is.
+std::string mimeapps_without_entry(const std::string& text, const std::string& entry);
+
 // The program's command for a file: the running program's path, quoted for a desktop entry,
 // followed by the file's field code.
 std::string midifile_command();

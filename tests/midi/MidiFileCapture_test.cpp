@@ -124,6 +124,41 @@ TEST_F(MidiFileCapture, NothingBeforeMeansNothingAfter)
     EXPECT_EQ(default_of("audio/midi"), "");
 }
 
+// The desktop's own list of defaults names no entry that the exit deleted.
+TEST_F(MidiFileCapture, NothingBeforeLeavesNoDefaultOnTheDeletedEntry)
+{
+    start_midifile_capture();
+    ASSERT_NE(read(folder / "config/mimeapps.list").find(MIDFILE_ENTRY), std::string::npos);
+    stop_midifile_capture();
+    EXPECT_EQ(read(folder / "config/mimeapps.list").find(MIDFILE_ENTRY), std::string::npos)
+        << read(folder / "config/mimeapps.list");
+}
+
+TEST(MimeappsWithoutEntry, TakesTheEntryOutOfTheDefaultsOnly)
+{
+    const std::string e = MIDFILE_ENTRY;
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        // Its only default: the line goes.
+        {"[Default Applications]\naudio/midi=" + e + "\n", "[Default Applications]\n"},
+        // Among others, with and without the closing semicolon.
+        {"[Default Applications]\naudio/midi=" + e + ";player.desktop;\n",
+         "[Default Applications]\naudio/midi=player.desktop;\n"},
+        {"[Default Applications]\naudio/midi=player.desktop;" + e + "\n",
+         "[Default Applications]\naudio/midi=player.desktop\n"},
+        // Other types, other sections and other entries stay as they are.
+        {"[Default Applications]\ntext/plain=editor.desktop\naudio/midi=" + e +
+             "\n\n[Added Associations]\naudio/midi=" + e + ";\n",
+         "[Default Applications]\ntext/plain=editor.desktop\n\n[Added Associations]\naudio/midi=" + e + ";\n"},
+        {"[Default Applications]\naudio/midi=other-" + e + "\n",
+         "[Default Applications]\naudio/midi=other-" + e + "\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mimeapps_without_entry(c.text, e), c.expected) << c.text;
+}
+
 TEST_F(MidiFileCapture, CommandIsQuotedForADesktopEntry)
 {
     std::string c = midifile_command();
