@@ -33,6 +33,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
 #include "score/MusicSettings.h"
 #include "framework/Arrays.h"
 #include "framework/CString.h"
@@ -96,6 +97,9 @@ const char* const kHarmonyNames[10] = {"Accord Blues",
                                        "Accords divers"};
 
 namespace {
+
+// The palette that the assistant's "Palette" button opens: the score tools.
+constexpr short kAssistantPalette = 16;
 
 // The two canvas styles without a number, never listed.
 const char* const kUnlistedStyles[] = {"Chansons Rock (Slow-ballads) Canevas",
@@ -282,6 +286,22 @@ void send_now(const unsigned char* bytes, short n)
 }
 
 }  // namespace
+
+short pointer_height_velocity(short top, short y)
+{
+    if (y > top + 24) return kScaleVelocityBottom;
+    if (y >= top) return (short)(kScaleVelocityTop + (top - y) * 63 / 24);
+    return kScaleVelocityTop;
+}
+
+void CComposer::follow_pointer_height(short top, short y, bool record)
+{
+    // The soloist's volume of the volume panel scales the velocity.
+    scalevolsol = (short)(composer_hooks.solo_volume() * pointer_height_velocity(top, y) / 100);
+    const unsigned char volume[3] = {0xB0, 7, (unsigned char)std::min<short>(127, std::max<short>(0, scalevolsol))};
+    send_now(volume, 3);
+    if (record && recording_rythm) queue_for_recording(volume, now());
+}
 
 std::vector<std::string> listed_style_names(const std::vector<std::string>& files, bool canvas)
 {
@@ -933,21 +953,13 @@ short CComposer::dispatch_scale(Event* e)
     }
     if (application) application->set_cursor_finger();
     if (!mdown) return 1;
-    short velocity = kScaleVelocityTop;
-    if (e->y > measscale->y + 24)
-        velocity = kScaleVelocityBottom;
-    else if (e->y >= measscale->y)
-        velocity = (short)(kScaleVelocityTop + (measscale->y - e->y) * 63 / 24);
-    // The soloist's volume of the volume panel scales the velocity.
-    scalevolsol = (short)(composer_hooks.solo_volume() * velocity / 100);
     short pitch = 0;
     for (short i = 1; i <= measscale->total() && e->x <= measscale->x + measscale->width; i++)
         if (CNote* n = measscale->get_note_item(i)) {
             if (e->x < n->x + measscale->x) break;
             pitch = n->pitch;
         }
-    const unsigned char volume[3] = {0xB0, 7, (unsigned char)std::min<short>(127, std::max<short>(0, scalevolsol))};
-    send_now(volume, 3);
+    follow_pointer_height(measscale->y, e->y, false);
     if (pitch == notepitch) return 1;
     if (notepitch) scale_note_off(notepitch, 0);
     notepitch = pitch;
@@ -1195,6 +1207,9 @@ short CComposer::handle(Event* e)
     }
     case kRhythmButton: rhythm_dictation(); break;
     case kVolumeButton: volume_dictation(); break;
+    case kPaletteButton:
+        if (pal) pal->ouvrir_palette(kAssistantPalette);
+        break;
     case kLoopPopup: {
         const short r = default_event_handler(this, e);
         if (CPopup* loop = popup(kLoopPopup)) composer_hooks.set_loop(loop->get_cur());
@@ -1536,6 +1551,8 @@ short CComposer::dispatch_brou(Event* e)
         brouillon.indicx = draft_cursor_after(n ? x : (short)(x - 2));
     }
     if (brouillon.indicx != old && upbrou) upbrou->dirty();
+    // The pointer's height sets the loudness, as on the scale staff; it goes out at once.
+    follow_pointer_height(measbrou->y, e->y, true);
     if (pitch < 0) return 1;
     if (pitch == 0) {
         if (notepitch) scale_note_off(notepitch, 1);
@@ -2161,12 +2178,6 @@ short CComposer::dispatch_theme(Event* e)
         return 1;
     if (!mdown || !meastheme) return 1;
     if (application) application->set_cursor_finger();
-    short velocity = kScaleVelocityTop;
-    if (e->y > meastheme->y + 24)
-        velocity = kScaleVelocityBottom;
-    else if (e->y >= meastheme->y)
-        velocity = (short)(kScaleVelocityTop + (meastheme->y - e->y) * 63 / 24);
-    scalevolsol = (short)(composer_hooks.solo_volume() * velocity / 100);
     short pitch = 0, item = 0;
     for (short i = 1; i <= meastheme->total() && e->x <= meastheme->x + meastheme->width; i++) {
         CDataObject* o = meastheme->get_item(i);
@@ -2177,8 +2188,7 @@ short CComposer::dispatch_theme(Event* e)
         pitch = n ? n->pitch : 0;
         item = n ? i : 0;
     }
-    const unsigned char volume[3] = {0xB0, 7, (unsigned char)std::min<short>(127, std::max<short>(0, scalevolsol))};
-    send_now(volume, 3);
+    follow_pointer_height(meastheme->y, e->y, false);
     if (!pitch) {
         if (notepitch) scale_note_off(notepitch, 0);
         notepitch = 0;

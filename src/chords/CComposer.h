@@ -115,6 +115,9 @@ extern const char* const kHarmonyNames[10];
 // The style names of the folder's ".mid" files that the style popup lists in a mode: the two
 // canvas styles without a number never, and only names with "Canevas" in canvas mode.
 std::vector<std::string> listed_style_names(const std::vector<std::string>& files, bool canvas);
+// The velocity that the pointer's height gives over a staff whose top line is at `top`: 127 at
+// the top line and above, falling in a straight line to 64 at 24 pixels below it, 64 lower down.
+short pointer_height_velocity(short top, short y);
 
 class CComposer : public CDialog, public ComposerMarks {
 public:
@@ -213,6 +216,10 @@ public:
     void mise_a_jour_brouillon();
     void draw_brou();
     short dispatch_brou(Event* e);
+    // The loudness of the pointer's height over a staff whose top line is at `top`: sets
+    // `scalevolsol` and sends it as the volume controller on channel 1; with `record`, also
+    // into the rhythm dictation's recording while it runs.
+    void follow_pointer_height(short top, short y, bool record);
     void inserer_note_partition(short mid);
     // The assistant's keys (Backspace and the arrows for the draft or the score's cursor); 1
     // when the key was used.

@@ -359,6 +359,49 @@ TEST_F(ComposerWindow, TheScaleVelocityFollowsTheSoloistsVolume)
     composer_hooks = saved;
 }
 
+// Dragging over the draft's notes replays them as loud as the pointer is high over the draft's
+// staff, as on the scale staff.
+TEST_F(ComposerWindow, DraggingOverTheDraftFollowsThePointersHeight)
+{
+    new CComposer(kComposerFreeDialog);
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.solo_volume = []() -> short { return 100; };
+    choose(CComposer::kDestinationPopup, 2);
+    for (short p : {60, 62, 64}) composer->inserer_note_brouillon(p, 3);
+    CMeasure* m = composer->draft_measure();
+    ASSERT_NE(m, nullptr);
+    short first_x = 0;
+    for (short i = 1; i <= m->total() && !first_x; i++)
+        if (CNote* n = m->get_note_item(i)) first_x = n->x;
+    ASSERT_NE(first_x, 0);
+    struct Step {
+        short type, dy, velocity;
+    } steps[] = {
+        {EvPress, -10, 127},  // above the staff
+        {EvMove, 12, 127 - 12 * 63 / 24},  // halfway down
+        {EvMove, 40, 64},  // far below
+    };
+    for (const Step& s : steps) {
+        Event e;
+        e.type = s.type;
+        e.flags = EvfLeft;
+        e.x = (short)(m->x + first_x + 2);
+        e.y = (short)(m->y + s.dy);
+        composer->dispatch_brou(&e);
+        EXPECT_EQ(composer->scale_velocity(), s.velocity) << "at " << s.dy;
+    }
+    EXPECT_EQ(composer->sounding_note(), 60);
+    composer_hooks = saved;
+}
+
+TEST(PointerHeightVelocity, FallsFromTheTopLineTo24Below)
+{
+    const struct {
+        short y, velocity;
+    } cases[] = {{-30, 127}, {100, 127}, {106, 127 - 6 * 63 / 24}, {124, 64}, {125, 64}, {300, 64}};
+    for (const auto& c : cases) EXPECT_EQ(pointer_height_velocity(100, c.y), c.velocity) << c.y;
+}
+
 }  // namespace
 
 // The proposals for the current measure shade the grid; a progression is written from the
