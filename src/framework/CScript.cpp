@@ -402,10 +402,14 @@ short CScript::open_user()
 {
     CDialog* dialog = new CDialog("Misc", "CLASSES.RES", 11, default_dialog_handler, 0);
     CList* list = dialog->list(1);
+    // The program's demonstrations first, then the scripts the user recorded in the data folder.
+    short shipped = 0;
     if (list) {
         CString folder;
         format_file_name(&folder, "MISC", "DEMOS", nullptr, nullptr);
         fill_list_with_files(list, folder.get(), ".DEM");
+        shipped = list->total();
+        if (data_dir && *data_dir) fill_list_with_files(list, data_dir, ".DEM");
         if (list->total() > 0) list->set_cur(1);
     }
     dialog->show();
@@ -431,7 +435,14 @@ short CScript::open_user()
     delete dialog;
     name.add(".dem");
     CString path;
-    format_file_name(&path, "MISC", "DEMOS", name.get(), nullptr);
+    if (entry <= shipped) {
+        format_file_name(&path, "MISC", "DEMOS", name.get(), nullptr);
+    } else {
+        // Files are found whatever the case of their extension.
+        path.set(data_dir);
+        path.add("\\");
+        path.add(name.get());
+    }
     filename.set(path.get());
     if (!open()) return 0;
     platform::WindowManager* wm = platform::WindowManager::current();
