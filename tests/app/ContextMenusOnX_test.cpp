@@ -17,12 +17,12 @@ namespace {
 
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 
-// Places in the score's units (its file): the first measure starts at 42 and ends at 249, the
-// second ends at 315, the third at 484; the rest of the first measure stands at 46 in it, its
-// glyph 0 to 7 across and 3 to 21 below the top line; the first note's head at 86 in it, -1 to 7
-// across and 27 to 33 below the top line.
-constexpr int kFirstBar = 249, kSecondBar = 315, kThirdBar = 484;
-constexpr int kMeasureX = 42, kRestX = 46, kNoteX = 86;
+// Places in the score's units (its file): the first measure starts at 42 and ends at 254, the
+// second ends at 320, the third at 486; the rest of the first measure stands at 54 in it, its
+// glyph 0 to 7 across and 3 to 21 below the top line; the first note's head at 94 in it, -1 to 7
+// across and 20 to 26 below the top line.
+constexpr int kFirstBar = 254, kSecondBar = 320, kThirdBar = 486;
+constexpr int kMeasureX = 42, kRestX = 54, kNoteX = 94, kNoteY = 23;
 
 // The rectangle where two screenshots differ over the page of the score (below the editor's
 // title and tool bar, left of the palettes): the title bars change colour as a menu takes the
@@ -107,7 +107,7 @@ TEST_F(ContextMenusOnX, ARestAndANoteClickedBesideItsHeadOpenTheirMenus)
     // The note, clicked 4 pixels left of its head: its menu ("Paramètres de jeu...", "Changer la
     // note") has two items.
     const int head_left = X(kMeasureX + kNoteX - 1);
-    const Changed note = menu_of_right_click(head_left - 4, Y(30), "note");
+    const Changed note = menu_of_right_click(head_left - 4, Y(kNoteY), "note");
     ASSERT_FALSE(note.empty()) << "the note's menu opens";
     EXPECT_GE(note.height(), 40) << "two items: the note's menu";
 

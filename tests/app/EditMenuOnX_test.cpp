@@ -90,7 +90,6 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     // What the next score looks like in a program that copied nothing.
     pid_t pid = start_on(next);
     const ScreenShot reference = settled("reference");
-    EXPECT_EQ(red_on_page(reference), 0) << "a score is drawn in black";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 
@@ -103,7 +102,8 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     shot("edit_menu_copy.png");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the menu closes";
     const ScreenShot copied = settled("copied");
-    EXPECT_EQ(red_on_page(copied), 0) << "no frame on the score";
+    // The library's scores show their chord names in red: no red beyond them.
+    EXPECT_EQ(red_on_page(copied), red_on_page(before)) << "no frame on the score";
     EXPECT_EQ(differences_on_page(before, copied), 0) << "the score shows as before";
 
     // The next score, handed over by a second start, shows as in the program that never copied.
@@ -113,7 +113,7 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
         return differences_on_page(take_screenshot(server.display(), step_png()), copied) > 0;
     })) << "the next score opens";
     const ScreenShot after = settled("next");
-    EXPECT_EQ(red_on_page(after), 0) << "no frame stays on the next score";
+    EXPECT_EQ(red_on_page(after), red_on_page(reference)) << "no frame stays on the next score";
     EXPECT_EQ(differences_on_page(reference, after), 0) << "the next score shows as in a program that never copied";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
