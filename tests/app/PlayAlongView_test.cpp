@@ -153,7 +153,15 @@ TEST_F(PlayAlongView, ALibraryScoreOpensInPagesWithItsTouchData)
     }
     EXPECT_EQ(v->play.accomp_actif, 1);
     EXPECT_GT(events(1), 0) << "the melody's track is rebuilt from its notes";
+    // The library's score carries its band: the sixteen instruments and its style from measure 1.
+    EXPECT_EQ(doc->tot_ins, 16);
+    EXPECT_FALSE(blocks(1, annotation::StyleBlock).empty());
     // No style can be dropped on a score without the sixteen instruments: nothing changes.
+    const std::string small = write_score(home / "Small.bcc");
+    ASSERT_EQ(load_document(small.c_str(), DocumentShown::PlayAlong), 1);
+    v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_LT(doc->tot_ins, 16);
     CStyleFile* pop = find_style("pop");
     ASSERT_NE(pop, nullptr);
     EXPECT_EQ(v->drop_style(1, pop, {2}, false), 0);
