@@ -542,13 +542,9 @@ void instrument_setup(Document* d, short e)
         if (Synthe* syn = get_synthe(ins.synthe)) {
             ins.bank = bank_of_track(syn, taken[LSB], taken[MSB]);
             patch = (short)(patch + syn->num_offset);
-            for (short k = 1; k <= syn->tot_instr; k++) {
-                const Instrument& in = syn->instr[k];
-                if (in.num == patch && in.bank == ins.bank && (ins.canal != 10 || in.groupe == 21)) {
-                    ins.groupe = in.groupe;
-                    break;
-                }
-            }
+            // A bank the definition does not list keeps its number; the entry nearest to it plays.
+            if (short k = entree_du_son(syn, patch, ins.bank, ins.canal == 10 ? 21 : -1))
+                ins.groupe = syn->instr[k].groupe;
         }
         ins.patch = patch;
     }

@@ -16,15 +16,21 @@ bool same_sound(const Ins& a, const Ins& b)
     return a.patch == b.patch && a.bank == b.bank && a.groupe == b.groupe && a.port == b.port;
 }
 
-// Channel c of the synthesizer for the instrument's sound: the first entry of its table with the
+// Channel c of the synthesizer for the instrument's sound: the entry of its table that plays the
 // instrument's program, bank and group decides.
-bool sound_allows(const Synthe* syn, const Ins& in, short c)
+bool sound_allows(Synthe* syn, const Ins& in, short c)
 {
-    for (short i = 1; i <= syn->tot_instr; i++) {
-        const Instrument& e = syn->instr[i];
-        if (e.num == in.patch && e.bank == in.bank && e.groupe == in.groupe) return (e.canaux >> (c - 1)) & 1;
-    }
-    return false;
+    short k = entree_du_son(syn, in.patch, in.bank, in.groupe);
+    return k && ((syn->instr[k].canaux >> (c - 1)) & 1);
+}
+
+// An instrument without a sound group (a program and bank its synthesizer does not list
+// together) keeps them, and takes the group of the entry that plays them; 0 when none does.
+short group_of_nearest_entry(const Ins& in)
+{
+    Synthe* syn = get_synthe(in.synthe);
+    short k = entree_du_son(syn, in.patch, in.bank, -1);
+    return k ? syn->instr[k].groupe : 0;
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ void midi_auto_config()
         }
     }
     for (short i = 1; i <= n; i++)
-        if (ins[i].groupe == 0) ins[i].patch = ins[i].bank = -1;
+        if (ins[i].groupe == 0 && ins[i].patch >= 0) ins[i].groupe = group_of_nearest_entry(ins[i]);
     for (short i = 1; i <= n; i++) {
         if (!(ins[i].autom & 0x0001) || !ins[i].synthe[0]) continue;
         for (short p = 1; p <= PORTS; p++) {

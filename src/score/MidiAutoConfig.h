@@ -5,7 +5,8 @@
 
 // Completes and repairs the MIDI settings of the instruments of `doc`, in order:
 // - an instrument whose synthesizer is "---" takes that of the first port that has one;
-// - one without a sound group loses its program and bank;
+// - one without a sound group keeps its program and bank and takes the group of the entry of its
+//   synthesizer's definition that plays them (same program, else in the bank of bank select 0/0);
 // - one whose port follows its synthesizer (autom bit 0) goes to the first port of that name;
 // - one with a fixed channel (autom bit 1 clear) gets channel 1 when it had none, and its port and
 //   channel are taken (only when both are in range: ports 1 to 4, channels 1 to 16);

@@ -351,6 +351,20 @@ short trouver_bank_lsbmsb(Synthe* syn, short lsb, short msb)
     return 0;
 }
 
+short entree_du_son(Synthe* syn, short patch, short bank, short groupe)
+{
+    if (!syn) return 0;
+    auto first_with = [&](short b) -> short {
+        for (short k = 1; k <= syn->tot_instr; k++) {
+            const Instrument& in = syn->instr[k];
+            if (in.num == patch && in.bank == b && (groupe < 0 || in.groupe == groupe)) return k;
+        }
+        return 0;
+    };
+    if (short k = first_with(bank)) return k;
+    return first_with(trouver_bank_lsbmsb(syn, 0, 0));
+}
+
 short trouver_index_banque(Synthe* syn, short bank)
 {
     for (short k = 1; syn && k <= syn->tot_banque; k++) {

@@ -76,6 +76,10 @@ Synthe* open_synthe(const char* s);
 Synthe* get_synthe(const char* s);
 short trouver_bank_lsbmsb(Synthe* syn, short lsb, short msb);
 short trouver_index_banque(Synthe* syn, short bank);
+// The entry of the definition that plays program `patch` of bank `bank`: the first with both,
+// else (a bank the definition does not list, or one without that program) the first with the
+// program in the bank that bank select 0/0 gives. With `groupe` 0 or more only entries of that group count. 0 when none.
+short entree_du_son(Synthe* syn, short patch, short bank, short groupe);
 // Frees one definition, or those of the cache (at the end of the run).
 void detruire_synthe(Synthe* s);
 void liberer_synthes();

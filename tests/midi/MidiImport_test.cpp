@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 #include <string>
 
 #include "SmfBuilder.h"
+#include "midi/MidiExport.h"
+#include "score/Document.h"
+#include "score/DocumentReader.h"
+#include "score/DocumentWriter.h"
 #include "platform/TempFolder.h"
 #include "score/MidiAutoConfig.h"
 #include "score/ScoreBuilder.h"
@@ -364,4 +370,66 @@ TEST_F(MidiImport, AProgramWithoutBankSelectIsKeptForPlaying)
     EXPECT_EQ(d()->ins[1].patch, 25) << "nylon guitar";
     EXPECT_EQ(d()->ins[1].bank, 1);
     EXPECT_EQ(d()->ins[2].patch, 37) << "slap bass";
+}
+
+namespace {
+
+// The program changes mido reads from an export of `d` (format 1, one track a staff), one a
+// line: "channel program".
+std::vector<std::string> exported_programs(Document* d, const std::string& dir, const std::string& name)
+{
+    midi_auto_config();  // as every play and every load does
+    const char* why = nullptr;
+    const std::string path = dir + "/" + name + ".mid";
+    EXPECT_EQ(exporter_midi_document(d, path.c_str(), 3, &why), 1) << (why ? why : "");
+    std::ofstream(dir + "/programs.py") << "import sys, mido\n"
+                                           "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                                           "    for m in t:\n"
+                                           "        if m.type == 'program_change': print(m.channel, m.program)\n";
+    const std::string out = path + ".txt";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + dir + "/programs.py' '" + path + "' > '" + out + "'").c_str()), 0);
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// A track that selects a bank the synthesizer does not list, then a program, keeps its program
+// and bank through a play's set-up, an export, and a save and reopen: the entry of the program
+// in bank 0/0 plays it.
+TEST_F(MidiImport, ABankTheSynthesizerDoesNotListKeepsItsProgram)
+{
+    const struct {
+        const char* what;
+        int msb, lsb;
+    } cases[] = {{"GM2", 121, 0}, {"GS", 8, 0}, {"MSB 1 LSB 1", 1, 1}, {"XG", 127, 0}, {"LSB 1 alone", -1, 1}};
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/bank-" + info->name();
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmfTrack t;
+        if (c.msb >= 0) t.raw(0, {0xB0, 0, c.msb});
+        if (c.lsb >= 0) t.raw(0, {0xB0, 32, c.lsb});
+        t.program(0, 0, 6).note(0, 0, 60, 480).end();
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        write_bytes(folder / "bank.mid", smf(0, 480, {t}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "bank.mid").c_str()), 1) << midi_import_error();
+        const std::vector<std::string> harpsichord{"0 6"};
+        EXPECT_EQ(exported_programs(fresh.d, dir, "played"), harpsichord);
+        EXPECT_EQ(fresh.d->ins[1].patch, 7);
+        const short bank = fresh.d->ins[1].bank;
+        fresh.d->path->set((dir + "/bank.bcc").c_str());
+        ASSERT_EQ(save_document(fresh.d), 1);
+        Document* again = creer_document((dir + "/bank.bcc").c_str(), "bank");
+        ASSERT_EQ(ouvrir_document_texte(again), 1);
+        EXPECT_EQ(exported_programs(again, dir, "reopened"), harpsichord);
+        EXPECT_EQ(again->ins[1].patch, 7);
+        EXPECT_EQ(again->ins[1].bank, bank);
+        if (doc == again) doc = nullptr;
+        destroy_document(again);
+    }
 }

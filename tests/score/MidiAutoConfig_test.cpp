@@ -73,12 +73,29 @@ TEST_F(MidiAutoConfig, ChannelsAreChosenSharedAndFreed)
              EXPECT_EQ(i[2].canal, 1);
              EXPECT_EQ(i[1].canal, 2);
          }},
-        {"no group: no program, no bank, no automatic channel", "FFFF", 1,
+        {"no group: keeps its program and bank and takes the group of the entry that plays them", "FFFF", 1,
          [](Ins* i) { give(i[1], PIANO), i[1].groupe = 0, i[1].canal = 7; },
          [](Ins* i) {
-             EXPECT_EQ(i[1].patch, -1);
-             EXPECT_EQ(i[1].bank, -1);
-             EXPECT_EQ(i[1].canal, 7);
+             EXPECT_EQ(i[1].patch, 1);
+             EXPECT_EQ(i[1].bank, 0);
+             EXPECT_EQ(i[1].groupe, 1);
+             EXPECT_EQ(i[1].canal, 1);
+         }},
+        {"a bank the definition does not list keeps it, and the program's entry in bank 0/0 plays", "FFFF", 1,
+         [](Ins* i) { give(i[1], STRINGS), i[1].groupe = 0, i[1].bank = 5; },
+         [](Ins* i) {
+             EXPECT_EQ(i[1].patch, 2);
+             EXPECT_EQ(i[1].bank, 5);
+             EXPECT_EQ(i[1].groupe, 1);
+             EXPECT_EQ(i[1].canal, 1);
+         }},
+        {"a program no entry plays is kept, on channel 1", "FFFF", 1,
+         [](Ins* i) { give(i[1], PIANO), i[1].groupe = 0, i[1].patch = 9; },
+         [](Ins* i) {
+             EXPECT_EQ(i[1].patch, 9);
+             EXPECT_EQ(i[1].bank, 0);
+             EXPECT_EQ(i[1].groupe, 0);
+             EXPECT_EQ(i[1].canal, 1);
          }},
         {"drums get channel 10 when the synthesizer receives on it", "0201", 1, [](Ins* i) { give(i[1], DRUMS); },
          [](Ins* i) { EXPECT_EQ(i[1].canal, 10); }},
