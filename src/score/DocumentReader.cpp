@@ -57,9 +57,9 @@ struct MeasureLine {
     bool record_before = false;  // another record stands before the measure's on the line
 };
 
-// Tells a damaged measure record from a damaged item: the measure alone has the key "xx", and
-// its record begins with the tag "m" and holds the key "nu", so one damaged byte leaves one of
-// the two marks.
+// Tells a damaged measure record from a damaged item: the measure's record begins with the tag
+// "m" and holds the keys "xx" and "nu", which no item has, so one damaged byte leaves two of the
+// three marks.
 MeasureLine measure_line(const std::string& line, bool mid_line);
 
 class Reader {
@@ -118,6 +118,9 @@ private:
     // is passed over and named in the warning.
     template <class Read> void optional(short code, Read read);
     void skip_setting(short code);
+    // A record that only places windows or sets margins: one whose values cannot be read, or
+    // that was lost with its tag, leaves what `targets` held and is named in the warning.
+    void cosmetic(short code, std::initializer_list<Target> targets);
     // Moves the file to the start of the first line after the one at `from` that begins a
     // record; false when the file ends first.
     bool resync(long from);
@@ -227,6 +230,14 @@ void Reader::skip_setting(short code)
     resync(kept_start);
 }
 
+void Reader::cosmetic(short code, std::initializer_list<Target> targets)
+{
+    if (!take(code))
+        damage.settings_skipped.push_back(setting_keyword(code));
+    else if (!values(targets))
+        skip_setting(code);
+}
+
 bool Reader::resync(long from)
 {
     std::fseek(f, from, SEEK_SET);
@@ -304,23 +315,21 @@ MeasureLine measure_line(const std::string& line, bool mid_line)
         return std::string::npos;
     };
     MeasureLine out;
-    size_t xx = key("xx");
-    // The tag "m" at the start of the line or after one stray byte, or "xx=" run into a
-    // damaged byte: with the key "nu", the line is a measure's. Bytes left after a record
-    // on its own line need the tag whole.
-    bool tag = mid_line ? line.find("m(") != std::string::npos
-                        : !line.empty() &&
-            (line[0] == 'm' || (line.size() > 1 && !word_byte(line[0]) && line[1] == 'm') ||
-             line.find("xx=") != std::string::npos);
-    if (xx != std::string::npos && (!mid_line || tag)) {
-        // "xx" belongs to the measure alone: one damaged byte spares it or the tag and "nu".
+    // A measure's record has three marks, its tag "m" and its own keys "xx" and "nu": one
+    // damaged byte leaves two of them, while an item's record damaged into the tag "m" or a key
+    // "xx" has one. Bytes left after a record on its own line need the tag whole.
+    const size_t xx = key("xx"), nu = key("nu");
+    const bool tag = mid_line
+        ? line.find("m(") != std::string::npos
+        : !line.empty() && (line[0] == 'm' || (line.size() > 1 && !word_byte(line[0]) && line[1] == 'm'));
+    const int marks = (tag ? 1 : 0) + (xx != std::string::npos ? 1 : 0) + (nu != std::string::npos ? 1 : 0);
+    if (marks < 2 || (mid_line && !tag)) return out;
+    out.measure = true;
+    if (xx != std::string::npos) {
         size_t start = line.rfind("m(", xx);
         if (start == std::string::npos) start = line.rfind('(', xx);
         if (start == std::string::npos) start = 0;
-        out.measure = true;
         out.record_before = line.find('(') < start;
-    } else if (tag && key("nu") != std::string::npos) {
-        out.measure = true;
     }
     return out;
 }
@@ -736,9 +745,9 @@ bool Reader::extract_page_setup(Sub_document& s)
 {
     if (!take(SET_DIMENSIONS) || !values({&s.mmx, &s.mmy, &s.reduction})) return false;
     dimensions_to_points(s);
-    if (!take(SET_MARGES_EXTERNES) || !values({&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i})) return false;
+    cosmetic(SET_MARGES_EXTERNES, {&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i});
     margins_to_points(s, true);
-    if (!take(SET_MARGES_INTERNES) || !values({&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i})) return false;
+    cosmetic(SET_MARGES_INTERNES, {&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i});
     margins_to_points(s, false);
     if (version == 5 &&
         (!take(SET_DIVERS_6) ||
@@ -846,39 +855,54 @@ bool Reader::instrument(Ins& ins, short k)
                 {"solo", &ins.solo},
                 {"stsi", &ins.staff_size},
                 {"ir", &ins.in_roll}};
-    while (c == ',') {
-        char k[100];
-        if (rec::key(f, k, sizeof k) != 1) return false;
-        int32_t v;
-        bool hex = !std::strcmp(k, "autom") || !std::strcmp(k, "lignes");
-        if (!(hex ? rec::hex(f, &v) : rec::number(f, &v))) {
-            // A key this reader does not know: its value is skipped.
-            char skipped[2];
-            c = rec::text_until(f, ",)", skipped, sizeof skipped);
-            continue;
+    auto pairs = [&] {
+        while (c == ',') {
+            char k[100];
+            if (rec::key(f, k, sizeof k) != 1) return false;
+            int32_t v;
+            bool hex = !std::strcmp(k, "autom") || !std::strcmp(k, "lignes");
+            if (!(hex ? rec::hex(f, &v) : rec::number(f, &v))) {
+                // A key this reader does not know: its value is skipped.
+                char skipped[2];
+                c = rec::text_until(f, ",)", skipped, sizeof skipped);
+                continue;
+            }
+            if (!std::strcmp(k, "autom"))
+                ins.autom = (short)v;
+            else if (!std::strcmp(k, "lignes"))
+                ins.lignes = (short)v;
+            else if (!std::strcmp(k, "col"))
+                ins.color = version == 3 ? translate_color((short)v) : v;
+            else if (!std::strncmp(k, "effet_", 6)) {
+                char* end;
+                long j = std::strtol(k + 6, &end, 10);
+                if (*end == 0 && end != k + 6 && j >= 0 && j < 128) ins.effet[j] = (unsigned char)v;
+            } else {
+                for (const auto& key : keys)
+                    if (!std::strcmp(k, key.key)) *key.field = (short)v;
+            }
+            c = rec::get(f);
+            if (c == '\r' || c == '\n' || c == EOF) {
+                // The pairs are all there: a closing parenthesis lost at a line end costs nothing.
+                rec::unget(c, f);
+                damage.unclosed++;
+                c = ')';
+            }
+            if (c != ',' && c != ')') return false;
         }
-        if (!std::strcmp(k, "autom"))
-            ins.autom = (short)v;
-        else if (!std::strcmp(k, "lignes"))
-            ins.lignes = (short)v;
-        else if (!std::strcmp(k, "col"))
-            ins.color = version == 3 ? translate_color((short)v) : v;
-        else if (!std::strncmp(k, "effet_", 6)) {
-            char* end;
-            long j = std::strtol(k + 6, &end, 10);
-            if (*end == 0 && end != k + 6 && j >= 0 && j < 128) ins.effet[j] = (unsigned char)v;
-        } else {
-            for (const auto& key : keys)
-                if (!std::strcmp(k, key.key)) *key.field = (short)v;
-        }
-        c = rec::get(f);
-        if (c == '\r' || c == '\n' || c == EOF) {
-            // The pairs are all there: a closing parenthesis lost at a line end costs nothing.
-            rec::unget(c, f);
-            damage.unclosed++;
-            c = ')';
-        }
-        if (c != ',' && c != ')') return false;
+        return c == ')';
+    };
+    if (!pairs()) {
+        // The values read before the damage stay, the others keep their defaults; the map of a
+        // percussion instrument is read when it follows, its messages are lost with the record.
+        damage.settings_skipped.push_back("i (instrument " + std::to_string(k) + ", en partie)");
+        resync(kept_start);
+        const long at = std::ftell(f);
+        char word[11];
+        ins.percu = std::fread(word, 1, sizeof word, f) == sizeof word && !std::memcmp(word, "conversion(", 11);
+        std::fseek(f, at, SEEK_SET);
+        ins.tot_msg = 0;
+        c = ')';
     }
     if (c != ')') return false;
     if (version == 3 && (ins.in_roll & 1)) ins.in_roll = 3;
@@ -987,12 +1011,22 @@ bool Reader::rectangles(Sub_document& s)
         short code;
         CRect* r;
     } required[] = {{SET_RPAR, &s.rpar}, {SET_RSEQ, &s.rseq}, {SET_RINS, &s.rins}, {SET_RPIA, &s.rpia}};
-    for (auto& q : required)
-        if (!take(q.code) || !values({&q.r->x1, &q.r->y1, &q.r->x2, &q.r->y2})) return false;
+    // The windows' places: the places of a new extract stand for those that cannot be read.
+    s.rpar.init(20, 20, 620, 420);
+    s.rseq.init(60, 40, 660, 440);
+    s.rins.init(20, 40, 620, 440);
+    s.rpia.init(40, 60, 640, 460);
+    for (auto& q : required) cosmetic(q.code, {&q.r->x1, &q.r->y1, &q.r->x2, &q.r->y2});
     s.rdef.init(0, 20, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (take(SET_RDEF) && !values({&s.rdef.x1, &s.rdef.y1, &s.rdef.x2, &s.rdef.y2})) return false;
+    if (take(SET_RDEF) && !values({&s.rdef.x1, &s.rdef.y1, &s.rdef.x2, &s.rdef.y2})) {
+        s.rdef.init(0, 20, SCREEN_WIDTH, SCREEN_HEIGHT);
+        skip_setting(SET_RDEF);
+    }
     s.rmain.init(20, 20, 420, 220);
-    if (take(SET_RMAIN) && !values({&s.rmain.x1, &s.rmain.y1, &s.rmain.x2, &s.rmain.y2})) return false;
+    if (take(SET_RMAIN) && !values({&s.rmain.x1, &s.rmain.y1, &s.rmain.x2, &s.rmain.y2})) {
+        s.rmain.init(20, 20, 420, 220);
+        skip_setting(SET_RMAIN);
+    }
     return true;
 }
 

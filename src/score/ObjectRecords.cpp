@@ -75,10 +75,15 @@ struct MeasureFields {
 short CMeasure::read(FILE* f)
 {
     MeasureFields t(*this);
-    return read_pairs(f, true, pair_limit, [&](const char* k, int32_t v) {
+    // A measure's record holds its own keys "xx" and "nu"; one without either is an item's
+    // record whose tag was damaged into "m".
+    bool own = false;
+    short read = read_pairs(f, true, pair_limit, [&](const char* k, int32_t v) {
+        if (!std::strcmp(k, "xx") || !std::strcmp(k, "nu")) own = true;
         return store_field(t.before, 10, k, v) || store_field(t.after, 11, k, v) || !std::strcmp(k, "xx") ||
             !std::strcmp(k, "i") || !std::strcmp(k, "t");
     });
+    return own ? read : (short)0;
 }
 
 short CMeasure::write(FILE* f)

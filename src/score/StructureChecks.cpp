@@ -1,6 +1,9 @@
 #include "score/StructureChecks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "framework/CApplication.h"
@@ -101,6 +104,101 @@ struct Unlisted {
     }
     std::vector<short> staves, measures;
 };
+
+constexpr short kNumberBits = 0x3FFF;  // a measure's number without its flags
+
+// A staff's measure list (entries 1 to n of `list`, entry 0 unused) that names a measure more
+// than once was damaged: the entry where the measure's own number fits between the numbers of
+// its neighbours keeps it (the first when none or several fit); each other entry takes the spare
+// measure whose number fits its place, else the first spare, else 0 (a new empty measure is made
+// for it). `number` gives a measure's number. Returns the entries changed.
+short mend_repeated_measures(std::vector<short>& list, const std::function<short(short)>& number,
+                             std::vector<short>& spares)
+{
+    const size_t n = list.size() - 1;
+    std::map<short, std::vector<size_t>> places;
+    for (size_t i = 1; i <= n; i++) places[list[i]].push_back(i);
+    auto repeated = [&](size_t i) { return places[list[i]].size() > 1; };
+    auto fits = [&](size_t i, short measure) {
+        const short own = (short)(number(measure) & kNumberBits);
+        for (size_t j = i - 1; j >= 1; j--)
+            if (!repeated(j)) {
+                if ((number(list[j]) & kNumberBits) >= own) return false;
+                break;
+            }
+        for (size_t k = i + 1; k <= n; k++)
+            if (!repeated(k)) return own < (number(list[k]) & kNumberBits);
+        return true;
+    };
+    std::vector<size_t> to_mend;
+    for (const auto& [measure, at] : places) {
+        if (at.size() < 2) continue;
+        size_t keeper = at.front();
+        for (size_t i : at)
+            if (fits(i, measure)) {
+                keeper = i;
+                break;
+            }
+        for (size_t i : at)
+            if (i != keeper) to_mend.push_back(i);
+    }
+    std::sort(to_mend.begin(), to_mend.end());
+    for (size_t i : to_mend) {
+        auto spare = std::find_if(spares.begin(), spares.end(), [&](short m) { return fits(i, m); });
+        if (spare == spares.end()) spare = spares.begin();
+        list[i] = spare == spares.end() ? (short)0 : *spare;
+        if (spare != spares.end()) spares.erase(spare);
+    }
+    for (size_t i : to_mend) places[list[i]].push_back(i);
+    return (short)to_mend.size();
+}
+
+// The measures that exist and that no staff of a master system lists (staves of page systems
+// list the master's measures again).
+std::vector<short> measures_no_master_lists(Document* d)
+{
+    std::vector<char> used((size_t)d->max_mes + 1, 0);
+    for (short i = 1; i <= d->tot_sub_doc; i++)
+        if (Systeme* m = d->sub_doc[i].sys)
+            for (short k = 1; k <= m->tot_por; k++) {
+                short t = m->por[k];
+                if (t >= 1 && t <= d->max_por && d->por[t]) mark(used, d->por[t]->tot_mes, d->por[t]->mes);
+            }
+    std::vector<short> out;
+    for (short m = 1; m <= d->max_mes; m++)
+        if (d->mes[m] && !used[(size_t)m]) out.push_back(m);
+    return out;
+}
+
+// Every master staff whose list names a measure twice, mended from the measures' own numbers; the
+// entries left without a measure take a bad number, which check_staves then mends. Returns the
+// faults found.
+short check_repeated_measures(Document* d, Unlisted& unlisted)
+{
+    std::vector<short> spares = measures_no_master_lists(d);
+    auto number = [d](short m) { return valid_measure(d, m) && d->mes[m] ? d->mes[m]->number : (short)0; };
+    // The staves of the master systems: those of page systems list their measures again, for
+    // the layout alone.
+    std::vector<char> master_staff((size_t)d->max_por + 1, 0);
+    for (short i = 1; i <= d->tot_sub_doc; i++)
+        if (Systeme* m = d->sub_doc[i].sys) mark(master_staff, m->tot_por, m->por);
+    short faults = 0;
+    for (short t = 1; t <= d->max_por; t++) {
+        Portee* staff = d->por[t];
+        if (!staff || staff->tot_mes < 2 || !master_staff[(size_t)t]) continue;
+        std::vector<short> list(staff->mes, staff->mes + staff->tot_mes + 1);
+        const short changed = mend_repeated_measures(list, number, spares);
+        if (!changed) continue;
+        faults = (short)(faults + changed);
+        for (short j = 1; j <= staff->tot_mes; j++) {
+            if (staff->mes[j] == list[(size_t)j]) continue;
+            staff->mes[j] = list[(size_t)j];
+            auto& free_ones = unlisted.measures;
+            free_ones.erase(std::remove(free_ones.begin(), free_ones.end(), list[(size_t)j]), free_ones.end());
+        }
+    }
+    return faults;
+}
 
 // The measure lists of every staff: a bad measure number is replaced by a measure that no
 // staff lists, or else by a new empty measure (the staves of page systems list the measures of
@@ -221,7 +319,8 @@ short verifier_structure_partition(Document* d)
     store_current(d);
     // Staves first: a page that lists a staff with a bad measure number would empty it.
     Unlisted unlisted(d);
-    short faults = check_staves(d, unlisted);
+    short faults = check_repeated_measures(d, unlisted);
+    faults = (short)(faults + check_staves(d, unlisted));
     for (short i = 1; i <= d->tot_sub_doc; i++) {
         faults = (short)(faults + check_pages(d, d->sub_doc[i]));
         faults = (short)(faults + check_master(d, d->sub_doc[i], unlisted));

@@ -169,6 +169,20 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself)
          "R\xE9glages illisibles ignor\xE9s : espacement."},
         {"optional extract setting", "zoom_score(100)", "zoom_score(1OO)", whole_score,
          "R\xE9glages illisibles ignor\xE9s : zoom_score."},
+        // Records that only place windows or set margins keep their defaults when they cannot be
+        // read, and are named.
+        {"window place value", "rseq(60,40,660,440)", "rseq(60,4#,660,440)", whole_score,
+         "R\xE9glages illisibles ignor\xE9s : rseq."},
+        {"window place tag", "rpia(", "rpi#(", whole_score, "R\xE9glages illisibles ignor\xE9s : rpia."},
+        {"outer margins", "marges_externes(15,15,15,15)", "marges_externes(15,#5,15,15)", whole_score,
+         "R\xE9glages illisibles ignor\xE9s : marges_externes."},
+        {"inner margins", "marges_internes(0,0,0,0)", "marges_internes(0,0,0;0)", whole_score,
+         "R\xE9glages illisibles ignor\xE9s : marges_internes."},
+        // An instrument record damaged after some of its values keeps those, and the rest keep
+        // their defaults; the percussion map after it is still read.
+        {"instrument separator", "canal=1,percu=1)", "canal=1;percu=1)", whole_score,
+         "R\xE9glages illisibles ignor\xE9s : i (instrument 1, en partie)."},
+        {"instrument key", "canal=1,percu=1)", "canal=1,p(rcu=1)", whole_score, "i (instrument 1, en partie)"},
         // Records that no reader knows.
         {"unknown item", "m(xx=3", "zz(q=1)\nm(xx=3", whole_score, "1 dans la mesure 2"},
         {"unknown setting", "p(3", "zz(1)\np(3", whole_score, "1 enregistrement illisible ignor\xE9 hors des mesures"},
@@ -274,6 +288,16 @@ TEST(DamagedFiles, DamagedMarksKeepEveryOtherRecord)
         {"zero byte in chprog", true, "chprog(", "c\0prog("s, whole_score, "hors des mesures"},
         {"zero byte in cfgi", true, "cfgi(", "c\0gi("s, whole_score, "hors des mesures"},
         {"measure of a staff", false, "p(3,1,2,3)", "p(3,9,2,3)", whole_score, ""},
+        // A list naming a measure twice: each measure goes back to its place by its own number.
+        {"first measure named twice", false, "p(3,1,2,3)", "p(3,3,2,3)", whole_score, ""},
+        {"second measure named twice", false, "p(3,1,2,3)", "p(3,1,1,3)", whole_score, ""},
+        {"last measure named twice", false, "p(3,1,2,3)", "p(3,1,2,2)", whole_score, ""},
+        // An item's record damaged into the tag or a key of a measure is an item lost, not a
+        // measure: the measures after it keep their places.
+        {"time signature gains xx", false, "t(x=30)", "t(xx=30)", "c a n n s | n pa sy tx | s", "1 dans la mesure 1"},
+        {"time signature tagged m", false, "t(x=30)", "m(x=30)", "c a n n s | n pa sy tx | s", "1 dans la mesure 1"},
+        {"note tagged m", false, "n(x=40,y=26", "m(x=40,y=26", "c a t n n s | pa sy tx | s", "1 dans la mesure 2"},
+        {"rest tagged m", false, "s(r=1", "m(r=1", "c a t n n s | n pa sy tx |", "1 dans la mesure 3"},
         {"staff of the master system", false, "sys(1,1)", "sys(1,9)", whole_score, ""},
         {"staff count of the master system", false, "sys(1,1)", "sys(9,1)", whole_score, "nombre \xE9tait faux"},
         {"no staff in the master system", false, "sys(1,1)", "sys(0,1)", whole_score, "nombre \xE9tait faux"},
@@ -763,6 +787,91 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext)
         if (HasFailure()) break;
     }
     std::printf("%zu damages: %d refused, %d opened with a loss\n", damages.size(), refused, warned);
+}
+
+// A library score swept byte by byte: each byte replaced by another, and deleted. A refused file
+// says why; a file that opens and lost a record says so; what it keeps saves and reads back alike.
+// The figures (damages that cost more than their own record, refusals) are printed.
+TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
+{
+    const std::string clean =
+        file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+    ASSERT_GT(clean.size(), 1000u);
+    Loaded first = load_bytes(clean, "library-clean.mrc");
+    ASSERT_NE(first.d, nullptr);
+    ASSERT_EQ(first.warning, "");
+    std::string memory = "/dev/shm/brindlecot-library-sweep-XXXXXX";
+    const bool in_memory = mkdtemp(&memory[0]) != nullptr;
+    const std::string saved_path = in_memory ? memory + "/saved.mrc" : scratch_path("library-saved.mrc");
+    struct Remove {
+        std::string file, folder;
+        ~Remove()
+        {
+            std::remove(file.c_str());
+            if (!folder.empty()) rmdir(folder.c_str());
+        }
+    } remove{saved_path, in_memory ? memory : ""};
+    ASSERT_EQ(save_to(first.d, saved_path), 1);
+    free_loaded(first.d);
+    const std::vector<std::vector<std::string>> reference = saved_measures(file_bytes(saved_path));
+    ASSERT_GE(reference.size(), 8u);
+    const size_t measures_start = clean.find("\nm(") + 1;
+    const char replacements[] = {'7', 'q', ',', ')', '\0', '\n'};
+    std::vector<ByteDamage> damages;
+    for (size_t at = 0; at < clean.size(); at++) {
+        const char byte = replacements[at % sizeof replacements];
+        if (clean[at] != byte) damages.push_back({ByteDamage::replace, at, byte});
+        damages.push_back({ByteDamage::erase, at, 0});
+    }
+    int refused = 0, refused_without_reason = 0, opened = 0, costly = 0, costly_in_header = 0, silent = 0;
+    for (const ByteDamage& damage : damages) {
+        const std::string what = "damage " + std::to_string((int)damage.kind) + " at " + std::to_string(damage.at);
+        Loaded got = load_bytes(damaged_copy(clean, damage), "library-sweep.mrc");
+        if (!got.d) {
+            refused++;
+            if (got.refusal.why == Refusal::none || refusal_text(got.refusal).empty()) refused_without_reason++;
+            EXPECT_NE(got.refusal.why, Refusal::none) << what;
+            continue;
+        }
+        opened++;
+        ASSERT_EQ(save_to(got.d, saved_path), 1) << what;
+        const std::string items = items_of(got.d);
+        free_loaded(got.d);
+        const std::vector<std::vector<std::string>> kept = saved_measures(file_bytes(saved_path));
+        // The item records missing from their own measure: one is the damaged record's own cost.
+        size_t missing = 0;
+        for (size_t m = 0; m < reference.size(); m++)
+            for (const std::string& record : reference[m])
+                if (m >= kept.size() ||
+                    std::count(kept[m].begin(), kept[m].end(), record) <
+                        std::count(reference[m].begin(), reference[m].end(), record))
+                    missing++;
+        const size_t own = damage.at >= measures_start ? 1 : 0;
+        if (missing > own) {
+            costly++;
+            if (!own) costly_in_header++;
+            std::printf("costs more than its record: %s (%zu item records missing)\n", what.c_str(), missing);
+        }
+        // A record whose values changed is no loss; one fewer record in a measure is, and must
+        // be told.
+        bool fewer = kept.size() < reference.size();
+        for (size_t m = 0; m < reference.size() && m < kept.size(); m++)
+            fewer = fewer || kept[m].size() < reference[m].size();
+        if (fewer && got.warning.empty()) {
+            silent++;
+            ADD_FAILURE() << what << ": item records lost without a word";
+        }
+        Loaded again = load_bytes(file_bytes(saved_path), "library-sweep-again.mrc");
+        ASSERT_NE(again.d, nullptr) << what;
+        EXPECT_EQ(items_of(again.d), items) << what;
+        free_loaded(again.d);
+    }
+    std::printf("%zu damages of %zu bytes: %d refused (%d without a reason), %d opened; %d cost more than their "
+                "own record (%d in the settings before the measures), %d lost records without a word\n",
+                damages.size(), clean.size(), refused, refused_without_reason, opened, costly, costly_in_header,
+                silent);
+    RecordProperty("damages", (int)damages.size());
+    RecordProperty("costly", costly);
 }
 
 }  // namespace
