@@ -1,6 +1,9 @@
 #include "chords/Progressions.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -35,7 +38,10 @@ public:
         const size_t digits = end;
         while (end < bytes.size() && std::isdigit((unsigned char)bytes[end])) end++;
         if (end == digits) return false;
-        *out = std::stol(bytes.substr(pos, end - pos));
+        // A number too large for a long reads as the largest: the counts' limits refuse it.
+        errno = 0;
+        const long value = std::strtol(bytes.c_str() + pos, nullptr, 10);
+        *out = errno == ERANGE ? (value < 0 ? LONG_MIN : LONG_MAX) : value;
         pos = end;
         skip_blanks();
         return true;

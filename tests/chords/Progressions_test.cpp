@@ -59,6 +59,26 @@ TEST(ProgressionFile, BlanksAfterANumberAndAShortFileAreTakenAsFarAsTheyGo)
     EXPECT_FALSE(found);
 }
 
+// Numbers too large for any count end the reading where they stand, keeping what came before.
+TEST(ProgressionFile, NumbersBeyondEveryCountEndTheReading)
+{
+    const struct {
+        const char* what;
+        const char* bytes;
+        size_t kept;
+    } cases[] = {
+        {"a 20-digit chord count", "2\nUne\n1\nC\nDeux\n12345678901234567890\nC\n", 1},
+        {"a 20-digit progression count", "12345678901234567890\nUne\n1\nC\n", 1},
+        {"a 40-digit negative count", "-1234567890123456789012345678901234567890\nUne\n1\nC\n", 0},
+        {"a 20-digit negative chord count", "1\nUne\n-12345678901234567890\nC\n", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<ChordProgressionEntry> p;
+        EXPECT_NO_THROW(p = parse_progressions(c.bytes)) << c.what;
+        EXPECT_EQ(p.size(), c.kept) << c.what;
+    }
+}
+
 TEST(ProgressionFile, TheAuditionsLinesAreTheNameThenTheChords)
 {
     const auto lines = progression_lines(parse_progressions(kTwo));
