@@ -1,6 +1,7 @@
 #include "app/DocumentLifeCycle.h"
 
 #include "app/Application.h"
+#include "app/UnsavedChanges.h"
 #include "app/AssistantCommands.h"
 #include "app/FloatingPanels.h"
 #include "app/OptionFiles.h"
@@ -215,6 +216,7 @@ short fermer_document(bool /*close_assistant*/)
         } else if (answer != kAnswerDontSave) {
             return 0;
         }
+        forget_kept_changes();
     }
     discard_document();
     return 1;

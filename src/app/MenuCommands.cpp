@@ -1,6 +1,7 @@
 #include "app/MenuCommands.h"
 
 #include "app/Application.h"
+#include "app/UnsavedChanges.h"
 #include "app/AssistantCommands.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
@@ -95,6 +96,7 @@ void save_command()
         return;
     }
     modification = 0;
+    forget_kept_changes();
 }
 
 void save_as_command()
@@ -102,6 +104,7 @@ void save_as_command()
     if (!doc || !save_as(doc)) return;
     named = 1;
     modification = 0;
+    forget_kept_changes();
 }
 
 // The notes of red instruments print in blue; their colour comes back afterwards.

@@ -107,6 +107,12 @@ bool keep_unsaved_changes()
     return false;
 }
 
+void forget_kept_changes()
+{
+    platform::remove_file(user_file(kKeptDocument));
+    platform::remove_file(user_file(kKeptNote));
+}
+
 std::string kept_changes_notice(const std::string& name)
 {
     return "Le programme a \xE9t\xE9 arr\xEAt\xE9 alors que \xAB " + name +
@@ -137,8 +143,8 @@ bool reopen_unsaved_changes()
     }
     modification = 1;
     doc->modif = 1;
-    platform::remove_file(kept);
-    platform::remove_file(note_file);
+    // The kept files stay until the user saves the document or lets its changes go: a run that
+    // ends before that finds them again.
     MessageBoxRequest notice;
     notice.text = kept_changes_notice(doc->nom ? doc->nom->get() : "");
     tell_user(notice);

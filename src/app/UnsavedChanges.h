@@ -5,8 +5,8 @@
 // belongs to and how it was opened. Its own file is left as it was. The next start opens the
 // kept document again in place of the last document, under its own name and file and marked as
 // changed, so that its save question comes back at its next close (at once when that start
-// names a file to open), and a notice says so; the kept files are then removed. Program's
-// thread only.
+// names a file to open), and a notice says so; the kept files stay until the user saves the
+// document or answers its save question by letting the changes go. Program's thread only.
 
 #include <string>
 
@@ -26,6 +26,8 @@ bool read_recovery_note(const std::string& text, RecoveryNote* note);
 // Keeps the open document when it has changes nobody saved; true when there was nothing to keep
 // or it was kept, false when it could not be written (said on standard error).
 bool keep_unsaved_changes();
+// Removes the kept document and its note: the user saved the changes or let them go.
+void forget_kept_changes();
 // The notice of the start that opens kept changes again, naming the document.
 std::string kept_changes_notice(const std::string& name);
 // Opens the document kept by the last run, if any, and tells the user; true when one was opened

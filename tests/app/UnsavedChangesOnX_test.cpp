@@ -251,8 +251,17 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; }));
     ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_notice.png"));
     ASSERT_TRUE(staff_shown("unsaved_changes_back.png")) << "the kept score is shown";
-    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
-    EXPECT_FALSE(std::filesystem::exists(kept_note()));
+    EXPECT_TRUE(std::filesystem::exists(kept_document())) << "kept until the user saves";
+    EXPECT_TRUE(std::filesystem::exists(kept_note()));
+
+    // Killed before the save, the run leaves the kept score to the next, which shows it again.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = start_program_on_x(home, server.display(), program_dir, {});
+    const Running third_run{pid};
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; }));
+    ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_notice_again.png"));
+    ASSERT_TRUE(staff_shown("unsaved_changes_back_again.png")) << "the kept score is shown again";
     menu_item(9);
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"r", "e", "p", "r", "i", "s"}) key(k);
@@ -264,6 +273,8 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
         return !saved.empty();
     })) << "the score is saved under its name";
     EXPECT_EQ(notes_by_measure(saved), typed);
+    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "the save lets the kept score go";
+    EXPECT_FALSE(std::filesystem::exists(kept_note()));
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
     EXPECT_FALSE(std::filesystem::exists(kept_document())) << "a close after the save keeps nothing";
@@ -301,7 +312,7 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     ASSERT_TRUE(wait_for(question_shown)) << "the save question of the kept score";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     shot("unsaved_changes_kept_question.png");
-    EXPECT_FALSE(std::filesystem::exists(kept_document())) << "taken back";
+    EXPECT_TRUE(std::filesystem::exists(kept_document())) << "kept until the user saves";
     click_at(kCancelX, kCancelY);  // "Annuler"
     ASSERT_TRUE(wait_for([&] { return !question_shown(); })) << "the question is answered";
     ASSERT_TRUE(staff_shown("unsaved_changes_kept_stays.png")) << "the kept score stays open";
