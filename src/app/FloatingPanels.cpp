@@ -10,6 +10,7 @@
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
+#include "framework/WindowLookup.h"
 #include "framework/CList.h"
 #include "framework/CMenu.h"
 #include "framework/CSlider.h"
@@ -97,6 +98,8 @@ CDialog* make_panel(short number, EventHandler handler, short x, short y)
     CDialog* d = new CDialog("Misc", "Brindlecot.res", number, handler, WinSysMenu);
     d->set_level(1);
     d->set_position(x, y);
+    // A place kept from a larger screen would leave the panel where nothing shows it.
+    keep_window_in_frame(d);
     if (application) application->set_cursor_arrow();
     return d;
 }

@@ -1,5 +1,7 @@
 #include "framework/WindowLookup.h"
 
+#include <algorithm>
+
 #include "framework/CApplication.h"
 #include "framework/CWindow.h"
 #include "framework/EventDispatch.h"
@@ -135,4 +137,16 @@ void fit_rect_in_screen(CRect* r)
     platform::WindowManager* wm = platform::WindowManager::current();
     const platform::Rect area = wm && application ? wm->client_rect(application->hmdi) : platform::Rect{};
     fit_rect_in_area(r, static_cast<short>(area.width()), static_cast<short>(area.height()));
+}
+
+void keep_window_in_frame(CWindow* w)
+{
+    short ox = 0, oy = 0;
+    get_main_window_client_origin(&ox, &oy);
+    CRect area;
+    get_main_screen_area(&area);
+    if (area.x2 <= 0 || area.y2 <= 0) return;
+    const short x = std::max<short>(std::min<short>(w->get_x(), (short)(ox + area.x2 - w->get_width())), ox);
+    const short y = std::max<short>(std::min<short>(w->get_y(), (short)(oy + area.y2 - w->get_height())), oy);
+    if (x != w->get_x() || y != w->get_y()) w->set_position(x, y);
 }

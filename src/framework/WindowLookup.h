@@ -37,3 +37,6 @@ void get_main_screen_area(CRect* r);
 void fit_rect_in_area(CRect* r, short width, short height);
 // The same inside the document area (the frame's client window).
 void fit_rect_in_screen(CRect* r);
+// Moves a window into the main window's client area, its left and top edges first when it is
+// the larger, so that it shows whole whatever place a settings file gives it.
+void keep_window_in_frame(CWindow* w);

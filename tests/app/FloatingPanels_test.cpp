@@ -19,6 +19,8 @@
 #include "framework/CDialog.h"
 #include "framework/NativeControl.h"
 #include "platform/Control.h"
+#include "framework/CRect.h"
+#include "framework/WindowLookup.h"
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
 #include "framework/CSlider.h"
@@ -228,6 +230,37 @@ TEST_F(PanelsOnComposition, TheMenusShowAndHideEachPanelAndTheDocumentsCloseDele
     EXPECT_EQ(paninstru_x, 321);
     EXPECT_EQ(paninstru_y, 123);
     EXPECT_EQ(paninstru_open, 1);  // the next document shows it again
+}
+
+// Places kept from another screen (larger, or with the frame elsewhere) open the panels inside
+// the frame, whole, where the menu commands show them.
+TEST_F(PanelsOnComposition, PlacesOffTheFrameOpenThePanelsInsideIt)
+{
+    const short kept[6] = {panvol_x, panvol_y, paneffect_x, paneffect_y, paninstru_x, paninstru_y};
+    const struct {
+        short x, y;
+    } places[] = {{2000, 100}, {100, 1500}, {-300, -50}, {30000, 30000}, {-30000, 700}};
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        discard_document();
+        panvol_x = paneffect_x = paninstru_x = p.x;
+        panvol_y = paneffect_y = paninstru_y = p.y;
+        ASSERT_EQ(load_document((program + "/misc/Compo-1024x768.bcc").c_str(), DocumentShown::PlayAlong), 1);
+        short ox = 0, oy = 0;
+        get_main_window_client_origin(&ox, &oy);
+        CRect area;
+        get_main_screen_area(&area);
+        ASSERT_GT(area.x2, 0);
+        for (CDialog* panel : {panvol, paneffect, paninstru}) {
+            ASSERT_NE(panel, nullptr);
+            EXPECT_GE(panel->get_x(), ox);
+            EXPECT_GE(panel->get_y(), oy);
+            EXPECT_LE(panel->get_x() + panel->get_width(), ox + area.x2);
+            EXPECT_LE(panel->get_y() + panel->get_height(), oy + area.y2);
+        }
+    }
+    panvol_x = kept[0], panvol_y = kept[1], paneffect_x = kept[2], paneffect_y = kept[3];
+    paninstru_x = kept[4], paninstru_y = kept[5];
 }
 
 TEST_F(PanelsOnComposition, FunctionKeysAndShortcutStepsWorkWithThePanelsHidden)
