@@ -16,7 +16,11 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <cstring>
 
 short patch_favoris[17] = {};
@@ -42,32 +46,54 @@ ColorNoteQueue g_markers(2001);
 
 }  // namespace
 
+bool parse_options_text(const std::string& text)
+{
+    std::istringstream in(text);
+    auto next = [&in](short* out) {
+        std::string word;
+        if (!(in >> word)) return false;
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(word.c_str(), &end, 10);
+        if (*end || errno == ERANGE || v < SHRT_MIN || v > SHRT_MAX) return false;
+        *out = (short)v;
+        return true;
+    };
+    short version = 0;
+    if (!next(&version)) return false;
+    for (short* value : kOptionValues)
+        if (!next(value)) return false;
+    return true;
+}
+
+std::string options_text()
+{
+    std::ostringstream out;
+    out << "1\n";
+    for (short i = 1; i <= 16; i++) out << patch_favoris[i] << ' ';
+    out << '\n' << pressure_effect << ' ' << metro_velo << ' ' << transpo << '\n';
+    out << panvol_x << ' ' << panvol_y << ' ' << paneffect_x << ' ' << paneffect_y << ' ' << paninstru_x << ' '
+        << paninstru_y << '\n';
+    out << panvol_open << ' ' << paneffect_open << ' ' << paninstru_open << '\n';
+    return out.str();
+}
+
 void read_options()
 {
     FILE* f = platform::open_file(user_file("Options.txt"), "rb");
     if (!f) return;
-    short version = 0;
-    if (std::fscanf(f, "%hd", &version) == 1) {
-        for (short* value : kOptionValues) {
-            short v = 0;
-            if (std::fscanf(f, "%hd", &v) != 1) break;
-            *value = v;
-        }
-    }
+    std::string text;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536;) text.append(buffer, n);
     std::fclose(f);
+    parse_options_text(text);
 }
 
 void write_options()
 {
-    FILE* f = platform::open_file(user_file("Options.txt"), "wb");
-    if (!f) return;
-    std::fprintf(f, "1\n");
-    for (short i = 1; i <= 16; i++) std::fprintf(f, "%hd ", patch_favoris[i]);
-    std::fprintf(f, "\n%hd %hd %hd\n", pressure_effect, metro_velo, transpo);
-    std::fprintf(f, "%hd %hd %hd %hd %hd %hd\n", panvol_x, panvol_y, paneffect_x, paneffect_y, paninstru_x,
-                 paninstru_y);
-    std::fprintf(f, "%hd %hd %hd\n", panvol_open, paneffect_open, paninstru_open);
-    std::fclose(f);
+    const std::string text = options_text();
+    platform::write_file_whole(user_file("Options.txt"),
+                               [&text](FILE* f) { return std::fwrite(text.data(), 1, text.size(), f) == text.size(); });
 }
 
 void read_settings()

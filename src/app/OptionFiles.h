@@ -20,6 +20,11 @@ extern short panvol_open, paneffect_open, paninstru_open;
 // Reads "Options.txt": a missing file keeps every value, a short one keeps the values it
 // lacks.
 void read_options();
+// The values of "Options.txt" read from its text, in the file's order, as far as they are whole
+// numbers of 16 bits (the rest keep what they held); false when one is missing or damaged.
+bool parse_options_text(const std::string& text);
+// The text that write_options writes.
+std::string options_text();
 // Writes "Options.txt" (lines end with a single line feed); an unwritable file is ignored.
 void write_options();
 // Start-up: the favourites all 1, then the options read.

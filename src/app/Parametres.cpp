@@ -82,10 +82,8 @@ bool read_file(const std::string& path, std::string* out)
 
 bool write_file(const std::string& path, const std::string& bytes)
 {
-    FILE* f = platform::open_file(path, "wb");
-    if (!f) return false;
-    const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && whole;
+    return platform::write_file_whole(
+        path, [&bytes](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
 }
 
 std::string text_line(short line)

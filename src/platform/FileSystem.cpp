@@ -180,6 +180,19 @@ bool rename_file(const std::string& from, const std::string& to)
     return resolve_path(from, &src) && resolve_path(to, &dst) && std::rename(src.c_str(), dst.c_str()) == 0;
 }
 
+bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write)
+{
+    const std::string temporary = path + ".tmp";
+    FILE* f = open_file(temporary, "wb");
+    if (!f) return false;
+    bool whole = write(f);
+    whole = std::fflush(f) == 0 && whole && !std::ferror(f) && ::fsync(fileno(f)) == 0;
+    whole = std::fclose(f) == 0 && whole;
+    if (whole && rename_file(temporary, path)) return true;
+    remove_file(temporary);
+    return false;
+}
+
 bool make_directory(const std::string& path)
 {
     std::string real;

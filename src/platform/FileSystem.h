@@ -10,6 +10,7 @@
 // absolute; one starting with a drive letter ("C:") has no meaning here and is refused.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ bool is_directory(const std::string& path);
 bool remove_file(const std::string& path);  // a file only: a folder of that name stays
 bool copy_file(const std::string& from, const std::string& to);  // replaces `to`
 bool rename_file(const std::string& from, const std::string& to);
+// Writes the file at `path` whole or not at all: `write` fills a temporary file beside it, which
+// takes the file's place only when `write` succeeded and every byte reached the disk. False (the
+// old file left as it was, the temporary removed) when any step fails, a full disk included.
+bool write_file_whole(const std::string& path, const std::function<bool(FILE*)>& write);
 bool make_directory(const std::string& path);  // with the folders above it
 bool set_current_directory(const std::string& path);
 std::string current_directory();  // Windows-1252

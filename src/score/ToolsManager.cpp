@@ -1,8 +1,12 @@
 #include "score/ToolsManager.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/Bitmap.h"
 #include "framework/CApplication.h"
@@ -100,18 +104,78 @@ void convert_drawing_texts(Vect_dessin* d)
         if (d->v[i] && vect_kind(d->v[i]) == VECT_TEXTE) convert_string_mac_win(static_cast<Vect_texte*>(d->v[i])->s);
 }
 
+}  // namespace
+
+bool split_name_and_numbers(const std::string& line, size_t count, std::string* name, std::vector<short>* numbers,
+                            size_t* used)
+{
+    for (size_t close = line.find(')'); close != std::string::npos; close = line.find(')', close + 1)) {
+        std::vector<short> found(count);
+        size_t end = close;
+        bool whole = true;
+        for (size_t k = count; k-- > 0 && whole;) {
+            const size_t comma = line.rfind(',', end - 1);
+            if (comma == std::string::npos || end == 0) {
+                whole = false;
+                break;
+            }
+            const std::string field = line.substr(comma + 1, end - comma - 1);
+            char* stop = nullptr;
+            errno = 0;
+            const long v = std::strtol(field.c_str(), &stop, 10);
+            whole = !field.empty() && stop != field.c_str() && *stop == 0 && errno != ERANGE && v >= SHRT_MIN &&
+                v <= SHRT_MAX;
+            found[k] = (short)v;
+            end = comma;
+        }
+        if (!whole) continue;
+        *name = line.substr(0, end);
+        for (char& c : *name)
+            if (std::strchr(PALETTE_NAME_DELIMITERS, c)) c = ' ';
+        *numbers = found;
+        *used = close + 1;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Reads "name,n1,...,nk)" and the blanks after it, the record's name into `name` (at most
+// TOOL_NAME_SIZE bytes with its end) and its numbers into `numbers`; false when they are not all
+// there, or a zero byte stands in the record.
+bool read_name_and_numbers(FILE* f, char* name, std::initializer_list<short*> numbers)
+{
+    const long start = std::ftell(f);
+    std::string line;
+    for (int c = std::fgetc(f); c != EOF && c != '\r' && c != '\n' && line.size() < 4096; c = std::fgetc(f)) {
+        if (c == 0) return false;
+        line += (char)c;
+    }
+    std::string text;
+    std::vector<short> values;
+    size_t used = 0;
+    if (start < 0 || !split_name_and_numbers(line, numbers.size(), &text, &values, &used)) return false;
+    std::fseek(f, start + (long)used, SEEK_SET);
+    int c;
+    while ((c = std::fgetc(f)) != EOF && std::isspace(c)) {}
+    if (c != EOF) std::ungetc(c, f);
+    std::snprintf(name, TOOL_NAME_SIZE, "%s", text.c_str());
+    size_t k = 0;
+    for (short* n : numbers) *n = values[k++];
+    return true;
+}
+
 // Reads one tool record with its icon; null when the record is damaged.
 Outil* read_tool(FILE* f, short mac)
 {
     char name[TOOL_NAME_SIZE];
-    if (!match(f, "outil(") || !read_field_name(f, name, TOOL_NAME_SIZE, true)) return nullptr;
+    short id = 0, rc1 = 0, rc2 = 0, icon = 0, mode = 0;
+    if (!match(f, "outil(") || !read_name_and_numbers(f, name, {&id, &rc1, &rc2, &icon, &mode})) return nullptr;
     Outil* t = new Outil;
     std::memcpy(t->nom, name, sizeof name);
     if (mac) convert_string_mac_win(t->nom);
-    if (std::fscanf(f, "%hd,%hd,%hd,%hd,%hd)\r", &t->id, &t->rc1, &t->rc2, &t->type_icone, &t->mode) != 5) {
-        delete t;
-        return nullptr;
-    }
+    t->id = id, t->rc1 = rc1, t->rc2 = rc2, t->type_icone = icon, t->mode = mode;
     bool failed = false;
     if (t->type_icone == 2) {
         t->bitmap = read_texte_bitmap(f);
@@ -163,11 +227,13 @@ bool read_positions(Rect4* r)
 
 bool write_positions(const Rect4* r)
 {
-    FILE* f = open_misc("PAL.PFR", "wb");
-    if (!f) return false;
-    for (short i = 0; i < PALETTE_POSITION_LINES; i++)
-        std::fprintf(f, "%hd %hd %hd %hd\n", r[i].x1, r[i].y1, r[i].x2, r[i].y2);
-    std::fclose(f);
+    const std::string path = misc_file("PAL.PFR");
+    if (path.empty() || !platform::write_file_whole(path, [r](FILE* f) {
+            for (short i = 0; i < PALETTE_POSITION_LINES; i++)
+                std::fprintf(f, "%hd %hd %hd %hd\n", r[i].x1, r[i].y1, r[i].x2, r[i].y2);
+            return true;
+        }))
+        return false;
     set_file_type(":MISC:PAL.PFR", "PREF", "Mrct");
     return true;
 }
@@ -295,9 +361,8 @@ short CToolsManager::read_palettes(FILE* f)
         if (std::strcmp(word, "palette") != 0) break;
         char name[TOOL_NAME_SIZE];
         Palette_outil head;
-        if (!read_field_name(f, name, TOOL_NAME_SIZE, true) ||
-            std::fscanf(f, "%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd,%hd)\r", &head.id, &head.x1, &head.y1, &head.x2, &head.y2,
-                        &head.tot, &head.h, &head.w, &head.flag) != 9 ||
+        if (!read_name_and_numbers(
+                f, name, {&head.id, &head.x1, &head.y1, &head.x2, &head.y2, &head.tot, &head.h, &head.w, &head.flag}) ||
             head.tot < 0) {
             maj_version_vecteur = 0;
             return 0;
@@ -365,10 +430,8 @@ void ecrire_palettes()
 {
     if (!pal) return;
     set_main_dir();
-    FILE* f = open_misc("TOOL.PAL", "wb");
-    if (!f) return;
-    pal->write_palettes(f);
-    std::fclose(f);
+    const std::string path = misc_file("TOOL.PAL");
+    if (path.empty() || !platform::write_file_whole(path, [](FILE* f) { return pal->write_palettes(f) != 0; })) return;
     set_file_type(":MISC:TOOL.PAL", "PREF", "Mrct");
 }
 

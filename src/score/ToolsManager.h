@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
@@ -34,6 +36,12 @@ constexpr int TOOL_NAME_SIZE = 21;
 // return: a name holding one of these bytes is refused where it is typed, and written with each
 // replaced by a space, so that the file always reads back.
 constexpr const char* PALETTE_NAME_DELIMITERS = ",\r\n";
+// Splits the body of a palette or tool record ("name,n1,...,nk)" and what follows it on its
+// line) at the first closing parenthesis that ends `count` numbers: the name before them (which
+// may hold commas and parentheses, its delimiters turned into spaces as the writer does), the
+// numbers, and the bytes used up to that parenthesis. False when no parenthesis ends them.
+bool split_name_and_numbers(const std::string& line, size_t count, std::string* name, std::vector<short>* numbers,
+                            size_t* used);
 // True when `name` can be written in the palette file as it is.
 bool palette_name_fits(const char* name);
 constexpr short PALETTE_WINDOW_SLOTS = 10;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -160,3 +165,47 @@ TEST_F(FileSystemTest, ListsFoldersWithWildcards)
 }
 
 }  // namespace
+
+// A file written whole or not at all: a write that fails for want of room (a size limit stands
+// for a full disk), or whose writer says it failed, leaves the old file as it was and no
+// temporary beside it.
+TEST(FileSystem, AFileIsReplacedWholeOrNotAtAll)
+{
+    const std::string old_text(50, 'o');
+    const struct {
+        const char* what;
+        rlim_t room;  // the largest file the process may write
+        bool writer_succeeds;
+        bool replaced;
+    } cases[] = {
+        {"room enough", RLIM_INFINITY, true, true},
+        {"room for part of it", 100, true, false},
+        {"no room at all", 0, true, false},
+        {"the writer fails", RLIM_INFINITY, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder / "Options.txt";
+        write(path, old_text);
+        // In a child process of its own, so that the size limit binds it alone.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.room, c.room};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool ok = write_file_whole(path, [&](FILE* f) {
+                std::fputs(std::string(4000, 'n').c_str(), f);
+                return c.writer_succeeds;
+            });
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status) == 0, c.replaced);
+        EXPECT_EQ(read_all(open_file(path, "rb")), c.replaced ? std::string(4000, 'n') : old_text);
+        EXPECT_FALSE(file_exists(path + ".tmp"));
+    }
+}

@@ -104,6 +104,58 @@ TEST(ToolFiles, NamesWithDelimitersKeepTheFileReadable)
     }
 }
 
+// A file that already holds a comma in a name (written before names were cleaned) still reads
+// whole: the numbers are the last fields before the closing parenthesis, the name what comes
+// before them, its commas read as spaces.
+TEST(ToolFiles, ANameWithACommaInTheFileKeepsItsPalette)
+{
+    const struct {
+        const char* body;
+        size_t count;
+        bool read;
+        const char* name;
+        std::vector<short> numbers;
+        size_t used;
+    } splits[] = {
+        {"Notes,1,2)", 2, true, "Notes", {1, 2}, 10},
+        {"Notes, silences,1,2)", 2, true, "Notes  silences", {1, 2}, 20},
+        {"Nuances (ff),1,2)", 2, true, "Nuances (ff)", {1, 2}, 17},
+        {"a,b),c,-3,4)tail", 2, true, "a b) c", {-3, 4}, 12},
+        {",1,2)", 2, true, "", {1, 2}, 5},
+        {"Notes,1,x)", 2, false, "", {}, 0},
+        {"Notes,1,2", 2, false, "", {}, 0},
+        {"1,2)", 2, false, "", {}, 0},
+        {"Notes,1,99999)", 2, false, "", {}, 0},
+    };
+    for (const auto& c : splits) {
+        std::string name;
+        std::vector<short> numbers;
+        size_t used = 0;
+        ASSERT_EQ(split_name_and_numbers(c.body, c.count, &name, &numbers, &used), c.read) << c.body;
+        if (!c.read) continue;
+        EXPECT_EQ(name, c.name) << c.body;
+        EXPECT_EQ(numbers, c.numbers) << c.body;
+        EXPECT_EQ(used, c.used) << c.body;
+    }
+    ProgramFolder folder;
+    folder.use_shipped();
+    CToolsManager m;
+    const short palettes = m.tot_pal;
+    std::string text = written([&](FILE* f) { m.write_palettes(f); });
+    for (const char* old_name : {m.pal[1]->nom, m.pal[2]->outil[1]->nom}) {
+        const std::string field = std::string("(") + old_name + ",";
+        const size_t at = text.find(field);
+        ASSERT_NE(at, std::string::npos) << old_name;
+        text.replace(at, field.size(), std::string("(") + "Un, deux" + ",");
+    }
+    Tools empty;
+    CToolsManager& back = *empty.m;
+    ASSERT_EQ(read_text(text, [&](FILE* f) { return back.read_palettes(f); }), 1);
+    ASSERT_EQ(back.tot_pal, palettes);
+    EXPECT_STREQ(back.pal[1]->nom, "Un  deux");
+    EXPECT_STREQ(back.pal[2]->outil[1]->nom, "Un  deux");
+}
+
 TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte)
 {
     ProgramFolder folder;
