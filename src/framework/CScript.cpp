@@ -341,6 +341,28 @@ void parse_script_record(const char* record, ScriptEvent* ev)
     }
 }
 
+std::string read_script_record_text(FILE* f)
+{
+    std::string record;
+    for (;;) {
+        int c;
+        while ((c = fgetc(f)) != EOF && c != '\r' && c != '\n')
+            if (c) record += static_cast<char>(c);
+        std::string end(c == EOF ? 0 : 1, static_cast<char>(c));
+        if (c == '\r') {
+            const int next = fgetc(f);
+            if (next == '\n')
+                end += '\n';
+            else if (next != EOF)
+                ungetc(next, f);
+        }
+        if (c == EOF || (!record.empty() && record.back() == ')')) return record;
+        // The comment text of a `com` record may hold line breaks: they stay as the file has
+        // them, and its next line follows. Blank lines before a record are passed over.
+        if (!record.empty()) record += end;
+    }
+}
+
 short CScript::open(const char* path)
 {
     const std::string source = path ? path : (filename.get() ? filename.get() : "");
@@ -368,17 +390,7 @@ short CScript::open(const char* path)
         ungetc(c, f);
         auto* ev = new ScriptEvent;
         events.add((intptr_t)ev);
-        CString text;
-        text.read_line(f);
-        std::string record = text.get() ? text.get() : "";
-        while ((record.empty() || record.back() != ')') && (c = fgetc(f)) != EOF) {
-            // The comment text of a `com` record may hold line breaks: its next line follows.
-            if (c != '\n') ungetc(c, f);
-            text.read_line(f);
-            record += "\r\n";
-            record += text.get() ? text.get() : "";
-        }
-        parse_script_record(record.c_str(), ev);
+        parse_script_record(read_script_record_text(f).c_str(), ev);
     }
     fclose(f);
     return 1;

@@ -160,6 +160,10 @@ void parse_script_record(const char* record, ScriptEvent* ev);
 std::string quoted_script_text(const char* text);
 // Writes one event's record (nothing for a kind outside 1 to 26); false on a write error.
 bool write_script_record(FILE* f, const ScriptEvent* ev);
+// Reads one record from a script file: its line, and while it is not closed by ")" at a line's
+// end (a comment holding line breaks), the lines after it, their line ends (CR, LF or CR LF) kept
+// as the file has them. Zero bytes are left out; "" at the end of the file.
+std::string read_script_record_text(FILE* f);
 
 // What stopping a script does to the rest of the program, and the program's part of the
 // player's work. The framework's defaults do nothing; the application fills them.

@@ -137,6 +137,26 @@ TEST(ScriptFile, CommentsWithDelimitersRoundTrip)
     }
 }
 
+// Line breaks in a comment come back as the file holds them, whichever they are: a script
+// opened and saved is written again byte for byte.
+TEST(ScriptFile, LineBreaksInACommentAreKeptAsTheyAre)
+{
+    const char* const comments[] = {"a\nb", "a\r\nb", "a\rb", "a\n\nb", "deux\nlignes\r\net trois", "fin\n"};
+    TempFolder dir;
+    for (const char* comment : comments) {
+        const std::string path = dir / "breaks.dem";
+        const std::string file = std::string("D899-TW001FR\n2 15\ncom(5,\"\",1,2,\"") + comment + "\")\nnull(5,\"\")\n";
+        write_all(path, file);
+        CScript s;
+        ASSERT_EQ(s.open(path.c_str()), 1);
+        ASSERT_EQ(s.total(), 2);
+        EXPECT_STREQ(s.get(1)->cs.get(), comment);
+        EXPECT_EQ(s.get(2)->type, ScriptNull);
+        ASSERT_EQ(s.save(path.c_str()), 1);
+        EXPECT_EQ(read_all(path), file);
+    }
+}
+
 TEST(ScriptFile, OnlyTheTwoMagicsAreRead)
 {
     TempFolder dir;
