@@ -119,8 +119,9 @@ private:
     template <class Read> void optional(short code, Read read);
     void skip_setting(short code);
     // A record that only places windows or sets margins: one whose values cannot be read, or
-    // that was lost with its tag, leaves what `targets` held and is named in the warning.
-    void cosmetic(short code, std::initializer_list<Target> targets);
+    // that was lost with its tag, leaves what `targets` held and is named in the warning; false
+    // when the file ends in its place.
+    bool cosmetic(short code, std::initializer_list<Target> targets);
     // Moves the file to the start of the first line after the one at `from` that begins a
     // record; false when the file ends first.
     bool resync(long from);
@@ -230,12 +231,16 @@ void Reader::skip_setting(short code)
     resync(kept_start);
 }
 
-void Reader::cosmetic(short code, std::initializer_list<Target> targets)
+bool Reader::cosmetic(short code, std::initializer_list<Target> targets)
 {
-    if (!take(code))
-        damage.settings_skipped.push_back(setting_keyword(code));
-    else if (!values(targets))
-        skip_setting(code);
+    if (take(code)) {
+        if (!values(targets)) skip_setting(code);
+        return true;
+    }
+    // A file that ends here is cut short, not damaged.
+    if (!kept) return false;
+    damage.settings_skipped.push_back(setting_keyword(code));
+    return true;
 }
 
 bool Reader::resync(long from)
@@ -745,9 +750,9 @@ bool Reader::extract_page_setup(Sub_document& s)
 {
     if (!take(SET_DIMENSIONS) || !values({&s.mmx, &s.mmy, &s.reduction})) return false;
     dimensions_to_points(s);
-    cosmetic(SET_MARGES_EXTERNES, {&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i});
+    if (!cosmetic(SET_MARGES_EXTERNES, {&s.mme_g, &s.mme_d, &s.mme_s, &s.mme_i})) return false;
     margins_to_points(s, true);
-    cosmetic(SET_MARGES_INTERNES, {&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i});
+    if (!cosmetic(SET_MARGES_INTERNES, {&s.mmi_g, &s.mmi_d, &s.mmi_s, &s.mmi_i})) return false;
     margins_to_points(s, false);
     if (version == 5 &&
         (!take(SET_DIVERS_6) ||
@@ -1016,7 +1021,8 @@ bool Reader::rectangles(Sub_document& s)
     s.rseq.init(60, 40, 660, 440);
     s.rins.init(20, 40, 620, 440);
     s.rpia.init(40, 60, 640, 460);
-    for (auto& q : required) cosmetic(q.code, {&q.r->x1, &q.r->y1, &q.r->x2, &q.r->y2});
+    for (auto& q : required)
+        if (!cosmetic(q.code, {&q.r->x1, &q.r->y1, &q.r->x2, &q.r->y2})) return false;
     s.rdef.init(0, 20, SCREEN_WIDTH, SCREEN_HEIGHT);
     if (take(SET_RDEF) && !values({&s.rdef.x1, &s.rdef.y1, &s.rdef.x2, &s.rdef.y2})) {
         s.rdef.init(0, 20, SCREEN_WIDTH, SCREEN_HEIGHT);

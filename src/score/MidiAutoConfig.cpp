@@ -16,12 +16,15 @@ bool same_sound(const Ins& a, const Ins& b)
     return a.patch == b.patch && a.bank == b.bank && a.groupe == b.groupe && a.port == b.port;
 }
 
-// Channel c of the synthesizer for the instrument's sound: the entry of its table that plays the
+// Channel c of the synthesizer for the instrument's sound: the first entry of its table with the
 // instrument's program, bank and group decides.
-bool sound_allows(Synthe* syn, const Ins& in, short c)
+bool sound_allows(const Synthe* syn, const Ins& in, short c)
 {
-    short k = entree_du_son(syn, in.patch, in.bank, in.groupe);
-    return k && ((syn->instr[k].canaux >> (c - 1)) & 1);
+    for (short i = 1; i <= syn->tot_instr; i++) {
+        const Instrument& e = syn->instr[i];
+        if (e.num == in.patch && e.bank == in.bank && e.groupe == in.groupe) return (e.canaux >> (c - 1)) & 1;
+    }
+    return false;
 }
 
 // An instrument without a sound group (a program and bank its synthesizer does not list

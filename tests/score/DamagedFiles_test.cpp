@@ -183,6 +183,8 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself)
         {"instrument separator", "canal=1,percu=1)", "canal=1;percu=1)", whole_score,
          "R\xE9glages illisibles ignor\xE9s : i (instrument 1, en partie)."},
         {"instrument key", "canal=1,percu=1)", "canal=1,p(rcu=1)", whole_score, "i (instrument 1, en partie)"},
+        {"instrument after its last value", "percu=1)", "percu=1;)", whole_score, "i (instrument 1, en partie)"},
+        {"missing window place", "rseq(60,40,660,440)\n", "", whole_score, "R\xE9glages illisibles ignor\xE9s : rseq."},
         // Records that no reader knows.
         {"unknown item", "m(xx=3", "zz(q=1)\nm(xx=3", whole_score, "1 dans la mesure 2"},
         {"unknown setting", "p(3", "zz(1)\np(3", whole_score, "1 enregistrement illisible ignor\xE9 hors des mesures"},
@@ -413,10 +415,8 @@ TEST(DamagedFiles, EveryRefusalSaysWhy)
         {"damaged staff", replaced(small_document, "p(3,1,2,3)", "p(3,1,x,3)"), Refusal::damaged_record,
          "l'enregistrement \xAB p \xBB (\xE0 la port\xE9"
          "e 1) est illisible"},
-        {"missing window", replaced(small_document, "rseq(60,40,660,440)\n", ""), Refusal::unexpected_record,
-         "\xAB rins \xBB se trouve l\xE0 o\xF9 \xAB rseq \xBB est attendu (dans l'extrait 1)"},
-        {"damaged instrument", replaced(small_document, "percu=1)", "percu=1;)"), Refusal::damaged_record,
-         "\xAB i \xBB (dans l'extrait 1)"},
+        {"missing master system", replaced(small_document, "sys(1,1)\n", ""), Refusal::unexpected_record,
+         "\xAB i \xBB se trouve l\xE0 o\xF9 \xAB sys \xBB est attendu (dans l'extrait 1)"},
         {"damaged structure", replaced(small_document, "structure(3,1", "structure(3;1"), Refusal::damaged_record,
          "\xAB structure \xBB (dans sa structure)"},
     };
