@@ -85,6 +85,8 @@ enum Id : short {
     TempoDottedEighth = 2132,
     TempoSixteenth = 2133,
     TempoDottedSixteenth = 2134,
+    Staccato = 2200,  // the staccato dot above a note whose stem goes down
+    StaccatoBelow = 2230,  // its variant below a note whose stem goes up
     InstrumentSymbol = 2527,  // the instrument change: the name of the staff's instrument
     MultiRestCount = 2611,  // the count of a multi-measure rest, drawn over it
     // The play modes of a play-along measure column, symbols of its measure.

@@ -687,7 +687,10 @@ void CToolsManager::clean_definitions()
     for (short i = 1; i <= max_def; i++) {
         Definition* d = def[i];
         if (!d) continue;
+        // Kept: a definition shown by a palette, one that links to another, and the one it links
+        // to (the variant drawn for the other stem direction must outlive the pruning).
         bool shown = d->sym_id != 0;
+        for (short j = 1; j <= max_def && !shown; j++) shown = def[j] && def[j]->sym_id == d->id;
         for (short p = 1; p <= tot_pal && !shown; p++)
             for (short k = 1; pal[p] && k <= pal[p]->tot && !shown; k++)
                 shown = pal[p]->outil[k] && pal[p]->outil[k]->id == d->id;

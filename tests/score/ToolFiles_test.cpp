@@ -176,6 +176,14 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte)
             if (tool::is_symbol(m.pal[p]->outil[k]->id) && m.pal[p]->outil[k]->id != tool::TouchPlay) {
                 EXPECT_NE(m.get_definition(m.pal[p]->outil[k]->id), nullptr);
             }
+    // A definition's linked variant (the symbol drawn for the other stem direction) is kept with
+    // it, though no palette shows it.
+    for (short i = 1; i <= m.tot_def; i++) {
+        if (m.def[i] && m.def[i]->sym_id >= tool::SymbolFirst) {
+            EXPECT_NE(m.get_definition(m.def[i]->sym_id), nullptr) << m.def[i]->id << " links to " << m.def[i]->sym_id;
+        }
+    }
+    EXPECT_NE(m.get_definition(tool::StaccatoBelow), nullptr);
     Definition* mf = m.get_definition(2104);
     ASSERT_NE(mf, nullptr);
     EXPECT_EQ(get_global_param(mf, 14), 2) << "velocity";
@@ -371,7 +379,7 @@ TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains)
         if (t.m->def[i] && t.m->def[i]->id == 2001) one = t.m->def[i];
         if (t.m->def[i] && t.m->def[i]->id == 2002) two = t.m->def[i];
     }
-    EXPECT_EQ(one, nullptr) << "no palette shows 2001 and it links to nothing: pruned";
+    EXPECT_NE(one, nullptr) << "no palette shows 2001, but 2002 links to it: kept";
     ASSERT_NE(two, nullptr) << "read after a chain of seven rules; kept for its link";
     EXPECT_EQ(two->flags, 9);
     // Read again without pruning.
@@ -403,6 +411,23 @@ TEST(ToolFiles, DefinitionsReadTheirRecordsAndChains)
     std::string one_record = written([&](FILE* f) { write_texte_definition(f, &bare); });
     EXPECT_NE(one_record.find("dessin(,0,0,0,40,40,0,0)"), std::string::npos);
     delete_graphique(bare.type, bare.gr);
+}
+
+// Pruning at load keeps the definitions a palette shows, those that link to another and those
+// linked to; a definition nothing shows or names goes.
+TEST(ToolFiles, PruningKeepsWhatIsShownAndBothEndsOfALink)
+{
+    auto def = [](int id, int link) {
+        return "definition(" + std::to_string(id) + ",D" + std::to_string(id) + ",2,0,0,100,100,0,0,0,0,0,0," +
+            std::to_string(link) + ",0)\rdessin(d,0,0,0,40,40,0,0)\r";
+    };
+    Tools t(kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,2004,0,0,1,1)\r",
+            "D920-TW002FR\n" + def(2001, 0) + def(2002, 2003) + def(2003, 0) + def(2004, 0));
+    const struct {
+        short id;
+        bool kept;
+    } cases[] = {{2001, false}, {2002, true}, {2003, true}, {2004, true}};
+    for (const auto& c : cases) EXPECT_EQ(t.m->get_definition(c.id) != nullptr, c.kept) << c.id;
 }
 
 TEST(ToolFiles, ASavedDefinitionsFileReplacesTheOldOneOnlyWhenWritten)

@@ -173,7 +173,7 @@ TEST_F(ArticulationPlacement, InAChordOnTheHeadAwayFromTheStem)
                 delete s;
             }
         for (CNote* n : chord) n->dir = c.dir, n->sid = 0;
-        pal->set_tool(2200, 0);
+        pal->set_tool(tool::Staccato, 0);
         click(2, 1, chord[1]->x + head / 2.0, chord[1]->y);
         const std::vector<CSymbol*> placed = items<CSymbol>(2, 1);
         ASSERT_EQ(placed.size(), 1u);
