@@ -257,7 +257,8 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     const std::string program_dir = program_folder();
     const std::string melody = home / "melodie.bcc";
     const std::string original = kOutput + "/measure_editing_original.bcc";
-    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
+    // A melody alone on one staff, in C, with no band: the library's scores now carry theirs.
+    std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
     std::filesystem::copy_file(melody, original, std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, server.display(), program_dir, {melody});
 

@@ -175,7 +175,8 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
     const std::string melody = home / "melodie.bcc";
-    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
+    // A melody alone on one staff, in C, with no band: the library's scores now carry theirs.
+    std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
 
     // Where the melody's notes stand in its first two measures, and the measures' widths.
     std::vector<Placed> placed;
