@@ -2,6 +2,7 @@
 // 245 measures) and into the MIDI file object, and writing that score back; events per second.
 // Also one long track of 80,000 events (a score's staves hold 7,997 each: it continues on
 // staves of its own) read into a score, into the MIDI file object and written back.
+#include "MidiBytes.h"
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -37,22 +38,6 @@ std::string bench_path()
 {
     struct stat st;
     return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_files.mid";
-}
-
-void put_var_len(std::vector<unsigned char>& b, uint32_t v)
-{
-    unsigned char g[5];
-    int n = 0;
-    do {
-        g[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v);
-    while (n--) b.push_back((unsigned char)(g[n] | (n ? 0x80 : 0)));
-}
-
-void put_be(std::vector<unsigned char>& b, uint32_t v, int n)
-{
-    for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
 
 void add_track(std::vector<unsigned char>& file, const std::vector<unsigned char>& body)

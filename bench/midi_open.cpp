@@ -4,6 +4,7 @@
 // column and the page layout. 10,000 to 160,000 events (5,000 to 80,000 notes; a staff holds
 // 7,997 events, the rest continues on staves of its own). Reports the microseconds per event,
 // which stay flat when the work grows with the file only.
+#include "MidiBytes.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,22 +27,6 @@
 #include "score/MusicGlobals.h"
 
 namespace {
-
-void put_var_len(std::vector<unsigned char>& b, uint32_t v)
-{
-    unsigned char g[5];
-    int n = 0;
-    do {
-        g[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v);
-    while (n--) b.push_back((unsigned char)(g[n] | (n ? 0x80 : 0)));
-}
-
-void put_be(std::vector<unsigned char>& b, uint32_t v, int n)
-{
-    for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
-}
 
 // One track on channel 1: `notes` sixteenths, a Note On and a Note Off each.
 void write_track_file(const std::string& path, int notes)
