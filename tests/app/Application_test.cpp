@@ -151,7 +151,7 @@ TEST_F(Application, TheCommandLineFileWinsOverTheLastDocument)
 
 // Changes kept by a run ended from outside come back also when the next start names a file:
 // the kept score opens first, and the named file's opening asks whether to save it, as any
-// opening does, after a notice that names it; whatever the answer, the kept files are taken back.
+// opening does, after a notice that names it.
 TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
 {
     struct Case {
@@ -196,8 +196,10 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         if (!c.given_opens) {
             EXPECT_TRUE(modification || doc->modif);
         }
-        EXPECT_FALSE(platform::file_exists(user_file("Recovery.bcc")));
-        EXPECT_FALSE(platform::file_exists(user_file("Recovery.txt")));
+        // Saved or let go, the kept changes are taken back; cancelled, they stay kept until the
+        // score is saved.
+        EXPECT_EQ(platform::file_exists(user_file("Recovery.bcc")), !c.given_opens);
+        EXPECT_EQ(platform::file_exists(user_file("Recovery.txt")), !c.given_opens);
         discard_document();
         command_line_file.clear();
         chosen.clear();

@@ -789,13 +789,12 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext)
     std::printf("%zu damages: %d refused, %d opened with a loss\n", damages.size(), refused, warned);
 }
 
-// A library score swept byte by byte: each byte replaced by another, and deleted. A refused file
-// says why; a file that opens and lost a record says so; what it keeps saves and reads back alike.
-// The figures (damages that cost more than their own record, refusals) are printed.
+// A melody of the former library (one staff, no band) swept byte by byte: each byte replaced by
+// another, and deleted. A refused file says why; a file that opens and lost a record says so;
+// what it keeps saves and reads back alike. The figures (damages that cost more than their own record, refusals) are printed.
 TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
 {
-    const std::string clean =
-        file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+    const std::string clean = file_bytes(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc");
     ASSERT_GT(clean.size(), 1000u);
     Loaded first = load_bytes(clean, "library-clean.mrc");
     ASSERT_NE(first.d, nullptr);
