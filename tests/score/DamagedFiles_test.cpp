@@ -791,7 +791,8 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext)
 
 // A melody of the former library (one staff, no band) swept byte by byte: each byte replaced by
 // another, and deleted. A refused file says why; a file that opens and lost a record says so;
-// what it keeps saves and reads back alike. The figures (damages that cost more than their own record, refusals) are printed.
+// what it keeps saves and reads back alike. The figures (damages that cost more than their own
+// record, refusals) are printed.
 TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
 {
     const std::string clean = file_bytes(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc");
