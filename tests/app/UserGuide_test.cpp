@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// GCC 12 with the sanitizers warns of members "maybe used uninitialized" inside the standard
+// library's regular expressions, in code of that library; the warning is turned off for this file.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <set>
 #include <sstream>
