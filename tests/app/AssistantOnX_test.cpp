@@ -440,7 +440,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
             if (e.path().filename() == "dictee.mid") exported = e.path().string();
         return !exported.empty();
     })) << "the file is written";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",

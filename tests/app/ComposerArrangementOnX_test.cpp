@@ -202,7 +202,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     };
     std::string exported;
     ASSERT_TRUE(wait_for([&] { return !(exported = find("arrange.mid")).empty(); })) << "the file is written";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
 
     // "Exporter en AUDIO...", the item after it: the arrangement rendered offline into a WAV file,
     // the assistant closed first so that its preview of the style is not heard in it.

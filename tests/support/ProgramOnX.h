@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,16 @@ inline bool wait_program_exit(pid_t pid)
 // A screenshot of the whole screen written to `png`, as a cairo image (null when it cannot be
 // had). Tests running side by side may write the same file: each reads its own shot from a file
 // of its process before putting it in place.
+// True once the Standard MIDI File at `path` is written to its end: its header is there and its
+// last track's end-of-track event closes the file.
+inline bool midi_file_complete(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() >= 14 + 8 + 3 && bytes.compare(0, 4, "MThd") == 0 &&
+        bytes.compare(bytes.size() - 3, 3, "\xFF\x2F\x00", 3) == 0;
+}
+
 inline cairo_surface_t* screenshot(const std::string& display, const std::string& png)
 {
     const std::string import = XvfbServer::find_program("import");
