@@ -149,7 +149,8 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_meters.png") > 50; }))
         << "the meters show the level";
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_stopped.png") == 0; }))
+        << "the meters fall back when the listening stops";
 
     // Export: the file is written as fast as the score renders.
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
@@ -238,8 +239,10 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     EXPECT_TRUE(wait_for([&] {
         return green_pixels(server.display(), kOutput + "/audio_export_arranged_meters.png") > 50;
     })) << "the meters show the level";
-    click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
+    EXPECT_TRUE(wait_for([&] {
+        return green_pixels(server.display(), kOutput + "/audio_export_arranged_stopped.png") == 0;
+    })) << "the meters fall back when the listening stops";
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
     std::string wav;
     ASSERT_TRUE(wait_for(
