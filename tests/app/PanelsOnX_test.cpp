@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,15 +144,21 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
         if (image) cairo_surface_destroy(image);
         return image != nullptr;
     });
+    const size_t at_stop = log_lines(log);
     click(server.display(), f, start_x, start_y);
-    // Stopped: two seconds of the log without a new note (at 240 crotchets a minute a measure
-    // lasts one second), within a minute.
-    EXPECT_TRUE(wait_until([&] {
-        const size_t before = log_lines(log);
-        const int notes = accompaniment_notes(log, before);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return accompaniment_notes(log, before) == notes;
-    })) << "Stop ends automatic play";
+    // Stopped: the synthesizer is reset (its log writes the reset as status 255), and no note of
+    // the accompaniment starts after it while the program draws the stop and settles.
+    const auto after_reset = [&] {
+        const std::vector<LoggedMessage> sent = logged_messages(log, at_stop);
+        const auto reset =
+            std::find_if(sent.begin(), sent.end(), [](const LoggedMessage& h) { return h.status == 0xFF; });
+        return reset == sent.end() ? std::vector<LoggedMessage>() : std::vector<LoggedMessage>(reset, sent.end());
+    };
+    ASSERT_TRUE(wait_until([&] { return !after_reset().empty(); })) << "Stop resets the synthesizer";
+    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/panels_xvfb_stopped.png")) << "the drawing is finished";
+    int started_after = 0;
+    for (const LoggedMessage& h : after_reset()) started_after += (h.status & 0xF0) == 0x90 && h.d2 > 0 && h.d1 < 50;
+    EXPECT_EQ(started_after, 0) << "Stop ends automatic play";
 
     // The assistant with its piano.
     send_x_key(server.display(), frame().id, "c", true);
