@@ -128,12 +128,12 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
         return first != nullptr;
     });
 
-    // A slide to measure 2 sounds its note at once; its accompaniment follows at the end of the
+    // A slide to measure 2 (its moves as fast as the server takes them: the place the finger
+    // reaches is what counts) sounds its note at once; its accompaniment follows at the end of the
     // window of measure 1.
     mark = log_lines(log);
     for (int i = 1; i <= 5; i++) {
         move_holding_button(server.display(), w, at(0, 0.6) + (at(1, 0.6) - at(0, 0.6)) * i / 5, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[1]); })) << "the melody's second note";
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 42); })) << "measure 2's accompaniment";
@@ -282,7 +282,6 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     for (int i = 1; i <= 5; i++) {
         move_holding_button(server.display(), w,
                             at(before_last, 0.2) + (at(before_last + 1, 0.97) - at(before_last, 0.2)) * i / 5, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
     cairo_surface_t* before = screenshot(server.display(), kOutput + "/playalong_pageturn_before.png");
     ASSERT_NE(before, nullptr);
