@@ -310,6 +310,31 @@ protected:
     {
         send_x_key(server.display(), top_window().id, name, control);
     }
+    // The path of the file named `filename` somewhere under the home folder, or "".
+    std::string find_in_home(const std::string& filename) const
+    {
+        std::error_code ignored;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path(), ignored))
+            if (e.path().filename() == filename) return e.path().string();
+        return "";
+    }
+    // "Enregistrer", the ninth enabled item of the "Fichier" menu that `open_menu` opens: the name
+    // typed letter by letter, then Return. The path of "<name>.bcc" once written, "" when the
+    // menu, the question or the file did not come.
+    std::string save_through_menu(const std::function<void()>& open_menu, const std::string& name) const
+    {
+        if (!changes(open_menu)) return "";
+        if (!changes([&] {
+                for (int i = 0; i < 9; i++) key("Down");
+            }))
+            return "";
+        if (!changes([&] { key("Return"); })) return "";
+        for (char c : name) key(std::string(1, c).c_str());
+        key("Return");
+        std::string saved;
+        wait_for([&] { return !(saved = find_in_home(name + ".bcc")).empty(); });
+        return saved;
+    }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.
     std::vector<std::string> python_lines(const std::string& script, const std::string& file) const
     {

@@ -301,20 +301,9 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
         return !exported.empty();
     })) << "the MIDI file is written";
 
-    // "Enregistrer" (the ninth enabled item) asks for a name.
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
-    for (const char* k : {"m", "e", "l", "o"}) key(k);
-    key("Return");
-    std::string saved;
-    ASSERT_TRUE(wait_for([&] {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-            if (e.path().filename() == "melo.bcc") saved = e.path().string();
-        return !saved.empty();
-    })) << "the score is saved under its name";
+    // "Enregistrer" asks for a name.
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "melo");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
     std::filesystem::copy_file(saved, kOutput + "/step_entry_xvfb.bcc",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(exported, kOutput + "/step_entry_xvfb.mid",
