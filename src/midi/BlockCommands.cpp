@@ -98,7 +98,12 @@ bool prendre(View* v)
 
 }  // namespace
 
-void transcrire_proc(View* v, CUndoManager* undo)
+namespace {
+
+// Transcribes the selection of view v staff by staff. With `columns`, the justification after
+// each transcribed measure lays out its whole column; without, the measure of the staff alone,
+// for a caller that justifies the columns afterwards.
+void transcrire_selection(View* v, CUndoManager* undo, bool columns)
 {
     if (!prendre(v)) return;
     Document* d = doc;
@@ -125,7 +130,7 @@ void transcrire_proc(View* v, CUndoManager* undo)
             progress.ligne(2, 65, 24, m, b);
             transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
             if (d->auto_justi) {
-                justifier_triolets(m, p, 1, 0, v->up, undo, &in_force);
+                justifier_triolets(m, p, columns ? 1 : 0, 0, v->up, undo, &in_force);
                 if (CMeasure* measure = mesure_maitre(d, m, p)) {
                     for (short i = 1; i <= measure->total(); i++)
                         if (CNote* n = measure->get_note_item(i)) n->ajuster_hampe();
@@ -152,6 +157,13 @@ void transcrire_proc(View* v, CUndoManager* undo)
     finir(v);
 }
 
+}  // namespace
+
+void transcrire_proc(View* v, CUndoManager* undo)
+{
+    transcrire_selection(v, undo, true);
+}
+
 void transcrire_proc(Document* d, short first, short last, short staff)
 {
     if (!d) return;
@@ -160,7 +172,7 @@ void transcrire_proc(Document* d, short first, short last, short staff)
     view.init_vue();
     view.sub_id = d->cur_sub_doc;
     view.selectionner(first, last, staff, staff);
-    transcrire_proc(&view, nullptr);
+    transcrire_selection(&view, nullptr, false);
 }
 
 void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo)

@@ -205,7 +205,9 @@ void lay_out_pages(Document* d, const MidiCompositionChoice& choice)
     if (editor) editor->dirty_page_lin();
 }
 
-// Every measure of the composition justified again, as one selection of the whole score.
+// Every measure of the composition justified again, as one selection of the whole score. The
+// soloists' transcription justified their own staves only: the tuplets are placed over their
+// notes here, where the columns take their final widths and the beams their final slopes.
 void justify_all(Document* d)
 {
     View all;
@@ -213,7 +215,10 @@ void justify_all(Document* d)
     all.id = 1;
     all.sub_id = d->cur_sub_doc;
     all.selectionner(1, staff(d, 1)->tot_mes, 1, d->sys[1]->tot_por);
+    const short saved = d->ajuster_nolet_vertical;
+    d->ajuster_nolet_vertical = 1;
     justifier_proc(&all, nullptr);
+    d->ajuster_nolet_vertical = saved;
 }
 
 }  // namespace

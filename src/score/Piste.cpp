@@ -7,6 +7,7 @@
 #include "framework/Arrays.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -203,31 +204,37 @@ void effacer_piste_entre(short track, short first, short last, short notes, shor
     int32_t start, end;
     Piste* t = track_of(track);
     if ((!notes && !others) || !t || !measure_span(first, last, &start, &end)) return;
-    short i, to;
-    events_between(t, start, end, &i, &to);
-    while (i <= to) {
-        MidiEvent* e = &t->event[i];
-        bool remove;
-        if (is_midi(*e)) {
-            if (is_note_on(e, -1)) {
-                if (notes) {
-                    to = static_cast<short>(to - remove_note(t, i, to));
-                    continue;
-                }
-                remove = false;
-            } else {
-                remove = !is_note_off(e, -1) && others;
+    short from, to;
+    events_between(t, start, end, &from, &to);
+    // One pass that keeps what stays in place: a note that starts in the span takes with it
+    // the first Note Off of its pitch that follows it and no earlier note took, inside the span
+    // or after it.
+    std::array<short, 256> owed{};  // Note Offs owed by the notes taken, by pitch
+    int32_t owing = 0;
+    short kept = from;
+    for (short i = from; i <= t->tot; i++) {
+        const MidiEvent& e = t->event[i];
+        bool remove = false;
+        if (i > to && owing == 0) {
+            remove = false;
+        } else if (is_midi(e) && is_note_on(&t->event[i], -1)) {
+            remove = i <= to && notes;
+            if (remove) {
+                owed[e.buf[1]]++;
+                owing++;
             }
-        } else {
-            remove = e->buf[0] == 1 ? others != 0 : e->buf[0] == 2 ? notes != 0 : true;
+        } else if (is_midi(e) && is_note_off(&t->event[i], -1)) {
+            remove = owed[e.buf[1]] > 0;
+            if (remove) {
+                owed[e.buf[1]]--;
+                owing--;
+            }
+        } else if (i <= to) {
+            remove = !is_midi(e) ? (e.buf[0] == 1 ? others != 0 : e.buf[0] == 2 ? notes != 0 : true) : others != 0;
         }
-        if (remove) {
-            remove_event(t, i);
-            to--;
-        } else {
-            i++;
-        }
+        if (!remove) t->event[kept++] = e;
     }
+    t->tot = static_cast<short>(kept - 1);
 }
 
 void nettoyer_piste_notes(short track, short first, short last)

@@ -133,6 +133,45 @@ TEST(Piste, ClearingNotesKeepsEndsOfEarlierNotes)
     EXPECT_EQ(s.events().size(), 2u) << "a measure number past the staff does nothing";
 }
 
+// Each note cleared from a span takes the first end of its pitch after it that no earlier note
+// took, inside the span or after it; ends that no cleared note owns stay.
+TEST(Piste, ClearedNotesTakeTheirOwnEnds)
+{
+    struct Case {
+        const char* what;
+        short notes, others;
+        Events track, left;
+    } cases[] = {
+        {"two notes of one pitch overlap, the second ends after the span", 1, 0,
+         {{1950, 0x90}, {2000, 0x90}, {2100, 0x80}, {3000, 0xB0}, {4000, 0x80}, {4100, 0x80}},
+         {{3000, 0xB0}, {4100, 0x80}}},
+        {"an end before the span stays, the note after it goes with its end", 1, 0,
+         {{100, 0x90}, {2000, 0x80}, {2050, 0x90}, {2060, 0x80}},
+         {{100, 0x90}, {2000, 0x80}}},
+        {"only the others: notes and their ends stay", 0, 1,
+         {{2000, 0x90}, {2010, 0xB0}, {2020, 0x80}, {2030, 1}, {2040, 2}},
+         {{2000, 0x90}, {2020, 0x80}, {2040, 2}}},
+        {"notes and others: a Note On of velocity 0 ends a note", 1, 1,
+         {{1920, 0x90}, {1930, 0x90}, {1940, 0xC0}, {2000, 0x90}, {2500, 0x80}, {5000, 0x80}},
+         {{5000, 0x80}}},
+    };
+    for (const Case& c : cases) {
+        OneStaff s({1920, 1920, 1920});
+        for (auto [time, status] : c.track) {
+            if (status < 0x80)
+                s.add_internal(time, status);
+            else if (status == 0xC0)
+                s.add(time, status, 5);
+            else
+                s.add(time, status, 60, status == 0x80 ? 0 : 90);
+        }
+        // The last case's Note On at 2000 has velocity 0.
+        if (c.notes && c.others) s.track()->event[4].buf[2] = 0;
+        effacer_piste_entre(1, 2, 2, c.notes, c.others);
+        EXPECT_EQ(s.events(), c.left) << c.what;
+    }
+}
+
 TEST(Piste, CuttingMeasuresMovesLaterEvents)
 {
     OneStaff s({1920, 1920, 1920});
