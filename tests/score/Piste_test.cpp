@@ -142,16 +142,24 @@ TEST(Piste, ClearedNotesTakeTheirOwnEnds)
         short notes, others;
         Events track, left;
     } cases[] = {
-        {"two notes of one pitch overlap, the second ends after the span", 1, 0,
+        {"two notes of one pitch overlap, the second ends after the span",
+         1,
+         0,
          {{1950, 0x90}, {2000, 0x90}, {2100, 0x80}, {3000, 0xB0}, {4000, 0x80}, {4100, 0x80}},
          {{3000, 0xB0}, {4100, 0x80}}},
-        {"an end before the span stays, the note after it goes with its end", 1, 0,
+        {"an end before the span stays, the note after it goes with its end",
+         1,
+         0,
          {{100, 0x90}, {2000, 0x80}, {2050, 0x90}, {2060, 0x80}},
          {{100, 0x90}, {2000, 0x80}}},
-        {"only the others: notes and their ends stay", 0, 1,
+        {"only the others: notes and their ends stay",
+         0,
+         1,
          {{2000, 0x90}, {2010, 0xB0}, {2020, 0x80}, {2030, 1}, {2040, 2}},
          {{2000, 0x90}, {2020, 0x80}, {2040, 2}}},
-        {"notes and others: a Note On of velocity 0 ends a note", 1, 1,
+        {"notes and others: a Note On of velocity 0 ends a note",
+         1,
+         1,
          {{1920, 0x90}, {1930, 0x90}, {1940, 0xC0}, {2000, 0x90}, {2500, 0x80}, {5000, 0x80}},
          {{5000, 0x80}}},
     };
