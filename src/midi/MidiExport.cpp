@@ -74,6 +74,7 @@ public:
         std::memcpy(o.data, data, (size_t)std::min(length, 16));
         events.push_back(o);
     }
+    void reserve(size_t count) { events.reserve(count); }
     void meta(int32_t time, int type, const unsigned char* data, int length)
     {
         unsigned char b[16] = {0xFF, (unsigned char)type, (unsigned char)length};
@@ -98,28 +99,33 @@ public:
     // one that plays. A tempo at the start leads the track, before the head.
     void write(Bytes& file, int32_t end, const Bytes& head)
     {
-        std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
+        auto earlier = [](const Out& a, const Out& b) { return a.time < b.time; };
+        if (!std::is_sorted(events.begin(), events.end(), earlier))
+            std::stable_sort(events.begin(), events.end(), earlier);
         keep_last_tempos();
-        Bytes body;
+        // The track is written in place after its chunk's head; its length is put in after.
+        const size_t needed = file.size() + 8 + head.size() + events.size() * 8 + 16;
+        if (needed > file.capacity()) file.reserve(std::max(needed, 2 * file.capacity()));
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+        const size_t body = file.size();
         size_t first = 0;
         if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) {
-            body.push_back(0);
-            body.insert(body.end(), events[0].data, events[0].data + events[0].length);
+            file.push_back(0);
+            file.insert(file.end(), events[0].data, events[0].data + events[0].length);
             first = 1;
         }
-        body.insert(body.end(), head.begin(), head.end());
+        file.insert(file.end(), head.begin(), head.end());
         int32_t last = 0;
         for (size_t i = first; i < events.size(); i++) {
             const Out& e = events[i];
-            put_var_len(body, (uint32_t)(e.time - last));
+            put_var_len(file, (uint32_t)(e.time - last));
             last = e.time;
-            body.insert(body.end(), e.data, e.data + e.length);
+            file.insert(file.end(), e.data, e.data + e.length);
         }
-        put_var_len(body, (uint32_t)std::max(end - last, 0));
-        body.insert(body.end(), {0xFF, 0x2F, 0x00});
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        put_be(file, (uint32_t)body.size(), 4);
-        file.insert(file.end(), body.begin(), body.end());
+        put_var_len(file, (uint32_t)std::max(end - last, 0));
+        file.insert(file.end(), {0xFF, 0x2F, 0x00});
+        const uint32_t length = (uint32_t)(file.size() - body);
+        for (int i = 0; i < 4; i++) file[body - 4 + (size_t)i] = (unsigned char)(length >> (8 * (3 - i)));
     }
 
 private:
@@ -128,23 +134,19 @@ private:
     // then goes.
     void keep_last_tempos()
     {
-        std::vector<Out> kept;
-        kept.reserve(events.size());
+        size_t kept = 0;  // events[0, kept) are those that stay, in place
         size_t tempo_at = SIZE_MAX;  // the tempo kept at the time of the event before
-        for (const Out& e : events) {
-            if (tempo_at != SIZE_MAX && kept[tempo_at].time != e.time) tempo_at = SIZE_MAX;
-            if (!is_tempo(e)) {
-                kept.push_back(e);
+        for (size_t i = 0; i < events.size(); i++) {
+            const Out e = events[i];
+            if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
+            if (is_tempo(e) && tempo_at != SIZE_MAX) {
+                std::memcpy(events[tempo_at].data, e.data, e.length);
                 continue;
             }
-            if (tempo_at != SIZE_MAX) {
-                std::memcpy(kept[tempo_at].data, e.data, e.length);
-                continue;
-            }
-            tempo_at = kept.size();
-            kept.push_back(e);
+            if (is_tempo(e)) tempo_at = kept;
+            events[kept++] = e;
         }
-        events.swap(kept);
+        events.resize(kept);
     }
     std::vector<Out> events;
 };
@@ -182,13 +184,18 @@ struct Exporter {
     // The progress box: a step a column of each track.
     Progression* progress = nullptr;
     int32_t steps_done = 0, steps_total = 1;
+    short percent_shown = -1;
 
     void column_progress(short m)
     {
         if (!progress) return;
-        progress->ligne(2, 65, 24, m, last);
         steps_done++;
-        progress->avance((short)std::min<int32_t>(steps_done * 100 / std::max<int32_t>(steps_total, 1), 100));
+        // The box moves on with the percentage: a long track has thousands of columns.
+        const short percent = (short)std::min<int32_t>(steps_done * 100 / std::max<int32_t>(steps_total, 1), 100);
+        if (percent == percent_shown && m != last) return;
+        percent_shown = percent;
+        progress->ligne(2, 65, 24, m, last);
+        progress->avance(percent);
     }
 
     CMeasure* measure(short column, short staff) { return mesure_maitre(d, column, staff); }
@@ -318,6 +325,11 @@ struct Exporter {
         CScoreRender render;
         render.reset_effets();
         Piste* scratch = creer_piste(2000);
+        // Room for about the events the staves' tracks hold, so that the list seldom moves.
+        size_t expected = 0;
+        for (short k = 1; k <= staves && k <= d->tot_piste; k++)
+            if (d->piste[k] && (kind != 3 || t == k + 1)) expected += (size_t)d->piste[k]->tot;
+        w.reserve(expected + 64);
         std::vector<bool> setup_due((size_t)staves + 1, true);
         int32_t T = 0;
         int guard = 0;

@@ -49,6 +49,10 @@ void Progression::montrer(short which, const std::string& text)
 void Progression::ligne(short which, short group, short line, short current, short last)
 {
     if (!box) return;
+    // A long job asks for its lines once a step: the line is made again only when it changes.
+    Shown& was = numbers_[which == 1 ? 0 : 1];
+    if (was.group == group && was.line == line && was.current == current && was.last == last) return;
+    was = {group, line, current, last};
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %hd / %hd", current, last);
     montrer(which, texte(group, line) + numbers);
@@ -56,7 +60,9 @@ void Progression::ligne(short which, short group, short line, short current, sho
 
 void Progression::ligne_seule(short group, short line)
 {
-    if (box) montrer(1, texte(group, line));
+    if (!box) return;
+    numbers_[0] = Shown();
+    montrer(1, texte(group, line));
 }
 
 short Progression::avance(short percent)

@@ -36,5 +36,9 @@ private:
     bool done = false;
     std::map<short, std::vector<std::string>> lists_;  // read (or found missing) once each
     std::string shown_[2];  // what lines 1 and 2 of the box show
+    struct Shown {
+        short group = 0, line = 0, current = 0, last = 0;
+    };
+    Shown numbers_[2];  // what ligne last showed on lines 1 and 2; group 0 none
     void montrer(short which, const std::string& text);
 };
