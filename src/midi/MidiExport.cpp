@@ -200,6 +200,19 @@ struct Exporter {
 
     CMeasure* measure(short column, short staff) { return mesure_maitre(d, column, staff); }
 
+    // The first repeat of each column of staff 1 ([c], null for none), found once an export.
+    std::vector<CRepeat*> repeat_of_column = {};
+    const std::vector<CRepeat*>& repeats()
+    {
+        if (!repeat_of_column.empty()) return repeat_of_column;
+        repeat_of_column.assign((size_t)std::max<short>(columns, 0) + 1, nullptr);
+        for (short m = 1; m <= columns; m++)
+            if (CMeasure* x = measure(m, 1))
+                for (short i = 1; i <= x->total() && !repeat_of_column[(size_t)m]; i++)
+                    repeat_of_column[(size_t)m] = x->get_repeat_item(i);
+        return repeat_of_column;
+    }
+
     // Tick at which column m of staff 1 starts; the sums are kept (nothing changes the
     // measures' lengths during the export), so each column adds its own length once.
     std::vector<int32_t> starts = {0, 0};  // [c]: the start of column c
@@ -316,10 +329,8 @@ struct Exporter {
         }
         bool messages = kind == 1 || (kind == 3 && t > 1);
         bool tempos = kind != 3 || t == 1;
-        for (short m = 1; m <= columns; m++)
-            if (CMeasure* x = measure(m, 1))
-                for (short i = 1; i <= x->total(); i++)
-                    if (CRepeat* r = x->get_repeat_item(i)) r->cur = 0;
+        for (CRepeat* r : repeats())
+            if (r) r->cur = 0;
         // The staves are rendered by a render of the export's own, into a scratch track that
         // holds one staff's column at a time.
         CScoreRender render;
@@ -335,7 +346,11 @@ struct Exporter {
         int guard = 0;
         for (short m = 1; m <= columns && m <= last && guard++ < 100000;) {
             column_progress(m);
-            for (short k = 1; k <= staves; k++) {
+            // A staff's own track renders that staff alone; the tempo map and a single track
+            // render them all.
+            const short first_staff = kind == 3 && t > 1 ? (short)(t - 1) : (short)1;
+            const short last_staff = kind == 3 && t > 1 ? (short)(t - 1) : staves;
+            for (short k = first_staff; k <= last_staff; k++) {
                 bool sig = (kind != 3 && k == 1) || (kind == 3 && ((t == 1 && k == 1) || t == k + 1));
                 // One track a staff: each staff's track holds its keys, the tempo map none.
                 if (sig) signatures(w, m, k, T, kind != 3 || t != 1);
@@ -355,15 +370,10 @@ struct Exporter {
             }
             T += measure(m, 1)->length;
             short next = (short)(m + 1);
-            CMeasure* x = measure(m, 1);
-            for (short i = 1; i <= x->total(); i++)
-                if (CRepeat* r = x->get_repeat_item(i)) {
-                    if (r->cur < 10) {
-                        r->cur++;
-                        if (r->next[r->cur] > 0) next = r->next[r->cur];
-                    }
-                    break;
-                }
+            if (CRepeat* r = repeats()[(size_t)m]; r && r->cur < 10) {
+                r->cur++;
+                if (r->next[r->cur] > 0) next = r->next[r->cur];
+            }
             m = next;
         }
         detruire_piste(scratch);
