@@ -202,6 +202,8 @@ struct Exporter {
 
     // The first repeat of each column of staff 1 ([c], null for none), found once an export.
     std::vector<CRepeat*> repeat_of_column = {};
+    // What the export's renders have made of each column.
+    CScoreRender::ColumnsDone columns_done = {};
     const std::vector<CRepeat*>& repeats()
     {
         if (!repeat_of_column.empty()) return repeat_of_column;
@@ -333,8 +335,11 @@ struct Exporter {
             if (r) r->cur = 0;
         // The staves are rendered by a render of the export's own, into a scratch track that
         // holds one staff's column at a time.
+        // The staff whose track this is (the first for the tempo map and a single track).
+        if (progress) progress->ligne(1, 66, 2, kind == 3 && t > 1 ? (short)(t - 1) : (short)1, d->tot_piste);
         CScoreRender render;
         render.reset_effets();
+        render.columns_done = &columns_done;
         Piste* scratch = creer_piste(2000);
         // Room for about the events the staves' tracks hold, so that the list seldom moves.
         size_t expected = 0;
@@ -356,7 +361,6 @@ struct Exporter {
                 if (sig) signatures(w, m, k, T, kind != 3 || t != 1);
                 bool rendered = kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1;
                 if (!rendered) continue;
-                if (progress) progress->ligne(1, 66, 2, k, d->tot_piste);
                 if (m == 1 && kind != 2 && setup_due[(size_t)k]) {
                     scratch = render.jouer_mesures(1, 1, 0, 1, k, scratch, 0);
                     setup_due[(size_t)k] = false;

@@ -237,8 +237,12 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     first = std::max<short>(first, 1);
     last = std::min(last, columns);
     if (staves == 0 || first > last) return track;
-    for (short p = 1; p <= staves; p++)
-        if (CMeasure* start = mesure_maitre(doc, first, p)) start->start_time = when;
+    ColumnsDone* done = columns_done;
+    if (done) done->cover(last);
+    if (!done || done->started[(size_t)first] != when)
+        for (short p = 1; p <= staves; p++)
+            if (CMeasure* start = mesure_maitre(doc, first, p)) start->start_time = when;
+    if (done) done->started[(size_t)first] = when;
     // Where a play starts, the effects in force are recorded, or given back after a jump.
     for (short p = 1; p <= staves && midi_file == 0; p++) {
         CMeasure* start = mesure_maitre(doc, first, p);
@@ -273,16 +277,21 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     for (short i = 1; i <= doc->tot_ins; i++) solo = solo || doc->ins[i].solo;
     for (short m = first; m <= last; m++) {
         // The MIDI values first: a free-length measure takes its length from them.
-        for (short p = 1; p <= staves; p++) {
+        const bool made = done && done->made[(size_t)m];
+        int32_t dm = made ? done->longest[(size_t)m] : 0;
+        for (short p = 1; p <= staves && !made; p++) {
             CMeasure* mp = mesure_maitre(doc, m, p);
             if (!mp || (mp->flags & 0x03) == 0x03) continue;
             assigner_voix_mesure(m, p);
             conversion_graphique_midi(m, p, 1);
             verifier_tenues_notes(m, p);
         }
-        int32_t dm = 0;
-        for (short p = 1; p <= staves; p++)
+        for (short p = 1; p <= staves && !made; p++)
             if (CMeasure* mp = mesure_maitre(doc, m, p)) dm = std::max(dm, mp->length);
+        if (done) {
+            done->made[(size_t)m] = 1;
+            done->longest[(size_t)m] = dm;
+        }
         CMeasure* m1 = mesure_maitre(doc, m, 1);
         int32_t db = m1 ? m1->length_beat : 0;
         int32_t beats = db > 0 ? dm / db : 0;

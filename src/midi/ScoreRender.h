@@ -81,6 +81,22 @@ public:
     // live, the document cannot be made current.
     Piste* jouer_mesures(short first, short last, int32_t when, short param, short midi_file, Piste* pi,
                          short not_track);
+    // What the renders of one export share about each column while nothing changes the score:
+    // its notation's MIDI values are made once, not once a staff and a track, and its length
+    // and start are taken once. Null (live play): every call makes and takes them again.
+    struct ColumnsDone {
+        std::vector<char> made;  // [c] non-zero: the MIDI values of column c are made
+        std::vector<int32_t> longest;  // [c]: its longest measure, once made
+        std::vector<int32_t> started;  // [c]: the tick its measures were last told they start at
+        void cover(short c)
+        {
+            if ((size_t)c < made.size()) return;
+            made.resize((size_t)c + 1, 0);
+            longest.resize((size_t)c + 1, 0);
+            started.resize((size_t)c + 1, -1);
+        }
+    };
+    ColumnsDone* columns_done = nullptr;
 
     // Effect progressions: a curve added to the progression of (effet, portee), made when
     // absent; the value in force at a tick; the points due up to `unit` sent (and in export the
