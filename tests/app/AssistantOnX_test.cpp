@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -384,30 +385,53 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_TRUE(changes([&] { click_at(dictation_x, dictation_y); })) << "the dictation starts";
     take_screenshot(server.display(), png("dictation_started"));
     // The count-in's measure click, its beats, then the recorded measure's click (channel 10,
-    // the measure's pitch): the taps follow, a beat apart (120 to the quarter note).
-    EXPECT_TRUE(wait_for([&] {
+    // the measure's pitch), looked for every few milliseconds: the taps follow the clicks closely.
+    const auto soon = [](const std::function<bool()>& done) { return wait_until(done, std::chrono::milliseconds(5)); };
+    ASSERT_TRUE(soon([&] {
         int measure_clicks = 0;
         for (const LoggedMessage& m : logged_messages(log, before_count_in))
             measure_clicks += m.status == 0x99 && m.d1 == kMeasureClick && m.d2 > 0;
         return measure_clicks >= 2;
     })) << "the count-in ends on the first measure's click";
+    // The taps follow the metronome: a press on the measure's first three beats, each released
+    // on the next beat's click just before the next press, so that every note lasts about a beat
+    // whatever the machine's speed.
     const size_t from = log_lines(log);
-    for (int tap = 0; tap < 3; tap++) {
+    auto clicks = [&] {
+        int n = 0;
+        for (const LoggedMessage& m : logged_messages(log, from)) n += m.status == 0x99 && m.d2 > 0;
+        return n;
+    };
+    for (int tap = 0; tap <= 3; tap++) {
+        if (tap > 0) {
+            ASSERT_TRUE(soon([&] { return clicks() >= tap; })) << "the metronome clicks beat " << tap + 1;
+            release_button(server.display(), top_window(), pad_x, pad_y);
+        }
+        if (tap == 3) break;
         press_button(server.display(), top_window(), pad_x, pad_y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         // The pad held red on the last tap (a screenshot takes a while: only the last note's
         // length waits for it).
         if (tap == 2) take_screenshot(server.display(), png("dictation_tapping"));
-        release_button(server.display(), top_window(), pad_x, pad_y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     std::vector<int> heard;
+    std::vector<long> heard_ms;  // when each tap's note sounded, on the program's clock
     EXPECT_TRUE(wait_for([&] {
         heard.clear();
+        heard_ms.clear();
         for (const LoggedMessage& m : logged_messages(log, from))
-            if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 >= 60) heard.push_back(m.d1);
+            if ((m.status & 0xF0) == 0x90 && m.status != 0x99 && m.d2 > 0 && m.d1 >= 60) {
+                heard.push_back(m.d1);
+                heard_ms.push_back(m.ms);
+            }
         return heard.size() >= 3;
     })) << "each tap sounds the draft's next note";
+    // A beat's length from the metronome's clicks the taps followed.
+    std::vector<long> click_ms;
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if (m.status == 0x99 && m.d2 > 0) click_ms.push_back(m.ms);
+    ASSERT_GE(click_ms.size(), 3u);
+    const long beat_ms = (click_ms[2] - click_ms[0]) / 2;
+    ASSERT_GT(beat_ms, 0);
     EXPECT_TRUE(settled()) << "the drawing is finished";
     // "STOP": the take transcribed into the score.
     const ScreenShot before_stop = take_screenshot(server.display(), png("dictation_before_stop"));
@@ -461,9 +485,14 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
         }
     }
     ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67}));
+    ASSERT_EQ(heard_ms.size(), times.size());
     for (size_t i = 1; i < times.size(); i++) {
         EXPECT_GE(times[i] - times[i - 1], tpq / 2) << i;
         EXPECT_LE(times[i] - times[i - 1], tpq * 3 / 2) << i;
+        // The distance the taps were played at, in the metronome's beats, within the eighth.
+        const long played = (heard_ms[i] - heard_ms[i - 1]) * tpq / beat_ms;
+        EXPECT_LE(std::abs(times[i] - times[i - 1] - played), tpq / 2)
+            << i << ": " << times[i] - times[i - 1] << " ticks for " << heard_ms[i] - heard_ms[i - 1] << " ms";
     }
 }
 

@@ -50,6 +50,7 @@ inline short write_play_along_score(const std::string& path, short columns, shor
 // One message of the MIDI log.
 struct LoggedMessage {
     int status, d1, d2;
+    long ms;  // when the synthesizer was sent it, on the program's clock
 };
 
 // The messages of the log from its line `from` (a count of `log_lines`) on.
@@ -60,9 +61,8 @@ inline std::vector<LoggedMessage> logged_messages(const std::string& log, size_t
     std::string line;
     for (size_t n = 0; std::getline(in, line); n++) {
         if (n < from) continue;
-        long ms;
-        LoggedMessage m{0, 0, 0};
-        if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &m.status, &m.d1, &m.d2) >= 3) out.push_back(m);
+        LoggedMessage m{0, 0, 0, 0};
+        if (std::sscanf(line.c_str(), "%ld %d %d %d", &m.ms, &m.status, &m.d1, &m.d2) >= 3) out.push_back(m);
     }
     return out;
 }

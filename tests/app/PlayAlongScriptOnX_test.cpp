@@ -137,6 +137,20 @@ bool same_but_pointer(const ScreenShot& a, const ScreenShot& b, const ScreenShot
     return true;
 }
 
+// Whether two screens differ outside the first system's rows and the pointer's box.
+bool differs_beyond(const ScreenShot& a, const ScreenShot& b, const SystemBand& band)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty()) return false;
+    for (int y = 0; y < a.height; y++) {
+        if (y >= band.top && y <= band.bottom) continue;
+        for (int x = 0; x < a.width; x++) {
+            if (x >= kPointerBoxLeft && y >= a.height - kPointerBoxHeight) continue;
+            if (a.at(x, y) != b.at(x, y)) return true;
+        }
+    }
+    return false;
+}
+
 // The part of the screen the open list of categories covers below the instruments panel's
 // fields, and whether two screens are the same there.
 struct Area {
@@ -161,13 +175,14 @@ protected:
     ScreenShot settled(const std::string& name, const ScreenShot* still = nullptr, const SystemBand* band = nullptr)
     {
         ScreenShot last;
+        auto changed = std::chrono::steady_clock::now();
         wait_for([&] {
             ScreenShot now = take_screenshot(server.display(), png(name));
             const bool same =
                 !now.rgb.empty() && (still ? same_but_pointer(now, last, *still, *band) : now.rgb == last.rgb);
             last = now;
-            if (!same) std::this_thread::sleep_for(std::chrono::seconds(1));
-            return same;
+            if (!same) changed = std::chrono::steady_clock::now();
+            return same && std::chrono::steady_clock::now() - changed >= std::chrono::seconds(1);
         });
         return last;
     }
@@ -205,10 +220,8 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // Measure 2 of the first staff touched, slid along and released.
     const int y = 100;
     press_button(server.display(), top_window(), 200, y);
-    for (int x = 210; x <= 260; x += 10) {
-        move_holding_button(server.display(), top_window(), x, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // Its moves as fast as the server takes them: the place the finger reaches is what counts.
+    for (int x = 210; x <= 260; x += 10) move_holding_button(server.display(), top_window(), x, y);
     // The slide ended near the end of measure 2, which queued measure 3: the player goes on
     // there at the end of measure 2 and repeats it. The finger is held until it does, so that
     // the program has taken (and the script recorded) the slide's last place.
@@ -237,16 +250,24 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     })) << "the list of categories closes";
     const ScreenShot recorded = settled("recorded", &opened, &band);
     ASSERT_EQ(indicator_on(recorded, opened, band).measure, kQueuedMeasure);
-    key("r", true);  // stops and asks where to save
+    // Stops and asks where to save: the save dialog is the first change of the screen beyond
+    // the system the indicator plays in.
+    key("r", true);
+    ASSERT_TRUE(wait_for([&] {
+        return differs_beyond(take_screenshot(server.display(), png("step")), recorded, band);
+    })) << "the save dialog shows";
+    // The composition still plays: the dialog is drawn once the screen beyond the system stays
+    // the same.
+    ScreenShot last;
+    EXPECT_TRUE(wait_for([&] {
+        ScreenShot now = take_screenshot(server.display(), png("save"));
+        const bool same = !last.rgb.empty() && !differs_beyond(now, last, band);
+        last = std::move(now);
+        return same;
+    })) << "the drawing is finished";
+    for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) key(k);
     std::vector<std::string> saved;
-    for (int i = 0; i < 240 && saved.empty(); i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (i % 20 == 4) {  // once the save dialog is up: a name and Return
-            shot("playalong_script_save.png");
-            for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) key(k);
-        }
-        saved = scripts_under(home.path());
-    }
+    wait_for([&] { return !(saved = scripts_under(home.path())).empty(); });
     ASSERT_EQ(saved.size(), 1u) << "the script is saved";
     EXPECT_EQ(last_slide_place(saved[0]), release_place(saved[0])) << "the script holds the slide's last place";
     ::kill(pid, SIGKILL);  // the new composition would ask whether to save it
