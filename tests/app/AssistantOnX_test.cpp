@@ -381,11 +381,13 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     // metronome ticked, so that the first measure's click tells when the count-in is over.
     next_destination();
     ASSERT_TRUE(changes([&] { click_at(metronome_x, metronome_y); })) << "the metronome is ticked";
+    // The dictation starts with the count-in's measure click and its beats, then the recorded
+    // measure's click (channel 10, the measure's pitch), looked for in the log every few
+    // milliseconds: the taps follow the clicks closely (no screenshot between, which a loaded
+    // machine takes seconds over).
+    const ScreenShot idle = take_screenshot(server.display(), png("dictation_offered"));
     const size_t before_count_in = log_lines(log);
-    ASSERT_TRUE(changes([&] { click_at(dictation_x, dictation_y); })) << "the dictation starts";
-    take_screenshot(server.display(), png("dictation_started"));
-    // The count-in's measure click, its beats, then the recorded measure's click (channel 10,
-    // the measure's pitch), looked for every few milliseconds: the taps follow the clicks closely.
+    click_at(dictation_x, dictation_y);
     const auto soon = [](const std::function<bool()>& done) { return wait_until(done, std::chrono::milliseconds(5)); };
     ASSERT_TRUE(soon([&] {
         int measure_clicks = 0;
@@ -432,17 +434,22 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_GE(click_ms.size(), 3u);
     const long beat_ms = (click_ms[2] - click_ms[0]) / 2;
     ASSERT_GT(beat_ms, 0);
-    EXPECT_TRUE(settled()) << "the drawing is finished";
-    // "STOP": the take transcribed into the score.
-    const ScreenShot before_stop = take_screenshot(server.display(), png("dictation_before_stop"));
-    click_at(dictation_x, dictation_y);
-    ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), png("dictation_transcribed"));
-        int differing = 0;
-        for (int y = dialog_y + 530; y < 768; y++)
-            for (int x = 0; x < 1024; x++) differing += s.at(x, y) != before_stop.at(x, y);
-        return differing > 200;
-    })) << "the score shows the take";
+    // The dictation ends with the playback, by itself ("STOP" now would only end it early): its
+    // button reads "Dictée rythmique..." again and the score shows the take. The playback lasts
+    // the score, in real time.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const ScreenShot s = take_screenshot(server.display(), png("dictation_transcribed"));
+            for (int y = dictation_y - 10; y < dictation_y + 10; y++)
+                for (int x = dictation_x - 60; x < dictation_x + 60; x++)
+                    if (s.at(x, y) != idle.at(x, y)) return false;
+            int differing = 0;
+            for (int y = dialog_y + 530; y < 768; y++)
+                for (int x = 0; x < 1024; x++) differing += s.at(x, y) != idle.at(x, y);
+            return differing > 200;
+        },
+        std::chrono::minutes(3)))
+        << "the dictation ends with the take in the score";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("dictation_transcribed"));
 
