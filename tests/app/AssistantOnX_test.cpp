@@ -477,8 +477,8 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",
                                std::filesystem::copy_options::overwrite_existing);
 
-    // The melody: C, E and G, each a beat (give or take the eighth the transcription keeps)
-    // after the one before.
+    // The melody: C, E and G, each as far (give or take the eighth the transcription keeps)
+    // after the one before as its tap sounded after the one before.
     const std::vector<std::string> lines = python_lines(kMelodyReader, exported);
     ASSERT_FALSE(lines.empty());
     int tpq = 0;
@@ -494,9 +494,9 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67}));
     ASSERT_EQ(heard_ms.size(), times.size());
     for (size_t i = 1; i < times.size(); i++) {
-        EXPECT_GE(times[i] - times[i - 1], tpq / 2) << i;
-        EXPECT_LE(times[i] - times[i - 1], tpq * 3 / 2) << i;
-        // The distance the taps were played at, in the metronome's beats, within the eighth.
+        EXPECT_GT(times[i], times[i - 1]) << i;
+        // The distance the taps were played at (a beat on a machine that keeps up), in the
+        // metronome's beats, within the eighth.
         const long played = (heard_ms[i] - heard_ms[i - 1]) * tpq / beat_ms;
         EXPECT_LE(std::abs(times[i] - times[i - 1] - played), tpq / 2)
             << i << ": " << times[i] - times[i - 1] << " ticks for " << heard_ms[i] - heard_ms[i - 1] << " ms";
