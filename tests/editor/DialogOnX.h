@@ -20,6 +20,7 @@
 #include "platform/XvfbServer.h"
 #include "support/OwnApplication.h"
 #include "support/ProgramGlobals.h"
+#include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ inline void find_the_dialog()
     for (short i = 1; win_array && i <= win_array->total(); i++) {
         CPanel* w = (CPanel*)win_array->get(i);
         CButton* b = w->uid == 16 ? ((CDialog*)w)->button(button) : nullptr;
-        if (!b) continue;
+        // A click finds the button once it is shown.
+        if (!b || !platform::WindowManager::current()->is_shown(b->hwnd)) continue;
         const platform::Point p =
             platform::WindowManager::current()->client_to_screen(b->hwnd, {b->get_width() / 2, b->get_height() / 2});
         box = w->hwnd;
@@ -59,11 +61,9 @@ inline std::thread user(const std::string& display, short id, const std::string&
     button = id;
     return std::thread([display, shot] {
         wait_until([] { return x >= 0; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        if (!shot.empty()) {
-            const std::string import = XvfbServer::find_program("import");
-            if (!import.empty()) std::system(("DISPLAY=" + display + " " + import + " -window root " + shot).c_str());
-        }
+        // The photograph once the dialog is drawn: the last of the screenshots that find the
+        // screen settled.
+        if (!shot.empty()) screen_settled(display, shot);
         if (x >= 0) click_x_windows(display, x, y);
         wait_until([] { return box == 0; });
         if (box) {

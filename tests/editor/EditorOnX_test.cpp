@@ -176,15 +176,16 @@ bool settled_screen(const std::string& display, const std::string& png,
                     const std::function<bool(cairo_surface_t*)>& wanted)
 {
     cairo_surface_t* last = nullptr;
-    bool ok = false;
-    for (int i = 0; i < 240 && !ok; i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        cairo_surface_t* now = screenshot(display, png);
-        if (!now) continue;
-        ok = same_pixels(now, last) && wanted(now);
-        if (last) cairo_surface_destroy(last);
-        last = now;
-    }
+    const bool ok = wait_until(
+        [&] {
+            cairo_surface_t* now = screenshot(display, png);
+            if (!now) return false;
+            const bool done = same_pixels(now, last) && wanted(now);
+            if (last) cairo_surface_destroy(last);
+            last = now;
+            return done;
+        },
+        std::chrono::milliseconds(250));
     if (last) cairo_surface_destroy(last);
     return ok;
 }
@@ -192,6 +193,31 @@ bool settled_screen(const std::string& display, const std::string& png,
 void send_to_program(const std::string& display, const char* key, bool control = false)
 {
     for (unsigned long w : top_level_x_windows(display)) send_x_key(display, w, key, control);
+}
+
+// Ctrl+R ends the recording of a demonstration script and asks where to save it: once the
+// dialog has come (the screen changes) and is drawn (photographed to `shot`), the name and
+// Return. The scripts then found under `home`, none when the dialog or the file did not come.
+std::vector<std::string> save_recorded_script(const std::string& display, const std::string& shot,
+                                              const std::string& home)
+{
+    screen_settled(display, shot);
+    cairo_surface_t* before = screenshot(display, shot);
+    send_to_program(display, "r", true);
+    const bool shown = wait_until(
+        [&] {
+            cairo_surface_t* now = screenshot(display, shot);
+            const bool changed = now && !same_pixels(now, before);
+            if (now) cairo_surface_destroy(now);
+            return changed;
+        },
+        std::chrono::milliseconds(250));
+    if (before) cairo_surface_destroy(before);
+    std::vector<std::string> saved;
+    if (!shown || !screen_settled(display, shot)) return saved;
+    for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) send_to_program(display, k);
+    wait_until([&] { return !(saved = scripts_under(home)).empty(); });
+    return saved;
 }
 
 // The zoom changed the score: the program would ask whether to save it, so it is stopped.
@@ -234,17 +260,9 @@ TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen)
     zoom_in();
     ASSERT_TRUE(
         settled_screen(display, out + "/script_xvfb_recorded.png", differs_from(out + "/script_xvfb_start.png")));
-    send_to_program(display, "r", true);  // stops and asks where to save
-    std::vector<std::string> saved;
-    for (int i = 0; i < 240 && saved.empty(); i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (i % 20 == 4) {  // once the save dialog is up: a name and Return
-            if (cairo_surface_t* shot = screenshot(display, out + "/script_xvfb_save_dialog.png"))
-                cairo_surface_destroy(shot);
-            for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) send_to_program(display, k);
-        }
-        saved = scripts_under(home.path());
-    }
+    // Stops and asks where to save.
+    const std::vector<std::string> saved =
+        save_recorded_script(display, out + "/script_xvfb_save_dialog.png", home.path());
     ASSERT_EQ(saved.size(), 1u) << "the script is saved";
     stop_program(pid);
 
@@ -348,13 +366,14 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
         const std::string png = out + "/script_play_step.png";
         cairo_surface_t* before = screenshot(display, png);
         action();
-        bool changed = false;
-        for (int i = 0; i < 240 && !changed; i++) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            cairo_surface_t* now = screenshot(display, png);
-            changed = now && !same_pixels(now, before);
-            if (now) cairo_surface_destroy(now);
-        }
+        const bool changed = wait_until(
+            [&] {
+                cairo_surface_t* now = screenshot(display, png);
+                const bool differs = now && !same_pixels(now, before);
+                if (now) cairo_surface_destroy(now);
+                return differs;
+            },
+            std::chrono::milliseconds(250));
         if (before) cairo_surface_destroy(before);
         return changed;
     };
@@ -375,14 +394,9 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     ASSERT_TRUE(settled_screen(display, out + "/script_play_recorded.png", at_rest));
     std::this_thread::sleep_for(std::chrono::seconds(6));  // the pause the replay is looked at in
     for (unsigned long w : top_level_x_windows(display)) send_x_click(display, w, 700, 75);
-    send_to_program(display, "r", true);  // stops and asks where to save
-    std::vector<std::string> saved;
-    for (int i = 0; i < 240 && saved.empty(); i++) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        if (i % 20 == 4)  // once the save dialog is up: a name and Return
-            for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) send_to_program(display, k);
-        saved = scripts_under(home.path());
-    }
+    // Stops and asks where to save.
+    const std::vector<std::string> saved =
+        save_recorded_script(display, out + "/script_play_save_dialog.png", home.path());
     ASSERT_EQ(saved.size(), 1u) << "the script is saved";
     stop_program(pid);
 

@@ -33,7 +33,8 @@ void find_the_box()
     for (short i = 1; win_array && i <= win_array->total(); i++) {
         CPanel* w = (CPanel*)win_array->get(i);
         CButton* yes = w->uid == 16 ? ((CDialog*)w)->button(1) : nullptr;
-        if (!yes) continue;
+        // A click finds the button once it is shown.
+        if (!yes || !WindowManager::current()->is_shown(yes->hwnd)) continue;
         const Point p =
             WindowManager::current()->client_to_screen(yes->hwnd, {yes->get_width() / 2, yes->get_height() / 2});
         g_box = w->hwnd;
@@ -59,7 +60,6 @@ TEST(MessageBoxOnX, AQuestionIsAnsweredWithAClick)
 
     std::thread user([&] {
         wait_until([] { return g_x >= 0; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (g_x >= 0) click_x_windows(server.display(), g_x, g_y);
         // Should the click be lost, the box is closed so that the test ends (answering No).
         wait_until([] { return g_box == 0; });
