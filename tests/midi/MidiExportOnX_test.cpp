@@ -99,8 +99,8 @@ protected:
         pid_t pid = start_program_on_x(home, server.display(), program_dir, {file});
         EXPECT_TRUE(
             wait_for([&] { return screen_window() != 0 && !pixels(kOutput + "/midi_export_step.png").empty(); }));
-        // The choice of soloists comes up over the frame; Return accepts it.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // The choice of soloists comes up over the frame once the file is read; Return accepts it.
+        EXPECT_TRUE(screen_settled(server.display(), kOutput + "/midi_export_step.png")) << "the drawing is finished";
         EXPECT_TRUE(wait_for([&] {
             for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
             return staves_shown(page_png, 5);

@@ -32,13 +32,14 @@ protected:
         std::vector<unsigned long> w = top_level_x_windows(server.display());
         return w.empty() ? 0 : w.back();
     }
-    bool wait_for(const std::function<bool()>& done)
+    bool wait_for(const std::function<bool()>& done) { return wait_until(done, std::chrono::milliseconds(250)); }
+    // "s" chooses the selection tool: done once its palette shows it chosen.
+    bool choose_selection_tool()
     {
-        for (int i = 0; i < 240; i++) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return done();
+        const std::string png = kOutput + "/selection_xvfb_step.png";
+        const std::string before = screen_bytes_of(server.display(), png);
+        send_x_key(server.display(), window(), "s");
+        return wait_for([&] { return screen_bytes_of(server.display(), png) != before; });
     }
     // The first staff of a fresh screenshot written to `png`, with the darkness of rectangles.
     ScreenStaff staff_in(const std::string& png)
@@ -108,8 +109,7 @@ TEST_F(SelectionOnX, AMeasureSelectedWithTheMouseIsShownInverted)
     const auto inside = [&](int l, int r) { return std::pair<int, int>{(l + r) / 2, top + staff.gap() / 2}; };
 
     // "s": the selection tool; a click in the second measure selects it, shown inverted.
-    send_x_key(server.display(), window(), "s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(choose_selection_tool()) << "the selection tool is chosen";
     const auto [sx, sy] = inside(m2_left, m2_right);
     send_x_click(server.display(), window(), sx, sy);
     const std::string selected_png = kOutput + "/selection_xvfb_selected.png";
@@ -133,8 +133,7 @@ TEST_F(SelectionOnX, ASelectedMeasureDraggedOntoAnotherIsCopiedThere)
     const int m4_before =
         darkness_in(kOutput + "/selection_xvfb_drag_before.png", m4_left + 4, top - 20, m4_right - 4, bottom + 20);
 
-    send_x_key(server.display(), window(), "s");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(choose_selection_tool()) << "the selection tool is chosen";
     send_x_click(server.display(), window(), (m2_left + m2_right) / 2, y);
     ASSERT_TRUE(wait_for([&] {
         return darkness_in(kOutput + "/selection_xvfb_drag_selected.png", m2_left + 4, top + 1, m2_right - 4,
