@@ -44,7 +44,8 @@ TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)
     // The frame is drawn, with no score in it.
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("before")).count(kBlack) < kDrawnScore; }))
         << "the frame shows without a score";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // And stays so once the program has drawn all it had to.
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     ASSERT_LT(take_screenshot(server.display(), png("before")).count(kBlack), kDrawnScore);
 
     // The second start ends by itself, and the running program shows the score.
@@ -52,7 +53,7 @@ TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)
     EXPECT_TRUE(wait_program_exit(second)) << "the second start ends";
     EXPECT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(kBlack) > kDrawnScore; }))
         << "the running program opens the score";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("after"));
     EXPECT_EQ(::waitpid(running, nullptr, WNOHANG), 0) << "the first program still runs";
     key("q", true);

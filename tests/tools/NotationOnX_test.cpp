@@ -343,7 +343,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     key("Return");
     const std::string exported = written_file("chanson.mid");
     ASSERT_FALSE(exported.empty()) << "the MIDI file";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
     std::filesystem::copy_file(saved, kOutput + "/notation_xvfb.bcc",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(exported, kOutput + "/notation_xvfb.mid",

@@ -437,7 +437,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     key("Return");
     const std::string exported = found_file("nota.mid");
     ASSERT_FALSE(exported.empty()) << "the MIDI file is written";
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
     std::filesystem::copy_file(exported, kOutput + "/tools_xvfb.mid",
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(saved, kOutput + "/tools_xvfb.bcc", std::filesystem::copy_options::overwrite_existing);
