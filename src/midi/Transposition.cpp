@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -195,4 +196,8 @@ void transposer_une_mesure(short m, short p, short transposer_accords)
     }
     if (transposer_accords && d->sub_doc && d->cur_sub_doc >= 1 && d->cur_sub_doc <= d->tot_sub_doc)
         if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) prog->transpose(m, steps, semitones);
+    // A tie into or out of the measure now joins notes of two pitches unless its partner moved
+    // too: the ties around it are checked again (a later measure of the same transposition
+    // joins them again) and the measures converted again.
+    hauteurs_changees(m, p);
 }

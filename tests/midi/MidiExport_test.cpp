@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "MidoReader.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
 #include "framework/CApplication.h"
@@ -432,29 +433,6 @@ std::vector<std::string> meta_events_read(const std::string& dir, const std::str
 
 namespace {
 
-// Every note of a file as mido reads it, tracks merged: "channel pitch start end" in ticks, a
-// Note Off ending the earliest sounding note of its pitch, sorted.
-std::vector<std::string> notes_read(const std::string& dir, const std::string& file)
-{
-    const std::string script = dir + "/notes.py", out = dir + "/notes.txt";
-    std::ofstream(script)
-        << "import sys, mido\n"
-           "sounding, out = {}, []\n"
-           "now = 0\n"
-           "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
-           "    now += m.time\n"
-           "    if m.type == 'note_on' and m.velocity > 0:\n"
-           "        sounding.setdefault((m.channel, m.note), []).append(now)\n"
-           "    elif m.type in ('note_on', 'note_off') and sounding.get((m.channel, m.note)):\n"
-           "        out.append('%d %d %d %d' % (m.channel, m.note, sounding[(m.channel, m.note)].pop(0), now))\n"
-           "for line in sorted(out): print(line)\n";
-    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
-    std::vector<std::string> lines;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 // Staff heights on the treble clef.
 constexpr short kC4 = 32, kD4 = 29;
 constexpr short kNoAccidental = 0, kFlat = 2, kSharp = 4;
@@ -496,7 +474,7 @@ TEST(MidiExportTies, APitchChangeOfATiedNoteIsHeardAndPartsTheTieWhenThePitchesD
         const char* why = nullptr;
         ASSERT_EQ(exporter_midi_document(s.d, first.c_str(), 3, &why), 1);
         const std::string held = c.over_bar_line ? "0 60 0 2400" : "0 60 0 1440";
-        ASSERT_EQ(notes_read(folder.path(), first), std::vector<std::string>{held}) << "tied as entered";
+        ASSERT_EQ(mido_notes_in_ticks(folder.path(), first), std::vector<std::string>{held}) << "tied as entered";
         CNote* n = c.changed == 1 ? start : end;
         const short column = c.changed == 2 && c.over_bar_line ? 2 : 1;
         n->y = c.y;
@@ -504,7 +482,7 @@ TEST(MidiExportTies, APitchChangeOfATiedNoteIsHeardAndPartsTheTieWhenThePitchesD
         hauteurs_changees(column, 1);
         EXPECT_EQ((start->flags & kTieFound) != 0, c.tied) << "the tie as drawn";
         ASSERT_EQ(exporter_midi_document(s.d, again.c_str(), 3, &why), 1);
-        EXPECT_EQ(notes_read(folder.path(), again), c.heard);
+        EXPECT_EQ(mido_notes_in_ticks(folder.path(), again), c.heard);
     }
 }
 
@@ -558,7 +536,7 @@ TEST(MidiExportFields, EveryTrackEndsWhereTheMusicEnds)
         std::vector<std::string> ends;
         for (const std::string& line : meta_events_read(folder.path(), out))
             if (line.find(" end") != std::string::npos) ends.push_back(line);
-        const std::vector<std::string> notes = notes_read(folder.path(), out);
+        const std::vector<std::string> notes = mido_notes_in_ticks(folder.path(), out);
         int32_t last_off = 1440 * 2;
         for (const std::string& n : notes) last_off = std::max(last_off, std::stoi(n.substr(n.rfind(' ') + 1)));
         EXPECT_EQ(ends, std::vector<std::string>(kind == 3 ? 3 : 1, std::to_string(last_off) + " end"));

@@ -17,6 +17,10 @@
 #include "score/Signatures.h"
 #include "tools/KeySignatureDialog.h"
 #include "tools/ScoreDispatchKeySignatures.h"
+#include "../midi/MidoReader.h"
+#include "midi/MidiExport.h"
+#include "midi/Transposition.h"
+#include "score/ScoreBuilder.h"
 
 namespace {
 
@@ -436,3 +440,128 @@ TEST_F(KeyChangeOverALibraryMelody, NoPitchMovesAndTransposedEveryPitchMovesByTh
 }
 
 }  // namespace
+
+namespace {
+
+// Staff heights on the treble clef, and note marks.
+constexpr short kTrebleC4 = 32, kTrebleF4 = 23;
+constexpr short kTieAsked = 0x0001, kTieDrawn = 0x0004;
+
+// The notes of the score as mido reads its export, "channel pitch start end" in ticks.
+std::vector<std::string> exported_notes(Document* d, const std::string& dir, const std::string& name)
+{
+    const std::string out = dir + "/" + name + ".mid";
+    const char* why = nullptr;
+    EXPECT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << (why ? why : "");
+    return mido_notes_in_ticks(dir, out);
+}
+
+// Transposes columns first to last of staff 1 by the interval, as the transposition command does.
+void transpose_columns(short first, short last, short valeur, short type, short sens)
+{
+    doc->valeur_intervalle = valeur, doc->type_intervalle = type, doc->sens_intervalle = sens;
+    doc->octave_intervalle = 0;
+    for (short m = first; m <= last; m++) transposer_une_mesure(m, 1, 1);
+}
+
+}  // namespace
+
+// A tie joins notes of one pitch, also when a key change or a transposition moves one of them:
+// what the page draws (the tie), what the export plays and what the saved score plays again
+// after reopening agree. A note moved away from its partner parts the tie and sounds anew; two
+// notes moved together stay one held note.
+using TiesUnderKeysAndTransposition = ToolBench;
+
+TEST_F(TiesUnderKeysAndTransposition, ShownPlayedAndKeptAgree)
+{
+    constexpr short kUp = 1, kMajorSecond = 2, kMajor = 5;
+    struct Case {
+        const char* what;
+        short y;  // the height of both notes
+        bool over_bar_line;  // a whole note tied to the next measure, else a half tied to a quarter
+        void (*edit)();
+        bool tied;  // the tie after the edit
+        std::vector<std::string> heard;  // "channel pitch start end"
+    } cases[] = {
+        {"both notes of one measure transposed",
+         kTrebleC4,
+         false,
+         [] { transpose_columns(1, 1, kMajorSecond, kMajor, kUp); },
+         true,
+         {"0 62 0 1440"}},
+        {"both measures transposed",
+         kTrebleC4,
+         true,
+         [] { transpose_columns(1, 2, kMajorSecond, kMajor, kUp); },
+         true,
+         {"0 62 0 2400"}},
+        {"the second measure transposed",
+         kTrebleC4,
+         true,
+         [] { transpose_columns(2, 2, kMajorSecond, kMajor, kUp); },
+         false,
+         {"0 60 0 1920", "0 62 1920 2400"}},
+        {"the first measure transposed",
+         kTrebleC4,
+         true,
+         [] { transpose_columns(1, 1, kMajorSecond, kMajor, kUp); },
+         false,
+         {"0 60 1920 2400", "0 62 0 1920"}},
+        {"G major from the second measure",
+         kTrebleF4,
+         true,
+         [] {
+             std::unique_ptr<CKeySig> key(make_key(1));
+             appliquer_armure(*key, 2, 1, kKeyToTheEnd, false, false, nullptr);
+         },
+         true,
+         {"0 65 0 2400"}},
+        {"G major from the first measure",
+         kTrebleF4,
+         true,
+         [] {
+             std::unique_ptr<CKeySig> key(make_key(1));
+             appliquer_armure(*key, 1, 1, kKeyToTheEnd, false, false, nullptr);
+         },
+         true,
+         {"0 65 0 2400"}},
+        {"G major from the second measure, transposed",
+         kTrebleF4,
+         true,
+         [] {
+             std::unique_ptr<CKeySig> key(make_key(1));
+             appliquer_armure(*key, 2, 1, kKeyToTheEnd, false, true, nullptr);
+         },
+         false,
+         {"0 60 1920 2400", "0 65 0 1920"}},
+        {"G major from the first measure, transposed",
+         kTrebleF4,
+         true,
+         [] {
+             std::unique_ptr<CKeySig> key(make_key(1));
+             appliquer_armure(*key, 1, 1, kKeyToTheEnd, false, true, nullptr);
+         },
+         true,
+         {"0 60 0 2400"}},
+    };
+    const std::string dir = mido_output_dir("ties-");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder s(1, 2);
+        s.clef(1, 1, 1);
+        CNote* start = s.note(1, 1, c.y, c.over_bar_line ? 1 : 2);
+        s.note(c.over_bar_line ? 2 : 1, 1, c.y, 3);
+        start->flags |= kTieAsked;
+        const std::vector<std::string> entered = exported_notes(s.d, dir, "entered");
+        ASSERT_EQ(entered.size(), 1u) << "tied as entered";
+        c.edit();
+        EXPECT_EQ(exported_notes(s.d, dir, "played"), c.heard);
+        EXPECT_EQ((start->flags & kTieDrawn) != 0, c.tied) << "the tie as drawn";
+        ASSERT_EQ(save_to(s.d, dir + "/kept.bcc"), 1);
+        Document* again = load_from(dir + "/kept.bcc");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(exported_notes(again, dir, "kept"), c.heard) << "after save and reopen";
+        free_loaded(again);
+        doc = s.d;
+    }
+}
