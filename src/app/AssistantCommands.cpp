@@ -359,5 +359,6 @@ void install_assistant_hooks()
     parameter_hooks.style_delays_changed = recompute_style_delays;
     text_tool_hooks.assistant_open = assistant_open;
     text_tool_hooks.rearrange = recalculer_la_partition;
+    text_tool_hooks.chord_block_erased = chord_block_erased_on_play_along;
     chord_symbol_hooks.chords_changed = follow_chord_symbols_on_play_along;
 }

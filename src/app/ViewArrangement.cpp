@@ -612,6 +612,21 @@ short Brindlecot::follow_chord_symbols(short from)
     return arrange(changes.front().measure, 1000);
 }
 
+short Brindlecot::chord_block_erased(short column)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return 0;
+    Document* d = doc;
+    CMeasure* M = mesure_maitre(d, column, 1);
+    if (!M) return 0;
+    if (blocks(M, annotation::Chord).empty())
+        if (CChordProgression* prog = d->sub_doc[1].chprog)
+            if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+    modification = 1;
+    d->modif = 1;
+    if (up) up->dirty();
+    return arrange(column, 1000);
+}
+
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;

@@ -206,6 +206,11 @@ void follow_chord_symbols_on_play_along(short column)
     if (Brindlecot* v = play_along_view()) v->follow_chord_symbols(column);
 }
 
+void chord_block_erased_on_play_along(short column)
+{
+    if (Brindlecot* v = play_along_view()) v->chord_block_erased(column);
+}
+
 short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations)
 {
     Brindlecot* v = play_along_view();

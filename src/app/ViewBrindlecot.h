@@ -107,6 +107,11 @@ public:
     // and the accompaniment arranged again from the first one. 1 when nothing needed arranging
     // or the arrangement was made.
     short follow_chord_symbols(short from);
+    // A chord block of `column` was erased: unless another one remains there, the chord the
+    // progression holds at the column's start goes too, so that the chord symbols show the chord
+    // the accompaniment now plays there (the one before), and the accompaniment is arranged
+    // again from there. Arrange's result.
+    short chord_block_erased(short column);
     // Writes style `style` with its variations `variations` (names, in order; none clears the
     // style there) at `measure`, `layer` adding them to those already there (Ctrl held), and
     // re-arranges from there. 0 when refused: fewer than 16 instruments, or not enough channels
@@ -218,6 +223,9 @@ short drop_chord_on_play_along(short measure, const char* name);
 // The chord-symbol tool changed the chord progression from `column` on: the play-along view's
 // chord blocks follow it (nothing without the view).
 void follow_chord_symbols_on_play_along(short column);
+// A chord block of `column` was erased: the play-along view's chord progression follows it
+// (nothing without the view).
+void chord_block_erased_on_play_along(short column);
 short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations);
 // The view drawn afresh at the next paint, its edit indicator waiting for that paint.
 void refresh_play_along_view();

@@ -217,7 +217,7 @@ short erase_measure_block(ToolContext& c, CTextBloc* t, short index)
         ToolContext::untouch();
         return tool_result::Handled;
     }
-    const bool style_label = t->color == tb::kStyleMarker;
+    const bool style_label = t->color == tb::kStyleMarker, chord_block = t->color == tb::kChordMarker;
     c.draw_item(t, DrawErase);
     c.record(text_undo::Deleted);
     m->remove(index);
@@ -234,7 +234,10 @@ short erase_measure_block(ToolContext& c, CTextBloc* t, short index)
     }
     c.draw_measure(DrawNormal);
     c.repaint_measure();
-    if (marker && text_tool_hooks.rearrange) text_tool_hooks.rearrange();
+    if (chord_block && text_tool_hooks.chord_block_erased)
+        text_tool_hooks.chord_block_erased(last_ma);
+    else if (marker && text_tool_hooks.rearrange)
+        text_tool_hooks.rearrange();
     return tool_result::Handled;
 }
 

@@ -27,11 +27,13 @@ enum : short {
 class CTextBloc;
 
 // What the composition assistant lends the tool: whether it is open (its marker blocks can then
-// be erased) and the re-arrangement of the score after a marker went (unset: closed); and the
-// block's dialog (tools/TextBlockDialog.h), which tests may answer in its place.
+// be erased), the re-arrangement of the score after a marker went and, after a chord block of a
+// column went, the chord progression following it (unset: closed); and the block's dialog
+// (tools/TextBlockDialog.h), which tests may answer in its place.
 struct TextToolHooks {
     short (*assistant_open)() = nullptr;
     void (*rearrange)() = nullptr;
+    void (*chord_block_erased)(short column) = nullptr;
     CTextBloc* (*edit)(CTextBloc* t, short creating) = nullptr;  // null: the dialog
 };
 extern TextToolHooks text_tool_hooks;

@@ -15,6 +15,11 @@
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
 #include "tools/ScoreDispatchChordUse.h"
+#include "tools/ScoreDispatchText.h"
+#include "app/AssistantMeasureCommands.h"
+#include "app/DocumentLifeCycle.h"
+#include "app/Application.h"
+#include "framework/CString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -436,4 +441,77 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
     const char* written_back[] = {"F", "D7", "G", "C"};
     for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
+}
+
+namespace {
+
+// The name of the chord the chord symbols show at the start of column m: the chord in force
+// there in the chord progression ("" none).
+std::string chord_shown(short m)
+{
+    CChordProgression* prog = doc->sub_doc[1].chprog;
+    const short index = prog ? prog->get_chord_index(m, 0, 0) : 0;
+    CChord* chord = index ? prog->get_chord(index) : nullptr;
+    CString name;
+    return chord && chord->get_chord_name(&name) && name.get() ? name.get() : "";
+}
+
+}  // namespace
+
+// The assistant's and the block tools' edits of the chord blocks reach the chord symbols: after
+// each, the chord the page shows at every measure is the chord block in force there, which is
+// what the accompaniment is arranged from.
+TEST_F(PlayAlongView, ChordBlockEditsReachTheChordSymbols)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Brindlecot*)> edit;
+    } cases[] = {
+        {"the assistant writes C on measure 3", [](Brindlecot* v) { EXPECT_EQ(v->drop_chord(3, "C"), 1); }},
+        {"the chord of measure 2 held two measures longer", [](Brindlecot* v) { hold_current_chord(v, 2, 2); }},
+        {"the eraser takes the block of measure 4",
+         [](Brindlecot*) {
+             CMeasure* M = mesure_maitre(doc, 4, 1);
+             for (short i = 1; i <= M->total(); i++)
+                 if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord) {
+                     M->remove(i);
+                     delete b;
+                     break;
+                 }
+             ASSERT_NE(text_tool_hooks.chord_block_erased, nullptr) << "wired";
+             text_tool_hooks.chord_block_erased(4);
+         }},
+        {"the eraser takes the first block",
+         [](Brindlecot*) {
+             CMeasure* M = mesure_maitre(doc, 2, 1);
+             for (short i = 1; i <= M->total(); i++)
+                 if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord) {
+                     M->remove(i);
+                     delete b;
+                     break;
+                 }
+             ASSERT_NE(text_tool_hooks.chord_block_erased, nullptr) << "wired";
+             text_tool_hooks.chord_block_erased(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc) discard_document();
+        Brindlecot* v = open_composition();
+        ASSERT_NE(v, nullptr);
+        CStyleFile* pop = find_style("Pop");
+        ASSERT_NE(pop, nullptr);
+        ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+        const char* written[] = {"F", "D7", "G", "C"};
+        for (short m = 2; m <= 5; m++) ASSERT_EQ(v->drop_chord(m, written[m - 2]), 1);
+        c.edit(v);
+        const std::vector<std::string> played = accompaniment_notes(measure_start(2), measure_start(8));
+        std::string block_in_force;
+        for (short m = 1; m <= 7; m++) {
+            if (!blocks(m, annotation::Chord).empty()) block_in_force = blocks(m, annotation::Chord).back()->text.get();
+            EXPECT_EQ(chord_shown(m), block_in_force) << "measure " << m;
+        }
+        ASSERT_EQ(v->arrange(1, 10000), 1);
+        EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(8)), played) << "arranged from the blocks";
+    }
 }

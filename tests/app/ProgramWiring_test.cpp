@@ -285,6 +285,7 @@ std::vector<Field> fields()
         FIELD(composer_hooks, close_assistant, Wired),
         FIELD(text_tool_hooks, assistant_open, Wired),
         FIELD(text_tool_hooks, rearrange, Wired),
+        FIELD(text_tool_hooks, chord_block_erased, Wired),
         FIELD(text_tool_hooks, edit, OwnDefault),  // the text-block dialog
         FIELD(chord_symbol_hooks, chords_changed, Wired),
         FIELD(composer_hooks, arrange, Wired),
