@@ -134,6 +134,41 @@ std::vector<Case> cases()
                      {"note 0 60 0 1000 -1", "note 0 62 1000 1800 -1"},
                      120});
     }
+    {  // A guitar part letting its strings ring: each string is struck every half beat in turn
+        // and rings a beat and a half, so it is struck again while it still sounds.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 0, 25);
+        struct Event {
+            uint32_t at;
+            bool on;
+            int pitch;
+        };
+        std::vector<Event> events;
+        const int strings[] = {52, 59, 64, 59};
+        for (uint32_t i = 0; i < 32; i++) {
+            const int pitch = strings[i % 4] + (i / 8 % 2 ? 2 : 0);
+            events.push_back({i * 240, true, pitch});
+            events.push_back({i * 240 + 720, false, pitch});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& x, const Event& y) { return x.at != y.at ? x.at < y.at : !x.on && y.on; });
+        uint32_t now = 0;
+        for (const Event& e : events) {
+            if (e.on)
+                t.on(e.at - now, 0, e.pitch);
+            else
+                t.off(e.at - now, 0, e.pitch);
+            now = e.at;
+        }
+        c.push_back({"strings that ring and are struck again", "ring.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
+    {  // A note held over five bar lines under a moving melody on another channel.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 0, 19).program(0, 1, 0).on(0, 0, 48);
+        for (int i = 0; i < 24; i++) t.note(0, 1, 72 + (i % 5), 480);
+        t.off(0, 0, 48).end();
+        c.push_back({"a note held over many bar lines", "held-long.mid", smf(0, 480, {t}), {}, 120});
+    }
     return c;
 }
 
