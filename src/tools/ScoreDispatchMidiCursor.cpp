@@ -90,6 +90,32 @@ Spelling spell_at_cursor(short pitch, short value, short mode, short context, sh
     return out;
 }
 
+StepKey step_key_action(short key, short flags)
+{
+    const bool shift = (flags & EvfShift) != 0;
+    switch (key) {
+    case 8: return StepKey::TakeBack;
+    case 9: return shift ? StepKey::PreviousMeasure : StepKey::NextMeasure;
+    case 0x1C: return StepKey::PreviousItem;
+    case 0x1D: return StepKey::NextItem;
+    case 0x1E: return StepKey::StaffAbove;
+    case 0x1F: return StepKey::StaffBelow;
+    default: return key >= '0' && key <= '8' ? StepKey::Note : StepKey::Shortcut;
+    }
+}
+
+StepShortcut step_shortcut_action(short tool)
+{
+    switch (tool) {
+    case tool::StepCursor: return StepShortcut::Cursor;
+    case tool::Dot: return StepShortcut::Dot;
+    case tool::Tie: return StepShortcut::Tie;
+    case tool::StemFlip: return StepShortcut::StemFlip;
+    case tool::BeamBreak: return StepShortcut::Beam;
+    default: return StepShortcut::Other;
+    }
+}
+
 short advance_bar(short x, short delta, short width)
 {
     return (short)std::min<int>(x + delta, width - kBarMargin);
@@ -662,26 +688,27 @@ short dispatch_editeur_curseur_complement(Editeur* v, Event* e)
 {
     Document* d = doc;
     if (!d || e->type != EvKey || !v->up) return tool_result::NotMine;
-    const short key = e->value;
-    const bool shift = (e->flags & EvfShift) != 0;
+    const StepKey key = step_key_action(e->value, e->flags);
     const short staves = d->sys && d->sys[1] ? d->sys[1]->tot_por : 0;
-    const bool mine = (key == 0x1E && d->curseur_pa >= 2) || (key == 0x1F && d->curseur_pa < staves) ||
-        (key == 9 && !shift && d->curseur_ma < columns()) || (key == 9 && shift && d->curseur_ma > 1) || key == 0x1D ||
-        key == 0x1C;
+    const bool mine = (key == StepKey::StaffAbove && d->curseur_pa >= 2) ||
+        (key == StepKey::StaffBelow && d->curseur_pa < staves) ||
+        (key == StepKey::NextMeasure && d->curseur_ma < columns()) ||
+        (key == StepKey::PreviousMeasure && d->curseur_ma > 1) || key == StepKey::NextItem ||
+        key == StepKey::PreviousItem;
     if (!mine) return tool_result::NotMine;
     v->up->set_color(0);
     bar_first_half(v);
-    if (key == 0x1E) return staff_change(v, -1);
-    if (key == 0x1F) return staff_change(v, +1);
-    if (key == 9) {
-        column_change((short)(d->curseur_ma + (shift ? -1 : 1)));
+    if (key == StepKey::StaffAbove) return staff_change(v, -1);
+    if (key == StepKey::StaffBelow) return staff_change(v, +1);
+    if (key == StepKey::NextMeasure || key == StepKey::PreviousMeasure) {
+        column_change((short)(d->curseur_ma + (key == StepKey::PreviousMeasure ? -1 : 1)));
         return end_move(v, false);
     }
     CursorPlace at = cursor_place();
     if (!at.m) return end_move(v, false);
     if (d->curseur_x < 0) d->curseur_x = (short)(at.m->front + kBarMargin);
     const std::vector<short> xs = item_xs(v, at.m, true);
-    if (key == 0x1D) {
+    if (key == StepKey::NextItem) {
         const short to = step_right_bar(xs, d->curseur_x, at.m->width);
         if (to >= 0)
             d->curseur_x = to;
@@ -706,19 +733,21 @@ short dispatch_editeur_curseur(Editeur* v, Event* e)
     Document* d = doc;
     set_scale_for(d->curseur_pa);
     if (dispatch_editeur_curseur_complement(v, e)) return tool_result::Handled;
-    const bool key = e->type == EvKey;
-    if (key && e->value == 8) return delete_left(v);
-    const bool digit = key && e->value >= '0' && e->value <= '8';
-    short s = 0;
-    if (key && !digit) {
-        s = pal->get_tool_raccourci(e->value);
-        if (s == -1) return tool_result::Handled;
-        pal->annuler_raccourci();
-        if (s == tool::StepCursor) return tool_result::Handled;
-        if (s == tool::Dot || s == tool::StemFlip || s == tool::Tie || s == tool::BeamBreak) return shortcut(v, s);
-    }
-    if (!digit)
+    if (e->type != EvKey)
         return e->type == EvPress && (e->flags & EvfLeft) ? place_by_press(v, e)
                                                           : static_cast<short>(tool_result::NotMine);
-    return enter_note(v, (short)(e->value - '0'));
+    const StepKey key = step_key_action(e->value, e->flags);
+    if (key == StepKey::TakeBack) return delete_left(v);
+    if (key == StepKey::Note) return enter_note(v, (short)(e->value - '0'));
+    const short s = pal->get_tool_raccourci(e->value);
+    if (s == -1) return tool_result::Handled;
+    pal->annuler_raccourci();
+    switch (step_shortcut_action(s)) {
+    case StepShortcut::Cursor: return tool_result::Handled;
+    case StepShortcut::Dot:
+    case StepShortcut::Tie:
+    case StepShortcut::StemFlip:
+    case StepShortcut::Beam: return shortcut(v, s);
+    default: return tool_result::NotMine;
+    }
 }

@@ -40,6 +40,25 @@ constexpr short kDeleteWindow = 6;  // Backspace takes what stands this near the
 
 // ---- Decisions, on plain data ----
 
+// What a typed key asks of the cursor: a note of value `key - '0'`, taking back what stands
+// left of the bar, a move, or one of the palettes' shortcuts (looked up by the palettes).
+enum class StepKey {
+    Note,
+    TakeBack,
+    NextMeasure,
+    PreviousMeasure,
+    NextItem,
+    PreviousItem,
+    StaffAbove,
+    StaffBelow,
+    Shortcut,
+};
+// `flags` the event's flags (Shift turns Tab back).
+StepKey step_key_action(short key, short flags);
+// What a palette shortcut does at the bar: the tool `tool` that the palettes give for it.
+enum class StepShortcut { Other, Cursor, Dot, Tie, StemFlip, Beam };
+StepShortcut step_shortcut_action(short tool);
+
 // A note of `pitch` spelled at the cursor: its height `y` (before `CNote::adjust`) and its
 // accidental code (0 none, 1 double flat, 2 flat, 3 natural, 4 sharp, 5 double sharp).
 struct Spelling {

@@ -3,7 +3,9 @@
 // resource text, the palettes and their shortcut keys from the palettes' source, and the keys of
 // the score window, the play-along and the lyrics tool are put to the program's own decisions.
 #include "app/PlayAlongKeys.h"
+#include "framework/Event.h"
 #include "tools/ScoreDispatchLyrics.h"
+#include "tools/ScoreDispatchMidiCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,21 @@ Palettes program_palettes()
     return palettes;
 }
 
+// The tool that a typed character selects or lends: the first tool of the palettes, in their
+// order, with that shortcut and a mode that answers it (2 to 4).
+std::map<char, short> program_shortcuts()
+{
+    std::map<char, short> shortcuts;
+    static const std::regex tool("^tool \"[^\"]+\" ([0-9]+) '(.)' 0 ([0-9]+)");
+    for (const std::string& l : lines_of(slurp(kRoot + "/data/tools/palettes.txt"))) {
+        std::smatch m;
+        if (!std::regex_search(l, m, tool)) continue;
+        const int mode = std::stoi(m[3]);
+        if (mode >= 2 && mode <= 4) shortcuts.emplace(m[2].str()[0], (short)std::stoi(m[1]));
+    }
+    return shortcuts;
+}
+
 // The key codes events carry, by the names the guide writes them with.
 short key_code(const std::string& name)
 {
@@ -123,10 +140,12 @@ short key_code(const std::string& name)
 // ---- The guide's side ----
 
 // A row of a table of the guide: its section (## ...) and heading (### ...), the name in its
-// first cell (the text in double quotes, or the key in backquotes) and the key of its second.
+// first cell (the text in double quotes, or the key in backquotes), the key of its second and
+// the whole of its second.
 struct Row {
     std::string section, heading, name, key;
     int line;
+    std::string text;
 };
 
 std::string between(const std::string& s, char open, char close)
@@ -153,7 +172,7 @@ std::vector<Row> guide_rows(const std::string& path)
         if (cells.size() < 2) continue;
         const std::string& first = cells[0];
         if (first.find('"') == std::string::npos && first.find('`') == std::string::npos) continue;  // a header
-        Row r{section, heading, "", "", n};
+        Row r{section, heading, "", "", n, cells[1]};
         if (first.find('"') != std::string::npos) {
             r.name = between(first, '"', '"');
             r.key = between(cells[1], '`', '`');
@@ -168,6 +187,50 @@ std::vector<Row> guide_rows(const std::string& path)
 std::string unquoted(const std::string& heading)
 {
     return between(heading, '"', '"');
+}
+
+// What the guide must say of a key of the step cursor, from what the cursor does with it; empty
+// when the cursor does nothing with the key.
+std::string step_entry_words(short code, short flags, const std::map<char, short>& shortcuts)
+{
+    static const char* const kValues[] = {"breve", "whole", "half", "quarter", "eighth",
+                                          "16th",  "32nd",  "64th", "128th"};
+    switch (step_key_action(code, flags)) {
+    case StepKey::Note: return kValues[code - '0'];
+    case StepKey::TakeBack: return "takes back";
+    case StepKey::NextMeasure: return "next measure";
+    case StepKey::PreviousMeasure: return "previous";
+    case StepKey::NextItem: return "next note";
+    case StepKey::PreviousItem: return "previous note";
+    case StepKey::StaffAbove: return "staff above";
+    case StepKey::StaffBelow: return "staff below";
+    case StepKey::Shortcut: break;
+    }
+    const auto tool = shortcuts.find((char)code);
+    switch (step_shortcut_action(tool == shortcuts.end() ? 0 : tool->second)) {
+    case StepShortcut::Dot: return "a dot";
+    case StepShortcut::Tie: return "a tie";
+    case StepShortcut::StemFlip: return "stem turned";
+    case StepShortcut::Beam: return "a beam";
+    default: return "";
+    }
+}
+
+// The faults of a row of the step cursor's keys: the key does nothing there, or the row says
+// something else than what it does (also for a "Shift+key" the row names).
+std::string step_entry_fault(const Row& r, short code, const std::map<char, short>& shortcuts)
+{
+    const std::string words = step_entry_words(code, 0, shortcuts);
+    if (words.empty()) return "the step cursor does nothing with " + r.name;
+    if (r.text.find(words) == std::string::npos) return r.name + " does \"" + words + "\", which the row does not say";
+    static const std::regex shifted("Shift\\+(\\w+)");
+    for (auto it = std::sregex_iterator(r.text.begin(), r.text.end(), shifted); it != std::sregex_iterator(); ++it) {
+        const std::string said = r.text.substr((size_t)(it->position() + it->length()));
+        const std::string also = step_entry_words(key_code((*it)[1]), EvfShift, shortcuts);
+        if (also.empty() || said.find(also) == std::string::npos)
+            return "Shift+" + (*it)[1].str() + " does \"" + also + "\", which the row does not say";
+    }
+    return "";
 }
 
 const std::string kGuide = kRoot + "/docs/USER-GUIDE.md";
@@ -218,16 +281,12 @@ TEST(UserGuide, EveryToolAndItsKeyIsTheProgramsPalette)
 }
 
 // Every key of the "Keys" tables does what its table says it belongs to: the score window's own
-// keys, the play-along's, the step cursor's (its digits, moves and the shortcuts of the note
-// tools it applies at the bar) and the lyrics tool's.
+// keys, the play-along's, the step cursor's (what it does with each key, as its row says) and the
+// lyrics tool's.
 TEST(UserGuide, EveryKeyIsOneTheProgramAnswers)
 {
-    const Palettes palettes = program_palettes();
-    std::set<short> note_tool_keys;
-    for (const char* tool : {"Point", "Liaison", "Inverser la queue", "Notes"}) {
-        auto t = palettes.at("Notes").find(tool);
-        if (t != palettes.at("Notes").end() && t->second) note_tool_keys.insert((short)t->second);
-    }
+    const std::map<char, short> shortcuts = program_shortcuts();
+    ASSERT_FALSE(shortcuts.empty()) << "the palettes' shortcuts were read";
     KeyState touching;
     touching.view = true;
     touching.playing = true;
@@ -243,9 +302,7 @@ TEST(UserGuide, EveryKeyIsOneTheProgramAnswers)
             const KeyAction a = play_along_key(code, touching).action;
             EXPECT_TRUE(a != KeyAction::PassOn && a != KeyAction::Nothing) << "line " << r.line << ": " << r.name;
         } else if (r.heading == "Step entry") {
-            const bool digit = code >= '0' && code <= '8';
-            const bool move = code == 8 || code == 9 || (code >= 0x1C && code <= 0x1F);
-            EXPECT_TRUE(digit || move || note_tool_keys.count(code)) << "line " << r.line << ": " << r.name;
+            EXPECT_EQ(step_entry_fault(r, code, shortcuts), "") << "line " << r.line;
         } else if (r.heading == "Lyrics") {
             const LyricsKey k = lyrics_key_action(code, 0);
             EXPECT_TRUE(k != LyricsKey::NotMine && k != LyricsKey::Nothing && k != LyricsKey::Character)

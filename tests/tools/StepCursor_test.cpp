@@ -67,6 +67,41 @@ TEST(StepCursorDecisions, BarMoves)
     EXPECT_FALSE(in_delete_window(31, 24));
 }
 
+TEST(StepCursorDecisions, KeysAtTheBar)
+{
+    struct Case {
+        short key, flags;
+        StepKey action;
+    } cases[] = {
+        {'0', 0, StepKey::Note},
+        {'8', 0, StepKey::Note},
+        {'9', 0, StepKey::Shortcut},
+        {'/', 0, StepKey::Shortcut},
+        {8, 0, StepKey::TakeBack},
+        {9, 0, StepKey::NextMeasure},
+        {9, EvfShift, StepKey::PreviousMeasure},
+        {0x1C, 0, StepKey::PreviousItem},
+        {0x1D, EvfShift, StepKey::NextItem},
+        {0x1E, 0, StepKey::StaffAbove},
+        {0x1F, 0, StepKey::StaffBelow},
+        {'.', 0, StepKey::Shortcut},
+    };
+    for (const Case& c : cases) EXPECT_EQ(step_key_action(c.key, c.flags), c.action) << c.key << " " << c.flags;
+    struct Tool {
+        short tool;
+        StepShortcut does;
+    } tools[] = {
+        {tool::StepCursor, StepShortcut::Cursor},
+        {tool::Dot, StepShortcut::Dot},
+        {tool::Tie, StepShortcut::Tie},
+        {tool::StemFlip, StepShortcut::StemFlip},
+        {tool::BeamBreak, StepShortcut::Beam},
+        {tool::Pointer, StepShortcut::Other},
+        {0, StepShortcut::Other},
+    };
+    for (const Tool& t : tools) EXPECT_EQ(step_shortcut_action(t.tool), t.does) << t.tool;
+}
+
 namespace {
 
 class StepCursor : public ToolBench {
