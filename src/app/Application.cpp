@@ -49,11 +49,6 @@
 #include <cstdlib>
 #include <cstring>
 
-Editeur* view = nullptr;
-short variation = 0, composition = 0, from_midi = 0, named = 0, modification = 0;
-short tools_active = 0, compo_active = 0;
-bool canevas = false;
-short to_be_transfered = 0;
 std::string command_line_file;
 
 namespace {

@@ -1,28 +1,14 @@
 #pragma once
 // The application shell: the program's own members of the application object (start-up, the
-// periodic task, the close request, the exit, files dropped on the frame window) and the state
-// of the one open document. `run_application` fills the application's hooks and runs the
-// program; `install_application` only fills them (tests run the members one by one).
+// periodic task, the close request, the exit, files dropped on the frame window).
+// `run_application` fills the application's hooks and runs the program; `install_application`
+// only fills them (tests run the members one by one).
 
 #include <cstdint>
 #include <string>
 
-class Editeur;
-
-// The view of the open document, null while no document is open.
-extern Editeur* view;
-
-// State of the open document, 0 or 1: a variation of a library score (saved under
-// "Mes variations"), a composition (saved under "Mes compositions"), made from a MIDI file
-// (saved under "Ma librairie"), has a file of its own (saving writes it back without asking),
-// changed by the user since it was opened or saved.
-extern short variation, composition, from_midi, named, modification;
-// The score tool palette is open (the view edits instead of playing); the composition
-// assistant is open, in canvas mode rather than free mode.
-extern short tools_active, compo_active;
-extern bool canevas;
-// The score changed since the view last rebuilt its play data.
-extern short to_be_transfered;
+// The open document's state (`view`, `modification`...) is the shell's `shell_document`.
+#include "app/OpenDocument.h"
 
 // The steps of start-up, the close request and the exit that reach other parts of the
 // program, in the order they run; tests put recorders in their place.
