@@ -6,7 +6,7 @@
 #include "app/AssistantMeasureCommands.h"
 #include "app/DocumentLifeCycle.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/Parametres.h"

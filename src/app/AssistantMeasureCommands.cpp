@@ -1,6 +1,6 @@
 #include "app/AssistantMeasureCommands.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/ChordBlockCommands.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"

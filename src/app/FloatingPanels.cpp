@@ -1,6 +1,6 @@
 #include "app/FloatingPanels.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/FavouriteInstruments.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"

@@ -1,6 +1,6 @@
 #include "app/OptionFiles.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/UserFolders.h"
 #include "editor/Editeur.h"

@@ -1,6 +1,6 @@
 #include "app/Parametres.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"

@@ -1,6 +1,6 @@
 #include "app/PlayAlongKeys.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/AssistantCommands.h"
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"

@@ -4,7 +4,7 @@
 #include "app/ViewBrindlecot.h"
 #include "app/ViewMode.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"

@@ -1,6 +1,6 @@
 #include "app/SendEffects.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"
 #include "framework/CApplication.h"

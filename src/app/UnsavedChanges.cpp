@@ -1,6 +1,6 @@
 #include "app/UnsavedChanges.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CApplication.h"

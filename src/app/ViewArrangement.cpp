@@ -1,6 +1,6 @@
 // The play-along view's arranging members: a composition's chords and styles turned into its
 // accompaniment tracks, and the chords and styles dropped onto its measures.
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"

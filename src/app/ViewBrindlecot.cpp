@@ -1,6 +1,6 @@
 #include "app/ViewBrindlecot.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"

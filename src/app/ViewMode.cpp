@@ -1,6 +1,6 @@
 #include "app/ViewMode.h"
 
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"

@@ -9,7 +9,7 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "midi/CMidi.h"
-#include "app/Application.h"
+#include "app/OpenDocument.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
