@@ -1,0 +1,235 @@
+// The assistant's draft zone: the notes played into it, transposed, cleared, and sent into
+// the score at its step cursor; the assistant's keys. Members of `CComposer` (chords/CComposer.h).
+#include "chords/CComposer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "chords/CKeyboardPanel.h"
+#include "chords/ChordProposals.h"
+#include "framework/CApplication.h"
+#include "framework/CBitmap.h"
+#include "framework/CButton.h"
+#include "framework/CLabel.h"
+#include "framework/CList.h"
+#include "framework/CMenu.h"
+#include "framework/CScroll.h"
+#include "framework/CSlider.h"
+#include "framework/CUserPanel.h"
+#include "framework/ControlHandlers.h"
+#include "framework/DefaultHandlers.h"
+#include "framework/EventDispatch.h"
+#include "framework/MessageBoxes.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
+#include "framework/UserInput.h"
+#include "platform/FileSystem.h"
+#include "editor/NoteRestMenus.h"
+#include "midi/BlockCommands.h"
+#include "midi/CMidi.h"
+#include "midi/CStyleFile.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "score/MusicSettings.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChord.h"
+#include "score/ScoreItems.h"
+#include "chords/ComposerParts.h"
+
+using namespace composer_parts;
+
+// ---- Draft zone and notes sent into the score ----
+
+short CComposer::destination() const
+{
+    CPopup* p = const_cast<CComposer*>(this)->popup(kDestinationPopup);
+    return p && p->get_cur() ? p->get_cur() : (short)kPlayOnly;
+}
+
+short CComposer::cell_key() const
+{
+    return clamp_scale_key(harmony.cell_key(cur_chord));
+}
+
+std::array<short, 12> CComposer::melody_classes_now() const
+{
+    CPopup* filter = const_cast<CComposer*>(this)->popup(kFilterPopup);
+    const short f = filter && filter->get_cur() ? filter->get_cur() : (short)kFilterChromatic;
+    return melody_classes(cell_key(), chord_name_classes(harmony.cell_name(cur_chord)), f,
+                          harmony.nwch == 1 || harmony.nhch == 1);
+}
+
+void CComposer::effacer_brouillon()
+{
+    brouillon.clear();
+    mise_a_jour_brouillon();
+}
+
+void CComposer::transposer_brouillon(short semitones)
+{
+    brouillon.transpose(semitones);
+    mise_a_jour_brouillon();
+}
+
+void CComposer::inserer_note_brouillon(short mid, short rythme)
+{
+    if (get_ctrl()) return;
+    brouillon.insert(mid, rythme);
+    mise_a_jour_brouillon();
+}
+
+void CComposer::mise_a_jour_brouillon()
+{
+    if (CScroll* bar = scroll(kDraftScroll)) {
+        bar->set_min_max(0, brouillon.size());
+        bar->set_value(brouillon.offset);
+    }
+    brouillon.clamp();
+    if (!measbrou) return;
+    for (short i = measbrou->total(); i >= 1; i--) {
+        CDataObject* o = measbrou->get_item(i);
+        if (object_as<CNote>(o) || object_as<CRest>(o)) {
+            measbrou->remove(i);
+            delete o;
+        }
+    }
+    const std::array<short, 12> cls = melody_classes_now();
+    const short key = cell_key();
+    for (short j = 1; j <= kDraftSlots && brouillon.offset + j <= brouillon.size(); j++) {
+        const size_t e = (size_t)(brouillon.offset + j - 1);
+        const short pitch = brouillon.pitches[e], code = brouillon.rhythms[e];
+        if (pitch == kDraftRest) {
+            CRest* r = new CRest;
+            r->x = melody_rest_x(j);
+            r->y = kMelodyRestY;
+            r->rythm = code > 100 ? (short)(code - 100) : code;
+            if (code > 100) r->point = 1;
+            measbrou->insert(r, (short)(j + 1));
+        } else {
+            CNote* n = new_melody_note(pitch, code, key, cls);
+            n->x = melody_note_x(j);
+            n->adjust();
+            n->ajuster_hampe();
+            measbrou->insert(n, (short)(j + 1));
+        }
+    }
+    if (upbrou) upbrou->dirty();
+}
+
+void CComposer::draw_brou()
+{
+    if (!upbrou || !measbrou) return;
+    const bool cursor = destination() == kToDraft || recording_rythm;
+    draw_melody_panel(upbrou, measbrou, "Zone brouillon", cursor ? (short)(14 * brouillon.indicx + 26) : kNoCursor);
+}
+
+bool CComposer::theme_menu_event(Event* e, CUserPanel* staff)
+{
+    if (e->type == EvMenuCommand && e->value == kProposeThemeCommand) {
+        ProposerThemeMIDI();
+        return true;
+    }
+    if (e->type == EvPress && (e->flags & EvfRight) && staff) {
+        CMenu& menu = *new_context_menu();
+        menu.insert_item(kProposeThemeText, 0, kProposeThemeCommand, 1, 1);
+        menu.track_popup(staff, e->x, e->y, 1);
+        return true;
+    }
+    return false;
+}
+
+short CComposer::dispatch_brou(Event* e)
+{
+    composer_hooks.focus_view();
+    if (theme_menu_event(e, upbrou)) return 1;
+    if (e->type == EvRelease && (e->flags & EvfLeft)) {
+        mdown = 0;
+        if (notepitch && !(e->flags & EvfShift)) {
+            scale_note_off(notepitch, 1);
+            notepitch = 0;
+        }
+        return 1;
+    }
+    if (e->type == EvPress && (e->flags & EvfLeft))
+        mdown = 1;
+    else if (e->type != EvMove)
+        return 1;
+    if (application) application->set_cursor_finger();
+    if (!mdown || !measbrou) return 1;
+    const short old = brouillon.indicx;
+    short pitch = -1;
+    for (short i = 1; i <= measbrou->total() && e->x <= measbrou->x + measbrou->width; i++) {
+        CDataObject* o = measbrou->get_item(i);
+        CNote* n = object_as<CNote>(o);
+        CRest* r = object_as<CRest>(o);
+        if (!n && !r) continue;
+        const short x = n ? n->x : r->x;
+        if (x + measbrou->x > e->x) break;
+        pitch = n ? n->pitch : 0;
+        brouillon.indicx = draft_cursor_after(n ? x : (short)(x - 2));
+    }
+    if (brouillon.indicx != old && upbrou) upbrou->dirty();
+    // The pointer's height sets the loudness, as on the scale staff; it goes out at once.
+    follow_pointer_height(measbrou->y, e->y, true);
+    if (pitch < 0) return 1;
+    if (pitch == 0) {
+        if (notepitch) scale_note_off(notepitch, 1);
+        notepitch = 0;
+    } else if (pitch == notepitch) {
+        if (brouillon.indicx != old) {
+            scale_note_off(notepitch, 1);
+            scale_note_on(notepitch, 1);
+        }
+    } else {
+        if (notepitch) scale_note_off(notepitch, 1);
+        notepitch = pitch;
+        scale_note_on(pitch, 1);
+    }
+    return 1;
+}
+
+short CComposer::raccourcis(short value)
+{
+    if (value != kBackspace && value != kLeftArrow && value != kRightArrow) return 0;
+    switch (destination()) {
+    case kToDraft: {
+        const bool moved = value == kBackspace ? brouillon.backspace()
+            : value == kLeftArrow              ? brouillon.left()
+                                               : brouillon.right();
+        if (moved) mise_a_jour_brouillon();
+        return 1;
+    }
+    case kToScore: composer_hooks.view_key(value); return 1;
+    default: return 0;
+    }
+}
+
+void CComposer::inserer_note_partition(short mid)
+{
+    ToolValue value;
+    if (recording_rythm || get_ctrl() || !note_tool_value(composer_hooks.current_tool(), &value)) return;
+    CNote* n = new_melody_note(mid, value.rythm, cell_key(), melody_classes_now());
+    if (value.height) n->height = value.height;
+    n->adjust();
+    n->ajuster_hampe();
+    delete note_a_inserer;
+    note_a_inserer = n;
+    composer_hooks.view_key(kCursorNoteKey);
+    // A note that the cursor did not take (no cursor shown) is not kept for a later key.
+    delete note_a_inserer;
+    note_a_inserer = nullptr;
+}
+
+CNote* CComposer::take_note_a_inserer()
+{
+    CNote* n = note_a_inserer;
+    note_a_inserer = nullptr;
+    return n;
+}

@@ -1,0 +1,93 @@
+#include "chords/ComposerParts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "chords/CKeyboardPanel.h"
+#include "chords/ChordProposals.h"
+#include "framework/CApplication.h"
+#include "framework/CBitmap.h"
+#include "framework/CButton.h"
+#include "framework/CLabel.h"
+#include "framework/CList.h"
+#include "framework/CMenu.h"
+#include "framework/CScroll.h"
+#include "framework/CSlider.h"
+#include "framework/CUserPanel.h"
+#include "framework/ControlHandlers.h"
+#include "framework/DefaultHandlers.h"
+#include "framework/EventDispatch.h"
+#include "framework/MessageBoxes.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
+#include "framework/UserInput.h"
+#include "platform/FileSystem.h"
+#include "editor/NoteRestMenus.h"
+#include "midi/BlockCommands.h"
+#include "midi/CMidi.h"
+#include "midi/CStyleFile.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "score/MusicSettings.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChord.h"
+#include "score/ScoreItems.h"
+#include "chords/MelodyStaff.h"
+
+namespace composer_parts {
+
+CNote* new_melody_note(short pitch, short code, short key, const std::array<short, 12>& classes)
+{
+    const MelodyNote m = melody_note(pitch, code, key, classes);
+    CNote* n = new CNote;
+    n->rythm = m.rythm;
+    n->point = m.point;
+    if (m.height) n->height = m.height;
+    n->y = m.y;
+    n->alt = m.alt;
+    n->pitch = pitch;
+    n->dir = m.dir;
+    n->dax = m.dax;
+    n->day = m.day;
+    n->voice = m.voice;
+    return n;
+}
+
+// A melody staff's panel (the draft's or the theme's): white, framed in black, its title at the
+// top left, a blue cursor at `cursor_x` (unless kNoCursor), then the measure in its voices'
+// colours.
+void draw_melody_panel(CUserPanel* p, CMeasure* m, const char* title, short cursor_x)
+{
+    p->set_color(kWhite);
+    p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_color(kBlack);
+    p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_font("Arial", 10, 0);
+    p->go_to(4, 12);
+    p->draw_string(title, 0);
+    if (cursor_x != kNoCursor) {
+        p->set_color(kBlue);
+        p->draw_line(cursor_x, 11, cursor_x, 33, 0);
+        p->draw_line((short)(cursor_x - 3), 11, (short)(cursor_x + 4), 11, 0);
+        p->draw_line((short)(cursor_x - 3), 33, (short)(cursor_x + 4), 33, 0);
+    }
+    const int32_t saved_colour = couleur_notes;
+    CMeasure* saved_measure = cur_mes_draw;
+    couleur_notes = -1;
+    cur_mes_draw = m;
+    short ox, oy;
+    p->get_origin(&ox, &oy);
+    m->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
+    p->set_origin(ox, oy);
+    couleur_notes = saved_colour;
+    cur_mes_draw = saved_measure;
+}
+
+}  // namespace composer_parts

@@ -1,0 +1,176 @@
+// The assistant and the score's current measure: its chord and style made current, the
+// chords proposed for its melody, and the progressions written from it. Members of `CComposer` (chords/CComposer.h).
+#include "chords/CComposer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "chords/CKeyboardPanel.h"
+#include "chords/ChordProposals.h"
+#include "framework/CApplication.h"
+#include "framework/CBitmap.h"
+#include "framework/CButton.h"
+#include "framework/CLabel.h"
+#include "framework/CList.h"
+#include "framework/CMenu.h"
+#include "framework/CScroll.h"
+#include "framework/CSlider.h"
+#include "framework/CUserPanel.h"
+#include "framework/ControlHandlers.h"
+#include "framework/DefaultHandlers.h"
+#include "framework/EventDispatch.h"
+#include "framework/MessageBoxes.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
+#include "framework/UserInput.h"
+#include "platform/FileSystem.h"
+#include "editor/NoteRestMenus.h"
+#include "midi/BlockCommands.h"
+#include "midi/CMidi.h"
+#include "midi/CStyleFile.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "score/MusicSettings.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChord.h"
+#include "score/ScoreItems.h"
+#include "chords/ComposerParts.h"
+
+using namespace composer_parts;
+
+// ---- Current measure, proposals and progressions ----
+
+namespace {
+
+// The first block of `colour` of measures k = from down to 1, with its text.
+bool last_block_text(Document* d, short from, int32_t colour, CString* out)
+{
+    for (short k = from; k >= 1; k--) {
+        CMeasure* m = mesure_maitre(d, k, 1);
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CTextBloc* b = m->get_textbloc_item(i))
+                if (b->color == colour) {
+                    out->set(b->text.get() ? b->text.get() : "");
+                    return true;
+                }
+    }
+    return false;
+}
+
+}  // namespace
+
+void CComposer::set_cur_mes(short m)
+{
+    Document* d = doc;
+    if (!d) return;
+    const bool had = cur_mes != 0;
+    cur_mes = m;
+    cur_meas = m ? mesure_maitre(d, m, 1) : nullptr;
+    if (!cur_meas) cur_mes = 0;
+    composer_hooks.redraw_view();
+    if (last_cur_mes == cur_mes) return;
+    last_cur_mes = cur_mes;
+    if (!last_cur_mes || !had || composer_hooks.current_tool() != tool::Pointer) return;
+    CString text;
+    if (last_block_text(d, last_cur_mes, kChordBlock, &text)) {
+        activer_accord(text.get());
+        if (cur_chord) construire_gamme(cur_chord);
+    }
+    CPopup* destination = popup(kDestinationPopup);
+    if (destination && destination->get_cur() == 3) return;
+    if (last_block_text(d, last_cur_mes, kStyleBlock, &text)) {
+        EcouterAccord("", 0);
+        if (CCheck* c = check(kAuditionCheck)) c->set_value(0);
+        activer_variations(&text);
+    }
+}
+
+void CComposer::proposer_accords()
+{
+    if (!cur_mes || !doc) return;
+    CMeasure* m = mesure_maitre(doc, cur_mes, 1);
+    if (!m) return;
+    harmony.marks = proposal_marks(harmony, measure_pitch_shares(m));
+    if (upchords) upchords->dirty();
+}
+
+short CComposer::appliquer_progression(short p)
+{
+    Document* d = doc;
+    if (!d) return 0;
+    if (!progressions_found || p < 1 || p > (short)prog.size()) {
+        // Nothing to write: the document stays as it is.
+        MessageBoxRequest box;
+        box.text = progressions_found ? "Aucune progression d'accords n'est choisie."
+                                      : "Le fichier des progressions d'accords \"Progressions.dat\" est introuvable.";
+        tell_user(box);
+        return 0;
+    }
+    CCheck* play = check(kPreviewCheck);
+    const bool was_playing = play && play->get_value() && style_preview.playing();
+    auto send_play_check = [&](short value) {
+        if (!play) return;
+        play->set_value(value);
+        Event e;
+        e.type = EvControl;
+        e.item = kPreviewCheck;
+        handle(&e);
+    };
+    if (was_playing) send_play_check(0);
+    const short first = cur_mes > 0 ? cur_mes : 1;
+    write_progression(d, first, prog[(size_t)p - 1].chords);
+    d->modif = 1;
+    composer_hooks.arrange(first, 1000);
+    composer_hooks.redraw_view();
+    if (was_playing) {
+        wait_ms(kRestartWaitMs);
+        send_play_check(1);
+    }
+    return 1;
+}
+
+void CComposer::proposer_progression()
+{
+    CDialog* d = new CDialog("MISC", "Brindlecot.res", kProgressionDialog, default_dialog_handler, 0);
+    CList* list = d->list(kProgressionList);
+    if (list) {
+        list->clear();
+        for (const ChordProgressionEntry& e : prog) list->add(e.name.c_str());
+        if (!prog.empty()) list->set_cur(1);
+    }
+    auto selected = [&]() -> short { return list ? list->get_cur() : 0; };
+    auto listening = [&]() { return d->check(kProgressionListen) && d->check(kProgressionListen)->get_value(); };
+    short apply = 0;
+    Event ev;
+    while (d->run_modal(&ev)) {
+        if (ev.type != EvControl && ev.type != EvListDouble) continue;
+        if (ev.item == kProgressionOk && ev.type == EvControl) {
+            apply = 1;
+            break;
+        }
+        if (ev.item == kProgressionCancel) break;
+        if (ev.item == kProgressionList) {
+            if (ev.type == EvListDouble) {
+                apply = 1;
+                break;
+            }
+            if (listening() && selected()) EcouterAccord("", selected());
+        } else if (ev.item == kProgressionListen) {
+            if (listening() && selected())
+                EcouterAccord("", selected());
+            else
+                EcouterAccord("", 0);
+        }
+    }
+    const short chosen = selected();
+    EcouterAccord("", 0);
+    delete d;
+    if (apply) appliquer_progression(chosen);
+}

@@ -1,0 +1,281 @@
+// The assistant's scale staff, its pad and the on-screen piano: the chosen chord's scale,
+// notes played with the mouse or a MIDI keyboard, the loudness of the pointer's height, and the
+// chord's audition. Members of `CComposer` (chords/CComposer.h).
+#include "chords/CComposer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "chords/CKeyboardPanel.h"
+#include "chords/ChordProposals.h"
+#include "framework/CApplication.h"
+#include "framework/CBitmap.h"
+#include "framework/CButton.h"
+#include "framework/CLabel.h"
+#include "framework/CList.h"
+#include "framework/CMenu.h"
+#include "framework/CScroll.h"
+#include "framework/CSlider.h"
+#include "framework/CUserPanel.h"
+#include "framework/ControlHandlers.h"
+#include "framework/DefaultHandlers.h"
+#include "framework/EventDispatch.h"
+#include "framework/MessageBoxes.h"
+#include "framework/ProgramFiles.h"
+#include "framework/UserFiles.h"
+#include "framework/UserInput.h"
+#include "platform/FileSystem.h"
+#include "editor/NoteRestMenus.h"
+#include "midi/BlockCommands.h"
+#include "midi/CMidi.h"
+#include "midi/CStyleFile.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
+#include "score/MusicGlobals.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "score/MusicSettings.h"
+#include "framework/Arrays.h"
+#include "framework/CString.h"
+#include "score/CChord.h"
+#include "score/ScoreItems.h"
+#include "chords/ComposerParts.h"
+
+using namespace composer_parts;
+
+short pointer_height_velocity(short top, short y)
+{
+    if (y > top + 24) return kScaleVelocityBottom;
+    if (y >= top) return (short)(kScaleVelocityTop + (top - y) * 63 / 24);
+    return kScaleVelocityTop;
+}
+
+void CComposer::follow_pointer_height(short top, short y, bool record)
+{
+    // The soloist's volume of the volume panel scales the velocity.
+    scalevolsol = (short)(composer_hooks.solo_volume() * pointer_height_velocity(top, y) / 100);
+    const unsigned char volume[3] = {0xB0, 7, (unsigned char)std::min<short>(127, std::max<short>(0, scalevolsol))};
+    send_now(volume, 3);
+    if (record && recording_rythm) queue_for_recording(volume, now());
+}
+
+// ---- Scale staff, pad and keyboard ----
+
+short CComposer::construire_gamme(short index)
+{
+    for (short i = measscale->total(); i >= 1; i--) {
+        CDataObject* o = measscale->get_item(i);
+        if (object_as<CNote>(o) || object_as<CTextBloc>(o)) {
+            measscale->remove(i);
+            delete o;
+        }
+    }
+    scale_labels.clear();
+    if (upscale) upscale->dirty();
+    if (!index || index > harmony.cells()) return 0;
+    CChord c;
+    std::string name = harmony.cell_name(index);
+    uint16_t chord_classes = 0;
+    if (!name.empty() && c.set_chord_name(&name[0]))
+        for (short i = 1; i <= c.get_chord_total(); i++)
+            chord_classes |= (uint16_t)(1 << ((c.get_chord_note(i) & 0x7F) % 12));
+    ScaleContext ctx;
+    ctx.key = clamp_scale_key(harmony.cell_key(index));
+    ctx.chord_classes = chord_classes;
+    CPopup* filter = popup(kFilterPopup);
+    ctx.filter = filter && filter->get_cur() ? filter->get_cur() : (short)kFilterChromatic;
+    ctx.canvas = canvas;
+    ctx.grid_name = harmony.name;
+    ctx.one_cell = harmony.nwch == 1 && harmony.nhch == 1;
+    classes = scale_classes(ctx);
+    const bool minor = minor_grid();
+    for (short k = kScaleLowKey; k <= kScaleHighKey; k++) {
+        const short cls = classes[k % 12];
+        keyboard->set_note_color(k, scale_key_colour(cls));
+        melody.set_colour(k, scale_key_colour(cls));
+        if (cls == kNotOffered) continue;
+        const ScaleSpelling s = spell_scale_key(k, ctx.key, ctx.one_cell);
+        const ScaleNotePlace place = place_scale_note(k, s);
+        CNote* n = new CNote;
+        n->x = place.x;
+        n->y = place.y;
+        n->alt = s.alt;
+        n->dir = place.dir;
+        n->dax = place.dax;
+        n->day = place.day;
+        n->pitch = k;
+        n->voice = scale_note_voice(cls);
+        n->adjust();
+        n->ajuster_hampe();
+        if (k == notepitch) n->flags |= 0x100;
+        measscale->add(n);
+        if (cls == kScaleNote || cls == kChordNote) {
+            const std::string label = scale_label(k, ctx.key, canvas, minor, ctx.one_cell);
+            if (!label.empty()) scale_labels.emplace_back(place.x, label);
+        }
+    }
+    if (keyboard) keyboard->dirty();
+    return 1;
+}
+
+void CComposer::draw_scale()
+{
+    if (!upscale) return;
+    CUserPanel* p = upscale;
+    p->set_color(kWhite);
+    p->fill_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_color(kBlack);
+    p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
+    p->set_font("Arial", 10, 0);
+    static const char* const kFilterTitles[] = {"Gamme chromatique compl\xe8te",
+                                                "Notes de la gamme s\xe9lectionn\xe9"
+                                                "e",
+                                                "Notes de l'accord s\xe9lectionn\xe9"};
+    if (!canvas) {
+        CPopup* filter = popup(kFilterPopup);
+        const short f = filter && filter->get_cur() ? filter->get_cur() : (short)kFilterChromatic;
+        p->go_to(4, 12);
+        p->draw_string(kFilterTitles[(f >= 1 && f <= 3 ? f : 1) - 1], 0);
+    }
+    const int32_t saved_colour = couleur_notes;
+    CMeasure* saved_measure = cur_mes_draw;
+    couleur_notes = -1;
+    cur_mes_draw = measscale;
+    short ox, oy;
+    p->get_origin(&ox, &oy);
+    measscale->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
+    p->set_origin(ox, oy);
+    couleur_notes = saved_colour;
+    cur_mes_draw = saved_measure;
+    p->set_color(kBlack);
+    p->set_font("Arial", 10, 0);
+    for (const auto& l : scale_labels) {
+        const std::string& text = l.second;
+        const size_t cut = text.find("\r\n");
+        const std::string first = text.substr(0, cut);
+        p->go_to((short)(kScaleX + l.first + 4 - p->string_width(first.c_str()) / 2), (short)(kScaleY + kLabelY));
+        p->draw_string(first.c_str(), 0);
+        if (cut != std::string::npos) {
+            const std::string second = text.substr(cut + 2);
+            p->go_to((short)(kScaleX + l.first + 4 - p->string_width(second.c_str()) / 2),
+                     (short)(kScaleY + kLabelY + 12));
+            p->draw_string(second.c_str(), 0);
+        }
+    }
+}
+
+void CComposer::note_on_scale_staff(short mid, bool on)
+{
+    for (short i = 1; i <= measscale->total(); i++)
+        if (CNote* n = measscale->get_note_item(i))
+            if (n->pitch == mid) {
+                if (on)
+                    n->flags |= 0x100;
+                else
+                    n->flags &= ~0x100;
+                if (upscale) upscale->dirty();
+                return;
+            }
+}
+
+void CComposer::scale_note_on(short mid, short brou)
+{
+    if (!brou && destination() == kToDraft && !get_ctrl()) {
+        brouillon.insert(mid, kDraftQuarter);
+        mise_a_jour_brouillon();
+    } else if (!brou && destination() == kToScore) {
+        inserer_note_partition(mid);
+    }
+    const unsigned char on[3] = {0x90, (unsigned char)(mid & 0x7F), (unsigned char)scalevolsol};
+    send_now(on, 3);
+    if (recording_rythm) queue_for_recording(on, now() - (style ? style->maxdelai : 0));
+    if (keyboard) keyboard->note_on(mid);
+    note_on_scale_staff(mid, true);
+}
+
+void CComposer::scale_note_off(short mid, short)
+{
+    const unsigned char off[3] = {0x90, (unsigned char)(mid & 0x7F), 0};
+    send_now(off, 3);
+    if (recording_rythm) queue_for_recording(off, now() - (style ? style->maxdelai : 0));
+    if (keyboard) keyboard->note_off(mid);
+    note_on_scale_staff(mid, false);
+}
+
+short CComposer::dispatch_scale(Event* e)
+{
+    composer_hooks.focus_view();
+    const bool shift = (e->flags & EvfShift) != 0;
+    switch (e->type) {
+    case EvPress: mdown = 1; break;
+    case EvMove: break;
+    case EvRelease:
+        mdown = 0;
+        if (notepitch && !shift) {
+            scale_note_off(notepitch, 0);
+            notepitch = 0;
+        }
+        return 1;
+    case CKeyboardPanel::kKeyPressed:
+        if (e->item == CKeyboardPanel::kItem && e->value != notepitch) {
+            if (notepitch) scale_note_off(notepitch, 0);
+            notepitch = e->value;
+            if (notepitch) scale_note_on(notepitch, 0);
+        }
+        return 1;
+    case CKeyboardPanel::kKeyReleased:
+        if (e->item == CKeyboardPanel::kItem && notepitch && !shift) {
+            scale_note_off(notepitch, 0);
+            notepitch = 0;
+        }
+        return 1;
+    default: return 1;
+    }
+    if (application) application->set_cursor_finger();
+    if (!mdown) return 1;
+    short pitch = 0;
+    for (short i = 1; i <= measscale->total() && e->x <= measscale->x + measscale->width; i++)
+        if (CNote* n = measscale->get_note_item(i)) {
+            if (e->x < n->x + measscale->x) break;
+            pitch = n->pitch;
+        }
+    follow_pointer_height(measscale->y, e->y, false);
+    if (pitch == notepitch) return 1;
+    if (notepitch) scale_note_off(notepitch, 0);
+    notepitch = pitch;
+    if (pitch) scale_note_on(pitch, 0);
+    return 1;
+}
+
+short CComposer::melody_filter(char* buf, short tot)
+{
+    return melody.filter((const unsigned char*)buf, tot);
+}
+
+void CComposer::modification_pedale()
+{
+    if (notepitch && !mdown) {
+        scale_note_off(notepitch, 0);
+        notepitch = 0;
+    }
+}
+
+// ---- Audition ----
+
+bool CComposer::touch_tool() const
+{
+    return composer_hooks.current_tool() == kTouchPlayTool;
+}
+
+void CComposer::EcouterAccord(const char* name, short prog)
+{
+    chord_audition.listen(name ? name : "", prog, now(), touch_tool());
+}
+
+void CComposer::CycleJeuAccord()
+{
+    chord_audition.step(now(), touch_tool());
+}
