@@ -89,6 +89,12 @@ bool opens_staff_of(short s, short ma, short p)
     return false;
 }
 
+short system_top(short s)
+{
+    CMeasure* top = first_measure(doc->por[doc->sys[s]->por[1]]);
+    return top ? top->py : (short)0;
+}
+
 short system_height(short s)
 {
     Systeme* sys = doc->sys[s];
@@ -295,7 +301,7 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo)
     return shift;
 }
 
-void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first)
+void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short first_page)
 {
     tab->clear();
     Sub_document& sd = extract();
@@ -308,6 +314,10 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first)
         if (used == 0) {
             used = sd.mi_s + sd.me_s;
             if (e == 1 && sd.reserve_titre) used += sd.reserve_titre;
+            // The texts at the head of the page keep its first system under them.
+            const short page = (short)(first_page + tab->total());
+            const short shift = (short)(used + 24 - system_top(list->sys[e]));
+            used += room_under_page_texts(list->sys[e], shift, page_texts_above(page, used + 24), nullptr);
         }
         short h = system_height(list->sys[e]);
         if (count > 0) {  // texts between it and the system above may ask for more room

@@ -37,9 +37,10 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo);
 // 1 when staff i of system s may be dropped: it holds no note and no rest other than a
 // whole-measure rest, and its instrument is not marked to stay (`in_roll` bit 0x2).
 short empty_staff(short s, short i);
-// The systems-per-page table for the systems of `list` from entry `first` on. A negative
-// systems-per-page setting counts as no limit.
-void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first);
+// The systems-per-page table for the systems of `list` from entry `first` on, the first page
+// of `first_page`. A negative systems-per-page setting counts as no limit. A page's first system
+// stands under the texts at the head of the page.
+void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short first_page = 1);
 // Frees the pages from `first_page` on with their systems and staves and builds them anew.
 void create_all_pages(Page* list, CArrayInt* tab, short first_page);
 // Reads the existing layout back into the two tables.

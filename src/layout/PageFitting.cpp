@@ -175,6 +175,24 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
     }
 }
 
+namespace {
+
+// Where the systems of page p begin: the top margin, and the title reserve on page 1.
+int32_t page_head(short p)
+{
+    const Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
+    return sd.mi_s + sd.me_s + (p == 1 && sd.reserve_titre ? sd.reserve_titre : 0);
+}
+
+}  // namespace
+
+bool page_texts_stand_on_first_system(short p, CUserPanel* panel)
+{
+    if (!doc || !doc->pag || p < 1 || p > doc->max_pag || !doc->pag[p] || doc->pag[p]->tot_sys < 1) return false;
+    const short s = doc->pag[p]->sys[1];
+    return doc->sys[s] && room_under_page_texts(s, 0, page_texts_above(p, page_head(p) + 24), panel) > 0;
+}
+
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo)
 {
     if (!doc || p < 1 || p > doc->max_pag || !doc->pag[p]) return;
@@ -182,8 +200,7 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
     short n = page->tot_sys;
     if (n < 1) return;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
-    int32_t top = sd.mi_s + sd.me_s;
-    if (p == 1 && sd.reserve_titre) top += sd.reserve_titre;
+    int32_t top = page_head(p);
     int32_t bottom = sd.my - sd.mi_i - sd.me_i;
     int32_t free_height = bottom - top - (n + 1) * 24;
     for (short k = 1; k <= n; k++) {
@@ -201,6 +218,11 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
         // Texts between two systems standing on the other's music move the lower one down.
         if (i > 1 && !spread)
             top += clear_systems(page->sys[i - 1], page->sys[i], (short)(after + 24), nullptr) - (after + 24);
+        // The texts at the head of the page keep the first system under them.
+        if (i == 1 && !keep_first) {
+            const short shift = (short)(top + 24 - first_top(sys));
+            top += room_under_page_texts(page->sys[1], shift, page_texts_above(p, top + 24), nullptr);
+        }
         if (!(i == 1 && keep_first)) move_system(sys, (short)(top + 24 - first_top(sys)), undo);
         top = last_top(sys) + after;
     }
@@ -322,7 +344,7 @@ bool relayout_page_alone(CArrayInt* messys, CArrayInt* syspag, short p, short f,
         list->sys[last + 1] = doc->pag[p + 1]->sys[1];
         list->tot_sys = (short)(last + 1);
         CArrayInt rest;
-        calculer_tableau_syspag(list, &rest, f);
+        calculer_tableau_syspag(list, &rest, f, p);
         same_page = rest.total() >= 1 && rest.get(1) == lines;
         list->sys[last + 1] = 0;
         list->tot_sys = total;
@@ -364,7 +386,7 @@ void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, fl
     }
     if (new_pages) {
         CArrayInt rest;
-        calculer_tableau_syspag(list, &rest, f);
+        calculer_tableau_syspag(list, &rest, f, p);
         while (syspag->total() >= p) syspag->remove(syspag->total());
         for (short i = 1; i <= rest.total(); i++) syspag->add(rest.get(i));
     }

@@ -28,6 +28,10 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
 // it is. With undo, every measure is recorded before it moves.
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo);
 
+// Whether a text at the head of page p (one of the page's blocks that begins above where its
+// first system would stand) stands on something of that system, as after a text was put there.
+bool page_texts_stand_on_first_system(short p, CUserPanel* panel);
+
 class CArrayInt;
 class CUserPanel;
 

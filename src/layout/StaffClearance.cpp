@@ -403,3 +403,53 @@ short clear_systems(short upper, short lower, short present, CUserPanel* panel)
     if (!doc || !doc->sys[upper] || !doc->sys[lower]) return present;
     return clear_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present, panel);
 }
+
+bool page_block_drawn_on(const CTextBloc* t, short page)
+{
+    constexpr short kOnePage = 1, kFromPageOn = 3;
+    if (!t) return false;
+    return (t->type == kOnePage && t->page == page) || (t->type == kFromPageOn && t->page <= page);
+}
+
+std::vector<PageTextFrame> page_texts_above(short page, int32_t line)
+{
+    std::vector<PageTextFrame> out;
+    for (short i = 1; doc && doc->ptx && i <= doc->max_ptx; i++) {
+        const CTextBloc* t = doc->ptx[i];
+        if (!page_block_drawn_on(t, page) || off_the_page(t) || t->y >= line) continue;
+        out.push_back({t->x, t->y, t->x + t->w, t->y + std::max<short>(t->h, t->font.get_size())});
+    }
+    return out;
+}
+
+short room_under_page_texts(short s, short shift, const std::vector<PageTextFrame>& texts, CUserPanel* panel)
+{
+    if (!doc || texts.empty() || s < 1 || s > doc->max_sys || !doc->sys[s]) return 0;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    // Everything the system draws, on the page as it would stand.
+    std::vector<Box> drawn;
+    for (short j = 1; j <= doc->sys[s]->tot_por; j++) {
+        const std::vector<CMeasure*> staff = staff_measures(s, j);
+        std::vector<Box> boxes;
+        music_boxes(staff, &boxes);
+        beam_boxes(staff, &boxes);
+        text_boxes(staff, panel, &boxes);
+        const int32_t top = staff_top(staff) + shift;
+        for (Box b : boxes) drawn.push_back({b.left, b.top + top, b.right, b.bottom + top});
+    }
+    bool met = false;
+    int32_t room = 0;
+    for (const PageTextFrame& t : texts) {
+        const Box text{t.left, t.top, t.right, t.bottom};
+        for (const Box& b : drawn) {
+            if (!across(text, b)) continue;
+            met |= b.top < text.bottom && text.top < b.bottom;
+            room = std::max(room, text.bottom + GAP - b.top);
+        }
+    }
+    return met ? (short)std::min<int32_t>(room, 32000) : (short)0;
+}

@@ -8,9 +8,11 @@
 //
 // Heights are score units from each staff's top (`py`); x is measured from the page.
 
+#include <cstdint>
 #include <vector>
 
 class CMeasure;
+class CTextBloc;
 class CUserPanel;
 
 // The distance between the tops of an upper staff (its measures `upper`) and a lower one
@@ -48,3 +50,22 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 // The distance between the last staff of laid-out system `upper` and the first staff of
 // `lower`, from `present` on, as clear_distance gives it.
 short clear_systems(short upper, short lower, short present, CUserPanel* panel);
+
+// The frame of a text of the page, in page units.
+struct PageTextFrame {
+    int32_t left, top, right, bottom;
+};
+
+// Whether page block t is drawn on page `page`: a block of one page on its page, a block from a
+// page on onward on that page and every later one.
+bool page_block_drawn_on(const CTextBloc* t, short page);
+
+// The frames of the page blocks drawn on page `page` that begin above y `line` (the texts at
+// the head of the page: title, origin, header), leaving out blocks kept off the page.
+std::vector<PageTextFrame> page_texts_above(short page, int32_t line);
+
+// How much further down laid-out system s, were it moved down by `shift` first, must go so that
+// none of its lines, notes, stems, beams and texts stands on one of `texts`: 0 when none meets
+// one, else what brings everything of the system under every text it stands beside, a small gap
+// between. `panel` measures the syllables (a scratch one when null).
+short room_under_page_texts(short s, short shift, const std::vector<PageTextFrame>& texts, CUserPanel* panel);

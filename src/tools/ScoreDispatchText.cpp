@@ -7,7 +7,12 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
+#include "framework/Arrays.h"
 #include "framework/MouseTracking.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageFitting.h"
+#include "layout/StaffClearance.h"
+#include "layout/UndoGeneral.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
@@ -111,6 +116,23 @@ CRect page_frame(const Editeur* v, const CTextBloc* t)
     return r;
 }
 
+// A page text that now stands on the first system of a page it is drawn on moves that system
+// down under it: the layout is built again from that page, in the same undo level. Texts that
+// meet nothing move nothing.
+void make_room_under_page_text(Editeur* v, const CTextBloc* t)
+{
+    if (!doc->mise_en_page_ok || !doc->pag) return;
+    for (short p = 1; p <= doc->tot_pag; p++) {
+        if (!page_block_drawn_on(t, p) || !page_texts_stand_on_first_system(p, v->up)) continue;
+        if (v->undo) enregistrer_undo_general(v->undo, doc, 0);
+        CArrayInt messys, syspag;
+        recup_tableaux(&messys, &syspag);
+        adapter_mep(&messys, &syspag, p, v->scalex, v->scaley, v->up, 1, nullptr, 0);
+        v->up->dirty();
+        return;
+    }
+}
+
 short page_block_pressed(ToolContext& c, short slot)
 {
     Editeur* v = c.v;
@@ -125,6 +147,7 @@ short page_block_pressed(ToolContext& c, short slot)
             t->ajuster_cadre_texte();
             tb::apply_page_placement(t, extract());
             doc->modif = 1;
+            make_room_under_page_text(v, t);
         }
         draw_page_block(v, t, DrawNormal);
         v->up->dirty();
@@ -161,6 +184,7 @@ short page_block_pressed(ToolContext& c, short slot)
     draw_page_block(v, t, DrawNormal);
     v->up->dirty();
     doc->modif = 1;
+    make_room_under_page_text(v, t);
     return tool_result::Handled;
 }
 
@@ -348,6 +372,7 @@ short create_block(ToolContext& c)
     open_level(v, text_undo::Created, reinterpret_cast<void**>(&doc->ptx[slot]), kUndoKindNewPageSlot, 2);
     ToolContext::untouch();
     draw_page_block(v, added, DrawNormal);
+    make_room_under_page_text(v, added);
     return tool_result::Handled;
 }
 

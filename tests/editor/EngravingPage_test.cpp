@@ -609,3 +609,127 @@ TEST_F(EngravingPage, AStemReachingIntoTheStaffAbovePushesTheStavesApart)
         EXPECT_EQ(with.distance[c], without.distance[c]) << "column " << c;
     }
 }
+
+namespace {
+
+// A page block of `kind` (1 the page alone, 3 from the page on) at (x, y) in a font of `size`.
+CTextBloc* add_page_text(Document* d, const char* text, short size, short x, short y, short kind, short page)
+{
+    CTextBloc** grown = new CTextBloc*[d->max_ptx + 2]();
+    for (short i = 1; d->ptx && i <= d->max_ptx; i++) grown[i] = d->ptx[i];
+    delete[] d->ptx;
+    d->ptx = grown;
+    CTextBloc* t = new CTextBloc;
+    t->type = kind;
+    t->page = page;
+    t->text.set(text);
+    t->font.set_size(size);
+    t->ajuster_cadre_texte();
+    t->x = x;
+    t->y = y;
+    d->ptx[++d->max_ptx] = t;
+    d->tot_ptx++;
+    return t;
+}
+
+// The tops of the first staff of every system of every page.
+std::vector<short> system_tops(Document* d)
+{
+    std::vector<short> tops;
+    for (short p = 1; p <= d->tot_pag; p++)
+        for (short k = 1; k <= d->pag[p]->tot_sys; k++)
+            tops.push_back(d->mes[d->por[d->sys[d->pag[p]->sys[k]]->por[1]]->mes[1]]->py);
+    return tops;
+}
+
+// Draws page `page` logging every operation.
+std::vector<DrawnOp> logged_page_number(short page, const std::string& picture_name)
+{
+    std::vector<DrawnOp> ops;
+    std::unique_ptr<Surface> picture =
+        Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+    picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = page;
+    dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+    printer.dc = nullptr;
+    picture->flush();
+    if (page == 1) picture->write_png(drawing_test::output_file(picture_name));
+    return ops;
+}
+
+}  // namespace
+
+// Texts put at the head of a page (a title at the top margin, a header on every page, a line
+// under it) end above everything the first system of the page draws: its chord symbols, the
+// tempo text, its notes and lines move down under them, a small gap between. Texts that meet
+// nothing (one in the left margin, a footer at the bottom margin) move nothing, and every page
+// still ends above its bottom margin.
+TEST_F(EngravingPage, TextsAtTheHeadOfAPageEndAboveItsFirstSystem)
+{
+    struct Text {
+        const char* text;
+        short size, x, y, kind;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Text> texts;
+        bool moves;
+    };
+    const short margin = 40;  // the score's top, left and bottom margins
+    const Case cases[] = {
+        {"a title at the top margin", {{"Berceuse", 18, 250, margin, 1}}, true},
+        {"a title of two lines in a large font", {{"Berceuse\nd'hiver", 30, 220, margin, 1}}, true},
+        {"a title and an origin under it",
+         {{"Berceuse", 18, 250, margin, 1}, {"Trad. Bretagne", 11, 450, margin + 22, 1}},
+         true},
+        {"a header on every page", {{"Recueil", 10, 150, margin, 3}}, true},
+        {"a text in the left margin", {{"Ier", 10, 4, margin, 1}}, false},
+        {"a footer at the bottom margin", {{"Fin", 10, 280, 841 - margin - 12, 3}}, false},
+    };
+    std::vector<short> alone;
+    {
+        EngravingScore score(&panel);
+        alone = system_tops(score.d);
+    }
+    int number = 0;
+    for (const Case& c : cases) {
+        number++;
+        EngravingScore score(&panel);
+        Document* d = score.d;
+        for (const Text& t : c.texts) add_page_text(d, t.text, t.size, t.x, t.y, t.kind, 1);
+        mise_en_page(1.0f, 1.0f, &panel);
+        const std::vector<short> tops = system_tops(d);
+        if (!c.moves)
+            EXPECT_EQ(tops, alone) << c.what;
+        else
+            EXPECT_GT(tops[0], alone[0]) << c.what;
+        const Sub_document& sd = d->sub_doc[d->cur_sub_doc];
+        for (short page = 1; page <= d->tot_pag; page++) {
+            const std::vector<DrawnOp> ops =
+                logged_page_number(page, "engraving_page_texts_" + std::to_string(number) + ".png");
+            std::vector<PageBox> texts, others;
+            for (const DrawnOp& op : ops) {
+                bool written = false;
+                for (const Text& t : c.texts) {
+                    const std::string lines = std::string("\n") + t.text + "\n";
+                    written |= op.kind == DrawnOp::Kind::text && !op.text.empty() && op.font != "Marcatino" &&
+                        lines.find("\n" + op.text + "\n") != std::string::npos && (t.kind == 3 || page == 1);
+                }
+                (written ? texts : others).push_back(box_of(op));
+            }
+            for (const PageBox& t : texts)
+                for (const PageBox& o : others)
+                    EXPECT_FALSE(o.meets(t)) << c.what << ", page " << page << ": something at " << o.left << ","
+                                             << o.top << "-" << o.right << "," << o.bottom << " meets a text at "
+                                             << t.left << "," << t.top << "-" << t.right << "," << t.bottom;
+            Page* pg = d->pag[page];
+            if (pg->tot_sys < 2) continue;
+            Systeme* last = d->sys[pg->sys[pg->tot_sys]];
+            EXPECT_LE(d->mes[d->por[last->por[last->tot_por]]->mes[1]]->py + 26, sd.my - sd.mi_i - sd.me_i)
+                << c.what << ", page " << page;
+        }
+    }
+}

@@ -22,6 +22,7 @@ struct DialogAnswer {
     short type = tb::InMeasure;
     short flags = 0;
     const char* text = "Allegro";
+    short size = 0;  // the font's size, when not the default one
     int opened = 0;
     short last_creating = -1;
 };
@@ -35,6 +36,7 @@ CTextBloc* stand_in(CTextBloc* t, short creating)
     if (creating) t->type = answer.type;
     t->flags = answer.flags;
     t->text.set(answer.text);
+    if (answer.size) t->font.set_size(answer.size);
     return t;
 }
 
@@ -214,4 +216,56 @@ TEST_F(TextTool, TheEraserDeletesBlocksButLeavesTheMarkersWhileTheAssistantIsClo
     Gesture(this, screen_point(p), 0).release();
     EXPECT_EQ(score->d->ptx[slot], nullptr);
     EXPECT_EQ(score->d->tot_ptx, total - 1);
+}
+
+// A title in a large font put at the top margin, where it would stand on the first system's
+// lines, moves the page's systems down under it, in the level that made it; a title that meets
+// nothing moves nothing.
+TEST_F(TextTool, ATitleStandingOnTheFirstSystemMovesItDownUnderIt)
+{
+    struct Case {
+        short size;
+        bool moves;
+    };
+    bool first_case = true;
+    for (const Case& c : {Case{30, true}, Case{8, false}}) {
+        if (!first_case) {  // a fresh score for each case
+            TearDown();
+            SetUp();
+        }
+        first_case = false;
+        page_view();
+        Document* d = score->d;
+        Sub_document& s = d->sub_doc[d->cur_sub_doc];
+        s.reserve_titre = 0;
+        CMeasure* first = at_measure(1, 1);
+        // The first system where the layout puts it: its top line 24 units under the top margin.
+        const short moved_by = (short)(s.mi_s + s.me_s + 24 - first->py);
+        for (short col = 1; col <= 2; col++)
+            for (short p = 1; p <= 2; p++) {
+                at_measure(col, p)->py = (short)(at_measure(col, p)->py + moved_by);
+                at_measure(col, p)->y = at_measure(col, p)->py;
+            }
+        const short before = first->py;
+        answer.type = tb::PageOnly;
+        answer.flags = tb::CentreAcross | tb::TopMargin;
+        answer.size = c.size;
+        const size_t levels_before = levels().size();
+        click(1, 1, 30, 10);
+        CTextBloc* t = nullptr;
+        for (short i = 1; i <= d->max_ptx; i++)
+            if (d->ptx[i]) t = d->ptx[i];
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->y, s.mi_s + s.me_s);
+        ASSERT_EQ(levels().size(), levels_before + 1) << c.size;
+        EXPECT_EQ(levels().back().opid, text_undo::Created);
+        first = at_measure(1, 1);
+        if (c.moves) {
+            EXPECT_GE(first->py + 2, t->y + t->h) << "the top line under the title";
+            EXPECT_GT(levels().back().slots.size(), 1u) << "the layout recorded with the title";
+        } else {
+            EXPECT_EQ(first->py, before);
+            EXPECT_EQ(levels().back().slots.size(), 1u);
+        }
+    }
 }
