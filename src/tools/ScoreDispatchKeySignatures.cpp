@@ -9,6 +9,7 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
+#include "layout/Justification.h"
 #include "layout/KeyClefConsistency.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/Transposition.h"
@@ -189,9 +190,10 @@ bool reglage_intervalle(const KeyInterval& k, IntervalSettings* out)
     return false;
 }
 
-void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
-                      CUndoManager* undo)
+short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
+                       CUndoManager* undo)
 {
+    short last = ma;
     const short columns = nombre_colonnes();
     const short staves = doc && doc->sys && doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
     if (count < 0) count = (short)(columns - ma + 1);
@@ -231,7 +233,10 @@ void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool 
             CMeasure* measure = doc->mes[id];
             if (count > 0 && m >= ma + count) {
                 // The old key comes back here, unless the measure changes key itself.
-                if (restore && !has_key(measure)) measure->insert(copy_of(restore.get()), 1);
+                if (restore && !has_key(measure)) {
+                    measure->insert(copy_of(restore.get()), 1);
+                    last = std::max(last, m);
+                }
                 break;
             }
             bool later_change = false;
@@ -249,9 +254,11 @@ void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool 
             remove_keys(measure);
             if (m == ma) measure->add(copy_of(&key));
             if (transpo) transpose_for_key(before[m], key, m, p, p == 1 && !unique);
+            last = std::max(last, m);
         }
         if (const short first = column_measure(ma, p)) verifier_armures_clefs(first, 0);
     }
+    return last;
 }
 
 namespace {
@@ -377,6 +384,22 @@ short drag_key(ToolContext& c, const KeyHit& hit, short ma, short pa)
 
 }  // namespace
 
+namespace {
+
+// The measures of columns first to last spaced again after their accidentals were rewritten or
+// transposed, so that an accidental added before a note gets its room: every staff's, or staff
+// pa's alone when the change was for it only. Their widths stay, unless the linear view's
+// widths follow the content; nothing is spaced while the extract's justification is off.
+void respace_columns(Editeur* v, short first, short last, short pa, bool one_staff)
+{
+    if (!doc->sub_doc[doc->cur_sub_doc].actif_just) return;
+    const short follow_content = doc->larg_just_auto && doc->cur_pag == 0 && !one_staff ? 1 : 0;
+    for (short c = first; c <= last; c++)
+        justifier_mesure(c, pa, one_staff ? 0 : 1, follow_content, v->scalex, v->scaley, v->up, nullptr);
+}
+
+}  // namespace
+
 short dispatch_editeur_armures(Editeur* v, Event* e)
 {
     ToolContext c;
@@ -426,7 +449,8 @@ short dispatch_editeur_armures(Editeur* v, Event* e)
         c.draw_item(placed, DrawNormal);
         return tool_result::Handled;
     }
-    appliquer_armure(*copy, ma, pa, total, unique != 0, transpo != 0, v->undo);
+    const short last = appliquer_armure(*copy, ma, pa, total, unique != 0, transpo != 0, v->undo);
+    respace_columns(v, ma, last, pa, unique != 0);
     v->dirty_page_lin();
     v->up->dirty(1);
     return tool_result::Handled;

@@ -67,8 +67,9 @@ constexpr short kKeyUntilNext = 0;
 // the rewrite of the accidentals (or, with `transpo`, the transposition of the standard-key
 // measures), the old key written back after a fixed count, and the replaced key signatures
 // removed. Every measure visited is recorded in `undo` (may be null). `key` stays the caller's.
-void appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
-                      CUndoManager* undo);
+// The last column whose measures were rewritten or given the old key back (ma at least).
+short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool unique, bool transpo,
+                       CUndoManager* undo);
 
 // The tool's handler (router table field `armures`).
 short dispatch_editeur_armures(Editeur* v, Event* e);

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "../score/DocumentFileSupport.h"
+#include "layout/Justification.h"
 #include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CKeySig.h"
@@ -321,6 +322,58 @@ TEST_F(KeySignatureTool, TheReachOfAChangeOverColumnsAndStaves)
                 EXPECT_EQ(std::find(l[0].slots.begin(), l[0].slots.end(), slot_of(col, 2)), l[0].slots.end())
                     << c.what << ": staff 2 is left alone";
         }
+    }
+}
+
+// After a change of key from measure 3 to the end (G to F; C to D with the measures
+// transposed), the naturals, sharps and flats the change writes before the notes of the later
+// measures stand clear of their measure's bar line and of a key signature at its start: the
+// rewritten measures are spaced again.
+TEST_F(KeySignatureTool, AccidentalsWrittenByAChangeStandClearOfTheBarLine)
+{
+    struct Case {
+        const char* what;
+        short old_value, new_value, transpo;
+        std::vector<std::pair<short, short>> notes;  // y, written accidental
+    } cases[] = {
+        {"G to F", 1, -1, 0, {{0, 0}, {12, 0}, {6, 0}, {3, 0}}},
+        {"C to D, transposed", 0, 2, 1, {{12, 2}, {6, 0}, {12, 2}, {9, 0}}},
+    };
+    constexpr short kAccidentalRoom = 10;  // what the spacing keeps before a note's accidental
+    constexpr short kBarHalf = 1, kKeyGlyph = 7;
+    for (const Case& c : cases) {
+        if (editor) editor->destroy(1);
+        editor = nullptr;
+        make_score(2, 6);
+        for (short s = 1; s <= 2; s++) {
+            for (short col = 1; col <= 6; col++)
+                for (auto [y, alt] : c.notes) score->note(col, s, y)->alt = alt;
+            if (c.old_value) at_measure(1, s)->insert(make_key(c.old_value), 1);
+        }
+        open_score();
+        score->d->sub_doc[score->d->cur_sub_doc].actif_just = 1;
+        for (short col = 1; col <= 6; col++) justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, editor->up, nullptr);
+        given.value = c.new_value;
+        given.total = kKeyToTheEnd;
+        given.transpo = c.transpo;
+        click(3, 1, 60, 12);
+        int written = 0;
+        for (short s = 1; s <= 2; s++)
+            for (short col = 3; col <= 6; col++) {
+                CMeasure* m = at_measure(col, s);
+                int32_t clear_from = kBarHalf;  // right of the bar line and of a key at the start
+                for (CKeySig* k : items<CKeySig>(col, s))
+                    for (short i = 1; i <= k->x.total(); i++)
+                        clear_from = std::max<int32_t>(clear_from, k->x.get(i) + kKeyGlyph);
+                for (CNote* n : items<CNote>(col, s)) {
+                    if (!n->alt) continue;
+                    written++;
+                    EXPECT_GE(n->x + n->dax - kAccidentalRoom, clear_from)
+                        << c.what << ": column " << col << ", staff " << s << ", y " << n->y << ", measure width "
+                        << m->width;
+                }
+            }
+        EXPECT_GE(written, 8) << c.what;
     }
 }
 
