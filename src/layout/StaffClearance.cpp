@@ -31,7 +31,7 @@ bool across(const Box& a, const Box& b)
 constexpr short STAFF_TOP = 2, STAFF_BOTTOM = 26;  // the outer lines
 constexpr short HEAD_HALF = 3;  // half a head's height
 constexpr short HEAD_WIDTH = 8;
-constexpr short LEDGER_OVERHANG = 2;
+constexpr short LEDGER_OVERHANG = 2, LEDGER_OVERHANG_RIGHT = 3;  // as the ledger lines are drawn
 constexpr short BEAM_THICKNESS = 4;
 constexpr short CHORD_HEIGHT = 18;  // a chord symbol without its template
 constexpr short GAP = 2;  // left between a text and what it cleared
@@ -61,7 +61,8 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
             CNote* n = m->get_note_item(i);
             if (!n) continue;
             int32_t x = m->x + n->x;
-            out->push_back({x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG, n->y + HEAD_HALF});
+            out->push_back(
+                {x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG_RIGHT, n->y + HEAD_HALF});
             Box stem;
             if (stem_box(x, n, &stem)) out->push_back(stem);
         }

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../score/DocumentFileSupport.h"
+#include "EditorFixture.h"
 #include "editor/EditorLookups.h"
 #include "editor/ScorePrinting.h"
 #include "framework/CPrinter.h"
@@ -732,4 +735,77 @@ TEST_F(EngravingPage, TextsAtTheHeadOfAPageEndAboveItsFirstSystem)
                 << c.what << ", page " << page;
         }
     }
+}
+
+namespace {
+
+// What meets on a drawn page: each text (syllable, chord symbol, text block, name) against every
+// other text and every drawing of the music (note heads, accidentals, signs, stems, beams, ties,
+// staff and bar lines), as "text" / "what it meets" at their places.
+std::vector<std::string> meetings_on(const std::vector<DrawnOp>& ops)
+{
+    std::vector<std::pair<PageBox, const DrawnOp*>> texts, music;
+    for (const DrawnOp& op : ops) {
+        if (op.points.empty() || op.inverted || op.kind == DrawnOp::Kind::invert) continue;
+        if (op.kind == DrawnOp::Kind::text && op.text.empty()) continue;
+        const PageBox b = box_of(op);
+        if (b.right - b.left > 400 * kDotsPerUnit && b.bottom - b.top > 400 * kDotsPerUnit) continue;  // the page
+        const bool text = op.kind == DrawnOp::Kind::text && op.font != "Marcatino";
+        (text ? texts : music).push_back({b, &op});
+    }
+    std::vector<std::string> found;
+    const auto name = [](const std::pair<PageBox, const DrawnOp*>& x) {
+        const DrawnOp& op = *x.second;
+        std::string what = op.kind == DrawnOp::Kind::text ? "\"" + op.text + "\"" : "a drawing";
+        return what + " at " + std::to_string(x.first.left) + "," + std::to_string(x.first.top) + "-" +
+            std::to_string(x.first.right) + "," + std::to_string(x.first.bottom);
+    };
+    for (size_t i = 0; i < texts.size(); i++) {
+        for (size_t j = i + 1; j < texts.size(); j++)
+            if (texts[i].first.meets(texts[j].first)) found.push_back(name(texts[i]) + " / " + name(texts[j]));
+        for (const auto& m : music)
+            if (texts[i].first.meets(m.first)) found.push_back(name(texts[i]) + " / " + name(m));
+    }
+    return found;
+}
+
+}  // namespace
+
+// Every page of every score of the library, drawn as the printer draws it: no text meets another
+// text or a drawing of the music. The first page of each is written as a picture.
+using LibraryPages = EditorFixture;
+
+TEST_F(LibraryPages, NoTextMeetsAnythingOnTheirPages)
+{
+    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bcc") names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 13u);
+    int pages = 0;
+    for (const std::string& path : names) {
+        Document* d = load_from(path);
+        ASSERT_NE(d, nullptr) << path;
+        const std::string title = std::filesystem::path(path).stem().string();
+        for (short page = 1; page <= d->tot_pag; page++) {
+            std::vector<DrawnOp> ops;
+            std::unique_ptr<Surface> picture =
+                Surface::create_image((int32_t)(d->sub_doc[d->cur_sub_doc].mx * kDotsPerUnit),
+                                      (int32_t)(d->sub_doc[d->cur_sub_doc].my * kDotsPerUnit));
+            picture->fill({0, 0, picture->width(), picture->height()}, 0xFFFFFF);
+            picture->set_log(&ops);
+            CPrinter printer;
+            printer.dc = picture.get();
+            cur_drawing_page = page;
+            dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+            printer.dc = nullptr;
+            picture->flush();
+            if (page == 1) picture->write_png(drawing_test::output_file("library_" + title + ".png"));
+            pages++;
+            for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << title << ", page " << page << ": " << m;
+        }
+        free_loaded(d);
+    }
+    EXPECT_GE(pages, 13);
 }
