@@ -221,6 +221,44 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     std::printf("%s\n", info.c_str());
 }
 
+// Three scores of the library printed from the program to PDF files as they come (portrait A4),
+// each page turned into a picture at 150 dots per inch for a person to read: one A4 page each at
+// least, the music inside the paper.
+TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
+    const std::string program_dir = program_folder();
+    const std::pair<const char*, const char*> scores[] = {
+        {"Au clair de la lune", "clair"}, {"Menuet en sol", "menuet"}, {"Old MacDonald", "farm"}};
+    for (const auto& [title, name] : scores) {
+        const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/" + title + ".bcc";
+        ASSERT_TRUE(std::filesystem::exists(score)) << score;
+        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << title;
+        ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << title;
+        file_menu_item(1, "printing_menu_print.png");
+        ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << title;
+        ASSERT_TRUE(changes([&] { key("Return"); })) << title << ": the file is asked";
+        for (size_t i = 0; i < std::string(title).size() + 4; i++) key("BackSpace");
+        EXPECT_TRUE(changes([&] {
+            for (const char* c = name; *c; c++) key(std::string(1, *c).c_str());
+        }));
+        key("Return");
+        const std::string pdf = written(std::string(name) + ".pdf");
+        ASSERT_FALSE(pdf.empty()) << title << ": the PDF is written";
+        ::kill(pid, SIGTERM);
+        wait_program_exit(pid);
+        const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+        EXPECT_NE(pdf_test::info_field(info, "Page size").find("595"), std::string::npos) << title << info;
+        EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << title << info;
+        const std::string stem = std::string("printing_library_") + name;
+        EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/" + stem + "'"), "") << title;
+        std::filesystem::remove(pdf);
+    }
+}
+
 TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
