@@ -160,6 +160,29 @@ short run_chooser(Editeur* v, CChordUse* cu, short placing)
     return r;
 }
 
+}  // namespace
+
+short chord_symbol_x(CMeasure* m, short offset, short put_x)
+{
+    bool found = false;
+    short x = put_x;
+    for (short i = 1; m && i <= m->total(); i++) {
+        short start = 0, at = 0;
+        if (CNote* n = m->get_note_item(i))
+            start = n->start, at = n->x;
+        else if (CRest* r = m->get_rest_item(i))
+            start = r->start, at = r->x;
+        else
+            continue;
+        if (start != offset || (found && at >= x)) continue;
+        x = at;
+        found = true;
+    }
+    return x;
+}
+
+namespace {
+
 short place_symbol(ToolContext& c, const ShownMeasure& target)
 {
     Editeur* v = c.v;
@@ -183,6 +206,7 @@ short place_symbol(ToolContext& c, const ShownMeasure& target)
     }
     c.touch(target);
     doc->modif = 1;
+    cu->x = chord_symbol_x(m, cu->offset, cu->x);  // over its beat
     for (short i = m->total(); i >= 1; i--)
         if (CChordUse* last = m->get_chorduse_item(i)) {
             cu->y = last->y;

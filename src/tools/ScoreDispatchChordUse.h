@@ -4,7 +4,8 @@
 // chord in force there in the extract's chord progression, which all parts share.
 //
 // - a left press where no symbol is places a symbol at the press, its time taken to the nearest
-//   beat, and opens the chord chooser for it (undo 53: the measure and the progression);
+//   beat, and opens the chord chooser for it (undo 53: the measure and the progression); the
+//   symbol then stands over the note or rest of its beat, where there is one;
 // - a double click on a symbol opens the chooser for the chord it shows (undo 53);
 // - a press on a symbol and a drag moves it; the other symbols of the part follow vertically,
 //   of the measure only with Shift, of the staff in this system with Ctrl, none with both
@@ -16,6 +17,7 @@
 
 class CChordProgression;
 class CChordUse;
+class CMeasure;
 class Editeur;
 struct Event;
 
@@ -46,6 +48,10 @@ constexpr short kKindProgression = 5;
 // of `beat_length` ticks: the nearest beat (half way goes to the later one), at most the end of
 // the measure, never below 0.
 short chord_symbol_offset(int t, short beat_length, short beats);
+
+// Where a new chord symbol of measure m stands for the chord at tick `offset`: over the note or
+// rest that starts there (the leftmost when several do), else at `put_x`, where it was put.
+short chord_symbol_x(CMeasure* m, short offset, short put_x);
 
 // Which other symbols follow a symbol dragged with these keys.
 struct SymbolSpread {

@@ -171,6 +171,43 @@ TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord)
     EXPECT_TRUE(items<CChordUse>(3, 1).empty());
 }
 
+// A symbol put anywhere near a beat stands over the note or rest that starts on that beat (the
+// chooser may move it to another beat); where nothing starts on its beat it stays where it was
+// put.
+TEST_F(ChordSymbolTool, APlacedSymbolStandsOverTheNoteOfItsBeat)
+{
+    // Column 2: four quarters at x 10, 40, 70 and 100; column 3 a half note at x 10; column 1 empty.
+    const short xs[] = {10, 40, 70, 100};
+    for (short k = 0; k < 4; k++) {
+        CNote* n = score->note(2, 1, 12);
+        n->start = (short)(480 * k);
+        n->x = xs[k];
+    }
+    CNote* half = score->note(3, 1, 12, 2);
+    half->start = 0;
+    half->x = 10;
+    struct Case {
+        short column, press_x, move_to, x;
+    } cases[] = {
+        {2, 14, -1, 10},  {2, 48, -1, 40}, {2, 80, -1, 70},
+        {2, 98, -1, 100}, {2, 80, 0, 10},  {3, 14, -1, 10},  // the half note's beat
+        {3, 60, -1, 10},  // nearest the half note: its beat
+        {1, 60, -1, 60},  // an empty measure: where it was put
+    };
+    for (const Case& c : cases) {
+        for (short i = at_measure(c.column, 1)->total(); i >= 1; i--)
+            if (CChordUse* u = at_measure(c.column, 1)->get_chorduse_item(i)) {
+                at_measure(c.column, 1)->remove(i);
+                delete u;
+            }
+        script.move_to = c.move_to;
+        click(c.column, 1, c.press_x, -10);
+        std::vector<CChordUse*> placed = items<CChordUse>(c.column, 1);
+        ASSERT_EQ(placed.size(), 1u) << c.press_x;
+        EXPECT_EQ(placed[0]->x, c.x) << "column " << c.column << ", pressed at " << c.press_x;
+    }
+}
+
 TEST_F(ChordSymbolTool, ErasingOneOfTwoSymbolsOfAChordKeepsIt)
 {
     store(1, 0, 5);
