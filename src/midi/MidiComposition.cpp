@@ -473,6 +473,7 @@ short load_midi_document(const char* path)
     page_settings(d, choice);
     lay_out_pages(d, choice);
     copier_champs_extrait(*d, d->sub_doc[1]);
+    renumber_ids(d);
     d->sub_doc[1].actif_just = 1;
     working_mode = 8;
     d->modif = 1;

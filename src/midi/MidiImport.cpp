@@ -543,8 +543,10 @@ void instrument_setup(Document* d, short e)
             ins.bank = bank_of_track(syn, taken[LSB], taken[MSB]);
             patch = (short)(patch + syn->num_offset);
             // A bank the definition does not list keeps its number; the entry nearest to it plays.
-            if (short k = entree_du_son(syn, patch, ins.bank, ins.canal == 10 ? 21 : -1))
-                ins.groupe = syn->instr[k].groupe;
+            // A drum track without a drum entry takes the group of that entry, as every load does.
+            short k = ins.canal == 10 ? entree_du_son(syn, patch, ins.bank, 21) : 0;
+            if (!k) k = entree_du_son(syn, patch, ins.bank, -1);
+            if (k) ins.groupe = syn->instr[k].groupe;
         }
         ins.patch = patch;
     }

@@ -1367,7 +1367,8 @@ bool is_port_synthesizer(const char* name)
     return false;
 }
 
-// Group and chord ids numbered from 1 in reading order, distinct across measures.
+}  // namespace
+
 void renumber_ids(Document* d)
 {
     d->next_pos_gid = d->next_pos_acid = 1;
@@ -1393,6 +1394,8 @@ void renumber_ids(Document* d)
         d->next_pos_acid = (short)(d->next_pos_acid + chords.size());
     }
 }
+
+namespace {
 
 void after_reading(Document* d)
 {

@@ -15,3 +15,8 @@ struct Document;
 // be read costs only itself, values out of range are brought into range, the measures that the
 // file lacks are made empty, and the user is told what was done.
 short ouvrir_document_texte(Document* d, DocumentRefusal* why = nullptr);
+
+// Numbers the group and chord ids of the measures from 1 in the order of the measure slots,
+// distinct across measures, as a document read from its file has them: a score made otherwise
+// (an imported MIDI file) then writes the ids that its file gives back.
+void renumber_ids(Document* d);

@@ -51,6 +51,10 @@ void seed_measure_noise(uint32_t seed)
 
 // ---- Measure ------------------------------------------------------------------------------
 
+namespace {
+constexpr short kMidiValuesWorkedOut = 0x02;  // a measure's flag: its notes' MIDI values are current
+}  // namespace
+
 // clang-format off
 namespace {
 struct MeasureFields {
@@ -88,12 +92,17 @@ short CMeasure::read(FILE* f)
 
 short CMeasure::write(FILE* f)
 {
+    // The mark of the MIDI values worked out (0x02) is a cache that reading clears: the file does
+    // not keep it, so that a score writes the same bytes whether or not it was played since.
+    const short own_flags = flags;
+    flags = (short)(flags & ~kMidiValuesWorkedOut);
     MeasureFields t(*this);
     RecordOut out(f, "m");
     write_fields(out, t.before, 10);
     out.pair("xx", measure_noise());
     write_fields(out, t.after, 11);
     out.end();
+    flags = own_flags;
     return 1;
 }
 

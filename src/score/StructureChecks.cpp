@@ -107,49 +107,94 @@ struct Unlisted {
 
 constexpr short kNumberBits = 0x3FFF;  // a measure's number without its flags
 
-// A staff's measure list (entries 1 to n of `list`, entry 0 unused) that names a measure more
-// than once was damaged: the entry where the measure's own number fits between the numbers of
-// its neighbours keeps it (the first when none or several fit); each other entry takes the spare
-// measure whose number fits its place, else the first spare, else 0 (a new empty measure is made
-// for it). `number` gives a measure's number. Returns the entries changed.
-short mend_repeated_measures(std::vector<short>& list, const std::function<short(short)>& number,
+// Where a measure stands in the lists of the master staves: list k (from 0), entry i (from 1).
+struct ListPlace {
+    size_t list, entry;
+    bool operator<(const ListPlace& o) const { return list != o.list ? list < o.list : entry < o.entry; }
+};
+
+// What the mending reads of a measure: its own number, and its height on its page.
+struct MeasureMarks {
+    std::function<short(short)> number, height;
+};
+
+// The measure lists of the master staves (entries 1 to n of each list, entry 0 unused): a
+// measure named more than once, in one list or in two, was damaged, since each master staff holds
+// measures of its own. The place where the measure's own number fits between the numbers of its
+// neighbours keeps it, and of those the place whose neighbours stand at its height on the page
+// (the first when none fits); each other place takes the spare measure whose number fits there,
+// of those the nearest in height, else the first spare, else 0 (a new empty measure is made for
+// it). Returns the entries changed.
+short mend_repeated_measures(std::vector<std::vector<short>>& lists, const MeasureMarks& marks,
                              std::vector<short>& spares)
 {
-    const size_t n = list.size() - 1;
-    std::map<short, std::vector<size_t>> places;
-    for (size_t i = 1; i <= n; i++) places[list[i]].push_back(i);
-    auto repeated = [&](size_t i) { return places[list[i]].size() > 1; };
-    auto fits = [&](size_t i, short measure) {
-        const short own = (short)(number(measure) & kNumberBits);
-        for (size_t j = i - 1; j >= 1; j--)
-            if (!repeated(j)) {
-                if ((number(list[j]) & kNumberBits) >= own) return false;
+    std::map<short, std::vector<ListPlace>> places;
+    for (size_t k = 0; k < lists.size(); k++)
+        for (size_t i = 1; i < lists[k].size(); i++) places[lists[k][i]].push_back({k, i});
+    auto repeated = [&](const ListPlace& at) { return places[lists[at.list][at.entry]].size() > 1; };
+    // The nearest entries before and after `at` that are not repeated (0 when none).
+    auto neighbours = [&](const ListPlace& at) {
+        const std::vector<short>& list = lists[at.list];
+        std::pair<short, short> out{0, 0};
+        for (size_t j = at.entry - 1; j >= 1; j--)
+            if (!repeated({at.list, j})) {
+                out.first = list[j];
                 break;
             }
-        for (size_t k = i + 1; k <= n; k++)
-            if (!repeated(k)) return own < (number(list[k]) & kNumberBits);
-        return true;
+        for (size_t j = at.entry + 1; j < list.size(); j++)
+            if (!repeated({at.list, j})) {
+                out.second = list[j];
+                break;
+            }
+        return out;
     };
-    std::vector<size_t> to_mend;
+    auto fits = [&](const ListPlace& at, short measure) {
+        const short own = (short)(marks.number(measure) & kNumberBits);
+        const auto [before, after] = neighbours(at);
+        if (before && (marks.number(before) & kNumberBits) >= own) return false;
+        return !after || own < (marks.number(after) & kNumberBits);
+    };
+    // How far the measure stands in height from the neighbours of the place (0 when it stands
+    // with one of them).
+    auto distance = [&](const ListPlace& at, short measure) {
+        const auto [before, after] = neighbours(at);
+        int best = 1 << 20;
+        for (short n : {before, after})
+            if (n) best = std::min(best, std::abs(marks.height(measure) - marks.height(n)));
+        return best;
+    };
+    std::vector<ListPlace> to_mend;
     for (const auto& [measure, at] : places) {
         if (at.size() < 2) continue;
-        size_t keeper = at.front();
-        for (size_t i : at)
-            if (fits(i, measure)) {
-                keeper = i;
-                break;
+        const ListPlace* keeper = &at.front();
+        int best = -1;
+        for (const ListPlace& p : at) {
+            if (!fits(p, measure)) continue;
+            const int d = distance(p, measure);
+            if (best < 0 || d < best) {
+                keeper = &p;
+                best = d;
             }
-        for (size_t i : at)
-            if (i != keeper) to_mend.push_back(i);
+        }
+        for (const ListPlace& p : at)
+            if (&p != keeper) to_mend.push_back(p);
     }
     std::sort(to_mend.begin(), to_mend.end());
-    for (size_t i : to_mend) {
-        auto spare = std::find_if(spares.begin(), spares.end(), [&](short m) { return fits(i, m); });
+    for (const ListPlace& p : to_mend) {
+        auto spare = spares.end();
+        int best = -1;
+        for (auto s = spares.begin(); s != spares.end(); ++s) {
+            if (!fits(p, *s)) continue;
+            const int d = distance(p, *s);
+            if (best < 0 || d < best) {
+                spare = s;
+                best = d;
+            }
+        }
         if (spare == spares.end()) spare = spares.begin();
-        list[i] = spare == spares.end() ? (short)0 : *spare;
+        lists[p.list][p.entry] = spare == spares.end() ? (short)0 : *spare;
         if (spare != spares.end()) spares.erase(spare);
     }
-    for (size_t i : to_mend) places[list[i]].push_back(i);
     return (short)to_mend.size();
 }
 
@@ -170,33 +215,37 @@ std::vector<short> measures_no_master_lists(Document* d)
     return out;
 }
 
-// Every master staff whose list names a measure twice, mended from the measures' own numbers; the
-// entries left without a measure take a bad number, which check_staves then mends. Returns the
-// faults found.
+// The master staves' lists that name a measure twice, mended from the measures' own numbers and
+// places; the entries left without a measure take a bad number, which check_staves then mends.
+// Returns the faults found.
 short check_repeated_measures(Document* d, Unlisted& unlisted)
 {
     std::vector<short> spares = measures_no_master_lists(d);
-    auto number = [d](short m) { return valid_measure(d, m) && d->mes[m] ? d->mes[m]->number : (short)0; };
-    // The staves of the master systems: those of page systems list their measures again, for
-    // the layout alone.
+    auto measure = [d](short m) { return valid_measure(d, m) ? d->mes[m] : nullptr; };
+    MeasureMarks marks{[measure](short m) { return measure(m) ? measure(m)->number : (short)0; },
+                       [measure](short m) { return measure(m) ? measure(m)->py : (short)0; }};
+    // The staves of the master systems, each once: those of page systems list their measures
+    // again, for the layout alone.
     std::vector<char> master_staff((size_t)d->max_por + 1, 0);
     for (short i = 1; i <= d->tot_sub_doc; i++)
         if (Systeme* m = d->sub_doc[i].sys) mark(master_staff, m->tot_por, m->por);
-    short faults = 0;
+    std::vector<Portee*> staves;
+    std::vector<std::vector<short>> lists;
     for (short t = 1; t <= d->max_por; t++) {
         Portee* staff = d->por[t];
-        if (!staff || staff->tot_mes < 2 || !master_staff[(size_t)t]) continue;
-        std::vector<short> list(staff->mes, staff->mes + staff->tot_mes + 1);
-        const short changed = mend_repeated_measures(list, number, spares);
-        if (!changed) continue;
-        faults = (short)(faults + changed);
-        for (short j = 1; j <= staff->tot_mes; j++) {
-            if (staff->mes[j] == list[(size_t)j]) continue;
-            staff->mes[j] = list[(size_t)j];
-            auto& free_ones = unlisted.measures;
-            free_ones.erase(std::remove(free_ones.begin(), free_ones.end(), list[(size_t)j]), free_ones.end());
-        }
+        if (!staff || !master_staff[(size_t)t]) continue;
+        staves.push_back(staff);
+        lists.emplace_back(staff->mes, staff->mes + staff->tot_mes + 1);
     }
+    const short faults = mend_repeated_measures(lists, marks, spares);
+    auto& free_ones = unlisted.measures;
+    for (size_t k = 0; k < staves.size(); k++)
+        for (short j = 1; j <= staves[k]->tot_mes; j++) {
+            const short now = lists[k][(size_t)j];
+            if (staves[k]->mes[j] == now) continue;
+            staves[k]->mes[j] = now;
+            free_ones.erase(std::remove(free_ones.begin(), free_ones.end(), now), free_ones.end());
+        }
     return faults;
 }
 
@@ -230,16 +279,29 @@ short check_staves(Document* d, Unlisted& unlisted)
     return faults;
 }
 
-// The master system of one extract: a bad staff number is replaced by a staff that nothing
-// lists, or else removed. Returns the faults found.
-short check_master(Document* d, Sub_document& s, Unlisted& unlisted)
+// The staves that the systems of the pages list: they repeat the measures of the master staves
+// for the layout, and no master system lists one of them.
+std::vector<char> page_staves(Document* d)
+{
+    std::vector<char> on_pages((size_t)d->max_por + 1, 0);
+    for (short y = 2; y <= d->tot_sys && y <= d->max_sys; y++)
+        if (Systeme* s = d->sys[y]) mark(on_pages, s->tot_por, s->por);
+    return on_pages;
+}
+
+// The master system of one extract: a staff number that names no staff, a staff of a page or a
+// staff that a master system already lists is replaced by a staff that nothing lists, or else
+// removed. `in_masters` marks the staves the master systems list. Returns the faults found.
+short check_master(Document* d, Sub_document& s, Unlisted& unlisted, std::vector<char>& in_masters,
+                   const std::vector<char>& on_pages)
 {
     short faults = 0;
     Systeme* master = s.sys;
     for (short k = 1; master && k <= master->tot_por;) {
         short t = master->por[k];
         Portee* staff = t >= 1 && t <= d->tot_por && t <= d->max_por ? d->por[t] : nullptr;
-        if (staff) {
+        if (staff && !on_pages[(size_t)t] && !in_masters[(size_t)t]) {
+            in_masters[(size_t)t] = 1;
             k++;
             continue;
         }
@@ -252,6 +314,36 @@ short check_master(Document* d, Sub_document& s, Unlisted& unlisted)
         master->tot_por--;
     }
     return faults;
+}
+
+// The staves that nothing lists and that hold as many measures as the first extract's master
+// staves were cut from its list (a damaged count or line end): they go back at its end, in
+// their order. Returns the staves put back.
+short adopt_unlisted_staves(Document* d, Unlisted& unlisted)
+{
+    if (d->tot_sub_doc < 1) return 0;
+    Sub_document& first = d->sub_doc[1];
+    Systeme* master = first.sys;
+    if (!master || master->tot_por < 1 || !d->por[master->por[1]]) return 0;
+    const short columns = d->por[master->por[1]]->tot_mes;
+    std::vector<short> adopted;
+    for (short t : unlisted.staves)
+        if (d->por[t] && d->por[t]->tot_mes == columns && columns > 0) adopted.push_back(t);
+    if (adopted.empty()) return 0;
+    const short count = (short)(master->tot_por + adopted.size());
+    if (count > master->max_por) {
+        Systeme* grown = nouveau_systeme_record(count);
+        if (!grown) return 0;
+        grown->tot_por = master->tot_por;
+        for (short k = 1; k <= master->tot_por; k++) grown->por[k] = master->por[k];
+        std::free(master);
+        first.sys = master = grown;
+    }
+    for (short t : adopted) {
+        master->por[++master->tot_por] = t;
+        unlisted.staves.erase(std::find(unlisted.staves.begin(), unlisted.staves.end(), t));
+    }
+    return (short)adopted.size();
 }
 
 // Counts, and when `clean` frees, the unreferenced systems, then staves, then measures.
@@ -319,12 +411,16 @@ short verifier_structure_partition(Document* d)
     store_current(d);
     // Staves first: a page that lists a staff with a bad measure number would empty it.
     Unlisted unlisted(d);
-    short faults = check_repeated_measures(d, unlisted);
+    // The master systems next, since the measure lists are mended along their staves.
+    short faults = 0;
+    const std::vector<char> on_pages = page_staves(d);
+    std::vector<char> in_masters((size_t)d->max_por + 1, 0);
+    for (short i = 1; i <= d->tot_sub_doc; i++)
+        faults = (short)(faults + check_master(d, d->sub_doc[i], unlisted, in_masters, on_pages));
+    faults = (short)(faults + adopt_unlisted_staves(d, unlisted));
+    faults = (short)(faults + check_repeated_measures(d, unlisted));
     faults = (short)(faults + check_staves(d, unlisted));
-    for (short i = 1; i <= d->tot_sub_doc; i++) {
-        faults = (short)(faults + check_pages(d, d->sub_doc[i]));
-        faults = (short)(faults + check_master(d, d->sub_doc[i], unlisted));
-    }
+    for (short i = 1; i <= d->tot_sub_doc; i++) faults = (short)(faults + check_pages(d, d->sub_doc[i]));
     load_current(d);
     if (faults) {
         CString lines[4];

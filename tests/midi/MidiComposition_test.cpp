@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -17,7 +18,10 @@
 #include "score/CNote.h"
 #include "score/ScoreItems.h"
 #include "score/Document.h"
+#include "score/DocumentReader.h"
 #include "score/DocumentServices.h"
+#include "score/DocumentWriter.h"
+#include "score/Records.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 #include "framework/ProgramFiles.h"
@@ -414,6 +418,61 @@ TEST_F(MidiComposition, APianoPartOnOneTrackIsWrittenOnTwoStaves)
         const char* why = nullptr;
         ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
         EXPECT_EQ(strikes_read_by_mido(folder.path(), out), strikes_read_by_mido(folder.path(), path));
+    }
+}
+
+// The file `path`'s bytes.
+std::string bytes_of(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Saves `d` at `path`, the measures' changing value drawn from a fixed seed; the bytes written.
+std::string saved_bytes(Document* d, const std::string& path)
+{
+    d->path->set(path.c_str());
+    seed_measure_noise(7);
+    if (!save_document(d)) return "";
+    return bytes_of(path);
+}
+
+// Every MIDI file the program ships (the theme bank and the styles) opens as a score that,
+// saved, read back and saved again, writes the same bytes: what the import made is what the
+// file keeps.
+TEST_F(MidiComposition, EveryShippedMidiFileSavesTheSameAfterAReload)
+{
+    std::vector<std::string> files;
+    for (const char* sub : {"/Banque de th\xC3\xA8mes", "/misc/Styles"}) {
+        const std::string dir = program + sub;
+        DIR* d = opendir(dir.c_str());
+        ASSERT_NE(d, nullptr) << dir;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mid") == 0) files.push_back(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        if (!load_midi_document(path.c_str())) continue;  // a style's file that holds no music
+        Document* opened = doc;
+        const std::string first = saved_bytes(opened, folder / "first.bcc");
+        ASSERT_FALSE(first.empty());
+        destroy_document(opened);
+        doc = creer_document((folder / "first.bcc").c_str(), "first.bcc");
+        ASSERT_EQ(ouvrir_document_texte(doc), 1);
+        const std::string second = saved_bytes(doc, folder / "second.bcc");
+        if (first != second) {
+            size_t at = 0;
+            while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
+            ADD_FAILURE() << "differs at byte " << at << ": \"" << first.substr(at > 80 ? at - 80 : 0, 160)
+                          << "\" against \"" << second.substr(at > 80 ? at - 80 : 0, 160) << "\"";
+        }
     }
 }
 

@@ -323,6 +323,106 @@ TEST(DamagedFiles, DamagedMarksKeepEveryOtherRecord)
     }
 }
 
+// Two staves of three measures each, the upper staff's measures higher on the page; each
+// measure's items tell it from every other.
+const std::string two_staves = "D927-TW005FR\n"
+                               "structure(6,2,1,1,0)\n"
+                               "p(3,1,2,3)\n"
+                               "p(3,4,5,6)\n"
+                               "partition(Essai,2,0,120)\n"
+                               "statut(0,0,1,0,0,60,20)\n"
+                               "dimensions(210,297,100)\n"
+                               "marges_externes(15,15,15,15)\n"
+                               "marges_internes(0,0,0,0)\n"
+                               "divers_6(0,4,0,1,20,8,0,100,1)\n"
+                               "sys(2,1,2)\n"
+                               "i(Piano,Pno,GM-1,canal=1)\n"
+                               "i(Basse,Bs,GM-1,canal=2)\n"
+                               "piste(0)\n"
+                               "piste(0)\n"
+                               "rpar(20,20,620,420)\n"
+                               "rseq(60,40,660,440)\n"
+                               "rins(20,40,620,440)\n"
+                               "rpia(40,60,640,460)\n"
+                               "zoom_score(100)\n"
+                               "m(y=40,py=40,xx=1,nu=1)\n"
+                               "n(x=40,y=20,v=1)\n"
+                               "m(y=40,py=40,xx=2,nu=2)\n"
+                               "n(x=40,y=20,v=1)\n"
+                               "n(x=80,y=20,v=1)\n"
+                               "m(y=40,py=40,xx=3,nu=3)\n"
+                               "s(r=1,d=1920,v=1)\n"
+                               "m(y=120,py=120,xx=4,nu=1)\n"
+                               "t(x=30)\n"
+                               "n(x=60,y=20,v=1)\n"
+                               "m(y=120,py=120,xx=5,nu=2)\n"
+                               "n(x=40,y=20,v=1)\n"
+                               "s(x=80,d=960,v=1)\n"
+                               "m(y=120,py=120,xx=6,nu=3)\n"
+                               "n(x=40,y=20,v=1)\n"
+                               "n(x=80,y=20,v=1)\n"
+                               "n(x=120,y=20,v=1)\n";
+
+// The items of each measure of each staff of the master system, staves separated by "/".
+std::string master_items(Document* d)
+{
+    std::string out;
+    Systeme* master = d->sys[1];
+    for (short k = 1; master && k <= master->tot_por; k++) {
+        out += k > 1 ? " / " : "";
+        Portee* staff = d->por[master->por[k]];
+        for (short c = 1; staff && c <= staff->tot_mes; c++) {
+            out += c > 1 ? " |" : "";
+            CMeasure* m = d->mes[staff->mes[c]];
+            for (short i = 1; m && i <= m->total(); i++) out += std::string(" ") + object_tag(m->get_item(i)->uid);
+        }
+    }
+    return out;
+}
+
+// A staff's measure list whose damaged digit names a measure of another staff, in or out of its
+// order, has each staff's measures back in their places, found by their numbers and their
+// height on the page, and a master system's damaged list of staves has each staff back in it;
+// the user is told, and the save keeps them there.
+TEST(DamagedFiles, AStaffOrMeasureNamedInAnothersPlaceGoesBackToItsOwn)
+{
+    const char* const whole = " n | n n | s /  t n | n s | n n n";
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"the lower staff names the upper staff's first", "p(3,4,5,6)", "p(3,1,5,6)"},
+        {"the lower staff names the upper staff's last", "p(3,4,5,6)", "p(3,4,5,3)"},
+        {"the lower staff names one out of its order", "p(3,4,5,6)", "p(3,4,1,6)"},
+        {"the upper staff names the lower staff's second", "p(3,1,2,3)", "p(3,1,5,3)"},
+        {"the upper staff names one out of its order", "p(3,1,2,3)", "p(3,6,2,3)"},
+        // The master system's list of staves damaged: each staff that nothing else lists is
+        // its own again.
+        {"the master system names a staff twice", "sys(2,1,2)", "sys(2,1,1)"},
+        {"the master system's count cut", "sys(2,1,2)", "sys(1,1,2)"},
+    };
+    Loaded clean = load_bytes(two_staves, "two-staves.mrc");
+    ASSERT_NE(clean.d, nullptr) << refusal_text(clean.refusal);
+    EXPECT_EQ(master_items(clean.d), whole);
+    EXPECT_EQ(clean.warning, "");
+    free_loaded(clean.d);
+    for (const Case& c : cases) {
+        Loaded got = load_bytes(replaced(two_staves, c.from, c.to), "two-staves.mrc");
+        ASSERT_NE(got.d, nullptr) << c.what << ": " << refusal_text(got.refusal);
+        EXPECT_EQ(master_items(got.d), whole) << c.what;
+        EXPECT_NE(got.warning, "") << c.what << ": a damage without a word";
+        const std::string path = scratch_path("two-staves-saved.mrc");
+        ASSERT_EQ(save_to(got.d, path), 1) << c.what;
+        free_loaded(got.d);
+        Loaded again = load_bytes(file_bytes(path), "two-staves-again.mrc");
+        ASSERT_NE(again.d, nullptr) << c.what;
+        EXPECT_EQ(master_items(again.d), whole) << c.what;
+        EXPECT_EQ(again.warning, "") << c.what;
+        free_loaded(again.d);
+    }
+}
+
 TEST(DamagedFiles, NothingOutOfRangeIsKept)
 {
     Loaded got =
@@ -789,14 +889,12 @@ TEST(DamagedFiles, EveryOneByteDamageCostsAtMostItsLineAndTheNext)
     std::printf("%zu damages: %d refused, %d opened with a loss\n", damages.size(), refused, warned);
 }
 
-// A melody of the former library (one staff, no band) swept byte by byte: each byte replaced by
-// another, and deleted. A refused file says why; a file that opens and lost a record says so;
-// what it keeps saves and reads back alike. The figures (damages that cost more than their own
-// record, refusals) are printed.
-TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
+// The bytes from `from` to `to` of the score `clean` damaged one by one: each replaced by another,
+// and deleted. A refused file says why; a file that opens and lost a record says so; what it keeps
+// saves and reads back alike. The figures (damages that cost more than their own record,
+// refusals) are printed.
+void sweep_bytes(const std::string& clean, size_t from, size_t to)
 {
-    const std::string clean = file_bytes(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc");
-    ASSERT_GT(clean.size(), 1000u);
     Loaded first = load_bytes(clean, "library-clean.mrc");
     ASSERT_NE(first.d, nullptr);
     ASSERT_EQ(first.warning, "");
@@ -818,7 +916,7 @@ TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
     const size_t measures_start = clean.find("\nm(") + 1;
     const char replacements[] = {'7', 'q', ',', ')', '\0', '\n'};
     std::vector<ByteDamage> damages;
-    for (size_t at = 0; at < clean.size(); at++) {
+    for (size_t at = from; at < to && at < clean.size(); at++) {
         const char byte = replacements[at % sizeof replacements];
         if (clean[at] != byte) damages.push_back({ByteDamage::replace, at, byte});
         damages.push_back({ByteDamage::erase, at, 0});
@@ -870,8 +968,30 @@ TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
                 "own record (%d in the settings before the measures), %d lost records without a word\n",
                 damages.size(), clean.size(), refused, refused_without_reason, opened, costly, costly_in_header,
                 silent);
-    RecordProperty("damages", (int)damages.size());
-    RecordProperty("costly", costly);
+    ::testing::Test::RecordProperty("damages", (int)damages.size());
+    ::testing::Test::RecordProperty("costly", costly);
+}
+
+// A melody of the former library (one staff, no band) swept byte by byte.
+TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
+{
+    const std::string clean = file_bytes(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc");
+    ASSERT_GT(clean.size(), 1000u);
+    sweep_bytes(clean, 0, clean.size());
+}
+
+// A library score with its band (a staff for each of its sixteen tracks, a second staff, the
+// pages' own staves) swept byte by byte in its lists of measures, staves and systems: a changed
+// digit names a measure or a staff of another staff or system.
+TEST(DamagedFiles, TheListsOfALibraryScoreWithItsBandSweptByteByByte)
+{
+    const std::string clean =
+        file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+    ASSERT_GT(clean.size(), 10000u);
+    const size_t lists = clean.find("\np("), instruments = clean.find("\ni(");
+    ASSERT_NE(lists, std::string::npos);
+    ASSERT_NE(instruments, std::string::npos);
+    sweep_bytes(clean, lists + 1, instruments + 1);
 }
 
 }  // namespace
