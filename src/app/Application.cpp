@@ -340,7 +340,6 @@ short app_stop()
 // changes are kept for the next start; the rest is the close request's.
 void app_stop_unattended()
 {
-    keep_unsaved_changes();
     discard_document();
     if (application->midi) application->midi->midi_special_treatment = nullptr;
     shell_steps.write_settings();
@@ -376,6 +375,8 @@ void install_application()
     app_hooks.open_document = app_open_document;
     app_hooks.stop = app_stop;
     app_hooks.stop_unattended = app_stop_unattended;
+    app_hooks.keep_unattended = keep_changes_unattended;
+    app_hooks.tell_unkept = tell_changes_unkept;
     app_hooks.quit = app_quit;
     app_hooks.create_midi = create_midi;
     app_hooks.delete_midi = delete_midi;

@@ -107,6 +107,26 @@ bool keep_unsaved_changes()
     return false;
 }
 
+short keep_changes_unattended()
+{
+    return keep_unsaved_changes() ? 1 : 0;
+}
+
+std::string unkept_changes_notice(const std::string& name, const std::string& file)
+{
+    return "Le programme a \xE9t\xE9 pri\xE9 de s'arr\xEAter, mais les modifications non enregistr\xE9\x65s\r"
+           "de \xAB " +
+        name + " \xBB n'ont pas pu \xEAtre gard\xE9\x65s dans\r" + file +
+        ".\rLe programme reste ouvert : enregistrez-les, puis quittez.";
+}
+
+void tell_changes_unkept()
+{
+    MessageBoxRequest notice;
+    notice.text = unkept_changes_notice(doc && doc->nom ? doc->nom->get() : "", user_file(kKeptDocument));
+    tell_user(notice);
+}
+
 void forget_kept_changes()
 {
     platform::remove_file(user_file(kKeptDocument));

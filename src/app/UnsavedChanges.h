@@ -26,6 +26,14 @@ bool read_recovery_note(const std::string& text, RecoveryNote* note);
 // Keeps the open document when it has changes nobody saved; true when there was nothing to keep
 // or it was kept, false when it could not be written (said on standard error).
 bool keep_unsaved_changes();
+// `keep_unsaved_changes` as the hook of a run ended from outside: 1 when kept (or nothing to
+// keep), 0 when not.
+short keep_changes_unattended();
+// The box that says the changes could not be kept and that the program stays open; waits for
+// the user.
+void tell_changes_unkept();
+// The text of that box, naming the document and the file that could not be written.
+std::string unkept_changes_notice(const std::string& name, const std::string& file);
 // Removes the kept document and its note: the user saved the changes or let them go.
 void forget_kept_changes();
 // The notice of the start that opens kept changes again, naming the document.

@@ -72,6 +72,8 @@ AppHooks default_app_hooks()
     h.open_document = no_document;
     h.stop = may_stop;
     h.stop_unattended = nothing;
+    h.keep_unattended = [] { return (short)1; };
+    h.tell_unkept = nothing;
     h.quit = nothing;
     h.create_midi = no_midi;
     h.delete_midi = no_midi_to_delete;

@@ -48,6 +48,11 @@ struct AppHooks {
     // The end of a run that a request from outside (a signal) ended, with nobody to answer a
     // question: what `stop` does, the open document's unsaved changes kept without asking.
     void (*stop_unattended)();
+    // Before that end: keeps the open document's unsaved changes where the next start finds
+    // them; 0 when they could not be kept (there was nothing to keep, or they were: 1). Then
+    // `tell_unkept` says so in a box, and the program stays open for the user to save them.
+    short (*keep_unattended)();
+    void (*tell_unkept)();
     void (*quit)();
     // The MIDI port layer, made before init and deleted after quit.
     CMidi* (*create_midi)();
@@ -128,6 +133,8 @@ public:
     void open_document(char* path) { app_hooks.open_document(path); }
     short stop() { return app_hooks.stop(); }
     void stop_unattended() { app_hooks.stop_unattended(); }
+    short keep_unattended() { return app_hooks.keep_unattended(); }
+    void tell_unkept() { app_hooks.tell_unkept(); }
     void quit() { app_hooks.quit(); }
 
     CDialog* dial_patience = nullptr;

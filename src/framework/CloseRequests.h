@@ -33,6 +33,9 @@ public:
     // Whether a request came during the run (then the program's loops end without anyone to
     // answer a question).
     bool requested() const { return requested_; }
+    // The program goes on after a request (it could not keep what it would have lost): the next
+    // end is the user's own again, until another request.
+    void forget() { requested_ = false; }
 
 private:
     void watch();

@@ -250,11 +250,24 @@ int WinMain(int argc, char** argv)
         if (!application->want_quit && frame) {
             wm.set_timer(frame, kFrameTimer, 20);
             result = application->run();
+            // A run that a signal ended keeps the unsaved changes first; when they cannot be
+            // kept, the program says so once and goes on, so that the user can save them; a
+            // second request ends it whatever it keeps.
+            // The quit stays posted while it keeps, so that any box shown on the way returns at
+            // once.
+            for (bool told = false; close_requests.requested() && wm.exists(frame);) {
+                wm.post_quit(result);
+                if (application->keep_unattended() || told) break;
+                told = true;
+                wm.cancel_quit();
+                close_requests.forget();
+                application->tell_unkept();
+                result = application->run();
+            }
             if (wm.exists(frame)) wm.kill_timer(frame, kFrameTimer);
         }
         // A run that a signal ended (the frame still there, its close never done) ends as the
         // close would, nobody being there to answer its questions.
-        // The quit stays posted, so that any box shown on the way returns at once.
         if (close_requests.requested() && frame && wm.exists(frame)) {
             wm.post_quit(result);
             application->stop_unattended();

@@ -1238,6 +1238,12 @@ void WindowManager::post_quit(int32_t exit_code)
     backend_->wake();
 }
 
+void WindowManager::cancel_quit()
+{
+    std::lock_guard<std::mutex> lock(incoming_mutex_);
+    quit_ = false;
+}
+
 bool WindowManager::quit_posted() const
 {
     std::lock_guard<std::mutex> lock(incoming_mutex_);

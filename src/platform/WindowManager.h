@@ -225,6 +225,8 @@ public:
     void post_quit(int32_t exit_code);  // any thread
     // Any thread: whether a quit waits to be taken.
     bool quit_posted() const;
+    // Takes back a quit that waits to be taken: the program goes on after all.
+    void cancel_quit();
     bool get_message(Message& message);  // waits; false for the quit message
     // Takes, translates and dispatches messages until the clock reaches `time` and nothing
     // due by then is left; false when the quit message came first (it stays in the queue).

@@ -326,3 +326,38 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     EXPECT_EQ(notes_by_measure(kept_document()), kept_notes);
     EXPECT_EQ(notes_by_measure(own), notes_by_measure(library + "Au clair de la lune.bcc")) << "its own file as it was";
 }
+
+// Changes that cannot be kept at a SIGTERM (the recovery file cannot be written: a folder stands
+// in its place) are not lost without a word: a box says so and the program stays open with the
+// changed score; a second SIGTERM ends it.
+TEST_F(UnsavedChangesOnX, ChangesThatCannotBeKeptAreSaidAndTheProgramStaysOpen)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    const Running run{pid};
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+    menu_item(5);
+    key("Return");
+    ASSERT_TRUE(staff_shown("unsaved_changes_unkept_new.png")) << "an empty staff with its measures";
+    ASSERT_TRUE(changes([&] {
+        for (const char* k : {"p", "3", "3", "3"}) key(k);
+    }));
+    std::filesystem::create_directories(kept_document());
+
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(wait_for([&] { return notice_shown(); })) << "the box saying the changes are not kept";
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    shot("unsaved_changes_not_kept.png");
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the program stays open";
+    key("Return");
+    ASSERT_TRUE(wait_for([&] { return !notice_shown(); })) << "the box is closed";
+    ASSERT_TRUE(staff_shown("unsaved_changes_unkept_score.png")) << "the changed score is still there";
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "the program stays open";
+
+    int status = 0;
+    const auto took = end_with(pid, SIGTERM, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(took, kEndWithin) << report_exit("unkept_second_sigterm_exit_ms", took) << " ms";
+    EXPECT_TRUE(std::filesystem::is_directory(kept_document()));
+}
