@@ -171,6 +171,8 @@ std::vector<Field> fields()
         FIELD(app_hooks, open_document, Wired),
         FIELD(app_hooks, stop, Wired),
         FIELD(app_hooks, stop_unattended, Wired),
+        FIELD(app_hooks, keep_unattended, Wired),
+        FIELD(app_hooks, tell_unkept, Wired),
         FIELD(app_hooks, quit, Wired),
         FIELD(app_hooks, create_midi, Wired),
         FIELD(app_hooks, delete_midi, Wired),
