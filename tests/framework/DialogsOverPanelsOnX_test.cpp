@@ -2,13 +2,17 @@
 // middle of the screen, on a private X server: the dialog stands above them (the pixel under
 // its OK button on the X screen is the dialog's), a click on OK or Cancel sent through the X
 // server (xdotool) ends it with that button, and afterwards a key typed on the X keyboard
-// reaches the document window that had the keyboard before.
+// reaches the document window that had the keyboard before. The program's own windows (the file
+// dialogs, the colour and font choosers) are tried the same way, ended by Return and Escape.
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
 #include "framework/CResFile.h"
 #include "framework/CWindow.h"
+#include "framework/ColorChooser.h"
 #include "framework/ControlHandlers.h"
+#include "framework/FileDialog.h"
+#include "framework/FontChooser.h"
 #include "framework/Startup.h"
 #include "platform/FileSystem.h"
 #include "platform/WindowManager.h"
@@ -24,6 +28,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,29 @@ std::vector<short> g_keys;  // the keys the document window got (the filter keep
 short document_handler(CPanel*, Event* e)
 {
     if (e->type == EvKeyDown) g_keys.push_back(e->value);
+    return 0;
+}
+
+// What the probe does while a window of the program's own runs its loop: once that window is
+// active and drawn, it looks at the screen and types `key` on the X keyboard.
+struct OwnWindowProbe {
+    std::function<void(WindowId dialog)> look;
+    bool looked = false;
+};
+OwnWindowProbe* g_probe = nullptr;
+constexpr const char* kProbeClass = "DialogProbe";
+constexpr int32_t kProbeTimer = 1, kProbePeriodMs = 20;
+
+intptr_t probe_proc(WindowId window, Message& m)
+{
+    WindowManager* wm = WindowManager::current();
+    if (m.kind != MessageKind::Timer || !g_probe || g_probe->looked || !wm) return default_window_proc(window, m);
+    const WindowId active = wm->active_window();
+    if (!active || active == wm->top_level(application->hwnd) || !wm->is_modal(active)) return 0;
+    Message waiting;
+    if (wm->peek_message(waiting, false) && waiting.kind == MessageKind::Paint) return 0;  // not drawn yet
+    g_probe->looked = true;
+    g_probe->look(active);
     return 0;
 }
 
@@ -99,6 +128,36 @@ protected:
         }
         cairo_surface_destroy(image);
         return pixel;
+    }
+    // A document with the keyboard and three panels over the middle of the screen.
+    void document_under_panels()
+    {
+        document = new CWindow(WinChild);
+        document->event_handler = document_handler;
+        document->show();
+        for (int i = 0; i < 3; i++) {
+            CWindow* panel = new CWindow(WinTopmost | WinSysMenu);
+            panel->set_rect((short)(60 + 40 * i), (short)(60 + 30 * i), (short)(740 - 40 * i), (short)(560 - 30 * i));
+            panel->show();
+            panels.push_back(panel);
+        }
+        wm->activate_window(application->hwnd);
+        wm->set_focus(document->hwnd);
+        pump();
+    }
+    // A key typed on the X keyboard reaches the document.
+    bool key_reaches_document()
+    {
+        g_keys.clear();
+        if (x_command(XvfbServer::find_program("xdotool") + " windowfocus --sync " + std::to_string(x11->x_window()) +
+                      " key a") != 0)
+            return false;
+        return wait_until(
+            [&] {
+                pump();
+                return !g_keys.empty();
+            },
+            std::chrono::milliseconds(20));
     }
     // Handles every message waiting, through the program's own step.
     void pump()
@@ -192,6 +251,87 @@ TEST_F(DialogsOverPanelsOnX, EachDialogStandsAboveThePanelsEndsByItsButtonsAndGi
             }
         }
     EXPECT_GE(worked, 40) << "the dialogs with OK and Cancel were tried";
+}
+
+struct OwnWindowCase {
+    const char* name;
+    std::function<bool()> run;  // shows the window until it ends; true when confirmed
+};
+
+TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsStandAboveThePanelsEndByReturnAndEscapeAndGiveTheKeysBack)
+{
+    document_under_panels();
+    wm->register_class({kProbeClass, probe_proc, 0, 0xFFFFFF, Cursor::Arrow});
+    WindowOptions options;
+    options.class_name = kProbeClass;
+    options.rect = {0, 0, 10, 10};
+    const WindowId probe = wm->create_window(options);
+    ASSERT_NE(probe, 0u);
+    wm->set_timer(probe, kProbeTimer, kProbePeriodMs);
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    const std::string window = std::to_string(x11->x_window());
+    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/own_windows_folder";
+    platform::make_directory(folder);
+    std::ofstream(folder + "/air.bcc") << "x";
+
+    const OwnWindowCase cases[] = {
+        {"open file",
+         [&] {
+             FileDialogRequest r;
+             r.title = "Ouvrir";
+             r.directory = folder;
+             r.proposed = "air.bcc";
+             r.patterns = {"*.bcc"};
+             return run_file_list_dialog(r) && r.chosen == folder + "/air.bcc";
+         }},
+        {"save file",
+         [&] {
+             FileDialogRequest r;
+             r.save = true;
+             r.title = "Enregistrer";
+             r.directory = folder;
+             r.proposed = "nouvel air.bcc";
+             return run_file_list_dialog(r) && r.chosen == folder + "/nouvel air.bcc";
+         }},
+        {"colour",
+         [] {
+             int32_t colour = 0, custom[16] = {};
+             return run_color_chooser(&colour, custom);
+         }},
+        {"font",
+         [] {
+             FontChoice choice;
+             choice.face = "Sans";
+             return run_font_chooser(&choice);
+         }},
+    };
+    for (const OwnWindowCase& c : cases)
+        for (const bool confirm : {true, false}) {
+            const std::string name = std::string(c.name) + (confirm ? " Return" : " Escape");
+            OwnWindowProbe look;
+            look.look = [&](WindowId dialog) {
+                const Rect client = wm->client_rect(dialog);
+                const Point at = wm->client_to_screen(dialog, {client.right / 2, client.bottom / 2});
+                EXPECT_EQ(wm->top_level(wm->window_at(at)), dialog) << name << ": its middle is the window's";
+                const std::vector<uint32_t> composed = composed_screen(*wm);
+                EXPECT_EQ(x_screen_pixel(at.x, at.y), (int64_t)(composed[(size_t)(at.y * 800 + at.x)] & 0xFFFFFF))
+                    << name << ": the X screen shows the window there";
+                EXPECT_EQ(wm->focus(), dialog) << name << ": the window has the keyboard";
+                EXPECT_EQ(
+                    x_command(xdotool + " windowfocus --sync " + window + " key " + (confirm ? "Return" : "Escape")),
+                    0);
+            };
+            g_probe = &look;
+            const bool confirmed = c.run();
+            g_probe = nullptr;
+            EXPECT_TRUE(look.looked) << name << ": the window was shown";
+            EXPECT_EQ(confirmed, confirm) << name << ": the key ends it as it should";
+            pump();
+            EXPECT_EQ(wm->focus(), document->hwnd) << name << ": the keyboard is back";
+            EXPECT_TRUE(key_reaches_document()) << name << ": a key reaches the document";
+        }
+    wm->kill_timer(probe, kProbeTimer);
+    wm->destroy_window(probe);
 }
 
 }  // namespace

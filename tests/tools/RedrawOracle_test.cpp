@@ -4,14 +4,90 @@
 // changed and never drawn again.
 #include "ToolBench.h"
 
+#include "framework/CDialog.h"
+#include "framework/CWindow.h"
+#include "framework/ControlHandlers.h"
+#include "framework/Vector.h"
+#include "score/CChord.h"
+#include "score/CChordLibrary.h"
+#include "score/CLyrics.h"
 #include "support/RedrawOracle.h"
+#include "tools/ScoreDispatchChordUse.h"
 
 #include <functional>
+#include <memory>
 
 namespace {
 
+constexpr short kKeyTab = 9, kKeyBackspace = 8;
+constexpr short kPaletteDialog = 20;  // a dialog of the palettes, from the resource file
+
+// The chord chooser answering at once with a D chord.
+short chosen_d(CChordLibrary*, short*, CChord* chord, short, short)
+{
+    chord->tonic = 2;
+    return 1;
+}
+
 class RedrawOracle : public ToolBench {
 protected:
+    void TearDown() override
+    {
+        dialog.reset();
+        panel.reset();
+        chord_services = saved_chord_services;
+        if (own_library) {
+            delete own_library;
+            chord_library = nullptr;
+        }
+        ToolBench::TearDown();
+    }
+    // A key as the router gets it from the keyboard.
+    void type(short code, short flags = 0)
+    {
+        Event e;
+        e.type = EvKey;
+        e.value = code;
+        e.flags = flags;
+        editor->dispatch(&e);
+    }
+    void type(const char* text)
+    {
+        for (const char* p = text; *p; p++) type((short)(unsigned char)*p);
+    }
+    // A press on the first note of the measure, a little above its head.
+    std::function<void()> on_first_note(short t, short column, short staff)
+    {
+        return [=] {
+            pal->set_tool(t, 0);
+            const std::vector<CNote*> n = items<CNote>(column, staff);
+            ASSERT_FALSE(n.empty());
+            click(column, staff, n.front()->x + 1, n.front()->y - 2);
+        };
+    }
+    // The chord symbol of the measure, pressed in the middle of its drawing.
+    Gesture on_symbol(short column, short staff)
+    {
+        const std::vector<CChordUse*> u = items<CChordUse>(column, staff);
+        double dx = 1, dy = 1;
+        if (Vect_dessin* d = chord_library->create_chord_symbol(nullptr)) {
+            dx = -d->ox + (d->x2 - d->x1) / 2.0;
+            dy = -d->oy + (d->y2 - d->y1) / 2.0;
+            delete_vect_dessin(d);
+        }
+        return u.empty() ? press(column, staff, 0, 0) : press(column, staff, u.front()->x + dx, u.front()->y + dy);
+    }
+    // The texts of the measure's syllables.
+    std::vector<std::string> syllables(short column, short staff)
+    {
+        std::vector<std::string> out;
+        for (CLyrics* l : items<CLyrics>(column, staff)) out.push_back(l->text[0].get());
+        return out;
+    }
+    std::unique_ptr<CWindow> panel;
+    std::unique_ptr<CDialog> dialog;
+    CChordLibrary* own_library = nullptr;
+    const ChordServices saved_chord_services = chord_services;
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -43,10 +119,12 @@ protected:
     }
 };
 
-TEST_F(RedrawOracle, NotesRestsAndAccidentals)
+TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
 {
     make_score(2, 4);
     open(1000, 600);
+    chord_services.choose_chord = chosen_d;
+    if (!chord_library) chord_library = own_library = new CChordLibrary;
     pump();
     ASSERT_EQ(check_redraw(*wm, "redraw/start").differing, 0u);
     run({
@@ -94,6 +172,82 @@ TEST_F(RedrawOracle, NotesRestsAndAccidentals)
              press(1, 1, 4, 2).move(0, 6).release();
          }},
         {"a half note in the second staff", with(tool::Half, 1, 2, 10, 6)},
+        {"a syllable typed under a note",
+         [&] {
+             on_first_note(tool::Lyrics, 1, 1)();
+             type("la");
+             ASSERT_FALSE(syllables(1, 1).empty());
+             EXPECT_EQ(syllables(1, 1).front(), "la");
+         }},
+        {"Tab to the next syllable, typed",
+         [&] {
+             type(kKeyTab);
+             type("li");
+         }},
+        {"Shift+Tab back a syllable, typed",
+         [&] {
+             type(kKeyTab, EvfShift);
+             type("x");
+             ASSERT_GE(syllables(1, 1).size(), 2u);
+             EXPECT_EQ(syllables(1, 1)[0], "lax") << "back on the first syllable";
+             EXPECT_EQ(syllables(1, 1)[1], "li");
+         }},
+        {"a syllable shortened",
+         [&] {
+             type(kKeyBackspace);
+             type(kKeyBackspace);
+         }},
+        {"a chord symbol placed",
+         [&] {
+             with(tool::ChordSymbol, 2, 1, 80, -10)();
+             EXPECT_EQ(items<CChordUse>(2, 1).size(), 1u);
+         }},
+        {"the chord symbol dragged up",
+         [&] {
+             pal->set_tool(tool::ChordSymbol, 0);
+             on_symbol(2, 1).move(0, -4).release();
+         }},
+        {"a second chord symbol", with(tool::ChordSymbol, 4, 1, 40, -10)},
+        {"the chord symbol erased",
+         [&] {
+             pal->set_tool(tool::ChordSymbol, 0);
+             on_symbol(2, 1).release();
+             type(kKeyBackspace);
+             EXPECT_TRUE(items<CChordUse>(2, 1).empty());
+         }},
+        {"a tuplet bracket", with(tool::Tuplet, 3, 2, 10, 4)},
+        {"the step cursor on, placed in a measure",
+         [&] {
+             pal->choisir_outil(tool::StepCursor);
+             ASSERT_EQ(score->d->curseur, 1);
+             click(2, 1, 40, 4);
+         }},
+        {"a note typed at the step cursor", [&] { type('3'); }},
+        {"the step cursor off",
+         [&] {
+             pal->choisir_outil(tool::StepCursor);
+             ASSERT_EQ(score->d->curseur, 0);
+         }},
+        {"a panel shown over the score",
+         [&] {
+             panel = std::make_unique<CWindow>(WinTopmost | WinSysMenu);
+             panel->set_rect(200, 150, 520, 330);
+             panel->show();
+         }},
+        {"the panel moved", [&] { panel->set_rect(380, 260, 700, 440); }},
+        {"the panel closed", [&] { panel.reset(); }},
+        {"a dialog opened over the score",
+         [&] {
+             dialog = std::make_unique<CDialog>("MISC", "MUSIC.RES", kPaletteDialog, default_dialog_handler, 0);
+             // One step of its loop: a message of no meaning lets it show and come back.
+             platform::Message nothing;
+             nothing.kind = platform::MessageKind::User;
+             nothing.window = dialog->hwnd;
+             wm->post_message(nothing);
+             Event ev;
+             ASSERT_EQ(dialog->run_modal(&ev), 1);
+         }},
+        {"the dialog closed", [&] { dialog.reset(); }},
     });
 }
 
