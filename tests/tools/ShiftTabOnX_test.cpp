@@ -1,18 +1,23 @@
 // Shift+Tab typed on the X keyboard (xdotool) in the program on a private X server: the step
 // cursor goes back a measure. Two quarters are typed in the first measure of a new score, Tab
 // takes the cursor to the second, where a quarter is typed; Shift+Tab takes it back to the first,
-// where a third quarter goes. The score is saved and read back.
+// where a third quarter goes. The score is saved and read back. The lyrics tool, on the first of
+// two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there.
 #include "ToolBench.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XClient.h"
 #include "platform/XvfbServer.h"
+#include "score/CLyrics.h"
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
@@ -52,7 +57,99 @@ std::vector<size_t> notes_per_measure(const std::string& path, short columns)
     return counts;
 }
 
+// The syllables of the first measure of the first staff of a saved score, in the order of
+// their notes.
+std::vector<std::string> syllables_of_first_measure(const std::string& path)
+{
+    std::vector<std::string> out;
+    Document* d = load_from(path);
+    if (!d) return out;
+    CMeasure* m = d->mes[d->por[d->sys[1]->por[1]]->mes[1]];
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i))
+            for (short k = 1; k <= m->total(); k++) {
+                CLyrics* l = object_as<CLyrics>(m->get_item(k));
+                if (l && l->lid == n->lid && n->lid) out.push_back(l->text[0].get());
+            }
+    free_loaded(d);
+    return out;
+}
+
+// The columns where two screenshots of the same size differ between rows top and bottom.
+std::vector<int> changed_columns(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < right && x < a.width; x++)
+        for (int y = top; y < bottom; y++)
+            if (a.rgb[(size_t)(y * a.width + x)] != b.rgb[(size_t)(y * a.width + x)]) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
 }  // namespace
+
+TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string program_dir = program_folder();
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+
+    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
+    ASSERT_TRUE(changes([&] { click(30, 32); }));
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 5; i++) key("Down");
+    }));
+    key("Return");
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/shift_tab_lyrics_before.png");
+        if (!image) return false;
+        staff = first_screen_staff(image, kPaletteLeft - 10);
+        cairo_surface_destroy(image);
+        return staff.lines.size() == 5 && staff.bars.size() >= 3;
+    })) << "an empty staff with its measures";
+    ASSERT_TRUE(settled());
+    const ScreenShot empty = take_screenshot(server.display(), step_png());
+
+    // Two quarters typed at the step cursor, which is then put away: the heads are where the
+    // screen changed in the staff.
+    ASSERT_TRUE(changes([&] { type("p 3 3 p"); })) << "the notes are drawn";
+    ASSERT_TRUE(settled());
+    const ScreenShot notes = take_screenshot(server.display(), step_png());
+    const std::vector<int> changed = changed_columns(empty, notes, staff.lines[0] - 2 * staff.gap(),
+                                                     staff.lines[4] + 2 * staff.gap(), staff.bars[1]);
+    ASSERT_FALSE(changed.empty()) << "the notes are on the screen";
+    int first_end = changed.front();
+    while (std::find(changed.begin(), changed.end(), first_end + 1) != changed.end()) first_end++;
+    const int head_x = (changed.front() + first_end) / 2;
+
+    // The lyrics tool ("l"), a click on the first note, and the syllables.
+    type("l");
+    const int middle = (staff.lines[0] + staff.lines[4]) / 2;
+    int head_y = middle;
+    for (int y = staff.lines[0] - 3 * staff.gap(); y <= staff.lines[4] + 3 * staff.gap(); y++)
+        if (notes.rgb[(size_t)(y * notes.width + head_x)] != empty.rgb[(size_t)(y * notes.width + head_x)]) {
+            head_y = y;
+            break;
+        }
+    ASSERT_TRUE(changes([&] { click(head_x, head_y + 2); })) << "the syllable is selected";
+    ASSERT_TRUE(changes([&] { type("l a Tab l i shift+Tab x"); })) << "the syllables are drawn";
+    ASSERT_TRUE(settled());
+    shot("shift_tab_lyrics_xvfb.png");
+
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "paroles");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    EXPECT_EQ(syllables_of_first_measure(saved), (std::vector<std::string>{"lax", "li"}))
+        << "the x went to the first syllable, where Shift+Tab took the tool";
+}
 
 TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
 {
