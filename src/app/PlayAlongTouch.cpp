@@ -430,6 +430,8 @@ void Brindlecot::cancel_play()
     localiser(cposx, cposy);
     play.touch = 0;
     effacer_indic(true);
+    // A place the player published before the stop is not drawn again after it.
+    indicator_seen = play.indic_seq.load(std::memory_order_acquire);
     if (application && application->midi) play.stop_acc = application->midi->time_unit.load();
 }
 

@@ -1,0 +1,256 @@
+// The play-along view's keys after each dialog, in the program on a private X server with the
+// volumes, effects and instruments panels open over the score: a dialog opened from a key or a
+// menu covers the middle of the screen and, cancelled with Escape, leaves the screen as it was;
+// a click on the score then touches a measure, whose loop goes on after the release; F1 sends
+// the first favourite's bank select and program change, and Delete stops the loop. What the
+// built-in synthesizer received is read from its message log; the screenshots are written for
+// a person to look at.
+#include "PlayAlongProgram.h"
+#include "ShellFixture.h"
+#include "framework/XKeys.h"
+#include "platform/TempFolder.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+#include "support/WaitUntil.h"
+#include "XWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+constexpr short kColumns = 8;
+constexpr short kTempo = 240;  // a measure a second
+constexpr int kMeasureMs = 1000;
+constexpr int kPaletteLeft = 690;
+constexpr int kVolumesX = 20, kVolumesY = 380, kEffectsX = 460, kEffectsY = 380, kInstrumentsX = 20,
+              kInstrumentsY = 550;
+constexpr int kFavourite1 = 41;  // program, 1-based
+constexpr int kSoloistChannel = 0;  // 0-based
+constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below
+constexpr int kMeasure2Accompaniment = 42;  // the accompaniment note of measure 2
+constexpr int kBankSelect = 0;  // controller number
+constexpr int kFavouriteBank = 0;
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
+// One line of the synthesizer's log with its time.
+struct Timed {
+    long ms;
+    LoggedMessage m;
+};
+std::vector<Timed> timed_messages(const std::string& log, size_t from)
+{
+    std::vector<Timed> out;
+    std::ifstream in(log);
+    std::string line;
+    for (size_t n = 0; std::getline(in, line); n++) {
+        Timed t{0, {0, 0, 0}};
+        if (n >= from && std::sscanf(line.c_str(), "%ld %d %d %d", &t.ms, &t.m.status, &t.m.d1, &t.m.d2) >= 3)
+            out.push_back(t);
+    }
+    return out;
+}
+
+int accompaniment_starts(const std::vector<Timed>& sent, long after_ms)
+{
+    int n = 0;
+    for (const Timed& t : sent)
+        n += t.ms > after_ms && (t.m.status & 0xF0) == 0x90 && t.m.d1 < kLowestMelodyPitch && t.m.d2 > 0;
+    return n;
+}
+
+std::string heard_text(const std::string& log, size_t from)
+{
+    std::string out;
+    for (const Timed& t : timed_messages(log, from))
+        out += " " + std::to_string(t.ms) + ":" + std::to_string(t.m.status) + "/" + std::to_string(t.m.d1) + "/" +
+            std::to_string(t.m.d2);
+    return out;
+}
+
+// The favourite is in force on the soloist's channel: its program change was sent from line
+// `from` on, and the last bank select the channel got, then or before, is the favourite's bank.
+bool favourite_sent(const std::string& log, size_t from)
+{
+    int bank = -1;
+    for (const Timed& t : timed_messages(log, 0))
+        if (t.m.status == (0xB0 | kSoloistChannel) && t.m.d1 == kBankSelect) bank = t.m.d2;
+    bool program = false;
+    for (const Timed& t : timed_messages(log, from))
+        program |= t.m.status == (0xC0 | kSoloistChannel) && t.m.d1 == kFavourite1 - 1;
+    return program && bank == kFavouriteBank;
+}
+
+// How many pixels of two screenshots differ (all when their sizes do).
+size_t differing(const ScreenShot& a, const ScreenShot& b)
+{
+    if (a.rgb.size() != b.rgb.size()) return std::max(a.rgb.size(), b.rgb.size()) + 1;
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++) n += a.rgb[i] != b.rgb[i];
+    return n;
+}
+
+// How many pixels differ in the middle of the screen, where the program centres its dialogs.
+size_t differing_in_middle(const ScreenShot& a, const ScreenShot& b)
+{
+    if (a.rgb.size() != b.rgb.size() || a.width != kScreenWidth) return 1;
+    size_t n = 0;
+    for (int y = kScreenHeight / 2 - 40; y < kScreenHeight / 2 + 40; y++)
+        for (int x = kScreenWidth / 2 - 80; x < kScreenWidth / 2 + 80; x++) {
+            const size_t i = (size_t)(y * a.width + x);
+            n += a.rgb[i] != b.rgb[i];
+        }
+    return n;
+}
+
+class PlayAlongDialogsOnX : public ShellFixture {
+public:
+    XWindow frame() const { return largest_shown_window(server.display()); }
+    void key(const char* name, bool control = false) { send_x_key(server.display(), frame().id, name, control); }
+    ScreenShot shot(const std::string& name) { return take_screenshot(server.display(), kOutput + "/" + name); }
+    // Does `action` and waits until the screen shows a change.
+    bool changes(const std::function<void()>& action)
+    {
+        const ScreenShot before = shot("playalong_dialogs_step.png");
+        action();
+        return wait_until([&] { return differing(before, shot("playalong_dialogs_step.png")) > 0; });
+    }
+    // The "Fichier" menu's item reached by `downs` presses of Down.
+    void file_menu_item(int downs)
+    {
+        ASSERT_TRUE(changes([&] { click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32); })) << "Fichier";
+        for (int i = 0; i < downs; i++) EXPECT_TRUE(changes([&] { key("Down"); }));
+        key("Return");
+    }
+    XvfbServer server{"1024x768x24"};
+    TempFolder own;
+};
+
+struct DialogCase {
+    const char* name;
+    std::function<void(PlayAlongDialogsOnX&)> open;
+};
+
+TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheTouchedMeasure)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+
+    const std::string score_path = own / "dialogs.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
+    std::filesystem::create_directories(own / "config/brindlecot");
+    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
+    {
+        std::ofstream options(own / "config/brindlecot/Options.txt", std::ios::binary);
+        options << "1\n";
+        for (int k = 1; k <= 16; k++) options << (k == 1 ? kFavourite1 : 1) << " ";
+        options << "\n1 100 0\n"
+                << kVolumesX << " " << kVolumesY << " " << kEffectsX << " " << kEffectsY << " " << kInstrumentsX << " "
+                << kInstrumentsY << "\n0 0 0\n";
+    }
+    const std::string program_dir = copy_program_folder(own);
+    const std::string log = own / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_until([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_dialogs_score.png");
+        if (!image) return false;
+        staff = first_screen_staff(image, kPaletteLeft);
+        cairo_surface_destroy(image);
+        return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    std::vector<std::pair<int, int>> measures;
+    for (size_t i = 0; i + 1 < staff.bars.size(); i++)
+        if (staff.bars[i + 1] - staff.bars[i] > 40) measures.push_back({staff.bars[i], staff.bars[i + 1]});
+    ASSERT_GE(measures.size(), 2u);
+    const int touch_x = measures[1].first + (measures[1].second - measures[1].first) * 3 / 5;
+    const int touch_y = staff.lines[0] + 1;
+
+    // The three panels.
+    for (const char* k : {"v", "e", "i"}) EXPECT_TRUE(changes([&] { key(k, true); })) << "Ctrl+" << k;
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
+
+    const DialogCase cases[] = {
+        {"import", [](PlayAlongDialogsOnX& t) { t.file_menu_item(7); }},
+        {"favourites", [](PlayAlongDialogsOnX& t) { t.key("f", true); }},
+        {"midi_setup", [](PlayAlongDialogsOnX& t) { t.key("m", true); }},
+        {"save_as", [](PlayAlongDialogsOnX& t) { t.file_menu_item(9); }},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenShot before = shot(std::string("playalong_dialogs_before_") + c.name + ".png");
+        ASSERT_FALSE(before.rgb.empty());
+
+        // The dialog over the middle of the screen; Escape leaves the screen as it was.
+        c.open(*this);
+        ASSERT_TRUE(wait_until([&] { return differing_in_middle(before, shot("playalong_dialogs_step.png")) > 500; }))
+            << "the dialog shows over the middle of the screen";
+        EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_" + c.name + ".png"));
+        key("Escape");
+        ScreenShot after;
+        EXPECT_TRUE(wait_until([&] {
+            after = shot("playalong_dialogs_step.png");
+            return differing(before, after) == 0;
+        })) << "the dialog closed leaves nothing behind: "
+            << differing(before, after) << " pixels differ";
+
+        // F1: the first favourite's bank and program on the soloist's channel (a bank select the
+        // channel already has is not sent again).
+        size_t mark = log_lines(log);
+        key("F1");
+        EXPECT_TRUE(wait_until([&] { return favourite_sent(log, mark); }))
+            << "F1 sends the favourite's bank select and program change; sent" << heard_text(log, mark);
+
+        // A click on measure 2: its loop goes on after the release.
+        EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
+        const ScreenShot untouched = shot("playalong_dialogs_step.png");
+        mark = log_lines(log);
+        click(server.display(), frame(), touch_x, touch_y);
+        ASSERT_TRUE(wait_until([&] {
+            const std::vector<Timed> sent = timed_messages(log, mark);
+            int n = 0;
+            for (const Timed& t : sent)
+                n += (t.m.status & 0xF0) == 0x90 && t.m.d1 == kMeasure2Accompaniment && t.m.d2 > 0;
+            return n >= 2;
+        })) << "the touched measure loops; heard"
+            << heard_text(log, mark);
+
+        // Delete: the loop stops, and its marks on the score go.
+        key("Delete");
+        EXPECT_TRUE(wait_until([&] {
+            after = shot("playalong_dialogs_step.png");
+            return differing(untouched, after) == 0;
+        })) << "the score is as before the touch: "
+            << differing(untouched, after) << " pixels differ";
+        // Two measures of the program's clock go by, marked by F1 again and again: no accompaniment
+        // note starts after the first measure.
+        mark = log_lines(log);
+        long first = -1;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                key("F1");
+                const std::vector<Timed> sent = timed_messages(log, mark);
+                if (sent.empty()) return false;
+                first = sent.front().ms;
+                return sent.back().ms >= first + 2 * kMeasureMs;
+            },
+            std::chrono::milliseconds(100)));
+        EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
+    }
+
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+}  // namespace
