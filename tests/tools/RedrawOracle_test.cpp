@@ -20,7 +20,9 @@
 namespace {
 
 constexpr short kKeyTab = 9, kKeyBackspace = 8;
-constexpr short kPaletteDialog = 20;  // a dialog of the palettes, from the resource file
+constexpr short kPaletteDialog = 20;
+constexpr short kMixerDialog =
+    14;  // the assistant's accompaniment mixer, shown and hidden  // a dialog of the palettes, from the resource file
 
 // The chord chooser answering at once with a D chord.
 short chosen_d(CChordLibrary*, short*, CChord* chord, short, short)
@@ -33,6 +35,7 @@ class RedrawOracle : public ToolBench {
 protected:
     void TearDown() override
     {
+        mixer.reset();
         dialog.reset();
         panel.reset();
         chord_services = saved_chord_services;
@@ -86,6 +89,7 @@ protected:
     }
     std::unique_ptr<CWindow> panel;
     std::unique_ptr<CDialog> dialog;
+    std::unique_ptr<CDialog> mixer;
     CChordLibrary* own_library = nullptr;
     const ChordServices saved_chord_services = chord_services;
     struct Step {
@@ -235,7 +239,17 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
              panel->show();
          }},
         {"the panel moved", [&] { panel->set_rect(380, 260, 700, 440); }},
+        {"the panel hidden", [&] { panel->hide(); }},
+        {"the panel shown again", [&] { panel->show(); }},
         {"the panel closed", [&] { panel.reset(); }},
+        {"the accompaniment mixer shown",
+         [&] {
+             mixer =
+                 std::make_unique<CDialog>("MISC", "Brindlecot.res", kMixerDialog, default_dialog_handler, WinSysMenu);
+             mixer->show();
+             ASSERT_TRUE(mixer->hwnd && mixer->vis) << "the mixer is shown";
+         }},
+        {"the accompaniment mixer hidden", [&] { mixer->hide(); }},
         {"a dialog opened over the score",
          [&] {
              dialog = std::make_unique<CDialog>("MISC", "MUSIC.RES", kPaletteDialog, default_dialog_handler, 0);
