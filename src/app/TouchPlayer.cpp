@@ -309,160 +309,128 @@ void send_other(PlayerIo& io, const MidiEvent& e, short track, short cur_volacc)
 
 }  // namespace
 
-void TouchPlayer::play_track(short i)
+namespace {
+
+bool playable(short p)
 {
-    const PlayerTrack& track = score_->tracks[(size_t)i];
-    Piste* t = track.piste;
-    if (!t) return;
-    const short N = score_->measure_count();
-    const int32_t clock = io_.clock();
-    const unsigned char on_status = (unsigned char)(kNoteOn + track.channel - 1);
-    const unsigned char off_status = (unsigned char)(kNoteOff + track.channel - 1);
+    return p >= 0 && p < kPitches;
+}
 
-    if (track.group_trigger) {
-        const int32_t tsol = s_.tsol;
-        const short groups = std::min(t->arp_start.total(), t->arp_stop.total());
-        auto time_of = [&](short index) { return index >= 1 && index <= t->tot ? t->event[index].time : 0; };
-        if (t->arp_cur == 0) {
-            for (short k = 1; k <= groups; k++) {
-                const short first = t->arp_start.get(k), last = t->arp_stop.get(k);
-                if (time_of(first) < tsol && tsol <= time_of(last)) {
-                    t->arp_cur = k;
-                    if (tsol > t->last_tsol)
-                        for (short j = std::max<short>(first, 1); j <= last && j <= t->tot; j++) {
-                            const MidiEvent& e = t->event[j];
-                            if (!note_on(e) && !note_off(e)) continue;
-                            const unsigned char bytes[3] = {on_status, e.buf[1],
-                                                            note_on(e) ? e.buf[2] : (unsigned char)0};
-                            io_.send(clock - time_of(first) + e.time, bytes, 3);
-                        }
-                    break;
-                }
+// A track played by groups (a strum, an arpeggio): the first time the soloist's tick enters a
+// group, the whole group is sent at once, shifted to start now; leaving the group frees the track
+// for the next one.
+void play_group(PlayerIo& io, const TouchShared& s, Piste* t, unsigned char on_status, int32_t clock)
+{
+    const int32_t tsol = s.tsol;
+    const short groups = std::min(t->arp_start.total(), t->arp_stop.total());
+    auto time_of = [&](short index) { return index >= 1 && index <= t->tot ? t->event[index].time : 0; };
+    if (t->arp_cur == 0) {
+        for (short k = 1; k <= groups; k++) {
+            const short first = t->arp_start.get(k), last = t->arp_stop.get(k);
+            if (time_of(first) < tsol && tsol <= time_of(last)) {
+                t->arp_cur = k;
+                if (tsol > t->last_tsol)
+                    for (short j = std::max<short>(first, 1); j <= last && j <= t->tot; j++) {
+                        const MidiEvent& e = t->event[j];
+                        if (!note_on(e) && !note_off(e)) continue;
+                        const unsigned char bytes[3] = {on_status, e.buf[1], note_on(e) ? e.buf[2] : (unsigned char)0};
+                        io.send(clock - time_of(first) + e.time, bytes, 3);
+                    }
+                break;
             }
-        } else if (tsol != t->last_tsol) {
-            const short k = t->arp_cur;
-            if (tsol < time_of(t->arp_start.get(k)) || tsol > time_of(t->arp_stop.get(k))) t->arp_cur = 0;
         }
-        t->last_tsol = tsol;
-        return;
+    } else if (tsol != t->last_tsol) {
+        const short k = t->arp_cur;
+        if (tsol < time_of(t->arp_start.get(k)) || tsol > time_of(t->arp_stop.get(k))) t->arp_cur = 0;
     }
+    t->last_tsol = tsol;
+}
 
-    // Position.
-    short column;
-    int32_t tick, offset;
-    if (track.soloist) {
-        column = s_.msol;
-        tick = s_.tsol;
-        offset = s_.trsol;
-    } else {
-        const short msol = s_.msol;
-        column = s_.macc;
-        tick = s_.tacc;
-        offset = s_.tracc;
-        if (msol == 0) {
-            column = 0;
-        } else if (msol <= N &&
-                   (score_->columns[(size_t)msol].bcot_mode == kModeAccompanimentOff || !s_.accomp_actif)) {
-            column = msol;
-            tick = s_.tsol;
-            offset = s_.trsol;
-            s_.macc = column;
-            s_.tacc = tick;
-            s_.tracc = offset;
-        }
+// Where a track is to be brought: column (0: nowhere), tick and offset in the column (negative:
+// from the column's start).
+struct TrackPlace {
+    short column = 0;
+    int32_t tick = 0, offset = 0;
+};
+
+// The soloist's place for a soloist; the accompaniment's for the others, which follow the soloist
+// (and bring the accompaniment's place with them) where the accompaniment is off.
+TrackPlace place_of(const PlayerScore& score, TouchShared& s, bool soloist)
+{
+    if (soloist) return {s.msol, s.tsol, s.trsol};
+    const short msol = s.msol;
+    TrackPlace at{s.macc, s.tacc, s.tracc};
+    if (msol == 0) {
+        at.column = 0;
+    } else if (msol <= score.measure_count() &&
+               (score.columns[(size_t)msol].bcot_mode == kModeAccompanimentOff || !s.accomp_actif)) {
+        at = {msol, s.tsol, s.trsol};
+        s.macc = at.column;
+        s.tacc = at.tick;
+        s.tracc = at.offset;
     }
+    return at;
+}
 
-    // Target event.
-    short e = 0;
-    if (column >= 1 && column <= N) {
-        short first = 0;
-        for (short c = column; c <= N && !first; c++) {
-            const std::vector<short>& fe = score_->columns[(size_t)c].first_event;
-            if ((size_t)i < fe.size()) first = fe[(size_t)i];
-        }
-        if (first >= 1 && first <= t->tot) {
-            if (offset < 0) {
-                e = first;
-            } else {
-                short k = first;
-                // From the cursor when it lies between the column's start and the tick.
-                if (t->next > first && t->next <= t->tot + 1 && t->event[t->next - 1].time < tick) k = t->next;
-                while (k <= t->tot && t->event[k].time < tick) k++;
-                e = k <= t->tot ? k : 0;
-            }
-        }
+// The index of track i's first event at the place (0: none, or past the track's end). The search
+// starts at the first column from the place's on that holds an event of the track, and from the
+// track's cursor when that lies between there and the tick.
+short target_event(const PlayerScore& score, short i, const Piste* t, const TrackPlace& at)
+{
+    const short N = score.measure_count();
+    if (at.column < 1 || at.column > N) return 0;
+    short first = 0;
+    for (short c = at.column; c <= N && !first; c++) {
+        const std::vector<short>& fe = score.columns[(size_t)c].first_event;
+        if ((size_t)i < fe.size()) first = fe[(size_t)i];
     }
-    const short next = t->next;
-    if (e == next && !track.soloist) return;
+    if (first < 1 || first > t->tot) return 0;
+    if (at.offset < 0) return first;
+    short k = first;
+    if (t->next > first && t->next <= t->tot + 1 && t->event[t->next - 1].time < at.tick) k = t->next;
+    while (k <= t->tot && t->event[k].time < at.tick) k++;
+    return k <= t->tot ? k : 0;
+}
 
-    const short shift = track.soloist ? (short)(12 * s_.transpo) : (short)0;
-    const bool touched = track.soloist && i == s_.psol;
-    const bool sounds = !track.soloist || touched;
-    auto pitch_of = [&](const MidiEvent& ev) { return (short)(ev.buf[1] + shift); };
-    auto playable = [&](short p) { return p >= 0 && p < kPitches; };
+// One track's pass in one period: the notes it sends, holds silent and highlights.
+class TrackPass {
+public:
+    TrackPass(PlayerIo& io, TouchShared& s, const PlayerTrack& track, bool metronome, bool touched)
+        : io_(io), s_(s), track_(track), t_(track.piste), metronome_(metronome), touched_(touched),
+          sounds_(!track.soloist || touched), on_status_((unsigned char)(kNoteOn + track.channel - 1)),
+          off_status_((unsigned char)(kNoteOff + track.channel - 1))
+    {}
 
-    // The metronome staff's keys and velocity.
-    const bool metronome = i == score_->portee_metronome && !score_->composition;
-    auto out_note = [&](short p, unsigned char velocity, bool on) {
-        short key = p;
-        if (metronome) {
-            if (p == kMetronomeLow)
-                key = s_.param21;
-            else if (p == kMetronomeHigh)
-                key = s_.param22;
-            if (on) velocity = (unsigned char)std::clamp<short>(s_.metro_velo, 0, kLastData);
-        }
-        const unsigned char bytes[3] = {on ? on_status : off_status,
-                                        (unsigned char)std::clamp<short>(key, 0, kLastData),
-                                        on ? velocity : (unsigned char)0};
-        io_.midi_out(track.port, bytes, 3);
-    };
-    auto soloist_velocity = [&](unsigned char v) {
-        if (track.soloist && s_.param19 && v != 1) return (unsigned char)std::clamp<short>(s_.cur_volsol, 0, kLastData);
-        return v;
-    };
-
-    // A new transposition moves the held soloist notes by whole octaves.
-    if (track.soloist && s_.transpo != last_transpo_) {
-        const short d = (short)(12 * (s_.transpo - last_transpo_));
-        auto move = [&](short p) {
-            const short q = (short)(p + d);
-            if (!t->tab[p] || !playable(q)) return;
-            const bool sounding = !(t->tab[p] & kSilent);
-            if (sounding) {
-                out_note(p, 0, false);
-                io_.highlight(false, t->mesi[p], t->noti[p]);
-            }
-            t->tab[q] = t->tab[p];
-            t->mesi[q] = t->mesi[p];
-            t->noti[q] = t->noti[p];
-            t->tab[p] = 0;
-            t->mesi[p] = t->noti[p] = 0;
-            if (sounding) {
-                out_note(q, soloist_velocity(t->tab[q]), true);
-                io_.highlight(true, t->mesi[q], t->noti[q]);
-            }
-        };
+    // A new transposition moves the held notes by d semitones (whole octaves), in an order that
+    // never writes over a pitch still to be moved.
+    void move_held(short d)
+    {
         if (d < 1)
-            for (short p = 0; p < kPitches; p++) move(p);
+            for (short p = 0; p < kPitches; p++) move_held(p, d);
         else
-            for (short p = kPitches - 1; p >= 0; p--) move(p);
+            for (short p = kPitches - 1; p >= 0; p--) move_held(p, d);
     }
 
-    PitchChanges c;
-    if (e == 0 || e != next) {
+    // The pitches that change from the track's next event to event e (0: the track's end).
+    // Forward, the notes started and ended on the way (from the start when the track has no
+    // position yet), sending the other events passed; backward, the notes to end and those held
+    // at e to start again.
+    PitchChanges changes_towards(short i, short next, short e, short shift)
+    {
+        PitchChanges c;
+        auto pitch_of = [&](const MidiEvent& ev) { return (short)(ev.buf[1] + shift); };
         if (e == 0) {
             for (short p = 0; p < kPitches; p++)
-                if (t->tab[p]) c.set(p, 0, 1, 0, 0);
+                if (t_->tab[p]) c.set(p, 0, 1, 0, 0);
         } else if (next == 0 || next < e) {
             const bool chase = next == 0;
-            for (short k = chase ? 1 : next; k < e && k <= t->tot; k++) {
-                const MidiEvent& ev = t->event[k];
+            for (short k = chase ? 1 : next; k < e && k <= t_->tot; k++) {
+                const MidiEvent& ev = t_->event[k];
                 if (note_on(ev)) {
                     const short p = pitch_of(ev);
                     if (!playable(p)) continue;
                     short id, third;
-                    marker_before(t, k, &id, &third);
+                    marker_before(t_, k, &id, &third);
                     c.set(p, ev.buf[2], 0, id, third);
                 } else if (note_off(ev)) {
                     const short p = pitch_of(ev);
@@ -473,8 +441,8 @@ void TouchPlayer::play_track(short i)
                 }
             }
         } else {
-            for (short k = (short)std::min<int>(next - 1, t->tot); k >= e; k--) {
-                const MidiEvent& ev = t->event[k];
+            for (short k = (short)std::min<int>(next - 1, t_->tot); k >= e; k--) {
+                const MidiEvent& ev = t_->event[k];
                 if (note_on(ev)) {
                     const short p = pitch_of(ev);
                     if (playable(p)) c.set(p, 0, 1, 0, 0);
@@ -482,72 +450,176 @@ void TouchPlayer::play_track(short i)
                     const short p = pitch_of(ev);
                     if (!playable(p)) continue;
                     for (short j = (short)(k - 1); j >= 1; j--)
-                        if (note_on(t->event[j]) && t->event[j].buf[1] == ev.buf[1]) {
+                        if (note_on(t_->event[j]) && t_->event[j].buf[1] == ev.buf[1]) {
                             short id, third;
-                            marker_before(t, j, &id, &third);
-                            c.set(p, t->event[j].buf[2], 0, id, third);
+                            marker_before(t_, j, &id, &third);
+                            c.set(p, t_->event[j].buf[2], 0, id, third);
                             break;
                         }
                 }
             }
         }
-        // The position moves on even when only controllers were passed, so that they are not
-        // sent again at the next period.
-        t->next = e;
-        if (!c.any) return;
-    } else {
-        for (short p = 0; p < kPitches; p++) {
-            if (!t->tab[p]) continue;
-            if (touched && (t->tab[p] & kSilent)) {
-                c.set(p, (unsigned char)(t->tab[p] & 0x7F), 0, t->mesi[p], t->noti[p]);
-                t->tab[p] = 0;
-            } else if (!touched && !(t->tab[p] & kSilent)) {
-                t->tab[p] |= kSilent;
-                out_note(p, 0, false);
-                io_.highlight(false, t->mesi[p], t->noti[p]);
-            }
-        }
-        if (!c.any) return;
+        return c;
     }
 
-    t->next = e;
-    for (short p = 0; p < kPitches; p++) {
-        if (!c.touched[p]) continue;
-        const unsigned char v = c.v[p];
-        if (t->tab[p] == 0 && v) {
-            if (sounds) {
-                out_note(p, soloist_velocity(v), true);
-                t->tab[p] = v;
-                if (track.soloist) {
-                    io_.highlight(true, c.h[p], c.b[p]);
-                    s_.soliste_actif = 1;
-                }
-            } else {
-                t->tab[p] = (unsigned char)(v | kSilent);
+    // At the same place: the touched soloist's silent notes are to sound again; an untouched
+    // soloist's sounding notes go silent at once, kept to sound again when it is touched.
+    PitchChanges wake_or_silence()
+    {
+        PitchChanges c;
+        for (short p = 0; p < kPitches; p++) {
+            if (!t_->tab[p]) continue;
+            if (touched_ && (t_->tab[p] & kSilent)) {
+                c.set(p, (unsigned char)(t_->tab[p] & 0x7F), 0, t_->mesi[p], t_->noti[p]);
+                t_->tab[p] = 0;
+            } else if (!touched_ && !(t_->tab[p] & kSilent)) {
+                t_->tab[p] |= kSilent;
+                out_note(p, 0, false);
+                io_.highlight(false, t_->mesi[p], t_->noti[p]);
             }
-            t->mesi[p] = c.h[p];
-            t->noti[p] = c.b[p];
-        } else if (t->tab[p] && !c.f[p] && v) {
-            out_note(p, 0, false);
-            if (sounds) {
-                out_note(p, soloist_velocity(v), true);
-                t->tab[p] = v;
-                if (track.soloist) {
-                    io_.highlight(false, t->mesi[p], t->noti[p]);
-                    io_.highlight(true, c.h[p], c.b[p]);
-                    s_.soliste_actif = 1;
-                }
-                t->mesi[p] = c.h[p];
-                t->noti[p] = c.b[p];
-            }
-        } else if (t->tab[p] && c.f[p]) {
-            out_note(p, 0, false);
-            t->tab[p] = 0;
-            if (track.soloist) {
-                io_.highlight(false, t->mesi[p], t->noti[p]);
-                s_.soliste_actif = 1;
-            }
-            t->mesi[p] = t->noti[p] = 0;
+        }
+        return c;
+    }
+
+    // Sends and records the changes: a new note, a note struck again, a note ended.
+    void apply(const PitchChanges& c)
+    {
+        for (short p = 0; p < kPitches; p++) {
+            if (!c.touched[p]) continue;
+            const unsigned char v = c.v[p];
+            if (t_->tab[p] == 0 && v)
+                start(p, c);
+            else if (t_->tab[p] && !c.f[p] && v)
+                strike_again(p, c);
+            else if (t_->tab[p] && c.f[p])
+                end(p);
         }
     }
+
+private:
+    void move_held(short p, short d)
+    {
+        const short q = (short)(p + d);
+        if (!t_->tab[p] || !playable(q)) return;
+        const bool sounding = !(t_->tab[p] & kSilent);
+        if (sounding) {
+            out_note(p, 0, false);
+            io_.highlight(false, t_->mesi[p], t_->noti[p]);
+        }
+        t_->tab[q] = t_->tab[p];
+        t_->mesi[q] = t_->mesi[p];
+        t_->noti[q] = t_->noti[p];
+        t_->tab[p] = 0;
+        t_->mesi[p] = t_->noti[p] = 0;
+        if (sounding) {
+            out_note(q, soloist_velocity(t_->tab[q]), true);
+            io_.highlight(true, t_->mesi[q], t_->noti[q]);
+        }
+    }
+
+    void start(short p, const PitchChanges& c)
+    {
+        const unsigned char v = c.v[p];
+        if (sounds_) {
+            out_note(p, soloist_velocity(v), true);
+            t_->tab[p] = v;
+            if (track_.soloist) {
+                io_.highlight(true, c.h[p], c.b[p]);
+                s_.soliste_actif = 1;
+            }
+        } else {
+            t_->tab[p] = (unsigned char)(v | kSilent);
+        }
+        t_->mesi[p] = c.h[p];
+        t_->noti[p] = c.b[p];
+    }
+
+    void strike_again(short p, const PitchChanges& c)
+    {
+        out_note(p, 0, false);
+        if (!sounds_) return;
+        out_note(p, soloist_velocity(c.v[p]), true);
+        t_->tab[p] = c.v[p];
+        if (track_.soloist) {
+            io_.highlight(false, t_->mesi[p], t_->noti[p]);
+            io_.highlight(true, c.h[p], c.b[p]);
+            s_.soliste_actif = 1;
+        }
+        t_->mesi[p] = c.h[p];
+        t_->noti[p] = c.b[p];
+    }
+
+    void end(short p)
+    {
+        out_note(p, 0, false);
+        t_->tab[p] = 0;
+        if (track_.soloist) {
+            io_.highlight(false, t_->mesi[p], t_->noti[p]);
+            s_.soliste_actif = 1;
+        }
+        t_->mesi[p] = t_->noti[p] = 0;
+    }
+
+    // A note on or off on the track's port; the metronome staff's two pitches become the
+    // metronome's keys, at the metronome's velocity.
+    void out_note(short p, unsigned char velocity, bool on) const
+    {
+        short key = p;
+        if (metronome_) {
+            if (p == kMetronomeLow)
+                key = s_.param21;
+            else if (p == kMetronomeHigh)
+                key = s_.param22;
+            if (on) velocity = (unsigned char)std::clamp<short>(s_.metro_velo, 0, kLastData);
+        }
+        const unsigned char bytes[3] = {on ? on_status_ : off_status_,
+                                        (unsigned char)std::clamp<short>(key, 0, kLastData),
+                                        on ? velocity : (unsigned char)0};
+        io_.midi_out(track_.port, bytes, 3);
+    }
+
+    // A soloist's notes at the soloist's volume when it is set (velocity 1 is left as it is).
+    unsigned char soloist_velocity(unsigned char v) const
+    {
+        if (track_.soloist && s_.param19 && v != 1)
+            return (unsigned char)std::clamp<short>(s_.cur_volsol, 0, kLastData);
+        return v;
+    }
+
+    PlayerIo& io_;
+    TouchShared& s_;
+    const PlayerTrack& track_;
+    Piste* t_;
+    const bool metronome_, touched_, sounds_;
+    const unsigned char on_status_, off_status_;
+};
+
+}  // namespace
+
+void TouchPlayer::play_track(short i)
+{
+    const PlayerTrack& track = score_->tracks[(size_t)i];
+    Piste* t = track.piste;
+    if (!t) return;
+    if (track.group_trigger) {
+        play_group(io_, s_, t, (unsigned char)(kNoteOn + track.channel - 1), io_.clock());
+        return;
+    }
+    const short e = target_event(*score_, i, t, place_of(*score_, s_, track.soloist));
+    const short next = t->next;
+    if (e == next && !track.soloist) return;
+
+    const short shift = track.soloist ? (short)(12 * s_.transpo) : (short)0;
+    const bool touched = track.soloist && i == s_.psol;
+    const bool metronome = i == score_->portee_metronome && !score_->composition;
+    TrackPass pass(io_, s_, track, metronome, touched);
+    if (track.soloist && s_.transpo != last_transpo_) pass.move_held((short)(12 * (s_.transpo - last_transpo_)));
+
+    const bool moved = e == 0 || e != next;
+    const PitchChanges c = moved ? pass.changes_towards(i, next, e, shift) : pass.wake_or_silence();
+    // The position moves on even when only controllers were passed, so that they are not sent
+    // again at the next period.
+    t->next = e;
+    if (!c.any) return;
+    pass.apply(c);
 }

@@ -78,6 +78,11 @@ void draw_melody_panel(CUserPanel* p, CMeasure* m, const char* title, short curs
         p->draw_line((short)(cursor_x - 3), 11, (short)(cursor_x + 4), 11, 0);
         p->draw_line((short)(cursor_x - 3), 33, (short)(cursor_x + 4), 33, 0);
     }
+    draw_measure_in_panel(p, m);
+}
+
+void draw_measure_in_panel(CUserPanel* p, CMeasure* m)
+{
     const int32_t saved_colour = couleur_notes;
     CMeasure* saved_measure = cur_mes_draw;
     couleur_notes = -1;

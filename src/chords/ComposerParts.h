@@ -90,5 +90,8 @@ CNote* new_melody_note(short pitch, short code, short key, const std::array<shor
 // top left, a blue cursor at `cursor_x` (unless kNoCursor), then the measure in its voices'
 // colours.
 void draw_melody_panel(CUserPanel* p, CMeasure* m, const char* title, short cursor_x);
+// Draws one measure of the assistant's own (the scale, a melody) in `p` in its own colours,
+// leaving the colour of notes, the measure being drawn and the panel's origin as they were.
+void draw_measure_in_panel(CUserPanel* p, CMeasure* m);
 
 }  // namespace composer_parts

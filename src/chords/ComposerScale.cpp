@@ -140,16 +140,7 @@ void CComposer::draw_scale()
         p->go_to(4, 12);
         p->draw_string(kFilterTitles[(f >= 1 && f <= 3 ? f : 1) - 1], 0);
     }
-    const int32_t saved_colour = couleur_notes;
-    CMeasure* saved_measure = cur_mes_draw;
-    couleur_notes = -1;
-    cur_mes_draw = measscale;
-    short ox, oy;
-    p->get_origin(&ox, &oy);
-    measscale->draw_object(p, 1, nullptr, 0, 1.0f, 1.0f);
-    p->set_origin(ox, oy);
-    couleur_notes = saved_colour;
-    cur_mes_draw = saved_measure;
+    composer_parts::draw_measure_in_panel(p, measscale);
     p->set_color(kBlack);
     p->set_font("Arial", 10, 0);
     for (const auto& l : scale_labels) {

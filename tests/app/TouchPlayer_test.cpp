@@ -428,3 +428,49 @@ TEST_F(Jeu, TheVolumeOfTheFirstTrackIsNotScaled)
 }
 
 }  // namespace
+
+// A track played by groups (a strum): the first time the finger enters a group going forward,
+// the whole group is queued at once from now, each note kept at its distance from the group's
+// first; staying in it, going back into a group or leaving it sends nothing, and a group is
+// entered again once the finger has left it.
+TEST_F(Jeu, AGroupTrackQueuesAGroupWholeWhenTheFingerEntersIt)
+{
+    // Group 1: 52 and 55 from 0, 60 ticks apart; group 2: 57 and 60 from 960, 30 apart.
+    TrackPtr strum = track(
+        {on(0, 52), on(60, 55), off(400, 52), off(400, 55), on(960, 57), on(990, 60), off(1400, 57), off(1400, 60)});
+    strum->arp_start.add(1);
+    strum->arp_stop.add(4);
+    strum->arp_start.add(5);
+    strum->arp_stop.add(8);
+    const short i = add(std::move(strum), 2, false);
+    score.tracks[(size_t)i].group_trigger = true;
+    io.tick = 5000;
+
+    struct Step {
+        int32_t offset;
+        std::vector<MidiEvent> queued;
+    };
+    const MidiEvent on57{5000, {0x91, 57, 90, 0}}, on60{5030, {0x91, 60, 90, 0}}, off57{5440, {0x91, 57, 0, 0}},
+        off60{5440, {0x91, 60, 0, 0}};
+    const Step steps[] = {
+        {970, {on57, on60, off57, off60}},  // into group 2: queued from now, at its own distances
+        {1000, {}},  // still in it
+        {1500, {}},  // past it: the track is free again
+        {100, {}},  // back into group 1: nothing is struck going back
+        {1500, {}},
+        {980, {}},  // into group 2 again, but from later on: going back strikes nothing
+        {1500, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.offset);
+        io.queued.clear();
+        play_at(1, s.offset);
+        ASSERT_EQ(io.queued.size(), s.queued.size());
+        for (size_t k = 0; k < s.queued.size(); k++) {
+            EXPECT_EQ(io.queued[k].time, s.queued[k].time) << k;
+            EXPECT_EQ(io.queued[k].buf[0], s.queued[k].buf[0]) << k;
+            EXPECT_EQ(io.queued[k].buf[1], s.queued[k].buf[1]) << k;
+            EXPECT_EQ(io.queued[k].buf[2], s.queued[k].buf[2]) << k;
+        }
+    }
+}
