@@ -116,7 +116,9 @@ protected:
     // The screen pixel at (x, y) of the X server, 0xRRGGBB (-1 when no picture could be had).
     int64_t x_screen_pixel(int x, int y)
     {
-        const std::string png = std::string(BRINDLECOT_TEST_OUTPUT) + "/dialogs_over_panels_screen.png";
+        // One picture per test: the tests of this suite run at once, each on its own server.
+        const std::string png = std::string(BRINDLECOT_TEST_OUTPUT) + "/dialogs_over_panels_screen_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
         if (x_command(XvfbServer::find_program("import") + " -window root '" + png + "'") != 0) return -1;
         cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
         int64_t pixel = -1;
