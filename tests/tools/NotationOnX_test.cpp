@@ -128,7 +128,8 @@ protected:
                 key(name);
         }
     }
-    void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Waits until the program has drawn what the last event asked for.
+    void pause() { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, const int (&at)[2]) const
     {
         return {p.left + 12 + at[0] * kCellWidthPitch, p.top + caption + 13 + at[1] * kCellPitch};
@@ -221,7 +222,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
         const double zoom = (double)(right - left) / widths[n.column - 1];
         return std::pair<int, int>{left + (int)((n.x + 2) * zoom), top + (int)((n.y - 2) * unit)};
     };
-    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto then = [&] { pause(); };
 
     // Lyrics: "l" chooses the tool, a click on the first note its syllable; Right goes on, "-"
     // puts a hyphen after the syllable, Down goes to the second verse, "_" draws an extender.

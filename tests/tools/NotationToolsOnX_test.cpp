@@ -92,7 +92,8 @@ protected:
     std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
     void click(int x, int y) const { click_at(x, y); }
     void click(std::pair<int, int> p) const { click_at(p.first, p.second); }
-    void pause() const { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Waits until the program has drawn what the last event asked for.
+    void pause() const { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int index) const
     {
         const int column = index / p.rows, row = index % p.rows;
@@ -247,7 +248,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     };
     ASSERT_GE(edge(4) - edge(3), 80);
     const int g4 = staff.lines[3], b4 = staff.lines[2];
-    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto then = [&] { pause(); };
 
     // Four quarters on G4 in each of the third and fourth measures.
     ASSERT_TRUE(pick(kNotes, kQuarterCell));
@@ -585,7 +586,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_saints.png", &staff)) << "the score's first staff, and the palettes";
     const int inside_first = (staff.bars[0] + staff.bars[1]) / 2;
-    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto then = [&] { pause(); };
     const auto count = [&](int x, int y, const char* value) {
         ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, x, y)); })) << "the count";
         for (int i = 0; i < 4; i++) key("BackSpace"), then();

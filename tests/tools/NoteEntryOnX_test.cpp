@@ -87,7 +87,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     // Notes stay where they are put: the view's justification is switched off ("j").
     // (The view of a new composition shows no check box for it: the key still switches it.)
     key("j");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     // The second measure of the staff, and the places of four quarters and a rest in it.
     const int left = staff.bars[1], right = staff.bars[2], top = staff.lines[0], gap = staff.gap();
     ASSERT_GE(right - left, 60) << "a measure wide enough for five items";
@@ -97,7 +97,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     const auto [quarter_x, quarter_y] = cell(kNotesTop, 0, 3);
     ASSERT_TRUE(changes([&] { click(quarter_x, quarter_y); })) << "the quarter's cell is chosen";
     // The window system hands the program the presses in the order they are made.
-    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto then = [&] { EXPECT_TRUE(settled()) << "the drawing is finished"; };
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 4; i++) click(at(i + 1), rows[i]), then();
     })) << "four notes";
