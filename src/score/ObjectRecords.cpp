@@ -109,7 +109,8 @@ short CMeasure::write(FILE* f)
 // ---- Note and the small items ---------------------------------------------------------------
 
 // clang-format off
-static std::array<FieldRef, 32> note_fields(CNote& o) {
+static std::array<FieldRef, 32> note_fields(CNote& o)
+{
     return {{field("x", &o.x, 0), field("y", &o.y, 0), field("r", &o.rythm, 3),
              field("p", &o.point, 0), field("a", &o.alt, 0), field("d", &o.dir, 0),
              field("bt", &o.bar_type, 0), field("bs", &o.bar_sup, 0), field("g", &o.gid, 0),
@@ -137,7 +138,8 @@ short CNote::write(FILE* f)
 }
 
 // clang-format off
-static std::array<FieldRef, 12> rest_fields(CRest& o) {
+static std::array<FieldRef, 12> rest_fields(CRest& o)
+{
     return {{field("x", &o.x, 0), field("y", &o.y, 0), field("r", &o.rythm, 3),
              field("p", &o.point, 0), field("px", &o.dpx, 0), field("py", &o.dpy, 0),
              field("v", &o.voice, 0), field("s", &o.start, 0), field("d", &o.length, 480),
@@ -156,7 +158,8 @@ short CRest::write(FILE* f)
 }
 
 // clang-format off
-static std::array<FieldRef, 4> clef_fields(CClef& o) {
+static std::array<FieldRef, 4> clef_fields(CClef& o)
+{
     return {{field("x", &o.x, 0), field("i", &o.id, 1), field("t", &o.type, 1),
              field("r", &o.red, 0)}};
 }
@@ -173,7 +176,8 @@ short CClef::write(FILE* f)
 }
 
 // clang-format off
-static std::array<FieldRef, 11> nolet_fields(CNolet& o) {
+static std::array<FieldRef, 11> nolet_fields(CNolet& o)
+{
     return {{field("n", &o.n1, 3), field("m", &o.n2, 2), field("x", &o.x, 0),
              field("y", &o.y, 0), field("x1", &o.dx1, 50), field("y1", &o.dy1, 0),
              field("x2", &o.dx2, 25), field("y2", &o.dy2, 15), field("s", &o.style, 1),
@@ -192,7 +196,8 @@ short CNolet::write(FILE* f)
 }
 
 // clang-format off
-static std::array<FieldRef, 3> chord_use_fields(CChordUse& o) {
+static std::array<FieldRef, 3> chord_use_fields(CChordUse& o)
+{
     return {{field("x", &o.x, 0), field("y", &o.y, 0), field("o", &o.offset, 0)}};
 }
 // clang-format on
@@ -208,7 +213,8 @@ short CChordUse::write(FILE* f)
 }
 
 // clang-format off
-static std::array<FieldRef, 12> timesig_fields(CTimeSig& o) {
+static std::array<FieldRef, 12> timesig_fields(CTimeSig& o)
+{
     return {{field("x", &o.x, 20), field("s1", &o.upper[1], 4), field("s2", &o.upper[2], 0),
              field("s3", &o.upper[3], 0), field("s4", &o.upper[4], 0), field("s5", &o.upper[5], 0),
              field("i1", &o.lower[1], 4), field("i2", &o.lower[2], 0), field("i3", &o.lower[3], 0),
