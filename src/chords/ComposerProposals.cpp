@@ -2,46 +2,17 @@
 // chords proposed for its melody, and the progressions written from it. Members of `CComposer` (chords/CComposer.h).
 #include "chords/CComposer.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cctype>
-#include <cstdio>
-#include <cstring>
-
-#include "chords/CKeyboardPanel.h"
 #include "chords/ChordProposals.h"
-#include "framework/CApplication.h"
-#include "framework/CBitmap.h"
+#include "chords/ComposerParts.h"
 #include "framework/CButton.h"
-#include "framework/CLabel.h"
 #include "framework/CList.h"
-#include "framework/CMenu.h"
-#include "framework/CScroll.h"
-#include "framework/CSlider.h"
-#include "framework/CUserPanel.h"
+#include "framework/CString.h"
 #include "framework/ControlHandlers.h"
-#include "framework/DefaultHandlers.h"
-#include "framework/EventDispatch.h"
 #include "framework/MessageBoxes.h"
-#include "framework/ProgramFiles.h"
-#include "framework/UserFiles.h"
 #include "framework/UserInput.h"
-#include "platform/FileSystem.h"
-#include "editor/NoteRestMenus.h"
-#include "midi/BlockCommands.h"
-#include "midi/CMidi.h"
-#include "midi/CStyleFile.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
-#include "score/ToolNumbers.h"
-#include "score/ToolsManager.h"
-#include "score/MusicSettings.h"
-#include "framework/Arrays.h"
-#include "framework/CString.h"
-#include "score/CChord.h"
-#include "score/ScoreItems.h"
-#include "chords/ComposerParts.h"
 
 using namespace composer_parts;
 
