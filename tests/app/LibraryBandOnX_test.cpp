@@ -4,6 +4,7 @@
 // melody; a press on measure 3 sounds a melody note of that measure and the accompaniment of
 // its chord. What the built-in synthesizer received is read from its message log.
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -166,18 +167,9 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
     ASSERT_LT(index, scores.size());
 
     // The effects panel opens where the options put it.
-    std::filesystem::create_directories(own / "config/brindlecot");
-    {
-        std::ofstream options(own / "config/brindlecot/Options.txt", std::ios::binary);
-        options << "1\n";
-        for (int k = 1; k <= 16; k++) options << "1 ";
-        options << "\n1 100 0\n20 380 " << kEffectsX << " " << kEffectsY << " 20 550\n0 0 0\n";
-    }
-    const std::string program_dir = copy_program_folder(own);
+    write_play_along_options(own, favourite_programs(), {20, 380, kEffectsX, kEffectsY, 20, 550});
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
     ASSERT_TRUE(wait_until([&] { return frame().id != 0 && !bytes(kOutput + "/" + picture_name(score)).empty(); },
                            std::chrono::milliseconds(250)))
         << "the program shows";
@@ -208,9 +200,7 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
         },
         std::chrono::milliseconds(250)))
         << score << " is shown";
-    std::vector<std::pair<int, int>> measures;
-    for (size_t i = 0; i + 1 < staff.bars.size(); i++)
-        if (staff.bars[i + 1] - staff.bars[i] > 40) measures.push_back({staff.bars[i], staff.bars[i + 1]});
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
     ASSERT_GE(measures.size(), 3u) << score;
 
     // Start: the band plays from the first measure, its first notes those of the first chord,

@@ -6,6 +6,7 @@
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at.
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -76,29 +77,15 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
 
     const std::string score_path = own / "panels.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kColumns, 240, 1), 1);
-    std::filesystem::create_directories(own / "config/brindlecot");
-    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
-    {
-        std::ofstream options(own / "config/brindlecot/Options.txt", std::ios::binary);
-        options << "1\n";
-        for (int k = 1; k <= 16; k++) options << (k == 3 ? kFavourite3 : k == 11 ? kFavourite11 : 1) << " ";
-        options << "\n1 100 0\n"
-                << kVolumesX << " " << kVolumesY << " " << kEffectsX << " " << kEffectsY << " " << kInstrumentsX << " "
-                << kInstrumentsY << "\n0 0 0\n";
-    }
-    const std::string program_dir = copy_program_folder(own);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs({{3, kFavourite3}, {11, kFavourite11}}),
+                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
 
     ScreenStaff staff;
-    ASSERT_TRUE(wait_until([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/panels_xvfb_score.png");
-        if (!image) return false;
-        staff = first_screen_staff(image, kPaletteLeft);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/panels_xvfb_score.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
     })) << "the score is shown";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
 

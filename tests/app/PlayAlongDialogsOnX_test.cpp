@@ -6,6 +6,7 @@
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at.
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
@@ -145,34 +146,18 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
 
     const std::string score_path = own / "dialogs.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
-    std::filesystem::create_directories(own / "config/brindlecot");
-    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
-    {
-        std::ofstream options(own / "config/brindlecot/Options.txt", std::ios::binary);
-        options << "1\n";
-        for (int k = 1; k <= 16; k++) options << (k == 1 ? kFavourite1 : 1) << " ";
-        options << "\n1 100 0\n"
-                << kVolumesX << " " << kVolumesY << " " << kEffectsX << " " << kEffectsY << " " << kInstrumentsX << " "
-                << kInstrumentsY << "\n0 0 0\n";
-    }
-    const std::string program_dir = copy_program_folder(own);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
+                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
 
     ScreenStaff staff;
-    ASSERT_TRUE(wait_until([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_dialogs_score.png");
-        if (!image) return false;
-        staff = first_screen_staff(image, kPaletteLeft);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
-    })) << "the score is shown";
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_dialogs_score.png", kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
+        << "the score is shown";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    std::vector<std::pair<int, int>> measures;
-    for (size_t i = 0; i + 1 < staff.bars.size(); i++)
-        if (staff.bars[i + 1] - staff.bars[i] > 40) measures.push_back({staff.bars[i], staff.bars[i + 1]});
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
     ASSERT_GE(measures.size(), 2u);
     const int touch_x = measures[1].first + (measures[1].second - measures[1].first) * 3 / 5;
     const int touch_y = staff.lines[0] + 1;

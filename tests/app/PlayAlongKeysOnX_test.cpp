@@ -4,6 +4,7 @@
 // the transposition down a step, with the volumes panel open); the transposition is kept in
 // "Options.txt" when the program quits. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
@@ -94,26 +95,15 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
 
     const std::string score_path = own / "pages.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
-    const std::string config = own / "config/brindlecot";
-    std::filesystem::create_directories(config);
-    std::ofstream(config + "/LastDoc.txt", std::ios::binary) << score_path;
-    {
-        std::ofstream options(config + "/Options.txt", std::ios::binary);
-        options << "1\n";
-        for (int k = 1; k <= 16; k++) options << "1 ";
-        options << "\n1 100 0\n" << kVolumesX << " " << kVolumesY << " 460 380 20 550\n0 0 0\n";
-    }
-    const std::string program_dir = copy_program_folder(own);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
+    const std::string config = settings_folder(own);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs(), {kVolumesX, kVolumesY, 460, 380, 20, 550});
+    const pid_t pid = start_play_along_program(own, server.display());
 
     ScreenStaff staff;
-    ASSERT_TRUE(wait_until([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_keys_xvfb_page1.png");
-        if (!image) return false;
-        staff = first_screen_staff(image, kPaletteLeft);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 4 && frame().id != 0;
-    })) << "the score is shown";
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_xvfb_page1.png", kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
+        << "the score is shown";
     EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_keys_xvfb_step.png"))
         << "the first page drawn whole";
     const std::vector<uint32_t> first = page_pixels(server.display(), "playalong_keys_xvfb_page1.png");

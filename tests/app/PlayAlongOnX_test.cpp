@@ -7,6 +7,7 @@
 // synthesizer received is read from its message log; the screenshots of the play indicator are
 // written for a person to look at.
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "app/Parametres.h"
 #include "score/DocumentFileSupport.h"
@@ -85,30 +86,16 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     const std::string score_path = own / "touched.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, &melody), 1);
     // It is the last document: it opens in the play-along view at start.
-    std::filesystem::create_directories(own / "config/brindlecot");
-    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
-    const std::string program_dir = copy_program_folder(own);
+    make_last_document(own, score_path);
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
 
     // The score is drawn: its first staff and bar lines are found on the screen.
     ScreenStaff staff;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_xvfb_score.png");
-            if (!image) return false;
-            staff = first_screen_staff(image, kPaletteLeft);
-            cairo_surface_destroy(image);
-            return staff.lines.size() == 5 && staff.bars.size() >= 4 && screen().id != 0;
-        },
-        std::chrono::milliseconds(250)))
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_xvfb_score.png", kPaletteLeft, &staff,
+                                     [&] { return screen().id != 0; }))
         << "the score is shown";
-    // The measures: the spans between bar lines wide enough to hold a note.
-    std::vector<std::pair<int, int>> measures;
-    for (size_t i = 0; i + 1 < staff.bars.size(); i++)
-        if (staff.bars[i + 1] - staff.bars[i] > 40) measures.push_back({staff.bars[i], staff.bars[i + 1]});
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
     ASSERT_GE(measures.size(), 3u);
     auto at = [&](size_t m, double part) {
         return measures[m].first + (int)((measures[m].second - measures[m].first) * part);
@@ -235,16 +222,12 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string score_path = own / "long.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kLongScore, 120, 0), 1);
-    std::filesystem::create_directories(own / "config/brindlecot");
-    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
+    make_last_document(own, score_path);
     ParameterValues values = default_parameter_values();
     values.v[parameter::TabletPageJump] = 1;
-    std::ofstream(own / "config/brindlecot/Parameters.txt", std::ios::binary) << parameters_text(values);
-    const std::string program_dir = copy_program_folder(own);
+    std::ofstream(settings_folder(own) + "/Parameters.txt", std::ios::binary) << parameters_text(values);
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
 
     // The first page: several lines of equal measures.
     std::vector<ScreenStaff> first_page;
@@ -319,13 +302,9 @@ TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
     std::vector<int> melody;
     const std::string score_path = own / "assisted.bcc";
     ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, &melody), 1);
-    std::filesystem::create_directories(own / "config/brindlecot");
-    std::ofstream(own / "config/brindlecot/LastDoc.txt", std::ios::binary) << score_path;
-    const std::string program_dir = copy_program_folder(own);
+    make_last_document(own, score_path);
     const std::string log = own / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(own, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    const pid_t pid = start_play_along_program(own, server.display(), log);
     ASSERT_TRUE(wait_until(
         [&] {
             cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_assistant_score.png");
