@@ -34,20 +34,6 @@ constexpr int kCategoryX = kInstrumentsX + 1 + 92 + 75, kCategoryY = kInstrument
 // The box that shows the pointer's place, bottom right: the replay moves the real pointer.
 constexpr int kPointerBoxLeft = 890, kPointerBoxHeight = 24;
 
-// The files under `folder` whose names end in ".DEM", in any case.
-std::vector<std::string> scripts_under(const std::string& folder)
-{
-    std::vector<std::string> found;
-    std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
-         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
-        std::string name = it->path().filename().string();
-        for (char& c : name) c = (char)std::toupper((unsigned char)c);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DEM") == 0) found.push_back(it->path().string());
-    }
-    return found;
-}
-
 // The x of the last left-button move of a saved script ("move(delay,"",window,panel,x,y)") and
 // of its left-button release ("mul(...,x,y,mods)"); -1 when there is none.
 int script_x(const std::string& path, const std::string& kind)

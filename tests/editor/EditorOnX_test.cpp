@@ -149,20 +149,6 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard)
 
 namespace {
 
-// The files under `folder` whose names end in ".DEM", in any case.
-std::vector<std::string> scripts_under(const std::string& folder)
-{
-    std::vector<std::string> found;
-    std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
-         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
-        std::string name = it->path().filename().string();
-        for (char& ch : name) ch = (char)std::toupper((unsigned char)ch);
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DEM") == 0) found.push_back(it->path().string());
-    }
-    return found;
-}
-
 bool same_pixels(cairo_surface_t* a, cairo_surface_t* b)
 {
     if (!a || !b || cairo_image_surface_get_height(a) != cairo_image_surface_get_height(b)) return false;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +69,20 @@ inline std::string copy_program_folder(const TempFolder& home)
         std::filesystem::remove(dir + "/misc/MIDIWIN.PFR");
     }
     return dir;
+}
+
+// The demonstration scripts under `folder`: the files whose names end in ".DEM", in any case.
+inline std::vector<std::string> scripts_under(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+        std::string name = it->path().filename().string();
+        for (char& c : name) c = (char)std::toupper((unsigned char)c);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DEM") == 0) found.push_back(it->path().string());
+    }
+    return found;
 }
 
 // Waits for the program to end, a generous while, then ends it; true when it ended by itself.
