@@ -12,6 +12,7 @@
 #include "score/DocumentWriter.h"
 #include "score/MusicGlobals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -100,7 +101,7 @@ bool keep_unsaved_changes()
     doc->path->set(own_path.c_str());
     if (written && write_whole(user_file(kKeptNote), recovery_note_text(note))) {
         std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" are kept in %s\n", note.name.c_str(),
-                     kept.c_str());
+                     user_system_file(kKeptDocument).c_str());
         return true;
     }
     std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" could not be kept\n", note.name.c_str());
@@ -120,10 +121,17 @@ std::string unkept_changes_notice(const std::string& name, const std::string& fi
         ".\rLe programme reste ouvert : enregistrez-les, puis quittez.";
 }
 
+std::string kept_document_file()
+{
+    std::string file = user_file(kKeptDocument);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return file;
+}
+
 void tell_changes_unkept()
 {
     MessageBoxRequest notice;
-    notice.text = unkept_changes_notice(doc && doc->nom ? doc->nom->get() : "", user_file(kKeptDocument));
+    notice.text = unkept_changes_notice(doc && doc->nom ? doc->nom->get() : "", kept_document_file());
     tell_user(notice);
 }
 

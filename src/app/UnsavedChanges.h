@@ -34,6 +34,8 @@ short keep_changes_unattended();
 void tell_changes_unkept();
 // The text of that box, naming the document and the file that could not be written.
 std::string unkept_changes_notice(const std::string& name, const std::string& file);
+// The file that keeps the document, as the user reads it: '/' between the parts of its path.
+std::string kept_document_file();
 // Removes the kept document and its note: the user saved the changes or let them go.
 void forget_kept_changes();
 // The notice of the start that opens kept changes again, naming the document.

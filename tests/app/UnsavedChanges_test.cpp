@@ -1,6 +1,8 @@
 // The note kept beside a document whose changes a run ended from outside could not ask about:
 // written and read back whole, and refused when any part of it is missing or out of range.
 #include "app/UnsavedChanges.h"
+#include "framework/UserFiles.h"
+#include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,19 @@ TEST(UnsavedChanges, TheNoteComesBackAsItWasWritten)
     EXPECT_EQ(back.path, "");
     EXPECT_EQ(back.untitled, 1);
     EXPECT_FALSE(back.play_along);
+}
+
+// The file that keeps the changes is named as the user reads paths: the program's own '\'
+// between the settings folder and the file's name would show in the box that says the changes
+// could not be written there.
+TEST(UnsavedChanges, TheKeptFileIsNamedWithSlashesInTheBox)
+{
+    TempFolder folder;
+    use_user_folder(folder.path());
+    const std::string file = kept_document_file();
+    use_user_folder(std::string());
+    EXPECT_EQ(file, folder.path() + "/Recovery.bcc");
+    EXPECT_NE(unkept_changes_notice("Valse", file).find(folder.path() + "/Recovery.bcc"), std::string::npos);
 }
 
 TEST(UnsavedChanges, ADamagedNoteIsRefused)
