@@ -189,7 +189,7 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
         e->generate_effect(unit, last_unit_effet, this, ins ? ins->canal : e->canal);
     }
     if (midi_file) {
-        if (last_unit_effet != unit) {
+        if (last_unit_effet != unit && writes_tempo) {
             const int32_t step = std::max<short>(last_tempo_effet, 1);
             for (int32_t u = last_unit_effet; u <= unit; u += step) {
                 short v = tempo_at(u);

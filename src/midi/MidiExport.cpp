@@ -22,6 +22,7 @@
 #include "midi/MidiImport.h"
 #include "midi/Progression.h"
 #include "midi/ScoreRender.h"
+#include "midi/SymbolRules.h"
 #include "platform/Cp1252.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -309,6 +310,22 @@ struct Exporter {
         }
     }
 
+    // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
+    // event in its own track. The tempo map renders the first staff and those that have.
+    bool sets_tempo(short k)
+    {
+        if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)
+            for (int32_t i = 1; i <= own->tot; i++)
+                if (own->event[i].buf[3] != 0xFF && own->event[i].buf[0] == 1) return true;
+        bool found = false;
+        for (short m = 1; m <= columns && !found; m++)
+            if (CMeasure* x = measure(m, k))
+                for_each_symbol_rule(x, [&](CSymbol* sym, Definition* def, short level) {
+                    found = found || RuleReader(sym, def, false, level)(14) == 1;
+                });
+        return found;
+    }
+
     // Track t's events and its head; `*end` the time its music ends.
     void track(short t, TrackWriter& w, Bytes& head, int32_t* end)
     {
@@ -337,9 +354,14 @@ struct Exporter {
         // holds one staff's column at a time.
         // The staff whose track this is (the first for the tempo map and a single track).
         if (progress) progress->ligne(1, 66, 2, kind == 3 && t > 1 ? (short)(t - 1) : (short)1, d->tot_piste);
+        const bool tempo_map = kind == 3 && t == 1;
         CScoreRender render;
         render.reset_effets();
         render.columns_done = &columns_done;
+        render.tempo_only = tempo_map;
+        render.writes_tempo = tempos;
+        std::vector<bool> rendered_here((size_t)staves + 1, true);
+        for (short k = 2; tempo_map && k <= staves; k++) rendered_here[(size_t)k] = sets_tempo(k);
         Piste* scratch = creer_piste(2000);
         // Room for about the events the staves' tracks hold, so that the list seldom moves.
         size_t expected = 0;
@@ -360,8 +382,9 @@ struct Exporter {
                 // One track a staff: each staff's track holds its keys, the tempo map none.
                 if (sig) signatures(w, m, k, T, kind != 3 || t != 1);
                 bool rendered = kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1;
-                if (!rendered) continue;
-                if (m == 1 && kind != 2 && setup_due[(size_t)k]) {
+                if (!rendered || !rendered_here[(size_t)k]) continue;
+                // The set-up messages go into no tempo map.
+                if (m == 1 && kind != 2 && !tempo_map && setup_due[(size_t)k]) {
                     scratch = render.jouer_mesures(1, 1, 0, 1, k, scratch, 0);
                     setup_due[(size_t)k] = false;
                 }

@@ -129,6 +129,7 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
             if (ev.buf[0] == 1) emit(ins->port, when, 4, b, 0);
             continue;
         }
+        if (tempo_only) continue;
         short len = ev.buf[0] == 0xFF ? 0 : ev.buf[1] == 0xFF ? 1 : ev.buf[2] == 0xFF ? 2 : 3;
         if (len == 0) continue;
         unsigned char status = ev.buf[0];

@@ -208,6 +208,15 @@ void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats)
     }
 }
 
+bool CScoreRender::any_solo(ColumnsDone* done)
+{
+    if (done && done->solo >= 0) return done->solo != 0;
+    bool solo = false;
+    for (short i = 1; i <= doc->tot_ins && !solo; i++) solo = doc->ins[i].solo != 0;
+    if (done) done->solo = solo ? 1 : 0;
+    return solo;
+}
+
 int32_t CScoreRender::track_offset(short first, short midi_file)
 {
     if (midi_file == 0 || starts_of_ != doc) {
@@ -273,8 +282,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     int32_t t = when;
     fin_jeu = when;
     int32_t l1 = track_offset(first, midi_file);
-    bool solo = false;
-    for (short i = 1; i <= doc->tot_ins; i++) solo = solo || doc->ins[i].solo;
+    const bool solo = any_solo(done);
     for (short m = first; m <= last; m++) {
         // The MIDI values first: a free-length measure takes its length from them.
         const bool made = done && done->made[(size_t)m];
@@ -300,8 +308,10 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
                 char clock = (char)0xF8;
                 emit(sync_output, t + 20 * k, 1, &clock, 1);
             }
-        for (short p = 1; p <= staves; p++) {
-            if (midi_file && p != midi_file) continue;
+        // A render into a track renders its own staff alone.
+        const short first_staff = midi_file ? midi_file : (short)1;
+        const short last_staff = midi_file ? std::min(midi_file, staves) : staves;
+        for (short p = first_staff; p <= last_staff; p++) {
             if (p == 1 && metronome && midi_file == 0) metronome_clicks(t, db, beats);
             if (p > doc->tot_ins) continue;
             Ins* ins = &doc->ins[p];
@@ -310,8 +320,8 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             if ((!solo || ins->solo) && ins->play) {
                 if (valid && mp) {
                     symbol_rules(mp, m, p, ins, t, dm);
-                    ornament_rules(mp, m, p, ins, t, dm);
-                    render_notes(mp, m, p, ins, t);
+                    if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
+                    if (!tempo_only) render_notes(mp, m, p, ins, t);
                     if (!not_track && !recording_staff(p)) replay_track(mp, p, ins, t, l1);
                 }
             } else if (valid) {

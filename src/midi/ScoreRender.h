@@ -88,6 +88,7 @@ public:
         std::vector<char> made;  // [c] non-zero: the MIDI values of column c are made
         std::vector<int32_t> longest;  // [c]: its longest measure, once made
         std::vector<int32_t> started;  // [c]: the tick its measures were last told they start at
+        signed char solo = -1;  // 1 when an instrument plays solo, 0 when none does, -1 not yet known
         void cover(short c)
         {
             if ((size_t)c < made.size()) return;
@@ -97,6 +98,13 @@ public:
         }
     };
     ColumnsDone* columns_done = nullptr;
+    // A render for an export's tempo map: of each staff only what sets the tempo is rendered
+    // (the symbols' tempo rules and the tempo events of its own track), not its notes,
+    // ornaments and other messages, which that track does not hold.
+    bool tempo_only = false;
+    // False for an export's track that keeps no tempo events: the curve's changes are not
+    // turned into events at all.
+    bool writes_tempo = true;
 
     // Effect progressions: a curve added to the progression of (effet, portee), made when
     // absent; the value in force at a tick; the points due up to `unit` sent (and in export the
@@ -162,6 +170,8 @@ private:
     // only the columns it has not seen; a live render sums them again, as the score may have
     // changed between two calls.
     int32_t track_offset(short first, short midi_file);
+    // Whether an instrument of the document plays solo; an export's renders ask once.
+    bool any_solo(ColumnsDone* done);
 
     short mode = 0;  // the `midi_file` of the call under way
     Piste* track = nullptr;

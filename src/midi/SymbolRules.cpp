@@ -115,7 +115,7 @@ void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, i
     if (!rules_play(p)) return;
     for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
         short kind = RuleReader(sym, def, false, level)(14);
-        if (kind != 0 && kind != 11) run_rule(sym, def, level, measure, m, p, ins, t, dm);
+        if (kind != 0 && kind != 11 && (!tempo_only || kind == 1)) run_rule(sym, def, level, measure, m, p, ins, t, dm);
     });
 }
 

@@ -579,3 +579,59 @@ TEST(MidiExportFields, ATimeSignatureNumeratorBeyondAByteRefusesTheExport)
         EXPECT_EQ(meta_events_read(folder.path(), out).front(), c.read);
     }
 }
+
+namespace {
+
+// Per track of the file, read by mido: its tempo changes ("time tempo") and the number of its
+// channel messages ("N messages").
+std::vector<std::vector<std::string>> tempos_and_messages_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/tempos.py", out = dir + "/tempos.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    now, channel = 0, 0\n"
+                             "    for m in t:\n"
+                             "        now += m.time\n"
+                             "        if m.type == 'set_tempo': print(now, round(mido.tempo2bpm(m.tempo)), end=' ')\n"
+                             "        if not m.is_meta: channel += 1\n"
+                             "    print(channel, 'messages')\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    std::vector<std::vector<std::string>> tracks;
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> track;
+        for (std::string a, b; words >> a >> b;) track.push_back(a + " " + b);
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+}  // namespace
+
+// The tempo map of a file of one track a staff holds the tempo changes of whichever staff
+// carries them, and no note or other message of a staff.
+TEST_F(MidiExport, TheTempoMapHoldsTheTempoChangesOfEveryStaffAndNothingElse)
+{
+    SmfTrack tempo, melody, bass, third;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    melody.text(0, 0x03, "Chant").program(0, 0, 73);
+    for (int i = 0; i < 16; i++) melody.note(0, 0, 60 + i % 5, 480);
+    bass.text(0, 0x03, "Basse").program(0, 1, 32).tempo(1920 * 2, 600000);
+    for (int i = 0; i < 4; i++) bass.note(0, 1, 36, 1920);
+    third.text(0, 0x03, "Cor").program(0, 2, 60).tempo(1920 * 3, 400000);
+    for (int i = 0; i < 4; i++) third.note(0, 2, 48, 1920);
+    Document* d = imported(smf(1, 480, {tempo, melody.end(), bass.end(), third.end()}), "tempos.mid");
+    ASSERT_EQ(d->sys[1]->tot_por, 3);
+    const std::string out = folder / "tempos_out.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << (why ? why : "");
+    const std::vector<std::vector<std::string>> tracks = tempos_and_messages_read(folder.path(), out);
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0], (std::vector<std::string>{"0 120", "3840 100", "5760 150", "0 messages"}));
+    for (size_t t = 1; t < 4; t++) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(tracks[t].size(), 1u);
+        EXPECT_NE(tracks[t][0], "0 messages");
+    }
+}
