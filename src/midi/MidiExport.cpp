@@ -50,6 +50,23 @@ void put_var_len(Bytes& b, uint32_t v)
     while (n--) b.push_back((unsigned char)(groups[n] | (n ? 0x80 : 0)));
 }
 
+// The same at `at`, which has room for four bytes; returns the byte after them.
+unsigned char* put_var_len(unsigned char* at, uint32_t v)
+{
+    if (v < 0x80) {
+        *at = (unsigned char)v;
+        return at + 1;
+    }
+    unsigned char groups[5];
+    int n = 0;
+    do {
+        groups[n++] = v & 0x7F;
+        v >>= 7;
+    } while (v && n < 4);
+    while (n--) *at++ = (unsigned char)(groups[n] | (n ? 0x80 : 0));
+    return at;
+}
+
 void put_be(Bytes& b, uint32_t v, int n)
 {
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
@@ -116,13 +133,20 @@ public:
             first = 1;
         }
         file.insert(file.end(), head.begin(), head.end());
+        // The events are written through a pointer into room made for the longest they can
+        // take (four bytes of time and sixteen of data each), and the file cut to what they took.
+        const size_t written = file.size();
+        file.resize(written + (events.size() - first) * 20);
+        unsigned char* at = file.data() + written;
         int32_t last = 0;
         for (size_t i = first; i < events.size(); i++) {
             const Out& e = events[i];
-            put_var_len(file, (uint32_t)(e.time - last));
+            at = put_var_len(at, (uint32_t)(e.time - last));
             last = e.time;
-            file.insert(file.end(), e.data, e.data + e.length);
+            std::memcpy(at, e.data, e.length);
+            at += e.length;
         }
+        file.resize((size_t)(at - file.data()));
         put_var_len(file, (uint32_t)std::max(end - last, 0));
         file.insert(file.end(), {0xFF, 0x2F, 0x00});
         const uint32_t length = (uint32_t)(file.size() - body);

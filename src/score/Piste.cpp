@@ -156,6 +156,13 @@ Piste* inserer_dans_piste(int32_t time, short length, char* bytes, Piste* piste)
     if (piste->tot >= PISTE_MAX_EVENTS || piste->tot >= piste->max) return piste;
     unsigned char b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     std::memcpy(b, bytes, static_cast<size_t>(std::clamp<short>(length, 0, 4)));
+    // Most events come in time order and go at the end.
+    if (piste->tot == 0 || time >= piste->event[piste->tot].time) {
+        MidiEvent& e = piste->event[++piste->tot];
+        e.time = time;
+        std::memcpy(e.buf, b, 4);
+        return piste;
+    }
     put_event(piste, position_for(piste, time), time, b);
     return piste;
 }
