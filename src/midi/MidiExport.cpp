@@ -223,7 +223,21 @@ struct Exporter {
         progress->avance(percent);
     }
 
-    CMeasure* measure(short column, short staff) { return mesure_maitre(d, column, staff); }
+    // The measures of the master system, [column][staff] from 1, looked up once an export:
+    // nothing adds or takes measures while it runs.
+    std::vector<CMeasure*> grid = {};
+    CMeasure* measure(short column, short staff)
+    {
+        if (column < 1 || column > columns || staff < 1 || staff > staves) return mesure_maitre(d, column, staff);
+        const size_t at = (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1);
+        if (grid.empty()) {
+            grid.resize((size_t)columns * (size_t)staves);
+            for (short c = 1; c <= columns; c++)
+                for (short k = 1; k <= staves; k++)
+                    grid[(size_t)(c - 1) * (size_t)staves + (size_t)(k - 1)] = mesure_maitre(d, c, k);
+        }
+        return grid[at];
+    }
 
     // The first repeat of each column of staff 1 ([c], null for none), found once an export.
     std::vector<CRepeat*> repeat_of_column = {};
