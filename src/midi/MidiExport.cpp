@@ -88,9 +88,11 @@ class TrackWriter {
 public:
     void add(int32_t time, const unsigned char* data, int length)
     {
-        Out o{std::max<int32_t>(time, 0), (int32_t)events.size(), (unsigned char)length, {}};
-        std::memcpy(o.data, data, (size_t)std::min(length, 16));
-        events.push_back(o);
+        Out& o = events.emplace_back();
+        o.time = std::max<int32_t>(time, 0);
+        o.order = (int32_t)events.size() - 1;
+        o.length = (unsigned char)std::min(length, 16);
+        for (unsigned char i = 0; i < o.length; i++) o.data[i] = data[i];
     }
     void reserve(size_t count) { events.reserve(count); }
     void meta(int32_t time, int type, const unsigned char* data, int length)
@@ -143,8 +145,7 @@ public:
             const Out& e = events[i];
             at = put_var_len(at, (uint32_t)(e.time - last));
             last = e.time;
-            std::memcpy(at, e.data, e.length);
-            at += e.length;
+            for (unsigned char i = 0; i < e.length; i++) *at++ = e.data[i];
         }
         file.resize((size_t)(at - file.data()));
         put_var_len(file, (uint32_t)std::max(end - last, 0));
@@ -304,9 +305,9 @@ struct Exporter {
     char* own_lyrics = nullptr;
     short own_lyric_count = 0;
 
-    // Staff k's own lyric events in column m (an imported file keeps its lyrics there), put in
-    // the scratch track from tick T as entries of the export's table.
-    void own_lyric_events(Piste*& scratch, short m, short k, int32_t T)
+    // Staff k's own lyric events in column m (an imported file keeps its lyrics there), from
+    // tick T, as entries of the export's table.
+    void own_lyric_events(CScoreRender::EventSink& sink, short m, short k, int32_t T)
     {
         Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr;
         CMeasure* x = measure(m, k);
@@ -321,32 +322,43 @@ struct Exporter {
             short slot = ++d->tot_lyric;
             std::memcpy(d->tab_lyric + 12 * slot, own_lyrics + 12 * n, 11);
             d->tab_lyric[12 * slot + 11] = 0;
-            char event[4] = {2, (char)(slot & 0xFF), (char)(slot >> 8), 0};
-            scratch = inserer_dans_piste(T + e.time - start, 4, event, scratch);
+            const unsigned char event[4] = {2, (unsigned char)(slot & 0xFF), (unsigned char)(slot >> 8), 0};
+            sink.take(T + e.time - start, event);
         }
     }
 
-    // The scratch track's events into the file's track, as far as this track takes them.
-    void write_scratch(TrackWriter& w, const Piste* scratch, bool messages, bool tempos)
+    // One event of a render (four bytes as a track holds them) into the file's track, as far as
+    // this track takes it.
+    void write_event(TrackWriter& w, int32_t time, const unsigned char* b, bool messages, bool tempos)
     {
-        for (short i = 1; i <= scratch->tot; i++) {
-            const MidiEvent& e = scratch->event[i];
-            const unsigned char* b = e.buf;
-            if (b[3] == 0xFF) {
-                if (!messages || b[0] < 0x80) continue;
-                int length = b[1] == 0xFF ? 1 : b[2] == 0xFF ? 2 : 3;
-                w.add(e.time, b, length);
-            } else if (b[0] == 1 && tempos) {
-                w.tempo(e.time, tempo_event_us(b));
-            } else if (b[0] == 2 && b[3] == 0 && messages) {
-                // A lyric; score-following markers (fourth byte the note) are never written.
-                short n = (short)(b[1] + 256 * b[2]);
-                if (!d->tab_lyric || n < 0 || n > d->tot_lyric) continue;
-                const char* text = d->tab_lyric + 12 * n;
-                w.meta(e.time, 0x05, (const unsigned char*)text, (int)strnlen(text, 11));
-            }
+        if (b[3] == 0xFF) {
+            if (!messages || b[0] < 0x80) return;
+            int length = b[1] == 0xFF ? 1 : b[2] == 0xFF ? 2 : 3;
+            w.add(time, b, length);
+        } else if (b[0] == 1 && tempos) {
+            w.tempo(time, tempo_event_us(b));
+        } else if (b[0] == 2 && b[3] == 0 && messages) {
+            // A lyric; score-following markers (fourth byte the note) are never written.
+            short n = (short)(b[1] + 256 * b[2]);
+            if (!d->tab_lyric || n < 0 || n > d->tot_lyric) return;
+            const char* text = d->tab_lyric + 12 * n;
+            w.meta(time, 0x05, (const unsigned char*)text, (int)strnlen(text, 11));
         }
     }
+
+    // The render's events go straight into the file's track.
+    struct TrackSink : CScoreRender::EventSink {
+        Exporter* x;
+        TrackWriter* w;
+        bool messages, tempos;
+        TrackSink(Exporter* x_, TrackWriter* w_, bool messages_, bool tempos_)
+            : x(x_), w(w_), messages(messages_), tempos(tempos_)
+        {}
+        void take(int32_t tick, const unsigned char* event) override
+        {
+            x->write_event(*w, tick, event, messages, tempos);
+        }
+    };
 
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
     // event in its own track. The tempo map renders the first staff and those that have.
@@ -388,19 +400,21 @@ struct Exporter {
         bool tempos = kind != 3 || t == 1;
         for (CRepeat* r : repeats())
             if (r) r->cur = 0;
-        // The staves are rendered by a render of the export's own, into a scratch track that
-        // holds one staff's column at a time.
+        // The staves are rendered by a render of the export's own, whose events go straight
+        // into the file's track (the empty track it is given stays empty).
         // The staff whose track this is (the first for the tempo map and a single track).
         if (progress) progress->ligne(1, 66, 2, kind == 3 && t > 1 ? (short)(t - 1) : (short)1, d->tot_piste);
         const bool tempo_map = kind == 3 && t == 1;
+        TrackSink sink(this, &w, messages, tempos);
         CScoreRender render;
+        render.sink = &sink;
         render.reset_effets();
         render.columns_done = &columns_done;
         render.tempo_only = tempo_map;
         render.writes_tempo = tempos;
         std::vector<bool> rendered_here((size_t)staves + 1, true);
         for (short k = 2; tempo_map && k <= staves; k++) rendered_here[(size_t)k] = sets_tempo(k);
-        Piste* scratch = creer_piste(2000);
+        Piste* scratch = creer_piste(1);
         // Room for about the events the staves' tracks hold, so that the list seldom moves.
         size_t expected = 0;
         for (short k = 1; k <= staves && k <= d->tot_piste; k++)
@@ -427,11 +441,7 @@ struct Exporter {
                     setup_due[(size_t)k] = false;
                 }
                 scratch = render.jouer_mesures(m, m, T, 0, k, scratch, 0);
-                if (messages) own_lyric_events(scratch, m, k, T);
-                // Emptied after each staff: the writer puts the events in time order, and a
-                // scratch track that stays short takes its insertions cheaply.
-                write_scratch(w, scratch, messages, tempos);
-                scratch->tot = 0;
+                if (messages) own_lyric_events(sink, m, k, T);
             }
             T += measure(m, 1)->length;
             short next = (short)(m + 1);

@@ -104,6 +104,13 @@ CScoreRender::~CScoreRender()
 
 void CScoreRender::emit(short port, int32_t tick, short length, const char* bytes, short echo)
 {
+    if (mode > 0 && sink) {
+        // As a track holds it: the bytes past the message's length are 0xFF.
+        unsigned char event[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        for (short i = 0; i < length && i < 4; i++) event[i] = (unsigned char)bytes[i];
+        sink->take(tick, event);
+        return;
+    }
     // Queues and tracks take four bytes whatever the length.
     char b[4] = {0, 0, 0, 0};
     std::memcpy(b, bytes, (size_t)std::clamp<short>(length, 0, 4));

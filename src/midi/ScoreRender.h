@@ -105,6 +105,14 @@ public:
     // False for an export's track that keeps no tempo events: the curve's changes are not
     // turned into events at all.
     bool writes_tempo = true;
+    // Where an export's render puts each event, in the order they are made, instead of into
+    // the track it is given (which then stays as it was): the tick and the four bytes a track
+    // would hold.
+    struct EventSink {
+        virtual ~EventSink() = default;
+        virtual void take(int32_t tick, const unsigned char* event) = 0;
+    };
+    EventSink* sink = nullptr;
 
     // Effect progressions: a curve added to the progression of (effet, portee), made when
     // absent; the value in force at a tick; the points due up to `unit` sent (and in export the
