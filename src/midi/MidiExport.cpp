@@ -442,6 +442,9 @@ struct Exporter {
                 }
                 scratch = render.jouer_mesures(m, m, T, 0, k, scratch, 0);
                 if (messages) own_lyric_events(sink, m, k, T);
+                // Each syllable is written as soon as it is rendered: the entries of the
+                // table are free again for the next staff's column, however long the score.
+                d->tot_lyric = 0;
             }
             T += measure(m, 1)->length;
             short next = (short)(m + 1);

@@ -635,3 +635,49 @@ TEST_F(MidiExport, TheTempoMapHoldsTheTempoChangesOfEveryStaffAndNothingElse)
         EXPECT_NE(tracks[t][0], "0 messages");
     }
 }
+
+namespace {
+
+// The number of lyric events of each track of the file, read by mido.
+std::vector<int> lyrics_per_track_read(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/lyrics.py", out = dir + "/lyrics.txt";
+    std::ofstream(script) << "import sys, mido\n"
+                             "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                             "    print(sum(1 for m in t if m.type == 'lyrics'))\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    std::vector<int> counts;
+    std::ifstream in(out);
+    for (int n; in >> n;) counts.push_back(n);
+    return counts;
+}
+
+}  // namespace
+
+// A long song keeps every syllable in the file, in a single track as in one track a staff:
+// the export's table of syllables does not fill up over the score.
+TEST(MidiExportFields, EverySyllableOfALongSongIsWritten)
+{
+    TempFolder folder;
+    constexpr short kColumns = 800;
+    ScoreBuilder s(2, kColumns);
+    s.clef(1, 1, 1);
+    s.clef(1, 2, 2);
+    s.time(1, 1, 4, 4);
+    s.time(1, 2, 4, 4);
+    for (short c = 1; c <= kColumns; c++)
+        for (short staff = 1; staff <= 2; staff++)
+            for (int beat = 0; beat < 4; beat++) s.lyric(c, staff, s.note(c, staff, 14, 3), beat % 2 ? "la" : "lu");
+    const int per_staff = 4 * kColumns;
+    struct Case {
+        short kind;
+        std::vector<int> lyrics;  // per track
+    } cases[] = {{1, {2 * per_staff}}, {3, {0, per_staff, per_staff}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string out = folder / ("lyrics" + std::to_string(c.kind) + ".mid");
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), c.kind, &why), 1) << (why ? why : "");
+        EXPECT_EQ(lyrics_per_track_read(folder.path(), out), c.lyrics);
+    }
+}
