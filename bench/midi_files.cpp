@@ -13,6 +13,7 @@
 
 #include "framework/CApplication.h"
 #include "framework/Startup.h"
+#include "BenchMachine.h"
 #include "HeadlessApplication.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
@@ -178,12 +179,12 @@ std::string long_track_path()
     return bench_path() + ".long.mid";
 }
 
-void write_long_track()
+void write_long_track(int notes = long_track_notes)
 {
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
     put_be(file, 480, 2);
     std::vector<unsigned char> t;
-    for (int i = 0; i < long_track_notes; i++) {
+    for (int i = 0; i < notes; i++) {
         unsigned char pitch = (unsigned char)(48 + (i * 5) % 36);
         t.insert(t.end(), {0x00, 0x90, pitch, 90});
         put_var_len(t, 120);
@@ -197,7 +198,7 @@ void write_long_track()
 }
 
 struct LongTrackSetting {
-    LongTrackSetting() { write_long_track(); }
+    explicit LongTrackSetting(int notes = long_track_notes) { write_long_track(notes); }
     ~LongTrackSetting() { std::remove(long_track_path().c_str()); }
     HeadlessApplication app;
 };
@@ -250,5 +251,27 @@ void BM_ExportLongTrack(benchmark::State& state)
         benchmark::Counter(2.0 * long_track_notes * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExportLongTrack)->Unit(benchmark::kMillisecond);
+
+// The same track at several lengths (notes; twice as many events): the cost of an event stays
+// the same however long the track.
+void BM_ExportLongTrackByLength(benchmark::State& state)
+{
+    const int notes = (int)state.range(0);
+    LongTrackSetting setting(notes);
+    Document* d = template_score();
+    if (!importer_midi(d, long_track_path().c_str())) state.SkipWithError(midi_import_error());
+    for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
+    std::string out = long_track_path() + ".export.mid";
+    for (auto _ : state) {
+        const char* why = nullptr;
+        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
+    }
+    std::remove(out.c_str());
+    destroy_document(d);
+    state.counters["events_per_second"] =
+        benchmark::Counter(2.0 * notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
+}
+BENCHMARK(BM_ExportLongTrackByLength)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
