@@ -360,6 +360,23 @@ struct Exporter {
         }
     };
 
+    // Whether staff k's measure in column m renders nothing in a track of one staff: it holds
+    // rests alone and none of the staff's own events, its instrument plays, and no effect
+    // curve of the render goes on through it. A long part written on many staves leaves most
+    // of each staff's measures so.
+    bool silent(const CScoreRender& render, short m, short k)
+    {
+        CMeasure* x = measure(m, k);
+        if (!x || x->tot_event > 0 || render.prog.total() > 0 || columns_done.solo < 0) return false;
+        if ((size_t)m >= columns_done.made.size() || !columns_done.made[(size_t)m]) return false;
+        if (k > d->tot_ins) return false;
+        const Ins& ins = d->ins[k];
+        if (!ins.play || (columns_done.solo && !ins.solo)) return false;
+        for (short i = 1; i <= x->total(); i++)
+            if (!x->get_rest_item(i)) return false;
+        return true;
+    }
+
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
     // event in its own track. The tempo map renders the first staff and those that have.
     bool sets_tempo(short k)
@@ -439,6 +456,11 @@ struct Exporter {
                 if (m == 1 && kind != 2 && !tempo_map && setup_due[(size_t)k]) {
                     scratch = render.jouer_mesures(1, 1, 0, 1, k, scratch, 0);
                     setup_due[(size_t)k] = false;
+                }
+                if (kind == 3 && t > 1 && m != 1 && silent(render, m, k)) {
+                    // Nothing to render: the render only moves on to the column's end.
+                    render.last_unit_effet = T + columns_done.longest[(size_t)m];
+                    continue;
                 }
                 scratch = render.jouer_mesures(m, m, T, 0, k, scratch, 0);
                 if (messages) own_lyric_events(sink, m, k, T);
