@@ -227,7 +227,8 @@ protected:
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) const { click(p.first, p.second); }
     void hold(const char* name, bool down) const { send_x_key_state(server.display(), window(), name, down); }
-    static void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+    // Waits until the program has drawn what the last click or key asked for.
+    void pause() const { EXPECT_TRUE(ProgramOnX::settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int column, int row) const
     {
         return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
@@ -357,7 +358,8 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
 
     // Measure 2 dragged with Ctrl onto measure 8: the copy-count dialog, OK for one copy.
     ASSERT_TRUE(changes([&] { click_in(m[1]); })) << "measure 2 selected";
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // not a double click
+    // The gesture itself: the press that starts the drag comes later than a double click may.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_TRUE(changes([&] {
         hold("Control_L", true);
         send_x_drag(server.display(), window(), m[1].mid_x(), m[1].top + 2, m[7].mid_x(), m[7].top + 2, 8);

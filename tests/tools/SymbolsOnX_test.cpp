@@ -61,7 +61,8 @@ protected:
     std::string step_png() const override { return kOutput + "/symbols_step.png"; }
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
-    void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    // Waits until the program has drawn what the last click or key asked for.
+    void pause() const { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int column, int row) const
     {
         return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
@@ -132,7 +133,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     ASSERT_GE(right - left, 60);
     const auto at = [&](int sixth) { return left + (right - left) * sixth / 6; };
     const int middle = top + 2 * gap;
-    const auto then = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    const auto then = [&] { pause(); };
 
     // Three quarters on the middle line.
     ASSERT_TRUE(changes([&] { click(cell(kNotes, 0, 3)); }));
@@ -181,7 +182,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     ASSERT_TRUE(changes([&] { click(at(3), top - 60 > 100 ? top - 60 : top - 20); })) << "the text dialog";
     pause();
     click(dialog_point(tw, th, 280, 95)), then();
-    for (const char* k : {"s", "o", "n", "a", "t", "e"}) key(k), then();
+    for (const char* k : {"s", "o", "n", "a", "t", "e"}) key(k);  // keys reach the program in order
     click(dialog_point(tw, th, 35, 286)), then();  // on one page
     click(dialog_point(tw, th, 303, 310)), then();  // at the top margin
     click(dialog_point(tw, th, 303, 362)), then();  // centred across
