@@ -26,6 +26,8 @@
 #endif
 
 #if defined(BRINDLECOT_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+
 // Fontconfig keeps a few bytes of its parsed configuration for the life of the process, and cairo
 // never frees the callback records of a surface observer (which the drawing tests count fills
 // and strokes with); in the sanitizer builds the leak checker is told to overlook these
@@ -36,6 +38,17 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libfontconfig.so\nleak:cairo_surface_observer_add_fill_callback\n"
            "leak:cairo_surface_observer_add_stroke_callback\n";
 }
+
+namespace {
+// Fontconfig's start-up is where it keeps those bytes: done before anything else asks for a font,
+// with the leak checker looking away, it leaves no loss to be found at exit. A loss found, even
+// one overlooked, makes the checker read the sanitizer library's debugging information to match
+// it against the list above, which cost about half a second of every process of these builds.
+[[maybe_unused]] const bool fontconfig_started = [] {
+    __lsan::ScopedDisabler unchecked;
+    return FcInit() == FcTrue;
+}();
+}  // namespace
 #endif
 
 namespace platform {
