@@ -18,22 +18,12 @@
 
 namespace {
 
-constexpr short kPlainBar = 1;
-constexpr short kFinalBar = 4;  // a thin line, then a thick one
-
 // The measure's frame in pixels.
 struct MeasureFrame {
     short X, W, WE, Y;
     float sx, s;
     short h, v;  // staff-line and bar-line thickness
 };
-
-// The bar line drawn at a measure's end: a plain one at the end of the piece is the final bar,
-// thin then thick; any other kind is drawn as set.
-short shown_end_bar(short kind, bool last_of_piece)
-{
-    return kind == kPlainBar && last_of_piece ? kFinalBar : kind;
-}
 
 // One bar line of kind `kind` between staff positions top and bottom; `left` at the
 // measure's start (its parts follow to the right), else at its end (to the left).
@@ -258,7 +248,7 @@ void draw_measure(CMeasure* m, CUserPanel* p, short mode, float sx, float sy)
         draw_staff(m, p, mode, f, &top, &bottom);
     }
     draw_bar(m, p, mode, f, m->start_bar, m->ext_start_bar, true, top, bottom);
-    draw_bar(m, p, mode, f, shown_end_bar(m->end_bar, ends_piece(m)), m->ext_end_bar, false, top, bottom);
+    draw_bar(m, p, mode, f, shown_end_bar(m), m->ext_end_bar, false, top, bottom);
     draw_assistant_marks(m, p, f);
     p->go_to(f.X, f.Y);
 }

@@ -6,6 +6,7 @@
 
 #include "framework/CUserPanel.h"
 #include "framework/Vector.h"
+#include "layout/UtilitairesPartition.h"
 #include "score/CBeams.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
@@ -40,14 +41,20 @@ constexpr short BEAM_PIECE = 6;  // the width of the boxes a sloping beam is mea
 
 // The stem of note n standing at x on the page, with a beam's thickness at its end; false for a
 // note without a stem.
-bool stem_box(int32_t x, const CNote* n, Box* box)
+bool stem_box(int32_t x, const CNote* n, Box* box, short beam = BEAM_THICKNESS)
 {
     if (n->rythm < 2) return false;
     if (n->dir == 0)
-        *box = {x + HEAD_WIDTH - 2, n->y - n->height - BEAM_THICKNESS, x + HEAD_WIDTH + 1, n->y};
+        *box = {x + HEAD_WIDTH - 2, n->y - n->height - beam, x + HEAD_WIDTH + 1, n->y};
     else
-        *box = {x, n->y, x + 3, n->y + n->height + BEAM_THICKNESS};
+        *box = {x, n->y, x + 3, n->y + n->height + beam};
     return true;
+}
+
+// The head of note n standing at x on the page, with its ledger lines.
+Box head_box(int32_t x, const CNote* n)
+{
+    return {x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG_RIGHT, n->y + HEAD_HALF};
 }
 
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
@@ -61,8 +68,7 @@ void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
             CNote* n = m->get_note_item(i);
             if (!n) continue;
             int32_t x = m->x + n->x;
-            out->push_back(
-                {x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG_RIGHT, n->y + HEAD_HALF});
+            out->push_back(head_box(x, n));
             Box stem;
             if (stem_box(x, n, &stem)) out->push_back(stem);
         }
@@ -131,6 +137,23 @@ Box text_box(CMeasure* m, CTextBloc* b)
     return {x, b->y, x + b->w, b->y + std::max<short>(b->h, b->font.get_size())};
 }
 
+// The box of the syllable of verse v (0 for the first) of lyrics l in measure m, as it is drawn
+// centred on its x; false when the verse has no syllable there.
+bool syllable_box(CMeasure* m, CLyrics* l, short v, CUserPanel* panel, Box* box)
+{
+    const char* t = l->text[v].get();
+    if (!t || !t[0]) return false;
+    short size = 12, w = (short)(6 * std::char_traits<char>::length(t));
+    if (doc->cha_font[v]) {
+        panel->set_font(doc->cha_font[v], 1.0f);
+        size = doc->cha_font[v]->get_size();
+        w = panel->string_width_ascii(t);
+    }
+    const int32_t base = l->y[v] + 24, x = m->x + l->x;
+    *box = {x - w / 2, base - size * 3 / 4, x + w / 2 + 1, base + size / 4};
+    return true;
+}
+
 // The texts of a staff: its syllables, text blocks and chord symbols.
 void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
 {
@@ -140,18 +163,9 @@ void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vec
         for (short i = 1; i <= m->total(); i++) {
             CDataObject* o = m->get_item(i);
             if (CLyrics* l = object_as<CLyrics>(o)) {
-                for (short v = 0; v < CLyrics::VERSES; v++) {
-                    const char* t = l->text[v].get();
-                    if (!t || !t[0]) continue;
-                    short size = 12, w = (short)(6 * std::char_traits<char>::length(t));
-                    if (doc->cha_font[v]) {
-                        panel->set_font(doc->cha_font[v], 1.0f);
-                        size = doc->cha_font[v]->get_size();
-                        w = panel->string_width_ascii(t);
-                    }
-                    int32_t base = l->y[v] + 24, x = m->x + l->x;
-                    out->push_back({x - w / 2, base - size * 3 / 4, x + w / 2 + 1, base + size / 4});
-                }
+                Box b;
+                for (short v = 0; v < CLyrics::VERSES; v++)
+                    if (syllable_box(m, l, v, panel, &b)) out->push_back(b);
             } else if (CChordUse* c = object_as<CChordUse>(o)) {
                 out->push_back(chord_box(m, c, chord_height));
             } else if (CTextBloc* b = object_as<CTextBloc>(o)) {
@@ -281,6 +295,25 @@ bool drawn_chord_box(CMeasure* m, CChordUse* c, short column, Box* box)
     return true;
 }
 
+// The notes of a staff without its lines: heads with their ledger lines, and stems with the
+// beams at their ends.
+std::vector<Box> note_boxes(const std::vector<CMeasure*>& staff)
+{
+    std::vector<Box> music;
+    for (CMeasure* m : staff) {
+        if (!m) continue;
+        const size_t lines = music.size();
+        music_boxes({m}, &music);
+        music.erase(music.begin() + (long)lines);
+    }
+    return music;
+}
+
+bool overlaps(const Box& a, const Box& b)
+{
+    return across(a, b) && a.top < b.bottom && b.top < a.bottom;
+}
+
 }  // namespace
 
 void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column)
@@ -289,13 +322,7 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total() && !any; i++) any = m->get_chorduse_item(i) != nullptr;
     if (!any) return;
-    std::vector<Box> music;
-    for (CMeasure* m : staff) {
-        if (!m) continue;
-        const size_t lines = music.size();
-        music_boxes({m}, &music);
-        music.erase(music.begin() + (long)lines);  // the staff's lines: a symbol above stays above
-    }
+    const std::vector<Box> music = note_boxes(staff);  // a symbol above the staff's lines stays above
     for (size_t k = 0; k < staff.size(); k++) {
         CMeasure* m = staff[k];
         const short column = (short)(first_column + k);
@@ -308,7 +335,7 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
             for (bool met = true; met;) {
                 met = false;
                 for (const Box& n : music)
-                    if (across(b, n) && n.top < b.bottom && b.top < n.bottom) {
+                    if (overlaps(b, n)) {
                         const int32_t up = b.bottom - n.top + GAP;
                         b.top -= up;
                         b.bottom -= up;
@@ -345,6 +372,105 @@ void keep_chord_symbols_off_bar_lines(const std::vector<CMeasure*>& staff, short
 
 namespace {
 
+// Whether the syllable of verse v hangs under the staff (its base line below the bottom line).
+bool hangs_below(const CLyrics* l, short v)
+{
+    return l->y[v] + 24 > STAFF_BOTTOM;
+}
+
+// How far a bar line of `kind` reaches into its measure from the measure's edge, as it is drawn:
+// a thin line half its width, a thick one, two lines, thin and thick, or a repeat with its dots.
+int32_t bar_reach(short kind)
+{
+    switch (kind) {
+    case 0: return 0;
+    case 2: return 4;
+    case 3: return 4;
+    case 4: return 6;
+    case 5: return 10;
+    default: return BAR_HALF;
+    }
+}
+
+std::vector<CLyrics*> syllables_of(CMeasure* m)
+{
+    std::vector<CLyrics*> out;
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CLyrics* l = object_as<CLyrics>(m->get_item(i))) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool joined, CUserPanel* panel)
+{
+    for (size_t k = 0; k < staff.size(); k++) {
+        CMeasure* m = staff[k];
+        if (!m) continue;
+        // The system opens with a line from its first staff to its last.
+        const int32_t left_reach =
+            joined ? std::max(bar_reach(m->start_bar), k == 0 ? BAR_HALF : 0) : (k == 0 ? BAR_HALF : 0);
+        const int32_t right_reach = joined ? bar_reach(shown_end_bar(m)) : 0;
+        const int32_t left = m->x, right = m->x + m->width;
+        for (CLyrics* l : syllables_of(m)) {
+            int32_t shift = 0;
+            Box b;
+            for (short v = 0; v < CLyrics::VERSES; v++) {
+                if (!hangs_below(l, v) || !syllable_box(m, l, v, panel, &b)) continue;
+                if (left_reach && b.left < left + left_reach + GAP && b.right > left - BAR_HALF)
+                    shift = std::max(shift, left + left_reach + GAP - b.left);
+                else if (right_reach && b.right > right - right_reach - GAP && b.left < right + BAR_HALF)
+                    shift = std::min(shift, right - right_reach - GAP - b.right);
+            }
+            if (shift) l->x = (short)std::max<int32_t>(std::min<int32_t>(l->x + shift, 32000), -32000);
+        }
+    }
+}
+
+void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    std::vector<Box> syllables;
+    for (CMeasure* m : staff)
+        for (CLyrics* l : syllables_of(m)) {
+            Box b;
+            for (short v = 0; v < CLyrics::VERSES; v++)
+                if (hangs_below(l, v) && syllable_box(m, l, v, panel, &b)) syllables.push_back(b);
+        }
+    if (syllables.empty()) return;
+    // Heads, stems as far as they are drawn, and beams as they slope.
+    std::vector<Box> music;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) {
+                Box stem;
+                music.push_back(head_box(m->x + n->x, n));
+                if (stem_box(m->x + n->x, n, &stem, 0)) music.push_back(stem);
+            }
+    beam_boxes(staff, &music);
+    // Down past whatever a syllable stands on, again as long as the lower line meets more.
+    int32_t drop = 0;
+    for (bool met = true; met && drop < 32000;) {
+        met = false;
+        for (const Box& s : syllables) {
+            const Box at{s.left, s.top + drop, s.right, s.bottom + drop};
+            for (const Box& n : music)
+                if (overlaps(at, n)) {
+                    drop += n.bottom + GAP - at.top;
+                    met = true;
+                    break;
+                }
+            if (met) break;
+        }
+    }
+    if (drop == 0) return;
+    for (CMeasure* m : staff)
+        for (CLyrics* l : syllables_of(m))
+            for (short v = 0; v < CLyrics::VERSES; v++)
+                if (hangs_below(l, v)) l->y[v] = (short)std::min<int32_t>(l->y[v] + drop, 32000);
+}
+
+namespace {
+
 // The instrument (master staff) that staff j of system s shows, found by its measure at the
 // system's first column; 0 when none is.
 short instrument_of(short s, short j, short first_column)
@@ -372,6 +498,11 @@ bool bar_lines_joined(short upper, short lower)
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
 {
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
     Systeme* sys = doc->sys[s];
     for (short j = 1; j <= sys->tot_por; j++) {
         const std::vector<CMeasure*> staff = staff_measures(s, j);
@@ -382,7 +513,13 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
                 keep_chord_symbols_off_bar_lines(staff, first_column, bar_lines_joined(upper, lower));
             }
             lift_chord_symbols_over_music(staff, first_column);
+            if (j < sys->tot_por) {
+                const short upper = instrument_of(s, j, first_column);
+                const short lower = instrument_of(s, (short)(j + 1), first_column);
+                keep_syllables_off_bar_lines(staff, bar_lines_joined(upper, lower), panel);
+            }
         }
+        lower_syllables_under_music(staff, panel);
         lift_texts_over_chord_symbols(staff);
     }
     for (short j = 1; j < sys->tot_por; j++) {

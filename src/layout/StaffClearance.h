@@ -40,11 +40,24 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
 // always comes down; the others when `joined`. A symbol that meets no bar line keeps its place.
 void keep_chord_symbols_off_bar_lines(const std::vector<CMeasure*>& staff, short first_column, bool joined);
 
+// Moves each syllable under a staff (the staff's measures in system order) that would stand on
+// a bar line running down from the staff to the next one clear of that line: after the line at
+// the start of its measure, before the one at its end. The line opening the system always runs
+// down; the others when `joined`. A syllable that meets no bar line keeps its place. `panel`
+// measures the syllables.
+void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool joined, CUserPanel* panel);
+
+// Lowers the syllables under a staff (the staff's measures in a system), every verse by one
+// distance so that each line stays level, until none stands on a note head, ledger line, stem
+// or beam of the staff, a small gap between; where none meets one, nothing moves.
+void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
+
 // Moves the chord symbols of every staff of laid-out system s, whose first column is
 // first_column (0 unknown: the symbols stay), clear of the bar lines coming down from the staff
-// above and raises them clear of their staff's music, and its text blocks clear of its chord
-// symbols, then moves the staves of the system down, each as far as its texts or those of the
-// staff above it ask (clear_distance), the staves under it following.
+// above and raises them clear of their staff's music, its syllables clear of the bar lines
+// running down to the next staff (first_column known) and of their staff's music, and its text
+// blocks clear of its chord symbols, then moves the staves of the system down, each as far as
+// its texts or those of the staff above it ask (clear_distance), the staves under it following.
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 
 // The distance between the last staff of laid-out system `upper` and the first staff of

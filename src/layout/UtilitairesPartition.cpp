@@ -129,6 +129,12 @@ bool ends_piece(const CMeasure* m)
     return false;
 }
 
+short shown_end_bar(const CMeasure* m)
+{
+    constexpr short kPlainBar = 1, kFinalBar = 4;
+    return m->end_bar == kPlainBar && ends_piece(m) ? kFinalBar : m->end_bar;
+}
+
 namespace {
 
 // The measure id at (c, p) of the master system, or 0.

@@ -809,3 +809,70 @@ TEST_F(LibraryPages, NoTextMeetsAnythingOnTheirPages)
     }
     EXPECT_GE(pages, 13);
 }
+
+// Every page of the test piece, drawn as the printer draws it: no syllable, chord symbol or text
+// meets another text or a drawing of the music; a syllable under the last note of a measure of
+// the grand staff stands before the bar line that runs down to the bass staff.
+TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_no_meetings.png");
+        for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << "page " << page << ": " << m;
+    }
+}
+
+// Where a second voice's stems run down from the staff, or a note stands on ledger lines under
+// it, the syllables of the staff go down under them, the whole line of the system at one height,
+// and the staff under makes room; a chord symbol over a note high above the staff with its stem
+// up goes up over it. Where nothing meets a syllable, the line keeps its height.
+TEST_F(EngravingPage, SyllablesAndChordSymbolsStandClearOfTheirStaffsNotes)
+{
+    struct Case {
+        const char* what;
+        std::vector<short> second_voice;  // half notes under the sung quarters of measure 5
+        short low_note;  // the first quarter moved there (0 stays)
+        bool lowered;
+    };
+    const Case cases[] = {
+        {"a second voice's stems down", {26, 29}, 0, true},
+        {"a note on three ledger lines under the staff", {}, 41, true},
+        {"a high note with its stem up under the chord symbol", {}, -10, false},
+        {"nothing under the staff", {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        EngravingScore score(&panel, 8);
+        CMeasure* m = score.measure(5, 1);  // four sung quarters
+        CLyrics* sung = nullptr;
+        for (short i = 1; i <= m->total() && !sung; i++) sung = m->get_lyrics_item(i);
+        ASSERT_NE(sung, nullptr);
+        const short before = sung->y[0];
+        for (short i = 1; c.low_note && i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) {
+                n->y = c.low_note;
+                n->adjust();
+                break;
+            }
+        for (short y : c.second_voice) score.note(5, 1, y, 2, 2);
+        justify_and_lay_out(score, &panel);
+        const std::vector<DrawnOp> ops =
+            drawn_page_as_picture(std::string("engraving_syllables_") + (c.lowered ? "lowered_" : "kept_") +
+                                  std::to_string(&c - cases) + ".png");
+        for (const std::string& found : meetings_on(ops)) ADD_FAILURE() << c.what << ": " << found;
+        if (c.lowered) {
+            EXPECT_GT(sung->y[0], before) << c.what;
+        } else {
+            EXPECT_EQ(sung->y[0], before) << c.what;
+        }
+        // The line stays level: every syllable of the system's treble at one height.
+        for (short col = 4; col <= 6; col++) {
+            CMeasure* other = score.measure(col, 1);
+            if (other->py != m->py) continue;
+            for (short i = 1; i <= other->total(); i++)
+                if (CLyrics* l = other->get_lyrics_item(i)) {
+                    EXPECT_EQ(l->y[0], sung->y[0]) << c.what << ", " << col;
+                }
+        }
+    }
+}
