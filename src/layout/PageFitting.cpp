@@ -193,6 +193,15 @@ bool page_texts_stand_on_first_system(short p, CUserPanel* panel)
     return doc->sys[s] && room_under_page_texts(s, 0, page_texts_above(p, page_head(p) + 24), panel) > 0;
 }
 
+bool page_staves_stand_too_close(short p, CUserPanel* panel)
+{
+    if (!doc || !doc->pag || p < 1 || p > doc->max_pag || !doc->pag[p]) return false;
+    const Page* page = doc->pag[p];
+    for (short k = 1; k <= page->tot_sys; k++)
+        if (staves_stand_too_close(page->sys[k], k < page->tot_sys ? page->sys[k + 1] : (short)0, panel)) return true;
+    return false;
+}
+
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo)
 {
     if (!doc || p < 1 || p > doc->max_pag || !doc->pag[p]) return;

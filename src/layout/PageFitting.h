@@ -32,6 +32,10 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
 // first system would stand) stands on something of that system, as after a text was put there.
 bool page_texts_stand_on_first_system(short p, CUserPanel* panel);
 
+// Whether, on page p, the texts or stems of a staff stand on the staff under it, in its system
+// or the next one of the page, as after a verse line was moved down.
+bool page_staves_stand_too_close(short p, CUserPanel* panel);
+
 class CArrayInt;
 class CUserPanel;
 

@@ -542,6 +542,20 @@ short clear_systems(short upper, short lower, short present, CUserPanel* panel)
     return clear_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present, panel);
 }
 
+bool staves_stand_too_close(short s, short next, CUserPanel* panel)
+{
+    if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return false;
+    Systeme* sys = doc->sys[s];
+    for (short j = 1; j < sys->tot_por; j++) {
+        const std::vector<CMeasure*> upper = staff_measures(s, j), lower = staff_measures(s, (short)(j + 1));
+        const short present = (short)(staff_top(lower) - staff_top(upper));
+        if (clear_distance(upper, lower, present, panel) > present) return true;
+    }
+    if (next < 1 || next > doc->max_sys || !doc->sys[next]) return false;
+    const short present = (short)(staff_top(staff_measures(next, 1)) - staff_top(staff_measures(s, sys->tot_por)));
+    return clear_systems(s, next, present, panel) > present;
+}
+
 bool page_block_drawn_on(const CTextBloc* t, short page)
 {
     constexpr short kOnePage = 1, kFromPageOn = 3;

@@ -64,6 +64,11 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 // `lower`, from `present` on, as clear_distance gives it.
 short clear_systems(short upper, short lower, short present, CUserPanel* panel);
 
+// Whether a text of laid-out system s (a syllable, a chord symbol, a block) or a stem stands on
+// the staff under it, or, its last staff, on the first staff of system `next` (0 none), as
+// after a verse was moved down: where clear_distance would move a staff.
+bool staves_stand_too_close(short s, short next, CUserPanel* panel);
+
 // The frame of a text of the page, in page units.
 struct PageTextFrame {
     int32_t left, top, right, bottom;

@@ -11,6 +11,7 @@
 #include "framework/EventDispatch.h"
 #include "framework/UserInput.h"
 #include "layout/MeasureScaling.h"
+#include "layout/PageFitting.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CLyrics.h"
@@ -400,6 +401,19 @@ void move_verses(CLyrics* l, short verse, float n)
     for (short k = verse; k <= kVerses; k++) l->y[k - 1] = (short)(l->y[k - 1] + n);
 }
 
+// Verses moved down onto the staff under theirs, or onto the next system, move that staff or
+// system down: the layout is built again from the first page where they meet, in the drag's
+// undo level. Verses that meet nothing move nothing.
+void make_room_under_verses(Editeur* v)
+{
+    if (!doc->mise_en_page_ok || !doc->pag) return;
+    for (short p = 1; p <= doc->tot_pag; p++)
+        if (page_staves_stand_too_close(p, v->up)) {
+            lay_out_again_from_page(v, p);
+            return;
+        }
+}
+
 // The modal drag of a verse line (tool 59), spread by the press's modifiers.
 short drag_verse(ToolContext& c, const VerseHit& h)
 {
@@ -423,7 +437,10 @@ short drag_verse(ToolContext& c, const VerseHit& h)
     doc->modif = 1;
 
     const VerseSpread spread = verse_spread_of(c.e->flags);
-    if (spread == VerseSpread::Syllable || last == 0) return tool_result::Handled;
+    if (spread == VerseSpread::Syllable || last == 0) {
+        make_room_under_verses(v);
+        return tool_result::Handled;
+    }
     const float n = last / unit;
     auto move_measure = [&](CMeasure* m, bool drawn) {
         for (short i = 1; i <= m->total(); i++) {
@@ -443,6 +460,7 @@ short drag_verse(ToolContext& c, const VerseHit& h)
         localiser_mesure(index, &ima, &ipa);
         move_measure(doc->mes[index], mesure_in_page(ima, ipa, doc->cur_pag) != 0);
     }
+    make_room_under_verses(v);
     return tool_result::Handled;
 }
 

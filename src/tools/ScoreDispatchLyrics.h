@@ -18,10 +18,11 @@
 //   (never above verse 0, never closer than 8 staff units under the verse above); the same move
 //   goes to the measure's other syllables with Shift, to the staff's other measures of the
 //   system with Ctrl, to every measure of the part without either, and nowhere with both.
-//   Undo 35, every measure changed recorded.
+//   Undo 35, every measure changed recorded. Verses moved onto the staff under theirs or onto
+//   the next system lay the pages out again from the first page where they meet, in that level.
 // - tool 60, a horizontal drag on the end of an extender line changes its length (5 units at
 //   least). Undo 34.
-// A press that finds nothing answers 0. Nothing is re-spaced.
+// A press that finds nothing answers 0. Nothing is re-spaced horizontally.
 //
 // GUI thread, inside the router or the view's idle step (tools/ToolContext.h).
 

@@ -7,12 +7,9 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
-#include "framework/Arrays.h"
 #include "framework/MouseTracking.h"
-#include "layout/PageBreaking.h"
 #include "layout/PageFitting.h"
 #include "layout/StaffClearance.h"
-#include "layout/UndoGeneral.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
@@ -124,11 +121,7 @@ void make_room_under_page_text(Editeur* v, const CTextBloc* t)
     if (!doc->mise_en_page_ok || !doc->pag) return;
     for (short p = 1; p <= doc->tot_pag; p++) {
         if (!page_block_drawn_on(t, p) || !page_texts_stand_on_first_system(p, v->up)) continue;
-        if (v->undo) enregistrer_undo_general(v->undo, doc, 0);
-        CArrayInt messys, syspag;
-        recup_tableaux(&messys, &syspag);
-        adapter_mep(&messys, &syspag, p, v->scalex, v->scaley, v->up, 1, nullptr, 0);
-        v->up->dirty();
+        lay_out_again_from_page(v, p);
         return;
     }
 }

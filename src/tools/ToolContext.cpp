@@ -11,6 +11,10 @@
 #include "framework/CRect.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
+#include "framework/Arrays.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageFitting.h"
+#include "layout/UndoGeneral.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/ClickPlayback.h"
 #include "score/Document.h"
@@ -18,6 +22,15 @@
 #include "score/MusicSettings.h"
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
+
+void lay_out_again_from_page(Editeur* v, short p)
+{
+    if (v->undo) enregistrer_undo_general(v->undo, doc, 0);
+    CArrayInt messys, syspag;
+    recup_tableaux(&messys, &syspag);
+    adapter_mep(&messys, &syspag, p, v->scalex, v->scaley, v->up, 1, nullptr, 0);
+    v->up->dirty();
+}
 
 int32_t note_colour(const Editeur* v, short part)
 {

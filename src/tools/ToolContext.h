@@ -165,6 +165,11 @@ short column_measure(short c, short p);
 short column_count();
 short part_count();
 
+// The layout of the current extract built again from page p on, recorded first in the view's
+// current undo level, and the view painted afresh (what a tool does when its change leaves no
+// room on the page).
+void lay_out_again_from_page(Editeur* v, short p);
+
 // The colour of notes for the view's voice and the staff's part (router and tools agree).
 int32_t note_colour(const Editeur* v, short part);
 

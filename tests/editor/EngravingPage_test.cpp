@@ -20,6 +20,7 @@
 #include "layout/DrawingTest.h"
 #include "layout/EngravingScore.h"
 #include "layout/Justification.h"
+#include "layout/PageFitting.h"
 #include "layout/PageLayout.h"
 #include "platform/Font.h"
 
@@ -820,6 +821,7 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
     for (short page = 1; page <= d->tot_pag; page++) {
         const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_no_meetings.png");
         for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << "page " << page << ": " << m;
+        EXPECT_FALSE(page_staves_stand_too_close(page, &panel)) << "page " << page;
     }
 }
 

@@ -2,7 +2,11 @@
 // limits, and which measures follow a verse move for each set of modifiers.
 #include "ToolBench.h"
 
+#include "../editor/ScorePages.h"
 #include "framework/CFont.h"
+#include "layout/PageFitting.h"
+#include "score/CLyrics.h"
+#include "score/Document.h"
 #include "tools/ScoreDispatchLyrics.h"
 
 TEST(LyricsSpacingDecisions, HandlesClampsAndSpreads)
@@ -184,4 +188,65 @@ TEST_F(LyricsSpacingTool, TheModifiersChooseWhichMeasuresFollowTheMove)
     for (auto& [column, l] : syllables) l->y[0] = 15;
     press(2, 1, 60, 5).move(0, 5).release();
     for (auto& [column, l] : syllables) EXPECT_EQ(l->y[0], 15);
+}
+
+namespace {
+
+// Two staves of three measures laid out on a page: a sung half note over a half note of the
+// lower staff.
+class LyricsSpacingOnPages : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        make_score(2, 3);
+        open_score();
+        Document* d = score->d;
+        d->sub_doc[d->cur_sub_doc].actif_just = 0;
+        sung = score->lyric(1, 1, score->note(1, 1, 14, 2), "la");
+        score->note(1, 2, 8, 2);
+        build_pages(d, 2, 3);
+        d->cur_pag = 1;
+        editor->draw();
+    }
+    CLyrics* sung = nullptr;
+};
+
+}  // namespace
+
+// A verse line dragged down onto the staff under it, in the page view, moves that staff down
+// until its note stands under the syllable, recorded in the drag's undo level; a short drag that meets nothing moves
+// no staff.
+TEST_F(LyricsSpacingOnPages, AVerseDraggedOntoTheNextStaffMovesThatStaffDown)
+{
+    struct Case {
+        short drag;  // staff units down
+        bool moves;
+    };
+    bool first_case = true;
+    for (const Case& c : {Case{40, true}, Case{2, false}}) {
+        if (!first_case) {  // a fresh score for each case
+            TearDown();
+            SetUp();
+        }
+        first_case = false;
+        const auto apart = [&] { return at_measure(1, 2)->py - at_measure(1, 1)->py; };
+        const short before = (short)apart();
+        ASSERT_FALSE(page_staves_stand_too_close(1, editor->up)) << "laid out clear";
+        pal->set_tool(tool::LyricsSpacingNarrow, 0);
+        const size_t levels_before = levels().size();
+        press(1, 1, sung->x, 24 + sung->y[0] - 3, EvfShift | EvfCtrl).move(0, c.drag).release();
+        ASSERT_EQ(levels().size(), levels_before + 1) << c.drag;
+        EXPECT_EQ(levels().back().opid, lyrics_undo::VerseHeight);
+        EXPECT_EQ(sung->y[0], 15 + c.drag);
+        EXPECT_FALSE(page_staves_stand_too_close(1, editor->up)) << c.drag;
+        if (c.moves) {
+            // The lower note's head (8 units under its staff's top, 3 high) under the base line.
+            EXPECT_GE(apart() + 8 - 3, 15 + c.drag + 24) << "the lower staff's note under the syllable";
+            EXPECT_GT(levels().back().slots.size(), 1u) << "the layout recorded with the verse";
+        } else {
+            EXPECT_EQ(apart(), before) << c.drag;
+            EXPECT_EQ(levels().back().slots.size(), 1u);
+        }
+    }
 }
