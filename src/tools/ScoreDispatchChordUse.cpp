@@ -240,6 +240,15 @@ short edit_symbol(ToolContext& c, CChordUse* cu)
     return tool_result::Handled;
 }
 
+}  // namespace
+
+short highest_symbol_top(short oy)
+{
+    return std::max<short>(0, (short)-oy);
+}
+
+namespace {
+
 short drag_symbol(ToolContext& c, CChordUse* cu, const CRect& box, const std::vector<ShownMeasure>& page)
 {
     Editeur* v = c.v;
@@ -249,7 +258,10 @@ short drag_symbol(ToolContext& c, CChordUse* cu, const CRect& box, const std::ve
     v->up->local_to_global(&x2, &y2);
     moved.init(x1, y1, x2, y2);
     const CRect start = moved;
-    resize_rect(&moved, 1, 1, 1, 1, 0, 10000, 0, 10000, c.gx, c.gy, 1);
+    // The symbol stays whole in the window: its top neither above the panel nor above the page.
+    short limit_x = 0, limit_y = highest_symbol_top(v->oy);
+    v->up->local_to_global(&limit_x, &limit_y);
+    resize_rect(&moved, 1, 1, 1, 1, 0, 10000, std::min(limit_y, y1), 10000, c.gx, c.gy, 1);
     if (moved.x1 == start.x1 && moved.y1 == start.y1) return tool_result::Handled;
     const ShownMeasure at = c.at;
     if (v->undo) {

@@ -9,7 +9,8 @@
 // - a double click on a symbol opens the chooser for the chord it shows (undo 53);
 // - a press on a symbol and a drag moves it; the other symbols of the part follow vertically,
 //   of the measure only with Shift, of the staff in this system with Ctrl, none with both
-//   (undo 55);
+//   (undo 55); the dragged symbol's top stops at the window's top and at the page's, so that it
+//   is never cut off;
 // - in erase mode a press deletes the symbol, and its chord with it unless another symbol shows
 //   that chord at that place (undo 56).
 //
@@ -35,6 +36,10 @@ extern ChordSymbolHooks chord_symbol_hooks;
 // progression `prog`, for the measure column `last_ma`: 1 when confirmed (the chord is stored
 // at the chosen time, the symbol's offset set to it), 0 when cancelled (nothing changed).
 short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing);
+
+// The highest panel y a dragged symbol's top may take, the view scrolled by oy pixels: the
+// panel's top, or the page's top when the page begins lower.
+short highest_symbol_top(short oy);
 
 namespace chord_symbol_undo {
 enum : short { Edited = 53, Moved = 55, Erased = 56 };

@@ -271,3 +271,49 @@ TEST_F(ChordSymbolTool, ADragMovesTheSymbolAndThePartFollowsByModifiers)
     EXPECT_EQ(b->y, -14);
     EXPECT_EQ(c->y, -16);
 }
+
+// A symbol dragged up past the window's top stops with its top at the window's top, whole on the
+// screen; a drag that stays in the window moves it as far as the mouse went.
+TEST_F(ChordSymbolTool, ASymbolDraggedUpStopsWholeAtTheWindowsTop)
+{
+    struct Case {
+        short drag;  // staff units, up
+        bool stops;
+    };
+    // The window stands under the screen's top, as under a menu bar.
+    const platform::WindowId h = editor->win->hwnd;
+    platform::Rect r = wm->window_rect(h);
+    wm->set_window_rect(h, {r.left, r.top + 150, r.right, r.bottom + 150});
+    for (int i = 0; i < 50; i++) {
+        platform::Message m;
+        if (!wm->peek_message(m, false)) break;
+        application->idle();
+    }
+    // Each in a measure of its own, far from the last press (two presses together are a
+    // double click).
+    const Case cases[] = {{4, false}, {30, true}};
+    short column = 1;
+    for (const Case& c : cases) {
+        CChordUse* a = symbol(column, 1, 40, -12, 0);
+        on(column, 1, a, EvfShift | EvfCtrl).move(0, -c.drag).release();
+        Vect_dessin* d = chord_library->create_chord_symbol(nullptr);
+        ASSERT_NE(d, nullptr);
+        const short top = (short)panel_point(column, 1, a->x, a->y - d->oy).y;
+        delete_vect_dessin(d);
+        if (c.stops) {
+            EXPECT_GE(top, 0) << c.drag;
+            EXPECT_LT(top, 4) << c.drag << ": as high as the window lets it, less a unit's rounding";
+        } else {
+            EXPECT_EQ(a->y, -12 - c.drag);
+        }
+        column = (short)(column + 2);
+    }
+}
+
+TEST(ChordSymbolDecisions, TheHighestTopIsThePanelsOrThePagesWhicheverIsLower)
+{
+    struct Case {
+        short oy, top;
+    } cases[] = {{0, 0}, {120, 0}, {-30, 30}};
+    for (const Case& c : cases) EXPECT_EQ(highest_symbol_top(c.oy), c.top) << c.oy;
+}
