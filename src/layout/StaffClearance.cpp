@@ -255,28 +255,6 @@ short staff_top(const std::vector<CMeasure*>& staff)
 
 }  // namespace
 
-void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
-{
-    const short chord_height = chord_symbol_height();
-    std::vector<Box> chords;
-    for (CMeasure* m : staff)
-        for (short i = 1; m && i <= m->total(); i++)
-            if (CChordUse* c = m->get_chorduse_item(i)) chords.push_back(chord_box(m, c, chord_height));
-    if (chords.empty()) return;
-    for (CMeasure* m : staff)
-        for (short i = 1; m && i <= m->total(); i++) {
-            CTextBloc* b = m->get_textbloc_item(i);
-            if (!b) continue;
-            Box t = text_box(m, b);
-            if (t.top >= STAFF_TOP) continue;  // not above the staff
-            int32_t top = t.top;
-            for (const Box& c : chords)
-                if (across(t, c) && top < c.bottom && c.top < top + (t.bottom - t.top))
-                    top = std::min<int32_t>(top, c.top - GAP - (t.bottom - t.top));
-            b->y = (short)std::max<int32_t>(top, -32000);
-        }
-}
-
 namespace {
 
 // The box a chord symbol is drawn in, the chord of its column measured; null when the symbol
@@ -315,6 +293,43 @@ bool overlaps(const Box& a, const Box& b)
 }
 
 }  // namespace
+
+void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
+{
+    const short chord_height = chord_symbol_height();
+    std::vector<Box> under = note_boxes(staff);
+    beam_boxes(staff, &under);
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CChordUse* c = m->get_chorduse_item(i)) under.push_back(chord_box(m, c, chord_height));
+    // The blocks over the staff, the lowest first: each rises over what stands under it and over
+    // the blocks already placed.
+    std::vector<std::pair<CMeasure*, CTextBloc*>> blocks;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b) && text_box(m, b).top < STAFF_TOP)
+                blocks.push_back({m, b});
+    std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+        return text_box(a.first, a.second).bottom > text_box(b.first, b.second).bottom;
+    });
+    for (auto& [m, b] : blocks) {
+        Box t = text_box(m, b);
+        int32_t rise = 0;
+        for (bool met = true; met && rise < 32000;) {
+            met = false;
+            for (const Box& u : under)
+                if (overlaps(t, u)) {
+                    const int32_t up = t.bottom - u.top + GAP;
+                    t.top -= up;
+                    t.bottom -= up;
+                    rise += up;
+                    met = true;
+                }
+        }
+        b->y = (short)std::max<int32_t>(b->y - rise, -32000);
+        under.push_back(t);
+    }
+}
 
 void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short first_column)
 {

@@ -24,8 +24,9 @@ class CUserPanel;
 short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                      CUserPanel* panel);
 
-// Raises each text block above a staff that would stand on one of the staff's chord symbols
-// until it clears them all, a small gap between; other texts keep their place.
+// Raises each text block above a staff that would stand on one of the staff's chord symbols,
+// note heads, stems or beams, or on a block under it, until it clears them all, a small gap
+// between, the lowest block first; texts that meet nothing keep their place.
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
 
 // Raises each chord symbol above a staff (the staff's measures from column first_column on)

@@ -878,3 +878,52 @@ TEST_F(EngravingPage, SyllablesAndChordSymbolsStandClearOfTheirStaffsNotes)
         }
     }
 }
+
+// The labels an arrangement writes over the first staff, the chord of each measure in red at
+// its fixed height and the style of a section in blue above it, stand clear of the chord
+// symbols, of a high note's stem and of each other, also where a long style name runs over the
+// next measure's label. Where they meet nothing they keep their height.
+TEST_F(EngravingPage, ArrangementLabelsStandClearOfSymbolsNotesAndEachOther)
+{
+    struct Case {
+        const char* what;
+        const char* style;  // the blue label of measures 1 and 2
+        short high_note;  // the first note of measure 3 moved there (0 stays)
+    };
+    const Case cases[] = {
+        {"short labels", "Pop", 0},
+        {"a long style name over the next measure's", "Styles Vari\xE9t\xE9s / Introduction longue", 0},
+        {"a high note under the chord label", "Pop", -16},
+    };
+    for (const Case& c : cases) {
+        EngravingScore score(&panel, 8);
+        std::vector<CTextBloc*> labels;
+        const auto label = [&](short column, const char* text, int32_t colour, short y) {
+            CTextBloc* b = new CTextBloc;
+            b->color = colour;
+            b->text.set(text);
+            b->font.set_size(10);
+            b->ajuster_cadre_texte();
+            b->x = 4;
+            b->y = y;
+            score.measure(column, 1)->add(b);
+            labels.push_back(b);
+        };
+        for (short col = 1; col <= 8; col++) label(col, "Am7", 0x0000FF, -30);
+        label(1, c.style, 0xFF0000, -50);
+        label(2, c.style, 0xFF0000, -50);
+        if (c.high_note) {
+            CMeasure* m = score.measure(3, 1);
+            for (short i = 1; i <= m->total(); i++)
+                if (CNote* n = m->get_note_item(i)) {
+                    n->y = c.high_note;
+                    n->adjust();
+                    break;
+                }
+        }
+        justify_and_lay_out(score, &panel);
+        const std::vector<DrawnOp> ops =
+            drawn_page_as_picture(std::string("engraving_labels_") + std::to_string(&c - cases) + ".png");
+        for (const std::string& found : meetings_on(ops)) ADD_FAILURE() << c.what << ": " << found;
+    }
+}
