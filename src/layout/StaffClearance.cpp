@@ -137,6 +137,27 @@ Box text_box(CMeasure* m, CTextBloc* b)
     return {x, b->y, x + b->w, b->y + std::max<short>(b->h, b->font.get_size())};
 }
 
+// The box of what block b of measure m shows: its lines of text, no wider than its frame (a
+// letter counted at most two thirds of the font's size wide, a line at the font's size and a
+// fifth).
+Box written_box(CMeasure* m, CTextBloc* b)
+{
+    const char* t = b->text.get() ? b->text.get() : "";
+    int32_t longest = 0, line = 0, lines = 1;
+    for (const char* c = t; *c; c++) {
+        if (*c == '\n') {
+            lines++;
+            line = 0;
+        } else if (*c != '\r') {
+            longest = std::max(longest, ++line);
+        }
+    }
+    const short size = b->font.get_size();
+    const int32_t x = m->x + b->x;
+    const int32_t width = std::min<int32_t>(b->w, (longest * size * 2 + 2) / 3 + 1);
+    return {x, b->y, x + width, b->y + std::max<int32_t>(size, lines * size * 6 / 5)};
+}
+
 // The box of the syllable of verse v (0 for the first) of lyrics l in measure m, as it is drawn
 // centred on its x; false when the verse has no syllable there.
 bool syllable_box(CMeasure* m, CLyrics* l, short v, CUserPanel* panel, Box* box)
@@ -307,13 +328,13 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
     std::vector<std::pair<CMeasure*, CTextBloc*>> blocks;
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total(); i++)
-            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b) && text_box(m, b).top < STAFF_TOP)
+            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b) && written_box(m, b).top < STAFF_TOP)
                 blocks.push_back({m, b});
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
-        return text_box(a.first, a.second).bottom > text_box(b.first, b.second).bottom;
+        return written_box(a.first, a.second).bottom > written_box(b.first, b.second).bottom;
     });
     for (auto& [m, b] : blocks) {
-        Box t = text_box(m, b);
+        Box t = written_box(m, b);
         int32_t rise = 0;
         for (bool met = true; met && rise < 32000;) {
             met = false;
