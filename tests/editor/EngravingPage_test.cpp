@@ -927,3 +927,27 @@ TEST_F(EngravingPage, ArrangementLabelsStandClearOfSymbolsNotesAndEachOther)
         for (const std::string& found : meetings_on(ops)) ADD_FAILURE() << c.what << ": " << found;
     }
 }
+
+// Every library score whose melody has its left hand on a second staff is printed as a grand
+// staff: on each page, each system of two staves or more has a brace drawn beside it.
+TEST_F(LibraryPages, AMelodyWithItsLeftHandIsJoinedByABrace)
+{
+    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";
+    int grand_staves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bcc") continue;
+        Document* d = load_from(entry.path().string());
+        ASSERT_NE(d, nullptr) << entry.path();
+        for (short page = 1; page <= d->tot_pag; page++) {
+            int systems = 0, braces = 0;
+            for (short k = 1; k <= d->pag[page]->tot_sys; k++)
+                if (d->sys[d->pag[page]->sys[k]]->tot_por >= 2) systems++;
+            for (const DrawnOp& op : logged_page_number(page, "library_brace.png"))
+                if (op.kind == DrawnOp::Kind::text && op.font == "Marcatino" && op.text == "{") braces++;
+            EXPECT_EQ(braces, systems) << entry.path().stem() << ", page " << page;
+            grand_staves += systems;
+        }
+        free_loaded(d);
+    }
+    EXPECT_GE(grand_staves, 6);
+}

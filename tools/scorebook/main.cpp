@@ -421,6 +421,12 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
     score.time(1, 1, m.upper, m.lower);
     write_notes(score, m.measures, 1);
     if (band) write_notes(score, m.bass, 2);
+    // A melody with its left hand is a grand staff: a brace joins the two staves.
+    constexpr short kBrace = 1;
+    if (band && !m.bass.empty()) {
+        d->ins[1].accol_type = kBrace;
+        d->ins[1].accol_tot = 2;
+    }
     // Stems, beams and spacing as the editor lays out a measure that was just written.
     CUserPanel measuring(nullptr);
     for (short column = 1; column <= columns; column++)
