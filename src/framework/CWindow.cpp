@@ -66,8 +66,11 @@ CWindow::~CWindow()
     if (wm && hwnd && wm->exists(hwnd)) {
         wm->accept_file_drops(hwnd, false);
         const bool document = (wm->style(hwnd) & StyleDocument) != 0;
-        // A modal window gives the keyboard back where it took it from (the window manager).
-        const WindowId next = document || wm->is_modal(hwnd) ? 0 : wm->next_window(hwnd);
+        // A modal window gives the keyboard back where it took it from (the window manager);
+        // another gives it to the first window below it that can take it: a hidden or disabled
+        // one would swallow every key after it.
+        WindowId next = document || wm->is_modal(hwnd) ? 0 : wm->next_window(hwnd);
+        while (next && !(wm->is_shown(next) && wm->is_enabled(next))) next = wm->next_window(next);
         // The children's windows go with this one: they must not destroy them again.
         const WindowId own = hwnd;
         hwnd = 0;

@@ -94,6 +94,36 @@ TEST_F(Lookup, FrontWindowAndTheNextOne)
     EXPECT_EQ(get_front_window(), nullptr);
 }
 
+// A window closing gives the activation (and so the keys) to the first window below it that can
+// take them, passing over a window put away (the composition assistant once closed) or
+// disabled: keys sent to it would be lost.
+TEST_F(Lookup, AClosingWindowPassesOverAHiddenOrDisabledOneBelowIt)
+{
+    struct Case {
+        const char* name;
+        bool hide;
+    };
+    for (const Case& c : {Case{"hidden", true}, Case{"disabled", false}}) {
+        SCOPED_TRACE(c.name);
+        CWindow* away = new CWindow(WinNormal | WinSysMenu);
+        away->set_rect(100, 100, 300, 300);
+        away->show();
+        if (c.hide)
+            away->hide();
+        else
+            wm->enable_window(away->hwnd, false);
+        CWindow* box = new CWindow(WinNormal | WinSysMenu);
+        box->set_rect(150, 150, 250, 250);
+        box->show();
+        wm->activate_window(box->hwnd);
+        ASSERT_EQ(wm->next_window(box->hwnd), away->hwnd);
+        delete box;
+        EXPECT_EQ(wm->active_window(), palette->hwnd);
+        EXPECT_TRUE(wm->is_shown(wm->active_window()) && wm->is_enabled(wm->active_window()));
+        delete away;
+    }
+}
+
 TEST_F(Lookup, RawImagesDrawOnAPanel)
 {
     const unsigned char bits[] = {0x99, 0, 0, 0, 0x5F, 0, 0, 0};  // top: blue, white; bottom: red, red
