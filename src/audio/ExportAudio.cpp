@@ -2,6 +2,7 @@
 
 #include "audio/AudioProgram.h"
 #include "audio/CAudioManager.h"
+#include "audio/ExportTake.h"
 #include "audio/OfflineDrive.h"
 #include "audio/SynthLoopback.h"
 #include "editor/View.h"
@@ -138,6 +139,7 @@ enum ExportItem : short {
 constexpr int32_t kMeterFill = 0x00FF00;
 constexpr int32_t kMeterBack = 0x000000;
 constexpr int32_t kTailMs = 1000;
+constexpr int32_t kTakeBlockFrames = 8192;
 constexpr int32_t kDriveBudgetMs = 60;  // rendering per idle turn, so that the dialog lives
 constexpr int32_t kRecordingStopMs = 60000;  // a generous limit for the worker to let go
 
@@ -149,6 +151,16 @@ void pump_play()
 bool playing()
 {
     return mpr && mpr->get_play_but();
+}
+
+void start_play()
+{
+    if (mpr && !playing()) mpr->start_playing(0);
+}
+
+void stop_play()
+{
+    if (playing()) mpr->stop_playing();
 }
 
 // One run of the command: its dialog, the shared state, the file and the drive.
@@ -166,6 +178,7 @@ private:
     void finish_export();
     void stop_recording();
     void tail();
+    bool write_take();
     void set_meters();
     short popup_entry(short id);
 
@@ -175,6 +188,9 @@ private:
     std::unique_ptr<CDialog> dial;
     std::unique_ptr<CAudioFile> file;
     std::unique_ptr<OfflineDrive> drive;
+    // Through the synthesizer's loopback the file is written from the whole take at the end.
+    std::unique_ptr<ExportTake> take;
+    SynthLoopbackInput* loopback = nullptr;
     bool monitoring = false;
     bool done = false;
 };
@@ -231,16 +247,21 @@ void ExportRun::start_export()
     }
     for (short id : {kPlay, kCancel, kExport, kRatePopup, kChannelsPopup, kBitsPopup})
         if (CPanel* item = dial->find_child_all(id)) item->disable();
-    if (auto* loopback = dynamic_cast<SynthLoopbackInput*>(man->input_device())) {
+    loopback = dynamic_cast<SynthLoopbackInput*>(man->input_device());
+    if (loopback) {
         // The file starts with the play: the recording that fed the meters at the wall clock's
         // pace ends, and a new one starts held by the drive, so that no frame of it comes
-        // before the play's first millisecond.
+        // before the play's first millisecond. The recording feeds the meters; the file is
+        // written from the synthesizer's own samples once the take is whole.
         stop_recording();
         drive =
             std::make_unique<OfflineDrive>(loopback, application ? &application->timer : nullptr, pump_play, playing);
         drive->begin();
-        shared.file.store(file.get(), std::memory_order_release);
-        if (!man->start_recording(&AudioExport::record, &shared)) {
+        take = std::make_unique<ExportTake>();
+        loopback->keep_take(take.get());
+        if (!take->ok() || !man->start_recording(&AudioExport::record, &shared)) {
+            loopback->keep_take(nullptr);
+            take.reset();
             application->warning("L'enregistrement n'a pas d\xE9mar\x72\xE9 : aucune entr\xE9"
                                  "e audio.",
                                  "Aucun fichier n'est \xE9"
@@ -254,8 +275,8 @@ void ExportRun::start_export()
             return;
         }
     }
-    shared.file.store(file.get(), std::memory_order_release);
-    if (mpr && !playing()) mpr->start_playing(0);
+    if (!take) shared.file.store(file.get(), std::memory_order_release);
+    start_play();
     if (!playing()) {
         application->warning("La lecture de la partition n'a pas pu d\xE9marrer.",
                              "Aucun fichier n'est \xE9"
@@ -288,10 +309,15 @@ void ExportRun::finish_export()
     stop_recording();
     if (drive) drive->end();
     shared.file.store(nullptr, std::memory_order_release);
-    const PcmFormat f = man->format();
-    file->write_data(nullptr, 0, true, static_cast<int32_t>(f.rate), static_cast<short>(f.channels),
-                     static_cast<short>(f.bits));
-    const bool failed = !file->Close() || file->failed();
+    bool written = true;
+    if (take) {
+        written = write_take();
+    } else {
+        const PcmFormat f = man->format();
+        file->write_data(nullptr, 0, true, static_cast<int32_t>(f.rate), static_cast<short>(f.channels),
+                         static_cast<short>(f.bits));
+    }
+    const bool failed = !file->Close() || file->failed() || !written;
     file.reset();
     if (failed) {
         platform::remove_file(path);
@@ -301,9 +327,28 @@ void ExportRun::finish_export()
                              "e (disque plein ?).",
                              "Le fichier incomplet est supprim\xE9.");
     }
-    if (playing()) mpr->stop_playing();
+    stop_play();
     drive.reset();
     done = true;
+}
+
+// The take at one level, its loudest sample at `kExportPeak`, then the dialog's gains, converted
+// to the file's format as the recorded blocks are.
+bool ExportRun::write_take()
+{
+    loopback->keep_take(nullptr);
+    const PcmFormat from{static_cast<uint32_t>(SynthLoopbackInput::kSynthRate), 2, 16};
+    const int32_t left = shared.gain_left.load(), right = shared.gain_right.load();
+    const bool read =
+        take->replay(normalising_scale(take->peak()), kTakeBlockFrames, [&](unsigned char* bytes, int32_t count) {
+            apply_gains(bytes, count, from, left, right);
+            file->write_data(bytes, count, false, static_cast<int32_t>(from.rate), static_cast<short>(from.channels),
+                             static_cast<short>(from.bits));
+        });
+    file->write_data(nullptr, 0, true, static_cast<int32_t>(from.rate), static_cast<short>(from.channels),
+                     static_cast<short>(from.bits));
+    take.reset();
+    return read;
 }
 
 void ExportRun::on_idle()
@@ -329,14 +374,12 @@ void ExportRun::on_item(short item)
     case kExport:
         if (!file) start_export();
         break;
-    case kPlay:
-        if (mpr && !playing()) mpr->start_playing(0);
-        break;
+    case kPlay: start_play(); break;
     case kStop:
         if (file)
             finish_export();
-        else if (playing())
-            mpr->stop_playing();
+        else
+            stop_play();
         break;
     default: break;
     }

@@ -90,6 +90,12 @@ void SynthLoopbackInput::reset()
     queue.flush();
 }
 
+void SynthLoopbackInput::keep_take(ExportTake* t)
+{
+    std::lock_guard<std::mutex> g(render_lock);
+    take = t;
+}
+
 void SynthLoopbackInput::hold(bool on)
 {
     held.store(on, std::memory_order_release);
@@ -129,8 +135,14 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
         rendered_float.resize(static_cast<size_t>(frames) * 2);
         synth->render_float(rendered_float.data(), frames);
         limiter.process(rendered_float.data(), pending.data() + at, frames);
-    } else
+        if (take) take->add(rendered_float.data(), frames);
+    } else {
         std::fill(pending.begin() + static_cast<long>(at), pending.end(), int16_t(0));
+        if (take) {
+            rendered_float.assign(static_cast<size_t>(frames) * 2, 0.0f);
+            take->add(rendered_float.data(), frames);
+        }
+    }
     rendered.fetch_add(frames, std::memory_order_acq_rel);
     // Whole groups only, so that down-sampling keeps every fourth (or second) frame of the
     // whole recording, not of each call.

@@ -14,6 +14,7 @@
 // The synthesizer is output device 0 of the MIDI layer (platform/MidiDevices.h); when that is
 // not the built-in synthesizer the loopback records silence.
 
+#include "audio/ExportTake.h"
 #include "audio/WaveDevices.h"
 
 #include <mutex>
@@ -68,6 +69,9 @@ public:
     // Waits until the queued buffers can take `frames` frames (buffers are queued back by the
     // wave layer's worker once it has taken what they hold); false when `until` came first.
     bool wait_for_room(int64_t frames, Doorbell::Clock::time_point until);
+    // Every frame rendered from now on also goes to `take` as the synthesizer's own samples,
+    // before the input gain and the limiter (null: no more).
+    void keep_take(ExportTake* take);
     // Synthesizer frames rendered since `start`.
     int64_t frames_rendered() const { return rendered.load(std::memory_order_acquire); }
 
@@ -82,6 +86,7 @@ private:
     std::vector<int16_t> pending;  // synthesizer frames not yet converted (a partial group)
     std::vector<float> rendered_float;  // the synthesizer's own samples of one render
     InputLimiter limiter{kInputGain, kSynthRate};
+    ExportTake* take = nullptr;
     std::vector<unsigned char> converted;
     int32_t left = 0, right = 0;  // the conversion's carry
     bool tapped = false;

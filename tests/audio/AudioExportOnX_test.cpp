@@ -84,6 +84,15 @@ double sox_stat(const std::string& wav, const std::string& field, const std::str
     return v;
 }
 
+// Samples of the left channel at the export's level ceiling (-1 dBFS) or above: a limiter holding
+// the sound there pins thousands; a take written at one level reaches it at its loudest alone.
+size_t samples_at_ceiling(const std::string& wav)
+{
+    size_t n = 0;
+    for (float v : left_channel(wav)) n += std::fabs(v) >= 0.885f;
+    return n;
+}
+
 // The first sample that is not silence.
 size_t first_sound(const std::vector<float>& s)
 {
@@ -184,8 +193,14 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     std::sscanf(stat.substr(stat.find("RMS     amplitude")).c_str(), "RMS     amplitude: %lf", &rms);
     EXPECT_GT(peak, 0.1) << stat;
     EXPECT_GT(rms, 0.01) << stat;
-    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f\n", duration, seconds, peak,
-                rms);
+    // One level for the whole file: its loudest sample just under full scale, nothing held there.
+    const double loudest = std::max(peak, -sox_stat(wav, "Minimum amplitude"));
+    EXPECT_GT(loudest, 0.85) << stat;
+    EXPECT_LT(loudest, 0.9) << stat;
+    const size_t pinned = samples_at_ceiling(wav);
+    EXPECT_LT(pinned, 10u) << "samples at the ceiling";
+    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f, %zu samples at -1 dBFS\n",
+                duration, seconds, peak, rms, pinned);
     EXPECT_LT(seconds, duration) << "faster than the music";
 
     key("q", true);
@@ -273,6 +288,10 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     EXPECT_GT(peak, 0.3);
     EXPECT_LT(peak, 0.95) << "below full scale";
     EXPECT_GT(rms, 0.03);
+    EXPECT_GT(std::max(peak, -sox_stat(wav, "Minimum amplitude")), 0.85) << "the loudest sample just under full scale";
+    const size_t pinned = samples_at_ceiling(wav);
+    EXPECT_LT(pinned, 10u) << "samples at the ceiling: the dense arrangement is not limited";
+    std::printf("arranged composition: %zu samples at -1 dBFS\n", pinned);
 
     const std::vector<float> s = left_channel(wav), reference = left_channel(alone);
     const size_t first = first_sound(s), reference_first = first_sound(reference);
