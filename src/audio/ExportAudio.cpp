@@ -5,6 +5,8 @@
 #include "audio/ExportTake.h"
 #include "audio/OfflineDrive.h"
 #include "audio/SynthLoopback.h"
+#include "app/FloatingPanels.h"
+#include "app/ViewBrindlecot.h"
 #include "editor/View.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -90,6 +92,11 @@ short meter_value(int32_t peak)
     return static_cast<short>(std::clamp(peak, 0, 32767) * 100 / 32768);
 }
 
+ExportPlay export_play_route(bool play_along_view, bool effects_panel)
+{
+    return play_along_view && effects_panel ? ExportPlay::Automatic : ExportPlay::Score;
+}
+
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry)
 {
     PcmFormat f;
@@ -153,14 +160,30 @@ bool playing()
     return mpr && mpr->get_play_but();
 }
 
-void start_play()
+bool automatic_playing()
 {
-    if (mpr && !playing()) mpr->start_playing(0);
+    const Brindlecot* v = play_along_view();
+    return v && v->play.jeu_auto;
 }
 
+// Starts the score as the effects panel's Start does, or as the score's own playback where the
+// play-along is not open (or its Start is refused, as while an editing tool is in hand).
+void start_play()
+{
+    if (playing() || automatic_playing()) return;
+    if (export_play_route(play_along_view() != nullptr, paneffect != nullptr) == ExportPlay::Automatic)
+        start_stop_automatic();
+    if (mpr && !playing() && !automatic_playing()) mpr->start_playing(0);
+}
+
+// Stops what `start_play` started: automatic play through the effects panel's Stop, which
+// gives its button the title "Start" again.
 void stop_play()
 {
-    if (playing()) mpr->stop_playing();
+    if (automatic_playing())
+        start_stop_automatic();
+    else if (playing())
+        mpr->stop_playing();
 }
 
 // One run of the command: its dialog, the shared state, the file and the drive.

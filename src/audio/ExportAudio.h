@@ -35,6 +35,11 @@ void apply_gains(unsigned char* buffer, int32_t bytes, const PcmFormat& format, 
 void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& format, int32_t* left, int32_t* right);
 // A meter's value in percent of full scale.
 short meter_value(int32_t peak);
+// How the export plays the score: through the play-along's automatic play, as the effects
+// panel's Start does it (its soloists muted or heard and its panel volumes applied), when a
+// play-along view and its effects panel are open; otherwise the score's own playback.
+enum class ExportPlay { Automatic, Score };
+ExportPlay export_play_route(bool play_along_view, bool effects_panel);
 // The file format of the dialog's popups: rate entry 1-3, channel entry 1-2, bits entry 1-2.
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry);
 

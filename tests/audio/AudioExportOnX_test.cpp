@@ -101,6 +101,11 @@ size_t first_sound(const std::vector<float>& s)
     return i;
 }
 
+struct MelodyNote {
+    size_t k;
+    double with, without;
+};
+
 // The arranged composition's fixture gives the test its own program folder with the styles
 // and the synthesizer, to arrange and render a composition the way the program does.
 class AudioExportOnX : public ArrangedComposition, protected ProgramOnX {
@@ -116,6 +121,8 @@ protected:
         for (const char* k : names) EXPECT_TRUE(changes([&] { key(k); })) << k;
     }
     // The file whose name ends so, in the user's data folder.
+    std::string export_arranged(short melody_colour, const std::string& alone, const std::string& name);
+    static std::vector<MelodyNote> melody_notes(const std::string& wav, const std::string& alone);
     std::string find_file(const std::string& end)
     {
         std::error_code ignored;
@@ -207,46 +214,66 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     EXPECT_TRUE(wait_program_exit(pid));
 }
 
-TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompaniment)
+// The arranged composition with its melody, the melody's instrument of colour `melody_colour`,
+// opened in the program and exported as the user does: Écouter, Arrêter, Exporter. The
+// accompaniment alone, rendered as the export renders it, is written to `alone`; the WAV file's
+// path is the result.
+// The power of each melody note's pitch at its quarter of the first measure, in the file and in
+// the accompaniment alone, each from its first sound.
+std::vector<MelodyNote> AudioExportOnX::melody_notes(const std::string& wav, const std::string& alone)
 {
-    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
-    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
+    const std::vector<float> s = left_channel(wav), reference = left_channel(alone);
+    const size_t first = first_sound(s), reference_first = first_sound(reference);
+    std::vector<MelodyNote> notes;
+    for (size_t k = 0; k < std::size(ArrangedComposition::kMelodyHz); k++) {
+        const double at = k * 60.0 / kTempo + 0.03;
+        const size_t span = static_cast<size_t>(0.15 * kRate);
+        const double hz = ArrangedComposition::kMelodyHz[k];
+        notes.push_back({k, power_at(s, first + static_cast<size_t>(at * kRate), span, hz, kRate),
+                         power_at(reference, reference_first + static_cast<size_t>(at * kRate), span, hz, kRate)});
+    }
+    return notes;
+}
+
+std::string AudioExportOnX::export_arranged(short melody_colour, const std::string& alone, const std::string& name)
+{
     // The accompaniment alone, rendered here as the export renders it: what the melody is heard
     // against in the program's file.
-    ASSERT_NO_FATAL_FAILURE(arrange(false));
-    const std::string alone = folder + "/accompaniment.wav";
-    ASSERT_EQ(export_offline(alone, kTempo).error, "");
+    arrange(false);
+    EXPECT_EQ(export_offline(alone, kTempo).error, "");
     delete view;
     view = nullptr;
     score.reset();
     // The composition with its melody, kept in "Mes compositions" and named as the last document.
-    ASSERT_NO_FATAL_FAILURE(arrange());
+    arrange();
     Document* d = score->d;
+    // Automatic play, which the export starts, plays the soloists of colour 0 and leaves the others
+    // to the user.
+    d->ins[1].color = melody_colour;
     d->sub_doc[d->cur_sub_doc].rpar = CRect{};
     d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
     const std::string compositions = home / "data/brindlecot/Mes compositions";
     std::filesystem::create_directories(compositions);
     const std::string composition = compositions + "/Arrangement.bcc";
-    ASSERT_EQ(save_to(d, composition), 1);
+    EXPECT_EQ(save_to(d, composition), 1);
     std::filesystem::create_directories(home / "config/brindlecot");
     std::ofstream(home / "config/brindlecot/LastDoc.txt", std::ios::binary) << composition;
 
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    EXPECT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     // The page (white) with the staff and the notes (black) on it.
-    ASSERT_TRUE(wait_for([&] {
+    EXPECT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), step_png());
         return s.count(0xFFFFFF) > 100000 && s.count(0) > 2000;
     })) << "the composition is drawn";
     shot("audio_export_arranged.png");
 
     // "Exporter en AUDIO...": the eleventh enabled item of "Fichier".
-    ASSERT_TRUE(open_file_menu());
+    EXPECT_TRUE(open_file_menu());
     for (int i = 0; i < 11; i++) keys({"Down"});
     shot("audio_export_arranged_menu.png");
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
-    keys({"a", "r", "r", "x"});
+    for (char c : name) keys({std::string(1, c).c_str()});
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
 
     // "Écouter": the meters follow the composition's sound; "Arrêter"; "Exporter".
@@ -260,9 +287,9 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     })) << "the meters fall back when the listening stops";
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
     std::string wav;
-    ASSERT_TRUE(wait_for(
+    EXPECT_TRUE(wait_for(
         [&] {
-            wav = find_file("arrx.wav");
+            wav = find_file(name + ".wav");
             return !wav.empty() && finished_wav(wav);
         },
         std::chrono::seconds(100)))
@@ -271,8 +298,23 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     shot("audio_export_arranged_done.png");
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
-    std::filesystem::copy_file(wav, kOutput + "/audio_export_arranged.wav",
-                               std::filesystem::copy_options::overwrite_existing);
+    std::error_code ignored;
+    std::filesystem::copy_file(wav, kOutput + "/audio_export_" + name + ".wav",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+    delete view;
+    view = nullptr;
+    score.reset();
+    return wav;
+}
+
+TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompaniment)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
+    const std::string alone = folder + "/accompaniment.wav";
+    const std::string wav = export_arranged(0, alone, "arrx");
+    ASSERT_FALSE(HasFailure());
 
     // sox reads it: the four measures (8 s) and the one-second tail, and what was recorded
     // between Export and the play's first note.
@@ -293,10 +335,9 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     EXPECT_LT(pinned, 10u) << "samples at the ceiling: the dense arrangement is not limited";
     std::printf("arranged composition: %zu samples at -1 dBFS\n", pinned);
 
-    const std::vector<float> s = left_channel(wav), reference = left_channel(alone);
-    const size_t first = first_sound(s), reference_first = first_sound(reference);
+    const std::vector<float> s = left_channel(wav);
+    const size_t first = first_sound(s);
     ASSERT_LT(first, s.size()) << "the file holds sound";
-    ASSERT_LT(reference_first, reference.size());
     const double start = first / kRate, measure = 4 * 60.0 / kTempo;
     std::printf("arranged composition exported: %.2f s, first sound at %.3f s, peak %.3f, RMS %.3f\n", duration, start,
                 peak, rms);
@@ -310,14 +351,33 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     }
     // The melody: at each quarter of the first measure its note is at least twice as strong in the file as in
     // the accompaniment alone.
-    for (size_t k = 0; k < std::size(kMelodyHz); k++) {
-        const double at = k * 60.0 / kTempo + 0.03;
-        const size_t span = static_cast<size_t>(0.15 * kRate);
-        const double with = power_at(s, first + static_cast<size_t>(at * kRate), span, kMelodyHz[k], kRate),
-                     without = power_at(reference, reference_first + static_cast<size_t>(at * kRate), span,
-                                        kMelodyHz[k], kRate);
-        std::printf("melody note %zu (%.0f Hz): %.3g with, %.3g without\n", k + 1, kMelodyHz[k], with, without);
-        EXPECT_GT(with, 2 * without) << "melody note " << k + 1;
+    for (const MelodyNote& n : melody_notes(wav, alone)) {
+        std::printf("melody note %zu (%.0f Hz): %.3g with, %.3g without\n", n.k + 1, kMelodyHz[n.k], n.with, n.without);
+        EXPECT_GT(n.with, 2 * n.without) << "melody note " << n.k + 1;
+    }
+}
+
+// The export plays the composition as the effects panel's Start does: a soloist left to the user
+// (colour other than 0) is not heard, and the file holds the accompaniment alone.
+TEST_F(AudioExportOnX, TheExportPlaysAsThePlayAlongStartsNotTheUsersOwnPart)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
+    const std::string alone = folder + "/accompaniment.wav";
+    const std::string wav = export_arranged(255, alone, "usrx");
+    ASSERT_FALSE(HasFailure());
+    // Each file at its own level: the powers are compared in shares of the file's own power.
+    const double rms = sox_stat(wav, "RMS     amplitude"), alone_rms = sox_stat(alone, "RMS     amplitude");
+    ASSERT_GT(rms, 0.01);
+    ASSERT_GT(alone_rms, 0.01);
+    for (const MelodyNote& n : melody_notes(wav, alone)) {
+        const double with = n.with / (rms * rms), without = n.without / (alone_rms * alone_rms);
+        std::printf("user's note %zu (%.0f Hz): %.3g in the file, %.3g in the accompaniment alone\n", n.k + 1,
+                    ArrangedComposition::kMelodyHz[n.k], with, without);
+        // Played, the melody's notes stand at 6e5 to 5e6 here; where the accompaniment has next to
+        // nothing at a note's pitch, what the file holds there stays far under that.
+        EXPECT_LT(with, std::max(2 * without, 1e5)) << "the user's note " << n.k + 1 << " is not played";
     }
 }
 
