@@ -357,4 +357,5 @@ void hauteurs_changees(short m, short p)
                 (mesure_maitre(doc, c, p)->flags & (kMidiCurrent | kTiesChecked)) == (kMidiCurrent | kTiesChecked);
         if (settled) break;
     }
+    for (short c = first; c <= last; c++) rompre_tenues_changees(c, p);
 }

@@ -494,6 +494,20 @@ void verifier_tenues_notes(short ma, short pa)
     if (after && tie_ends(after) != ends_after) after->change_mes_flags(0, 0x02);
 }
 
+void rompre_tenues_changees(short ma, short pa)
+{
+    CMeasure* m = mesure_maitre(doc, ma, pa);
+    CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
+    for (int i = 1; m && i <= m->total(); i++) {
+        CNote* n = m->get_note_item((short)i);
+        if (!n || (n->flags & (TIE_ASKED | TIE_FOUND)) != TIE_ASKED) continue;
+        auto place = [n](CNote* o) { return o->y == n->y && o->voice == n->voice; };
+        CNote* partner = right_neighbour(m, n->x, place);
+        if (!partner && after) partner = right_neighbour(after, -32767, place);
+        if (partner && partner->pitch != n->pitch) n->flags &= (short)~TIE_ASKED;
+    }
+}
+
 short trouver_paroles_a_gauche(short* ma, short* pa, short* lid)
 {
     if (!*ma || !*pa || !*lid) return 0;

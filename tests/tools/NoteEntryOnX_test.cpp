@@ -370,3 +370,165 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
         EXPECT_DOUBLE_EQ((sounded[i].end - sounded[i].start) / quarter, expected[i].length);
     }
 }
+
+namespace {
+
+// The runs of dark pixels on row `y` of the image left of `right`: (first x, length).
+std::vector<std::pair<int, int>> dark_runs(cairo_surface_t* image, int y, int right)
+{
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int x = 0; x <= right; x++) {
+        const uint32_t c = x < right ? *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) : 0xFFFFFF;
+        const bool dark = x < right && std::max({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}) < 100;
+        if (dark && start < 0) start = x;
+        if (!dark && start >= 0) {
+            runs.push_back({start, x - start});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+// Every note of a MIDI file listed by mido as (pitch, start, end) in quarters from the file's
+// start.
+struct Heard {
+    int pitch;
+    double start, end;
+};
+std::vector<Heard> heard_notes(const std::string& script, const std::string& midi)
+{
+    const std::string listing = midi + ".txt";
+    std::vector<Heard> out;
+    if (std::system(("/usr/bin/python3 '" + script + "' '" + midi + "' > '" + listing + "'").c_str()) != 0) return out;
+    std::ifstream in(listing);
+    double quarter = 0;
+    if (!(in >> quarter) || quarter <= 0) return out;
+    for (Heard h; in >> h.pitch >> h.start >> h.end;) out.push_back({h.pitch, h.start / quarter, h.end / quarter});
+    return out;
+}
+
+}  // namespace
+
+// A C half tied to a C quarter is typed at the step cursor; "Hausser" is chosen in
+// "Altérations" and the quarter pressed: the page shows C and C sharp, and the exported MIDI
+// file and the saved score, read again, hold both notes, the second a semitone higher.
+TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSavedScore)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    std::ofstream(home / "notes.py") << kMidiNotes;
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(changes([&] { click(30, 32); }));
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 5; i++) key("Down");
+    }));
+    key("Return");
+    ASSERT_TRUE(wait_for([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/tie_raised_before.png");
+        if (!image) return false;
+        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+        cairo_surface_destroy(image);
+        return staff.lines.size() == 5 && staff.bars.size() >= 3;
+    })) << "an empty staff with its measures";
+
+    // The step cursor: a half, tied, and a quarter; the cursor off again.
+    for (const char* k : {"p", "2", "y", "3"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    EXPECT_TRUE(changes([&] { key("p"); })) << "the step cursor goes off";
+
+    // The heads of the half and the quarter: the last two dark runs of the first measure just
+    // under the ledger line of middle C (the clef's foot is before them). Under the middle of
+    // the way between them (or at the x given) hangs the tie, when there is one.
+    int c4 = 0;
+    struct Heads {
+        int half = 0, quarter = 0, tie = -1;
+    };
+    const auto heads = [&](const std::string& png, int middle_hint) {
+        Heads h;
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+        if (!image) return h;
+        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+        if (staff.lines.size() == 5 && !staff.bars.empty()) {
+            c4 = staff.lines[4] + staff.gap();
+            const std::vector<std::pair<int, int>> runs = dark_runs(image, c4 + staff.gap() / 3, staff.bars[0]);
+            if (runs.size() >= 3) {
+                h.half = runs[runs.size() - 2].first + runs[runs.size() - 2].second / 2;
+                h.quarter = runs.back().first + runs.back().second / 2;
+                h.tie = 0;
+                const int middle = middle_hint ? middle_hint : (h.half + h.quarter) / 2;
+                for (int y = c4 + 1; y <= c4 + 2 * staff.gap(); y++)
+                    for (const auto& r : dark_runs(image, y, staff.bars[0]))
+                        h.tie += r.first <= middle && r.first + r.second > middle;
+            }
+        }
+        cairo_surface_destroy(image);
+        return h;
+    };
+    const Heads typed = heads("tie_raised_typed.png", 0);
+    ASSERT_GT(typed.quarter, typed.half);
+    EXPECT_GT(typed.tie, 0) << "the tie is drawn";
+
+    // "Hausser" ("Altérations", third column) on the quarter; the MIDI file; "Enharmonie"
+    // ("Notes", third column, sixth row) on it; the MIDI file again; the score saved.
+    const auto export_midi = [&](const std::string& name) {
+        EXPECT_TRUE(changes([&] { click(30, 32); }));
+        EXPECT_TRUE(changes([&] {
+            for (int i = 0; i < 11; i++) key("Down");
+        }));
+        EXPECT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+        EXPECT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+        for (char c : name) key(std::string(1, c).c_str());
+        key("Return");
+        std::string exported;
+        EXPECT_TRUE(wait_for([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+                if (e.path().filename() == name + ".mid") exported = e.path().string();
+            return !exported.empty() && std::filesystem::file_size(exported) > 0;
+        })) << "the MIDI file is written";
+        return exported;
+    };
+    EXPECT_TRUE(changes([&] { click(940, 103); })) << "Hausser";
+    EXPECT_TRUE(changes([&] { click(typed.quarter, c4); })) << "the quarter raised";
+    // The sharp now stands between the heads: the tie is looked for where it hung.
+    const Heads raised_heads = heads("tie_raised.png", (typed.half + typed.quarter) / 2);
+    EXPECT_EQ(raised_heads.tie, 0) << "no tie is drawn from C to C sharp";
+    const std::string raised = export_midi("raised");
+    EXPECT_TRUE(changes([&] { click(768, 375); })) << "Enharmonie";
+    EXPECT_TRUE(changes([&] { click(raised_heads.quarter, c4); })) << "the quarter spelt again";
+    cairo_surface_destroy(screenshot(server.display(), kOutput + "/tie_raised_enharmony.png"));
+    const std::string respelt = export_midi("respelt");
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "tier");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    // Both files with mido: the C half, then the raised quarter, each of its own.
+    for (const std::string& midi : {raised, respelt}) {
+        SCOPED_TRACE(midi);
+        const std::vector<Heard> heard = heard_notes(home / "notes.py", midi);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].pitch, 60);
+        EXPECT_DOUBLE_EQ(heard[0].end - heard[0].start, 2.0);
+        EXPECT_EQ(heard[1].pitch, 61);
+        EXPECT_DOUBLE_EQ(heard[1].start - heard[0].start, 2.0);
+        EXPECT_DOUBLE_EQ(heard[1].end - heard[1].start, 1.0);
+    }
+    // The saved score read again: the half no longer tied, the quarter with its flat.
+    Document* d = load_from(saved);
+    ASSERT_NE(d, nullptr);
+    CMeasure* m = d->mes[d->por[d->sys[1]->por[1]]->mes[1]];
+    std::vector<CNote*> notes;
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) notes.push_back(n);
+    std::sort(notes.begin(), notes.end(), [](const CNote* a, const CNote* b) { return a->x < b->x; });
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->flags & 1, 0) << "the tie is parted";
+    EXPECT_EQ(notes[0]->alt, 0);
+    EXPECT_NE(notes[1]->alt, 0) << "the quarter carries its accidental";
+    std::printf("saved: half y %d alt %d, quarter y %d alt %d\n", notes[0]->y, notes[0]->alt, notes[1]->y,
+                notes[1]->alt);
+    free_loaded(d);
+}
