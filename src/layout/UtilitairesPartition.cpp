@@ -93,6 +93,7 @@ short clef_position(CClef* c)
 }
 
 constexpr short TIED_FROM = 0x000A;  // both bits set: the note continues a tie
+constexpr short MIDI_CURRENT = 0x0002;  // a measure's flag: its MIDI values are worked out
 
 // The beat length of a denominator.
 short beat_length(short lower)
@@ -242,7 +243,8 @@ short find_first_pitch(short ma, short pa, short i)
                 best = k;
             }
         }
-        if (!best) {
+        bool earlier_measure = !best;
+        if (earlier_measure) {
             if (ma == 1) return -1;
             ma--;
             m = mesure_maitre(doc, ma, pa);
@@ -257,6 +259,10 @@ short find_first_pitch(short ma, short pa, short i)
             if (!best) return -1;
         }
         CNote* before = m->get_note_item(best);
+        // A measure whose MIDI values are current already sounds the tie's pitch on its notes:
+        // the walk stops there, so that converting a staff in order costs one step a measure
+        // however long a note is held.
+        if (earlier_measure && (m->flags & MIDI_CURRENT)) return before->pitch;
         // A note with an accidental of its own sounds its own pitch, tied or not.
         if ((before->flags & TIED_FROM) != TIED_FROM || before->alt != 0) return before->pitch;
         i = best;

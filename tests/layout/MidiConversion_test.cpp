@@ -337,3 +337,26 @@ TEST(MidiConversion, ANoteAfterATiedNoteOnItsLineIsPlayedAsWritten)
     EXPECT_EQ(held->flags & 0x2, 0x2);
     EXPECT_EQ(sharp->flags & 0x2, 0) << "struck anew, not tied";
 }
+
+// An F sharp held by ties through three thousand measures sounds F sharp in each of them when
+// the staff is converted in order, and the natural written on its first note later reaches
+// every measure of the tie as the measures are converted again.
+TEST(MidiConversion, ANoteTiedThroughThousandsOfMeasuresKeepsItsFirstPitch)
+{
+    constexpr short kColumns = 3000, kSharp = 4, kNatural = 3, kTieAsked = 0x1, kContinues = 0xA;
+    ScoreBuilder s(1, kColumns);
+    put_clef(s, 2, 1);
+    std::vector<CNote*> held;
+    for (short c = 1; c <= kColumns; c++) {
+        CNote* n = put(s, 20, F5, c == 1 ? kSharp : 0, 1, c);
+        n->flags = (short)((c > 1 ? kContinues : 0) | (c < kColumns ? kTieAsked : 0));
+        held.push_back(n);
+    }
+    for (short c = 1; c <= kColumns; c++) convert(s, c);
+    for (short c = 1; c <= kColumns; c++) ASSERT_EQ(held[c - 1]->pitch, 78) << "measure " << c;
+
+    held[0]->alt = kNatural;
+    hauteurs_changees(1, 1);
+    for (short c = 1; c <= kColumns; c++) conversion_graphique_midi(c, 1, 1);
+    for (short c = 1; c <= kColumns; c++) ASSERT_EQ(held[c - 1]->pitch, 77) << "measure " << c;
+}
