@@ -28,6 +28,13 @@ short number_after(Document* d, short c)
 
 }  // namespace
 
+void take_column_attributes(CMeasure* m, const CMeasure* ref)
+{
+    m->number = ref->number;
+    m->meas = (short)((ref->meas & COLUMN_MEAS_BITS) | (m->meas & ~COLUMN_MEAS_BITS));
+    m->extended = ref->extended;
+}
+
 void maj_param_measures()
 {
     Document* d = doc;
@@ -45,9 +52,7 @@ void maj_param_measures()
         for (int p = 2; p <= master->tot_por; p++) {
             CMeasure* m = mesure_maitre(d, c, p);
             if (!m || m == ref) continue;
-            m->number = ref->number;
-            m->meas = (short)((ref->meas & COLUMN_MEAS_BITS) | (m->meas & ~COLUMN_MEAS_BITS));
-            m->extended = ref->extended;
+            take_column_attributes(m, ref);
         }
     }
 }

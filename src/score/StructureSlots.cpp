@@ -6,6 +6,7 @@
 
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/MeasureNumbering.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 #include "framework/CUndoManager.h"
@@ -74,6 +75,7 @@ CMeasure* measure_under(Document* d, CMeasure* model)
         m->length = model->length;
         m->tot_beat = model->tot_beat;
         m->length_beat = model->length_beat;
+        take_column_attributes(m, model);
     }
     m->start_bar = m->end_bar = 1;
     m->id = d->next_meas_id++;

@@ -24,8 +24,8 @@ short make_measure_space(Document* d);
 void replace_object_location(Document* d, void** old_slot, void** new_slot);
 // Appends one track, one instrument and one staff at the bottom of the current extract's
 // master system, with one empty measure per column (at most the columns of the first staff),
-// copied from the first staff's measure of that column: width, start of the notes and metre,
-// and, with automatic measure headers, a copy of its first time and key signatures. The new
+// copied from the first staff's measure of that column: width, start of the notes, metre, the
+// number and marks every staff of the column shares, and, with automatic measure headers, a copy of its first time and key signatures. The new
 // instrument has no program or bank and stands 75 below the one before it. Adds 1 to
 // `tot_piste` and to *counter; returns 1, or 0 with nothing changed when a slot or a record
 // could not be had.

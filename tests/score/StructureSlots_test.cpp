@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "score/MeasureNumbering.h"
 #include "score/ScoreBuilder.h"
 
 namespace {
@@ -225,5 +227,36 @@ TEST(StructureGrowth, ATrackAtTheLimitOfTheGrid)
         EXPECT_EQ(score.measure(1, p)->total(), 0) << p;
         EXPECT_EQ(score.measure(3, p)->length, 960) << p;
         EXPECT_EQ(d->ins[p].dy, d->ins[p - 1].dy + 75) << p;
+    }
+}
+
+// A staff added for a track numbers its measures as the staves above it at once, with the
+// marks their columns share (a free-length measure, a multi-measure rest), as a save and reopen
+// would number them: its numbers are shown before the score is opened again.
+TEST(StructureGrowth, AnAddedStaffNumbersItsMeasuresAsTheStavesAbove)
+{
+    constexpr short kFixed = 0x4000, kUnnumbered = (short)0x8000, kFreeLength = 0x1000, kMultiRest = 0x2000;
+    ScoreBuilder score(2, 6);
+    Document* d = score.d;
+    d->offset_mesure = 3;
+    score.measure(2, 1)->number = kFixed | 20;
+    score.measure(4, 1)->number = kUnnumbered;
+    score.measure(5, 1)->meas = kFreeLength;
+    score.measure(6, 1)->meas = kMultiRest | 4;
+    score.measure(6, 1)->extended = 7;
+    maj_param_measures();
+    short counter = 0;
+    ASSERT_EQ(ajouter_piste_portee_midi(&counter, 6), 1);
+    const struct {
+        short column, number, meas;
+    } expected[] = {{1, 3, 0},           {2, kFixed | 20, 0},  {3, 21, 0},
+                    {4, kUnnumbered, 0}, {5, 22, kFreeLength}, {6, 23, kMultiRest | 4}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE("column " + std::to_string(e.column));
+        CMeasure* added = score.measure(e.column, 3);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->number, e.number);
+        EXPECT_EQ(added->meas, e.meas);
+        EXPECT_EQ(added->extended, score.measure(e.column, 1)->extended);
     }
 }
