@@ -93,7 +93,7 @@ void own_instruments()
     for (short i = 1; syn && i <= doc->tot_piste && i <= doc->tot_ins; i++) {
         const Ins& in = doc->ins[i];
         if (!(in.in_roll & 1)) continue;
-        envoyer_message_banque(syn, trouver_index_banque(syn, in.bank), 1, in.canal, nullptr);
+        envoyer_banque_instrument(syn, in, trouver_index_banque(syn, in.bank), 1, nullptr);
         char program[2] = {(char)(0xC0 + ((in.canal - 1) & 0x0F)), (char)((in.patch - 1) & 0x7F)};
         application->midi->midi_out(2, program, 1);
     }

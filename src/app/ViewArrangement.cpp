@@ -355,6 +355,7 @@ void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, c
                 if (syn->instr[i].num == w.patch) {
                     ins.groupe = syn->instr[i].groupe > 0 ? syn->instr[i].groupe : (short)1;
                     ins.bank = syn->instr[i].bank;
+                    ins.bank_select = -1;
                     break;
                 }
         std::snprintf(ins.nom, sizeof ins.nom, "%s", w.name.c_str());

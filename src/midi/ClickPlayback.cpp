@@ -42,7 +42,7 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
     const char ch = (char)(std::clamp<short>(ins->canal, 1, 16) - 1);
     if (midi) {
         if (Synthe* syn = get_synthe(ins->synthe)) {
-            envoyer_message_banque(syn, trouver_index_banque(syn, ins->bank), port, ins->canal, nullptr);
+            envoyer_banque_instrument(syn, *ins, trouver_index_banque(syn, ins->bank), port, nullptr);
             if (ins->patch >= 0) {
                 char program[3] = {(char)(0xC0 + ch), (char)((ins->patch - 1) & 0x7F), 0};
                 midi->midi_out(2, program, port);

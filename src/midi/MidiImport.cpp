@@ -496,6 +496,12 @@ short bank_of_track(Synthe* syn, short lsb, short msb)
     return trouver_bank_lsbmsb(syn, lsb < 0 ? 0 : lsb, msb < 0 ? 0 : msb);
 }
 
+short bank_select_kept(short bank, short msb, short lsb)
+{
+    if (bank != 0 || (msb <= 0 && lsb <= 0)) return -1;
+    return (short)((msb < 0 ? 0 : msb & 0x7F) * 128 + (lsb < 0 ? 0 : lsb & 0x7F));
+}
+
 namespace {
 
 // Takes the opening settings of the track into the instrument and sets its clef.
@@ -541,6 +547,7 @@ void instrument_setup(Document* d, short e)
         short patch = taken[PROGRAM];
         if (Synthe* syn = get_synthe(ins.synthe)) {
             ins.bank = bank_of_track(syn, taken[LSB], taken[MSB]);
+            ins.bank_select = bank_select_kept(ins.bank, taken[MSB], taken[LSB]);
             patch = (short)(patch + syn->num_offset);
             // A bank the definition does not list keeps its number; the entry nearest to it plays.
             // A drum track without a drum entry takes the group of that entry, as every load does.

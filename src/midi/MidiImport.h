@@ -50,6 +50,10 @@ int32_t tempo_event_us(const unsigned char bytes[4]);
 // synthesizer has no such bank.
 struct Synthe;
 short bank_of_track(Synthe* syn, short lsb, short msb);
+// The bank select an instrument keeps as the track gave it (MSB * 128 + LSB, a part left out
+// being 0) when its bank `bank` is none the synthesizer lists (0) and the track selected another
+// bank than 0/0; -1 when the definition's bank stands for it.
+short bank_select_kept(short bank, short msb, short lsb);
 
 // Lyrics in the document's table: slots of 12 bytes, lyric n at byte 12 n.
 constexpr int LYRIC_TABLE_BYTES = 32000;

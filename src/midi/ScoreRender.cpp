@@ -175,10 +175,10 @@ void CScoreRender::setup_pass(int32_t when, short midi_file)
                 }
             short index = trouver_index_banque(syn, bank);
             if (mode == 0) {
-                envoyer_message_banque(syn, index, ins->port, ins->canal, nullptr);
+                envoyer_banque_instrument(syn, *ins, index, ins->port, nullptr);
             } else {
                 char bytes[24];
-                short n = envoyer_message_banque(syn, index, ins->port, ins->canal, bytes);
+                short n = envoyer_banque_instrument(syn, *ins, index, ins->port, bytes);
                 for (short k = 0; k < n; k += 3) emit(ins->port, when, (short)std::min(3, n - k), bytes + k, 1);
             }
         }

@@ -41,3 +41,19 @@ short envoyer_message_banque(Synthe* syn, short index, short port, short canal, 
     }
     return n;
 }
+
+short envoyer_banque_instrument(Synthe* syn, const Ins& ins, short index, short port, char* buffer)
+{
+    if (ins.bank_select < 0) return envoyer_message_banque(syn, index, port, ins.canal, buffer);
+    const char status = (char)(0xB0 + ((ins.canal - 1) & 0x0F));
+    char bytes[6] = {status, 0, (char)((ins.bank_select >> 7) & 0x7F), status, 32, (char)(ins.bank_select & 0x7F)};
+    if (buffer) {
+        std::memcpy(buffer, bytes, sizeof bytes);
+        return (short)sizeof bytes;
+    }
+    CMidi* midi = application ? application->midi : nullptr;
+    if (!midi) return (short)sizeof bytes;
+    midi->midi_out(3, bytes, port);
+    midi->midi_out(3, bytes + 3, port);
+    return (short)sizeof bytes;
+}

@@ -148,6 +148,7 @@ void init_var_ins(Ins* ins, short n)
     ins->port = 1;
     ins->canal = 1;
     ins->bank = 0;
+    ins->bank_select = -1;
     ins->transpo = 0;
     ins->velocity = 64;
     ins->autom = (short)0xFFFF;

@@ -59,6 +59,9 @@ struct Ins {
     char abrege[10];
     char synthe[10];
     short groupe, patch, port, canal, bank, transpo, velocity;
+    // The bank select a MIDI file gave (MSB * 128 + LSB) when the definition lists no such bank:
+    // it is sent as the file gave it, before the program; -1 none, the definition's bank.
+    short bank_select;
     short autom;  // bit 0: port set automatically, bit 1: channel
     unsigned char effet[128];  // controller value by controller number; 255 none
     short mode_velo, atp, atm, pitch_bend, duree, depart, play, solo;

@@ -835,6 +835,7 @@ bool Reader::instrument(Ins& ins, short k)
                 {"vel", &ins.velocity},
                 {"mvel", &ins.mode_velo},
                 {"bank", &ins.bank},
+                {"bsel", &ins.bank_select},
                 {"transpo", &ins.transpo},
                 {"port", &ins.port},
                 {"relier", &ins.relier},

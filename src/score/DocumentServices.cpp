@@ -66,6 +66,7 @@ void convertir_instrument(Ins* ins, const char* synth)
         ins->groupe = found->groupe;
         ins->patch = found->num;
         ins->bank = found->bank;
+        ins->bank_select = -1;
     }
     std::snprintf(ins->synthe, sizeof ins->synthe, "%s", synth);
 }

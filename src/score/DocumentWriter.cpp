@@ -133,6 +133,9 @@ void write_instrument(FILE* f, Ins& ins)
                  ins.accol_type, ins.accol_tot, ins.accol_dx, ins.num_dx, ins.num_dy, ins.num_type, ins.x_nom,
                  ins.y_nom, ins.dx, ins.dy, ins.percu, ins.tot_msg, ins.use_msg, ins.duree, ins.depart, ins.atm,
                  ins.atp, ins.pitch_bend, ins.play, ins.solo, ins.color, ins.in_roll, ins.staff_size);
+    // Only an instrument that keeps a file's bank select has the key, so that the records of
+    // every other instrument are written as before.
+    if (ins.bank_select >= 0) std::fprintf(f, ",bsel=%d", ins.bank_select);
     for (short j = 0; j < 128; j++)
         if (ins.effet[j] != 255) std::fprintf(f, ",effet_%d=%d", j, ins.effet[j]);
     rec::put(f, ")\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -374,18 +375,21 @@ TEST_F(MidiImport, AProgramWithoutBankSelectIsKeptForPlaying)
 
 namespace {
 
-// The program changes mido reads from an export of `d` (format 1, one track a staff), one a
-// line: "channel program".
-std::vector<std::string> exported_programs(Document* d, const std::string& dir, const std::string& name)
+// The bank selects and program changes mido reads from an export of `d` (format 1, one track a
+// staff), one a line: "channel msb|lsb value" or "channel program".
+std::vector<std::string> exported_sounds(Document* d, const std::string& dir, const std::string& name)
 {
     midi_auto_config();  // as every play and every load does
     const char* why = nullptr;
     const std::string path = dir + "/" + name + ".mid";
     EXPECT_EQ(exporter_midi_document(d, path.c_str(), 3, &why), 1) << (why ? why : "");
-    std::ofstream(dir + "/programs.py") << "import sys, mido\n"
-                                           "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
-                                           "    for m in t:\n"
-                                           "        if m.type == 'program_change': print(m.channel, m.program)\n";
+    std::ofstream(dir + "/programs.py")
+        << "import sys, mido\n"
+           "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+           "    for m in t:\n"
+           "        if m.type == 'program_change': print(m.channel, m.program)\n"
+           "        if m.type == 'control_change' and m.control in (0, 32):\n"
+           "            print(m.channel, 'msb' if m.control == 0 else 'lsb', m.value)\n";
     const std::string out = path + ".txt";
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + dir + "/programs.py' '" + path + "' > '" + out + "'").c_str()), 0);
     std::vector<std::string> lines;
@@ -398,7 +402,7 @@ std::vector<std::string> exported_programs(Document* d, const std::string& dir, 
 
 // A track that selects a bank the synthesizer does not list, then a program, keeps its program
 // and bank through a play's set-up, an export, and a save and reopen: the entry of the program
-// in bank 0/0 plays it.
+// in bank 0/0 plays it, and the bank select goes out as the file gave it.
 TEST_F(MidiImport, ABankTheSynthesizerDoesNotListKeepsItsProgram)
 {
     const struct {
@@ -418,15 +422,16 @@ TEST_F(MidiImport, ABankTheSynthesizerDoesNotListKeepsItsProgram)
         fresh.clef(1, 1, 1);
         write_bytes(folder / "bank.mid", smf(0, 480, {t}));
         ASSERT_EQ(importer_midi(fresh.d, (folder / "bank.mid").c_str()), 1) << midi_import_error();
-        const std::vector<std::string> harpsichord{"0 6"};
-        EXPECT_EQ(exported_programs(fresh.d, dir, "played"), harpsichord);
+        const std::vector<std::string> harpsichord{"0 msb " + std::to_string(std::max(c.msb, 0)),
+                                                   "0 lsb " + std::to_string(std::max(c.lsb, 0)), "0 6"};
+        EXPECT_EQ(exported_sounds(fresh.d, dir, "played"), harpsichord);
         EXPECT_EQ(fresh.d->ins[1].patch, 7);
         const short bank = fresh.d->ins[1].bank;
         fresh.d->path->set((dir + "/bank.bcc").c_str());
         ASSERT_EQ(save_document(fresh.d), 1);
         Document* again = creer_document((dir + "/bank.bcc").c_str(), "bank");
         ASSERT_EQ(ouvrir_document_texte(again), 1);
-        EXPECT_EQ(exported_programs(again, dir, "reopened"), harpsichord);
+        EXPECT_EQ(exported_sounds(again, dir, "reopened"), harpsichord);
         EXPECT_EQ(again->ins[1].patch, 7);
         EXPECT_EQ(again->ins[1].bank, bank);
         if (doc == again) doc = nullptr;
