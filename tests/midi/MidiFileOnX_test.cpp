@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "SmfBuilder.h"
@@ -171,7 +172,8 @@ TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
 namespace {
 
 // A band of three tracks over twenty measures: a piano whose two hands play on one track, a
-// bass and drums on channel 10, with the title and composer the choice dialog proposes.
+// bass in a bank of the GS kind (bank select 8/0, which the synthesizer's definition does not
+// list) and drums on channel 10, with the title and composer the choice dialog proposes.
 Bytes band_song()
 {
     SmfTrack tempo, piano, bass, drums;
@@ -186,7 +188,7 @@ Bytes band_song()
             for (int q = 0; q < 4; q++) piano.note(0, 0, right[(half * 4 + q + bar) % 8], 240);
             piano.off(0, 0, low);
         }
-    bass.text(0, 0x03, "Basse").program(0, 1, 33);
+    bass.text(0, 0x03, "Basse").raw(0, {0xB1, 0, 8}).raw(0, {0xB1, 32, 0}).program(0, 1, 33);
     for (int bar = 0; bar < 20; bar++) bass.note(0, 1, 29 + bar % 5 * 2, 1920);
     drums.text(0, 0x03, "Batterie");
     for (int beat = 0; beat < 80; beat++) drums.note(0, 9, beat % 2 ? 38 : 36, 480);
@@ -277,21 +279,29 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     cairo_surface_destroy(image);
 
     // Space plays the file: the bass sounds on its channel with the file's program, 33 (a
-    // finger bass), set before its first note.
+    // finger bass), and the file's bank select, 8/0, set before its first note.
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "space");
-    const auto bass_heard = [&] {
+    struct Sound {
+        int msb = -1, lsb = -1, program = -1;
+    };
+    const auto bass_heard = [&]() -> std::optional<Sound> {
         std::ifstream in(log);
-        int program = -1;
+        Sound sound;
         for (std::string line; std::getline(in, line);) {
             long ms = 0;
             int status = 0, d1 = 0, d2 = 0;
             if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &status, &d1, &d2) < 3) continue;
-            if (status == 0xC1) program = d1;
-            if (status == 0x91 && d2 > 0) return program;
+            if (status == 0xC1) sound.program = d1;
+            if (status == 0xB1 && d1 == 0) sound.msb = d2;
+            if (status == 0xB1 && d1 == 32) sound.lsb = d2;
+            if (status == 0x91 && d2 > 0) return sound;
         }
-        return -2;
+        return std::nullopt;
     };
-    EXPECT_TRUE(wait_until([&] { return bass_heard() != -2; })) << "the bass plays";
-    EXPECT_EQ(bass_heard(), 33) << "the program the bass plays with";
+    EXPECT_TRUE(wait_until([&] { return bass_heard().has_value(); })) << "the bass plays";
+    const Sound bass = bass_heard().value_or(Sound{});
+    EXPECT_EQ(bass.program, 33) << "the program the bass plays with";
+    EXPECT_EQ(bass.msb, 8) << "the bank select's first byte";
+    EXPECT_EQ(bass.lsb, 0) << "the bank select's second byte";
     close_without_saving(server.display(), pid, out + "/midi_xvfb_paper_close_question.png");
 }
