@@ -3,11 +3,19 @@
 #include "ShellFixture.h"
 
 #include "app/OptionFiles.h"
+#include "app/Parametres.h"
 #include "editor/Editeur.h"
 #include "midi/CMidi.h"
 #include "score/CNote.h"
+#include "score/ToolsManager.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -184,6 +192,54 @@ TEST_F(OptionFiles, TheMidiLayersMarkersAreDrawnByTheShellOnTheProgramsThread)
     EXPECT_EQ(app_stop(), 1);
     EXPECT_EQ(midi->midi_special_treatment, nullptr) << "no marker reaches the shell after the close";
     application->midi = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A settings folder that is full (a size limit on the files a process writes stands for it):
+// each settings file written when the program ends (the options, the palettes' places, the
+// palettes and the parameters) is not written and keeps what it held, whole, and no temporary
+// file is left beside it.
+TEST_F(OptionFiles, AFullSettingsFolderLeavesEverySettingsFileWhole)
+{
+    ASSERT_NE(pal, nullptr);
+    read_settings();
+    write_options();
+    ecrire_position_palette(3, 10, 20, 110, 220);
+    ecrire_palettes();
+    ASSERT_EQ(write_parameters(), 1);
+    const std::string misc = program + "/misc/";
+    const std::vector<std::string> files{misc + "Options.txt", misc + "PAL.PFR", misc + "TOOL.PAL",
+                                         misc + "Parameters.txt"};
+    std::vector<std::string> before;
+    for (const std::string& f : files) {
+        before.push_back(bytes(f));
+        ASSERT_FALSE(before.back().empty()) << f;
+    }
+    metro_velo = 55;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        keep_parameter(1, 2);
+        write_options();
+        ecrire_position_palette(3, 30, 40, 130, 240);
+        ecrire_palettes();
+        const short parameters = write_parameters();
+        ::_exit(parameters == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the parameters say they were not written";
+    for (size_t k = 0; k < files.size(); k++) {
+        EXPECT_EQ(bytes(files[k]), before[k]) << files[k];
+        EXPECT_FALSE(std::filesystem::exists(files[k] + ".tmp")) << files[k];
+    }
 }
 
 }  // namespace
