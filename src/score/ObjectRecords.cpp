@@ -538,10 +538,12 @@ short CTextBloc::read(FILE* f)
         if (r == 0) break;
         if (r < 0) return 0;
         if (!std::strcmp(k, "tx")) {
+            // A zero byte is no character of a text (a damaged byte): it reads as a space, so
+            // that the text goes on past it.
             for (int32_t n = 0; n < tot; n++) {
                 int c = rec::get(f);
                 if (c == EOF) return 0;
-                bytes.push_back((char)c);
+                bytes.push_back(c == 0 ? ' ' : (char)c);
             }
         } else if (!std::strcmp(k, "f")) {
             size_t n = 0;

@@ -167,6 +167,16 @@ TEST(Records, TextBlockTextIsCounted)
     EXPECT_STREQ(back->font.get_name(), "Face. (x.");
 }
 
+// A zero byte inside a counted text (one damaged byte) no longer ends the text there: it reads as
+// a space and what follows it, the next lines included, is kept.
+TEST(Records, AZeroByteInACountedTextKeepsTheRestOfTheText)
+{
+    const char record[] = "tx(tot=14,tx=Vari\0t\xE9s\r\nPont)\n";
+    auto back = read_back<CTextBloc>(std::string(record, sizeof record - 1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->text.get(), "Vari t\xE9s\r\nPont");
+}
+
 TEST(Records, LyricsVerses)
 {
     CLyrics l;
