@@ -118,11 +118,9 @@ void Editeur::draw()
     }
     up->set_origin(0, 0);
     delete[] table;
-    if (indic_edit && !up->recording()) {
-        const short strip = d->cur_pag == 0 && d->pag[0] && d->pag[0]->tot_sys ? d->pag[0]->sys[1] : 0;
-        invert_indic(1, editeur_hooks.get_cur_play_mes(), strip, -1);
-        indic_edit = 1;
-    }
+    // The play indicator where it stands: a paint of part of the panel that placed it anew would
+    // leave the rest of it where it was, and the next move would invert the two halves apart.
+    if (indic_edit && !up->recording()) invert_indic(0, 0, 0, -1);
     up->set_color(0);
     if (curseur_visible && d->cur_mes <= d->curseur_ma) {
         invert_curseur();

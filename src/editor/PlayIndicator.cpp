@@ -158,11 +158,13 @@ void Editeur::do_indic()
                 jump = (beyond && c != first_m) || c > first_m + n - 1;
             }
             if (jump) {
+                // The strip is laid out again from the new first measure by the paint; the
+                // indicator is placed on it at the next move.
                 first_m = d->cur_mes = c;
                 if (hor) hor->set_value(c);
                 lin_ok = 0;
                 up->dirty();
-                indic_edit = 1;
+                indic_edit = 0;
                 return;
             }
         }

@@ -215,3 +215,12 @@ void draw_note_head(CNote* n, CUserPanel* p, float sx, float sy, int32_t colour)
     p->set_color(saved);
     p->go_to(f.px, f.py);
 }
+
+HeadBox note_head_box(CNote* n, CUserPanel* p, float sx, float sy)
+{
+    const NoteFrame f(n, p, sx, sy);
+    const short left = f.head_x(n), centre = T(f.py + (n->y - 2) * f.s);
+    const short half_height = T(6 * f.g + 2);
+    return {(short)(left - 2), (short)(centre - half_height), (short)(left + f.wh + 3),
+            (short)(centre + half_height + 1)};
+}

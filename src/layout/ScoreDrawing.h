@@ -30,6 +30,12 @@ void draw_note(CNote* n, CUserPanel* panel, short mode, float sx, float sy);
 // The note's head alone in `colour`, always in mode 0 and crisp (the playing highlight and its
 // end: drawn again in the note's colour, the head covers every pixel of the highlight).
 void draw_note_head(CNote* n, CUserPanel* panel, float sx, float sy, int32_t colour);
+// The panel's pixels the note's head may cover, drawn from the panel's pen at the scales given
+// (with a margin for its smoothed edge): what is drawn again when the head lights up or goes dark.
+struct HeadBox {
+    short left, top, right, bottom;
+};
+HeadBox note_head_box(CNote* n, CUserPanel* panel, float sx, float sy);
 void draw_rest(CRest* r, CUserPanel* panel, short mode, float sx, float sy);
 void draw_beams(CBeams* b, CUserPanel* panel, short mode, float sx, float sy);
 void draw_nolet(CNolet* t, CUserPanel* panel, short mode, float sx, float sy);

@@ -8,6 +8,7 @@
 #include "editor/Editeur.h"
 #include "editor/NoteRestMenus.h"
 #include "framework/CApplication.h"
+#include "framework/CRect.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/CWindow.h"
@@ -847,19 +848,26 @@ void dessiner_marqueur(char* msg, short)
             editor = static_cast<Editeur*>(v);
     }
     if (!editor) return;
-    CUserPanel* panel = editor->up;
-    if (on_page && panel) {
-        const float size = staff >= 1 && staff <= d->tot_ins ? d->ins[staff].staff_size / 100.0f : 1.0f;
-        const int32_t saved = panel->get_color();
-        panel->go_to((short)(measure->x * editor->scalex - editor->ox),
-                     (short)(measure->y * editor->scaley - editor->oy));
-        draw_note_head(note, panel, editor->scalex, editor->scaley * size, kind == 2 ? highlight_note : note->color);
-        panel->set_color(saved);
-    }
     if (kind == 2)
         note->flags |= 0x100;
     else
         note->flags &= ~0x100;
+    // The head is painted again with what lies under and over it (the staff lines, the stem,
+    // the play indicator's inverted line): drawn over the old head, it left the edge of the old
+    // one around it and a column of the inverted colour where the indicator stood.
+    CUserPanel* panel = editor->up;
+    if (on_page && panel) {
+        const float size = staff >= 1 && staff <= d->tot_ins ? d->ins[staff].staff_size / 100.0f : 1.0f;
+        short pen_x = 0, pen_y = 0;
+        panel->get_pc(&pen_x, &pen_y);
+        panel->go_to((short)(measure->x * editor->scalex - editor->ox),
+                     (short)(measure->y * editor->scaley - editor->oy));
+        const HeadBox box = note_head_box(note, panel, editor->scalex, editor->scaley * size);
+        panel->go_to(pen_x, pen_y);
+        CRect area;
+        area.init(box.left, box.top, box.right, box.bottom);
+        panel->dirty_rect(&area);
+    }
 }
 
 // ---- Installation --------------------------------------------------------------------------

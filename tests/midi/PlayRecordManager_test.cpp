@@ -9,6 +9,8 @@
 #include "score/ScoreItems.h"
 #include "score/ToolNumbers.h"
 #include "framework/CUndoManager.h"
+#include "support/RedrawOracle.h"
+#include "../editor/ScorePages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,6 +162,43 @@ TEST_F(Play, MarkersToggleTheNoteHighlight)
     type_key(0x20);
     editor->work();
     EXPECT_FALSE(second->flags & 0x100) << "the stop hands over the end marker";
+}
+
+// Score following on a page, the play indicator a line down through the system: while it
+// moves over the heads that light up and go dark under it, the screen stays what a fresh paint
+// draws. A head drawn while the inverted line stood on it kept a column of the inverted colour
+// (white in a black head, cyan in a red one) once the line had moved on.
+TEST_F(Play, TheHighlightUnderThePlayIndicatorLeavesWhatAFreshPaintDraws)
+{
+    Document* d = make_score(1, 2);
+    score->clef(1, 1, 1);
+    d->tempo = d->sub_doc[d->cur_sub_doc].tempo = 125;
+    std::vector<CNote*> notes;
+    for (short c = 1; c <= 2; c++)
+        for (short y : {20, 17, 14, 23}) notes.push_back(score->note(c, 1, y));
+    build_pages(d, 2, 1);
+    d->cur_pag = 1;
+    open();
+    editor->id = 1;
+    follow_flags = 0x08 | 0x10;  // the line through the system, the heads lit
+    ASSERT_EQ(check_redraw(*wm, "redraw/following_start").differing, 0u);
+    mpr->compter = 0;
+    mpr->mes_jeu = 0;
+    type_key(0x20);
+    const int32_t start = mpr->offset_time_unit;
+    int lit = 0;
+    // Each head lights up at its beat and goes dark at the next, the indicator moving on every
+    // 15 ms: the screen is looked at just after each beat and as the indicator leaves the head.
+    for (int32_t beat = 0; beat < 8; beat++)
+        for (int32_t after : {0, 15, 30, 45, 60, 120, 240, 360}) {
+            const int32_t t = start + 480 * beat + after;
+            run_to(t);
+            for (CNote* n : notes) lit += (n->flags & 0x100) != 0;
+            const RedrawCheck check = check_redraw(*wm, "redraw/following");
+            ASSERT_EQ(check.differing, 0u) << "at " << t - start << " ms: " << check.describe();
+        }
+    EXPECT_GT(lit, 0) << "heads were lit";
+    type_key(0x20);
 }
 
 // Waits at the start of a play keep the user's keys: a space typed while the instruments are
