@@ -20,9 +20,9 @@
 namespace {
 
 constexpr short kKeyTab = 9, kKeyBackspace = 8;
-constexpr short kPaletteDialog = 20;
-constexpr short kMixerDialog =
-    14;  // the assistant's accompaniment mixer, shown and hidden  // a dialog of the palettes, from the resource file
+constexpr short kPaletteDialog = 20;  // a dialog of the palettes, from the resource file
+// The assistant's accompaniment mixer and its "Percussions" window, shown, moved, hidden, closed.
+constexpr short kMixerDialog = 14, kPercussionDialog = 20;
 
 // The chord chooser answering at once with a D chord.
 short chosen_d(CChordLibrary*, short*, CChord* chord, short, short)
@@ -35,6 +35,7 @@ class RedrawOracle : public ToolBench {
 protected:
     void TearDown() override
     {
+        percussion.reset();
         mixer.reset();
         dialog.reset();
         panel.reset();
@@ -90,6 +91,7 @@ protected:
     std::unique_ptr<CWindow> panel;
     std::unique_ptr<CDialog> dialog;
     std::unique_ptr<CDialog> mixer;
+    std::unique_ptr<CDialog> percussion;
     CChordLibrary* own_library = nullptr;
     const ChordServices saved_chord_services = chord_services;
     struct Step {
@@ -250,6 +252,26 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
              ASSERT_TRUE(mixer->hwnd && mixer->vis) << "the mixer is shown";
          }},
         {"the accompaniment mixer hidden", [&] { mixer->hide(); }},
+        {"the percussion window shown",
+         [&] {
+             percussion = std::make_unique<CDialog>("MISC", "Brindlecot.res", kPercussionDialog, default_dialog_handler,
+                                                    WinSysMenu);
+             percussion->show();
+             ASSERT_TRUE(percussion->hwnd && percussion->vis) << "the percussion window is shown";
+         }},
+        {"the percussion window moved",
+         [&] {
+             const platform::Rect r = wm->window_rect(percussion->hwnd);
+             wm->set_window_rect(percussion->hwnd, {r.left + 90, r.top + 70, r.right + 90, r.bottom + 70});
+         }},
+        {"the percussion window hidden", [&] { percussion->hide(); }},
+        {"the percussion window shown again", [&] { percussion->show(); }},
+        {"the percussion window closed", [&] { percussion.reset(); }},
+        {"the accompaniment mixer shown again and closed",
+         [&] {
+             mixer->show();
+             mixer.reset();
+         }},
         {"a dialog opened over the score",
          [&] {
              dialog = std::make_unique<CDialog>("MISC", "MUSIC.RES", kPaletteDialog, default_dialog_handler, 0);
