@@ -34,6 +34,7 @@
 #include "score/Document.h"
 #include "score/ScoreBuilder.h"
 #include "support/ChordNoteNames.h"
+#include "support/RedrawOracle.h"
 #include "chords/ExportedTheme.h"
 #include "layout/ScoreDrawing.h"
 #include "platform/DrawingTestSupport.h"
@@ -301,6 +302,29 @@ TEST_F(ComposerWindow, AClickInTheGridMakesTheChordCurrentAndRebuildsTheScale)
     EXPECT_EQ(composer->activer_accord("am"), 1);
     EXPECT_EQ(composer->current_chord(), 6);
     EXPECT_EQ(composer->activer_accord("F#"), 0);
+}
+
+// The assistant's window opened, a chord of its grid pressed with the pointer through the
+// window system, and the window closed: after each, the screen equals the screen repainted
+// from scratch.
+TEST_F(ComposerWindow, OpenedClickedAndClosedItLeavesWhatAFreshPaintDraws)
+{
+    new CComposer(kComposerFreeDialog);
+    composer->set_position(0, 0);
+    composer->show_assistant(true);
+    RedrawCheck c = check_redraw(*wm, "redraw/assistant_opened");
+    EXPECT_EQ(c.differing, 0u) << "opened: " << c.describe();
+    const platform::Point at = wm->client_to_screen(composer->upchords->hwnd, {kGridLeft + 4 * 58 + 20, kGridTop + 5});
+    ASSERT_EQ(wm->window_at(at), composer->upchords->hwnd) << "the grid is under the pointer";
+    wm->inject_mouse_move(at);
+    wm->inject_mouse_button(platform::ButtonLeft, true, at);
+    wm->inject_mouse_button(platform::ButtonLeft, false, at);
+    c = check_redraw(*wm, "redraw/assistant_clicked");
+    EXPECT_EQ(composer->current_chord(), 5) << "the press reached the grid";
+    EXPECT_EQ(c.differing, 0u) << "a chord pressed: " << c.describe();
+    delete composer;
+    c = check_redraw(*wm, "redraw/assistant_closed");
+    EXPECT_EQ(c.differing, 0u) << "closed: " << c.describe();
 }
 
 TEST_F(ComposerWindow, ThePianoAndTheMidiKeyboardPlayTheOfferedNotes)
