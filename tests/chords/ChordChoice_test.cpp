@@ -111,6 +111,30 @@ TEST_F(ChordChoice, TheCloseBoxCancels)
     EXPECT_EQ(chord_library->choose_chord(&offset, &chord, 480, 4), 0);
 }
 
+// The dialog filters its events, and its buttons still take the mouse: a click on "Basse"
+// checks it, a click on OK confirms, a click on Annuler cancels (each press and its release
+// reach the same button).
+TEST_F(ChordChoice, OkAnnulerAndBasseTakeTheMouse)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        CChord chord;
+        char c[] = "C";
+        ASSERT_TRUE(chord.set_chord_name(c));
+        short offset = 0;
+        short bass_checked = 0;
+        script({
+            [&] { click(dialog()->check(5)); },
+            [&] {
+                bass_checked = dialog()->check(5)->get_value();
+                click(dialog()->button(ok ? dialog()->enter_item : dialog()->esc_item));
+            },
+        });
+        EXPECT_EQ(chord_library->choose_chord(&offset, &chord, 480, 4), ok ? 1 : 0);
+        EXPECT_EQ(bass_checked, 1) << "a click checks the bass";
+    }
+}
+
 TEST_F(ChordChoice, FortyTypesNeedNoScrolling)
 {
     CChordLibrary forty;
