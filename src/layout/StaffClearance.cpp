@@ -313,6 +313,25 @@ bool overlaps(const Box& a, const Box& b)
     return across(a, b) && a.top < b.bottom && b.top < a.bottom;
 }
 
+// Moves `box` up past whatever of `obstacles` it stands on, again as long as the higher place
+// meets more; returns how far it went (never much past the 16-bit coordinates' range).
+int32_t rise_clear_of(Box* box, const std::vector<Box>& obstacles)
+{
+    int32_t rise = 0;
+    for (bool met = true; met && rise < 32000;) {
+        met = false;
+        for (const Box& o : obstacles)
+            if (overlaps(*box, o)) {
+                const int32_t up = box->bottom - o.top + GAP;
+                box->top -= up;
+                box->bottom -= up;
+                rise += up;
+                met = true;
+            }
+    }
+    return rise;
+}
+
 }  // namespace
 
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
@@ -335,18 +354,7 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
     });
     for (auto& [m, b] : blocks) {
         Box t = written_box(m, b);
-        int32_t rise = 0;
-        for (bool met = true; met && rise < 32000;) {
-            met = false;
-            for (const Box& u : under)
-                if (overlaps(t, u)) {
-                    const int32_t up = t.bottom - u.top + GAP;
-                    t.top -= up;
-                    t.bottom -= up;
-                    rise += up;
-                    met = true;
-                }
-        }
+        const int32_t rise = rise_clear_of(&t, under);
         b->y = (short)std::max<int32_t>(b->y - rise, -32000);
         under.push_back(t);
     }
@@ -366,19 +374,7 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
             CChordUse* c = m->get_chorduse_item(i);
             Box b;
             if (!c || !drawn_chord_box(m, c, column, &b) || b.top >= STAFF_TOP) continue;
-            // Up past whatever it stands on, again as long as the higher place meets more.
-            int32_t rise = 0;
-            for (bool met = true; met;) {
-                met = false;
-                for (const Box& n : music)
-                    if (overlaps(b, n)) {
-                        const int32_t up = b.bottom - n.top + GAP;
-                        b.top -= up;
-                        b.bottom -= up;
-                        rise += up;
-                        met = true;
-                    }
-            }
+            const int32_t rise = rise_clear_of(&b, music);
             c->y = (short)std::max<int32_t>(c->y - rise, -32000);
         }
     }

@@ -39,18 +39,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr int LYRIC_TABLE_SIZE = 32000;
 constexpr short LYRIC_ENTRIES = LYRIC_TABLE_SIZE / 12;
 
-void put_var_len(Bytes& b, uint32_t v)
-{
-    unsigned char groups[5];
-    int n = 0;
-    do {
-        groups[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v && n < 4);
-    while (n--) b.push_back((unsigned char)(groups[n] | (n ? 0x80 : 0)));
-}
-
-// The same at `at`, which has room for four bytes; returns the byte after them.
+// A variable-length quantity at `at`, which has room for four bytes; returns the byte after them.
 unsigned char* put_var_len(unsigned char* at, uint32_t v)
 {
     if (v < 0x80) {
@@ -65,6 +54,12 @@ unsigned char* put_var_len(unsigned char* at, uint32_t v)
     } while (v && n < 4);
     while (n--) *at++ = (unsigned char)(groups[n] | (n ? 0x80 : 0));
     return at;
+}
+
+void put_var_len(Bytes& b, uint32_t v)
+{
+    unsigned char room[4];
+    b.insert(b.end(), room, put_var_len(room, v));
 }
 
 void put_be(Bytes& b, uint32_t v, int n)
