@@ -147,11 +147,16 @@ TEST_F(SelectionOnX, ASelectedMeasureDraggedOntoAnotherIsCopiedThere)
         return darkness_in(dropped_png, m2_left + 4, top + 1, m2_right - 4, bottom - 1) < 200;
     })) << "the copy clears the selection";
 
-    // The last measure held one whole note; it now holds the second measure's two notes.
-    const ScreenStaff after = staff_in(dropped_png);
-    ASSERT_EQ(after.lines, staff.lines);
-    EXPECT_NE(
-        darkness_in(kOutput + "/selection_xvfb_drag_copied.png", m4_left + 4, top - 20, m4_right - 4, bottom + 20),
-        m4_before)
-        << "the last measure shows the copy";
+    // The last measure held one whole note; it now holds the second measure's two half notes with
+    // their stems, and the line is spaced again: its bar lines are read anew.
+    const std::string copied_png = kOutput + "/selection_xvfb_drag_copied.png";
+    ScreenStaff after;
+    int m4_after = -1;
+    EXPECT_TRUE(wait_for([&] {
+        after = staff_in(copied_png);
+        if (after.lines != staff.lines || after.bars.size() != staff.bars.size()) return false;
+        m4_after = darkness_in(copied_png, after.bars[3] + 4, top - 20, after.bars[4] - 4, bottom + 20);
+        return m4_after > m4_before;
+    })) << "the last measure shows the copy: darkness "
+        << m4_after << " after, " << m4_before << " before";
 }
