@@ -268,16 +268,20 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
 
     // The keys reach the program in the order they are typed. A full measure sends the cursor
     // on to the next one.
-    // The screen settles but for the blinking bar; every mark on the staff then belongs to a
-    // note: nothing is left where a note stood before its measure was spaced again.
+    // Once the keys are drawn, every mark on the staff belongs to a note: nothing is left where a
+    // note stood before its measure was spaced again. A stale mark stays on the screen, so the
+    // wait ends only when none is left, and fails when one stays.
     const auto check_marks = [&](const std::string& png) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
-        ASSERT_NE(image, nullptr);
-        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
-        ASSERT_EQ(staff.lines.size(), 5u);
-        EXPECT_EQ(stray_marks(image, staff.lines[0] - 30, staff.lines[4] + 30), 0) << png;
-        cairo_surface_destroy(image);
+        int strays = -1;
+        EXPECT_TRUE(wait_for([&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+            if (!image) return false;
+            const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+            strays = staff.lines.size() == 5 ? stray_marks(image, staff.lines[0] - 30, staff.lines[4] + 30) : -1;
+            cairo_surface_destroy(image);
+            return strays == 0;
+        })) << png
+            << ": " << strays << " marks belong to no note";
     };
     for (const char* k : {"p", "3", "3"}) key(k);
     check_marks("step_entry_xvfb_two.png");
