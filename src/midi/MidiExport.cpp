@@ -71,23 +71,35 @@ void put_be(Bytes& b, uint32_t v, int n)
 constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
 constexpr short kLargestNumerator = 255;
 
-// One event of a track before it is written: its time, the order it came in, its bytes.
-struct Out {
-    int32_t time;
-    int32_t order;
-    unsigned char length;
-    unsigned char data[16];
-};
+// The number of bytes of a variable-length quantity.
+size_t var_len_size(uint32_t v)
+{
+    size_t n = 1;
+    while (v >= 0x80 && n < 4) {
+        v >>= 7;
+        n++;
+    }
+    return n;
+}
 
+// A track's events as they come, then written in time order as the bytes of its chunk. One
+// writer serves every track of an export in turn, so that its room is made once.
 class TrackWriter {
 public:
     void add(int32_t time, const unsigned char* data, int length)
     {
-        Out& o = events.emplace_back();
-        o.time = std::max<int32_t>(time, 0);
-        o.order = (int32_t)events.size() - 1;
-        o.length = (unsigned char)std::min(length, 16);
-        for (unsigned char i = 0; i < o.length; i++) o.data[i] = data[i];
+        time = std::max<int32_t>(time, 0);
+        latest = std::max(latest, time);
+        if (length > 3) {
+            const unsigned char kept = (unsigned char)std::min(length, 16);
+            events.push_back({time, (uint32_t)longer.size(), kept, {0, 0, 0}});
+            longer.insert(longer.end(), data, data + kept);
+            return;
+        }
+        // A message: its bytes in the event (those past its length are never written).
+        const unsigned char kept = (unsigned char)std::max(length, 0);
+        events.push_back(
+            {time, 0, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
     }
     void reserve(size_t count) { events.reserve(count); }
     void meta(int32_t time, int type, const unsigned char* data, int length)
@@ -103,54 +115,59 @@ public:
         meta(time, 0x51, d, 3);
     }
     // The time of the last event (0 for none).
-    int32_t last_time() const
+    int32_t last_time() const { return latest; }
+    // Empties the writer for the next track; its room stays.
+    void clear()
     {
-        int32_t t = 0;
-        for (const Out& e : events) t = std::max(t, e.time);
-        return t;
+        events.clear();
+        longer.clear();
+        latest = 0;
     }
-    // The events at their own times (those of one time in the order they came), then the end.
-    // Of several tempos at one time only the last is written, where the first stood: it is the
-    // one that plays. A tempo at the start leads the track, before the head.
-    void write(Bytes& file, int32_t end, const Bytes& head)
+    // The body of the track's chunk, all but its end: the events at their own times (those of
+    // one time in the order they came). Of several tempos at one time only the last is
+    // written, where the first stood: it is the one that plays. A tempo at the start leads the
+    // track, before the head.
+    void body(Bytes& out, const Bytes& head)
     {
         auto earlier = [](const Out& a, const Out& b) { return a.time < b.time; };
         if (!std::is_sorted(events.begin(), events.end(), earlier))
             std::stable_sort(events.begin(), events.end(), earlier);
         keep_last_tempos();
-        // The track is written in place after its chunk's head; its length is put in after.
-        const size_t needed = file.size() + 8 + head.size() + events.size() * 8 + 16;
-        if (needed > file.capacity()) file.reserve(std::max(needed, 2 * file.capacity()));
-        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
-        const size_t body = file.size();
         size_t first = 0;
-        if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) {
-            file.push_back(0);
-            file.insert(file.end(), events[0].data, events[0].data + events[0].length);
-            first = 1;
-        }
-        file.insert(file.end(), head.begin(), head.end());
-        // The events are written through a pointer into room made for the longest they can
-        // take (four bytes of time and sixteen of data each), and the file cut to what they took.
-        const size_t written = file.size();
-        file.resize(written + (events.size() - first) * 20);
-        unsigned char* at = file.data() + written;
+        if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
+        // The exact size first, so that the bytes are written through a pointer.
+        size_t size = head.size() + (first ? 1 + events[0].length : 0);
         int32_t last = 0;
+        for (size_t i = first; i < events.size(); i++) {
+            size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
+            last = events[i].time;
+        }
+        out.resize(size);
+        unsigned char* at = out.data();
+        if (first) {
+            *at++ = 0;
+            at = std::copy_n(bytes(events[0]), events[0].length, at);
+        }
+        at = std::copy(head.begin(), head.end(), at);
+        last = 0;
         for (size_t i = first; i < events.size(); i++) {
             const Out& e = events[i];
             at = put_var_len(at, (uint32_t)(e.time - last));
             last = e.time;
-            for (unsigned char i = 0; i < e.length; i++) *at++ = e.data[i];
+            at = std::copy_n(bytes(e), e.length, at);
         }
-        file.resize((size_t)(at - file.data()));
-        put_var_len(file, (uint32_t)std::max(end - last, 0));
-        file.insert(file.end(), {0xFF, 0x2F, 0x00});
-        const uint32_t length = (uint32_t)(file.size() - body);
-        for (int i = 0; i < 4; i++) file[body - 4 + (size_t)i] = (unsigned char)(length >> (8 * (3 - i)));
     }
 
 private:
-    static bool is_tempo(const Out& e) { return e.length == 6 && e.data[0] == 0xFF && e.data[1] == 0x51; }
+    // One event: up to three bytes held in it, longer ones (the meta events) in `longer`.
+    struct Out {
+        int32_t time;
+        uint32_t at;
+        unsigned char length;
+        unsigned char data[3];
+    };
+    const unsigned char* bytes(const Out& e) const { return e.length <= sizeof e.data ? e.data : longer.data() + e.at; }
+    bool is_tempo(const Out& e) const { return e.length == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51; }
     // In time order: a tempo followed by another at its time takes that one's value, which
     // then goes.
     void keep_last_tempos()
@@ -161,7 +178,7 @@ private:
             const Out e = events[i];
             if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
             if (is_tempo(e) && tempo_at != SIZE_MAX) {
-                std::memcpy(events[tempo_at].data, e.data, e.length);
+                std::memcpy(longer.data() + events[tempo_at].at, bytes(e), e.length);
                 continue;
             }
             if (is_tempo(e)) tempo_at = kept;
@@ -170,6 +187,8 @@ private:
         events.resize(kept);
     }
     std::vector<Out> events;
+    Bytes longer;
+    int32_t latest = 0;
 };
 
 // The name of a staff's track: its instrument's name, or when it has none (the staves of an
@@ -228,8 +247,8 @@ struct Exporter {
         const size_t at = (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1);
         if (grid.empty()) {
             grid.resize((size_t)columns * (size_t)staves);
-            for (short c = 1; c <= columns; c++)
-                for (short k = 1; k <= staves; k++)
+            for (short k = 1; k <= staves; k++)
+                for (short c = 1; c <= columns; c++)
                     grid[(size_t)(c - 1) * (size_t)staves + (size_t)(k - 1)] = mesure_maitre(d, c, k);
         }
         return grid[at];
@@ -533,16 +552,34 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, (unsigned char)(kind == 3 ? 1 : 0)};
     put_be(file, (uint32_t)tracks, 2);
     put_be(file, 480, 2);
-    // Every track ends where the longest ends: the tempo map lasts as long as the music.
-    std::vector<TrackWriter> writers((size_t)tracks);
-    std::vector<Bytes> heads((size_t)tracks);
+    // Every track ends where the longest ends: the tempo map lasts as long as the music. Each
+    // track's body is kept until that end is known.
+    TrackWriter writer;
+    std::vector<Bytes> bodies((size_t)tracks);
+    std::vector<int32_t> lasts((size_t)tracks);
     int32_t end = 0;
     for (short t = 1; t <= tracks; t++) {
         int32_t track_end = 0;
-        x.track(t, writers[(size_t)t - 1], heads[(size_t)t - 1], &track_end);
+        Bytes head;
+        writer.clear();
+        x.track(t, writer, head, &track_end);
         end = std::max(end, track_end);
+        lasts[(size_t)t - 1] = writer.last_time();
+        writer.body(bodies[(size_t)t - 1], head);
     }
-    for (short t = 1; t <= tracks; t++) writers[(size_t)t - 1].write(file, end, heads[(size_t)t - 1]);
+    size_t size = file.size();
+    for (const Bytes& body : bodies) size += 8 + body.size() + 4 + 3;
+    file.reserve(size);
+    for (short t = 1; t <= tracks; t++) {
+        const Bytes& body = bodies[(size_t)t - 1];
+        const uint32_t to_end = (uint32_t)std::max(end - lasts[(size_t)t - 1], 0);
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        put_be(file, (uint32_t)(body.size() + var_len_size(to_end) + 3), 4);
+        file.insert(file.end(), body.begin(), body.end());
+        put_var_len(file, to_end);
+        file.insert(file.end(), {0xFF, 0x2F, 0x00});
+        Bytes().swap(bodies[(size_t)t - 1]);
+    }
     std::free(d->tab_lyric);
     d->tab_lyric = x.own_lyrics;
     d->tot_lyric = x.own_lyric_count;
