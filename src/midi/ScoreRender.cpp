@@ -237,6 +237,18 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
     return column_starts_[(size_t)first];
 }
 
+void CScoreRender::convert(CMeasure* mp, short m, short p, ColumnsDone* done)
+{
+    if (!done || (mp->flags & 0x02)) {
+        conversion_graphique_midi(m, p, 1);
+        return;
+    }
+    if (done->in_force.size() <= (size_t)p) done->in_force.resize((size_t)p + 1);
+    EnVigueur& v = done->in_force[(size_t)p];
+    aller_en_vigueur(v, m, p);
+    conversion_graphique_midi(m, p, 1, v.clef, v.key);
+}
+
 Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short param, short midi_file, Piste* pi,
                                    short not_track)
 {
@@ -298,7 +310,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             CMeasure* mp = mesure_maitre(doc, m, p);
             if (!mp || (mp->flags & 0x03) == 0x03) continue;
             assigner_voix_mesure(m, p);
-            conversion_graphique_midi(m, p, 1);
+            convert(mp, m, p, done);
             verifier_tenues_notes(m, p);
         }
         for (short p = 1; p <= staves && !made; p++)

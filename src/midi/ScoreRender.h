@@ -20,6 +20,7 @@
 
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
+#include "layout/UtilitairesPartition.h"
 #include "midi/TempoCurve.h"
 
 struct Document;
@@ -89,6 +90,9 @@ public:
         std::vector<int32_t> longest;  // [c]: its longest measure, once made
         std::vector<int32_t> started;  // [c]: the tick its measures were last told they start at
         signed char solo = -1;  // 1 when an instrument plays solo, 0 when none does, -1 not yet known
+        // [p]: the clef and key in force along staff p, carried from column to column as the
+        // columns are made in score order (nothing edits the score during an export).
+        std::vector<EnVigueur> in_force;
         void cover(short c)
         {
             if ((size_t)c < made.size()) return;
@@ -180,6 +184,9 @@ private:
     int32_t track_offset(short first, short midi_file);
     // Whether an instrument of the document plays solo; an export's renders ask once.
     bool any_solo(ColumnsDone* done);
+    // The MIDI values of the measure at column m of staff p; an export's render carries what
+    // is in force along the staff instead of looking back along it.
+    void convert(CMeasure* mp, short m, short p, ColumnsDone* done);
 
     short mode = 0;  // the `midi_file` of the call under way
     Piste* track = nullptr;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "midi/MidiImport.h"
 #include "platform/TempFolder.h"
 #include "score/CKeySig.h"
+#include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/CTimeSig.h"
 #include "score/ScoreBuilder.h"
@@ -680,4 +683,60 @@ TEST(MidiExportFields, EverySyllableOfALongSongIsWritten)
         ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), c.kind, &why), 1) << (why ? why : "");
         EXPECT_EQ(lyrics_per_track_read(folder.path(), out), c.lyrics);
     }
+}
+
+// The export carries the clef and key in force along each staff from column to column: the
+// pitches it writes are those each measure gets when its clef and key are looked up on their
+// own, over changes of clef and key on both staves.
+TEST(MidiExportFields, ThePitchesFollowEveryChangeOfClefAndKey)
+{
+    auto build = [](ScoreBuilder& s) {
+        s.clef(1, 1, 1);
+        s.clef(1, 2, 2);
+        struct Change {
+            short column, staff, clef, key;  // clef 0: none; key 99: none
+        } changes[] = {{2, 1, 0, 1},  {2, 2, 0, 1}, {3, 1, 2, 99}, {4, 1, 0, -3},
+                       {4, 2, 1, -3}, {5, 1, 1, 2}, {6, 2, 2, 99}};
+        for (const Change& c : changes) {
+            if (c.clef) s.clef(c.column, c.staff, c.clef);
+            if (c.key != 99) s.key(c.column, c.staff, c.key);
+        }
+        for (short c = 1; c <= 6; c++)
+            for (short p = 1; p <= 2; p++) {
+                s.note(c, p, 23, 2);
+                s.note(c, p, 14, 2);
+            }
+    };
+    ScoreBuilder looked_up(2, 6);
+    build(looked_up);
+    std::vector<std::string> expected;
+    for (short c = 1; c <= 6; c++)
+        for (short p = 1; p <= 2; p++) {
+            conversion_graphique_midi(c, p, 1);
+            CMeasure* m = looked_up.measure(c, p);
+            short half = 0;
+            for (short i = 1; i <= m->total(); i++)
+                if (CNote* n = m->get_note_item(i))
+                    expected.push_back(std::to_string(n->pitch) + " " + std::to_string((c - 1) * 1920 + 960 * half++));
+        }
+    std::sort(expected.begin(), expected.end());
+    std::set<std::string> pitches;
+    for (const std::string& e : expected) pitches.insert(e.substr(0, e.find(' ')));
+    ASSERT_GE(pitches.size(), 6u) << "the changes give the same staff positions other pitches";
+
+    TempFolder folder;
+    ScoreBuilder exported(2, 6);
+    build(exported);
+    const std::string out = folder / "clefs.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(exported.d, out.c_str(), 3, &why), 1);
+    std::vector<std::string> heard;
+    for (const std::string& line : mido_notes_in_ticks(folder.path(), out)) {
+        std::istringstream in(line);
+        int channel, pitch, start, end;
+        in >> channel >> pitch >> start >> end;
+        heard.push_back(std::to_string(pitch) + " " + std::to_string(start));
+    }
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, expected);
 }
