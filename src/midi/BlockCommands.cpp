@@ -89,6 +89,13 @@ void nettoyer(short p, short a, short last)
     maj_rel_piste_mesures(p);
 }
 
+bool has_notes(CMeasure* m)
+{
+    for (short i = 1; i <= m->total(); i++)
+        if (m->get_note_item(i)) return true;
+    return false;
+}
+
 bool prendre(View* v)
 {
     if (!v || !doc) return false;
@@ -130,8 +137,15 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
             progress.ligne(2, 65, 24, m, b);
             transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
             if (d->auto_justi) {
-                justifier_triolets(m, p, columns ? 1 : 0, 0, v->up, undo, &in_force);
-                if (CMeasure* measure = mesure_maitre(d, m, p)) {
+                // A measure left without notes has nothing of its own to lay out when the
+                // caller justifies the columns afterwards: a long part continued on other
+                // staves leaves most of each staff's measures so.
+                CMeasure* measure = mesure_maitre(d, m, p);
+                if (columns || (measure && has_notes(measure))) {
+                    justifier_triolets(m, p, columns ? 1 : 0, 0, v->up, undo, &in_force);
+                    measure = mesure_maitre(d, m, p);
+                }
+                if (measure) {
                     for (short i = 1; i <= measure->total(); i++)
                         if (CNote* n = measure->get_note_item(i)) n->ajuster_hampe();
                     measure->change_mes_flags(0, 0x20);
