@@ -168,6 +168,7 @@ void BM_ExportScore(benchmark::State& state)
     destroy_document(d);
     state.counters["events_per_second"] =
         benchmark::Counter((double)events_in_file * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
 }
 BENCHMARK(BM_ExportScore)->Unit(benchmark::kMillisecond);
 
@@ -249,11 +250,13 @@ void BM_ExportLongTrack(benchmark::State& state)
     destroy_document(d);
     state.counters["events_per_second"] =
         benchmark::Counter(2.0 * long_track_notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
 }
 BENCHMARK(BM_ExportLongTrack)->Unit(benchmark::kMillisecond);
 
-// The same track at several lengths (notes; twice as many events): the cost of an event stays
-// the same however long the track.
+// The same track at several lengths (notes; twice as many events; 9,600 and 32,000 notes are
+// 600 and 2,000 measures): the cost of an event stays the same however long the track. A
+// track of 8,000 measures needs more measures than a score holds as staves of 7,997 events.
 void BM_ExportLongTrackByLength(benchmark::State& state)
 {
     const int notes = (int)state.range(0);
@@ -272,6 +275,12 @@ void BM_ExportLongTrackByLength(benchmark::State& state)
         benchmark::Counter(2.0 * notes * (double)state.iterations(), benchmark::Counter::kIsRate);
     report_machine(state);
 }
-BENCHMARK(BM_ExportLongTrackByLength)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportLongTrackByLength)
+    ->Arg(5000)
+    ->Arg(9600)
+    ->Arg(20000)
+    ->Arg(32000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -241,17 +241,38 @@ struct Exporter {
     // The measures of the master system, [column][staff] from 1, looked up once an export:
     // nothing adds or takes measures while it runs.
     std::vector<CMeasure*> grid = {};
+    // [column][staff] as the grid: whether the measure holds rests alone (no signature, no
+    // note), found in the same pass. A long part written on many staves leaves most of each
+    // staff's measures so.
+    std::vector<char> rests_only = {};
+    size_t cell(short column, short staff) const { return (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1); }
+    bool inside(short column, short staff) const
+    {
+        return column >= 1 && column <= columns && staff >= 1 && staff <= staves;
+    }
+    void make_grid()
+    {
+        grid.resize((size_t)columns * (size_t)staves);
+        rests_only.resize(grid.size());
+        for (short k = 1; k <= staves; k++)
+            for (short c = 1; c <= columns; c++) {
+                CMeasure* x = grid[cell(c, k)] = mesure_maitre(d, c, k);
+                bool rests = x != nullptr;
+                for (short i = 1; rests && i <= x->total(); i++) rests = x->get_rest_item(i) != nullptr;
+                rests_only[cell(c, k)] = rests;
+            }
+    }
     CMeasure* measure(short column, short staff)
     {
-        if (column < 1 || column > columns || staff < 1 || staff > staves) return mesure_maitre(d, column, staff);
-        const size_t at = (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1);
-        if (grid.empty()) {
-            grid.resize((size_t)columns * (size_t)staves);
-            for (short k = 1; k <= staves; k++)
-                for (short c = 1; c <= columns; c++)
-                    grid[(size_t)(c - 1) * (size_t)staves + (size_t)(k - 1)] = mesure_maitre(d, c, k);
-        }
-        return grid[at];
+        if (!inside(column, staff)) return mesure_maitre(d, column, staff);
+        if (grid.empty()) make_grid();
+        return grid[cell(column, staff)];
+    }
+    bool holds_rests_only(short column, short staff)
+    {
+        if (!inside(column, staff)) return false;
+        if (grid.empty()) make_grid();
+        return rests_only[cell(column, staff)] != 0;
     }
 
     // The first repeat of each column of staff 1 ([c], null for none), found once an export.
@@ -283,6 +304,7 @@ struct Exporter {
 
     void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
     {
+        if (holds_rests_only(m, k)) return;
         CMeasure* x = measure(m, k);
         for (short i = 1; x && i <= x->total(); i++) {
             // A courtesy signature at the end of a line announces the next measure's: that
@@ -386,9 +408,7 @@ struct Exporter {
         if (k > d->tot_ins) return false;
         const Ins& ins = d->ins[k];
         if (!ins.play || (columns_done.solo && !ins.solo)) return false;
-        for (short i = 1; i <= x->total(); i++)
-            if (!x->get_rest_item(i)) return false;
-        return true;
+        return holds_rests_only(m, k);
     }
 
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
