@@ -305,3 +305,27 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     EXPECT_EQ(bass.lsb, 0) << "the bank select's second byte";
     close_without_saving(server.display(), pid, out + "/midi_xvfb_paper_close_question.png");
 }
+
+// A part longer than a staff's track holds (20,000 sixteenths, 40,000 events, continued on
+// staves of its own) opens from the command line as a score laid out in pages, its systems on
+// the first page.
+TEST(MidiFileOnX, ALongPartContinuedOnOtherStavesOpens)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    TempFolder home;
+    SmfTrack tempo, part;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    part.text(0, 0x03, "Violon").program(0, 0, 40);
+    for (int i = 0; i < 20000; i++) part.note(0, 0, 60 + (i * 5) % 24, 120);
+    const std::string file = home / "Long.mid";
+    write_bytes(file, smf(1, 480, {tempo.end(), part.end()}));
+    const pid_t pid = start_program(home, server.display(), file);
+
+    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_long_choice.png")) << "the choice dialog comes up";
+    for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+    EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_long.png", 15), 15u) << "three systems at least";
+    close_without_saving(server.display(), pid, out + "/midi_xvfb_long_close_question.png");
+}
