@@ -113,6 +113,7 @@ public:
         us = std::clamp<int32_t>(us, 1, kLongestTempo);
         unsigned char d[3] = {(unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us};
         meta(time, 0x51, d, 3);
+        tempos++;
     }
     // The time of the last event (0 for none).
     int32_t last_time() const { return latest; }
@@ -122,6 +123,7 @@ public:
         events.clear();
         longer.clear();
         latest = 0;
+        tempos = 0;
     }
     // The body of the track's chunk, all but its end: the events at their own times (those of
     // one time in the order they came). Of several tempos at one time only the last is
@@ -132,7 +134,7 @@ public:
         auto earlier = [](const Out& a, const Out& b) { return a.time < b.time; };
         if (!std::is_sorted(events.begin(), events.end(), earlier))
             std::stable_sort(events.begin(), events.end(), earlier);
-        keep_last_tempos();
+        if (tempos > 1) keep_last_tempos();
         size_t first = 0;
         if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
         // The exact size first, so that the bytes are written through a pointer.
@@ -189,6 +191,7 @@ private:
     std::vector<Out> events;
     Bytes longer;
     int32_t latest = 0;
+    int32_t tempos = 0;  // how many of the events are tempos
 };
 
 // The name of a staff's track: its instrument's name, or when it has none (the staves of an
