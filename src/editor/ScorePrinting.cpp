@@ -1,5 +1,7 @@
 #include "editor/ScorePrinting.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PrintJob.h"
 #include "layout/PageSetup.h"
+#include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "layout/UtilitairesPartition.h"
@@ -90,7 +93,66 @@ void prolonger_barres(Systeme* sys, const short* table)
     }
 }
 
+// Whether a measure holds music: anything but its clef, key and time signatures, a text block
+// only when the page shows it.
+bool tient_de_la_musique(CMeasure* m)
+{
+    for (short i = 1; i <= m->total(); i++) {
+        if (m->get_clef_item(i) || m->get_keysig_item(i) || m->get_timesig_item(i)) continue;
+        if (CTextBloc* b = m->get_textbloc_item(i); b && (off_the_page(b) || !bloc_imprimable(*b))) continue;
+        if (m->get_item(i)) return true;
+    }
+    return false;
+}
+
+// Calls `visit(column, measure)` for every measure of the page's systems.
+template <typename Visit> void pour_chaque_mesure(short page, Visit visit)
+{
+    Page* pg = doc->pag[page];
+    for (short k = 1; pg && k <= pg->tot_sys; k++) {
+        const short s = pg->sys[k];
+        Systeme* sys = s >= 1 && s <= doc->max_sys ? doc->sys[s] : nullptr;
+        if (!sys || sys->tot_por < 1) continue;
+        const short first = colonne_du_systeme(s);
+        for (short j = 1; j <= sys->tot_por; j++) {
+            Portee* staff = doc->por[sys->por[j]];
+            for (short t = 1; staff && t <= staff->tot_mes; t++)
+                if (CMeasure* m = doc->mes[staff->mes[t]]) visit((short)(first + t - 1), m);
+        }
+    }
+}
+
+// The last column printed on a page: none past the last holding music.
+short derniere_colonne_imprimee()
+{
+    const short last = derniere_colonne_musicale();
+    return last > 0 ? last : SHRT_MAX;
+}
+
 }  // namespace
+
+short derniere_colonne_musicale()
+{
+    short last = 0;
+    for (short page = 1; doc && doc->pag && page <= doc->tot_pag; page++)
+        pour_chaque_mesure(page, [&](short column, CMeasure* m) {
+            if (column > last && tient_de_la_musique(m)) last = column;
+        });
+    return last;
+}
+
+short derniere_page_imprimee()
+{
+    if (!doc) return 0;
+    const short last = derniere_colonne_musicale();
+    if (last < 1) return doc->tot_pag;
+    for (short page = 1; doc->pag && page <= doc->tot_pag; page++) {
+        bool holds = false;
+        pour_chaque_mesure(page, [&](short column, CMeasure*) { holds = holds || column == last; });
+        if (holds) return page;
+    }
+    return doc->tot_pag;
+}
 
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
 {
@@ -117,6 +179,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
         }
     }
     staff_scale = 1.0f;
+    const short last_column = derniere_colonne_imprimee();
     for (short i = 1; i <= doc->max_ptx && doc->ptx; i++) {
         CTextBloc* t = doc->ptx[i];
         if (!t || !bloc_imprimable(*t)) continue;
@@ -135,13 +198,14 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
             couleur_notes = doc->print_color == 0 ? BLACK : couleur_des_notes(0, q, doc->cur_sub_doc);
             voix_visibles = (short)((doc->voix_visibles >> 8) & 0xFF);
             Portee* staff = doc->por[sys->por[j]];
-            for (short t = 1; t <= staff->tot_mes; t++) {
+            const short shown = (short)std::min<int>(staff->tot_mes, last_column - colonne_du_systeme(s) + 1);
+            for (short t = 1; t <= shown; t++) {
                 const short id_m = staff->mes[t];
                 CMeasure* m = doc->mes[id_m];
                 if (!m) continue;
                 localiser_mesure(id_m, &last_ma, &last_pa);
                 dessiner_liaison_gauche = t == 1;
-                limiter_liaison_droite = t == staff->tot_mes ? m->width : (short)0;
+                limiter_liaison_droite = t == shown ? m->width : (short)0;
                 staff_scale = doc->ins[q].staff_size / 100.0f;
                 m->draw_object(printer, 1, nullptr, 0, sx, sy);
                 dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3]);
@@ -237,7 +301,8 @@ short imprimer_partition_sur(CPrinter* printer)
     if (sd.printer_setup) printer->set_param(sd.printer_setup, sd.size_printer_setup);
     if ((working_mode & 8) && !printer->setup_printer(1)) return 0;
     printer->verify_printer_driver();
-    printer->set_min_max_page(1, doc->tot_pag);
+    const short pages = derniere_page_imprimee();
+    printer->set_min_max_page(1, pages);
     if (!printer->job_dialog()) return 0;
     if (!choose_pdf_file(printer)) return 0;
     short size = 0;
@@ -249,13 +314,13 @@ short imprimer_partition_sur(CPrinter* printer)
     }
     if (application) application->set_cursor_wait();
     short first = printer->get_first_page() < 1 ? (short)1 : printer->get_first_page();
-    if (first > doc->tot_pag) {
+    if (first > pages) {
         if (application) application->set_cursor_arrow();
         return 0;
     }
     short last = printer->get_last_page();
     if (last < first) last = first;
-    if (last > doc->tot_pag) last = doc->tot_pag;
+    if (last > pages) last = pages;
     const float reduction = sd.reduction / 100.0f;
     const float sx = reduction * printer->get_printing_width_pixel() / printer->get_printing_width_mm() * 254 / 720;
     const float sy = reduction * printer->get_printing_height_pixel() / printer->get_printing_height_mm() * 254 / 720;

@@ -16,6 +16,16 @@ extern short imprimer_cadre_decoupe;
 // numbers, the instruments' names and the brackets and braces are drawn.
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 
+// The last column of the current extract in which a measure of a staff holds music: a note, a
+// rest, a sign, a syllable, a chord symbol or a text shown on the page, anything but a clef, a key
+// or a time signature; 0 when no measure holds any. Printing stops after that column, so that
+// the empty measures a composition is begun with are not printed after its music: the measures
+// stay in the score as they are.
+short derniere_colonne_musicale();
+// The last page printed: the one that holds the last column holding music, or the last page
+// when no measure holds any.
+short derniere_page_imprimee();
+
 // The file a print to "PDF file" proposes for a document of that name (Windows-1252): the name
 // without its extension, with ".pdf"; "Partition.pdf" for a document without a name.
 std::string proposed_pdf_name(const char* document_name);

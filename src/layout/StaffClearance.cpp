@@ -123,14 +123,6 @@ Box chord_box(CMeasure* m, CChordUse* c, short chord_height)
     return {x - 10, c->y - chord_height, x + 40, c->y + 2};
 }
 
-// A block kept far above every page (the hidden data a composition keeps with its style
-// choices) is never seen and takes no room.
-constexpr short kOffThePage = -5000;
-bool off_the_page(const CTextBloc* b)
-{
-    return b->y + b->h < kOffThePage;
-}
-
 Box text_box(CMeasure* m, CTextBloc* b)
 {
     int32_t x = m->x + b->x;
@@ -636,4 +628,11 @@ short room_under_page_texts(short s, short shift, const std::vector<PageTextFram
         }
     }
     return met ? (short)std::min<int32_t>(room, 32000) : (short)0;
+}
+
+bool off_the_page(const CTextBloc* b)
+{
+    // The hidden data a composition keeps with its style choices stands this far above.
+    constexpr short kOffThePage = -5000;
+    return b->y + b->h < kOffThePage;
 }

@@ -15,6 +15,10 @@ class CMeasure;
 class CTextBloc;
 class CUserPanel;
 
+// Whether a text block is kept far above every page (the hidden data a composition keeps with
+// its style choices): it is never seen and takes no room.
+bool off_the_page(const CTextBloc* b);
+
 // The distance between the tops of an upper staff (its measures `upper`) and a lower one
 // (`lower`) that keeps the texts of either clear of the other's notes, stems, beams, lines and
 // texts, and the stems and beams of either clear of the other's music: `present` when

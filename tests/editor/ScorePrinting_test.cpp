@@ -209,6 +209,95 @@ TEST_F(ScorePrintingTest, NothingIsPrintedWhenTheDialogIsCancelledAndAScoreWitho
     EXPECT_FALSE(printer.last_output.empty());
 }
 
+namespace {
+
+// Takes from every measure of `column` all it holds but its clef, key and time signatures.
+void empty_column(ScoreBuilder& score, short column)
+{
+    for (short staff = 1; staff <= 2; staff++) {
+        CMeasure* m = score.measure(column, staff);
+        for (short i = m->total(); i >= 1; i--) {
+            if (m->get_clef_item(i) || m->get_keysig_item(i) || m->get_timesig_item(i)) continue;
+            CDataObject* item = m->get_item(i);
+            m->remove(i);
+            delete item;
+        }
+    }
+}
+
+// The right end of what the printer draws on page `page` from the line of `line_top` down, but
+// its texts, in score units.
+int32_t right_end_of_lines(short page, const CMeasure* line_top)
+{
+    std::vector<platform::DrawnOp> ops;
+    std::unique_ptr<platform::Surface> picture = platform::Surface::create_image(600, 850);
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = page;
+    dessiner_page_partition(page, &printer, 1.0f, 1.0f);
+    printer.dc = nullptr;
+    int32_t right = 0;
+    for (const platform::DrawnOp& op : ops)
+        if (op.kind != platform::DrawnOp::Kind::text && op.points[0].y >= line_top->py - 10)
+            for (const platform::Vertex& v : op.points) right = std::max(right, v.x);
+    return right;
+}
+
+}  // namespace
+
+// The empty measures left after the music (those a composition is begun with) are not printed:
+// the print stops after the last column in which a measure holds a note, a rest, a syllable, a
+// chord symbol or a text the page shows, on the page of that column, and the staves of that
+// column's line end with it. A text block kept far off the page holds no music; a score with no
+// music at all prints all its pages. The measures stay in the score.
+TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
+{
+    struct Case {
+        const char* what;
+        short music_through;  // the columns after it are emptied
+        short hidden_text_in;  // a text block far off the page put in that column, 0 none
+        short rest_in;  // a whole rest written in that column, 0 none
+        short last_column, pages;
+    };
+    // Each case goes on from what the one before left.
+    const Case cases[] = {
+        {"music in every column", 12, 0, 0, 12, 3},
+        {"music through the first column of the third page", 9, 0, 0, 9, 3},
+        {"music through the last column of the second page", 8, 0, 0, 8, 2},
+        {"music through the middle of the first page's second line, a style's hidden data after it", 3, 11, 0, 3, 1},
+        {"a whole rest written after the music", 3, 0, 6, 6, 2},
+        {"no music at all", 0, 0, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (short column = (short)(c.music_through + 1); column <= 12; column++) empty_column(*score, column);
+        if (c.hidden_text_in) {
+            CTextBloc* b = new CTextBloc;
+            b->text.set("Style");
+            b->y = -10000;
+            b->h = 12;
+            score->measure(c.hidden_text_in, 1)->add(b);
+        }
+        if (c.rest_in) score->rest(c.rest_in, 1, 1);
+        EXPECT_EQ(derniere_colonne_musicale(), c.last_column);
+        EXPECT_EQ(derniere_page_imprimee(), c.pages);
+        printer.last_output.clear();
+        EXPECT_EQ(imprimer_partition_sur(&printer), c.pages);
+        EXPECT_EQ(pages(), std::to_string(c.pages));
+        EXPECT_EQ(nombre_colonnes(), 12) << "the measures stay in the score";
+        if (c.last_column > 0) {
+            CMeasure* last = score->measure(c.last_column, 1);
+            const int32_t right = right_end_of_lines(c.pages, last);
+            EXPECT_LE(right, last->x + last->width + 1);
+            EXPECT_GE(right, last->x + last->width - 1);
+        }
+        const std::string png = drawing_test::output_file("printed_up_to_the_music_" + std::to_string(c.last_column));
+        run("pdftoppm -r 50 -f " + std::to_string(c.pages) + " -l " + std::to_string(c.pages) + " -singlefile -png " +
+            printer.last_output + " " + png);
+    }
+}
+
 // Forty measures laid out from scratch on A4 at 100 % by the print command: the lines fill
 // the width between the margins, the pages take the lines down the page; every page is
 // written as a picture to look at.
