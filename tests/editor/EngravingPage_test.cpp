@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -740,9 +742,138 @@ TEST_F(EngravingPage, TextsAtTheHeadOfAPageEndAboveItsFirstSystem)
 
 namespace {
 
+// What a drawing of the music is, read from how it is drawn: a glyph of the music font by its
+// character, a line by its direction and length, a filled shape by its points.
+enum class Music { head, accidental, rest, dot, glyph, stem, bar, staff_line, ledger, beam, tie, other };
+
+const char* music_name(Music m)
+{
+    static const char* const kNames[] = {"a note head",   "an accidental", "a rest",     "a dot",
+                                         "a sign",        "a stem",        "a bar line", "a staff line",
+                                         "a ledger line", "a beam",        "a tie",      "a drawing"};
+    return kNames[(int)m];
+}
+
+// `staff_lines`: the heights of the page's staff lines; a bar line runs down from a staff's top
+// line to its bottom one at least, a stem does not.
+Music music_of(const DrawnOp& op, const std::set<int32_t>& staff_lines)
+{
+    if (op.kind == DrawnOp::Kind::text) {
+        const unsigned char c = op.text.empty() ? 0 : (unsigned char)op.text[0];
+        if (c >= 'A' && c <= 'N') return Music::head;
+        if (c >= 'R' && c <= 'Z') return Music::rest;
+        if (c == '#' || c == 'b' || c == 'n' || c == 'x' || c == 'w') return Music::accidental;
+        if (c == '.') return Music::dot;
+        return Music::glyph;
+    }
+    const PageBox b = box_of(op);
+    const int32_t w = b.right - b.left, h = b.bottom - b.top;
+    const int32_t space = (int32_t)(6 * kDotsPerUnit);
+    if (op.kind == DrawnOp::Kind::line || op.kind == DrawnOp::Kind::rectangle) {
+        if (w <= 4) {
+            const int32_t staff = (int32_t)(24 * kDotsPerUnit);
+            const bool from_top_line = staff_lines.count(b.top) || staff_lines.count(b.top + 1);
+            const bool to_bottom_line = staff_lines.lower_bound(b.top + staff - 2) != staff_lines.end() &&
+                *staff_lines.lower_bound(b.top + staff - 2) <= b.top + staff + 2;
+            return from_top_line && to_bottom_line && h >= staff - 2 ? Music::bar : Music::stem;
+        }
+        if (h <= 4) return w > 6 * space ? Music::staff_line : Music::ledger;
+        return Music::other;
+    }
+    if (op.kind == DrawnOp::Kind::polygon && op.points.size() == 4) return Music::beam;
+    return Music::other;
+}
+
+// The ink of a music-font glyph on the page, as the font draws it.
+PageBox glyph_box(const DrawnOp& op)
+{
+    std::shared_ptr<const platform::Font> font = platform::Font::create({op.font, op.font_size, 0, 0});
+    const unsigned char c = op.text.empty() ? 0 : (unsigned char)op.text[0];
+    if (!font || !font->glyph(c).drawn) return box_of(op);
+    const platform::FontGlyph& g = font->glyph(c);
+    cairo_glyph_t one{g.index, 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(font->scaled(g.face, true), &one, 1, &e);
+    const double x = op.points[0].x + g.dx + e.x_bearing, y = op.points[0].y + g.dy + e.y_bearing;
+    return {(int32_t)std::floor(x), (int32_t)std::floor(y), (int32_t)std::ceil(x + e.width),
+            (int32_t)std::ceil(y + e.height)};
+}
+
+// The kinds of music drawn on a page that must not meet: an accidental and a tie, a bar line, a
+// stem, a beam, another note's head, a rest or a dot; a note head and a bar line or a rest; a
+// dot and a bar line; a tie and a rest.
+bool must_not_meet(Music a, Music b)
+{
+    static const std::pair<Music, Music> kPairs[] = {
+        {Music::accidental, Music::tie},  {Music::accidental, Music::bar},
+        {Music::accidental, Music::stem}, {Music::accidental, Music::beam},
+        {Music::accidental, Music::head}, {Music::accidental, Music::rest},
+        {Music::accidental, Music::dot},  {Music::accidental, Music::accidental},
+        {Music::head, Music::bar},        {Music::head, Music::rest},
+        {Music::dot, Music::bar},         {Music::tie, Music::rest},
+    };
+    for (const auto& [x, y] : kPairs)
+        if ((a == x && b == y) || (a == y && b == x)) return true;
+    return false;
+}
+
+// The drawings of music on a page that meet though they must not, as "what" / "what it meets"
+// at their places.
+std::vector<std::string> music_meetings_on(const std::vector<DrawnOp>& ops)
+{
+    struct Drawn {
+        PageBox box;
+        Music what;
+    };
+    std::set<int32_t> staff_lines;
+    for (const DrawnOp& op : ops)
+        if ((op.kind == DrawnOp::Kind::line || op.kind == DrawnOp::Kind::rectangle) && !op.points.empty() &&
+            music_of(op, {}) == Music::staff_line)
+            staff_lines.insert(box_of(op).top);
+    std::vector<Drawn> music;
+    // A tie or a slur is drawn as a run of short lines, each beginning where the one before ends.
+    const auto chained = [](const DrawnOp& a, const DrawnOp& b) {
+        return a.kind == DrawnOp::Kind::line && b.kind == DrawnOp::Kind::line && a.points.size() == 2 &&
+            b.points.size() == 2 && a.points[1].x == b.points[0].x && a.points[1].y == b.points[0].y;
+    };
+    for (size_t i = 0; i < ops.size(); i++) {
+        const DrawnOp& op = ops[i];
+        if (op.points.empty() || op.inverted || op.kind == DrawnOp::Kind::invert) continue;
+        size_t end = i;
+        while (end + 1 < ops.size() && chained(ops[end], ops[end + 1])) end++;
+        if (end >= i + 2) {
+            PageBox b = box_of(op);
+            for (size_t k = i + 1; k <= end; k++) {
+                const PageBox o = box_of(ops[k]);
+                b = {std::min(b.left, o.left), std::min(b.top, o.top), std::max(b.right, o.right),
+                     std::max(b.bottom, o.bottom)};
+            }
+            // A line drawn in pieces (a staff line around what it leaves out) stays level.
+            if (b.bottom - b.top > 2) music.push_back({b, Music::tie});
+            i = end;
+            continue;
+        }
+        if (op.kind == DrawnOp::Kind::text && (op.text.empty() || op.font != "Marcatino" || op.text == "{")) continue;
+        const Music what = music_of(op, staff_lines);
+        if (what == Music::other || what == Music::glyph) continue;
+        music.push_back({op.kind == DrawnOp::Kind::text ? glyph_box(op) : box_of(op), what});
+    }
+    const auto name = [](const Drawn& d) {
+        return std::string(music_name(d.what)) + " at " + std::to_string(d.box.left) + "," + std::to_string(d.box.top) +
+            "-" + std::to_string(d.box.right) + "," + std::to_string(d.box.bottom);
+    };
+    std::vector<std::string> found;
+    for (size_t i = 0; i < music.size(); i++)
+        for (size_t j = i + 1; j < music.size(); j++)
+            if (must_not_meet(music[i].what, music[j].what) && music[i].box.meets(music[j].box))
+                found.push_back(name(music[i]) + " / " + name(music[j]));
+    return found;
+}
+
 // What meets on a drawn page: each text (syllable, chord symbol, text block, name) against every
 // other text and every drawing of the music (note heads, accidentals, signs, stems, beams, ties,
-// staff and bar lines), as "text" / "what it meets" at their places.
+// staff and bar lines), as "text" / "what it meets" at their places; then the drawings of the
+// music that must not meet each other.
 std::vector<std::string> meetings_on(const std::vector<DrawnOp>& ops)
 {
     std::vector<std::pair<PageBox, const DrawnOp*>> texts, music;
@@ -767,6 +898,8 @@ std::vector<std::string> meetings_on(const std::vector<DrawnOp>& ops)
         for (const auto& m : music)
             if (texts[i].first.meets(m.first)) found.push_back(name(texts[i]) + " / " + name(m));
     }
+    const std::vector<std::string> music_found = music_meetings_on(ops);
+    found.insert(found.end(), music_found.begin(), music_found.end());
     return found;
 }
 
@@ -822,6 +955,73 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
         const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_no_meetings.png");
         for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << "page " << page << ": " << m;
         EXPECT_FALSE(page_staves_stand_too_close(page, &panel)) << "page " << page;
+    }
+}
+
+// The check of the music against itself finds what the page would show wrong: an accidental
+// moved onto its measure's bar line, a sharp written under the end of the tie that reaches its
+// note, two accidentals of a chord set on each other; the test piece as written shows none.
+TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
+{
+    struct Case {
+        const char* what;
+        short fault;  // 0 none, 1 accidental on the bar line, 2 a sharp under a tie's end, 3 accidentals on each other
+        const char* found;  // the pair reported, "" none
+    };
+    const Case cases[] = {
+        {"the piece as written", 0, ""},
+        {"an accidental moved onto its bar line", 1, "an accidental at"},
+        {"a sharp under the end of a tie", 2, "a tie at"},
+        {"an accidental on another", 3, "an accidental at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngravingScore score(&panel);
+        Document* d = score.d;
+        // A note with an accidental and a tied pair in measures of staff 1 on the first page.
+        short columns = 0;
+        for (short k = 1; k <= d->pag[1]->tot_sys; k++)
+            columns = (short)(columns + d->por[d->sys[d->pag[1]->sys[k]]->por[1]]->tot_mes);
+        CNote *accidental = nullptr, *tied = nullptr, *partner = nullptr;
+        short alt = 0, accidental_column = 0;
+        for (short col = 2; col <= columns; col++) {
+            CMeasure* m = score.measure(col, 1);
+            CNote* first = nullptr;
+            for (short i = 1; i <= m->total(); i++)
+                if (CNote* n = m->get_note_item(i); n && (!first || n->x < first->x)) first = n;
+            for (short i = 1; i <= m->total() && !accidental; i++)
+                if (CNote* n = m->get_note_item(i); n && n->alt && n != first)
+                    accidental = n, alt = n->alt, accidental_column = col;
+            for (short i = 1; i <= m->total(); i++)
+                if (CNote* n = m->get_note_item(i); n && (n->flags & 0x01) && !tied)
+                    for (CMeasure* next : {m, col < columns ? score.measure((short)(col + 1), 1) : m})
+                        for (short j = 1; j <= next->total(); j++)
+                            if (CNote* o = next->get_note_item(j);
+                                o && o != n && (o->flags & 0x02) && o->y == n->y && !partner)
+                                tied = n, partner = o;
+        }
+        ASSERT_NE(accidental, nullptr);
+        if (c.fault == 1) accidental->dax = (short)(6 - accidental->x);
+        if (c.fault == 2) {
+            ASSERT_NE(partner, nullptr);
+            partner->alt = alt;
+        }
+        if (c.fault == 3) {
+            CNote* other = score.note(accidental_column, 1, accidental->y);
+            other->alt = alt;
+            other->x = accidental->x;
+            other->dax = 2;
+            other->start = accidental->start;
+        }
+        const std::vector<DrawnOp> ops = logged_page_number(1, "engraving_music_meetings.png");
+        const std::vector<std::string> found = music_meetings_on(ops);
+        if (!*c.found) {
+            EXPECT_TRUE(found.empty()) << found.front();
+            continue;
+        }
+        bool seen = false;
+        for (const std::string& f : found) seen = seen || f.find(c.found) != std::string::npos;
+        EXPECT_TRUE(seen) << (found.empty() ? std::string("nothing found") : found.front());
     }
 }
 
