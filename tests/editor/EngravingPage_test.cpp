@@ -1151,3 +1151,31 @@ TEST_F(LibraryPages, AMelodyWithItsLeftHandIsJoinedByABrace)
     }
     EXPECT_GE(grand_staves, 6);
 }
+
+// In every library score whose melody has its left hand on a second staff, the bass staff of
+// each system stands under the treble at a pianist's distance, on the page as on the screen
+// (both show the laid-out pages): ten staff spaces at least from top line to top line, not
+// wedged one space under it, and no further than what is written between the staves asks for.
+TEST_F(LibraryPages, TheLeftHandStandsUnderTheMelodyAtAPianistsDistance)
+{
+    constexpr short kLeast = 60, kMost = 96;  // score units from top line to top line
+    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";
+    int systems = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".bcc") continue;
+        Document* d = load_from(entry.path().string());
+        ASSERT_NE(d, nullptr) << entry.path();
+        for (short page = 1; page <= d->tot_pag; page++)
+            for (short k = 1; k <= d->pag[page]->tot_sys; k++) {
+                Systeme* sys = d->sys[d->pag[page]->sys[k]];
+                if (sys->tot_por < 2 || d->ins[1].accol_type != 1) continue;
+                const short treble = d->mes[d->por[sys->por[1]]->mes[1]]->py;
+                const short bass = d->mes[d->por[sys->por[2]]->mes[1]]->py;
+                EXPECT_GE(bass - treble, kLeast) << entry.path().stem() << ", page " << page << ", line " << k;
+                EXPECT_LE(bass - treble, kMost) << entry.path().stem() << ", page " << page << ", line " << k;
+                systems++;
+            }
+        free_loaded(d);
+    }
+    EXPECT_GE(systems, 6);
+}

@@ -439,6 +439,10 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
     d->sub_doc[d->cur_sub_doc].rpar = CRect{};
     d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // the window opens maximised
     if (band) title_and_origin(d, m);
+    // The left hand stands under the melody at a pianist's distance: ten staff spaces from top
+    // line to top line, more where what is written between them asks for it.
+    constexpr short kGrandStaffDistance = 60;
+    if (band && !m.bass.empty()) d->ins[2].dy = (short)(d->ins[1].dy + kGrandStaffDistance);
     mise_en_page(1.0f, 1.0f, nullptr);
     d->cur_pag = 1;
     d->sub_doc[d->cur_sub_doc].cur_pag = 1;
