@@ -5,12 +5,18 @@
 // name it proposes. The PDF files are read back by pdfinfo and their pages
 // turned into pictures by pdftoppm, on which the music keeps a margin from the paper's edges;
 // the screenshots and pages are written for a person to look at.
+#include "../layout/DrawingTest.h"
+#include "../layout/EngravingScore.h"
+#include "../score/DocumentFileSupport.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
 #include "midi/SmfBuilder.h"
 #include "platform/PdfInfo.h"
+#include "layout/PageLayout.h"
 #include "platform/XvfbServer.h"
+#include "support/OwnApplication.h"
 #include "support/ProgramOnX.h"
+#include "tools/TextBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +263,65 @@ TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
         EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/" + stem + "'"), "") << title;
         std::filesystem::remove(pdf);
     }
+}
+
+// The test piece of forty measures for two staves (rhythms of both hands, accidentals, ties over
+// bar lines and over line ends, beams, a key change, chord symbols over both staves, lyrics under
+// both, a tempo text, staff names, a brace) with a title, saved as a score, opened in the program
+// and printed through "Imprimer..." to a PDF file: every page is turned into a picture at 150
+// dots per inch for a person to read, the texts are read back from the file.
+TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
+    const std::string file = home / "Morceau.bcc";
+    {
+        ASSERT_NO_FATAL_FAILURE(drawing_test::start_score_drawing());
+        CUserPanel measuring(nullptr);
+        EngravingScore score(&measuring);
+        Document* d = score.d;
+        CTextBloc* title = new CTextBloc;
+        title->type = text_block::PageOnly;
+        title->page = 1;
+        title->font.set_size(20);
+        title->text.set("Morceau d'essai");
+        title->ajuster_cadre_texte();
+        title->x = (short)((d->sub_doc[d->cur_sub_doc].mx - title->w) / 2);
+        title->y = 20;
+        text_block::store_page_block(d, title);
+        mise_en_page(1.0f, 1.0f, &measuring);  // the first system under the title
+        d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+        d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // the window opens maximised
+        d->mise_en_page_ok = 1;
+        CApplication* previous = application;
+        make_own_application();
+        const short saved = save_to(d, file);
+        free_own_application(previous);
+        reset_program_globals();
+        quit_music_classes();
+        ASSERT_EQ(saved, 1);
+    }
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {file});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the score is drawn";
+    shot("printing_test_piece_screen.png");
+    file_menu_item(1, "printing_menu_print.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    key("Return");  // under the name proposed
+    const std::string pdf = written("Morceau.pdf");
+    ASSERT_FALSE(pdf.empty()) << "the PDF is written";
+    ::kill(pid, SIGTERM);
+    wait_program_exit(pid);
+    const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(pdf_test::info_field(info, "Page size").find("595"), std::string::npos) << info;
+    EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 3) << info;
+    const std::string text = pdf_test::run("pdftotext '" + pdf + "' -");
+    for (const char* t : {"Morceau d'essai", "Allegretto", "Chant", "Pno", "clair", "Pier-", "Em"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
+    EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/printing_test_piece'"), "");
+    std::printf("%s\n", info.c_str());
 }
 
 TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
