@@ -1264,6 +1264,9 @@ int64_t WindowManager::next_timer_wait() const
 bool WindowManager::get_message(Message& message)
 {
     present_damage();
+    // What the user did comes before paints and timers: a program whose turns outlast its
+    // timer's period always has a timer due, and would otherwise never get to read its input.
+    backend_->wait(0);
     while (!take(message, true)) {
         present_damage();
         backend_->wait(next_timer_wait());

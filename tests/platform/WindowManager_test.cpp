@@ -886,3 +886,82 @@ TEST_F(WindowStackingTest, EnablingOrDisablingAWindowRedrawsIt)
         pump();
     }
 }
+
+namespace {
+
+// A display whose input waits at the display until the manager looks there, as X's does: a
+// press made before the loop starts is handed over by the next wait, even one of no time.
+class WaitingInputBackend : public HeadlessBackend {
+public:
+    void attach(WindowManager* manager) override
+    {
+        manager_ = manager;
+        HeadlessBackend::attach(manager);
+    }
+    void wait(int64_t timeout_ms) override
+    {
+        if (!pressed_) {
+            HeadlessBackend::wait(timeout_ms);
+            return;
+        }
+        pressed_ = false;
+        manager_->inject_mouse_button(ButtonLeft, true, {5, 5});
+    }
+
+private:
+    WindowManager* manager_ = nullptr;
+    bool pressed_ = true;
+};
+
+intptr_t repainting_proc(WindowId window, Message& message)
+{
+    g_log.push_back(message);
+    if (message.kind == MessageKind::Paint) {
+        WindowManager* wm = WindowManager::current();
+        wm->end_paint(window, wm->begin_paint(window));
+        wm->invalidate(window, nullptr, false);
+        return 0;
+    }
+    return default_window_proc(window, message);
+}
+
+// A program slower than its own timer, or one that paints again at every paint, always has a
+// message to take; the press waiting at the display still comes at the next turn.
+TEST(WindowManagerInput, APressWaitingAtTheDisplayComesBeforeTimersAndPaintsThatNeverEnd)
+{
+    struct Case {
+        const char* name;
+        bool timer;  // a 20 ms timer whose handling takes 30 ms
+        bool repaint;  // a window that asks for a paint at each paint
+    };
+    for (const Case& c : {Case{"a timer always due", true, false}, Case{"a paint always pending", false, true}}) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        auto owned = std::make_unique<WaitingInputBackend>();
+        WaitingInputBackend* backend = owned.get();
+        WindowManager wm(std::move(owned));
+        ASSERT_TRUE(
+            wm.register_class({"Busy", c.repaint ? repainting_proc : recording_proc, 0, 0xFFFFFF, Cursor::Arrow}));
+        WindowOptions options;
+        options.class_name = "Busy";
+        options.style = StyleVisible;
+        options.rect = {0, 0, 100, 100};
+        const WindowId w = wm.create_window(options);
+        if (c.timer) wm.set_timer(w, 1, 20);
+        backend->advance(100);
+        int turns = 0;
+        bool pressed = false;
+        Message m;
+        while (!pressed && turns < 50 && wm.get_message(m)) {
+            ++turns;
+            pressed = m.kind == MessageKind::ButtonDown;
+            wm.translate_message(m);
+            wm.dispatch_message(m);
+            if (c.timer) backend->advance(30);
+        }
+        EXPECT_TRUE(pressed) << "after " << turns << " turns";
+        EXPECT_LE(turns, 3);
+    }
+}
+
+}  // namespace
