@@ -239,7 +239,7 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
             cairo_surface_destroy(image);
             return first_page.size() >= 2 && screen().id != 0;
         },
-        std::chrono::milliseconds(250)))
+        std::chrono::milliseconds(250), kProgramStartWait))
         << "the score is shown";
     const std::vector<std::pair<int, int>> last_line = screen_measures(first_page.back());
     ASSERT_GE(last_line.size(), 2u);
@@ -313,7 +313,7 @@ TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
             cairo_surface_destroy(image);
             return shown && screen().id != 0;
         },
-        std::chrono::milliseconds(250)))
+        std::chrono::milliseconds(250), kProgramStartWait))
         << "the score is shown";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
     const XWindow w = screen();

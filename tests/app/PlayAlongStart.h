@@ -63,6 +63,11 @@ inline void write_play_along_options(const TempFolder& home, const std::array<in
             << places.instruments_x << " " << places.instruments_y << "\n0 0 0\n";
 }
 
+// How long a test waits for the program it started to show its score: the start loads the
+// synthesizer and lays the score out, which under the thread sanitizer with every core busy
+// takes more than a minute by itself.
+inline constexpr std::chrono::seconds kProgramStartWait{180};
+
 // Starts the program on `display` from a copy of the built program folder under `home`; the
 // built-in synthesizer writes each message it is sent to `midi_log` (none when it is empty).
 inline pid_t start_play_along_program(const TempFolder& home, const std::string& display,
@@ -89,7 +94,7 @@ inline bool wait_for_first_staff(const std::string& display, const std::string& 
             cairo_surface_destroy(image);
             return staff->lines.size() == 5 && staff->bars.size() >= 4 && window_shown();
         },
-        std::chrono::milliseconds(250));
+        std::chrono::milliseconds(250), kProgramStartWait);
 }
 
 // The measures of a staff on the screen: the spans between bar lines wide enough to hold a note.
