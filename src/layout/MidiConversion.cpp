@@ -332,16 +332,21 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
     if (timing && c.free_length()) c.grow_free_measure();
 }
 
-void hauteurs_changees(short m, short p)
+short hauteurs_changees(short m, short p)
+{
+    return hauteurs_changees(m, m, p);
+}
+
+short hauteurs_changees(short first_changed, short last_changed, short p)
 {
     constexpr short kMidiCurrent = 0x02, kTiesChecked = 0x40;
-    if (!doc || !mesure_maitre(doc, m, p)) return;
-    const short first = std::max<short>(1, (short)(m - 1));
-    const short last = std::min<short>(nombre_colonnes(), (short)(m + 1));
+    if (!doc || !mesure_maitre(doc, first_changed, p) || last_changed < first_changed) return 0;
+    const short first = std::max<short>(1, (short)(first_changed - 1));
+    const short last = std::min<short>(nombre_colonnes(), (short)(last_changed + 1));
     for (short c = first; c <= last; c++) mesure_maitre(doc, c, p)->change_mes_flags(0, kTiesChecked);
-    for (short c = m; c <= last; c++) mesure_maitre(doc, c, p)->change_mes_flags(0, kMidiCurrent);
+    for (short c = first_changed; c <= last; c++) mesure_maitre(doc, c, p)->change_mes_flags(0, kMidiCurrent);
     // A tie made or parted changes what a tied note sounds, which the tie check compares: a few
-    // rounds settle it (each round can only part or join the ties of these three measures).
+    // rounds settle it (each round can only part or join the ties of these measures).
     for (int round = 0; round < 4; round++) {
         bool settled = true;
         for (short c = first; c <= last; c++) {
@@ -357,5 +362,7 @@ void hauteurs_changees(short m, short p)
                 (mesure_maitre(doc, c, p)->flags & (kMidiCurrent | kTiesChecked)) == (kMidiCurrent | kTiesChecked);
         if (settled) break;
     }
-    for (short c = first; c <= last; c++) rompre_tenues_changees(c, p);
+    short parted = 0;
+    for (short c = first; c <= last; c++) parted = (short)(parted + rompre_tenues_changees(c, p));
+    return parted;
 }

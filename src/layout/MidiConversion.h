@@ -21,5 +21,10 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
 // enharmony, a drag, a key, a transposition): that measure and the next are converted again and
 // the ties of the measures around it checked again, until they agree: a tie joins notes of one
 // pitch, and a tied note written without an accidental sounds the pitch its tie began with.
-// Converting or checking leaves the measures marked as up to date (0x02, 0x40).
-void hauteurs_changees(short m, short p);
+// Converting or checking leaves the measures marked as up to date (0x02, 0x40). A tie whose
+// partner now stands on another line or sounds another pitch is parted for good. Returns the
+// number of ties parted, whose curves the caller takes off the page.
+short hauteurs_changees(short m, short p);
+// The same after columns first to last changed together (a transposition of several measures):
+// a tie between two of them whose notes moved alike stays.
+short hauteurs_changees(short first, short last, short p);

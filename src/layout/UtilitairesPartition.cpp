@@ -500,18 +500,46 @@ void verifier_tenues_notes(short ma, short pa)
     if (after && tie_ends(after) != ends_after) after->change_mes_flags(0, 0x02);
 }
 
-void rompre_tenues_changees(short ma, short pa)
+namespace {
+
+// The notes a tie from n may end on: those of n's voice at the next place after it in m, or,
+// when its voice goes no further in m, the first notes of the next measure (of n's voice when
+// it has some there, else of any voice). None when nothing follows.
+std::vector<CNote*> next_notes(CMeasure* m, CMeasure* after, const CNote* n)
+{
+    auto first_after = [](CMeasure* in, short above, auto fits) {
+        std::vector<CNote*> found;
+        CNote* nearest = right_neighbour(in, above, fits);
+        for (int i = 1; nearest && i <= in->total(); i++)
+            if (CNote* o = in->get_note_item((short)i); o && o->x == nearest->x && fits(o)) found.push_back(o);
+        return found;
+    };
+    auto same_voice = [n](CNote* o) { return o->voice == n->voice; };
+    std::vector<CNote*> found = first_after(m, n->x, same_voice);
+    if (found.empty() && after) found = first_after(after, -32767, same_voice);
+    if (found.empty() && after) found = first_after(after, -32767, [](CNote*) { return true; });
+    return found;
+}
+
+}  // namespace
+
+short rompre_tenues_changees(short ma, short pa)
 {
     CMeasure* m = mesure_maitre(doc, ma, pa);
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
+    short parted = 0;
     for (int i = 1; m && i <= m->total(); i++) {
         CNote* n = m->get_note_item((short)i);
         if (!n || (n->flags & (TIE_ASKED | TIE_FOUND)) != TIE_ASKED) continue;
-        auto place = [n](CNote* o) { return o->y == n->y && o->voice == n->voice; };
-        CNote* partner = right_neighbour(m, n->x, place);
-        if (!partner && after) partner = right_neighbour(after, -32767, place);
-        if (partner && partner->pitch != n->pitch) n->flags &= (short)~TIE_ASKED;
+        const std::vector<CNote*> next = next_notes(m, after, n);
+        if (next.empty()) continue;
+        const bool partner =
+            std::any_of(next.begin(), next.end(), [n](const CNote* o) { return o->y == n->y && o->pitch == n->pitch; });
+        if (partner) continue;
+        n->flags &= (short)~TIE_ASKED;
+        parted++;
     }
+    return parted;
 }
 
 short trouver_paroles_a_gauche(short* ma, short* pa, short* lid)

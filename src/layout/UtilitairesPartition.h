@@ -78,10 +78,11 @@ short mesure_in_page(short ma, short pa, short p);
 // what they sound depends on it.
 void verifier_tenues_notes(short ma, short pa);
 // After an edit of pitches in measure `ma` of staff `pa` (its notes converted and their ties
-// checked): a tie asked from a note whose partner (the next note at its place, in the measure
-// or at the start of the next) now sounds another pitch is parted for good, so that the page
-// no longer draws it and the score keeps no tie there. A tie without a partner stays.
-void rompre_tenues_changees(short ma, short pa);
+// checked): a tie asked from a note whose partner (the notes of its voice at the next place, in
+// the measure or at the start of the next) now stands on another line or sounds another pitch
+// is parted for good, so that the page no longer draws it and the score keeps no tie there. A
+// tie with nothing after it stays. Returns the number of ties parted.
+short rompre_tenues_changees(short ma, short pa);
 
 // Lyric caret walks. On entry (ma, pa, lid) name the syllable being edited; when there is a
 // previous (next) note along the staff, *ma and *lid become its column and its syllable id,

@@ -1,3 +1,4 @@
+#include "layout/MidiConversion.h"
 #include "midi/BlockCommands.h"
 
 #include <cstdio>
@@ -293,12 +294,13 @@ short transposer_proc(View* v, CUndoManager* undo)
         for (short m = a; m <= b; m++) {
             progress.ligne(2, 65, 24, m, b);
             record_measure(undo, m, p);
-            transposer_une_mesure(m, p, p == p1 ? 1 : 0);
+            transposer_notes_mesure(m, p, p == p1 ? 1 : 0);
             if (d->auto_justi) justifier_mesure(m, p, 0, 0, 1.0f, 1.0f, v->up, nullptr);
             done++;
             progress.avance((short)(done * 100 / count));
             set_cur_doc(v->id, v->sub_id);
         }
+        hauteurs_changees(a, b, p);
     }
     if (v->up) v->up->dirty(1);
     progress.fin();

@@ -74,7 +74,7 @@ short intervalle_document(short* steps, short* semitones)
     return 1;
 }
 
-void transposer_une_mesure(short m, short p, short transposer_accords)
+void transposer_notes_mesure(short m, short p, short transposer_accords)
 {
     Document* d = doc;
     short steps = 0, semitones = 0;
@@ -196,8 +196,12 @@ void transposer_une_mesure(short m, short p, short transposer_accords)
     }
     if (transposer_accords && d->sub_doc && d->cur_sub_doc >= 1 && d->cur_sub_doc <= d->tot_sub_doc)
         if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) prog->transpose(m, steps, semitones);
-    // A tie into or out of the measure now joins notes of two pitches unless its partner moved
-    // too: the ties around it are checked again (a later measure of the same transposition
-    // joins them again) and the measures converted again.
+}
+
+void transposer_une_mesure(short m, short p, short transposer_accords)
+{
+    transposer_notes_mesure(m, p, transposer_accords);
+    // A tie into or out of the measure now joins notes of two pitches: the ties around it are
+    // checked again and the measures converted again.
     hauteurs_changees(m, p);
 }

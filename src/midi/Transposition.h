@@ -14,5 +14,10 @@ short demi_tons_intervalle(short valeur, short type);
 // is outside the table (nothing is then transposed).
 short intervalle_document(short* steps, short* semitones);
 
-// Transposes column m of staff p; with `transposer_accords` the chords of column m too.
+// Transposes column m of staff p; with `transposer_accords` the chords of column m too. The
+// ties into and out of it are checked again: one whose partner did not move is parted.
 void transposer_une_mesure(short m, short p, short transposer_accords);
+// The same without the check of its ties, for a run of columns transposed together: the caller
+// checks them once over the run (`hauteurs_changees(first, last, p)`), so that a tie between two
+// of its columns stays.
+void transposer_notes_mesure(short m, short p, short transposer_accords);

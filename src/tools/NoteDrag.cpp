@@ -91,13 +91,14 @@ void follow_pointer(ToolContext& c, const PressedNote& p)
     });
 }
 
-// The notes left of the pressed one on its line that are tied to their next note.
-std::vector<CNote*> ties_into(CMeasure* m, const CNote* n)
+// The notes left of the pressed one on the line it was pressed on (y) that are tied to their
+// next note.
+std::vector<CNote*> ties_into(CMeasure* m, const CNote* n, short y)
 {
     std::vector<CNote*> tied;
     if (!(n->flags & note_flag::TiedFromPrevious)) return tied;
     for (short i = 1; i <= m->total(); i++)
-        if (CNote* o = m->get_note_item(i); o && o->x < n->x && o->y == n->y && (o->flags & note_flag::TiedToNext))
+        if (CNote* o = m->get_note_item(i); o && o->x < n->x && o->y == y && (o->flags & note_flag::TiedToNext))
             tied.push_back(o);
     return tied;
 }
@@ -113,7 +114,11 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
     Editeur* v = c.v;
     CMeasure* m = c.at.m;
     CNote* n = p.n;
-    const std::vector<CNote*> tied = ties_into(m, n);
+    short pressed_y = n->y;
+    for (const Mover& o : moved)
+        if (o.n == n) pressed_y = o.y;
+    const std::vector<CNote*> tied = ties_into(m, n, pressed_y);
+    short parted = 0;
     for (CNote* o : tied) c.draw_item(o, DrawErase);
     if (n->gid) {
         short gid = n->gid;
@@ -123,7 +128,7 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
             calcul_accord(m, &cid, staff_scale);
         }
         rebuild_group(c, m, &gid);
-        hauteurs_changees(last_ma, last_pa);
+        parted = hauteurs_changees(last_ma, last_pa);
         place_symbols(c, moved);
         v->dessiner_groupe(m, gid, DrawNormal);
         v->dessiner_complement_groupe(m, gid);
@@ -131,13 +136,13 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
         short cid = n->cid;
         v->dessiner_accord(m, cid, DrawErase);
         calcul_accord(m, &cid, staff_scale);
-        hauteurs_changees(last_ma, last_pa);
+        parted = hauteurs_changees(last_ma, last_pa);
         place_symbols(c, moved);
         v->dessiner_accord(m, cid, DrawNormal);
         v->dessiner_complement_accord(m, cid);
     } else {
         if (n->flags & note_flag::TiedToNext) c.draw_item(n, DrawErase);
-        hauteurs_changees(last_ma, last_pa);
+        parted = hauteurs_changees(last_ma, last_pa);
         if (!n->sid) {
             c.draw_item(n, DrawNormal);
         } else {
@@ -146,6 +151,8 @@ void settle(ToolContext& c, const PressedNote& p, const std::vector<Mover>& move
         }
     }
     for (CNote* o : tied) c.draw_item(o, DrawNormal);
+    // A tie parted from a note of another measure is taken off the page with the next paint.
+    if (parted && v->up) v->up->dirty();
 }
 
 void respace_syllables(ToolContext& c)

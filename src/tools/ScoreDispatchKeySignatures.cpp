@@ -9,6 +9,7 @@
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "framework/Event.h"
+#include "layout/MidiConversion.h"
 #include "layout/Justification.h"
 #include "layout/KeyClefConsistency.h"
 #include "layout/UtilitairesPartition.h"
@@ -84,7 +85,7 @@ void transpose_for_key(const KeyFacts& before, const CKeySig& key, short m, shor
                 octave = doc->octave_intervalle;
     doc->valeur_intervalle = s.valeur, doc->type_intervalle = s.type, doc->sens_intervalle = s.sens;
     doc->octave_intervalle = 0;
-    for (short k = 0; k < s.times; k++) transposer_une_mesure(m, p, chords ? 1 : 0);
+    for (short k = 0; k < s.times; k++) transposer_notes_mesure(m, p, chords ? 1 : 0);
     doc->valeur_intervalle = valeur, doc->type_intervalle = type, doc->sens_intervalle = sens;
     doc->octave_intervalle = octave;
 }
@@ -226,6 +227,7 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
         short tab_old[TABA_SIZE] = {};
         armure_to_taba(start.get(), tab_old);
         short clef_old = start && start->clef ? start->clef : (short)1;
+        short transposed_last = 0;
         for (short m = ma; m <= columns; m++) {
             const short id = column_measure(m, p);
             if (!id) break;
@@ -255,7 +257,10 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
             if (m == ma) measure->add(copy_of(&key));
             if (transpo) transpose_for_key(before[m], key, m, p, p == 1 && !unique);
             last = std::max(last, m);
+            transposed_last = m;
         }
+        // The ties of the columns transposed together are checked once over them.
+        if (transpo && transposed_last >= ma) hauteurs_changees(ma, transposed_last, p);
         if (const short first = column_measure(ma, p)) verifier_armures_clefs(first, 0);
     }
     return last;

@@ -509,12 +509,14 @@ std::vector<std::string> exported_notes(Document* d, const std::string& dir, con
     return mido_notes_in_ticks(dir, out);
 }
 
-// Transposes columns first to last of staff 1 by the interval, as the transposition command does.
+// Transposes columns first to last of staff 1 by the interval, as the transposition command
+// does: the notes of each column, then the ties over the columns.
 void transpose_columns(short first, short last, short valeur, short type, short sens)
 {
     doc->valeur_intervalle = valeur, doc->type_intervalle = type, doc->sens_intervalle = sens;
     doc->octave_intervalle = 0;
-    for (short m = first; m <= last; m++) transposer_une_mesure(m, 1, 1);
+    for (short m = first; m <= last; m++) transposer_notes_mesure(m, 1, 1);
+    hauteurs_changees(first, last, 1);
 }
 
 }  // namespace
@@ -609,7 +611,8 @@ TEST_F(TiesUnderKeysAndTransposition, ShownPlayedAndKeptAgree)
         ASSERT_EQ(entered.size(), 1u) << "tied as entered";
         c.edit();
         EXPECT_EQ(exported_notes(s.d, dir, "played"), c.heard);
-        EXPECT_EQ((start->flags & kTieDrawn) != 0, c.tied) << "the tie as drawn";
+        EXPECT_EQ((start->flags & kTieDrawn) != 0, c.tied) << "the tie's partner";
+        EXPECT_EQ((start->flags & kTieAsked) != 0, c.tied) << "the tie's mark, which the page draws";
         ASSERT_EQ(save_to(s.d, dir + "/kept.bcc"), 1);
         Document* again = load_from(dir + "/kept.bcc");
         ASSERT_NE(again, nullptr);
