@@ -169,7 +169,39 @@ std::vector<Case> cases()
         t.off(0, 0, 48).end();
         c.push_back({"a note held over many bar lines", "held-long.mid", smf(0, 480, {t}), {}, 120});
     }
+    {  // A tempo map that goes on after the last note: a slower tempo in the middle of the third
+        // measure, after the notes of the first two, and an end of track long after it.
+        SmfTrack tempo, part;
+        tempo.tempo(0, 500000).time_sig(0, 4, 2).tempo(1920, 600000).tempo(2880, 750000).end(4800);
+        part.program(0, 0, 0);
+        for (int i = 0; i < 8; i++) part.note(0, 0, 60 + 2 * (i % 4), 480);
+        part.end();
+        c.push_back({"a tempo map that outlasts its notes", "coda.mid", smf(1, 480, {tempo, part}), {}, 120});
+    }
     return c;
+}
+
+// The time in milliseconds of the last event of a MIDI file but its tracks' ends (which add
+// no measures to an imported score), as mido reads it; -1 for a file timed by frames or one
+// mido does not read.
+int mido_length_ms(const std::string& dir, const std::string& file)
+{
+    const std::string script = dir + "/length.py", out = file + ".length";
+    std::ofstream(script) << "import sys, mido\n"
+                             "raw = open(sys.argv[1], 'rb').read()\n"
+                             "try:\n"
+                             "    if int.from_bytes(raw[12:14], 'big', signed=True) < 0: raise ValueError\n"
+                             "    now, last = 0.0, 0.0\n"
+                             "    for m in mido.MidiFile(sys.argv[1]):\n"
+                             "        now += m.time\n"
+                             "        if m.type != 'end_of_track': last = now\n"
+                             "    print(round(last * 1000))\n"
+                             "except Exception:\n"
+                             "    print(-1)\n";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    int ms = -1;
+    std::ifstream(out) >> ms;
+    return ms;
 }
 
 // What a reader of the notation hears against what it plays. A note that continues no tie
@@ -330,6 +362,13 @@ TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn)
         std::vector<std::string> back = read_with_mido(dir, out);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(back, expected);
+        // The export lasts as long as the file's events: no shorter (a tempo change after the
+        // last note lost), nor longer by more than the rest of its last measure.
+        const int length = mido_length_ms(dir, in), back_length = mido_length_ms(dir, out);
+        if (length >= 0) {
+            EXPECT_GE(back_length, length) << "the export's length in ms";
+            EXPECT_LE(back_length, length + 2000) << "the export's length in ms";
+        }
     }
 }
 
