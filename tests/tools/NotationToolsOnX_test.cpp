@@ -8,9 +8,10 @@
 // is erased. The score is saved under a name, laid out with the layout tool (two measures a
 // system), saved again (the same file is rewritten) and exported as a MIDI file. The saved score
 // is read back, and the MIDI file is read by an outside reader (mido). Screenshots are written
-// for a person to look at. In another composition, chord symbols written over four measures,
-// then the assistant's progression over them, and two symbols written back: the exported
-// accompaniment plays what the symbols show.
+// for a person to look at. In another composition, four quarters typed in the first measure,
+// chord symbols written over four measures, then the assistant's progression over them, and two
+// symbols written back: the exported accompaniment plays what the symbols show, and the quarters
+// are kept.
 #include "ToolBench.h"
 
 #include <cairo.h>
@@ -667,6 +668,14 @@ for track in f.tracks:
             measures.setdefault(now // (4 * f.ticks_per_beat) + 1, set()).add(m.note % 12)
 for k in sorted(measures):
     print(k, ' '.join(str(p) for p in sorted(measures[k])))
+melody = 0
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0 and m.channel == 0 and now < 4 * f.ticks_per_beat:
+            melody += 1
+print('melody', melody)
 )";
 
 }  // namespace
@@ -695,6 +704,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     };
     const int symbol_y = staff.lines[0] - (int)(14 * unit);
     const auto then = [&] { pause(); };
+    // Four quarters typed at the step cursor in the first measure, which the assistant's steps
+    // must leave there.
+    for (const char* k : {"p", "3", "3", "3", "3", "p"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    pause();
     // The name field of the chord dialog emptied and a name typed, OK by Return.
     const auto name_chord = [&](std::vector<const char*> keys) {
         click(kChordName);
@@ -758,10 +771,13 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
             return (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
         };
         const int top = staff.lines[0] - (int)(40 * unit), bottom = staff.lines[0] - (int)(8 * unit);
+        // The first column with a stroke of a letter in it (a speck of a few pixels is not one).
         int left = -1;
-        for (int i = m == 1 ? at(1, 1) - 8 : edge(m) + 4; i < edge(m + 1) - 2 && left < 0; i++)
-            for (int j = top; j < bottom && left < 0; j++)
-                if (black(i, j)) left = i;
+        for (int i = m == 1 ? at(1, 1) - 8 : edge(m) + 4; i < edge(m + 1) - 2 && left < 0; i++) {
+            int stroke = 0;
+            for (int j = top; j < bottom; j++) stroke += black(i, j);
+            if (stroke >= 4) left = i;
+        }
         if (left < 0) return false;
         *box = Box{left, bottom, left, top};
         for (int j = top; j < bottom; j++)
@@ -821,7 +837,9 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         {4, {0, 4}, {}, "C"},
     };
     std::map<int, std::vector<int>> heard;
+    int melody = -1;
     for (const std::string& line : python_lines(kAccompanimentPitchClasses, exported)) {
+        if (std::sscanf(line.c_str(), "melody %d", &melody) == 1) continue;
         std::istringstream in(line);
         int measure = 0, pc = 0;
         in >> measure;
@@ -834,4 +852,13 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         for (int pc : h.lacks)
             EXPECT_EQ(std::find(pcs.begin(), pcs.end(), pc), pcs.end()) << h.chord << ": pitch class " << pc;
     }
+    EXPECT_EQ(melody, 4) << "the four quarters of the first measure are played";
+    // And the saved score keeps them.
+    Document* d = load_from(found_file("suite.bcc"));
+    ASSERT_NE(d, nullptr);
+    int notes = 0;
+    for (short i = 1; i <= mesure_maitre(d, 1, 1)->total(); i++)
+        notes += mesure_maitre(d, 1, 1)->get_note_item(i) != nullptr;
+    free_loaded(d);
+    EXPECT_EQ(notes, 4) << "the notes of the first measure in the saved score";
 }
