@@ -47,6 +47,7 @@ SymbolSpread spread_for(bool shift, bool ctrl)
 namespace {
 
 constexpr short kDefaultBeat = 480, kDefaultBeats = 4;
+constexpr short kSymbolBleed = 2;  // pixels the smoothing of a symbol's edges reaches past its box
 
 CChordProgression* current_progression()
 {
@@ -231,7 +232,12 @@ short edit_symbol(ToolContext& c, CChordUse* cu)
     if (!run_chooser(v, cu, 0)) {
         if (v->undo) v->undo->remove_level();
         c.touch(at);
-        c.draw_item(cu, DrawNormal);
+        // The symbol's place is painted again from scratch: the dialog's loop may already have
+        // painted it, and drawing it once more over that would darken its smoothed edges.
+        CRect box = symbol_box(v, at, cu, current_progression());
+        box.init((short)(box.x1 - kSymbolBleed), (short)(box.y1 - kSymbolBleed), (short)(box.x2 + kSymbolBleed),
+                 (short)(box.y2 + kSymbolBleed));
+        v->up->dirty_rect(&box);
         return tool_result::Handled;
     }
     c.touch(at);

@@ -325,6 +325,18 @@ protected:
     {
         send_x_key(server.display(), top_window().id, name, control);
     }
+    // The X pointer moved to (x, y) of the topmost window and its left button pressed and
+    // released there by the X server's test extension (xdotool), as a mouse does; false when
+    // xdotool is missing or fails.
+    bool pointer_click(int x, int y) const
+    {
+        const std::string xdotool = XvfbServer::find_program("xdotool");
+        if (xdotool.empty()) return false;
+        const XWindow w = top_window();
+        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " mousemove --sync " +
+            std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click 1";
+        return std::system(command.c_str()) == 0;
+    }
     // The path of the file named `filename` somewhere under the home folder, or "".
     std::string find_in_home(const std::string& filename) const
     {

@@ -2,16 +2,17 @@
 // quarters on G4 are entered in each of two measures. In the first, the first note gets a sharp
 // that is then dragged left, the second is respelled (A flat) and the third becomes a chord with
 // the B above; a chord symbol is placed over the measure through the chord dialog and edited
-// there by a double click, a second one is placed over the next measure and erased. The second
-// measure gets a bass clef at its start (its notes re-placed), then a treble clef inside it that
-// is dragged to its end, which changes what its last notes sound; a clef put in an empty measure
-// is erased. The score is saved under a name, laid out with the layout tool (two measures a
-// system), saved again (the same file is rewritten) and exported as a MIDI file. The saved score
-// is read back, and the MIDI file is read by an outside reader (mido). Screenshots are written
-// for a person to look at. In another composition, four quarters typed in the first measure,
-// chord symbols written over four measures, then the assistant's progression over them, and two
-// symbols written back: the exported accompaniment plays what the symbols show, and the quarters
-// are kept.
+// there by a double click, the dialog's OK, Annuler and "Basse" clicked with the mouse; a
+// second one is placed over the next measure and erased. The second measure gets a bass clef
+// at its start (its notes re-placed), then a treble clef inside it that is dragged to its end,
+// which changes what its last notes sound; a clef put in an empty measure is erased. The score
+// is saved under a name, laid out with the layout tool (two measures a system), saved again
+// (the same file is rewritten) and exported as a MIDI file. The saved score is read back, and
+// the MIDI file is read by an outside reader (mido). Screenshots are written for a person to
+// look at. In another composition, four quarters typed in the first measure, chord symbols
+// written over four measures, then the assistant's progression over them, and two symbols
+// written back: the exported accompaniment plays what the symbols show, and the quarters are
+// kept.
 #include "ToolBench.h"
 
 #include <cairo.h>
@@ -54,8 +55,10 @@ constexpr int kQuarterCell = 3, kChordNoteCell = 9, kEnharmonyCell = 16;
 constexpr int kRaiseCell = 4, kMoveAccidentalCell = 6;
 constexpr int kClefCell = 0;
 
-// The chord dialog, centred on the screen: the end of its name field.
+// The chord dialog, centred on the screen: the end of its name field, its "Basse" box, OK and
+// Annuler.
 constexpr std::pair<int, int> kChordName{515, 543};
+constexpr std::pair<int, int> kChordBass{302, 481}, kChordOk{680, 585}, kChordCancel{568, 585};
 // The layout dialog's size.
 constexpr int kLayoutW = 470, kLayoutH = 400;
 // The clef chooser: the treble and bass clefs' pictures in its strip (the first two), the box
@@ -98,6 +101,8 @@ protected:
     std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
     void click(int x, int y) const { click_at(x, y); }
     void click(std::pair<int, int> p) const { click_at(p.first, p.second); }
+    // A click of the mouse itself (the X pointer moved there, its button pressed and released).
+    void mouse_click(std::pair<int, int> p) const { EXPECT_TRUE(pointer_click(p.first, p.second)) << "xdotool"; }
     // Waits until the program has drawn what the last event asked for.
     void pause() const { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int index) const
@@ -230,6 +235,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
@@ -296,16 +302,17 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(changes([&] { click(at(3, 1), symbol_y); })) << "the chord dialog";
     pause();
     shot("tools_xvfb_chord_dialog.png");
-    // The chord's name typed over the one shown, and the default button (OK) by Return.
+    // The chord's name typed over the one shown, and OK clicked with the mouse.
     for (const char* k : {"A", "m"}) key(k), then();
     pause();
     shot("tools_xvfb_chord_dialog_am.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the symbol is placed";
+    ASSERT_TRUE(changes([&] { mouse_click(kChordOk); })) << "the symbol is placed by a click on OK";
     pause();
     shot("tools_xvfb_chord_symbol.png");
 
     // The editing marks show the symbol's box in red; a double click in it opens its chord,
-    // which becomes D7.
+    // which becomes D7, then D7 over C with a click on "Basse" (C, the first of its row, is the
+    // bass until another is picked), and OK clicked.
     const auto symbol_box = [&](int measure, Box* box) {
         return wait_for([&] {
             return red_box(edge(measure) + 1, staff.lines[0] - (int)(40 * unit), edge(measure + 1) - 1,
@@ -327,9 +334,30 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     for (const char* k : {"D", "7"}) key(k), then();
     pause();
     shot("tools_xvfb_chord_dialog_d7.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the symbol is edited";
+    ASSERT_TRUE(changes([&] { mouse_click(kChordBass); })) << "Basse is checked";
+    pause();
+    shot("tools_xvfb_chord_dialog_d7_bass.png");
+    ASSERT_TRUE(changes([&] { mouse_click(kChordOk); })) << "the symbol is edited by a click on OK";
     pause();
     shot("tools_xvfb_chord_symbol_edited.png");
+
+    // Opened again, "Basse" unchecked and Annuler clicked: the symbol keeps its bass, and the
+    // screen is as it was before the dialog opened.
+    Box edited;
+    ASSERT_TRUE(symbol_box(3, &edited)) << "the edited symbol's box";
+    const std::string before_dialog = screen_bytes(step_png());
+    ASSERT_TRUE(changes([&] {
+        click(edited.centre());
+        click(edited.centre());
+    })) << "a double click on the symbol opens its chord again";
+    pause();
+    ASSERT_TRUE(changes([&] { mouse_click(kChordBass); })) << "Basse is unchecked";
+    pause();
+    shot("tools_xvfb_chord_dialog_no_bass.png");
+    ASSERT_TRUE(changes([&] { mouse_click(kChordCancel); })) << "the dialog ends by a click on Annuler";
+    pause();
+    shot("tools_xvfb_chord_symbol_cancelled.png");
+    EXPECT_TRUE(screen_bytes(step_png()) == before_dialog) << "the screen is as before the dialog";
 
     // A second symbol, G over the fourth measure, erased again with the eraser.
     ASSERT_TRUE(changes([&] { click(at(4, 1), symbol_y); })) << "the chord dialog of a second symbol";
@@ -491,7 +519,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     const std::string chord_name = name.get() ? name.get() : "";
     free_loaded(d);
 
-    EXPECT_EQ(chord_name, "D7");
+    EXPECT_EQ(chord_name, "D 7/C") << "the bass checked with OK kept, its removal cancelled";
     EXPECT_EQ(uses, std::vector<short>{3}) << "one symbol, over the third measure";
     EXPECT_TRUE(clefs[1].empty() || clefs[1][0].type == 1) << "the clef of the second measure erased";
     ASSERT_EQ(clefs[3].size(), 2u) << "the bass clef at the start of the fourth measure, the treble one inside";

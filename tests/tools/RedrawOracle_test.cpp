@@ -31,6 +31,17 @@ short chosen_d(CChordLibrary*, short*, CChord* chord, short, short)
     return 1;
 }
 
+// The chord chooser of a dialog that is cancelled after its loop has painted what waited: the
+// score panel (`g_painted`) among it. `g_cancelled` counts its runs.
+platform::WindowId g_painted = 0;
+int g_cancelled = 0;
+short painted_then_cancelled(CChordLibrary*, short*, CChord*, short, short)
+{
+    platform::WindowManager::current()->update_window(g_painted);
+    g_cancelled++;
+    return 0;
+}
+
 class RedrawOracle : public ToolBench {
 protected:
     void TearDown() override
@@ -214,6 +225,19 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
              on_symbol(2, 1).move(0, -4).release();
          }},
         {"a second chord symbol", with(tool::ChordSymbol, 4, 1, 40, -10)},
+        {"the second chord symbol's dialog opened by a double click and cancelled",
+         [&] {
+             pal->set_tool(tool::ChordSymbol, 0);
+             pump();
+             g_painted = editor->up->hwnd;
+             g_cancelled = 0;
+             chord_services.choose_chord = painted_then_cancelled;
+             on_symbol(4, 1).release();
+             on_symbol(4, 1).release();
+             chord_services.choose_chord = chosen_d;
+             EXPECT_EQ(g_cancelled, 1) << "the double click opened the dialog";
+             EXPECT_EQ(items<CChordUse>(4, 1).size(), 1u);
+         }},
         {"the chord symbol erased",
          [&] {
              pal->set_tool(tool::ChordSymbol, 0);
