@@ -3,7 +3,8 @@
 // its OK button on the X screen is the dialog's), a click on OK or Cancel sent through the X
 // server (xdotool) ends it with that button, and afterwards a key typed on the X keyboard
 // reaches the document window that had the keyboard before. The program's own windows (the file
-// dialogs, the colour and font choosers) are tried the same way, ended by Return and Escape.
+// dialogs, the colour and font choosers) are tried the same way, ended by Return and Escape, and
+// with the mouse: a double click on a choice confirms, a click on the close box cancels.
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -26,6 +27,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -50,10 +52,13 @@ short document_handler(CPanel*, Event* e)
 }
 
 // What the probe does while a window of the program's own runs its loop: once that window is
-// active and drawn, it looks at the screen and types `key` on the X keyboard.
+// active and drawn, it looks at the screen and ends it as a user would (`look`). A window still
+// running a generous wait after that is closed, so that the test fails instead of hanging.
 struct OwnWindowProbe {
     std::function<void(WindowId dialog)> look;
     bool looked = false;
+    bool stuck = false;
+    std::chrono::steady_clock::time_point looked_at;
 };
 OwnWindowProbe* g_probe = nullptr;
 constexpr const char* kProbeClass = "DialogProbe";
@@ -62,14 +67,72 @@ constexpr int32_t kProbeTimer = 1, kProbePeriodMs = 20;
 intptr_t probe_proc(WindowId window, Message& m)
 {
     WindowManager* wm = WindowManager::current();
-    if (m.kind != MessageKind::Timer || !g_probe || g_probe->looked || !wm) return default_window_proc(window, m);
+    if (m.kind != MessageKind::Timer || !g_probe || !wm) return default_window_proc(window, m);
     const WindowId active = wm->active_window();
     if (!active || active == wm->top_level(application->hwnd) || !wm->is_modal(active)) return 0;
+    if (g_probe->looked) {
+        if (g_probe->stuck || std::chrono::steady_clock::now() - g_probe->looked_at < kGenerousWait) return 0;
+        g_probe->stuck = true;
+        Message close;
+        close.kind = MessageKind::Close;
+        close.window = active;
+        wm->post_message(close);
+        return 0;
+    }
     Message waiting;
     if (wm->peek_message(waiting, false) && waiting.kind == MessageKind::Paint) return 0;  // not drawn yet
     g_probe->looked = true;
+    g_probe->looked_at = std::chrono::steady_clock::now();
     g_probe->look(active);
     return 0;
+}
+
+struct OwnWindowCase {
+    const char* name;
+    std::function<bool()> run;  // shows the window until it ends; true when confirmed
+    Point choice;  // a client point of the window where a double click confirms
+};
+
+// The program's own windows: the open and save dialogs over a folder holding "air.bcc" (the
+// list's second line, under ".."), and the colour and font choosers (their first colour and
+// first face).
+std::vector<OwnWindowCase> own_window_cases(const std::string& folder)
+{
+    return {
+        {"open file",
+         [folder] {
+             FileDialogRequest r;
+             r.title = "Ouvrir";
+             r.directory = folder;
+             r.proposed = "air.bcc";
+             r.patterns = {"*.bcc"};
+             return run_file_list_dialog(r) && r.chosen == folder + "/air.bcc";
+         },
+         {100, 75}},
+        {"save file",
+         [folder] {
+             FileDialogRequest r;
+             r.save = true;
+             r.title = "Enregistrer";
+             r.directory = folder;
+             r.proposed = "air.bcc";
+             return run_file_list_dialog(r) && r.chosen == folder + "/air.bcc";
+         },
+         {100, 75}},
+        {"colour",
+         [] {
+             int32_t colour = 0, custom[16] = {};
+             return run_color_chooser(&colour, custom);
+         },
+         {22, 22}},
+        {"font",
+         [] {
+             FontChoice choice;
+             choice.face = "Sans";
+             return run_font_chooser(&choice);
+         },
+         {60, 36}},
+    };
 }
 
 class DialogsOverPanelsOnX : public ::testing::Test {
@@ -161,6 +224,75 @@ protected:
             },
             std::chrono::milliseconds(20));
     }
+    // A folder of the test's with one score, "air.bcc", for the file dialogs.
+    std::string own_folder() const
+    {
+        const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/own_windows_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        platform::make_directory(folder);
+        std::ofstream(folder + "/air.bcc") << "x";
+        return folder;
+    }
+    // A window that looks, on its timer, for a window of the program's own running its loop
+    // (`g_probe`).
+    WindowId start_probe()
+    {
+        wm->register_class({kProbeClass, probe_proc, 0, 0xFFFFFF, Cursor::Arrow});
+        WindowOptions options;
+        options.class_name = kProbeClass;
+        options.rect = {0, 0, 10, 10};
+        probe = wm->create_window(options);
+        if (probe) wm->set_timer(probe, kProbeTimer, kProbePeriodMs);
+        return probe;
+    }
+    void stop_probe()
+    {
+        wm->kill_timer(probe, kProbeTimer);
+        wm->destroy_window(probe);
+    }
+    // The middle of the close box in the title bar of top-level window `w`, on the screen.
+    Point close_box(WindowId w) const
+    {
+        const Rect r = wm->window_rect(w);
+        int32_t left = r.right, right = r.left, top = r.bottom, bottom = r.top;
+        for (int32_t y = r.top; y < r.bottom && y < r.top + 30; y++)
+            for (int32_t x = r.left; x < r.right; x++)
+                if (wm->frame_part(w, {x, y}) & FrameCloseBox)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+        return {(left + right) / 2, (top + bottom) / 2};
+    }
+    // Runs each of the program's own windows twice, confirmed and cancelled, with `end` (the
+    // window, its case, whether to confirm) ending it once it is drawn: the window stands above
+    // the panels and has the keyboard, ends as asked, and the keyboard goes back.
+    void run_own_windows(const std::string& how,
+                         const std::function<void(WindowId, const OwnWindowCase&, bool confirm)>& end)
+    {
+        for (const OwnWindowCase& c : own_window_cases(own_folder()))
+            for (const bool confirm : {true, false}) {
+                const std::string name = std::string(c.name) + (confirm ? " confirmed" : " cancelled") + " by " + how;
+                OwnWindowProbe look;
+                look.look = [&](WindowId dialog) {
+                    const Rect client = wm->client_rect(dialog);
+                    const Point at = wm->client_to_screen(dialog, {client.right / 2, client.bottom / 2});
+                    EXPECT_EQ(wm->top_level(wm->window_at(at)), dialog) << name << ": its middle is the window's";
+                    const std::vector<uint32_t> composed = composed_screen(*wm);
+                    EXPECT_EQ(x_screen_pixel(at.x, at.y), (int64_t)(composed[(size_t)(at.y * 800 + at.x)] & 0xFFFFFF))
+                        << name << ": the X screen shows the window there";
+                    EXPECT_EQ(wm->focus(), dialog) << name << ": the window has the keyboard";
+                    end(dialog, c, confirm);
+                };
+                g_probe = &look;
+                const bool confirmed = c.run();
+                g_probe = nullptr;
+                EXPECT_TRUE(look.looked) << name << ": the window was shown";
+                EXPECT_FALSE(look.stuck) << name << ": the window ended";
+                EXPECT_EQ(confirmed, confirm) << name << ": it ends as it should";
+                pump();
+                EXPECT_EQ(wm->focus(), document->hwnd) << name << ": the keyboard is back";
+                EXPECT_TRUE(key_reaches_document()) << name << ": a key reaches the document";
+            }
+    }
     // Handles every message waiting, through the program's own step.
     void pump()
     {
@@ -176,6 +308,7 @@ protected:
     short program_width = 0, program_height = 0;
     std::vector<CWindow*> panels;
     CWindow* document = nullptr;
+    WindowId probe = 0;
 };
 
 TEST_F(DialogsOverPanelsOnX, EachDialogStandsAboveThePanelsEndsByItsButtonsAndGivesTheKeysBack)
@@ -255,85 +388,33 @@ TEST_F(DialogsOverPanelsOnX, EachDialogStandsAboveThePanelsEndsByItsButtonsAndGi
     EXPECT_GE(worked, 40) << "the dialogs with OK and Cancel were tried";
 }
 
-struct OwnWindowCase {
-    const char* name;
-    std::function<bool()> run;  // shows the window until it ends; true when confirmed
-};
-
 TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsStandAboveThePanelsEndByReturnAndEscapeAndGiveTheKeysBack)
 {
     document_under_panels();
-    wm->register_class({kProbeClass, probe_proc, 0, 0xFFFFFF, Cursor::Arrow});
-    WindowOptions options;
-    options.class_name = kProbeClass;
-    options.rect = {0, 0, 10, 10};
-    const WindowId probe = wm->create_window(options);
-    ASSERT_NE(probe, 0u);
-    wm->set_timer(probe, kProbeTimer, kProbePeriodMs);
     const std::string xdotool = XvfbServer::find_program("xdotool");
     const std::string window = std::to_string(x11->x_window());
-    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/own_windows_folder";
-    platform::make_directory(folder);
-    std::ofstream(folder + "/air.bcc") << "x";
-
-    const OwnWindowCase cases[] = {
-        {"open file",
-         [&] {
-             FileDialogRequest r;
-             r.title = "Ouvrir";
-             r.directory = folder;
-             r.proposed = "air.bcc";
-             r.patterns = {"*.bcc"};
-             return run_file_list_dialog(r) && r.chosen == folder + "/air.bcc";
-         }},
-        {"save file",
-         [&] {
-             FileDialogRequest r;
-             r.save = true;
-             r.title = "Enregistrer";
-             r.directory = folder;
-             r.proposed = "nouvel air.bcc";
-             return run_file_list_dialog(r) && r.chosen == folder + "/nouvel air.bcc";
-         }},
-        {"colour",
-         [] {
-             int32_t colour = 0, custom[16] = {};
-             return run_color_chooser(&colour, custom);
-         }},
-        {"font",
-         [] {
-             FontChoice choice;
-             choice.face = "Sans";
-             return run_font_chooser(&choice);
-         }},
+    ASSERT_NE(start_probe(), 0u);
+    const auto keys = [&](WindowId, const OwnWindowCase&, bool confirm) {
+        EXPECT_EQ(x_command(xdotool + " windowfocus --sync " + window + " key " + (confirm ? "Return" : "Escape")), 0);
     };
-    for (const OwnWindowCase& c : cases)
-        for (const bool confirm : {true, false}) {
-            const std::string name = std::string(c.name) + (confirm ? " Return" : " Escape");
-            OwnWindowProbe look;
-            look.look = [&](WindowId dialog) {
-                const Rect client = wm->client_rect(dialog);
-                const Point at = wm->client_to_screen(dialog, {client.right / 2, client.bottom / 2});
-                EXPECT_EQ(wm->top_level(wm->window_at(at)), dialog) << name << ": its middle is the window's";
-                const std::vector<uint32_t> composed = composed_screen(*wm);
-                EXPECT_EQ(x_screen_pixel(at.x, at.y), (int64_t)(composed[(size_t)(at.y * 800 + at.x)] & 0xFFFFFF))
-                    << name << ": the X screen shows the window there";
-                EXPECT_EQ(wm->focus(), dialog) << name << ": the window has the keyboard";
-                EXPECT_EQ(
-                    x_command(xdotool + " windowfocus --sync " + window + " key " + (confirm ? "Return" : "Escape")),
-                    0);
-            };
-            g_probe = &look;
-            const bool confirmed = c.run();
-            g_probe = nullptr;
-            EXPECT_TRUE(look.looked) << name << ": the window was shown";
-            EXPECT_EQ(confirmed, confirm) << name << ": the key ends it as it should";
-            pump();
-            EXPECT_EQ(wm->focus(), document->hwnd) << name << ": the keyboard is back";
-            EXPECT_TRUE(key_reaches_document()) << name << ": a key reaches the document";
-        }
-    wm->kill_timer(probe, kProbeTimer);
-    wm->destroy_window(probe);
+    run_own_windows("the keyboard", keys);
+    stop_probe();
+}
+
+TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsEndByADoubleClickOnAChoiceAndByTheirCloseBox)
+{
+    document_under_panels();
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    ASSERT_NE(start_probe(), 0u);
+    const auto mouse = [&](WindowId dialog, const OwnWindowCase& c, bool confirm) {
+        const Point at = confirm ? wm->client_to_screen(dialog, c.choice) : close_box(dialog);
+        ASSERT_TRUE(confirm || (wm->frame_part(dialog, at) & FrameCloseBox)) << c.name << ": a close box";
+        EXPECT_EQ(x_command(xdotool + " mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                            (confirm ? " click --repeat 2 --delay 60 1" : " click 1")),
+                  0);
+    };
+    run_own_windows("the mouse", mouse);
+    stop_probe();
 }
 
 }  // namespace
