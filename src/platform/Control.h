@@ -150,6 +150,10 @@ private:
     void user_select(int32_t index);  // notifies
 };
 
+// The rows a drop-down list shows of its `entries`: as many as fit in `asked` pixels (the list's
+// own extent) and in the `room` left on the screen under its box, at least one.
+int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height);
+
 // A drop-down list: a box showing the choice and an arrow; a click opens the list below it
 // (its own topmost window, of `drop_height` at most), a click in it chooses. Up and Down
 // choose the item before or after.

@@ -205,6 +205,12 @@ void ComboControl::paint(Surface& s, int32_t w, int32_t h)
     bevel(s, {0, 0, w, h}, true);
 }
 
+int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height)
+{
+    if (row_height <= 0) return 1;
+    return std::max(1, std::min({entries, asked / row_height, room / row_height}));
+}
+
 void ComboControl::open_list()
 {
     if (drop_ || !count()) return;
@@ -216,7 +222,8 @@ void ComboControl::open_list()
     // The entries are drawn one pixel inside the client area, itself inside the border: the
     // window is that much taller than its rows, so that a list that fits shows no scroll bar.
     constexpr int32_t kAround = 4;
-    const int32_t rows = std::max(1, std::min(count(), (drop_height_ - kBoxHeight - kAround) / row_height()));
+    const int32_t rows = drop_down_rows(count(), drop_height_ - kBoxHeight - kAround,
+                                        wm().screen_size().y - r.bottom - kAround, row_height());
     WindowOptions o;
     o.class_name = "ComboDropDown";
     o.style = StyleTopmost | StyleBorder;

@@ -278,6 +278,37 @@ TEST_F(Controls, ADropDownListShowsAScrollBarOnlyWhenItsEntriesDoNotFit)
     }
 }
 
+TEST(DropDownRows, AsManyAsFitInTheListsExtentAndOnTheScreenAtLeastOne)
+{
+    struct Case {
+        int32_t entries, asked, room, rows;
+    };
+    const Case cases[] = {
+        {3, 200, 500, 3},  // all fit
+        {30, 200, 500, 13},  // the list's extent
+        {30, 600, 150, 10},  // the screen's bottom
+        {30, 600, 5, 1},  // no room: one row still
+        {0, 200, 500, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drop_down_rows(c.entries, c.asked, c.room, 15), c.rows)
+            << c.entries << " entries, " << c.asked << " asked, " << c.room << " room";
+}
+
+TEST_F(Controls, ADropDownListNearTheScreensBottomStaysOnTheScreen)
+{
+    auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 250, 200, 250 + ComboControl::kBoxHeight});
+    combo->set_drop_height(600);
+    for (int32_t i = 0; i < 60; i++) combo->insert("Ligne " + std::to_string(i + 1), -1);
+    combo->open_list();
+    ASSERT_TRUE(combo->dropped());
+    run();
+    const Rect list = wm->screen_window_rect(combo->drop_window());
+    EXPECT_LE(list.bottom, wm->screen_size().y) << "the list ends on the screen";
+    EXPECT_GE(list.height(), combo->row_height()) << "it shows entries";
+    combo->close_list();
+}
+
 TEST_F(Controls, ScrollBarsAskTheirParentAndDragTheThumb)
 {
     auto* bar = make<ScrollControl>(ControlKind::Scroll, CtlHorizontal, {10, 10, 210, 26});
