@@ -77,6 +77,8 @@ short annuler_niveau(CUndoManager* undo)
             if (doc && slot && !copy) doc->tot_mes--;
             delete slot;
             slot = (CMeasure*)copy;
+            // The measure put back holds its own clefs, keys and time signatures.
+            if (doc) doc->signs_revision++;
             break;
         }
         case KIND_PROGRESSION: {

@@ -15,9 +15,24 @@ namespace {
 short measure_index(CMeasure* obj)
 {
     if (!doc || !doc->mes || !obj) return 0;
+    std::unordered_map<const CMeasure*, short>& slots = doc->measure_slots;
+    auto known = [&]() {
+        auto at = slots.find(obj);
+        return at != slots.end() && at->second >= 1 && at->second <= doc->max_mes && doc->mes[at->second] == obj
+            ? at->second
+            : (short)0;
+    };
+    if (short m = known()) return m;
+    // A measure outside the document costs one pass, as before the table; one inside makes
+    // the table again for those asked after it.
+    short found = 0;
+    for (int m = 1; m <= doc->max_mes && !found; m++)
+        if (doc->mes[m] == obj) found = (short)m;
+    if (!found) return 0;
+    slots.clear();
     for (int m = 1; m <= doc->max_mes; m++)
-        if (doc->mes[m] == obj) return (short)m;
-    return 0;
+        if (doc->mes[m]) slots[doc->mes[m]] = (short)m;
+    return found;
 }
 
 // Appends the notes of measure index m whose chord id is `acid`; false once the lists are full.

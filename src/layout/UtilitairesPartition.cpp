@@ -46,9 +46,27 @@ template <class T, class Counts, class Position> T* rightmost_in(CMeasure* m, Co
     return best;
 }
 
+// The memo of the look back for kind T on master staff pa, made room for.
+template <class T> Document::InForceMemo& in_force_memo(short pa)
+{
+    const size_t kind = T::KIND == KIND_CLEF ? 0 : T::KIND == KIND_KEYSIG ? 1 : 2;
+    const size_t at = (size_t)(pa - 1) * 3 + kind;
+    if (doc->in_force_memo.size() <= at) doc->in_force_memo.resize(at + 1);
+    return doc->in_force_memo[at];
+}
+
+// The measure of column c of a staff record, or null.
+CMeasure* staff_measure_at(const Portee* staff, short c)
+{
+    short slot = c >= 1 && c <= staff->tot_mes ? staff->mes[c] : 0;
+    return slot >= 1 && slot <= doc->max_mes ? doc->mes[slot] : nullptr;
+}
+
 // The rightmost such item in the nearest column before ma on staff pa that holds one. The
-// measures without an item of the kind are passed at the cost of reading their count, so the
-// look back stays cheap when the nearest change is far.
+// measures without an item of the kind are passed at the cost of reading their count; and
+// while no measure's items changed, the columns before the last look-up of the staff are not
+// read again (the one it found is checked to be in its place and to still count), so that
+// looking up every column in turn reads each column once.
 template <class T, class Counts, class Position> T* in_force_at(short ma, short pa, Counts counts, Position position)
 {
     // The staff as mesure_maitre finds it.
@@ -57,13 +75,35 @@ template <class T, class Counts, class Position> T* in_force_at(short ma, short 
     short s = master->por[pa];
     Portee* staff = s >= 1 && s <= doc->max_por ? doc->por[s] : nullptr;
     if (!staff) return nullptr;
-    for (int c = (ma - 1 < staff->tot_mes ? ma - 1 : staff->tot_mes); c >= 1; c--) {
-        short slot = staff->mes[c];
-        CMeasure* m = slot >= 1 && slot <= doc->max_mes ? doc->mes[slot] : nullptr;
-        if (!m || m->count_of(T::KIND) == 0) continue;
-        if (T* best = rightmost_in<T>(m, counts, position)) return best;
+    Document::InForceMemo& memo = in_force_memo<T>(pa);
+    const bool memo_holds = memo.revision == doc->signs_revision && memo.staff == staff && memo.asked >= 1 &&
+        memo.asked <= ma && (memo.found == 0 || staff_measure_at(staff, memo.found) == memo.measure);
+    T* best = nullptr;
+    short found = 0;
+    bool passed_other = false;  // a column holding items of the kind, none of which counts
+    auto look_back = [&](short from, short down_to) {
+        for (int c = (from < staff->tot_mes ? from : staff->tot_mes); c > down_to; c--) {
+            CMeasure* m = staff_measure_at(staff, (short)c);
+            if (!m || m->count_of(T::KIND) == 0) continue;
+            if ((best = rightmost_in<T>(m, counts, position))) {
+                found = (short)c;
+                return;
+            }
+            passed_other = true;
+        }
+    };
+    look_back((short)(ma - 1), memo_holds ? (short)(memo.asked - 1) : 0);
+    if (!best && memo_holds && memo.found) {
+        best = rightmost_in<T>(const_cast<CMeasure*>(memo.measure), counts, position);
+        found = memo.found;
+        if (!best) {
+            found = 0;
+            passed_other = true;
+            look_back((short)(memo.found - 1), 0);
+        }
     }
-    return nullptr;
+    if (!passed_other) memo = {doc->signs_revision, staff, found ? staff_measure_at(staff, found) : nullptr, ma, found};
+    return best;
 }
 
 // What counts for each kind, and where it stands.

@@ -13,6 +13,8 @@
 // The index is wider than the list's so that a full list (32 767 items) ends the loop.
 CMeasure::~CMeasure()
 {
+    // The slot left may take a measure with other signs.
+    if (doc) doc->signs_revision++;
     for (int i = 1; i <= tab.total(); i++) delete get_item((short)i);
 }
 
@@ -51,34 +53,44 @@ CDataObject* CMeasure::get_item(short i)
     return i >= 1 ? (CDataObject*)tab.get(i) : nullptr;
 }
 
-// A change to the list only marks its counts stale: an item taken out is never read again
-// (its owner may have deleted it already), and the counts are made again from the items the
-// list holds when they are next asked for.
+// A change to the list reads no item taken out (its owner may have deleted it already): the
+// counts are made again from the items the list holds when they are next asked for.
 void CMeasure::set_item(short i, CDataObject* o)
 {
     if (i < 1) return;
     tab.set((intptr_t)o, i);
-    counted_ = false;
+    signs_changed(o);
 }
 
 void CMeasure::add(CDataObject* o)
 {
     tab.add((intptr_t)o);
-    counted_ = false;
+    signs_changed(o);
 }
 
 // A position before the first inserts at the front.
 void CMeasure::insert(CDataObject* o, short i)
 {
     tab.insert((intptr_t)o, i < 1 ? (short)1 : i);
-    counted_ = false;
+    signs_changed(o);
 }
 
 void CMeasure::remove(short i)
 {
     if (i < 1 || i > tab.total()) return;
     tab.remove(i);
+    signs_changed(nullptr);
+}
+
+// A list known to hold no clef, key or time signature still holds none after an item of
+// another kind comes in or any item goes out; else the counts are made again when next asked
+// for, and the current document's look-ups of what is in force look again.
+void CMeasure::signs_changed(const CDataObject* added)
+{
+    const bool sign = added && (added->uid == KIND_CLEF || added->uid == KIND_KEYSIG || added->uid == KIND_TIMESIG);
+    if (counted_ && clefs_ == 0 && keys_ == 0 && times_ == 0 && !sign) return;
     counted_ = false;
+    if (doc) doc->signs_revision++;
 }
 
 short CMeasure::count_of(short kind) const

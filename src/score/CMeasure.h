@@ -115,6 +115,7 @@ private:
     mutable short clefs_ = 0, keys_ = 0, times_ = 0;
     mutable bool counted_ = true;
 
+    void signs_changed(const CDataObject* added);
     // Slots of the notes and rests (or symbols) to sort, with their keys.
     void sort_slots(short* slots, short* keys, short n);
     // The x of the first note or rest, in list order, that symbols attach to by `sid`, or null.

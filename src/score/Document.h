@@ -6,6 +6,7 @@
 // extract fields always hold those of the current extract (see Extracts.h).
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/Arrays.h"
@@ -214,6 +215,25 @@ struct Document {
         short ma = 0, pa = 0;
     };
     std::vector<MeasurePlace> measure_places;
+    // The slot each measure was last found in: a lookup checks that the slot still holds the
+    // measure, and only makes the table again when it does not.
+    std::unordered_map<const CMeasure*, short> measure_slots;
+
+    // Counts the changes to the clefs, keys and time signatures of the measures' lists, the
+    // measures deleted and those put back by undo, so that a look-up of what is in force can
+    // trust what it found before while the count stays.
+    uint32_t signs_revision = 0;
+    // The last look back for what is in force, per master staff and kind (clef, key, time):
+    // asked at column `asked`, it found the item in column `found` (0: none) in `measure`, and
+    // no column between held an item of the kind. A look-up at a later column reads only the
+    // columns after `asked`.
+    struct InForceMemo {
+        uint32_t revision = 0;
+        const Portee* staff = nullptr;
+        const CMeasure* measure = nullptr;
+        short asked = 0, found = 0;
+    };
+    std::vector<InForceMemo> in_force_memo;
 };
 
 // Copies the fields that the context switch exchanges (all but the master system) from an

@@ -238,7 +238,7 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
     score.time(1, 1, 4, 4);
     score.time(1, 2, 4, 4);
     add_key(score.measure(4, 1), 12);
-    add<CClef>(score.measure(6, 2), 60)->id = 1;
+    add<CClef>(score.measure(6, 2), 60)->id = 3;
     add<CTimeSig>(score.measure(9, 1), 20);
 
     auto take_out = [&](short c, short p, short kind) {
@@ -251,6 +251,11 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
             }
         FAIL() << "nothing of kind " << kind << " in " << c << "," << p;
     };
+    auto key_of = [](CMeasure* m) {
+        for (short i = 1; i <= m->total(); i++)
+            if (CKeySig* k = m->get_keysig_item(i)) return k;
+        return (CKeySig*)nullptr;
+    };
     CMeasure* swapped_out = nullptr;
     struct Edit {
         const char* what;
@@ -260,6 +265,8 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
         {"key added late on staff 2", [&] { add_key(score.measure(11, 2), 8); }},
         {"key added before it", [&] { add_key(score.measure(3, 2), 8); }},
         {"courtesy key, which does not count", [&] { add_key(score.measure(7, 1), 140, 0x0001); }},
+        {"the late key made a courtesy one by its flag", [&] { key_of(score.measure(11, 2))->flags |= 0x0001; }},
+        {"and counting again", [&] { key_of(score.measure(11, 2))->flags &= ~0x0001; }},
         {"clef change added mid-measure", [&] { add<CClef>(score.measure(8, 1), 70)->id = 3; }},
         {"clef change stored over a note",
          [&] {
@@ -288,6 +295,13 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
     };
     for (const Edit& edit : edits) {
         edit.act();
+        // The last column first, on what the lookups found before the edit, then every column.
+        for (short p = 1; p <= 2; p++) {
+            InForce want = walked_back(d, columns + 1, p);
+            EXPECT_EQ(get_mesure_start(columns + 1, p), want.time) << edit.what << " at the end of " << p;
+            EXPECT_EQ(get_armure_start(columns + 1, p), want.key) << edit.what << " at the end of " << p;
+            EXPECT_EQ(get_clef_start(columns + 1, p), want.clef) << edit.what << " at the end of " << p;
+        }
         for (short p = 1; p <= 2; p++)
             for (short c = 1; c <= columns + 1; c++) {
                 InForce want = walked_back(d, c, p);
