@@ -8,7 +8,8 @@
 // Reported: the music's duration against the wall clock (how many times faster than real
 // time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
 // SoundFont, reverb and chorus off as in the program) on the same composition exported as a
-// MIDI file, in the same run, with the core count and the load.
+// MIDI file, in the same run, with the core count and the load. The same composition cut to 10
+// measures (20 seconds) shows the fixed cost of a short export.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -46,10 +47,9 @@
 
 namespace {
 
-constexpr short kInstruments = 16, kMeasures = 90, kTempo = 120;
+constexpr short kInstruments = 16, kTempo = 120;
 constexpr int32_t kTailMs = 1000;
 constexpr int32_t kDriveBudgetMs = 50;
-constexpr double kMusicSeconds = kMeasures * 4 * 60.0 / kTempo;
 
 void add_block(ScoreBuilder& score, short m, int32_t color, const char* text)
 {
@@ -60,7 +60,7 @@ void add_block(ScoreBuilder& score, short m, int32_t color, const char* text)
 }
 
 // The melody rises and falls a step a beat; the chords go C, F, G7, C; the style from measure 1.
-void fill_composition(ScoreBuilder& score)
+void fill_composition(ScoreBuilder& score, short measures)
 {
     Document* d = score.d;
     d->tempo = kTempo;
@@ -72,7 +72,7 @@ void fill_composition(ScoreBuilder& score)
         score.time(1, s, 4, 4);
     }
     const char* chords[] = {"C", "F", "G7", "C"};
-    for (short m = 1; m <= kMeasures; m++) {
+    for (short m = 1; m <= measures; m++) {
         for (short beat = 0; beat < 4; beat++) score.note(m, 1, (short)(8 + 3 * ((m + beat) % 5)), 3);
         add_block(score, m, annotation::Chord, chords[(m - 1) % 4]);
     }
@@ -110,8 +110,10 @@ double wav_seconds(const std::string& path)
     return seconds;
 }
 
-void BM_ExportThreeMinutesToWav(benchmark::State& state)
+void BM_ExportToWav(benchmark::State& state)
 {
+    const short measures = (short)state.range(0);
+    const double music_seconds = measures * 4 * 60.0 / kTempo;
     HeadlessApplication app;
     platform::WindowManager wm(std::make_unique<platform::HeadlessBackend>(platform::Point{1280, 1024}));
     const std::string dir = "/tmp/brindlecot-bench-audio-" + std::to_string(getpid());
@@ -128,8 +130,8 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state)
     double export_s = 0, peer_s = 0, exported_s = 0;
     int32_t events = 0;
     for (auto _ : state) {
-        ScoreBuilder score(kInstruments, kMeasures);
-        fill_composition(score);
+        ScoreBuilder score(kInstruments, measures);
+        fill_composition(score, measures);
         Brindlecot view;
         view.init_vue();
         view.id = 1;
@@ -200,12 +202,12 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state)
         mpr = nullptr;
         application->midi = nullptr;
     }
-    state.counters["music_s"] = kMusicSeconds;
+    state.counters["music_s"] = music_seconds;
     state.counters["wav_s"] = exported_s;
     state.counters["export_s"] = export_s;
-    state.counters["times_real_time"] = export_s > 0 ? kMusicSeconds / export_s : 0;
+    state.counters["times_real_time"] = export_s > 0 ? music_seconds / export_s : 0;
     state.counters["peer_s"] = peer_s;
-    state.counters["peer_times_real_time"] = peer_s > 0 ? kMusicSeconds / peer_s : 0;
+    state.counters["peer_times_real_time"] = peer_s > 0 ? music_seconds / peer_s : 0;
     state.counters["peer_wav_s"] = wav_seconds(peer_wav);
     state.counters["accompaniment_events"] = events;
     report_machine(state);
@@ -217,4 +219,4 @@ void BM_ExportThreeMinutesToWav(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ExportThreeMinutesToWav)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExportToWav)->Arg(90)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
