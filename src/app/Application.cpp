@@ -7,6 +7,8 @@
 #include "app/PlayAlongKeys.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
+#include "app/IdlePace.h"
+#include "app/OpenDocument.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
 #include "app/Parametres.h"
@@ -33,6 +35,7 @@
 #include "midi/CStyleFile.h"
 #include "midi/MidiFileCapture.h"
 #include "midi/PlayRecordManager.h"
+#include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessBackend.h"
@@ -40,6 +43,8 @@
 #include "platform/WindowManager.h"
 #include "score/Document.h"
 #include "score/MusicClasses.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
 #include "score/MusicGlobals.h"
 #include "score/DocumentServices.h"
 
@@ -308,6 +313,23 @@ void app_start()
     shell_steps.move_user_folders();
 }
 
+namespace {
+
+// The frame timer slows down when nothing needs the periodic task often.
+void pace_periodic_task()
+{
+    IdleNeeds needs;
+    needs.playing = mpr && (mpr->get_play_but() || mpr->get_rec_but());
+    needs.caret = doc && (doc->curseur || (pal && pal->get_tool() == tool::Lyrics));
+    needs.play_along = play_along_view() != nullptr;
+    needs.assistant = compo_active != 0;
+    needs.script = application->script.playing != 0;
+    needs.since_activity_ms = platform::real_milliseconds() - application->last_activity_ms();
+    application->pace_frame_timer(periodic_task_period(needs));
+}
+
+}  // namespace
+
 void app_periodic_task()
 {
     // The playback pump, while a score plays.
@@ -324,6 +346,7 @@ void app_periodic_task()
     }
     take_hand_over();
     assistant_periodic();
+    pace_periodic_task();
 }
 
 short app_stop()

@@ -9,6 +9,7 @@
 #include "framework/ScriptPlayer.h"
 #include "framework/UserInput.h"
 #include "framework/WindowLookup.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemKeys.h"
 #include "platform/WindowManager.h"
@@ -246,11 +247,22 @@ bool CApplication::character_to_text_field(Message& m, bool copy_back)
     return false;
 }
 
+void CApplication::pace_frame_timer(int32_t period_ms)
+{
+    if (period_ms == frame_period_ || !hwnd) return;
+    frame_period_ = period_ms;
+    WindowManager::current()->set_timer(hwnd, kFrameTimer, period_ms);
+}
+
 short CApplication::run()
 {
     WindowManager* wm = WindowManager::current();
     Message m;
     while (take_message(m)) {
+        if (m.kind != MessageKind::Timer && m.kind != MessageKind::Paint) {
+            last_activity_ms_ = platform::real_milliseconds();
+            pace_frame_timer(kFramePeriodMs);
+        }
         if (do_idle) periodic_task();
         run_script();
         idle_events();

@@ -137,6 +137,16 @@ public:
     void tell_unkept() { app_hooks.tell_unkept(); }
     void quit() { app_hooks.quit(); }
 
+    // The frame window's timer, which runs the periodic task: every kFramePeriodMs while
+    // something needs it, slower at rest. Any message but a timer's or a paint takes the
+    // busy pace back at once, so that what the user starts is served from its first step.
+    static constexpr int32_t kFrameTimer = 1;
+    static constexpr int32_t kFramePeriodMs = 20;
+    void pace_frame_timer(int32_t period_ms);
+    int32_t frame_period() const { return frame_period_; }
+    // When the last message other than a timer's or a paint came (the wall clock, in ms).
+    int64_t last_activity_ms() const { return last_activity_ms_; }
+
     CDialog* dial_patience = nullptr;
     int32_t last_patience_time = 0;
     short timer_id = 0;
@@ -171,6 +181,8 @@ private:
     bool translate_keys(platform::Message& m);
     // The character of `m` offered to the text field that has it; true when consumed.
     bool character_to_text_field(platform::Message& m, bool copy_back);
+    int32_t frame_period_ = kFramePeriodMs;
+    int64_t last_activity_ms_ = 0;
 };
 
 extern CApplication* application;

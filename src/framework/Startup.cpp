@@ -32,7 +32,7 @@ namespace {
 constexpr uint32_t kWorkspaceColor = 0xABABAB;  // 0xRRGGBB, behind the document windows
 constexpr uint32_t kWindowColor = 0xFFFFFF;
 constexpr uint32_t kFaceColor = 0xF0F0F0;
-constexpr int32_t kFrameTimer = 1;
+constexpr int32_t kFrameTimer = CApplication::kFrameTimer;
 
 // The display, or null after saying in one line why there is none.
 std::unique_ptr<Backend> open_display(int argc, char** argv)
@@ -248,7 +248,7 @@ int WinMain(int argc, char** argv)
         application->start();
         result = 0;
         if (!application->want_quit && frame) {
-            wm.set_timer(frame, kFrameTimer, 20);
+            wm.set_timer(frame, kFrameTimer, CApplication::kFramePeriodMs);
             result = application->run();
             // A run that a signal ended keeps the unsaved changes first; when they cannot be
             // kept, the program says so once and goes on, so that the user can save them; a
