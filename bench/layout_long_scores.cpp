@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "BenchMachine.h"
+#include "GrandStaffScore.h"
 #include "LayoutEdits.h"
 #include "score/ScoreBuilder.h"
 #include "framework/Arrays.h"
@@ -20,31 +21,12 @@
 
 namespace {
 
+// The grand staff on A4 pages, its bass staff 60 units under the treble.
 std::unique_ptr<ScoreBuilder> grand_staff(short columns)
 {
-    std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(2, columns));
-    Document* d = score->d;
-    set_a4_pages(d);
-    d->ins[2].dy = 60;
-    score->clef(1, 1, 1);
-    score->clef(1, 2, 2);
-    score->time(1, 1, 4, 4);
-    score->time(1, 2, 4, 4);
-    for (short c = 1; c <= columns; c++) {
-        if (c % 2) {
-            for (int i = 0; i < 8; i++) score->note(c, 1, (short)(2 + 3 * ((c + i) % 9)), 4);
-        } else {
-            score->note(c, 1, 14, 3);
-            score->note(c, 1, 11, 3);
-            score->note(c, 1, 8, 2);
-        }
-        if (c % 4 == 0) {
-            score->chord(c, 2, {14, 20, 26}, 1);
-        } else {
-            for (int i = 0; i < 2; i++) score->note(c, 2, (short)(8 + 3 * i), 3);
-            score->note(c, 2, 20, 2);
-        }
-    }
+    std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
+    set_a4_pages(score->d);
+    score->d->ins[2].dy = 60;
     return score;
 }
 

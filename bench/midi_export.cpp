@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BenchMachine.h"
+#include "GrandStaffScore.h"
 #include "HeadlessApplication.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
@@ -17,31 +18,6 @@
 #include "score/ScoreBuilder.h"
 
 namespace {
-
-std::unique_ptr<ScoreBuilder> grand_staff(short columns)
-{
-    std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(2, columns));
-    score->clef(1, 1, 1);
-    score->clef(1, 2, 2);
-    score->time(1, 1, 4, 4);
-    score->time(1, 2, 4, 4);
-    for (short c = 1; c <= columns; c++) {
-        if (c % 2) {
-            for (int i = 0; i < 8; i++) score->note(c, 1, (short)(2 + 3 * ((c + i) % 9)), 4);
-        } else {
-            score->note(c, 1, 14, 3);
-            score->note(c, 1, 11, 3);
-            score->note(c, 1, 8, 2);
-        }
-        if (c % 4 == 0) {
-            score->chord(c, 2, {14, 20, 26}, 1);
-        } else {
-            for (int i = 0; i < 2; i++) score->note(c, 2, (short)(8 + 3 * i), 3);
-            score->note(c, 2, 20, 2);
-        }
-    }
-    return score;
-}
 
 std::string export_path()
 {
@@ -53,7 +29,7 @@ void BM_ExportNotationByLength(benchmark::State& state)
 {
     HeadlessApplication app;
     const short columns = (short)state.range(0);
-    std::unique_ptr<ScoreBuilder> score = grand_staff(columns);
+    std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
     const std::string out = export_path();
     for (auto _ : state) {
         const char* why = nullptr;
