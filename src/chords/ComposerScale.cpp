@@ -100,8 +100,8 @@ void CComposer::draw_scale()
     p->draw_rect(0, 0, p->get_width(), p->get_height(), 0);
     p->set_font("Arial", 10, 0);
     static const char* const kFilterTitles[] = {"Gamme chromatique compl\xe8te",
-                                                "Notes de la gamme s\xe9lectionn\xe9"
-                                                "e",
+                                                ("Notes de la gamme s\xe9lectionn\xe9"
+                                                 "e"),
                                                 "Notes de l'accord s\xe9lectionn\xe9"};
     if (!canvas) {
         CPopup* filter = popup(kFilterPopup);
