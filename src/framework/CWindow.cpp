@@ -65,17 +65,12 @@ CWindow::~CWindow()
     WindowManager* wm = WindowManager::current();
     if (wm && hwnd && wm->exists(hwnd)) {
         wm->accept_file_drops(hwnd, false);
-        const bool document = (wm->style(hwnd) & StyleDocument) != 0;
-        // A modal window gives the keyboard back where it took it from (the window manager);
-        // another gives it to the first window below it that can take it: a hidden or disabled
-        // one would swallow every key after it.
-        WindowId next = document || wm->is_modal(hwnd) ? 0 : wm->next_window(hwnd);
-        while (next && !(wm->is_shown(next) && wm->is_enabled(next))) next = wm->next_window(next);
+        // The window manager gives the activation and the keyboard back to the window that had
+        // them before this one (never to a panel or palette only because it stands in front).
         // The children's windows go with this one: they must not destroy them again.
         const WindowId own = hwnd;
         hwnd = 0;
         wm->destroy_window(own);
-        if (next && wm->exists(next)) wm->activate_window(next);
     }
 }
 

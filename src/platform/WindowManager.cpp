@@ -66,6 +66,7 @@ struct WindowManager::Window {
     bool topmost = false;
     bool modal = false;  // runs modally (begin_modal)
     bool dying = false;
+    WindowId last_focus = 0;  // a top-level window: the window inside it that last had the keyboard
     FrameStrip* strip = nullptr;  // not owned
     std::vector<WindowId> children;  // front first
     Rect update;
@@ -218,6 +219,7 @@ void WindowManager::forget(WindowId window)
     end_modal_runs_of(window);
     std::vector<WindowId>& list = siblings(w);
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    activations_.erase(std::remove(activations_.begin(), activations_.end(), window), activations_.end());
     const bool was_active = active_ == window;
     if (was_active) active_ = 0;
     const WindowId owner = w.owner;
@@ -821,6 +823,8 @@ void WindowManager::activate_window(WindowId window)
     if (top == active_) return;
     const WindowId old = active_;
     active_ = top;
+    activations_.erase(std::remove(activations_.begin(), activations_.end(), top), activations_.end());
+    activations_.push_back(top);
     if (Window* o = find(old)) {
         damage_window(*o);
         Message leave = make(old, MessageKind::Activate);
@@ -836,6 +840,16 @@ void WindowManager::activate_window(WindowId window)
 
 void WindowManager::activate_other(WindowId leaving)
 {
+    // The window that was active before, with the keyboard where it was in it; else the front one.
+    for (auto it = activations_.rbegin(); it != activations_.rend(); ++it) {
+        const WindowId t = *it;
+        if (t == leaving || !exists(t) || !is_shown(t) || !is_enabled(t) || blocked_by_modal(t)) continue;
+        const WindowId keyboard = windows_.at(t)->last_focus;  // read before activating changes it
+        activate_window(t);
+        const bool usable = exists(keyboard) && top_level(keyboard) == t && is_shown(keyboard) && is_enabled(keyboard);
+        if (active_ == t && usable && (focus_ == t || top_level(focus_) != t)) set_focus(keyboard);
+        return;
+    }
     for (WindowId t : top_levels_)
         if (t != leaving && is_shown(t) && is_enabled(t)) {
             activate_window(t);
@@ -851,6 +865,7 @@ void WindowManager::set_focus(WindowId window)
     if (window == focus_) return;
     const WindowId old = focus_;
     focus_ = window;
+    if (Window* top = find(top_level(window))) top->last_focus = window;
     if (exists(old)) {
         Message kill = make(old, MessageKind::KillFocus);
         kill.param1 = window;

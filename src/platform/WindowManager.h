@@ -25,6 +25,9 @@
 //   activation, no title bar drag, no close box); it is the active window and has the keyboard.
 //   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that
 //   had it when the modality began, and that window's top-level window becomes active again.
+//   Any other active window that closes (a progress box, a window without an owner) gives the
+//   activation back to the top-level window active before it, and the keyboard to the window
+//   that last had it there; not to the panel or palette in front.
 // - Exactly one top-level window shows an active title bar: the active one. Inside it, the front
 //   document window shows its title as active too; the documents of an inactive window do not.
 // - A press activates the window it lands in; a press in a document window (its client area or
@@ -332,6 +335,7 @@ private:
     std::map<std::string, std::unique_ptr<WindowClass>> classes_;
     std::map<WindowId, std::unique_ptr<Window>> windows_;
     std::vector<WindowId> top_levels_;  // front first
+    std::vector<WindowId> activations_;  // top-level windows in the order they were last activated
     WindowId next_id_ = 1;
     WindowId active_ = 0;
     WindowId focus_ = 0;

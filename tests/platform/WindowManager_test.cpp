@@ -803,6 +803,29 @@ TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAModalDialogEnds)
     }
 }
 
+// A window that is not modal and belongs to no window (a progress box shown during a long
+// command) takes the activation and the keyboard while it is up; when it closes, however it
+// closes, they go back to the window that had them, not to the panel or palette in front.
+TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAPassingWindowCloses)
+{
+    enum class End { Destroyed, Hidden };
+    for (End end : {End::Destroyed, End::Hidden}) {
+        const Desk d = desk();
+        const WindowId box = top("Plain", {150, 150, 450, 350}, StyleVisible | StyleCaption);
+        wm->activate_window(box);
+        pump();
+        ASSERT_EQ(wm->active_window(), box);
+        ASSERT_EQ(wm->focus(), box);
+        if (end == End::Destroyed) wm->destroy_window(box);
+        if (end == End::Hidden) wm->show_window(box, false);
+        pump();
+        EXPECT_EQ(wm->active_window(), d.frame) << static_cast<int>(end);
+        EXPECT_EQ(wm->focus(), d.view) << static_cast<int>(end);
+        EXPECT_EQ(active_titles({d.frame, d.panel, d.palette}), 1) << static_cast<int>(end);
+        for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
+    }
+}
+
 // While a modal dialog runs, a press on a panel, its title bar or its close box does nothing:
 // the dialog stays the active window with the only active title.
 TEST_F(WindowStackingTest, PressesOutsideAModalDialogAreRefused)
