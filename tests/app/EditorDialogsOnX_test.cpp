@@ -1,0 +1,415 @@
+// The score editor's dialogs in the program on a private X server, reached as a user reaches
+// them (the menus and the tools of the palettes, with the mouse and the keyboard of the X server
+// through xdotool), while the volumes, effects and instruments panels stand over the middle of
+// the screen beside the tool palettes. Each dialog is opened twice: it stands above the panels
+// and palettes (a button is drawn under the point of its OK, and the click there reaches it);
+// a click on Annuler ends it and leaves the screen as it was; a click on OK ends it and does
+// what OK does (the score changes, a file is written and read by an outside reader, or nothing
+// shows). After each, a key typed on the X keyboard reaches the score: "p" shows the step cursor
+// and "p" again puts it away. A picture of every dialog is written for a person to look at.
+#include "PlayAlongStart.h"
+#include "platform/TempFolder.h"
+#include "platform/XvfbServer.h"
+#include "support/ProgramOnX.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+constexpr int kPaletteLeft = 704;
+// The three panels over the middle of the screen, where the dialogs open.
+constexpr PanelPlaces kOverTheMiddle{200, 300, 420, 300, 200, 450};
+// The score's page on the screen: below the title strips, left of the panels' grey ground.
+constexpr int kPageLeft = 5, kPageTop = 66, kPageRight = 560, kPageBottom = 760;
+constexpr uint32_t kButtonFace = 0xF0F0F0;
+
+// A point of the screen.
+struct At {
+    int x, y;
+};
+
+// The menu bar's titles and the items of their menus (greyed items keep their places).
+constexpr At kFileMenu{30, 32}, kOptionsMenu{150, 32}, kHelpMenu{200, 32}, kEditMenu{247, 32};
+constexpr At kNewFreeComposition{60, 143}, kExportMidi{60, 271}, kPageSetup{60, 319}, kPrint{60, 339};
+constexpr At kMidiSetup{200, 55}, kFavourites{200, 75}, kParameters{200, 95}, kAudioSetup{200, 135},
+    kKeyEquivalents{200, 155};
+constexpr At kAbout{250, 83};
+constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
+// Tools of the palettes: the pointer, the text block, the chord symbol and the layout tools, the
+// clef.
+constexpr At kPointerTool{718, 102}, kTextTool{743, 129}, kChordSymbolTool{768, 102}, kLayoutTool{768, 129},
+    kClefTool{891, 264};
+// The bass clef's picture in the clef chooser.
+constexpr At kBassClefPicture{438, 329};
+// The document's title bar: a click there makes the frame active without touching the score.
+constexpr At kDocumentTitle{300, 52};
+// Points of the score's first system: above the staff over the second and third measures, and
+// on the staff in the second and fourth.
+constexpr At kOverMeasure2{210, 79}, kOverMeasure3{340, 79}, kInMeasure2{210, 105}, kInMeasure4{450, 105};
+
+// What OK is seen to do.
+enum class AfterOk {
+    ScreenAsBefore,  // nothing on the screen changes
+    PageChanged,  // the score changes
+    ParametersWritten,  // "Parameters.txt" is written
+    MidiFileWritten,  // a file dialog asks for the name; Return writes the MIDI file
+    PdfWritten,  // a file dialog asks for the name; Return writes the PDF
+};
+
+struct DialogCase {
+    const char* name;
+    At tool;  // a tool picked before the dialog is opened ({0, 0}: none)
+    At first, then;  // clicked in turn to open the dialog (a menu's title and its item, or a
+        // point of the score with the tool)
+    At ok, cancel;  // the dialog's buttons on the screen ({0, 0}: it has no Annuler)
+    At clicked_before_ok;  // a choice clicked in the dialog before OK ({0, 0}: none)
+    const char* typed_before_ok;  // typed into the dialog before OK ("" for nothing)
+    AfterOk after_ok;
+};
+
+// The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
+// measure.
+const DialogCase kMenuDialogs[] = {
+    {"transpose", {}, kEditMenu, kTranspose, {447, 468}, {577, 468}, {}, "", AfterOk::ScreenAsBefore},
+    {"midi_setup", {}, kOptionsMenu, kMidiSetup, {572, 488}, {680, 488}, {}, "", AfterOk::ScreenAsBefore},
+    {"favourites", {}, kOptionsMenu, kFavourites, {622, 533}, {730, 533}, {}, "", AfterOk::ScreenAsBefore},
+    {"parameters", {}, kOptionsMenu, kParameters, {654, 649}, {768, 649}, {}, "", AfterOk::ParametersWritten},
+    {"audio_setup", {}, kOptionsMenu, kAudioSetup, {688, 563}, {580, 563}, {}, "", AfterOk::ScreenAsBefore},
+    {"key_equivalents", {}, kOptionsMenu, kKeyEquivalents, {614, 571}, {726, 571}, {}, "", AfterOk::ScreenAsBefore},
+    {"page_setup", {}, kFileMenu, kPageSetup, {524, 464}, {636, 464}, {}, "", AfterOk::PageChanged},
+    {"about", {}, kHelpMenu, kAbout, {512, 525}, {}, {}, "", AfterOk::ScreenAsBefore},
+    {"midi_export", {}, kFileMenu, kExportMidi, {447, 463}, {577, 463}, {}, "", AfterOk::MidiFileWritten},
+    {"print", {}, kFileMenu, kPrint, {524, 479}, {636, 479}, {}, "", AfterOk::PdfWritten},
+    {"add_or_erase_measures", {}, kEditMenu, kAddOrErase, {522, 478}, {634, 478}, {}, "", AfterOk::PageChanged},
+};
+
+// The dialogs of the tools, opened by a click on the score.
+const DialogCase kToolDialogs[] = {
+    {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
+    {"clef", kClefTool, kInMeasure4, {}, {457, 465}, {567, 465}, kBassClefPicture, "", AfterOk::PageChanged},
+    {"text_block", kTextTool, kOverMeasure3, {}, {622, 588}, {730, 588}, {}, "Abc", AfterOk::PageChanged},
+    {"chord", kChordSymbolTool, kOverMeasure2, {}, {680, 585}, {568, 585}, {}, "", AfterOk::PageChanged},
+};
+
+size_t differing(const ScreenShot& a, const ScreenShot& b)
+{
+    if (a.rgb.size() != b.rgb.size()) return std::max(a.rgb.size(), b.rgb.size()) + 1;
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++) n += a.rgb[i] != b.rgb[i];
+    return n;
+}
+
+size_t differing_on_page(const ScreenShot& a, const ScreenShot& b)
+{
+    if (a.width != b.width || a.height != b.height) return 1;
+    size_t n = 0;
+    for (int y = kPageTop; y < kPageBottom; y++)
+        for (int x = kPageLeft; x < kPageRight; x++) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+bool shadow(uint32_t c)
+{
+    return ((c >> 16) & 0xFF) <= 0xB0 && ((c >> 8) & 0xFF) <= 0xB0 && (c & 0xFF) <= 0xB0;
+}
+
+// Whether a button is drawn around the point: a few rows above it, a row of one colour other
+// than the button's face across 50 pixels (the button's top edge), and a few rows below, a row of
+// shadow across them (its bottom edge).
+bool button_around(const ScreenShot& s, At p)
+{
+    const auto across = [&](int y, const std::function<bool(uint32_t)>& is) {
+        for (int x = p.x - 25; x <= p.x + 25; x++)
+            if (!is(s.at(x, y))) return false;
+        return true;
+    };
+    bool top = false, bottom = false;
+    for (int d = 4; d <= 16 && !top; d++) {
+        const uint32_t edge = s.at(p.x - 25, p.y - d);
+        top = edge != kButtonFace && across(p.y - d, [&](uint32_t c) { return c == edge; });
+    }
+    for (int d = 4; d <= 16 && !bottom; d++) bottom = across(p.y + d, shadow);
+    return top && bottom;
+}
+
+// Whether the button drawn around `p` in `dialog` is gone from `s`: the pixels around the point
+// are not all the same in both.
+bool button_gone(const ScreenShot& dialog, const ScreenShot& s, At p)
+{
+    for (int y = p.y - 6; y <= p.y + 6; y++)
+        for (int x = p.x - 25; x <= p.x + 25; x++)
+            if (dialog.at(x, y) != s.at(x, y)) return true;
+    return false;
+}
+
+// The first file under `folder` whose name ends with `suffix` ("" when there is none).
+std::string file_ending_with(const std::string& folder, const std::string& suffix)
+{
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return it->path().string();
+    }
+    return "";
+}
+
+// The number of tracks of a MIDI file as read by mido, -1 when it cannot be read.
+const char* kMidiTracks = R"(import sys
+import mido
+print(len(mido.MidiFile(sys.argv[1]).tracks))
+)";
+
+class EditorDialogsOnX : public ::testing::Test, protected ProgramOnX {
+protected:
+    void TearDown() override
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string step_png() const override
+    {
+        return kOutput + "/editor_dialogs_step_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+            ".png";
+    }
+    ScreenShot now() const { return take_screenshot(server.display(), step_png()); }
+    // The screen once the program has stopped drawing.
+    ScreenShot still() const
+    {
+        EXPECT_TRUE(settled()) << "the drawing is finished";
+        return now();
+    }
+    // Waits until the screen is `before` again; else keeps what it shows as "<name>.png" and
+    // tells how many pixels differ.
+    ::testing::AssertionResult back_to(const ScreenShot& before, const std::string& name) const
+    {
+        size_t left = 0;
+        if (wait_for([&] { return (left = differing(before, now())) == 0; })) return ::testing::AssertionSuccess();
+        shot("editor_dialogs_" + name + ".png");
+        return ::testing::AssertionFailure() << left << " pixels differ (editor_dialogs_" << name << ".png)";
+    }
+    // xdotool run on the test's X server with `arguments`: real input of the X server.
+    bool xdotool(const std::string& arguments) const
+    {
+        const std::string command =
+            "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") + " " + arguments;
+        return std::system(command.c_str()) == 0;
+    }
+    // The mouse moved to a point of the screen and its left button clicked there.
+    bool mouse(At p) const
+    {
+        return xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    bool type(const std::string& keys) const { return xdotool("key " + keys); }
+    bool shown(const ScreenShot& before, At ok) const
+    {
+        return wait_for([&] {
+            const ScreenShot s = now();
+            return button_around(s, ok) && differing(before, s) > 0;
+        });
+    }
+
+    // The program on a new composition in the score editor, with its palettes, and the three
+    // panels opened by their keys over the middle of the screen.
+    void start()
+    {
+        write_play_along_options(home, favourite_programs(), kOverTheMiddle);
+        pid = start_program_on_x(home, server.display(), program_folder(), {});
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
+            << "the program shows";
+        ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+        ASSERT_TRUE(mouse(kNewFreeComposition));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                cairo_surface_t* image = screenshot(server.display(), step_png());
+                if (!image) return false;
+                const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+                cairo_surface_destroy(image);
+                return staff.lines.size() == 5 && staff.bars.size() >= 3;
+            },
+            std::chrono::milliseconds(250), kProgramStartWait))
+            << "an empty staff with its measures";
+        for (const char* k : {"ctrl+v", "ctrl+e", "ctrl+i"})
+            ASSERT_TRUE(changes([&] { type(k); })) << k << " opens its panel";
+        ASSERT_TRUE(settled());
+        shot("editor_dialogs_panels.png");
+    }
+
+    // "p" typed on the X keyboard shows the step cursor on the score, "p" again puts it away.
+    // `when` names the moment, for the picture kept when the screen does not come back.
+    void key_reaches_the_score(const std::string& when)
+    {
+        SCOPED_TRACE(when);
+        const ScreenShot before = still();
+        ASSERT_TRUE(type("p"));
+        EXPECT_TRUE(wait_for([&] { return differing_on_page(before, now()) > 0; })) << "p shows the step cursor";
+        ASSERT_TRUE(type("p"));
+        EXPECT_TRUE(back_to(before, "key_left_" + when)) << "p again puts the step cursor away";
+    }
+
+    // Opens the dialog of `c` with the mouse: it stands above the panels, under its OK is its
+    // button, and the screen shows it to the end of its drawing.
+    void open(const DialogCase& c, const ScreenShot& before, const std::string& png, ScreenShot* dialog)
+    {
+        if (c.then.x) {
+            ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
+            ASSERT_TRUE(mouse(c.then));
+        } else {
+            ASSERT_TRUE(mouse(c.first));
+        }
+        ASSERT_TRUE(shown(before, c.ok)) << "the dialog's OK is on the screen, over the panels";
+        ASSERT_TRUE(settled());
+        const ScreenShot s = *dialog = take_screenshot(server.display(), png);
+        ASSERT_TRUE(button_around(s, c.ok));
+        if (c.cancel.x) {
+            EXPECT_TRUE(button_around(s, c.cancel)) << "and its Annuler";
+        }
+    }
+
+    void check_after_ok(const DialogCase& c, const ScreenShot& before, const ScreenShot& dialog)
+    {
+        switch (c.after_ok) {
+        case AfterOk::ScreenAsBefore:
+            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_ok")) << "OK leaves the screen as it was";
+            break;
+        case AfterOk::PageChanged:
+            EXPECT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                return button_gone(dialog, s, c.ok) && differing_on_page(before, s) > 0;
+            })) << "OK changes the score";
+            break;
+        case AfterOk::ParametersWritten:
+            EXPECT_TRUE(wait_for([&] { return std::filesystem::exists(home / "config/brindlecot/Parameters.txt"); }))
+                << "OK writes the parameters";
+            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_ok")) << "OK leaves the screen as it was";
+            break;
+        case AfterOk::MidiFileWritten:
+        case AfterOk::PdfWritten: {
+            const bool midi = c.after_ok == AfterOk::MidiFileWritten;
+            ASSERT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                return button_gone(dialog, s, c.ok) && differing(before, s) > 0;
+            })) << "a file dialog asks for the name";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_file.png");
+            ASSERT_TRUE(type("Return"));
+            std::string written;
+            ASSERT_TRUE(wait_for([&] {
+                written = file_ending_with(home.path(), midi ? ".mid" : ".pdf");
+                return !written.empty() && (!midi || midi_file_complete(written));
+            })) << "the file is written";
+            if (midi) {
+                const std::vector<std::string> tracks = python_lines(kMidiTracks, written);
+                ASSERT_EQ(tracks.size(), 1u) << "mido reads " << written;
+                EXPECT_GE(std::atoi(tracks[0].c_str()), 1) << "tracks";
+            } else {
+                std::string info;
+                EXPECT_TRUE(wait_for([&] {
+                    const std::string out = written + ".txt";
+                    info.clear();
+                    if (std::system(("pdfinfo '" + written + "' > '" + out + "' 2>/dev/null").c_str()) != 0)
+                        return false;
+                    std::ifstream in(out);
+                    for (std::string line; std::getline(in, line);) info += line + "\n";
+                    return info.find("Pages:") != std::string::npos;
+                })) << "pdfinfo reads "
+                    << written << ":\n"
+                    << info;
+            }
+            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_ok")) << "the screen is as it was";
+            break;
+        }
+        }
+    }
+
+    // One dialog: opened and cancelled, opened and confirmed, with the key typed on the score
+    // after each.
+    void try_dialog(const DialogCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.tool.x) {
+            // The tool, then the frame active again as the click on the score will make it.
+            ASSERT_TRUE(mouse(c.tool));
+            ASSERT_TRUE(mouse(kDocumentTitle));
+            ASSERT_TRUE(settled());
+        }
+        if (c.cancel.x) {
+            const ScreenShot before = still();
+            ScreenShot dialog;
+            open(c, before, kOutput + "/editor_dialogs_" + c.name + ".png", &dialog);
+            if (HasFatalFailure()) return;
+            ASSERT_TRUE(mouse(c.cancel));
+            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_cancel"))
+                << "Annuler ends the dialog and leaves the screen as it was";
+            key_reaches_the_score(std::string(c.name) + "_after_cancel");
+            if (HasFatalFailure()) return;
+        }
+        const ScreenShot before = still();
+        ScreenShot dialog;
+        open(c, before, kOutput + "/editor_dialogs_" + c.name + (c.cancel.x ? "_again" : "") + ".png", &dialog);
+        if (HasFatalFailure()) return;
+        if (c.clicked_before_ok.x) {
+            ASSERT_TRUE(changes([&] { mouse(c.clicked_before_ok); })) << "a choice clicked in the dialog";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_chosen.png");
+        }
+        if (*c.typed_before_ok) {
+            ASSERT_TRUE(changes([&] { xdotool(std::string("type ") + c.typed_before_ok); })) << "typed in the dialog";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_typed.png");
+        }
+        ASSERT_TRUE(mouse(c.ok));
+        check_after_ok(c, before, dialog);
+        if (HasFatalFailure()) return;
+        key_reaches_the_score(std::string(c.name) + "_after_ok");
+    }
+
+    pid_t pid = 0;
+};
+
+TEST_F(EditorDialogsOnX, TheMenusDialogsStandAboveThePanelsAndEndByTheirButtons)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    ASSERT_PROGRAM_INSTALLED("pdfinfo");
+    start();
+    if (HasFatalFailure()) return;
+    key_reaches_the_score("with_the_panels");
+    for (const DialogCase& c : kMenuDialogs) {
+        try_dialog(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_F(EditorDialogsOnX, TheToolsDialogsStandAboveThePanelsAndEndByTheirButtons)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start();
+    if (HasFatalFailure()) return;
+    for (const DialogCase& c : kToolDialogs) {
+        try_dialog(c);
+        if (HasFatalFailure()) return;
+    }
+    // The pointer again: the score takes the key as before.
+    ASSERT_TRUE(mouse(kPointerTool));
+    key_reaches_the_score("with_the_pointer");
+}
+
+}  // namespace
