@@ -11,7 +11,7 @@ set(brindlecot_slow_display_tests
     "^NotationToolsOnX\\.Accidentals 800"
     "^PlayAlongPagesOnX\\. 700"
     "^PlayAlongDialogsOnX\\. 700"
-    "^EditorDialogsOnX\\. 700"
+    "^Groups/EditorDialogsOnX\\. 300"
     "^PlayAlongKeysOnX\\. 600"
     "^HandOverOnX\\. 600"
     "^MidiFileOnX\\. 500"

@@ -172,7 +172,26 @@ import mido
 print(len(mido.MidiFile(sys.argv[1]).tracks))
 )";
 
-class EditorDialogsOnX : public ::testing::Test, protected ProgramOnX {
+// A few dialogs tried in turn in one start of the program: short enough that a slow build on a
+// busy machine stays far from a test's time limit.
+struct DialogGroup {
+    const char* name;
+    const DialogCase* first;
+    size_t count;
+    bool pointer_after;  // the pointer tool is taken again at the end and a key tried
+};
+
+const DialogGroup kDialogGroups[] = {
+    {"Transpose_MidiSetup_Favourites_Parameters", kMenuDialogs, 4, false},
+    {"AudioSetup_KeyEquivalents_PageSetup_About", kMenuDialogs + 4, 4, false},
+    {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
+    {"Layout_Clef", kToolDialogs, 2, true},
+    {"TextBlock_Chord", kToolDialogs + 2, 2, true},
+};
+static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 4, "every tool dialog in a group");
+
+class EditorDialogsOnX : public ::testing::TestWithParam<DialogGroup>, protected ProgramOnX {
 protected:
     void TearDown() override
     {
@@ -181,11 +200,7 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
     }
-    std::string step_png() const override
-    {
-        return kOutput + "/editor_dialogs_step_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-            ".png";
-    }
+    std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + GetParam().name + ".png"; }
     ScreenShot now() const { return take_screenshot(server.display(), step_png()); }
     // The screen once the program has stopped drawing.
     ScreenShot still() const
@@ -381,7 +396,7 @@ protected:
     pid_t pid = 0;
 };
 
-TEST_F(EditorDialogsOnX, TheMenusDialogsStandAboveThePanelsAndEndByTheirButtons)
+TEST_P(EditorDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
 {
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
@@ -390,26 +405,21 @@ TEST_F(EditorDialogsOnX, TheMenusDialogsStandAboveThePanelsAndEndByTheirButtons)
     start();
     if (HasFatalFailure()) return;
     key_reaches_the_score("with_the_panels");
-    for (const DialogCase& c : kMenuDialogs) {
-        try_dialog(c);
+    const DialogGroup& group = GetParam();
+    for (size_t i = 0; i < group.count; i++) {
+        try_dialog(group.first[i]);
         if (HasFatalFailure()) return;
+    }
+    if (group.pointer_after) {
+        // The pointer again: the score takes the key as before.
+        ASSERT_TRUE(mouse(kPointerTool));
+        key_reaches_the_score("with_the_pointer");
     }
 }
 
-TEST_F(EditorDialogsOnX, TheToolsDialogsStandAboveThePanelsAndEndByTheirButtons)
-{
-    ASSERT_XVFB_RUNNING(server);
-    ASSERT_PROGRAM_INSTALLED("import");
-    ASSERT_PROGRAM_INSTALLED("xdotool");
-    start();
-    if (HasFatalFailure()) return;
-    for (const DialogCase& c : kToolDialogs) {
-        try_dialog(c);
-        if (HasFatalFailure()) return;
-    }
-    // The pointer again: the score takes the key as before.
-    ASSERT_TRUE(mouse(kPointerTool));
-    key_reaches_the_score("with_the_pointer");
-}
+INSTANTIATE_TEST_SUITE_P(Groups, EditorDialogsOnX, ::testing::ValuesIn(kDialogGroups),
+                         [](const ::testing::TestParamInfo<DialogGroup>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
