@@ -44,6 +44,16 @@ class AssistantOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/assistant_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
+    void TearDown() override { end_program(); }
+    // The program the test started (0 once ended), ended here on every path out of the test.
+    void end_program()
+    {
+        if (program <= 0) return;
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        program = 0;
+    }
+    pid_t program = 0;
     // The chord grid's current cell found at the place where the last look found it (the
     // window stands still); (*x, *y) keep what this look found. Start them at -1.
     bool grid_settled(int* x, int* y) const
@@ -162,14 +172,15 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     ASSERT_TRUE(std::filesystem::exists(score));
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    program = start_program_on_x(home, server.display(), program_dir, {score});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
-        << "the score is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     chord_variation_and_piano("", log);
     send_x_key(server.display(), top_window().id, "q", true);
-    if (!wait_program_exit(pid)) {
+    const bool ended = wait_program_exit(program);
+    program = 0;
+    if (!ended) {
         // Ctrl+Q may ask whether to save: no changes were made, so it should not.
         ADD_FAILURE() << "the program ends on Ctrl+Q";
     }
@@ -183,7 +194,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    program = start_program_on_x(home, server.display(), program_folder(), {});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
@@ -191,11 +202,9 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
         for (int i = 0; i < 5; i++) key("Down");
     }));
     key("Return");
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("new_composition")).count(0) > 2000; }))
-        << "the composition is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("new_composition")); })) << "the composition is drawn";
     chord_variation_and_piano("new_", log);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    end_program();
 }
 
 // A theme from the bank, shown and played in the free mode's theme window: "Thèmes..." opens the
@@ -211,11 +220,10 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     ASSERT_TRUE(std::filesystem::exists(program_dir + "/Banque de th\xC3\xA8mes/BC Fr\xC3\xA8re Jacques.mid"));
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    program = start_program_on_x(home, server.display(), program_dir, {score});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
-        << "the score is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     send_x_key(server.display(), top_window().id, "c", true);
     int gx = -1, gy = -1;
     ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
@@ -294,8 +302,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
                 if (s.at(x, y) == kRed) return true;
         return false;
     })) << "the theme goes on, its note playing marked";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    end_program();
 }
 
 // The notes of a MIDI file's channel 1 as "time pitch" lines, in time order.
@@ -334,11 +341,10 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    program = start_program_on_x(home, server.display(), program_dir, {});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
-        << "the score is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     key("c", true);
     int gx = 0, gy = 0;
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
@@ -472,8 +478,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
         return !exported.empty();
     })) << "the file is written";
     ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    end_program();
     std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",
                                std::filesystem::copy_options::overwrite_existing);
 
@@ -512,7 +517,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string program_dir = program_folder();
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    program = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
@@ -521,8 +526,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
         for (int i = 0; i < 6; i++) key("Down");
     }));
     key("Return");
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
-        << "the composition is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the composition is drawn";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     const ScreenShot composition = take_screenshot(server.display(), png("canvas_composition"));
 
@@ -554,8 +558,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     for (int y = 64 + 2; y < 64 + 2 + 105; y++)
         for (int x = 4 + 64; x < 4 + 64 + 240; x++) dark += (canvas.at(x, y) & 0x808080) == 0;
     EXPECT_GT(dark, 300) << "the logo is drawn";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    end_program();
 }
 
 }  // namespace

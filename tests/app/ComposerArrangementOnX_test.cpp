@@ -132,8 +132,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
 
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; }))
-        << "the score is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     take_screenshot(server.display(), png("composition"));
 
     // Ctrl+C: the assistant, its current measure the first.

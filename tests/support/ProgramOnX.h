@@ -305,6 +305,16 @@ protected:
     }
     // The screen's bytes, from a screenshot written to `png` (empty when none can be had).
     std::string screen_bytes(const std::string& png) const { return screen_bytes_of(server.display(), png); }
+    // True when the screen, shot to `png`, shows a staff of a score: five evenly spaced lines.
+    // A frame not painted yet is black all over and shows none.
+    bool staff_shown(const std::string& png) const
+    {
+        cairo_surface_t* image = screenshot(server.display(), png);
+        if (!image) return false;
+        const bool shown = !screen_staves(image, cairo_image_surface_get_width(image)).empty();
+        cairo_surface_destroy(image);
+        return shown;
+    }
     // Waits until the program has drawn what it had to draw (`screen_settled`).
     bool settled() const { return screen_settled(server.display(), step_png()); }
     // Does `action` and waits until the screen differs from what it was before.
