@@ -10,6 +10,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,15 +108,67 @@ private:
     static inline int started_ = 0;
 };
 
-bool wait_for_file(const std::string& path)
-{
-    return wait_until([&] { return std::filesystem::exists(path); });
-}
-
 bool wait_for_file_gone(const std::string& path)
 {
     return wait_until([&] { return !std::filesystem::exists(path); });
 }
+
+// True once a process holds the exclusive lock of the file at `path`, as the kernel lists it
+// (looked at without taking the lock, which would turn a start away).
+bool lock_held(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, device;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        const size_t inode = device.rfind(':');
+        if (kind == "FLOCK" && access == "WRITE" && inode != std::string::npos &&
+            device.substr(inode + 1) == std::to_string(st.st_ino))
+            return true;
+    }
+    return false;
+}
+
+// The openings of a folder by any process, counted from when it is made (inotify).
+class FolderOpenings {
+public:
+    explicit FolderOpenings(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC))
+    {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~FolderOpenings()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // True once the folder has been opened `count` times since this began watching; false
+    // after a generous wait.
+    bool wait_for(int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + kGenerousWait;
+        while (seen_ < count && fd_ >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, (int)left.count()) <= 0) continue;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(fd_, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                seen_ += (e->mask & IN_OPEN) != 0;
+                at += (ssize_t)sizeof(inotify_event) + e->len;
+            }
+        }
+        return seen_ >= count;
+    }
+
+private:
+    int fd_;
+    int seen_ = 0;
+};
 
 TEST(Startup, WithoutDisplayItSaysSoInOneLine)
 {
@@ -146,8 +201,7 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
     const std::string lock = platform::InstanceLock::path("BrindlecotMutex");
     ::unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(wait_for_file(lock)) << lock;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(wait_until([&] { return lock_held(lock); })) << lock;
     // The running program takes a hand-over as soon as it sees it: held still, it leaves the
     // file for the test to read.
     first.pause();
@@ -163,22 +217,69 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     Program third(home, program_dir, "", {"--headless", "Autre.mid"});
     EXPECT_EQ(third.wait(), 0) << third.ending() << "\n" << third.errors();
     EXPECT_NE(third.errors().find("could not hand \"Autre.mid\" over"), std::string::npos) << third.errors();
-    // The running program leaves a folder of that name alone.
+    // The running program leaves a folder of that name alone: it looks at it (opens it) twice
+    // and it is still there.
+    FolderOpenings looks(hand_over);
     first.resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(looks.wait_for(2)) << "the running program did not look for a hand-over";
     EXPECT_TRUE(std::filesystem::is_directory(hand_over));
     EXPECT_TRUE(first.running());
     first.close();
     EXPECT_EQ(first.wait(), 0) << first.ending() << "\n" << first.errors();
 }
 
-// The program started on a private X server, once its frame window is there and has had a
-// moment to draw itself (a loaded machine may take a while to get that far).
+// What a screenshot of the program's 800 x 600 frame shows: the colour in the middle of the
+// screen (the grey document area) and, under the title bar, the menu bar from the program's
+// resources: dark letters on a light strip (counts of dark and light pixels).
+struct FrameLook {
+    bool taken = false;
+    int width = 0;
+    uint32_t centre = 0;
+    int menu_dark = 0, menu_light = 0;
+    bool drawn() const { return taken && centre == 0xABABABu && menu_light > 2000; }
+};
+
+FrameLook look_at_frame(const std::string& display)
+{
+    FrameLook look;
+    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/framework_brindlecot_xvfb.png";
+    const std::string import = XvfbServer::find_program("import");
+    if (import.empty()) return look;
+    const std::string own = shot + "." + std::to_string(::getpid()) + ".png";
+    if (std::system(("DISPLAY=" + display + " " + import + " -window root '" + own + "'").c_str()) != 0) return look;
+    cairo_surface_t* image = cairo_image_surface_create_from_png(own.c_str());
+    std::error_code ignored;
+    std::filesystem::rename(own, shot, ignored);
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_height(image) > 300 &&
+        cairo_image_surface_get_width(image) > 400) {
+        cairo_surface_flush(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        const auto pixel = [&](int x, int y) {
+            return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+        };
+        look.taken = true;
+        look.width = cairo_image_surface_get_width(image);
+        look.centre = pixel(400, 300);
+        for (int y = 24; y < 40; y++)
+            for (int x = 0; x < 300; x++) {
+                const uint32_t c = pixel(x, y);
+                look.menu_dark += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40;
+                look.menu_light += (c & 0xFF) > 0xD0 && ((c >> 16) & 0xFF) > 0xD0;
+            }
+    }
+    cairo_surface_destroy(image);
+    return look;
+}
+
+// The program started on a private X server, once its frame window is there and has drawn its
+// menu bar (a loaded machine may take a while to get that far).
 class StartupOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_XVFB_RUNNING(server);
+        ASSERT_PROGRAM_INSTALLED("import");
         // A copy of the program folder, for the settings the program writes there.
         const std::string program_dir = home / "program";
         std::filesystem::create_directories(program_dir);
@@ -187,9 +288,13 @@ protected:
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         program = std::make_unique<Program>(home, program_dir, server.display(), std::vector<std::string>{});
         wait_until([&] { return !program->running() || !top_level_x_windows(server.display()).empty(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         ASSERT_TRUE(program->running()) << program->errors();
         ASSERT_FALSE(top_level_x_windows(server.display()).empty());
+        // The frame has drawn its menu bar from the program's resources: it takes keys and clicks.
+        ASSERT_TRUE(wait_until([&] { return !program->running() || look_at_frame(server.display()).drawn(); },
+                               std::chrono::milliseconds(250)))
+            << "the frame draws its document area and menu bar";
+        ASSERT_TRUE(program->running()) << program->errors();
     }
 
     XvfbServer server{"800x600x24"};
@@ -200,51 +305,12 @@ protected:
 TEST_F(StartupOnX, TheFrameWindowOpensAndClosesCleanly)
 {
     Program& p = *program;
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/framework_brindlecot_xvfb.png";
-    ASSERT_PROGRAM_INSTALLED("import");
-    const std::string command =
-        "DISPLAY=" + server.display() + " " + XvfbServer::find_program("import") + " -window root " + shot;
-    cairo_surface_t* image = nullptr;
-    const unsigned char* data = nullptr;
-    int stride = 0;
-    const auto pixel = [&](int x, int y) {
-        return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
-    };
-    // Under the title bar, the menu bar from the program's resources: dark letters on a
-    // light strip (counts of dark and light pixels).
-    const auto menu_bar = [&] {
-        std::pair<int, int> counts{0, 0};
-        for (int y = 24; y < 40; y++)
-            for (int x = 0; x < 300; x++) {
-                const uint32_t c = pixel(x, y);
-                counts.first += (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40;
-                counts.second += (c & 0xFF) > 0xD0 && ((c >> 16) & 0xFF) > 0xD0;
-            }
-        return counts;
-    };
-    // A new screenshot in `image`; false when none could be had.
-    const auto take = [&] {
-        if (image) cairo_surface_destroy(image);
-        image = nullptr;
-        std::filesystem::remove(shot);
-        if (std::system(command.c_str()) != 0) return false;
-        image = cairo_image_surface_create_from_png(shot.c_str());
-        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) return false;
-        cairo_surface_flush(image);
-        data = cairo_image_surface_get_data(image);
-        stride = cairo_image_surface_get_stride(image);
-        return true;
-    };
-    // The maximised frame shows its grey document area in the middle of the screen and its
-    // menu bar, once it has drawn them, which a loaded machine takes a while to do.
-    wait_until([&] { return take() && pixel(400, 300) == 0xABABABu && menu_bar().second > 2000; },
-               std::chrono::milliseconds(250));
-    ASSERT_TRUE(image && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) << "a screenshot of the display";
-    EXPECT_EQ(cairo_image_surface_get_width(image), 800);
-    EXPECT_EQ(pixel(400, 300), 0xABABABu);
-    EXPECT_GT(menu_bar().first, 50) << "the names of the menus";
-    EXPECT_GT(menu_bar().second, 2000) << "the menu bar";
-    cairo_surface_destroy(image);
+    const FrameLook frame = look_at_frame(server.display());
+    ASSERT_TRUE(frame.taken) << "a screenshot of the display";
+    EXPECT_EQ(frame.width, 800);
+    EXPECT_EQ(frame.centre, 0xABABABu);
+    EXPECT_GT(frame.menu_dark, 50) << "the names of the menus";
+    EXPECT_GT(frame.menu_light, 2000) << "the menu bar";
     ASSERT_TRUE(close_x_windows(server.display()));
     EXPECT_EQ(p.wait(), 0) << p.errors();
     // With no port settings, the sound goes to the built-in synthesizer, and the program says so once.
