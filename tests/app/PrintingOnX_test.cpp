@@ -8,6 +8,7 @@
 #include "../layout/DrawingTest.h"
 #include "../layout/EngravingScore.h"
 #include "../score/DocumentFileSupport.h"
+#include "app/XWindows.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
 #include "midi/SmfBuilder.h"
@@ -107,6 +108,10 @@ protected:
     }
     void TearDown() override
     {
+        if (started > 0) {  // a test that stopped half-way leaves no program behind
+            ::kill(started, SIGKILL);
+            ::waitpid(started, nullptr, 0);
+        }
         if (had_cups)
             ::setenv("CUPS_SERVER", saved_cups.c_str(), 1);
         else
@@ -164,8 +169,22 @@ protected:
         return pdf_test::run("pdftoppm -r 72 -png '" + pdf + "' '" + kOutput + "/" + stem + "'");
     }
 
+    // The first PDF file written under the test's home (not empty), or "".
+    std::string written_pdf() const
+    {
+        std::string found;
+        wait_for([&] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
+                if (e.path().extension() == ".pdf" && std::filesystem::file_size(e.path()) > 0)
+                    found = e.path().string();
+            return !found.empty();
+        });
+        return found;
+    }
+
     std::string saved_cups;
     bool had_cups = false;
+    pid_t started = 0;  // the program a test started, until it has ended
 };
 
 TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
@@ -323,6 +342,64 @@ TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
     for (const char* t : {"Morceau d'essai", "Allegretto", "Chant", "Pno", "clair", "Pier-", "Em", "mf"})
         EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
     EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/printing_test_piece'"), "");
+    std::printf("%s\n", info.c_str());
+}
+
+// A new composition made in the program ("Nouvelle composition libre...", its measures empty),
+// four quarters typed at the step cursor in its first measure, and the score printed through
+// "Imprimer...": one page, whose one line ends with the measure holding the quarters; the empty
+// measures the composition was begun with do not print as empty staves after the music.
+TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
+    started = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+    // "Fichier" > "Nouvelle composition libre..." (the fifth item).
+    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 5; i++) key("Down");
+    }));
+    key("Return");
+    ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the new composition shows its staff";
+    // Where the composition opens with its assistant over it, the assistant is put away.
+    const XWindow frame = largest_shown_window(server.display());
+    if (top_window().id != frame.id) {
+        key("c", true);
+        ASSERT_TRUE(wait_for([&] { return top_window().id == frame.id; })) << "the assistant closes";
+    }
+    ASSERT_TRUE(settled());
+    shot("printing_new_composition_empty.png");
+    for (const char* k : {"p", "3", "3", "3", "3"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    EXPECT_TRUE(changes([&] { key("p"); })) << "the step cursor goes off";
+    ASSERT_TRUE(settled());
+    shot("printing_new_composition_notes.png");
+
+    file_menu_item(1, "printing_menu_print.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    key("Return");  // under the name proposed
+    const std::string pdf = written_pdf();
+    ASSERT_FALSE(pdf.empty()) << "the PDF is written";
+    ::kill(started, SIGTERM);
+    wait_program_exit(started);
+    started = 0;
+
+    const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+    EXPECT_EQ(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 1) << info;
+    EXPECT_EQ(pages_as_pictures(pdf, "printing_new_composition"), "");
+    EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/printing_new_composition_150'"), "");
+    const std::string page = kOutput + "/printing_new_composition_150-1.png";
+    cairo_surface_t* image = cairo_image_surface_create_from_png(page.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << page;
+    const std::vector<ScreenStaff> staves = screen_staves(image, cairo_image_surface_get_width(image) - 1);
+    cairo_surface_destroy(image);
+    // One line of music: each staff of the composition once, the line ending with the first
+    // measure's bar line (a bar line at the staff's start and one at its end).
+    ASSERT_GE(staves.size(), 1u) << "the music is printed";
+    EXPECT_LE(staves.size(), 2u) << "one line only";
+    for (const ScreenStaff& st : staves) EXPECT_LE(st.bars.size(), 3u) << "one measure on the line";
     std::printf("%s\n", info.c_str());
 }
 
