@@ -1123,11 +1123,15 @@ TEST_F(EngravingPage, ArrangementLabelsStandClearOfSymbolsNotesAndEachOther)
         const char* what;
         const char* style;  // the blue label of measures 1 and 2
         short high_note;  // the first note of measure 3 moved there (0 stays)
+        short chord_y;  // the height of the chord symbols over the staff (0: as the piece has them)
     };
     const Case cases[] = {
-        {"short labels", "Pop", 0},
-        {"a long style name over the next measure's", "Styles Vari\xE9t\xE9s / Introduction longue", 0},
-        {"a high note under the chord label", "Pop", -16},
+        {"short labels", "Pop", 0, 0},
+        {"a long style name over the next measure's", "Styles Vari\xE9t\xE9s / Introduction longue", 0, 0},
+        {"a high note under the chord label", "Pop", -16, 0},
+        {"chord symbols where the tool puts them", "Pop", 0, -14},
+        {"chord symbols put higher", "Pop", 0, -18},
+        {"chord symbols put just under the label", "Pop", 0, -24},
     };
     for (const Case& c : cases) {
         EngravingScore score(&panel, 8);
@@ -1146,6 +1150,11 @@ TEST_F(EngravingPage, ArrangementLabelsStandClearOfSymbolsNotesAndEachOther)
         for (short col = 1; col <= 8; col++) label(col, "Am7", 0x0000FF, -30);
         label(1, c.style, 0xFF0000, -50);
         label(2, c.style, 0xFF0000, -50);
+        for (short col = 1; c.chord_y && col <= 8; col++) {
+            CMeasure* m = score.measure(col, 1);
+            for (short i = 1; i <= m->total(); i++)
+                if (CChordUse* u = m->get_chorduse_item(i)) u->y = c.chord_y;
+        }
         if (c.high_note) {
             CMeasure* m = score.measure(3, 1);
             for (short i = 1; i <= m->total(); i++)
