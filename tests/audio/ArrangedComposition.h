@@ -56,9 +56,10 @@ protected:
         AppFixture::TearDown();
     }
 
-    void arrange(bool melody = true)
+    // The composition of `measures` measures, its four chords again every four measures.
+    void arrange(bool melody = true, short measures = kMeasures)
     {
-        score = std::make_unique<ScoreBuilder>(kInstruments, kMeasures);
+        score = std::make_unique<ScoreBuilder>(kInstruments, measures);
         Document* d = score->d;
         d->tempo = kTempo;
         d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
@@ -69,13 +70,13 @@ protected:
             score->time(1, s, 4, 4);
         }
         const char* chords[] = {"C", "F", "G7", "C"};
-        for (short m = 1; m <= kMeasures; m++) {
+        for (short m = 1; m <= measures; m++) {
             for (short y : kMelody)
                 if (melody)
                     score->note(m, 1, y, 3);
                 else
                     score->rest(m, 1, 3);
-            add_block(m, annotation::Chord, chords[m - 1]);
+            add_block(m, annotation::Chord, chords[(m - 1) % 4]);
         }
         add_block(1, annotation::StyleBlock, "Pop@Couplet");
         add_block(1, annotation::StyleLabel, "Pop\r\nCouplet");

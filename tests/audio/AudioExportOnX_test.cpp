@@ -110,6 +110,15 @@ struct MelodyNote {
 // and the synthesizer, to arrange and render a composition the way the program does.
 class AudioExportOnX : public ArrangedComposition, protected ProgramOnX {
 protected:
+    // The program a test started is ended on every path, also when the test stops at a failure.
+    void TearDown() override
+    {
+        if (program > 0 && ::waitpid(program, nullptr, WNOHANG) == 0) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+        }
+        ArrangedComposition::TearDown();
+    }
     unsigned long screen_window() const { return top_window().id; }
     std::string step_png() const override { return kOutput + "/audio_export_step.png"; }
     bool open_file_menu()
@@ -121,7 +130,10 @@ protected:
         for (const char* k : names) EXPECT_TRUE(changes([&] { key(k); })) << k;
     }
     // The file whose name ends so, in the user's data folder.
-    std::string export_arranged(short melody_colour, const std::string& alone, const std::string& name);
+    // `watch`, when given, looks at the screen with the export dialog open just before Exporter is
+    // pressed (false), then at each look until the file is written (true).
+    std::string export_arranged(short melody_colour, const std::string& alone, const std::string& name,
+                                short measures = kMeasures, const std::function<void(bool)>& watch = nullptr);
     static std::vector<MelodyNote> melody_notes(const std::string& wav, const std::string& alone);
     std::string find_file(const std::string& end)
     {
@@ -133,6 +145,7 @@ protected:
         }
         return std::string();
     }
+    pid_t program = 0;
 };
 
 TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
@@ -141,7 +154,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
     const std::string program_dir = program_folder();
-    pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    const pid_t pid = program = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return screen_bytes(step_png()).size() > 0; }));
 
@@ -235,17 +248,20 @@ std::vector<MelodyNote> AudioExportOnX::melody_notes(const std::string& wav, con
     return notes;
 }
 
-std::string AudioExportOnX::export_arranged(short melody_colour, const std::string& alone, const std::string& name)
+std::string AudioExportOnX::export_arranged(short melody_colour, const std::string& alone, const std::string& name,
+                                            short measures, const std::function<void(bool)>& watch)
 {
     // The accompaniment alone, rendered here as the export renders it: what the melody is heard
     // against in the program's file.
-    arrange(false);
-    EXPECT_EQ(export_offline(alone, kTempo).error, "");
-    delete view;
-    view = nullptr;
-    score.reset();
+    if (!alone.empty()) {
+        arrange(false, measures);
+        EXPECT_EQ(export_offline(alone, kTempo).error, "");
+        delete view;
+        view = nullptr;
+        score.reset();
+    }
     // The composition with its melody, kept in "Mes compositions" and named as the last document.
-    arrange();
+    arrange(true, measures);
     Document* d = score->d;
     // Automatic play, which the export starts, plays the soloists of colour 0 and leaves the others
     // to the user.
@@ -259,7 +275,7 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     std::filesystem::create_directories(home / "config/brindlecot");
     std::ofstream(home / "config/brindlecot/LastDoc.txt", std::ios::binary) << composition;
 
-    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
     EXPECT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     // The page (white) with the staff and the notes (black) on it.
     EXPECT_TRUE(wait_for([&] {
@@ -285,10 +301,12 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     EXPECT_TRUE(wait_for([&] {
         return green_pixels(server.display(), kOutput + "/audio_export_arranged_stopped.png") == 0;
     })) << "the meters fall back when the listening stops";
+    if (watch) watch(false);
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
     std::string wav;
     EXPECT_TRUE(wait_for(
         [&] {
+            if (watch) watch(true);
             wav = find_file(name + ".wav");
             return !wav.empty() && finished_wav(wav);
         },
@@ -382,3 +400,94 @@ TEST_F(AudioExportOnX, TheExportPlaysAsThePlayAlongStartsNotTheUsersOwnPart)
 }
 
 }  // namespace
+
+namespace {
+
+// A control of the export dialog and the inside of it where its label is drawn.
+struct DialogControl {
+    const char* name;
+    int x1, y1, x2, y2;
+};
+
+const DialogControl kLockedWhileExporting[] = {
+    {"Annuler", 320, 522, 395, 538},
+    {"\xC3\x89"
+     "couter",
+     425, 522, 500, 538},
+    {"Exporter", 637, 522, 712, 538},
+    {"Fr\xC3\xA9quence", 447, 240, 572, 255},
+    {"Canaux", 447, 274, 572, 289},
+    {"R\xC3\xA9solution", 447, 308, 572, 323},
+};
+// What stops the export stays enabled.
+const DialogControl kStop = {"Arr\xC3\xAAter", 531, 522, 606, 538};
+
+// The pixels of a control's label area drawn in black (an enabled label) and in a mid grey (a
+// greyed one).
+struct LabelInk {
+    int black = 0, grey = 0;
+    bool enabled() const { return black >= 20; }
+    bool greyed() const { return black < 3 && grey >= 10; }
+};
+
+LabelInk label_ink(const ScreenShot& s, const DialogControl& c)
+{
+    LabelInk ink;
+    for (int y = c.y1; y <= c.y2; y++)
+        for (int x = c.x1; x <= c.x2; x++) {
+            const uint32_t p = s.at(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const int most = std::max({r, g, b}), least = std::min({r, g, b});
+            if (most < 0x50) ink.black++;
+            if (most - least < 0x18 && least >= 0x70 && most <= 0xB8) ink.grey++;
+        }
+    return ink;
+}
+
+bool locked_for_export(const ScreenShot& s)
+{
+    return std::all_of(std::begin(kLockedWhileExporting), std::end(kLockedWhileExporting),
+                       [&](const DialogControl& c) { return label_ink(s, c).greyed(); }) &&
+        label_ink(s, kStop).enabled();
+}
+
+}  // namespace
+
+// While the composition is exported the dialog's Annuler, Écouter, Exporter and format lists are
+// greyed and Arrêter is not: a screenshot taken during the export shows them so, where all were
+// drawn in black with the dialog open before.
+TEST_F(AudioExportOnX, TheDialogsControlsAreGreyedWhileTheExportRuns)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    // Ninety measures, three minutes of music: the export lasts long enough to be looked at.
+    constexpr short kLongMeasures = 90;
+    const std::string during_png = kOutput + "/audio_export_during.png";
+    std::filesystem::remove(during_png);
+    ScreenShot before;
+    bool locked_seen = false, written_before_seen = false;
+    const std::string wav = export_arranged(0, "", "grisx", kLongMeasures, [&](bool exporting) {
+        if (!exporting) {
+            before = take_screenshot(server.display(), kOutput + "/audio_export_before.png");
+            return;
+        }
+        if (locked_seen) return;
+        const std::string look = kOutput + "/audio_export_look.png";
+        const ScreenShot s = take_screenshot(server.display(), look);
+        // Only a screenshot taken before the file is whole shows the export running.
+        const std::string file = find_file("grisx.wav");
+        if (!file.empty() && finished_wav(file)) {
+            written_before_seen = true;
+            return;
+        }
+        if (!locked_for_export(s)) return;
+        locked_seen = true;
+        std::filesystem::copy_file(look, during_png, std::filesystem::copy_options::overwrite_existing);
+    });
+    ASSERT_FALSE(wav.empty());
+    ASSERT_GT(before.width, 0);
+    for (const DialogControl& c : kLockedWhileExporting) EXPECT_TRUE(label_ink(before, c).enabled()) << c.name;
+    EXPECT_TRUE(label_ink(before, kStop).enabled());
+    EXPECT_TRUE(locked_seen) << "a screenshot during the export with Annuler, Ecouter, Exporter and the lists greyed"
+                             << (written_before_seen ? " (the file was written before one was seen)" : "");
+}

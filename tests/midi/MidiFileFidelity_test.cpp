@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "MidoReader.h"
@@ -532,6 +533,198 @@ TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
                 EXPECT_NEAR(written.at(sound)[i], starts[i], kGridLeeway) << sound << ", note " << i;
     }
     EXPECT_GE(files, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// One note as mido reads it: its channel, pitch and start in milliseconds.
+struct Strike {
+    int channel, pitch, start;
+};
+
+std::vector<Strike> strikes_of(const std::vector<std::string>& lines)
+{
+    std::vector<Strike> out;
+    // A note the file never releases is struck all the same.
+    for (const std::string& line : lines) {
+        if (line.rfind("note ", 0) != 0 && line.rfind("unended ", 0) != 0) continue;
+        std::istringstream in(line);
+        std::string word;
+        Strike s{};
+        in >> word >> s.channel >> s.pitch >> s.start;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// How far from its time a note may be struck: `ms`, and `per_minute` ms more for each minute
+// from the start.
+struct Leeway {
+    int ms;
+    double per_minute;
+    bool holds(int start, int other) const { return std::abs(start - other) <= ms + per_minute * start / 60000.0; }
+};
+
+// How the notes of an export differ from those of its file: a note of the file struck on its
+// channel at its pitch within `leeway` of its time is kept; of the rest, a note of the
+// file and one of the export on the same channel at about the same time are one note
+// re-pitched, at the same pitch and time one note re-channelled; what is left is lost (in
+// the file only) or invented (in the export only).
+struct StrikeDifference {
+    int notes = 0, lost = 0, invented = 0, repitched = 0, rechannelled = 0;
+};
+
+StrikeDifference compare_strikes(std::vector<Strike> file, std::vector<Strike> exported, Leeway leeway)
+{
+    StrikeDifference out;
+    out.notes = (int)file.size();
+    auto order = [](const Strike& a, const Strike& b) {
+        return std::tie(a.channel, a.pitch, a.start) < std::tie(b.channel, b.pitch, b.start);
+    };
+    std::sort(file.begin(), file.end(), order);
+    std::sort(exported.begin(), exported.end(), order);
+    std::vector<Strike> lost, invented;
+    size_t i = 0, j = 0;
+    while (i < file.size() || j < exported.size()) {
+        if (j == exported.size()) {
+            lost.push_back(file[i++]);
+            continue;
+        }
+        if (i == file.size()) {
+            invented.push_back(exported[j++]);
+            continue;
+        }
+        const Strike &a = file[i], &b = exported[j];
+        if (a.channel == b.channel && a.pitch == b.pitch && leeway.holds(a.start, b.start)) {
+            i++, j++;
+        } else if (order(a, b)) {
+            lost.push_back(file[i++]);
+        } else {
+            invented.push_back(exported[j++]);
+        }
+    }
+    // Pairs what is left, the first rule that matches taking the pair.
+    auto pair_off = [&](auto same) {
+        int pairs = 0;
+        for (auto a = lost.begin(); a != lost.end();) {
+            auto b = std::find_if(invented.begin(), invented.end(),
+                                  [&](const Strike& s) { return same(*a, s) && leeway.holds(a->start, s.start); });
+            if (b == invented.end()) {
+                ++a;
+                continue;
+            }
+            invented.erase(b);
+            a = lost.erase(a);
+            pairs++;
+        }
+        return pairs;
+    };
+    out.repitched = pair_off([](const Strike& a, const Strike& b) { return a.channel == b.channel; });
+    out.rechannelled = pair_off([](const Strike& a, const Strike& b) { return a.pitch == b.pitch; });
+    out.lost = (int)lost.size();
+    out.invented = (int)invented.size();
+    return out;
+}
+
+TEST(StrikeComparison, CountsEachKindOfDifference)
+{
+    struct Row {
+        const char* what;
+        std::vector<Strike> file, exported;
+        int lost, invented, repitched, rechannelled;
+    };
+    const std::vector<Row> rows = {
+        {"the same notes", {{0, 60, 0}, {0, 60, 500}}, {{0, 60, 0}, {0, 60, 500}}, 0, 0, 0, 0},
+        {"a start moved within the leeway", {{0, 60, 0}}, {{0, 60, 150}}, 0, 0, 0, 0},
+        {"a start moved past the leeway", {{0, 60, 0}}, {{0, 60, 250}}, 1, 1, 0, 0},
+        {"a re-attack dropped", {{0, 60, 0}, {0, 60, 500}}, {{0, 60, 0}}, 1, 0, 0, 0},
+        {"a held note struck twice", {{0, 60, 0}}, {{0, 60, 0}, {0, 60, 2000}}, 0, 1, 0, 0},
+        {"another pitch", {{0, 60, 0}}, {{0, 61, 0}}, 0, 0, 1, 0},
+        {"another channel", {{0, 60, 0}}, {{3, 60, 0}}, 0, 0, 0, 1},
+        {"another channel and pitch", {{0, 60, 0}}, {{3, 61, 0}}, 1, 1, 0, 0},
+        {"ten minutes in, moved within the drift", {{0, 60, 600000}}, {{0, 60, 600250}}, 0, 0, 0, 0},
+        {"ten minutes in, moved past the drift", {{0, 60, 600000}}, {{0, 60, 600350}}, 1, 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const StrikeDifference d = compare_strikes(r.file, r.exported, {200, 10});
+        EXPECT_EQ(d.notes, (int)r.file.size());
+        EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}),
+                  std::vector<int>({r.lost, r.invented, r.repitched, r.rechannelled}));
+    }
+}
+
+// Real MIDI files of Debian packages that the build's dependencies install (scripts/deps): a
+// railway game's music set and a puzzle game's tunes, written by people for people.
+const char* const kRealMidiFolders[] = {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"};
+
+std::vector<std::filesystem::path> real_midi_files()
+{
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : kRealMidiFolders) {
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder << " is missing: run scripts/setup-deps";
+        if (!std::filesystem::is_directory(folder)) continue;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().extension() == ".mid") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A note played from its track is struck within a tick of the export's division (and mido's
+// rounding to the millisecond on either side); one written as notation within the notation's
+// grid, as above. A score keeps its tempos to a hundredth of a beat a minute, so that a note
+// comes later or earlier by up to 0.005 / 50 of its time at 50 beats a minute or more: 6 ms a
+// minute.
+constexpr int kTickLeeway = 3, kGridLeeway = 200;
+constexpr double kTempoDriftPerMinute = 6;
+
+// Imports each real file as the program opens it and exports it again, each staff playing its
+// track (`written` false) or every staff written as notation as a composition's soloists are
+// (`written` true); counts how its notes differ, writes a line a file under the test's output
+// and returns the sums.
+class RealMidiFiles : public MidiFileFidelity {
+protected:
+    StrikeDifference check_each(bool written)
+    {
+        const std::string dir = mido_output_dir("fidelity-");
+        const std::vector<std::filesystem::path> files = real_midi_files();
+        EXPECT_GE(files.size(), 40u);
+        std::ofstream figures(dir + "/figures.txt");
+        figures << "file notes lost invented repitched rechannelled\n";
+        StrikeDifference sum;
+        for (size_t k = 0; k < files.size(); k++) {
+            SCOPED_TRACE(files[k].string());
+            const std::string in = dir + "/" + std::to_string(k + 1) + ".mid";
+            const std::string out = dir + "/back-" + std::to_string(k + 1) + ".mid";
+            std::filesystem::copy_file(files[k], in);
+            if (written)
+                through_notation(in, out);
+            else
+                round_trip(in, out);
+            const StrikeDifference d =
+                compare_strikes(strikes_of(read_with_mido(dir, in)), strikes_of(read_with_mido(dir, out)),
+                                {written ? kGridLeeway : kTickLeeway, kTempoDriftPerMinute});
+            figures << files[k].filename().string() << " " << d.notes << " " << d.lost << " " << d.invented << " "
+                    << d.repitched << " " << d.rechannelled << "\n";
+            EXPECT_GT(d.notes, 0);
+            EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}),
+                      std::vector<int>({0, 0, 0, 0}))
+                << "lost, invented, re-pitched and re-channelled of " << d.notes << " notes";
+            sum.notes += d.notes, sum.lost += d.lost, sum.invented += d.invented;
+            sum.repitched += d.repitched, sum.rechannelled += d.rechannelled;
+        }
+        figures << "all " << sum.notes << " " << sum.lost << " " << sum.invented << " " << sum.repitched << " "
+                << sum.rechannelled << "\n";
+        return sum;
+    }
+};
+
+TEST_F(RealMidiFiles, ComeBackWithEveryNote)
+{
+    check_each(false);
 }
 
 }  // namespace
