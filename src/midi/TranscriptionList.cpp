@@ -23,6 +23,20 @@ bool note_off(const MidiEvent& ev)
 {
     return (ev.buf[0] & 0xF0) == 0x80 || ((ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] == 0);
 }
+
+// The first event of the track at or after `time` (past the last when there is none).
+short first_event_from(const Piste* track, int32_t time)
+{
+    short lo = 1, hi = (short)(track->tot + 1);
+    while (lo < hi) {
+        const short mid = (short)(lo + (hi - lo) / 2);
+        if (track->event[mid].time < time)
+            lo = (short)(mid + 1);
+        else
+            hi = mid;
+    }
+    return lo;
+}
 bool lyric_event(const MidiEvent& ev)
 {
     return ev.buf[0] == 2 && ev.buf[3] != 0xFF;
@@ -229,32 +243,32 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
             if (!continued) l.tenues.push_back(n);
         }
     }
-    bool no_events = M->first_event == 0 || M->tot_event == 0;
+    // A note tied in ends at its Note Off, which a measure without events of its own may
+    // find at the next bar line: the search starts at the measure's first event, or the
+    // track's first at or after its start.
+    const bool no_events = M->first_event == 0 || M->tot_event == 0;
+    const short search_from = no_events ? first_event_from(track, S) : M->first_event;
     for (size_t k = 0; k < l.tenues.size(); k++) {
         EntreeTranscription x;
         x.i = (short)-(k + 1);
-        if (no_events) {
-            x.divers = TR_TIE_IN | TR_TIE_OUT;
-            x.d = x.dq = L;
+        x.divers = TR_TIE_IN | TR_TIE_OUT;
+        x.d = x.dq = L;
+        const short pitch = l.tenues[k]->pitch;
+        short off = search_from;
+        while (off <= track->tot && !(note_off(track->event[off]) && track->event[off].buf[1] == pitch)) off++;
+        if (off > track->tot) {  // never released: held over the whole measure
             add(x);
             continue;
         }
-        short pitch = l.tenues[k]->pitch;
-        for (short j = M->first_event; j <= track->tot; j++) {
-            const MidiEvent& ev = track->event[j];
-            if (!note_off(ev) || ev.buf[1] != pitch) continue;
-            int32_t E = ev.time - S;
-            if (E != 0) {
-                x.divers = TR_TIE_IN;
-                if (E > L + Q0 / 2) {
-                    x.divers |= TR_TIE_OUT;
-                    E = L;
-                }
-                x.d = x.dq = (short)E;
-                if (add(x)) l.pitch_sum += get_map_inverse(pitch, p);
-            }
-            break;
+        int32_t E = track->event[off].time - S;
+        if (E == 0) continue;  // released at the bar line
+        x.divers = TR_TIE_IN;
+        if (E > L + Q0 / 2) {
+            x.divers |= TR_TIE_OUT;
+            E = L;
         }
+        x.d = x.dq = (short)E;
+        if (add(x)) l.pitch_sum += get_map_inverse(pitch, p);
     }
 
     // The notes that begin in a measure's events and end at their Note Off.

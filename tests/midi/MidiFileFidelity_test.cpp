@@ -170,6 +170,13 @@ std::vector<Case> cases()
         t.off(0, 0, 48).end();
         c.push_back({"a note held over many bar lines", "held-long.mid", smf(0, 480, {t}), {}, 120});
     }
+    {  // A note struck before a bar line and held to the next one, where it is struck again: the
+        // measure between holds no event of its own.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 3, 2).note(0, 0, 52, 2640).note(0, 0, 50, 1680).note(0, 0, 50, 480);
+        t.note(0, 0, 51, 480).end();
+        c.push_back({"held over a quiet measure, struck again at its end", "quiet.mid", smf(0, 480, {t}), {}, 120});
+    }
     {  // A tempo map that goes on after the last note: a slower tempo in the middle of the third
         // measure, after the notes of the first two, and an end of track long after it.
         SmfTrack tempo, part;
