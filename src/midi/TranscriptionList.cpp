@@ -24,6 +24,9 @@ bool note_off(const MidiEvent& ev)
     return (ev.buf[0] & 0xF0) == 0x80 || ((ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] == 0);
 }
 
+// The bits of a written note tied to the next (asked, and found).
+constexpr short kTieOut = 0x0005;
+
 // The first event of the track at or after `time` (past the last when there is none).
 short first_event_from(const Piste* track, int32_t time)
 {
@@ -219,6 +222,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     l.e.clear();
     l.triolets.clear();
     l.tenues.clear();
+    l.tenues_from = nullptr;
     l.notes = 0;
     l.pitch_sum = 0;
     CMeasure* M = mesure_maitre(d, m, p);
@@ -232,6 +236,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     // Notes of the previous measure of the target staff tied into this one.
     CMeasure* prev_target = m > 1 ? mesure_maitre(d, (short)(m - 1), target) : nullptr;
     if (prev_target) {
+        l.tenues_from = prev_target;
         for (short i = 1; i <= prev_target->total() && (short)l.tenues.size() < TR_MAX_TIES_IN; i++) {
             CNote* n = prev_target->get_note_item(i);
             if (!n || !(n->flags & 0x01) || !pass_takes(d, pass, p, n->pitch)) continue;
@@ -332,12 +337,23 @@ void quantifier_liste(ListeTranscription& l)
     short g = l.g, t = l.t, L = l.L;
     short f = d->detect_triolet ? 1 : 0;
 
-    for (EntreeTranscription& x : l.e) {
+    for (size_t k = 0; k < l.e.size();) {
+        EntreeTranscription& x = l.e[k];
         short start = quantifier_valeur(x.s, g, t, f);
         if (start >= L) start = (short)(start - (f ? t : g));
         short end = quantifier_valeur((short)(x.s + x.d), g, t, f);
+        // What a tied note still sounds after the bar line rounds to nothing on the grid: the
+        // tie ends at the bar line, so that the same pitch struck there is a note of its own.
+        if (end <= 0 && (x.divers & TR_TIE_IN) && !(x.divers & TR_TIE_OUT) && x.i < 0 &&
+            (size_t)-x.i <= l.tenues.size()) {
+            l.tenues[(size_t)-x.i - 1]->flags &= (short)~kTieOut;
+            if (l.tenues_from) l.tenues_from->change_mes_flags(0, 0x02);
+            l.retirer(k);
+            continue;
+        }
         x.sq = start;
         x.dq = (short)std::max<int>(end - start, f ? t : g);
+        k++;
     }
     // Chords: notes played together.
     for (size_t k = 0; k < l.e.size(); k++) {

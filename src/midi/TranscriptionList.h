@@ -48,6 +48,7 @@ struct ListeTranscription {
     std::vector<EntreeTranscription> e;  // at most TR_MAX_ENTRIES
     std::vector<Triolet> triolets;  // at most TR_MAX_TRIPLETS
     std::vector<CNote*> tenues;  // notes of the previous measure tied into this one
+    CMeasure* tenues_from = nullptr;  // the measure that holds them
     short L = 1920;  // measure length
     short beat = 480;  // beat length
     short G = 3;  // grid level

@@ -177,6 +177,13 @@ std::vector<Case> cases()
         t.note(0, 0, 51, 480).end();
         c.push_back({"held over a quiet measure, struck again at its end", "quiet.mid", smf(0, 480, {t}), {}, 120});
     }
+    {  // A note released just after the bar line where the same pitch is struck again, twice.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).on(0, 0, 60).on(1920, 0, 60).off(40, 0, 60).on(1880, 0, 60);
+        t.off(40, 0, 60).off(920, 0, 60).note(0, 0, 62, 960).end();
+        c.push_back({"released just after the bar line where it is struck again", "overlap.mid", smf(0, 480, {t}), {},
+                     120});
+    }
     {  // A tempo map that goes on after the last note: a slower tempo in the middle of the third
         // measure, after the notes of the first two, and an end of track long after it.
         SmfTrack tempo, part;
