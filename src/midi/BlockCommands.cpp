@@ -133,6 +133,7 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
         transfert_mesures_piste(a, b, p);
         maj_rel_piste_mesures(p);
         TranscriptionRun run;
+        run.carry_until = b;
         ColumnRun in_force;
         for (short m = a; m <= b; m++) {
             progress.ligne(2, 65, 24, m, b);
@@ -198,6 +199,7 @@ void transcrire_enregistrement(short p, short first, short last, CUndoManager* u
     if (first < 1) first = 1;
     if (last > columns) last = columns;
     TranscriptionRun run;
+    run.carry_until = last;
     ColumnRun in_force;
     for (short m = first; m <= last; m++) {
         CUserPanel surface(nullptr);

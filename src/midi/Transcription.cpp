@@ -385,7 +385,9 @@ void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, Trans
         l.L = (short)std::min<int32_t>(M->length, 32000);
         l.beat = T->length_beat > 0 ? T->length_beat : 480;
         collecter_notes(l, m, p, target, pass, run);
+        l.carry = m < run->carry_until;
         quantifier_liste(l);
+        run->carried.insert(l.carried.begin(), l.carried.end());
         Sortie out(d, m, p, target, v, l, *run);
         out.clef_orthographe_effacement();
         triolets_et_durees(l);

@@ -287,7 +287,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
             short off = partner[(size_t)k];
             if (!off) continue;
             int32_t B = on.time - S, E = track->event[off].time - S;
-            if (before_bar ? B < -(Q0 / 2) : L - B <= Q0 / 2) continue;
+            if (before_bar ? B < -(Q0 / 2) && !run->carried.count(k) : L - B <= Q0 / 2) continue;
             EntreeTranscription x;
             x.i = k;
             x.pid = syllable_of(track, from->first_event, last, k, Q0 / 2);
@@ -340,6 +340,11 @@ void quantifier_liste(ListeTranscription& l)
     for (size_t k = 0; k < l.e.size();) {
         EntreeTranscription& x = l.e[k];
         short start = quantifier_valeur(x.s, g, t, f);
+        if (start >= L && l.carry && x.i > 0) {
+            l.carried.push_back(x.i);
+            l.retirer(k);
+            continue;
+        }
         if (start >= L) start = (short)(start - (f ? t : g));
         short end = quantifier_valeur((short)(x.s + x.d), g, t, f);
         // What a tied note still sounds after the bar line rounds to nothing on the grid: the

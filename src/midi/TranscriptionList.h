@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "layout/UtilitairesPartition.h"
@@ -55,6 +56,10 @@ struct ListeTranscription {
     short g = 480;  // grid, 3840 >> G
     short t = 320;  // triplet grid, 2 g / 3
     short notes = 0;  // notes collected, before any rest
+    // Whether a note that the grid puts on the measure's closing bar line goes to the next
+    // measure (its Note On is listed in `carried`) instead of a grid step before the bar line.
+    bool carry = false;
+    std::vector<short> carried;
     int32_t pitch_sum = 0;
 
     // Inserts (false when the list is full) or removes entry `at`, moving the triplets that
@@ -96,6 +101,11 @@ public:
     short clef_at(short m, short p);
     // The key signature at the start of column m of master staff p, or null.
     CKeySig* key_at(short m, short p);
+
+    // The last column the run transcribes: up to the one before it, a note that the grid
+    // puts on a measure's closing bar line is written in the next measure.
+    short carry_until = 0;
+    std::set<short> carried;  // their Note Ons, by event index
 
 private:
     std::map<short, std::vector<int32_t>> starts_;  // by staff: [c] the start of column c

@@ -742,3 +742,42 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
 }
 
 }  // namespace
+namespace {
+
+// Notes struck a little off a bar line, written as notation: each is struck within the
+// notation's grid of its time, on the side of the bar line it is nearest to.
+TEST_F(RealMidiFiles, NotesNearABarLineAreWrittenOnItsNearSide)
+{
+    struct Row {
+        const char* what;
+        Bytes file;
+    };
+    std::vector<Row> rows;
+    {  // Quarters, then a note struck 45 ticks before the bar line.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).note(0, 0, 60, 480).note(0, 0, 62, 480).note(0, 0, 64, 480);
+        t.note(0, 0, 65, 435).note(0, 0, 67, 525).note(0, 0, 65, 480).note(0, 0, 64, 960).end();
+        rows.push_back({"struck just before the bar line", smf(0, 480, {t})});
+    }
+    {  // A chord of two notes struck just before the bar line and held over it.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 3, 2).note(0, 0, 55, 960).note(0, 0, 57, 450);
+        t.on(0, 0, 59).on(0, 0, 62).off(1470, 0, 59).off(0, 0, 62).note(0, 0, 60, 480).end();
+        rows.push_back({"a chord struck just before the bar line, held over it", smf(0, 480, {t})});
+    }
+    const std::string dir = mido_output_dir("fidelity-");
+    for (size_t k = 0; k < rows.size(); k++) {
+        SCOPED_TRACE(rows[k].what);
+        const std::string in = dir + "/near-" + std::to_string(k + 1) + ".mid";
+        const std::string out = dir + "/written-" + std::to_string(k + 1) + ".mid";
+        write_bytes(in, rows[k].file);
+        through_notation(in, out);
+        const StrikeDifference d = compare_strikes(strikes_of(read_with_mido(dir, in)),
+                                                   strikes_of(read_with_mido(dir, out)), {kGridLeeway, 0});
+        EXPECT_GT(d.notes, 0);
+        EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}), std::vector<int>({0, 0, 0, 0}))
+            << "lost, invented, re-pitched and re-channelled of " << d.notes << " notes";
+    }
+}
+
+}  // namespace
