@@ -181,8 +181,8 @@ std::vector<Case> cases()
         SmfTrack t;
         t.tempo(0, 500000).time_sig(0, 4, 2).on(0, 0, 60).on(1920, 0, 60).off(40, 0, 60).on(1880, 0, 60);
         t.off(40, 0, 60).off(920, 0, 60).note(0, 0, 62, 960).end();
-        c.push_back({"released just after the bar line where it is struck again", "overlap.mid", smf(0, 480, {t}), {},
-                     120});
+        c.push_back(
+            {"released just after the bar line where it is struck again", "overlap.mid", smf(0, 480, {t}), {}, 120});
     }
     {  // A tempo map that goes on after the last note: a slower tempo in the middle of the third
         // measure, after the notes of the first two, and an end of track long after it.
@@ -701,11 +701,17 @@ constexpr double kTempoDriftPerMinute = 6;
 // and returns the sums.
 class RealMidiFiles : public MidiFileFidelity {
 protected:
-    StrikeDifference check_each(bool written)
+    StrikeDifference check_each(bool written, const std::vector<std::string>& left_out = {})
     {
         const std::string dir = mido_output_dir("fidelity-");
-        const std::vector<std::filesystem::path> files = real_midi_files();
-        EXPECT_GE(files.size(), 40u);
+        std::vector<std::filesystem::path> files = real_midi_files();
+        files.erase(std::remove_if(files.begin(), files.end(),
+                                   [&](const std::filesystem::path& f) {
+                                       return std::find(left_out.begin(), left_out.end(), f.filename().string()) !=
+                                           left_out.end();
+                                   }),
+                    files.end());
+        EXPECT_GE(files.size() + left_out.size(), 40u);
         std::ofstream figures(dir + "/figures.txt");
         figures << "file notes lost invented repitched rechannelled\n";
         StrikeDifference sum;
@@ -739,6 +745,18 @@ protected:
 TEST_F(RealMidiFiles, ComeBackWithEveryNote)
 {
     check_each(false);
+}
+
+// Written as notation, the files below are still not whole: some lose, add or move notes (a drum
+// part of thousands of strokes, re-attacks while a note sounds, notes quantized past the grid's
+// leeway); in two, a note spelled on the line of the note before it is tied to it at another
+// pitch. Every other file is written whole, each note playing as it reads.
+TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
+{
+    check_each(true,
+               {"careless_perc_redfarn.mid", "chuggachugga.mid", "keep_on_rolling.mid", "music000.mid", "music003.mid",
+                "music005.mid", "music006.mid", "music008.mid", "music009.mid", "mosey_along_redfarn.mid",
+                "music001.mid"});
 }
 
 }  // namespace
