@@ -139,10 +139,12 @@ void new_composition(bool canvas)
         t->y = doc->sub_doc[1].me_s;
         t->align = 1;
     }
+    // A new composition is written with the assistant.
     compo_active = 0;
+    assistant_command(canvas);
     named = modification = variation = 0;
     composition = 1;
-    if (doc->nom) doc->nom->set("Nouvelle composition");
+    if (doc && doc->nom) doc->nom->set("Nouvelle composition");
 }
 
 void new_free_composition()
@@ -304,12 +306,21 @@ const char* composition_model(short screen_width)
     return "Misc\\Compo-1024x768.bcc";
 }
 
+bool assistant_after_library_load(short kind, bool assistant_was_open)
+{
+    return kind == kLibraryCompositions && assistant_was_open;
+}
+
 short open_library_entry(int32_t id)
 {
     const short kind = library_kind_of(id);
     CString path;
     if (!kind || !build_model_path((short)id, &path, kind)) return 0;
+    const bool assistant_was_open = compo_active != 0;
     if (!load_document(path.get(), DocumentShown::PlayAlong)) return 0;
+    // The assistant closes with the score it stood over; a composition of the user's own gets
+    // it back in free mode.
+    if (assistant_after_library_load(kind, assistant_was_open)) assistant_command(false);
     tools_active = 0;
     modification = 0;
     switch (kind) {

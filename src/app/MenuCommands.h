@@ -19,6 +19,9 @@ extern const int32_t menu_bar_items[];
 // Opens the score of a library command id (2001-2999, 3001-3999, 4001-4999, 5001-5999), sets
 // the document's flags for its library and remembers it as the last document. 1 when open.
 short open_library_entry(int32_t id);
+// Whether the assistant opens again, in free mode, on a score of library `kind` that replaced
+// the score it stood over: only for the user's own compositions.
+bool assistant_after_library_load(short kind, bool assistant_was_open);
 // The composition model for a screen width: "Misc\\Compo-640x480.bcc" below 800 pixels,
 // "Misc\\Compo-800x600.bcc" below 1024, else "Misc\\Compo-1024x768.bcc".
 const char* composition_model(short screen_width);

@@ -3,6 +3,8 @@
 #include "ShellFixture.h"
 
 #include "app/LibraryMenus.h"
+#include "chords/CComposer.h"
+#include "score/ToolsManager.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
 #include "midi/MidiExport.h"
@@ -65,6 +67,50 @@ TEST_F(MenuCommands, ALibraryScoreOpensWithTheFlagsOfItsLibraryAndIsRemembered)
         EXPECT_EQ(modification, 0) << c.id;
         EXPECT_EQ(native_path(read_last_document()), doc_path()) << c.id;
     }
+}
+
+// The assistant open over a score: another score of the libraries closes it, a composition of
+// the user's own opens with it.
+TEST_F(MenuCommands, TheAssistantStaysForTheUsersCompositionsOnly)
+{
+    write_score(program + "/Biblioth\xC3\xA8que d'origine/Air.bcc");
+    write_score(data + "/Mes variations/Air.bcc");
+    write_score(data + "/Mes compositions/Air.bcc");
+    answer = kAnswerDontSave;
+    struct Case {
+        int32_t id;
+        bool open_after;
+    };
+    for (const Case& c : {Case{5001, true}, Case{2001, false}, Case{3001, false}, Case{5001, true}}) {
+        menu_handler(5001);
+        if (!compo_active) menu_handler(207);
+        ASSERT_TRUE(compo_active) << c.id;
+        menu_handler(c.id);
+        ASSERT_NE(doc, nullptr) << c.id;
+        EXPECT_EQ(compo_active != 0, c.open_after) << c.id;
+        EXPECT_FALSE(canevas) << c.id;
+    }
+    // Without the assistant, nothing opens it.
+    if (compo_active) menu_handler(207);
+    menu_handler(5001);
+    EXPECT_FALSE(compo_active);
+}
+
+// The assistant's "Palette" button opens the score tools again once they were closed.
+TEST_F(MenuCommands, TheAssistantsPaletteButtonOpensTheScoreTools)
+{
+    menu_handler(111);
+    ASSERT_TRUE(compo_active);
+    ASSERT_NE(pal, nullptr);
+    ASSERT_NE(composer, nullptr);
+    constexpr short kScoreTools = 16;
+    pal->fermer_palette(kScoreTools);
+    ASSERT_FALSE(pal->is_palette_open(kScoreTools));
+    Event e;
+    e.type = EvControl;
+    e.item = CComposer::kPaletteButton;
+    composer->handle(&e);
+    EXPECT_TRUE(pal->is_palette_open(kScoreTools));
 }
 
 TEST_F(MenuCommands, SavingAnOriginalScoreAsksForANameAndNeverWritesTheLibrary)
@@ -133,6 +179,9 @@ TEST_F(MenuCommands, ANewCompositionOpensTheModelOfTheScreenAsAnUnnamedCompositi
         EXPECT_EQ(variation, 0);
         EXPECT_EQ(named, 0);
         EXPECT_EQ(canevas, id == 115);
+        EXPECT_TRUE(compo_active) << "the assistant opens on it";
+        ASSERT_NE(composer, nullptr);
+        EXPECT_TRUE(composer->vis);
     }
     // Saving it asks for a name in "Mes compositions"; the model stays as it was.
     const std::string model = bytes(program + "/misc/Compo-1024x768.bcc");
