@@ -69,10 +69,11 @@ protected:
     // chord G is chosen in its grid, the style's "Couplet A" previewed, C4 and E4 held on its
     // piano, and Ctrl+C closes it again. The screenshots' names start with `prefix`. The
     // built-in synthesizer's log `log` hears the preview on G and the two keys.
-    void chord_variation_and_piano(const std::string& prefix, const std::string& log) const
+    void chord_variation_and_piano(const std::string& prefix, const std::string& log, bool open_it = true) const
     {
-        // Ctrl+C: "Aide à la composition libre...". The grid shows its current cell in blue.
-        send_x_key(server.display(), top_window().id, "c", true);
+        // Ctrl+C: "Aide à la composition libre..." (a new composition opens with it). The grid
+        // shows its current cell in blue.
+        if (open_it) send_x_key(server.display(), top_window().id, "c", true);
         int gx = -1, gy = -1;
         ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
         take_screenshot(server.display(), png(prefix + "open"));
@@ -203,7 +204,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     }));
     key("Return");
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("new_composition")); })) << "the composition is drawn";
-    chord_variation_and_piano("new_", log);
+    chord_variation_and_piano("new_", log, false);
     end_program();
 }
 
