@@ -162,7 +162,115 @@ void touch_tool_left(CComposer& c)
     offer_volume_dictation(c, current_tool());
 }
 
+platform::Rect window_rect(CWindow* w)
+{
+    return {w->get_x(), w->get_y(), w->get_x() + w->get_width(), w->get_y() + w->get_height()};
+}
+
+// The open palettes that the shown assistant covers moved beside it, each keeping the place it
+// came from.
+void palettes_beside_assistant()
+{
+    if (!pal || !composer || !composer->vis) return;
+    std::vector<platform::Rect> rects;
+    std::vector<short> slots;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
+        if (pal->tid[s] && pal->win[s]) {
+            rects.push_back(window_rect(pal->win[s]));
+            slots.push_back(s);
+        }
+    if (slots.empty()) return;
+    short ox = 0, oy = 0;
+    get_main_window_client_origin(&ox, &oy);
+    CRect area;
+    get_main_screen_area(&area);
+    const platform::Rect frame{ox, oy, ox + area.x2, oy + area.y2};
+    const std::vector<platform::Point> places = palette_places_beside(rects, window_rect(composer), frame);
+    for (size_t i = 0; i < slots.size(); i++) {
+        const short s = slots[i];
+        CWindow* w = pal->win[s];
+        if (places[i].x == w->get_x() && places[i].y == w->get_y()) continue;
+        if (!pal->aside[s]) {
+            pal->aside[s] = true;
+            pal->home_x[s] = w->get_x();
+            pal->home_y[s] = w->get_y();
+        }
+        w->set_position((short)places[i].x, (short)places[i].y);
+    }
+}
+
+// The palettes moved beside the assistant back where they came from.
+void palettes_back()
+{
+    if (!pal) return;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++) {
+        if (pal->aside[s] && pal->win[s]) pal->win[s]->set_position(pal->home_x[s], pal->home_y[s]);
+        pal->aside[s] = false;
+    }
+}
+
 }  // namespace
+
+namespace {
+
+// The covered palettes, in their order from left to right, set in rows under the assistant.
+void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t> covered,
+                 const platform::Rect& assistant, const platform::Rect& frame, std::vector<platform::Point>* places)
+{
+    std::stable_sort(covered.begin(), covered.end(), [&](size_t a, size_t b) {
+        return palettes[a].left != palettes[b].left ? palettes[a].left < palettes[b].left
+                                                    : palettes[a].top < palettes[b].top;
+    });
+    int32_t top = assistant.bottom;
+    for (size_t first = 0; first < covered.size();) {
+        // As many as the frame's width takes (at least one), set against its right edge.
+        size_t end = first;
+        int32_t width = 0, height = 0;
+        while (end < covered.size() && (end == first || width + palettes[covered[end]].width() <= frame.width())) {
+            width += palettes[covered[end]].width();
+            height = std::max(height, palettes[covered[end]].height());
+            end++;
+        }
+        int32_t x = std::max(frame.left, frame.right - width);
+        for (size_t k = first; k < end; k++) {
+            (*places)[covered[k]] = {x, top};
+            x += palettes[covered[k]].width();
+        }
+        top += height;
+        first = end;
+    }
+}
+
+}  // namespace
+
+std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
+                                                   const platform::Rect& assistant, const platform::Rect& frame)
+{
+    std::vector<platform::Point> places;
+    std::vector<size_t> covered;
+    for (size_t i = 0; i < palettes.size(); i++) {
+        places.push_back({palettes[i].left, palettes[i].top});
+        if (!palettes[i].intersected(assistant).empty()) covered.push_back(i);
+    }
+    // A palette that the row would cover joins it, until none is left under it.
+    for (bool joined = true; joined;) {
+        set_in_rows(palettes, covered, assistant, frame, &places);
+        joined = false;
+        for (size_t i = 0; i < palettes.size(); i++) {
+            if (std::find(covered.begin(), covered.end(), i) != covered.end()) continue;
+            for (size_t k : covered) {
+                const platform::Rect placed =
+                    palettes[k].moved(places[k].x - palettes[k].left, places[k].y - palettes[k].top);
+                if (!placed.intersected(palettes[i]).empty()) {
+                    covered.push_back(i);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+    return places;
+}
 
 void close_assistant()
 {
@@ -172,6 +280,9 @@ void close_assistant()
         composer->set_cur_mes(0);
         composer->show_assistant(false);
     }
+    palettes_back();
+    if (pal && composer && composer->tool_before && current_tool() == kTouchPlayTool)
+        pal->choisir_outil(composer->tool_before);
     lay_out_view(false);
     if (application && application->midi) application->midi->reset_midi_out(1, 0);
     show_loop(kLoopWithoutAssistant);
@@ -196,6 +307,10 @@ void assistant_command(bool canvas)
     composer->show_assistant(true);
     composer->set_position(x, y);
     lay_out_view(true);
+    palettes_beside_assistant();
+    // The score under the assistant is played at a touch until the user takes another tool.
+    composer->tool_before = current_tool();
+    if (pal) pal->choisir_outil(kTouchPlayTool);
     composer->set_cur_mes(1);
     offer_volume_dictation(*composer, current_tool());
     show_loop(kLoopAssistantOpened);
@@ -228,6 +343,8 @@ void assistant_periodic()
     case TouchToolTurn::Left: touch_tool_left(*composer); break;
     case TouchToolTurn::Away: break;
     }
+    // A palette opened or dragged under the assistant comes beside it.
+    palettes_beside_assistant();
     composer->periodic();
 }
 

@@ -5,6 +5,10 @@
 //
 // Threads: GUI thread.
 
+#include <vector>
+
+#include "platform/Geometry.h"
+
 // "Aide à la composition libre..." (canvas false) and "Aide à la composition canevas..."
 // (canvas true): opens the assistant over the open score, rebuilt in that mode, or closes it
 // when it is open.
@@ -26,6 +30,13 @@ TouchToolTurn touch_tool_change(short last_tool, short tool);
 // only with the touch-play tool, whose touches it records, and never in canvas mode, which
 // leaves it out.
 bool volume_dictation_offered(short tool, bool canvas);
+// Screen places of the palette windows `palettes` while the assistant stands at `assistant`
+// in `frame`: the palettes it covers go into the band under it, side by side in their order
+// from left to right, each row ending at the frame's right edge (a new row under the first
+// when the frame is too narrow), and so do those the row would cover; a palette left free
+// stays where it is.
+std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
+                                                   const platform::Rect& assistant, const platform::Rect& frame);
 // Deletes the assistant (at the end of the program).
 void delete_assistant();
 

@@ -35,5 +35,7 @@ struct NoteMenuHooks {
     short (*edit_play_parameters)(CNote* note);
     void (*modify_analyse)(short ana_id, Editeur* v);
     void (*menu_chord_notes)(Editeur* v);
+    // A right click on a chord symbol: its menu shown (1), or nothing there for it (0).
+    short (*open_chord_menu)(Editeur* v, Event* e);
 };
 extern NoteMenuHooks note_menu_hooks;

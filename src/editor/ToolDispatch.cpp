@@ -215,8 +215,10 @@ short Editeur::dispatch(Event* e)
         }
         return 0;
     }
-    if (e->type == EvPress && (e->flags & EvfRight))
+    if (e->type == EvPress && (e->flags & EvfRight)) {
+        if (note_menu_hooks.open_chord_menu && note_menu_hooks.open_chord_menu(this, e)) return 1;
         return ouvrir_menu_note_silence(this, e) ? 1 : editeur_hooks.view_menu(this, e);
+    }
     if (e->type == EvMenuCommand) {
         if (e->value >= kViewMenuCommands && editeur_hooks.view_command(this, e->value)) return 1;
         commande_menu_note_silence(this, e);

@@ -172,6 +172,11 @@ public:
 
     CWindow* win[PALETTE_WINDOW_SLOTS + 1] = {};
     short tid[PALETTE_WINDOW_SLOTS + 1] = {};
+    // A palette window moved aside for a while (beside the composition assistant) keeps the
+    // place it came from: closing it keeps that place, not the one it stands at.
+    bool aside[PALETTE_WINDOW_SLOTS + 1] = {};
+    short home_x[PALETTE_WINDOW_SLOTS + 1] = {};
+    short home_y[PALETTE_WINDOW_SLOTS + 1] = {};
     short tool = tool::Pointer;
     short erase_tool = 0;
     short groupe_tool = 0;

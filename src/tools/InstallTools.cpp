@@ -1,6 +1,7 @@
 #include "tools/InstallTools.h"
 
 #include "editor/EditorServices.h"
+#include "editor/NoteRestMenus.h"
 #include "editor/ToolDispatch.h"
 #include "tools/ScoreDispatchKeySignatures.h"
 #include "tools/ScoreDispatchLength.h"
@@ -52,6 +53,8 @@ void install_tool_handlers()
     tool_handlers.accord = dispatch_editeur_accord;
     tool_handlers.clefs = dispatch_editeur_clefs;
     tool_handlers.chord_use = dispatch_editeur_chord_use;
+    note_menu_hooks.open_chord_menu = open_chord_symbol_menu;
+    note_menu_hooks.modify_analyse = modify_analysis_of_extract;
     tool_handlers.disposition = dispatch_editeur_disposition;
     tool_handlers.paroles = dispatch_editeur_paroles;
     editeur_hooks.curseur_paroles = curseur_paroles;

@@ -1,9 +1,13 @@
 #include "tools/ScoreDispatchChordUse.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "editor/Editeur.h"
+#include "editor/ItemHitTest.h"
+#include "editor/NoteRestMenus.h"
+#include "framework/CMenu.h"
 #include "framework/CRect.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
@@ -17,6 +21,7 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/ScoreItems.h"
@@ -378,4 +383,61 @@ short dispatch_editeur_chord_use(Editeur* v, Event* e)
         }
     }
     return place_symbol(c, target);
+}
+
+// ---- The analysed chord's menu ----
+
+namespace {
+
+// The first command of the chord-symbol menu (the analysis dialog); the candidate names follow.
+constexpr short kAnalysisCommand = 100;
+// The string of the analysis dialog's title, which names the menu's first item.
+constexpr short kAnalysisTitle = 133;
+
+}  // namespace
+
+CChord* chord_of_symbol_at(Editeur* v, short x, short y)
+{
+    CChordProgression* prog = doc ? current_progression() : nullptr;
+    if (!v || !prog) return nullptr;
+    CChord* found = nullptr;
+    const short kept_ma = last_ma, kept_pa = last_pa;
+    walk_shown(v, [&](const ShownMeasure& s) {
+        localiser_mesure(s.index, &last_ma, &last_pa);
+        for (short i = 1; i <= s.m->total(); i++) {
+            CChordUse* cu = s.m->get_chorduse_item(i);
+            if (!cu) continue;
+            const CRect box = symbol_box(v, s, cu, prog);
+            if (!point_inside_rect(x, y, &box)) continue;
+            if (const short k = prog->get_chord_index(last_ma, cu->offset, 0)) found = prog->get_chord(k);
+            return true;
+        }
+        return false;
+    });
+    last_ma = kept_ma;
+    last_pa = kept_pa;
+    return found;
+}
+
+short open_chord_symbol_menu(Editeur* v, Event* e)
+{
+    CChord* chord = chord_of_symbol_at(v, e->x, e->y);
+    if (!chord || !chord->ana_id || !v->up) return 0;
+    chord_to_change = chord;
+    CMenu& menu = *new_context_menu();
+    short top = 1;
+    menu.insert_item((std::string(gs(kAnalysisTitle)) + "...").c_str(), 0, kAnalysisCommand, 1, top++);
+    const short names = chord->ana_chord_names.total();
+    if (names) menu.insert_item("---", 0, 0, 1, top++);
+    for (short k = 1; k <= names && k <= 100; k++) {
+        menu.insert_item(chord->ana_chord_names.get(k)->get(), 0, (short)(kAnalysisCommand + k), 1, top++);
+        if (k == chord->ana_chord_index) menu.set_check_state((short)(kAnalysisCommand + k), 1);
+    }
+    menu.track_popup(v->up, e->x, e->y, 1);
+    return 1;
+}
+
+void modify_analysis_of_extract(short ana_id, Editeur* v)
+{
+    if (CChordProgression* prog = doc ? current_progression() : nullptr) prog->modify_analyse(ana_id, v, nullptr, 0);
 }

@@ -16,6 +16,7 @@
 //
 // GUI thread, inside the router (tools/ToolContext.h); the chooser and the drag are modal.
 
+class CChord;
 class CChordProgression;
 class CChordUse;
 class CMeasure;
@@ -23,6 +24,17 @@ class Editeur;
 struct Event;
 
 short dispatch_editeur_chord_use(Editeur* v, Event* e);
+
+// The chord shown by the chord symbol of the page at panel point (x, y), from the current
+// extract's chord progression; null when no symbol stands there or it shows no chord.
+CChord* chord_of_symbol_at(Editeur* v, short x, short y);
+// A right click on a chord symbol whose chord carries a harmonic analysis: its menu, the
+// analysis dialog first (command 100), then the chord's candidate names (101 on, the one in
+// force checked), for the note and rest menus' command path; 1 when shown, 0 when no such
+// symbol lies under the point.
+short open_chord_symbol_menu(Editeur* v, Event* e);
+// The analysis dialog of the passage `ana_id` of the current extract's chord progression.
+void modify_analysis_of_extract(short ana_id, Editeur* v);
 
 // What the shell does once the tool has changed the chord progression from column `column` on
 // (a chord chosen, or erased): a composition's chord blocks follow it and its accompaniment is

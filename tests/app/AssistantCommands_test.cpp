@@ -80,3 +80,39 @@ TEST_F(AssistantCommands, TheViewLoopsOverTwentyMeasuresWhileTheAssistantIsOpenO
 }
 
 }  // namespace
+
+// Where the palettes stand beside the assistant: those it covers go into the band under it,
+// side by side from left to right against the frame's right edge; the others stay.
+TEST(PalettePlaces, ThePalettesTheAssistantCoversGoIntoTheBandUnderIt)
+{
+    using platform::Point;
+    using platform::Rect;
+    const Rect assistant{0, 40, 1000, 570}, frame{0, 40, 1024, 768};
+    struct Case {
+        const char* what;
+        std::vector<Rect> palettes;
+        std::vector<Point> places;
+    };
+    const Case cases[] = {
+        {"none covered", {{10, 600, 84, 700}, {900, 580, 974, 660}}, {{10, 600}, {900, 580}}},
+        {"one covered", {{704, 70, 803, 204}, {10, 600, 84, 700}}, {{1024 - 99, 570}, {10, 600}}},
+        {"a column read left to right, then top to bottom",
+         {{704, 232, 778, 393}, {704, 70, 803, 204}, {876, 70, 975, 123}},
+         {{1024 - 272 + 99, 570}, {1024 - 272, 570}, {1024 - 99, 570}}},
+        {"a row wider than the frame goes on in a second row",
+         {{0, 100, 600, 200}, {100, 100, 700, 150}},
+         {{1024 - 600, 570}, {1024 - 600, 670}}},
+        {"a palette wider than the frame starts at its left edge", {{0, 100, 2000, 200}}, {{0, 570}}},
+        {"a palette under the row joins it",
+         {{704, 70, 803, 204}, {876, 582, 950, 687}, {10, 700, 84, 760}},
+         {{1024 - 173, 570}, {1024 - 74, 570}, {10, 700}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Point> places = palette_places_beside(c.palettes, assistant, frame);
+        ASSERT_EQ(places.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < places.size(); i++) {
+            EXPECT_EQ(places[i].x, c.places[i].x) << c.what << " " << i;
+            EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
+        }
+    }
+}

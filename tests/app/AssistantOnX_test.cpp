@@ -510,7 +510,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
 }
 
 // The canvas assistant over a new canvas composition: "Fichier" > "Nouvelle composition
-// Canevas...", then "Fenêtres" > "Aide à la composition canevas...". The window shows its logo
+// Canevas..." opens the composition with the assistant in canvas mode. The window shows its logo
 // at the top left, the theme staff under it, the style panel and the pad, and the twins of the
 // instrument, tempo and volume controls; the chord grid stays hidden (no current cell in blue).
 TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
@@ -521,24 +521,12 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     program = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     EXPECT_TRUE(settled()) << "the drawing is finished";
+    const ScreenShot empty = take_screenshot(server.display(), png("canvas_empty"));
     // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 6; i++) key("Down");
     }));
-    key("Return");
-    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the composition is drawn";
-    EXPECT_TRUE(settled()) << "the drawing is finished";
-    const ScreenShot composition = take_screenshot(server.display(), png("canvas_composition"));
-
-    // "Fenêtres", the next menu, its sixth enabled item (the piano and the palette are not
-    // offered here).
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] { key("Right"); })) << "the next menu opens";
-    take_screenshot(server.display(), png("canvas_menu"));
-    for (int i = 0; i < 6; i++) key("Down");
-    EXPECT_TRUE(settled()) << "the drawing is finished";
-    take_screenshot(server.display(), png("canvas_menu_item"));
     key("Return");
     // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
     // half of what was there changes).
@@ -546,7 +534,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
         const ScreenShot s = take_screenshot(server.display(), png("step"));
         int differing = 0;
         for (int y = 64; y < 554; y += 4)
-            for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != composition.at(x, y);
+            for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != empty.at(x, y);
         return differing > 16000;
     })) << "the canvas assistant shows";
     EXPECT_TRUE(settled()) << "the drawing is finished";

@@ -221,6 +221,7 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     // at the step cursor in its first measure.
     menu_item(5);
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ASSERT_TRUE(staff_shown("unsaved_changes_new.png")) << "an empty staff with its measures";
     ASSERT_TRUE(changes([&] {
         for (const char* k : {"p", "3", "3", "3"}) key(k);

@@ -372,6 +372,19 @@ protected:
         wait_for([&] { return !(saved = find_in_home(name + ".bcc")).empty(); });
         return saved;
     }
+    // A new composition opens with the composition assistant over it, its chord grid's current
+    // cell in blue: Ctrl+C ("Aide à la composition libre...") closes it and gives the score the
+    // whole window back. False when the assistant did not show or did not go.
+    bool assistant_closed() const
+    {
+        const auto assistant_shown = [&] {
+            int x = 0, y = 0;
+            return take_screenshot(server.display(), step_png()).first_area(0x0000FF, &x, &y);
+        };
+        if (!wait_for(assistant_shown)) return false;
+        key("c", true);
+        return wait_for([&] { return !assistant_shown(); });
+    }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.
     std::vector<std::string> python_lines(const std::string& script, const std::string& file) const
     {

@@ -3,6 +3,8 @@
 // while another symbol shows them.
 #include "ToolBench.h"
 
+#include "editor/NoteRestMenus.h"
+#include "platform/Menu.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
@@ -316,4 +318,78 @@ TEST(ChordSymbolDecisions, TheHighestTopIsThePanelsOrThePagesWhicheverIsLower)
         short oy, top;
     } cases[] = {{0, 0}, {120, 0}, {-30, 30}};
     for (const Case& c : cases) EXPECT_EQ(highest_symbol_top(c.oy), c.top) << c.oy;
+}
+
+namespace {
+
+// The analysis dialog asked for, by passage.
+short analysis_asked = 0;
+void scripted_analysis(CChordProgression*, short id, View*, CUndoManager*, short)
+{
+    analysis_asked = id;
+}
+
+}  // namespace
+
+// A right click on a chord symbol whose chord carries an analysis opens the chord's menu, with
+// any tool: the analysis dialog for its passage (100), and its candidate names (101 on), which
+// replace the chord's name. A symbol without an analysis opens no such menu.
+TEST_F(ChordSymbolTool, ARightClickOnAnAnalysedChordOffersItsAnalysisAndItsReadings)
+{
+    store(1, 0, 5);
+    store(2, 0, 7);
+    CChord* analysed = prog()->get_chord(prog()->get_chord_index(2, 0, 1));
+    analysed->ana_id = 3;
+    for (const char* reading : {"Am7", "C6"}) {
+        analysed->ana_chord_names.add();
+        analysed->ana_chord_names.get(analysed->ana_chord_names.total())->set(reading);
+    }
+    analysed->ana_chord_index = 1;
+    CChordUse* plain = symbol(1, 1, 40, -12, 0);
+    CChordUse* shown = symbol(2, 1, 40, -12, 0);
+    const auto kept_service = chord_services.modify_analyse;
+    chord_services.modify_analyse = scripted_analysis;
+    analysis_asked = 0;
+    pal->set_tool(tool::Pointer, 0);
+    const auto right_click = [&](short column, const CChordUse* u) {
+        platform::close_menus();
+        chord_to_change = nullptr;
+        double dx = 1, dy = 1;
+        if (Vect_dessin* d = chord_library->create_chord_symbol(nullptr)) {
+            dx = -d->ox + (d->x2 - d->x1) / 2.0;
+            dy = -d->oy + (d->y2 - d->y1) / 2.0;
+            delete_vect_dessin(d);
+        }
+        const platform::Point p = panel_point(column, 1, u->x + dx, u->y + dy);
+        Event e;
+        e.type = EvPress;
+        e.flags = EvfRight;
+        e.x = (short)p.x, e.y = (short)p.y;
+        editor->dispatch(&e);
+        return platform::menus_open();
+    };
+    const auto command = [&](short id) {
+        Event e;
+        e.type = EvMenuCommand;
+        e.value = id;
+        editor->dispatch(&e);
+    };
+    EXPECT_FALSE(right_click(1, plain) && chord_to_change) << "no analysis, no chord menu";
+    EXPECT_EQ(chord_to_change, nullptr);
+
+    ASSERT_TRUE(right_click(2, shown)) << "the analysed chord's menu";
+    EXPECT_EQ(chord_to_change, analysed);
+    command(102);
+    CString name;
+    analysed->get_chord_name(&name);
+    EXPECT_STREQ(name.get(), "C6") << "the second reading";
+    EXPECT_EQ(analysed->ana_chord_index, 2);
+    EXPECT_EQ(chord_to_change, nullptr);
+
+    ASSERT_TRUE(right_click(2, shown));
+    command(100);
+    EXPECT_EQ(analysis_asked, 3) << "the analysis dialog of the chord's passage";
+    EXPECT_EQ(chord_to_change, nullptr);
+    platform::close_menus();
+    chord_services.modify_analyse = kept_service;
 }

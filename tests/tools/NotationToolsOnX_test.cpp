@@ -240,6 +240,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
     ASSERT_TRUE(file_menu(5));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
     ASSERT_GE(staff.bars.size(), 4u) << "the bar lines of the four measures of the first system";

@@ -59,6 +59,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
         for (int i = 0; i < 5; i++) key("Down");
     }));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
     const std::string before_png = kOutput + "/note_entry_xvfb_before.png";
     ASSERT_TRUE(wait_for([&] {
@@ -258,6 +259,7 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
         for (int i = 0; i < 5; i++) key("Down");
     }));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ASSERT_TRUE(wait_for([&] {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/step_entry_xvfb_before.png");
         if (!image) return false;

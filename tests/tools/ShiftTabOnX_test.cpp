@@ -166,6 +166,7 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
         for (int i = 0; i < 5; i++) key("Down");
     }));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ASSERT_TRUE(wait_for([&] {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/shift_tab_xvfb_before.png");
         if (!image) return false;
