@@ -281,8 +281,6 @@ void close_assistant()
         composer->show_assistant(false);
     }
     palettes_back();
-    if (pal && composer && composer->tool_before && current_tool() == kTouchPlayTool)
-        pal->choisir_outil(composer->tool_before);
     lay_out_view(false);
     if (application && application->midi) application->midi->reset_midi_out(1, 0);
     show_loop(kLoopWithoutAssistant);
@@ -308,9 +306,6 @@ void assistant_command(bool canvas)
     composer->set_position(x, y);
     lay_out_view(true);
     palettes_beside_assistant();
-    // The score under the assistant is played at a touch until the user takes another tool.
-    composer->tool_before = current_tool();
-    if (pal) pal->choisir_outil(kTouchPlayTool);
     composer->set_cur_mes(1);
     offer_volume_dictation(*composer, current_tool());
     show_loop(kLoopAssistantOpened);

@@ -306,8 +306,6 @@ public:
     // open: the program's watch over the touch-play tool, which a new window starts as if that
     // tool had just been left.
     short last_tool = kTouchPlayTool;
-    // The palettes' tool in force when the window opened, given back when it closes.
-    short tool_before = 0;
 
     // The state, for the program and its tests.
     const HarmonyGrid& grid() const { return harmony; }
