@@ -241,8 +241,7 @@ short open_given_file(const char* path)
         modification = 1;
         return 1;
     }
-    // A score opened from the desktop or the command line is played, as the library's are.
-    if (!load_document(path, DocumentShown::PlayAlong)) return 0;
+    if (!load_document(path)) return 0;
     variation = composition = named = modification = 0;
     return 1;
 }
@@ -437,9 +436,7 @@ void install_application()
         application->script.playing = playing;
         return closed;
     };
-    script_hooks.open_document = [](const char* path) -> short {
-        return load_document(path, DocumentShown::PlayAlong);
-    };
+    script_hooks.open_document = [](const char* path) -> short { return load_document(path); };
     script_hooks.clear_modified = [] {
         if (doc) doc->modif = 0;
     };

@@ -4,7 +4,6 @@
 
 #include "app/OptionFiles.h"
 #include "app/UnsavedChanges.h"
-#include "app/ViewBrindlecot.h"
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -292,30 +291,6 @@ TEST_F(Application, ADroppedScoreOpensAsAScoreAndNothingOpensWhileAFileIsBeingOp
 // A script's "open" event opens its score of "Misc\\Demos" in place of the open one, asking first
 // about the open one's unsaved changes (kept when the user cancels); what a script replays
 // leaves the document unmodified.
-// A score named on the command line and the score of a script's "open" event are played, as the
-// library's scores are: they open in the play-along view.
-TEST_F(Application, TheCommandLineAndAScriptOpenTheirScoreInThePlayAlongView)
-{
-    write_score(program + "/misc/Demos/Essai.bcc");
-    const std::string given = write_score(home / "Given.bcc");
-    ASSERT_EQ(open_given_file(given.c_str()), 1);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->get_type(), kPlayAlongViewType) << "the command line's score";
-    discard_document();
-    CScript& s = application->script;
-    s.clear();
-    auto* ev = new ScriptEvent;
-    ev->type = ScriptOpen;
-    ev->cs.set("Essai.bcc");
-    s.events.add((intptr_t)ev);
-    ASSERT_EQ(s.play(), 1);
-    for (int i = 0; i < 100 && s.playing; i++) application->run_script();
-    ASSERT_NE(view, nullptr);
-    EXPECT_NE(doc_path().find("Essai.bcc"), std::string::npos);
-    EXPECT_EQ(view->get_type(), kPlayAlongViewType) << "the script's score";
-    s.clear();
-}
-
 TEST_F(Application, AScriptOpensItsDemonstrationScoreAskingFirstAboutUnsavedChanges)
 {
     write_score(program + "/misc/Demos/Essai.bcc");
