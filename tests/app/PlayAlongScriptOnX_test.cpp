@@ -199,7 +199,9 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // "Fichier" > "Nouvelle composition libre...", after the four libraries.
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     for (int i = 0; i < 5; i++) key("Down");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the composition opens";
+    key("Return");
+    // It opens with the assistant over it, which the user closes (Ctrl+C) to play it.
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     const ScreenShot opened = settled("opened");
     const SystemBand band = first_system(png("opened"));
     ASSERT_EQ(band.bars.size(), 4u) << "the first system's four measures";

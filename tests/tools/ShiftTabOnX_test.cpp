@@ -105,6 +105,7 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
         for (int i = 0; i < 5; i++) key("Down");
     }));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
     ASSERT_TRUE(wait_for([&] {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/shift_tab_lyrics_before.png");
