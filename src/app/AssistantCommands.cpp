@@ -11,8 +11,8 @@
 #include "app/FloatingPanels.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "app/ViewMode.h"
 #include "chords/CComposer.h"
-#include "app/ViewBrindlecot.h"
 #include "editor/Editeur.h"
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
@@ -286,6 +286,20 @@ void close_assistant()
     show_loop(kLoopWithoutAssistant);
 }
 
+void assistant_leaves_document()
+{
+    if (compo_active && composer) composer->set_cur_mes(0);
+}
+
+void assistant_over_document()
+{
+    if (!compo_active || !composer || !view) return;
+    lay_out_view(true);
+    palettes_beside_assistant();
+    composer->set_cur_mes(1);
+    show_loop(kLoopAssistantOpened);
+}
+
 void assistant_command(bool canvas)
 {
     if (compo_active) {
@@ -306,6 +320,9 @@ void assistant_command(bool canvas)
     composer->set_position(x, y);
     lay_out_view(true);
     palettes_beside_assistant();
+    // A tool left from the score's editing would act on a press meant to play a measure.
+    if (pal && tool_under_assistant(current_tool()) != current_tool())
+        pal->choisir_outil(tool_under_assistant(current_tool()));
     composer->set_cur_mes(1);
     offer_volume_dictation(*composer, current_tool());
     show_loop(kLoopAssistantOpened);
@@ -329,7 +346,7 @@ bool volume_dictation_offered(short tool, bool canvas)
     return tool == kTouchPlayTool && !canvas;
 }
 
-void assistant_periodic()
+void assistant_follows_tool()
 {
     if (!compo_active || !composer) return;
     switch (touch_tool_change(composer->last_tool, current_tool())) {
@@ -338,6 +355,12 @@ void assistant_periodic()
     case TouchToolTurn::Left: touch_tool_left(*composer); break;
     case TouchToolTurn::Away: break;
     }
+}
+
+void assistant_periodic()
+{
+    if (!compo_active || !composer) return;
+    assistant_follows_tool();
     // A palette opened or dragged under the assistant comes beside it.
     palettes_beside_assistant();
     composer->periodic();

@@ -15,6 +15,12 @@
 void assistant_command(bool canvas);
 // Closes the open assistant (hidden, kept for the next opening).
 void close_assistant();
+// The open assistant lets go of the score it stands over, which is about to close, and stays
+// open for the next one; then stands over the score just opened: its view laid out under the
+// assistant, the palettes it covers beside it, its current measure the first. Nothing while
+// the assistant is closed.
+void assistant_leaves_document();
+void assistant_over_document();
 // The assistant's keys while it is shown (Backspace and the arrows for its draft or the score's
 // step cursor); 1 when the key was used.
 struct Event;
@@ -37,6 +43,10 @@ bool volume_dictation_offered(short tool, bool canvas);
 // stays where it is.
 std::vector<platform::Point> palette_places_beside(const std::vector<platform::Rect>& palettes,
                                                    const platform::Rect& assistant, const platform::Rect& frame);
+// The open assistant follows the palettes' tool in force now, as at each of its periodic turns:
+// the touch-play tool just taken silences its previews and sends its piano nowhere but the
+// synthesizer; just left, it takes the touch off the score.
+void assistant_follows_tool();
 // Deletes the assistant (at the end of the program).
 void delete_assistant();
 

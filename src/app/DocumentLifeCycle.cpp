@@ -192,6 +192,8 @@ short load_document(const char* path, DocumentShown shown)
         open_play_along_view();
     else
         open_view_of_document();
+    // An assistant kept open stands over the new score.
+    assistant_over_document();
     working_mode = 2;
     d->modif = 0;
     if (application->midi) application->midi->tempo = d->tempo;
@@ -199,7 +201,7 @@ short load_document(const char* path, DocumentShown shown)
     return 1;
 }
 
-short fermer_document(bool /*close_assistant*/)
+short fermer_document(bool close_assistant)
 {
     if (!doc) return 1;
     // A demonstration script never meets the question.
@@ -218,14 +220,16 @@ short fermer_document(bool /*close_assistant*/)
         }
         forget_kept_changes();
     }
-    discard_document();
+    discard_document(close_assistant);
     return 1;
 }
 
-void discard_document()
+void discard_document(bool with_assistant)
 {
-    // The assistant lies over the score's view: it closes with it.
-    close_assistant();
+    if (with_assistant)
+        close_assistant();
+    else
+        assistant_leaves_document();
     fermer_panneaux();
     // Markers still waiting belong to this document.
     draw_queued_highlights();

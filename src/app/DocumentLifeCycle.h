@@ -9,8 +9,9 @@
 struct Document;
 
 // Where an opened score is shown: the play-along view (the scores of the libraries, the
-// compositions, the last document), or the score editor (a file given on the command line,
-// by a second start or by a demonstration script).
+// compositions, the last document, a file given on the command line, by a second start or by a
+// demonstration script), or the score editor (a file named on the command line with "--editor",
+// changes kept from an editing session).
 enum class DocumentShown { Editor, PlayAlong };
 
 // Opens a score document in this program's format with its view, closing the open document
@@ -25,8 +26,9 @@ short fermer_document(bool close_assistant);
 // else a variation) and saves it there; never replaces a file without the user's yes. The
 // result of the save (non-zero on success), 0 when the user cancelled.
 short save_as(Document* d);
-// Closes the open document without any question (the end of a run).
-void discard_document();
+// Closes the open document without any question (the end of a run). `close_assistant`: the
+// composition assistant closes too; else it stays open for the next document.
+void discard_document(bool close_assistant = true);
 // Makes the view of the current document `doc` (a document the MIDI import just built).
 void open_view_of_document();
 // Makes the play-along view of the current document `doc` and prepares it for touch play.

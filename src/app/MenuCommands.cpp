@@ -129,8 +129,10 @@ void quit_command()
 
 void new_composition(bool canvas)
 {
-    canevas = canvas;
     set_main_dir();
+    // The assistant of the score before closes; the new composition gets one of its own.
+    close_assistant();
+    canevas = canvas;
     if (!load_document(composition_model(SCREEN_WIDTH), DocumentShown::PlayAlong)) return;
     if (canvas && doc->tot_ptx >= 1 && doc->ptx && doc->ptx[1]) {
         CTextBloc* t = doc->ptx[1];
@@ -140,7 +142,6 @@ void new_composition(bool canvas)
         t->align = 1;
     }
     // A new composition is written with the assistant.
-    compo_active = 0;
     assistant_command(canvas);
     named = modification = variation = 0;
     composition = 1;
@@ -318,8 +319,9 @@ short open_library_entry(int32_t id)
     if (!kind || !build_model_path((short)id, &path, kind)) return 0;
     const bool assistant_was_open = compo_active != 0;
     if (!load_document(path.get(), DocumentShown::PlayAlong)) return 0;
-    // The assistant closes with the score it stood over; a composition of the user's own gets
-    // it back in free mode.
+    // The assistant, kept across the change of score, closes; a composition of the user's own
+    // gets a new one in free mode.
+    close_assistant();
     if (assistant_after_library_load(kind, assistant_was_open)) assistant_command(false);
     tools_active = 0;
     modification = 0;

@@ -2,6 +2,7 @@
 // (app/TouchLocator.h), the player (app/TouchPlayer.h) runs on the timer, and what it asks of
 // the screen is done here on the program's thread.
 #include "app/ViewBrindlecot.h"
+#include "app/AssistantCommands.h"
 #include "app/ViewMode.h"
 
 #include "app/OpenDocument.h"
@@ -566,6 +567,15 @@ short Brindlecot::drop(const Event* e)
 
 short Brindlecot::dispatch(Event* e)
 {
+    // Under the assistant a press on a measure with the pointer is meant to play it: the
+    // touch-play tool is taken, and the assistant follows at once, so that the measure pressed
+    // stays its current one.
+    if (e->type == EvPress && (e->flags & EvfLeft) && pal &&
+        press_plays_under_assistant(compo_active != 0, current_tool(), doc && doc->curseur) &&
+        measure_column_at(this, e->x, e->y)) {
+        pal->choisir_outil((short)tool::TouchPlay);
+        assistant_follows_tool();
+    }
     if (!touch_mode()) return 0;  // editing mode: the score editor has the events
     const bool button_mode = param[parameter::ButtonMode] != 0;
     switch (e->type) {

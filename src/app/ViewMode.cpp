@@ -1,6 +1,7 @@
 #include "app/ViewMode.h"
 
 #include "app/OpenDocument.h"
+#include "chords/MelodyStaff.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"
@@ -25,4 +26,16 @@ bool view_plays()
 {
     if (!pal) return true;
     return touch_mode_for(tools_active, pal->is_palette_open(kScorePalette) != 0, pal->get_tool(), doc && doc->curseur);
+}
+
+short tool_under_assistant(short tool)
+{
+    ToolValue value;
+    if (tool == (short)tool::TouchPlay || tool == (short)tool::Pointer || note_tool_value(tool, &value)) return tool;
+    return (short)tool::Pointer;
+}
+
+bool press_plays_under_assistant(bool assistant_open, short tool, bool step_cursor)
+{
+    return assistant_open && !step_cursor && (tool == (short)tool::None || tool == (short)tool::Pointer);
 }

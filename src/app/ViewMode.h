@@ -15,3 +15,11 @@
 bool touch_mode_for(short tools_active, bool palette_open, short tool, bool step_cursor = false);
 // The rule for the palettes and the program's flags as they are now.
 bool view_plays();
+
+// Under the open composition assistant. The tool in force when it opens: a note tool (which
+// the assistant's piano writes with), the pointer and the touch-play tool stay; any other (one
+// whose click would open a dialog or change the score) gives way to the pointer.
+short tool_under_assistant(short tool);
+// Whether a left press on a measure under the open assistant takes the touch-play tool, so that
+// the measure plays: with the pointer or no tool, unless the step cursor is at work.
+bool press_plays_under_assistant(bool assistant_open, short tool, bool step_cursor);

@@ -4,6 +4,9 @@
 
 #include "app/LibraryMenus.h"
 #include "chords/CComposer.h"
+#include "framework/CScript.h"
+#include "editor/Editeur.h"
+#include "framework/CWindow.h"
 #include "score/ToolsManager.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
@@ -93,6 +96,40 @@ TEST_F(MenuCommands, TheAssistantStaysForTheUsersCompositionsOnly)
     // Without the assistant, nothing opens it.
     if (compo_active) menu_handler(207);
     menu_handler(5001);
+    EXPECT_FALSE(compo_active);
+}
+
+// A score that a demonstration script opens takes the place of the one under the open
+// assistant, which stays open over it: the score's window under the assistant, its current
+// measure the new score's first. Closing the score from the menu closes the assistant too.
+TEST_F(MenuCommands, TheAssistantStaysOpenOverTheScoreAScriptOpens)
+{
+    write_score(program + "/misc/Demos/Essai.bcc");
+    answer = kAnswerDontSave;
+    menu_handler(111);
+    ASSERT_TRUE(compo_active);
+    ASSERT_NE(composer, nullptr);
+    CScript& s = application->script;
+    s.clear();
+    auto* ev = new ScriptEvent;
+    ev->type = ScriptOpen;
+    ev->cs.set("Essai.bcc");
+    s.events.add((intptr_t)ev);
+    ASSERT_EQ(s.play(), 1);
+    for (int i = 0; i < 100 && s.playing; i++) application->run_script();
+    s.clear();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc_path().find("Essai.bcc"), std::string::npos) << "the script's score is open";
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(compo_active) << "the assistant stays";
+    EXPECT_TRUE(composer->vis);
+    EXPECT_EQ(composer->current_measure(), 1) << "its current measure is the new score's first";
+    ASSERT_NE(view->get_win(), nullptr);
+    EXPECT_FALSE(view->get_win()->is_zoomed()) << "the score's window stands under the assistant";
+    EXPECT_EQ(view->get_win()->get_y(), composer->get_height());
+    // "Fermer" closes both.
+    menu_handler(105);
+    EXPECT_EQ(doc, nullptr);
     EXPECT_FALSE(compo_active);
 }
 

@@ -210,6 +210,11 @@ protected:
         const std::vector<XWindow> w = shown_windows(server.display());
         return w.empty() ? XWindow{0, 0, 0, 0, 0} : w.back();
     }
+    // The library-like score of kColumns measures opened, the assistant opened over it (Ctrl+C)
+    // after the touch-play tool was taken (or the chord-symbol tool, `touch_tool_first` false),
+    // and measure 2 pressed and held under it.
+    void touch_under_assistant(bool touch_tool_first);
+
     XvfbServer server{"1280x1024x24"};
     TempFolder own;
 };
@@ -292,10 +297,7 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     wait_program_exit(pid);
 }
 
-// The touch-play tool plays the score under the open composition assistant: the touched
-// measure's melody note and its accompaniment are heard, the accompaniment goes on to the next
-// measure of the assistant's loop, and nothing resets the synthesizer while the finger is down.
-TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
+void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
@@ -317,7 +319,10 @@ TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
         << "the score is shown";
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
     const XWindow w = screen();
-    take_touch_play_tool(server.display(), w);
+    if (touch_tool_first)
+        take_touch_play_tool(server.display(), w);
+    else
+        send_x_key(server.display(), w.id, "c");  // the chord-symbol tool ("Accords")
 
     // Ctrl+C, "Aide à la composition libre...": the assistant shows its chord grid, its current
     // cell blue, and the score is laid out below it.
@@ -359,6 +364,23 @@ TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
     EXPECT_EQ(resets, 0) << "the synthesizer was reset while the finger played";
     close_x_windows(server.display());
     wait_program_exit(pid);
+}
+
+// The touch-play tool plays the score under the open composition assistant: the touched
+// measure's melody note and its accompaniment are heard, the accompaniment goes on to the next
+// measure of the assistant's loop, and nothing resets the synthesizer while the finger is down.
+TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantTheTouchPlayToolPlaysTheScore)
+{
+    touch_under_assistant(true);
+}
+
+// A press meant to play a measure under the assistant plays it, whatever tool was taken before:
+// the chord-symbol tool taken before the assistant opened gives way to the pointer, whose press
+// on a measure takes the touch-play tool, where the chord-symbol tool would have opened its
+// chooser.
+TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantAPressPlaysWhateverToolWasTakenBefore)
+{
+    touch_under_assistant(false);
 }
 
 }  // namespace

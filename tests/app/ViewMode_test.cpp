@@ -54,4 +54,45 @@ TEST(ViewMode, TheStepCursorAtWorkEdits)
     for (const Case& c : cases) EXPECT_EQ(touch_mode_for(0, c.palette_open, c.tool, c.step_cursor), c.plays) << c.why;
 }
 
+// The tool in force when the assistant opens: what writes notes with its piano, the pointer and
+// the touch-play tool stay; a tool whose click would open a dialog or change the score gives way
+// to the pointer.
+TEST(ViewMode, TheAssistantOpensWithAToolThatLeavesAPressToPlay)
+{
+    const struct {
+        short tool, under;
+        const char* why;
+    } cases[] = {
+        {tool::ChordSymbol, tool::Pointer, "the chord symbols' dialog"},
+        {tool::Eraser, tool::Pointer, "the eraser"},
+        {tool::RestQuarter, tool::Pointer, "a rest"},
+        {tool::None, tool::Pointer, "no tool"},
+        {tool::Pointer, tool::Pointer, "the pointer"},
+        {tool::Quarter, tool::Quarter, "a note value, which the piano writes"},
+        {tool::SixtyFourth, tool::SixtyFourth, "the shortest note value"},
+        {tool::TouchPlay, tool::TouchPlay, "the touch-play tool"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tool_under_assistant(c.tool), c.under) << c.why;
+}
+
+// Under the assistant a press on a measure with the pointer takes the touch-play tool; any other
+// tool keeps its own press, and without the assistant the pointer keeps its own rule.
+TEST(ViewMode, UnderTheAssistantThePointersPressPlays)
+{
+    const struct {
+        bool assistant;
+        short tool;
+        bool step_cursor, plays;
+        const char* why;
+    } cases[] = {
+        {true, tool::Pointer, false, true, "the pointer"},
+        {true, tool::None, false, true, "no tool"},
+        {true, tool::Quarter, false, false, "a note value writes"},
+        {true, tool::TouchPlay, false, false, "already the touch-play tool"},
+        {true, tool::Pointer, true, false, "the step cursor at work places its bar"},
+        {false, tool::Pointer, false, false, "no assistant"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(press_plays_under_assistant(c.assistant, c.tool, c.step_cursor), c.plays) << c.why;
+}
+
 }  // namespace
