@@ -54,10 +54,12 @@
 #include <cstdlib>
 #include <cstring>
 
-std::string command_line_file;
+CommandLine command_line;
 
 namespace {
 
+// The command-line option that opens the file named there in the score editor.
+constexpr const char* kEditorOption = "--editor";
 constexpr short kMenuBar = 1;  // the menu bar in the program's resources
 constexpr short kDebugMenu = 5;  // its last menu, for the developers' tools
 constexpr short kAudioEffects = 306;  // "Options" > "Effets audio...", never shown
@@ -108,8 +110,9 @@ void show_logo()
 void open_first_document()
 {
     const bool kept = reopen_unsaved_changes();
-    if (!command_line_file.empty()) {
-        open_given_file(command_line_file.c_str());
+    if (!command_line.file.empty()) {
+        open_given_file(command_line.file.c_str(),
+                        command_line.editor ? DocumentShown::Editor : DocumentShown::PlayAlong);
         return;
     }
     if (!kept) reopen_last_document();
@@ -230,7 +233,7 @@ ShellSteps default_shell_steps()
 }
 ShellSteps shell_steps = default_shell_steps();
 
-short open_given_file(const char* path)
+short open_given_file(const char* path, DocumentShown shown)
 {
     if (!path || !*path || file_opening) return 0;
     if (is_midi_file(path)) {
@@ -241,7 +244,7 @@ short open_given_file(const char* path)
         modification = 1;
         return 1;
     }
-    if (!load_document(path)) return 0;
+    if (!load_document(path, shown)) return 0;
     variation = composition = named = modification = 0;
     return 1;
 }
@@ -436,20 +439,29 @@ void install_application()
         application->script.playing = playing;
         return closed;
     };
-    script_hooks.open_document = [](const char* path) -> short { return load_document(path); };
+    script_hooks.open_document = [](const char* path) -> short {
+        return load_document(path, DocumentShown::PlayAlong);
+    };
     script_hooks.clear_modified = [] {
         if (doc) doc->modif = 0;
     };
 }
 
+CommandLine read_command_line(int argc, char** argv)
+{
+    CommandLine read;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], kEditorOption) == 0) read.editor = true;
+        if (argv[i][0] == '-' || !read.file.empty()) continue;
+        char full[PATH_MAX];
+        read.file = platform::utf8_to_cp1252(realpath(argv[i], full) ? full : argv[i]);
+    }
+    return read;
+}
+
 int run_application(int argc, char** argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (argv[i][0] == '-') continue;
-        char full[PATH_MAX];
-        command_line_file = platform::utf8_to_cp1252(realpath(argv[i], full) ? full : argv[i]);
-        break;
-    }
+    command_line = read_command_line(argc, argv);
     wire_program();
     return WinMain(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/DocumentLifeCycle.h"
+
 // The open document's state (`view`, `modification`...) is the shell's `shell_document`.
 #include "app/OpenDocument.h"
 
@@ -29,8 +31,15 @@ struct ShellSteps {
 extern ShellSteps shell_steps;
 ShellSteps default_shell_steps();
 
-// The file named on the command line (made absolute), opened at start-up; empty for none.
-extern std::string command_line_file;
+// What the command line asks to open at start-up: the file (made absolute; empty for none), in
+// the play-along view as a library score, or in the score editor with "--editor".
+struct CommandLine {
+    std::string file;
+    bool editor = false;
+};
+extern CommandLine command_line;
+// The command line's words read: the first that is no option is the file.
+CommandLine read_command_line(int argc, char** argv);
 
 // The application's members.
 void app_init();
@@ -43,8 +52,8 @@ void app_open_document(char* path);
 
 // Opens a file given by the desktop (dropped, handed over by a second start or named on the
 // command line): a MIDI file (".mid", ".rmi", or content starting as one) through the MIDI
-// import, anything else as a score document. 1 when it opened.
-short open_given_file(const char* path);
+// import, anything else as a score document shown as `shown` says. 1 when it opened.
+short open_given_file(const char* path, DocumentShown shown = DocumentShown::PlayAlong);
 
 // The logo box: the program's logo, its version and OK, shown until the user closes it. A run
 // without a screen has nobody to close it: there it returns at once.

@@ -4,6 +4,7 @@
 
 #include "app/OptionFiles.h"
 #include "app/UnsavedChanges.h"
+#include "app/ViewBrindlecot.h"
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -144,7 +145,7 @@ TEST_F(Application, TheCommandLineFileWinsOverTheLastDocument)
     shell_steps.open_first_document();
     EXPECT_EQ(doc_path(), last);
     discard_document();
-    command_line_file = given;
+    command_line.file = given;
     shell_steps.open_first_document();
     EXPECT_EQ(doc_path(), given);
 }
@@ -182,7 +183,7 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         boxes.clear();
         answer = c.answer;
         chosen = own;  // a score opened by its path is saved where the user says, over itself here
-        command_line_file = given;
+        command_line.file = given;
         shell_steps = default_shell_steps();
         shell_steps.open_first_document();
         EXPECT_EQ(doc_path(), c.given_opens ? given : own);
@@ -201,7 +202,7 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
         EXPECT_EQ(platform::file_exists(user_file("Recovery.bcc")), !c.given_opens);
         EXPECT_EQ(platform::file_exists(user_file("Recovery.txt")), !c.given_opens);
         discard_document();
-        command_line_file.clear();
+        command_line.file.clear();
         chosen.clear();
     }
 }
@@ -288,9 +289,69 @@ TEST_F(Application, ADroppedScoreOpensAsAScoreAndNothingOpensWhileAFileIsBeingOp
 
 }  // namespace
 
+// A score named on the command line and the score of a script's "open" event are played, as the
+// library's scores are: they open in the play-along view; "--editor" on the command line opens
+// its score in the score editor.
+TEST_F(Application, TheCommandLineAndAScriptOpenTheirScoreInThePlayAlongView)
+{
+    write_score(program + "/misc/Demos/Essai.bcc");
+    const std::string given = write_score(home / "Given.bcc");
+    for (const bool editor : {false, true}) {
+        command_line.file = given;
+        command_line.editor = editor;
+        shell_steps = default_shell_steps();
+        shell_steps.open_first_document();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(doc_path(), given);
+        EXPECT_EQ(view->get_type() == kPlayAlongViewType, !editor) << "the command line's score, editor " << editor;
+        discard_document();
+    }
+    command_line = CommandLine{};
+    CScript& s = application->script;
+    s.clear();
+    auto* ev = new ScriptEvent;
+    ev->type = ScriptOpen;
+    ev->cs.set("Essai.bcc");
+    s.events.add((intptr_t)ev);
+    ASSERT_EQ(s.play(), 1);
+    for (int i = 0; i < 100 && s.playing; i++) application->run_script();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(doc_path().find("Essai.bcc"), std::string::npos);
+    EXPECT_EQ(view->get_type(), kPlayAlongViewType) << "the script's score";
+    s.clear();
+}
+
+// The command line's words: the first that is no option names the file (made absolute when it
+// exists, else kept as written), and
+// "--editor", wherever it stands, asks for the score editor.
+TEST(CommandLineWords, TheFileAndTheEditorOption)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::string file;
+        bool editor;
+    } cases[] = {
+        {{}, "", false},
+        {{"/tmp/a.bcc"}, "/tmp/a.bcc", false},
+        {{"--editor", "/tmp/a.bcc"}, "/tmp/a.bcc", true},
+        {{"/tmp/a.bcc", "--editor"}, "/tmp/a.bcc", true},
+        {{"-x", "/tmp/a.bcc", "/tmp/b.bcc"}, "/tmp/a.bcc", false},
+        {{"--editor"}, "", true},
+        {{"missing.bcc"}, "missing.bcc", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("brindlecot")};
+        for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+        const CommandLine read = read_command_line((int)argv.size(), argv.data());
+        EXPECT_EQ(read.file, c.file);
+        EXPECT_EQ(read.editor, c.editor) << c.file;
+    }
+}
+
 // A script's "open" event opens its score of "Misc\\Demos" in place of the open one, asking first
 // about the open one's unsaved changes (kept when the user cancels); what a script replays
 // leaves the document unmodified.
+
 TEST_F(Application, AScriptOpensItsDemonstrationScoreAskingFirstAboutUnsavedChanges)
 {
     write_score(program + "/misc/Demos/Essai.bcc");

@@ -173,7 +173,7 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     ASSERT_TRUE(std::filesystem::exists(score));
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_dir, {score});
+    program = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
@@ -221,7 +221,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     ASSERT_TRUE(std::filesystem::exists(program_dir + "/Banque de th\xC3\xA8mes/BC Fr\xC3\xA8re Jacques.mid"));
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_dir, {score});
+    program = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";

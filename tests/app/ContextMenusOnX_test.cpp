@@ -74,7 +74,7 @@ TEST_F(ContextMenusOnX, ARestAndANoteClickedBesideItsHeadOpenTheirMenus)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string program_dir = program_folder();
     const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Quand les saints.bcc";
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
 
     // The first staff and, among its bar lines, the ends of the first three measures.

@@ -195,7 +195,7 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     const std::string program_dir = program_folder();
     const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Quand les saints.bcc";
     ASSERT_TRUE(std::filesystem::exists(score)) << score;
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the score is drawn";
     shot("printing_score.png");
@@ -260,7 +260,7 @@ TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
     for (const auto& [title, name] : scores) {
         const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/" + title + ".bcc";
         ASSERT_TRUE(std::filesystem::exists(score)) << score;
-        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << title;
         ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << title;
         file_menu_item(1, "printing_menu_print.png");

@@ -97,7 +97,7 @@ public:
         set_file_dialog_responder({});
         set_message_box_responder({});
         shell_steps = default_shell_steps();
-        command_line_file.clear();
+        command_line = CommandLine{};
         variation = composition = from_midi = named = modification = 0;
         file_opening = 0;
         free_own_application();

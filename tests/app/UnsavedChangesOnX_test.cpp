@@ -301,7 +301,7 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     const std::string kept_notes = notes_by_measure(kept_document());
     ASSERT_NE(kept_notes, notes_by_measure(own));
 
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {given});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", given});
     const Running running{pid};
     // The question stands in the middle of the screen, its title bar across it.
     const auto question_shown = [&] {

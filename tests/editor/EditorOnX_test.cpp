@@ -26,7 +26,8 @@
 
 namespace {
 
-// The program on `display` with its own settings and program folder, the score as argument.
+// The program on `display` with its own settings and program folder, the score as argument,
+// opened in the score editor.
 pid_t start_program(const TempFolder& home, const std::string& display, const std::string& score)
 {
     const std::string program_dir = home / "program";
@@ -35,7 +36,7 @@ pid_t start_program(const TempFolder& home, const std::string& display, const st
         std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
                               std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    return start_program_on_x(home, display, program_dir, {score});
+    return start_program_on_x(home, display, program_dir, {"--editor", score});
 }
 
 class EditorOnX : public EditorFixture {

@@ -69,7 +69,7 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {path});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", path});
     const std::string still = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_before.png";
     const std::string playing = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_playing.png";
     const std::string later = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_later.png";

@@ -261,7 +261,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     // A melody alone on one staff, in C, with no band: the library's scores now carry theirs.
     std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
     std::filesystem::copy_file(melody, original, std::filesystem::copy_options::overwrite_existing);
-    pid = start_program_on_x(home, server.display(), program_dir, {melody});
+    pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
 
     std::vector<ScreenMeasure> m;
     ASSERT_TRUE(wait_for([&] {

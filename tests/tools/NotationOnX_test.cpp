@@ -198,7 +198,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     }
     ASSERT_EQ(placed.size(), 6u) << "four quarters, then two halves";
 
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {melody});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
     ScreenStaff staff;
     ASSERT_TRUE(wait_for([&] {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/notation_xvfb_opened.png");

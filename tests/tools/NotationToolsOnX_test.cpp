@@ -614,7 +614,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     set_following_systems(expected, 1, 2);
     ASSERT_GT(expected.B.size(), 1u) << "the systems then fill more pages";
 
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_saints.png", &staff)) << "the score's first staff, and the palettes";
     const int inside_first = (staff.bars[0] + staff.bars[1]) / 2;

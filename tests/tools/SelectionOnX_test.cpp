@@ -68,7 +68,7 @@ protected:
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         melody = home / "melodie.bcc";
         std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
-        pid = start_program_on_x(home, server.display(), program_dir, {melody});
+        pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
         ScreenStaff staff;
         wait_for([&] {
             staff = staff_in(png);
