@@ -17,6 +17,7 @@
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/CSymbol.h"
+#include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/MidiAutoConfig.h"
 #include "score/MusicGlobals.h"
@@ -104,6 +105,25 @@ std::vector<SystemGeometry> page_geometry(Document* d)
     return systems;
 }
 
+// Blocks kept out of sight (a composition's style block) stand this far above their measure.
+constexpr short kOffThePage = -5000;
+
+// The page tops of the text blocks of the first system of page `p` (its staves' measures),
+// those put off the page aside.
+std::vector<int32_t> first_system_text_tops(const Document* d, short p)
+{
+    std::vector<int32_t> tops;
+    if (!d->pag || p < 1 || p > d->tot_pag || !d->pag[p] || d->pag[p]->tot_sys < 1) return tops;
+    for (const StaffLineMeasures& line : system_staff_lines(d, d->pag[p]->sys[1]))
+        for (const CMeasure* shown : line.measures) {
+            CMeasure* m = const_cast<CMeasure*>(shown);  // read only: the lookups are not const
+            for (short i = 1; i <= m->total(); i++)
+                if (const CTextBloc* b = m->get_textbloc_item(i); b && b->y + b->h >= kOffThePage)
+                    tops.push_back((int32_t)m->py + b->y);
+        }
+    return tops;
+}
+
 // The notes and rests of a measure, as the x-to-tick table reads them.
 StaffTouchItems touch_items(CMeasure* s)
 {
@@ -167,6 +187,13 @@ bool is_composition_name(const char* name)
 Brindlecot* play_along_view()
 {
     return view && view->typ == kPlayAlongViewType ? static_cast<Brindlecot*>(view) : nullptr;
+}
+
+short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_tops, float scale)
+{
+    int32_t top = margin_top;
+    for (int32_t t : text_tops) top = std::min(top, t);
+    return (short)std::max<int32_t>(top * scale - 4, -32000);
 }
 
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
@@ -333,7 +360,7 @@ void Brindlecot::auto_zoom_position()
         appliquer_zoom(zoom_table[kPlayAlongZoomEntry]);
         d->modif = modified;  // fitting the page to the screen is no change of the score
         ox = (short)(s.me_g * scalex - 4);
-        oy = (short)(s.me_s * scaley - 4);
+        oy = composition_scroll_top(s.me_s, first_system_text_tops(d, d->cur_pag), scaley);
     }
     for (CPanel* c : {(CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();

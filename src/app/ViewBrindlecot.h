@@ -216,6 +216,11 @@ struct StaffLineMeasures {
 // The staves of system `id` of `d` that hold measures, top to bottom; every index is checked,
 // and a system, staff or measure that is not there is left out.
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
+// The vertical scroll origin (pixels, at `scale` pixels a page unit) a composition opens at:
+// the page's outer top margin `margin_top` scrolled away, less a few pixels, unless a text
+// written above the first system (a style label, a chord block) reaches higher: then it shows
+// whole, its top as far under the panel's top. `text_tops` are page units.
+short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_tops, float scale);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
 // open document is not shown in one. A style dropped this way replaces the measures' styles.
 short arrange_play_along(short first, short last);

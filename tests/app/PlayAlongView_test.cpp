@@ -515,3 +515,56 @@ TEST_F(PlayAlongView, ChordBlockEditsReachTheChordSymbols)
         EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(8)), played) << "arranged from the blocks";
     }
 }
+
+// A composition opens scrolled so that its page's outer margin is out of sight, unless a text
+// above its first system reaches higher: then that text shows whole.
+TEST(CompositionScroll, TheHighestTextAboveTheFirstSystemShows)
+{
+    const struct {
+        const char* what;
+        short margin;
+        std::vector<int32_t> tops;
+        float scale;
+        short oy;
+    } cases[] = {
+        {"nothing written above", 80, {}, 1.0f, 76},
+        {"texts lower than the margin", 80, {120, 95}, 1.0f, 76},
+        {"a label above the margin", 80, {120, 40}, 1.0f, 36},
+        {"the highest of two", 80, {50, 30}, 1.0f, 26},
+        {"at another zoom", 80, {40}, 1.5f, 56},
+    };
+    for (const auto& c : cases) EXPECT_EQ(composition_scroll_top(c.margin, c.tops, c.scale), c.oy) << c.what;
+}
+
+// A saved composition with its style label and chord blocks over the first staff opens with
+// them on the screen, none cut by the panel's top.
+TEST_F(PlayAlongView, ACompositionOpensWithTheLabelsOverItsFirstStaffInSight)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    ASSERT_EQ(v->drop_chord(1, "C"), 1);
+    ASSERT_EQ(v->drop_chord(2, "G7"), 1);
+    const std::string folder = home / "Mes compositions";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Labels.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    discard_document();
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->composition_document);
+    int shown = 0;
+    for (short m = 1; m <= 2; m++)
+        for (int32_t color : {annotation::StyleLabel, annotation::Chord}) {
+            const CMeasure* M = mesure_maitre(doc, m, 1);
+            for (const CTextBloc* b : blocks(m, color)) {
+                const int top = (int)((M->py + b->y) * v->scaley) - v->oy;
+                EXPECT_GE(top, 0) << "measure " << m << ", " << b->text.get();
+                shown++;
+            }
+        }
+    EXPECT_EQ(shown, 3) << "the style label and the two chords";
+}
