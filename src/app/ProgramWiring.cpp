@@ -23,7 +23,8 @@ namespace {
 //   get_play_doc, midi_time, midi_special_treatment, transport_key),
 //   `structure_editing_hooks` (get_play_but, stop_play), `note_menu_hooks.edit_play_parameters`;
 // - tools: `tool_handlers`, the handlers of the editing tools built so far,
-//   `symbol_editor_scale` and `editeur_hooks.curseur_paroles` (the lyrics caret);
+//   `symbol_editor_scale`, `editeur_hooks.curseur_paroles` (the lyrics caret) and
+//   `note_menu_hooks` (open_chord_menu, modify_analyse: a chord symbol's menu);
 // - chords: `chord_services`;
 // - shell: `app_hooks`, `editeur_hooks` (set_midi_thru, close_window, measure_pressed,
 //   view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,

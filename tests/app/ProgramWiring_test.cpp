@@ -224,8 +224,10 @@ std::vector<Field> fields()
         FIELD(editeur_hooks, view_menu, Wired),
         FIELD(editeur_hooks, view_command, Wired),
         FIELD(note_menu_hooks, edit_play_parameters, Wired),
-        // The composition assistant's analysis and accompaniment from a note's menu.
-        FIELD(note_menu_hooks, modify_analyse, Waiting),
+        // A chord symbol's menu and its analysis dialog.
+        FIELD(note_menu_hooks, modify_analyse, Wired),
+        FIELD(note_menu_hooks, open_chord_menu, Wired),
+        // The composition assistant's accompaniment from a note's menu.
         FIELD(note_menu_hooks, menu_chord_notes, Waiting),
         FIELD(palette_dialogs, palette_properties, OwnDefault),
         FIELD(palette_dialogs, tool_properties, OwnDefault),
