@@ -92,7 +92,8 @@ TEST(ViewMode, UnderTheAssistantThePointersPressPlays)
         {true, tool::Pointer, true, false, "the step cursor at work places its bar"},
         {false, tool::Pointer, false, false, "no assistant"},
     };
-    for (const auto& c : cases) EXPECT_EQ(press_plays_under_assistant(c.assistant, c.tool, c.step_cursor), c.plays) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(press_plays_under_assistant(c.assistant, c.tool, c.step_cursor), c.plays) << c.why;
 }
 
 }  // namespace
