@@ -284,6 +284,8 @@ void close_assistant()
     lay_out_view(false);
     if (application && application->midi) application->midi->reset_midi_out(1, 0);
     show_loop(kLoopWithoutAssistant);
+    // The score it stood over has the keys again, not a palette that stood under it.
+    focus_document_view();
 }
 
 void assistant_leaves_document()

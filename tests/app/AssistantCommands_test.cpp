@@ -8,6 +8,8 @@
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
 #include "framework/CList.h"
+#include "framework/CWindow.h"
+#include "platform/WindowManager.h"
 
 #include <iterator>
 #include <string>
@@ -76,6 +78,30 @@ TEST_F(AssistantCommands, TheViewLoopsOverTwentyMeasuresWhileTheAssistantIsOpenO
         CPopup* loop = composer->popup(CComposer::kLoopPopup);
         ASSERT_NE(loop, nullptr);
         EXPECT_EQ(loop->get_cur(), s.loop) << "the popup shows the loop";
+    }
+}
+
+// The assistant closed, by its close box or by its menu command, gives the keys back to the
+// score's window, not to a palette that stood under it.
+TEST_F(AssistantCommands, ClosedItGivesTheKeysBackToTheScore)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    for (const bool close_box : {true, false}) {
+        SCOPED_TRACE(close_box ? "the close box" : "the menu command");
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        ASSERT_NE(composer, nullptr);
+        if (close_box) {
+            Event e;
+            e.type = EvClose;
+            composer->handle(&e);
+        } else {
+            assistant_command(false);
+        }
+        EXPECT_FALSE(compo_active);
+        ASSERT_NE(v->get_win(), nullptr);
+        EXPECT_EQ(windows->focus(), v->get_win()->hwnd);
     }
 }
 
