@@ -33,6 +33,9 @@ constexpr int kInstrumentsX = 20, kInstrumentsY = 500;
 constexpr int kCategoryX = kInstrumentsX + 1 + 92 + 75, kCategoryY = kInstrumentsY + 20 + 10 + 8;
 // The box that shows the pointer's place, bottom right: the replay moves the real pointer.
 constexpr int kPointerBoxLeft = 890, kPointerBoxHeight = 24;
+// The close box of the composition assistant, which stands at the top of the frame's client
+// area, 1000 pixels wide.
+constexpr int kAssistantCloseBoxX = 992, kAssistantCloseBoxY = 53;
 
 // The x of the last left-button move of a saved script ("move(delay,"",window,panel,x,y)") and
 // of its left-button release ("mul(...,x,y,mods)"); -1 when there is none.
@@ -200,8 +203,16 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     for (int i = 0; i < 5; i++) key("Down");
     key("Return");
-    // It opens with the assistant over it, which the user closes (Ctrl+C) to play it.
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+    // It opens with the assistant over it, its chord grid's current cell in blue, which the user
+    // closes with its close box to play the score (a script leaves out the menu command that
+    // opens and closes the assistant, Ctrl+C, but keeps the click).
+    const auto assistant_shown = [&] {
+        int x = 0, y = 0;
+        return take_screenshot(server.display(), png("step")).first_area(0x0000FF, &x, &y);
+    };
+    ASSERT_TRUE(wait_for(assistant_shown)) << "the assistant shows";
+    click_at(kAssistantCloseBoxX, kAssistantCloseBoxY);
+    ASSERT_TRUE(wait_for([&] { return !assistant_shown(); })) << "the assistant closes";
     const ScreenShot opened = settled("opened");
     const SystemBand band = first_system(png("opened"));
     ASSERT_EQ(band.bars.size(), 4u) << "the first system's four measures";
