@@ -342,6 +342,12 @@ void record_panel_event(CPanel* panel, const Event* e)
         record_key(s, panel, e, mods);
         return;
     }
+    // A window closed by its close box (a panel, a palette, the composition assistant).
+    if (e->type == EvClose) {
+        if (panel->is_window() && ((CWindow*)panel)->script_number)
+            s.record_event(ScriptClose, ((CWindow*)panel)->script_number);
+        return;
+    }
     if (e->type != EvPress && e->type != EvRelease && e->type != EvMove) return;
     const short win = holder_number(panel);
     const bool left = (e->flags & EvfLeft) != 0;

@@ -23,8 +23,9 @@ bool carry_out_script_event(const ScriptEvent& ev);
 // Events skipped since the program started because their window or panel was missing.
 extern int32_t script_events_skipped;
 
-// While the script records: a press, release, move with a button held or control notification
-// given to `panel` is recorded (the application's event filter calls it before the handler).
+// While the script records: a press, release, move with a button held, key, control
+// notification or close request given to `panel` is recorded (the application's event filter
+// calls it before the handler).
 void record_panel_event(CPanel* panel, const Event* e);
 // While the script records: menu command `id` is recorded (the shell's menu handler calls it
 // for every command but its two recording commands).

@@ -585,6 +585,44 @@ TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
     app_hooks = saved;
 }
 
+// A window closed by its close box while the script records (a panel, a palette, the
+// composition assistant) is kept as a `close` event of that window, which the replay sends it
+// again; other windows' events around it are kept as before.
+TEST_F(ScriptSession, AWindowClosedByItsCloseBoxIsRecordedAndClosedAgain)
+{
+    const AppHooks saved = app_hooks;
+    app_hooks.event_filter = passing_filter;
+    CScript& s = application->script;
+    s.clear();
+    s.record();
+    open_window();
+    int closes = 0;
+    const auto counting = [](CPanel*, Event* e) -> short {
+        if (e->type == EvClose) g_log.push_back("close");
+        return 1;
+    };
+    window->event_handler = counting;
+    Event close;
+    close.type = EvClose;
+    application->event_filter(window, &close);
+    s.recording = 0;
+    ASSERT_EQ(s.total(), 1);
+    EXPECT_EQ(s.get(1)->type, ScriptClose);
+    EXPECT_EQ(s.get(1)->param[1], window->script_number);
+
+    delete window;
+    g_log.clear();
+    ASSERT_EQ(s.play(), 1);
+    open_window();
+    window->event_handler = counting;
+    play_out();
+    EXPECT_EQ(s.playing, 0);
+    for (const std::string& line : g_log) closes += line == "close";
+    EXPECT_EQ(closes, 1) << "the replay closes the window again";
+    delete window;
+    app_hooks = saved;
+}
+
 TEST_F(ScriptSession, TabMakesTheEventDueAndEscapeEndsTheScript)
 {
     CScript& s = application->script;
