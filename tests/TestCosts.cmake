@@ -9,6 +9,7 @@ set(brindlecot_slow_display_tests
     "^AssistantOnX\\.RhythmDictation 1000"
     "^PlayAlongScriptOnX\\. 900"
     "^NotationToolsOnX\\.Accidentals 800"
+    "^NotationToolsOnX\\.ChordSymbols 700"
     "^PlayAlongPagesOnX\\. 700"
     "^PlayAlongDialogsOnX\\. 700"
     "^Groups/EditorDialogsOnX\\. 300"

@@ -739,12 +739,21 @@ void CPlayRecordManager::stop_play()
     recording_take = false;
 }
 
+bool take_holds_notes(const std::vector<MidiEvent>& take)
+{
+    for (const MidiEvent& e : take)
+        if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF) return true;
+    return false;
+}
+
 void CPlayRecordManager::merge_take()
 {
     Document* d = doc;
     const short staff = d->rec_piste;
     const short columns = column_count();
-    if (staff < 1 || staff > d->tot_piste) {
+    // A take in which no note was played (a recording started by mistake, stopped unplayed)
+    // leaves the staff as it was: replacing its measures would erase what the user wrote there.
+    if (staff < 1 || staff > d->tot_piste || !take_holds_notes(piste_record)) {
         piste_record.clear();
         return;
     }

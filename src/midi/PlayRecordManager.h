@@ -151,6 +151,10 @@ private:
 // The start tick of every measure: each column starts where the first staff's previous one ends.
 void calculer_mesures_start(Document* d);
 
+// Whether a recorded take holds a played note (a Note On of some velocity): a take without one
+// changes nothing in the staff it was recorded on.
+bool take_holds_notes(const std::vector<MidiEvent>& take);
+
 // The manager's receiver of internal messages (markers, sync notices), for any thread.
 void midi_special_treatment(char* msg, short mode);
 // Draws a score-following marker at once on the played extract's editor (GUI thread).

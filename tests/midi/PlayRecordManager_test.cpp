@@ -430,6 +430,58 @@ TEST_F(Play, ATakeTooLargeForTheTrackIsTold)
     EXPECT_NE(std::string(application->shown.last_warning.get()).find("pleine"), std::string::npos);
 }
 
+// A recording over written notes replaces the recorded measures only when a note was played:
+// Enter pressed by mistake and the take stopped unplayed (or with the pedal alone) leaves the
+// notes of the staff and its track as they were, transcription and erasing on.
+TEST_F(Play, ATakeWithoutAPlayedNoteLeavesTheWrittenNotes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> input;  // messages injected 100 ms apart from the recording's start
+        std::vector<short> heads;  // the note heads left in columns 1 to 3 (-1: some)
+    } cases[] = {
+        {"nothing played", {}, {1, 1, 1}},
+        {"the sustain pedal alone", {0x7F40B0, 0x0040B0}, {1, 1, 1}},
+        {"a note off alone", {0x003C80}, {1, 1, 1}},
+        {"middle C played in the first measure", {0x643C90, 0x003C80}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document* d = score_of(3);
+        whole_notes(*score, 3);
+        record_on_first_staff(d, 1);
+        d->auto_transcrire = 1;
+        mpr->compter = 0;
+        mpr->start_recording(1);
+        ASSERT_EQ(mpr->get_rec_but(), 1);
+        const int32_t origin = mpr->offset_time_unit;
+        int32_t at = origin + 100;
+        for (int32_t message : c.input) {
+            run_to(at);
+            in->inject(message);
+            at += 100;
+        }
+        run_to(origin + 3 * 1920 - 100);
+        type_key(0x20);
+        ASSERT_EQ(mpr->get_rec_but(), 0);
+        for (short column = 1; column <= 3; column++) {
+            CMeasure* m = mesure_maitre(d, column, 1);
+            ASSERT_NE(m, nullptr);
+            short heads = 0;
+            for (short i = 1; i <= m->total(); i++) heads += m->get_note_item(i) != nullptr;
+            const short expected = c.heads[(size_t)column - 1];
+            if (expected < 0)
+                EXPECT_GT(heads, 0) << "column " << column;
+            else
+                EXPECT_EQ(heads, expected) << "column " << column;
+        }
+        editor->destroy(1);
+        editor = nullptr;
+        vue[1] = nullptr;
+        d->vue[1] = nullptr;
+    }
+}
+
 // Space and Enter typed in a tool palette's window drive the player as in the score: space
 // starts and stops playing, Enter starts a recording; other keys stay tool shortcuts.
 TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord)

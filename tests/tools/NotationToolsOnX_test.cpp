@@ -9,7 +9,10 @@
 // is saved under a name, laid out with the layout tool (two measures a system), saved again
 // (the same file is rewritten) and exported as a MIDI file. The saved score is read back, and
 // the MIDI file is read by an outside reader (mido). Screenshots are written for a person to
-// look at.
+// look at. In another composition, four quarters typed in the first measure, chord symbols
+// written over four measures, then the assistant's progression over them, and two symbols
+// written back: the exported accompaniment plays what the symbols show, and the quarters are
+// kept.
 #include "ToolBench.h"
 
 #include <cairo.h>
@@ -676,4 +679,215 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     EXPECT_EQ(after.A, expected.A) << "measures per system";
     EXPECT_EQ(after.B, expected.B) << "systems per page";
     EXPECT_EQ(columns_after, columns_before) << "every measure kept, in its order";
+}
+
+namespace {
+
+// The pitch classes (0 C to 11 B) the accompaniment starts in each measure of 4/4 of a MIDI
+// file, every channel but the melody's (1) and the drums' (10): "measure pc pc ...".
+const char* kAccompanimentPitchClasses = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+measures = {}
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0 and m.channel not in (0, 9):
+            measures.setdefault(now // (4 * f.ticks_per_beat) + 1, set()).add(m.note % 12)
+for k in sorted(measures):
+    print(k, ' '.join(str(p) for p in sorted(measures[k])))
+melody = 0
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0 and m.channel == 0 and now < 4 * f.ticks_per_beat:
+            melody += 1
+print('melody', melody)
+)";
+
+}  // namespace
+
+// The chords of the first four measures written as chord symbols (F, D7, G, C), the assistant
+// opened over the composition writes its own progression over them (C, F, G, C, in its chord
+// blocks and symbols, with a style), and the first two symbols are written back by a double
+// click and their chord dialog: the exported accompaniment plays F and D7 again, as the page
+// shows, not the assistant's C and F.
+TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccompanimentPlays)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(file_menu(5));
+    key("Return");
+    ScreenStaff staff;
+    ASSERT_TRUE(staff_shown("chords_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
+    ASSERT_GE(staff.bars.size(), 4u);
+    const double unit = (staff.lines[4] - staff.lines[0]) / 24.0;
+    const auto edge = [&](int m) { return staff.bars[staff.bars.size() - 6 + m]; };
+    const auto at = [&](int measure, int fifth) {
+        const int left = edge(measure), right = edge(measure + 1);
+        return left + (right - left) * fifth / 5;
+    };
+    const int symbol_y = staff.lines[0] - (int)(14 * unit);
+    const auto then = [&] { pause(); };
+    // Four quarters typed at the step cursor in the first measure, which the assistant's steps
+    // must leave there.
+    for (const char* k : {"p", "3", "3", "3", "3", "p"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    pause();
+    // The name field of the chord dialog emptied and a name typed, OK by Return.
+    const auto name_chord = [&](std::vector<const char*> keys) {
+        click(kChordName);
+        for (int i = 0; i < 8; i++) key("BackSpace"), then();
+        for (const char* k : keys) key(k), then();
+        pause();
+        return changes([&] { key("Return"); });
+    };
+
+    // The user's chords, the last measure first so that the first is the one pressed last (the
+    // assistant's current measure).
+    const std::vector<std::vector<const char*>> users = {{"F"}, {"D", "7"}, {"G"}, {"C"}};
+    key("c");
+    for (int m = 4; m >= 1; m--) {
+        // On the first beat: past the first measure's clef and time signature, near the others' start.
+        const int x = m == 1 ? at(1, 1) : edge(m) + (edge(m + 1) - edge(m)) / 10;
+        ASSERT_TRUE(changes([&] { click(x, symbol_y); })) << "the chord dialog over measure " << m;
+        pause();
+        ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol over measure " << m;
+        pause();
+    }
+    shot("chords_xvfb_users.png");
+
+    // Ctrl+C: the assistant; a variation of its style and "Écrire dans la mesure", then the
+    // first progression of its pop-up menu (C, F, G, C) from the current measure on.
+    key("c", true);
+    constexpr uint32_t kBlue = 0x0000FF;
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), step_png()).first_area(kBlue, &gx, &gy); }))
+        << "the assistant shows its chord grid";
+    pause();
+    const int panel_x = gx - 34, panel_y = gy - 24;
+    const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
+    const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
+    click(v_x, v_y);
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), step_png()).at(v_x, v_y) == kBlue; }))
+        << "the variation is chosen";
+    ASSERT_TRUE(changes([&] { click(dialog_x + 602 + 75, dialog_y + 60 + 12); })) << "the chord and style written";
+    pause();
+    const XWindow whole = largest_shown_window(server.display());
+    // A right click on the score's second system under the assistant.
+    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 300, dialog_y + 490 + 150); })) << "the menu";
+    shot("chords_xvfb_menu.png");
+    key("Down");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
+    pause();
+    shot("chords_xvfb_assistant.png");
+    key("c", true);
+    ASSERT_TRUE(wait_for([&] { return top_window().id == whole.id; })) << "the assistant closes";
+    pause();
+    ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff));
+
+    // The first two symbols written back: a double click on each opens its chord. A symbol's
+    // first letter is the leftmost black over the measure (the chord and style labels are red
+    // and blue).
+    const auto symbol_box = [&](int m, Box* box) {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const auto black = [&](int i, int j) {
+            const uint32_t c = s.at(i, j);
+            return (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+        };
+        const int top = staff.lines[0] - (int)(40 * unit), bottom = staff.lines[0] - (int)(8 * unit);
+        // The first column with a stroke of a letter in it (a speck of a few pixels is not one).
+        int left = -1;
+        for (int i = m == 1 ? at(1, 1) - 8 : edge(m) + 4; i < edge(m + 1) - 2 && left < 0; i++) {
+            int stroke = 0;
+            for (int j = top; j < bottom; j++) stroke += black(i, j);
+            if (stroke >= 4) left = i;
+        }
+        if (left < 0) return false;
+        *box = Box{left, bottom, left, top};
+        for (int j = top; j < bottom; j++)
+            for (int i = left; i < left + (int)(6 * unit); i++)
+                if (black(i, j))
+                    box->y1 = std::min(box->y1, j), box->y2 = std::max(box->y2, j), box->x2 = std::max(box->x2, i);
+        return box->y1 <= box->y2;
+    };
+    key("c");
+    for (int m = 1; m <= 2; m++) {
+        Box symbol;
+        ASSERT_TRUE(symbol_box(m, &symbol)) << "the symbol over measure " << m;
+        const bool opened = changes([&] {
+            click(symbol.centre());
+            click(symbol.centre());
+        });
+        shot("chords_xvfb_dialog_" + std::to_string(m) + ".png");
+        ASSERT_TRUE(opened) << "a double click on the symbol over measure " << m << " at " << symbol.centre().first
+                            << ", " << symbol.centre().second << " opens its chord";
+        pause();
+        shot("chords_xvfb_dialog_" + std::to_string(m) + ".png");
+        ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol written back";
+        pause();
+    }
+    shot("chords_xvfb_written_back.png");
+
+    // "Enregistrer", then "Exporter en MIDI..." (one track a staff).
+    ASSERT_TRUE(file_menu(9));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
+    key("Return");
+    ASSERT_FALSE(found_file("suite.bcc").empty()) << "the score is saved";
+    pause();
+    ASSERT_TRUE(file_menu(10));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
+    key("Return");
+    const std::string exported = found_file("suite.mid");
+    ASSERT_FALSE(exported.empty()) << "the MIDI file is written";
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
+    std::filesystem::copy_file(exported, kOutput + "/chords_xvfb.mid",
+                               std::filesystem::copy_options::overwrite_existing);
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    // Each measure's accompaniment sounds its chord's root and third, and not the third of the
+    // chord the assistant had written there.
+    struct Heard {
+        int measure;
+        std::vector<int> has, lacks;
+        const char* chord;
+    } expected[] = {
+        {1, {5, 9}, {4}, "F, not the assistant's C"},
+        {2, {2, 6}, {5}, "D7, not the assistant's F"},
+        {3, {7, 11}, {}, "G"},
+        {4, {0, 4}, {}, "C"},
+    };
+    std::map<int, std::vector<int>> heard;
+    int melody = -1;
+    for (const std::string& line : python_lines(kAccompanimentPitchClasses, exported)) {
+        if (std::sscanf(line.c_str(), "melody %d", &melody) == 1) continue;
+        std::istringstream in(line);
+        int measure = 0, pc = 0;
+        in >> measure;
+        while (in >> pc) heard[measure].push_back(pc);
+    }
+    for (const Heard& h : expected) {
+        const std::vector<int>& pcs = heard[h.measure];
+        for (int pc : h.has)
+            EXPECT_NE(std::find(pcs.begin(), pcs.end(), pc), pcs.end()) << h.chord << ": pitch class " << pc;
+        for (int pc : h.lacks)
+            EXPECT_EQ(std::find(pcs.begin(), pcs.end(), pc), pcs.end()) << h.chord << ": pitch class " << pc;
+    }
+    EXPECT_EQ(melody, 4) << "the four quarters of the first measure are played";
+    // And the saved score keeps them.
+    Document* d = load_from(found_file("suite.bcc"));
+    ASSERT_NE(d, nullptr);
+    int notes = 0;
+    for (short i = 1; i <= mesure_maitre(d, 1, 1)->total(); i++)
+        notes += mesure_maitre(d, 1, 1)->get_note_item(i) != nullptr;
+    free_loaded(d);
+    EXPECT_EQ(notes, 4) << "the notes of the first measure in the saved score";
 }
