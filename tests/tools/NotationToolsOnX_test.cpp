@@ -49,6 +49,10 @@ struct PaletteAt {
 };
 constexpr PaletteAt kTools{704, 70, 5}, kNotes{704, 232, 6}, kAccidentals{876, 70, 2}, kClefs{876, 232, 1};
 constexpr int kCellPitch = 27, kCellWidthPitch = 25;
+// The bar lines a new composition's first system shows at the least, which the tests index
+// from the system's end: the line that opens its first measure and the line that ends each of
+// its four measures.
+constexpr size_t kFirstSystemBars = 5;
 // Tools by their place in their palette (0 the first).
 constexpr int kEraserCell = 1, kChordSymbolCell = 10, kLayoutCell = 11, kMarksCell = 14;
 constexpr int kQuarterCell = 3, kChordNoteCell = 9, kEnharmonyCell = 16;
@@ -97,6 +101,18 @@ struct Box {
 
 class NotationToolsOnX : public ToolBench, protected ProgramOnX {
 protected:
+    // The program is ended on every path, a failed assertion's too.
+    void TearDown() override
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (std::filesystem::exists(home / "stderr.txt"))
+            std::filesystem::copy_file(home / "stderr.txt", kOutput + "/notation_tools_stderr.txt",
+                                       std::filesystem::copy_options::overwrite_existing);
+        ToolBench::TearDown();
+    }
     unsigned long window() const { return top_window().id; }
     std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
     void click(int x, int y) const { click_at(x, y); }
@@ -136,7 +152,8 @@ protected:
         return path;
     }
     // Waits for the program's window with a staff and the palettes; finds the palettes' caption.
-    bool staff_shown(const std::string& png, ScreenStaff* staff)
+    // At least `bars` bar lines are waited for.
+    bool staff_shown(const std::string& png, ScreenStaff* staff, size_t bars = 2)
     {
         return wait_for([&] {
             cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
@@ -158,6 +175,13 @@ protected:
                 std::vector<int> bars;
                 for (int x : staff->bars)
                     if (bar(x)) bars.push_back(x);
+                // The system's opening line has no staff left of it: the staff's left end,
+                // where its top and bottom lines stop, stands for it.
+                if (!bars.empty()) {
+                    int left = bars.front() - 1;
+                    while (left > 0 && dark(left - 1, staff->lines[0]) && dark(left - 1, staff->lines[4])) left--;
+                    if (bars.front() - left > 4) bars.insert(bars.begin(), left);
+                }
                 staff->bars = bars;
             }
             for (int c = 8; c <= 30 && caption < 0 && staff->lines.size() == 5; c++)
@@ -165,7 +189,7 @@ protected:
                     150)
                     caption = c;
             cairo_surface_destroy(image);
-            return staff->lines.size() == 5 && staff->bars.size() >= 2 && caption >= 0;
+            return staff->lines.size() == 5 && staff->bars.size() >= bars && caption >= 0;
         });
     }
 
@@ -218,6 +242,7 @@ protected:
     }
 
     int caption = -1;
+    pid_t pid = -1;
 };
 
 // A note as the file keeps it.
@@ -237,7 +262,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string program_dir = program_folder();
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+    pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
 
     // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
@@ -245,8 +270,8 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     key("Return");
     ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
-    ASSERT_TRUE(staff_shown("tools_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
-    ASSERT_GE(staff.bars.size(), 4u) << "the bar lines of the four measures of the first system";
+    ASSERT_TRUE(staff_shown("tools_xvfb_empty.png", &staff, kFirstSystemBars))
+        << "an empty staff with the bar lines of the four measures of its first system, and the palettes";
     key("j");  // the notes stay where they are put
     pause();
 
@@ -383,7 +408,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     shot("tools_xvfb_clef_dialog.png");
     ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the clef is inserted";
     pause();
-    ASSERT_TRUE(staff_shown("tools_xvfb_clef.png", &staff)) << "the measures laid out again";
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef.png", &staff, kFirstSystemBars)) << "the measures laid out again";
     // The notes of the fourth measure now stand above the staff.
     const std::vector<int> heads =
         dark_runs(edge(4) + 1, staff.lines[0] - (int)(28 * unit), edge(5) - 1, staff.lines[0] - 2);
@@ -400,7 +425,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     shot("tools_xvfb_clef_dialog_inside.png");
     ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the treble clef is inserted";
     pause();
-    ASSERT_TRUE(staff_shown("tools_xvfb_clef_inside.png", &staff));
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_inside.png", &staff, kFirstSystemBars));
     Box treble;
     ASSERT_TRUE(dark_box(heads[1] + (int)(10 * unit), staff.lines[0] - (int)(11 * unit), edge(5) - 1,
                          staff.lines[0] - (int)(5 * unit), &treble))
@@ -409,7 +434,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
         send_x_drag(server.display(), window(), treble.x1 + 2, staff.lines[2], edge(5), staff.lines[2], 6);
     })) << "the treble clef dragged";
     pause();
-    ASSERT_TRUE(staff_shown("tools_xvfb_clef_moved.png", &staff));
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_moved.png", &staff, kFirstSystemBars));
 
     // A treble clef put inside the empty second measure and erased.
     ASSERT_TRUE(changes([&] { click(at(2, 3), staff.lines[2]); })) << "the clef chooser in the second measure";
@@ -418,7 +443,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(changes([&] { click(kClefInsideBox); }));
     ASSERT_TRUE(changes([&] { click(kClefOk); })) << "a clef in the second measure";
     pause();
-    ASSERT_TRUE(staff_shown("tools_xvfb_clef_second.png", &staff));
+    ASSERT_TRUE(staff_shown("tools_xvfb_clef_second.png", &staff, kFirstSystemBars));
     Box spare;
     ASSERT_TRUE(
         dark_box(edge(2) + 2, staff.lines[0] - (int)(11 * unit), edge(3) - 2, staff.lines[0] - (int)(5 * unit), &spare))
@@ -617,7 +642,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     set_following_systems(expected, 1, 2);
     ASSERT_GT(expected.B.size(), 1u) << "the systems then fill more pages";
 
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
+    pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_saints.png", &staff)) << "the score's first staff, and the palettes";
     const int inside_first = (staff.bars[0] + staff.bars[1]) / 2;
@@ -718,13 +743,14 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    pid = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
     ASSERT_TRUE(file_menu(5));
     key("Return");
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
-    ASSERT_TRUE(staff_shown("chords_xvfb_empty.png", &staff)) << "an empty staff with its measures, and the palettes";
-    ASSERT_GE(staff.bars.size(), 4u);
+    ASSERT_TRUE(staff_shown("chords_xvfb_empty.png", &staff, kFirstSystemBars))
+        << "an empty staff with the bar lines of the four measures of its first system, and the palettes";
     const double unit = (staff.lines[4] - staff.lines[0]) / 24.0;
     const auto edge = [&](int m) { return staff.bars[staff.bars.size() - 6 + m]; };
     const auto at = [&](int measure, int fifth) {
@@ -777,8 +803,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     ASSERT_TRUE(changes([&] { click(dialog_x + 602 + 75, dialog_y + 60 + 12); })) << "the chord and style written";
     pause();
     const XWindow whole = largest_shown_window(server.display());
-    // A right click on the score's second system under the assistant.
-    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 300, dialog_y + 490 + 150); })) << "the menu";
+    // A right click on the score's second system under the assistant, between the palettes
+    // that stand beside it and far enough from the left edge for the menu to open left of the
+    // pointer (a menu under the pointer would take the button's release for a choice).
+    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 500, dialog_y + 490 + 150); })) << "the menu";
     shot("chords_xvfb_menu.png");
     key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog";
@@ -788,7 +816,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     key("c", true);
     ASSERT_TRUE(wait_for([&] { return top_window().id == whole.id; })) << "the assistant closes";
     pause();
-    ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff));
+    ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff, kFirstSystemBars));
 
     // The first two symbols written back: a double click on each opens its chord. A symbol's
     // first letter is the leftmost black over the measure (the chord and style labels are red
