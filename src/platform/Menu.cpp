@@ -505,7 +505,9 @@ intptr_t popup_proc(WindowId window, Message& message)
             else if (bar_item >= 0 && bar_item != g_session.bar_item)
                 open_bar_item(bar_window, g_session.bar, bar_item);
         } else if (message.kind == MessageKind::ButtonUp) {
-            if (on_popup && item >= 0) choose(level, item);
+            // Only an item the pointer came onto (or pressed) is chosen: the release of the
+            // press that opened a menu under the pointer chooses nothing.
+            if (on_popup && item >= 0 && g_session.chain[level].highlighted == item) choose(level, item);
         } else if (on_popup) {
             if (item >= 0) hover(level, item);
         } else if (bar_item >= 0 && bar_item != g_session.bar_item) {

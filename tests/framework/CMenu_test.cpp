@@ -376,6 +376,54 @@ TEST_F(MenuOnScreen, PlayMenuClicksTheTitleAndQueuesTheRest)
     EXPECT_EQ(commands(), (std::vector<int32_t>{610}));
 }
 
+// A context menu opened by a right press near the screen's lower left corner comes under the
+// pointer: the release of that press, the pointer unmoved, chooses nothing and leaves the menu
+// open; a click on an item, or a release after the pointer moved onto it, chooses it.
+TEST_F(MenuOnScreen, TheReleaseOfThePressThatOpenedAMenuUnderThePointerChoosesNothing)
+{
+    CMenu context(1);
+    context.insert_item("Proposer", 0, 71, 1, 1);
+    context.insert_item("Effacer", 0, 72, 1, 2);
+    CPanel panel(nullptr);
+    panel.hwnd = frame;
+    // Near the screen's lower left corner, where the menu is pushed up and right onto the screen.
+    const Point origin = wm->client_to_screen(frame, {0, 0});
+    const short x = static_cast<short>(4 - origin.x), y = static_cast<short>(wm->screen_size().y - 6 - origin.y);
+    const Point pressed = wm->client_to_screen(frame, {x, y});
+    struct Case {
+        const char* name;
+        bool moved;  // the pointer moved onto the first item before the release
+        std::vector<int32_t> chosen;
+    } cases[] = {
+        {"released where pressed", false, {}},
+        {"moved onto the first item, then released", true, {710}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_commands.clear();
+        wm->inject_mouse_button(ButtonRight, true, pressed);
+        pump();
+        ASSERT_EQ(context.track_popup(&panel, x, y, 1), 1);  // right-aligned, pushed back on the screen
+        ASSERT_TRUE(menus_open());
+        Rect r;
+        ASSERT_TRUE(menu_item_screen_rect(frame, context.hmenu, 1, &r));
+        ASSERT_TRUE(r.contains(pressed)) << "the menu's last item stands under the pointer";
+        if (c.moved) {
+            wm->inject_mouse_move(centre(context.hmenu, 0));
+            pump();
+        }
+        wm->inject_mouse_button(ButtonRight, false, c.moved ? centre(context.hmenu, 0) : pressed);
+        pump();
+        EXPECT_EQ(commands(), c.chosen);
+        EXPECT_EQ(menus_open(), c.chosen.empty());
+        if (menus_open()) {
+            click(centre(context.hmenu, 1));  // a click on an item chooses it
+            EXPECT_EQ(commands(), (std::vector<int32_t>{720}));
+        }
+        EXPECT_FALSE(menus_open());
+    }
+}
+
 // A notice at the right end of the bar: shown in dark red while the titles leave it room, kept
 // when the window shows another bar, taken away by an empty text.
 TEST_F(MenuOnScreen, ANoticeStandsAtTheRightOfTheBarWhileThereIsRoom)
