@@ -183,8 +183,10 @@ short CComposer::raccourcis(short value)
 
 void CComposer::inserer_note_partition(short mid)
 {
+    if (recording_rythm || get_ctrl()) return;
+    // A note tool in force gives its value; any other tool, a quarter note.
     ToolValue value;
-    if (recording_rythm || get_ctrl() || !note_tool_value(composer_hooks.current_tool(), &value)) return;
+    note_tool_value(composer_hooks.current_tool(), &value);
     CNote* n = new_melody_note(mid, value.rythm, cell_key(), melody_classes_now());
     if (value.height) n->height = value.height;
     n->adjust();

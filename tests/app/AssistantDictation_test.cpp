@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 
 #include "app/AssistantCommands.h"
+#include "app/OpenDocument.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
@@ -483,3 +484,54 @@ TEST_F(AssistantTouchTool, TheVolumeDictationIsOfferedOnlyWithTheTouchPlayToolIn
 }
 
 }  // namespace
+
+// The on-screen piano with the destination "Vers la partition" writes its key into the score at
+// the step cursor with the pointer in force (the tool the assistant turns an editing tool to)
+// as with a note tool: a note tool gives its value, the pointer a quarter note.
+TEST_F(AssistantDictation, ThePianoWritesIntoTheScoreWithThePointerAsWithANoteTool)
+{
+    struct Case {
+        const char* name;
+        short tool;
+        short rythm;  // the value code of the note written (3 a quarter, 2 a half)
+    } cases[] = {
+        {"the pointer", tool::Pointer, 3},
+        {"the half note", tool::Half, 2},
+        {"the quarter note", tool::Quarter, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The composition model, as a new composition opens it, and the assistant over it.
+        close_assistant();
+        const std::string model = std::string(std::getenv("BRINDLECOT_DATA")) + "/misc/Compo-1024x768.bcc";
+        ASSERT_EQ(load_document(model.c_str(), DocumentShown::PlayAlong), 1);
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        ASSERT_NE(composer, nullptr);
+        ASSERT_NE(doc, nullptr);
+        CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+        ASSERT_NE(destination, nullptr);
+        destination->set_cur(CComposer::kToScore);
+        control(CComposer::kDestinationPopup);
+        ASSERT_EQ(doc->curseur, 1) << "the score's cursor shows";
+        doc->curseur_ma = 2;
+        doc->curseur_pa = 1;
+        pal->set_tool(c.tool, 0);
+        CMeasure* m = mesure_maitre(doc, 2, 1);
+        ASSERT_NE(m, nullptr);
+        composer->scale_note_on(60, 0);
+        composer->scale_note_off(60, 0);
+        m = mesure_maitre(doc, 2, 1);
+        ASSERT_NE(m, nullptr);
+        std::vector<CNote*> notes;
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) notes.push_back(n);
+        ASSERT_EQ(notes.size(), 1u) << "the key's note in the cursor's measure";
+        EXPECT_EQ(notes[0]->pitch, 60);
+        EXPECT_EQ(notes[0]->rythm, c.rythm);
+        close_assistant();
+        // The next case opens the model afresh, with nothing to ask about.
+        doc->modif = 0;
+        modification = 0;
+    }
+}
