@@ -1,8 +1,9 @@
 // Cost of printing a score of 26 pages to a PDF file (the "PDF file" printer, every page drawn
 // as the print command draws it), against drawing the same pages at 150 dots per inch onto a
 // picture and writing each as a PNG file. The time of one iteration is the whole score; the
-// "per_page" counter gives a page's share.
+// "per_page" counter gives a page's share, "file_kb" the size of the PDF file.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -39,9 +40,8 @@ template <class Body> void with_score(benchmark::State& state, Body body)
         EngravingScore score(&panel, kColumns);
         body(score);
         state.counters["pages"] = score.d->tot_pag;
-        state.counters["per_page"] =
-            benchmark::Counter(state.iterations() * score.d->tot_pag,
-                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["per_page"] = benchmark::Counter(
+            score.d->tot_pag, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 }
 
@@ -69,8 +69,11 @@ void BM_PrintToPdf(benchmark::State& state)
             }
             printer.stop_document();
         }
+        struct stat written;
+        if (stat(file.c_str(), &written) == 0) state.counters["file_kb"] = written.st_size / 1024.0;
     });
-    std::remove(file.c_str());
+    // BRINDLECOT_BENCH_KEEP_PDF leaves the printed file in place, to be read or looked at.
+    if (!std::getenv("BRINDLECOT_BENCH_KEEP_PDF")) std::remove(file.c_str());
 }
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond);
 

@@ -362,7 +362,7 @@ void CUserPanel::draw_dotted_rect(short x1, short y1, short x2, short y2, short 
     }
 }
 
-void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled)
+void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled, bool curved)
 {
     Surface* s = target();
     if (!s || n <= 0) return;
@@ -378,7 +378,10 @@ void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled)
     } else {
         prepare(s, ink, Pen{ink_color, 1}, Brush{ink_color, Brush::Kind::solid});
     }
-    s->polygon(v.data(), n);
+    if (curved)
+        s->curved_polygon(v.data(), n);
+    else
+        s->polygon(v.data(), n);
     if (ink == Ink::back) {
         const auto [low_x, high_x] =
             std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
@@ -397,6 +400,11 @@ void CUserPanel::draw_poly(short n, const int32_t* points, short mode)
 void CUserPanel::fill_poly(short n, const int32_t* points, short mode)
 {
     poly(n, points, mode, true);
+}
+
+void CUserPanel::fill_curved_poly(short n, const int32_t* points, short mode)
+{
+    poly(n, points, mode, true, true);
 }
 
 // Text at the current position (the left end of the baseline). In modes 0 and 1 the position

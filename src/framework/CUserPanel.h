@@ -76,6 +76,9 @@ public:
     // `points` holds n pairs x, y; it is left as it was.
     void draw_poly(short n, const int32_t* points, short mode);
     void fill_poly(short n, const int32_t* points, short mode);
+    // The same with the outline made of cubic Bezier curves (Surface::curved_polygon): from the
+    // first point through every third one, the two between being control points.
+    void fill_curved_poly(short n, const int32_t* points, short mode);
     void draw_string(const char* s, short mode);
     void draw_char(char c, short mode);
     void draw_string_ascii(const char* s, short mode);
@@ -114,7 +117,7 @@ private:
     // coordinates, is drawn again from scratch at the next paint.
     void background_drawn(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t bleed);
     void shape(short x1, short y1, short x2, short y2, short mode, bool ellipse, bool filled);
-    void poly(short n, const int32_t* points, short mode, bool filled);
+    void poly(short n, const int32_t* points, short mode, bool filled, bool curved = false);
     void text(const char* s, short mode, bool advance_inverted);
 
     std::unique_ptr<platform::Surface> own_;  // over the window's pixels, or a screen picture

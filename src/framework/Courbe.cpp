@@ -2,6 +2,7 @@
 
 #include "framework/CUserPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -87,21 +88,78 @@ void calculer_courbe_precise(short n)
     }
 }
 
+namespace {
+
+// A quadratic half from (ex, ey) to (tx, ty) pulled by (cx, cy), as the three points after its
+// start of the cubic curve that traces it, appended to `out`.
+void append_quadratic_as_cubic(std::vector<int32_t>& out, int32_t ex, int32_t ey, int32_t cx, int32_t cy, int32_t tx,
+                               int32_t ty)
+{
+    auto third = [](int32_t from, int32_t to) {
+        return static_cast<int32_t>(std::lround(from + (to - from) * 2.0 / 3));
+    };
+    out.insert(out.end(), {third(ex, cx), third(ey, cy), third(tx, cx), third(ty, cy), tx, ty});
+}
+
+// The same half run backwards, from its apex to its end.
+void append_quadratic_backwards(std::vector<int32_t>& out, int32_t ex, int32_t ey, int32_t cx, int32_t cy, int32_t tx,
+                                int32_t ty)
+{
+    append_quadratic_as_cubic(out, tx, ty, cx, cy, ex, ey);
+}
+
+void append_straight(std::vector<int32_t>& out, int32_t fx, int32_t fy, int32_t tx, int32_t ty)
+{
+    out.insert(out.end(), {fx, fy, tx, ty, tx, ty});
+}
+
+}  // namespace
+
+CurveFrame curve_frame(const Courbe& c, short x, short y)
+{
+    CurveFrame f;
+    f.ax = c.p[1].x + x, f.ay = c.p[1].y + y;
+    f.mx = c.p[2].x + x, f.my = c.p[2].y + y;
+    f.bx = c.p[3].x + x, f.by = c.p[3].y + y;
+    f.outwards = f.my > (f.ay + f.by) / 2 ? 1 : -1;
+    f.kx = static_cast<int32_t>((f.bx - f.ax) * facteur_courbure);
+    f.ky = static_cast<int32_t>((f.by - f.ay) * facteur_courbure);
+    return f;
+}
+
+std::vector<int32_t> curve_band_outline(const CurveFrame& f, short passes)
+{
+    const int32_t first = f.my, last = f.my + (std::max<short>(passes, 1) - 1) * f.outwards;
+    std::vector<int32_t> out{f.ax, f.ay};
+    append_quadratic_as_cubic(out, f.ax, f.ay, f.mx - f.kx, first - f.ky, f.mx + 1, first);
+    append_straight(out, f.mx + 1, first, f.mx, first);
+    append_quadratic_backwards(out, f.bx, f.by, f.mx + f.kx, first + f.ky, f.mx, first);
+    append_quadratic_as_cubic(out, f.bx, f.by, f.mx + f.kx, last + f.ky, f.mx, last);
+    append_straight(out, f.mx, last, f.mx + 1, last);
+    append_quadratic_backwards(out, f.ax, f.ay, f.mx - f.kx, last - f.ky, f.mx + 1, last);
+    return out;
+}
+
 void draw_courbe(CUserPanel* panel, Courbe* c, short x, short y, short mode)
 {
     if (!c || c->tot < 3) return;
-    const int32_t ax = c->p[1].x + x, ay = c->p[1].y + y;
-    int32_t mx = c->p[2].x + x, my = c->p[2].y + y;
-    const int32_t bx = c->p[3].x + x, by = c->p[3].y + y;
+    const CurveFrame f = curve_frame(*c, x, y);
+    panel->set_color(0);
+    platform::Surface* surface = panel->get_dc();
+    if (surface && surface->kind() == platform::Surface::Kind::page && mode == 0) {
+        // On paper the passes make one band: it goes out as one curved shape instead of a
+        // polyline per pass.
+        const std::vector<int32_t> outline = curve_band_outline(f, epaisseur_courbe);
+        panel->fill_curved_poly(static_cast<short>(outline.size() / 2), outline.data(), mode);
+        return;
+    }
+    const int32_t ax = f.ax, ay = f.ay, bx = f.bx, by = f.by, kx = f.kx, ky = f.ky;
+    int32_t mx = f.mx, my = f.my;
     const int32_t d =
         static_cast<int32_t>(std::sqrt(static_cast<double>((by - ay) * (by - ay) + (bx - ax) * (bx - ax))));
     short n = static_cast<short>(d / 3 > 32000 ? 32000 : d / 3);
     if (n < 1) n = 1;
     if (n != tot_tab_courbe) calculer_courbe_precise(n);
-    const int32_t s = my > (ay + by) / 2 ? 1 : -1;
-    const int32_t kx = static_cast<int32_t>((bx - ax) * facteur_courbure);
-    const int32_t ky = static_cast<int32_t>((by - ay) * facteur_courbure);
-    panel->set_color(0);
     // One half: from the end (ex, ey) towards the apex point (tx, ty), pulled by (cx, cy).
     auto half = [&](int32_t ex, int32_t ey, int32_t cx, int32_t cy, int32_t tx, int32_t ty) {
         short px = static_cast<short>(ex), py = static_cast<short>(ey);
@@ -115,6 +173,6 @@ void draw_courbe(CUserPanel* panel, Courbe* c, short x, short y, short mode)
     for (short pass = 1; pass <= epaisseur_courbe; pass++) {
         half(ax, ay, mx - kx, my - ky, mx + 1, my);
         half(bx, by, mx + kx, my + ky, mx, my);
-        my += s;
+        my += f.outwards;
     }
 }

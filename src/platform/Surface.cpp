@@ -532,11 +532,30 @@ void Surface::ellipse(const Box& box)
 void Surface::polygon(const Vertex* points, int32_t count)
 {
     if (count < 2) return;
+    closed_shape(points, count, false);
+}
+
+void Surface::curved_polygon(const Vertex* points, int32_t count)
+{
+    if (count < 4) return;
+    closed_shape(points, count, true);
+}
+
+void Surface::closed_shape(const Vertex* points, int32_t count, bool curved)
+{
     log(DrawnOp::Kind::polygon, {points, points + count}, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
     render(around(points, count, pen_.width), [&] {
         auto path = [&] {
             cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
-            for (int32_t i = 1; i < count; ++i) cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
+            for (int32_t i = 1; i < count; ++i) {
+                if (curved && i + 2 < count) {
+                    cairo_curve_to(cr_, points[i].x + 0.5, points[i].y + 0.5, points[i + 1].x + 0.5,
+                                   points[i + 1].y + 0.5, points[i + 2].x + 0.5, points[i + 2].y + 0.5);
+                    i += 2;
+                } else if (!curved) {
+                    cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
+                }
+            }
             cairo_close_path(cr_);
         };
         if (brush_.kind != Brush::Kind::none) {

@@ -159,6 +159,10 @@ public:
     void round_rect(const Box& box, int32_t corner_width, int32_t corner_height);
     void ellipse(const Box& box);
     void polygon(const Vertex* points, int32_t count);  // closed; alternate (even-odd) filling
+    // A closed shape whose outline runs from points[0] through points[3k] along cubic Bezier
+    // curves, the two points between being the control points (a straight side has them on its
+    // ends); filled and outlined as a polygon. One operation however long the outline.
+    void curved_polygon(const Vertex* points, int32_t count);
 
     // Fills the box in one colour (or inverts it in inverting paint), pen and brush aside.
     void fill(const Box& box, int32_t rgb);
@@ -199,6 +203,8 @@ private:
     void set_brush_source();
     void set_line_style(bool round_caps, bool square_corners = false);
     void line_path(Vertex from, Vertex to);
+    // A polygon's or a curved polygon's fill and outline.
+    void closed_shape(const Vertex* points, int32_t count, bool curved);
     void shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double, double), double rx,
                double ry);
     // On a printed page, solid boxes of one colour drawn one after another go out as one fill
