@@ -395,9 +395,7 @@ void Surface::line_to(int32_t x, int32_t y)
             held = new HeldLines;
             cairo_set_user_data(cr_, &kHeldLines, held, [](void* p) { delete static_cast<HeldLines*>(p); });
         }
-        if ((!queued_.empty() && queued_color_ != pen_.color) ||
-            (!held->lines.empty() && (held->pen.color != pen_.color || held->pen.width != pen_.width)))
-            send_queued();
+        if (holds_other_color(pen_.color) || (!held->lines.empty() && held->pen.width != pen_.width)) send_queued();
         held->pen = pen_;
         held->lines.push_back({from, to});
         return;
@@ -635,6 +633,14 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
         bounds.right = std::max(bounds.right, left + static_cast<int32_t>(std::ceil(e.x_bearing + e.width)) + 1);
         bounds.bottom = std::max(bounds.bottom, baseline + static_cast<int32_t>(std::ceil(e.y_bearing + e.height)) + 1);
     }
+    const int style = font.spec().style;
+    if (queues() && !(style & (kFontUnderline | kFontStrikeOut))) {
+        if (holds_other_color(text_color_)) send_queued();
+        held_glyph_color_ = text_color_;
+        for (int f = 0; f < font.face_count(); ++f)
+            if (!runs[f].empty()) hold_glyphs(font.scaled(f, smooth), runs[f]);
+        return width;
+    }
     render(bounds, [&] {
         set_source(text_color_);
         for (int f = 0; f < font.face_count(); ++f) {
@@ -642,7 +648,6 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
             cairo_set_scaled_font(cr_, font.scaled(f, smooth));
             cairo_show_glyphs(cr_, runs[f].data(), static_cast<int>(runs[f].size()));
         }
-        int style = font.spec().style;
         double thick = font.line_thickness();
         if (style & kFontUnderline) cairo_rectangle(cr_, left, baseline + font.underline_offset(), width, thick);
         if (style & kFontStrikeOut) cairo_rectangle(cr_, left, baseline + font.strike_offset(), width, thick);
@@ -658,6 +663,7 @@ int32_t Surface::draw_text_in(const Box& box, int32_t x, int32_t y, const std::s
     rectangle_path(cr_, normalized(box));
     cairo_clip(cr_);
     int32_t width = draw_text(x, y, cp1252, align);
+    send_queued();  // the held glyphs inside the box
     cairo_restore(cr_);
     return width;
 }
@@ -769,13 +775,51 @@ void Surface::flush() const
     cairo_surface_flush(target_);
 }
 
+bool Surface::holds_other_color(int32_t rgb) const
+{
+    const HeldLines* held = held_lines(cr_);
+    return (held && !held->lines.empty() && held->pen.color != rgb) || (!queued_.empty() && queued_color_ != rgb) ||
+        (!held_glyphs_.empty() && held_glyph_color_ != rgb);
+}
+
+void Surface::hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs)
+{
+    auto run = std::find_if(held_glyphs_.begin(), held_glyphs_.end(),
+                            [&](const HeldGlyphs& held) { return held.font == font; });
+    if (run == held_glyphs_.end()) run = held_glyphs_.insert(run, {cairo_scaled_font_reference(font), {}});
+    run->glyphs.insert(run->glyphs.end(), glyphs.begin(), glyphs.end());
+}
+
+namespace {
+
+// A box at most this thick is sent as a stroke (see send_queued).
+const int32_t kThinBox = 8;
+
+// The stroke that draws a thin box: whether it runs down the page, and its width.
+std::pair<bool, int32_t> thin_box_stroke(const Box& b)
+{
+    const bool down = b.right - b.left < b.bottom - b.top;
+    return {down, down ? b.right - b.left : b.bottom - b.top};
+}
+
+}  // namespace
+
 void Surface::queue_box(const Box& box, int32_t rgb)
 {
     if (empty(box)) return;
-    HeldLines* held = held_lines(cr_);
-    if ((held && !held->lines.empty() && held->pen.color != rgb) || (!queued_.empty() && queued_color_ != rgb))
-        send_queued();
+    if (holds_other_color(rgb)) send_queued();
     queued_color_ = rgb;
+    const uint64_t row =
+        static_cast<uint64_t>(static_cast<uint32_t>(box.top)) << 32 | static_cast<uint32_t>(box.bottom);
+    auto end = row_ends_.find(row);
+    if (end != row_ends_.end()) {
+        Box& last = queued_[end->second];
+        if (box.left >= last.left && box.left <= last.right) {
+            last.right = std::max(last.right, box.right);
+            return;
+        }
+    }
+    row_ends_[row] = queued_.size();
     queued_.push_back(box);
 }
 
@@ -785,11 +829,53 @@ void Surface::send_queued() const
 {
     if (!queued_.empty()) {
         set_rgb(cr_, queued_color_);
-        for (const Box& b : queued_) rectangle_path(cr_, b);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr_);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        // Thin boxes (staff lines, stems, bar lines) go out as strokes of their thickness, one
+        // per thickness and direction, which a reader's rasteriser keeps solid however small
+        // the page is shown; the others as one fill.
+        std::vector<const Box*> thin;
+        bool thick = false;
+        for (const Box& b : queued_) {
+            if (std::min(b.right - b.left, b.bottom - b.top) <= kThinBox) {
+                thin.push_back(&b);
+            } else {
+                rectangle_path(cr_, b);
+                thick = true;
+            }
+        }
+        if (thick) {
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+            cairo_fill(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+        }
+        std::sort(thin.begin(), thin.end(),
+                  [](const Box* a, const Box* b) { return thin_box_stroke(*a) < thin_box_stroke(*b); });
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        for (size_t i = 0; i < thin.size(); ++i) {
+            const Box& b = *thin[i];
+            const std::pair<bool, int32_t> stroke = thin_box_stroke(b);
+            if (stroke.first)
+                cairo_move_to(cr_, (b.left + b.right) / 2.0, b.top),
+                    cairo_line_to(cr_, (b.left + b.right) / 2.0, b.bottom);
+            else
+                cairo_move_to(cr_, b.left, (b.top + b.bottom) / 2.0),
+                    cairo_line_to(cr_, b.right, (b.top + b.bottom) / 2.0);
+            if (i + 1 == thin.size() || thin_box_stroke(*thin[i + 1]) != stroke) {
+                cairo_set_line_width(cr_, stroke.second);
+                cairo_stroke(cr_);
+            }
+        }
         queued_.clear();
+        row_ends_.clear();
+    }
+    if (!held_glyphs_.empty()) {
+        set_rgb(cr_, held_glyph_color_);
+        for (const HeldGlyphs& run : held_glyphs_) {
+            cairo_set_scaled_font(cr_, run.font);
+            cairo_show_glyphs(cr_, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+            cairo_scaled_font_destroy(run.font);
+        }
+        held_glyphs_.clear();
     }
     HeldLines* held = held_lines(cr_);
     if (held && !held->lines.empty()) {

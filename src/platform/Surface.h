@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -208,12 +209,18 @@ private:
     void shape(const Box& box, void (*path)(cairo_t*, double, double, double, double, double, double), double rx,
                double ry);
     // On a printed page, solid boxes of one colour drawn one after another go out as one fill
-    // (the PDF backend weighs every operation against all those before it on the page):
-    // `queue_box` holds a box back, `send_queued` fills what is held, before anything else is
-    // drawn, clipped, read or finished.
+    // (the PDF backend weighs every operation against all those before it on the page), and the
+    // glyphs of that colour drawn meanwhile as one text object per font: `queue_box` holds a box
+    // back, `send_queued` fills what is held and shows the held glyphs, before anything else is
+    // drawn, clipped, read or finished. Things of one colour cover the page alike in whichever
+    // order they are drawn.
     void queue_box(const Box& box, int32_t rgb);
     void send_queued() const;
     bool queues() const { return kind_ == Kind::page && paint_ == Paint::normal; }
+    // Whether boxes, lines or glyphs of another colour than `rgb` are held.
+    bool holds_other_color(int32_t rgb) const;
+    // Holds glyphs of the text colour drawn with `font` (see send_queued).
+    void hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs);
     // Whether a line of the pen from `from` goes on from where the held slanted lines end.
     bool continues_held_lines(Vertex from) const;
     uint32_t* pixel_address(int32_t x, int32_t y) const;
@@ -237,6 +244,17 @@ private:
     std::vector<DrawnOp>* log_ = nullptr;
     mutable std::vector<Box> queued_;
     int32_t queued_color_ = 0;
+    // Of the held boxes, the one last added or lengthened in each row (by top and bottom): a box
+    // that goes on from it along the row (a staff line drawn measure after measure) lengthens it.
+    mutable std::unordered_map<uint64_t, size_t> row_ends_;
+    // Glyphs held on a printed page, one list per scaled font (referenced while held), all in
+    // one colour: each list goes out as one text object.
+    struct HeldGlyphs {
+        cairo_scaled_font_t* font;
+        std::vector<cairo_glyph_t> glyphs;
+    };
+    mutable std::vector<HeldGlyphs> held_glyphs_;
+    int32_t held_glyph_color_ = 0;
 };
 
 }  // namespace platform

@@ -2,10 +2,12 @@
 
 #include "platform/DrawingTestSupport.h"
 
+#include <cairo-script.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using drawing_test::count_differences;
@@ -541,7 +543,7 @@ void draw_steps(Surface& s, int32_t color, int32_t y0)
 
 // On a printed page the steps of a curve, slanted and flat, go out as one stroke per colour, in
 // the order drawn, and every step is still inked; a flat line that does not go on from a curve
-// goes out as a box filled.
+// goes out as a thin box, stroked along its length.
 TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
 {
     const int32_t w = 100, h = 60;
@@ -565,8 +567,8 @@ TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
     }
     cairo_destroy(cr);
     cairo_surface_finish(observer);
-    EXPECT_EQ(strokes, 2) << "20 slanted and 20 flat steps in two colours";
-    EXPECT_EQ(fills, 1) << "a flat line on its own";
+    EXPECT_EQ(strokes, 3) << "20 slanted and 20 flat steps in two colours, and a flat line on its own";
+    EXPECT_EQ(fills, 0) << "a flat line is a thin box, stroked";
     cairo_surface_flush(paper);
     const unsigned char* data = cairo_image_surface_get_data(paper);
     const int stride = cairo_image_surface_get_stride(paper);
@@ -583,4 +585,100 @@ TEST(Surface, APrintedPageStrokesTheStepsOfACurveAtOnce)
     }
     cairo_surface_destroy(observer);
     cairo_surface_destroy(paper);
+}
+
+namespace {
+
+// What a printed page hands its backend, as the text of a Cairo script.
+std::string page_script(const std::function<void(Surface&)>& draw)
+{
+    std::string script;
+    cairo_device_t* device = cairo_script_create_for_stream(
+        [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &script);
+    cairo_surface_t* paper = cairo_script_surface_create(device, CAIRO_CONTENT_COLOR, 600, 200);
+    cairo_t* cr = cairo_create(paper);
+    {
+        std::unique_ptr<Surface> page = Surface::over_page(cr, 600, 200, 1.0);
+        if (page) draw(*page);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(paper);
+    cairo_surface_destroy(paper);
+    cairo_device_finish(device);
+    cairo_device_destroy(device);
+    return script;
+}
+
+int occurrences(const std::string& text, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A score draws its staff lines measure by measure, each measure's notes after its lines. On a
+// printed page the lines of a row that go on from one another become one box, and the glyphs of
+// one colour go out together, one text object per font: in each case the staff lines of ten
+// measures make five lines, the glyphs of each font one showing, whatever lies between them.
+TEST(Surface, APrintedPageDrawsARowOnceAndTheGlyphsOfAFontTogether)
+{
+    const struct {
+        const char* name;
+        int32_t overlap;  // how far a measure's lines reach into the next measure's
+        bool slanted_line;  // a slanted line (a stem's flag, a hairpin) between measures
+        int glyph_showings;
+    } cases[] = {
+        {"lines end to end", 0, false, 2},
+        {"lines over the bar line", 2, false, 2},
+        {"a slanted line in every measure", 1, true, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string script = page_script([&](Surface& page) {
+            auto notes = platform::Font::create({"Times New Roman", 24, 0, 0});
+            auto words = platform::Font::create({"Arial", 12, 0, 0});
+            for (int32_t m = 0; m < 10; ++m) {
+                const int32_t left = 20 + 50 * m;
+                for (int32_t line = 0; line < 5; ++line)
+                    page.fill({left, 40 + 6 * line, left + 50 + c.overlap, 41 + 6 * line}, kBlack);
+                page.set_text_color(kBlack);
+                page.set_font(notes);
+                page.draw_text(left + 10, 52, "q");
+                page.set_font(words);
+                page.draw_text(left + 10, 80, "la");
+                if (c.slanted_line) {
+                    page.set_pen({kBlack, 1, Pen::Style::solid});
+                    page.draw_line(left + 20, 30, left + 30, 20);
+                }
+            }
+        });
+        // Five lines (thin boxes go out as strokes of their thickness), and the slanted lines.
+        EXPECT_EQ(occurrences(script, " m "), c.slanted_line ? 15 : 5) << c.name;
+        EXPECT_EQ(occurrences(script, " rectangle"), 0) << c.name;
+        EXPECT_EQ(occurrences(script, "show-glyphs") + occurrences(script, "show-text-glyphs"), c.glyph_showings)
+            << c.name;
+    }
+    // Another colour in between sends what is held before it: the red text goes out on its own,
+    // after the black glyphs and lines, and the black drawn after it anew.
+    const std::string script = page_script([&](Surface& page) {
+        page.set_font(platform::Font::create({"Arial", 12, 0, 0}));
+        page.fill({20, 40, 70, 41}, kBlack);
+        page.draw_text(20, 60, "a");
+        page.set_text_color(kRed);
+        page.draw_text(40, 60, "b");
+        page.set_text_color(kBlack);
+        page.draw_text(60, 60, "c");
+        page.fill({70, 40, 120, 41}, kBlack);
+    });
+    EXPECT_EQ(occurrences(script, " m "), 2);
+    EXPECT_EQ(occurrences(script, "show-glyphs") + occurrences(script, "show-text-glyphs"), 3);
+    // A box thicker than a line is filled.
+    const std::string thick = page_script([&](Surface& page) { page.fill({20, 40, 70, 60}, kBlack); });
+    EXPECT_EQ(occurrences(thick, " rectangle"), 1);
+    EXPECT_EQ(occurrences(thick, " m "), 0);
 }
