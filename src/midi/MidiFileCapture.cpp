@@ -16,6 +16,8 @@ namespace {
 
 // Each value is read and kept bounded, as one line of text.
 constexpr size_t VALUE_BYTES = 500;
+// The user's list of default applications is kept whole up to this size.
+constexpr size_t kListBytes = 1u << 20;
 
 const char* const MID_TYPE = "audio/midi";
 const char* const RMI_TYPE = "audio/x-midi";
@@ -105,25 +107,65 @@ std::string mimeapps_path()
     return std::string(home ? home : "") + "/.config/mimeapps.list";
 }
 
+// The whole text of a file; false when it cannot be read or is larger than `kListBytes`
+// (`*present` tells whether it exists).
+bool read_text(const std::string& path, std::string* text, bool* present = nullptr)
+{
+    text->clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (present) *present = f != nullptr;
+    if (!f) return false;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text->size() <= kListBytes;)
+        text->append(buffer, n);
+    std::fclose(f);
+    return text->size() <= kListBytes;
+}
+
+// Writes `text` as the file `path` through a new file renamed over it.
+void write_text(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".new";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+    std::fclose(out);
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
+
 // The types that had no default application before the run lose the one the run gave them.
 void forget_entry_defaults()
 {
     const std::string path = mimeapps_path();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
     std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20);)
-        text.append(buffer, n);
-    std::fclose(f);
+    if (!read_text(path, &text)) return;
     const std::string kept = mimeapps_without_entry(text, MIDFILE_ENTRY);
-    if (kept == text) return;
-    const std::string temporary = path + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return;
-    const bool ok = std::fwrite(kept.data(), 1, kept.size(), out) == kept.size() && std::fflush(out) == 0;
-    std::fclose(out);
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    if (kept != text) write_text(path, kept);
+}
+
+// The list of defaults at `path` as a block of the saved settings: "list N" and its N bytes,
+// "list none" when there is no list, "list unread" when it cannot be kept whole.
+std::string list_block(const std::string& path)
+{
+    std::string text;
+    bool present = false;
+    if (read_text(path, &text, &present)) return "list " + std::to_string(text.size()) + "\n" + text;
+    return present ? "list unread\n" : "list none\n";
+}
+
+// Reads a block written by `list_block`; false when the file holds none.
+bool read_list_block(FILE* f, bool* present, std::string* text)
+{
+    char head[32] = {};
+    if (!std::fgets(head, sizeof head, f)) return false;
+    *present = false;
+    text->clear();
+    if (std::strcmp(head, "list none\n") == 0) return true;
+    unsigned long n = 0;
+    if (std::sscanf(head, "list %lu", &n) != 1 || n > kListBytes) return false;
+    text->resize(n);
+    *present = true;
+    return std::fread(text->data(), 1, n, f) == n;
 }
 
 }  // namespace
@@ -205,12 +247,23 @@ void start_midifile_capture()
         // empty line, and the exit puts back exactly that.
         std::string open_command, play_command;
         read_entry(&open_command, &play_command);
-        std::string text =
-            default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" + play_command;
-        if (FILE* f = std::fopen(saved.c_str(), "wb")) {
+        // The list of defaults as it was found, then as this start leaves it: the exit gives the
+        // first back only when nothing else changed it meanwhile.
+        std::string text = default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" +
+            play_command + "\n" + list_block(mimeapps_path());
+        FILE* f = std::fopen(saved.c_str(), "wb");
+        if (f) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fflush(f);
+        }
+        std::string command = midifile_command();
+        set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
+        if (f) {
+            text = list_block(mimeapps_path());
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
         }
+        return;
     }
     std::string command = midifile_command();
     set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
@@ -228,8 +281,25 @@ void stop_midifile_capture()
             if (l.size() < VALUE_BYTES) l += (char)c;
         if (c == '\r' && (c = std::fgetc(f)) != '\n' && c != EOF) std::ungetc(c, f);
     }
+    // The list of defaults as it was found and as the start left it (older runs kept neither).
+    bool found_present = false, taken_present = false;
+    std::string found, taken;
+    const bool kept = read_list_block(f, &found_present, &found) && read_list_block(f, &taken_present, &taken);
     std::fclose(f);
-    set_midifile_capture_key(lines[0].c_str(), lines[1].c_str(), lines[2].c_str(), lines[3].c_str());
-    if (lines[0].empty() || lines[1].empty()) forget_entry_defaults();
+    std::string now;
+    bool now_present = false;
+    const bool now_read = read_text(mimeapps_path(), &now, &now_present) || !now_present;
+    if (kept && now_read && now_present == taken_present && now == taken) {
+        // Untouched since the start: the entry's commands and the list go back as they were.
+        set_midifile_capture_key("", "", lines[2].c_str(), lines[3].c_str());
+        if (found_present)
+            write_text(mimeapps_path(), found);
+        else
+            std::remove(mimeapps_path().c_str());
+    } else {
+        // Changed by someone else meanwhile: only the two types' defaults are set back.
+        set_midifile_capture_key(lines[0].c_str(), lines[1].c_str(), lines[2].c_str(), lines[3].c_str());
+        if (lines[0].empty() || lines[1].empty()) forget_entry_defaults();
+    }
     std::remove(saved.c_str());
 }

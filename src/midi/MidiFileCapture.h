@@ -4,11 +4,15 @@
 // ("audio/x-midi") are saved in "Misc/MidiFileHandler.txt" of the program folder and both
 // types are pointed at the program's desktop entry; at exit the saved settings are written
 // back and the file deleted. A file left by a run that never reached its exit is kept, so that
-// the settings from before that run come back.
+// the settings from before that run come back. The user's list of default applications is kept
+// there too, as found and as the start left it: when nothing else changed it during the run,
+// the exit writes it back byte for byte (or removes it when there was none); otherwise only the
+// two types' defaults are set back.
 //
 // The settings, in the file's order, one a line: the default application of "audio/midi", that
 // of "audio/x-midi" (desktop entry ids, as `xdg-mime` gives them), then the command of the
-// program's entry and the command of its "play" action (empty when there were none). The
+// program's entry and the command of its "play" action (empty when there were none), then the
+// two lists, each as "list N" and its N bytes, or "list none" when there was no list. The
 // entry lives in the user's folder of applications ($XDG_DATA_HOME/applications); the
 // defaults are set with `xdg-mime`, which writes them in $XDG_CONFIG_HOME/mimeapps.list.
 

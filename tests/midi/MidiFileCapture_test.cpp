@@ -70,6 +70,14 @@ protected:
         return stat(path.c_str(), &st) == 0;
     }
     std::string saved_file() { return folder / "program/MISC/MidiFileHandler.txt"; }
+    // The four lines of the saved settings before the list of defaults that follows them.
+    std::string saved_settings()
+    {
+        const std::string text = read(saved_file());
+        size_t end = 0;
+        for (int line = 0; line < 4 && end != std::string::npos; line++) end = text.find('\n', end + (line > 0));
+        return end == std::string::npos ? text : text.substr(0, end);
+    }
 
     const char* vars[5] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS",
                            "XDG_CURRENT_DESKTOP"};
@@ -90,7 +98,7 @@ TEST_F(MidiFileCapture, TakesOverMidiFilesAndGivesThemBack)
         std::string entry = read(midifile_entry_path());
         EXPECT_NE(entry.find("Exec=" + midifile_command() + "\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("[Desktop Action play]"), std::string::npos);
-        EXPECT_EQ(read(saved_file()),
+        EXPECT_EQ(saved_settings(),
                   std::string("player.desktop\nplayer.desktop\nold-program %f\n") + (with_play ? "old-player %f" : ""));
 
         stop_midifile_capture();
@@ -109,7 +117,7 @@ TEST_F(MidiFileCapture, ARunThatNeverEndedKeepsTheFirstSettings)
     start_midifile_capture();
     // The run stops without its exit; the next one starts over its own settings.
     start_midifile_capture();
-    EXPECT_EQ(read(saved_file()), "player.desktop\nplayer.desktop\nold-program %f\nold-player %f");
+    EXPECT_EQ(saved_settings(), "player.desktop\nplayer.desktop\nold-program %f\nold-player %f");
     stop_midifile_capture();
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
 }
@@ -117,7 +125,7 @@ TEST_F(MidiFileCapture, ARunThatNeverEndedKeepsTheFirstSettings)
 TEST_F(MidiFileCapture, NothingBeforeMeansNothingAfter)
 {
     start_midifile_capture();
-    EXPECT_EQ(read(saved_file()), "\n\n\n");
+    EXPECT_EQ(saved_settings(), "\n\n\n");
     EXPECT_EQ(default_of("audio/midi"), MIDFILE_ENTRY);
     stop_midifile_capture();
     EXPECT_FALSE(exists(midifile_entry_path()));  // no entry left behind
@@ -132,6 +140,63 @@ TEST_F(MidiFileCapture, NothingBeforeLeavesNoDefaultOnTheDeletedEntry)
     stop_midifile_capture();
     EXPECT_EQ(read(folder / "config/mimeapps.list").find(MIDFILE_ENTRY), std::string::npos)
         << read(folder / "config/mimeapps.list");
+}
+
+// Whatever the user's list of defaults held for MIDI files, a run gives it back byte for byte:
+// a type's several defaults, a type with none of its own (the desktop then falls back on an
+// application that lists it), its added associations, and no list at all.
+TEST_F(MidiFileCapture, TheListOfDefaultsIsGivenBackAsItWasFound)
+{
+    struct Case {
+        const char* what;
+        bool list;  // a list of defaults before the run
+        std::string text;
+    } cases[] = {
+        {"no list", false, ""},
+        {"other types only", true, "[Default Applications]\ntext/plain=editor.desktop\n"},
+        {"several defaults of one type, none of the other", true,
+         "[Default Applications]\ntext/plain=editor.desktop\naudio/midi=player.desktop;other.desktop;\n"},
+        {"both types and their added associations", true,
+         "[Added Associations]\naudio/x-midi=other.desktop;\n\n[Default Applications]\naudio/x-midi=other.desktop\n"
+         "audio/midi=player.desktop\nimage/png=viewer.desktop\n"},
+        {"an empty list", true, ""},
+    };
+    const std::string list = folder / "config/mimeapps.list";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(list.c_str());
+        std::remove(midifile_entry_path().c_str());
+        std::ofstream(folder / "data/applications/player.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\nMimeType=audio/midi;audio/x-midi;\n";
+        if (c.list) std::ofstream(list) << c.text;
+        const std::string mid = default_of("audio/midi"), rmi = default_of("audio/x-midi");
+        start_midifile_capture();
+        ASSERT_NE(read(list).find(MIDFILE_ENTRY), std::string::npos) << "taken over";
+        stop_midifile_capture();
+        EXPECT_EQ(exists(list), c.list);
+        if (c.list) {
+            EXPECT_EQ(read(list), c.text);
+        }
+        EXPECT_FALSE(exists(midifile_entry_path()));
+        EXPECT_EQ(default_of("audio/midi"), mid);
+        EXPECT_EQ(default_of("audio/x-midi"), rmi);
+    }
+}
+
+// A default set by someone else during the run is kept: the exit sets back only the two types.
+TEST_F(MidiFileCapture, ADefaultChangedDuringTheRunIsKept)
+{
+    install_player(false);
+    std::remove(midifile_entry_path().c_str());
+    std::ofstream(folder / "data/applications/editor.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %f\nMimeType=text/plain;\n";
+    start_midifile_capture();
+    platform::run_tool("xdg-mime", {"default", "editor.desktop", "text/plain"});
+    stop_midifile_capture();
+    EXPECT_EQ(default_of("text/plain"), "editor.desktop");
+    EXPECT_EQ(default_of("audio/midi"), "player.desktop");
+    EXPECT_EQ(default_of("audio/x-midi"), "player.desktop");
+    EXPECT_EQ(read(folder / "config/mimeapps.list").find(MIDFILE_ENTRY), std::string::npos);
 }
 
 TEST(MimeappsWithoutEntry, TakesTheEntryOutOfTheDefaultsOnly)
