@@ -150,6 +150,75 @@ protected:
             return take_screenshot(server.display(), png(prefix + "closed")).at(g_x, g_y + 4) != kBlue;
         })) << "the assistant closes";
     }
+    // The program started on a new composition from the model, kept in "Mes compositions" as
+    // `name`.bcc and opened as the last document, the built-in synthesizer logging to `log`;
+    // its process once the score is drawn, 0 when it did not show.
+    pid_t start_on_new_composition(const std::string& name, const std::string& log) const
+    {
+        const std::string program_dir = program_folder();
+        const std::string folder = home / "data/brindlecot/Mes compositions";
+        std::filesystem::create_directories(folder);
+        const std::string composition = folder + "/" + name + ".bcc";
+        std::filesystem::copy_file(program_dir + "/misc/Compo-1024x768.bcc", composition);
+        std::filesystem::create_directories(home / "config/brindlecot");
+        std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
+        ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
+        ::unsetenv("BRINDLECOT_MIDI_LOG");
+        if (!wait_for([&] { return top_window().id != 0; })) return 0;
+        if (!wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; })) return 0;
+        return pid;
+    }
+    // The assistant's client area on the screen, where its items are placed: the destination
+    // popup (item 38 at 644, 330, 170 wide), the draft (16 at 4, 400), the piano (at 486, 124).
+    struct Assistant {
+        int x = -1, y = -1;
+        int destination_x() const { return x + 644 + 60; }
+        int destination_y() const { return y + 330 + 11; }
+        int draft_x() const { return x + 4; }
+        int draft_y() const { return y + 400; }
+        int piano_x() const { return x + 4 + 482; }
+        int piano_y() const { return y + 28 + 96; }
+    };
+    // Ctrl+C opens the assistant; found by its grid's current cell once the drawing is done.
+    Assistant open_assistant() const
+    {
+        Assistant a;
+        key("c", true);
+        int gx = 0, gy = 0;
+        if (!wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
+            return a;
+        EXPECT_TRUE(settled()) << "the drawing is finished";
+        if (!take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy)) return a;
+        a.x = gx - 34 - 4;
+        a.y = gy - 24 - 28;
+        return a;
+    }
+    // The destination popup's list opened by a click, the next entry taken with the Down key.
+    void next_destination(const Assistant& a) const
+    {
+        ASSERT_TRUE(changes([&] { click_at(a.destination_x(), a.destination_y()); })) << "the destinations are listed";
+        ASSERT_TRUE(changes([&] { key("Down"); })) << "the next destination is taken";
+        EXPECT_TRUE(settled()) << "the drawing is finished";
+    }
+    // With the draft as the destination, C4, E4 and G4 clicked on the piano: three quarter notes
+    // in the draft. Screenshots named with `prefix`.
+    void play_into_draft(const Assistant& a, const std::string& prefix) const
+    {
+        const ScreenShot empty_draft = take_screenshot(server.display(), png(prefix + "destination_draft"));
+        for (int offset : {96, 144, 192}) {
+            click_at(a.piano_x() + offset + 12, a.piano_y() + 70);
+            EXPECT_TRUE(settled()) << "the drawing is finished";
+        }
+        ASSERT_TRUE(wait_for([&] {
+            const ScreenShot s = take_screenshot(server.display(), png(prefix + "draft"));
+            int differing = 0;
+            for (int y = a.draft_y() + 14; y < a.draft_y() + 64; y++)
+                for (int x = a.draft_x() + 30; x < a.draft_x() + 90; x++)
+                    differing += s.at(x, y) != empty_draft.at(x, y);
+            return differing > 60;
+        })) << "the draft holds the notes";
+    }
     // The dark lines that column x crosses between rows top and bottom.
     static int lines_across(const ScreenShot& s, int x, int top, int bottom)
     {
@@ -331,62 +400,26 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
-    const std::string program_dir = program_folder();
-    // A new composition from the model, kept in "Mes compositions" and opened as the last
-    // document.
-    const std::string folder = home / "data/brindlecot/Mes compositions";
-    std::filesystem::create_directories(folder);
-    const std::string composition = folder + "/Dictee.bcc";
-    std::filesystem::copy_file(program_dir + "/misc/Compo-1024x768.bcc", composition);
-    std::filesystem::create_directories(home / "config/brindlecot");
-    std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
     const std::string log = home / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
-    key("c", true);
-    int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
-        << "the assistant shows its chord grid";
-    EXPECT_TRUE(settled()) << "the drawing is finished";
-    ASSERT_TRUE(take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy));
-    const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
-    // The destination popup (item 38 at 644, 330, 170 wide), the pad (31 at 486, 330, 60 x 62),
-    // the rhythm dictation's button (15 at 552, 360, 130 x 24), the draft (16 at 4, 400).
-    const int destination_x = dialog_x + 644 + 60, destination_y = dialog_y + 330 + 11;
+    const pid_t pid = start_on_new_composition("Dictee", log);
+    ASSERT_GT(pid, 0);
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+    const int dialog_x = a.x, dialog_y = a.y;
+    // The pad (31 at 486, 330, 60 x 62), the rhythm dictation's button (15 at 552, 360,
+    // 130 x 24).
     const int pad_x = dialog_x + 486 + 30, pad_y = dialog_y + 330 + 31;
     const int dictation_x = dialog_x + 552 + 65, dictation_y = dialog_y + 360 + 12;
     // The metronome's check box (35 at 580, 430, 20 high).
     const int metronome_x = dialog_x + 580 + 7, metronome_y = dialog_y + 430 + 10;
-    const int draft_x = dialog_x + 4, draft_y = dialog_y + 400;
-    // The popup's list opened by a click, the next entry taken with the Down key.
-    auto next_destination = [&] {
-        ASSERT_TRUE(changes([&] { click_at(destination_x, destination_y); })) << "the destinations are listed";
-        ASSERT_TRUE(changes([&] { key("Down"); })) << "the next destination is taken";
-        EXPECT_TRUE(settled()) << "the drawing is finished";
-    };
 
     // "Vers le brouillon", then C4, E4 and G4 on the piano: three quarter notes in the draft.
-    next_destination();
-    const ScreenShot empty_draft = take_screenshot(server.display(), png("dictation_destination_draft"));
-    const int piano_x = dialog_x + 4 + 482, piano_y = dialog_y + 28 + 96;
-    for (int offset : {96, 144, 192}) {
-        click_at(piano_x + offset + 12, piano_y + 70);
-        EXPECT_TRUE(settled()) << "the drawing is finished";
-    }
-    ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), png("dictation_draft"));
-        int differing = 0;
-        for (int y = draft_y + 14; y < draft_y + 64; y++)
-            for (int x = draft_x + 30; x < draft_x + 90; x++) differing += s.at(x, y) != empty_draft.at(x, y);
-        return differing > 60;
-    })) << "the draft holds the notes";
+    ASSERT_NO_FATAL_FAILURE(next_destination(a));
+    ASSERT_NO_FATAL_FAILURE(play_into_draft(a, "dictation_"));
 
     // "Vers la partition": the dictation is offered; it starts from the first measure, with the
     // metronome ticked, so that the first measure's click tells when the count-in is over.
-    next_destination();
+    ASSERT_NO_FATAL_FAILURE(next_destination(a));
     ASSERT_TRUE(changes([&] { click_at(metronome_x, metronome_y); })) << "the metronome is ticked";
     // The dictation starts with the count-in's measure click and its beats, then the recorded
     // measure's click (channel 10, the measure's pitch), looked for in the log every few
@@ -507,6 +540,92 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
         EXPECT_LE(std::abs(times[i] - times[i - 1] - played), tpq / 2)
             << i << ": " << times[i] - times[i - 1] << " ticks for " << heard_ms[i] - heard_ms[i - 1] << " ms";
     }
+}
+
+// A drag over the draft's notes replays them, as loud as the pointer is high over the draft's
+// staff: pressed above the staff on C, moved half way down the staff onto E and below it onto
+// G. Each step sends the loudness as the volume controller on the melody's channel at once, and
+// the note it reaches goes out at that loudness, both heard by the built-in synthesizer; the
+// release ends the last note.
+TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
+    const std::string log = home / "midi.log";
+    const pid_t pid = start_on_new_composition("Brouillon", log);
+    ASSERT_GT(pid, 0);
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+    ASSERT_NO_FATAL_FAILURE(next_destination(a));
+    ASSERT_NO_FATAL_FAILURE(play_into_draft(a, "drag_"));
+
+    // The draft's staff: its top line 37 pixels under the panel's top, its notes 14 pixels apart
+    // from 28 pixels right of the panel's left edge.
+    const int top = a.draft_y() + 37;
+    auto note_x = [&](int k) { return a.draft_x() + 28 + 14 * k + 2; };
+    struct Step {
+        int note, dy;  // the note reached, the pointer's height from the top line
+        int velocity;  // the loudness of that height, the soloist's volume at 100
+        int pitch;
+    } steps[] = {{0, -10, 127, 60}, {1, 12, 127 - 12 * 63 / 24, 64}, {2, 30, 64, 67}};
+    const XWindow w = top_window();
+    const size_t from = log_lines(log);
+    auto channel_one = [&] {
+        std::vector<LoggedMessage> out;
+        for (const LoggedMessage& m : logged_messages(log, from))
+            if (m.status == 0x90 || (m.status == 0xB0 && m.d1 == 7)) out.push_back(m);
+        return out;
+    };
+    // Each step once the synthesizer heard the one before: pointer moves that wait in the
+    // queue together are taken as one.
+    for (int k = 0; k < 3; k++) {
+        if (k == 0)
+            press_button(server.display(), w, note_x(steps[k].note), top + steps[k].dy);
+        else
+            move_holding_button(server.display(), w, note_x(steps[k].note), top + steps[k].dy);
+        ASSERT_TRUE(wait_for([&] {
+            for (const LoggedMessage& m : channel_one())
+                if (m.status == 0x90 && m.d1 == steps[k].pitch && m.d2 > 0) return true;
+            return false;
+        })) << "the drag reaches "
+            << steps[k].pitch;
+    }
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    take_screenshot(server.display(), png("draft_dragged"));
+    release_button(server.display(), w, note_x(2), top + 30);
+    ASSERT_TRUE(wait_for([&] {
+        const std::vector<LoggedMessage> m = channel_one();
+        return !m.empty() && m.back().status == 0x90 && m.back().d1 == 67 && m.back().d2 == 0;
+    })) << "the release ends G";
+
+    // Volume, note, volume, the last note's end, note, ...: the controller goes out before the
+    // note it sets, whose velocity is its value.
+    std::vector<int> volumes, pitches, velocities;
+    int last_volume = -1;
+    for (const LoggedMessage& m : channel_one()) {
+        if (m.status == 0xB0) {
+            volumes.push_back(m.d2);
+            last_volume = m.d2;
+        } else if (m.d2 > 0) {
+            pitches.push_back(m.d1);
+            velocities.push_back(m.d2);
+            EXPECT_EQ(m.d2, last_volume) << "note " << m.d1 << " at the loudness just sent";
+        }
+    }
+    EXPECT_EQ(pitches, (std::vector<int>{60, 64, 67}));
+    ASSERT_EQ(volumes.size(), 3u);
+    // The soloist's volume (the volume panel's) scales the loudness of each height alike.
+    bool scaled = false;
+    for (int volume = 1; volume <= 127 && !scaled; volume++) {
+        scaled = true;
+        for (int k = 0; k < 3; k++) scaled = scaled && volumes[k] == volume * steps[k].velocity / 100;
+    }
+    EXPECT_TRUE(scaled) << volumes[0] << " " << volumes[1] << " " << volumes[2];
+    EXPECT_GT(volumes[0], volumes[1]);
+    EXPECT_GT(volumes[1], volumes[2]);
+    std::printf("volumes sent: %d %d %d\n", volumes[0], volumes[1], volumes[2]);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 // The canvas assistant over a new canvas composition: "Fichier" > "Nouvelle composition
