@@ -252,10 +252,11 @@ short empty_staff(short s, short i)
     localiser_mesure(p->tot_mes >= 1 ? p->mes[1] : 0, &ma, &pa);
     if (doc->ins[pa].in_roll & 0x0002) return 0;
     // A staff with music stays, whatever its instrument says: dropping it would lose notes
-    // from the page and the printout.
+    // from the page and the printout. So does a staff that shows library elements.
+    constexpr short kLibraryMode = 0x08;
     for (short k = 1; k <= p->tot_mes; k++)
         if (CMeasure* m = doc->mes[p->mes[k]])
-            if (!m->one_pause_measure()) return 0;
+            if (!m->one_pause_measure() || (m->flags & kLibraryMode)) return 0;
     return 1;
 }
 

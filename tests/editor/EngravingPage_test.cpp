@@ -889,6 +889,16 @@ std::vector<std::string> music_meetings_on(const std::vector<DrawnOp>& ops)
     return found;
 }
 
+// True when drawing `m` is a rectangle, filled or not, that holds the whole of `text`: the
+// frame of a label written in it.
+bool frames(const std::pair<PageBox, const DrawnOp*>& m, const PageBox& text)
+{
+    const DrawnOp::Kind k = m.second->kind;
+    const PageBox& b = m.first;
+    return (k == DrawnOp::Kind::rectangle || k == DrawnOp::Kind::fill) && b.left <= text.left &&
+        text.right <= b.right && b.top <= text.top && text.bottom <= b.bottom;
+}
+
 // What meets on a drawn page: each text (syllable, chord symbol, text block, name) against every
 // other text and every drawing of the music (note heads, accidentals, signs, stems, beams, ties,
 // staff and bar lines), as "text" / "what it meets" at their places; then the drawings of the
@@ -915,7 +925,8 @@ std::vector<std::string> meetings_on(const std::vector<DrawnOp>& ops)
         for (size_t j = i + 1; j < texts.size(); j++)
             if (texts[i].first.meets(texts[j].first)) found.push_back(name(texts[i]) + " / " + name(texts[j]));
         for (const auto& m : music)
-            if (texts[i].first.meets(m.first)) found.push_back(name(texts[i]) + " / " + name(m));
+            if (texts[i].first.meets(m.first) && !frames(m, texts[i].first))
+                found.push_back(name(texts[i]) + " / " + name(m));
     }
     const std::vector<std::string> music_found = music_meetings_on(ops);
     found.insert(found.end(), music_found.begin(), music_found.end());
@@ -1182,7 +1193,7 @@ TEST_F(EngravingPage, ArrangementLabelsStandClearOfSymbolsNotesAndEachOther)
 }
 
 // Every library score whose melody has its left hand on a second staff is printed as a grand
-// staff: on each page, each system of two staves or more has a brace drawn beside it.
+// staff: on each page, each system of two staves of music or more has a brace drawn beside it.
 TEST_F(LibraryPages, AMelodyWithItsLeftHandIsJoinedByABrace)
 {
     const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";
@@ -1193,8 +1204,16 @@ TEST_F(LibraryPages, AMelodyWithItsLeftHandIsJoinedByABrace)
         ASSERT_NE(d, nullptr) << entry.path();
         for (short page = 1; page <= d->tot_pag; page++) {
             int systems = 0, braces = 0;
-            for (short k = 1; k <= d->pag[page]->tot_sys; k++)
-                if (d->sys[d->pag[page]->sys[k]]->tot_por >= 2) systems++;
+            // Staves of music: a staff that shows library elements takes no brace.
+            for (short k = 1; k <= d->pag[page]->tot_sys; k++) {
+                const Systeme* sys = d->sys[d->pag[page]->sys[k]];
+                short music = 0;
+                for (short p = 1; p <= sys->tot_por; p++) {
+                    const Portee* staff = d->por[sys->por[p]];
+                    music += staff->tot_mes < 1 || !(d->mes[staff->mes[1]]->flags & 0x08);
+                }
+                if (music >= 2) systems++;
+            }
             for (const DrawnOp& op : logged_page_number(page, "library_brace.png"))
                 if (op.kind == DrawnOp::Kind::text && op.font == "Marcatino" && op.text == "{") braces++;
             EXPECT_EQ(braces, systems) << entry.path().stem() << ", page " << page;

@@ -5,6 +5,7 @@
 #include "ToolBench.h"
 
 #include "../editor/ScorePages.h"
+#include "../score/DocumentFileSupport.h"
 #include "score/CLibUse.h"
 #include "score/CLibrary.h"
 #include "score/Document.h"
@@ -64,33 +65,9 @@ TEST(LibraryLabels, EachElementKindHasItsPrefix)
 
 namespace {
 
-class LibraryTool : public ToolBench {
+// The tool's bench: the markers of the measures and the labels' places on the screen.
+class LibraryBench : public ToolBench {
 protected:
-    void SetUp() override
-    {
-        ToolBench::SetUp();
-        Document* d = make_score(2, 4);
-        build_pages(d, 2, 2);
-        const char* names[] = {"Do", "Valse", "Blues", "Ode"};
-        CLibrary* kinds[] = {new CLibMelody, new CLibRythm, new CLibChord, new CLibTheme};
-        for (short k = 0; k < 4; k++) {
-            d->lib[k + 1] = kinds[k];
-            kinds[k]->name.set(names[k]);
-        }
-        d->tot_lib = 4;
-        d->cur_pag = 1;
-        open_score();
-        editor->draw();
-        for (short c = 1; c <= 2; c++) at_measure(c, 1)->flags = 0x8;
-        CLibUse* use = new CLibUse;
-        for (short id : {1, 2, 3}) {
-            use->libid.add(id);
-            for (short k = 0; k < 4; k++) use->tres[k].add((short)(10 * id + k));
-        }
-        at_measure(1, 1)->add(use);
-        d->modif = 0;
-        pal->set_tool(tool::LibraryMarker, 0);
-    }
     CLibUse* marker(short column, short staff)
     {
         CMeasure* m = at_measure(column, staff);
@@ -123,6 +100,44 @@ protected:
     void drag_label(platform::Point from, platform::Point to, short flags = 0)
     {
         Gesture(this, from, flags).move_px(to.x - from.x, to.y - from.y).release();
+    }
+    // The labels of the marker of measure (column, staff), as drawn.
+    std::vector<std::string> labels(short column, short staff)
+    {
+        std::vector<std::string> out;
+        for (short id : listed(column, staff))
+            out.push_back(id >= 1 && id <= score->d->max_lib && score->d->lib[id] ? library_label(score->d->lib[id])
+                                                                                  : "");
+        return out;
+    }
+};
+
+class LibraryTool : public LibraryBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        Document* d = make_score(2, 4);
+        build_pages(d, 2, 2);
+        const char* names[] = {"Do", "Valse", "Blues", "Ode"};
+        CLibrary* kinds[] = {new CLibMelody, new CLibRythm, new CLibChord, new CLibTheme};
+        for (short k = 0; k < 4; k++) {
+            d->lib[k + 1] = kinds[k];
+            kinds[k]->name.set(names[k]);
+        }
+        d->tot_lib = 4;
+        d->cur_pag = 1;
+        open_score();
+        editor->draw();
+        for (short c = 1; c <= 2; c++) at_measure(c, 1)->flags = 0x8;
+        CLibUse* use = new CLibUse;
+        for (short id : {1, 2, 3}) {
+            use->libid.add(id);
+            for (short k = 0; k < 4; k++) use->tres[k].add((short)(10 * id + k));
+        }
+        at_measure(1, 1)->add(use);
+        d->modif = 0;
+        pal->set_tool(tool::LibraryMarker, 0);
     }
 };
 
@@ -177,4 +192,88 @@ TEST_F(LibraryTool, AMeasureNotInLibraryModeTakesNoPress)
     Gesture(this, p, 0).release();
     EXPECT_EQ(listed(1, 1), (std::vector<short>{1, 2, 3}));
     EXPECT_TRUE(levels().empty());
+}
+
+namespace {
+
+// "Frère Jacques" as the program ships it, opened on its first page: its second staff shows the
+// composition library of the round in every measure.
+class ShippedLibrary : public LibraryBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine/Fr\xC3\xA8re Jacques.bcc";
+        score = std::make_unique<ScoreBuilder>(1, 1);
+        destroy_document(score->d);
+        score->d = load_from(path);
+        doc = score->d;
+        ASSERT_NE(score->d, nullptr) << path;
+        score->d->cur_pag = 1;
+        open_score(1000, 700);
+        pal->set_tool(tool::LibraryMarker, 0);
+    }
+};
+
+}  // namespace
+
+// Every measure of the second staff is in library mode; the round's theme, its four phrases
+// and its chords stand where they begin. The melody's staff is not in library mode.
+TEST_F(ShippedLibrary, TheRoundShowsItsLibraryOnTheSecondStaff)
+{
+    const std::vector<std::vector<std::string>> expected = {
+        {"T:Fr\xE8re Jacques", "M:Fr\xE8re Jacques"}, {}, {"M:Dormez-vous"}, {},
+        {"M:Sonnez les matines", "PA:Do Sol7"},       {}, {"M:Ding dong"},   {}};
+    for (short c = 1; c <= 8; c++) {
+        EXPECT_TRUE(at_measure(c, 2)->flags & 0x8) << "measure " << c;
+        EXPECT_FALSE(at_measure(c, 1)->flags & 0x8) << "measure " << c;
+        EXPECT_EQ(labels(c, 2), expected[c - 1]) << "measure " << c;
+    }
+    // The labels are drawn on the page.
+    for (const char* label : {"M:Dormez-vous", "PA:Do Sol7"}) EXPECT_EQ(texts(label).size(), 1u) << label;
+}
+
+// The tool on the shipped round: "M:Dormez-vous" dragged onto measure 4 is copied there;
+// "PA:Do Sol7" dragged with Ctrl onto measure 7 moves there; the eraser takes the theme out of
+// measure 1. A press of the tool on the melody takes nothing. The score saved and opened again
+// keeps what the tool did.
+TEST_F(ShippedLibrary, TheToolCopiesMovesAndErasesItsLabels)
+{
+    pal->set_tool(tool::LibraryMarker, 0);
+    const size_t before = levels().size();
+    click(2, 1, 40, 12);
+    EXPECT_EQ(levels().size(), before) << "the melody is not in library mode";
+
+    drag_label(label_point(3, 2, 1), screen_point(panel_point(4, 2, 40, 6)));
+    EXPECT_EQ(labels(4, 2), std::vector<std::string>{"M:Dormez-vous"});
+    EXPECT_EQ(labels(3, 2), std::vector<std::string>{"M:Dormez-vous"});
+
+    drag_label(label_point(5, 2, 2), screen_point(panel_point(7, 2, 60, 6)), EvfCtrl);
+    EXPECT_EQ(labels(5, 2), std::vector<std::string>{"M:Sonnez les matines"});
+    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do Sol7"}));
+
+    pal->set_tool(tool::Eraser, 0);
+    Gesture(this, label_point(1, 2, 1), 0).release();
+    EXPECT_EQ(labels(1, 2), std::vector<std::string>{"M:Fr\xE8re Jacques"});
+    EXPECT_EQ(score->d->modif, 1);
+
+    clear_image();
+    editor->draw();
+    image->write_png(output("library_tool_frere_jacques.png"));
+
+    const std::string saved = output("library_tool_frere_jacques.bcc");
+    ASSERT_EQ(save_to(score->d, saved), 1);
+    Document* again = load_from(saved);
+    ASSERT_NE(again, nullptr);
+    std::swap(score->d, again);
+    doc = score->d;
+    EXPECT_EQ(labels(1, 2), std::vector<std::string>{"M:Fr\xE8re Jacques"});
+    EXPECT_EQ(labels(4, 2), std::vector<std::string>{"M:Dormez-vous"});
+    EXPECT_EQ(labels(5, 2), std::vector<std::string>{"M:Sonnez les matines"});
+    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do Sol7"}));
+    std::swap(score->d, again);
+    doc = score->d;
+    free_loaded(again);
+    doc = score->d;
 }

@@ -27,6 +27,12 @@
 //                     as the play-along view arranges a composition
 //   bass NOTES        measures of a second staff in the bass clef (a left hand or a bass line),
 //                     written as the melody's and played from its own track
+//   element K T NAME  an element of the score's composition library, numbered from 1 in the
+//                     order given: K is rhythm, melody, chord or theme, T its type (1 a plain
+//                     element, 2 the other kind)
+//   uses 5 1 | - | 2 | the elements used from each measure on, by number, measures separated by
+//                     '|' ('-' none); the lines add up. They are shown on a second staff whose
+//                     every measure is in library mode (a score with uses has no bass)
 // every other line holds notes, measures separated by '|': a note is a letter A to G, its octave
 // (C4 is middle C) and its value (w whole, h half, q quarter, e eighth, s sixteenth), a '.'
 // after the value dots it; a rest is R and its value. The key signature gives the sharps and
@@ -48,11 +54,14 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 #include "score/DocumentWriter.h"
+#include "score/CLibUse.h"
+#include "score/CLibrary.h"
 #include "score/CTextBloc.h"
 #include "score/MusicClasses.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
 #include "tools/TextBlocks.h"
+#include "tools/ToolContext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -74,6 +83,12 @@ struct Item {
 
 using Measures = std::vector<std::vector<Item>>;
 
+// An element of the composition library: its kind (the class kind of `CLibrary`), type, name.
+struct Element {
+    short kind = KIND_LIB_MELODY, type = 1;
+    std::string name;
+};
+
 // A style variation from a measure on.
 struct StyleStart {
     short measure = 1;
@@ -87,6 +102,8 @@ struct Melody {
     std::string title, origin;
     std::vector<std::string> chords;  // one a measure, empty: the chord in force goes on
     std::vector<StyleStart> styles;
+    std::vector<Element> elements;
+    std::vector<std::vector<short>> uses;  // the element numbers of each measure
 };
 
 // The clefs that the staves are written in, by the note on their bottom line.
@@ -186,6 +203,7 @@ bool read_melody(const std::string& path, Melody* m)
     if (!in) return fail(path, "cannot be read");
     std::string line;
     std::vector<Item> current, current_bass;
+    std::vector<short> current_uses;
     int number = 0;
     while (std::getline(in, line)) {
         number++;
@@ -250,6 +268,36 @@ bool read_melody(const std::string& path, Melody* m)
             if (!read_notes(words, Clef::Bass, where, &m->bass, &current_bass)) return false;
             continue;
         }
+        if (word == "element") {
+            static const std::pair<const char*, short> kinds[] = {{"rhythm", KIND_LIB_RYTHM},
+                                                                  {"melody", KIND_LIB_MELODY},
+                                                                  {"chord", KIND_LIB_CHORD},
+                                                                  {"theme", KIND_LIB_THEME}};
+            Element e;
+            std::string kind;
+            words >> kind >> e.type;
+            e.name = platform::utf8_to_cp1252(rest_of(words));
+            e.kind = 0;
+            for (const auto& [k, uid] : kinds)
+                if (kind == k) e.kind = uid;
+            if (!e.kind || e.type < 1 || e.name.empty())
+                return fail(where, "element rhythm|melody|chord|theme TYPE NAME");
+            m->elements.push_back(e);
+            continue;
+        }
+        if (word == "uses") {
+            for (std::string t; words >> t;) {
+                if (t == "|") {
+                    m->uses.push_back(current_uses);
+                    current_uses.clear();
+                } else if (t != "-") {
+                    const int id = std::atoi(t.c_str());
+                    if (id < 1 || (size_t)id > m->elements.size()) return fail(where, "no element " + t);
+                    current_uses.push_back((short)id);
+                }
+            }
+            continue;
+        }
         if (word == "instruments") {
             words >> m->instruments;
             if (m->instruments < 1 || m->instruments > 16) return fail(path, "1 to 16 instruments");
@@ -267,11 +315,14 @@ bool read_melody(const std::string& path, Melody* m)
     if (!m->bass.empty() && m->bass.size() != m->measures.size())
         return fail(path, "the bass has not as many measures as the melody");
     if (m->chords.size() > m->measures.size()) return fail(path, "more chords than measures");
+    if (!current_uses.empty()) return fail(path, "a line of uses ends with '|'");
+    if (m->uses.size() > m->measures.size()) return fail(path, "more uses than measures");
+    if (!m->uses.empty() && !m->bass.empty()) return fail(path, "the second staff holds the bass or the uses");
     for (const StyleStart& st : m->styles)
         if ((size_t)st.measure > m->measures.size()) return fail(path, "a style starts after the last measure");
     if ((!m->chords.empty() || !m->styles.empty()) && m->instruments < kBandInstruments)
         m->instruments = kBandInstruments;
-    if (!m->bass.empty() && m->instruments < 2) m->instruments = 2;
+    if ((!m->bass.empty() || !m->uses.empty()) && m->instruments < 2) m->instruments = 2;
     return true;
 }
 
@@ -330,6 +381,46 @@ void title_and_origin(Document* d, const Melody& m)
         t->y = (short)(s.me_s + s.mi_s + kTitleRoom - t->h - 30);
     }
     if (!m.title.empty() || !m.origin.empty()) s.reserve_titre = kTitleRoom;
+}
+
+CLibrary* new_element(short kind)
+{
+    switch (kind) {
+    case KIND_LIB_RYTHM: return new CLibRythm;
+    case KIND_LIB_CHORD: return new CLibChord;
+    case KIND_LIB_THEME: return new CLibTheme;
+    default: return new CLibMelody;
+    }
+}
+
+// The composition library of the score and the second staff that shows it: every measure in
+// library mode, those with elements holding a marker that lists them.
+void write_library(Document* d, ScoreBuilder& score, const Melody& m, short columns)
+{
+    constexpr short kLibraryStaff = 2;
+    for (size_t k = 0; k < m.elements.size(); k++) {
+        const Element& e = m.elements[k];
+        CLibrary* lib = new_element(e.kind);
+        lib->type = e.type;
+        lib->name.set(e.name.c_str());
+        d->lib[k + 1] = lib;
+    }
+    d->tot_lib = (short)m.elements.size();
+    if (m.uses.empty()) return;
+    // The labels' rows stand under the melody clear of its notes under the staff.
+    constexpr short kLibraryStaffDistance = 60;
+    d->ins[kLibraryStaff].dy = (short)(d->ins[1].dy + kLibraryStaffDistance);
+    for (short column = 1; column <= columns; column++) {
+        CMeasure* measure = score.measure(column, kLibraryStaff);
+        measure->flags = (short)(measure->flags | measure_flag::LibraryMarkers);
+        if ((size_t)column > m.uses.size() || m.uses[column - 1].empty()) continue;
+        CLibUse* use = new CLibUse;
+        for (short id : m.uses[column - 1]) {
+            use->libid.add(id);
+            for (CArrayInt& results : use->tres) results.add(0);
+        }
+        measure->add(use);
+    }
 }
 
 // The second staff plays from its own track, the track of its instrument. A style track that
@@ -421,6 +512,7 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
     score.time(1, 1, m.upper, m.lower);
     write_notes(score, m.measures, 1);
     if (band) write_notes(score, m.bass, 2);
+    if (band) write_library(d, score, m, columns);
     // A melody with its left hand is a grand staff: a brace joins the two staves.
     constexpr short kBrace = 1;
     if (band && !m.bass.empty()) {
@@ -436,6 +528,8 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
     d->tempo = m.tempo;
     d->sub_doc[1].tempo = m.tempo;
     if (band && !write_band(d, m, out)) return false;
+    // The staff of the library shows no name: the arrangement named its instrument's track.
+    if (band && !m.uses.empty()) d->ins[2].nom[0] = d->ins[2].abrege[0] = 0;
     d->sub_doc[d->cur_sub_doc].rpar = CRect{};
     d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // the window opens maximised
     if (band) title_and_origin(d, m);
