@@ -1,0 +1,152 @@
+// The library-marker tool in the program on a private X server, as a user works it: "Frère
+// Jacques" (a copy of the shipped score, opened from the command line) shows its composition
+// library under the melody; the "Librairies" tool chosen on the "Outils" palette, the label
+// "M:Dormez-vous" of measure 3 is dragged with the X pointer (xdotool) onto measure 4 of that
+// row, and "Enregistrer" keeps the score as a variation: read back, measure 4 holds the phrase
+// too and measure 3 keeps it.
+#include "ToolBench.h"
+
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/XClient.h"
+#include "platform/XvfbServer.h"
+#include "score/CLibUse.h"
+#include "score/DocumentFileSupport.h"
+#include "support/ProgramOnX.h"
+
+namespace {
+
+const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+constexpr int kPaletteLeft = 704;
+constexpr uint32_t kLabel = 0x00FFFF;  // the fill of a label of a plain element
+// The "Librairies" tool on the "Outils" palette: its third column, third row.
+constexpr int kLibraryToolX = 768, kLibraryToolY = 156;
+
+class LibraryToolOnX : public ToolBench, protected ProgramOnX {
+protected:
+    unsigned long window() const { return top_window().id; }
+    void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
+    std::string step_png() const override { return kOutput + "/library_tool_step.png"; }
+    // Pointer moves and buttons of the X server's own pointer, in order.
+    void pointer(const std::string& actions) const
+    {
+        const std::string command =
+            "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") + " " + actions;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+};
+
+// The element numbers of the markers of the second staff's measures 1 to `columns` of a saved
+// score.
+std::vector<std::vector<short>> library_row(const std::string& path, short columns)
+{
+    std::vector<std::vector<short>> row;
+    Document* d = load_from(path);
+    if (!d) return row;
+    Portee* second = d->por[d->sys[1]->por[2]];
+    for (short c = 1; c <= columns && c <= second->tot_mes; c++) {
+        CMeasure* m = d->mes[second->mes[c]];
+        std::vector<short> ids;
+        for (short i = 1; i <= m->total(); i++)
+            if (CLibUse* u = m->get_libuse_item(i)) {
+                for (short k = 1; k <= u->total(); k++) ids.push_back((short)u->libid.get(k));
+                break;
+            }
+        row.push_back(ids);
+    }
+    free_loaded(d);
+    return row;
+}
+
+// The horizontal runs of `colour` along row y, left to right, as their first and last x.
+std::vector<std::pair<int, int>> runs(const ScreenShot& s, int y, uint32_t colour, int right)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int x = 0; x < right; x++) {
+        if (s.at(x, y) != colour) continue;
+        const int first = x;
+        while (x + 1 < right && s.at(x + 1, y) == colour) x++;
+        out.push_back({first, x});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string program_dir = program_folder();
+    const std::string score = home / "Ronde.bcc";
+    std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Fr\xC3\xA8re Jacques.bcc", score);
+    ASSERT_EQ(library_row(score, 4), (std::vector<std::vector<short>>{{1, 2}, {}, {3}, {}}));
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
+
+    // The melody's staff and its bar lines; the first row of labels under it.
+    ScreenStaff staff;
+    int label_y = -1;
+    ASSERT_TRUE(wait_for([&] {
+        cairo_surface_t* image = screenshot(server.display(), kOutput + "/library_tool_opened.png");
+        if (!image) return false;
+        staff = first_screen_staff(image, kPaletteLeft - 10);
+        cairo_surface_destroy(image);
+        if (staff.lines.size() != 5 || staff.bars.size() < 3) return false;
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        for (int y = staff.lines[4]; y < s.height && label_y < 0; y++)
+            if (runs(s, y, kLabel, kPaletteLeft - 10).size() >= 3) label_y = y;
+        return label_y > 0;
+    })) << "the score and its library row are drawn";
+    ASSERT_TRUE(settled());
+    const ScreenShot opened = take_screenshot(server.display(), step_png());
+    // The third label of the row, "M:Dormez-vous" of measure 3, and measure 4 after it: from the
+    // bar line right of the label to the next one.
+    const std::vector<std::pair<int, int>> labels = runs(opened, label_y, kLabel, kPaletteLeft - 10);
+    ASSERT_GE(labels.size(), 3u);
+    const int label_x = (labels[2].first + labels[2].second) / 2;
+    int bar = -1, next_bar = -1;
+    for (int b : staff.bars) {
+        if (b > labels[2].second && bar < 0)
+            bar = b;
+        else if (bar >= 0 && next_bar < 0 && b > bar + 10)
+            next_bar = b;
+    }
+    ASSERT_GT(next_bar, bar) << "measure 4's bar lines";
+    const int target_x = (bar + next_bar) / 2;
+
+    // The "Librairies" tool, then the drag with the X server's pointer.
+    ASSERT_TRUE(changes([&] { click(kLibraryToolX, kLibraryToolY); })) << "the tool is chosen";
+    ASSERT_TRUE(settled());
+    // Each step once the program drew the one before: the label's outline follows the pointer.
+    const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    ASSERT_TRUE(changes([&] { pointer("mousemove " + at(label_x, label_y) + " mousedown 1"); }))
+        << "the label's outline is drawn";
+    ASSERT_TRUE(changes([&] { pointer("mousemove " + at((label_x + target_x) / 2, label_y)); }))
+        << "the outline follows the pointer";
+    ASSERT_TRUE(changes([&] { pointer("mousemove " + at(target_x, label_y)); })) << "the outline reaches measure 4";
+    pointer("mouseup 1");
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = take_screenshot(server.display(), step_png());
+        for (const auto& r : runs(s, label_y, kLabel, kPaletteLeft - 10))
+            if (r.first > bar && r.second < next_bar) return true;
+        return false;
+    })) << "measure 4 shows the label";
+    ASSERT_TRUE(settled());
+    shot("library_tool_copied_xvfb.png");
+
+    // "Fichier" > "Enregistrer": a changed library score is kept as a variation, under the name
+    // typed.
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "ronde");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
+    const std::vector<std::vector<short>> copied = {{1, 2}, {}, {3}, {3}};
+    EXPECT_TRUE(wait_for([&] { return library_row(saved, 4) == copied; })) << "the copy is saved";
+    std::printf("saved as %s\n", saved.c_str());
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+}
