@@ -4,8 +4,11 @@
 // clicks in the grid and the style panel, the scale staff and the piano's colours, the piano's
 // keys played through the window, and MIDI-keyboard notes handed to the GUI thread.
 #include "chords/CComposer.h"
+#include "score/ToolsManager.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <cstring>
@@ -416,6 +419,24 @@ TEST_F(ComposerWindow, DraggingOverTheDraftFollowsThePointersHeight)
     }
     EXPECT_EQ(composer->sounding_note(), 60);
     composer_hooks = saved;
+}
+
+// The assistant's "Palette" button opens the palette of the score tools beside it.
+TEST_F(ComposerWindow, ThePaletteButtonOpensTheScoreTools)
+{
+    new CComposer(kComposerFreeDialog);
+    std::unique_ptr<CToolsManager> own;
+    if (!pal) {
+        own = std::make_unique<CToolsManager>();
+        pal = own.get();
+    }
+    constexpr short kScoreTools = 16;
+    pal->fermer_palette(kScoreTools);
+    ASSERT_FALSE(pal->is_palette_open(kScoreTools));
+    control(CComposer::kPaletteButton);
+    EXPECT_TRUE(pal->is_palette_open(kScoreTools));
+    pal->fermer_palette(kScoreTools);
+    if (own) pal = nullptr;
 }
 
 TEST(PointerHeightVelocity, FallsFromTheTopLineTo24Below)
