@@ -78,7 +78,7 @@ short annuler_niveau(CUndoManager* undo)
             delete slot;
             slot = (CMeasure*)copy;
             // The measure put back holds its own clefs, keys and time signatures.
-            if (doc) doc->signs_revision++;
+            CMeasure::count_signs_change();
             break;
         }
         case KIND_PROGRESSION: {

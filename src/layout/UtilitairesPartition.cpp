@@ -76,7 +76,7 @@ template <class T, class Counts, class Position> T* in_force_at(short ma, short 
     Portee* staff = s >= 1 && s <= doc->max_por ? doc->por[s] : nullptr;
     if (!staff) return nullptr;
     Document::InForceMemo& memo = in_force_memo<T>(pa);
-    const bool memo_holds = memo.revision == doc->signs_revision && memo.staff == staff && memo.asked >= 1 &&
+    const bool memo_holds = memo.revision == CMeasure::signs_revision() && memo.staff == staff && memo.asked >= 1 &&
         memo.asked <= ma && (memo.found == 0 || staff_measure_at(staff, memo.found) == memo.measure);
     T* best = nullptr;
     short found = 0;
@@ -102,7 +102,8 @@ template <class T, class Counts, class Position> T* in_force_at(short ma, short 
             look_back((short)(memo.found - 1), 0);
         }
     }
-    if (!passed_other) memo = {doc->signs_revision, staff, found ? staff_measure_at(staff, found) : nullptr, ma, found};
+    if (!passed_other)
+        memo = {CMeasure::signs_revision(), staff, found ? staff_measure_at(staff, found) : nullptr, ma, found};
     return best;
 }
 

@@ -1,5 +1,6 @@
 #include "score/CMeasure.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -10,11 +11,25 @@
 #include "score/SymbolPlacement.h"
 #include "score/ToolsManager.h"
 
+namespace {
+std::atomic<uint32_t> signs_changes{0};
+}  // namespace
+
+uint32_t CMeasure::signs_revision()
+{
+    return signs_changes.load(std::memory_order_relaxed);
+}
+
+void CMeasure::count_signs_change()
+{
+    signs_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The index is wider than the list's so that a full list (32 767 items) ends the loop.
 CMeasure::~CMeasure()
 {
     // The slot left may take a measure with other signs.
-    if (doc) doc->signs_revision++;
+    count_signs_change();
     for (int i = 1; i <= tab.total(); i++) delete get_item((short)i);
 }
 
@@ -84,13 +99,13 @@ void CMeasure::remove(short i)
 
 // A list known to hold no clef, key or time signature still holds none after an item of
 // another kind comes in or any item goes out; else the counts are made again when next asked
-// for, and the current document's look-ups of what is in force look again.
+// for, and every score's look-ups of what is in force look again.
 void CMeasure::signs_changed(const CDataObject* added)
 {
     const bool sign = added && (added->uid == KIND_CLEF || added->uid == KIND_KEYSIG || added->uid == KIND_TIMESIG);
     if (counted_ && clefs_ == 0 && keys_ == 0 && times_ == 0 && !sign) return;
     counted_ = false;
-    if (doc) doc->signs_revision++;
+    count_signs_change();
 }
 
 short CMeasure::count_of(short kind) const

@@ -43,6 +43,14 @@ public:
     // their flags), so that a look back along a staff for what is in force passes the measures
     // without any at the cost of one read; 0 for any other kind.
     short count_of(short kind) const;
+    // Counts the changes to the clefs, keys and time signatures of any measure's list, the
+    // measures deleted and those put back by undo, whichever score they belong to (the one in
+    // hand, one being read, one no longer open), so that a look-up of what is in force can
+    // trust what it found before while the count stays. It is never reached through a score,
+    // which may be gone by the time one of its measures changes.
+    static uint32_t signs_revision();
+    // Tells the look-ups that what is in force may have changed.
+    static void count_signs_change();
 
     CSymbol* get_symbol_item(short i) { return object_as<CSymbol>(get_item(i)); }
     CNote* get_note_item(short i) { return object_as<CNote>(get_item(i)); }

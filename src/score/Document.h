@@ -219,13 +219,10 @@ struct Document {
     // measure, and only makes the table again when it does not.
     std::unordered_map<const CMeasure*, short> measure_slots;
 
-    // Counts the changes to the clefs, keys and time signatures of the measures' lists, the
-    // measures deleted and those put back by undo, so that a look-up of what is in force can
-    // trust what it found before while the count stays.
-    uint32_t signs_revision = 0;
     // The last look back for what is in force, per master staff and kind (clef, key, time):
-    // asked at column `asked`, it found the item in column `found` (0: none) in `measure`, and
-    // no column between held an item of the kind. A look-up at a later column reads only the
+    // asked at column `asked` while the measures' count of changes to their signs stood at
+    // `revision`, it found the item in column `found` (0: none) in `measure`, and no column
+    // between held an item of the kind. A look-up at a later column reads only the
     // columns after `asked`.
     struct InForceMemo {
         uint32_t revision = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -315,6 +316,45 @@ TEST(MeasureAddressing, InForceLookupsMatchAFullLookBackThroughEdits)
     EXPECT_EQ(get_clef_start(13, 1), 2);
     EXPECT_EQ(get_clef_start(10, 1), 3);
     EXPECT_EQ(get_clef_start(3, 2), 1);
+}
+
+// A score's measure gains a clef while another score is in hand, none is, or the one in hand
+// was closed (as when a score is read after the one shown was freed): the change is seen when
+// the score is in hand again, and reaches no other score, open or gone.
+TEST(MeasureAddressing, AChangeToAScoreNotInHandIsSeenWhenItIsInHandAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<ScoreBuilder>&)> in_hand;
+    } cases[] = {
+        {"another score in hand",
+         [](std::unique_ptr<ScoreBuilder>& other) { other = std::make_unique<ScoreBuilder>(1, 2); }},
+        {"no score in hand", [](std::unique_ptr<ScoreBuilder>&) { doc = nullptr; }},
+        {"the score in hand closed",
+         [](std::unique_ptr<ScoreBuilder>&) {
+             ScoreBuilder closed(1, 2);
+             // Freed while still the one in hand.
+             destroy_document(closed.take());
+         }},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder score(1, 4);
+        score.clef(1, 1, 2);
+        ASSERT_EQ(get_clef_start(4, 1), 2) << c.what;  // remembered from column 1
+        std::unique_ptr<ScoreBuilder> other;
+        c.in_hand(other);
+        add<CClef>(score.measure(2, 1), 10)->id = 3;
+        ScoreBuilder read_meanwhile(1, 2);
+        read_meanwhile.clef(1, 1, 4);
+        doc = score.d;
+        EXPECT_EQ(get_clef_start(4, 1), 3) << c.what;
+        EXPECT_EQ(get_clef_start(2, 1), 2) << c.what;
+        if (other) {
+            doc = other->d;
+            EXPECT_EQ(get_clef_start(2, 1), 1) << c.what;
+        }
+        doc = score.d;
+    }
 }
 
 // What a walk carries from column to column, in the orders walks take (on from the start, on

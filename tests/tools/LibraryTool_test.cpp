@@ -205,10 +205,13 @@ protected:
         ToolBench::SetUp();
         const std::string path =
             std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine/Fr\xC3\xA8re Jacques.bcc";
+        // The builder's own score is closed only once the shipped one is read and in hand, so
+        // that no closed score is ever the one in hand.
         score = std::make_unique<ScoreBuilder>(1, 1);
-        destroy_document(score->d);
+        Document* built = score->d;
         score->d = load_from(path);
         doc = score->d;
+        destroy_document(built);
         ASSERT_NE(score->d, nullptr) << path;
         score->d->cur_pag = 1;
         open_score(1000, 700);
