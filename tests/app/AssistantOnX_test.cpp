@@ -42,18 +42,33 @@ constexpr int kTitleBar = 20;
 
 class AssistantOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    std::string png(const std::string& name) const { return kOutput + "/assistant_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
-    void TearDown() override { end_program(); }
-    // The program the test started (0 once ended), ended here on every path out of the test.
-    void end_program()
+    // The program a test started, ended on whatever path the test leaves by.
+    pid_t program = 0;
+    void TearDown() override
     {
         if (program <= 0) return;
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
-        program = 0;
     }
-    pid_t program = 0;
+    // The program started from its folder `program_dir` with `args`, the built-in synthesizer
+    // logging to `log`; its process, which the test's end stops.
+    pid_t start(const std::string& program_dir, const std::vector<std::string>& args, const std::string& log)
+    {
+        ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+        program = start_program_on_x(home, server.display(), program_dir, args);
+        ::unsetenv("BRINDLECOT_MIDI_LOG");
+        return program;
+    }
+    // Ctrl+Q ends the program (no changes were made, so it asks nothing).
+    bool quit()
+    {
+        send_x_key(server.display(), top_window().id, "q", true);
+        const bool ended = wait_program_exit(program);
+        program = 0;
+        return ended;
+    }
+    std::string png(const std::string& name) const { return kOutput + "/assistant_" + name + ".png"; }
+    std::string step_png() const override { return png("step"); }
     // The chord grid's current cell found at the place where the last look found it (the
     // window stands still); (*x, *y) keep what this look found. Start them at -1.
     bool grid_settled(int* x, int* y) const
@@ -153,7 +168,7 @@ protected:
     // The program started on a new composition from the model, kept in "Mes compositions" as
     // `name`.bcc and opened as the last document, the built-in synthesizer logging to `log`;
     // its process once the score is drawn, 0 when it did not show.
-    pid_t start_on_new_composition(const std::string& name, const std::string& log) const
+    pid_t start_on_new_composition(const std::string& name, const std::string& log)
     {
         const std::string program_dir = program_folder();
         const std::string folder = home / "data/brindlecot/Mes compositions";
@@ -162,11 +177,9 @@ protected:
         std::filesystem::copy_file(program_dir + "/misc/Compo-1024x768.bcc", composition);
         std::filesystem::create_directories(home / "config/brindlecot");
         std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
-        ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-        const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-        ::unsetenv("BRINDLECOT_MIDI_LOG");
+        const pid_t pid = start(program_dir, {}, log);
         if (!wait_for([&] { return top_window().id != 0; })) return 0;
-        if (!wait_for([&] { return take_screenshot(server.display(), png("step")).count(0) > 2000; })) return 0;
+        if (!wait_for([&] { return staff_shown(png("step")); })) return 0;
         return pid;
     }
     // The assistant's client area on the screen, where its items are placed: the destination
@@ -241,19 +254,11 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";
     ASSERT_TRUE(std::filesystem::exists(score));
     const std::string log = home / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    start(program_dir, {"--editor", score}, log);
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     chord_variation_and_piano("", log);
-    send_x_key(server.display(), top_window().id, "q", true);
-    const bool ended = wait_program_exit(program);
-    program = 0;
-    if (!ended) {
-        // Ctrl+Q may ask whether to save: no changes were made, so it should not.
-        ADD_FAILURE() << "the program ends on Ctrl+Q";
-    }
+    EXPECT_TRUE(quit()) << "the program ends on Ctrl+Q";
 }
 
 // The same over a new composition: "Fichier" > "Nouvelle composition libre..." (the fifth
@@ -263,9 +268,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string log = home / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_folder(), {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    start(program_folder(), {}, log);
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
@@ -274,7 +277,6 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     key("Return");
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("new_composition")); })) << "the composition is drawn";
     chord_variation_and_piano("new_", log, false);
-    end_program();
 }
 
 // A theme from the bank, shown and played in the free mode's theme window: "Thèmes..." opens the
@@ -289,14 +291,13 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     const std::string score = program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc";
     ASSERT_TRUE(std::filesystem::exists(program_dir + "/Banque de th\xC3\xA8mes/BC Fr\xC3\xA8re Jacques.mid"));
     const std::string log = home / "midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    program = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    start(program_dir, {"--editor", score}, log);
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
     send_x_key(server.display(), top_window().id, "c", true);
     int gx = -1, gy = -1;
     ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
+    EXPECT_TRUE(settled()) << "the assistant is drawn whole";
     const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
 
     // "Thèmes...": the theme window, its staff still empty.
@@ -310,6 +311,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
         empty = take_screenshot(server.display(), png("theme_window"));
         return lines_across(empty, staff_x + 400, staff_y + 14, staff_y + 96) == 5;
     })) << "the theme window opens with its staff";
+    EXPECT_TRUE(settled()) << "the theme window is drawn whole";
     EXPECT_NE(without.at(staff_x + 400, staff_y + 60), empty.at(staff_x + 400, staff_y + 60));
 
     // Its pop-up menu, "Proposer un thème...": the bank.
@@ -320,15 +322,20 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     // The bank, 440 x 400, centred on the 1024 x 768 screen, with its OK button.
     const int bank_x = (1024 - 440) / 2, bank_y = (768 - 400) / 2 + kTitleBar;
     click_at(staff_x + 300 - 40, staff_y + 50 + 12);
-    EXPECT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_for([&] {
         const ScreenShot bank = take_screenshot(server.display(), png("bank"));
         return bank.at(bank_x + 250, bank_y + 352) != empty.at(bank_x + 250, bank_y + 352);
     })) << "the bank opens with its OK button";
+    // Each step once the one before is drawn whole: a change still being drawn is not taken
+    // for the answer to the next click.
+    EXPECT_TRUE(settled()) << "the bank is drawn whole";
     // The second filter, then the list's fourth entry: "Ah vous dirai-je maman", "Au clair de
     // la lune", "Berceuse de Brahms", "Frère Jacques", in the order of their names.
     ASSERT_TRUE(changes([&] { click_at(bank_x + 16 + 8, bank_y + 34 + 24 + 10); })) << "the lullabies are listed";
+    EXPECT_TRUE(settled()) << "the list is drawn whole";
     take_screenshot(server.display(), png("bank_lullabies"));
     ASSERT_TRUE(changes([&] { click_at(bank_x + 60, bank_y + 134 + 8); })) << "a line is selected";
+    EXPECT_TRUE(settled()) << "the selection is drawn";
     key("Down");
     key("Down");
     key("Down");
@@ -372,7 +379,6 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
                 if (s.at(x, y) == kRed) return true;
         return false;
     })) << "the theme goes on, its note playing marked";
-    end_program();
 }
 
 // The notes of a MIDI file's channel 1 as "time pitch" lines, in time order.
@@ -401,8 +407,7 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string log = home / "midi.log";
-    const pid_t pid = start_on_new_composition("Dictee", log);
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_on_new_composition("Dictee", log), 0);
     const Assistant a = open_assistant();
     ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
     const int dialog_x = a.x, dialog_y = a.y;
@@ -512,7 +517,6 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
         return !exported.empty();
     })) << "the file is written";
     ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
-    end_program();
     std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",
                                std::filesystem::copy_options::overwrite_existing);
 
@@ -552,8 +556,7 @@ TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     const std::string log = home / "midi.log";
-    const pid_t pid = start_on_new_composition("Brouillon", log);
-    ASSERT_GT(pid, 0);
+    ASSERT_GT(start_on_new_composition("Brouillon", log), 0);
     const Assistant a = open_assistant();
     ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
     ASSERT_NO_FATAL_FAILURE(next_destination(a));
@@ -624,8 +627,6 @@ TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
     EXPECT_GT(volumes[0], volumes[1]);
     EXPECT_GT(volumes[1], volumes[2]);
     std::printf("volumes sent: %d %d %d\n", volumes[0], volumes[1], volumes[2]);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 // The canvas assistant over a new canvas composition: "Fichier" > "Nouvelle composition
@@ -666,7 +667,6 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     for (int y = 64 + 2; y < 64 + 2 + 105; y++)
         for (int x = 4 + 64; x < 4 + 64 + 240; x++) dark += (canvas.at(x, y) & 0x808080) == 0;
     EXPECT_GT(dark, 300) << "the logo is drawn";
-    end_program();
 }
 
 }  // namespace
