@@ -307,14 +307,8 @@ TEST_F(Application, TheCommandLineAndAScriptOpenTheirScoreInThePlayAlongView)
         discard_document();
     }
     command_line = CommandLine{};
+    ASSERT_TRUE(play_script_opening("Essai.bcc"));
     CScript& s = application->script;
-    s.clear();
-    auto* ev = new ScriptEvent;
-    ev->type = ScriptOpen;
-    ev->cs.set("Essai.bcc");
-    s.events.add((intptr_t)ev);
-    ASSERT_EQ(s.play(), 1);
-    for (int i = 0; i < 100 && s.playing; i++) application->run_script();
     ASSERT_NE(view, nullptr);
     EXPECT_NE(doc_path().find("Essai.bcc"), std::string::npos);
     EXPECT_EQ(view->get_type(), kPlayAlongViewType) << "the script's score";
@@ -365,14 +359,8 @@ TEST_F(Application, AScriptOpensItsDemonstrationScoreAskingFirstAboutUnsavedChan
         doc->modif = 1;
         answer = c.answer;
         questions.clear();
+        ASSERT_TRUE(play_script_opening("Essai.bcc"));
         CScript& s = application->script;
-        s.clear();
-        auto* ev = new ScriptEvent;
-        ev->type = ScriptOpen;
-        ev->cs.set("Essai.bcc");
-        s.events.add((intptr_t)ev);
-        ASSERT_EQ(s.play(), 1);
-        for (int i = 0; i < 100 && s.playing; i++) application->run_script();
         EXPECT_EQ(s.playing, 0);
         EXPECT_EQ(questions.size(), 1u) << c.answer;
         ASSERT_NE(doc, nullptr);

@@ -109,14 +109,8 @@ TEST_F(MenuCommands, TheAssistantStaysOpenOverTheScoreAScriptOpens)
     menu_handler(111);
     ASSERT_TRUE(compo_active);
     ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(play_script_opening("Essai.bcc"));
     CScript& s = application->script;
-    s.clear();
-    auto* ev = new ScriptEvent;
-    ev->type = ScriptOpen;
-    ev->cs.set("Essai.bcc");
-    s.events.add((intptr_t)ev);
-    ASSERT_EQ(s.play(), 1);
-    for (int i = 0; i < 100 && s.playing; i++) application->run_script();
     s.clear();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc_path().find("Essai.bcc"), std::string::npos) << "the script's score is open";

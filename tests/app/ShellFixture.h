@@ -137,6 +137,21 @@ public:
     // The document's path, as the program keeps it.
     static std::string doc_path() { return doc && doc->path ? doc->path->get() : std::string(); }
 
+    // A script of one event opening `name` played to its end (as far as a hundred steps go);
+    // whether it started.
+    bool play_script_opening(const char* name)
+    {
+        CScript& s = application->script;
+        s.clear();
+        auto* ev = new ScriptEvent;
+        ev->type = ScriptOpen;
+        ev->cs.set(name);
+        s.events.add((intptr_t)ev);
+        if (s.play() != 1) return false;
+        for (int i = 0; i < 100 && s.playing; i++) application->run_script();
+        return true;
+    }
+
     bool grayed(int32_t id)
     {
         platform::MenuHandle holder = 0;
