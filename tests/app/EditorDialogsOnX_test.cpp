@@ -238,8 +238,8 @@ protected:
         });
     }
 
-    // The program on a new composition in the score editor, with its palettes, and the three
-    // panels opened by their keys over the middle of the screen.
+    // The program on a new composition in the score editor (the assistant it opens with closed),
+    // with its palettes, and the three panels opened by their keys over the middle of the screen.
     void start()
     {
         write_play_along_options(home, favourite_programs(), kOverTheMiddle);
@@ -248,6 +248,7 @@ protected:
             << "the program shows";
         ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
         ASSERT_TRUE(mouse(kNewFreeComposition));
+        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
         ASSERT_TRUE(wait_until(
             [&] {
                 cairo_surface_t* image = screenshot(server.display(), step_png());
