@@ -14,7 +14,6 @@ WindowManager* g_current = nullptr;
 
 constexpr int32_t kCaptionHeight = 20;
 constexpr int32_t kToolCaptionHeight = 16;
-constexpr int32_t kDoubleClickDistance = 2;  // pixels either way
 constexpr int32_t kCornerReach = 8;  // a border this close to a corner takes both edges
 constexpr int32_t kMinimumClient = 10;  // a window resized by hand keeps this much client
 constexpr uint32_t kBorderColour = 0x404040;

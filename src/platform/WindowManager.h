@@ -52,6 +52,10 @@
 
 namespace platform {
 
+// A second press is a DoubleClick only this close to the first (pixels either way) and within
+// the double-click time.
+constexpr int32_t kDoubleClickDistance = 2;
+
 enum ClassStyle : uint32_t {
     ClassDoubleClicks = 0x1,  // a second press soon after the first is a DoubleClick
     ClassOwnSurface = 0x2,  // the drawing state of the window persists between paints

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -379,7 +378,8 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     ASSERT_TRUE(changes([&] { send_to_program(display, "space"); })) << "the score plays";
     cairo_surface_destroy(screenshot(display, out + "/script_play_playing.png"));
     ASSERT_TRUE(settled_screen(display, out + "/script_play_recorded.png", at_rest));
-    std::this_thread::sleep_for(std::chrono::seconds(6));  // the pause the replay is looked at in
+    // A click on the frame's empty ground, the script's last event: the replay ends on the
+    // recorded screen, which nothing changes after it.
     for (unsigned long w : top_level_x_windows(display)) send_x_click(display, w, 700, 75);
     // Stops and asks where to save.
     const std::vector<std::string> saved =

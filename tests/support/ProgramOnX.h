@@ -23,8 +23,13 @@
 #include "app/XWindows.h"
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
+#include "platform/WindowManager.h"
 #include "platform/XvfbServer.h"
 #include "support/WaitUntil.h"
+
+// How far from a click a test puts the next press so that it is never taken for a double click,
+// however soon it follows.
+constexpr int kBeyondDoubleClick = platform::kDoubleClickDistance + 4;
 
 // The program built beside the tests.
 inline std::string built_program_path()

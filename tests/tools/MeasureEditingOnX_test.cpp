@@ -18,7 +18,6 @@
 #include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -358,11 +357,12 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
 
     // Measure 2 dragged with Ctrl onto measure 8: the copy-count dialog, OK for one copy.
     ASSERT_TRUE(changes([&] { click_in(m[1]); })) << "measure 2 selected";
-    // The gesture itself: the press that starts the drag comes later than a double click may.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // The press that starts the drag stands farther from the click than a double click may, so
+    // that it is a press of its own however soon it follows.
     ASSERT_TRUE(changes([&] {
         hold("Control_L", true);
-        send_x_drag(server.display(), window(), m[1].mid_x(), m[1].top + 2, m[7].mid_x(), m[7].top + 2, 8);
+        send_x_drag(server.display(), window(), m[1].mid_x() + kBeyondDoubleClick, m[1].top + 2, m[7].mid_x(),
+                    m[7].top + 2, 8);
         hold("Control_L", false);
     }));
     ASSERT_TRUE(wait_for([&] { return dialog_shown(260, 150); })) << "the copy-count dialog";

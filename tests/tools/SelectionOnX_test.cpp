@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -139,9 +138,10 @@ TEST_F(SelectionOnX, ASelectedMeasureDraggedOntoAnotherIsCopiedThere)
         return darkness_in(kOutput + "/selection_xvfb_drag_selected.png", m2_left + 4, top + 1, m2_right - 4,
                            bottom - 1) > 200;
     })) << "the second measure is selected";
-    // Well after the click, so that the press is not a double click.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    send_x_drag(server.display(), window(), (m2_left + m2_right) / 2, y, (m4_left + m4_right) / 2, y, 8);
+    // The drag's press stands farther from the click than a double click may, so that it is a
+    // press of its own however soon it follows.
+    send_x_drag(server.display(), window(), (m2_left + m2_right) / 2 + kBeyondDoubleClick, y, (m4_left + m4_right) / 2,
+                y, 8);
     const std::string dropped_png = kOutput + "/selection_xvfb_drag_dropped.png";
     ASSERT_TRUE(wait_for([&] {
         return darkness_in(dropped_png, m2_left + 4, top + 1, m2_right - 4, bottom - 1) < 200;
