@@ -209,10 +209,6 @@ void palettes_back()
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The covered palettes, in their order from left to right, set in rows under the assistant.
 void set_in_rows(const std::vector<platform::Rect>& palettes, std::vector<size_t> covered,
                  const platform::Rect& assistant, const platform::Rect& frame, std::vector<platform::Point>* places)

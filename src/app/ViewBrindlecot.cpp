@@ -11,6 +11,7 @@
 #include "framework/Startup.h"
 #include "framework/TabletManager.h"
 #include "layout/PageSetup.h"
+#include "layout/StaffClearance.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
 #include "midi/ScoreRender.h"
@@ -105,9 +106,6 @@ std::vector<SystemGeometry> page_geometry(Document* d)
     return systems;
 }
 
-// Blocks kept out of sight (a composition's style block) stand this far above their measure.
-constexpr short kOffThePage = -5000;
-
 // The page tops of the text blocks of the first system of page `p` (its staves' measures),
 // those put off the page aside.
 std::vector<int32_t> first_system_text_tops(const Document* d, short p)
@@ -118,7 +116,7 @@ std::vector<int32_t> first_system_text_tops(const Document* d, short p)
         for (const CMeasure* shown : line.measures) {
             CMeasure* m = const_cast<CMeasure*>(shown);  // read only: the lookups are not const
             for (short i = 1; i <= m->total(); i++)
-                if (const CTextBloc* b = m->get_textbloc_item(i); b && b->y + b->h >= kOffThePage)
+                if (const CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b))
                     tops.push_back((int32_t)m->py + b->y);
         }
     return tops;

@@ -9,6 +9,7 @@
 #include "layout/StaffClearance.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
+#include "score/MeasureFlags.h"
 #include "score/MusicGlobals.h"
 #include "score/Signatures.h"
 #include "score/StructureSlots.h"
@@ -253,10 +254,9 @@ short empty_staff(short s, short i)
     if (doc->ins[pa].in_roll & 0x0002) return 0;
     // A staff with music stays, whatever its instrument says: dropping it would lose notes
     // from the page and the printout. So does a staff that shows library elements.
-    constexpr short kLibraryMode = 0x08;
     for (short k = 1; k <= p->tot_mes; k++)
         if (CMeasure* m = doc->mes[p->mes[k]])
-            if (!m->one_pause_measure() || (m->flags & kLibraryMode)) return 0;
+            if (!m->one_pause_measure() || (m->flags & measure_flag::LibraryMarkers)) return 0;
     return 1;
 }
 

@@ -242,31 +242,28 @@ void start_midifile_capture()
 {
     std::string saved = settings_path();
     struct stat st;
+    FILE* f = nullptr;
     if (!saved.empty() && stat(saved.c_str(), &st) != 0) {
         // Saved whatever was there, with or without a "play" action: what is missing is an
-        // empty line, and the exit puts back exactly that.
+        // empty line, and the exit puts back exactly that. Then the list of defaults as it was
+        // found and, below, as this start leaves it: the exit gives the first back only when
+        // nothing else changed it meanwhile.
         std::string open_command, play_command;
         read_entry(&open_command, &play_command);
-        // The list of defaults as it was found, then as this start leaves it: the exit gives the
-        // first back only when nothing else changed it meanwhile.
-        std::string text = default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" +
+        const std::string text = default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" +
             play_command + "\n" + list_block(mimeapps_path());
-        FILE* f = std::fopen(saved.c_str(), "wb");
-        if (f) {
+        if ((f = std::fopen(saved.c_str(), "wb"))) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fflush(f);
         }
-        std::string command = midifile_command();
-        set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
-        if (f) {
-            text = list_block(mimeapps_path());
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-        return;
     }
     std::string command = midifile_command();
     set_midifile_capture_key(MIDFILE_ENTRY, MIDFILE_ENTRY, command.c_str(), command.c_str());
+    if (f) {
+        const std::string taken = list_block(mimeapps_path());
+        std::fwrite(taken.data(), 1, taken.size(), f);
+        std::fclose(f);
+    }
 }
 
 void stop_midifile_capture()

@@ -31,6 +31,7 @@
 #include "editor/ItemHitTest.h"
 #include "framework/CApplication.h"
 #include "framework/UserInput.h"
+#include "score/MeasureFlags.h"
 
 class CDataObject;
 class CMeasure;
@@ -45,19 +46,6 @@ enum DrawMode : short {
     DrawErase = 1,  // in the background colour
     DrawInvert = 2,  // drag feedback: a second identical drawing takes it away
 };
-
-// Measure flags the tools read and write.
-namespace measure_flag {
-enum : short {
-    ExplicitVoice = 0x01,  // a note or rest was entered in a chosen voice
-    MidiCurrent = 0x02,  // the MIDI rendering follows the notation (edits clear it)
-    PlayAlong = 0x04,  // a measure of a MIDI file loaded for play-along
-    LibraryMarkers = 0x08,  // drawn as its style-library markers
-    Flag20 = 0x20,
-    TiesChecked = 0x40,
-    Refused = PlayAlong | LibraryMarkers,  // the tools leave such a measure alone
-};
-}  // namespace measure_flag
 
 inline bool is_refused(const CMeasure* m)
 {

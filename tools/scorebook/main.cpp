@@ -61,7 +61,7 @@
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
 #include "tools/TextBlocks.h"
-#include "tools/ToolContext.h"
+#include "score/MeasureFlags.h"
 
 #include <cstdio>
 #include <cstring>
