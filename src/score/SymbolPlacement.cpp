@@ -5,6 +5,7 @@
 #include "framework/Bitmap.h"
 #include "framework/Courbe.h"
 #include "framework/Vector.h"
+#include "score/BoundSymbols.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/CSymbol.h"
@@ -113,6 +114,16 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
             y = (short)(D == 0 ? Y - H + def->dy : Y + H + def->dy);
         else
             y = (short)(Y + def->dy);
+        if (note && !(def->options & 0x1000)) {
+            // On a note, by the rule the symbol tool put it with: clear of the head and the
+            // stem, beyond the symbols on the note before it, out of the lines or in a space.
+            if (def->options & symbol_option::FromStaff) y = def->dy;
+            s->set_local_param(1, x);
+            s->set_local_param(2, bound_symbol_place(mes, def, y, note, s));
+            if (aff) draw_symbol(s, mes, panel, editor, 0);
+            moved = 1;
+            continue;
+        }
         if (def->options & 0x0040) {
             short g, o;
             graphic_extent(def, &g, &o);

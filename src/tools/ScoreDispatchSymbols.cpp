@@ -135,27 +135,6 @@ void extent_pixels(Definition* def, CSymbol* sym, short percent, const SymbolZoo
     }
 }
 
-// The same in staff units, for a bound insertion: from the definition alone.
-void extent_units(Definition* def, short* h, short* d)
-{
-    *h = *d = 0;
-    if (!def->gr) return;
-    if (def->type == GraphicBitmap) {
-        *h = bitmap_height(static_cast<const char*>(def->gr));
-    } else if (def->type == GraphicDrawing) {
-        const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
-        *h = (short)(g->y2 * def->dh / 100);
-        *d = (short)(g->oy * def->dh / 100);
-    } else if (def->type == GraphicCurve) {
-        const Courbe* c = static_cast<const Courbe*>(def->gr);
-        if (c->tot < 1) return;
-        short lo = c->p[1].y, hi = c->p[1].y;
-        for (short k = 2; k <= c->tot; k++) lo = std::min(lo, c->p[k].y), hi = std::max(hi, c->p[k].y);
-        *h = (short)(hi - lo);
-        *d = (short)(*h - c->p[1].y);
-    }
-}
-
 // ---- Pressing a placed symbol ----
 
 struct Pressed {
@@ -375,42 +354,16 @@ short binding_number(CMeasure* m, Anchor& a)
     return *sid;
 }
 
-// How far a symbol's drawing reaches above and below its origin, in staff units.
-SymbolReach reach_of(Definition* def)
-{
-    short h, d;
-    extent_units(def, &h, &d);
-    SymbolReach reach{(short)-d, (short)(h - d)};
-    if (def->type == GraphicDrawing && def->gr) {
-        const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
-        reach.top = (short)((g->y1 - g->oy) * def->dh / 100);
-    }
-    return reach;
-}
-
 // Where a new bound symbol stands, from k, the y its definition (or its parameter dialog) gave,
 // beyond the symbols already bound to the same note in measure m.
 short bound_y(CMeasure* m, Definition* def, short k, const Anchor& a)
 {
     if (!a.note) {
         short h, d;
-        extent_units(def, &h, &d);
+        symbol_extent_units(def, &h, &d);
         return (def->options & opt::KeepClear) ? keep_clear_units(k, d, h) : k;
     }
-    BoundNote note{a.note->y, a.note->dir == 0, a.note->height};
-    const short middle = (short)(a.note->y - 2);
-    for (short i = 1; i <= m->total(); i++) {
-        CSymbol* other = m->get_symbol_item(i);
-        Definition* od = other ? pal->get_definition(other->tool_id) : nullptr;
-        if (!od || other->note_id != a.note->sid || resizable(od)) continue;
-        const SymbolReach r = reach_of(od);
-        const short y = other->get_local_param(od, 2);
-        if (y < middle)
-            note.above = std::min<short>(note.above, (short)(y + r.top));
-        else
-            note.below = std::max<short>(note.below, (short)(y + r.bottom));
-    }
-    return bound_symbol_y(k, reach_of(def), note, def->options);
+    return bound_symbol_place(m, def, k, a.note, nullptr);
 }
 
 short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_note)

@@ -10,10 +10,6 @@ namespace {
 
 constexpr short kCornerSquare = 6;  // pixels of the resize square, up and left of the corner
 constexpr short kPointSquare = 3;  // pixels on each side of a curve point
-constexpr short kHeadReach = 3;  // staff units from a head's middle line to its top or bottom
-constexpr short kHeadMiddle = 2;  // a note's y less its head's middle line
-constexpr short kClearance = 1;  // staff units kept between a bound symbol and its note
-constexpr short kStaffBottom = 24;  // the bottom line; the top line is 0
 
 short trunc_short(double v)
 {
@@ -161,35 +157,5 @@ short keep_clear_units(short k, short d, short h)
 {
     if (k <= 0 && k > d - h) return (short)(d - h);
     if (k > 0 && k < d + 24) return (short)(d + 24);
-    return k;
-}
-
-short into_space(short k, short anchor_y)
-{
-    if (k < anchor_y) {
-        if (k > -3)
-            while (k % 6 != 3 && k % 6 != -3) k--;
-    } else if (k < 27) {
-        while (k % 6 != 3 && k % 6 != -3) k++;
-    }
-    return k;
-}
-
-short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, short options)
-{
-    const short middle = (short)(note.y - kHeadMiddle);
-    const bool above = (options & symbol_option::FromStaff) ? k <= kStaffBottom / 2 : k < note.y;
-    const short stem_end = (short)(note.stem_up ? middle - note.stem : middle + note.stem);
-    if (above) {
-        const short limit = (short)(std::min({(short)(middle - kHeadReach), stem_end, note.above}) - kClearance);
-        if (k + reach.bottom > limit) k = (short)(limit - reach.bottom);
-    } else {
-        const short limit = (short)(std::max({(short)(middle + kHeadReach), stem_end, note.below}) + kClearance);
-        if (k + reach.top < limit) k = (short)(limit - reach.top);
-    }
-    const bool crosses = k + reach.top < kStaffBottom && k + reach.bottom > 0;
-    if ((options & symbol_option::KeepClear) && crosses)
-        k = above ? (short)-reach.bottom : (short)(kStaffBottom - reach.top);
-    if (options & symbol_option::IntoSpace) k = into_space(k, note.y);
     return k;
 }

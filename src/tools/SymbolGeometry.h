@@ -15,35 +15,14 @@
 
 #include <cstdint>
 
+#include "score/BoundSymbols.h"
+
 // The zoom and the staff scale a symbol is seen at.
 struct SymbolZoom {
     float scalex = 1.0f, scaley = 1.0f;
     float ss = 1.0f;  // the staff's instrument size / 100
     float unit_y() const { return scaley * ss; }
 };
-
-// Definition options that decide the geometry.
-namespace symbol_option {
-enum : short {
-    ShearX = 0x0001,
-    ShearY = 0x0002,
-    StretchX = 0x0004,
-    StretchY = 0x0008,
-    TileX = 0x0010,
-    TileY = 0x0020,
-    Resizable = 0x003F,  // any of the above: a resize handle, no staff scale on the width
-    KeepClear = 0x0040,  // pushed out of the five lines
-    IntoSpace = 0x0080,  // a bound symbol inside the staff goes to the middle of a space
-    AltStemDown = 0x0100,  // on a note whose stem direction is 1, the alternate definition
-    AltStemUp = 0x0200,  // on a note whose stem direction is 0
-    FromStaff = 0x0400,  // a bound symbol's y is its definition's, from the staff, not from its note
-    MovableX = 0x0800,
-    MovableY = 0x1000,
-    OwnRule = 0x2000,
-    Invisible = 0x4000,
-    Respaces = (short)0x8000,  // the measure is re-justified after a change
-};
-}  // namespace symbol_option
 
 // Graphic kinds of a definition.
 enum SymbolGraphic : short { GraphicBitmap = 1, GraphicDrawing = 2, GraphicCurve = 3 };
@@ -135,32 +114,3 @@ Point2 middle_after_last(short tx, short ty, short ox2, short oy2, const SymbolZ
 short keep_clear_pixels(short p2, int32_t k, int32_t d, int32_t h, float unit_y);
 // Keep-clear at a bound insertion, in staff units: above when k <= 0, below when k > 0.
 short keep_clear_units(short k, short d, short h);
-
-// The middle of a staff space for a bound symbol at k with its note at anchor_y: moved away from
-// the note one unit at a time until k is 3 or -3 modulo 6, only inside the staff's reach.
-short into_space(short k, short anchor_y);
-
-// A symbol's drawing reaches from `top` to `bottom` staff units about its origin (top negative
-// when it reaches above it).
-struct SymbolReach {
-    short top = 0, bottom = 0;
-};
-
-// The note a bound symbol is put on: its y (as kept: its head's middle line is 2 above), which
-// way its stem goes and how long it is (0: no stem).
-// `above` and `below` are how far the symbols already on the note reach up and down (the
-// head's middle line when there are none): a new one stands beyond them.
-struct BoundNote {
-    short y = 0;
-    bool stem_up = true;
-    short stem = 0;
-    short above = 32767, below = -32768;
-};
-
-// Where a symbol bound to a note stands, in staff units from the top line: `k` its origin as
-// its definition puts it (the note's y plus dy, or dy alone with FromStaff). On the side of the
-// note it stands (above when k < the note's y; with FromStaff, when k is in the staff's upper
-// half or above) it keeps a unit clear of the head and of a stem
-// on that side; with KeepClear it goes out of the five lines on that side when its drawing
-// would cross one; with IntoSpace it then goes to the middle of a space away from the note.
-short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, short options);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/VectorDrawing.h"
+#include "layout/Justification.h"
 #include "score/CMusicalSymbolManager.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
@@ -109,48 +110,94 @@ std::vector<short> lines_for(short middle)
 
 }  // namespace
 
+namespace {
+
+struct Articulation {
+    const char* what;
+    short tool;
+    bool always_above;
+};
+const Articulation kArticulations[] = {
+    {"staccato", 2200, false}, {"staccatissimo", 2201, false}, {"tenuto", 2202, false},
+    {"accent", 2203, false},   {"marcato", 2204, true},        {"fermata", 2205, true},
+};
+const short kDynamics[] = {2100, 2102, 2105, 2106, 2121};
+
+// An articulation's drawing `b` on `note` (its head's middle line at `middle`) of a measure
+// `width` wide: centred on the head, on the side away from the stem (or always above), clear of
+// the head and the stem, inside the bar lines and across no line.
+void expect_on_its_head(const Articulation& c, const Box& b, const CNote* note, short middle, double head, short width)
+{
+    const double centre = note->x + head / 2.0;
+    EXPECT_NEAR((b.left + b.right) / 2, centre, 1.0) << "centred on the head";
+    EXPECT_GT(b.left, 0) << "right of the bar line";
+    EXPECT_LT(b.right, width) << "left of the next bar line";
+    const bool stem_up = note->dir == 0;
+    const bool above = c.always_above || !stem_up;
+    const short stem_end = (short)(stem_up ? middle - note->height : middle + note->height);
+    if (above)
+        EXPECT_LE(b.bottom, std::min<short>((short)(middle - 4), c.always_above ? stem_end : middle))
+            << "above the head and its stem";
+    else
+        EXPECT_GE(b.top, (short)(middle + 4)) << "below the head";
+    for (short line : lines_for(middle)) EXPECT_FALSE(b.top < line && line < b.bottom) << "across the line at " << line;
+}
+
+// A dynamic's drawing `b` under a note whose head's middle line is at `middle`: centred on the
+// head, under the staff at one distance, lower only under a lower head.
+void expect_under_the_staff(const Box& b, const CNote* note, short middle, double head)
+{
+    EXPECT_NEAR((b.left + b.right) / 2, note->x + head / 2.0, 1.0) << "centred on the head";
+    const short head_bottom = (short)(middle + 3);
+    EXPECT_EQ(b.top, std::max<short>(kDynamicTop, (short)(head_bottom + 1)));
+}
+
+}  // namespace
+
 TEST_F(ArticulationPlacement, OnTheHeadAwayFromTheStemAndClearOfTheLines)
 {
-    struct Case {
-        const char* what;
-        short tool;
-        bool always_above;
-    } cases[] = {
-        {"staccato", 2200, false}, {"staccatissimo", 2201, false}, {"tenuto", 2202, false},
-        {"accent", 2203, false},   {"marcato", 2204, true},        {"fermata", 2205, true},
-    };
-    for (const Case& c : cases)
+    for (const Articulation& c : kArticulations)
         for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
             SCOPED_TRACE(std::string(c.what) + " on a head at " + std::to_string(middle));
             const Box b = put(c.tool, middle);
-            const double centre = note->x + head / 2.0;
-            EXPECT_NEAR((b.left + b.right) / 2, centre, 1.0) << "centred on the head";
-            EXPECT_GT(b.left, 0) << "right of the bar line";
-            EXPECT_LT(b.right, at_measure(1, 1)->width) << "left of the next bar line";
-            const bool stem_up = note->dir == 0;
-            const bool above = c.always_above || !stem_up;
-            const short stem_end = (short)(stem_up ? middle - note->height : middle + note->height);
-            if (above)
-                EXPECT_LE(b.bottom, std::min<short>((short)(middle - 4), c.always_above ? stem_end : middle))
-                    << "above the head and its stem";
-            else
-                EXPECT_GE(b.top, (short)(middle + 4)) << "below the head";
-            for (short line : lines_for(middle))
-                EXPECT_FALSE(b.top < line && line < b.bottom) << "across the line at " << line;
+            expect_on_its_head(c, b, note, middle, head, at_measure(1, 1)->width);
         }
 }
 
 TEST_F(ArticulationPlacement, DynamicsUnderTheStaffAtOneDistance)
 {
-    for (short tool : {2100, 2102, 2105, 2106, 2121}) {
+    for (short tool : kDynamics) {
         for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
             SCOPED_TRACE(std::to_string(tool) + " on a head at " + std::to_string(middle));
             const Box b = put(tool, middle);
-            EXPECT_NEAR((b.left + b.right) / 2, note->x + head / 2.0, 1.0) << "centred on the head";
-            const short head_bottom = (short)(middle + 3);
-            EXPECT_EQ(b.top, std::max<short>(kDynamicTop, (short)(head_bottom + 1)));
+            expect_under_the_staff(b, note, middle, head);
         }
     }
+}
+
+// Laying the measure out again (its column justified, as after any edit of it), which sets the
+// note's stem and moves it, leaves every articulation and dynamic on its note by the rule the
+// tool put it with, for every head position.
+TEST_F(ArticulationPlacement, AJustifiedMeasureKeepsItsSymbolsWhereTheToolPutsThem)
+{
+    const auto justified = [&](short tool, short middle) {
+        put(tool, middle);
+        ColumnRun run;
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, editor->up, nullptr, &run);
+        const std::vector<CSymbol*> now = items<CSymbol>(1, 1);
+        return now.size() == 1u ? box_of(now[0]) : Box{};
+    };
+    for (const Articulation& c : kArticulations)
+        for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
+            SCOPED_TRACE(std::string(c.what) + " on a head at " + std::to_string(middle) + ", justified");
+            const Box b = justified(c.tool, middle);
+            expect_on_its_head(c, b, note, middle, head, at_measure(1, 1)->width);
+        }
+    for (short tool : kDynamics)
+        for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
+            SCOPED_TRACE(std::to_string(tool) + " on a head at " + std::to_string(middle) + ", justified");
+            expect_under_the_staff(justified(tool, middle), note, middle, head);
+        }
 }
 
 TEST_F(ArticulationPlacement, InAChordOnTheHeadAwayFromTheStem)
