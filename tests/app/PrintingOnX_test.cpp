@@ -286,7 +286,8 @@ TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
 
 // The test piece of forty measures for two staves (rhythms of both hands, accidentals, ties over
 // bar lines and over line ends, beams, a key change, chord symbols over both staves, lyrics under
-// both, a tempo text, staff names, a brace) with a title, saved as a score, opened in the program
+// both, a tempo text, staff names, a brace, accents, staccatos, tenutos, a fermata and dynamics
+// on the notes) with a title, saved as a score, opened in the program
 // and printed through "Imprimer..." to a PDF file: every page is turned into a picture at 150
 // dots per inch for a person to read, the texts are read back from the file.
 TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
@@ -299,6 +300,7 @@ TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
         ASSERT_NO_FATAL_FAILURE(drawing_test::start_score_drawing());
         CUserPanel measuring(nullptr);
         EngravingScore score(&measuring);
+        ASSERT_GT(score.symbols, 20) << "articulations and dynamics on the notes";
         Document* d = score.d;
         CTextBloc* title = new CTextBloc;
         title->type = text_block::PageOnly;
@@ -337,7 +339,7 @@ TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
     EXPECT_NE(pdf_test::info_field(info, "Page size").find("595"), std::string::npos) << info;
     EXPECT_GE(std::atoi(pdf_test::info_field(info, "Pages").c_str()), 3) << info;
     const std::string text = pdf_test::run("pdftotext '" + pdf + "' -");
-    for (const char* t : {"Morceau d'essai", "Allegretto", "Chant", "Pno", "clair", "Pier-", "Em"})
+    for (const char* t : {"Morceau d'essai", "Allegretto", "Chant", "Pno", "clair", "Pier-", "Em", "mf"})
         EXPECT_NE(text.find(t), std::string::npos) << t << " in " << text;
     EXPECT_EQ(pdf_test::run("pdftoppm -r 150 -png '" + pdf + "' '" + kOutput + "/printing_test_piece'"), "");
     std::printf("%s\n", info.c_str());

@@ -25,6 +25,7 @@
 #include "layout/PageFitting.h"
 #include "layout/PageLayout.h"
 #include "platform/Font.h"
+#include "score/CSymbol.h"
 
 namespace {
 
@@ -744,13 +745,13 @@ namespace {
 
 // What a drawing of the music is, read from how it is drawn: a glyph of the music font by its
 // character, a line by its direction and length, a filled shape by its points.
-enum class Music { head, accidental, rest, dot, glyph, stem, bar, staff_line, ledger, beam, tie, other };
+enum class Music { head, accidental, rest, dot, glyph, stem, bar, staff_line, ledger, beam, tie, articulation, other };
 
 const char* music_name(Music m)
 {
-    static const char* const kNames[] = {"a note head",   "an accidental", "a rest",     "a dot",
-                                         "a sign",        "a stem",        "a bar line", "a staff line",
-                                         "a ledger line", "a beam",        "a tie",      "a drawing"};
+    static const char* const kNames[] = {"a note head", "an accidental",   "a rest",       "a dot",         "a sign",
+                                         "a stem",      "a bar line",      "a staff line", "a ledger line", "a beam",
+                                         "a tie",       "an articulation", "a drawing"};
     return kNames[(int)m];
 }
 
@@ -764,6 +765,7 @@ Music music_of(const DrawnOp& op, const std::set<int32_t>& staff_lines)
         if (c >= 'R' && c <= 'Z') return Music::rest;
         if (c == '#' || c == 'b' || c == 'n' || c == 'x' || c == 'w') return Music::accidental;
         if (c == '.') return Music::dot;
+        if (c == '\'' || c == '-' || c == '>' || c == '^' || c == 'o') return Music::articulation;
         return Music::glyph;
     }
     const PageBox b = box_of(op);
@@ -801,16 +803,33 @@ PageBox glyph_box(const DrawnOp& op)
 
 // The kinds of music drawn on a page that must not meet: an accidental and a tie, a bar line, a
 // stem, a beam, another note's head, a rest or a dot; a note head and a bar line or a rest; a
-// dot and a bar line; a tie and a rest.
+// dot and a bar line; a tie and a rest; an articulation and anything of the music but a sign.
 bool must_not_meet(Music a, Music b)
 {
     static const std::pair<Music, Music> kPairs[] = {
-        {Music::accidental, Music::tie},  {Music::accidental, Music::bar},
-        {Music::accidental, Music::stem}, {Music::accidental, Music::beam},
-        {Music::accidental, Music::head}, {Music::accidental, Music::rest},
-        {Music::accidental, Music::dot},  {Music::accidental, Music::accidental},
-        {Music::head, Music::bar},        {Music::head, Music::rest},
-        {Music::dot, Music::bar},         {Music::tie, Music::rest},
+        {Music::accidental, Music::tie},
+        {Music::accidental, Music::bar},
+        {Music::accidental, Music::stem},
+        {Music::accidental, Music::beam},
+        {Music::accidental, Music::head},
+        {Music::accidental, Music::rest},
+        {Music::accidental, Music::dot},
+        {Music::accidental, Music::accidental},
+        {Music::head, Music::bar},
+        {Music::head, Music::rest},
+        {Music::dot, Music::bar},
+        {Music::tie, Music::rest},
+        {Music::articulation, Music::head},
+        {Music::articulation, Music::stem},
+        {Music::articulation, Music::bar},
+        {Music::articulation, Music::beam},
+        {Music::articulation, Music::staff_line},
+        {Music::articulation, Music::ledger},
+        {Music::articulation, Music::accidental},
+        {Music::articulation, Music::dot},
+        {Music::articulation, Music::rest},
+        {Music::articulation, Music::tie},
+        {Music::articulation, Music::articulation},
     };
     for (const auto& [x, y] : kPairs)
         if ((a == x && b == y) || (a == y && b == x)) return true;
@@ -976,7 +995,8 @@ TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
 {
     struct Case {
         const char* what;
-        short fault;  // 0 none, 1 accidental on the bar line, 2 a sharp under a tie's end, 3 accidentals on each other
+        short fault;  // 0 none, 1 accidental on the bar line, 2 a sharp under a tie's end, 3 accidentals on
+            // each other, 4 an accent on its head
         const char* found;  // the pair reported, "" none
     };
     const Case cases[] = {
@@ -984,6 +1004,7 @@ TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
         {"an accidental moved onto its bar line", 1, "an accidental at"},
         {"a sharp under the end of a tie", 2, "a tie at"},
         {"an accidental on another", 3, "an accidental at"},
+        {"an accent moved onto its note's head", 4, "an articulation at"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1023,6 +1044,19 @@ TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
             other->x = accidental->x;
             other->dax = 2;
             other->start = accidental->start;
+        }
+        if (c.fault == 4) {
+            CSymbol* accent = nullptr;
+            CNote* on = nullptr;
+            for (short col = 1; col <= columns && !accent; col++) {
+                CMeasure* m = score.measure(col, 1);
+                for (short i = 1; i <= m->total() && !accent; i++)
+                    if (CSymbol* s = m->get_symbol_item(i); s && s->tool_id == EngravingScore::Accent) accent = s;
+                for (short i = 1; i <= m->total() && accent && !on; i++)
+                    if (CNote* n = m->get_note_item(i); n && n->sid == accent->note_id) on = n;
+            }
+            ASSERT_NE(on, nullptr) << "an accent on page 1";
+            accent->set_local_param(2, (short)(on->y - 2));
         }
         const std::vector<DrawnOp> ops = logged_page_number(1, "engraving_music_meetings.png");
         const std::vector<std::string> found = music_meetings_on(ops);
