@@ -67,7 +67,10 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
         else if (rest)
             X = rest->x, Y = rest->y;
         const bool flipped = note && D != old_d;
-        if (note && ((D == 0 && (def->options & 0x0200)) || (D == 1 && (def->options & 0x0100))) && def->sym_id != 0)
+        if (note &&
+            ((D == 0 && (def->options & symbol_option::AltStemUp)) ||
+             (D == 1 && (def->options & symbol_option::AltStemDown))) &&
+            def->sym_id != 0)
             if (Definition* linked = pal->get_definition(def->sym_id)) {
                 s->tool_id = def->sym_id;
                 def = linked;
@@ -99,24 +102,28 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
                 if (!flipped)
                     v = (short)(D == 0 ? (Y - old_y) - H + old_h : (Y - old_y) + H - old_h);
                 else if (D == 0)
-                    v = (short)((Y - old_y) - H - old_h + ((def->options & 0x0400) ? 2 * (Y + old_h - p2) : 0));
+                    v = (short)((Y - old_y) - H - old_h +
+                                ((def->options & symbol_option::FromStaff) ? 2 * (Y + old_h - p2) : 0));
                 else
-                    v = (short)((Y - old_y) + H + old_h + ((def->options & 0x0400) ? 2 * (Y - old_h - p2) : 0));
+                    v = (short)((Y - old_y) + H + old_h +
+                                ((def->options & symbol_option::FromStaff) ? 2 * (Y - old_h - p2) : 0));
             } else if (def->pos_ver == 2) {
-                v = (short)(Y - old_y + (flipped && (def->options & 0x0400) ? 2 * (Y - p2) : 0));
+                v = (short)(Y - old_y + (flipped && (def->options & symbol_option::FromStaff) ? 2 * (Y - p2) : 0));
             }
         }
-        const short x = (def->options & 0x0800) ? (short)(X - ox + p1) : (short)(X + def->dx);
+        const short x = (def->options & symbol_option::MovableX) ? (short)(X - ox + p1) : (short)(X + def->dx);
         short y;
-        if (def->options & 0x1000)
+        if (def->options & symbol_option::MovableY)
             y = (short)(p2 + v);
         else if (def->pos_ver == 3 && note)
             y = (short)(D == 0 ? Y - H + def->dy : Y + H + def->dy);
         else
             y = (short)(Y + def->dy);
-        if (note && !(def->options & 0x1000)) {
-            // On a note, by the rule the symbol tool put it with: clear of the head and the
-            // stem, beyond the symbols on the note before it, out of the lines or in a space.
+        if (note && def->gr && !(def->options & symbol_option::MovableY)) {
+            // A drawn symbol on a note goes where the symbol tool put it: clear of the head and
+            // the stem, beyond the symbols on the note before it, out of the lines or in a
+            // space. One dragged up or down (movable) keeps its offset from the note above; one
+            // without a drawing has no room to keep and takes the note's place plus its offset.
             if (def->options & symbol_option::FromStaff) y = def->dy;
             s->set_local_param(1, x);
             s->set_local_param(2, bound_symbol_place(mes, def, y, note, s));
@@ -124,7 +131,7 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
             moved = 1;
             continue;
         }
-        if (def->options & 0x0040) {
+        if (def->options & symbol_option::KeepClear) {
             short g, o;
             graphic_extent(def, &g, &o);
             if (y < 13)
@@ -132,7 +139,7 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
             else
                 y = std::max<short>(y, (short)(o + 24));
         }
-        if (def->options & 0x0080) {
+        if (def->options & symbol_option::IntoSpace) {
             if (y < Y && y > -3)
                 while (y % 6 != 3 && y % 6 != -3) y--;
             else if (y > Y && y < 27)

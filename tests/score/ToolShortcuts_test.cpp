@@ -212,16 +212,17 @@ TEST(SymbolFollowing, SymbolsFollowTheirNotes)
     CToolsManager m;
     CToolsManager* saved = pal;
     pal = &m;
-    Definition plain, follows, space, outside, up, down;
+    Definition plain, follows, space, outside, up, down, lifted;
     plain.id = 2001, plain.dx = 2, plain.dy = -8, plain.pos_ver = 2;
     follows.id = 2002, follows.options = 0x0800 | 0x1000, follows.pos_ver = 2;
     space.id = 2003, space.options = 0x0080, space.pos_ver = 2;
     outside.id = 2004, outside.options = 0x0040, outside.type = 1;
     char* bitmap = create_bitmap(10, 10);
     outside.gr = bitmap;
+    lifted.id = 2007, lifted.options = 0x0040, lifted.type = 1, lifted.gr = bitmap, lifted.dy = -2, lifted.pos_ver = 2;
     up.id = 2005, up.options = 0x0100, up.sym_id = 2006, up.dy = -5;
     down.id = 2006, down.dy = 30;
-    for (Definition* d : {&plain, &follows, &space, &outside, &up, &down}) m.add_definition(d);
+    for (Definition* d : {&plain, &follows, &space, &outside, &up, &down, &lifted}) m.add_definition(d);
 
     struct Case {
         const char* what;
@@ -232,7 +233,10 @@ TEST(SymbolFollowing, SymbolsFollowTheirNotes)
         {"placed from the note", 2001, 0, 0, 50, 18, 0, 52, 10, 2001},
         {"keeps its offset", 2002, 47, 5, 50, 18, 0, 57, 11, 2002},
         {"into the space above", 2003, 0, 6, 40, 20, 0, 40, 20 - 0, 2003},
-        {"out of the staff, above", 2004, 0, 0, 40, 4, 0, 40, -10, 2004},
+        // A drawing on a note stays clear of its head and stem: a bitmap on the note (dy 0) goes
+        // below it, away from its stem, and out of the staff, as the symbol tool puts it there.
+        {"out of the staff, above", 2007, 0, 0, 40, 8, 1, 40, -10, 2007},
+        {"out of the staff, below a head in the upper half", 2004, 0, 0, 40, 4, 0, 40, 24, 2004},
         {"out of the staff, below", 2004, 0, 0, 40, 20, 0, 40, 24, 2004},
         {"stem down switches to the linked symbol", 2005, 0, 0, 40, 12, 1, 40, 42, 2006},
     };
@@ -289,6 +293,6 @@ TEST(SymbolFollowing, SymbolsFollowTheirNotes)
     empty.add(new CNote);
     EXPECT_EQ(deplacer_symbole(5, &empty, 0, 0, 0, 0, 1, 0, 0, nullptr, nullptr), 0);
     delete_bitmap(bitmap);
-    outside.gr = nullptr;
+    outside.gr = lifted.gr = nullptr;
     pal = saved;
 }
