@@ -7,12 +7,14 @@
 #include "ToolBench.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
 
 #include "framework/VectorDrawing.h"
 #include "layout/Justification.h"
+#include "platform/Font.h"
 #include "score/CMusicalSymbolManager.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
@@ -197,6 +199,44 @@ TEST_F(ArticulationPlacement, AJustifiedMeasureKeepsItsSymbolsWhereTheToolPutsTh
         for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
             SCOPED_TRACE(std::to_string(tool) + " on a head at " + std::to_string(middle) + ", justified");
             expect_under_the_staff(justified(tool, middle), note, middle, head);
+        }
+}
+
+// The signs that stand over the staff on a dot or an edge of their own (the fermata, the marcato
+// and the trill), put with their tools on a head from two ledger lines below the staff to two
+// above, its stem as a musician sets it: the ink of each, as the music font draws it, ends a unit
+// above the top line and above the head, and above the stem's end when it goes up.
+TEST_F(ArticulationPlacement, SignsOverTheStaffStandClearAboveTheTopLineAndTheHead)
+{
+    struct Case {
+        const char* what;
+        short tool;
+        char glyph;
+    } cases[] = {{"fermata", 2205, 'o'}, {"marcato", 2204, '^'}, {"trill", 2206, 'r'}};
+    for (const Case& c : cases)
+        for (short middle = kHighestMiddle; middle <= kLowestMiddle; middle = (short)(middle + 3)) {
+            SCOPED_TRACE(std::string(c.what) + " on a head at " + std::to_string(middle));
+            put(c.tool, middle);
+            clear_image();
+            editor->draw();
+            const auto signs = texts(std::string(1, c.glyph));
+            ASSERT_EQ(signs.size(), 1u);
+            const platform::DrawnOp& op = *signs[0];
+            ASSERT_FALSE(op.points.empty());
+            std::shared_ptr<const platform::Font> font = platform::Font::create({op.font, op.font_size, 0, 0});
+            ASSERT_TRUE(font && font->glyph((unsigned char)c.glyph).drawn);
+            const platform::FontGlyph& g = font->glyph((unsigned char)c.glyph);
+            cairo_glyph_t one{g.index, 0, 0};
+            cairo_text_extents_t e;
+            cairo_scaled_font_glyph_extents(font->scaled(g.face, true), &one, 1, &e);
+            // In score units from the staff's top line (zoom 100: a unit a pixel).
+            const double top_line = panel_point(1, 1, 0, 0).y;
+            const double bottom = op.points[0].y + g.dy + e.y_bearing + e.height - top_line;
+            EXPECT_LE(bottom, -1.0) << "a unit above the top line";
+            EXPECT_LE(bottom, middle - 3 - 1.0) << "a unit above the head";
+            if (note->dir == 0) {
+                EXPECT_LE(bottom, middle - note->height) << "above the stem's end";
+            }
         }
 }
 
