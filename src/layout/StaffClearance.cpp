@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "framework/Bitmap.h"
 #include "framework/CUserPanel.h"
+#include "framework/Courbe.h"
 #include "framework/Vector.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CBeams.h"
@@ -12,10 +14,14 @@
 #include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
 #include "score/CLyrics.h"
+#include "score/BoundSymbols.h"
 #include "score/CMeasure.h"
+#include "score/CSymbol.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
+#include "score/SymbolDefinitions.h"
+#include "score/ToolsManager.h"
 
 namespace {
 
@@ -167,10 +173,58 @@ bool syllable_box(CMeasure* m, CLyrics* l, short v, CUserPanel* panel, Box* box)
     return true;
 }
 
-// The texts of a staff: its syllables, text blocks and chord symbols.
+// The box the drawing of symbol s of measure m covers, its parameters 3 and 4 applied: from its
+// origin, which stands over the middle of the head on a note it is bound to. False for a symbol
+// without a drawing or one that is not drawn.
+bool symbol_box(CMeasure* m, CSymbol* s, Box* box)
+{
+    constexpr short kGraphicBitmap = 1, kGraphicDrawing = 2, kGraphicCurve = 3;
+    constexpr short kInvisibleParam = 13;
+    Definition* def = pal ? pal->get_definition(s->tool_id) : nullptr;
+    if (!def || !def->gr || s->get_local_param(def, kInvisibleParam)) return false;
+    const int32_t sw = s->get_local_param(def, 3), sh = s->get_local_param(def, 4);
+    int32_t x = m->x + s->get_local_param(def, 1);
+    const int32_t y = STAFF_TOP + s->get_local_param(def, 2);
+    if (s->note_id && !(def->options & symbol_option::Resizable)) x += HEAD_WIDTH / 2;
+    if (def->type == kGraphicBitmap) {
+        const char* image = static_cast<const char*>(def->gr);
+        *box = {x, y, x + bitmap_width(image) * sw / 100, y + bitmap_height(image) * sh / 100};
+    } else if (def->type == kGraphicDrawing) {
+        const Vect_dessin* g = static_cast<const Vect_dessin*>(def->gr);
+        *box = {x + (g->x1 - g->ox) * sw / 100, y + (g->y1 - g->oy) * sh / 100, x + (g->x2 - g->ox) * sw / 100,
+                y + (g->y2 - g->oy) * sh / 100};
+    } else if (def->type == kGraphicCurve) {
+        // Its first, middle and last points, a unit on each side for the curve's thickness.
+        int32_t left = 32767, top = 32767, right = -32768, bottom = -32768;
+        for (short k = 0; k < 3; k++) {
+            const int32_t px = s->get_local_param(def, (short)(7 + 2 * k));
+            const int32_t py = s->get_local_param(def, (short)(8 + 2 * k));
+            left = std::min(left, px), right = std::max(right, px);
+            top = std::min(top, py), bottom = std::max(bottom, py);
+        }
+        *box = {x + left - 1, y + top - 1, x + right + 1, y + bottom + 1};
+    } else {
+        return false;
+    }
+    return box->left < box->right && box->top < box->bottom;
+}
+
+// The drawings of the symbols of a staff.
+void symbol_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
+{
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            Box b;
+            if (CSymbol* s = m->get_symbol_item(i); s && symbol_box(m, s, &b)) out->push_back(b);
+        }
+}
+
+// The texts of a staff: its syllables, text blocks and chord symbols, and the symbols written
+// with them (articulations, dynamics, tempo marks), which take room beside the staff as texts do.
 void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
 {
     const short chord_height = chord_symbol_height();
+    symbol_boxes(staff, out);
     for (CMeasure* m : staff) {
         if (!m) continue;
         for (short i = 1; i <= m->total(); i++) {
@@ -471,6 +525,7 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
                 if (stem_box(m->x + n->x, n, &stem, 0)) music.push_back(stem);
             }
     beam_boxes(staff, &music);
+    symbol_boxes(staff, &music);
     // Down past whatever a syllable stands on, again as long as the lower line meets more.
     int32_t drop = 0;
     for (bool met = true; met && drop < 32000;) {

@@ -99,5 +99,19 @@ short bound_symbol_place(CMeasure* m, const Definition* def, short k, const CNot
         else
             bound.below = std::max<short>(bound.below, (short)(y + r.bottom));
     }
+    // The heads and stems of the other voices' notes beside it (a second voice under a first):
+    // the symbol stands beyond those on its side too.
+    constexpr short kHeadWidth = 8;
+    for (short i = 1; i <= m->total(); i++) {
+        const CNote* o = m->get_note_item(i);
+        if (!o || o == note || (note->cid && o->cid == note->cid) || o->voice == note->voice) continue;
+        if (o->x >= note->x + kHeadWidth || note->x >= o->x + kHeadWidth) continue;
+        const short om = (short)(o->y - kHeadMiddle);
+        const short stem_end = o->rythm < 2 ? om : (short)(o->dir == 0 ? om - o->height : om + o->height);
+        const short top = std::min<short>((short)(om - kHeadReach), stem_end);
+        const short bottom = std::max<short>((short)(om + kHeadReach), stem_end);
+        if (top > middle) bound.below = std::max(bound.below, bottom);
+        if (bottom < middle) bound.above = std::min(bound.above, top);
+    }
     return bound_symbol_y(k, symbol_reach(def), bound, def->options);
 }

@@ -1090,16 +1090,6 @@ TEST_F(EngravingPage, SyllablesAndChordSymbolsStandClearOfTheirStaffsNotes)
     };
     for (const Case& c : cases) {
         EngravingScore score(&panel, 8);
-        // The syllables and chord symbols alone: the articulations and dynamics are taken off.
-        for (short col = 1; col <= 8; col++)
-            for (short p = 1; p <= 2; p++) {
-                CMeasure* m = score.measure(col, p);
-                for (short i = m->total(); i >= 1; i--)
-                    if (CSymbol* sym = m->get_symbol_item(i)) {
-                        m->remove(i);
-                        delete sym;
-                    }
-            }
         CMeasure* m = score.measure(5, 1);  // four sung quarters
         CLyrics* sung = nullptr;
         for (short i = 1; i <= m->total() && !sung; i++) sung = m->get_lyrics_item(i);
