@@ -2,7 +2,6 @@
 
 #include "audio/AudioProgram.h"
 #include "audio/CAudioManager.h"
-#include "audio/ExportTake.h"
 #include "audio/OfflineDrive.h"
 #include "audio/SynthLoopback.h"
 #include "app/FloatingPanels.h"
@@ -146,7 +145,6 @@ enum ExportItem : short {
 constexpr int32_t kMeterFill = 0x00FF00;
 constexpr int32_t kMeterBack = 0x000000;
 constexpr int32_t kTailMs = 1000;
-constexpr int32_t kTakeBlockFrames = 8192;
 constexpr int32_t kDriveBudgetMs = 60;  // rendering per idle turn, so that the dialog lives
 constexpr int32_t kRecordingStopMs = 60000;  // a generous limit for the worker to let go
 
@@ -201,7 +199,6 @@ private:
     void finish_export();
     void stop_recording();
     void tail();
-    bool write_take();
     void set_meters();
     short popup_entry(short id);
 
@@ -211,8 +208,6 @@ private:
     std::unique_ptr<CDialog> dial;
     std::unique_ptr<CAudioFile> file;
     std::unique_ptr<OfflineDrive> drive;
-    // Through the synthesizer's loopback the file is written from the whole take at the end.
-    std::unique_ptr<ExportTake> take;
     SynthLoopbackInput* loopback = nullptr;
     bool monitoring = false;
     bool done = false;
@@ -274,23 +269,17 @@ void ExportRun::start_export()
     if (loopback) {
         // The file starts with the play: the recording that fed the meters at the wall clock's
         // pace ends, and a new one starts held by the drive, so that no frame of it comes
-        // before the play's first millisecond. The recording feeds the meters; the file is
-        // written from the synthesizer's own samples once the take is whole.
+        // before the play's first millisecond.
         stop_recording();
         drive =
             std::make_unique<OfflineDrive>(loopback, application ? &application->timer : nullptr, pump_play, playing);
         drive->begin();
-        take = std::make_unique<ExportTake>();
-        loopback->keep_take(take.get());
-        if (!take->ok() || !man->start_recording(&AudioExport::record, &shared)) {
-            loopback->keep_take(nullptr);
-            take.reset();
+        if (!man->start_recording(&AudioExport::record, &shared)) {
             application->warning("L'enregistrement n'a pas d\xE9mar\x72\xE9 : aucune entr\xE9"
                                  "e audio.",
                                  "Aucun fichier n'est \xE9"
                                  "crit.");
             drive.reset();  // ends the drive
-            shared.file.store(nullptr, std::memory_order_release);
             file->Close();
             file.reset();
             platform::remove_file(path);
@@ -298,7 +287,7 @@ void ExportRun::start_export()
             return;
         }
     }
-    if (!take) shared.file.store(file.get(), std::memory_order_release);
+    shared.file.store(file.get(), std::memory_order_release);
     start_play();
     if (!playing()) {
         application->warning("La lecture de la partition n'a pas pu d\xE9marrer.",
@@ -332,15 +321,10 @@ void ExportRun::finish_export()
     stop_recording();
     if (drive) drive->end();
     shared.file.store(nullptr, std::memory_order_release);
-    bool written = true;
-    if (take) {
-        written = write_take();
-    } else {
-        const PcmFormat f = man->format();
-        file->write_data(nullptr, 0, true, static_cast<int32_t>(f.rate), static_cast<short>(f.channels),
-                         static_cast<short>(f.bits));
-    }
-    const bool failed = !file->Close() || file->failed() || !written;
+    const PcmFormat f = man->format();
+    file->write_data(nullptr, 0, true, static_cast<int32_t>(f.rate), static_cast<short>(f.channels),
+                     static_cast<short>(f.bits));
+    const bool failed = !file->Close() || file->failed();
     file.reset();
     if (failed) {
         platform::remove_file(path);
@@ -353,25 +337,6 @@ void ExportRun::finish_export()
     stop_play();
     drive.reset();
     done = true;
-}
-
-// The take at one level, its loudest sample at `kExportPeak`, then the dialog's gains, converted
-// to the file's format as the recorded blocks are.
-bool ExportRun::write_take()
-{
-    loopback->keep_take(nullptr);
-    const PcmFormat from{static_cast<uint32_t>(SynthLoopbackInput::kSynthRate), 2, 16};
-    const int32_t left = shared.gain_left.load(), right = shared.gain_right.load();
-    const bool read =
-        take->replay(normalising_scale(take->peak()), kTakeBlockFrames, [&](unsigned char* bytes, int32_t count) {
-            apply_gains(bytes, count, from, left, right);
-            file->write_data(bytes, count, false, static_cast<int32_t>(from.rate), static_cast<short>(from.channels),
-                             static_cast<short>(from.bits));
-        });
-    file->write_data(nullptr, 0, true, static_cast<int32_t>(from.rate), static_cast<short>(from.channels),
-                     static_cast<short>(from.bits));
-    take.reset();
-    return read;
 }
 
 void ExportRun::on_idle()

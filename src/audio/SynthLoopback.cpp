@@ -19,22 +19,10 @@ constexpr auto kLiveStep = std::chrono::milliseconds(2);
 
 }  // namespace
 
-InputLimiter::InputLimiter(float g, int32_t rate)
-    : gain(g), release(1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(rate))))
-{}
-
-void InputLimiter::process(const float* in, int16_t* out, int32_t frames)
+void synth_samples_to_16(const float* in, int16_t* out, size_t count)
 {
-    for (int32_t i = 0; i < frames; i++) {
-        const float l = in[2 * i] * gain, r = in[2 * i + 1] * gain;
-        const float peak = std::max(std::fabs(l), std::fabs(r));
-        const float needed = peak > kCeiling ? kCeiling / peak : 1.0f;
-        level = needed < level ? needed : level + (needed - level) * release;
-        for (int c = 0; c < 2; c++) {
-            const float v = std::clamp((c ? r : l) * level * 32768.0f, -32768.0f, 32767.0f);
-            out[2 * i + c] = static_cast<int16_t>(std::lrint(v));
-        }
-    }
+    for (size_t i = 0; i < count; i++)
+        out[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
 }
 
 SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f) : format(f)
@@ -72,7 +60,6 @@ void SynthLoopbackInput::start()
         synth->align_tap();
     }
     rendered.store(0);
-    limiter.reset();
     running.store(true, std::memory_order_release);
     pace_changed.ring();
     queue.added.ring();  // the buffers queued before the start now take frames
@@ -88,12 +75,6 @@ void SynthLoopbackInput::reset()
     }
     pending.clear();
     queue.flush();
-}
-
-void SynthLoopbackInput::keep_take(ExportTake* t)
-{
-    std::lock_guard<std::mutex> g(render_lock);
-    take = t;
 }
 
 void SynthLoopbackInput::hold(bool on)
@@ -134,14 +115,9 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
     if (platform::MidiSynthDevice* synth = built_in_synth()) {
         rendered_float.resize(static_cast<size_t>(frames) * 2);
         synth->render_float(rendered_float.data(), frames);
-        limiter.process(rendered_float.data(), pending.data() + at, frames);
-        if (take) take->add(rendered_float.data(), frames);
+        synth_samples_to_16(rendered_float.data(), pending.data() + at, rendered_float.size());
     } else {
         std::fill(pending.begin() + static_cast<long>(at), pending.end(), int16_t(0));
-        if (take) {
-            rendered_float.assign(static_cast<size_t>(frames) * 2, 0.0f);
-            take->add(rendered_float.data(), frames);
-        }
     }
     rendered.fetch_add(frames, std::memory_order_acq_rel);
     // Whole groups only, so that down-sampling keeps every fourth (or second) frame of the

@@ -14,44 +14,19 @@
 // The synthesizer is output device 0 of the MIDI layer (platform/MidiDevices.h); when that is
 // not the built-in synthesizer the loopback records silence.
 
-#include "audio/ExportTake.h"
 #include "audio/WaveDevices.h"
 
 #include <mutex>
 #include <thread>
 
-// The loopback's input stage: the synthesizer's samples (full scale 1.0) times a gain, written
-// as 16-bit samples through a peak limiter. Where a frame would pass `kCeiling` the level drops
-// at once just enough to hold it there, then comes back up over about `kReleaseSeconds`; what
-// stays below the ceiling passes unchanged. Nothing ever reaches full scale, so a dense
-// arrangement is turned down instead of clipped. One per recording, reset when it starts: the
-// same play gives the same samples.
-class InputLimiter {
-public:
-    static constexpr float kCeiling = 0.891f;  // -1 dBFS
-    static constexpr float kReleaseSeconds = 0.25f;
-
-    InputLimiter(float gain, int32_t rate);
-    void reset() { level = 1.0f; }
-    // `frames` interleaved stereo frames from `in` to `out`.
-    void process(const float* in, int16_t* out, int32_t frames);
-    // The level applied to the last frame (1 when nothing was turned down).
-    float current_level() const { return level; }
-
-private:
-    float gain;
-    float release;  // the share of the way back to the needed level taken each frame
-    float level = 1.0f;
-};
+// The loopback's input stage: the synthesizer's samples (full scale 1.0) as 16-bit samples,
+// rounded, at the level they are played at (the synthesizer's own gain, platform/MidiSynth.h,
+// is the one setting for live play and the loopback alike) and held to the 16-bit range.
+void synth_samples_to_16(const float* in, int16_t* out, size_t count);
 
 class SynthLoopbackInput : public WaveInDevice {
 public:
     static constexpr int32_t kSynthRate = 44100;
-    // The loopback's input level. The synthesizer's own output is quiet (a melody peaks near
-    // -38 dBFS); like a sound card's input set for it, the loopback raises it by 20 dB, so that
-    // a melody peaks near -18 dBFS and the meters show it. Louder passages are limited.
-    static constexpr float kInputGain = 10.0f;
-
     explicit SynthLoopbackInput(const PcmFormat& format);
     ~SynthLoopbackInput() override;
 
@@ -69,9 +44,6 @@ public:
     // Waits until the queued buffers can take `frames` frames (buffers are queued back by the
     // wave layer's worker once it has taken what they hold); false when `until` came first.
     bool wait_for_room(int64_t frames, Doorbell::Clock::time_point until);
-    // Every frame rendered from now on also goes to `take` as the synthesizer's own samples,
-    // before the input gain and the limiter (null: no more).
-    void keep_take(ExportTake* take);
     // Synthesizer frames rendered since `start`.
     int64_t frames_rendered() const { return rendered.load(std::memory_order_acquire); }
 
@@ -85,8 +57,6 @@ private:
     mutable std::mutex render_lock;  // the renderer's state below
     std::vector<int16_t> pending;  // synthesizer frames not yet converted (a partial group)
     std::vector<float> rendered_float;  // the synthesizer's own samples of one render
-    InputLimiter limiter{kInputGain, kSynthRate};
-    ExportTake* take = nullptr;
     std::vector<unsigned char> converted;
     int32_t left = 0, right = 0;  // the conversion's carry
     bool tapped = false;

@@ -96,6 +96,7 @@ bool MidiSynthDevice::do_open()
     silence_fluidsynth();
     settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
     fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     if (!wav_path.empty()) {

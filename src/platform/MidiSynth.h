@@ -36,6 +36,12 @@ struct SynthSound {
 // most about forty characters); empty when it is heard.
 std::string synth_silence(const SynthSound& sound);
 
+// The level of the synthesizer's sound (its gain on every voice): one setting for what is heard
+// live and what its loopback records, so that an audio export is exactly as loud as the play.
+// It leaves room for a dense arrangement (sixteen instruments at once) and every score of the
+// shipped library to sound without reaching full scale.
+constexpr double kSynthGain = 0.5;
+
 class MidiSynthDevice : public MidiOutDevice {
 public:
     // Plays live (no audio driver when BRINDLECOT_HEADLESS is set or none answers).

@@ -1,8 +1,11 @@
 // A composition arranged with a style and chords, exported to WAV without a display through the
 // synthesizer's loopback: the file lasts as long as the music and its tail, the melody and the
-// accompaniment sound at their times, and the export equals what a real-time capture of the
-// same play records.
+// accompaniment sound at their times, the export equals what a real-time capture of the same
+// play records, and it keeps the play's level: a dense arrangement and every shipped score stay
+// below full scale.
 #include "ArrangedComposition.h"
+
+#include "score/DocumentFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -173,24 +176,89 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
                 times.size(), worst * 1000, median * 1000, likeness, db, lead * 1000);
 }
 
-TEST_F(ArrangedExport, ADenseArrangementIsTurnedDownBelowFullScaleNotClipped)
+// The loudest sample and the RMS level (dBFS) that sox finds in a file, and the samples of its
+// left channel at full scale.
+struct SoxLevels {
+    double peak_db = 0, rms_db = 0;
+    size_t at_full_scale = 0;
+    std::string stats;
+};
+
+SoxLevels sox_levels(const std::string& wav)
+{
+    SoxLevels l;
+    l.stats = run("sox '" + wav + "' -n stats 2>&1");
+    const auto value = [&](const char* field) {
+        const size_t at = l.stats.find(field);
+        double v = 1;
+        if (at != std::string::npos) std::sscanf(l.stats.c_str() + at + std::strlen(field), "%lf", &v);
+        return v;
+    };
+    l.peak_db = value("Pk lev dB");
+    l.rms_db = value("RMS lev dB");
+    for (float v : left_channel(wav)) l.at_full_scale += std::fabs(v) >= 32767.0f / 32768.0f;
+    return l;
+}
+
+// The file is as loud as the play: the synthesizer's samples unchanged, so a dense arrangement
+// sounds with its dynamics and below full scale, without a limiter or a normaliser in between.
+TEST_F(ArrangedExport, ADenseArrangementIsExportedAtThePlaysLevelBelowFullScale)
 {
     ASSERT_FALSE(run("command -v sox").empty()) << "sox is needed";
-    // Sixteen instruments at once, with the melody: raised by the loopback's input gain the
-    // synthesizer's sound would pass full scale in every loud beat.
+    // Sixteen instruments at once, with the melody.
     ASSERT_NO_FATAL_FAILURE(arrange());
     const std::string wav = folder + "/dense.wav";
     ASSERT_EQ(export_offline(wav, kTempo).error, "");
-    const std::string stats = run("sox '" + wav + "' -n stats 2>&1");
-    const auto value = [&](const char* field) {
-        const size_t at = stats.find(field);
-        double v = 1;
-        if (at != std::string::npos) std::sscanf(stats.c_str() + at + std::strlen(field), "%lf", &v);
-        return v;
-    };
-    const double peak_db = value("Pk lev dB"), rms_db = value("RMS lev dB");
-    std::printf("dense arrangement: peak %.2f dBFS, RMS %.2f dBFS\n", peak_db, rms_db);
-    EXPECT_LT(peak_db, -0.9) << "nothing at full scale\n" << stats;
-    EXPECT_GT(peak_db, -3.0) << "the loud beats held just below it";
-    EXPECT_GT(rms_db, -20.0) << "the music as loud as before, not turned down as a whole";
+    const SoxLevels l = sox_levels(wav);
+    std::printf("dense arrangement: peak %.2f dBFS, RMS %.2f dBFS\n", l.peak_db, l.rms_db);
+    EXPECT_EQ(l.at_full_scale, 0u) << l.stats;
+    EXPECT_LT(l.peak_db, -3.0) << "room left below full scale\n" << l.stats;
+    EXPECT_GT(l.peak_db, -12.0) << "and heard well\n" << l.stats;
+
+    // The melody alone on a staff of its own: quieter, as it is in the play.
+    delete view;
+    view = nullptr;
+    score.reset();
+    ScoreBuilder melody(1, kMeasures);
+    melody.d->tempo = kTempo;
+    melody.d->sub_doc[melody.d->cur_sub_doc].tempo = kTempo;
+    melody.clef(1, 1, 1);
+    melody.time(1, 1, 4, 4);
+    for (short m = 1; m <= kMeasures; m++)
+        for (short y : kMelody) melody.note(m, 1, y, 3);
+    const std::string lone = folder + "/melody.wav";
+    ASSERT_EQ(export_offline(lone, kTempo).error, "");
+    const SoxLevels m = sox_levels(lone);
+    std::printf("lone melody: peak %.2f dBFS, RMS %.2f dBFS\n", m.peak_db, m.rms_db);
+    EXPECT_LT(m.peak_db, l.peak_db) << m.stats;
+    EXPECT_GT(m.peak_db, -30.0) << "heard\n" << m.stats;
+}
+
+// Every score of the shipped library, exported as the program plays it, keeps below full scale
+// at the play's level.
+TEST_F(ArrangedExport, EveryShippedScoreIsExportedBelowFullScale)
+{
+    ASSERT_FALSE(run("command -v sox").empty()) << "sox is needed";
+    const std::string library = std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine";
+    std::vector<std::string> scores;
+    for (const auto& entry : std::filesystem::directory_iterator(library))
+        if (entry.path().extension() == ".bcc") scores.push_back(entry.path().string());
+    std::sort(scores.begin(), scores.end());
+    ASSERT_GE(scores.size(), 13u);
+    for (const std::string& path : scores) {
+        const std::string name = std::filesystem::path(path).stem().string();
+        Document* d = load_from(path);
+        ASSERT_NE(d, nullptr) << name;
+        doc = d;
+        const std::string wav = folder + "/shipped.wav";
+        const OfflineExportResult r = export_offline(wav, d->tempo);
+        free_loaded(d);
+        ASSERT_EQ(r.error, "") << name;
+        const SoxLevels l = sox_levels(wav);
+        std::printf("%s: %.1f s, peak %.2f dBFS, RMS %.2f dBFS\n", name.c_str(), r.music_ms / 1000.0, l.peak_db,
+                    l.rms_db);
+        EXPECT_GT(r.play_end_ms, 5000) << name << ": the score plays";
+        EXPECT_EQ(l.at_full_scale, 0u) << name;
+        EXPECT_LT(l.peak_db, -3.0) << name << "\n" << l.stats;
+    }
 }

@@ -14,6 +14,8 @@
 #include "support/ProgramOnX.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,14 +86,17 @@ double sox_stat(const std::string& wav, const std::string& field, const std::str
     return v;
 }
 
-// Samples of the left channel at the export's level ceiling (-1 dBFS) or above: a limiter holding
-// the sound there pins thousands; a take written at one level reaches it at its loudest alone.
-size_t samples_at_ceiling(const std::string& wav)
+// Samples of the left channel at full scale: a clipped sound.
+size_t samples_at_full_scale(const std::string& wav)
 {
     size_t n = 0;
-    for (float v : left_channel(wav)) n += std::fabs(v) >= 0.885f;
+    for (float v : left_channel(wav)) n += std::fabs(v) >= 32767.0f / 32768.0f;
     return n;
 }
+
+// The file keeps the play's level: the synthesizer's samples as it plays them, which leave room
+// below full scale (-1 dBFS, 0.891) for the shipped scores and dense arrangements alike.
+constexpr double kRoomBelowFullScale = 0.891;
 
 // The first sample that is not silence.
 size_t first_sound(const std::vector<float>& s)
@@ -183,6 +188,9 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
 
     // Export: the file is written as fast as the score renders.
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double clicked = now.tv_sec + now.tv_nsec / 1e9;
     int most_green = 0;
     std::string wav;
     const auto started = std::chrono::steady_clock::now();
@@ -213,18 +221,41 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     std::sscanf(stat.substr(stat.find("RMS     amplitude")).c_str(), "RMS     amplitude: %lf", &rms);
     EXPECT_GT(peak, 0.1) << stat;
     EXPECT_GT(rms, 0.01) << stat;
-    // One level for the whole file: its loudest sample just under full scale, nothing held there.
+    // The play's level, not raised or normalised: under full scale, nothing clipped.
     const double loudest = std::max(peak, -sox_stat(wav, "Minimum amplitude"));
-    EXPECT_GT(loudest, 0.85) << stat;
-    EXPECT_LT(loudest, 0.9) << stat;
-    const size_t pinned = samples_at_ceiling(wav);
-    EXPECT_LT(pinned, 10u) << "samples at the ceiling";
-    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f, %zu samples at -1 dBFS\n",
-                duration, seconds, peak, rms, pinned);
+    EXPECT_LT(loudest, kRoomBelowFullScale) << stat;
+    const size_t clipped = samples_at_full_scale(wav);
+    EXPECT_EQ(clipped, 0u) << "samples at full scale";
+    std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f, %zu samples at full scale\n",
+                duration, seconds, peak, rms, clipped);
     EXPECT_LT(seconds, duration) << "faster than the music";
+    struct stat written {};
+    ASSERT_EQ(::stat(wav.c_str(), &written), 0);
+    std::printf("from the click on Exporter to the file closed: %.3f s\n",
+                written.st_mtim.tv_sec + written.st_mtim.tv_nsec / 1e9 - clicked);
 
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
+
+    // The same score exported without a display through the same synthesizer settings: the
+    // program's file is as loud, not brought to a level of its own (its loudest sample within
+    // 3 dB: the play-along's Start raises the soloists by its volume panel's slider; a file
+    // normalised to -1 dBFS would stand 10 dB above).
+    Document* d =
+        load_from(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+    ASSERT_NE(d, nullptr);
+    doc = d;
+    const std::string reference = folder + "/lune_headless.wav";
+    const OfflineExportResult r = export_offline(reference, d->tempo);
+    free_loaded(d);
+    ASSERT_EQ(r.error, "");
+    const double reference_loudest =
+        std::max(sox_stat(reference, "Maximum amplitude"), -sox_stat(reference, "Minimum amplitude"));
+    ASSERT_GT(reference_loudest, 0.01);
+    const double apart_db = 20 * std::log10(loudest / reference_loudest);
+    std::printf("loudest sample %.3f in the program, %.3f without a display: %.2f dB apart\n", loudest,
+                reference_loudest, apart_db);
+    EXPECT_NEAR(apart_db, 0, 3.0) << "the file at the play's level";
 }
 
 // The arranged composition with its melody, the melody's instrument of colour `melody_colour`,
@@ -343,15 +374,13 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &duration), 1);
     EXPECT_GT(duration, 9.0);
     EXPECT_LT(duration, 14.0);
-    // Loud, and not clipped: the dense accompaniment stays below full scale.
+    // At the play's level, and not clipped: the dense accompaniment stays below full scale.
     const double peak = sox_stat(wav, "Maximum amplitude"), rms = sox_stat(wav, "RMS     amplitude");
-    EXPECT_GT(peak, 0.3);
-    EXPECT_LT(peak, 0.95) << "below full scale";
-    EXPECT_GT(rms, 0.03);
-    EXPECT_GT(std::max(peak, -sox_stat(wav, "Minimum amplitude")), 0.85) << "the loudest sample just under full scale";
-    const size_t pinned = samples_at_ceiling(wav);
-    EXPECT_LT(pinned, 10u) << "samples at the ceiling: the dense arrangement is not limited";
-    std::printf("arranged composition: %zu samples at -1 dBFS\n", pinned);
+    EXPECT_GT(peak, 0.1);
+    EXPECT_GT(rms, 0.01);
+    EXPECT_LT(std::max(peak, -sox_stat(wav, "Minimum amplitude")), kRoomBelowFullScale) << "below full scale";
+    const size_t clipped = samples_at_full_scale(wav);
+    EXPECT_EQ(clipped, 0u) << "samples at full scale: the dense arrangement is not clipped";
 
     const std::vector<float> s = left_channel(wav);
     const size_t first = first_sound(s);

@@ -1,91 +1,93 @@
-// The loopback's input stage: the synthesizer's samples raised by the input gain pass
-// unchanged while they stay below the ceiling; a frame that would pass it turns both channels
-// down together just enough, never to full scale, and the level comes back over the release.
+// The loopback's input stage: the synthesizer's samples are recorded at the level they are
+// played at, rounded to 16 bits, nothing raised, limited or normalised; only what lies beyond
+// full scale is held to the 16-bit range.
 #include "audio/SynthLoopback.h"
+
+#include "platform/MidiDevices.h"
+#include "platform/MidiSynth.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr float kGain = 10.0f;
-constexpr int32_t kRate = 44100;
-const int16_t kCeiling = static_cast<int16_t>(std::lrint(InputLimiter::kCeiling * 32768.0f));
-
-// `frames` frames of a square wave of `amplitude` (the synthesizer's scale), left and right
-// scaled by `left` and `right`.
-std::vector<float> square(int32_t frames, float amplitude, float left = 1.0f, float right = 1.0f)
-{
-    std::vector<float> s(static_cast<size_t>(frames) * 2);
-    for (int32_t i = 0; i < frames; i++) {
-        const float v = (i / 50) % 2 ? amplitude : -amplitude;
-        s[2 * static_cast<size_t>(i)] = v * left;
-        s[2 * static_cast<size_t>(i) + 1] = v * right;
-    }
-    return s;
-}
-
-std::vector<int16_t> through(InputLimiter& limiter, const std::vector<float>& in)
-{
-    std::vector<int16_t> out(in.size());
-    limiter.process(in.data(), out.data(), static_cast<int32_t>(in.size() / 2));
-    return out;
-}
-
-int peak(const std::vector<int16_t>& s)
-{
-    int p = 0;
-    for (int16_t v : s) p = std::max(p, std::abs(static_cast<int>(v)));
-    return p;
-}
-
-TEST(InputLimiter, QuietSoundPassesRaisedByTheGainAndLoudSoundStopsBelowFullScale)
+TEST(SynthLoopbackLevel, TheSynthesizersSamplesAreRecordedAtThePlaysLevel)
 {
     struct Case {
-        float amplitude;  // the synthesizer's peak
-        int expected_peak;
-        float level_after;  // the level at the end of one second of it
+        const char* what;
+        float played;  // the synthesizer's sample, full scale 1.0
+        int16_t recorded;
     };
     const Case cases[] = {
-        {0.0f, 0, 1.0f},
-        {0.001f, 328, 1.0f},  // -60 dBFS, a quiet melody raised by 20 dB
-        {0.05f, 16384, 1.0f},  // half scale once raised
-        {0.089f, 29164, 1.0f},  // just under the ceiling
-        {0.2f, kCeiling, 0.891f / 2.0f},  // twice full scale: held at the ceiling
-        {3.0f, kCeiling, 0.891f / 30.0f},  // far above
+        {"silence", 0.0f, 0},
+        {"a quiet melody (-40 dBFS)", 0.01f, 328},
+        {"its negative half", -0.01f, -328},
+        {"a loud chord", 0.25f, 8192},
+        {"a dense arrangement's loudest beat", -0.7f, -22938},
+        {"just under full scale", 0.999f, 32735},
+        {"the smallest step", 1.0f / 32768.0f, 1},
+        {"beyond full scale: held, not wrapped", 1.5f, 32767},
+        {"beyond negative full scale", -2.0f, -32768},
     };
-    for (const Case& c : cases) {
-        InputLimiter limiter(kGain, kRate);
-        const std::vector<int16_t> out = through(limiter, square(kRate, c.amplitude));
-        EXPECT_EQ(peak(out), c.expected_peak) << c.amplitude;
-        EXPECT_LT(peak(out), 32767) << c.amplitude;
-        EXPECT_NEAR(limiter.current_level(), c.level_after, 1e-4) << c.amplitude;
-    }
+    std::vector<float> played;
+    for (const Case& c : cases) played.push_back(c.played);
+    std::vector<int16_t> recorded(played.size());
+    synth_samples_to_16(played.data(), recorded.data(), played.size());
+    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(recorded[i], cases[i].recorded) << cases[i].what;
 }
 
-TEST(InputLimiter, BothChannelsGoDownTogetherAndComeBackOverTheRelease)
+// A chord struck on the built-in synthesizer and recorded through its loopback gives the samples
+// that the same synthesizer, with the same settings, plays to the speakers: a real-time play
+// and an export are as loud as each other.
+TEST(SynthLoopbackLevel, TheLoopbackRecordsTheChordAsLoudAsTheSynthesizerPlaysIt)
 {
-    InputLimiter limiter(kGain, kRate);
-    // A loud left and a quiet right: the right is turned down as much, the image kept.
-    const std::vector<int16_t> loud = through(limiter, square(100, 0.4f, 1.0f, 0.1f));
-    EXPECT_EQ(loud[0], -kCeiling);
-    EXPECT_NEAR(loud[1], -kCeiling / 10, 1);
-    // Quiet sound afterwards: back up by about two thirds after the release time, all the way
-    // after a few of them, and never above what the gain alone gives.
-    const int32_t release = static_cast<int32_t>(InputLimiter::kReleaseSeconds * kRate);
-    through(limiter, square(release, 0.01f));
-    const float part = (limiter.current_level() - 0.891f / 4) / (1 - 0.891f / 4);
-    EXPECT_NEAR(part, 1 - std::exp(-1.0f), 0.01);
-    const std::vector<int16_t> later = through(limiter, square(5 * release, 0.01f));
-    EXPECT_GT(limiter.current_level(), 0.99f);
-    EXPECT_LE(peak(later), 3277);
-    // A new recording starts at the full level.
-    through(limiter, square(100, 1.0f));
-    limiter.reset();
-    EXPECT_EQ(peak(through(limiter, square(100, 0.01f))), 3277);
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    constexpr int32_t kFrames = 8192;
+    const uint32_t chord[] = {0x7F3C90, 0x7F4090, 0x7F4390, 0x7F3090};  // C E G and a low C, loudest
+    platform::MidiDeviceList devices;
+    devices.outputs.push_back(std::make_unique<platform::MidiSynthDevice>());
+    platform::set_midi_devices(std::move(devices));
+    platform::MidiOutDevice* recorded_synth = platform::midi_out_device(0);
+    ASSERT_TRUE(recorded_synth->open());
+
+    // What the play sounds like: a synthesizer of its own, pulled from its first block.
+    platform::MidiSynthDevice played;
+    ASSERT_TRUE(played.open());
+    for (uint32_t m : chord) played.short_msg(m);
+    std::vector<float> heard(static_cast<size_t>(kFrames) * 2);
+    played.render_float(heard.data(), kFrames);
+
+    // The same chord through the loopback, held as an export holds it.
+    std::vector<unsigned char> bytes(static_cast<size_t>(kFrames) * 4);
+    WaveHeader buffer;
+    buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    {
+        SynthLoopbackInput loopback({44100, 2, 16});
+        loopback.hold(true);
+        loopback.add_buffer(&buffer);
+        loopback.start();
+        for (uint32_t m : chord) recorded_synth->short_msg(m);
+        ASSERT_EQ(loopback.render_frames(kFrames), kFrames);
+        loopback.reset();
+    }
+    recorded_synth->close();
+    played.close();
+
+    ASSERT_EQ(buffer.recorded.load(), bytes.size());
+    float loudest = 0;
+    int differ = 0;
+    for (size_t i = 0; i < heard.size(); i++) {
+        const int16_t s = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        loudest = std::max(loudest, std::fabs(heard[i]));
+        differ += std::abs(s - std::lrint(heard[i] * 32768.0f)) > 1;
+    }
+    EXPECT_GT(loudest, 0.01f) << "the chord sounds";
+    EXPECT_EQ(differ, 0) << "samples recorded at another level than played, of " << heard.size();
 }
 
 }  // namespace
