@@ -16,6 +16,7 @@
 #include "framework/DefaultHandlers.h"
 #include "framework/FileDialog.h"
 #include "framework/ProgramFiles.h"
+#include "framework/UserInput.h"
 #include "midi/PlayRecordManager.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -342,7 +343,13 @@ void ExportRun::finish_export()
 void ExportRun::on_idle()
 {
     if (file) {
-        if (drive) drive->advance(kDriveBudgetMs);
+        // The drive's turn is long and comes after every message: what waits to be drawn (the
+        // controls Export greyed, the meters) is drawn before it, the user's input kept for
+        // the loop, so that no window waits behind the meters until the export ends.
+        if (drive) {
+            wait_ms_keeping_input(0);
+            drive->advance(kDriveBudgetMs);
+        }
         if (!playing() || file->failed()) {
             finish_export();
             return;

@@ -455,7 +455,7 @@ void CPlayRecordManager::start()
     // The instruments' set-up goes out while the clock runs; the user's keys wait their turn.
     clock_on(midi);
     jouer_mesures(1, 1, clock_now(), 1, 0, nullptr, 0);
-    wait_ms_keeping_input(500);
+    wait_for_set_up(500);
     if (midi) midi->time_unit_status = 0;
     {
         TrackPlayerPause pause;

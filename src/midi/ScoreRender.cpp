@@ -11,6 +11,7 @@
 #include "midi/CMidi.h"
 #include "midi/EffectProgression.h"
 #include "midi/Synthe.h"
+#include "platform/MidiClock.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -198,7 +199,7 @@ void CScoreRender::setup_pass(int32_t when, short midi_file)
         }
     }
     // The instruments take their set-up before the first note.
-    if (mode == 0) wait_ms_keeping_input(250);
+    if (mode == 0) wait_for_set_up(250);
 }
 
 void CScoreRender::metronome_clicks(int32_t t, int32_t db, int32_t beats)
@@ -354,4 +355,9 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
         track = generer_effets(t, midi_file, track);
     }
     return track;
+}
+
+void wait_for_set_up(int32_t ms)
+{
+    if (!platform::midi_clock()->driven()) wait_ms_keeping_input(ms);
 }

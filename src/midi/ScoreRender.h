@@ -50,6 +50,12 @@ struct RenderHooks {
 extern RenderHooks render_hooks;
 RenderHooks default_render_hooks();
 
+// Gives the messages just queued (the instruments' set-up) `ms` milliseconds of the play clock
+// before the first note, drawing meanwhile and keeping the user's input for later. While an
+// offline render drives the clock it stands still until the render moves it on, and the queued
+// messages go out in their order at its first step: nothing is waited then.
+void wait_for_set_up(int32_t ms);
+
 // Expands the template of a synthesizer message with an instrument's four parameter values and
 // its channel (1 to 16) into `out` (at least 24 bytes); returns the number of bytes. Modifier
 // bytes after a value set its low or high nibble or one of its bits from the next parameter, or

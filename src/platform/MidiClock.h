@@ -15,6 +15,8 @@ public:
     virtual int32_t now_ms() const = 0;
     // The same clock to the microsecond: its thousands are now_ms (before the wrap).
     virtual int64_t now_us() const { return static_cast<int64_t>(now_ms()) * 1000; }
+    // True while an offline renderer moves the clock (it stands still between its steps).
+    virtual bool driven() const { return false; }
 };
 
 // Milliseconds of the system's monotonic clock.
@@ -48,7 +50,7 @@ public:
     void advance_us(int64_t us) { driven_us.fetch_add(us, std::memory_order_acq_rel); }
     // Gives the clock back to the system's.
     void release();
-    bool driven() const { return is_driven.load(std::memory_order_acquire); }
+    bool driven() const override { return is_driven.load(std::memory_order_acquire); }
 
 private:
     MidiSystemClock system;

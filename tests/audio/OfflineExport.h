@@ -25,6 +25,7 @@
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
+#include "platform/WindowManager.h"
 #include "score/MusicClasses.h"
 
 struct OfflineExportResult {
@@ -33,7 +34,19 @@ struct OfflineExportResult {
     int64_t music_ms = 0;  // music rendered, the tail included
     int64_t play_end_ms = -1;  // where the play ended in it
     uint32_t buffer_bytes = 0;
+    int64_t start_waited_ms = 0;  // the display's clock run on while the play started
 };
+
+// Starts the manager's play, counting how far the display's clock ran on meanwhile (the wait
+// in a headless run moves a virtual clock instead of waiting).
+inline void start_counting_wait(CPlayRecordManager& manager, OfflineExportResult& r)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    const int64_t before = wm ? wm->now() : 0;
+    manager.play_but = 1;
+    manager.play(0);
+    r.start_waited_ms = wm ? wm->now() - before : 0;
+}
 
 // The MIDI settings that put port 1 on the built-in synthesizer, for `main_dir`'s "MISC".
 constexpr char kSynthOnPort1[] = "1\n1 0000 0 0 0 0 0 \"GM-1\"\n";
@@ -80,8 +93,7 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     // Held before it starts, the loopback records nothing at the wall clock's pace.
     drive.begin();
     if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
-    manager->play_but = 1;
-    manager->play(0);
+    start_counting_wait(*manager, r);
     while (manager->get_play_but()) drive.advance(kBudgetMs);
     for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kBudgetMs, left);
     audio.stop_recording();
@@ -131,8 +143,7 @@ inline OfflineExportResult capture_real_time(const std::string& wav, short tempo
     shared.file.store(&file);
     const auto start = std::chrono::steady_clock::now();
     if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
-    manager->play_but = 1;
-    manager->play(0);
+    start_counting_wait(*manager, r);
     while (manager->get_play_but()) {
         if (manager->get_cur_play_mes()) manager->play_temps_reel();
         std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));

@@ -150,3 +150,32 @@ TEST_F(OfflineExport, TheSamePlayGivesTheSameFileTwice)
         EXPECT_EQ(first_difference, files[0].size()) << "export " << k << " differs from byte " << first_difference;
     }
 }
+
+// A real-time play gives the instruments' set-up time to reach the synthesizer before the first
+// note; an export, whose clock moves only with what it renders, starts at once: waiting there
+// only added a fixed time to every export.
+TEST_F(OfflineExport, AnExportStartsThePlayWithoutTheSetUpWaitOfARealTimePlay)
+{
+    constexpr short kTempo = 240;
+    struct Way {
+        const char* name;
+        OfflineExportResult (*play)(const std::string&, short, PcmFormat);
+        int64_t least_ms, most_ms;
+    };
+    const Way ways[] = {
+        {"offline export", export_offline, 0, 0},
+        {"real-time capture",
+         [](const std::string& wav, short tempo, PcmFormat) { return capture_real_time(wav, tempo); }, 750, 800},
+    };
+    for (const Way& w : ways) {
+        ScoreBuilder score(1, 1);
+        score.d->tempo = kTempo;
+        score.clef(1, 1, 1);
+        score.time(1, 1, 4, 4);
+        score.note(1, 1, 32, 1);
+        const OfflineExportResult r = w.play(folder + "/start.wav", kTempo, {44100, 2, 16});
+        ASSERT_EQ(r.error, "") << w.name;
+        EXPECT_GE(r.start_waited_ms, w.least_ms) << w.name;
+        EXPECT_LE(r.start_waited_ms, w.most_ms) << w.name;
+    }
+}
