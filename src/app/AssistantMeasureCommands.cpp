@@ -1,5 +1,7 @@
 #include "app/AssistantMeasureCommands.h"
 
+#include <algorithm>
+
 #include "app/OpenDocument.h"
 #include "app/ChordBlockCommands.h"
 #include "app/StyleArrangement.h"
@@ -153,6 +155,7 @@ void transpose_command(Brindlecot* v)
     v->selectionner(0, 0, 0, 0);
     if (!transposed) return;
     transpose_chord_blocks(v, first, last);
+    v->give_labels_room(first);
     v->arrange(first, columns(doc));
     after_change(v);
 }
@@ -181,6 +184,7 @@ void hold_current_chord(Brindlecot* v, short current, short n)
         set_progression_chord(d, c, name);
     }
     d->modif = 1;
+    v->give_labels_room((short)(current + 1));
     v->arrange(current < 1 ? 1 : current, N);
 }
 
@@ -209,10 +213,14 @@ short assistant_measure_command(Brindlecot* v, short command)
     if (!v || !compo_active || !composer) return 1;
     if (application) application->script.record_event(kScriptMenuCommand, command);
     switch (command) {
-    case measure_command::ProposeProgression:
+    case measure_command::ProposeProgression: {
+        // The progression is written from the current measure on.
+        const short from = std::max<short>(composer->current_measure(), 1);
         composer->proposer_progression();
+        v->give_labels_room(from);
         after_change(v);
         break;
+    }
     case measure_command::EraseScore: erase_score(v); break;
     case measure_command::HoldChord: hold_chord_command(v); break;
     case measure_command::Transpose: transpose_command(v); break;

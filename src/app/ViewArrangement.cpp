@@ -6,6 +6,7 @@
 #include "app/ViewBrindlecot.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
+#include "layout/PageFitting.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
 #include "midi/CStyleFile.h"
@@ -563,6 +564,15 @@ short place_style_annotation(Document* d, short measure, const char* style, cons
     return 1;
 }
 
+void Brindlecot::give_labels_room(short from)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return;
+    lay_out_again_from_column(from, scalex, scaley, up);
+    dirty_page_lin();
+    to_be_transfered = 1;
+    if (up) up->dirty();
+}
+
 short Brindlecot::drop_chord(short measure, const char* name)
 {
     if (!set_cur_doc(id, sub_id) || !doc || !name) return 0;
@@ -579,7 +589,7 @@ short Brindlecot::drop_chord(short measure, const char* name)
     place_chord_annotation(d, measure, name);
     modification = 1;
     d->modif = 1;
-    if (up) up->dirty();
+    give_labels_room(measure);
     return arrange(measure, 1000);
 }
 
@@ -604,12 +614,16 @@ short Brindlecot::follow_chord_symbols(short from)
             }
     }
     const std::vector<ChordBlockChange> changes = chord_block_changes(texts, has_block, in_force, from);
-    if (changes.empty()) return 1;
+    if (changes.empty()) {
+        // A symbol written under a label that already names its chord: the label rises over it.
+        if (has_block[(size_t)from]) give_labels_room(from);
+        return 1;
+    }
     for (const ChordBlockChange& c : changes)
         blocks(mesure_maitre(d, c.measure, 1), annotation::Chord).front()->text.set(c.name.c_str());
     modification = 1;
     d->modif = 1;
-    if (up) up->dirty();
+    give_labels_room(changes.front().measure);
     return arrange(changes.front().measure, 1000);
 }
 
@@ -719,6 +733,6 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     }
     modification = 1;
     d->modif = 1;
-    if (up) up->dirty();
+    give_labels_room(measure);
     return arrange(measure, 1000);
 }

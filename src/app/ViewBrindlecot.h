@@ -122,6 +122,10 @@ public:
     // style); 0 when it stopped at 16 instruments (the user is told).
     short transferer_style(short measure, CStyleFile* style, short variation, short var_measure,
                            const std::vector<short>& channel_map);
+    // Chord blocks or style labels were written from column `from` on: the pages from the one
+    // holding it are laid out again, so that the labels rise clear of the chord symbols and notes
+    // under them and the systems make room for them; the play data follow at the next play.
+    void give_labels_room(short from);
 
     // ---- Touch play (app/PlayAlongTouch.cpp) ----
     // Every event of the view's score panel in the play-along: touch mode (no tool palette, or

@@ -403,3 +403,26 @@ void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, fl
     for (short page = p; page <= doc->tot_pag; page++) adjust_page_vertically(page, 0, 0, nullptr);
     liberer_liste_systemes(list);
 }
+
+short page_of_column(const CArrayInt& messys, const CArrayInt& syspag, short column)
+{
+    int32_t first_column = 1;
+    short line = 1;
+    for (short page = 1; page <= syspag.total(); page++)
+        for (short k = 1; k <= syspag.get(page) && line <= messys.total(); k++, line++) {
+            const int32_t next = first_column + messys.get(line);
+            if (column >= first_column && column < next) return page;
+            first_column = next;
+        }
+    return 0;
+}
+
+void lay_out_again_from_column(short column, float scalex, float scaley, CUserPanel* panel)
+{
+    if (!doc || !doc->mise_en_page_ok || !doc->pag || doc->tot_pag < 1) return;
+    CArrayInt messys, syspag;
+    recup_tableaux(&messys, &syspag);
+    const short page = page_of_column(messys, syspag, std::max<short>(column, 1));
+    if (page < 1) return;
+    adapter_mep(&messys, &syspag, page, scalex, scaley, panel, 1, nullptr, 0);
+}

@@ -46,3 +46,14 @@ class CUserPanel;
 // systems of every page from p on. The lines of the pages before p are kept as they are.
 void adapter_mep(CArrayInt* messys, CArrayInt* syspag, short p, float scalex, float scaley, CUserPanel* panel,
                  short new_pages, CUndoManager* undo, short even);
+
+// The page on which column `column` stands, from a measures-per-system and a systems-per-page
+// table: 0 when the tables hold no such column.
+short page_of_column(const CArrayInt& messys, const CArrayInt& syspag, short column);
+
+// Lays out the current extract again from the page holding column `column` on, as after the
+// texts written over that column's measures changed (the labels an arrangement writes): each
+// line's texts rise clear of what stands under them, its staves and the lines below move down
+// as far as they ask, and those pages are broken again. Nothing happens while the extract is
+// not laid out in pages.
+void lay_out_again_from_column(short column, float scalex, float scaley, CUserPanel* panel);

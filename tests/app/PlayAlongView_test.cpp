@@ -9,6 +9,10 @@
 #include "midi/CStyleFile.h"
 #include "midi/MidiExport.h"
 #include "score/CChord.h"
+#include "score/CChordLibrary.h"
+#include "score/CNote.h"
+#include "score/ScoreItems.h"
+#include "framework/Vector.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
@@ -567,4 +571,193 @@ TEST_F(PlayAlongView, ACompositionOpensWithTheLabelsOverItsFirstStaffInSight)
             }
         }
     EXPECT_EQ(shown, 3) << "the style label and the two chords";
+}
+
+namespace {
+
+// A box on the page, in score units.
+struct LabelBox {
+    int32_t left, top, right, bottom;
+    bool meets(const LabelBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+std::string describe(const LabelBox& b)
+{
+    return std::to_string(b.left) + "," + std::to_string(b.top) + "-" + std::to_string(b.right) + "," +
+        std::to_string(b.bottom);
+}
+
+// What label b of measure m shows, as it is drawn: each line of its text at its font's size, the
+// first baseline a size under its top, the lines its spacing apart, with the letters' descent.
+LabelBox label_box(CMeasure* m, CTextBloc* b, CUserPanel* panel)
+{
+    panel->set_font(&b->font, 1.0f);
+    const short size = b->font.get_size();
+    std::string text = b->text.get() ? b->text.get() : "", line;
+    int32_t widest = 0, lines = 0;
+    text += '\n';
+    for (char c : text) {
+        if (c == '\r') continue;
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        widest = std::max<int32_t>(widest, panel->string_width(line.c_str()));
+        lines++;
+        line.clear();
+    }
+    const int32_t left = m->x + b->x, top = m->py + b->y;
+    return {left, top, left + widest, top + size + (lines - 1) * size * b->interligne / 100 + size / 5};
+}
+
+// The chord symbol c of measure m at column `column`, as it is drawn with the chord in force there.
+bool symbol_box(CMeasure* m, CChordUse* c, short column, LabelBox* box)
+{
+    CChordProgression* prog = doc->sub_doc[doc->cur_sub_doc].chprog;
+    CChord* chord = prog ? prog->get_chord(prog->get_chord_index(column, c->offset, 0)) : nullptr;
+    Vect_dessin* d = chord && chord_library ? chord_library->create_chord_symbol(chord) : nullptr;
+    if (!d) return false;
+    const int32_t left = m->x + c->x - d->ox, top = m->py + c->y - d->oy;
+    *box = {left, top, left + d->x2 - d->x1, top + d->y2 - d->y1};
+    delete_vect_dessin(d);
+    return true;
+}
+
+// The music of a system's last staff: each measure's lines and the heads of its notes.
+std::vector<LabelBox> lowest_staff_boxes(short system)
+{
+    std::vector<LabelBox> boxes;
+    const std::vector<StaffLineMeasures> lines = system_staff_lines(doc, system);
+    if (lines.empty()) return boxes;
+    for (const CMeasure* shown : lines.back().measures) {
+        CMeasure* m = const_cast<CMeasure*>(shown);  // read only: the lookups are not const
+        boxes.push_back({m->x, m->py, m->x + m->width, m->py + 25});
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i))
+                boxes.push_back({m->x + n->x - 4, m->py + n->y - 4, m->x + n->x + 5, m->py + n->y + 4});
+    }
+    return boxes;
+}
+
+// Every meeting on the laid-out pages of a chord block or style label over a staff with a chord
+// symbol of its system, with another label, or with the music of the system above it on the page;
+// `seen` counts the labels.
+std::vector<std::string> label_meetings(int* seen)
+{
+    std::vector<std::string> found;
+    CUserPanel panel(nullptr);
+    short column = 1;
+    for (short p = 1; p <= doc->tot_pag; p++) {
+        for (short k = 1; k <= doc->pag[p]->tot_sys; k++) {
+            const short s = doc->pag[p]->sys[k];
+            const std::vector<StaffLineMeasures> lines = system_staff_lines(doc, s);
+            if (lines.empty()) continue;
+            std::vector<std::pair<std::string, LabelBox>> labels, symbols;
+            const std::vector<const CMeasure*>& first = lines.front().measures;
+            for (size_t t = 0; t < first.size(); t++) {
+                CMeasure* m = const_cast<CMeasure*>(first[t]);  // read only
+                for (short i = 1; i <= m->total(); i++) {
+                    if (CTextBloc* b = m->get_textbloc_item(i); b &&
+                        (b->color == annotation::Chord || b->color == annotation::StyleLabel) && b->text.get() &&
+                        b->text.get()[0])
+                        labels.push_back({b->text.get(), label_box(m, b, &panel)});
+                    LabelBox box;
+                    if (CChordUse* c = m->get_chorduse_item(i); c && symbol_box(m, c, (short)(column + t), &box))
+                        symbols.push_back({"a chord symbol", box});
+                }
+            }
+            std::vector<std::pair<std::string, LabelBox>> above;
+            if (k > 1)
+                for (const LabelBox& b : lowest_staff_boxes(doc->pag[p]->sys[k - 1]))
+                    above.push_back({"the system above", b});
+            *seen += (int)labels.size();
+            for (size_t i = 0; i < labels.size(); i++) {
+                const auto& [text, box] = labels[i];
+                for (size_t j = i + 1; j < labels.size(); j++)
+                    if (box.meets(labels[j].second))
+                        found.push_back("\"" + text + "\" meets \"" + labels[j].first + "\"");
+                for (const auto* others : {&symbols, &above})
+                    for (const auto& [what, o] : *others)
+                        if (box.meets(o))
+                            found.push_back("page " + std::to_string(p) + ", system " + std::to_string(k) + ": \"" +
+                                            text + "\" at " + describe(box) + " meets " + what + " at " + describe(o));
+            }
+            column = (short)(column + first.size());
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The labels the program writes over a composition's first staff, the chord blocks and the style
+// labels, after the user's chord symbols were put over the first beats: once written, whatever
+// writes them, each stands clear of the chord symbols under it, of the other labels and of the
+// system above it on the page. The pages are laid out again where labels are written.
+TEST_F(PlayAlongView, WrittenLabelsStandClearOfTheChordSymbolsAndTheSystemAbove)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Brindlecot*)> write;
+    } cases[] = {
+        {"the assistant writes a style and a chord on measures of two systems",
+         [](Brindlecot* v) {
+             CStyleFile* pop = find_style("Pop");
+             ASSERT_NE(pop, nullptr);
+             for (short m : {1, 5}) ASSERT_EQ(v->drop_style(m, pop, {2}, false), 1);
+             const char* chords[] = {"F", "D7", "G", "C", "Am7", "Dm7", "G7", "C"};
+             for (short m = 1; m <= 8; m++) ASSERT_EQ(v->drop_chord(m, chords[m - 1]), 1);
+         }},
+        {"the chord of measure 5 held over the next two",
+         [](Brindlecot* v) {
+             CStyleFile* pop = find_style("Pop");
+             ASSERT_NE(pop, nullptr);
+             ASSERT_EQ(v->drop_style(5, pop, {2}, false), 1);
+             for (short m = 5; m <= 8; m++) ASSERT_EQ(v->drop_chord(m, "C"), 1);
+             hold_current_chord(v, 5, 2);
+         }},
+        {"the chord symbols edited under the blocks",
+         [](Brindlecot* v) {
+             CStyleFile* pop = find_style("Pop");
+             ASSERT_NE(pop, nullptr);
+             ASSERT_EQ(v->drop_style(5, pop, {2}, false), 1);
+             for (short m = 5; m <= 8; m++) ASSERT_EQ(v->drop_chord(m, "C"), 1);
+             CChord chord;
+             char name[] = "Bb7";
+             ASSERT_EQ(chord.set_chord_name(name), 1);
+             doc->sub_doc[1].chprog->set_chord(6, 0, &chord);
+             ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+             chord_symbol_hooks.chords_changed(6);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc) discard_document();
+        Brindlecot* v = open_composition();
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(chord_library, nullptr);
+        ASSERT_TRUE(doc->mise_en_page_ok && doc->tot_pag >= 1) << "the composition shows its pages";
+        ASSERT_GE(doc->pag[1]->tot_sys, 2) << "two systems on the first page";
+        // The user's chord symbols over the first beat of measures 1 to 8, where the tool puts them.
+        CChordProgression* prog = doc->sub_doc[1].chprog;
+        ASSERT_NE(prog, nullptr);
+        const char* users[] = {"F", "D7", "G", "C", "Am", "D7", "G7", "C"};
+        for (short m = 1; m <= 8; m++) {
+            CMeasure* M = mesure_maitre(doc, m, 1);
+            ASSERT_NE(M, nullptr);
+            CChord chord;
+            std::vector<char> name(users[m - 1], users[m - 1] + std::strlen(users[m - 1]) + 1);
+            ASSERT_EQ(chord.set_chord_name(name.data()), 1);
+            prog->set_chord(m, 0, &chord);
+            CChordUse* use = new CChordUse;
+            use->offset = 0;
+            use->y = -14;
+            use->x = chord_symbol_x(M, 0, 10);
+            M->add(use);
+        }
+        c.write(v);
+        int seen = 0;
+        for (const std::string& m : label_meetings(&seen)) ADD_FAILURE() << m;
+        EXPECT_GE(seen, 3) << "the chord blocks and a style label";
+    }
 }

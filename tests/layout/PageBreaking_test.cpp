@@ -147,3 +147,15 @@ TEST(PageFitting, SystemsStackOrSpreadDownThePage)
         }
     }
 }
+
+// The page a column stands on, from the measures of each line and the lines of each page.
+TEST(PageFitting, TheColumnsOfEachPage)
+{
+    CArrayInt messys, syspag;
+    for (short n : {4, 4, 3, 4, 2}) messys.add(n);  // columns 1-4, 5-8, 9-11 | 12-15, 16-17
+    for (short n : {3, 2}) syspag.add(n);
+    const struct {
+        short column, page;
+    } cases[] = {{1, 1}, {4, 1}, {5, 1}, {11, 1}, {12, 2}, {17, 2}, {18, 0}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(page_of_column(messys, syspag, c.column), c.page) << "column " << c.column;
+}
