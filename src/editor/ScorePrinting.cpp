@@ -122,6 +122,27 @@ template <typename Visit> void pour_chaque_mesure(short page, Visit visit)
     }
 }
 
+// The measure that ends the printed music, drawn while this lives, closes the piece: its plain
+// bar line is drawn as the final one, where the empty measures a composition is begun with are
+// left unprinted after it. The score keeps its own bar line.
+class ClosingBar {
+public:
+    ClosingBar(CMeasure* m, bool closes) : measure(closes ? m : nullptr), kept(m->end_bar)
+    {
+        if (measure) measure->end_bar = end_bar_shown(kept, true);
+    }
+    ~ClosingBar()
+    {
+        if (measure) measure->end_bar = kept;
+    }
+    ClosingBar(const ClosingBar&) = delete;
+    ClosingBar& operator=(const ClosingBar&) = delete;
+
+private:
+    CMeasure* measure;
+    short kept;
+};
+
 // The last column printed on a page: none past the last holding music.
 short derniere_colonne_imprimee()
 {
@@ -207,7 +228,10 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
                 dessiner_liaison_gauche = t == 1;
                 limiter_liaison_droite = t == shown ? m->width : (short)0;
                 staff_scale = doc->ins[q].staff_size / 100.0f;
-                m->draw_object(printer, 1, nullptr, 0, sx, sy);
+                {
+                    const ClosingBar closing(m, colonne_du_systeme(s) + t - 1 == last_column);
+                    m->draw_object(printer, 1, nullptr, 0, sx, sy);
+                }
                 dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3]);
                 if (t != 1) continue;
                 dessiner_nom_instrument(printer, m, q, page == 1 && k == 1, sx, sy,

@@ -19,8 +19,9 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 // The last column of the current extract in which a measure of a staff holds music: a note, a
 // rest, a sign, a syllable, a chord symbol or a text shown on the page, anything but a clef, a key
 // or a time signature; 0 when no measure holds any. Printing stops after that column, so that
-// the empty measures a composition is begun with are not printed after its music: the measures
-// stay in the score as they are.
+// the empty measures a composition is begun with are not printed after its music, and that
+// column's plain bar line is printed as the final bar: the measures stay in the score as they
+// are.
 short derniere_colonne_musicale();
 // The last page printed: the one that holds the last column holding music, or the last page
 // when no measure holds any.

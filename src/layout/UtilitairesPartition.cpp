@@ -171,10 +171,15 @@ bool ends_piece(const CMeasure* m)
     return false;
 }
 
-short shown_end_bar(const CMeasure* m)
+short end_bar_shown(short kind, bool closes)
 {
     constexpr short kPlainBar = 1, kFinalBar = 4;
-    return m->end_bar == kPlainBar && ends_piece(m) ? kFinalBar : m->end_bar;
+    return kind == kPlainBar && closes ? kFinalBar : kind;
+}
+
+short shown_end_bar(const CMeasure* m)
+{
+    return end_bar_shown(m->end_bar, ends_piece(m));
 }
 
 namespace {

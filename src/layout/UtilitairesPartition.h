@@ -21,8 +21,11 @@ class CTimeSig;
 short nombre_colonnes();
 // True when measure m is the last column of a staff of the master system: the piece ends there.
 bool ends_piece(const CMeasure* m);
-// The bar line drawn at the end of measure m: a plain one (1) at the end of the piece is the
-// final bar (4: thin, then thick); any other kind is drawn as set.
+// The bar line drawn at the end of a measure whose own is of kind `kind`: where the music ends
+// (`closes`), a plain one (1) is the final bar (4: thin, then thick); any other kind is drawn as
+// set.
+short end_bar_shown(short kind, bool closes);
+// The bar line drawn at the end of measure m: closing the piece at its end, as above.
 short shown_end_bar(const CMeasure* m);
 // Writes the address of measure id m (the smallest column, then the smallest staff, holding
 // it); (1, 1) when it is in no staff of the master system.

@@ -244,13 +244,42 @@ int32_t right_end_of_lines(short page, const CMeasure* line_top)
     return right;
 }
 
+// Whether the printer draws on page `page` the thick stroke of a final bar line at the end of
+// measure `m`, over its staff: a filled box three units wide or more whose right side is the
+// measure's end.
+bool final_bar_at_end_of(short page, const CMeasure* m)
+{
+    std::vector<platform::DrawnOp> ops;
+    std::unique_ptr<platform::Surface> picture = platform::Surface::create_image(600, 850);
+    picture->set_log(&ops);
+    CPrinter printer;
+    printer.dc = picture.get();
+    cur_drawing_page = page;
+    dessiner_page_partition(page, &printer, 1.0f, 1.0f);
+    printer.dc = nullptr;
+    const int32_t end = m->x + m->width;
+    for (const platform::DrawnOp& op : ops) {
+        const bool filled = op.kind == platform::DrawnOp::Kind::fill || op.kind == platform::DrawnOp::Kind::rectangle;
+        if (!filled || op.points.empty()) continue;
+        int32_t left = op.points[0].x, right = left, top = op.points[0].y, bottom = top;
+        for (const platform::Vertex& v : op.points) {
+            left = std::min(left, v.x), right = std::max(right, v.x);
+            top = std::min(top, v.y), bottom = std::max(bottom, v.y);
+        }
+        if (right - left >= 3 && right - left <= 6 && std::abs(right - end) <= 2 && top <= m->py + 1 &&
+            bottom >= m->py + 23)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The empty measures left after the music (those a composition is begun with) are not printed:
 // the print stops after the last column in which a measure holds a note, a rest, a syllable, a
 // chord symbol or a text the page shows, on the page of that column, and the staves of that
-// column's line end with it. A text block kept far off the page holds no music; a score with no
-// music at all prints all its pages. The measures stay in the score.
+// column's line end with it, closed by a final bar line. A text block kept far off the page holds
+// no music; a score with no music at all prints all its pages. The measures stay in the score.
 TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
 {
     struct Case {
@@ -291,6 +320,7 @@ TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
             const int32_t right = right_end_of_lines(c.pages, last);
             EXPECT_LE(right, last->x + last->width + 1);
             EXPECT_GE(right, last->x + last->width - 1);
+            EXPECT_TRUE(final_bar_at_end_of(c.pages, last)) << "the printed music ends with a final bar line";
         }
         const std::string png = drawing_test::output_file("printed_up_to_the_music_" + std::to_string(c.last_column));
         run("pdftoppm -r 50 -f " + std::to_string(c.pages) + " -l " + std::to_string(c.pages) + " -singlefile -png " +

@@ -475,3 +475,21 @@ TEST(MeasureAddressing, MeasureOnAPage)
     for (const Case& c : cases)
         EXPECT_EQ(mesure_in_page(c.ma, c.pa, c.page), c.in) << c.ma << "," << c.pa << " p" << c.page;
 }
+
+// The bar line drawn at a measure's end: where the music ends, a plain bar line closes the piece
+// as the final bar (thin, then thick); elsewhere, and for every other kind, the bar line is drawn
+// as the measure holds it.
+TEST(EndBarLine, APlainBarLineClosesThePieceWhereTheMusicEnds)
+{
+    constexpr short kNone = 0, kPlain = 1, kThick = 2, kDouble = 3, kFinal = 4, kRepeat = 5;
+    const struct {
+        short kind;
+        bool closes;
+        short shown;
+    } cases[] = {
+        {kPlain, true, kFinal},  {kPlain, false, kPlain}, {kDouble, true, kDouble}, {kRepeat, true, kRepeat},
+        {kFinal, false, kFinal}, {kThick, true, kThick},  {kNone, true, kNone},     {kDouble, false, kDouble},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(end_bar_shown(c.kind, c.closes), c.shown) << "kind " << c.kind << (c.closes ? ", closing" : "");
+}
