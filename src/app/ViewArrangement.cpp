@@ -568,6 +568,7 @@ void Brindlecot::give_labels_room(short from)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
     lay_out_again_from_column(from, scalex, scaley, up);
+    keep_top_labels_in_sight();
     dirty_page_lin();
     to_be_transfered = 1;
     if (up) up->dirty();

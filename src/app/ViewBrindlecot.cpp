@@ -194,6 +194,22 @@ short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_
     return (short)std::max<int32_t>(top * scale - 4, -32000);
 }
 
+short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& text_tops, float scale)
+{
+    if (oy > composition_scroll_top(margin_top, {}, scale)) return oy;
+    return std::min(oy, composition_scroll_top(margin_top, text_tops, scale));
+}
+
+void Brindlecot::keep_top_labels_in_sight()
+{
+    if (!composition_document || !set_cur_doc(id, sub_id) || !doc || doc->cur_pag < 1) return;
+    const short top =
+        scroll_top_for_labels(oy, doc->sub_doc[sub_id].me_s, first_system_text_tops(doc, doc->cur_pag), scaley);
+    if (top == oy) return;
+    oy = poy = top;
+    if (ver) ver->set_value(oy);
+}
+
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
 {
     std::vector<StaffLineMeasures> lines;

@@ -126,6 +126,9 @@ public:
     // holding it are laid out again, so that the labels rise clear of the chord symbols and notes
     // under them and the systems make room for them; the play data follow at the next play.
     void give_labels_room(short from);
+    // A composition shown from its page's top scrolls up so that the texts above its first
+    // system show whole (scroll_top_for_labels).
+    void keep_top_labels_in_sight();
 
     // ---- Touch play (app/PlayAlongTouch.cpp) ----
     // Every event of the view's score panel in the play-along: touch mode (no tool palette, or
@@ -225,6 +228,12 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
 // written above the first system (a style label, a chord block) reaches higher: then it shows
 // whole, its top as far under the panel's top. `text_tops` are page units.
 short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_tops, float scale);
+// The vertical scroll origin of a composition's view at `oy` once the texts above its first
+// system reach `text_tops` (page units), as after labels written there rose over the chord
+// symbols: a view showing the page's top scrolls up as far as composition_scroll_top asks, so
+// that none is cut by the panel's top; a view scrolled further down, or already showing them,
+// stays.
+short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& text_tops, float scale);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
 // open document is not shown in one. A style dropped this way replaces the measures' styles.
 short arrange_play_along(short first, short last);

@@ -540,6 +540,23 @@ TEST(CompositionScroll, TheHighestTextAboveTheFirstSystemShows)
     for (const auto& c : cases) EXPECT_EQ(composition_scroll_top(c.margin, c.tops, c.scale), c.oy) << c.what;
 }
 
+// Labels that rose over the chord symbols of a composition's first system bring the view that
+// shows its page's top up with them; a view scrolled further down stays where it is.
+TEST(CompositionScroll, ALabelRisenAboveTheViewsTopScrollsItUp)
+{
+    const struct {
+        const char* what;
+        short oy;
+        std::vector<int32_t> tops;
+        short scrolled;
+    } cases[] = {
+        {"at the top, a label risen above it", 76, {40}, 36}, {"at the top, the labels in sight", 76, {120}, 76},
+        {"already scrolled up to a label", 36, {40}, 36},     {"a label risen higher still", 36, {20}, 16},
+        {"scrolled down the page", 300, {20}, 300},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scroll_top_for_labels(c.oy, 80, c.tops, 1.0f), c.scrolled) << c.what;
+}
+
 // A saved composition with its style label and chord blocks over the first staff opens with
 // them on the screen, none cut by the panel's top.
 TEST_F(PlayAlongView, ACompositionOpensWithTheLabelsOverItsFirstStaffInSight)
@@ -693,7 +710,8 @@ std::vector<std::string> label_meetings(int* seen)
 // The labels the program writes over a composition's first staff, the chord blocks and the style
 // labels, after the user's chord symbols were put over the first beats: once written, whatever
 // writes them, each stands clear of the chord symbols under it, of the other labels and of the
-// system above it on the page. The pages are laid out again where labels are written.
+// system above it on the page, and those over the first system show under the panel's top. The
+// pages are laid out again where labels are written.
 TEST_F(PlayAlongView, WrittenLabelsStandClearOfTheChordSymbolsAndTheSystemAbove)
 {
     struct Case {
@@ -759,5 +777,12 @@ TEST_F(PlayAlongView, WrittenLabelsStandClearOfTheChordSymbolsAndTheSystemAbove)
         int seen = 0;
         for (const std::string& m : label_meetings(&seen)) ADD_FAILURE() << m;
         EXPECT_GE(seen, 3) << "the chord blocks and a style label";
+        // Over the first system, which the view shows from the page's top, none is cut by the panel's top.
+        for (short m = 1; m <= 4; m++)
+            for (int32_t color : {annotation::StyleLabel, annotation::Chord})
+                for (const CTextBloc* b : blocks(m, color)) {
+                    const CMeasure* M = mesure_maitre(doc, m, 1);
+                    EXPECT_GE((int)((M->py + b->y) * v->scaley) - v->oy, 0) << "measure " << m << ", " << b->text.get();
+                }
     }
 }
