@@ -215,9 +215,10 @@ void draw_volume_line(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
     if (q < m->width && c >= 0) p->draw_line((short)(f.X + q), y_of(c), (short)(f.X + m->width), y_of(c), 0);
 }
 
+// The assistant's marks belong to the screen: a printed page or a picture of the score has none.
 void draw_assistant_marks(CMeasure* m, CUserPanel* p, const MeasureFrame& f)
 {
-    if (!composer_marks) return;
+    if (!composer_marks || !on_screen(p)) return;
     p->set_color(BLUE);
     if (composer_marks->cur_meas == m) {
         p->draw_rect((short)(f.X + 1), (short)(f.Y - 50), (short)(f.X + f.W), (short)(f.Y + 43), 0);

@@ -788,25 +788,40 @@ TEST_F(DrawingTest, SymbolMarksAndScoreTexts)
     pal->reperes_tool = 0;
 }
 
+// The assistant frames its current measure on the screen only: a printed page or a picture of
+// the score shows the music without it.
 TEST_F(DrawingTest, AssistantFramesItsCurrentMeasure)
 {
-    ScoreBuilder score(1, 2);
-    ComposerMarks assistant;
-    assistant.cur_meas = score.measure(1, 1);
-    composer_marks = &assistant;
-    start(400, 200);
-    for (short c = 1; c <= 2; c++) {
-        CMeasure* m = score.measure(c, 1);
-        m->x = (short)(10 + 150 * (c - 1));
-        m->y = 60;
-        m->draw(&panel, 0, 1.0f, 1.0f);
+    const struct {
+        const char* what;
+        short panel_kind;
+        size_t frames;
+    } cases[] = {{"on the screen", 7, 2}, {"on a printed page or a picture", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder score(1, 2);
+        ComposerMarks assistant;
+        assistant.cur_meas = score.measure(1, 1);
+        composer_marks = &assistant;
+        ops.clear();
+        start(400, 200);
+        panel.uid = c.panel_kind;
+        for (short col = 1; col <= 2; col++) {
+            CMeasure* m = score.measure(col, 1);
+            m->x = (short)(10 + 150 * (col - 1));
+            m->y = 60;
+            m->draw(&panel, 0, 1.0f, 1.0f);
+        }
+        composer_marks = nullptr;
+        panel.uid = 7;
+        std::vector<const DrawnOp*> frames;
+        for (const DrawnOp* op : find(DrawnOp::Kind::rectangle))
+            if (op->color == BLUE) frames.push_back(op);
+        ASSERT_EQ(frames.size(), c.frames);
+        if (c.frames) {
+            EXPECT_EQ(frames[0]->points[0], (platform::Vertex{11, 10}));
+        }
     }
-    composer_marks = nullptr;
-    std::vector<const DrawnOp*> frames;
-    for (const DrawnOp* op : find(DrawnOp::Kind::rectangle))
-        if (op->color == BLUE) frames.push_back(op);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0]->points[0], (platform::Vertex{11, 10}));
 }
 
 TEST_F(DrawingTest, LyricsWithHyphenAndExtension)
