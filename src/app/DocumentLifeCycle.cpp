@@ -308,11 +308,7 @@ void redraw_document_view()
 
 void type_into_document_view(short key)
 {
-    if (!view) return;
-    Event e;
-    e.type = EvKey;
-    e.value = key;
-    view->dispatch(&e);
+    if (view) view->type_at_step_cursor(key);
 }
 
 short document_tempo()

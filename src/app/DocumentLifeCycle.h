@@ -35,8 +35,8 @@ void open_view_of_document();
 void open_play_along_view();
 
 // Whether the open document is shown in a view; the keyboard given to that view; the view drawn
-// afresh at the next paint; a key code handed to its tool of the moment as if typed. Each does
-// nothing without a view.
+// afresh at the next paint; a key code handed to its step cursor, whatever tool is in force
+// (nothing when no cursor shows). Each does nothing without a view.
 bool document_shown();
 void focus_document_view();
 void redraw_document_view();

@@ -65,7 +65,8 @@ struct ComposerHooks {
     // of the composition and re-arranges from there.
     short (*drop_chord)(short measure, const char* name);
     short (*drop_style)(short measure, CStyleFile* style, const std::vector<short>& variations);
-    // Hands a key (a key event of that code) to the score editor of the play-along view.
+    // Hands a key (a key event of that code) to the step cursor of the play-along view's score,
+    // whatever tool is in force.
     void (*view_key)(short key);
     // The canvas assistant's twins of the floating panels: the soloist's instrument (popups 53,
     // its category, and 54, the instrument) filled for the current patch, and a choice made

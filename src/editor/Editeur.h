@@ -94,6 +94,9 @@ public:
     // ---- Input: every click, key and menu command of the score panel, to the tool of the
     // moment; 1 when consumed (editor/ToolDispatch.cpp) ----
     short dispatch(Event* e);
+    // A key typed into the step cursor from outside the keyboard (the composition assistant's
+    // piano and arrows): the cursor takes it whatever tool is in force; 0 when no cursor shows.
+    short type_at_step_cursor(short key);
 
     // ---- What lies under a click (editor/ItemHitTest.cpp) ----
     // The first note (rest) of the page shown whose head (glyph) box holds panel point (x, y):
@@ -150,6 +153,8 @@ public:
     ColorNoteQueue* color_note_buffer = nullptr;
 
 private:
+    // The note colour and the voices shown that the document asks for, before a tool acts.
+    void take_document_colours();
     // The measures of one system on the page shown, drawn (step by step of draw()).
     void draw_system(short s, short* table);
     void draw_bracket(short s, short p, short q, CMeasure* m, short* table);

@@ -183,6 +183,23 @@ ToolHandler handler_of_tool(short t)
     return nullptr;
 }
 
+void Editeur::take_document_colours()
+{
+    couleur_notes = doc->utiliser_couleurs == 1 ? (voice == 0 ? 0 : -1 - voice) : doc->utiliser_couleurs == 2 ? -1 : 0;
+    voix_visibles = doc->voix_visibles;
+}
+
+short Editeur::type_at_step_cursor(short key)
+{
+    if (!set_cur_doc(id, sub_id) || !doc || !doc->curseur || get_cur_te()) return 0;
+    if (undo) undo->new_level(0, 0);
+    take_document_colours();
+    Event e;
+    e.type = EvKey;
+    e.value = key;
+    return tool_handlers.curseur(this, &e) != tool_result::NotMine;
+}
+
 short Editeur::dispatch(Event* e)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
@@ -234,8 +251,7 @@ short Editeur::dispatch(Event* e)
     const short t_before = pal->get_tool();
     short t = t_before;
     pal->set_erase_tool(0);
-    couleur_notes = doc->utiliser_couleurs == 1 ? (voice == 0 ? 0 : -1 - voice) : doc->utiliser_couleurs == 2 ? -1 : 0;
-    voix_visibles = doc->voix_visibles;
+    take_document_colours();
     // Where the event happened on the screen: a key is typed where the pointer is.
     short gx = e->x, gy = e->y;
     if (e->type == EvKey)

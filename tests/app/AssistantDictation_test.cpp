@@ -486,18 +486,20 @@ TEST_F(AssistantTouchTool, TheVolumeDictationIsOfferedOnlyWithTheTouchPlayToolIn
 }  // namespace
 
 // The on-screen piano with the destination "Vers la partition" writes its key into the score at
-// the step cursor with the pointer in force (the tool the assistant turns an editing tool to)
-// as with a note tool: a note tool gives its value, the pointer a quarter note.
-TEST_F(AssistantDictation, ThePianoWritesIntoTheScoreWithThePointerAsWithANoteTool)
+// the step cursor whatever tool is in force: a note tool gives its value, any other tool (the
+// pointer the assistant turns an editing tool to, the touch-play tool a press on a measure
+// takes, the eraser or another tool chosen on a palette beside it) a quarter note.
+TEST_F(AssistantDictation, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
 {
     struct Case {
         const char* name;
         short tool;
         short rythm;  // the value code of the note written (3 a quarter, 2 a half)
     } cases[] = {
-        {"the pointer", tool::Pointer, 3},
-        {"the half note", tool::Half, 2},
-        {"the quarter note", tool::Quarter, 3},
+        {"the pointer", tool::Pointer, 3},      {"the half note", tool::Half, 2},
+        {"the quarter note", tool::Quarter, 3}, {"the touch-play tool", tool::TouchPlay, 3},
+        {"the eraser", tool::Eraser, 3},        {"the chord symbol tool", tool::ChordSymbol, 3},
+        {"a rest", tool::RestQuarter, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
