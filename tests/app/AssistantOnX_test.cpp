@@ -34,6 +34,9 @@ const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
 constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing
 constexpr uint32_t kSelection = 0x000080;  // a list's selected line
+constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a window not active
+// From the top of the assistant's client area down past its window.
+constexpr int kAssistantHeight = 490;
 // The metronome's click on a measure's first beat (the count-in's too).
 constexpr int kMeasureClick = 33;
 
@@ -183,7 +186,8 @@ protected:
         return pid;
     }
     // The assistant's client area on the screen, where its items are placed: the destination
-    // popup (item 38 at 644, 330, 170 wide), the draft (16 at 4, 400), the piano (at 486, 124).
+    // popup (item 38 at 644, 330, 170 wide), the draft (16 at 4, 400), the piano (at 486, 124),
+    // the "Palette" button (9 at 758, 60, 110 x 24).
     struct Assistant {
         int x = -1, y = -1;
         int destination_x() const { return x + 644 + 60; }
@@ -192,6 +196,8 @@ protected:
         int draft_y() const { return y + 400; }
         int piano_x() const { return x + 4 + 482; }
         int piano_y() const { return y + 28 + 96; }
+        int palette_x() const { return x + 758 + 55; }
+        int palette_y() const { return y + 60 + 12; }
     };
     // Ctrl+C opens the assistant; found by its grid's current cell once the drawing is done.
     Assistant open_assistant() const
@@ -231,6 +237,61 @@ protected:
                     differing += s.at(x, y) != empty_draft.at(x, y);
             return differing > 60;
         })) << "the draft holds the notes";
+    }
+    // "Fichier" > "Exporter en MIDI..." (the eleventh enabled item), the kind of file kept and
+    // the file named `name`: its path once written to its end, "" when it did not come.
+    std::string export_midi(const std::string& name) const
+    {
+        const XWindow whole = largest_shown_window(server.display());
+        auto on_frame = [&](const char* k) {
+            send_x_key(server.display(), largest_shown_window(server.display()).id, k);
+        };
+        if (!changes([&] { click(server.display(), whole, 30, 32); })) return "";
+        if (!changes([&] {
+                for (int i = 0; i < 11; i++) on_frame("Down");
+            }))
+            return "";
+        if (!changes([&] { on_frame("Return"); })) return "";
+        if (!changes([&] { key("Return"); })) return "";
+        for (char c : name) key(std::string(1, c).c_str());
+        key("Return");
+        std::string exported;
+        if (!wait_for([&] { return !(exported = find_in_home(name + ".mid")).empty(); })) return "";
+        if (!wait_for([&] { return midi_file_complete(exported); })) return "";
+        return exported;
+    }
+    // The first area of `colour` (as `ScreenShot::first_area`) from row `from` down.
+    static bool first_area_below(ScreenShot s, uint32_t colour, int from, int* x, int* y)
+    {
+        std::fill(s.rgb.begin(), s.rgb.begin() + std::min<size_t>(s.rgb.size(), (size_t)std::max(from, 0) * s.width),
+                  0);
+        return s.first_area(colour, x, y);
+    }
+    // The title bars of the windows not active from row `from` down: the top left corners of
+    // areas of their colour 40 pixels wide and 9 high at least, with none of it above them.
+    static int title_bars_below(const ScreenShot& s, int from)
+    {
+        int bars = 0;
+        for (int y = std::max(from, 1); y < s.height; y++)
+            for (int x = 1; x + 40 < s.width; x++) {
+                if (s.at(x, y) != kPaletteTitle || s.at(x - 1, y) == kPaletteTitle) continue;
+                bool corner = s.at(x, y + 8) == kPaletteTitle;
+                for (int i = x; i < x + 40 && corner; i++)
+                    corner = s.at(i, y) == kPaletteTitle && s.at(i, y - 1) != kPaletteTitle;
+                bars += corner;
+            }
+        return bars;
+    }
+    // The darkness (0 white to 255 black) of the 16 x 16 pixels around (x, y).
+    static int darkness_around(const ScreenShot& s, int x, int y)
+    {
+        long sum = 0;
+        for (int j = y - 8; j < y + 8; j++)
+            for (int i = x - 8; i < x + 8; i++) {
+                const uint32_t c = s.at(i, j);
+                sum += 255 - (int)(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+            }
+        return (int)(sum / 256);
     }
     // The dark lines that column x crosses between rows top and bottom.
     static int lines_across(const ScreenShot& s, int x, int top, int bottom)
@@ -499,24 +560,8 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     take_screenshot(server.display(), png("dictation_transcribed"));
 
     // "Fichier" > "Exporter en MIDI...", named "dictee".
-    const XWindow whole = largest_shown_window(server.display());
-    auto on_frame = [&](const char* k) { send_x_key(server.display(), largest_shown_window(server.display()).id, k); };
-    ASSERT_TRUE(changes([&] { click(server.display(), whole, 30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 11; i++) on_frame("Down");
-    }));
-    ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
-    for (const char* k : {"d", "i", "c", "t", "e", "e"}) key(k);
-    key("Return");
-    std::string exported;
-    ASSERT_TRUE(wait_for([&] {
-        std::error_code ignored;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(home.path(), ignored))
-            if (e.path().filename() == "dictee.mid") exported = e.path().string();
-        return !exported.empty();
-    })) << "the file is written";
-    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); })) << "the file is written to its end";
+    const std::string exported = export_midi("dictee");
+    ASSERT_FALSE(exported.empty()) << "the file is written";
     std::filesystem::copy_file(exported, kOutput + "/assistant_dictation.mid",
                                std::filesystem::copy_options::overwrite_existing);
 
@@ -627,6 +672,114 @@ TEST_F(AssistantOnX, DraggingOverTheDraftPlaysItsNotesAsLoudAsThePointerIsHigh)
     EXPECT_GT(volumes[0], volumes[1]);
     EXPECT_GT(volumes[1], volumes[2]);
     std::printf("volumes sent: %d %d %d\n", volumes[0], volumes[1], volumes[2]);
+}
+
+// The "Outils" palette's cells (24 x 26 and a pixel between, in columns of five top down) from
+// the top left of its title bar, which stands beside the assistant: the pointer, the eraser
+// and the touch-play tool.
+constexpr std::pair<int, int> kPointerCell{12, 16 + 13};
+constexpr std::pair<int, int> kEraserCell{12, 16 + 27 + 13};
+constexpr std::pair<int, int> kTouchPlayCell{3 * 25 + 12, 16 + 27 + 13};
+// Its close box, at the right end of its title bar.
+constexpr std::pair<int, int> kPaletteCloseBox{91, 6};
+
+// The on-screen piano writes into the score with the destination "Vers la partition", whatever
+// tool is in force: the touch-play tool taken on the "Outils" palette beside the assistant, then
+// "Vers la partition" chosen, C4 clicked on the piano with the X server's pointer; the eraser
+// taken, E4; the pointer taken, G4. Each key goes into the score at the step cursor, which
+// moves on: the composition exported as a MIDI file holds C, E and G one after another on the
+// melody's channel. The "Outils" palette, closed by its close box, comes back beside the
+// assistant with the assistant's "Palette" button.
+TEST_F(AssistantOnX, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string log = home / "midi.log";
+    ASSERT_GT(start_on_new_composition("Piano", log), 0);
+    const Assistant a = open_assistant();
+    ASSERT_GE(a.x, 0) << "the assistant shows its chord grid";
+    // The palettes' title bars stand below the assistant's: the first of them is the Outils
+    // palette's, clear of the assistant's piano.
+    const int below_assistant = a.y + kAssistantHeight;
+    int title_x = 0, title_y = 0;
+    ASSERT_TRUE(first_area_below(take_screenshot(server.display(), png("piano_palettes")), kPaletteTitle,
+                                 below_assistant, &title_x, &title_y))
+        << "the Outils palette stands beside the assistant";
+    const auto take_tool = [&](std::pair<int, int> cell, const char* name) {
+        const int x = title_x + cell.first, y = title_y + cell.second;
+        click_at(x, y);
+        EXPECT_TRUE(wait_for([&] {
+            return darkness_around(take_screenshot(server.display(), png("step")), x, y) > 120;
+        })) << name
+            << "'s cell shows it the current tool";
+        EXPECT_TRUE(settled()) << "the drawing is finished";
+    };
+    struct Step {
+        const char* tool;
+        std::pair<int, int> cell;
+        int offset, pitch;  // the piano key's left edge from the piano's, its note
+    } steps[] = {
+        {"the touch-play tool", kTouchPlayCell, 96, 60},
+        {"the eraser", kEraserCell, 144, 64},
+        {"the pointer", kPointerCell, 192, 67},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tool);
+        take_tool(step.cell, step.tool);
+        // The touch-play tool taken sends the piano's notes to no destination: "Vers le
+        // brouillon", then "Vers la partition" shows the score's step cursor.
+        if (step.cell == kTouchPlayCell) {
+            ASSERT_NO_FATAL_FAILURE(next_destination(a));
+            ASSERT_NO_FATAL_FAILURE(next_destination(a));
+        }
+        const size_t before = log_lines(log);
+        ASSERT_TRUE(pointer_click(a.piano_x() + step.offset + 12, a.piano_y() + 70)) << "xdotool clicks";
+        EXPECT_TRUE(wait_for([&] {
+            for (const LoggedMessage& m : logged_messages(log, before))
+                if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 == step.pitch) return true;
+            return false;
+        })) << "the key's note "
+            << step.pitch << " is heard";
+        EXPECT_TRUE(settled()) << "the drawing is finished";
+    }
+    take_screenshot(server.display(), png("piano_written"));
+
+    // Closed by its close box, the Outils palette comes back with the assistant's "Palette"
+    // button, beside the assistant: one title bar fewer under it, then as many as before.
+    const auto titles = [&] {
+        return title_bars_below(take_screenshot(server.display(), png("step")), below_assistant);
+    };
+    const int palettes = titles();
+    click_at(title_x + kPaletteCloseBox.first, title_y + kPaletteCloseBox.second);
+    ASSERT_TRUE(wait_for([&] { return titles() == palettes - 1; })) << "the Outils palette closes";
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    take_screenshot(server.display(), png("piano_palette_closed"));
+    click_at(a.palette_x(), a.palette_y());
+    EXPECT_TRUE(wait_for([&] { return titles() == palettes; })) << "the Palette button shows it again";
+    EXPECT_TRUE(settled()) << "the drawing is finished";
+    take_screenshot(server.display(), png("piano_palette_back"));
+
+    const std::string exported = export_midi("piano");
+    ASSERT_FALSE(exported.empty()) << "the composition is exported";
+    std::filesystem::copy_file(exported, kOutput + "/assistant_piano.mid",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::string> lines = python_lines(kMelodyReader, exported);
+    ASSERT_FALSE(lines.empty());
+    int tpq = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "tpq %d", &tpq), 1) << lines[0];
+    std::vector<int> times, pitches;
+    for (size_t i = 1; i < lines.size(); i++) {
+        int t = 0, n = 0;
+        if (std::sscanf(lines[i].c_str(), "%d %d", &t, &n) == 2) {
+            times.push_back(t);
+            pitches.push_back(n);
+        }
+    }
+    ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67})) << "each key's note, in the order played";
+    // Quarter notes, one after the other.
+    EXPECT_EQ(times[1] - times[0], tpq);
+    EXPECT_EQ(times[2] - times[1], tpq);
 }
 
 // The canvas assistant over a new canvas composition: "Fichier" > "Nouvelle composition
