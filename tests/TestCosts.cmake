@@ -12,6 +12,7 @@ set(brindlecot_slow_display_tests
     "^NotationToolsOnX\\.ChordSymbols 700"
     "^PlayAlongPagesOnX\\. 700"
     "^PlayAlongDialogsOnX\\. 700"
+    "^AssistantOnX\\.ThePianoWrites 600"
     "^Groups/EditorDialogsOnX\\. 300"
     "^PlayAlongKeysOnX\\. 600"
     "^HandOverOnX\\. 600"

@@ -272,10 +272,11 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     ::kill(pid, SIGKILL);  // the new composition would ask whether to save it
     ::waitpid(pid, nullptr, 0);
 
-    // The program again, with no score; the script is offered among the demonstrations.
+    // The program again, with no score; "Jouer un script..." offers the script where it was
+    // recorded, in the user's folder, after the program's demonstrations (it ships none).
     std::filesystem::remove(home / "config/brindlecot/LastDoc.txt");
     write_options();
-    std::filesystem::copy_file(saved[0], program_dir + "/misc/Demos/demo.DEM");
+    ASSERT_EQ(scripts_under(program_dir), std::vector<std::string>{}) << "the program folder holds no script";
     std::filesystem::copy_file(saved[0], kOutput + "/playalong_script.DEM",
                                std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, server.display(), program_dir, {});
