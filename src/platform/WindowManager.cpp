@@ -1293,6 +1293,9 @@ bool WindowManager::run_until(int64_t time)
     Message message;
     while (true) {
         present_damage();
+        // Past its time the run ends even while messages keep coming due (a timer whose turns
+        // take longer than its period): they wait for the caller's next turn.
+        if (backend_->now_ms() > time) return true;
         if (!take(message, true)) {
             const int64_t now = backend_->now_ms();
             if (now >= time) return true;

@@ -236,7 +236,8 @@ public:
     void cancel_quit();
     bool get_message(Message& message);  // waits; false for the quit message
     // Takes, translates and dispatches messages until the clock reaches `time` and nothing
-    // due by then is left; false when the quit message came first (it stays in the queue).
+    // due by then is left, or the clock has passed `time` (what is due then stays queued);
+    // false when the quit message came first (it stays in the queue).
     bool run_until(int64_t time);
     bool peek_message(Message& message, bool remove);
     bool translate_message(const Message& message);  // a key down with a character queues it

@@ -479,6 +479,35 @@ TEST_F(WindowManagerTest, RunsTwoSecondsOfProgramTimeAtOnce)
     EXPECT_EQ(m.id, 3);
 }
 
+// A timer whose every turn takes longer than its period is always due again: the run still ends
+// once its time has come, and what falls due later waits for the next one.
+HeadlessBackend* g_slow_clock = nullptr;
+int g_slow_turns = 0;
+intptr_t slow_timer_proc(WindowId window, Message& message)
+{
+    if (message.kind == MessageKind::Timer) {
+        g_slow_clock->advance(30);
+        // Far more turns than the run's time holds: the run did not end, and the test must.
+        if (++g_slow_turns == 1000) WindowManager::current()->post_quit(1);
+        return 0;
+    }
+    return default_window_proc(window, message);
+}
+
+TEST_F(WindowManagerTest, ARunEndsAtItsTimeThoughMessagesKeepComingDue)
+{
+    ASSERT_TRUE(wm->register_class({"Slow", slow_timer_proc, 0, 0xFFFFFF, Cursor::Arrow}));
+    g_slow_clock = headless;
+    g_slow_turns = 0;
+    const WindowId w = top("Slow", {0, 0, 10, 10});
+    wm->set_timer(w, 1, 20);
+    const int64_t start = wm->now();
+    EXPECT_TRUE(wm->run_until(start + 200));
+    EXPECT_LE(g_slow_turns, 8) << "turns of 30 ms from the first tick at 20 ms until past 200 ms";
+    EXPECT_GE(wm->now(), start + 200);
+    EXPECT_LE(wm->now(), start + 200 + 30) << "one turn at most past its time";
+}
+
 TEST_F(WindowManagerTest, DocumentAreaCyclesAndKeepsItsDocumentMaximised)
 {
     const WindowId frame = top("Plain", {0, 0, 600, 400}, StyleVisible | StyleCaption);
