@@ -24,9 +24,14 @@ TEST(PeriodicTimer, TicksAtItsPeriodUntilStopped)
     // A loaded machine may lose ticks, never gain them.
     EXPECT_LE(counted, elapsed / 5 + 1);
     EXPECT_GE(counted, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ticks.load(), counted);  // no tick after stop
     EXPECT_FALSE(timer.running());
+    // No tick after stop, while a second timer of the same period ticks four times.
+    std::atomic<int> witnessed{0};
+    PeriodicTimer witness;
+    witness.start(5, [&] { ++witnessed; });
+    ASSERT_TRUE(wait_until([&] { return witnessed.load() >= 4; }));
+    witness.stop();
+    EXPECT_EQ(ticks.load(), counted);
 }
 
 TEST(PeriodicTimer, TakesANewPeriodAndFunctionWhileRunning)

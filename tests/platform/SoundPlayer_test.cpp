@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 using namespace platform;
 
@@ -161,12 +160,16 @@ TEST(SoundPlayer, TheSinkReceivesExactlyTheFilesFrames)
     EXPECT_EQ(sounds[0].format.bits, 16);
     EXPECT_EQ(std::string(sounds[0].data.begin(), sounds[0].data.end()), frames);
 
-    // A file that cannot be played reaches nobody.
+    // A file that cannot be played reaches nobody: the next sound that plays is the second the
+    // sink hears.
     write_file(folder / "bad.wav", "RIFX" + kGood.substr(4));
     EXPECT_EQ(player.play_file(folder / "bad.wav"), WavResult::NotWave);
     EXPECT_EQ(player.play_file(folder / "none.wav"), WavResult::Unreadable);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(sink->sounds().size(), 1u);
+    EXPECT_EQ(player.play_file(folder / "s.wav"), WavResult::Ok);
+    ASSERT_TRUE(sink->wait_for_ended(2, kGenerousWaitMs));
+    const auto after = sink->sounds();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(std::string(after[1].data.begin(), after[1].data.end()), frames);
 }
 
 TEST(SoundPlayer, ANewSoundStopsTheOnePlaying)
