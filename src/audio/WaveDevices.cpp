@@ -90,7 +90,8 @@ size_t WaveInQueue::queued() const
 
 // ---- The tone generator of the tests ----
 
-ToneTestInput::ToneTestInput(const PcmFormat& f, double frames_per_ms) : format(f), pace(frames_per_ms)
+ToneTestInput::ToneTestInput(const PcmFormat& f, double frames_per_ms, std::atomic<int64_t>* frames_delivered)
+    : format(f), pace(frames_per_ms), delivered(frames_delivered)
 {
     worker = std::thread([this] { run(); });
 }
@@ -155,6 +156,7 @@ void ToneTestInput::run()
         }
         queue.fill(block.data(), static_cast<int32_t>(block.size()));
         next_frame += count;
+        if (delivered) delivered->fetch_add(count);
     }
 }
 
@@ -188,7 +190,7 @@ std::unique_ptr<WaveInDevice> TestWaveDevices::open_input(short id, const PcmFor
     WaveDeviceCaps caps;
     if (!pcm_format_supported(format) || !input_caps(id, &caps)) return nullptr;
     inputs_opened.fetch_add(1);
-    return std::make_unique<ToneTestInput>(format, pace);
+    return std::make_unique<ToneTestInput>(format, pace, &frames_delivered);
 }
 
 std::unique_ptr<WaveOutDevice> TestWaveDevices::open_output(short id, const PcmFormat& format)

@@ -160,7 +160,8 @@ private:
 // frames per millisecond of the wall clock (real time: rate / 1000).
 class ToneTestInput : public WaveInDevice {
 public:
-    ToneTestInput(const PcmFormat& format, double frames_per_ms);
+    // `delivered`, when given, counts the frames put into the buffers (any thread may read it).
+    ToneTestInput(const PcmFormat& format, double frames_per_ms, std::atomic<int64_t>* delivered = nullptr);
     ~ToneTestInput() override;
     bool add_buffer(WaveHeader* header) override;
     void start() override;
@@ -173,6 +174,7 @@ private:
     WaveInQueue queue;
     std::atomic<bool> running{false};
     std::atomic<bool> quitting{false};
+    std::atomic<int64_t>* delivered;
     std::thread worker;
     int64_t next_frame = 0;
 };
@@ -198,6 +200,7 @@ public:
     std::unique_ptr<WaveInDevice> open_input(short id, const PcmFormat& format) override;
     std::unique_ptr<WaveOutDevice> open_output(short id, const PcmFormat& format) override;
     std::atomic<int> inputs_opened{0};
+    std::atomic<int64_t> frames_delivered{0};  // by every tone generator opened, into its buffers
 
 private:
     short inputs;

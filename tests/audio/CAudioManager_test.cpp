@@ -3,11 +3,12 @@
 // re-open, the partial last buffer, and the ring corrections.
 #include "audio/CAudioManager.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -42,12 +43,7 @@ struct Recorder {
 
 bool wait_for(const std::function<bool()>& ready)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return wait_until(ready, std::chrono::milliseconds(1));
 }
 
 class AudioManagerTest : public testing::Test {
@@ -98,8 +94,7 @@ TEST_F(AudioManagerTest, ThePartialLastBufferReachesTheCallbackAtStop)
     Recorder r;
     r.manager = &m;
     ASSERT_TRUE(m.start_recording(&Recorder::take, &r));
-    ASSERT_TRUE(wait_for([&] { return m.recording.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // let some frames in
+    ASSERT_TRUE(wait_for([&] { return m.recording.load() && devices.frames_delivered.load() > 0; }));
     m.stop_recording();
     ASSERT_TRUE(m.wait_recording_stopped(60000));
     std::lock_guard<std::mutex> g(r.lock);

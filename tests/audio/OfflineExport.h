@@ -14,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/CAudioFile.h"
@@ -27,6 +26,7 @@
 #include "midi/PlayRecordManager.h"
 #include "platform/WindowManager.h"
 #include "score/MusicClasses.h"
+#include "support/WaitUntil.h"
 
 struct OfflineExportResult {
     std::string error;  // empty when the file was written
@@ -112,7 +112,7 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
 
 // The same play captured in real time through the loopback, the way a sound card records what
 // the synthesizer plays: the loopback renders at the wall clock's pace, the timer's own thread
-// runs the scheduler, the pump turns every 20 ms; one second of tail. The file starts when the
+// runs the scheduler, the pump turns every 20 ms; one second of tail, as the loopback renders it. The file starts when the
 // recording does, a little before the play's first message.
 inline OfflineExportResult capture_real_time(const std::string& wav, short tempo)
 {
@@ -136,6 +136,8 @@ inline OfflineExportResult capture_real_time(const std::string& wav, short tempo
     };
     if (!audio.open()) return finish("the wave devices do not open");
     r.buffer_bytes = audio.inBufferSize;
+    const auto* loopback = dynamic_cast<const SynthLoopbackInput*>(audio.input_device());
+    if (!loopback) return finish("the standard input is not the synthesizer's loopback");
     AudioExport shared;
     shared.recording = audio.format();
     CAudioFile file;
@@ -144,11 +146,19 @@ inline OfflineExportResult capture_real_time(const std::string& wav, short tempo
     const auto start = std::chrono::steady_clock::now();
     if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
     start_counting_wait(*manager, r);
-    while (manager->get_play_but()) {
-        if (manager->get_cur_play_mes()) manager->play_temps_reel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPumpMs));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(kTailMs));
+    // The program's turn comes every 20 ms until the play ends; then the loopback renders the
+    // tail.
+    const bool ended = wait_until(
+        [&] {
+            if (manager->get_cur_play_mes()) manager->play_temps_reel();
+            return !manager->get_play_but();
+        },
+        std::chrono::milliseconds(kPumpMs), std::chrono::milliseconds(kStopMs));
+    if (!ended) return finish("the play does not end");
+    const int64_t tail_end = loopback->frames_rendered() + int64_t{SynthLoopbackInput::kSynthRate} * kTailMs / 1000;
+    if (!wait_until([&] { return loopback->frames_rendered() >= tail_end; }, std::chrono::milliseconds(kPumpMs),
+                    std::chrono::milliseconds(kStopMs)))
+        return finish("the loopback stops rendering");
     audio.stop_recording();
     audio.wait_recording_stopped(kStopMs);
     shared.file.store(nullptr);

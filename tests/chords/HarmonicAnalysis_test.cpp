@@ -22,6 +22,7 @@
 #include "score/CMeasure.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -103,21 +104,26 @@ class LongAnalysis : public AppFixture {};
 TEST_F(LongAnalysis, TheUserIsAskedEveryTwentySecondsAndMayStop)
 {
     CChordProgression p;
-    // Seven chords whose candidates all share C; the last one shares nothing with them, so
-    // that no analysis is ever found and the whole tree is walked.
-    for (short m = 1; m <= 7; m++) analysed(p, m, 3, {"C", "Am", "F", "C7", "Am7", "FMaj7"});
-    analysed(p, 8, 3, {"F#", "B", "D#m", "G#m"});
+    // Fifteen chords whose candidates all share C; the last one shares nothing with them, so
+    // that no analysis is ever found and the tree of 6^15 paths is walked until the user stops
+    // it: the questions alone end the walk, however fast the machine.
+    constexpr short kShared = 15;
+    for (short m = 1; m <= kShared; m++) analysed(p, m, 3, {"C", "Am", "F", "C7", "Am7", "FMaj7"});
+    analysed(p, kShared + 1, 3, {"F#", "B", "D#m", "G#m"});
     std::vector<std::string> asked;
     set_message_box_responder([&](const MessageBoxRequest& r) -> short {
         asked.push_back(r.text);
         return asked.size() == 1 ? 1 : 0;  // go on once, then stop
     });
+    // The program's virtual clock runs on while the walk goes on, a second at each look.
     std::atomic<bool> running{true};
     std::thread clock([&] {
-        while (running) {
-            headless->advance(7000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        wait_until(
+            [&] {
+                headless->advance(1000);
+                return !running;
+            },
+            std::chrono::milliseconds(1), std::chrono::hours(1));
     });
     const short result = denombrer(&p, 3, 0, 1);
     running = false;
@@ -129,7 +135,7 @@ TEST_F(LongAnalysis, TheUserIsAskedEveryTwentySecondsAndMayStop)
         EXPECT_EQ(p.get_chord(i)->ana_chord_index, 1);
         EXPECT_EQ(p.get_chord(i)->ana_global_choice, 1);
     }
-    EXPECT_STREQ(p.get_chord(8)->chord_name.get(), "F#");
+    EXPECT_STREQ(p.get_chord(kShared + 1)->chord_name.get(), "F#");
 }
 
 // A score of two staves and four measures whose progression holds the analysed passage of

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -30,8 +35,19 @@ std::atomic<bool> g_inside{false}, g_release{false};
 void slow_task()
 {
     g_inside = true;
-    while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([] { return g_release.load(); }, std::chrono::milliseconds(1));
     g_inside = false;
+}
+
+// Whether a thread of this process sleeps (waits for a lock or an event), from the state the
+// system shows for it.
+bool thread_sleeps(pid_t thread)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');  // the name may hold spaces and brackets
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] == 'S';
 }
 
 // A task that takes itself off the timer it runs on.
@@ -101,11 +117,15 @@ TEST_F(Timer, ARemovalReturnsOnlyOnceNoTickRunsTheTask)
     std::thread ticking([&] { tick(); });
     while (!g_inside) std::this_thread::yield();
     std::atomic<bool> removed{false};
+    std::atomic<pid_t> remover{0};
     std::thread removing([&] {
+        remover = static_cast<pid_t>(::syscall(SYS_gettid));
         timer.remove_timer_task(slow_task);
         removed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The removal either returns or goes to sleep until the tick lets it go on.
+    ASSERT_TRUE(
+        wait_until([&] { return removed || (remover != 0 && thread_sleeps(remover)); }, std::chrono::milliseconds(1)));
     EXPECT_FALSE(removed) << "the removal returned while the task was running";
     g_release = true;
     removing.join();

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 using namespace platform;
 
@@ -100,6 +99,13 @@ TEST_F(DemoSounds, MissingFilesPlayNothing)
     play_sound_key();
     play_sound_comment();
     mouse_clic_left(0, 0);  // clicks with its sound
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(sink->sounds().empty());
+    // The first sound the player hears once the files are there again is the click.
+    use_program_folder(program_folder());
+    WavSound clic;
+    ASSERT_EQ(read_wav_file(program_folder() + "/misc/Demos/Clic.wav", &clic), WavResult::Ok);
+    play_sound_clic();
+    ASSERT_TRUE(sink->wait_for_ended(1, kGenerousWaitMs));
+    const auto sounds = sink->sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].data, clic.data);
 }

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/WaitUntil.h"
 
@@ -103,9 +102,9 @@ public:
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int status;
-            for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; i++)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
+            // A server that does not end within five seconds of the request is ended.
+            if (!wait_until([&] { return waitpid(pid_, &status, WNOHANG) != 0; }, std::chrono::milliseconds(50),
+                            std::chrono::seconds(5))) {
                 kill(pid_, SIGKILL);
                 waitpid(pid_, &status, 0);
             }
