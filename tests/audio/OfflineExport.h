@@ -112,8 +112,8 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
 
 // The same play captured in real time through the loopback, the way a sound card records what
 // the synthesizer plays: the loopback renders at the wall clock's pace, the timer's own thread
-// runs the scheduler, the pump turns every 20 ms; one second of tail, as the loopback renders it. The file starts when the
-// recording does, a little before the play's first message.
+// runs the scheduler, the pump turns every 20 ms; one second of tail, as the loopback renders
+// it. The file starts when the recording does, a little before the play's first message.
 inline OfflineExportResult capture_real_time(const std::string& wav, short tempo)
 {
     constexpr int32_t kTailMs = 1000, kPumpMs = 20, kStopMs = 60000;

@@ -123,8 +123,9 @@ TEST_F(Timer, ARemovalReturnsOnlyOnceNoTickRunsTheTask)
         timer.remove_timer_task(slow_task);
         removed = true;
     });
-    // The removal either returns or goes to sleep until the tick lets it go on.
-    ASSERT_TRUE(
+    // The removal either returns or goes to sleep until the tick lets it go on (the threads are
+    // let go and joined whatever the outcome).
+    EXPECT_TRUE(
         wait_until([&] { return removed || (remover != 0 && thread_sleeps(remover)); }, std::chrono::milliseconds(1)));
     EXPECT_FALSE(removed) << "the removal returned while the task was running";
     g_release = true;
