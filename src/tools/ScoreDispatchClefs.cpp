@@ -61,7 +61,7 @@ ClefChoice decode_clef_choice(short r)
 
 short clef_cell_at(short x, short y)
 {
-    if (y < 0 || y > kClefCell + 1) return -1;
+    if (y < 0 || y > kClefCellHeight + 1) return -1;
     for (short i = 0; i < kClefCells; i++)
         if (x >= kClefCell * i && x <= kClefCell * i + kClefCell) return i < kLastClef ? i : (short)-1;
     return -1;
@@ -111,42 +111,48 @@ namespace {
 
 constexpr short kChooserDialog = 0x60;
 constexpr short kStripId = 100, kStripX = 44, kStripY = 24;
-constexpr short kStripWidth = 211, kStripHeight = 21;
-constexpr float kStripScale = 0.5f;  // a staff of 12 pixels in a cell of 21
-constexpr short kStripStaffTop = 4;
+constexpr short kStripWidth = kClefCell * kClefCells + 1, kStripHeight = kClefCellHeight;
+// A staff of 12 pixels, its top line 9 pixels down the cell: the treble clef reaches 6 pixels
+// above it and, on the bottom line, 7 pixels below the staff.
+constexpr float kStripScale = 0.5f;
+constexpr short kStripStaffTop = 9;
 
 // The clef highlighted in the open chooser's strip.
 short clef_courante = 1;
 
 void invert_cell(CUserPanel* p, short id)
 {
-    p->fill_rect((short)(kClefCell * (id - 1) + 1), 1, (short)(kClefCell * (id - 1) + kClefCell), kClefCell - 1, 3);
+    p->fill_rect((short)(kClefCell * (id - 1) + 1), 1, (short)(kClefCell * (id - 1) + kClefCell), kClefCellHeight - 1, 3);
 }
 
 void draw_strip(CUserPanel* p)
 {
-    const float saved_scale = staff_scale;
-    staff_scale = 1.0f;
+    for (short id = 1; id <= kLastClef; id++) draw_clef_picture(p, id, 0, 0);
     p->set_color(0);
-    for (short id = 1; id <= kLastClef; id++) {
-        const short left = (short)(kClefCell * (id - 1));
-        for (short line = 0; line < 5; line++) {
-            const short y = (short)(kStripStaffTop + line * 6 * kStripScale);
-            p->draw_line((short)(left + 2), y, (short)(left + kClefCell - 2), y, 0);
-        }
-        CClef glyph;
-        glyph.id = id;
-        glyph.x = 4;
-        p->go_to(left, kStripStaffTop);
-        draw_clef(&glyph, p, 0, kStripScale, kStripScale);
-    }
     for (short i = 0; i < kClefCells; i++)
-        p->draw_rect((short)(kClefCell * i), 0, (short)(kClefCell * i + kClefCell + 1), kClefCell, 0);
+        p->draw_rect((short)(kClefCell * i), 0, (short)(kClefCell * i + kClefCell + 1), kClefCellHeight, 0);
     invert_cell(p, clef_courante);
-    staff_scale = saved_scale;
 }
 
 }  // namespace
+
+void draw_clef_picture(CUserPanel* p, short id, short x, short y)
+{
+    const float saved_scale = staff_scale;
+    staff_scale = 1.0f;
+    p->set_color(0);
+    const short left = (short)(x + kClefCell * (id - 1));
+    for (short line = 0; line < 5; line++) {
+        const short at = (short)(y + kStripStaffTop + line * 6 * kStripScale);
+        p->draw_line((short)(left + 2), at, (short)(left + kClefCell - 2), at, 0);
+    }
+    CClef glyph;
+    glyph.id = id;
+    glyph.x = 4;
+    p->go_to(left, (short)(y + kStripStaffTop));
+    draw_clef(&glyph, p, 0, kStripScale, kStripScale);
+    staff_scale = saved_scale;
+}
 
 short clefs_proc(CPanel* strip, Event* e)
 {

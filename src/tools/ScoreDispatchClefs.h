@@ -19,6 +19,7 @@
 #include <vector>
 
 class CPanel;
+class CUserPanel;
 class CMeasure;
 class Editeur;
 struct Event;
@@ -47,10 +48,15 @@ constexpr short kClefReplaceBit = 0x100, kClefReducedBit = 0x200;
 short encode_clef_choice(const ClefChoice& c);
 ClefChoice decode_clef_choice(short result);
 
+// The strip: ten cells side by side, kClefCell pixels wide and kClefCellHeight high, each
+// framed by a one-pixel line; cell n (1 to 9) holds the picture of clef n, the tenth none.
+constexpr short kClefCell = 21, kClefCellHeight = 32, kClefCells = 10;
 // The strip's cell (0 to 8: clef id - 1) under a point of the strip panel; -1 outside the cells
 // and on the tenth cell, which holds no clef.
-constexpr short kClefCell = 21, kClefCells = 10;
 short clef_cell_at(short x, short y);
+// Draws the picture of clef `id` (a small staff and the clef from the music font) in its cell of
+// a strip whose top left corner is at (x, y) of `p`.
+void draw_clef_picture(CUserPanel* p, short id, short x, short y);
 
 // The x (score units) of a clef inserted inside a measure by a press `press_px` pixels right of
 // the measure's left edge: 8 units left of the press, kept 2 pixels from the left edge and 18

@@ -1,15 +1,18 @@
 // The clef chooser worked by injected clicks: it opens on the clef asked (its inside box
 // checked when the clef is asked for inside a measure), a click on a picture of its strip
 // chooses that clef, a click on the empty tenth cell changes nothing, the three boxes give the
-// answer's options, and Annuler or Escape give nothing. The dialog is written to a PNG.
+// answer's options, and Annuler or Escape give nothing. Every clef's picture lies inside its
+// cell of the strip. The dialog is written to a PNG.
 #include <gtest/gtest.h>
 
 #include "support/DialogScript.h"
 #include "framework/CButton.h"
+#include "framework/CUserPanel.h"
 #include "framework/Dial_res.h"
 #include "platform/DrawingTestSupport.h"
 #include "platform/MusicFont.h"
 #include "score/CMusicalSymbolManager.h"
+#include "score/DocumentServices.h"
 #include "tools/ScoreDispatchClefs.h"
 
 namespace {
@@ -44,7 +47,7 @@ public:
     // A click in the middle of cell n (1 to 10) of the strip.
     std::function<void()> cell(short n)
     {
-        return [this, n] { click(dialog()->find_child(kStrip), kClefCell * (n - 1) + kClefCell / 2, kClefCell / 2); };
+        return [this, n] { click(dialog()->find_child(kStrip), kClefCell * (n - 1) + kClefCell / 2, kClefCellHeight / 2); };
     }
     std::function<void()> box(short id)
     {
@@ -158,4 +161,33 @@ TEST_F(ClefChooserDialog, ShowsTheNineClefsWithTheOneAskedHighlighted)
           [&] { snapshot(dialog(), "clef_chooser_bass.png"); }, button(2)}},
         [this] { return dialog() != nullptr; }, [&] { result = choix_clef(1); });
     EXPECT_EQ(result, 0);
+}
+
+TEST_F(ClefChooserDialog, EveryClefsPictureLiesInsideItsCell)
+{
+    // Each picture drawn alone on white, the strip's corner well inside the panel, so that ink
+    // running past the cell on any side is on the panel to be seen.
+    const short saved_mode = working_mode;
+    working_mode = 2;  // every clef is offered
+    CWindow window(WinNormal);
+    wm->set_window_rect(window.hwnd, {0, 0, 400, 200});
+    window.show();
+    CUserPanel* panel = new CUserPanel(&window);
+    constexpr short kCorner = 40, kWidth = 300, kHeight = 150;
+    panel->set_rect(0, 0, kWidth, kHeight);
+    panel->show();
+    for (short id = 1; id <= 9; id++) {
+        SCOPED_TRACE(id);
+        panel->fill_rect(0, 0, kWidth, kHeight, 1);
+        draw_clef_picture(panel, id, kCorner, kCorner);
+        const platform::Box ink = drawing_test::ink_box(*panel->get_dc());
+        // Inside the cell's frame lines, which the strip draws around it.
+        const platform::Box cell{kCorner + kClefCell * (id - 1) + 1, kCorner + 1, kCorner + kClefCell * id,
+                                 kCorner + kClefCellHeight - 1};
+        EXPECT_GE(ink.left, cell.left) << ink;
+        EXPECT_GE(ink.top, cell.top) << ink;
+        EXPECT_LE(ink.right, cell.right) << ink;
+        EXPECT_LE(ink.bottom, cell.bottom) << ink;
+    }
+    working_mode = saved_mode;
 }

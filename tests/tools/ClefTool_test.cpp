@@ -33,9 +33,15 @@ TEST(ClefDecisions, TheStripsCellsAndTheEmptyTenth)
     struct Case {
         short x, y, cell;
     } cases[] = {
-        {0, 0, 0},    {10, 10, 0},  {21, 10, 0},   {22, 10, 1},   {100, 5, 4},   {168, 22, 7},
-        {170, 22, 8}, {189, 10, 8}, {190, 10, -1}, {205, 10, -1}, {211, 10, -1},  // the tenth cell holds no clef
-        {10, 23, -1}, {10, -1, -1}, {-1, 5, -1},   {260, 5, -1},
+        {0, 0, 0},     {10, 10, 0},
+        {21, 10, 0},   {22, 10, 1},
+        {100, 5, 4},   {168, 22, 7},
+        {170, 22, 8},  {189, 10, 8},
+        {190, 10, -1}, {205, 10, -1},
+        {211, 10, -1},  // the tenth cell holds no clef
+        {10, 30, 0},   {10, kClefCellHeight + 2, -1},
+        {10, -1, -1},  {-1, 5, -1},
+        {260, 5, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(clef_cell_at(c.x, c.y), c.cell) << c.x << "," << c.y;
 }
