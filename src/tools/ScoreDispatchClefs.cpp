@@ -122,7 +122,8 @@ short clef_courante = 1;
 
 void invert_cell(CUserPanel* p, short id)
 {
-    p->fill_rect((short)(kClefCell * (id - 1) + 1), 1, (short)(kClefCell * (id - 1) + kClefCell), kClefCellHeight - 1, 3);
+    p->fill_rect((short)(kClefCell * (id - 1) + 1), 1, (short)(kClefCell * (id - 1) + kClefCell), kClefCellHeight - 1,
+                 3);
 }
 
 void draw_strip(CUserPanel* p)

@@ -47,7 +47,9 @@ public:
     // A click in the middle of cell n (1 to 10) of the strip.
     std::function<void()> cell(short n)
     {
-        return [this, n] { click(dialog()->find_child(kStrip), kClefCell * (n - 1) + kClefCell / 2, kClefCellHeight / 2); };
+        return [this, n] {
+            click(dialog()->find_child(kStrip), kClefCell * (n - 1) + kClefCell / 2, kClefCellHeight / 2);
+        };
     }
     std::function<void()> box(short id)
     {
