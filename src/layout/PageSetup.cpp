@@ -358,6 +358,12 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
     return doc->mise_en_page_ok;
 }
 
+bool same_page_shape(const Sub_document& a, const Sub_document& b)
+{
+    return a.mmx == b.mmx && a.mmy == b.mmy && a.mme_g == b.mme_g && a.mme_d == b.mme_d && a.mme_s == b.mme_s &&
+        a.mme_i == b.mme_i;
+}
+
 short dialogue_mise_en_page(short, float sx, float sy, CUserPanel* panel, short show)
 {
     if (!doc || !doc->sub_doc) return 0;
@@ -387,6 +393,17 @@ short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPane
     edited.mme_d = margin(edited.mme_d, printer.get_right_margin_mm());
     edited.mme_s = margin(edited.mme_s, printer.get_top_margin_mm());
     edited.mme_i = margin(edited.mme_i, printer.get_bottom_margin_mm());
+    if (same_page_shape(edited, doc->sub_doc[doc->cur_sub_doc])) {
+        // The same paper and margins: the pages stay as they are laid out, only the printer's
+        // settings are kept for the next print.
+        Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
+        if (!sd.printer_setup || sd.size_printer_setup != size || std::memcmp(sd.printer_setup, copy, (size_t)size))
+            doc->modif = 1;
+        std::free(sd.printer_setup);
+        sd.printer_setup = copy;
+        sd.size_printer_setup = size;
+        return doc->mise_en_page_ok;
+    }
     const short reduction = in_range(edited.reduction);
     edited.rmx = mm_en_unites(edited.mmx, reduction);
     edited.rmy = mm_en_unites(edited.mmy, reduction);

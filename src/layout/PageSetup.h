@@ -33,9 +33,13 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
 // first argument is not used.
 short dialogue_mise_en_page(short, float sx, float sy, CUserPanel* panel, short show);
 
+// Whether two extracts' settings give the same page: paper size and outer margins in mm.
+bool same_page_shape(const Sub_document& a, const Sub_document& b);
+
 // The paper, orientation and margins chosen for `printer` (in the page-setup dialog of the
 // printer) become the current extract's: its paper size and outer margins in mm, its
 // printable size in score units, and a copy of the printer's settings, which the next print
 // uses; the pages are laid out again on that paper with sx, sy and panel (none without a
-// panel). Returns the document's `mise_en_page_ok`; 0 without a document or printer settings.
+// panel). When the page keeps its shape (`same_page_shape`) only the printer's settings are
+// taken: the pages stay as they are laid out. Returns the document's `mise_en_page_ok`; 0 without a document or printer settings.
 short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPanel* panel);

@@ -87,7 +87,7 @@ const DialogCase kMenuDialogs[] = {
     {"parameters", {}, kOptionsMenu, kParameters, {654, 649}, {768, 649}, {}, "", AfterOk::ParametersWritten},
     {"audio_setup", {}, kOptionsMenu, kAudioSetup, {688, 563}, {580, 563}, {}, "", AfterOk::ScreenAsBefore},
     {"key_equivalents", {}, kOptionsMenu, kKeyEquivalents, {614, 571}, {726, 571}, {}, "", AfterOk::ScreenAsBefore},
-    {"page_setup", {}, kFileMenu, kPageSetup, {524, 464}, {636, 464}, {}, "", AfterOk::PageChanged},
+    {"page_setup", {}, kFileMenu, kPageSetup, {524, 464}, {636, 464}, {}, "", AfterOk::ScreenAsBefore},
     {"about", {}, kHelpMenu, kAbout, {512, 525}, {}, {}, "", AfterOk::ScreenAsBefore},
     {"midi_export", {}, kFileMenu, kExportMidi, {447, 463}, {577, 463}, {}, "", AfterOk::MidiFileWritten},
     {"print", {}, kFileMenu, kPrint, {524, 479}, {636, 479}, {}, "", AfterOk::PdfWritten},

@@ -10,7 +10,10 @@
 #include "score/ToolsManager.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
+#include "framework/CPrinter.h"
 #include "midi/MidiExport.h"
+#include "support/RedrawOracle.h"
+#include "support/ScreenPicture.h"
 
 namespace {
 
@@ -277,6 +280,68 @@ TEST_F(MenuCommands, ExportAndPageSetupAct)
     EXPECT_FALSE(std::filesystem::exists(home / "cancelled.mid")) << "Annuler writes nothing";
     EXPECT_EQ(dialogs.size(), asked) << "and asks for no file name";
     dialogue_format_midi = saved;
+}
+
+}  // namespace
+
+namespace {
+
+short g_page_setup_answer = 1;
+// The page setup confirmed as offered, or cancelled.
+short page_setup_as_offered(const std::vector<std::string>&, PageSetupChoice*)
+{
+    return g_page_setup_answer;
+}
+short page_setup_in_landscape(const std::vector<std::string>&, PageSetupChoice* choice)
+{
+    choice->landscape = 1;
+    return 1;
+}
+
+// "Mise en page..." confirmed without a change leaves the page and the screen as they were (the
+// printer's settings kept for the next print); cancelled, it changes nothing; a new orientation
+// lays the page out again.
+TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
+{
+    struct Case {
+        const char* what;
+        short (*dialog)(const std::vector<std::string>&, PageSetupChoice*);
+        short answer;
+        bool page_changed;
+        bool settings_kept;
+    };
+    const Case cases[] = {
+        {"OK without a change", page_setup_as_offered, 1, false, true},
+        {"Annuler", page_setup_as_offered, 0, false, false},
+        {"the landscape page", page_setup_in_landscape, 1, true, true},
+    };
+    const PrinterDialogs saved = printer_dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = kAnswerDontSave;
+        menu_handler(111);
+        if (compo_active) menu_handler(207);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc->sub_doc, nullptr);
+        const Sub_document before = doc->sub_doc[doc->cur_sub_doc];
+        const std::string name = std::string("page_setup_") + (c.page_changed ? "changed" : "kept");
+        ASSERT_TRUE(write_screen_picture(*wm, name + "_before.png"));
+        const std::vector<uint32_t> shown = composed_screen(*wm);
+        printer_dialogs.page_setup = c.dialog;
+        g_page_setup_answer = c.answer;
+        menu_handler(108);
+        printer_dialogs = saved;
+        const Sub_document& after = doc->sub_doc[doc->cur_sub_doc];
+        EXPECT_EQ(after.printer_setup != nullptr, c.settings_kept);
+        ASSERT_TRUE(write_screen_picture(*wm, name + "_after.png"));
+        const std::vector<uint32_t> now = composed_screen(*wm);
+        ASSERT_EQ(now.size(), shown.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < now.size(); i++) differing += (now[i] & 0xFFFFFF) != (shown[i] & 0xFFFFFF);
+        EXPECT_EQ(differing > 0, c.page_changed) << differing << " pixels differ";
+        EXPECT_EQ(after.rmx != before.rmx || after.rmy != before.rmy, c.page_changed)
+            << after.rmx << " x " << after.rmy << " for " << before.rmx << " x " << before.rmy;
+    }
 }
 
 }  // namespace
