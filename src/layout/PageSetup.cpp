@@ -395,9 +395,11 @@ short prendre_papier_imprimante(CPrinter& printer, float sx, float sy, CUserPane
     edited.mme_i = margin(edited.mme_i, printer.get_bottom_margin_mm());
     if (same_page_shape(edited, doc->sub_doc[doc->cur_sub_doc])) {
         // The same paper and margins: the pages stay as they are laid out, only the printer's
-        // settings are kept for the next print.
+        // settings are kept for the next print. Settings other than the ones the score kept
+        // are a change to it; the first ones, confirmed as offered, are not.
         Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
-        if (!sd.printer_setup || sd.size_printer_setup != size || std::memcmp(sd.printer_setup, copy, (size_t)size))
+        if (sd.printer_setup &&
+            (sd.size_printer_setup != size || std::memcmp(sd.printer_setup, copy, (size_t)size) != 0))
             doc->modif = 1;
         std::free(sd.printer_setup);
         sd.printer_setup = copy;

@@ -298,8 +298,8 @@ short page_setup_in_landscape(const std::vector<std::string>&, PageSetupChoice* 
     return 1;
 }
 
-// "Mise en page..." confirmed without a change leaves the page and the screen as they were (the
-// printer's settings kept for the next print); cancelled, it changes nothing; a new orientation
+// "Mise en page..." confirmed without a change leaves the page and the screen as they were, and
+// the score unchanged (the printer's settings kept for the next print); cancelled, it changes nothing; a new orientation
 // lays the page out again.
 TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
 {
@@ -324,6 +324,7 @@ TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
         ASSERT_NE(doc, nullptr);
         ASSERT_NE(doc->sub_doc, nullptr);
         const Sub_document before = doc->sub_doc[doc->cur_sub_doc];
+        doc->modif = 0;
         const std::string name = std::string("page_setup_") + (c.page_changed ? "changed" : "kept");
         ASSERT_TRUE(write_screen_picture(*wm, name + "_before.png"));
         const std::vector<uint32_t> shown = composed_screen(*wm);
@@ -333,6 +334,7 @@ TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
         printer_dialogs = saved;
         const Sub_document& after = doc->sub_doc[doc->cur_sub_doc];
         EXPECT_EQ(after.printer_setup != nullptr, c.settings_kept);
+        EXPECT_EQ(doc->modif != 0, c.page_changed) << "the score counts as changed";
         ASSERT_TRUE(write_screen_picture(*wm, name + "_after.png"));
         const std::vector<uint32_t> now = composed_screen(*wm);
         ASSERT_EQ(now.size(), shown.size());
