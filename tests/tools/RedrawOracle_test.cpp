@@ -10,9 +10,17 @@
 #include "framework/Vector.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
+#include "score/CKeySig.h"
 #include "score/CLyrics.h"
+#include "score/CTimeSig.h"
+#include "score/ScoreItems.h"
 #include "support/RedrawOracle.h"
+#include "support/ScreenPicture.h"
+#include "tools/KeySignatureDialog.h"
 #include "tools/ScoreDispatchChordUse.h"
+#include "tools/ScoreDispatchClefs.h"
+#include "tools/ScoreDispatchNoteHeads.h"
+#include "tools/ScoreDispatchTimeSignatures.h"
 
 #include <functional>
 #include <memory>
@@ -42,10 +50,48 @@ short painted_then_cancelled(CChordLibrary*, short*, CChord*, short, short)
     return 0;
 }
 
+// The dialogs of the clef, key, time signature and note head tools, answering at once.
+short c_clef_chosen(short)
+{
+    return encode_clef_choice({4, false, true, false});
+}
+CKeySig* two_sharps_chosen(CKeySig* k, short, short, short*, short*, short*)
+{
+    k->value = 2, k->mode = 1, k->type = 1, k->clef = 1;
+    k->x.clear(), k->y.clear(), k->alt.clear();
+    KeyAccidental acc[7];
+    const short n = alterations_standard(-2, 1, acc);
+    for (short i = 0; i < n; i++) k->add_accidental(acc[i].x, acc[i].y, acc[i].alt);
+    return k;
+}
+short three_four_chosen(CTimeSig* ts, short* range, short* staff_only)
+{
+    ts->upper[1] = 3, ts->lower[1] = 4;
+    *range = 0, *staff_only = 0;
+    return 1;
+}
+short second_head_chosen(short, short* as_default)
+{
+    *as_default = 0;
+    return 2;
+}
+
 class RedrawOracle : public ToolBench {
 protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        clef_chooser = c_clef_chosen;
+        editer_armure = two_sharps_chosen;
+        edit_temps = three_four_chosen;
+        choisir_tete = second_head_chosen;
+    }
     void TearDown() override
     {
+        clef_chooser = saved_clef_chooser;
+        editer_armure = saved_key_dialog;
+        edit_temps = saved_time_dialog;
+        choisir_tete = saved_head_chooser;
         percussion.reset();
         mixer.reset();
         dialog.reset();
@@ -105,6 +151,10 @@ protected:
     std::unique_ptr<CDialog> percussion;
     CChordLibrary* own_library = nullptr;
     const ChordServices saved_chord_services = chord_services;
+    short (*const saved_clef_chooser)(short) = clef_chooser;
+    CKeySig* (*const saved_key_dialog)(CKeySig*, short, short, short*, short*, short*) = editer_armure;
+    short (*const saved_time_dialog)(CTimeSig*, short*, short*) = edit_temps;
+    short (*const saved_head_chooser)(short, short*) = choisir_tete;
     struct Step {
         const char* what;
         std::function<void()> act;
@@ -258,6 +308,29 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
              pal->choisir_outil(tool::StepCursor);
              ASSERT_EQ(score->d->curseur, 0);
          }},
+        {"a breve rest", with(tool::RestBreve, 4, 2, 60, 4)},
+        {"a thirty-second rest", with(tool::RestThirtySecond, 1, 2, 70, 4)},
+        {"a sixty-fourth rest", with(tool::RestSixtyFourth, 1, 2, 80, 4)},
+        {"a hundred-twenty-eighth rest", with(tool::RestHundredTwentyEighth, 1, 2, 90, 4)},
+        {"a tie from a note", on_first_note(tool::Tie, 2, 1)},
+        {"a note head changed", on_first_note(tool::NoteHead, 3, 1)},
+        {"a C clef at a measure's start",
+         [&] {
+             with(tool::Clef, 2, 2, 70, 12)();
+             EXPECT_FALSE(items<CClef>(2, 2).empty());
+         }},
+        {"a key of two sharps",
+         [&] {
+             with(tool::KeySignature, 3, 1, 60, 12)();
+             EXPECT_FALSE(items<CKeySig>(3, 1).empty());
+         }},
+        {"a time signature of three quarters",
+         [&] {
+             with(tool::TimeSignature, 4, 1, 60, 12)();
+             EXPECT_FALSE(items<CTimeSig>(4, 1).empty());
+         }},
+        {"the pointer on a note", with(tool::Pointer, 1, 1, 4, 2)},
+        {"the whole score redrawn", [&] { pal->choisir_outil(tool::RedrawAll); }},
         {"a panel shown over the score",
          [&] {
              panel = std::make_unique<CWindow>(WinTopmost | WinSysMenu);
@@ -309,6 +382,7 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
          }},
         {"the dialog closed", [&] { dialog.reset(); }},
     });
+    EXPECT_TRUE(write_screen_picture(*wm, "redraw/after_the_run.png"));
 }
 
 // The oracle sees a drawing that bypassed the paint: pixels put on the panel's window and shown
