@@ -7,6 +7,7 @@
 // what OK does (the score changes, a file is written and read by an outside reader, or nothing
 // shows). After each, a key typed on the X keyboard reaches the score: "p" shows the step cursor
 // and "p" again puts it away. A picture of every dialog is written for a person to look at.
+#include "DialogButtons.h"
 #include "PlayAlongStart.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -32,12 +33,6 @@ constexpr int kPaletteLeft = 704;
 constexpr PanelPlaces kOverTheMiddle{200, 300, 420, 300, 200, 450};
 // The score's page on the screen: below the title strips, left of the panels' grey ground.
 constexpr int kPageLeft = 5, kPageTop = 66, kPageRight = 560, kPageBottom = 760;
-constexpr uint32_t kButtonFace = 0xF0F0F0;
-
-// A point of the screen.
-struct At {
-    int x, y;
-};
 
 // The menu bar's titles and the items of their menus (greyed items keep their places).
 constexpr At kFileMenu{30, 32}, kOptionsMenu{150, 32}, kHelpMenu{200, 32}, kEditMenu{247, 32};
@@ -117,30 +112,6 @@ size_t differing_on_page(const ScreenShot& a, const ScreenShot& b)
     for (int y = kPageTop; y < kPageBottom; y++)
         for (int x = kPageLeft; x < kPageRight; x++) n += a.at(x, y) != b.at(x, y);
     return n;
-}
-
-bool shadow(uint32_t c)
-{
-    return ((c >> 16) & 0xFF) <= 0xB0 && ((c >> 8) & 0xFF) <= 0xB0 && (c & 0xFF) <= 0xB0;
-}
-
-// Whether a button is drawn around the point: a few rows above it, a row of one colour other
-// than the button's face across 50 pixels (the button's top edge), and a few rows below, a row of
-// shadow across them (its bottom edge).
-bool button_around(const ScreenShot& s, At p)
-{
-    const auto across = [&](int y, const std::function<bool(uint32_t)>& is) {
-        for (int x = p.x - 25; x <= p.x + 25; x++)
-            if (!is(s.at(x, y))) return false;
-        return true;
-    };
-    bool top = false, bottom = false;
-    for (int d = 4; d <= 16 && !top; d++) {
-        const uint32_t edge = s.at(p.x - 25, p.y - d);
-        top = edge != kButtonFace && across(p.y - d, [&](uint32_t c) { return c == edge; });
-    }
-    for (int d = 4; d <= 16 && !bottom; d++) bottom = across(p.y + d, shadow);
-    return top && bottom;
 }
 
 // Whether the button drawn around `p` in `dialog` is gone from `s`: the pixels around the point

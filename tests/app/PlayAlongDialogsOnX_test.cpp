@@ -5,6 +5,7 @@
 // the first favourite's bank select and program change, and Delete stops the loop. What the
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at.
+#include "DialogButtons.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,5 +239,188 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }
+
+// The dialogs the play-along view opens, each ended with the mouse of the X server (xdotool):
+// with the three panels shown, the dialog stands above them (its OK and Annuler are drawn where
+// they are, and the click there reaches them); Annuler, and OK, end it and leave the screen as
+// it was; afterwards F1 sends the favourite's program, a touched measure loops and Delete stops
+// it. Each group of dialogs is tried in a start of the program of its own.
+struct ButtonCase {
+    const char* name;
+    At first, then;  // clicked in turn to open it: a menu's title and its item
+    At ok, cancel;  // {0, 0}: no Annuler
+    bool ok_asks_a_file;  // OK goes on to a file dialog, which Escape ends
+};
+
+constexpr At kFileTitle{30, 32}, kOptionsTitle{150, 32}, kHelpTitle{200, 32};
+const ButtonCase kButtonCases[] = {
+    {"favourites", kOptionsTitle, {200, 75}, {622, 533}, {730, 533}, false},
+    {"midi_setup", kOptionsTitle, {200, 55}, {572, 488}, {680, 488}, false},
+    {"parameters", kOptionsTitle, {200, 95}, {654, 649}, {768, 649}, false},
+    {"audio_setup", kOptionsTitle, {200, 135}, {688, 563}, {580, 563}, false},
+    {"key_equivalents", kOptionsTitle, {200, 155}, {614, 571}, {726, 571}, false},
+    {"about", kHelpTitle, {250, 83}, {512, 525}, {}, false},
+    {"page_setup", kFileTitle, {60, 319}, {524, 464}, {636, 464}, false},
+    {"midi_export", kFileTitle, {60, 271}, {447, 463}, {577, 463}, true},
+};
+
+struct ButtonGroup {
+    const char* name;
+    const ButtonCase* first;
+    size_t count;
+};
+const ButtonGroup kButtonGroups[] = {
+    {"Favourites_MidiSetup_Parameters", kButtonCases, 3},
+    {"AudioSetup_KeyEquivalents_About", kButtonCases + 3, 3},
+    {"PageSetup_MidiExport", kButtonCases + 6, 2},
+};
+static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 8, "every dialog in a group");
+
+class PlayAlongDialogButtonsOnX : public PlayAlongDialogsOnX, public ::testing::WithParamInterface<ButtonGroup> {
+public:
+    void TearDown() override
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        PlayAlongDialogsOnX::TearDown();
+    }
+    bool xdotool(const std::string& arguments) const
+    {
+        const std::string command =
+            "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") + " " + arguments;
+        return std::system(command.c_str()) == 0;
+    }
+    bool mouse(At p) const
+    {
+        return xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    }
+    // Waits until the screen is `before` again.
+    ::testing::AssertionResult back_to(const ScreenShot& before)
+    {
+        ScreenShot after;
+        if (wait_until([&] { return differing(before, after = shot("playalong_buttons_step.png")) == 0; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << differing(before, after) << " pixels differ";
+    }
+
+    // The play-along view on a score of its own, the three panels open.
+    void start()
+    {
+        const std::string score_path = own / "buttons.bcc";
+        ASSERT_EQ(write_play_along_score(score_path, kColumns, kTempo, 1), 1);
+        make_last_document(own, score_path);
+        write_play_along_options(own, favourite_programs({{1, kFavourite1}}),
+                                 {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+        log = own / "midi.log";
+        pid = start_play_along_program(own, server.display(), log);
+        ScreenStaff staff;
+        ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_buttons_score.png", kPaletteLeft,
+                                         &staff, [&] { return frame().id != 0; }))
+            << "the score is shown";
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+        const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+        ASSERT_GE(measures.size(), 2u);
+        ASSERT_EQ(staff.lines.size(), 5u);
+        touch = {measures[1].first + (measures[1].second - measures[1].first) * 3 / 5, staff.lines[0] + 1};
+        for (const char* k : {"v", "e", "i"}) ASSERT_TRUE(changes([&] { key(k, true); })) << "Ctrl+" << k;
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
+    }
+
+    // F1 sends the favourite; a measure touched loops, and Delete stops it.
+    void keys_reach_the_view()
+    {
+        size_t mark = log_lines(log);
+        key("F1");
+        EXPECT_TRUE(wait_until([&] { return favourite_sent(log, mark); }))
+            << "F1 sends the favourite's bank select and program change; sent" << heard_text(log, mark);
+        const ScreenShot untouched = shot("playalong_buttons_step.png");
+        mark = log_lines(log);
+        click(server.display(), frame(), touch.x, touch.y);
+        ASSERT_TRUE(wait_until([&] {
+            int n = 0;
+            for (const Timed& t : timed_messages(log, mark))
+                n += (t.m.status & 0xF0) == 0x90 && t.m.d1 == kMeasure2Accompaniment && t.m.d2 > 0;
+            return n >= 2;
+        })) << "the touched measure loops; heard"
+            << heard_text(log, mark);
+        key("Delete");
+        EXPECT_TRUE(back_to(untouched)) << "Delete stops the loop and its marks go";
+        mark = log_lines(log);
+        long first = -1;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                key("F1");
+                const std::vector<Timed> sent = timed_messages(log, mark);
+                if (sent.empty()) return false;
+                first = sent.front().ms;
+                return sent.back().ms >= first + 2 * kMeasureMs;
+            },
+            std::chrono::milliseconds(100)));
+        EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
+    }
+
+    // Opens the dialog, checks it stands above the panels, and ends it by `button`.
+    void open_and_end(const ButtonCase& c, At button, const std::string& png)
+    {
+        const ScreenShot before = shot("playalong_buttons_step.png");
+        ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
+        ASSERT_TRUE(mouse(c.then));
+        ScreenShot s;
+        ASSERT_TRUE(wait_until([&] {
+            s = shot("playalong_buttons_step.png");
+            return button_around(s, c.ok) && differing(before, s) > 0;
+        })) << "the dialog's OK is drawn over the panels";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/" + png));
+        s = shot(png);
+        ASSERT_TRUE(button_around(s, c.ok));
+        if (c.cancel.x) {
+            EXPECT_TRUE(button_around(s, c.cancel)) << "and its Annuler";
+        }
+        ASSERT_TRUE(mouse(button));
+        if (c.ok_asks_a_file && button.x == c.ok.x) {
+            ASSERT_TRUE(wait_until([&] {
+                const ScreenShot now = shot("playalong_buttons_step.png");
+                return !button_around(now, c.ok) && differing(before, now) > 0;
+            })) << "a file dialog asks for the name";
+            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_" + c.name + "_file.png"));
+            key("Escape");
+        }
+        EXPECT_TRUE(back_to(before)) << "the dialog ended leaves the screen as it was";
+    }
+
+    std::string log;
+    pid_t pid = 0;
+    At touch{};
+};
+
+TEST_P(PlayAlongDialogButtonsOnX, EndByOkAndAnnulerAndTheKeysStillReachTheView)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start();
+    if (HasFatalFailure()) return;
+    const ButtonGroup& group = GetParam();
+    for (size_t i = 0; i < group.count; i++) {
+        const ButtonCase& c = group.first[i];
+        SCOPED_TRACE(c.name);
+        for (const At button : {c.cancel, c.ok}) {
+            if (!button.x) continue;
+            const bool ok = button.x == c.ok.x;
+            SCOPED_TRACE(ok ? "OK" : "Annuler");
+            open_and_end(c, button, std::string("playalong_buttons_") + c.name + (ok ? "_ok" : "_cancel") + ".png");
+            if (HasFatalFailure()) return;
+            keys_reach_the_view();
+            if (HasFatalFailure()) return;
+        }
+    }
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, PlayAlongDialogButtonsOnX, ::testing::ValuesIn(kButtonGroups),
+                         [](const ::testing::TestParamInfo<ButtonGroup>& info) { return info.param.name; });
 
 }  // namespace

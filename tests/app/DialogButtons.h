@@ -1,0 +1,38 @@
+#pragma once
+// Whether a dialog's button is drawn at a point of a screenshot of the program on X.
+
+#include "support/ProgramOnX.h"
+
+#include <cstdint>
+#include <functional>
+
+// A point of the screen.
+struct At {
+    int x, y;
+};
+
+constexpr uint32_t kButtonFace = 0xF0F0F0;
+
+inline bool shadow(uint32_t c)
+{
+    return ((c >> 16) & 0xFF) <= 0xB0 && ((c >> 8) & 0xFF) <= 0xB0 && (c & 0xFF) <= 0xB0;
+}
+
+// Whether a button is drawn around the point: a few rows above it, a row of one colour other
+// than the button's face across 50 pixels (the button's top edge), and a few rows below, a row of
+// shadow across them (its bottom edge).
+inline bool button_around(const ScreenShot& s, At p)
+{
+    const auto across = [&](int y, const std::function<bool(uint32_t)>& is) {
+        for (int x = p.x - 25; x <= p.x + 25; x++)
+            if (!is(s.at(x, y))) return false;
+        return true;
+    };
+    bool top = false, bottom = false;
+    for (int d = 4; d <= 16 && !top; d++) {
+        const uint32_t edge = s.at(p.x - 25, p.y - d);
+        top = edge != kButtonFace && across(p.y - d, [&](uint32_t c) { return c == edge; });
+    }
+    for (int d = 4; d <= 16 && !bottom; d++) bottom = across(p.y + d, shadow);
+    return top && bottom;
+}
