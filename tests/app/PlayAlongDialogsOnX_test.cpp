@@ -262,6 +262,7 @@ const ButtonCase kButtonCases[] = {
     {"about", kHelpTitle, {250, 83}, {512, 525}, {}, false},
     {"page_setup", kFileTitle, {60, 319}, {524, 464}, {636, 464}, false},
     {"midi_export", kFileTitle, {60, 271}, {447, 463}, {577, 463}, true},
+    {"print", kFileTitle, {60, 339}, {524, 479}, {636, 479}, true},
 };
 
 struct ButtonGroup {
@@ -272,9 +273,9 @@ struct ButtonGroup {
 const ButtonGroup kButtonGroups[] = {
     {"Favourites_MidiSetup_Parameters", kButtonCases, 3},
     {"AudioSetup_KeyEquivalents_About", kButtonCases + 3, 3},
-    {"PageSetup_MidiExport", kButtonCases + 6, 2},
+    {"PageSetup_MidiExport_Print", kButtonCases + 6, 3},
 };
-static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 8, "every dialog in a group");
+static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 9, "every dialog in a group");
 
 class PlayAlongDialogButtonsOnX : public PlayAlongDialogsOnX, public ::testing::WithParamInterface<ButtonGroup> {
 public:
