@@ -1,7 +1,9 @@
 #include "midi/Transcription.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "editor/Editeur.h"
@@ -62,6 +64,23 @@ short voix_transcription(Document* d, CMeasure* M, CUserPanel* up)
     return v;
 }
 
+// The steps of the major scale from each degree to the next.
+constexpr short kMajorSteps[7] = {2, 2, 1, 2, 2, 2, 1};
+
+int32_t natural_pitch(int32_t line)
+{
+    const int32_t octave = line >= 0 ? line / 7 : -((6 - line) / 7);
+    return 12 * octave + tab_gamme_midi[line - 7 * octave];
+}
+
+// The same pitch spelled on the line above (`up`) or the line below.
+NoteSpelling spelling_on_next_line(NoteSpelling sp, bool up)
+{
+    if (up) return {(short)((sp.s + 1) % 7), (short)(sp.a - kMajorSteps[sp.s % 7])};
+    const short s = (short)((sp.s + 6) % 7);
+    return {s, (short)(sp.a + kMajorSteps[s])};
+}
+
 class Sortie {
 public:
     Sortie(Document* d_, short m_, short p_, short target_, short v_, ListeTranscription& l_, TranscriptionRun& run_)
@@ -75,7 +94,19 @@ public:
     void objets();
 
 private:
-    void note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, short* y_out);
+    // What a note entry plays: the pitch, velocities and spelling hint of its Note On, or of the
+    // note tied into the measure.
+    struct Source {
+        short pitch = 60, velocity = 64, rec_vel = -1, hint = 0xFF;
+    };
+    Source source(const EntreeTranscription& x) const;
+    short sounding(short written) const;
+    // The place of a head of pitch P spelled `sp`.
+    short y_of(short P, NoteSpelling sp) const;
+    // The spellings of the notes of entries first..last, one chord; `y_of_source` holds the
+    // place of the last note written for each Note On of the track.
+    std::vector<NoteSpelling> chord_spellings(size_t first, size_t last, const std::map<short, short>& y_of_source);
+    void note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, NoteSpelling sp, short* y_out);
     short accidental_code(short a, short k);
     void lyrics(const EntreeTranscription& x, CNote* n);
 
@@ -141,8 +172,10 @@ short Sortie::accidental_code(short a, short k)
     switch (a) {
     case 1: return k == -3 ? 4 : (k + 3 < 5 ? (short)(k + 4) : 0);
     case -1: return k == -3 ? 2 : (short)(k + 2);
-    case -2: return 1;
-    case 2: return 5;
+    // A double alteration against the scale is one alteration on a line the key alters the
+    // other way.
+    case -2: return k == -3 ? 1 : (k - 2 >= -2 ? (short)(k + 1) : 0);
+    case 2: return k == -3 ? 5 : (k + 2 <= 2 ? (short)(k + 5) : 0);
     default: return 0;
     }
 }
@@ -175,32 +208,79 @@ void Sortie::lyrics(const EntreeTranscription& x, CNote* n)
     T->add(ly);
 }
 
-void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, short* y_out)
+Sortie::Source Sortie::source(const EntreeTranscription& x) const
 {
-    CNote* n = new CNote;
-    short source_pitch = 60, velocity = 64, rec_vel = -1, hint = 0xFF;
+    Source out;
     if (x.i > 0 && x.i <= track->tot) {
         const MidiEvent& on = track->event[x.i];
-        source_pitch = on.buf[1];
-        velocity = rec_vel = on.buf[2];
-        hint = on.buf[3];
+        out.pitch = on.buf[1];
+        out.velocity = out.rec_vel = on.buf[2];
+        out.hint = on.buf[3];
     } else if (x.i < 0 && (size_t)-x.i <= l.tenues.size()) {
         CNote* before = l.tenues[(size_t)-x.i - 1];
-        source_pitch = before->pitch;
-        velocity = before->velocity;
-        rec_vel = before->rec_vel;
+        out.pitch = before->pitch;
+        out.velocity = before->velocity;
+        out.rec_vel = before->rec_vel;
         for (short k = M->first_event; k >= 1 && k <= track->tot; k++) {
             const MidiEvent& ev = track->event[k];
-            if (ev.buf[0] >= 0x80 && ev.buf[0] != 0xFF && ev.buf[1] == source_pitch && ev.buf[3] != 0xFF) {
-                hint = ev.buf[3];
+            if (ev.buf[0] >= 0x80 && ev.buf[0] != 0xFF && ev.buf[1] == out.pitch && ev.buf[3] != 0xFF) {
+                out.hint = ev.buf[3];
                 break;
             }
         }
     }
-    short written = get_map_inverse(source_pitch, p);
+    return out;
+}
+
+short Sortie::sounding(short written) const
+{
+    // A pitch moved out of the MIDI range by the instrument's transposition is brought back into it.
+    short transpo = p <= d->tot_ins ? d->ins[p].transpo : 0;
+    return (short)std::max(0, std::min(127, written - transpo));
+}
+
+short Sortie::y_of(short P, NoteSpelling sp) const
+{
+    // Where the note's `adjust` puts a head written at that line.
+    return (short)((45 - (spelled_line(P, K, sp) - clef_constant(clef))) * 3 + 2);
+}
+
+std::vector<NoteSpelling> Sortie::chord_spellings(size_t first, size_t last, const std::map<short, short>& y_of_source)
+{
+    std::vector<short> pitches;
+    std::vector<NoteSpelling> spellings;
+    std::vector<bool> kept;
+    for (size_t k = first; k <= last; k++) {
+        const EntreeTranscription& x = l.e[k];
+        const Source src = source(x);
+        const short P = sounding(get_map_inverse(src.pitch, p));
+        NoteSpelling sp = spell_pitch(P, K, spelling, src.hint);
+        // A note tied from the one before stands on its line.
+        short wanted = -32000;
+        if (x.i < 0 && (size_t)-x.i <= l.tenues.size()) wanted = l.tenues[(size_t)-x.i - 1]->y;
+        if (x.i > 0 && (x.divers & TR_TIE_IN) && y_of_source.count(x.i)) wanted = y_of_source.at(x.i);
+        bool on_its_line = false;
+        for (const NoteSpelling& other : {sp, spelling_on_next_line(sp, true), spelling_on_next_line(sp, false)})
+            if (!on_its_line && y_of(P, other) == wanted) {
+                sp = other;
+                on_its_line = true;
+            }
+        pitches.push_back(P);
+        spellings.push_back(sp);
+        kept.push_back(on_its_line);
+    }
+    keep_chord_lines_apart(pitches, K, spellings, kept);
+    return spellings;
+}
+
+void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, NoteSpelling sp, short* y_out)
+{
+    CNote* n = new CNote;
+    const Source src = source(x);
+    short written = get_map_inverse(src.pitch, p);
     n->pitch = written;
-    n->velocity = velocity;
-    n->rec_vel = rec_vel;
+    n->velocity = src.velocity;
+    n->rec_vel = src.rec_vel;
     if (x.divers & TR_TIE_OUT) n->flags = 5;
     if (x.divers & TR_TIE_IN) n->flags = (short)(n->flags | 10);
     n->start = x.sq;
@@ -209,23 +289,9 @@ void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short 
     n->rec_length = x.d;
     n->voice = v;
     n->x = x_pos;
-    // Spelling, from the key's tonic. A pitch moved out of the MIDI range by the instrument's
-    // transposition is brought back into it.
-    short transpo = p <= d->tot_ins ? d->ins[p].transpo : 0;
-    short P = (short)std::max(0, std::min(127, written - transpo));
-    short c = normalise(P - 7 * K, 12);
-    short s = spelling.deg[c], a = spelling.acc[c];
-    // A spelling hint below the key's base step would give a negative step: it is not used.
-    if (hint != 0xFF && hint - 4 * K >= 0) {
-        s = (short)(hint - 4 * K);
-        a = (short)((P - 7 * K - 12 * (s / 7)) - tab_gamme_midi[s % 7]);
-        s = (short)(s % 7);
-    }
-    short letter = normalise(4 * K + s, 7);
-    short offset = clef_constant(clef);
-    short y0 = (short)((P / 12) * 7 + letter - offset);
-    if (letter == 6 && P % 12 < 5) y0 = (short)((P / 12) * 7 - 1 - offset);
-    if (letter == 0 && P % 12 == 11) y0 = (short)((P / 12) * 7 + 7 - offset);
+    const short P = sounding(written);
+    const short a = sp.a;
+    const short y0 = (short)(spelled_line(P, K, sp) - clef_constant(clef));
     int32_t index = y0 + 19 + clef_constant(clef) - clef_constant(key_clef);
     short k = index >= 0 && index < TABA_SIZE ? taba[index] : 0;
     short code = (a >= -2 && a <= 2) ? accidental_code(a, k) : 0;
@@ -281,6 +347,8 @@ void Sortie::objets()
         bool made;
     };
     std::vector<Place> places((size_t)n, {0, 0, false});
+    std::vector<NoteSpelling> spellings;
+    std::map<short, short> y_of_source;
     for (short i = 0; i < n; i++) {
         const EntreeTranscription& x = l.e[(size_t)i];
         short unit = (x.divers & TR_TRIPLET) ? l.t : l.g;
@@ -304,8 +372,11 @@ void Sortie::objets()
             T->add(r);
             places[(size_t)i] = {r->x, r->y, true};
         } else {
+            const size_t first = l.chord_first((size_t)i);
+            if (first == (size_t)i) spellings = chord_spellings(first, l.chord_last(first), y_of_source);
             short y = 0;
-            note(x, x_pos, rythm, dotted, &y);
+            note(x, x_pos, rythm, dotted, spellings[(size_t)i - first], &y);
+            if (x.i > 0) y_of_source[x.i] = y;
             places[(size_t)i] = {x_pos, y, true};
         }
     }
@@ -355,6 +426,63 @@ Orthographe orthographe_pour(short preferences, short mode)
         o.acc[pitch_class[b]] = (short)(flat ? -1 : 1);
     }
     return o;
+}
+
+NoteSpelling spell_pitch(short P, short K, const Orthographe& o, short hint)
+{
+    const short c = normalise(P - 7 * K, 12);
+    NoteSpelling sp{o.deg[c], o.acc[c]};
+    if (hint != 0xFF && hint - 4 * K >= 0) {
+        const short s = (short)(hint - 4 * K);
+        sp.a = (short)((P - 7 * K - 12 * (s / 7)) - tab_gamme_midi[s % 7]);
+        sp.s = (short)(s % 7);
+    }
+    return sp;
+}
+
+short spelled_line(short P, short K, NoteSpelling sp)
+{
+    // The octave whose natural note of that letter lies nearest the pitch (a B sharp lies an
+    // octave below its C, a C flat an octave above its B).
+    const short letter = normalise(4 * K + sp.s, 7);
+    const int32_t from_natural = P - tab_gamme_midi[letter] + 6;
+    const int32_t octave = from_natural >= 0 ? from_natural / 12 : -((11 - from_natural) / 12);
+    return (short)(7 * octave + letter);
+}
+
+void keep_chord_lines_apart(const std::vector<short>& pitches, short K, std::vector<NoteSpelling>& spellings,
+                            const std::vector<bool>& kept)
+{
+    const size_t n = std::min({pitches.size(), spellings.size(), kept.size()});
+    auto line = [&](size_t i, NoteSpelling sp) { return spelled_line(pitches[i], K, sp); };
+    auto taken = [&](size_t i, short at) {
+        for (size_t j = 0; j < n; j++)
+            if (j != i && pitches[j] != pitches[i] && line(j, spellings[j]) == at) return true;
+        return false;
+    };
+    // Note i moves to the line its accidental points to, with a single accidental there; or,
+    // when that leaves lines shared (`freely`), a natural too, and either way with up to a
+    // double accidental.
+    auto move = [&](size_t i, bool freely) {
+        if (kept[i]) return false;
+        const int32_t altered = pitches[i] - natural_pitch(line(i, spellings[i]));
+        if (altered == 0 && !freely) return false;
+        for (bool up : {altered >= 0, altered < 0}) {
+            if (!freely && up != (altered > 0)) continue;
+            const NoteSpelling other = spelling_on_next_line(spellings[i], up);
+            const short to = line(i, other);
+            if (std::abs(pitches[i] - natural_pitch(to)) > (freely ? 2 : 1) || std::abs(other.a) > 2 || taken(i, to))
+                continue;
+            spellings[i] = other;
+            return true;
+        }
+        return false;
+    };
+    for (bool freely : {false, true})
+        for (size_t i = 0; i < n; i++)
+            for (size_t j = i + 1; j < n; j++)
+                if (pitches[j] != pitches[i] && line(i, spellings[i]) == line(j, spellings[j]))
+                    if (!move(j, freely)) move(i, freely);
 }
 
 void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, TranscriptionRun* run)

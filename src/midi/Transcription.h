@@ -1,4 +1,6 @@
 #pragma once
+
+#include <vector>
 // Transcription of a measure: the MIDI events that a staff's track holds for one measure become
 // notes, chords, rests, ties across the bar lines, triplets and lyrics in that staff's measure
 // and, when the document splits the hands, in the measures of the staves just above and below.
@@ -32,3 +34,27 @@ struct Orthographe {
     short acc[12];
 };
 Orthographe orthographe_pour(short preferences, short mode);
+
+// How a note is spelled: its step from the key's tonic (0 to 6) and its alteration against the
+// tonic's major scale.
+struct NoteSpelling {
+    short s;
+    short a;
+};
+
+// The spelling of sounding pitch `P` in the key of `K` sharps (flats below 0) by the table `o`,
+// or by the Note On's spelling hint `hint` (0xFF none; a hint below the key's base step is not
+// used).
+NoteSpelling spell_pitch(short P, short K, const Orthographe& o, short hint);
+
+// The line that spelling `sp` of pitch `P` in the key of `K` writes it on, counted in diatonic
+// steps from the C of MIDI octave 0 (middle C is 35).
+short spelled_line(short P, short K, NoteSpelling sp);
+
+// Spells the pitches of a chord so that no two of them that sound differently stand on one line,
+// where a reader would take them for one note and a tie could not tell them apart: a note that
+// shares its line with another pitch moves to the next line its accidental points to (a sharp
+// up, a flat down) when that line holds no other pitch. A natural keeps its line, and so does
+// a note that is `kept` (one tied from a note before it, whose line the tie follows).
+void keep_chord_lines_apart(const std::vector<short>& pitches, short K, std::vector<NoteSpelling>& spellings,
+                            const std::vector<bool>& kept);

@@ -193,6 +193,19 @@ std::vector<Case> cases()
         part.end();
         c.push_back({"a tempo map that outlasts its notes", "coda.mid", smf(1, 480, {tempo, part}), {}, 120});
     }
+    {  // Chords of two pitches that the key's spelling puts on one line (D flat and D sharp, B flat
+        // and B): the D sharp held alone over the bar line, the B flat and B tied inside the measure.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).on(960, 0, 61).on(0, 0, 63).off(960, 0, 61).off(480, 0, 63);
+        t.on(0, 0, 58).on(0, 0, 59).off(1200, 0, 58).off(0, 0, 59).note(0, 0, 60, 240).end();
+        c.push_back({"chords of two pitches spelled on one line", "line.mid", smf(0, 480, {t}), {}, 120});
+    }
+    {  // In A major, F and F sharp struck together and held over the bar line.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 3, 0).on(1440, 0, 65).on(0, 0, 66).off(960, 0, 65);
+        t.off(0, 0, 66).note(0, 0, 69, 1440).end();
+        c.push_back({"a chord spelled apart on a line the key alters", "keyed.mid", smf(0, 480, {t}), {}, 120});
+    }
     return c;
 }
 
@@ -749,14 +762,12 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
 
 // Written as notation, the files below are still not whole: some lose, add or move notes (a drum
 // part of thousands of strokes, re-attacks while a note sounds, notes quantized past the grid's
-// leeway); in two, a note spelled on the line of the note before it is tied to it at another
-// pitch. Every other file is written whole, each note playing as it reads.
+// leeway). Every other file is written whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
     check_each(true,
                {"careless_perc_redfarn.mid", "chuggachugga.mid", "keep_on_rolling.mid", "music000.mid", "music003.mid",
-                "music005.mid", "music006.mid", "music008.mid", "music009.mid", "mosey_along_redfarn.mid",
-                "music001.mid"});
+                "music005.mid", "music006.mid", "music008.mid", "music009.mid"});
 }
 
 }  // namespace

@@ -334,6 +334,55 @@ TEST(Transcription, NotesAreSpelledFromTheKeyThePreferencesAndTheEarlierNotes)
     EXPECT_EQ(again, (std::vector<short>{63, 70, 64, 68}));
 }
 
+// A spelled pitch named by its line's letter and its accidentals: "Db", "A#", "Ebb".
+std::string spelling_name(short pitch, short sharps, NoteSpelling sp)
+{
+    const short line = spelled_line(pitch, sharps, sp);
+    const short letter = (short)(((line % 7) + 7) % 7);
+    const int natural = 12 * ((line - letter) / 7) + tab_gamme_midi[letter];
+    std::string name(1, "CDEFGAB"[letter]);
+    for (int a = natural; a < pitch; a++) name += "#";
+    for (int a = natural; a > pitch; a--) name += "b";
+    return name;
+}
+
+TEST(Transcription, TheNotesOfAChordThatSoundDifferentlyStandOnLinesOfTheirOwn)
+{
+    struct Row {
+        const char* what;
+        std::vector<short> pitches;
+        short sharps;
+        std::vector<bool> kept;
+        Lines spelled;
+    };
+    const std::vector<Row> rows = {
+        {"a unison shares its line", {60, 64, 60}, 0, {false, false, false}, {"C", "E", "C"}},
+        {"D flat and D sharp: the sharp goes up", {61, 63}, 0, {false, false}, {"Db", "Eb"}},
+        {"the D sharp tied from before keeps its line", {61, 63}, 0, {false, true}, {"C#", "D#"}},
+        {"B flat and B: the natural stays", {58, 59}, 0, {false, false}, {"A#", "B"}},
+        {"B flat and B in F major", {58, 59}, -1, {false, false}, {"A#", "B"}},
+        {"F and F sharp in A major: G flat on a line the key sharpens", {65, 66}, 3, {false, false}, {"F", "Gb"}},
+        {"C, D flat and D: a double flat where single accidentals leave no line",
+         {60, 61, 62},
+         0,
+         {false, false, false},
+         {"C", "Db", "Ebb"}},
+        {"a chord without shared lines stays as spelled", {61, 65, 68}, 0, {false, false, false}, {"Db", "F", "Ab"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Orthographe table = orthographe_pour(0x4339, 1);
+        std::vector<NoteSpelling> spellings;
+        for (short pitch : r.pitches) spellings.push_back(spell_pitch(pitch, r.sharps, table, 0xFF));
+        keep_chord_lines_apart(r.pitches, r.sharps, spellings, r.kept);
+        ASSERT_EQ(spellings.size(), r.pitches.size());
+        Lines names;
+        for (size_t k = 0; k < spellings.size(); k++)
+            names.push_back(spelling_name(r.pitches[k], r.sharps, spellings[k]));
+        EXPECT_EQ(names, r.spelled);
+    }
+}
+
 TEST(Transcription, TheSharedSpellingTablesStayAsTheyWere)
 {
     short deg[12], acc[12];
