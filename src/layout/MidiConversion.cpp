@@ -17,9 +17,7 @@
 namespace {
 
 constexpr short MAX_CLEFS = 10;
-constexpr short MAX_TIMED = 100;
 constexpr short MAX_TUPLETS = 20;
-constexpr short MAX_PITCHED = 100;
 constexpr short MAX_SYMBOLS = 100;
 
 struct ClefEntry {
@@ -116,7 +114,6 @@ void Conversion::time_voice(short v)
     for (short i = 1; i <= measure->total(); i++) {
         if (CNolet* t = measure->get_nolet_item(i))
             if ((short)tuplets.size() < MAX_TUPLETS) tuplets.push_back(t);
-        if ((short)u.size() >= MAX_TIMED) continue;
         CNote* n = measure->get_note_item(i);
         CRest* r = measure->get_rest_item(i);
         if ((n && n->voice == v) || (r && r->voice == v)) u.push_back({n, n ? nullptr : r, n ? n->x : r->x, 0, 0});
@@ -229,11 +226,9 @@ void Conversion::pitches()
     armure_to_taba(key, taba);
     short key_clef = key ? key->clef : clefs[0].kind;
     short velocity = p >= 1 && p <= d->tot_ins ? d->ins[p].velocity : 64;
-    short done = 0;
-    for (short i = 1; i <= measure->total() && done < MAX_PITCHED; i++) {
+    for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
         if (!n) continue;
-        done++;
         int32_t s = (3000 - (n->y - 2)) / 3 - 1000;
         short c = clef_at(n->x);
         int32_t index = 64 + s + clef_constant(c) - clef_constant(key_clef);

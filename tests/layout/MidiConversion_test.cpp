@@ -207,6 +207,27 @@ TEST(MidiConversion, AChordSharesStartAndLength)
     EXPECT_EQ(lengths(s), (std::vector<short>{960, 480, 480, 480, 480}));
 }
 
+// A dense drum part: sixteen chords of eight sixteenths fill a measure with 128 notes, each one
+// timed and pitched (the last chord at 1800, its top note the same F5 as the first chord's).
+TEST(MidiConversion, EveryNoteOfAMeasureOfManyNotesIsTimedAndPitched)
+{
+    ScoreBuilder s(1, 1);
+    s.measure(1, 1)->width = 2000;
+    for (short c = 0; c < 16; c++)
+        for (short k = 0; k < 8; k++) put(s, (short)(20 + 100 * c), (short)(F5 + 3 * k), 0, 5)->cid = (short)(c + 1);
+    convert(s);
+    const std::vector<short> at = starts(s), of = lengths(s), heard = pitches(s);
+    ASSERT_EQ(at.size(), 128u);
+    ASSERT_EQ(heard.size(), 128u);
+    for (size_t i = 0; i < at.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(at[i], 120 * (short)(i / 8));
+        EXPECT_EQ(of[i], 120);
+        EXPECT_EQ(heard[i], heard[i % 8]);
+    }
+    EXPECT_EQ(heard[0], 77);
+}
+
 // A second voice that does not fill the measure is placed by its position when the document
 // asks for it: it takes the start of a voice-1 note within 4 units, and a unit that would end
 // after the measure moves earlier.

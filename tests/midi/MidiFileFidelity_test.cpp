@@ -200,6 +200,16 @@ std::vector<Case> cases()
         t.on(0, 0, 58).on(0, 0, 59).off(1200, 0, 58).off(0, 0, 59).note(0, 0, 60, 240).end();
         c.push_back({"chords of two pitches spelled on one line", "line.mid", smf(0, 480, {t}), {}, 120});
     }
+    {  // A dense drum part: eight drums struck together on every sixteenth of a measure.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2);
+        const int drums[] = {35, 38, 42, 46, 49, 51, 45, 50};
+        for (int i = 0; i < 16; i++) {
+            for (int drum : drums) t.on(0, 9, drum);
+            for (int k = 0; k < 8; k++) t.off(k == 0 ? 120 : 0, 9, drums[k]);
+        }
+        c.push_back({"a measure of more than a hundred drum strokes", "drums.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
     {  // In A major, F and F sharp struck together and held over the bar line.
         SmfTrack t;
         t.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 3, 0).on(1440, 0, 65).on(0, 0, 66).off(960, 0, 65);
