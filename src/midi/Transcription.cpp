@@ -297,12 +297,14 @@ void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short 
     short code = (a >= -2 && a <= 2) ? accidental_code(a, k) : 0;
     n->y = (short)((45 - y0) * 3);
     n->adjust();
-    // Against the earlier notes on the same line.
+    // Against the accidental in force on the line: the last one written there before this note,
+    // in the order in which the measure's notes are read back, a note of its own chord aside
+    // (a crowded measure puts its notes a few units apart, so their places do not tell).
     short e = code == 0 && k != 0 ? (short)(k + 3) : code;
     CNote* earlier = nullptr;
     for (short i = 1; i <= T->total(); i++) {
         CNote* o = T->get_note_item(i);
-        if (o && o->y == n->y && o->x <= x_pos - 6 && o->alt != 0 && (!earlier || o->x > earlier->x)) earlier = o;
+        if (o && o->y == n->y && o->alt != 0 && !(x.acid != 0 && o->cid == x.acid)) earlier = o;
     }
     if (!earlier)
         n->alt = code;

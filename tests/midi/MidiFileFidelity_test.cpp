@@ -210,6 +210,13 @@ std::vector<Case> cases()
         }
         c.push_back({"a measure of more than a hundred drum strokes", "drums.mid", smf(0, 480, {t.end()}), {}, 120});
     }
+    {  // A crowded measure: thirty-seconds that go between B flat and B, every one on the line of
+        // the one before, a few units to its right.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2);
+        for (int i = 0; i < 32; i++) t.note(0, 0, i % 3 == 2 ? 72 : 70 + i % 2, 60);
+        c.push_back({"a crowded measure of accidentals on one line", "crowded.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
     {  // In A major, F and F sharp struck together and held over the bar line.
         SmfTrack t;
         t.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 3, 0).on(1440, 0, 65).on(0, 0, 66).off(960, 0, 65);
@@ -775,9 +782,7 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
 // leeway). Every other file is written whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
-    check_each(true,
-               {"careless_perc_redfarn.mid", "chuggachugga.mid", "keep_on_rolling.mid", "music000.mid", "music003.mid",
-                "music005.mid", "music006.mid", "music008.mid", "music009.mid"});
+    check_each(true, {"careless_perc_redfarn.mid", "chuggachugga.mid", "music005.mid", "music006.mid", "music008.mid"});
 }
 
 }  // namespace
