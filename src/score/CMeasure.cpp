@@ -1,5 +1,6 @@
 #include "score/CMeasure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <vector>
@@ -296,6 +297,21 @@ void CMeasure::sort_slots(short* slots, short* keys, short n)
 
 constexpr short SORT_LIMIT = 100;
 
+short CMeasure::stem_x(const CNote* note)
+{
+    // A chord's heads stand at its stem but one across it (of a second): right of a stem up,
+    // left of a stem down. The first note of the chord tells the stem's direction.
+    if (note->cid == 0) return note->x;
+    short low = note->x, high = note->x, dir = -1;
+    for (short i = 1; i <= total(); i++)
+        if (CNote* o = get_note_item(i); o && o->cid == note->cid) {
+            if (dir < 0) dir = o->dir;
+            low = std::min(low, o->x);
+            high = std::max(high, o->x);
+        }
+    return dir == 1 ? high : low;
+}
+
 void CMeasure::sort_notes_rests()
 {
     short slots[SORT_LIMIT], keys[SORT_LIMIT], n = 0;
@@ -304,7 +320,7 @@ void CMeasure::sort_notes_rests()
         CRest* rest = get_rest_item(i);
         if (!note && !rest) continue;
         slots[n] = i;
-        keys[n++] = note ? note->x : rest->x;
+        keys[n++] = note ? stem_x(note) : rest->x;
     }
     sort_slots(slots, keys, n);
 }

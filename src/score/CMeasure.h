@@ -83,7 +83,8 @@ public:
     short position_from_time(int32_t time, short column);
     // Moves the measure's content horizontally.
     void shift_entry(short dx);
-    // Orders the symbols, and the notes and rests, by x (at most 100 of each).
+    // Orders the symbols, and the notes and rests, by x (at most 100 of each); a chord's notes
+    // by the x of its stem, so that they follow one another.
     void sort_symbols();
     void sort_notes_rests();
 
@@ -128,4 +129,6 @@ private:
     void sort_slots(short* slots, short* keys, short n);
     // The x of the first note or rest, in list order, that symbols attach to by `sid`, or null.
     short* attached_x(short sid);
+    // The x of the stem of the chord of `note` (its own x when it is in none).
+    short stem_x(const CNote* note);
 };

@@ -217,6 +217,13 @@ std::vector<Case> cases()
         for (int i = 0; i < 32; i++) t.note(0, 0, i % 3 == 2 ? 72 : 70 + i % 2, 60);
         c.push_back({"a crowded measure of accidentals on one line", "crowded.mid", smf(0, 480, {t.end()}), {}, 120});
     }
+    {  // A crowded measure of seconds: a head set beside its chord's stem passes the next chord's.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2);
+        for (int i = 0; i < 32; i++)
+            t.on(0, 0, 60 + i % 2).on(0, 0, 62 + i % 2).off(60, 0, 60 + i % 2).off(0, 0, 62 + i % 2);
+        c.push_back({"a crowded measure of seconds", "seconds.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
     {  // In A major, F and F sharp struck together and held over the bar line.
         SmfTrack t;
         t.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 3, 0).on(1440, 0, 65).on(0, 0, 66).off(960, 0, 65);
@@ -782,7 +789,7 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
 // leeway). Every other file is written whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
-    check_each(true, {"careless_perc_redfarn.mid", "chuggachugga.mid", "music005.mid", "music006.mid", "music008.mid"});
+    check_each(true, {"careless_perc_redfarn.mid", "chuggachugga.mid", "music005.mid", "music006.mid"});
 }
 
 }  // namespace

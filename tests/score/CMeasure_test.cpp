@@ -378,6 +378,47 @@ TEST(CMeasure, SortNotesAndRestsKeepsOtherItemsInPlace)
     EXPECT_EQ(m.get_item(5), right);
 }
 
+// A chord stands where its stem does: a head set across the stem (one of a second), right of a
+// stem up or left of a stem down, may pass the next or the last chord's heads in a crowded
+// measure, and the chord's notes still follow one another in their chord's place.
+TEST(CMeasure, SortKeepsEachChordTogetherAtItsStem)
+{
+    struct Head {
+        short x, cid, dir;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Head> heads;  // in the order added
+        std::vector<short> sorted;  // the added heads' indices in sorted order
+    };
+    const std::vector<Row> rows = {
+        {"stems up, the second's upper head right of the next chord",
+         {{91, 9, 0}, {97, 9, 0}, {96, 23, 0}, {102, 23, 0}, {101, 10, 0}},
+         {0, 1, 2, 3, 4}},
+        {"stems down, the second's lower head left of the last chord",
+         {{90, 8, 1}, {96, 9, 1}, {88, 9, 1}, {100, 10, 1}},
+         {0, 1, 2, 3}},
+        {"chords come in any order", {{50, 2, 0}, {56, 2, 0}, {20, 1, 0}, {26, 1, 0}}, {2, 3, 0, 1}},
+        {"single notes by their place", {{30, 0, 0}, {10, 0, 1}, {20, 0, 0}}, {1, 2, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CMeasure m;
+        std::vector<CNote*> notes;
+        for (const Head& h : r.heads) {
+            CNote* n = note_at(h.x);
+            n->cid = h.cid;
+            n->dir = h.dir;
+            notes.push_back(n);
+            m.add(n);
+        }
+        m.sort_notes_rests();
+        ASSERT_EQ(m.total(), (short)r.sorted.size());
+        for (size_t k = 0; k < r.sorted.size(); k++)
+            EXPECT_EQ(m.get_item((short)(k + 1)), notes[r.sorted[k]]) << "item " << k + 1;
+    }
+}
+
 TEST(CMeasure, SortStopsAfterOneHundredNotes)
 {
     CMeasure m;
