@@ -1,21 +1,30 @@
 // Writing a score of notation to a MIDI file, one track a staff (and the tempo map), at 600,
 // 2,000 and 8,000 measures of a grand staff (a treble staff of eighths and quarters over a
 // bass staff of quarters, halves and chords): events per second, which stay the same however
-// long the score.
+// long the score. Also the real MIDI files the tests read (41 files of two Debian music sets),
+// each imported as a score whose staves play their tracks and exported again.
+// BRINDLECOT_BENCH_KEEP keeps the files written (KeptExports.h).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchMachine.h"
 #include "GrandStaffScore.h"
 #include "HeadlessApplication.h"
+#include "KeptExports.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
+#include "midi/MidiImport.h"
 #include "score/Document.h"
+#include "score/MusicClasses.h"
 #include "score/ScoreBuilder.h"
+#include "support/RealMidiFolders.h"
 
 namespace {
 
@@ -23,6 +32,15 @@ std::string export_path()
 {
     struct stat st;
     return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_export.mid";
+}
+
+int64_t events_in(const std::string& file)
+{
+    int64_t events = 0;
+    CMidiFile f;
+    if (f.open(file.c_str()))
+        for (short t = 1; t <= f.total(); t++) events += f.get(t)->tot;
+    return events;
 }
 
 void BM_ExportNotationByLength(benchmark::State& state)
@@ -36,10 +54,8 @@ void BM_ExportNotationByLength(benchmark::State& state)
         if (!exporter_midi_document(score->d, out.c_str(), 3, &why)) state.SkipWithError(why);
     }
     // The events of the file, counted by reading it back.
-    int64_t events = 0;
-    CMidiFile f;
-    if (f.open(out.c_str()))
-        for (short t = 1; t <= f.total(); t++) events += f.get(t)->tot;
+    const int64_t events = events_in(out);
+    keep_export(out, "grand-staff-" + std::to_string(columns) + ".mid");
     std::remove(out.c_str());
     state.counters["measures"] = columns;
     state.counters["events"] = (double)events;
@@ -48,5 +64,49 @@ void BM_ExportNotationByLength(benchmark::State& state)
     report_machine(state);
 }
 BENCHMARK(BM_ExportNotationByLength)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The real files, each imported once as the program opens a MIDI file into a score of one
+// staff, every staff then playing its own track (no soloists), and exported in each turn.
+void BM_ExportRealFiles(benchmark::State& state)
+{
+    HeadlessApplication app;
+    init_music_classes();
+    const std::vector<std::filesystem::path> files = real_midi_files_present();
+    std::vector<std::unique_ptr<ScoreBuilder>> scores;
+    for (const std::filesystem::path& file : files) {
+        std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(1, 1));
+        score->clef(1, 1, 1);
+        if (importer_midi(score->d, file.c_str()) != 1) {
+            state.SkipWithError((file.string() + ": " + midi_import_error()).c_str());
+            break;
+        }
+        for (short n = 1; n <= score->d->tot_ins; n++) score->d->ins[n].in_roll &= ~3;
+        scores.push_back(std::move(score));
+    }
+    if (files.empty()) state.SkipWithError("the real MIDI files are missing: run scripts/setup-deps");
+    // A first export of each, outside the timing, counts the events written.
+    const std::string out = export_path();
+    int64_t events = 0;
+    for (size_t k = 0; k < scores.size(); k++) {
+        const char* why = nullptr;
+        if (!exporter_midi_document(scores[k]->d, out.c_str(), 3, &why)) state.SkipWithError(why);
+        events += events_in(out);
+        keep_export(out, files[k].filename().string());
+    }
+    for (auto _ : state)
+        for (const std::unique_ptr<ScoreBuilder>& score : scores) {
+            const char* why = nullptr;
+            if (!exporter_midi_document(score->d, out.c_str(), 3, &why)) state.SkipWithError(why);
+        }
+    std::remove(out.c_str());
+    scores.clear();
+    quit_music_classes();
+    state.counters["files"] = (double)files.size();
+    state.counters["events"] = (double)events;
+    state.counters["events_per_second"] =
+        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
+}
+BENCHMARK(BM_ExportRealFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

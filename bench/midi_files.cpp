@@ -15,6 +15,7 @@
 #include "framework/Startup.h"
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
+#include "KeptExports.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
@@ -164,6 +165,7 @@ void BM_ExportScore(benchmark::State& state)
         const char* why = nullptr;
         if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
     }
+    keep_export(out, "one-million-events.mid");
     std::remove(out.c_str());
     destroy_document(d);
     state.counters["events_per_second"] =
@@ -269,6 +271,7 @@ void BM_ExportLongTrackByLength(benchmark::State& state)
         const char* why = nullptr;
         if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
     }
+    keep_export(out, "long-track-" + std::to_string(notes) + ".mid");
     std::remove(out.c_str());
     destroy_document(d);
     state.counters["events_per_second"] =

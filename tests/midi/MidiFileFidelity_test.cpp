@@ -20,6 +20,7 @@
 #include "NotationReplay.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
+#include "support/RealMidiFolders.h"
 #include "layout/MidiConversion.h"
 #include "midi/BlockCommands.h"
 #include "midi/MidiExport.h"
@@ -707,21 +708,11 @@ TEST(StrikeComparison, CountsEachKindOfDifference)
     }
 }
 
-// Real MIDI files of Debian packages that the build's dependencies install (scripts/deps): a
-// railway game's music set and a puzzle game's tunes, written by people for people.
-const char* const kRealMidiFolders[] = {"/usr/share/games/openttd/baseset/openmsx", "/usr/share/planetblupi/music"};
-
 std::vector<std::filesystem::path> real_midi_files()
 {
-    std::vector<std::filesystem::path> files;
-    for (const char* folder : kRealMidiFolders) {
+    for (const char* folder : kRealMidiFolders)
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder << " is missing: run scripts/setup-deps";
-        if (!std::filesystem::is_directory(folder)) continue;
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            if (e.path().extension() == ".mid") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return real_midi_files_present();
 }
 
 // A note played from its track is struck within a tick of the export's division (and mido's
