@@ -244,10 +244,14 @@ struct Exporter {
     // The measures of the master system, [column][staff] from 1, looked up once an export:
     // nothing adds or takes measures while it runs.
     std::vector<CMeasure*> grid = {};
-    // [column][staff] as the grid: whether the measure holds rests alone (no signature, no
-    // note), found in the same pass. A long part written on many staves leaves most of each
-    // staff's measures so.
-    std::vector<char> rests_only = {};
+    // [column][staff] as the grid: what the render needs to know of the measure without
+    // reading it again, found in the same pass. A long part written on many staves leaves most
+    // of each staff's measures holding rests alone and none of the staff's own events.
+    static constexpr char kRestsOnly = 0x01;  // rests alone (no signature, no note)
+    static constexpr char kOwnEvents = 0x02;  // some of the staff's own track's events
+    std::vector<char> cell_flags = {};
+    // [c]: the length of column c (its measure of staff 1), from 1.
+    std::vector<int32_t> lengths = {};
     size_t cell(short column, short staff) const { return (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1); }
     bool inside(short column, short staff) const
     {
@@ -256,13 +260,15 @@ struct Exporter {
     void make_grid()
     {
         grid.resize((size_t)columns * (size_t)staves);
-        rests_only.resize(grid.size());
+        cell_flags.resize(grid.size());
+        lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
         for (short k = 1; k <= staves; k++)
             for (short c = 1; c <= columns; c++) {
                 CMeasure* x = grid[cell(c, k)] = mesure_maitre(d, c, k);
                 bool rests = x != nullptr;
                 for (short i = 1; rests && i <= x->total(); i++) rests = x->get_rest_item(i) != nullptr;
-                rests_only[cell(c, k)] = rests;
+                cell_flags[cell(c, k)] = (char)((rests ? kRestsOnly : 0) | (x && x->tot_event > 0 ? kOwnEvents : 0));
+                if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
     }
     CMeasure* measure(short column, short staff)
@@ -271,11 +277,18 @@ struct Exporter {
         if (grid.empty()) make_grid();
         return grid[cell(column, staff)];
     }
-    bool holds_rests_only(short column, short staff)
+    char flags(short column, short staff)
     {
-        if (!inside(column, staff)) return false;
+        if (!inside(column, staff)) return 0;
         if (grid.empty()) make_grid();
-        return rests_only[cell(column, staff)] != 0;
+        return cell_flags[cell(column, staff)];
+    }
+    bool holds_rests_only(short column, short staff) { return (flags(column, staff) & kRestsOnly) != 0; }
+    // The length of column m, 1 to the last column.
+    int32_t column_length(short m)
+    {
+        if (grid.empty()) make_grid();
+        return lengths[(size_t)m];
     }
 
     // The first repeat of each column of staff 1 ([c], null for none), found once an export.
@@ -298,10 +311,8 @@ struct Exporter {
     std::vector<int32_t> starts = {0, 0};  // [c]: the start of column c
     int32_t column_start(short m)
     {
-        for (short c = (short)(starts.size() - 1); c < m; c++) {
-            CMeasure* x = measure(c, 1);
-            starts.push_back(starts.back() + (x ? x->length : 0));
-        }
+        for (short c = (short)(starts.size() - 1); c < m; c++)
+            starts.push_back(starts.back() + (inside(c, 1) ? column_length(c) : 0));
         return starts[(size_t)std::max<short>(m, 1)];
     }
 
@@ -405,13 +416,12 @@ struct Exporter {
     // of each staff's measures so.
     bool silent(const CScoreRender& render, short m, short k)
     {
-        CMeasure* x = measure(m, k);
-        if (!x || x->tot_event > 0 || render.prog.total() > 0 || columns_done.solo < 0) return false;
+        const char f = flags(m, k);
+        if (!(f & kRestsOnly) || (f & kOwnEvents) || render.prog.total() > 0 || columns_done.solo < 0) return false;
         if ((size_t)m >= columns_done.made.size() || !columns_done.made[(size_t)m]) return false;
         if (k > d->tot_ins) return false;
         const Ins& ins = d->ins[k];
-        if (!ins.play || (columns_done.solo && !ins.solo)) return false;
-        return holds_rests_only(m, k);
+        return ins.play && (!columns_done.solo || ins.solo);
     }
 
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
@@ -423,7 +433,7 @@ struct Exporter {
                 if (own->event[i].buf[3] != 0xFF && own->event[i].buf[0] == 1) return true;
         bool found = false;
         for (short m = 1; m <= columns && !found; m++)
-            if (CMeasure* x = measure(m, k))
+            if (CMeasure* x = holds_rests_only(m, k) ? nullptr : measure(m, k))
                 for_each_symbol_rule(x, [&](CSymbol* sym, Definition* def, short level) {
                     found = found || RuleReader(sym, def, false, level)(14) == 1;
                 });
@@ -505,7 +515,7 @@ struct Exporter {
                 // table are free again for the next staff's column, however long the score.
                 d->tot_lyric = 0;
             }
-            T += measure(m, 1)->length;
+            T += column_length(m);
             short next = (short)(m + 1);
             if (CRepeat* r = repeats()[(size_t)m]; r && r->cur < 10) {
                 r->cur++;
