@@ -1,6 +1,7 @@
 // The program at rest with a score open, on a private X server: a melody of the program's
-// library is opened from the command line, and once the program has settled its processor time
-// is read over a minute of doing nothing. Reports the share of one core it used (the program
+// library is opened from the command line, in the play-along view where such a score opens
+// (argument 0) or in the score editor ("--editor", argument 1), and once the program has
+// settled its processor time is read over a minute of doing nothing. Reports the share of one core it used (the program
 // measured is the build's own, or the one BRINDLECOT_PROGRAM names, to compare two builds).
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,7 @@ void BM_IdleWithAScoreOpen(benchmark::State& state)
     std::filesystem::create_directories(home + "/config");
     const std::string score = home + "/given.bcc";
     std::filesystem::copy_file(build + "/data/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", score);
+    const bool editor = state.range(0) == 1;
     double share = 0;
     for (auto _ : state) {
         const pid_t pid = ::fork();
@@ -74,7 +76,10 @@ void BM_IdleWithAScoreOpen(benchmark::State& state)
             ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
             if (!std::freopen((home + "/stderr.txt").c_str(), "a", stderr)) ::_exit(126);
-            ::execl(program.c_str(), "brindlecot", score.c_str(), static_cast<char*>(nullptr));
+            if (editor)
+                ::execl(program.c_str(), "brindlecot", "--editor", score.c_str(), static_cast<char*>(nullptr));
+            else
+                ::execl(program.c_str(), "brindlecot", score.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         std::this_thread::sleep_for(kSettle);
@@ -97,6 +102,6 @@ void BM_IdleWithAScoreOpen(benchmark::State& state)
     state.counters["percent_of_a_core"] = 100 * share;
     report_machine(state);
 }
-BENCHMARK(BM_IdleWithAScoreOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleWithAScoreOpen)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
