@@ -458,6 +458,27 @@ for t, n in sorted(notes):
     print(t, n)
 )";
 
+// A file's channel-1 melody as kMelodyReader reads it: ticks per quarter, start times, pitches.
+struct Melody {
+    int tpq = 0;
+    std::vector<int> times, pitches;
+};
+
+// Reads the melody from kMelodyReader's `lines`; a failure lands in the test (check with
+// HasFatalFailure).
+void read_melody(const std::vector<std::string>& lines, Melody& melody)
+{
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "tpq %d", &melody.tpq), 1) << lines[0];
+    for (size_t i = 1; i < lines.size(); i++) {
+        int t = 0, n = 0;
+        if (std::sscanf(lines[i].c_str(), "%d %d", &t, &n) == 2) {
+            melody.times.push_back(t);
+            melody.pitches.push_back(n);
+        }
+    }
+}
+
 // Rhythm dictation in a new composition: three notes played on the on-screen piano into the
 // draft (C, E, G), the score taken as the destination, "Dictée rythmique..." records from the
 // first measure and the pad is tapped three times a beat apart: each tap plays the draft's next
@@ -567,18 +588,12 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
 
     // The melody: C, E and G, each as far (give or take the eighth the transcription keeps)
     // after the one before as its tap sounded after the one before.
-    const std::vector<std::string> lines = python_lines(kMelodyReader, exported);
-    ASSERT_FALSE(lines.empty());
-    int tpq = 0;
-    ASSERT_EQ(std::sscanf(lines[0].c_str(), "tpq %d", &tpq), 1) << lines[0];
-    std::vector<int> times, pitches;
-    for (size_t i = 1; i < lines.size(); i++) {
-        int t = 0, n = 0;
-        if (std::sscanf(lines[i].c_str(), "%d %d", &t, &n) == 2) {
-            times.push_back(t);
-            pitches.push_back(n);
-        }
-    }
+    Melody melody;
+    read_melody(python_lines(kMelodyReader, exported), melody);
+    ASSERT_FALSE(HasFatalFailure());
+    const int tpq = melody.tpq;
+    const std::vector<int>& times = melody.times;
+    const std::vector<int>& pitches = melody.pitches;
     ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67}));
     ASSERT_EQ(heard_ms.size(), times.size());
     for (size_t i = 1; i < times.size(); i++) {
@@ -764,18 +779,12 @@ TEST_F(AssistantOnX, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
     ASSERT_FALSE(exported.empty()) << "the composition is exported";
     std::filesystem::copy_file(exported, kOutput + "/assistant_piano.mid",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::vector<std::string> lines = python_lines(kMelodyReader, exported);
-    ASSERT_FALSE(lines.empty());
-    int tpq = 0;
-    ASSERT_EQ(std::sscanf(lines[0].c_str(), "tpq %d", &tpq), 1) << lines[0];
-    std::vector<int> times, pitches;
-    for (size_t i = 1; i < lines.size(); i++) {
-        int t = 0, n = 0;
-        if (std::sscanf(lines[i].c_str(), "%d %d", &t, &n) == 2) {
-            times.push_back(t);
-            pitches.push_back(n);
-        }
-    }
+    Melody melody;
+    read_melody(python_lines(kMelodyReader, exported), melody);
+    ASSERT_FALSE(HasFatalFailure());
+    const int tpq = melody.tpq;
+    const std::vector<int>& times = melody.times;
+    const std::vector<int>& pitches = melody.pitches;
     ASSERT_EQ(pitches, (std::vector<int>{60, 64, 67})) << "each key's note, in the order played";
     // Quarter notes, one after the other.
     EXPECT_EQ(times[1] - times[0], tpq);

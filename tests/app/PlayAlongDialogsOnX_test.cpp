@@ -132,6 +132,23 @@ public:
         for (int i = 0; i < downs; i++) EXPECT_TRUE(changes([&] { key("Down"); }));
         key("Return");
     }
+    // After Delete: F1 pressed again and again over two measures of the program's clock marks
+    // its time in the log, and no accompaniment note starts after the first measure.
+    void expect_the_loop_stopped(const std::string& log)
+    {
+        const size_t mark = log_lines(log);
+        long first = -1;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                key("F1");
+                const std::vector<Timed> sent = timed_messages(log, mark);
+                if (sent.empty()) return false;
+                first = sent.front().ms;
+                return sent.back().ms >= first + 2 * kMeasureMs;
+            },
+            std::chrono::milliseconds(100)));
+        EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
+    }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -220,20 +237,8 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
             return differing(untouched, after) == 0;
         })) << "the score is as before the touch: "
             << differing(untouched, after) << " pixels differ";
-        // Two measures of the program's clock go by, marked by F1 again and again: no accompaniment
-        // note starts after the first measure.
-        mark = log_lines(log);
-        long first = -1;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                key("F1");
-                const std::vector<Timed> sent = timed_messages(log, mark);
-                if (sent.empty()) return false;
-                first = sent.front().ms;
-                return sent.back().ms >= first + 2 * kMeasureMs;
-            },
-            std::chrono::milliseconds(100)));
-        EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
+        expect_the_loop_stopped(log);
+        if (HasFatalFailure()) return;
     }
 
     key("q", true);
@@ -348,18 +353,8 @@ public:
             << heard_text(log, mark);
         key("Delete");
         EXPECT_TRUE(back_to(untouched)) << "Delete stops the loop and its marks go";
-        mark = log_lines(log);
-        long first = -1;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                key("F1");
-                const std::vector<Timed> sent = timed_messages(log, mark);
-                if (sent.empty()) return false;
-                first = sent.front().ms;
-                return sent.back().ms >= first + 2 * kMeasureMs;
-            },
-            std::chrono::milliseconds(100)));
-        EXPECT_EQ(accompaniment_starts(timed_messages(log, mark), first + kMeasureMs), 0) << "Delete stops the loop";
+        expect_the_loop_stopped(log);
+        if (HasFatalFailure()) return;
     }
 
     // Opens the dialog, checks it stands above the panels, and ends it by `button`.
