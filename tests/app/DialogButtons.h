@@ -4,7 +4,9 @@
 #include "support/ProgramOnX.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 // A point of the screen.
 struct At {
@@ -35,4 +37,17 @@ inline bool button_around(const ScreenShot& s, At p)
     }
     for (int d = 4; d <= 16 && !bottom; d++) bottom = across(p.y + d, shadow);
     return top && bottom;
+}
+
+// xdotool run on the X server `display` with `arguments`: real input of the X server.
+inline bool xdotool_on(const std::string& display, const std::string& arguments)
+{
+    const std::string command = "DISPLAY=" + display + " " + XvfbServer::find_program("xdotool") + " " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+// The mouse moved to a point of the screen and its left button clicked there.
+inline bool mouse_click_on(const std::string& display, At p)
+{
+    return xdotool_on(display, "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
 }

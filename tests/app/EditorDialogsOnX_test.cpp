@@ -189,17 +189,9 @@ protected:
         return ::testing::AssertionFailure() << left << " pixels differ (editor_dialogs_" << name << ".png)";
     }
     // xdotool run on the test's X server with `arguments`: real input of the X server.
-    bool xdotool(const std::string& arguments) const
-    {
-        const std::string command =
-            "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") + " " + arguments;
-        return std::system(command.c_str()) == 0;
-    }
+    bool xdotool(const std::string& arguments) const { return xdotool_on(server.display(), arguments); }
     // The mouse moved to a point of the screen and its left button clicked there.
-    bool mouse(At p) const
-    {
-        return xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
+    bool mouse(At p) const { return mouse_click_on(server.display(), p); }
     bool type(const std::string& keys) const { return xdotool("key " + keys); }
     bool shown(const ScreenShot& before, At ok) const
     {

@@ -292,16 +292,8 @@ public:
         }
         PlayAlongDialogsOnX::TearDown();
     }
-    bool xdotool(const std::string& arguments) const
-    {
-        const std::string command =
-            "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") + " " + arguments;
-        return std::system(command.c_str()) == 0;
-    }
-    bool mouse(At p) const
-    {
-        return xdotool("mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
-    }
+    bool xdotool(const std::string& arguments) const { return xdotool_on(server.display(), arguments); }
+    bool mouse(At p) const { return mouse_click_on(server.display(), p); }
     // Waits until the screen is `before` again.
     ::testing::AssertionResult back_to(const ScreenShot& before)
     {

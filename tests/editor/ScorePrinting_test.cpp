@@ -225,9 +225,8 @@ void empty_column(ScoreBuilder& score, short column)
     }
 }
 
-// The right end of what the printer draws on page `page` from the line of `line_top` down, but
-// its texts, in score units.
-int32_t right_end_of_lines(short page, const CMeasure* line_top)
+// What the printer draws on page `page`, as the drawing operations of a picture.
+std::vector<platform::DrawnOp> printed_ops(short page)
 {
     std::vector<platform::DrawnOp> ops;
     std::unique_ptr<platform::Surface> picture = platform::Surface::create_image(600, 850);
@@ -237,6 +236,14 @@ int32_t right_end_of_lines(short page, const CMeasure* line_top)
     cur_drawing_page = page;
     dessiner_page_partition(page, &printer, 1.0f, 1.0f);
     printer.dc = nullptr;
+    return ops;
+}
+
+// The right end of what the printer draws on page `page` from the line of `line_top` down, but
+// its texts, in score units.
+int32_t right_end_of_lines(short page, const CMeasure* line_top)
+{
+    const std::vector<platform::DrawnOp> ops = printed_ops(page);
     int32_t right = 0;
     for (const platform::DrawnOp& op : ops)
         if (op.kind != platform::DrawnOp::Kind::text && op.points[0].y >= line_top->py - 10)
@@ -249,14 +256,7 @@ int32_t right_end_of_lines(short page, const CMeasure* line_top)
 // measure's end.
 bool final_bar_at_end_of(short page, const CMeasure* m)
 {
-    std::vector<platform::DrawnOp> ops;
-    std::unique_ptr<platform::Surface> picture = platform::Surface::create_image(600, 850);
-    picture->set_log(&ops);
-    CPrinter printer;
-    printer.dc = picture.get();
-    cur_drawing_page = page;
-    dessiner_page_partition(page, &printer, 1.0f, 1.0f);
-    printer.dc = nullptr;
+    const std::vector<platform::DrawnOp> ops = printed_ops(page);
     const int32_t end = m->x + m->width;
     for (const platform::DrawnOp& op : ops) {
         const bool filled = op.kind == platform::DrawnOp::Kind::fill || op.kind == platform::DrawnOp::Kind::rectangle;

@@ -2,6 +2,7 @@
 // The built program run by a test on a private X server, with settings of its own under a
 // test folder; and screenshots of that server.
 
+#include <algorithm>
 #include <cairo.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -241,6 +242,25 @@ struct ScreenShot {
         return false;
     }
 };
+
+// The box around the pixels that differ between two screenshots, within the rows top..bottom-1
+// and the columns 0..right-1; empty when none does.
+struct ChangedBox {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    int height() const { return bottom - top + 1; }
+    bool empty() const { return right < 0; }
+};
+inline ChangedBox changed_box(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
+{
+    ChangedBox c;
+    for (int y = top; y < std::min({a.height, b.height, bottom}); y++)
+        for (int x = 0; x < std::min({a.width, b.width, right}); x++)
+            if (a.at(x, y) != b.at(x, y)) {
+                c.left = std::min(c.left, x), c.right = std::max(c.right, x);
+                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
+            }
+    return c;
+}
 
 inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
 {

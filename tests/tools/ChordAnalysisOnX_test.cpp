@@ -108,20 +108,10 @@ Analysis analysis_of(const std::string& path, short column)
 // title and tool bar, above its status line, left of the palettes, whose title bars change
 // colour as a menu or a dialog takes the keyboard); empty when they do not.
 constexpr int kPageTop = 90, kPageBottom = 740, kPageRight = 620;
-struct Changed {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    bool empty() const { return right < 0; }
-};
+using Changed = ChangedBox;
 Changed changed(const ScreenShot& a, const ScreenShot& b)
 {
-    Changed c;
-    for (int y = kPageTop; y < std::min({a.height, b.height, kPageBottom}); y++)
-        for (int x = 0; x < std::min({a.width, b.width, kPageRight}); x++)
-            if (a.at(x, y) != b.at(x, y)) {
-                c.left = std::min(c.left, x), c.right = std::max(c.right, x);
-                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
-            }
-    return c;
+    return changed_box(a, b, kPageTop, kPageBottom, kPageRight);
 }
 
 bool dark(uint32_t c)
