@@ -370,12 +370,15 @@ void quantifier_liste(ListeTranscription& l)
             l.e[j].dq = l.e[k].dq;
         }
     }
-    // Overlaps.
+    // Overlaps. A note cut short by the next one ends there: it no longer goes on past the bar
+    // line, where a tie would bring its rest back after the notes between as an attack of its own.
     for (size_t k = 0; k + 1 < l.e.size(); k++) {
         if (l.in_chord(k, k + 1) || l.e[k + 1].sq >= l.e[k].sq + l.e[k].dq) continue;
         short dq = (short)std::max(0, l.e[k + 1].sq - l.e[k].sq);
-        l.e[k].dq = dq;
-        for (size_t j = l.chord_first(k); j < k; j++) l.e[j].dq = dq;
+        for (size_t j = l.chord_first(k); j <= k; j++) {
+            l.e[j].dq = dq;
+            l.e[j].divers &= (short)~TR_TIE_OUT;
+        }
     }
     // Gaps and rests.
     if (l.e.empty()) return;

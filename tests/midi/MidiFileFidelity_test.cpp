@@ -140,28 +140,11 @@ std::vector<Case> cases()
         // and rings a beat and a half, so it is struck again while it still sounds.
         SmfTrack t;
         t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 0, 25);
-        struct Event {
-            uint32_t at;
-            bool on;
-            int pitch;
-        };
-        std::vector<Event> events;
+        std::vector<SmfTrack::Timed> notes;
         const int strings[] = {52, 59, 64, 59};
-        for (uint32_t i = 0; i < 32; i++) {
-            const int pitch = strings[i % 4] + (i / 8 % 2 ? 2 : 0);
-            events.push_back({i * 240, true, pitch});
-            events.push_back({i * 240 + 720, false, pitch});
-        }
-        std::stable_sort(events.begin(), events.end(),
-                         [](const Event& x, const Event& y) { return x.at != y.at ? x.at < y.at : !x.on && y.on; });
-        uint32_t now = 0;
-        for (const Event& e : events) {
-            if (e.on)
-                t.on(e.at - now, 0, e.pitch);
-            else
-                t.off(e.at - now, 0, e.pitch);
-            now = e.at;
-        }
+        for (uint32_t i = 0; i < 32; i++)
+            notes.push_back({i * 240, i * 240 + 720, 0, strings[i % 4] + (i / 8 % 2 ? 2 : 0)});
+        t.notes_at(0, notes);
         c.push_back({"strings that ring and are struck again", "ring.mid", smf(0, 480, {t.end()}), {}, 120});
     }
     {  // A note held over five bar lines under a moving melody on another channel.
@@ -230,6 +213,29 @@ std::vector<Case> cases()
         t.tempo(0, 500000).time_sig(0, 4, 2).key_sig(0, 3, 0).on(1440, 0, 65).on(0, 0, 66).off(960, 0, 65);
         t.off(0, 0, 66).note(0, 0, 69, 1440).end();
         c.push_back({"a chord spelled apart on a line the key alters", "keyed.mid", smf(0, 480, {t}), {}, 120});
+    }
+    {  // A run of sixteenths, each held over the next two, the last three up to just past the bar
+        // line, where a chord is struck.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 6, 37);
+        std::vector<SmfTrack::Timed> notes;
+        const int run[] = {65, 67, 69, 70, 72, 74, 75, 77};
+        const int ends[] = {-568, -448, -328, -208, -88, 32, 30, 40};
+        for (int i = 0; i < 8; i++)
+            notes.push_back({(uint32_t)(1920 - 960 + 120 * i), (uint32_t)(1920 + ends[i]), 6, run[i]});
+        for (int pitch : {46, 53, 58}) notes.push_back({1920, 1920 + 172, 6, pitch});
+        notes.push_back({1920 + 240, 1920 + 350, 6, 46});
+        for (int pitch : {46, 53, 58}) notes.push_back({1920 + 360, 1920 + 530, 6, pitch});
+        t.notes_at(0, notes);
+        c.push_back({"a run held over the bar line", "run.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
+    {  // A note held over two bar lines, cut short by another note in the second measure and struck
+        // again at the next bar line while it still sounds.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 0, 48);
+        t.notes_at(0, {{0, 4800, 0, 73}, {2880, 3840, 0, 76}, {3840, 5760, 0, 73}, {3840, 5760, 0, 69}});
+        c.push_back(
+            {"a held note cut short, struck again at the bar line", "cut.mid", smf(0, 480, {t.end()}), {}, 120});
     }
     return c;
 }
@@ -775,12 +781,12 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
     check_each(false);
 }
 
-// Written as notation, the files below are still not whole: some lose, add or move notes (a drum
-// part of thousands of strokes, re-attacks while a note sounds, notes quantized past the grid's
-// leeway). Every other file is written whole, each note playing as it reads.
+// Written as notation, the files below are still not whole: a drum part of thousands of strokes
+// loses one, a chord struck a sixteenth after a beat is written on it. Every other file is written
+// whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
-    check_each(true, {"careless_perc_redfarn.mid", "chuggachugga.mid", "music005.mid", "music006.mid"});
+    check_each(true, {"careless_perc_redfarn.mid", "music006.mid"});
 }
 
 }  // namespace

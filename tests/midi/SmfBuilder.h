@@ -7,6 +7,7 @@
 //
 // Channels are 0 to 15 as in the file.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -68,6 +69,37 @@ struct SmfTrack {
         return on(delta, ch, pitch).off(length, ch, pitch);
     }
     SmfTrack& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
+    // Notes given by their start and end in ticks from `from`, the track's time now, in any order
+    // and overlapping as they will: their Note Ons and Note Offs are written in the order of their
+    // times, at one time the Note Offs first.
+    struct Timed {
+        uint32_t start, end;
+        int ch, pitch;
+    };
+    SmfTrack& notes_at(uint32_t from, const std::vector<Timed>& notes)
+    {
+        struct Event {
+            uint32_t at;
+            bool on;
+            int ch, pitch;
+        };
+        std::vector<Event> events;
+        for (const Timed& n : notes) {
+            events.push_back({n.start, true, n.ch, n.pitch});
+            events.push_back({n.end, false, n.ch, n.pitch});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& x, const Event& y) { return x.at != y.at ? x.at < y.at : !x.on && y.on; });
+        uint32_t now = from;
+        for (const Event& e : events) {
+            if (e.on)
+                on(e.at - now, e.ch, e.pitch);
+            else
+                off(e.at - now, e.ch, e.pitch);
+            now = e.at;
+        }
+        return *this;
+    }
 };
 
 inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> tracks)
