@@ -156,6 +156,29 @@ short get_map_inverse(short fm, short p)
     return fm;
 }
 
+short grid_level(short first, const std::vector<int32_t>& errors, short beat)
+{
+    // Whether `error` betters `than` by 8 % of a beat or more.
+    auto betters = [&](int32_t than, int32_t error) { return (than - error) * 100 / beat >= 8; };
+    int32_t best = 32000;
+    for (size_t i = 0; i < errors.size(); i++) {
+        if (errors[i] == 0) return (short)(first + i);
+        if (betters(best, errors[i])) {
+            best = errors[i];
+            continue;
+        }
+        // No better than the level before; a finer one may still fit much better (notes on the
+        // second sixteenth of a beat, which eighths miss as far as quarters do).
+        size_t j = i + 1;
+        while (j < errors.size() && !betters(best, errors[j])) j++;
+        if (j == errors.size()) return (short)(first + i > 0 ? first + i - 1 : 0);
+        if (errors[j] == 0) return (short)(first + j);
+        best = errors[j];
+        i = j;
+    }
+    return (short)(first + errors.size() - 1);
+}
+
 short quantifier_valeur(short s, short qu, short qut, short tri)
 {
     int32_t value = s, grid = qu, triplet = qut;
@@ -315,21 +338,18 @@ void quantifier_liste(ListeTranscription& l)
     if (!d->auto_quantification) {
         G = minq;
     } else {
-        int32_t best = 32000;
-        for (G = 0; G <= minq; G++) {
-            int32_t g = 3840 >> G;
-            if (g > beat) continue;
-            int32_t error = 0;
+        // The coarsest level is the first whose grid is no longer than the beat.
+        short first = 0;
+        while (first <= minq && (3840 >> first) > beat) first++;
+        std::vector<int32_t> errors;
+        for (G = first; G <= minq; G++) {
+            int32_t g = 3840 >> G, error = 0;
             for (const EntreeTranscription& x : l.e)
                 error += distance_grille(x.s, g) + distance_grille((int32_t)x.s + x.d, g);
+            errors.push_back(error);
             if (error == 0) break;
-            if ((best - error) * 100 / beat < 8) {
-                G = (short)(G > 0 ? G - 1 : 0);
-                break;
-            }
-            best = error;
-            if (G == minq) break;
         }
+        G = errors.empty() ? first : grid_level(first, errors, beat);
     }
     l.G = G;
     l.g = (short)(3840 >> G);

@@ -79,6 +79,12 @@ extern short MINRESTVALUE;
 // the instrument's map plays as `fm`, else (or when nothing maps to it) `fm` itself.
 short get_map_inverse(short fm, short p);
 
+// The grid level of a measure (the grid is 3840 >> level ticks) from the errors of its notes
+// against the grids of levels `first`, `first` + 1 and on (the sum of the distances of their
+// starts and ends to each grid, the last one 0 or at the finest level asked for): the coarsest
+// level that no finer one betters by 8 % of a beat or more, but one that fits exactly.
+short grid_level(short first, const std::vector<int32_t>& errors, short beat);
+
 // Rounds time `s` to the grid `qu`, with the triplet points of `qut` when `tri` is set.
 short quantifier_valeur(short s, short qu, short qut, short tri);
 

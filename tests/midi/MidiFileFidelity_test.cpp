@@ -237,6 +237,22 @@ std::vector<Case> cases()
         c.push_back(
             {"a held note cut short, struck again at the bar line", "cut.mid", smf(0, 480, {t.end()}), {}, 120});
     }
+    {  // A chord held to just before the fourth beat, then one struck a sixteenth after it: eighths
+        // miss it as far as quarters do.
+        SmfTrack t;
+        t.tempo(0, 500000).time_sig(0, 4, 2).program(0, 0, 3);
+        t.notes_at(0,
+                   {{1440, 1680, 0, 69},
+                    {1680, 1920, 0, 59},
+                    {1680, 1920, 0, 63},
+                    {1920, 1920 + 1522, 0, 62},
+                    {1920, 1920 + 1534, 0, 59},
+                    {1920 + 1560, 1920 + 1838, 0, 64},
+                    {1920 + 1560, 1920 + 1817, 0, 59},
+                    {1920 + 2160, 1920 + 3120, 0, 59},
+                    {1920 + 2160, 1920 + 3120, 0, 65}});
+        c.push_back({"a chord on a beat's second sixteenth", "sixteenth.mid", smf(0, 480, {t.end()}), {}, 120});
+    }
     return c;
 }
 
@@ -781,12 +797,11 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
     check_each(false);
 }
 
-// Written as notation, the files below are still not whole: a drum part of thousands of strokes
-// loses one, a chord struck a sixteenth after a beat is written on it. Every other file is written
-// whole, each note playing as it reads.
+// Written as notation, the file below is still not whole: a drum part of thousands of strokes
+// loses one. Every other file is written whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
-    check_each(true, {"careless_perc_redfarn.mid", "music006.mid"});
+    check_each(true, {"music006.mid"});
 }
 
 }  // namespace

@@ -182,18 +182,17 @@ TEST(Transcription, APercussionStaffWritesTheFirstPitchItsMapPlaysAsTheKey)
     EXPECT_EQ(score.items(1, 1), (Lines{"N35 q 0+480", "N38 q 480+480", "N50 h 960+960"}));
 }
 
-// The grid level that the automatic search chooses for notes played at `starts`, each lasting
-// `length`.
-short grid_for(std::vector<short> starts, short length, short finest)
+// The grid level that the automatic search chooses for notes played from each start to each end.
+short grid_for(const std::vector<std::pair<short, short>>& notes, short finest)
 {
     PlayedScore score(1, 1);
     score.d->auto_quantification = 1;
     score.d->min_quantification = finest;
     ListeTranscription l;
-    for (short s : starts) {
+    for (const auto& [start, end] : notes) {
         EntreeTranscription e;
-        e.s = s;
-        e.d = length;
+        e.s = start;
+        e.d = (short)(end - start);
         e.i = 1;
         l.inserer(l.e.size(), e);
     }
@@ -203,12 +202,28 @@ short grid_for(std::vector<short> starts, short length, short finest)
 
 TEST(Transcription, TheGridSearchStopsWhereAFinerGridGainsLittle)
 {
-    // Exact eighths need the eighth grid; quarters off by a little gain nothing from finer grids;
-    // whole notes still get no grid coarser than the beat; the finest level bounds the search.
-    EXPECT_EQ(grid_for({0, 240, 480, 720, 960, 1200}, 240, 5), 4);
-    EXPECT_EQ(grid_for({10, 470, 965, 1450}, 470, 5), 3);
-    EXPECT_EQ(grid_for({0}, 1920, 5), 3);
-    EXPECT_EQ(grid_for({0, 120, 240, 360}, 120, 4), 4);
+    struct Row {
+        const char* what;
+        std::vector<std::pair<short, short>> notes;
+        short finest, level;
+    };
+    const std::vector<Row> rows = {
+        {"exact eighths need the eighth grid",
+         {{0, 240}, {240, 480}, {480, 720}, {720, 960}, {960, 1200}, {1200, 1440}},
+         5,
+         4},
+        {"quarters off by a little gain nothing from finer grids",
+         {{10, 480}, {470, 940}, {965, 1435}, {1450, 1920}},
+         5,
+         3},
+        {"a whole note gets no grid coarser than the beat", {{0, 1920}}, 5, 3},
+        {"the finest level bounds the search", {{0, 120}, {120, 240}, {240, 360}, {360, 480}}, 4, 4},
+        {"a chord on a beat's second sixteenth, which eighths miss as far as quarters do, needs sixteenths",
+         {{0, 1522}, {0, 1534}, {1560, 1838}, {1560, 1817}},
+         6,
+         5},
+    };
+    for (const Row& r : rows) EXPECT_EQ(grid_for(r.notes, r.finest), r.level) << r.what;
     // Without the automatic search the document's level is the grid.
     PlayedScore fixed(1, 1);
     fixed.d->auto_quantification = 0;
@@ -218,6 +233,24 @@ TEST(Transcription, TheGridSearchStopsWhereAFinerGridGainsLittle)
     EXPECT_EQ(l.G, 2);
     EXPECT_EQ(l.g, 960);
     EXPECT_EQ(l.t, 640);
+}
+
+TEST(Transcription, TheGridLevelIsTheCoarsestThatNoFinerOneBettersByMuch)
+{
+    struct Row {
+        const char* what;
+        std::vector<int32_t> errors;  // from level 3 on, a beat of 480
+        short level;
+    };
+    const std::vector<Row> rows = {
+        {"each level betters the one before, the last is the finest", {600, 300, 200}, 5},
+        {"a level that fits exactly", {600, 0}, 4},
+        {"the next level gains less than 8 % of a beat", {600, 300, 270}, 4},
+        {"no finer level gains much", {500, 480, 470, 465}, 3},
+        {"the next level gains nothing, the one after much", {521, 601, 41, 35}, 5},
+        {"the next level gains nothing, the one after fits exactly", {521, 601, 0}, 5},
+    };
+    for (const Row& r : rows) EXPECT_EQ(grid_level(3, r.errors, 480), r.level) << r.what;
 }
 
 // A measure played as the given notes (start, end, pitch) and transcribed on a fixed grid.
