@@ -20,6 +20,7 @@
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/NoteCodes.h"
+#include "score/StaffNames.h"
 #include "framework/CUndoManager.h"
 #include "score/CChordProgression.h"
 
@@ -219,7 +220,8 @@ void fill_instruments(CDialog* d, short popup, Document* document)
     CPopup* p = d->popup(popup);
     if (!p) return;
     p->clear();
-    for (short i = 1; document && i <= document->tot_ins; i++) p->add(document->ins[i].nom);
+    char made[32];
+    for (short i = 1; document && i <= document->tot_ins; i++) p->add(staff_name(document->ins[i], i, made));
 }
 
 // The count shown and the slider's range after counting.

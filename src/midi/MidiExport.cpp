@@ -29,6 +29,7 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
+#include "score/StaffNames.h"
 #include "score/Synthe.h"
 
 namespace {
@@ -193,28 +194,6 @@ private:
     int32_t latest = 0;
     int32_t tempos = 0;  // how many of the events are tempos
 };
-
-// The name of a staff's track: its instrument's name, or when it has none (the staves of an
-// imported file lose theirs on screen) the name of the sound it plays, else "Portée n".
-const char* track_name(const Ins& ins, short staff, char* sound)
-{
-    if (ins.nom[0]) return ins.nom;
-    sound[0] = 0;
-    if (Synthe* syn = get_synthe(ins.synthe))
-        for (short k = 1; k <= syn->tot_instr; k++) {
-            const Instrument& in = syn->instr[k];
-            if (in.num == ins.patch && (ins.bank < 0 || in.bank == ins.bank)) {
-                std::snprintf(sound, 32, "%s", in.nom);
-                break;
-            }
-        }
-    if (!sound[0])
-        std::snprintf(sound, 32,
-                      "Port\xE9"
-                      "e %d",
-                      staff);
-    return sound;
-}
 
 constexpr short kCourtesyTime = 0x0002;  // a time signature's flag: a courtesy one
 constexpr short kCourtesyKey = 0x0001;  // a key's flag: a courtesy one
@@ -454,7 +433,7 @@ struct Exporter {
         char sound[40];
         const char* name = kind == 1 ? d->ins[1].nom
             : t == 1                 ? "Tempo"
-                                     : track_name(d->ins[t - 1], (short)(t - 1), sound);
+                                     : staff_name(d->ins[t - 1], (short)(t - 1), sound);
         head_meta(0x03, name, (int)strnlen(name, 31));
         if (kind == 3 && t > 1) {
             char channel = (char)((d->ins[t - 1].canal - 1) & 0x0F);

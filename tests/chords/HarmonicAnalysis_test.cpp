@@ -270,6 +270,57 @@ TEST_F(AnalysisDialog, CancellingChangesNothing)
     for (short m = 1; m <= 4; m++) EXPECT_TRUE(symbols(m, 2).empty());
 }
 
+// Both staff lists name every staff of the score: an instrument without a name of its own (a
+// library melody's, an imported file's) is listed by the sound it plays, else as its staff. The
+// first staff chosen in both shows its name.
+TEST_F(AnalysisDialog, TheStaffListsNameEveryStaffEvenWithoutAnInstrumentName)
+{
+    const struct {
+        const char *name, *synth;
+        short patch, bank;
+        std::string listed;
+    } cases[] = {
+        {"Piano", "GM-1", 1, 1, "Piano"},
+        {"", "GM-1", 25, 1, "Guitare classique"},
+        {"", "GM-1", 1, 0,
+         "Port\xE9"
+         "e 1"},  // a bank the definition lacks: no such sound
+        {"", "", 1, 1,
+         "Port\xE9"
+         "e 1"},  // no synthesizer
+    };
+    Sub_document& extract = score->d->sub_doc[score->d->cur_sub_doc];
+    int n = 0;
+    for (const auto& c : cases) {
+        Ins& ins = score->d->ins[1];
+        std::snprintf(ins.nom, sizeof ins.nom, "%s", c.name);
+        std::snprintf(ins.synthe, sizeof ins.synthe, "%s", c.synth);
+        ins.patch = c.patch;
+        ins.bank = c.bank;
+        extract.acc_por_symboles = extract.acc_por_notes = 1;
+        std::vector<std::string> symbols, notes;
+        const std::string picture = "harmonic_analysis_staves_" + std::to_string(++n) + ".png";
+        script({
+            [&] {
+                CDialog* d = dialog();
+                ASSERT_NE(d, nullptr);
+                for (const auto& [popup, names] : {std::pair{59, &symbols}, std::pair{61, &notes}})
+                    for (short i = 1; i <= d->popup(popup)->total(); i++) {
+                        CString name;
+                        d->popup(popup)->get_item(i, &name);
+                        names->push_back(name.get());
+                    }
+                snapshot(picture);
+            },
+            [&] { click(2, 10, 10); },  // Cancel
+        });
+        prog->modify_analyse(5, &view, nullptr, 0);
+        const std::vector<std::string> expected{c.listed, "Guitare"};
+        EXPECT_EQ(symbols, expected) << n;
+        EXPECT_EQ(notes, expected) << n;
+    }
+}
+
 // Placing twice leaves one symbol per chord; placing notes again replaces the notes.
 TEST_F(AnalysisDialog, PlacingAgainAddsNothing)
 {
