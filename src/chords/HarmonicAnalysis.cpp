@@ -274,7 +274,9 @@ void modify_analyse(CChordProgression* prog, short id, View* view, CUndoManager*
     fill_instruments(d, 59, document);
     if (d->popup(59)) d->popup(59)->set_cur(symbols);
     if (d->check(60)) d->check(60)->set_value(notes != 0);
-    if (notes < 1 || notes > instruments) notes = 0;
+    // With no staff kept for the chord notes the list still shows the first: ticking the box
+    // alone then places them there, where an empty list placed them nowhere.
+    if (notes < 1 || notes > instruments) notes = 1;
     fill_instruments(d, 61, document);
     if (d->popup(61)) d->popup(61)->set_cur(notes);
     if (d->popup(72)) d->popup(72)->set_cur((short)(first->ana_notes_communes + 1));

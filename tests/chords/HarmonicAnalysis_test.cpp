@@ -321,6 +321,36 @@ TEST_F(AnalysisDialog, TheStaffListsNameEveryStaffEvenWithoutAnInstrumentName)
     }
 }
 
+// With no staff kept for either, both lists show the first staff and their boxes are not
+// ticked; ticking the chord notes' box and OK places them on that staff.
+TEST_F(AnalysisDialog, WithNoStaffKeptBothListsShowTheFirstAndTickingItIsEnough)
+{
+    Sub_document& extract = score->d->sub_doc[score->d->cur_sub_doc];
+    extract.acc_por_symboles = extract.acc_por_notes = 0;
+    short symbols_shown = -1, notes_shown = -1;
+    bool symbols_ticked = true, notes_ticked = true;
+    script({
+        [&] {
+            CDialog* d = dialog();
+            ASSERT_NE(d, nullptr);
+            symbols_shown = d->popup(59)->get_cur();
+            notes_shown = d->popup(61)->get_cur();
+            symbols_ticked = d->check(58)->get_value();
+            notes_ticked = d->check(60)->get_value();
+            d->check(60)->set_value(1);
+            snapshot("harmonic_analysis_no_staff_kept.png");
+            click(1, 10, 10);  // OK
+        },
+    });
+    prog->modify_analyse(5, &view, nullptr, 0);
+    EXPECT_EQ(symbols_shown, 1);
+    EXPECT_EQ(notes_shown, 1);
+    EXPECT_FALSE(symbols_ticked);
+    EXPECT_FALSE(notes_ticked);
+    EXPECT_EQ(extract.acc_por_symboles, 0);
+    EXPECT_EQ(extract.acc_por_notes, 1) << "the chord notes go on the staff shown";
+}
+
 // Placing twice leaves one symbol per chord; placing notes again replaces the notes.
 TEST_F(AnalysisDialog, PlacingAgainAddsNothing)
 {
