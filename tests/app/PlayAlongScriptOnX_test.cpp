@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,13 @@ bool same_area(const ScreenShot& a, const ScreenShot& b, const Area& area)
         for (int x = area.left; x <= std::min(area.right, a.width - 1); x++)
             if (a.at(x, y) != b.at(x, y)) return false;
     return true;
+}
+
+// A file's whole text; empty when it cannot be read.
+std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
@@ -289,7 +297,8 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     EXPECT_TRUE(wait_for(
         [&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded, opened, band); },
         std::chrono::seconds(120)))
-        << "the replay comes to the recorded screen";
+        << "the replay comes to the recorded screen; the program said:\n"
+        << file_text(home / "stderr.txt");
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::unsetenv("BRINDLECOT_DEBUG_MENU");
