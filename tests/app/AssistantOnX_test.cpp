@@ -561,9 +561,15 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     ASSERT_GE(click_ms.size(), 3u);
     const long beat_ms = (click_ms[2] - click_ms[0]) / 2;
     ASSERT_GT(beat_ms, 0);
-    // The dictation ends with the playback, by itself ("STOP" now would only end it early): its
-    // button reads "Dictée rythmique..." again and the score shows the take. The playback lasts
-    // the score, in real time.
+    // Once the last tap's note has ended, "STOP" ends the dictation (it would otherwise go on
+    // until the playback reaches the end of the score, in real time): the button reads
+    // "Dictée rythmique..." again and the score shows the take.
+    EXPECT_TRUE(soon([&] {
+        for (const LoggedMessage& m : logged_messages(log, from))
+            if (m.status == 0x90 && m.d1 == 67 && m.d2 == 0) return true;
+        return false;
+    })) << "the last tap's note ends";
+    click_at(dictation_x, dictation_y);
     ASSERT_TRUE(wait_for(
         [&] {
             const ScreenShot s = take_screenshot(server.display(), png("dictation_transcribed"));
