@@ -20,6 +20,7 @@
 #include "midi/PlayRecordManager.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/WindowManager.h"
 #include "score/Document.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
@@ -152,6 +153,19 @@ constexpr int32_t kRecordingStopMs = 60000;  // a generous limit for the worker 
 void pump_play()
 {
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
+}
+
+// Asks the dialog's loop for its next turn at once: while an export renders, each turn of the
+// drive follows the one before as soon as what came meanwhile is handled, instead of waiting
+// for the next message (a timer's tick) to come.
+void ask_next_turn(const CDialog& dialog)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (!wm || !dialog.hwnd) return;
+    platform::Message turn;
+    turn.window = dialog.hwnd;
+    turn.kind = platform::MessageKind::Empty;
+    wm->post_message(turn);
 }
 
 bool playing()
@@ -349,6 +363,7 @@ void ExportRun::on_idle()
         if (drive) {
             wait_ms_keeping_input(0);
             drive->advance(kDriveBudgetMs);
+            ask_next_turn(*dial);
         }
         if (!playing() || file->failed()) {
             finish_export();

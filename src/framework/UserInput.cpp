@@ -138,8 +138,9 @@ void beep()
 
 namespace {
 
-// Waits `ms` milliseconds drawing what needs drawing; the other messages are dropped, or with
-// `keep` handed back to the message loop afterwards, in their order. A quit ends the wait.
+// Waits `ms` milliseconds drawing what needs drawing (0: only draws what waits now); the other
+// messages are dropped, or with `keep` handed back to the message loop afterwards, in their
+// order. A quit ends the wait.
 void wait_drawing(int32_t ms, bool keep)
 {
     platform::WindowManager* manager = wm();
@@ -161,7 +162,7 @@ void wait_drawing(int32_t ms, bool keep)
             continue;
         }
         const int64_t now = manager->now();
-        if (now > deadline) break;
+        if (ms <= 0 || now > deadline) break;
         manager->backend().wait(deadline - now + 1);
     }
     for (const platform::Message& k : kept) {

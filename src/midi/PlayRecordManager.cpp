@@ -24,6 +24,7 @@
 #include "midi/CMidi.h"
 #include "midi/ClickPlayback.h"
 #include "midi/Transcription.h"
+#include "platform/MidiClock.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/Document.h"
@@ -115,6 +116,16 @@ template <class F> void for_views(Document* d, short id, short sub_id, short typ
         View* v = d->vue[i];
         if (v && v->id == id && v->sub_id == sub_id && (v->typ == type || (type == 1 && v->shows_score()))) f(v);
     }
+}
+
+// The play indicator of the views that show the played score. It follows the play at the
+// screen's pace: while an export drives the clock faster than the wall clock, the program's
+// periodic turn draws it once a turn, instead of every turn of the pump drawing it again for
+// a screen that shows none of them.
+void follow_play_in_views(Document* d, short id, short sub_id)
+{
+    if (platform::midi_clock()->driven()) return;
+    for_views(d, id, sub_id, 1, [](View* v) { static_cast<Editeur*>(v)->do_indic(); });
 }
 
 // The period the timer's tasks need once a play has ended: the scheduler alone is content with
@@ -348,7 +359,7 @@ void CPlayRecordManager::afficher_mesure_jeu()
     if (!doc) return;
     cur_play_mes = mes_jeu;
     if (in_visu) return;
-    for_views(doc, id, sub_id, 1, [](View* v) { static_cast<Editeur*>(v)->do_indic(); });
+    follow_play_in_views(doc, id, sub_id);
 }
 
 void calculer_mesures_start(Document* d)
@@ -603,7 +614,7 @@ void CPlayRecordManager::play_temps_reel()
             d->flag_maj |= 0x2;
         }
     }
-    for_views(d, id, sub_id, 1, [](View* v) { static_cast<Editeur*>(v)->do_indic(); });
+    follow_play_in_views(d, id, sub_id);
     forward_markers();
     if (d->cur_sub_doc != remembered) permuter_contexte(d, remembered);
 }

@@ -255,6 +255,8 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     const double apart_db = 20 * std::log10(loudest / reference_loudest);
     std::printf("loudest sample %.3f in the program, %.3f without a display: %.2f dB apart\n", loudest,
                 reference_loudest, apart_db);
+    std::printf("the same export without a display: %.3f s from the start of the recording to the file closed\n",
+                r.wall_s);
     EXPECT_NEAR(apart_db, 0, 3.0) << "the file at the play's level";
 }
 

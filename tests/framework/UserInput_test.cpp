@@ -139,6 +139,34 @@ TEST_F(UserInput, ClickLandsWhereThePointerIs)
     EXPECT_EQ(get_mouse_y(), 37);
 }
 
+// A wait draws what waits to be drawn and lasts at least its time; a wait of 0 only draws and
+// returns at once (a loop that draws between turns of a long job waits for nothing).
+TEST_F(UserInput, AWaitDrawsWhatWaitsAndLastsItsTimeNoMore)
+{
+    const struct {
+        int32_t ms;
+        bool keep;
+        int64_t most;  // milliseconds of the clock it may take
+    } cases[] = {{0, false, 0}, {0, true, 0}, {1, false, 2}, {1, true, 2}, {50, true, 51}};
+    for (const auto& c : cases) {
+        pump();
+        g_seen.clear();
+        wm->invalidate(window, nullptr, false);
+        wm->inject_text("x");
+        const int64_t start = wm->now();
+        if (c.keep)
+            wait_ms_keeping_input(c.ms);
+        else
+            wait_ms(c.ms);
+        const int64_t took = wm->now() - start;
+        EXPECT_GE(took, c.ms) << c.ms;
+        EXPECT_LE(took, c.most) << c.ms;
+        EXPECT_TRUE(wm->update_area(window).empty()) << c.ms << ": what waited is drawn";
+        pump();
+        EXPECT_EQ(g_seen.size(), c.keep ? 1u : 0u) << c.ms << ": the input kept or dropped";
+    }
+}
+
 TEST_F(UserInput, WaitSwallowsInputAndKeepsTheQuit)
 {
     wm->inject_text("abc");

@@ -201,6 +201,43 @@ TEST_F(Play, TheHighlightUnderThePlayIndicatorLeavesWhatAFreshPaintDraws)
     type_key(0x20);
 }
 
+// The pump moves the play indicator while the clock follows the wall clock. While an export
+// drives the clock many times faster than the screen is shown, it leaves the indicator to the
+// program's periodic turn, which draws it once a turn.
+TEST_F(Play, ThePumpMovesThePlayIndicatorOnlyWhileTheClockFollowsTheWallClock)
+{
+    struct ExportClock : platform::MidiVirtualClock {
+        bool driven() const override { return offline; }
+        bool offline = false;
+    } export_clock;
+    platform::set_midi_clock(&export_clock);
+    Document* d = score_of(2);
+    for (short c = 1; c <= 2; c++)
+        for (short y : {26, 23, 20, 17}) score->note(c, 1, y);
+    ASSERT_NE(d, nullptr);
+    mpr->compter = 0;
+    type_key(0x20);
+    ASSERT_EQ(mpr->get_play_but(), 1);
+    const auto pump_to = [&](int32_t ms) {
+        for (int32_t t = export_clock.now_ms() + 1; t <= ms; t++) {
+            export_clock.set(t);
+            midi->run();
+            if (mpr->get_cur_play_mes()) mpr->play_temps_reel();
+        }
+    };
+    const int32_t start = mpr->offset_time_unit;
+    pump_to(start + 100);
+    EXPECT_EQ(editor->indic_edit, 1) << "the pump draws the indicator";
+    editor->effacer_indic(true);
+    export_clock.offline = true;
+    pump_to(start + 600);
+    EXPECT_EQ(editor->indic_edit, 0) << "driven, the pump leaves it";
+    editor->do_indic();
+    EXPECT_EQ(editor->indic_edit, 1) << "the periodic turn draws it";
+    type_key(0x20);
+    platform::set_midi_clock(&clock);
+}
+
 // Waits at the start of a play keep the user's keys: a space typed while the instruments are
 // set up is still waiting for the message loop once the play has started, where it reaches the
 // editor and stops the play.
