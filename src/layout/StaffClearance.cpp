@@ -412,7 +412,15 @@ void lift_chord_symbols_over_music(const std::vector<CMeasure*>& staff, short fi
     for (CMeasure* m : staff)
         for (short i = 1; m && i <= m->total() && !any; i++) any = m->get_chorduse_item(i) != nullptr;
     if (!any) return;
-    const std::vector<Box> music = note_boxes(staff);  // a symbol above the staff's lines stays above
+    // A chord symbol above the staff's lines stays above them, over the notes and over the
+    // articulations standing above the staff on them.
+    std::vector<Box> music = note_boxes(staff);
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            Box b;
+            if (CSymbol* s = m->get_symbol_item(i); s && s->note_id && symbol_box(m, s, &b) && b.bottom <= STAFF_TOP)
+                music.push_back(b);
+        }
     for (size_t k = 0; k < staff.size(); k++) {
         CMeasure* m = staff[k];
         const short column = (short)(first_column + k);

@@ -8,6 +8,7 @@
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/CSymbol.h"
+#include "score/ScoreItems.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
 
@@ -20,6 +21,37 @@ constexpr short kStaffBottom = 24;  // the bottom line; the top line is 0
 constexpr short kGraphicBitmap = 1, kGraphicDrawing = 2, kGraphicCurve = 3;
 
 }  // namespace
+
+short side_direction(short dir, bool shared)
+{
+    return shared ? (short)(1 - dir) : dir;
+}
+
+bool takes_alternate(short options, short dir)
+{
+    return (dir == 0 && (options & symbol_option::AltStemUp)) || (dir == 1 && (options & symbol_option::AltStemDown));
+}
+
+Definition* definition_alternating_to(short id)
+{
+    for (short i = 1; pal && pal->def && i <= pal->max_def; i++) {
+        Definition* d = pal->def[i];
+        if (d && d->sym_id == id && (d->options & (symbol_option::AltStemUp | symbol_option::AltStemDown))) return d;
+    }
+    return nullptr;
+}
+
+bool shares_measure(CMeasure* m, const CNote* note)
+{
+    constexpr short kLastVoice = 8;
+    const auto other = [&](short voice) { return voice >= 1 && voice <= kLastVoice && voice != note->voice; };
+    if (note->voice < 1 || note->voice > kLastVoice) return false;
+    for (short i = 1; i <= m->total(); i++) {
+        if (const CNote* n = m->get_note_item(i); n && other(n->voice)) return true;
+        if (const CRest* r = m->get_rest_item(i); r && other(r->voice)) return true;
+    }
+    return false;
+}
 
 short into_space(short k, short anchor_y)
 {

@@ -34,6 +34,22 @@ enum : short {
 };
 }  // namespace symbol_option
 
+// The stem direction by which a symbol put on a note picks its definition (the alternate one of
+// AltStemDown and AltStemUp): the note's own when it is alone in its measure, the symbol then
+// standing away from the stem; when another voice shares the measure, the opposite one, so that
+// the upper voice (stems up) carries its symbols above and the lower voice (stems down) below.
+short side_direction(short dir, bool shared);
+
+// Whether a definition with `options` takes its alternate on a note of side direction `dir`.
+bool takes_alternate(short options, short dir);
+
+// The definition whose alternate is definition `id` (the staccato over a note of the staccato
+// under it), null when none has it.
+Definition* definition_alternating_to(short id);
+
+// Whether notes or rests of a voice other than `note`'s stand in measure m.
+bool shares_measure(CMeasure* m, const CNote* note);
+
 // The middle of a staff space for a bound symbol at k with its note at anchor_y: moved away from
 // the note one unit at a time until k is 3 or -3 modulo 6, only inside the staff's reach.
 short into_space(short k, short anchor_y);

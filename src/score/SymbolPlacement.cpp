@@ -67,14 +67,20 @@ short deplacer_symbole(short sid, CMeasure* mes, short old_x, short old_y, short
         else if (rest)
             X = rest->x, Y = rest->y;
         const bool flipped = note && D != old_d;
-        if (note &&
-            ((D == 0 && (def->options & symbol_option::AltStemUp)) ||
-             (D == 1 && (def->options & symbol_option::AltStemDown))) &&
-            def->sym_id != 0)
-            if (Definition* linked = pal->get_definition(def->sym_id)) {
-                s->tool_id = def->sym_id;
-                def = linked;
+        if (note) {
+            // The definition for the side the note now takes: its alternate, or back from the
+            // alternate when the stem turned or another voice came into the measure or left it.
+            const short side = side_direction(D, shares_measure(mes, note));
+            Definition* now = nullptr;
+            if (takes_alternate(def->options, side) && def->sym_id != 0)
+                now = pal->get_definition(def->sym_id);
+            else if (Definition* primary = definition_alternating_to(def->id))
+                if (side != D && !takes_alternate(primary->options, side)) now = primary;
+            if (now) {
+                s->tool_id = now->id;
+                def = now;
             }
+        }
         if (note && note->cid != 0) {
             // The chord's topmost note (pos_acc 1) or bottom-most one carries the symbol.
             short chosen = 0;

@@ -376,8 +376,7 @@ short place_bound(ToolContext& c, Definition* def, const ItemHit& hit, bool on_n
     short id = def->id;
     if (on_note) {
         CNote* n = m->get_note_item(hit.item);
-        const bool alt =
-            (n->dir == 0 && (def->options & opt::AltStemUp)) || (n->dir == 1 && (def->options & opt::AltStemDown));
+        const bool alt = takes_alternate(def->options, side_direction(n->dir, shares_measure(m, n)));
         if (alt && def->sym_id)
             if (Definition* other = pal->get_definition(def->sym_id)) def = other, id = other->id;
         a.note = n;

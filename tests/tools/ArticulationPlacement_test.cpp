@@ -240,6 +240,85 @@ TEST_F(ArticulationPlacement, SignsOverTheStaffStandClearAboveTheTopLineAndTheHe
         }
 }
 
+// Two voices sharing the staff: the upper voice (stems up) carries its articulations above, the
+// lower voice (stems down) below, whichever of them is voice 1; alone on its staff, a note
+// carries them on the side away from its stem. The side holds when the measure is laid out again.
+TEST_F(ArticulationPlacement, TwoVoicesInAStaffCarryTheirArticulationsOutward)
+{
+    constexpr short kUpper = 6, kLower = 18;  // the heads' middle lines
+    struct Case {
+        const char* what;
+        short voice;  // of the note pressed
+        short other_voice;  // of a note under or over it at the same beat, 0: none
+        short middle;
+        short dir;
+        bool above;
+        bool other_later = false;  // the other voice written after the symbol, then laid out
+    };
+    const Case cases[] = {
+        {"alone, stem up", 1, 0, kLower, 0, false},
+        {"alone, stem down", 1, 0, kUpper, 1, true},
+        {"upper voice 1, stem up", 1, 2, kUpper, 0, true},
+        {"lower voice 2, stem down", 2, 1, kLower, 1, false},
+        {"upper voice 2, stem up", 2, 1, kUpper, 0, true},
+        {"lower voice 1, stem down", 1, 2, kLower, 1, false},
+        {"upper voice 1, stem up, the lower voice written after", 1, 2, kUpper, 0, true, true},
+        {"lower voice 2, stem down, the upper voice written after", 2, 1, kLower, 1, false, true},
+    };
+    const short tools[] = {2200, 2201, 2202, 2203};
+    CMeasure* m = at_measure(1, 1);
+    for (const Case& c : cases)
+        for (short tool : tools)
+            for (bool justified : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", tool " + std::to_string(tool) +
+                             (justified ? ", laid out again" : ""));
+                for (short i = m->total(); i >= 1; i--) {
+                    CDataObject* o = m->get_item(i);
+                    if (object_as<CSymbol>(o) || (object_as<CNote>(o) && o != note)) {
+                        m->remove(i);
+                        delete o;
+                    }
+                }
+                note->sid = 0;
+                note->voice = c.voice;
+                note->y = (short)(c.middle + 2);
+                note->adjust();
+                note->dir = c.dir;
+                note->height = 21;
+                if (c.other_later && !justified) continue;
+                CNote* other = nullptr;
+                const auto write_other = [&] {
+                    other = score->note(1, 1, (short)((c.middle == kUpper ? kLower : kUpper) + 2), 3, c.other_voice);
+                    other->x = note->x;
+                    other->dir = (short)(1 - c.dir);
+                    other->height = 21;
+                };
+                if (c.other_voice && !c.other_later) write_other();
+                pal->set_tool(tool, 0);
+                click(1, 1, note->x + head / 2.0, note->y);
+                if (c.other_later) write_other();
+                if (justified) {
+                    ColumnRun run;
+                    justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, editor->up, nullptr, &run);
+                    ASSERT_EQ(note->dir, c.dir) << "the layout kept the stem";
+                }
+                const std::vector<CSymbol*> placed = items<CSymbol>(1, 1);
+                ASSERT_EQ(placed.size(), 1u);
+                const Box b = box_of(placed[0]);
+                const short middle = (short)(note->y - 2);
+                const short stem_end = (short)(note->dir == 0 ? middle - note->height : middle + note->height);
+                if (c.above) {
+                    EXPECT_LE(b.bottom, std::min<short>((short)(middle - 4), stem_end)) << "above the note";
+                } else {
+                    EXPECT_GE(b.top, std::max<short>((short)(middle + 4), stem_end)) << "below the note";
+                }
+                if (other) {
+                    const short om = (short)(other->y - 2);
+                    EXPECT_TRUE(b.bottom <= om - 3 || b.top >= om + 3) << "off the other voice's head";
+                }
+            }
+}
+
 TEST_F(ArticulationPlacement, InAChordOnTheHeadAwayFromTheStem)
 {
     struct Case {
