@@ -1,10 +1,12 @@
 #pragma once
-// Whether a dialog's button is drawn at a point of a screenshot of the program on X.
+// Whether a dialog's button is drawn at a point of a screenshot of the program on X, the mouse
+// of the X server, and the files a dialog wrote.
 
 #include "support/ProgramOnX.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -50,4 +52,17 @@ inline bool xdotool_on(const std::string& display, const std::string& arguments)
 inline bool mouse_click_on(const std::string& display, At p)
 {
     return xdotool_on(display, "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+}
+
+// The first file under `folder` whose name ends with `suffix` ("" when there is none).
+inline std::string file_ending_with(const std::string& folder, const std::string& suffix)
+{
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return it->path().string();
+    }
+    return "";
 }

@@ -42,16 +42,17 @@ constexpr At kMidiSetup{200, 55}, kFavourites{200, 75}, kParameters{200, 95}, kA
 constexpr At kAbout{250, 83};
 constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
 // Tools of the palettes: the pointer, the text block, the chord symbol and the layout tools, the
-// clef.
+// clef, the key and the time signatures.
 constexpr At kPointerTool{718, 102}, kTextTool{743, 129}, kChordSymbolTool{768, 102}, kLayoutTool{768, 129},
-    kClefTool{891, 264};
-// The bass clef's picture in the clef chooser.
-constexpr At kBassClefPicture{438, 329};
+    kClefTool{891, 264}, kKeyTool{914, 264}, kTimeTool{941, 264};
+// The bass clef's picture in the clef chooser; the key dialog's arrow towards the flats.
+constexpr At kBassClefPicture{438, 329}, kTowardsTheFlats{505, 314};
 // The document's title bar: a click there makes the frame active without touching the score.
 constexpr At kDocumentTitle{300, 52};
 // Points of the score's first system: above the staff over the second and third measures, and
 // on the staff in the second and fourth.
-constexpr At kOverMeasure2{210, 79}, kOverMeasure3{340, 79}, kInMeasure2{210, 105}, kInMeasure4{450, 105};
+constexpr At kOverMeasure2{210, 79}, kOverMeasure3{340, 79}, kInMeasure2{210, 105}, kInMeasure3{340, 105},
+    kInMeasure4{450, 105};
 
 // What OK is seen to do.
 enum class AfterOk {
@@ -93,6 +94,8 @@ const DialogCase kMenuDialogs[] = {
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
     {"clef", kClefTool, kInMeasure4, {}, {457, 465}, {567, 465}, kBassClefPicture, "", AfterOk::PageChanged},
+    {"key_signature", kKeyTool, kInMeasure2, {}, {552, 557}, {662, 557}, kTowardsTheFlats, "", AfterOk::PageChanged},
+    {"time_signature", kTimeTool, kInMeasure3, {}, {437, 532}, {587, 532}, {}, "3", AfterOk::PageChanged},
     {"text_block", kTextTool, kOverMeasure3, {}, {622, 588}, {730, 588}, {}, "Abc", AfterOk::PageChanged},
     {"chord", kChordSymbolTool, kOverMeasure2, {}, {680, 585}, {568, 585}, {}, "", AfterOk::PageChanged},
 };
@@ -124,19 +127,6 @@ bool button_gone(const ScreenShot& dialog, const ScreenShot& s, At p)
     return false;
 }
 
-// The first file under `folder` whose name ends with `suffix` ("" when there is none).
-std::string file_ending_with(const std::string& folder, const std::string& suffix)
-{
-    std::error_code e;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, e);
-         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return it->path().string();
-    }
-    return "";
-}
-
 // The number of tracks of a MIDI file as read by mido, -1 when it cannot be read.
 const char* kMidiTracks = R"(import sys
 import mido
@@ -156,11 +146,11 @@ const DialogGroup kDialogGroups[] = {
     {"Transpose_MidiSetup_Favourites_Parameters", kMenuDialogs, 4, false},
     {"AudioSetup_KeyEquivalents_PageSetup_About", kMenuDialogs + 4, 4, false},
     {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
-    {"Layout_Clef", kToolDialogs, 2, true},
-    {"TextBlock_Chord", kToolDialogs + 2, 2, true},
+    {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
+    {"TextBlock_Chord", kToolDialogs + 4, 2, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
-static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 4, "every tool dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 6, "every tool dialog in a group");
 
 class EditorDialogsOnX : public ::testing::TestWithParam<DialogGroup>, protected ProgramOnX {
 protected:
