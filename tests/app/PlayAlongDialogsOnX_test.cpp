@@ -100,6 +100,23 @@ size_t differing(const ScreenShot& a, const ScreenShot& b)
     return n;
 }
 
+// A box of the screen, its corners included.
+struct Box {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+};
+
+// How many pixels of two screenshots differ outside `except`.
+size_t differing_outside(const ScreenShot& a, const ScreenShot& b, const Box& except)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return std::max(a.rgb.size(), b.rgb.size()) + 1;
+    size_t n = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            n += a.at(x, y) != b.at(x, y) && !(x >= except.x1 && x <= except.x2 && y >= except.y1 && y <= except.y2);
+    return n;
+}
+
 // How many pixels differ in the middle of the screen, where the program centres its dialogs.
 size_t differing_in_middle(const ScreenShot& a, const ScreenShot& b)
 {
@@ -250,24 +267,40 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
 // they are, and the click there reaches them); Annuler, and OK, end it and leave the screen as
 // it was; afterwards F1 sends the favourite's program, a touched measure loops and Delete stops
 // it. Each group of dialogs is tried in a start of the program of its own.
+enum class OkEnds {
+    Dialog,  // OK ends the dialog and nothing else shows
+    AsksAFile,  // OK goes on to a file dialog, which Escape ends
+    WritesAWav,  // OK writes the WAV file, then the dialog ends
+};
+
 struct ButtonCase {
     const char* name;
     At first, then;  // clicked in turn to open it: a menu's title and its item
+    At opener, opener_cancel;  // a button of the dialog the menu opens, which opens this one over
+        // it, and that dialog's Annuler, clicked once this one has ended ({0, 0}: none)
+    bool named_first;  // a file dialog asks for the name first, which Return gives
     At ok, cancel;  // {0, 0}: no Annuler
-    bool ok_asks_a_file;  // OK goes on to a file dialog, which Escape ends
+    OkEnds ok_ends;
 };
 
 constexpr At kFileTitle{30, 32}, kOptionsTitle{150, 32}, kHelpTitle{200, 32};
+constexpr At kFavouritesItem{200, 75}, kFavouritesOk{622, 533}, kFavouritesCancel{730, 533};
+constexpr At kSecondFavourite{392, 312};  // its button in "Instruments favoris"
+constexpr At kChooserOk{574, 533}, kChooserCancel{682, 533};  // the instrument chooser's buttons
+constexpr Box kFocusMoves{277, 266, 507, 328};  // the first two favourites' buttons
 const ButtonCase kButtonCases[] = {
-    {"favourites", kOptionsTitle, {200, 75}, {622, 533}, {730, 533}, false},
-    {"midi_setup", kOptionsTitle, {200, 55}, {572, 488}, {680, 488}, false},
-    {"parameters", kOptionsTitle, {200, 95}, {654, 649}, {768, 649}, false},
-    {"audio_setup", kOptionsTitle, {200, 135}, {688, 563}, {580, 563}, false},
-    {"key_equivalents", kOptionsTitle, {200, 155}, {614, 571}, {726, 571}, false},
-    {"about", kHelpTitle, {250, 83}, {512, 525}, {}, false},
-    {"page_setup", kFileTitle, {60, 319}, {524, 464}, {636, 464}, false},
-    {"midi_export", kFileTitle, {60, 271}, {447, 463}, {577, 463}, true},
-    {"print", kFileTitle, {60, 339}, {524, 479}, {636, 479}, true},
+    {"favourites", kOptionsTitle, kFavouritesItem, {}, {}, false, kFavouritesOk, kFavouritesCancel, OkEnds::Dialog},
+    {"instrument_chooser", kOptionsTitle, kFavouritesItem, kSecondFavourite, kFavouritesCancel, false, kChooserOk,
+     kChooserCancel, OkEnds::Dialog},
+    {"midi_setup", kOptionsTitle, {200, 55}, {}, {}, false, {572, 488}, {680, 488}, OkEnds::Dialog},
+    {"parameters", kOptionsTitle, {200, 95}, {}, {}, false, {654, 649}, {768, 649}, OkEnds::Dialog},
+    {"audio_setup", kOptionsTitle, {200, 135}, {}, {}, false, {688, 563}, {580, 563}, OkEnds::Dialog},
+    {"key_equivalents", kOptionsTitle, {200, 155}, {}, {}, false, {614, 571}, {726, 571}, OkEnds::Dialog},
+    {"about", kHelpTitle, {250, 83}, {}, {}, false, {512, 525}, {}, OkEnds::Dialog},
+    {"audio_export", kFileTitle, {60, 291}, {}, {}, true, {674, 529}, {357, 529}, OkEnds::WritesAWav},
+    {"page_setup", kFileTitle, {60, 319}, {}, {}, false, {524, 464}, {636, 464}, OkEnds::Dialog},
+    {"midi_export", kFileTitle, {60, 271}, {}, {}, false, {447, 463}, {577, 463}, OkEnds::AsksAFile},
+    {"print", kFileTitle, {60, 339}, {}, {}, false, {524, 479}, {636, 479}, OkEnds::AsksAFile},
 };
 
 struct ButtonGroup {
@@ -276,11 +309,22 @@ struct ButtonGroup {
     size_t count;
 };
 const ButtonGroup kButtonGroups[] = {
-    {"Favourites_MidiSetup_Parameters", kButtonCases, 3},
-    {"AudioSetup_KeyEquivalents_About", kButtonCases + 3, 3},
-    {"PageSetup_MidiExport_Print", kButtonCases + 6, 3},
+    {"Favourites_InstrumentChooser_MidiSetup_Parameters", kButtonCases, 4},
+    {"AudioSetup_KeyEquivalents_About_AudioExport", kButtonCases + 4, 4},
+    {"PageSetup_MidiExport_Print", kButtonCases + 8, 3},
 };
-static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 9, "every dialog in a group");
+static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 11, "every dialog in a group");
+
+// The length in seconds sox reads in a WAV file (0 when it cannot read it).
+double wav_seconds(const std::string& path)
+{
+    double seconds = 0;
+    if (FILE* p = ::popen(("soxi -D '" + path + "' 2>/dev/null").c_str(), "r")) {
+        if (std::fscanf(p, "%lf", &seconds) != 1) seconds = 0;
+        ::pclose(p);
+    }
+    return seconds;
+}
 
 class PlayAlongDialogButtonsOnX : public PlayAlongDialogsOnX, public ::testing::WithParamInterface<ButtonGroup> {
 public:
@@ -294,13 +338,15 @@ public:
     }
     bool xdotool(const std::string& arguments) const { return xdotool_on(server.display(), arguments); }
     bool mouse(At p) const { return mouse_click_on(server.display(), p); }
-    // Waits until the screen is `before` again.
-    ::testing::AssertionResult back_to(const ScreenShot& before)
+    // Waits until the screen is `before` again, but for the box `except` (the button that took
+    // the focus by the click that opened the dialog) when given.
+    ::testing::AssertionResult back_to(const ScreenShot& before, const Box& except = {})
     {
         ScreenShot after;
-        if (wait_until([&] { return differing(before, after = shot("playalong_buttons_step.png")) == 0; }))
+        if (wait_until(
+                [&] { return differing_outside(before, after = shot("playalong_buttons_step.png"), except) == 0; }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << differing(before, after) << " pixels differ";
+        return ::testing::AssertionFailure() << differing_outside(before, after, except) << " pixels differ";
     }
 
     // The play-along view on a score of its own, the three panels open.
@@ -349,25 +395,45 @@ public:
         if (HasFatalFailure()) return;
     }
 
+    // Waits until the button at `p` is drawn on a screen that differs from `before`.
+    bool drawn_over(const ScreenShot& before, At p)
+    {
+        return wait_until([&] {
+            const ScreenShot s = shot("playalong_buttons_step.png");
+            return button_around(s, p) && differing(before, s) > 0;
+        });
+    }
+
     // Opens the dialog, checks it stands above the panels, and ends it by `button`.
     void open_and_end(const ButtonCase& c, At button, const std::string& png)
     {
         const ScreenShot before = shot("playalong_buttons_step.png");
         ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
         ASSERT_TRUE(mouse(c.then));
-        ScreenShot s;
-        ASSERT_TRUE(wait_until([&] {
-            s = shot("playalong_buttons_step.png");
-            return button_around(s, c.ok) && differing(before, s) > 0;
-        })) << "the dialog's OK is drawn over the panels";
+        // What the screen comes back to when the dialog ends: the dialog that opened it, if any.
+        ScreenShot under = before;
+        if (c.opener.x) {
+            ASSERT_TRUE(drawn_over(before, c.opener_cancel)) << "the dialog that opens it shows";
+            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
+            under = shot("playalong_buttons_step.png");
+            ASSERT_TRUE(mouse(c.opener));
+        }
+        if (c.named_first) {
+            ASSERT_TRUE(wait_until([&] { return differing(before, shot("playalong_buttons_step.png")) > 0; }))
+                << "a file dialog asks for the name";
+            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_" + c.name + "_name.png"));
+            ASSERT_TRUE(xdotool("key Return"));
+        }
+        ASSERT_TRUE(drawn_over(under, c.ok)) << "the dialog's OK is drawn over the panels";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/" + png));
-        s = shot(png);
+        const ScreenShot s = shot(png);
         ASSERT_TRUE(button_around(s, c.ok));
         if (c.cancel.x) {
             EXPECT_TRUE(button_around(s, c.cancel)) << "and its Annuler";
         }
         ASSERT_TRUE(mouse(button));
-        if (c.ok_asks_a_file && button.x == c.ok.x) {
+        const bool ok = button.x == c.ok.x && button.y == c.ok.y;
+        if (ok && c.ok_ends == OkEnds::AsksAFile) {
             ASSERT_TRUE(wait_until([&] {
                 const ScreenShot now = shot("playalong_buttons_step.png");
                 return !button_around(now, c.ok) && differing(before, now) > 0;
@@ -375,7 +441,22 @@ public:
             ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_" + c.name + "_file.png"));
             key("Escape");
         }
+        if (c.opener.x) {
+            // The focus frame has gone from the first button to the one clicked.
+            EXPECT_TRUE(back_to(under, kFocusMoves)) << "the dialog ended shows the one that opened it as it was";
+            ASSERT_TRUE(mouse(c.opener_cancel));
+        }
         EXPECT_TRUE(back_to(before)) << "the dialog ended leaves the screen as it was";
+        if (c.ok_ends == OkEnds::WritesAWav) {
+            const std::string wav = file_ending_with(own / "data", ".wav");  // the user's data folder
+            if (!ok) {
+                EXPECT_TRUE(wav.empty()) << "Annuler writes nothing";
+                return;
+            }
+            ASSERT_FALSE(wav.empty()) << "the WAV file is written";
+            // Eight measures at a measure a second.
+            EXPECT_GE(wav_seconds(wav), kColumns * kMeasureMs / 1000.0) << "sox reads " << wav;
+        }
     }
 
     std::string log;
@@ -388,6 +469,7 @@ TEST_P(PlayAlongDialogButtonsOnX, EndByOkAndAnnulerAndTheKeysStillReachTheView)
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
+    ASSERT_PROGRAM_INSTALLED("soxi");
     start();
     if (HasFatalFailure()) return;
     const ButtonGroup& group = GetParam();
@@ -396,7 +478,7 @@ TEST_P(PlayAlongDialogButtonsOnX, EndByOkAndAnnulerAndTheKeysStillReachTheView)
         SCOPED_TRACE(c.name);
         for (const At button : {c.cancel, c.ok}) {
             if (!button.x) continue;
-            const bool ok = button.x == c.ok.x;
+            const bool ok = button.x == c.ok.x && button.y == c.ok.y;
             SCOPED_TRACE(ok ? "OK" : "Annuler");
             open_and_end(c, button, std::string("playalong_buttons_") + c.name + (ok ? "_ok" : "_cancel") + ".png");
             if (HasFatalFailure()) return;
