@@ -355,14 +355,15 @@ short dispatch_editeur_chord_use(Editeur* v, Event* e)
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ShownMeasure target;
-    if (!target_measure(v, c.x, c.y, &target)) return tool_result::NotMine;
+    if (!target_measure(v, c.x, c.y, &target) || is_refused(target.m)) return tool_result::NotMine;
     std::vector<ShownMeasure> page;
     walk_shown(v, [&](const ShownMeasure& s) {
         page.push_back(s);
         return false;
     });
     // The search: the target measure, the measures at its place in the other staves of its
-    // system, then every measure of the page.
+    // system, then every measure of the page; measures the tools leave alone (play-along or
+    // library markers) are passed over.
     std::vector<ShownMeasure> order{target};
     for (const ShownMeasure& s : page)
         if (s.system == target.system && s.mpos == target.mpos && s.m != target.m) order.push_back(s);
@@ -370,7 +371,7 @@ short dispatch_editeur_chord_use(Editeur* v, Event* e)
         if (s.m != target.m) order.push_back(s);
     CChordProgression* prog = current_progression();
     for (const ShownMeasure& s : order) {
-        if (is_refused(s.m)) return tool_result::NotMine;
+        if (is_refused(s.m)) continue;
         c.touch(s);
         for (short i = 1; i <= s.m->total(); i++) {
             CChordUse* cu = s.m->get_chorduse_item(i);

@@ -3,6 +3,8 @@
 // while another symbol shows them.
 #include "ToolBench.h"
 
+#include "score/MeasureFlags.h"
+
 #include "editor/NoteRestMenus.h"
 #include "platform/Menu.h"
 #include "score/CChord.h"
@@ -171,6 +173,28 @@ TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord)
     pal->set_tool(tool::Pointer, 0);
     click(3, 1, 80, -10);
     EXPECT_TRUE(items<CChordUse>(3, 1).empty());
+}
+
+// Measures the tools leave alone (play-along or library markers) are passed over by the search
+// for a pressed symbol: a symbol is still placed in a measure beside them, and none in them.
+TEST_F(ChordSymbolTool, MeasuresTheToolsLeaveAloneNeitherTakeASymbolNorStopThePlacingOfOne)
+{
+    struct Case {
+        const char* what;
+        short flags;  // of every measure of staff 2
+        short column, staff;  // pressed
+        size_t placed;
+    } cases[] = {
+        {"beside library markers", measure_flag::LibraryMarkers, 2, 1, 1},
+        {"beside a play-along staff", measure_flag::PlayAlong, 3, 1, 1},
+        {"in a measure of library markers", measure_flag::LibraryMarkers, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        for (short column = 1; column <= 3; column++) at_measure(column, 2)->flags = c.flags;
+        const size_t before = items<CChordUse>(c.column, c.staff).size();
+        click(c.column, c.staff, 80, -10);
+        EXPECT_EQ(items<CChordUse>(c.column, c.staff).size() - before, c.placed) << c.what;
+    }
 }
 
 // A symbol put anywhere near a beat stands over the note or rest that starts on that beat (the
