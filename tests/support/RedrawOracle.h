@@ -6,6 +6,13 @@
 //     do_a_step();
 //     const RedrawCheck c = check_redraw(*wm, "redraw/step_12");
 //     EXPECT_EQ(c.differing, 0u) << c.describe();
+//
+// A run of steps, grouped by what they use, checked after each:
+//
+//     RedrawRun run(*wm, "redraw", [&] { pump(); });
+//     run.group("the note tools", {{"a quarter", [&] { ... }}, {"an eighth", [&] { ... }}});
+
+#include <gtest/gtest.h>
 
 #include "platform/PixelBuffer.h"
 #include "platform/Surface.h"
@@ -13,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,3 +107,41 @@ inline RedrawCheck check_redraw(platform::WindowManager& wm, const std::string& 
     }
     return c;
 }
+
+// One step of a run: what it does, in words, and the doing.
+struct RedrawStep {
+    const char* what;
+    std::function<void()> act;
+};
+
+// Runs groups of steps in order; after each step, `settle` (the test's turn of the program's
+// loop) and the check, whose pictures go under <folder>/step_<n>. Steps are numbered across
+// the groups; the frame after each group's last step is written as <folder>/group_<k>.png, for a
+// person to look at.
+class RedrawRun {
+public:
+    RedrawRun(platform::WindowManager& wm, std::string folder, std::function<void()> settle)
+        : wm_(wm), folder_(std::move(folder)), settle_(std::move(settle))
+    {}
+    void group(const std::string& name, const std::vector<RedrawStep>& steps)
+    {
+        for (const RedrawStep& s : steps) {
+            s.act();
+            if (settle_) settle_();
+            const RedrawCheck c = check_redraw(wm_, folder_ + "/step_" + std::to_string(++count_));
+            EXPECT_EQ(c.differing, 0u) << "step " << count_ << " (" << name << "), " << s.what << ": " << c.describe();
+        }
+        std::vector<uint32_t> frame = composed_screen(wm_);
+        EXPECT_TRUE(write_screen_png(wm_, frame,
+                                     std::string(BRINDLECOT_TEST_OUTPUT) + "/" + folder_ + "/group_" +
+                                         std::to_string(++groups_) + ".png"))
+            << name;
+    }
+    int steps() const { return count_; }
+
+private:
+    platform::WindowManager& wm_;
+    std::string folder_;
+    std::function<void()> settle_;
+    int count_ = 0, groups_ = 0;
+};

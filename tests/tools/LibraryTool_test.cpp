@@ -82,20 +82,9 @@ protected:
         for (short i = 1; u && i <= u->total(); i++) out.push_back((short)u->libid.get(i));
         return out;
     }
-    // The screen point in the middle of label `entry` of measure (column, staff).
     platform::Point label_point(short column, short staff, short entry)
     {
-        ShownMeasure found;
-        walk_shown(editor, [&](const ShownMeasure& s) {
-            if (s.m != at_measure(column, staff)) return false;
-            found = s;
-            return true;
-        });
-        for (const LabelBox& b : library_label_boxes(editor, found))
-            if (b.entry == entry)
-                return screen_point({(b.box.x1 + b.box.x2) / 2 - editor->ox, (b.box.y1 + b.box.y2) / 2 - editor->oy});
-        ADD_FAILURE() << "no label " << entry;
-        return {};
+        return library_label_point(column, staff, entry);
     }
     void drag_label(platform::Point from, platform::Point to, short flags = 0)
     {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../editor/EditorFixture.h"
+#include "editor/ItemHitTest.h"
 #include "editor/ToolDispatch.h"
 #include "framework/CUndoManager.h"
 #include "framework/Event.h"
@@ -31,6 +32,7 @@
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "tools/InstallTools.h"
+#include "tools/ScoreDispatchLibrary.h"
 #include "tools/ToolContext.h"
 
 class ToolBench : public EditorFixture {
@@ -100,6 +102,23 @@ protected:
         short x = (short)p.x, y = (short)p.y;
         editor->up->local_to_global(&x, &y);
         return {x, y};
+    }
+
+    // The screen point in the middle of label `entry` of the library marker of measure (column,
+    // staff), as the view lays the labels out.
+    platform::Point library_label_point(short column, short staff, short entry)
+    {
+        ShownMeasure found;
+        walk_shown(editor, [&](const ShownMeasure& s) {
+            if (s.m != at_measure(column, staff)) return false;
+            found = s;
+            return true;
+        });
+        for (const LabelBox& b : library_label_boxes(editor, found))
+            if (b.entry == entry)
+                return screen_point({(b.box.x1 + b.box.x2) / 2 - editor->ox, (b.box.y1 + b.box.y2) / 2 - editor->oy});
+        ADD_FAILURE() << "no label " << entry;
+        return {};
     }
 
     // ---- The scripted pointer ----
