@@ -503,7 +503,12 @@ short CComposer::handle(Event* e)
     case kDestinationPopup: {
         const short r = default_event_handler(this, e);
         if (upbrou) upbrou->dirty();
-        if (doc) doc->curseur = destination() == kToScore ? 1 : 0;
+        if (doc) {
+            const short cursor = destination() == kToScore ? 1 : 0;
+            // The step cursor's cell of the palette shows the cursor on or off.
+            if (pal && doc->curseur != cursor) pal->inverser_tool(tool::StepCursor);
+            doc->curseur = cursor;
+        }
         if (CButton* b = button(kRhythmButton)) {
             if (destination() == kToScore)
                 b->enable();
