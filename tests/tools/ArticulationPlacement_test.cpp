@@ -39,16 +39,7 @@ protected:
     void SetUp() override
     {
         ToolBench::SetUp();
-        pal->quit_palettes_fichier();
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
-        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(pal->read_palettes(f), 1);
-        std::fclose(f);
-        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(read_definitions(pal, f), 1);
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(read_program_palettes());
         make_score(1, 2);
         note = score->note(1, 1, 14);
         chord = score->chord(2, 1, {8, 14, 20});

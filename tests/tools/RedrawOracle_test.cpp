@@ -248,20 +248,6 @@ protected:
             for (CSymbol* s : symbols(column, staff)) n += s->tool_id == tool::TempoQuarter;
         return n;
     }
-    // The program's palettes and symbol definitions, in place of the bench's.
-    void read_program_palettes()
-    {
-        pal->quit_palettes_fichier();
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
-        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(pal->read_palettes(f), 1);
-        std::fclose(f);
-        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(read_definitions(pal, f), 1);
-        std::fclose(f);
-    }
     // The first syllable of the measure, verse 1.
     CLyrics* first_syllable(short column, short staff)
     {

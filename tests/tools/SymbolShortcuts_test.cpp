@@ -20,17 +20,7 @@ protected:
     void SetUp() override
     {
         ToolBench::SetUp();
-        // The shipped palettes and symbols, read in place of whatever the bench's manager has.
-        pal->quit_palettes_fichier();
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
-        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(pal->read_palettes(f), 1);
-        std::fclose(f);
-        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(read_definitions(pal, f), 1);
-        std::fclose(f);
+        ASSERT_NO_FATAL_FAILURE(read_program_palettes());
         make_score(1, 2);
         note = score->note(1, 1, 12);  // on the middle line
         note->x = 60;

@@ -17,6 +17,7 @@
 // the view (`levels`), the beeps (`beeps`), and the notes that click playback sounded
 // (`sounded`: pitch and velocity, 0 for off, with the virtual time).
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,23 @@ protected:
         short x = (short)p.x, y = (short)p.y;
         editor->up->local_to_global(&x, &y);
         return {x, y};
+    }
+
+    // The program's shipped palettes and symbol definitions (TOOL.PAL, TOOL.DEF of the built data
+    // folder), read in place of whatever the bench's manager holds. Callers wrap it in
+    // ASSERT_NO_FATAL_FAILURE.
+    void read_program_palettes()
+    {
+        pal->quit_palettes_fichier();
+        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
+        FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(pal->read_palettes(f), 1);
+        std::fclose(f);
+        f = std::fopen((misc + "TOOL.DEF").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(read_definitions(pal, f), 1);
+        std::fclose(f);
     }
 
     // The screen point in the middle of label `entry` of the library marker of measure (column,
