@@ -27,10 +27,9 @@ constexpr short kMeasures = 4;
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 // The "Voix" palette's cells as it opens on a screen of 1024 x 768, below the other palettes at
 // the right: the centre of its first cell, then 25 pixels a column and 27 a row, three to a
-// column from the top, in the order of its tools 70 to 79.
+// column from the top, in the order of its tools (no voice, voices 1 to 8, hide and show).
 constexpr std::pair<int, int> kFirstVoiceCell{891, 615};
 constexpr int kVoicesRows = 3, kCellPitch = 27, kCellWidthPitch = 25;
-constexpr short kFirstVoiceTool = 70, kHideTool = 79;
 constexpr short kHidden = 0x10;  // a note's flag
 
 // A score of one staff of four 4/4 measures, a whole note on the middle line in each, opened
@@ -93,7 +92,7 @@ protected:
     // The centre of a tool's cell on the "Voix" palette.
     static std::pair<int, int> cell(short tool)
     {
-        const int index = tool - kFirstVoiceTool, column = index / kVoicesRows, row = index % kVoicesRows;
+        const int index = tool - tool::VoiceNone, column = index / kVoicesRows, row = index % kVoicesRows;
         return {kFirstVoiceCell.first + column * kCellWidthPitch, kFirstVoiceCell.second + row * kCellPitch};
     }
     // A click of the mouse itself: the X pointer moved to (x, y) of the screen, its button
@@ -165,7 +164,11 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
     const struct {
         short tool;
         size_t note;  // 0 the first measure's
-    } steps[] = {{75, 0}, {76, 1}, {77, 2}, {78, 3}, {kHideTool, 3}};
+    } steps[] = {{tool::VoiceNone + 5, 0},
+                 {tool::VoiceNone + 6, 1},
+                 {tool::VoiceNone + 7, 2},
+                 {tool::VoiceLast, 3},
+                 {tool::VoiceHide, 3}};
     for (const auto& s : steps) {
         SCOPED_TRACE("tool " + std::to_string(s.tool));
         EXPECT_TRUE(changes([&] { ASSERT_TRUE(mouse_click(cell(s.tool))); })) << "the tool is taken";
@@ -173,7 +176,7 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
         ASSERT_LT(s.note, heads.size());
         const int x = heads[s.note].first, y = heads[s.note].second;
         ASSERT_TRUE(mouse_click(heads[s.note]));
-        if (s.tool == kHideTool) {
+        if (s.tool == tool::VoiceHide) {
             EXPECT_TRUE(wait_for([&] {
                 cairo_surface_t* image = screenshot(server.display(), step_png());
                 if (!image) return false;
