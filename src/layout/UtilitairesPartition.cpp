@@ -1,6 +1,7 @@
 #include "layout/UtilitairesPartition.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "layout/UtilitairesGroupesAccords.h"
@@ -368,34 +369,55 @@ namespace {
 
 constexpr short TIE_ASKED = 0x0001, TIE_FOUND = 0x0004;
 
-// The note of `m` at staff place y whose x is the greatest below `below` (or the smallest
-// above `above`), among those `fits` lets through; the first of equal positions wins.
-template <class Fits> CNote* left_neighbour(CMeasure* m, short below, Fits fits)
+// The x of a note itself.
+short own_x(const CNote* n)
+{
+    return n->x;
+}
+
+// The note of `m` whose place (its x, or what `place` says) is the greatest below `below` (or
+// the smallest above `above`), among those `fits` lets through; the first of equal places wins.
+template <class Fits, class Place = short (*)(const CNote*)>
+CNote* left_neighbour(CMeasure* m, short below, Fits fits, Place place = own_x)
 {
     CNote* best = nullptr;
     short best_x = -32000;
     for (int i = 1; m && i <= m->total(); i++) {
         CNote* n = m->get_note_item((short)i);
-        if (n && n->x < below && fits(n) && n->x > best_x) {
-            best_x = n->x;
+        if (!n) continue;
+        const short x = place(n);
+        if (x < below && fits(n) && x > best_x) {
+            best_x = x;
             best = n;
         }
     }
     return best;
 }
 
-template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits)
+template <class Fits, class Place = short (*)(const CNote*)>
+CNote* right_neighbour(CMeasure* m, short above, Fits fits, Place place = own_x)
 {
     CNote* best = nullptr;
     short best_x = 32000;
     for (int i = 1; m && i <= m->total(); i++) {
         CNote* n = m->get_note_item((short)i);
-        if (n && n->x > above && fits(n) && n->x < best_x) {
-            best_x = n->x;
+        if (!n) continue;
+        const short x = place(n);
+        if (x > above && fits(n) && x < best_x) {
+            best_x = x;
             best = n;
         }
     }
     return best;
+}
+
+// Where each note of `m` stands in the measure's order of time: the x of its chord's stem.
+std::map<const CNote*, short> stem_places(CMeasure* m)
+{
+    std::map<const CNote*, short> out;
+    for (int i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item((short)i)) out[n] = m->stem_x(n);
+    return out;
 }
 
 // Over a bar line a tie's end written without an accidental continues the tie's pitch; one
@@ -504,19 +526,27 @@ void verifier_tenues_notes(short ma, short pa)
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
     const std::vector<short> ends_here = tie_ends(m), ends_after = tie_ends(after);
+    // Notes follow one another by their chords' stems: in a crowded measure the head of a second
+    // set beside its stem can stand where the next chord's notes do.
+    const std::map<const CNote*, short> places = stem_places(m), places_before = stem_places(before),
+                                        places_after = stem_places(after);
+    auto here = [&](const CNote* o) { return places.at(o); };
+    auto in_before = [&](const CNote* o) { return places_before.at(o); };
+    auto in_after = [&](const CNote* o) { return places_after.at(o); };
     for (int i = 1; i <= m->total(); i++) {
         CNote* n = m->get_note_item((short)i);
         if (!n) continue;
         auto same = [n](CNote* o) { return o->y == n->y && o->voice == n->voice && o->pitch == n->pitch; };
         auto place = [n](CNote* o) { return o->y == n->y; };
+        const short x = here(n);
 
         // From the left. Over the bar line only the first note at its place in the measure
         // can end a tie: a later one (another pitch after a tied note) is struck anew. A note
         // there that shows an accidental of its own ends the tie only at the tie's pitch.
         short gap = 0;
-        CNote* left = left_neighbour(m, n->x, same);
-        if (!left && before && !left_neighbour(m, n->x, place)) {
-            left = left_neighbour(before, 32767, place);
+        CNote* left = left_neighbour(m, x, same, here);
+        if (!left && before && !left_neighbour(m, x, place, here)) {
+            left = left_neighbour(before, 32767, place, in_before);
             if (left && !same_pitch_over_bar_line(left, n)) left = nullptr;
             gap = before->width;
         }
@@ -528,9 +558,9 @@ void verifier_tenues_notes(short ma, short pa)
         // To the right.
         n->flags &= (short)~TIE_FOUND;
         gap = 0;
-        CNote* right = right_neighbour(m, n->x, same);
-        if (!right && after && !right_neighbour(m, n->x, place)) {
-            right = right_neighbour(after, -32767, place);
+        CNote* right = right_neighbour(m, x, same, here);
+        if (!right && after && !right_neighbour(m, x, place, here)) {
+            right = right_neighbour(after, -32767, place, in_after);
             if (right && !same_pitch_over_bar_line(n, right)) {
                 right->flags &= (short)~TIED_FROM;
                 right = nullptr;

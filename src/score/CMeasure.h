@@ -87,6 +87,10 @@ public:
     // by the x of its stem, so that they follow one another.
     void sort_symbols();
     void sort_notes_rests();
+    // The x of the stem of the chord of `note` (its own x when it is in none): where the note
+    // stands in the measure's order of time, which a head set beside the stem (one of a second)
+    // does not tell in a crowded measure.
+    short stem_x(const CNote* note);
 
     // Tuplet bits.
     short next_nolet_mask();
@@ -129,6 +133,4 @@ private:
     void sort_slots(short* slots, short* keys, short n);
     // The x of the first note or rest, in list order, that symbols attach to by `sid`, or null.
     short* attached_x(short sid);
-    // The x of the stem of the chord of `note` (its own x when it is in none).
-    short stem_x(const CNote* note);
 };

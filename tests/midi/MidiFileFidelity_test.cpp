@@ -38,6 +38,9 @@ struct Case {
     // What mido reads from the exported file; empty: what it reads from the file itself.
     std::vector<std::string> expected;
     short tempo;  // of the imported score
+    // Played off the notation's grid: written as notation, each note is struck within the grid
+    // of its time rather than at it.
+    bool off_grid = false;
 };
 
 std::vector<Case> cases()
@@ -253,6 +256,22 @@ std::vector<Case> cases()
                     {1920 + 2160, 1920 + 3120, 0, 65}});
         c.push_back({"a chord on a beat's second sixteenth", "sixteenth.mid", smf(0, 480, {t.end()}), {}, 120});
     }
+    {  // A drum measure on sixteenth triplets, played a little late: the chord of beat 4 tied
+        // over its triplet, then a 42 struck again a sixteenth later (where the chord's 42, a
+        // second above its 40 and so set beside the stem, stands at the next chord's place).
+        SmfTrack t;
+        t.tempo(0, 600000).time_sig(0, 4, 2);
+        t.notes_at(
+            0, {{47, 112, 9, 69},    {47, 170, 9, 36},    {50, 182, 9, 42},    {207, 275, 9, 69},   {210, 267, 9, 42},
+                {287, 412, 9, 36},   {287, 512, 9, 46},   {290, 355, 9, 69},   {447, 502, 9, 69},   {527, 592, 9, 69},
+                {530, 662, 9, 42},   {530, 755, 9, 40},   {687, 772, 9, 56},   {690, 747, 9, 42},   {690, 747, 9, 69},
+                {767, 992, 9, 46},   {770, 832, 9, 69},   {770, 950, 9, 36},   {927, 990, 9, 69},   {1007, 1070, 9, 69},
+                {1007, 1125, 9, 56}, {1007, 1140, 9, 42}, {1167, 1227, 9, 42}, {1167, 1237, 9, 36}, {1170, 1225, 9, 69},
+                {1247, 1477, 9, 46}, {1250, 1315, 9, 69}, {1250, 1412, 9, 36}, {1407, 1467, 9, 69}, {1410, 1510, 9, 56},
+                {1487, 1545, 9, 69}, {1490, 1625, 9, 42}, {1490, 1720, 9, 40}, {1650, 1710, 9, 42}, {1650, 1715, 9, 69},
+                {1730, 1795, 9, 69}, {1730, 1917, 9, 36}, {1730, 1960, 9, 46}});
+        c.push_back({"a drum measure on sixteenth triplets", "triplets.mid", smf(0, 480, {t.end()}), {}, 100, true});
+    }
     return c;
 }
 
@@ -353,6 +372,104 @@ WrittenPitches read_written_pitches(Document* d, short columns)
         }
     return out;
 }
+
+// One note as mido reads it: its channel, pitch and start in milliseconds.
+struct Strike {
+    int channel, pitch, start;
+};
+
+std::vector<Strike> strikes_of(const std::vector<std::string>& lines)
+{
+    std::vector<Strike> out;
+    // A note the file never releases is struck all the same.
+    for (const std::string& line : lines) {
+        if (line.rfind("note ", 0) != 0 && line.rfind("unended ", 0) != 0) continue;
+        std::istringstream in(line);
+        std::string word;
+        Strike s{};
+        in >> word >> s.channel >> s.pitch >> s.start;
+        out.push_back(s);
+    }
+    return out;
+}
+
+// How far from its time a note may be struck: `ms`, and `per_minute` ms more for each minute
+// from the start.
+struct Leeway {
+    int ms;
+    double per_minute;
+    bool holds(int start, int other) const { return std::abs(start - other) <= ms + per_minute * start / 60000.0; }
+};
+
+// How the notes of an export differ from those of its file: a note of the file struck on its
+// channel at its pitch within `leeway` of its time is kept; of the rest, a note of the
+// file and one of the export on the same channel at about the same time are one note
+// re-pitched, at the same pitch and time one note re-channelled; what is left is lost (in
+// the file only) or invented (in the export only).
+struct StrikeDifference {
+    int notes = 0, lost = 0, invented = 0, repitched = 0, rechannelled = 0;
+};
+
+StrikeDifference compare_strikes(std::vector<Strike> file, std::vector<Strike> exported, Leeway leeway)
+{
+    StrikeDifference out;
+    out.notes = (int)file.size();
+    auto order = [](const Strike& a, const Strike& b) {
+        return std::tie(a.channel, a.pitch, a.start) < std::tie(b.channel, b.pitch, b.start);
+    };
+    std::sort(file.begin(), file.end(), order);
+    std::sort(exported.begin(), exported.end(), order);
+    std::vector<Strike> lost, invented;
+    size_t i = 0, j = 0;
+    while (i < file.size() || j < exported.size()) {
+        if (j == exported.size()) {
+            lost.push_back(file[i++]);
+            continue;
+        }
+        if (i == file.size()) {
+            invented.push_back(exported[j++]);
+            continue;
+        }
+        const Strike &a = file[i], &b = exported[j];
+        if (a.channel == b.channel && a.pitch == b.pitch && leeway.holds(a.start, b.start)) {
+            i++, j++;
+        } else if (order(a, b)) {
+            lost.push_back(file[i++]);
+        } else {
+            invented.push_back(exported[j++]);
+        }
+    }
+    // Pairs what is left, the first rule that matches taking the pair.
+    auto pair_off = [&](auto same) {
+        int pairs = 0;
+        for (auto a = lost.begin(); a != lost.end();) {
+            auto b = std::find_if(invented.begin(), invented.end(),
+                                  [&](const Strike& s) { return same(*a, s) && leeway.holds(a->start, s.start); });
+            if (b == invented.end()) {
+                ++a;
+                continue;
+            }
+            invented.erase(b);
+            a = lost.erase(a);
+            pairs++;
+        }
+        return pairs;
+    };
+    out.repitched = pair_off([](const Strike& a, const Strike& b) { return a.channel == b.channel; });
+    out.rechannelled = pair_off([](const Strike& a, const Strike& b) { return a.pitch == b.pitch; });
+    out.lost = (int)lost.size();
+    out.invented = (int)invented.size();
+    return out;
+}
+
+// A note played from its track is struck within a tick of the export's division (and mido's
+// rounding to the millisecond on either side); one written as notation within the notation's
+// grid (a swung note is written on the beat's division that it is played near: within a
+// fifth of a second). A score keeps its tempos to a hundredth of a beat a minute, so that a note
+// comes later or earlier by up to 0.005 / 50 of its time at 50 beats a minute or more: 6 ms a
+// minute.
+constexpr int kTickLeeway = 3, kGridLeeway = 200;
+constexpr double kTempoDriftPerMinute = 6;
 
 class MidiFileFidelity : public ::testing::Test {
 protected:
@@ -531,9 +648,17 @@ TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
         if (std::string(c.name) == "tied.mid") {
             EXPECT_EQ(tied, 2) << "the D flat and the D sharp are each tied over a bar line";
         }
-        const std::vector<std::string> expected = strikes(c.expected.empty() ? read_with_mido(dir, in) : c.expected);
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(strikes(read_with_mido(dir, out)), expected);
+        const std::vector<std::string> played = c.expected.empty() ? read_with_mido(dir, in) : c.expected;
+        ASSERT_FALSE(played.empty());
+        if (c.off_grid) {
+            const StrikeDifference d =
+                compare_strikes(strikes_of(played), strikes_of(read_with_mido(dir, out)), {kGridLeeway, 0});
+            EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}),
+                      std::vector<int>({0, 0, 0, 0}))
+                << "lost, invented, re-pitched and re-channelled of " << d.notes << " notes";
+            continue;
+        }
+        EXPECT_EQ(strikes(read_with_mido(dir, out)), strikes(played));
     }
 }
 
@@ -578,11 +703,9 @@ std::map<std::string, std::vector<int>> starts_by_sound(const std::vector<std::s
 
 // Every MIDI file the program ships (the theme bank and the accompaniment styles) written as
 // notation: each note is struck at the pitch, channel and program the file plays it, and at its
-// time as far as the notation's grid holds it (a swung note is written on the beat's division
-// that it is played near: within a fifth of a second).
+// time as far as the notation's grid holds it.
 TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
 {
-    constexpr int kGridLeeway = 200;  // milliseconds
     const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
@@ -612,95 +735,6 @@ TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
 }  // namespace
 
 namespace {
-
-// One note as mido reads it: its channel, pitch and start in milliseconds.
-struct Strike {
-    int channel, pitch, start;
-};
-
-std::vector<Strike> strikes_of(const std::vector<std::string>& lines)
-{
-    std::vector<Strike> out;
-    // A note the file never releases is struck all the same.
-    for (const std::string& line : lines) {
-        if (line.rfind("note ", 0) != 0 && line.rfind("unended ", 0) != 0) continue;
-        std::istringstream in(line);
-        std::string word;
-        Strike s{};
-        in >> word >> s.channel >> s.pitch >> s.start;
-        out.push_back(s);
-    }
-    return out;
-}
-
-// How far from its time a note may be struck: `ms`, and `per_minute` ms more for each minute
-// from the start.
-struct Leeway {
-    int ms;
-    double per_minute;
-    bool holds(int start, int other) const { return std::abs(start - other) <= ms + per_minute * start / 60000.0; }
-};
-
-// How the notes of an export differ from those of its file: a note of the file struck on its
-// channel at its pitch within `leeway` of its time is kept; of the rest, a note of the
-// file and one of the export on the same channel at about the same time are one note
-// re-pitched, at the same pitch and time one note re-channelled; what is left is lost (in
-// the file only) or invented (in the export only).
-struct StrikeDifference {
-    int notes = 0, lost = 0, invented = 0, repitched = 0, rechannelled = 0;
-};
-
-StrikeDifference compare_strikes(std::vector<Strike> file, std::vector<Strike> exported, Leeway leeway)
-{
-    StrikeDifference out;
-    out.notes = (int)file.size();
-    auto order = [](const Strike& a, const Strike& b) {
-        return std::tie(a.channel, a.pitch, a.start) < std::tie(b.channel, b.pitch, b.start);
-    };
-    std::sort(file.begin(), file.end(), order);
-    std::sort(exported.begin(), exported.end(), order);
-    std::vector<Strike> lost, invented;
-    size_t i = 0, j = 0;
-    while (i < file.size() || j < exported.size()) {
-        if (j == exported.size()) {
-            lost.push_back(file[i++]);
-            continue;
-        }
-        if (i == file.size()) {
-            invented.push_back(exported[j++]);
-            continue;
-        }
-        const Strike &a = file[i], &b = exported[j];
-        if (a.channel == b.channel && a.pitch == b.pitch && leeway.holds(a.start, b.start)) {
-            i++, j++;
-        } else if (order(a, b)) {
-            lost.push_back(file[i++]);
-        } else {
-            invented.push_back(exported[j++]);
-        }
-    }
-    // Pairs what is left, the first rule that matches taking the pair.
-    auto pair_off = [&](auto same) {
-        int pairs = 0;
-        for (auto a = lost.begin(); a != lost.end();) {
-            auto b = std::find_if(invented.begin(), invented.end(),
-                                  [&](const Strike& s) { return same(*a, s) && leeway.holds(a->start, s.start); });
-            if (b == invented.end()) {
-                ++a;
-                continue;
-            }
-            invented.erase(b);
-            a = lost.erase(a);
-            pairs++;
-        }
-        return pairs;
-    };
-    out.repitched = pair_off([](const Strike& a, const Strike& b) { return a.channel == b.channel; });
-    out.rechannelled = pair_off([](const Strike& a, const Strike& b) { return a.pitch == b.pitch; });
-    out.lost = (int)lost.size();
-    out.invented = (int)invented.size();
-    return out;
-}
 
 TEST(StrikeComparison, CountsEachKindOfDifference)
 {
@@ -736,14 +770,6 @@ std::vector<std::filesystem::path> real_midi_files()
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder << " is missing: run scripts/setup-deps";
     return real_midi_files_present();
 }
-
-// A note played from its track is struck within a tick of the export's division (and mido's
-// rounding to the millisecond on either side); one written as notation within the notation's
-// grid, as above. A score keeps its tempos to a hundredth of a beat a minute, so that a note
-// comes later or earlier by up to 0.005 / 50 of its time at 50 beats a minute or more: 6 ms a
-// minute.
-constexpr int kTickLeeway = 3, kGridLeeway = 200;
-constexpr double kTempoDriftPerMinute = 6;
 
 // Imports each real file as the program opens it and exports it again, each staff playing its
 // track (`written` false) or every staff written as notation as a composition's soloists are
@@ -797,11 +823,10 @@ TEST_F(RealMidiFiles, ComeBackWithEveryNote)
     check_each(false);
 }
 
-// Written as notation, the file below is still not whole: a drum part of thousands of strokes
-// loses one. Every other file is written whole, each note playing as it reads.
+// Written as notation, every file is whole, each note playing as it reads.
 TEST_F(RealMidiFiles, WrittenAsNotationPlayEveryNote)
 {
-    check_each(true, {"music006.mid"});
+    check_each(true);
 }
 
 }  // namespace
