@@ -4,7 +4,9 @@
 // and F12 then F3 favourite 11; the effects panel's Start plays the accompaniment by itself and
 // Stop ends it; "Aide à la composition libre..." (Ctrl+C) shows the on-screen piano. What the
 // built-in synthesizer received is read from its message log; the screenshots are written for
-// a person to look at.
+// a person to look at. Automatic play of a short piece ends by itself: the button reads Start
+// again and the next click plays again; Start after a touch plays from the touched measure.
+#include "DialogButtons.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -156,6 +158,143 @@ TEST_F(PanelsOnX, PanelsOpenFromTheMenusAFavouriteComesOnF3AndStartPlaysTheAccom
     });
     send_x_key(server.display(), frame().id, "c", true);
 
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// The effects panel's Start/Stop button (item 7, 120 x 30 at (12, 10) of the panel's client
+// area) around its centre on the screen, clicked with the X server's mouse.
+constexpr At kStartStop{kEffectsX + 73, kEffectsY + 46};
+constexpr int kButtonHalfWidth = 56, kButtonHalfHeight = 12;
+
+// The pixels of the Start/Stop button's face on a screenshot, row after row.
+std::vector<uint32_t> start_stop_face(const ScreenShot& s)
+{
+    std::vector<uint32_t> out;
+    for (int y = kStartStop.y - kButtonHalfHeight; y <= kStartStop.y + kButtonHalfHeight; y++)
+        for (int x = kStartStop.x - kButtonHalfWidth; x <= kStartStop.x + kButtonHalfWidth; x++)
+            out.push_back(s.at(x, y));
+    return out;
+}
+
+// The melody plays above this pitch, the accompaniment below.
+constexpr int kLowestMelodyPitch = 50;
+enum class Part { Melody, Accompaniment };
+
+// The pitches of the part's note-ons from line `from` of the log on, in the order the
+// synthesizer received them.
+std::vector<int> pitches_of(const std::string& log, size_t from, Part part)
+{
+    std::vector<int> out;
+    for (const LoggedMessage& h : logged_messages(log, from))
+        if ((h.status & 0xF0) == 0x90 && h.d2 > 0 && (h.d1 >= kLowestMelodyPitch) == (part == Part::Melody))
+            out.push_back(h.d1);
+    return out;
+}
+
+// A piece of two measures at 240 a minute played by the effects panel's Start ends by itself
+// four seconds later: the button reads Start again, as before the first click, and the next click
+// plays the piece again from its first measure.
+TEST_F(PanelsOnX, AutomaticPlayEndingByItselfOffersStartAgainAndPlaysOnTheNextClick)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("xdotool").empty()) << "xdotool is needed";
+
+    const std::string score_path = own / "short.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, 2, 240, 1), 1);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs(),
+                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/panels_xvfb_short.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    send_x_key(server.display(), frame().id, "e", true);
+    ASSERT_TRUE(wait_until([&] { return panel_at(kEffectsX, kEffectsY, "panels_xvfb_short_effects.png"); }))
+        << "the effects panel";
+    // The face that reads Start, the mouse over it as when it is clicked.
+    ASSERT_TRUE(xdotool_on(server.display(),
+                           "mousemove --sync " + std::to_string(kStartStop.x) + " " + std::to_string(kStartStop.y)));
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/panels_xvfb_step.png"));
+    const std::vector<uint32_t> start_face =
+        start_stop_face(take_screenshot(server.display(), kOutput + "/panels_xvfb_start.png"));
+
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE(round);
+        const size_t mark = log_lines(log);
+        ASSERT_TRUE(mouse_click_on(server.display(), kStartStop));
+        EXPECT_TRUE(wait_until([&] { return !pitches_of(log, mark, Part::Accompaniment).empty(); }))
+            << "automatic play";
+        EXPECT_TRUE(wait_until([&] {
+            return start_stop_face(take_screenshot(server.display(), kOutput + "/panels_xvfb_stop.png")) != start_face;
+        })) << "the button reads Stop while the piece plays";
+        // The piece ends by itself: both measures' accompaniment heard, then the button as it
+        // was before the first click.
+        EXPECT_TRUE(wait_until([&] {
+            return start_stop_face(take_screenshot(server.display(), kOutput + "/panels_xvfb_ended.png")) == start_face;
+        })) << "the button reads Start again";
+        EXPECT_EQ(pitches_of(log, mark, Part::Accompaniment), (std::vector<int>{41, 42}));
+    }
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// A press on measure 3 and its release, then Start: automatic play begins at measure 3, its
+// melody note and its accompaniment the first of each part the synthesizer receives after the
+// click.
+TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("xdotool").empty()) << "xdotool is needed";
+
+    std::vector<int> melody;
+    const std::string score_path = own / "touched.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, 5, 240, 3, &melody), 1);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs(),
+                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/panels_xvfb_touched.png", kPaletteLeft, &staff, [&] {
+        return frame().id != 0;
+    })) << "the score is shown";
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+    ASSERT_GE(measures.size(), 3u);
+    send_x_key(server.display(), frame().id, "e", true);
+    ASSERT_TRUE(wait_until([&] { return panel_at(kEffectsX, kEffectsY, "panels_xvfb_touched_effects.png"); }))
+        << "the effects panel";
+
+    // The touch: a press on measure 3 sounds its melody note; the release ends it.
+    const At touch{measures[2].first + (measures[2].second - measures[2].first) / 3, staff.lines[0] + 1};
+    size_t mark = log_lines(log);
+    ASSERT_TRUE(
+        xdotool_on(server.display(),
+                   "mousemove --sync " + std::to_string(touch.x) + " " + std::to_string(touch.y) + " mousedown 1"));
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<int> heard = pitches_of(log, mark, Part::Melody);
+        return std::find(heard.begin(), heard.end(), melody[2]) != heard.end();
+    })) << "the touched measure's melody note";
+    ASSERT_TRUE(xdotool_on(server.display(), "mouseup 1"));
+
+    mark = log_lines(log);
+    ASSERT_TRUE(mouse_click_on(server.display(), kStartStop));
+    EXPECT_TRUE(wait_until([&] {
+        return !pitches_of(log, mark, Part::Melody).empty() && !pitches_of(log, mark, Part::Accompaniment).empty();
+    })) << "automatic play";
+    const std::vector<int> played = pitches_of(log, mark, Part::Melody);
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), melody[2]) << "measure 3's melody note first, not measure 1's " << melody[0];
+    const std::vector<int> accompaniment = pitches_of(log, mark, Part::Accompaniment);
+    ASSERT_FALSE(accompaniment.empty());
+    EXPECT_EQ(accompaniment.front(), 43) << "measure 3's accompaniment first";
+    cairo_surface_destroy(screenshot(server.display(), kOutput + "/panels_xvfb_from_touched.png"));
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }
