@@ -397,6 +397,11 @@ bool X11Backend::handle_events()
                 m->screen_resized();
             }
             break;
+        case MappingNotify:
+            // A key given another symbol while the program runs (a layout switched, a typing
+            // tool lending a spare key an accented letter): the keys are read with the new map.
+            XRefreshKeyboardMapping(&event.xmapping);
+            break;
         case KeyPress:
         case KeyRelease: handle_key(&event, event.type == KeyPress); break;
         case ButtonPress:

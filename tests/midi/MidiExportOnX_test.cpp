@@ -2,8 +2,8 @@
 // words, a band track on two channels with two instruments, no tempo event), shows its page and
 // exports it with "Fichier" > "Exporter en MIDI..." (one track a staff); an exported file opens
 // again. An outside reader (Python's mido) finds in the exported file every note of the
-// original with its channel, pitch, start, end and instrument, and every syllable. The
-// screenshots are written for a person to look at.
+// original with its channel, pitch, start, end and instrument, and every syllable. A name typed
+// with accents is the file's name in UTF-8. The screenshots are written for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +21,7 @@
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
 #include "score/ScoreBuilder.h"
+#include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
 namespace {
@@ -242,6 +243,75 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     std::vector<std::string> expected = read_with_mido(original);
     ASSERT_EQ(expected.size(), 128u + 32u);
     EXPECT_EQ(read_with_mido(exported), expected);
+}
+
+// A score of four measures of quarter notes in 4/4, saved to `path` to open in the score editor.
+constexpr short kExportMeasures = 4;
+short write_export_score(const std::string& path)
+{
+    ScoreBuilder score(1, kExportMeasures);
+    score.clef(1, 1, 1);
+    score.time(1, 1, 4, 4);
+    for (short m = 1; m <= kExportMeasures; m++)
+        for (short i = 0; i < 4; i++) score.note(m, 1, (short)(26 - 3 * i), 3);
+    Document* d = score.d;
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    return save_to(d, path);
+}
+
+// Every file name under `folder`, as its bytes on disk.
+std::vector<std::string> names_under(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) out.push_back(e.path().filename());
+    return out;
+}
+
+// "Fichier" > "Exporter en MIDI..." in the score editor, the kind offered taken with OK, then
+// "Frère Jacques" typed in the save dialog by the X server's keyboard (xdotool, which types the
+// accented letter as a keyboard that has it does) and Return: the file is written under that
+// name in UTF-8, no name on disk is in Windows-1252, and mido reads every note of the score.
+TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is needed";
+    const std::string name = "Fr\xC3\xA8re Jacques";  // UTF-8, as xdotool types it
+    const std::string score = home / "export.bcc";
+    ASSERT_EQ(write_export_score(score), 1);
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the score";
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    // "Exporter en MIDI...": the ninth item that can be chosen, the two saving items greyed for
+    // a score just opened.
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 9; i++) key("Down");
+    }));
+    shot("midi_export_editor_menu.png");
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    const std::string focus =
+        "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
+    ASSERT_EQ(std::system(focus.c_str()), 0);
+    const std::string typed = "DISPLAY=" + server.display() + " " + xdotool + " type --delay 20 '" + name + "'";
+    EXPECT_TRUE(changes([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
+    ASSERT_TRUE(settled());
+    shot("midi_export_accented_typed.png");
+    const std::string enter = "DISPLAY=" + server.display() + " " + xdotool + " key Return";
+    ASSERT_EQ(std::system(enter.c_str()), 0);
+    std::string exported;
+    ASSERT_TRUE(wait_for([&] { return !(exported = find_in_home(name + ".mid")).empty(); }))
+        << "the file is written under its UTF-8 name";
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); }));
+    ASSERT_TRUE(settled());
+    shot("midi_export_accented.png");
+    EXPECT_EQ(read_with_mido(exported).size(), 4u * kExportMeasures) << "mido reads every note of the file";
+    for (const std::string& on_disk : names_under(home.path()))
+        EXPECT_EQ(on_disk.find('\xE8'), std::string::npos) << "a name in Windows-1252: " << on_disk;
+    end_program(pid);
 }
 
 }  // namespace
