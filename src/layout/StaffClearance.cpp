@@ -249,6 +249,32 @@ int32_t apart(const Box& a, const Box& b, short gap)
     return a.bottom - b.top + gap;
 }
 
+// Left between the lowest text hanging under a system and the highest standing over the next
+// one, wherever along the staves each stands: more than a dynamic keeps from its own staff's
+// bottom line (two staff spaces), so that each row is read with the staff it belongs to.
+constexpr short ROWS_GAP = 14;
+constexpr int32_t kNoRow = -32768;
+
+// The bottom of the lowest of `texts` that hangs under its staff (reaches below its bottom
+// line), kNoRow when none does.
+int32_t lowest_under_staff(const std::vector<Box>& texts)
+{
+    int32_t lowest = kNoRow;
+    for (const Box& t : texts)
+        if (t.bottom > STAFF_BOTTOM) lowest = std::max(lowest, t.bottom);
+    return lowest;
+}
+
+// The top of the highest of `texts` that stands over its staff (reaches above its top line),
+// kNoRow when none does.
+int32_t highest_over_staff(const std::vector<Box>& texts)
+{
+    int32_t highest = kNoRow;
+    for (const Box& t : texts)
+        if (t.top < STAFF_TOP) highest = highest == kNoRow ? t.top : std::min(highest, t.top);
+    return highest;
+}
+
 }  // namespace
 
 short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
@@ -623,10 +649,31 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
     }
 }
 
+short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
+                            CUserPanel* panel)
+{
+    const short boxes = clear_distance(upper, lower, present, panel);
+    if (!doc) return boxes;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    std::vector<Box> upper_texts, lower_texts;
+    text_boxes(upper, panel, &upper_texts);
+    text_boxes(lower, panel, &lower_texts);
+    const int32_t lowest = lowest_under_staff(upper_texts), highest = highest_over_staff(lower_texts);
+    if (lowest == kNoRow || highest == kNoRow) return boxes;
+    const int32_t rows = lowest - highest + ROWS_GAP;
+    if (rows <= boxes) return boxes;  // the rows already stand apart
+    return (short)std::min<int32_t>(rows, 32000);
+}
+
 short clear_systems(short upper, short lower, short present, CUserPanel* panel)
 {
     if (!doc || !doc->sys[upper] || !doc->sys[lower]) return present;
-    return clear_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present, panel);
+    return clear_system_distance(staff_measures(upper, doc->sys[upper]->tot_por), staff_measures(lower, 1), present,
+                                 panel);
 }
 
 bool staves_stand_too_close(short s, short next, CUserPanel* panel)

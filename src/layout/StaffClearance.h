@@ -65,8 +65,17 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
 // its texts or those of the staff above it ask (clear_distance), the staves under it following.
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 
+// The distance between the tops of the last staff of a system (its measures `upper`) and the
+// first staff of the next (`lower`): clear_distance's, or more where the texts hanging under the
+// one (syllables, dynamics, blocks) and those standing over the other (chord symbols,
+// articulations, blocks) would read as one row: then the lowest of the first ends a clear gap
+// above the highest of the others, wherever along the staves each stands. Where the rows
+// already stand that far apart, or one staff has none, clear_distance's distance stands.
+short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
+                            CUserPanel* panel);
+
 // The distance between the last staff of laid-out system `upper` and the first staff of
-// `lower`, from `present` on, as clear_distance gives it.
+// `lower`, from `present` on, as clear_system_distance gives it.
 short clear_systems(short upper, short lower, short present, CUserPanel* panel);
 
 // Whether a text of laid-out system s (a syllable, a chord symbol, a block) or a stem stands on

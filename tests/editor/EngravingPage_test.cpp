@@ -988,6 +988,54 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
     }
 }
 
+// Between two systems of a page of the test piece, what hangs under the upper system's bass
+// staff (its syllables and dynamics) and the chord symbols over the next system's treble are two
+// rows, read each with its own staff: the lowest text of the one ends two staff spaces at least
+// above the highest chord symbol of the other, wherever along the staves each stands, and every
+// dynamic stands nearer its own staff's bottom line than the chord symbols under it.
+TEST_F(EngravingPage, TextsBetweenTwoSystemsStandInTwoRowsEachByItsStaff)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    const int32_t rows_gap = (int32_t)(12 * kDotsPerUnit);  // two staff spaces
+    int pairs = 0, dynamics = 0;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_rows_between_systems.png");
+        const Page* pg = d->pag[page];
+        for (short k = 1; k < pg->tot_sys; k++) {
+            const Systeme* upper = d->sys[pg->sys[k]];
+            const Systeme* lower = d->sys[pg->sys[k + 1]];
+            const int32_t upper_bottom =
+                (int32_t)((d->mes[d->por[upper->por[upper->tot_por]]->mes[1]]->py + 26) * kDotsPerUnit);
+            const int32_t lower_top = (int32_t)((d->mes[d->por[lower->por[1]]->mes[1]]->py + 2) * kDotsPerUnit);
+            int32_t hanging = upper_bottom, standing = lower_top;
+            std::vector<PageBox> marks;  // the dynamics
+            for (const DrawnOp& op : ops) {
+                if (op.kind != DrawnOp::Kind::text || op.text.empty() || op.font == "Marcatino") continue;
+                const PageBox b = box_of(op);
+                if (b.top < upper_bottom || b.bottom > lower_top) continue;
+                const bool dynamic = op.text == "p" || op.text == "mf" || op.text == "f";
+                if (dynamic || is_syllable(op.text)) {
+                    hanging = std::max(hanging, b.bottom);
+                    if (dynamic) marks.push_back(b);
+                } else if (op.text[0] >= 'A' && op.text[0] <= 'G') {  // a chord symbol's root
+                    standing = std::min(standing, b.top);
+                }
+            }
+            ASSERT_LT(standing, lower_top) << "page " << page << ", system " << k + 1 << ": chord symbols over it";
+            pairs++;
+            EXPECT_GE(standing - hanging, rows_gap) << "page " << page << ", under system " << k;
+            for (const PageBox& m : marks) {
+                dynamics++;
+                EXPECT_LT(m.top - upper_bottom, standing - m.bottom)
+                    << "page " << page << ", the dynamic at " << m.left << "," << m.top;
+            }
+        }
+    }
+    EXPECT_GE(pairs, 8);
+    EXPECT_GE(dynamics, 4);
+}
+
 // The check of the music against itself finds what the page would show wrong: an accidental
 // moved onto its measure's bar line, a sharp written under the end of the tie that reaches its
 // note, two accidentals of a chord set on each other; the test piece as written shows none.

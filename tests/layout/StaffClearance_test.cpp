@@ -6,11 +6,14 @@
 
 #include <vector>
 
+#include "EngravingScore.h"
 #include "framework/CUserPanel.h"
 #include "layout/StaffClearance.h"
 #include "score/CBeams.h"
+#include "score/CSymbol.h"
 #include "score/CTextBloc.h"
 #include "score/ScoreBuilder.h"
+#include "score/ScoreItems.h"
 
 namespace {
 
@@ -133,5 +136,98 @@ TEST(StaffClearance, TextsOverTheLowerStaffTakeRoomUnlessOffThePage)
         b->h = 12;
         score.measure(1, 2)->add(b);
         EXPECT_EQ(clear_distance(score.staff(1), score.staff(2), 60, &panel), c.wanted) << c.what;
+    }
+}
+
+namespace {
+
+// The last staff of a system over the first staff of the next: a dynamic of the shipped symbols
+// under the one, a chord symbol or a text block over or under either.
+struct TwoSystems : ShippedSymbols, TwoStaves {
+    // Shipped "f" put at (x, dy from the staff) away from any note: its drawing 12 wide about x,
+    // from 2 + dy down 14.
+    void forte(short x, short dy)
+    {
+        CSymbol* s = new CSymbol;
+        s->tool_id = EngravingScore::Forte;
+        s->set_local_param(1, x);
+        s->set_local_param(2, dy);
+        measure(1, 1)->add(s);
+    }
+    // A chord symbol over the lower staff at x, its base at y (measured 18 high, 50 wide from
+    // x - 10).
+    void chord_symbol(short x, short y)
+    {
+        CChordUse* c = new CChordUse;
+        c->x = x;
+        c->y = y;
+        measure(1, 2)->add(c);
+    }
+    // A text block of one line, 12 high, on `staff` at (x, y).
+    void block(short staff, short x, short y)
+    {
+        CTextBloc* b = new CTextBloc;
+        b->x = x;
+        b->y = y;
+        b->w = 30;
+        b->h = 12;
+        b->font.set_size(12);
+        measure(1, staff)->add(b);
+    }
+};
+
+}  // namespace
+
+// Between two systems, what hangs under the one and what stands over the next are rows along the
+// whole staff: the lower system stands where the lowest text of the one ends 14 above the
+// highest of the other, also where they stand far apart along the staff (a dynamic at the
+// start, a chord symbol further on); where the rows already stand that far apart, or one of the
+// staves has none, the distance stays.
+TEST(StaffClearance, TextsBetweenTwoSystemsStandInRowsAClearGapApart)
+{
+    struct Case {
+        const char* what;
+        void (*build)(TwoSystems&);
+        short present, wanted;
+    } cases[] = {
+        {"a dynamic under the upper staff, a chord symbol over the lower one further along",
+         // the "f" from 38 to 52, the chord symbol from -30 (-12 less its 18) to -10
+         [](TwoSystems& s) {
+             s.forte(10, 36);
+             s.chord_symbol(70, -12);
+         },
+         60, 52 + 30 + 14},
+        {"the same rows, the systems already that far apart",
+         [](TwoSystems& s) {
+             s.forte(10, 36);
+             s.chord_symbol(70, -12);
+         },
+         100, 100},
+        {"the chord symbol right over the dynamic",
+         [](TwoSystems& s) {
+             s.forte(10, 36);
+             s.chord_symbol(10, -12);
+         },
+         60, 52 + 30 + 14},
+        {"a chord symbol standing high, a block hanging under the upper staff",
+         [](TwoSystems& s) {
+             s.block(1, 60, 40);
+             s.chord_symbol(10, -40);
+         },
+         60, 52 + 58 + 14},
+        {"a dynamic alone: nothing over the lower staff", [](TwoSystems& s) { s.forte(10, 36); }, 60, 60},
+        {"a chord symbol alone: nothing under the upper staff", [](TwoSystems& s) { s.chord_symbol(70, -12); }, 60, 60},
+        {"a block over the upper staff and one under the lower: no rows between the staves",
+         [](TwoSystems& s) {
+             s.block(1, 10, -30);
+             s.block(2, 70, 40);
+         },
+         60, 60},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        TwoSystems score;
+        c.build(score);
+        EXPECT_EQ(clear_system_distance(score.staff(1), score.staff(2), c.present, &panel), c.wanted) << c.what;
     }
 }
