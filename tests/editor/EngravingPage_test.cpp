@@ -25,6 +25,7 @@
 #include "layout/PageFitting.h"
 #include "layout/PageLayout.h"
 #include "platform/Font.h"
+#include "score/CLyrics.h"
 #include "score/CSymbol.h"
 
 namespace {
@@ -32,6 +33,9 @@ namespace {
 constexpr float kDotsPerUnit = 150.0f / 72.0f;  // a score unit is a point of the page
 
 class EngravingPage : public DrawingTest {};
+
+// Signs of the shipped symbols over a note.
+constexpr short kMarcato = 2204, kTrill = 2206, kTurn = 2207;
 
 }  // namespace
 
@@ -988,6 +992,60 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
     }
 }
 
+// The test piece with more written on it, every page drawn as the printer draws it: nothing
+// meets (no two texts, no text and a drawing of the music, no two drawings of the music that
+// must stay apart) and no staff stands on the texts of the one above. Each case adds one kind
+// of writing: a title at the top margin of page 1, a second verse under the treble, the other
+// signs over the treble's notes, hairpins and tempo marks.
+TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
+{
+    struct Case {
+        const char* what;
+        void (*write)(EngravingScore&);
+    } cases[] = {
+        {"a title at the top margin of page 1",
+         [](EngravingScore& s) {
+             CTextBloc* title = add_page_text(s.d, "Morceau d'essai", 20, 0, 40, 1, 1);
+             title->x = (short)((s.d->sub_doc[s.d->cur_sub_doc].mx - title->w) / 2);
+         }},
+        {"a second verse under the treble",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
+                 CMeasure* m = s.measure(c, 1);
+                 for (short i = 1; i <= m->total(); i++)
+                     if (CLyrics* l = object_as<CLyrics>(m->get_item(i))) l->text[1].set("la");
+             }
+         }},
+        {"a marcato, a trill and a turn over the first treble notes",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c += 3) {
+                 CMeasure* m = s.measure(c, 1);
+                 CNote* n = nullptr;
+                 for (short i = 1; i <= m->total() && !n; i++) n = m->get_note_item(i);
+                 const short tools[] = {kMarcato, kTrill, kTurn};
+                 if (n && !n->sid) s.symbol(c, 1, n, tools[(c / 3) % 3]);
+             }
+         }},
+    };
+    int picture = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "engraving_more_written_" + std::to_string(++picture) + ".png";
+        EngravingScore score(&panel);
+        Document* d = score.d;
+        c.write(score);
+        ColumnRun run;
+        for (short col = 1; col <= EngravingScore::COLUMNS; col++)
+            justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, &run);
+        mise_en_page(1.0f, 1.0f, &panel);
+        for (short page = 1; page <= d->tot_pag; page++) {
+            const std::vector<DrawnOp> ops = logged_page_number(page, name);
+            for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << "page " << page << ": " << m;
+            EXPECT_FALSE(page_staves_stand_too_close(page, &panel)) << "page " << page;
+        }
+    }
+}
+
 // Between two systems of a page of the test piece, what hangs under the upper system's bass
 // staff (its syllables and dynamics) and the chord symbols over the next system's treble are two
 // rows, read each with its own staff: the lowest text of the one ends two staff spaces at least
@@ -1054,8 +1112,10 @@ TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
         {"an accidental on another", 3, "an accidental at"},
         {"an accent moved onto its note's head", 4, "an articulation at"},
     };
+    int picture = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string name = "engraving_more_written_" + std::to_string(++picture) + ".png";
         EngravingScore score(&panel);
         Document* d = score.d;
         // A note with an accidental and a tied pair in measures of staff 1 on the first page.
