@@ -7,10 +7,16 @@
 // what OK does (the score changes, a file is written and read by an outside reader, or nothing
 // shows). After each, a key typed on the X keyboard reaches the score: "p" shows the step cursor
 // and "p" again puts it away. A picture of every dialog is written for a person to look at.
+// The dialogs of a placed symbol are opened by a click with Ctrl held on a symbol the test puts
+// first, from a palette of its own added to the program's palettes (an instrument symbol and a
+// note-sequence symbol: the shipped palettes hold neither). A MIDI file imported asks for its
+// soloists in a dialog of its own, once the open score has closed.
 #include "DialogButtons.h"
 #include "PlayAlongStart.h"
+#include "midi/SmfBuilder.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "score/ToolNumbers.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
@@ -22,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,6 +79,9 @@ struct DialogCase {
     At clicked_before_ok;  // a choice clicked in the dialog before OK ({0, 0}: none)
     const char* typed_before_ok;  // typed into the dialog before OK ("" for nothing)
     AfterOk after_ok;
+    At placed = {};  // clicked once with the tool, before all, to put what the dialog edits
+    bool with_ctrl = false;  // `first` is clicked with Ctrl held
+    At handed_over = {};  // a button of the dialog `first` opens, which hands over to this one
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -99,6 +109,61 @@ const DialogCase kToolDialogs[] = {
     {"text_block", kTextTool, kOverMeasure3, {}, {622, 588}, {730, 588}, {}, "Abc", AfterOk::PageChanged},
     {"chord", kChordSymbolTool, kOverMeasure2, {}, {680, 585}, {568, 585}, {}, "", AfterOk::PageChanged},
 };
+
+// The test's own palette "Essais", under the "Notes" palette and below the panels, and its two
+// symbols, free where they are put: the instrument symbol shows its instrument's name, the
+// note sequence a word. Lines of the tool compiler's sources added to the shipped ones.
+constexpr short kSequenceSymbol = tool::SymbolFirst + 600;  // a symbol of the test's own
+const char* kOwnPalette = R"(
+palette "Essais" 9 24 26
+tool "Instrument" INSTRUMENT 0 0 1
+  text "Ins" 0 4 12 1 "Liberation Serif"
+tool "Sequence" SEQUENCE 0 0 1
+  text "Seq" 0 4 12 1 "Liberation Serif"
+position 9 704 600 803 627
+)";
+// Play type 11 is a note sequence.
+const char* kOwnSymbols = R"(
+symbol INSTRUMENT "Instrument" 0 0 100 100 0x1800 0 1 0 0
+frame 0 -12 100 2 0 0
+text "Instrument" 50 0 14 1 "Liberation Serif"
+rule 4 0 0 0 0 1 0
+symbol SEQUENCE "Sequence" 0 0 100 100 0x1800 0 1 0 0
+frame 0 -12 60 2 0 0
+text "Sequence" 30 0 14 2 "Liberation Serif"
+rule 11 0 0 0 0 60 0
+)";
+// `text` with the words INSTRUMENT and SEQUENCE replaced by the symbols' tool numbers.
+std::string with_tool_numbers(std::string text)
+{
+    for (const auto& [word, number] : {std::pair<std::string, short>{"INSTRUMENT", tool::InstrumentSymbol},
+                                       std::pair<std::string, short>{"SEQUENCE", kSequenceSymbol}})
+        for (size_t at; (at = text.find(word)) != std::string::npos;)
+            text.replace(at, word.size(), std::to_string(number));
+    return text;
+}
+constexpr At kInstrumentSymbolTool{718, 631}, kSequenceTool{743, 631};
+// Where the symbols are put, and a point of their words (half their frame across, above the
+// origin).
+constexpr At kInstrumentSymbolAt{kOverMeasure2.x + 50, kOverMeasure2.y - 5},
+    kSequenceAt{kOverMeasure3.x + 25, kOverMeasure3.y - 5};
+// The instrument dialog's second instrument of the group ("Piano brillant" after "Piano
+// acoustique"); the note-sequence dialog's button that hands over to every parameter.
+constexpr At kSecondInstrument{545, 291}, kEveryParameter{408, 473};
+
+// The dialogs of a placed symbol, opened by Ctrl and a click on it. The note sequence's values
+// are not drawn (OK leaves the screen as it was); "120" typed over every parameter's selected
+// "Position x" moves the symbol.
+// clang-format off
+const DialogCase kSymbolDialogs[] = {
+    {"instrument_symbol", kInstrumentSymbolTool, kInstrumentSymbolAt, {}, {574, 533}, {682, 533}, kSecondInstrument,
+     "", AfterOk::PageChanged, kOverMeasure2, true},
+    {"note_sequence", kSequenceTool, kSequenceAt, {}, {559, 473}, {667, 473}, {}, "64", AfterOk::ScreenAsBefore,
+     kOverMeasure3, true},
+    {"every_parameter", kSequenceTool, kSequenceAt, {}, {707, 518}, {828, 518}, {}, "120", AfterOk::PageChanged,
+     {}, true, kEveryParameter},
+};
+// clang-format on
 
 size_t differing(const ScreenShot& a, const ScreenShot& b)
 {
@@ -140,6 +205,7 @@ struct DialogGroup {
     const DialogCase* first;
     size_t count;
     bool pointer_after;  // the pointer tool is taken again at the end and a key tried
+    bool with_own_palette = false;  // the program's palettes with the test's own
 };
 
 const DialogGroup kDialogGroups[] = {
@@ -148,20 +214,46 @@ const DialogGroup kDialogGroups[] = {
     {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
     {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
+    {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
 static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 6, "every tool dialog in a group");
+static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 
-class EditorDialogsOnX : public ::testing::TestWithParam<DialogGroup>, protected ProgramOnX {
+// `text` written to `path`.
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The copied program folder `program` with the shipped palettes and symbols and the test's own,
+// compiled by the program's tool compiler; whether it wrote them.
+bool add_own_palette(const TempFolder& home, const std::string& program)
+{
+    const std::string sources = BRINDLECOT_TOOL_SOURCES;
+    std::ifstream palettes(sources + "/palettes.txt", std::ios::binary),
+        symbols(sources + "/symbols.txt", std::ios::binary);
+    const std::string pal = std::string(std::istreambuf_iterator<char>(palettes), {}) + with_tool_numbers(kOwnPalette);
+    const std::string sym = std::string(std::istreambuf_iterator<char>(symbols), {}) + with_tool_numbers(kOwnSymbols);
+    write_text(home / "palettes.txt", pal);
+    write_text(home / "symbols.txt", sym);
+    const std::string command = std::string("'") + BRINDLECOT_TOOLGEN + "' '" + (home / "palettes.txt") + "' '" +
+        (home / "symbols.txt") + "' '" + program + "/misc'";
+    return std::system(command.c_str()) == 0;
+}
+
+// The program in the score editor on a private X server, with the steps the tests take there.
+class EditorOnX : protected ProgramOnX {
 protected:
-    void TearDown() override
+    // Ends the program if it is still running.
+    void stop()
     {
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
     }
-    std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + GetParam().name + ".png"; }
+    std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + step_name + ".png"; }
     ScreenShot now() const { return take_screenshot(server.display(), step_png()); }
     // The screen once the program has stopped drawing.
     ScreenShot still() const
@@ -193,10 +285,14 @@ protected:
 
     // The program on a new composition in the score editor (the assistant it opens with closed),
     // with its palettes, and the three panels opened by their keys over the middle of the screen.
-    void start()
+    void start(bool with_own_palette = false)
     {
         write_play_along_options(home, favourite_programs(), kOverTheMiddle);
-        pid = start_program_on_x(home, server.display(), program_folder(), {});
+        const std::string program = program_folder();
+        if (with_own_palette) {
+            ASSERT_TRUE(add_own_palette(home, program)) << "the palettes with the test's own";
+        }
+        pid = start_program_on_x(home, server.display(), program, {});
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
             << "the program shows";
         ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
@@ -230,6 +326,15 @@ protected:
         EXPECT_TRUE(back_to(before, "key_left_" + when)) << "p again puts the step cursor away";
     }
 
+    pid_t pid = 0;
+    std::string step_name;  // names the test's step screenshots
+};
+
+class EditorDialogsOnX : public ::testing::TestWithParam<DialogGroup>, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = GetParam().name; }
+    void TearDown() override { stop(); }
+
     // Opens the dialog of `c` with the mouse: it stands above the panels, under its OK is its
     // button, and the screen shows it to the end of its drawing.
     void open(const DialogCase& c, const ScreenShot& before, const std::string& png, ScreenShot* dialog)
@@ -237,8 +342,16 @@ protected:
         if (c.then.x) {
             ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
             ASSERT_TRUE(mouse(c.then));
+        } else if (c.with_ctrl) {
+            ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(c.first.x) + " " + std::to_string(c.first.y) +
+                                " keydown ctrl click 1 keyup ctrl"));
         } else {
             ASSERT_TRUE(mouse(c.first));
+        }
+        if (c.handed_over.x) {
+            ASSERT_TRUE(shown(before, c.handed_over)) << "the dialog that hands over shows";
+            ASSERT_TRUE(settled());
+            ASSERT_TRUE(mouse(c.handed_over));
         }
         ASSERT_TRUE(shown(before, c.ok)) << "the dialog's OK is on the screen, over the panels";
         ASSERT_TRUE(settled());
@@ -316,6 +429,10 @@ protected:
             ASSERT_TRUE(mouse(kDocumentTitle));
             ASSERT_TRUE(settled());
         }
+        if (c.placed.x) {
+            ASSERT_TRUE(changes([&] { mouse(c.placed); })) << "the tool puts what the dialog edits";
+            ASSERT_TRUE(settled());
+        }
         if (c.cancel.x) {
             const ScreenShot before = still();
             ScreenShot dialog;
@@ -346,8 +463,6 @@ protected:
         if (HasFatalFailure()) return;
         key_reaches_the_score(std::string(c.name) + "_after_ok");
     }
-
-    pid_t pid = 0;
 };
 
 TEST_P(EditorDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
@@ -356,7 +471,7 @@ TEST_P(EditorDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     ASSERT_PROGRAM_INSTALLED("pdfinfo");
-    start();
+    start(GetParam().with_own_palette);
     if (HasFatalFailure()) return;
     key_reaches_the_score("with_the_panels");
     const DialogGroup& group = GetParam();
@@ -375,5 +490,88 @@ INSTANTIATE_TEST_SUITE_P(Groups, EditorDialogsOnX, ::testing::ValuesIn(kDialogGr
                          [](const ::testing::TestParamInfo<DialogGroup>& info) {
                              return std::string(info.param.name);
                          });
+
+// A MIDI file opened through "Fichier" > "Importer un fichier MIDI...": its file dialog over the
+// panels takes the name, the open score closes (its panels with it) and the choice of soloists
+// stands alone over the frame. Annuler ends the load with no score open; OK, the first staff
+// ticked, opens the file as a score, which then takes the key typed.
+class MidiImportOnX : public ::testing::Test, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = "midi_import"; }
+    void TearDown() override { stop(); }
+};
+
+// A melody over a bass, four measures.
+Bytes flute_and_bass()
+{
+    SmfTrack tempo, melody, bass;
+    tempo.tempo(0, 600000).time_sig(0, 4, 2).key_sig(0, 0, 0).end();
+    melody.text(0, 0x03, "Flute").program(0, 0, 73);
+    for (int p : {72, 74, 76, 77, 79, 77, 76, 74, 72, 76, 79, 84, 79, 76, 72, 72}) melody.note(0, 0, p, 480);
+    bass.text(0, 0x03, "Basse").program(0, 1, 32);
+    for (int p : {48, 43, 45, 41}) bass.note(0, 1, p, 1920);
+    return smf(1, 480, {tempo, melody.end(), bass.end()});
+}
+
+constexpr At kImportMidi{60, 183};
+// The choice of soloists, low on the screen: its buttons and the first staff's box.
+constexpr At kSoloistsOk{626, 689}, kSoloistsCancel{736, 689}, kFirstSoloist{246, 342};
+
+TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTheKeys)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string folder = home / "data/brindlecot";  // where the file dialog opens
+    std::filesystem::create_directories(folder);
+    write_bytes(folder + "/Chanson.mid", flute_and_bass());
+    start();
+    if (HasFatalFailure()) return;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        const std::string png = kOutput + "/editor_dialogs_soloists" + (ok ? "_again" : "") + ".png";
+        const ScreenShot before = still();
+        ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+        ASSERT_TRUE(changes([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
+        ASSERT_TRUE(settled());
+        if (!ok) shot("editor_dialogs_import_file.png");
+        ASSERT_TRUE(xdotool("type Chanson.mid"));
+        ASSERT_TRUE(type("Return"));
+        ASSERT_TRUE(shown(before, kSoloistsOk)) << "the choice of soloists shows";
+        ASSERT_TRUE(settled());
+        const ScreenShot dialog = take_screenshot(server.display(), png);
+        ASSERT_TRUE(button_around(dialog, kSoloistsOk));
+        EXPECT_TRUE(button_around(dialog, kSoloistsCancel)) << "and its Annuler";
+        if (!ok) {
+            ASSERT_TRUE(mouse(kSoloistsCancel));
+            EXPECT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                return button_gone(dialog, s, kSoloistsOk) && differing_on_page(before, s) > 0;
+            })) << "Annuler ends the load and the dialog";
+            ASSERT_TRUE(settled());
+            shot("editor_dialogs_soloists_cancelled.png");
+            cairo_surface_t* image = screenshot(server.display(), step_png());
+            ASSERT_NE(image, nullptr);
+            EXPECT_TRUE(screen_staves(image, kPaletteLeft - 10).empty()) << "no score is open";
+            cairo_surface_destroy(image);
+            continue;
+        }
+        ASSERT_TRUE(changes([&] { mouse(kFirstSoloist); })) << "the first staff ticked";
+        ASSERT_TRUE(mouse(kSoloistsOk));
+        EXPECT_TRUE(wait_until(
+            [&] {
+                cairo_surface_t* image = screenshot(server.display(), step_png());
+                if (!image) return false;
+                const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+                cairo_surface_destroy(image);
+                return staff.lines.size() == 5 && button_gone(dialog, now(), kSoloistsOk);
+            },
+            std::chrono::milliseconds(250), kProgramStartWait))
+            << "OK opens the file as a score";
+        ASSERT_TRUE(settled());
+        shot("editor_dialogs_soloists_score.png");
+        key_reaches_the_score("imported");
+    }
+}
 
 }  // namespace
