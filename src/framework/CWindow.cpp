@@ -3,6 +3,7 @@
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/CScript.h"
+#include "framework/Event.h"
 #include "platform/WindowManager.h"
 
 using namespace platform;
@@ -136,7 +137,14 @@ short CWindow::run_modal()
             return 0;
         }
         application->call_idle_handlers();
-        if (m.window == hwnd && m.kind == MessageKind::Close) return 0;
+        if (m.window == hwnd && m.kind == MessageKind::Close) {
+            // The close box ends the step and goes to the window's handler, which ends the
+            // caller's loop; the window itself stays for its owner to delete.
+            Event close;
+            close.type = EvClose;
+            application->event_filter(this, &close);
+            return 0;
+        }
         if (m.kind == MessageKind::Paint) {
             wm->translate_message(m);
             wm->dispatch_message(m);

@@ -200,9 +200,30 @@ TEST_F(Panels, TheModalStepDiscardsInputForOtherWindows)
     wm->post_message(close);
     for (int i = 0; i < 5 && wm->exists(modal->hwnd); i++) modal->run_modal();
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(wm->exists(modal->hwnd));  // the close ended the step, undispatched
+    EXPECT_TRUE(wm->exists(modal->hwnd));  // the close ended the step, the window stays
     delete modal;
     delete other;
+}
+
+// The drawing editors run a modal step until their handler says they are done: the close box
+// reaches that handler, as the keys that end them do, and the window stays for its owner.
+TEST_F(Panels, TheModalStepHandsTheCloseBoxToTheWindowsHandler)
+{
+    static int closes;
+    closes = 0;
+    CWindow* modal = window_of(200, 100);
+    modal->event_handler = [](CPanel*, Event* e) -> short { return (short)(e->type == EvClose && ++closes); };
+    modal->show();
+    pump();
+    wm->set_timer(frame, 1, 20);  // as the program's own timer, it ends a step that waits
+    Message close;
+    close.window = modal->hwnd;
+    close.kind = MessageKind::Close;
+    wm->post_message(close);
+    for (int i = 0; i < 5 && !closes; i++) modal->run_modal();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(wm->exists(modal->hwnd));
+    delete modal;
 }
 
 TEST_F(Panels, FocusAndScreenCoordinates)
