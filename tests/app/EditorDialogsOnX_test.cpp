@@ -47,6 +47,10 @@ constexpr At kNewFreeComposition{60, 143}, kExportMidi{60, 271}, kPageSetup{60, 
 constexpr At kMidiSetup{200, 55}, kFavourites{200, 75}, kParameters{200, 95}, kAudioSetup{200, 135},
     kKeyEquivalents{200, 155};
 constexpr At kAbout{250, 83};
+// With the developers' menu, "Debug" stands where "Édition" stood.
+constexpr At kDebugMenu{247, 32}, kEditScript{290, 75};
+// A point of the title strip of the file dialog that the script editor's OK opens.
+constexpr At kScriptFileTitle{500, 229};
 constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
 // Tools of the palettes: the pointer, the text block, the chord symbol and the layout tools, the
 // clef, the key and the time signatures.
@@ -68,6 +72,7 @@ enum class AfterOk {
     ParametersWritten,  // "Parameters.txt" is written
     MidiFileWritten,  // a file dialog asks for the name; Return writes the MIDI file
     PdfWritten,  // a file dialog asks for the name; Return writes the PDF
+    ScriptWritten,  // a file dialog asks for the name; a name typed and Return write the script
 };
 
 struct DialogCase {
@@ -98,6 +103,11 @@ const DialogCase kMenuDialogs[] = {
     {"midi_export", {}, kFileMenu, kExportMidi, {447, 463}, {577, 463}, {}, "", AfterOk::MidiFileWritten},
     {"print", {}, kFileMenu, kPrint, {524, 479}, {636, 479}, {}, "", AfterOk::PdfWritten},
     {"add_or_erase_measures", {}, kEditMenu, kAddOrErase, {522, 478}, {634, 478}, {}, "", AfterOk::PageChanged},
+};
+
+// The script editor of the developers' menu: OK asks where to write the script.
+const DialogCase kDebugDialogs[] = {
+    {"script_editor", {}, kDebugMenu, kEditScript, {654, 633}, {762, 633}, {}, "", AfterOk::ScriptWritten},
 };
 
 // The dialogs of the tools, opened by a click on the score.
@@ -206,6 +216,7 @@ struct DialogGroup {
     size_t count;
     bool pointer_after;  // the pointer tool is taken again at the end and a key tried
     bool with_own_palette = false;  // the program's palettes with the test's own
+    bool with_debug_menu = false;  // the program shows the developers' menu
 };
 
 const DialogGroup kDialogGroups[] = {
@@ -215,6 +226,7 @@ const DialogGroup kDialogGroups[] = {
     {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
+    {"ScriptEditor", kDebugDialogs, 1, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
 static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 6, "every tool dialog in a group");
@@ -285,14 +297,16 @@ protected:
 
     // The program on a new composition in the score editor (the assistant it opens with closed),
     // with its palettes, and the three panels opened by their keys over the middle of the screen.
-    void start(bool with_own_palette = false)
+    void start(bool with_own_palette = false, bool with_debug_menu = false)
     {
         write_play_along_options(home, favourite_programs(), kOverTheMiddle);
         const std::string program = program_folder();
         if (with_own_palette) {
             ASSERT_TRUE(add_own_palette(home, program)) << "the palettes with the test's own";
         }
+        if (with_debug_menu) ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);
         pid = start_program_on_x(home, server.display(), program, {});
+        ::unsetenv("BRINDLECOT_DEBUG_MENU");
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
             << "the program shows";
         ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
@@ -380,25 +394,33 @@ protected:
             EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_ok")) << "OK leaves the screen as it was";
             break;
         case AfterOk::MidiFileWritten:
-        case AfterOk::PdfWritten: {
-            const bool midi = c.after_ok == AfterOk::MidiFileWritten;
+        case AfterOk::PdfWritten:
+        case AfterOk::ScriptWritten: {
+            const bool midi = c.after_ok == AfterOk::MidiFileWritten, pdf = c.after_ok == AfterOk::PdfWritten;
+            // The script's file dialog opens over the script editor, which ends after it.
             ASSERT_TRUE(wait_for([&] {
                 const ScreenShot s = now();
+                if (!midi && !pdf)
+                    return s.at(kScriptFileTitle.x, kScriptFileTitle.y) !=
+                        dialog.at(kScriptFileTitle.x, kScriptFileTitle.y);
                 return button_gone(dialog, s, c.ok) && differing(before, s) > 0;
             })) << "a file dialog asks for the name";
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_file.png");
+            if (!midi && !pdf) {
+                ASSERT_TRUE(changes([&] { xdotool("type essai"); })) << "a name typed";
+            }
             ASSERT_TRUE(type("Return"));
             std::string written;
             ASSERT_TRUE(wait_for([&] {
-                written = file_ending_with(home.path(), midi ? ".mid" : ".pdf");
+                written = file_ending_with(home.path(), midi ? ".mid" : pdf ? ".pdf" : ".DEM");
                 return !written.empty() && (!midi || midi_file_complete(written));
             })) << "the file is written";
             if (midi) {
                 const std::vector<std::string> tracks = python_lines(kMidiTracks, written);
                 ASSERT_EQ(tracks.size(), 1u) << "mido reads " << written;
                 EXPECT_GE(std::atoi(tracks[0].c_str()), 1) << "tracks";
-            } else {
+            } else if (pdf) {
                 std::string info;
                 EXPECT_TRUE(wait_for([&] {
                     const std::string out = written + ".txt";
@@ -471,7 +493,7 @@ TEST_P(EditorDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     ASSERT_PROGRAM_INSTALLED("pdfinfo");
-    start(GetParam().with_own_palette);
+    start(GetParam().with_own_palette, GetParam().with_debug_menu);
     if (HasFatalFailure()) return;
     key_reaches_the_score("with_the_panels");
     const DialogGroup& group = GetParam();
@@ -572,6 +594,96 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
         shot("editor_dialogs_soloists_score.png");
         key_reaches_the_score("imported");
     }
+}
+
+// The vector editor's text dialog, reached as a user reaches it: a right click on a palette,
+// "Nouvel outil...", the new tool's icon made a vector drawing and "Modifier l'icône...", the
+// editor's text tool and a click in its drawing. The dialog stands above the editor, the tool's
+// properties and the panels; Annuler leaves the editor as it was, OK with a word typed draws the
+// word. The editor closed and the properties cancelled, the score takes the key again.
+class VectorTextOnX : public ::testing::Test, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = "vector_text"; }
+    void TearDown() override { stop(); }
+};
+
+// The "Voix" palette's empty cell, and the first item of the menu its right click shows.
+constexpr At kEmptyVoiceCell{965, 668}, kNewTool{803, 646};
+// The tool's properties: the icon's kind (its list and the vector drawing in it), the button
+// that edits the icon, OK and Annuler.
+constexpr At kIconKind{552, 347}, kVectorDrawing{490, 397}, kEditIcon{522, 379}, kPropertiesOk{554, 523},
+    kPropertiesCancel{662, 523};
+// The vector editor: its text tool, a point of its drawing, a point of its title strip and its
+// close box.
+constexpr At kVectorTextTool{350, 380}, kInTheDrawing{450, 415}, kVectorEditorTitle{420, 339},
+    kVectorEditorClose{673, 340};
+// The text dialog's buttons.
+constexpr At kTextOk{518, 416}, kTextCancel{626, 416};
+
+TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start();
+    if (HasFatalFailure()) return;
+    const ScreenShot start = still();
+    ASSERT_TRUE(changes([&] {
+        xdotool("mousemove --sync " + std::to_string(kEmptyVoiceCell.x) + " " + std::to_string(kEmptyVoiceCell.y) +
+                " click 3");
+    })) << "the palette's menu";
+    ASSERT_TRUE(mouse(kNewTool));
+    ASSERT_TRUE(shown(start, kPropertiesOk)) << "the new tool's properties";
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes([&] { mouse(kIconKind); })) << "the icon's kinds";
+    ASSERT_TRUE(changes([&] { mouse(kVectorDrawing); })) << "a vector drawing";
+    ASSERT_TRUE(changes([&] { mouse(kEditIcon); })) << "the vector editor";
+    ASSERT_TRUE(settled());
+    shot("editor_dialogs_vector_editor.png");
+    ASSERT_TRUE(mouse(kVectorTextTool));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        const ScreenShot editor = still();
+        ASSERT_TRUE(mouse(kInTheDrawing));
+        ASSERT_TRUE(shown(editor, kTextOk)) << "the text dialog";
+        ASSERT_TRUE(settled());
+        const ScreenShot dialog =
+            take_screenshot(server.display(), kOutput + "/editor_dialogs_vector_text" + (ok ? "_again" : "") + ".png");
+        ASSERT_TRUE(button_around(dialog, kTextOk));
+        EXPECT_TRUE(button_around(dialog, kTextCancel)) << "and its Annuler";
+        if (!ok) {
+            ASSERT_TRUE(mouse(kTextCancel));
+            EXPECT_TRUE(back_to(editor, "vector_text_left_by_cancel")) << "Annuler leaves the editor as it was";
+            continue;
+        }
+        ASSERT_TRUE(changes([&] { xdotool("type Ab"); })) << "a word typed";
+        ASSERT_TRUE(mouse(kTextOk));
+        EXPECT_TRUE(wait_for([&] {
+            const ScreenShot s = now();
+            return button_gone(dialog, s, kTextOk) && differing(editor, s) > 0;
+        })) << "OK draws the word";
+        ASSERT_TRUE(settled());
+        shot("editor_dialogs_vector_text_drawn.png");
+    }
+    // The editor's close box gives the tool's properties back; their Annuler, the score as at
+    // the start (the new tool stays in its palette, as a cell without an icon).
+    const ScreenShot drawn = still();
+    ASSERT_TRUE(mouse(kVectorEditorClose));
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot s = now();
+        return s.at(kVectorEditorTitle.x, kVectorEditorTitle.y) !=
+            drawn.at(kVectorEditorTitle.x, kVectorEditorTitle.y) &&
+            button_around(s, kPropertiesCancel);
+    })) << "the close box ends the vector editor";
+    ASSERT_TRUE(settled());
+    shot("editor_dialogs_vector_editor_closed.png");
+    // The palette clicked keeps the keyboard, and its active title, as the properties end.
+    ASSERT_TRUE(mouse(kPropertiesCancel));
+    EXPECT_TRUE(wait_for([&] {
+        const ScreenShot s = now();
+        return !button_around(s, kPropertiesCancel) && differing_on_page(start, s) == 0;
+    })) << "Annuler ends the properties, the score as at the start";
+    key_reaches_the_score("after_the_vector_editor");
 }
 
 }  // namespace
