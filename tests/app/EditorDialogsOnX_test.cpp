@@ -297,7 +297,7 @@ protected:
 
     // The program on a new composition in the score editor (the assistant it opens with closed),
     // with its palettes, and the three panels opened by their keys over the middle of the screen.
-    void start(bool with_own_palette = false, bool with_debug_menu = false)
+    void start(bool with_own_palette = false, bool with_debug_menu = false, bool with_assistant = false)
     {
         write_play_along_options(home, favourite_programs(), kOverTheMiddle);
         const std::string program = program_folder();
@@ -311,7 +311,9 @@ protected:
             << "the program shows";
         ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
         ASSERT_TRUE(mouse(kNewFreeComposition));
-        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        if (!with_assistant) {
+            ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        }
         ASSERT_TRUE(wait_until(
             [&] {
                 cairo_surface_t* image = screenshot(server.display(), step_png());
@@ -684,6 +686,40 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
         return !button_around(s, kPropertiesCancel) && differing_on_page(start, s) == 0;
     })) << "Annuler ends the properties, the score as at the start";
     key_reaches_the_score("after_the_vector_editor");
+}
+
+// The composition assistant's dialogs, through its buttons, with the panels shown over it: the
+// transposition of its "Transposer..." button stands above the panels; Annuler, and OK at the
+// unison, leave the screen as it was.
+class AssistantDialogsOnX : public ::testing::Test, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = "assistant_dialogs"; }
+    void TearDown() override { stop(); }
+};
+
+constexpr At kAssistantTranspose{932, 465}, kTransposeOk{447, 468}, kTransposeCancel{578, 468};
+
+TEST_F(AssistantDialogsOnX, TheTranspositionOfItsButtonStandsAboveThePanels)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start(false, false, true);
+    if (HasFatalFailure()) return;
+    for (const At button : {kTransposeCancel, kTransposeOk}) {
+        const bool ok = button.x == kTransposeOk.x;
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        const ScreenShot before = still();
+        ASSERT_TRUE(mouse(kAssistantTranspose));
+        ASSERT_TRUE(shown(before, kTransposeOk)) << "the transposition over the panels";
+        ASSERT_TRUE(settled());
+        const ScreenShot dialog = take_screenshot(
+            server.display(), kOutput + "/editor_dialogs_assistant_transpose" + (ok ? "_again" : "") + ".png");
+        EXPECT_TRUE(button_around(dialog, kTransposeCancel)) << "and its Annuler";
+        ASSERT_TRUE(mouse(button));
+        EXPECT_TRUE(back_to(before, std::string("assistant_transpose_left_by_") + (ok ? "ok" : "cancel")))
+            << "the screen as it was";
+    }
 }
 
 }  // namespace
