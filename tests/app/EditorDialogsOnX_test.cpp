@@ -688,38 +688,62 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     key_reaches_the_score("after_the_vector_editor");
 }
 
-// The composition assistant's dialogs, through its buttons, with the panels shown over it: the
-// transposition of its "Transposer..." button stands above the panels; Annuler, and OK at the
-// unison, leave the screen as it was.
+// The composition assistant's dialogs, through its button and through the menu of a right click
+// on the score, with the panels shown over the assistant: each stands above the panels; Annuler
+// leaves the screen as it was, OK ends the dialog (the transposition at the unison, one measure
+// more for a chord, the first progression, on a composition without chords).
 class AssistantDialogsOnX : public ::testing::Test, protected EditorOnX {
 protected:
     void SetUp() override { step_name = "assistant_dialogs"; }
     void TearDown() override { stop(); }
 };
 
-constexpr At kAssistantTranspose{932, 465}, kTransposeOk{447, 468}, kTransposeCancel{578, 468};
+struct AssistantCase {
+    const char* name;
+    At opener;  // the button that opens the dialog, or the menu's item
+    bool from_menu;  // the menu of a right click on the score first
+    At ok, cancel;
+};
+// A point of the score below the assistant, and the items of the menu its right click shows.
+constexpr At kScoreUnderTheAssistant{470, 705}, kProposeProgression{346, 694}, kHoldChord{304, 714};
+const AssistantCase kAssistantCases[] = {
+    {"assistant_transpose", {932, 465}, false, {447, 468}, {578, 468}},
+    {"assistant_hold_chord", kHoldChord, true, {536, 442}, {644, 442}},
+    {"assistant_progressions", kProposeProgression, true, {549, 550}, {657, 550}},
+};
 
-TEST_F(AssistantDialogsOnX, TheTranspositionOfItsButtonStandsAboveThePanels)
+TEST_F(AssistantDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
 {
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     start(false, false, true);
     if (HasFatalFailure()) return;
-    for (const At button : {kTransposeCancel, kTransposeOk}) {
-        const bool ok = button.x == kTransposeOk.x;
-        SCOPED_TRACE(ok ? "OK" : "Annuler");
-        const ScreenShot before = still();
-        ASSERT_TRUE(mouse(kAssistantTranspose));
-        ASSERT_TRUE(shown(before, kTransposeOk)) << "the transposition over the panels";
-        ASSERT_TRUE(settled());
-        const ScreenShot dialog = take_screenshot(
-            server.display(), kOutput + "/editor_dialogs_assistant_transpose" + (ok ? "_again" : "") + ".png");
-        EXPECT_TRUE(button_around(dialog, kTransposeCancel)) << "and its Annuler";
-        ASSERT_TRUE(mouse(button));
-        EXPECT_TRUE(back_to(before, std::string("assistant_transpose_left_by_") + (ok ? "ok" : "cancel")))
-            << "the screen as it was";
-    }
+    for (const AssistantCase& c : kAssistantCases)
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Annuler"));
+            const ScreenShot before = still();
+            if (c.from_menu) {
+                ASSERT_TRUE(changes([&] {
+                    xdotool("mousemove --sync " + std::to_string(kScoreUnderTheAssistant.x) + " " +
+                            std::to_string(kScoreUnderTheAssistant.y) + " click 3");
+                })) << "the menu";
+            }
+            ASSERT_TRUE(mouse(c.opener));
+            ASSERT_TRUE(shown(before, c.ok)) << "the dialog over the panels";
+            ASSERT_TRUE(settled());
+            const ScreenShot dialog = take_screenshot(
+                server.display(), kOutput + "/editor_dialogs_" + c.name + (ok ? "_again" : "") + ".png");
+            EXPECT_TRUE(button_around(dialog, c.cancel)) << "and its Annuler";
+            ASSERT_TRUE(mouse(ok ? c.ok : c.cancel));
+            if (!ok) {
+                EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_cancel")) << "the screen as it was";
+                continue;
+            }
+            EXPECT_TRUE(wait_for([&] { return button_gone(dialog, now(), c.ok); })) << "OK ends the dialog";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_after_ok.png");
+        }
 }
 
 }  // namespace
