@@ -11,6 +11,7 @@
 // `pox`/`poy` page). The document's `cur_pag` tells the view: 0 linear, else the page shown.
 
 #include <cstdint>
+#include <string>
 
 #include "editor/EditorServices.h"
 #include "editor/View.h"
@@ -22,6 +23,15 @@ class CPanel;
 class CPopup;
 class CUserPanel;
 struct Event;
+
+// What the position panel reads: the page shown and the page count ("P-p/n") in the page view
+// (`page` not 0), else the first column shown, the column count and that column's measure
+// number ("M-c/n (number)").
+struct Position {
+    short page = 0, pages = 0;
+    short column = 0, columns = 0, number = 0;
+};
+std::string position_text(const Position& p);
 
 class Editeur : public View {
 public:
@@ -55,6 +65,8 @@ public:
     // ---- Drawing ----
     void draw();  // the score panel
     void draw_meas();  // the position panel: "M-c/n (number)" or "P-p/n"
+    // The position panel's text for the document as it stands (its document current).
+    std::string position_now() const;
 
     // ---- Play indicator and carets ----
     void work();  // idle task: coloured notes, lyrics caret, echo channel, step caret
@@ -150,6 +162,7 @@ public:
     short lin_ok = 0;
     short pag_ok = 0;
     short offset = 0;
+    std::string shown_position;  // what the position panel showed when last painted
     ColorNoteQueue* color_note_buffer = nullptr;
 
 private:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "editor/EditorLookups.h"
 #include "framework/CFont.h"
@@ -128,6 +129,9 @@ void Editeur::draw()
     }
     staff_scale = 1.0f;
     inside_draw = 0;
+    // Whatever laid the score out again before this paint (an edit that added a page or a
+    // measure, a tool, a dialog) may have changed what the position panel reads.
+    if (upm && position_now() != shown_position) upm->dirty();
 }
 
 void Editeur::invert_curseur()
@@ -201,22 +205,34 @@ void Editeur::draw_bracket(short s, short p, short q, CMeasure* m, short* table)
     dessiner_accolade(up, s, p, q, m, table, scalex, scaley);
 }
 
+std::string position_text(const Position& p)
+{
+    char text[48];
+    if (p.page != 0)
+        std::snprintf(text, sizeof text, "P-%hd/%hd", p.page, p.pages);
+    else
+        std::snprintf(text, sizeof text, "M-%hd/%hd (%hd)", p.column, p.columns, p.number);
+    return text;
+}
+
+std::string Editeur::position_now() const
+{
+    const Document* d = doc;
+    if (!d) return "";
+    const CMeasure* m = d->cur_pag != 0 ? nullptr : mesure_maitre(doc, d->cur_mes, 1);
+    return position_text({d->cur_pag, d->tot_pag, d->cur_mes, d->cur_pag != 0 ? (short)0 : nombre_colonnes(),
+                          (short)(m ? m->number & 0x3FFF : 0)});
+}
+
 void Editeur::draw_meas()
 {
     if (!set_cur_doc(id, sub_id) || !doc || !upm) return;
-    Document* d = doc;
-    char text[48];
-    if (d->cur_pag != 0) {
-        std::snprintf(text, sizeof text, "P-%hd/%hd", d->cur_pag, d->tot_pag);
-    } else {
-        CMeasure* m = mesure_maitre(d, d->cur_mes, 1);
-        std::snprintf(text, sizeof text, "M-%hd/%hd (%hd)", d->cur_mes, nombre_colonnes(),
-                      (short)(m ? m->number & 0x3FFF : 0));
-    }
+    shown_position = position_now();
+    const char* text = shown_position.c_str();
     upm->fill_rect(1, 1, 119, 16, 1);
     upm->set_color(0);
     upm->set_font("Arial", 12, 0);
-    const short c = d->cur_pag != 0 ? 40 : 60;
+    const short c = doc->cur_pag != 0 ? 40 : 60;
     upm->go_to((short)(c - upm->string_width(text) / 2), 13);
     upm->draw_string(text, 0);
     upm->draw_line(0, 0, 120, 0, 0);

@@ -323,7 +323,6 @@ short dispatch_editeur_disposition(Editeur* v, Event* e)
         doc->flag_maj = (short)(doc->flag_maj | 1);
         v->adjust_scroll();
         v->up->dirty();
-        if (v->upm) v->upm->dirty();  // the position panel shows the new count of pages
     }
     return tool_result::Handled;
 }

@@ -28,6 +28,23 @@ std::pair<int, int> dark_rows(const platform::Surface& s, int x, int y0, int y1)
     return {first, last};
 }
 
+// The position panel reads the page and the page count in the page view, the first column shown,
+// the column count and that column's number in the linear view.
+TEST(PositionPanel, ReadsThePageOrTheColumnsShown)
+{
+    struct Case {
+        Position p;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 1, 0, 0, 0}, "P-1/1"},
+        {{2, 3, 0, 0, 0}, "P-2/3"},
+        {{0, 0, 1, 8, 1}, "M-1/8 (1)"},
+        {{0, 4, 5, 12, 17}, "M-5/12 (17)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(position_text(c.p), c.text);
+}
+
 TEST_F(EditorFixture, StavesSpanTheirHeightAtTheZoomAndTheirSize)
 {
     Document* d = make_score(2, 6);

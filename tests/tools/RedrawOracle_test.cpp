@@ -468,6 +468,16 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
               {
                   {"the pointer on a note", with(tool::Pointer, 1, 1, 4, 2)},
                   {"the whole score redrawn", [&] { pal->choisir_outil(tool::RedrawAll); }},
+                  {"the editing marks shown",
+                   [&] {
+                       pal->choisir_outil(tool::EditingMarks);
+                       ASSERT_NE(pal->get_reperes_tool(), 0);
+                   }},
+                  {"the editing marks put away",
+                   [&] {
+                       pal->choisir_outil(tool::EditingMarks);
+                       ASSERT_EQ(pal->get_reperes_tool(), 0);
+                   }},
               });
     ASSERT_NO_FATAL_FAILURE(read_program_palettes());
     run.group("the symbols: articulations, dynamics, slurs, tempo",
@@ -490,8 +500,27 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
                    }},
                   {"a tempo mark above a measure",
                    [&] {
+                       // Its definition lets it be neither placed where pressed nor dragged:
+                       // it stands at its own offsets from the pressed measure, here 22 units
+                       // over the second staff, in the gap under the first.
                        with(tool::TempoQuarter, 3, 2, 20, -20)();
                        EXPECT_EQ(tempo_marks(3), 1u);
+                       Definition* def = pal->get_definition(tool::TempoQuarter);
+                       ASSERT_NE(def, nullptr);
+                       ASSERT_EQ(symbols(3, 2).size(), 1u) << "in the pressed measure";
+                       CSymbol* mark = symbols(3, 2).front();
+                       EXPECT_EQ(mark->get_local_param(def, 1), def->dx);
+                       EXPECT_EQ(mark->get_local_param(def, 2), def->dy);
+                   }},
+                  {"the tempo mark erased",
+                   [&] {
+                       Definition* def = pal->get_definition(tool::TempoQuarter);
+                       ASSERT_EQ(symbols(3, 2).size(), 1u);
+                       CSymbol* mark = symbols(3, 2).front();
+                       pal->set_tool(tool::Eraser, 0);
+                       // In the middle of its "= 100", over its origin.
+                       click(3, 2, mark->get_local_param(def, 1) + 20, mark->get_local_param(def, 2) - 5);
+                       EXPECT_EQ(tempo_marks(3), 0u);
                    }},
               });
     run.group("the text tool",
@@ -711,6 +740,34 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
               });
     EXPECT_GE(run.steps(), 40);
     EXPECT_TRUE(write_screen_picture(*wm, "redraw/after_the_run.png"));
+}
+
+// The page count the position panel shows follows a layout made again after an ordinary edit:
+// a verse dragged down onto the staff under it lays the pages out again from the first, and the
+// pages the bench cut (one system a page) become what the page holds. The panel reads the new
+// count at once, as the layout tool's own change of pages does.
+TEST_F(RedrawOracle, APageCountChangedByALayoutAfterAnEditShowsInThePositionPanel)
+{
+    make_score(2, 3);
+    open(1000, 600);
+    Document* d = score->d;
+    d->sub_doc[d->cur_sub_doc].actif_just = 0;
+    CLyrics* sung = score->lyric(1, 1, score->note(1, 1, 14, 2), "la");
+    score->note(1, 2, 8, 2);
+    build_pages(d, 1, 1);
+    view_as(2);
+    pump();
+    ASSERT_EQ(d->cur_pag, 1);
+    const short pages = d->tot_pag;
+    ASSERT_EQ(check_redraw(*wm, "redraw_pages/start").differing, 0u);
+    ASSERT_EQ(editor->shown_position, "P-1/" + std::to_string(pages));
+    pal->set_tool(tool::LyricsSpacingNarrow, 0);
+    press(1, 1, sung->x, 24 + sung->y[0] - 3, EvfShift | EvfCtrl).move(0, 40).release();
+    pump();
+    ASSERT_NE(d->tot_pag, pages) << "the layout made again changed the page count";
+    const RedrawCheck c = check_redraw(*wm, "redraw_pages/after_the_drag");
+    EXPECT_EQ(c.differing, 0u) << c.describe();
+    EXPECT_EQ(editor->shown_position, "P-" + std::to_string(d->cur_pag) + "/" + std::to_string(d->tot_pag));
 }
 
 // The oracle sees a drawing that bypassed the paint: pixels put on the panel's window and shown
