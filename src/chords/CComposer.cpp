@@ -13,6 +13,7 @@
 #include "framework/CUserPanel.h"
 #include "framework/DefaultHandlers.h"
 #include "framework/ProgramFiles.h"
+#include "framework/WindowLookup.h"
 #include "midi/BlockCommands.h"
 #include "midi/CStyleFile.h"
 #include "score/CMeasure.h"
@@ -495,7 +496,12 @@ short CComposer::handle(Event* e)
     case kPercussionButton:
         if (!composer_hooks.view_open()) break;
         data_to_window();
-        if (CDialog* w = e->item == kMixerButton ? accomp : percu) w->show();
+        if (CDialog* w = e->item == kMixerButton ? accomp : percu) {
+            // Placed for a wider screen, the window would stand partly outside this one, its
+            // close box out of reach.
+            keep_window_in_frame(w);
+            w->show();
+        }
         break;
     case kRestButton:
         if (destination() == kToDraft) inserer_note_brouillon(kDraftRest, kDraftQuarter);

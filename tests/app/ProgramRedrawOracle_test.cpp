@@ -110,7 +110,16 @@ TEST_F(ProgramRedrawOracle, ThePanelsAndTheAssistantOverThePlayAlongView)
              }},
             {"a loop of four measures", [] { use(CComposer::kLoopPopup, 4); }},
             {"the accompaniment mixer shown", [] { use(CComposer::kMixerButton); }},
-            {"the percussion window shown", [] { use(CComposer::kPercussionButton); }},
+            {"the percussion window shown",
+             [] {
+                 use(CComposer::kPercussionButton);
+                 // Placed for a wider screen, it is brought inside this one, its close box in reach.
+                 platform::WindowManager* windows = platform::WindowManager::current();
+                 const platform::Rect r = windows->window_rect(composer->percu->hwnd);
+                 const platform::Point screen = windows->screen_size();
+                 EXPECT_LE(r.right, screen.x) << "the percussion window's right edge";
+                 EXPECT_LE(r.bottom, screen.y) << "the percussion window's bottom edge";
+             }},
             {"the percussion window moved", [] { move_by(composer->percu, 80, 60); }},
             {"the percussion window hidden", [] { composer->percu->hide(); }},
             {"the accompaniment mixer hidden", [] { composer->accomp->hide(); }},
