@@ -147,6 +147,7 @@ short Editeur::create(short id_doc)
     fit_rect_in_screen(&r);
     const bool maximised = r.x2 < 0;
     win = new CWindow(maximised ? 0xF1 : 0x71);
+    win->name_for_scripts("score");
     live_editors++;
     if (!maximised) win->set_rect(r.x1, r.y1, r.x2, r.y2);
     win->data = this;

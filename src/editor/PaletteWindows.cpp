@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
@@ -499,6 +500,7 @@ short CToolsManager::ouvrir_palette(short id)
     lire_position_palette(id, &x1, &y1, &x2, &y2);
     tid[slot] = id;
     CWindow* w = new CWindow(kPaletteStyle);
+    w->name_for_scripts("palette " + std::to_string(id));
     win[slot] = w;
     w->set_position(x1, y1);
     w->set_dimension((short)(x2 - x1), (short)(y2 - y1));

@@ -239,7 +239,7 @@ bool CApplication::character_to_text_field(Message& m, bool copy_back)
     e.value = (short)(unsigned char)m.character;
     if (script.recording) {
         CPanel* owner = panel->parent;
-        const short window = owner && owner->is_window() ? ((CWindow*)owner)->script_number : 0;
+        const int32_t window = owner && owner->is_window() ? ((CWindow*)owner)->script_id : 0;
         script.record_event(14, window, panel->item_id, e.value);
     }
     if (panel->event_handler(panel, &e)) return true;

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <memory>
 
 using namespace platform;
@@ -35,10 +37,23 @@ bool is_focusable_kind(short uid)
     return uid == 8 || uid == 9 || uid == 10 || uid == 11 || uid == 12 || uid == 14;
 }
 
+namespace {
+
+// A dialog's name in scripts: its resource file (whatever the case it is written in) and number.
+std::string dialog_script_name(const char* file, short number)
+{
+    std::string name = "dialog ";
+    for (const char* c = file ? file : ""; *c; ++c) name += (char)std::tolower((unsigned char)*c);
+    return name + " " + std::to_string(number);
+}
+
+}  // namespace
+
 CDialog::CDialog(const char* folder, const char* file, short number, EventHandler handler, short window_style)
     : CWindow((short)(WinDialog | window_style)), id_dial(number)
 {
     uid = 16;
+    name_for_scripts(dialog_script_name(file, number));
     if (WindowManager* wm = WindowManager::current()) wm->release_capture();
     if (application) application->set_cursor_wait();
     event_handler = handler;

@@ -15,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/WindowManager.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -98,6 +99,28 @@ short next_script_window_number()
     return s.next_window_script_number++;
 }
 
+int32_t script_window_id(const std::string& name, const std::vector<int32_t>& taken)
+{
+    // The name's slot: its FNV-1a hash over a range of slots far larger than the names there are.
+    constexpr uint32_t kSlots = 1u << 20;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    for (uint32_t slot = hash % kSlots;; slot = (slot + 1) % kSlots) {
+        const int32_t first = kScriptIdBase + (int32_t)slot * kScriptIdsPerName;
+        for (int32_t id = first; id < first + kScriptIdsPerName; id++)
+            if (std::find(taken.begin(), taken.end(), id) == taken.end()) return id;
+    }
+}
+
+CWindow* script_window(int32_t number)
+{
+    for (short i = 1; win_array && i <= win_array->total(); i++) {
+        CWindow* w = (CWindow*)win_array->get(i);
+        if ((number >= kScriptIdBase ? w->script_id : (int32_t)w->script_number) == number) return w;
+    }
+    return nullptr;
+}
+
 CScript::CScript()
 {
     uid = 56;
@@ -157,16 +180,12 @@ void CScript::record_event(short kind, int32_t p1, int32_t p2, int32_t p3, int32
         const ScriptEvent* last = get(total());
         p1 = last->param[1];
         p2 = last->param[2];
-        for (short i = 1; win_array && i <= win_array->total(); i++) {
-            CWindow* w = (CWindow*)win_array->get(i);
-            if (w->script_number != p1) continue;
-            if (CPanel* item = w->find_child((short)p2)) {
-                short x = (short)p3, y = (short)p4;
-                item->global_to_local(&x, &y);
-                p3 = x;
-                p4 = y;
-            }
-            break;
+        CWindow* w = script_window(p1);
+        if (CPanel* item = w ? w->find_child((short)p2) : nullptr) {
+            short x = (short)p3, y = (short)p4;
+            item->global_to_local(&x, &y);
+            p3 = x;
+            p4 = y;
         }
     }
     if (total() > 0 && kind == ScriptTool) delete (ScriptEvent*)events.remove(total());
@@ -480,6 +499,7 @@ void CScript::commentaire(short x, short y, const char* text)
     }
     if (t.empty()) return;
     wincom = new CWindow(WinTool);
+    wincom->script_id = 0;
     if (wincom->script_number) {
         wincom->script_number = 0;
         next_window_script_number--;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class CWindow;
 
@@ -150,8 +151,21 @@ private:
     void delete_bubble();
 };
 
-// The number a new window gets in scripts: 0 unless a script records or plays.
+// The number a new window gets in scripts of the older kind: 0 unless a script records or plays.
 short next_script_window_number();
+
+// Scripts name a window by a number from kScriptIdBase on, which comes from what the window is
+// (CWindow::name_for_scripts), whatever order a replay makes the windows in; a smaller number is
+// a window's place in the order windows were made in while the script recorded (scripts of the
+// older kind, still replayed so).
+constexpr int32_t kScriptIdBase = 65536;
+// How many windows of one name a script tells apart by that name's own numbers.
+constexpr int32_t kScriptIdsPerName = 16;
+// The number of a window named `name`: the first of its name's numbers that `taken` (the
+// numbers of the other windows open) does not hold.
+int32_t script_window_id(const std::string& name, const std::vector<int32_t>& taken);
+// The window that a script's `number` names (see above); null when none is open.
+CWindow* script_window(int32_t number);
 
 // Parses one record of a script file into `ev` (kind, delay, comment and parameters).
 void parse_script_record(const char* record, ScriptEvent* ev);

@@ -6,6 +6,8 @@
 #include "framework/Event.h"
 #include "platform/WindowManager.h"
 
+#include <vector>
+
 using namespace platform;
 
 CArrayPtr* win_array = nullptr;
@@ -53,11 +55,23 @@ CWindow::CWindow(short window_style) : CPanel(NO_PARENT), style(window_style)
     if (!win_array) win_array = new CArrayPtr;
     win_array->add((intptr_t)this);
     script_number = next_script_window_number();
+    // A window named by nothing else is named by its kind (maximised or not).
+    name_for_scripts("window " + std::to_string(style & ~WinMaximized));
     WindowManager* wm = WindowManager::current();
     WindowOptions options = window_options(style);
     if (!wm || options.class_name.empty()) return;
     hwnd = wm->create_window(options);
     if (hwnd) wm->accept_file_drops(hwnd, true);
+}
+
+void CWindow::name_for_scripts(const std::string& name)
+{
+    std::vector<int32_t> taken;
+    for (short i = 1; win_array && i <= win_array->total(); i++) {
+        const CWindow* w = (const CWindow*)win_array->get(i);
+        if (w != this && w->script_id) taken.push_back(w->script_id);
+    }
+    script_id = script_window_id(name, taken);
 }
 
 CWindow::~CWindow()

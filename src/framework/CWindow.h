@@ -4,6 +4,9 @@
 
 #include "framework/CPanel.h"
 
+#include <cstdint>
+#include <string>
+
 // Style bits; the first of WinChild, WinNormal, WinTool, WinTopmost, WinDialog that is set
 // chooses the kind of window (none: no native window).
 enum WindowStyleBits : short {
@@ -40,8 +43,19 @@ public:
     // window is done. Returns 0.
     short run_modal();
 
+    // Names the window in the scripts recorded from now on by what it is (a dialog by its
+    // resource, a palette by its tool list): windows of one name are told apart by their order
+    // among those open. Sets `script_id`.
+    void name_for_scripts(const std::string& name);
+
     short style = 0;
+    // The number scripts of the older kind name the window by: its place in the order windows
+    // are made in while a script records or plays; 0 otherwise.
     short script_number = 0;
+    // The number scripts name the window by (script_window_id, CScript.h): from its name, so the
+    // same whatever other windows a replay makes before it or meanwhile; 0 for a window scripts
+    // do not name (the comment bubble, the patience box).
+    int32_t script_id = 0;
 };
 
 // Every CWindow in creation order.

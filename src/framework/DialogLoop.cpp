@@ -224,7 +224,7 @@ short CDialog::handle_tab(Message* msg, WindowId)
     if (msg->kind != MessageKind::Character) return 0;
     CPanel* current = get_cpan_from_handle(msg->window);
     if (application && application->script.recording)
-        application->script.record_event(14, script_number, current ? current->item_id : 0,
+        application->script.record_event(14, script_id, current ? current->item_id : 0,
                                          (short)(unsigned char)msg->character);
     if (msg->character != 9) return 0;
     const bool back = get_shift() != 0;

@@ -9,6 +9,7 @@ CUserPanel* open_editor_window(short width, short height, short title_line, int3
                                EventHandler handler)
 {
     CWindow* window = new CWindow(0x72);
+    window->name_for_scripts("editor " + std::to_string(title_line));
     CString title;
     gr_string("MISC", "MUSIC.RES", 68, title_line, &title);
     window->set_title(title.get() ? title.get() : "");

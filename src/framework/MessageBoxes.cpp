@@ -269,6 +269,7 @@ void CApplication::open_patience(short percent, short with_cancel, const char* t
     CDialog* d = new CDialog("MISC", "CLASSES.RES", 3, patience_handler, 0);
     dial_patience = d;
     shown.patience_opened++;
+    d->script_id = 0;
     if (d->script_number) {
         d->script_number = 0;
         script.next_window_script_number--;

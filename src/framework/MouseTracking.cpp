@@ -78,7 +78,7 @@ void record_move(const platform::Message& m)
     CPanel* panel = get_cpan_from_handle(m.window);
     if (!panel) return;
     CPanel* window = panel->is_window() ? panel : panel->parent;
-    const short number = window && window->uid == 5 ? static_cast<CWindow*>(window)->script_number : 0;
+    const int32_t number = window && window->uid == 5 ? static_cast<CWindow*>(window)->script_id : 0;
     application->script.record_event(10, number, panel->item_id, m.x, m.y, 0, 0);
 }
 

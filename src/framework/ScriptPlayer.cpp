@@ -48,19 +48,10 @@ bool menu_choice_over()
     return waited > kMenuGrace && script_menu_total == 0 && !platform::menus_open();
 }
 
-CWindow* window_numbered(int32_t number)
-{
-    for (short i = 1; win_array && i <= win_array->total(); i++) {
-        CWindow* w = (CWindow*)win_array->get(i);
-        if (w->script_number == number) return w;
-    }
-    return nullptr;
-}
-
 // The panel `item` of window `win`: the window itself for item 0 when it has no such child.
 CPanel* script_panel(int32_t win, int32_t item, CWindow** window)
 {
-    CWindow* w = window_numbered(win);
+    CWindow* w = script_window(win);
     if (window) *window = w;
     if (!w) return nullptr;
     if (CPanel* p = w->find_child_all((short)item)) return p;
@@ -228,7 +219,7 @@ bool carry_out_script_event(const ScriptEvent& ev)
     case ScriptSetPos:
     case ScriptSetSize:
     case ScriptClose: {
-        CWindow* w = window_numbered(ev.param[1]);
+        CWindow* w = script_window(ev.param[1]);
         if (!w) return false;
         if (ev.type == ScriptSetPos)
             w->set_position((short)ev.param[2], (short)ev.param[3]);
@@ -291,11 +282,11 @@ namespace {
 
 // The number of the window that holds a panel, for its mouse and key events: the parent's when
 // that is a window, else the parent's parent's; 0 when none.
-short holder_number(CPanel* panel)
+int32_t holder_number(CPanel* panel)
 {
     CPanel* p = panel->parent;
-    if (p && p->is_window()) return ((CWindow*)p)->script_number;
-    if (p && p->parent && p->parent->is_window()) return ((CWindow*)p->parent)->script_number;
+    if (p && p->is_window()) return ((CWindow*)p)->script_id;
+    if (p && p->parent && p->parent->is_window()) return ((CWindow*)p->parent)->script_id;
     return 0;
 }
 
@@ -308,7 +299,7 @@ void record_key(CScript& s, CPanel* panel, const Event* e, short mods)
     while (top->parent) top = top->parent;
     if (top->uid == 16) return;  // a dialog
     if (panel->uid == 5) {
-        s.record_event(ScriptKey, ((CWindow*)panel)->script_number, panel->item_id, e->value, e->x, e->y, mods);
+        s.record_event(ScriptKey, ((CWindow*)panel)->script_id, panel->item_id, e->value, e->x, e->y, mods);
     } else if (panel->uid == 7) {
         s.record_event(ScriptKey, holder_number(panel), panel->item_id, e->value, e->x, e->y, mods);
     }
@@ -324,9 +315,9 @@ void record_panel_event(CPanel* panel, const Event* e)
     const short mods = (short)(((e->flags & EvfShift) ? 1 : 0) | ((e->flags & EvfCtrl) ? 2 : 0));
     if (e->type == EvControl) {
         CPanel* p = panel->parent;
-        const short win = panel->is_window() ? ((CWindow*)panel)->script_number
-            : p && p->is_window()            ? ((CWindow*)p)->script_number
-                                             : 0;
+        const int32_t win = panel->is_window() ? ((CWindow*)panel)->script_id
+            : p && p->is_window()              ? ((CWindow*)p)->script_id
+                                               : 0;
         short value = 0;
         CPanel* control = panel->find_child(e->item);
         if (control && (control->uid == 9 || control->uid == 10))
@@ -344,12 +335,12 @@ void record_panel_event(CPanel* panel, const Event* e)
     }
     // A window closed by its close box (a panel, a palette, the composition assistant).
     if (e->type == EvClose) {
-        if (panel->is_window() && ((CWindow*)panel)->script_number)
-            s.record_event(ScriptClose, ((CWindow*)panel)->script_number);
+        if (panel->is_window() && ((CWindow*)panel)->script_id)
+            s.record_event(ScriptClose, ((CWindow*)panel)->script_id);
         return;
     }
     if (e->type != EvPress && e->type != EvRelease && e->type != EvMove) return;
-    const short win = holder_number(panel);
+    const int32_t win = holder_number(panel);
     const bool left = (e->flags & EvfLeft) != 0;
     switch (e->type) {
     case EvPress:

@@ -366,6 +366,7 @@ short open_interaction(short id)
 
     Interaction& in = rd.inter;
     CWindow* win = new CWindow(WinTopmost);
+    win->name_for_scripts("supervisor " + std::to_string(id));
     in.h = (short)(in.h + 20);
     if (in.pos_mode == 2 || in.pos_mode == 3) {
         in.x = (short)((SCREEN_WIDTH - in.w) / 2);

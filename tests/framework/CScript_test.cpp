@@ -4,6 +4,7 @@
 #include "HeadlessInput.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
+#include "framework/CDialog.h"
 #include "framework/CList.h"
 #include "framework/CTextedit.h"
 #include "framework/ControlHandlers.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -567,7 +569,7 @@ TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
     for (short i = 1; i <= 3; i++) {
         const ScriptEvent* ev = s.get(i);
         EXPECT_EQ(ev->type, ScriptKey) << i;
-        EXPECT_EQ(ev->param[1], window->script_number) << i;
+        EXPECT_EQ(ev->param[1], window->script_id) << i;
         EXPECT_EQ(ev->param[2], expected[i - 1].item) << i;
         EXPECT_EQ(ev->param[3], expected[i - 1].character) << i;
         EXPECT_EQ(ev->param[6], expected[i - 1].mods) << i;
@@ -608,7 +610,7 @@ TEST_F(ScriptSession, AWindowClosedByItsCloseBoxIsRecordedAndClosedAgain)
     s.recording = 0;
     ASSERT_EQ(s.total(), 1);
     EXPECT_EQ(s.get(1)->type, ScriptClose);
-    EXPECT_EQ(s.get(1)->param[1], window->script_number);
+    EXPECT_EQ(s.get(1)->param[1], window->script_id);
 
     delete window;
     g_log.clear();
@@ -621,6 +623,121 @@ TEST_F(ScriptSession, AWindowClosedByItsCloseBoxIsRecordedAndClosedAgain)
     EXPECT_EQ(closes, 1) << "the replay closes the window again";
     delete window;
     app_hooks = saved;
+}
+
+// A window's number in scripts comes from its name alone: the same in every run, the next of
+// its name's numbers when a window of that name is open already, another name's otherwise.
+TEST(ScriptWindowNames, ANameGivesTheSameNumberEveryTimeAndTheNextOneWhenTaken)
+{
+    const int32_t first = script_window_id("dialog classes.res 90", {});
+    struct Case {
+        const char* what;
+        std::vector<int32_t> taken;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing open", {}, first},
+        {"other windows open", {kScriptIdBase, 7, first + 3}, first},
+        {"one of its name open", {first}, first + 1},
+        {"two of its name open", {first + 1, first}, first + 2},
+        {"the first one closed again", {first + 1}, first},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script_window_id("dialog classes.res 90", c.taken), c.expected) << c.what;
+    EXPECT_GE(first, kScriptIdBase) << "above the numbers of the older scripts";
+    // Every number of its name taken: another one, free.
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k < kScriptIdsPerName; k++) all.push_back(first + k);
+    const int32_t beyond = script_window_id("dialog classes.res 90", all);
+    EXPECT_EQ(std::count(all.begin(), all.end(), beyond), 0);
+    // The names of windows the program keeps open together get numbers of their own.
+    std::vector<int32_t> ids;
+    for (const char* name : {"dialog brindlecot.res 130", "dialog brindlecot.res 131", "dialog brindlecot.res 132",
+                             "dialog music.res 20", "dialog music.res 21", "dialog music.res 19", "score", "palette 1",
+                             "palette 2", "palette 3", "window 2", "window 1"}) {
+        const int32_t id = script_window_id(name, {});
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << name;
+        ids.push_back(id);
+    }
+}
+
+// A replay does not always make the windows in the order the recording made them: a notice, a
+// window made and gone again or a panel made later on a slower machine come between. Each event
+// still reaches the window it was recorded in: two dialogs of different kinds, each with a
+// drawing panel of the same item number, are clicked while the script records, then made again
+// in another order and the script replayed.
+constexpr short kOrderDialogs[] = {90, 10, 11};  // dialogs of "CLASSES.RES": A, B and a third
+constexpr short kOrderPanel = 200;
+
+short window_logging_handler(CPanel* panel, Event* e)
+{
+    if (e->type == EvPress || e->type == EvRelease) {
+        const CPanel* window = panel->parent;
+        const short dialog = window && window->uid == 16 ? ((const CDialog*)window)->id_dial : 0;
+        g_log.push_back(std::to_string(dialog) + (e->type == EvPress ? " press" : " release"));
+    }
+    return 1;
+}
+
+TEST_F(ScriptSession, EachEventReachesItsWindowWhateverOrderTheReplayMakesThemIn)
+{
+    // A window of the script's table: one of kOrderDialogs; a negative entry is made and
+    // deleted again at once.
+    struct Case {
+        const char* what;
+        std::vector<short> replay_order;
+    };
+    const Case cases[] = {
+        {"the same order", {90, 10}},
+        {"the other order", {10, 90}},
+        {"a third window first", {11, 90, 10}},
+        {"a window made and gone between", {90, -11, 10}},
+    };
+    const auto make = [&](short number) {
+        CDialog* d = new CDialog("MISC", "CLASSES.RES", number, default_dialog_handler, 0);
+        const short x = (short)(40 + 300 * (number == 10));
+        wm->set_window_rect(d->hwnd, {x, 40, (short)(x + 280), 340});
+        auto* p = new CUserPanel(d);
+        p->item_id = kOrderPanel;
+        p->set_rect(10, 10, 110, 110);
+        p->event_handler = window_logging_handler;
+        p->show();
+        d->show();
+        return d;
+    };
+    for (const Case& c : cases) {
+        CScript& s = application->script;
+        s.clear();
+        g_log.clear();
+        s.record();
+        CDialog* a = make(kOrderDialogs[0]);
+        CDialog* b = make(kOrderDialogs[1]);
+        for (CDialog* d : {b, a, b}) {
+            inject_click(*wm, at(d->find_child(kOrderPanel), 20, 20));
+            pump(50);
+        }
+        s.recording = 0;
+        const std::vector<std::string> recorded = g_log;
+        ASSERT_EQ(recorded.size(), 6u) << c.what;
+        delete a;
+        delete b;
+
+        g_log.clear();
+        ASSERT_EQ(s.play(), 1);
+        std::vector<CDialog*> made;
+        for (short number : c.replay_order) {
+            CDialog* d = make((short)std::abs(number));
+            if (number < 0)
+                delete d;
+            else
+                made.push_back(d);
+        }
+        const int32_t skipped = script_events_skipped;
+        play_out();
+        EXPECT_EQ(s.playing, 0) << c.what;
+        EXPECT_EQ(g_log, recorded) << c.what;
+        EXPECT_EQ(script_events_skipped, skipped) << c.what;
+        for (CDialog* d : made) delete d;
+    }
 }
 
 TEST_F(ScriptSession, TabMakesTheEventDueAndEscapeEndsTheScript)
@@ -721,6 +838,7 @@ TEST_F(ScriptSession, TheCommentBubbleIsPlacedByItsCodes)
     EXPECT_NEAR(r.left, (screen.x - r.width()) / 2, 1);
     EXPECT_EQ(r.bottom, screen.y - 30);
     EXPECT_EQ(s.wincom->script_number, 0);
+    EXPECT_EQ(s.wincom->script_id, 0) << "scripts do not name the bubble";
     s.commentaire(0, 0, "");
     EXPECT_EQ(s.wincom, nullptr);
 }
