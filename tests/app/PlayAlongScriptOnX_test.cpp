@@ -87,24 +87,59 @@ SystemBand first_system(const std::string& png)
 }
 
 // The play indicator: the columns of the first system where a screen differs from `still`,
-// the same screen before any touch (an empty composition shows nothing else there), and the
-// measure it lies in (1 left of the first bar line).
+// the same screen before any touch (an empty composition shows nothing else there), its line
+// (the column that differs over the most rows: its head, a few rows high, stands out on both
+// sides) and the measure its line lies in (1 left of the first bar line).
 struct Indicator {
-    int left = kPageRight, right = -1, measure = 0;
+    int left = kPageRight, right = -1, line = -1, measure = 0;
     bool narrow() const { return right >= left && right - left < kIndicatorWidth; }
     static constexpr int kIndicatorWidth = 20;  // its line and its head
 };
 Indicator indicator_on(const ScreenShot& s, const ScreenShot& still, const SystemBand& band)
 {
     Indicator in;
+    std::vector<int> rows(kPageRight, 0);  // of each column, the rows that differ
     for (int y = band.top; y <= band.bottom; y++)
         for (int x = 0; x < kPageRight; x++)
             if (s.at(x, y) != still.at(x, y)) {
                 in.left = std::min(in.left, x);
                 in.right = std::max(in.right, x);
+                rows[x]++;
             }
-    in.measure = 1 + (int)std::count_if(band.bars.begin(), band.bars.end(), [&](int bar) { return bar < in.left; });
+    if (in.right >= in.left) in.line = (int)(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    in.measure = 1 + (int)std::count_if(band.bars.begin(), band.bars.end(), [&](int bar) { return bar < in.line; });
     return in;
+}
+
+// The indicator's head stands a few pixels left of its line: just past a bar line it covers
+// the bar line, and its measure is still the one its line is in. A screen of a staff with bar
+// lines at 100 and 200, the indicator's line at each x of the table and its head from 7 pixels
+// left of the line to 7 right, over the rows above the staff.
+TEST(PlayAlongScriptIndicator, TheIndicatorIsInTheMeasureItsLineIsIn)
+{
+    constexpr int kWidth = 300, kHeight = 80, kHeadTop = 5, kHeadBottom = 12, kLineBottom = 70;
+    ScreenShot still;
+    still.width = kWidth;
+    still.height = kHeight;
+    still.rgb.assign(kWidth * kHeight, 0xFFFFFF);
+    SystemBand band;
+    band.top = 0;
+    band.bottom = kHeight - 1;
+    band.bars = {100, 200};
+    for (int y = 20; y < 60; y++)
+        for (int bar : band.bars) still.rgb[y * kWidth + bar] = 0;
+    struct Case {
+        int line, measure;
+    };
+    for (const Case& c : {Case{50, 1}, Case{96, 1}, Case{104, 2}, Case{150, 2}, Case{203, 3}, Case{250, 3}}) {
+        ScreenShot s = still;
+        for (int y = kHeadTop; y < kLineBottom; y++) s.rgb[y * kWidth + c.line] = 0;
+        for (int y = kHeadTop; y < kHeadBottom; y++)
+            for (int x = c.line - 7; x <= c.line + 7; x++) s.rgb[y * kWidth + x] = 0;
+        const Indicator at = indicator_on(s, still, band);
+        EXPECT_TRUE(at.narrow()) << c.line;
+        EXPECT_EQ(at.measure, c.measure) << "the line at " << c.line;
+    }
 }
 
 // The same screen but for the pointer's place and the play indicator's column: the indicator
