@@ -1,5 +1,7 @@
 #include "framework/CUndoManager.h"
 
+#include <cstdint>
+
 short undo_active = 0;
 short undo_levels = 5;
 
@@ -148,6 +150,20 @@ void CUndoManager::replace_object_location(void** old_slot, void** new_slot)
         CUndoOperation* op = get(i);
         for (short k = 1; k <= op->loc_obj.total(); k++)
             if ((void**)op->loc_obj.get(k) == old_slot) op->loc_obj.set((intptr_t)new_slot, k);
+    }
+}
+
+void CUndoManager::move_object_locations(void** old_first, void** new_first, size_t count)
+{
+    const auto from = reinterpret_cast<uintptr_t>(old_first);
+    const uintptr_t bytes = count * sizeof(void*);
+    for (short i = 1; i <= top.total(); i++) {
+        CUndoOperation* op = get(i);
+        for (short k = 1; k <= op->loc_obj.total(); k++) {
+            const auto at = static_cast<uintptr_t>(op->loc_obj.get(k));
+            if (at >= from && at - from < bytes)
+                op->loc_obj.set((intptr_t)(new_first + (at - from) / sizeof(void*)), k);
+        }
     }
 }
 

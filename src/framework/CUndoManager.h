@@ -10,6 +10,8 @@
 // application's switch `undo_active`; while it is 0 every recording call only discards the
 // levels held. The program never turns it on, and its copy hook makes no copy.
 
+#include <cstddef>
+
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
 
@@ -73,6 +75,10 @@ public:
     // In every level, the recorded location `old_slot` becomes `new_slot` (an array of object
     // pointers moved to a new block). Works whatever the switch.
     void replace_object_location(void** old_slot, void** new_slot);
+    // In every level, each recorded location among the `count` slots from `old_first` moves to
+    // the same place among those from `new_first` (a whole array of object pointers moved to a
+    // new block): one look at the levels however long the array.
+    void move_object_locations(void** old_first, void** new_first, size_t count);
     // The owner of the manager and of every level. Works whatever the switch.
     void set_owner(void* o);
 

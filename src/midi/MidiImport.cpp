@@ -124,7 +124,9 @@ CMeasure* Importer::append_measure(short s, int32_t length)
     if (d->tot_mes >= MAX_MEASURE_SLOTS) throw Failure{TOO_LONG};
     Portee* p = staff(s);
     if (p->tot_mes >= p->max_mes) {
-        Portee* bigger = nouveau_portee((short)(p->tot_mes + 10));
+        // Grown by a share of itself: a staff of thousands of measures is copied a few times.
+        const int32_t room = std::min<int32_t>(p->tot_mes + std::max(10, p->tot_mes / 2), MAX_MEASURE_SLOTS);
+        Portee* bigger = nouveau_portee((short)room);
         bigger->tot_mes = p->tot_mes;
         std::memcpy(&bigger->mes[1], &p->mes[1], (size_t)p->tot_mes * sizeof(short));
         std::free(p);

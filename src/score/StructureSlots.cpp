@@ -1,5 +1,6 @@
 #include "score/StructureSlots.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -17,24 +18,35 @@ namespace {
 // still run past its last slot.
 constexpr int32_t COUNT_LIMIT = 32766;
 
-// Grows a pointer array by `step` null slots, copying slots `from`..max; false (array
+// Grows a pointer array by `step` null slots or half its size, whichever is more (a layout of
+// thousands of systems adds their staves one by one), copying slots `from`..max; false (array
 // unchanged) when the count would leave 16 bits or memory is short.
 template <class T> bool grow(T**& array, short& max, short step, short from)
 {
     if ((int32_t)max + step > COUNT_LIMIT) return false;
-    T** bigger = new (std::nothrow) T*[max + step + 1]();
+    const int32_t capacity = std::min<int32_t>(max + std::max<int32_t>(step, max / 2), COUNT_LIMIT);
+    T** bigger = new (std::nothrow) T*[(size_t)capacity + 1]();
     if (!bigger) return false;
     for (int i = from; i <= max; i++) bigger[i] = array[i];
     delete[] array;
     array = bigger;
-    max = (short)(max + step);
+    max = (short)capacity;
     return true;
 }
 
-// The first null slot of 1..max, 0 when none.
+// The first null slot of 1..max, 0 when none. The slots are looked at a block at a time, with
+// no branch inside the block: a layout adds thousands of staff records one after the other,
+// each after every record already there.
 template <class T> short first_free(T** array, short max)
 {
-    for (int i = 1; i <= max; i++)
+    constexpr int kBlock = 8;
+    int i = 1;
+    for (; i + kBlock - 1 <= max; i += kBlock) {
+        bool any = false;
+        for (int k = 0; k < kBlock; k++) any |= array[i + k] == nullptr;
+        if (any) break;
+    }
+    for (; i <= max; i++)
         if (!array[i]) return (short)i;
     return 0;
 }
@@ -99,19 +111,26 @@ short nouvelle_portee(Document* d, short n)
     return store_record(d->por, d->tot_por, d->max_por, 1, nouveau_portee(n));
 }
 
+int32_t grown_measure_capacity(int32_t capacity, int32_t limit)
+{
+    const int32_t grown = capacity + std::max<int32_t>(kMeasureGrowth, capacity / 2);
+    return std::min(grown, limit);
+}
+
 short make_measure_space(Document* d)
 {
     if (d->tot_mes < d->max_mes) return 1;
-    if ((int32_t)d->max_mes + 250 > COUNT_LIMIT) return 0;
-    CMeasure** bigger = new (std::nothrow) CMeasure*[d->max_mes + 250 + 1]();
+    const int32_t capacity = grown_measure_capacity(d->max_mes, COUNT_LIMIT);
+    if (capacity <= d->max_mes) return 0;
+    CMeasure** bigger = new (std::nothrow) CMeasure*[(size_t)capacity + 1]();
     if (!bigger) return 0;
-    for (int i = 1; i <= d->max_mes; i++) {
-        replace_object_location(d, (void**)&d->mes[i], (void**)&bigger[i]);
-        bigger[i] = d->mes[i];
-    }
+    std::copy(d->mes + 1, d->mes + 1 + d->max_mes, bigger + 1);
+    for (int k = 1; d->sub_doc && k <= d->tot_sub_doc; k++)
+        if (d->sub_doc[k].undo)
+            d->sub_doc[k].undo->move_object_locations((void**)d->mes + 1, (void**)bigger + 1, (size_t)d->max_mes);
     delete[] d->mes;
     d->mes = bigger;
-    d->max_mes = (short)(d->max_mes + 250);
+    d->max_mes = (short)capacity;
     return 1;
 }
 

@@ -5,21 +5,29 @@
 // hands out a slot reports failure (no room left in a 16-bit count, or no memory) by 0 and
 // then leaves the score as it was.
 
+#include <cstdint>
+
 struct Document;
 
 // Creates a system record with room for n staves in the first free slot of `sys`, growing the
-// array by 20 when it is full; returns its index, 0 on failure.
+// array by 20 slots or half its size, whichever is more, when it is full; returns its index, 0
+// on failure.
 short nouveau_systeme(Document* d, short n);
 // Creates a staff record with room for n measures in the first free slot of `por`, growing the
-// array by 20 when it is full; returns its index, 0 on failure.
+// array as `nouveau_systeme` does; returns its index, 0 on failure.
 short nouvelle_portee(Document* d, short n);
 // Reserves the first free measure slot, counted in `tot_mes` but left null for the caller to
 // fill before it reserves the next one; returns its index, 0 on failure.
 short nouvelle_mesure(Document* d);
-// Makes sure the measure array has a free slot beyond the used count, growing it by 250 when
-// it is full and telling the undo store of every extract where each slot went. Returns 1, or 0
-// when it could not grow (the array is then unchanged).
+// Makes sure the measure array has a free slot beyond the used count, growing it by half its
+// size (at least 250 slots, never past the 16-bit counts) when it is full and telling the undo
+// store of every extract where the slots went. Returns 1, or 0 when it could not grow (the
+// array is then unchanged).
 short make_measure_space(Document* d);
+// The measure array's next capacity: grown by a share of itself, so that a score built measure
+// by measure copies each slot a few times only, however long it gets; never past `limit`.
+constexpr int32_t kMeasureGrowth = 250;
+int32_t grown_measure_capacity(int32_t capacity, int32_t limit);
 // Tells the undo store of every extract that a recorded object location moved.
 void replace_object_location(Document* d, void** old_slot, void** new_slot);
 // Appends one track, one instrument and one staff at the bottom of the current extract's

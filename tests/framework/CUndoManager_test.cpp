@@ -182,6 +182,34 @@ TEST_F(UndoManager, MovedSlotsAreFollowedInEveryLevelWhateverTheSwitch)
     EXPECT_EQ(m.get(2)->owner, &owner);
 }
 
+// A block of slots moved as a whole: the locations recorded inside it follow, at the same place
+// in the new block; those before it, after it or elsewhere stay.
+TEST_F(UndoManager, AMovedBlockOfSlotsTakesItsRecordedLocationsAlong)
+{
+    struct Case {
+        int recorded;  // the slot recorded
+        int first, count;  // the block moved
+        bool follows;
+    };
+    const Case cases[] = {
+        {1, 1, 5, true}, {5, 1, 5, true},  {6, 1, 5, false}, {0, 1, 5, false},
+        {3, 3, 1, true}, {3, 4, 6, false}, {9, 2, 8, true},  {4, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        CUndoManager m(nullptr);
+        operation(m, 1, c.recorded);
+        operation(m, 2, c.recorded);
+        void* moved[10] = {};
+        undo_active = 0;
+        m.move_object_locations(&slots[c.first], &moved[0], (size_t)c.count);
+        void** expected = c.follows ? &moved[c.recorded - c.first] : &slots[c.recorded];
+        for (short level = 1; level <= 2; level++)
+            EXPECT_EQ((void**)m.get(level)->loc_obj.get(1), expected)
+                << "slot " << c.recorded << ", block " << c.first << "+" << c.count << ", level " << level;
+        undo_active = 1;
+    }
+}
+
 TEST(UndoManagerDefaults, TheProgramRecordsNothing)
 {
     EXPECT_EQ(undo_active, 0);

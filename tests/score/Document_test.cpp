@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -382,7 +383,7 @@ TEST(StructureSlots, SlotsAreReusedAndArraysGrow)
     EXPECT_EQ(first, 2);
     while (d->tot_sys < d->max_sys) nouveau_systeme(d, 1);
     EXPECT_EQ(nouveau_systeme(d, 1), max + 1);
-    EXPECT_EQ(d->max_sys, max + 20);
+    EXPECT_EQ(d->max_sys, max + std::max(20, max / 2));  // 20 slots or half its size, the more
     EXPECT_EQ(d->sys[max + 2], nullptr);
     std::free(d->sys[first]);
     d->sys[first] = nullptr;

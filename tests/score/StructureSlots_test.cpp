@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "score/MeasureNumbering.h"
@@ -98,6 +100,65 @@ TEST(StructureGrowth, GrowingTheMeasureArrayMovesTheUndoLocationsOfEveryExtract)
         EXPECT_EQ((void**)recorded.get(2), other) << "extract " << k;
     }
     d->mes[slot] = new CMeasure;
+}
+
+// Whatever slots are free, a new staff record takes the lowest of them.
+TEST(StructureGrowth, ANewStaffRecordTakesTheLowestFreeSlot)
+{
+    ScoreBuilder score(1, 1);
+    Document* d = score.d;
+    const short taken = d->tot_por;  // the score's own staff records, left alone
+    while (d->max_por < taken + 48) nouvelle_portee(d, 1);
+    while (d->tot_por < d->max_por) nouvelle_portee(d, 1);
+    const std::vector<std::vector<int>> cases = {
+        {1}, {2, 30}, {7}, {8}, {9}, {15, 16}, {16}, {17, 3}, {24, 25, 26}, {33}, {40}, {47},
+    };
+    for (const std::vector<int>& holes : cases) {
+        for (int h : holes) {
+            const short slot = (short)(taken + h);
+            std::free(d->por[slot]);
+            d->por[slot] = nullptr;
+            d->tot_por--;
+        }
+        int lowest = *std::min_element(holes.begin(), holes.end());
+        EXPECT_EQ(nouvelle_portee(d, 1), taken + lowest) << "first hole " << lowest;
+        while (d->tot_por < d->max_por) nouvelle_portee(d, 1);
+    }
+    // Every slot taken: the array grows, and the first new slot is the one after the last.
+    const short full = d->max_por;
+    EXPECT_EQ(nouvelle_portee(d, 1), full + 1);
+    EXPECT_GT(d->max_por, full);
+}
+
+TEST(StructureGrowth, TheMeasureArrayGrowsByAShareOfItselfUpToTheLimit)
+{
+    struct Case {
+        int32_t capacity, limit, grown;
+    };
+    const Case cases[] = {
+        {0, 32766, 250},       {250, 32766, 500},     {498, 32766, 748},     {500, 32766, 750},     {1000, 32766, 1500},
+        {20000, 32766, 30000}, {30000, 32766, 32766}, {32766, 32766, 32766}, {32500, 32766, 32766},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grown_measure_capacity(c.capacity, c.limit), c.grown) << c.capacity << " of at most " << c.limit;
+}
+
+// A score built measure by measure (a long MIDI file opened) moves its measure array a few
+// times, not once every 250 measures: each move copies every slot.
+TEST(StructureGrowth, ALongScoreMovesItsMeasureArrayAFewTimesOnly)
+{
+    ScoreBuilder score(1, 1);
+    Document* d = score.d;
+    int moves = 0;
+    while (d->tot_mes < 8000) {
+        CMeasure** before = d->mes;
+        const short slot = nouvelle_mesure(d);
+        ASSERT_GT(slot, 0) << d->tot_mes;
+        d->mes[slot] = new CMeasure;
+        if (d->mes != before) moves++;
+    }
+    EXPECT_LE(moves, 9);  // 250, 500, 750, 1,125 ... 8,538 slots
+    EXPECT_GE(d->max_mes, 8000);
 }
 
 TEST(StructureGrowth, NoRoomLeftIsReportedAndChangesNothing)
