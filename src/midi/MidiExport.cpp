@@ -29,8 +29,10 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
+#include "score/Prefetch.h"
 #include "score/StaffNames.h"
 #include "score/Synthe.h"
+#include "score/TrackLinks.h"
 
 namespace {
 
@@ -228,6 +230,7 @@ struct Exporter {
     // of each staff's measures holding rests alone and none of the staff's own events.
     static constexpr char kRestsOnly = 0x01;  // rests alone (no signature, no note)
     static constexpr char kOwnEvents = 0x02;  // some of the staff's own track's events
+    static constexpr char kUsed = 0x04;  // a note or some of the track's events
     std::vector<char> cell_flags = {};
     // [c]: the length of column c (its measure of staff 1), from 1.
     std::vector<int32_t> lengths = {};
@@ -236,19 +239,51 @@ struct Exporter {
     {
         return column >= 1 && column <= columns && staff >= 1 && staff <= staves;
     }
+    // One pass over each staff's measures links the staff's track's events to them and fills
+    // the staff's cells: a long part written on many staves gives the score a measure in every
+    // column for each of them, each an object of its own, and each is read once. The measures,
+    // then their first items, are asked for some measures ahead.
     void make_grid()
     {
-        grid.resize((size_t)columns * (size_t)staves);
-        cell_flags.resize(grid.size());
+        grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
+        cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
-        for (short k = 1; k <= staves; k++)
-            for (short c = 1; c <= columns; c++) {
-                CMeasure* x = grid[cell(c, k)] = mesure_maitre(d, c, k);
-                bool rests = x != nullptr;
-                for (short i = 1; rests && i <= x->total(); i++) rests = x->get_rest_item(i) != nullptr;
-                cell_flags[cell(c, k)] = (char)((rests ? kRestsOnly : 0) | (x && x->tot_event > 0 ? kOwnEvents : 0));
+        for (short k = 1; k <= staves; k++) {
+            const Portee* p = d->por[d->sys[1]->por[k]];
+            auto at = [&](short c) {
+                const short id = p->mes[c];
+                return id >= 1 && id <= d->max_mes ? d->mes[id] : nullptr;
+            };
+            const short count = p->tot_mes;
+            TrackLinks links(d->piste[k]);
+            for (short c = 1; c <= count; c++) {
+                if (c + kMeasuresAhead <= count) prefetch_object(at((short)(c + kMeasuresAhead)));
+                if (c + kItemsAhead <= count) prefetch_first_item(at((short)(c + kItemsAhead)));
+                CMeasure* x = at(c);
+                if (x && d->piste[k]) links.link(x, c == count);
+                if (c > columns) continue;
+                grid[cell(c, k)] = x;
+                cell_flags[cell(c, k)] = measure_flags(x);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
+        }
+    }
+    static constexpr short kItemsAhead = kMeasuresAhead / 2;
+    static void prefetch_first_item(CMeasure* x)
+    {
+        if (x && x->total() > 0) __builtin_prefetch(x->get_item(1));
+    }
+    static char measure_flags(CMeasure* x)
+    {
+        if (!x) return 0;
+        bool rests = true, notes = false;
+        for (short i = 1; i <= x->total() && (rests || !notes); i++) {
+            CDataObject* item = x->get_item(i);
+            rests = rests && object_as<CRest>(item) != nullptr;
+            notes = notes || object_as<CNote>(item) != nullptr;
+        }
+        const bool own = x->tot_event > 0;
+        return (char)((rests ? kRestsOnly : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0));
     }
     CMeasure* measure(short column, short staff)
     {
@@ -546,17 +581,10 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     d->tab_lyric = (char*)std::calloc(LYRIC_TABLE_SIZE, 1);
     d->tot_lyric = 0;
     x.columns = d->por[d->sys[1]->por[1]]->tot_mes;
-    for (short k = 1; k <= x.staves; k++) maj_rel_piste_mesures(k);
+    x.make_grid();
     for (short m = x.columns; m >= 1 && x.last == 1; m--)
-        for (short k = 1; k <= x.staves; k++) {
-            CMeasure* mes = x.measure(m, k);
-            bool used = mes && mes->tot_event;
-            for (short i = 1; mes && !used && i <= mes->total(); i++) used = mes->get_note_item(i) != nullptr;
-            if (used) {
-                x.last = m;
-                break;
-            }
-        }
+        for (short k = 1; k <= x.staves && x.last == 1; k++)
+            if (x.flags(m, k) & Exporter::kUsed) x.last = m;
     short tracks = kind == 3 ? (short)(x.staves + 1) : 1;
     Progression progress(1, 0, 66, 12, 0);
     x.progress = &progress;

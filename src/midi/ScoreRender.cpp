@@ -17,6 +17,7 @@
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
+#include "score/Prefetch.h"
 #include "score/DocumentServices.h"
 
 namespace {
@@ -307,6 +308,9 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
         // The MIDI values first: a free-length measure takes its length from them.
         const bool made = done && done->made[(size_t)m];
         int32_t dm = made ? done->longest[(size_t)m] : 0;
+        // The next column's measures are asked for while this one's are converted.
+        if (done && m < columns && done->made.size() > (size_t)m + 1 && !done->made[(size_t)m + 1])
+            for (short p = 1; p <= staves; p++) prefetch_object(mesure_maitre(doc, (short)(m + 1), p));
         for (short p = 1; p <= staves && !made; p++) {
             CMeasure* mp = mesure_maitre(doc, m, p);
             if (!mp || (mp->flags & 0x03) == 0x03) continue;

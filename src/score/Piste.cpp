@@ -4,6 +4,8 @@
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
+#include "score/Prefetch.h"
+#include "score/TrackLinks.h"
 #include "framework/Arrays.h"
 
 #include <algorithm>
@@ -289,15 +291,10 @@ short maj_rel_piste_mesures(short track)
     Piste* t = track_of(track);
     Portee* p = master_staff(track);
     if (!t || !p) return 0;
-    int64_t end = 0;  // a damaged file may give measures any length
-    short pos = 1;
+    TrackLinks links(t);
     for (short k = 1; k <= p->tot_mes; k++) {
-        CMeasure* m = doc->mes[p->mes[k]];
-        end += m->length;
-        short first = pos;
-        while (pos <= t->tot && (k == p->tot_mes || t->event[pos].time < end)) pos++;
-        m->tot_event = static_cast<short>(pos - first);
-        m->first_event = m->tot_event ? first : 0;
+        if (k + kMeasuresAhead <= p->tot_mes) prefetch_object(doc->mes[p->mes[k + kMeasuresAhead]]);
+        links.link(doc->mes[p->mes[k]], k == p->tot_mes);
     }
     return p->tot_mes;
 }
