@@ -34,19 +34,10 @@ template <class T> bool grow(T**& array, short& max, short step, short from)
     return true;
 }
 
-// The first null slot of 1..max, 0 when none. The slots are looked at a block at a time, with
-// no branch inside the block: a layout adds thousands of staff records one after the other,
-// each after every record already there.
+// The first null slot of 1..max, 0 when none.
 template <class T> short first_free(T** array, short max)
 {
-    constexpr int kBlock = 8;
-    int i = 1;
-    for (; i + kBlock - 1 <= max; i += kBlock) {
-        bool any = false;
-        for (int k = 0; k < kBlock; k++) any |= array[i + k] == nullptr;
-        if (any) break;
-    }
-    for (; i <= max; i++)
+    for (int i = 1; i <= max; i++)
         if (!array[i]) return (short)i;
     return 0;
 }
