@@ -59,8 +59,7 @@ void test_scale(CMidi* midi)
 {
     midi->midi_prefs.cur_port = 1;
     application->timer.set_timer_resolution(kScalePeriod);
-    // The clock's tick now: `time_unit` stands still while the scheduler rests.
-    const int32_t now = midi->current_tick();
+    const int32_t now = midi->time_unit;
     for (int n = 60; n <= 72; n++) {
         char on[4] = {(char)0x90, (char)n, 0x40, 0};
         char off[4] = {(char)0x80, (char)n, 0x00, 0};
