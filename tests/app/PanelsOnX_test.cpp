@@ -68,6 +68,27 @@ protected:
         cairo_surface_destroy(image);
         return shown;
     }
+    // The play-along program started on the score at `score_path` with the panels where
+    // "Options.txt" puts them, its synthesizer logging to `log`; once the score is shown (its
+    // picture `name`.png), "e" shows the effects panel. Whether all went so.
+    ::testing::AssertionResult start_with_effects_panel(const std::string& score_path, const std::string& name,
+                                                        const std::string& log, ScreenStaff* staff, pid_t* pid)
+    {
+        make_last_document(own, score_path);
+        write_play_along_options(own, favourite_programs(),
+                                 {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
+        *pid = start_play_along_program(own, server.display(), log);
+        if (!wait_for_first_staff(server.display(), kOutput + "/" + name + ".png", kPaletteLeft, staff,
+                                  [&] { return frame().id != 0; }))
+            return ::testing::AssertionFailure() << "the score is not shown";
+        if (!wait_until([&] { return std::filesystem::exists(log); }))
+            return ::testing::AssertionFailure() << "the synthesizer's log is not opened";
+        send_x_key(server.display(), frame().id, "e", true);
+        const std::string effects = name + "_effects.png";
+        if (!wait_until([&] { return panel_at(kEffectsX, kEffectsY, effects.c_str()); }))
+            return ::testing::AssertionFailure() << "the effects panel is not shown";
+        return ::testing::AssertionSuccess();
+    }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -203,19 +224,10 @@ TEST_F(PanelsOnX, AutomaticPlayEndingByItselfOffersStartAgainAndPlaysOnTheNextCl
 
     const std::string score_path = own / "short.bcc";
     ASSERT_EQ(write_play_along_score(score_path, 2, 240, 1), 1);
-    make_last_document(own, score_path);
-    write_play_along_options(own, favourite_programs(),
-                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
     const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
     ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/panels_xvfb_short.png", kPaletteLeft, &staff, [&] {
-        return frame().id != 0;
-    })) << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    send_x_key(server.display(), frame().id, "e", true);
-    ASSERT_TRUE(wait_until([&] { return panel_at(kEffectsX, kEffectsY, "panels_xvfb_short_effects.png"); }))
-        << "the effects panel";
+    pid_t pid = 0;
+    ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_short", log, &staff, &pid));
     // The face that reads Start, the mouse over it as when it is clicked.
     ASSERT_TRUE(xdotool_on(server.display(),
                            "mousemove --sync " + std::to_string(kStartStop.x) + " " + std::to_string(kStartStop.y)));
@@ -255,21 +267,12 @@ TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
     std::vector<int> melody;
     const std::string score_path = own / "touched.bcc";
     ASSERT_EQ(write_play_along_score(score_path, 5, 240, 3, &melody), 1);
-    make_last_document(own, score_path);
-    write_play_along_options(own, favourite_programs(),
-                             {kVolumesX, kVolumesY, kEffectsX, kEffectsY, kInstrumentsX, kInstrumentsY});
     const std::string log = own / "midi.log";
-    const pid_t pid = start_play_along_program(own, server.display(), log);
     ScreenStaff staff;
-    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/panels_xvfb_touched.png", kPaletteLeft, &staff, [&] {
-        return frame().id != 0;
-    })) << "the score is shown";
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    pid_t pid = 0;
+    ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_touched", log, &staff, &pid));
     const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
     ASSERT_GE(measures.size(), 3u);
-    send_x_key(server.display(), frame().id, "e", true);
-    ASSERT_TRUE(wait_until([&] { return panel_at(kEffectsX, kEffectsY, "panels_xvfb_touched_effects.png"); }))
-        << "the effects panel";
 
     // The touch: a press on measure 3 sounds its melody note; the release ends it.
     const At touch{measures[2].first + (measures[2].second - measures[2].first) / 3, staff.lines[0] + 1};

@@ -1112,10 +1112,8 @@ TEST_F(EngravingPage, TheMusicChecksFindAccidentalsOnBarLinesAndTies)
         {"an accidental on another", 3, "an accidental at"},
         {"an accent moved onto its note's head", 4, "an articulation at"},
     };
-    int picture = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string name = "engraving_more_written_" + std::to_string(++picture) + ".png";
         EngravingScore score(&panel);
         Document* d = score.d;
         // A note with an accidental and a tied pair in measures of staff 1 on the first page.
