@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -150,12 +152,19 @@ protected:
         });
     }
     // The file named `name` written under the test's home (not empty), or "".
+    // Whether the PDF at `path` is whole: the program has written its end-of-file mark.
+    static bool pdf_complete(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("%%EOF", text.size() > 32 ? text.size() - 32 : 0) != std::string::npos;
+    }
     std::string written(const std::string& name) const
     {
         std::string found;
         wait_for([&] {
             for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-                if (e.path().filename() == name && std::filesystem::file_size(e.path()) > 0) found = e.path().string();
+                if (e.path().filename() == name && pdf_complete(e.path())) found = e.path().string();
             return !found.empty();
         });
         return found;
@@ -175,8 +184,7 @@ protected:
         std::string found;
         wait_for([&] {
             for (const auto& e : std::filesystem::recursive_directory_iterator(home.path()))
-                if (e.path().extension() == ".pdf" && std::filesystem::file_size(e.path()) > 0)
-                    found = e.path().string();
+                if (e.path().extension() == ".pdf" && pdf_complete(e.path())) found = e.path().string();
             return !found.empty();
         });
         return found;
