@@ -314,4 +314,68 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     end_program(pid);
 }
 
+// The score of `write_export_score` whose last measure is a 100+100+100 over 32 (300 beats, more
+// than a MIDI file's time signature can say) filled with quarter notes.
+short write_overlong_measure_score(const std::string& path)
+{
+    ScoreBuilder score(1, kExportMeasures);
+    score.clef(1, 1, 1);
+    score.time(1, 1, 4, 4);
+    for (short m = 1; m < kExportMeasures; m++)
+        for (short i = 0; i < 4; i++) score.note(m, 1, (short)(26 - 3 * i), 3);
+    CTimeSig* t = score.time(kExportMeasures, 1, 100, 32);
+    t->upper[2] = t->upper[3] = 100;
+    t->lower[2] = t->lower[3] = 32;
+    CMeasure* last = score.measure(kExportMeasures, 1);
+    last->tot_beat = 300;
+    last->length = 300 * last->length_beat;
+    for (short i = 0; i < 37; i++) score.note(kExportMeasures, 1, (short)(26 - (i % 5) * 3), 3);
+    Document* d = score.d;
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    return save_to(d, path);
+}
+
+// A saved score ending in a 300/32 measure, exported from the score editor as the user does
+// with the X server's keyboard (xdotool): the export is refused with a message the user sees,
+// no file is written, and once the message is closed the program takes the next key.
+TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgramGoesOn)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is needed";
+    const std::string score = home / "long.bcc";
+    ASSERT_EQ(write_overlong_measure_score(score), 1);
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the score";
+    ASSERT_TRUE(settled());
+    const auto x_key = [&](const char* name) {
+        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " key " + name;
+        EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    };
+    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 9; i++) x_key("Down");
+    }));
+    ASSERT_TRUE(changes([&] { x_key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { x_key("Return"); })) << "the file name is asked";
+    const std::string focus =
+        "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
+    ASSERT_EQ(std::system(focus.c_str()), 0);
+    const std::string typed = "DISPLAY=" + server.display() + " " + xdotool + " type --delay 20 'Trop long'";
+    EXPECT_TRUE(changes([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
+    ASSERT_TRUE(settled());
+    shot("midi_export_overlong_name.png");
+    EXPECT_TRUE(changes([&] { key("Return"); })) << "the refusal is shown";
+    ASSERT_TRUE(settled());
+    shot("midi_export_overlong_refused.png");
+    EXPECT_EQ(find_in_home("Trop long.mid"), "") << "no file is written";
+    // The message ends by its OK (Return), and the keys reach the program again: Ctrl+Q ends it.
+    EXPECT_TRUE(changes([&] { x_key("Return"); })) << "the message closes";
+    x_key("ctrl+q");
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program takes Ctrl+Q after the refusal";
+    EXPECT_EQ(find_in_home("Trop long.mid"), "");
+}
+
 }  // namespace
