@@ -245,14 +245,15 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     EXPECT_EQ(read_with_mido(exported), expected);
 }
 
-// A score of four measures of quarter notes in 4/4, saved to `path` to open in the score editor.
+// A score of four (or `measures`) measures of quarter notes in 4/4, saved to `path` to open in
+// the score editor.
 constexpr short kExportMeasures = 4;
-short write_export_score(const std::string& path)
+short write_export_score(const std::string& path, short measures = kExportMeasures)
 {
-    ScoreBuilder score(1, kExportMeasures);
+    ScoreBuilder score(1, measures);
     score.clef(1, 1, 1);
     score.time(1, 1, 4, 4);
-    for (short m = 1; m <= kExportMeasures; m++)
+    for (short m = 1; m <= measures; m++)
         for (short i = 0; i < 4; i++) score.note(m, 1, (short)(26 - 3 * i), 3);
     Document* d = score.d;
     d->sub_doc[d->cur_sub_doc].rpar = CRect{};
@@ -311,6 +312,32 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     EXPECT_EQ(read_with_mido(exported).size(), 4u * kExportMeasures) << "mido reads every note of the file";
     for (const std::string& on_disk : names_under(home.path()))
         EXPECT_EQ(on_disk.find('\xE8'), std::string::npos) << "a name in Windows-1252: " << on_disk;
+    end_program(pid);
+}
+
+// A score of one measure opens in the score editor: its staff, short as it is, is seen on the
+// screen; the export from there writes its four notes.
+TEST_F(MidiExportOnX, AScoreOfOneMeasureShowsItsStaffAndIsExported)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string score = home / "une.bcc";
+    ASSERT_EQ(write_export_score(score, 1), 1);
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the staff";
+    ASSERT_TRUE(settled());
+    shot("midi_export_one_measure.png");
+    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(changes([&] {
+        for (int i = 0; i < 9; i++) key("Down");
+    }));
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    key("Return");
+    std::string exported;
+    ASSERT_TRUE(wait_for([&] { return !(exported = find_in_home("une.mid")).empty(); })) << "the file is written";
+    ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); }));
+    EXPECT_EQ(read_with_mido(exported).size(), 4u);
     end_program(pid);
 }
 

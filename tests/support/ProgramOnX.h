@@ -152,6 +152,34 @@ inline std::vector<int> staff_rows(cairo_surface_t* image, int x0)
     return rows;
 }
 
+// Rows of the screenshot that hold a thin dark line along `span` pixels somewhere across: mostly
+// dark there, with light rows two pixels above and below (as `staff_rows` asks of its 300
+// pixels). A staff of one measure is found as well as a staff across the window.
+constexpr int kShortestStaffLine = 150;
+inline std::vector<int> thin_line_rows(cairo_surface_t* image, int span = kShortestStaffLine)
+{
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    // Dark pixels of each row from its start: row y's first x pixels hold dark[y][x].
+    std::vector<std::vector<int>> dark((size_t)height, std::vector<int>((size_t)width + 1, 0));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const uint32_t c = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            const bool d = (c & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && ((c >> 16) & 0xFF) < 0x60;
+            dark[(size_t)y][(size_t)x + 1] = dark[(size_t)y][(size_t)x] + d;
+        }
+    const auto in_span = [&](int y, int x) { return dark[(size_t)y][(size_t)(x + span)] - dark[(size_t)y][(size_t)x]; };
+    std::vector<int> rows;
+    for (int y = 2; y + 2 < height; y++)
+        for (int x = 0; x + span <= width; x++)
+            if (in_span(y, x) * 6 > span * 5 && in_span(y - 2, x) * 3 < span && in_span(y + 2, x) * 3 < span) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
 // The mean darkness (0 white to 255 black) of the rectangle [x1, x2) x [y1, y2) of a screenshot.
 inline int screen_darkness(cairo_surface_t* image, int x1, int y1, int x2, int y2)
 {
@@ -174,10 +202,10 @@ struct ScreenStaff {
     int gap() const { return lines.size() == 5 ? (lines[4] - lines[0]) / 4 : 0; }
 };
 
-inline std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_limit)
+// The staves whose lines are among `rows` (thin lines found on the screenshot).
+inline std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_limit, const std::vector<int>& rows)
 {
     std::vector<ScreenStaff> out;
-    const std::vector<int> rows = staff_rows(image, 120);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     const auto dark = [&](int x, int y) {
@@ -208,6 +236,11 @@ inline std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_
         i += 5;
     }
     return out;
+}
+
+inline std::vector<ScreenStaff> screen_staves(cairo_surface_t* image, int right_limit)
+{
+    return screen_staves(image, right_limit, staff_rows(image, 120));
 }
 
 // The first of them (no lines when there is none).
@@ -330,13 +363,15 @@ protected:
     }
     // The screen's bytes, from a screenshot written to `png` (empty when none can be had).
     std::string screen_bytes(const std::string& png) const { return screen_bytes_of(server.display(), png); }
-    // True when the screen, shot to `png`, shows a staff of a score: five evenly spaced lines.
-    // A frame not painted yet is black all over and shows none.
+    // True when the screen, shot to `png`, shows a staff of a score: five evenly spaced lines,
+    // however short (a score of one measure). A frame not painted yet is black all over and
+    // shows none.
     bool staff_shown(const std::string& png) const
     {
         cairo_surface_t* image = screenshot(server.display(), png);
         if (!image) return false;
-        const bool shown = !screen_staves(image, cairo_image_surface_get_width(image)).empty();
+        const int width = cairo_image_surface_get_width(image);
+        const bool shown = !screen_staves(image, width, thin_line_rows(image)).empty();
         cairo_surface_destroy(image);
         return shown;
     }
