@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/ViewBrindlecot.h"
+#include "app/TouchPlayer.h"
 
 #include "framework/ScriptPlayer.h"
 
@@ -191,6 +192,21 @@ bool is_midi_file(const char* path)
     return got == 4 && (std::memcmp(head, "MThd", 4) == 0 || std::memcmp(head, "RIFF", 4) == 0);
 }
 
+// The hand-over file of a second start, as soon as it is written: the watch of the user's folder
+// posts a tick of the frame timer, whose turn takes the file.
+void watch_hand_over()
+{
+    const std::string folder = user_folder_on_disk();
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (folder.empty() || !wm || !application->hwnd) return;
+    platform::Message tick;
+    tick.window = application->hwnd;
+    tick.kind = platform::MessageKind::Timer;
+    tick.id = CApplication::kFrameTimer;
+    application->hand_over_watch.start(folder, platform::cp1252_to_utf8(kHandOverFile),
+                                       [wm, tick] { wm->post_message(tick); });
+}
+
 // The hand-over file of a second start: read once, deleted, and its file opened.
 void take_hand_over()
 {
@@ -314,6 +330,8 @@ void app_start()
     shell_steps.start_capture();
     if (audio_hooks.start) audio_hooks.start();
     shell_steps.move_user_folders();
+    watch_hand_over();
+    take_hand_over();  // one written before the watch began
 }
 
 namespace {
@@ -324,9 +342,12 @@ void pace_periodic_task()
     IdleNeeds needs;
     needs.playing = mpr && (mpr->get_play_but() || mpr->get_rec_but());
     needs.caret = doc && (doc->curseur || (pal && pal->get_tool() == tool::Lyrics));
-    needs.play_along = play_along_view() != nullptr;
+    const Brindlecot* played = play_along_view();
+    needs.play_along = played && played->player && !played->player->at_rest();
+    needs.joystick = joy_ok != 0;
+    needs.hand_over_watched = application->hand_over_watch.watching();
     needs.assistant = compo_active != 0;
-    needs.script = application->script.playing != 0;
+    needs.script = application->script.playing != 0 || sup::run_tot != 0;  // or a supervisor's screen runs
     needs.since_activity_ms = platform::real_milliseconds() - application->last_activity_ms();
     application->pace_frame_timer(periodic_task_period(needs));
 }
@@ -355,6 +376,7 @@ void app_periodic_task()
 short app_stop()
 {
     if (!fermer_document(true)) return 0;
+    application->hand_over_watch.stop();
     if (application->midi) application->midi->midi_special_treatment = nullptr;
     shell_steps.write_settings();
     if (audio_hooks.stop) audio_hooks.stop();
@@ -366,6 +388,7 @@ short app_stop()
 // changes are kept for the next start; the rest is the close request's.
 void app_stop_unattended()
 {
+    application->hand_over_watch.stop();
     discard_document();
     if (application->midi) application->midi->midi_special_treatment = nullptr;
     shell_steps.write_settings();
@@ -375,6 +398,7 @@ void app_stop_unattended()
 
 void app_quit()
 {
+    application->hand_over_watch.stop();
     // A run that ends without a close request (an interruption) still closes its document.
     discard_document();
     delete_assistant();

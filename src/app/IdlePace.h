@@ -1,8 +1,10 @@
 #pragma once
 // The pace of the periodic task: every 20 ms while something moves or waits on it (a score
-// playing or recording, the step-entry or lyrics caret blinking, the play-along view or the
-// assistant open, the user at work in the last moments); at rest a few times a second, which
-// is enough to take a second start's hand-over file in good time.
+// playing or recording, the step-entry or lyrics caret blinking, the play-along view's player
+// playing, the assistant open, a joystick to read, the user at work in the last moments). At
+// rest there is no timer at all: the message loop sleeps until an X event, a timer that some
+// window set, or a second start's hand-over file, which a watch of the user's folder reports
+// as a message. Without that watch the task still looks for the file a few times a second.
 
 #include <cstdint>
 
@@ -11,15 +13,21 @@
 struct IdleNeeds {
     bool playing = false;  // a score plays or records
     bool caret = false;  // the step-entry cursor is shown, or the lyrics tool is current
-    bool play_along = false;  // the play-along view is open
+    bool play_along = false;  // the play-along view's player has something to play
     bool assistant = false;  // the composition assistant is open
-    bool script = false;  // a demonstration script is playing
+    bool script = false;  // a demonstration script plays, or a supervisor's screen runs
+    bool joystick = false;  // a joystick is read at each turn
+    bool hand_over_watched = false;  // the hand-over file comes as a message
     int64_t since_activity_ms = 0;  // since the last input or other message to the program
 };
 
 constexpr int32_t kBusyPeriodMs = CApplication::kFramePeriodMs;
+// Without a watch of the hand-over file, the rest pace that finds it in good time.
 constexpr int32_t kRestPeriodMs = 250;
+// No timer.
+constexpr int32_t kNoPeriod = 0;
 // How long the busy pace is kept after the last message.
 constexpr int64_t kSettleMs = 2000;
 
+// The frame timer's period (kNoPeriod: none).
 int32_t periodic_task_period(const IdleNeeds& needs);

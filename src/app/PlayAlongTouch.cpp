@@ -161,7 +161,7 @@ void resume_player()
     if (--pause_depth > 0) return;
     if (Brindlecot* v = play_along_view()) {
         v->prepare_player();
-        if (v->player_registered && application) application->timer.add_timer_task(brindle_cot_task);
+        if (v->player_registered && application) application->timer.add_timer_task(brindle_cot_task, brindle_cot_idle);
     }
     ok_interrupt = true;
 }
@@ -180,6 +180,12 @@ void brindle_cot_task()
 {
     if (!ok_interrupt) return;
     if (Brindlecot* v = play_along_view()) v->work();
+}
+
+bool brindle_cot_idle()
+{
+    const Brindlecot* v = play_along_view();
+    return !v || !v->player || v->player->at_rest();
 }
 
 // ---- The player ----
@@ -232,7 +238,7 @@ void Brindlecot::start_player()
     timer_period_before = application->timer.get_timer_resolution();
     if (timer_period_before != kTouchPeriodMs) application->timer.set_timer_resolution(kTouchPeriodMs);
     player_registered = true;
-    application->timer.add_timer_task(brindle_cot_task);
+    application->timer.add_timer_task(brindle_cot_task, brindle_cot_idle);
     posx = kNoAnchor;
     // The pen and the joystick play on the score, unless the mouse stands in for them.
     if (!param[parameter::MouseInsteadOfTablet]) {
@@ -286,6 +292,9 @@ void Brindlecot::take_player_requests()
     live_targets.publish(live_snapshot(doc, portee_metronome));
     play.assistant_open = compo_active != 0;
     play.assistant_preview = compo_active && current_tool() != (short)tool::TouchPlay;
+    // The timer rests while the player has nothing to play: what the user did at this turn (a
+    // slider, the pedal, a setting) reaches the player at once.
+    if (player_registered && application && application->timer.resting()) application->timer.wake_in_us(0);
 
     if (play.automatic_ended.exchange(false, std::memory_order_acquire)) {
         automatic_play_ended(this);

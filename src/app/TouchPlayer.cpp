@@ -122,6 +122,13 @@ void TouchPlayer::reset_tracks()
         }
 }
 
+bool TouchPlayer::at_rest() const
+{
+    if (!score_ || !s_.jeu_bcot_actif) return true;
+    return s_.touch == 0 && s_.macc == 0 && s_.next_start_acc == 0 && s_.next_stop_acc == 0 && !s_.jeu_auto &&
+        !s_.automatic_starting && !s_.assistant_preview && !s_.appuyer && !s_.relever;
+}
+
 void TouchPlayer::work()
 {
     if (!score_ || !s_.jeu_bcot_actif) return;

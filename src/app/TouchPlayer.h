@@ -141,6 +141,10 @@ public:
     void work();
     // Brings every track to its position.
     void jeu();
+    // Nothing to play until the touch input or the program asks for something: no touch, no
+    // window playing or queued, no automatic play, no preview of the assistant. Either thread
+    // (the fields are atomic); the program's thread wakes the timer when it changes them.
+    bool at_rest() const;
     // Forgets every track's position and held notes (a new score, a reset).
     void reset_tracks();
     // The touch fields and the window as when nothing is touched (a touch outside the page):

@@ -47,8 +47,10 @@ public:
     PlayerPause(const PlayerPause&) = delete;
     PlayerPause& operator=(const PlayerPause&) = delete;
 };
-// The timer task of the play-along view.
+// The timer task of the play-along view, and its question to the timer: true while the player
+// has nothing to play (TouchPlayer::at_rest), so that the timer may rest.
 void brindle_cot_task();
+bool brindle_cot_idle();
 // The panels' event handler of the play-along view.
 short bcot_proc(CPanel* panel, Event* event);
 // The tablet is a screen tablet.

@@ -251,7 +251,10 @@ void CApplication::pace_frame_timer(int32_t period_ms)
 {
     if (period_ms == frame_period_ || !hwnd) return;
     frame_period_ = period_ms;
-    WindowManager::current()->set_timer(hwnd, kFrameTimer, period_ms);
+    if (period_ms > 0)
+        WindowManager::current()->set_timer(hwnd, kFrameTimer, period_ms);
+    else
+        WindowManager::current()->kill_timer(hwnd, kFrameTimer);
 }
 
 short CApplication::run()

@@ -19,6 +19,7 @@
 #include "framework/MessageBoxes.h"
 #include "framework/Supervis.h"
 #include "platform/Backend.h"
+#include "platform/FileWatch.h"
 #include "platform/Menu.h"
 #include "platform/Message.h"
 
@@ -138,7 +139,7 @@ public:
     void quit() { app_hooks.quit(); }
 
     // The frame window's timer, which runs the periodic task: every kFramePeriodMs while
-    // something needs it, slower at rest. Any message but a timer's or a paint takes the
+    // something needs it, slower or not at all at rest (a period of 0: no timer). Any message but a timer's or a paint takes the
     // busy pace back at once, so that what the user starts is served from its first step.
     static constexpr int32_t kFrameTimer = 1;
     static constexpr int32_t kFramePeriodMs = 20;
@@ -159,6 +160,9 @@ public:
     CursorHandle cursor = 0;  // imposed on every window; 0: each panel's own
     CursorHandle cursor1 = 0, cursor2 = 0, cursor3 = 0;
     CTimer timer;
+    // Watches the user's folder for the hand-over file of a second start, so that the program
+    // at rest needs no timer to find it (app/Application.cpp).
+    platform::FileWatch hand_over_watch;
     CMidi* midi = nullptr;
     CScript script;
     char last_char = 0;

@@ -49,16 +49,20 @@ std::string user_system_file(const char* name)
     return platform::resolve_path(user_file(name), &resolved) ? resolved : std::string();
 }
 
-bool user_file_present(const char* name)
+std::string user_folder_on_disk()
 {
     const std::string& chosen = chosen_folder();
-    std::string folder;
     // The user's folder is a path of the system, spelled as on disk (start-up made it); the
     // program directory's "Misc" is found without regard to case, as its files are.
-    if (!chosen.empty())
-        folder = platform::cp1252_to_utf8(chosen);
-    else if (!platform::resolve_path(program_misc_folder(), &folder))
-        return false;
+    if (!chosen.empty()) return platform::cp1252_to_utf8(chosen);
+    std::string folder;
+    return platform::resolve_path(program_misc_folder(), &folder) ? folder : std::string();
+}
+
+bool user_file_present(const char* name)
+{
+    const std::string folder = user_folder_on_disk();
+    if (folder.empty()) return false;
     struct stat st;
     return ::stat((folder + "/" + platform::cp1252_to_utf8(name)).c_str(), &st) == 0;
 }

@@ -31,6 +31,8 @@ std::string user_system_file(const char* name);
 // at the file, without the search through the folder for the name in another case that opening
 // it may make (for a check made many times a second).
 bool user_file_present(const char* name);
+// The folder of the user's files as the system spells it (UTF-8), empty when it is not found.
+std::string user_folder_on_disk();
 
 // The same for a file the program ships a default of (the palettes and their places): the
 // first time it is asked for, when the user has none yet, the program directory's

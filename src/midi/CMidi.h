@@ -119,7 +119,9 @@ public:
 
     // Scheduler, clock and tempo.
     void run();
-    // The tick of this moment, between the clock's 5 ms steps (input is stamped with it).
+    // The tick of this moment, between the clock's 5 ms steps (input is stamped with it). While
+    // the timer rests `time_unit` is the tick of the scheduler's last pass; this one runs on:
+    // what is queued from now on counts from it.
     int32_t current_tick();
     // The same with its fraction of a tick.
     double exact_tick();
@@ -183,6 +185,10 @@ public:
     // that a plan made while one was being queued is made again.
     std::atomic<int32_t> next_pass_tick{0};
     std::atomic<uint32_t> queued_count{0};
+    // The last pass found nothing queued for the outputs and nothing that moves with the clock
+    // (a tempo progression, an outside clock): the scheduler has nothing to do until a message
+    // is queued, and a message queued for any tick asks for a pass (`send`). Timer thread.
+    std::atomic<bool> idle_after_pass{false};
     // The level of each key of the percussion channel (10), in percent of its velocity; read by
     // the scheduler as it sends.
     std::atomic<unsigned char> percussion_level[128];
@@ -204,8 +210,9 @@ private:
     // The tick of the clock at `now` (ms), inside the current 5 ms step; `units` its share of
     // the step in 1/12,500,000 tick.
     int32_t tick_in_step(int32_t now, int64_t* units);
-    // Asks the timer for a pass when the next queued output message falls due.
-    void plan_next_pass(int32_t due, int64_t step_units, int32_t now);
+    // Asks the timer for a pass when the next queued output message falls due; true when no
+    // message waits at all.
+    bool plan_next_pass(int32_t due, int64_t step_units, int32_t now);
     short curve_tempo(int32_t time);
     void start_segment();
     void remove_breakpoint(short i);
@@ -221,6 +228,9 @@ private:
 // The timer task: one scheduler pass of the MIDI layer whose dispatch was started last (and is
 // still running).
 void run_midi();
+// Its question to the timer: true when the scheduler's last pass left nothing to do and no play
+// or recording runs (they need the clock to move), so that the timer may rest.
+bool midi_idle();
 // The input callback that every open input port delivers to.
 void midiInCallback(MidiInHandle handle, unsigned message, uintptr_t instance, uint32_t data, uint32_t time);
 // Set when a message longer than one byte arrives (playback waiting for the first key polls it).

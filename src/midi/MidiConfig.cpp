@@ -59,7 +59,8 @@ void test_scale(CMidi* midi)
 {
     midi->midi_prefs.cur_port = 1;
     application->timer.set_timer_resolution(kScalePeriod);
-    const int32_t now = midi->time_unit;
+    // The clock's tick now: `time_unit` stands still while the scheduler rests.
+    const int32_t now = midi->current_tick();
     for (int n = 60; n <= 72; n++) {
         char on[4] = {(char)0x90, (char)n, 0x40, 0};
         char off[4] = {(char)0x80, (char)n, 0x00, 0};

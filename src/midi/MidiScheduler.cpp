@@ -1,6 +1,8 @@
 // The scheduler of the port layer: the tick clock, the tempo progressions and the pass that
 // sends the messages that have fallen due.
 #include "midi/CMidi.h"
+#include "midi/PlayRecordManager.h"
+#include "score/MusicClasses.h"
 
 #include "framework/CApplication.h"
 #include "platform/MidiClock.h"
@@ -35,6 +37,12 @@ std::atomic<CMidi*> scheduled_layer{nullptr};
 void run_midi()
 {
     if (CMidi* midi = scheduled_layer.load()) midi->run();
+}
+
+bool midi_idle()
+{
+    const CMidi* midi = scheduled_layer.load();
+    return (!midi || midi->idle_after_pass.load()) && !(mpr && mpr->play_but.load());
 }
 
 void CMidi::midi_dispatch_init()
@@ -81,7 +89,7 @@ void CMidi::midi_dispatch_init()
     time_unit_status = 1;
 
     scheduled_layer.store(this);
-    application->timer.add_timer_task(run_midi);
+    application->timer.add_timer_task(run_midi, midi_idle);
     for (short p = 1; p <= 4; p++) {
         if (midi_in_handle[p]) midi_in_handle[p]->start();
     }
@@ -186,7 +194,8 @@ void CMidi::run()
             }
         }
     }
-    if (running) plan_next_pass(due, step_units, now);
+    const bool nothing_queued = running && plan_next_pass(due, step_units, now);
+    idle_after_pass.store(nothing_queued && !tempo_type.load());
 }
 
 int32_t CMidi::tick_in_step(int32_t now, int64_t* units)
@@ -214,7 +223,7 @@ double CMidi::exact_tick()
     return whole + static_cast<double>(units % kTickUnits) / static_cast<double>(kTickUnits);
 }
 
-void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
+bool CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
 {
     // The earliest message still queued for an output, and when the clock reaches it. A message
     // queued meanwhile may have missed both the look and the plan's tick: then look again.
@@ -237,12 +246,12 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
             // Busy queues, or messages still coming in: another pass shortly.
             next_pass_tick = due;
             if (application) application->timer.wake_in_us(200);
-            return;
+            return false;
         }
         next_pass_tick = first;
         if (queued_count.load() == seen) break;
     }
-    if (first == INT32_MAX || !application) return;
+    if (first == INT32_MAX || !application) return first == INT32_MAX;
     // Units still to run from the start of this step until the clock reaches `first`.
     const int64_t speed = tempo_hundredths();
     const int64_t needed =
@@ -252,6 +261,7 @@ void CMidi::plan_next_pass(int32_t due, int64_t step_units, int32_t now)
     (void)now;
     const int64_t wait_us = from_step_us - into_step_us;
     if (wait_us < 200000) application->timer.wake_in_us(wait_us);
+    return false;
 }
 
 // ---- Tempo progressions --------------------------------------------------------------------

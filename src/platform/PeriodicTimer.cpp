@@ -73,6 +73,7 @@ void PeriodicTimer::stop()
     // Asked by a tick, the thread ends after it and is joined by the next start or stop.
     if (own) return;
     thread_.join();
+    resting_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
     joining_ = false;
 }
@@ -87,6 +88,11 @@ int32_t PeriodicTimer::period() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return period_;
+}
+
+void PeriodicTimer::rest()
+{
+    rest_.store(true);
 }
 
 void PeriodicTimer::wake_at(std::chrono::steady_clock::time_point when)
@@ -109,8 +115,8 @@ void PeriodicTimer::sleep_until(int64_t deadline, uint32_t seen)
 {
     // An absolute time of the monotonic clock; a notification after `seen` ends the sleep.
     const timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&requests_), FUTEX_WAIT_BITSET_PRIVATE, seen, &at, nullptr,
-            FUTEX_BITSET_MATCH_ANY);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&requests_), FUTEX_WAIT_BITSET_PRIVATE, seen,
+            deadline == kNoWake ? nullptr : &at, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 void PeriodicTimer::run()
@@ -130,6 +136,7 @@ void PeriodicTimer::run()
             tick = tick_;
             period = static_cast<int64_t>(period_) * 1000000;
             next = now_ns() + period;
+            resting_ = false;
         }
         const uint32_t seen = requests_.load();
         if (stopping_ || restart_) continue;
@@ -160,10 +167,22 @@ void PeriodicTimer::run()
         const bool periodic = now >= next;
         int64_t served = early;
         if (early <= now) early_.compare_exchange_strong(served, kNoWake);  // a newer request stays
+        rest_ = false;
         if (tick) tick();
+        if (rest_.exchange(false)) {
+            // No periodic tick until one is asked for; a request made meanwhile is served.
+            next = kNoWake;
+            resting_ = true;
+            continue;
+        }
+        now = now_ns();
+        if (next == kNoWake) {
+            next = now + period;  // woken from rest: the period runs from here
+            resting_ = false;
+            continue;
+        }
         if (!periodic) continue;
         next += period;
-        now = now_ns();
         if (next <= now) next = now + period;
     }
 }

@@ -8,6 +8,13 @@
 // system has lately woken it. The thread runs at a real-time priority where the system grants
 // one. Asking for a tick takes no lock, so that a sender never waits for the timer's thread nor
 // holds it up.
+//
+// A tick may let the timer rest (`rest`): no periodic tick comes until one is asked for with
+// wake_at or the timer is started again; the first tick after that takes the period up again
+// from its own moment. At rest the thread sleeps without a deadline.
+//
+// Threads: start, stop, running and period on any thread but a tick of another timer's;
+// wake_at on any thread; rest only from a tick, on the timer's own thread.
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +43,10 @@ public:
     // served by that one. Any thread, the timer's own included; takes no lock.
     void wake_at(std::chrono::steady_clock::time_point when);
     bool running() const;
+    // From a tick: after it the timer rests until wake_at or start.
+    void rest();
+    // True while the timer rests (any thread; a wake already asked for may not yet be served).
+    bool resting() const { return resting_.load(); }
     int32_t period() const;
 
 private:
@@ -44,7 +55,8 @@ private:
     void run();
     // Rouses the thread to look at its requests again.
     void notify();
-    // Sleeps until `deadline` (ns of the steady clock) or a notification after `seen`.
+    // Sleeps until `deadline` (ns of the steady clock; kNoWake: none) or a notification after
+    // `seen`.
     void sleep_until(int64_t deadline, uint32_t seen);
 
     mutable std::mutex mutex_;  // start and stop against each other and the thread
@@ -54,6 +66,8 @@ private:
     bool joining_ = false;  // under mutex_: stop() on another thread waits for the end
     std::atomic<bool> stopping_{false};
     std::atomic<bool> restart_{false};  // a new period and function wait
+    std::atomic<bool> rest_{false};  // asked by the tick that runs: rest after it
+    std::atomic<bool> resting_{false};  // no periodic tick is due
     std::atomic<int64_t> early_{kNoWake};  // the earliest extra tick asked for (ns)
     std::atomic<uint32_t> requests_{0};  // counts the notifications; the thread sleeps on it
     int64_t margin_ns_ = 200000;  // the thread's own: how early it wakes before a moment

@@ -30,6 +30,17 @@ void task3()
     g_runs[3]++;
 }
 
+// Tasks whose question to the timer answers what the test sets.
+std::atomic<bool> g_idle[4];
+bool idle1()
+{
+    return g_idle[1].load();
+}
+bool idle2()
+{
+    return g_idle[2].load();
+}
+
 // A task that stays inside until released.
 std::atomic<bool> g_inside{false}, g_release{false};
 void slow_task()
@@ -152,6 +163,58 @@ TEST_F(Timer, ALateTickOfAReplacedTimerRunsNoTask)
     EXPECT_EQ(g_runs[1], 0);
     tick();
     EXPECT_EQ(g_runs[1], 1);
+}
+
+// The timer rests once every task says it is idle: its ticks stop until someone wakes it, and a
+// woken timer runs its tasks once at once; a task with work (or without the question) keeps it
+// ticking at its period. A task added to a resting timer runs at once.
+TEST_F(Timer, RestsWhileEveryTaskIsIdleAndRunsAtOnceWhenWoken)
+{
+    struct Case {
+        const char* what;
+        TimerIdle first, second;  // second: none when null and `two` is false
+        bool two;
+        bool rests;
+    } cases[] = {
+        {"one idle task", idle1, nullptr, false, true},
+        {"a task without the question", nullptr, nullptr, false, false},
+        {"two idle tasks", idle1, idle2, true, true},
+        {"an idle task and a busy one", idle1, [] { return false; }, true, false},
+        {"an idle task and one without the question", idle1, nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& r : g_runs) r = 0;
+        g_idle[1] = g_idle[2] = true;
+        timer.set_timer_resolution(5);
+        timer.add_timer_task(task1, c.first);
+        if (c.two) timer.add_timer_task(task2, c.second);
+        if (c.rests) {
+            ASSERT_TRUE(wait_until([&] { return timer.resting(); }, std::chrono::milliseconds(1)));
+            // Woken, it runs the task once and rests again: no periodic tick came meanwhile.
+            const int before = g_runs[1];
+            timer.wake_in_us(0);
+            ASSERT_TRUE(
+                wait_until([&] { return g_runs[1] > before && timer.resting(); }, std::chrono::milliseconds(1)));
+            EXPECT_EQ(g_runs[1], before + 1);
+            // With work to do, the task keeps the timer going at its period.
+            g_idle[1] = false;
+            timer.wake_in_us(0);
+            EXPECT_TRUE(wait_until([&] { return g_runs[1] >= before + 20; }, std::chrono::milliseconds(1)));
+            EXPECT_FALSE(timer.resting());
+            // Idle again, it rests again; a new task wakes it and runs at once.
+            g_idle[1] = true;
+            ASSERT_TRUE(wait_until([&] { return timer.resting(); }, std::chrono::milliseconds(1)));
+            timer.add_timer_task(task3, idle1);
+            EXPECT_TRUE(wait_until([&] { return g_runs[3] >= 1; }, std::chrono::milliseconds(1)));
+            timer.remove_timer_task(task3);
+        } else {
+            EXPECT_TRUE(wait_until([&] { return g_runs[1] >= 20; }, std::chrono::milliseconds(1)));
+            EXPECT_FALSE(timer.resting());
+        }
+        timer.remove_timer_task(task1);
+        timer.remove_timer_task(task2);
+    }
 }
 
 TEST_F(Timer, AShortPeriodRunsTheTasksOften)

@@ -213,15 +213,19 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     EXPECT_TRUE(wait_for_file_gone(hand_over)) << "the running program did not take the hand-over";
     // Where the file cannot be written, the second start says so instead of losing it quietly.
     first.pause();
-    std::filesystem::create_directory(hand_over);
+    // A folder of that name comes into the user's folder (made elsewhere and moved in, as a
+    // hand-over file may come): the running program is told and looks.
+    const std::string made = home / "made";
+    std::filesystem::create_directory(made);
+    std::filesystem::rename(made, hand_over);
     Program third(home, program_dir, "", {"--headless", "Autre.mid"});
     EXPECT_EQ(third.wait(), 0) << third.ending() << "\n" << third.errors();
     EXPECT_NE(third.errors().find("could not hand \"Autre.mid\" over"), std::string::npos) << third.errors();
-    // The running program leaves a folder of that name alone: it looks at it (opens it) twice
-    // and it is still there.
+    // The running program leaves a folder of that name alone: it looks at it (opens it) and it
+    // is still there.
     FolderOpenings looks(hand_over);
     first.resume();
-    EXPECT_TRUE(looks.wait_for(2)) << "the running program did not look for a hand-over";
+    EXPECT_TRUE(looks.wait_for(1)) << "the running program did not look for a hand-over";
     EXPECT_TRUE(std::filesystem::is_directory(hand_over));
     EXPECT_TRUE(first.running());
     first.close();

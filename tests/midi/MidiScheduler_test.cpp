@@ -1,5 +1,8 @@
 // The tick clock, the scheduler pass and the tempo progressions, on the virtual clock.
 #include "MidiFixture.h"
+#include "support/WaitUntil.h"
+
+#include <chrono>
 
 using Scheduler = MidiFixture;
 
@@ -285,4 +288,39 @@ TEST_F(Tempo, RampShorterThanOneStepLandsOnItsTempo)
     }
     EXPECT_EQ(midi->tempo_type, 0);
     EXPECT_EQ(midi->tempo, 130);
+}
+
+// On the program's timer and the system's clock: with nothing queued the timer rests (no pass
+// until someone needs one), and notes queued while it rests, from the clock's current tick on,
+// each go out at their moment: the first is neither lost nor late, as the first notes of a play
+// or of the settings' test scale are.
+TEST_F(Scheduler, TheTimerRestsWithNothingQueuedAndQueuedNotesStillComeOnTime)
+{
+    write_prefs();
+    make_midi();
+    platform::set_midi_clock(nullptr);  // the system's clock, as in the program
+    midi->restart_steps();  // the steps count from this clock
+    application->timer.set_timer_resolution(5);
+    application->timer.add_timer_task(run_midi, midi_idle);
+    ASSERT_TRUE(wait_until([] { return application->timer.resting(); }, std::chrono::milliseconds(1)))
+        << "the timer rests with nothing queued";
+    midi->tempo = 125;  // one tick a millisecond
+    // Each note is sent from a resting timer, due `lead` ticks from the clock's tick now.
+    struct Case {
+        const char* what;
+        int32_t lead;
+    } cases[] = {{"due at once", 0}, {"due in 30 ms", 30}, {"due in 120 ms", 120}, {"due in 400 ms", 400}};
+    constexpr int32_t kLateMs = 40;  // well within the rest of a slow timer (250 ms)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(wait_until([] { return application->timer.resting(); }, std::chrono::milliseconds(1)));
+        out[0]->clear();
+        const int32_t sent_ms = platform::midi_clock()->now_ms();
+        send3(1, midi->current_tick() + c.lead, 0x90, 60, 100);
+        ASSERT_TRUE(wait_until([&] { return out[0]->count() == 1; }, std::chrono::milliseconds(1))) << "lost";
+        const int32_t at = out[0]->log()[0].ms;
+        EXPECT_GE(at - sent_ms, c.lead - 1) << "early";
+        EXPECT_LE(at - sent_ms, c.lead + kLateMs) << "late";
+    }
+    application->timer.remove_timer_task(run_midi);
 }
