@@ -91,11 +91,12 @@ TEST_F(Timer, StartsAt100MsWithNoTask)
 
 TEST_F(Timer, ASixthTaskIsIgnored)
 {
+    timer.set_timer_resolution(10000);  // no periodic tick during the test
     for (int i = 0; i < 6; i++) timer.add_timer_task(i < 5 ? task1 : task2);
     EXPECT_EQ(timer.total_timer.load(), 5);
-    timer.set_timer_resolution(10000);  // no real tick during the test
-    tick();
-    EXPECT_EQ(g_runs[1], 5);
+    // Each task taken wakes the timer, which runs the tasks it holds at once: the tick that
+    // follows the fifth runs all five, and no tick ever runs the sixth.
+    EXPECT_TRUE(wait_until([] { return g_runs[1] >= 5; }, std::chrono::milliseconds(1)));
     EXPECT_EQ(g_runs[2], 0);
 }
 
@@ -159,6 +160,7 @@ TEST_F(Timer, ALateTickOfAReplacedTimerRunsNoTask)
     timer.add_timer_task(task1);
     timer.set_timer_resolution(10000);
     EXPECT_NE(timer.timer_id.load(), old_id);
+    g_runs[1] = 0;  // the tick the task's arrival woke, if it came before the new period
     CTimer::timer_proc(old_id, &timer);
     EXPECT_EQ(g_runs[1], 0);
     tick();
