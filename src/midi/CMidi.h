@@ -231,6 +231,9 @@ void run_midi();
 // Its question to the timer: true when the scheduler's last pass left nothing to do and no play
 // or recording runs (they need the clock to move), so that the timer may rest.
 bool midi_idle();
+// Whether the player plays, as the scheduler's question above sees it: told by the play manager
+// on the GUI thread each time it turns play on or off, read on the timer's thread.
+void midi_player_playing(bool playing);
 // The input callback that every open input port delivers to.
 void midiInCallback(MidiInHandle handle, unsigned message, uintptr_t instance, uint32_t data, uint32_t time);
 // Set when a message longer than one byte arrives (playback waiting for the first key polls it).

@@ -268,10 +268,16 @@ void CPlayRecordManager::queue_sync(unsigned char status)
     midi->send(sync_output, midi->time_unit + 5, 1, b, 1);
 }
 
+void CPlayRecordManager::set_play_but(short on)
+{
+    play_but = on;
+    midi_player_playing(on != 0);
+}
+
 void CPlayRecordManager::command_play()
 {
     if (play_but) return;
-    play_but = 1;
+    set_play_but(1);
     play(0);
     queue_sync(0xFA);
 }
@@ -279,7 +285,7 @@ void CPlayRecordManager::command_play()
 void CPlayRecordManager::command_record()
 {
     if (play_but || !doc || sub_id < 1 || sub_id > doc->tot_sub_doc || doc->sub_doc[sub_id].rec_piste == 0) return;
-    play_but = 1;
+    set_play_but(1);
     rec_but = 1;
     play(0);
     queue_sync(0xFA);
@@ -288,7 +294,7 @@ void CPlayRecordManager::command_record()
 void CPlayRecordManager::command_stop()
 {
     if (!play_but) return;
-    play_but = 0;
+    set_play_but(0);
     play(0);
     queue_sync(0xFC);
     if (rec_but) {
@@ -331,7 +337,7 @@ void CPlayRecordManager::maj_doc_jeu()
         if (!played_document(id)) {
             id = sub_id = 0;
             if (play_but) {
-                play_but = 0;
+                set_play_but(0);
                 play(0);
             }
             rec_but = 0;
@@ -607,7 +613,7 @@ void CPlayRecordManager::play_temps_reel()
     }
     if (rec_but && d->rec_piste) do_record_piste();
     if (clock_now() > fin_jeu && joue && play_but) {
-        play_but = 0;
+        set_play_but(0);
         play(0);
         if (rec_but) {
             rec_but = 0;

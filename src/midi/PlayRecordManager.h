@@ -95,6 +95,8 @@ public:
 
     // Also read by the receiver of the markers, on the timer thread. rec_but is the renderer's.
     std::atomic<short> play_but{0};
+    // Turns play on or off and tells the scheduler, whose timer keeps its pace while play is on.
+    void set_play_but(short on);
     short pause_but = 0;
     short old_tempo = 60;
     int32_t offset_time_unit = 0;

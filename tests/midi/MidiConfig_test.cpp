@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 #include "support/DialogScript.h"
@@ -64,6 +65,14 @@ public:
     }
 
     std::string prefs_path() const { return folder + "/MISC/MIDIWIN.PFR"; }
+    // The messages waiting on port `port`, in its queue or its backlog, read under the locks the
+    // timer's thread takes to move them.
+    short waiting_on(short port)
+    {
+        Midi_node& n = midi->midi_node[port];
+        std::scoped_lock lock(n.ready, n.backlog);
+        return (short)(n.tot_msg + n.tot_send_backlog.load());
+    }
 
     void start_midi(const std::string& prefs = kPrefs)
     {
@@ -125,7 +134,7 @@ TEST_F(MidiConfigDialog, ChangesAreLiveAndCancelPutsFileAndTimerBack)
           },
           [&] {
               period = application->timer.get_timer_resolution();
-              queued = midi->midi_node[1].tot_msg;
+              queued = waiting_on(1);
               snapshot("midi_config.png");
               click(dialog()->check(9));  // echo on
           },
