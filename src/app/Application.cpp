@@ -343,7 +343,8 @@ void pace_periodic_task()
     needs.playing = mpr && (mpr->get_play_but() || mpr->get_rec_but());
     needs.caret = doc && (doc->curseur || (pal && pal->get_tool() == tool::Lyrics));
     const Brindlecot* played = play_along_view();
-    needs.play_along = played && played->player && !played->player->at_rest();
+    needs.play_along = played && played->player_moving();
+    needs.moving = application->motion.moving();
     needs.joystick = joy_ok != 0;
     needs.hand_over_watched = application->hand_over_watch.watching();
     needs.assistant = compo_active != 0;

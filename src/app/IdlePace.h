@@ -1,10 +1,12 @@
 #pragma once
 // The pace of the periodic task: every 20 ms while something moves or waits on it (a score
 // playing or recording, the step-entry or lyrics caret blinking, the play-along view's player
-// playing, the assistant open, a joystick to read, the user at work in the last moments). At
-// rest there is no timer at all: the message loop sleeps until an X event, a timer that some
-// window set, or a second start's hand-over file, which a watch of the user's folder reports
-// as a message. Without that watch the task still looks for the file a few times a second.
+// playing, the assistant open, a joystick to read, anything else on the screen moving by itself
+// (framework/Motion.h: the audio export's meters falling back...), the user at work in the
+// last moments). At rest there is no timer at all: the message loop sleeps until an X event, a
+// timer that some window set, or a second start's hand-over file, which a watch of the user's
+// folder reports as a message. Without that watch the task still looks for the file a few
+// times a second.
 
 #include <cstdint>
 
@@ -17,6 +19,7 @@ struct IdleNeeds {
     bool assistant = false;  // the composition assistant is open
     bool script = false;  // a demonstration script plays, or a supervisor's screen runs
     bool joystick = false;  // a joystick is read at each turn
+    bool moving = false;  // something else on the screen moves by itself (a say in Motion)
     bool hand_over_watched = false;  // the hand-over file comes as a message
     int64_t since_activity_ms = 0;  // since the last input or other message to the program
 };

@@ -278,6 +278,11 @@ void Brindlecot::jeu()
     if (player) player->jeu();
 }
 
+bool Brindlecot::player_moving() const
+{
+    return player && ::player_moving(*player, play, indicator_seen);
+}
+
 void Brindlecot::take_player_requests()
 {
     if (!doc || !up) return;

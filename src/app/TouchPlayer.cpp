@@ -129,6 +129,18 @@ bool TouchPlayer::at_rest() const
         !s_.automatic_starting && !s_.assistant_preview && !s_.appuyer && !s_.relever;
 }
 
+bool requests_waiting(const TouchShared& s, uint32_t indicator_seen)
+{
+    return s.indic_seq.load(std::memory_order_acquire) != indicator_seen || s.indic_erase || s.redraw ||
+        s.syscur_column != 0 || s.page_turn || s.automatic_ended || s.mise_a_jour_accords_gamme;
+}
+
+bool player_moving(const TouchPlayer& player, const TouchShared& s, uint32_t indicator_seen)
+{
+    const bool rest = player.at_rest();  // first: see requests_waiting
+    return !rest || requests_waiting(s, indicator_seen);
+}
+
 void TouchPlayer::work()
 {
     if (!score_ || !s_.jeu_bcot_actif) return;
@@ -148,8 +160,10 @@ void TouchPlayer::work()
                 s_.tacc = 0;
                 s_.tracc = 0;
                 s_.start_acc = 0;
-                s_.jeu_auto = 0;
+                // The request before the end itself: whoever finds the player at rest then
+                // finds the request too (requests_waiting).
                 s_.automatic_ended.store(true, std::memory_order_release);
+                s_.jeu_auto = 0;
             }
             return;
         }
@@ -213,16 +227,16 @@ void TouchPlayer::end_of_window(int32_t)
         if (later) s_.syscur = later;
         s_.redraw = true;
         if (s_.next_saut_page.exchange(0)) {
-            s_.touch = 0;
             s_.page_turn.store(true, std::memory_order_release);
+            s_.touch = 0;
         }
     }
     const short next = s_.next_macc;
     if (next == macc && next != 0 && next <= N && score_->columns[(size_t)next].bcot_mode == kModePlayOnce) {
-        s_.touch = 0;
-        reset_touch(s_);
         s_.indic_erase = true;
         s_.redraw = true;
+        s_.touch = 0;
+        reset_touch(s_);
     }
     s_.macc = s_.next_macc.load();
     macc = s_.macc;

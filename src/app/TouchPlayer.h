@@ -85,6 +85,12 @@ struct TouchShared {
     std::atomic<bool> mise_a_jour_accords_gamme{false};
 };
 
+// Whether the player has asked the program's thread for something not yet taken: the indicator
+// moved since `indicator_seen`, or a request flag is up. The player raises a request before it
+// stores what brings it to rest, so a reader that finds it at rest (TouchPlayer::at_rest, read
+// first) then finds its last requests here.
+bool requests_waiting(const TouchShared& s, uint32_t indicator_seen);
+
 // One column of the reference staff.
 struct PlayerColumn {
     int32_t start_time = 0, length = 0;
@@ -169,6 +175,11 @@ private:
     int32_t last_time_control_ = 0;
     short last_transpo_ = 0;
 };
+
+// The play-along view's say in the frame timer's pace: the player has something to play, or
+// has asked the program's thread for something not yet taken (`indicator_seen`: the last
+// indicator drawn). The program's thread keeps its frame timer while this holds.
+bool player_moving(const TouchPlayer& player, const TouchShared& s, uint32_t indicator_seen);
 
 // Writes a touch decision into the shared fields (the program's thread): the touch, then the
 // queued window column first, start next and stop last, so that the player claims a whole one.

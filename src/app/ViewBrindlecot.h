@@ -174,6 +174,9 @@ public:
     // redraw, the page turn, the system a loop moved to, the end of automatic play, the chord
     // for the assistant. The periodic task calls it every turn.
     void take_player_requests();
+    // The view's say in the frame timer's pace: its player has something to play, or has asked
+    // for something (the indicator, a redraw, the end of automatic play...) not yet taken.
+    bool player_moving() const;
     // The timer task's body: one period of the player (the editor's own `work`, its idle task,
     // stays what `Editeur::work` is).
     void work();

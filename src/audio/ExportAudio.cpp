@@ -93,6 +93,12 @@ short meter_value(int32_t peak)
     return static_cast<short>(std::clamp(peak, 0, 32767) * 100 / 32768);
 }
 
+bool meters_moving(const MeterLevels& m)
+{
+    return m.playing || m.exporting || meter_value(m.peak_left) != 0 || meter_value(m.peak_right) != 0 ||
+        m.shown_left != 0 || m.shown_right != 0;
+}
+
 ExportPlay export_play_route(bool play_along_view, bool effects_panel)
 {
     return play_along_view && effects_panel ? ExportPlay::Automatic : ExportPlay::Score;
@@ -215,6 +221,7 @@ private:
     void stop_recording();
     void tail();
     void set_meters();
+    bool moving();
     short popup_entry(short id);
 
     CAudioManager* man;
@@ -248,6 +255,20 @@ void ExportRun::set_meters()
 {
     if (CProgress* l = dial->progress(kLeftMeter)) l->set_value(meter_value(shared.peak_left.load()));
     if (CProgress* r = dial->progress(kRightMeter)) r->set_value(meter_value(shared.peak_right.load()));
+}
+
+bool ExportRun::moving()
+{
+    MeterLevels m;
+    m.playing = playing() || automatic_playing();
+    m.exporting = file != nullptr;
+    m.peak_left = shared.peak_left.load();
+    m.peak_right = shared.peak_right.load();
+    CProgress* l = dial ? dial->progress(kLeftMeter) : nullptr;
+    CProgress* r = dial ? dial->progress(kRightMeter) : nullptr;
+    m.shown_left = l ? l->get_value() : 0;
+    m.shown_right = r ? r->get_value() : 0;
+    return meters_moving(m);
 }
 
 void ExportRun::on_gain(short moved, short other)
@@ -401,6 +422,8 @@ void ExportRun::run()
     shared.recording = man->format();
     monitoring = man->start_recording(&AudioExport::record, &shared);
     application->add_to_idle(dial.get());
+    // The meters keep the frame timer, whose turns draw them, until they have fallen back.
+    const Motion::Say meters(application->motion, [this] { return moving(); });
     Event ev;
     while (!done && dial->run_modal(&ev)) {
         if (ev.type == EvIdle || ev.type == 8)

@@ -35,6 +35,16 @@ void apply_gains(unsigned char* buffer, int32_t bytes, const PcmFormat& format, 
 void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& format, int32_t* left, int32_t* right);
 // A meter's value in percent of full scale.
 short meter_value(int32_t peak);
+// What the dialog's meters follow, for the frame timer's pace: they move while the score plays
+// or the file is written, and after that while a level measured or shown is above their zero,
+// as they fall back to it; then they are still.
+struct MeterLevels {
+    bool playing = false;
+    bool exporting = false;
+    int32_t peak_left = 0, peak_right = 0;  // the last measured peaks
+    short shown_left = 0, shown_right = 0;  // the meters' values
+};
+bool meters_moving(const MeterLevels& m);
 // How the export plays the score: through the play-along's automatic play, as the effects
 // panel's Start does it (its soloists muted or heard and its panel volumes applied), when a
 // play-along view and its effects panel are open; otherwise the score's own playback.

@@ -17,6 +17,7 @@
 #include "framework/CTimer.h"
 #include "framework/Event.h"
 #include "framework/MessageBoxes.h"
+#include "framework/Motion.h"
 #include "framework/Supervis.h"
 #include "platform/Backend.h"
 #include "platform/FileWatch.h"
@@ -139,8 +140,9 @@ public:
     void quit() { app_hooks.quit(); }
 
     // The frame window's timer, which runs the periodic task: every kFramePeriodMs while
-    // something needs it, slower or not at all at rest (a period of 0: no timer). Any message but a timer's or a paint takes the
-    // busy pace back at once, so that what the user starts is served from its first step.
+    // something needs it, slower or not at all at rest (a period of 0: no timer). Any message
+    // but a timer's or a paint takes the busy pace back at once, so that what the user starts
+    // is served from its first step.
     static constexpr int32_t kFrameTimer = 1;
     static constexpr int32_t kFramePeriodMs = 20;
     void pace_frame_timer(int32_t period_ms);
@@ -163,6 +165,8 @@ public:
     // Watches the user's folder for the hand-over file of a second start, so that the program
     // at rest needs no timer to find it (app/Application.cpp).
     platform::FileWatch hand_over_watch;
+    // What moves on the screen by itself keeps the frame timer (framework/Motion.h).
+    Motion motion;
     CMidi* midi = nullptr;
     CScript script;
     char last_char = 0;

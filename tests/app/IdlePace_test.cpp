@@ -25,6 +25,8 @@ TEST(IdlePace, TheTaskSlowsDownOnlyWhenNothingNeedsIt)
         {"the assistant is open", with([](IdleNeeds& n) { n.assistant = true; }), kBusyPeriodMs},
         {"a script plays", with([](IdleNeeds& n) { n.script = true; }), kBusyPeriodMs},
         {"a joystick is read", with([](IdleNeeds& n) { n.joystick = true; }), kBusyPeriodMs},
+        {"a meter falls back, the file watched", with([](IdleNeeds& n) { n.hand_over_watched = n.moving = true; }),
+         kBusyPeriodMs},
         {"nothing, the hand-over file watched", with([](IdleNeeds& n) { n.hand_over_watched = true; }), kNoPeriod},
         {"a score plays, the file watched", with([](IdleNeeds& n) { n.hand_over_watched = n.playing = true; }),
          kBusyPeriodMs},

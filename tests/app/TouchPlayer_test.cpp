@@ -289,6 +289,68 @@ TEST_F(Player, AutomaticPlayEndsWithItsPlaybackButNotWhileItStarts)
     EXPECT_TRUE(shared.automatic_ended.load());
 }
 
+// The view keeps its frame timer while the player plays and after it has come to rest until
+// the program's thread has taken what the player last asked of it: the end of automatic play,
+// the indicator's erasing and a redraw after a column played once.
+struct RestCase {
+    const char* what;
+    void (*prepare)(TouchShared& s, FakeIo& io, PlayerScore& score);
+    bool at_rest;  // after the play
+    bool asks;  // something asked of the program's thread
+};
+std::ostream& operator<<(std::ostream& os, const RestCase& c)
+{
+    return os << c.what;
+}
+
+class PlayerRest : public Player, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(PlayerRest, ThePlayerMovesUntilItsLastRequestsAreTaken)
+{
+    const RestCase& c = GetParam();
+    columns({1920, 1920, 1920});
+    c.prepare(shared, io, score);
+    if (shared.next_macc) queue(shared.next_macc);
+    const uint32_t seen = shared.indic_seq;
+    run(1920 + 600);
+    EXPECT_EQ(player.at_rest(), c.at_rest);
+    EXPECT_EQ(requests_waiting(shared, seen), c.asks);
+    EXPECT_TRUE(player_moving(player, shared, seen) == (!c.at_rest || c.asks));
+    // The program's thread takes what was asked.
+    shared.automatic_ended = false;
+    shared.indic_erase = false;
+    shared.redraw = false;
+    shared.page_turn = false;
+    shared.syscur_column = 0;
+    EXPECT_EQ(player_moving(player, shared, shared.indic_seq), !c.at_rest) << "the requests taken";
+}
+
+const RestCase kRestCases[] = {
+    {"nothing touched, nothing queued", [](TouchShared&, FakeIo&, PlayerScore&) {}, true, false},
+    {"automatic play whose playback ended",
+     [](TouchShared& s, FakeIo& io, PlayerScore&) {
+         s.jeu_auto = 1;
+         io.playing = false;
+     },
+     true, true},
+    {"a column played once",
+     [](TouchShared& s, FakeIo&, PlayerScore& score) {
+         score.columns[2].bcot_mode = kModePlayOnce;
+         s.msol = 2;
+         s.next_macc = 2;
+         s.syscur = 1;
+     },
+     true, true},
+    {"a touched window that repeats",
+     [](TouchShared& s, FakeIo&, PlayerScore&) {
+         s.msol = 1;
+         s.touch = 1;
+         s.next_macc = 1;
+     },
+     false, true},  // the queued window's start asks for a redraw
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerRest, ::testing::ValuesIn(kRestCases));
+
 // ---- jeu against a MIDI log ----
 
 class Jeu : public Player {

@@ -90,4 +90,33 @@ TEST(ExportAudio, FileFormatFromThePopups)
     }
 }
 
+// The meters keep the frame timer while the score plays or the file is written, and after the
+// listening stops until what they measure and what they show are both at their zero.
+TEST(ExportAudio, TheMetersMoveUntilTheyHaveFallenBack)
+{
+    auto with = [](void (*set)(MeterLevels&)) {
+        MeterLevels m;
+        set(m);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        MeterLevels levels;
+        bool moving;
+    };
+    const Case cases[] = {
+        {"silence, the meters at zero", with([](MeterLevels&) {}), false},
+        {"the score plays, nothing heard yet", with([](MeterLevels& m) { m.playing = true; }), true},
+        {"the file is written", with([](MeterLevels& m) { m.exporting = true; }), true},
+        {"stopped, the left meter still lit", with([](MeterLevels& m) { m.shown_left = 40; }), true},
+        {"stopped, the right meter still lit", with([](MeterLevels& m) { m.shown_right = 1; }), true},
+        {"stopped, the reverb still heard", with([](MeterLevels& m) { m.peak_right = 2000; }), true},
+        {"stopped, the last left peak not yet shown", with([](MeterLevels& m) { m.peak_left = 32767; }), true},
+        // A level below one percent of full scale (the synthesizer's dither) shows as zero.
+        {"only noise under the meters' first step", with([](MeterLevels& m) { m.peak_left = m.peak_right = 300; }),
+         false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(meters_moving(c.levels), c.moving) << c.what;
+}
+
 }  // namespace
