@@ -43,7 +43,7 @@ inline void start_counting_wait(CPlayRecordManager& manager, OfflineExportResult
 {
     platform::WindowManager* wm = platform::WindowManager::current();
     const int64_t before = wm ? wm->now() : 0;
-    manager.play_but = 1;
+    manager.set_play_but(1);
     manager.play(0);
     r.start_waited_ms = wm ? wm->now() - before : 0;
 }

@@ -387,7 +387,7 @@ TEST_F(Play, TheTwoStaffScoreSoundsThroughTheBuiltInSynthesizer)
     midi->tempo = 120;
     mpr->id = mpr->sub_id = 1;
     mpr->compter = 0;
-    mpr->play_but = 1;
+    mpr->set_play_but(1);
     mpr->play(0);
     const int32_t origin = mpr->offset_time_unit;
     std::vector<int> chord;
