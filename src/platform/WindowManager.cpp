@@ -34,6 +34,16 @@ bool is_inside_chain(const WindowManager& wm, WindowId window, WindowId ancestor
     return false;
 }
 
+// The windows of `front_first` with every window of a higher layer in front of every window of
+// a lower one, the windows of each layer in the order they had.
+template <class LayerOf>
+std::vector<WindowId> in_layer_order(std::vector<WindowId> front_first, const LayerOf& layer_of)
+{
+    std::stable_sort(front_first.begin(), front_first.end(),
+                     [&](WindowId a, WindowId b) { return layer_of(a) > layer_of(b); });
+    return front_first;
+}
+
 void fill(const PixelBuffer& buffer, const Rect& area, uint32_t rgb)
 {
     const Rect r = area.intersected({0, 0, buffer.width, buffer.height});
@@ -660,6 +670,7 @@ bool WindowManager::is_enabled(WindowId window) const
 void WindowManager::raise_in_siblings(WindowId window)
 {
     Window& w = *windows_.at(window);
+    if (!w.parent) restack_layers();
     std::vector<WindowId>& list = siblings(w);
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     // The windows of a higher layer stay in front.
@@ -669,6 +680,17 @@ void WindowManager::raise_in_siblings(WindowId window)
         while (at != list.end() && layer(*windows_.at(*at)) > mine) ++at;
     }
     list.insert(at, window);
+}
+
+void WindowManager::restack_layers()
+{
+    // A window changes layer with its own modality or level, or its owner's: a dialog that stops
+    // running modally goes back under the panels, however long it stays on the screen.
+    std::vector<WindowId> ordered = in_layer_order(top_levels_, [&](WindowId t) { return layer(*windows_.at(t)); });
+    if (ordered == top_levels_) return;
+    for (size_t i = 0; i < ordered.size(); ++i)
+        if (ordered[i] != top_levels_[i]) damage_window(*windows_.at(ordered[i]));
+    top_levels_ = std::move(ordered);
 }
 
 int32_t WindowManager::layer(const Window& w) const
@@ -711,6 +733,7 @@ void WindowManager::end_modal(WindowId window)
 {
     if (Window* w = find(window)) w->modal = false;
     end_modal_runs_of(window);
+    restack_layers();
 }
 
 void WindowManager::end_modal_runs_of(WindowId window)

@@ -20,7 +20,10 @@
 // - Top-level windows stand in three layers, front to back: modal windows (a dialog or chooser
 //   while it runs, see begin_modal), topmost windows (panels, palettes, pop-ups), the others. A
 //   window owned by another stands in its owner's layer when that is higher, above its owner:
-//   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette.
+//   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette. The
+//   layers always stay in that order: a dialog that stops running modally goes back among the
+//   others at once, under the panels, so that a window raised then (the one the keyboard goes
+//   back to) never lands above a panel.
 // - While a modal window runs, a press outside it and the windows it owns is refused (no
 //   activation, no title bar drag, no close box); it is the active window and has the keyboard.
 //   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that
@@ -320,6 +323,7 @@ private:
     void present_damage();
     int64_t next_timer_wait() const;
     void raise_in_siblings(WindowId window);
+    void restack_layers();  // the top-level windows back in the order of their layers
     int32_t layer(const Window& w) const;
     bool owned_by(WindowId window, WindowId owner) const;
     void restore_after_modal(const ModalRun& run);

@@ -832,6 +832,38 @@ TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAModalDialogEnds)
     }
 }
 
+// A window of its own over the frame (as the composition assistant is) that had the keyboard
+// when a modal dialog began gets it back when the dialog ends, however it ends, and stays under
+// the panels and palettes: the dialog, no longer modal as it goes, leaves nobody above them.
+TEST_F(WindowStackingTest, AWindowGivenTheKeyboardBackByADialogStaysUnderThePanels)
+{
+    enum class End { Destroyed, Hidden, Ended };
+    for (End end : {End::Destroyed, End::Hidden, End::Ended}) {
+        const Desk d = desk();
+        const WindowId assistant = top("Plain", {50, 50, 700, 450}, StyleVisible | StyleCaption, d.frame);
+        wm->activate_window(assistant);
+        pump();
+        ASSERT_EQ(wm->window_at({200, 200}), d.panel);
+        const WindowId box = dialog(d);
+        const Point drag_from{300, 158}, drag_to{250, 258};  // its title bar, dragged over the panel
+        wm->inject_mouse_move(drag_from);
+        wm->inject_mouse_button(ButtonLeft, true, drag_from);
+        wm->inject_mouse_move(drag_to);
+        wm->inject_mouse_button(ButtonLeft, false, drag_to);
+        pump();
+        ASSERT_EQ(wm->window_rect(box), (Rect{100, 250, 400, 450}));
+        if (end == End::Destroyed) wm->destroy_window(box);
+        if (end == End::Hidden) wm->show_window(box, false);
+        if (end == End::Ended) wm->end_modal(box);
+        pump();
+        EXPECT_EQ(wm->focus(), assistant) << static_cast<int>(end);
+        EXPECT_EQ(wm->window_at({200, 200}), d.panel) << "the panel over the assistant " << static_cast<int>(end);
+        EXPECT_EQ(wm->window_at({450, 200}), d.palette) << "the palette over it " << static_cast<int>(end);
+        EXPECT_EQ(wm->window_at({600, 400}), assistant) << static_cast<int>(end);
+        for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
+    }
+}
+
 // A window that is not modal and belongs to no window (a progress box shown during a long
 // command) takes the activation and the keyboard while it is up; when it closes, however it
 // closes, they go back to the window that had them, not to the panel or palette in front.

@@ -88,6 +88,28 @@ bool query_x_pointer(const std::string& display, unsigned long window, int* x, i
     return found;
 }
 
+bool cover_x_screen(const std::string& display)
+{
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return false;
+    const int screen = DefaultScreen(other);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(other, screen);
+    a.event_mask = StructureNotifyMask;
+    const ::Window cover = XCreateWindow(other, RootWindow(other, screen), 0, 0, DisplayWidth(other, screen),
+                                         DisplayHeight(other, screen), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    XMapRaised(other, cover);
+    XEvent e;
+    do XWindowEvent(other, cover, StructureNotifyMask, &e);
+    while (e.type != MapNotify);
+    XDestroyWindow(other, cover);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
+}
+
 struct XDragSource::State {
     Display* display = nullptr;
     Window window = 0;

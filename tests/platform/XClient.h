@@ -16,6 +16,9 @@ bool send_x_key(const std::string& display, unsigned long window, char letter);
 bool resize_x_window(const std::string& display, unsigned long window, int width, int height);
 // Where the X pointer is, in `window`'s coordinates.
 bool query_x_pointer(const std::string& display, unsigned long window, int* x, int* y);
+// Covers the whole screen with another program's window for a moment and takes it away: every
+// window under it is exposed and draws its whole picture again.
+bool cover_x_screen(const std::string& display);
 
 #include <memory>
 
