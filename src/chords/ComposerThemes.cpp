@@ -111,6 +111,9 @@ void CComposer::ShowThemes()
         }
         ThemeDial = new CDialog("MISC", "Brindlecot.res", kThemeDialog, theme_handler, WinSysMenu);
         ThemeDial->set_title(kThemeTitle);
+        // A tool window the user opens beside the assistant: it stands with the panels, above
+        // them when it opens, as the mixing windows do.
+        ThemeDial->set_level(1);
         ThemeDial->set_position(x, y);
         uptheme = ThemeDial->up(kThemePanel);
         buttheme = ThemeDial->button(kThemePlay);

@@ -23,7 +23,10 @@
 //   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette. The
 //   layers always stay in that order: a dialog that stops running modally goes back among the
 //   others at once, under the panels, so that a window raised then (the one the keyboard goes
-//   back to) never lands above a panel.
+//   back to) never lands above a panel. Tool windows the user opens beside the others and keeps
+//   open while working (the assistant's mixing and theme windows) are topmost like the panels:
+//   shown, they come above them; a click on a panel brings that one back in front. The windows
+//   one works in (the frame and its documents, the assistant) stand under them.
 // - While a modal window runs, a press outside it and the windows it owns is refused (no
 //   activation, no title bar drag, no close box); it is the active window and has the keyboard.
 //   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that

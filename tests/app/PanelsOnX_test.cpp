@@ -41,12 +41,6 @@ constexpr int kVolumesX = 20, kVolumesY = 380, kEffectsX = 460, kEffectsY = 380,
               kInstrumentsY = 550;
 constexpr int kFavourite3 = 41, kFavourite11 = 57;  // programs, 1-based
 
-bool program_change(const std::string& log, size_t from, int program)
-{
-    for (const LoggedMessage& h : logged_messages(log, from))
-        if (h.status == 0xC0 && h.d1 == program - 1) return true;
-    return false;
-}
 int accompaniment_notes(const std::string& log, size_t from)
 {
     int n = 0;

@@ -75,3 +75,11 @@ inline size_t log_lines(const std::string& log)
     for (std::string line; std::getline(in, line);) n++;
     return n;
 }
+
+// Whether a program change to `program` (1-based) is in the log from its line `from` on.
+inline bool program_change(const std::string& log, size_t from, int program)
+{
+    for (const LoggedMessage& h : logged_messages(log, from))
+        if (h.status == 0xC0 && h.d1 == program - 1) return true;
+    return false;
+}

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -69,6 +70,16 @@ constexpr Area kDestinationList{649, 416, 817, 464}, kDestinationBox{645, 393, 8
 // bar and its Annuler; the effects panel where it opens.
 constexpr At kFavouritesTitle{400, 223}, kFavouritesCancel{730, 533};
 constexpr At kAssistantTitle{300, 53};
+// "Thèmes..." of the assistant; the theme window ("Portée des thèmes") at its shipped place
+// (50, 350): a point of its staff for the pop-up menu, the menu's one entry, "Jouer..." (partly
+// where the effects panel stands) and the close box; the theme bank ("Banque de thèmes") centred
+// on the screen, over the effects panel: a line of its list, OK and Annuler.
+constexpr At kThemesButton{917, 135};
+constexpr At kThemeStaff{354, 424}, kProposeTheme{314, 436}, kThemePlay{789, 506}, kThemeClose{839, 360};
+constexpr Area kThemeWindow{50, 350, 850, 530};
+constexpr At kBankFirstLine{352, 346}, kBankOk{558, 557}, kBankCancel{666, 557};
+// The title bar of the score's window: a click there gives the score the keyboard.
+constexpr At kScoreTitle{40, 582};
 constexpr Area kEffectsPanel{460, 380, 780, 660};
 // How far the dialog is dragged: down over the effects panel and the assistant.
 constexpr int kDragX = 100, kDragY = 150;
@@ -233,6 +244,92 @@ TEST_F(WindowTracesOnX, ADialogDraggedOverTheEffectsPanelLeavesItInFrontOnceEnde
             << left << " pixels differ from what the program draws afresh";
         shot(std::string("window_traces_redrawn_") + e.name + ".png");
     }
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// The theme window, a window of the assistant's that stays open beside it, and the theme bank
+// it opens, with the effects panel over the assistant: each stands above the panel, its buttons
+// drawn whole and working by click (the bank's Annuler leaves the staff empty, its OK shows the
+// theme chosen; "Jouer..." plays it); the theme window closed by its close box leaves the
+// screen as it was, and F1 typed once the score's window is clicked sends the first favourite.
+TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysComeBack)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string log = own / "midi.log";
+    start_with_assistant(log);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const ScreenShot before = shot("window_traces_before_themes.png");
+
+    ASSERT_TRUE(mouse_click_on(server.display(), kThemesButton));
+    ASSERT_TRUE(changed(before, kThemeWindow)) << "the theme window opens";
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+    const ScreenShot empty = shot("window_traces_theme_window.png");
+    EXPECT_TRUE(button_around(empty, kThemePlay)) << "\"Jouer...\" stands above the effects panel";
+
+    // The bank, twice: Annuler, then OK on its first line.
+    for (const At button : {kBankCancel, kBankOk}) {
+        const bool ok = button.x == kBankOk.x;
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        const ScreenShot staff = shot("window_traces_step.png");
+        right_click(server.display(), frame(), kThemeStaff.x, kThemeStaff.y);
+        ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
+        ASSERT_TRUE(wait_until([&] {
+            const ScreenShot s = shot("window_traces_step.png");
+            return button_around(s, kBankOk) && button_around(s, kBankCancel);
+        })) << "the bank's OK and Annuler stand above the effects panel";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        if (ok) {
+            const ScreenShot listed = shot("window_traces_step.png");
+            ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
+            ASSERT_TRUE(changed(listed, kWholeScreen)) << "a line of the bank is chosen";
+            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        }
+        shot(std::string("window_traces_bank_") + (ok ? "ok" : "cancel") + ".png");
+        ASSERT_TRUE(mouse_click_on(server.display(), button));
+        size_t left = 0;
+        if (!ok) {
+            EXPECT_TRUE(as_before(empty, &left, kThemeWindow, {0, 0, -1, -1}))
+                << left << " pixels differ from the empty theme window";
+            shot("window_traces_bank_cancelled.png");
+            continue;
+        }
+        EXPECT_TRUE(wait_until([&] {
+            const ScreenShot s = shot("window_traces_step.png");
+            return !button_around(s, kBankOk) && differing(empty, s, kThemeWindow) > 400;
+        })) << "the bank closes and the theme is on the staff";
+    }
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_theme_shown.png"));
+
+    // "Jouer...": the theme's notes reach the synthesizer.
+    size_t mark = log_lines(log);
+    ASSERT_TRUE(mouse_click_on(server.display(), kThemePlay));
+    EXPECT_TRUE(wait_until([&] {
+        int notes = 0;
+        for (const LoggedMessage& m : logged_messages(log, mark)) notes += (m.status & 0xF0) == 0x90 && m.d2 > 0;
+        return notes >= 2;
+    })) << "the theme plays";
+    shot("window_traces_theme_playing.png");
+
+    // The close box: the screen as before the theme window opened, but for the assistant's
+    // "Thèmes..." button, which keeps the focus frame.
+    ASSERT_TRUE(mouse_click_on(server.display(), kThemeClose));
+    size_t left = 0;
+    EXPECT_TRUE(as_before(before, &left, kThemeWindow, {0, 0, -1, -1}))
+        << left << " pixels differ from the screen before the theme window";
+    shot("window_traces_theme_closed.png");
+
+    // The score's window clicked, F1 sends the first favourite.
+    ASSERT_TRUE(mouse_click_on(server.display(), kScoreTitle));
+    mark = log_lines(log);
+    send_x_key(server.display(), frame().id, "F1");
+    EXPECT_TRUE(wait_until([&] { return program_change(log, mark, kFavourite1); })) << "F1 sends the favourite";
+
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }
