@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, EditorDialogsOnX, ::testing::ValuesIn(kDialogGr
 
 // A MIDI file opened through "Fichier" > "Importer un fichier MIDI...": its file dialog over the
 // panels takes the name, the open score closes (its panels with it) and the choice of soloists
-// stands alone over the frame. Annuler ends the load with no score open; OK, the first staff
+// stands alone over the frame, whose empty document area is drawn whole. Annuler ends the load with no score open; OK, the first staff
 // ticked, opens the file as a score, which then takes the key typed.
 class MidiImportOnX : public ::testing::Test, protected EditorOnX {
 protected:
@@ -540,6 +540,22 @@ Bytes flute_and_bass()
 constexpr At kImportMidi{60, 183};
 // The choice of soloists, low on the screen: its buttons and the first staff's box.
 constexpr At kSoloistsOk{626, 689}, kSoloistsCancel{736, 689}, kFirstSoloist{246, 342};
+// The frame's document area under its menu bar, and the choice of soloists with its frame.
+constexpr int kAreaLeft = 4, kAreaTop = 44, kAreaRight = 1019, kAreaBottom = 764;
+constexpr int kSoloistsLeft = 222, kSoloistsTop = 280, kSoloistsRight = 802, kSoloistsBottom = 720;
+
+// How many pixels of the document area, outside the choice of soloists, are not the area's
+// background (its colour at the area's corner): what a closed window or panel left behind.
+int left_behind_around_the_soloists(const ScreenShot& s)
+{
+    const uint32_t background = s.at(kAreaLeft + 10, kAreaTop + 10);
+    int n = 0;
+    for (int y = kAreaTop; y <= kAreaBottom; y++)
+        for (int x = kAreaLeft; x <= kAreaRight; x++)
+            n += s.at(x, y) != background &&
+                !(x >= kSoloistsLeft && x <= kSoloistsRight && y >= kSoloistsTop && y <= kSoloistsBottom);
+    return n;
+}
 
 TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTheKeys)
 {
@@ -566,6 +582,8 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
         const ScreenShot dialog = take_screenshot(server.display(), png);
         ASSERT_TRUE(button_around(dialog, kSoloistsOk));
         EXPECT_TRUE(button_around(dialog, kSoloistsCancel)) << "and its Annuler";
+        // The score and its panels closed before it: the frame around it is empty, and wholly drawn.
+        EXPECT_EQ(left_behind_around_the_soloists(dialog), 0) << "nothing of the score or its panels is left";
         if (!ok) {
             ASSERT_TRUE(mouse(kSoloistsCancel));
             EXPECT_TRUE(wait_for([&] {
