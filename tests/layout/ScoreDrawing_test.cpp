@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Vector.h"
@@ -340,5 +342,70 @@ TEST_F(DrawingTest, AChordSymbolSetsItsQualityAgainstItsRoot)
             EXPECT_EQ(quality->x, root_end) << "one unit after the root, no room for a missing accidental";
         }
         delete_vect_dessin(d);
+    }
+}
+
+// A note lit by the playback has its head drawn whole in the highlight colour: across the head,
+// from its left edge to its right, no column shows the page through it (a stem may cross it), and
+// a black head is filled from its top to its bottom in every column. Each note of the score lit
+// in turn (black, half and whole heads, stems up and down, seconds in chords, a ledger line), at
+// the zooms the editor offers.
+TEST_F(DrawingTest, ALitHeadHasNoColumnOfThePageThroughIt)
+{
+    const float zooms[] = {0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f, 3.0f};
+    for (const float zoom : zooms) {
+        SCOPED_TRACE(zoom);
+        DrawingScore score(&panel);
+        panel.uid = 7;  // the editor's page: the screen-only highlight applies
+        std::vector<std::pair<CMeasure*, CNote*>> notes;
+        for (short p = 1; p <= 2; p++)
+            for (short c = 1; c <= 4; c++) {
+                CMeasure* m = score.measure(c, p);
+                for (short i = 1; i <= m->total(); i++)
+                    if (CNote* n = m->get_note_item(i)) notes.emplace_back(m, n);
+            }
+        ASSERT_GT(notes.size(), 20u);
+        for (size_t k = 0; k < notes.size(); k++) {
+            const auto& [m, n] = notes[k];
+            SCOPED_TRACE("the note at y " + std::to_string(n->y) + " in the measure at x " + std::to_string(m->x));
+            n->flags |= 0x100;
+            ops.clear();
+            start((int32_t)((score.width + 10) * zoom), (int32_t)(165 * zoom));
+            score.draw(&panel, zoom);
+            n->flags &= ~0x100;
+            const std::string png = "lit_head_" + std::to_string((int)(zoom * 100)) + "_" + std::to_string(k) + ".png";
+            const auto is_lit = [&](int32_t x, int32_t y) { return surface->pixel(x, y) == highlight_note; };
+            // The head's columns: those where the highlight shows.
+            int32_t left = surface->width(), right = -1;
+            for (int32_t x = 0; x < surface->width(); x++)
+                for (int32_t y = 0; y < surface->height(); y++)
+                    if (is_lit(x, y)) left = std::min(left, x), right = std::max(right, x);
+            ASSERT_LE(left, right) << "the head is lit";
+            // Rows of the head, and its middle row.
+            int32_t top = surface->height(), bottom = -1;
+            for (int32_t y = 0; y < surface->height(); y++)
+                for (int32_t x = left; x <= right; x++)
+                    if (is_lit(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+            const int32_t middle = (top + bottom) / 2;
+            int32_t gaps = 0;
+            // Every column holds the highlight, or a stem crossing the head's middle.
+            for (int32_t x = left; x <= right; x++) {
+                bool lit_column = false;
+                for (int32_t y = top; y <= bottom; y++) lit_column = lit_column || is_lit(x, y);
+                gaps += !lit_column && surface->pixel(x, middle) == WHITE;
+            }
+            // A black head: every row filled from its first lit pixel to its last.
+            for (int32_t y = top; n->rythm >= 3 && y <= bottom; y++) {
+                int32_t first = right + 1, last = left - 1;
+                for (int32_t x = left; x <= right; x++)
+                    if (is_lit(x, y)) first = std::min(first, x), last = std::max(last, x);
+                for (int32_t x = first; x <= last; x++) gaps += surface->pixel(x, y) == WHITE;
+            }
+            EXPECT_EQ(gaps, 0) << "page pixels through the head between the columns " << left << " and " << right
+                               << " (" << png << ")";
+            if (gaps) {
+                ASSERT_TRUE(surface->write_png(drawing_test::output_file(png)));
+            }
+        }
     }
 }
