@@ -16,10 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -113,6 +118,134 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     EXPECT_TRUE(moved) << "the indicator follows the music";
     cairo_surface_destroy(first);
     cairo_surface_destroy(before);
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// The screen's pixels now (empty when no screenshot could be had).
+std::vector<uint32_t> screen_pixels(const std::string& display, const std::string& png)
+{
+    std::vector<uint32_t> out;
+    cairo_surface_t* shot = screenshot(display, png);
+    if (!shot) return out;
+    const int stride = cairo_image_surface_get_stride(shot), h = cairo_image_surface_get_height(shot);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    out.reserve((size_t)(stride / 4) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < stride / 4; x++)
+            out.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF);
+    cairo_surface_destroy(shot);
+    return out;
+}
+
+// The screen's pixels once the program has stopped drawing: two screenshots in a row, a step
+// apart, the same (empty after a generous wait).
+std::vector<uint32_t> settled_pixels(const std::string& display, const std::string& png)
+{
+    const auto pixels = [&] { return screen_pixels(display, png); };
+    std::vector<uint32_t> last = pixels(), now;
+    const bool steady = wait_until(
+        [&] {
+            now = pixels();
+            const bool same = !now.empty() && now == last;
+            last = now;
+            return same;
+        },
+        std::chrono::milliseconds(250));
+    return steady ? now : std::vector<uint32_t>{};
+}
+
+size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) return std::max(a.size(), b.size()) + 1;
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+    return n;
+}
+
+struct StopCase {
+    const char* name;
+    bool by_space;  // Space stops the play; else the piece ends by itself
+    bool step_cursor;  // the step cursor is shown ("p") while the score plays
+};
+const StopCase kStopCases[] = {
+    {"space", true, false},
+    {"end", false, false},
+    {"space_with_the_step_cursor", true, true},
+    {"end_with_the_step_cursor", false, true},
+};
+
+// A short piece played from the keyboard and stopped, by Space and by its own end, with and
+// without the step cursor shown: once it stops, the play indicator is gone and the screen is
+// what the program painted afresh when it opened the score, pixel for pixel ("p" again puts the
+// step cursor away).
+TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    Document* d = make_score(2, 4);
+    for (short c = 1; c <= 4; c++) {
+        for (short y : {14, 11, 8, 11}) score->note(c, 1, y, 3);
+        score->note(c, 2, 20, 1);
+    }
+    score->clef(1, 1, 1);
+    score->clef(1, 2, 2);
+    // Sixteen seconds: Space comes well before the end.
+    d->tempo = d->sub_doc[d->cur_sub_doc].tempo = 60;
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    const std::string path = home / "short.bcc";
+    ASSERT_EQ(save_to(d, path), 1);
+    score.reset();
+    const std::string program_dir = home / "program";
+    std::filesystem::create_directories(program_dir);
+    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", path});
+    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string step = out + "/play_stop_step.png";
+    const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");
+    const auto key = [&](const char* name) { return std::system((xdotool + " key " + name).c_str()) == 0; };
+    const auto pixels_now = [&] { return settled_pixels(server.display(), step); };
+    // The score drawn: the screen stays the same and shows a staff.
+    ASSERT_TRUE(wait_until([&] {
+        cairo_surface_t* shot = screenshot(server.display(), step);
+        const bool staff = shot && !screen_staves(shot, cairo_image_surface_get_width(shot)).empty();
+        if (shot) cairo_surface_destroy(shot);
+        return staff;
+    })) << "the score";
+    // A click on the document's title bar gives it the keyboard without touching the score.
+    ASSERT_EQ(std::system((xdotool + " mousemove --sync 300 52 click 1").c_str()), 0);
+    const std::vector<uint32_t> fresh = pixels_now();
+    ASSERT_FALSE(fresh.empty());
+    cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_fresh.png"));
+    for (const StopCase& c : kStopCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> before = fresh;
+        if (c.step_cursor) {
+            ASSERT_TRUE(key("p"));
+            ASSERT_TRUE(wait_until([&] { return differing(fresh, pixels_now()) > 0; })) << "p shows the step cursor";
+            before = pixels_now();
+        }
+        ASSERT_TRUE(key("space"));
+        ASSERT_TRUE(wait_until([&] { return differing(before, screen_pixels(server.display(), step)) > 0; }))
+            << "the play indicator shows";
+        cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_" + c.name + "_playing.png"));
+        if (c.by_space) {
+            ASSERT_TRUE(key("space"));
+        }
+        size_t left = 0;
+        EXPECT_TRUE(wait_until([&] { return (left = differing(before, pixels_now())) == 0; }))
+            << left << " pixels differ once the play stopped (play_stop_" << c.name << "_stopped.png)";
+        if (left) cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_" + c.name + "_stopped.png"));
+        if (c.step_cursor) {
+            ASSERT_TRUE(key("p"));
+            EXPECT_TRUE(wait_until([&] { return (left = differing(fresh, pixels_now())) == 0; }))
+                << left << " pixels differ once the step cursor is put away";
+        }
+    }
     close_x_windows(server.display());
     wait_program_exit(pid);
 }
