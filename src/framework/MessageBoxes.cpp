@@ -282,12 +282,20 @@ void CApplication::open_patience(short percent, short with_cancel, const char* t
     show_percent(d, clamp_percent(percent));
     last_patience_time = 0;
     cancel_patience = 0;
+    WindowManager* wm = WindowManager::current();
+    // The box runs beside the job rather than as a modal dialog: it stands with the panels and
+    // palettes, which are kept above the other windows, and above them as it shows.
+    if (wm && d->hwnd) wm->set_topmost(d->hwnd, true);
     d->show();
     d->dirty();
     d->update();
     for (short i = 1; i <= d->children.total(); i++) ((CPanel*)d->children.get(i))->update();
     set_cursor_wait();
-    WindowManager* wm = WindowManager::current();
+    // The box is on the screen before the job starts, whatever the job does before its first
+    // step (waits on a slow disk, works for less than a step's time): a look at the queue, which
+    // takes nothing from it, puts what was drawn on the screen.
+    Message waiting;
+    if (wm) wm->peek_message(waiting, false);
     if (wm && hwnd) {
         wm->set_timer(hwnd, kPatienceTimer, 20);
         timer_id = kPatienceTimer;

@@ -123,6 +123,22 @@ TEST_F(MessageBoxes, TheProgressBoxShowsClampsAndCancels)
     EXPECT_FALSE(application->dial_patience->button(4)->vis) << "no cancel button";
 }
 
+// The box runs beside its job, not as a modal dialog, and yet stands above the floating panels
+// and palettes (kept above the other windows) as it opens: under one it could not be seen.
+TEST_F(MessageBoxes, TheProgressBoxStandsAboveTheFloatingPanels)
+{
+    CWindow* panel = new CWindow(WinTopmost | WinSysMenu);
+    panel->set_rect(0, 0, 800, 600);
+    panel->show();
+    application->open_patience(0, 0, "Exportation MIDI", "", "");
+    CDialog* box = application->dial_patience;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(wm->top_level(wm->window_at(at(box))), box->hwnd) << "the middle of the box is the box's";
+    application->close_patience();
+    EXPECT_EQ(wm->top_level(wm->window_at(at(panel))), panel->hwnd) << "the panel again once the box is gone";
+    delete panel;
+}
+
 TEST_F(MessageBoxes, HelpAddressesNameThePageAndAnchor)
 {
     std::vector<std::string> opened;
