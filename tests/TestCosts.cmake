@@ -14,6 +14,7 @@ set(brindlecot_slow_display_tests
     "^PlayAlongDialogsOnX\\. 700"
     "^AssistantOnX\\.ThePianoWrites 600"
     "^Groups/EditorDialogsOnX\\. 300"
+    "^Dialogs/InnerDialogsOnX\\. 300"
     "^Groups/PlayAlongDialogButtonsOnX\\. 400"
     "^PlayAlongKeysOnX\\. 600"
     "^HandOverOnX\\. 600"

@@ -20,7 +20,10 @@
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -48,7 +52,7 @@ constexpr At kMidiSetup{200, 55}, kFavourites{200, 75}, kParameters{200, 95}, kA
     kKeyEquivalents{200, 155};
 constexpr At kAbout{250, 83};
 // With the developers' menu, "Debug" stands where "Édition" stood.
-constexpr At kDebugMenu{247, 32}, kEditScript{290, 75};
+constexpr At kDebugMenu{247, 32}, kEditScript{290, 75}, kPlayScript{284, 135};
 // A point of the title strip of the file dialog that the script editor's OK opens.
 constexpr At kScriptFileTitle{500, 229};
 constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
@@ -105,9 +109,12 @@ const DialogCase kMenuDialogs[] = {
     {"add_or_erase_measures", {}, kEditMenu, kAddOrErase, {522, 478}, {634, 478}, {}, "", AfterOk::PageChanged},
 };
 
-// The script editor of the developers' menu: OK asks where to write the script.
+// The script editor of the developers' menu: OK asks where to write the script. The choice of
+// a demonstration to play then lists the script written; "Ouvrir" plays it (it holds no event:
+// nothing shows).
 const DialogCase kDebugDialogs[] = {
     {"script_editor", {}, kDebugMenu, kEditScript, {654, 633}, {762, 633}, {}, "", AfterOk::ScriptWritten},
+    {"demonstrations", {}, kDebugMenu, kPlayScript, {492, 493}, {608, 493}, {}, "", AfterOk::ScreenAsBefore},
 };
 
 // The dialogs of the tools, opened by a click on the score.
@@ -226,11 +233,12 @@ const DialogGroup kDialogGroups[] = {
     {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
-    {"ScriptEditor", kDebugDialogs, 1, false, false, true},
+    {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
 static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 6, "every tool dialog in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
+static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
 
 // `text` written to `path`.
 void write_text(const std::string& path, const std::string& text)
@@ -762,6 +770,233 @@ TEST_F(AssistantDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_after_ok.png");
         }
+}
+
+// A step of the mouse or the keyboard: a click (right or double on request), or a key typed.
+struct Step {
+    enum Kind { Click, RightClick, DoubleClick, Key } kind;
+    At at;
+    const char* key = "";
+};
+constexpr Step left_click(At p)
+{
+    return {Step::Click, p};
+}
+
+// What confirming shows.
+enum class Confirmed {
+    ScreenAsBefore,  // the screen as before the dialog
+    WhatItStoodOnChanged,  // the dialog gone, what it stood on shows the choice
+};
+
+struct InnerCase {
+    const char* name;
+    std::vector<Step> path;  // opens what the dialog stands on
+    std::vector<Step> opener;  // opens the dialog
+    At on_top;  // a point where the dialog shows `colour`, above what it stands on and the panels
+    uint32_t colour;  // 0: a button of the dialog's is drawn around `on_top`
+    std::vector<Step> cancel, confirm;
+    Confirmed confirmed;
+    std::vector<Step> back;  // ends what the dialog stood on
+    // Points of what the dialog stands on that show the keyboard's focus before the dialog
+    // opens (a field's caret, a list's chosen line), given up as the opener takes the focus.
+    std::vector<At> focus_before = {};
+};
+
+// How many pixels of the place a dialog covered (where `dialog` differs from `under`) differ
+// from `under` in `s`, away from the points `left_out` (what the steps there touch: a button
+// that takes the focus frame, a list that keeps its choice).
+size_t differing_where_shown(const ScreenShot& under, const ScreenShot& dialog, const ScreenShot& s,
+                             const std::vector<Step>& left_out)
+{
+    if (under.width != s.width || under.height != s.height) return 1;
+    size_t n = 0;
+    for (int y = 0; y < s.height; y++)
+        for (int x = 0; x < s.width; x++) {
+            bool away = true;
+            for (const Step& p : left_out) away = away && (std::abs(x - p.at.x) > 85 || std::abs(y - p.at.y) > 14);
+            n += away && dialog.at(x, y) != under.at(x, y) && s.at(x, y) != under.at(x, y);
+        }
+    return n;
+}
+
+// The dialogs that stand on another dialog or on an editor of their own, the panels shown: the
+// colour and font choosers of the text block's dialog, the line width of the vector editor and the
+// pixel editor of a tool's icon. What they stand on is opened once; the dialog is then
+// opened twice, ended once the way that gives up and once the way that confirms, each checked
+// on the screen; what they stood on is ended, and a key typed reaches the score.
+class InnerDialogsOnX : public ::testing::TestWithParam<InnerCase>, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = std::string("inner_") + GetParam().name; }
+    void TearDown() override { stop(); }
+};
+
+// The text block's dialog, opened by its tool over the third measure, with its buttons.
+constexpr At kTextBlockCancel{730, 588}, kTextColour{304, 365}, kTextFont{421, 365}, kTextCaret{252, 220};
+const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDocumentTitle), left_click(kOverMeasure3)};
+// A new tool's properties, from the right click on the "Voix" palette's empty cell; its icon
+// kinds ("Image en points", "Dessin vectoriel") and the button that edits the icon.
+constexpr At kEmptyCell{965, 668}, kNewToolItem{803, 646}, kKinds{552, 347}, kPixelPicture{490, 383},
+    kVectorPicture{490, 397}, kEditTheIcon{522, 379}, kToolPropertiesCancel{662, 523};
+const std::vector<Step> kNewToolPath = {{Step::RightClick, kEmptyCell}, left_click(kNewToolItem), left_click(kKinds)};
+std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more)
+{
+    steps.insert(steps.end(), more);
+    return steps;
+}
+
+// clang-format off
+const InnerCase kInnerCases[] = {
+    // The colour chooser: its red square, a click on its close box, a double click on the red.
+    {"colour_chooser", kTextBlockPath, {left_click(kTextColour)}, {426, 323}, 0xFF0000, {left_click({608, 244})},
+     {{Step::DoubleClick, {426, 323}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
+     {kTextCaret}},
+    // The font chooser: its size list's chosen 12, its close box, a double click on "Courier".
+    {"font_chooser", kTextBlockPath, {left_click(kTextFont)}, {556, 341}, 0x3078C0, {left_click({722, 230})},
+     {{Step::DoubleClick, {326, 309}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
+     {kTextCaret}},
+    // "Épaisseur du trait", from the vector editor's strip.
+    {"line_width", then(kNewToolPath, {left_click(kVectorPicture), left_click(kEditTheIcon)}),
+     {left_click({430, 381})}, {448, 416}, 0, {left_click({564, 416})}, {left_click({448, 416})},
+     Confirmed::ScreenAsBefore,
+     {left_click({673, 340}), left_click(kToolPropertiesCancel)}},
+    // The pixel editor: its palette's red, its close box, Return.
+    {"pixel_editor", then(kNewToolPath, {left_click(kPixelPicture)}), {left_click(kEditTheIcon)}, {460, 256},
+     0xFF0000, {left_click({644, 216})}, {{Step::Key, {}, "Return"}}, Confirmed::ScreenAsBefore,
+     {left_click(kToolPropertiesCancel)}, {{480, 347}, {600, 347}}},
+};
+// clang-format on
+
+TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const InnerCase& c = GetParam();
+    start();
+    if (HasFatalFailure()) return;
+    const ScreenShot start_screen = still();
+    const auto take = [&](const Step& s) {
+        const std::string at = "mousemove --sync " + std::to_string(s.at.x) + " " + std::to_string(s.at.y);
+        switch (s.kind) {
+        case Step::Click: return mouse(s.at);
+        case Step::RightClick: return xdotool(at + " click 3");
+        case Step::DoubleClick: return xdotool(at + " click --repeat 2 --delay 60 1");
+        case Step::Key: return type(s.key);
+        }
+        return false;
+    };
+    // Steps in turn, each but the last seen on the screen before the next.
+    const auto run = [&](const std::vector<Step>& steps) {
+        for (size_t i = 0; i + 1 < steps.size(); i++) ASSERT_TRUE(changes([&] { take(steps[i]); }));
+        if (!steps.empty()) {
+            ASSERT_TRUE(take(steps.back()));
+        }
+    };
+    for (const Step& s : c.path) {
+        ASSERT_TRUE(changes([&] { take(s); })) << "a step towards what the dialog stands on";
+        ASSERT_TRUE(settled());
+    }
+    shot(std::string("editor_dialogs_") + c.name + "_under.png");
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "given up");
+        const ScreenShot under = still();
+        run(c.opener);
+        if (HasFatalFailure()) return;
+        const auto on_top = [&](const ScreenShot& s) {
+            return c.colour ? s.at(c.on_top.x, c.on_top.y) == c.colour : button_around(s, c.on_top);
+        };
+        ASSERT_TRUE(wait_for([&] { return on_top(now()); })) << "the dialog stands above the panels";
+        ASSERT_TRUE(settled());
+        const ScreenShot dialog = take_screenshot(
+            server.display(), kOutput + "/editor_dialogs_" + c.name + (confirm ? "_again" : "") + ".png");
+        ASSERT_TRUE(on_top(dialog));
+        run(confirm ? c.confirm : c.cancel);
+        if (HasFatalFailure()) return;
+        const bool as_before = !confirm || c.confirmed == Confirmed::ScreenAsBefore;
+        std::vector<Step> left_out = c.opener;
+        for (const At& p : c.focus_before) left_out.push_back(left_click(p));
+        size_t left = 0;
+        EXPECT_TRUE(wait_for([&] {
+            const ScreenShot s = now();
+            left = differing_where_shown(under, dialog, s, left_out);
+            return !on_top(s) && (as_before ? left == 0 : left > 0);
+        })) << (as_before ? "the dialog ends and leaves what it covered as it was, "
+                          : "the dialog ends and what it stood on shows the choice, ")
+            << left << " pixels differ";
+        if (as_before) continue;
+        ASSERT_TRUE(settled());
+        shot(std::string("editor_dialogs_") + c.name + "_chosen.png");
+    }
+    for (const Step& s : c.back) ASSERT_TRUE(take(s));
+    if (!c.back.empty()) {
+        EXPECT_TRUE(wait_for([&] { return differing_on_page(start_screen, now()) == 0; }))
+            << "what the dialog stood on is gone, the score as at the start";
+    }
+    key_reaches_the_score(std::string("after_") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, InnerDialogsOnX, ::testing::ValuesIn(kInnerCases),
+                         [](const ::testing::TestParamInfo<InnerCase>& info) { return std::string(info.param.name); });
+
+// The progress box of a MIDI export whose file waits on a slow disk (a pipe the test reads only
+// once it has seen the box): the box stands above the panels while the export waits, and ends
+// by itself once the file is written, the score then taking the keys.
+class ProgressBoxOnX : public ::testing::Test, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = "progress_box"; }
+    void TearDown() override
+    {
+        if (reader >= 0) ::close(reader);
+        stop();
+    }
+    int reader = -1;
+};
+
+constexpr At kMidiKindOk{447, 463};
+// A point of the box's progress bar, over the effects panel.
+constexpr At kProgressBar{500, 398};
+constexpr uint32_t kProgressBarColour = 0xFFFFFF;
+
+TEST_F(ProgressBoxOnX, StandsAboveThePanelsWhileTheExportWaitsForItsDiskAndEndsByItself)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start();
+    if (HasFatalFailure()) return;
+    // The export writes "<name>.part" and then gives it its name: the pipe stands there.
+    const std::string folder = home / "data/brindlecot";
+    std::filesystem::create_directories(folder);
+    const std::string pipe = folder + "/lent.mid.part";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const ScreenShot before = still();
+    ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+    ASSERT_TRUE(mouse(kExportMidi));
+    ASSERT_TRUE(shown(before, kMidiKindOk)) << "the kind of file is asked";
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes([&] { mouse(kMidiKindOk); })) << "the file's name is asked";
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(changes([&] { xdotool("type lent"); })) << "a name typed";
+    ASSERT_TRUE(type("Return"));
+    EXPECT_TRUE(wait_for([&] { return now().at(kProgressBar.x, kProgressBar.y) == kProgressBarColour; }))
+        << "the progress box stands above the panels while the file waits";
+    shot("editor_dialogs_progress_box.png");
+    // The disk answers: the file is read to its end, the export ends and the box with it.
+    reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string bytes;
+    EXPECT_TRUE(wait_for([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(reader, buffer, sizeof buffer)) > 0) bytes.append(buffer, (size_t)n);
+        return n == 0 && !bytes.empty();
+    })) << "the export writes its file";
+    ASSERT_GE(bytes.size(), 14u + 8u + 3u);
+    EXPECT_EQ(bytes.compare(0, 4, "MThd"), 0);
+    EXPECT_EQ(bytes.compare(bytes.size() - 3, 3, "\xFF\x2F\x00", 3), 0) << "the last track ends the file";
+    EXPECT_TRUE(back_to(before, "progress_box_ended")) << "the box ends by itself, the screen as it was";
+    key_reaches_the_score("after_the_progress_box");
 }
 
 }  // namespace
