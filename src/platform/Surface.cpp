@@ -126,6 +126,23 @@ void prepare(cairo_t* cr)
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
 }
 
+// A closed shape's outline through the centres of its pixels: straight sides, or cubic Bezier
+// curves through points[0] and points[3k] with the two points between as control points.
+void shape_path(cairo_t* cr, const Vertex* points, int32_t count, bool curved)
+{
+    cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+    for (int32_t i = 1; i < count; ++i) {
+        if (curved && i + 2 < count) {
+            cairo_curve_to(cr, points[i].x + 0.5, points[i].y + 0.5, points[i + 1].x + 0.5, points[i + 1].y + 0.5,
+                           points[i + 2].x + 0.5, points[i + 2].y + 0.5);
+            i += 2;
+        } else if (!curved) {
+            cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+        }
+    }
+    cairo_close_path(cr);
+}
+
 }  // namespace
 
 // Opaque memory taken as ARGB stays opaque through every operation (as RGB its top byte would
@@ -542,29 +559,24 @@ void Surface::curved_polygon(const Vertex* points, int32_t count)
 void Surface::closed_shape(const Vertex* points, int32_t count, bool curved)
 {
     log(DrawnOp::Kind::polygon, {points, points + count}, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
+    const ShapePaint paint{brush_.kind != Brush::Kind::none, pen_.style != Pen::Style::none, std::max(1, pen_.width)};
+    const bool one_colour = (!paint.filled || brush_.kind == Brush::Kind::solid) &&
+        (!paint.outlined || pen_.style == Pen::Style::solid) &&
+        (!paint.filled || !paint.outlined || brush_.color == pen_.color);
+    if (queues() && one_colour) {
+        hold_shape(points, count, curved, paint, paint.filled ? brush_.color : pen_.color);
+        return;
+    }
     render(around(points, count, pen_.width), [&] {
-        auto path = [&] {
-            cairo_move_to(cr_, points[0].x + 0.5, points[0].y + 0.5);
-            for (int32_t i = 1; i < count; ++i) {
-                if (curved && i + 2 < count) {
-                    cairo_curve_to(cr_, points[i].x + 0.5, points[i].y + 0.5, points[i + 1].x + 0.5,
-                                   points[i + 1].y + 0.5, points[i + 2].x + 0.5, points[i + 2].y + 0.5);
-                    i += 2;
-                } else if (!curved) {
-                    cairo_line_to(cr_, points[i].x + 0.5, points[i].y + 0.5);
-                }
-            }
-            cairo_close_path(cr_);
-        };
-        if (brush_.kind != Brush::Kind::none) {
+        if (paint.filled) {
             set_brush_source();
-            path();
+            shape_path(cr_, points, count, curved);
             cairo_fill(cr_);
         }
-        if (pen_.style != Pen::Style::none) {
+        if (paint.outlined) {
             set_source(pen_.color);
             set_line_style(pen_.width > 1);
-            path();
+            shape_path(cr_, points, count, curved);
             cairo_stroke(cr_);
         }
     });
@@ -779,7 +791,25 @@ bool Surface::holds_other_color(int32_t rgb) const
 {
     const HeldLines* held = held_lines(cr_);
     return (held && !held->lines.empty() && held->pen.color != rgb) || (!queued_.empty() && queued_color_ != rgb) ||
-        (!held_glyphs_.empty() && held_glyph_color_ != rgb);
+        (!held_glyphs_.empty() && held_glyph_color_ != rgb) || (!held_shapes_.empty() && held_shape_color_ != rgb);
+}
+
+void Surface::hold_shape(const Vertex* points, int32_t count, bool curved, const ShapePaint& paint, int32_t rgb)
+{
+    if (holds_other_color(rgb)) send_queued();
+    held_shape_color_ = rgb;
+    // A curve stays inside its control points; the outline reaches half its pen further.
+    held_shapes_.push_back({{points, points + count}, curved, paint, around(points, count, paint.pen_width)});
+}
+
+size_t shapes_in_one_path(const std::vector<HeldShape>& shapes, size_t first)
+{
+    size_t end = first;
+    while (end < shapes.size() && shapes[end].paint == shapes[first].paint &&
+           std::none_of(shapes.begin() + (ptrdiff_t)first, shapes.begin() + (ptrdiff_t)end,
+                        [&](const HeldShape& s) { return overlap(s.bounds, shapes[end].bounds); }))
+        ++end;
+    return end - first;
 }
 
 void Surface::hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs)
@@ -877,6 +907,7 @@ void Surface::send_queued() const
         }
         held_glyphs_.clear();
     }
+    send_held_shapes();
     HeldLines* held = held_lines(cr_);
     if (held && !held->lines.empty()) {
         set_rgb(cr_, held->pen.color);
@@ -891,6 +922,35 @@ void Surface::send_queued() const
         cairo_stroke(cr_);
         held->lines.clear();
     }
+}
+
+// The held shapes, as few paths as can be, each filled alternately and then outlined as
+// closed_shape paints a shape on its own.
+void Surface::send_held_shapes() const
+{
+    if (held_shapes_.empty()) return;
+    set_rgb(cr_, held_shape_color_);
+    for (size_t first = 0; first < held_shapes_.size();) {
+        const size_t count = shapes_in_one_path(held_shapes_, first);
+        const ShapePaint& paint = held_shapes_[first].paint;
+        auto path = [&] {
+            for (size_t i = first; i < first + count; ++i) {
+                const HeldShape& s = held_shapes_[i];
+                shape_path(cr_, s.points.data(), (int32_t)s.points.size(), s.curved);
+            }
+        };
+        if (paint.filled) {
+            path();
+            cairo_fill(cr_);
+        }
+        if (paint.outlined) {
+            apply_line_style(cr_, {held_shape_color_, paint.pen_width, Pen::Style::solid}, paint.pen_width > 1, false);
+            path();
+            cairo_stroke(cr_);
+        }
+        first += count;
+    }
+    held_shapes_.clear();
 }
 
 }  // namespace platform

@@ -85,6 +85,31 @@ enum class TextAlign {
     right_bottom,  // the point is the bottom of its cell
 };
 
+// How a closed shape is painted: its inside filled, its outline stroked with a pen that wide.
+struct ShapePaint {
+    bool filled = false;
+    bool outlined = false;
+    int32_t pen_width = 1;
+
+    bool operator==(const ShapePaint& o) const
+    {
+        return filled == o.filled && outlined == o.outlined && pen_width == o.pen_width;
+    }
+};
+
+// A closed shape held back on a printed page, in the held colour (see Surface::send_queued).
+struct HeldShape {
+    std::vector<Vertex> points;
+    bool curved = false;
+    ShapePaint paint;
+    Box bounds;  // the pixels its fill and outline may reach
+};
+
+// How many shapes from `first` on go out as one path: those painted alike, as long as none
+// reaches into another of them (the shapes are filled alternately, so where two shapes of one
+// path met the fill would be taken away).
+size_t shapes_in_one_path(const std::vector<HeldShape>& shapes, size_t first);
+
 enum class CopyMode { plain, inverted };
 
 class Surface {
@@ -210,15 +235,18 @@ private:
                double ry);
     // On a printed page, solid boxes of one colour drawn one after another go out as one fill
     // (the PDF backend weighs every operation against all those before it on the page), and the
-    // glyphs of that colour drawn meanwhile as one text object per font: `queue_box` holds a box
-    // back, `send_queued` fills what is held and shows the held glyphs, before anything else is
-    // drawn, clipped, read or finished. Things of one colour cover the page alike in whichever
-    // order they are drawn.
+    // glyphs and closed shapes of that colour drawn meanwhile as one text object per font and as
+    // few paths as can be: `queue_box` holds a box back, `send_queued` fills what is held and
+    // shows the held glyphs, before anything else is drawn, clipped, read or finished. Things of
+    // one colour cover the page alike in whichever order they are drawn.
     void queue_box(const Box& box, int32_t rgb);
     void send_queued() const;
     bool queues() const { return kind_ == Kind::page && paint_ == Paint::normal; }
     // Whether boxes, lines or glyphs of another colour than `rgb` are held.
     bool holds_other_color(int32_t rgb) const;
+    void send_held_shapes() const;
+    // Holds a closed shape of one colour (see send_queued).
+    void hold_shape(const Vertex* points, int32_t count, bool curved, const ShapePaint& paint, int32_t rgb);
     // Holds glyphs of the text colour drawn with `font` (see send_queued).
     void hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs);
     // Whether a line of the pen from `from` goes on from where the held slanted lines end.
@@ -255,6 +283,9 @@ private:
     };
     mutable std::vector<HeldGlyphs> held_glyphs_;
     int32_t held_glyph_color_ = 0;
+    // Closed shapes held on a printed page (beams, ties), all in one colour.
+    mutable std::vector<HeldShape> held_shapes_;
+    int32_t held_shape_color_ = 0;
 };
 
 }  // namespace platform

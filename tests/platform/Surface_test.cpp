@@ -682,3 +682,179 @@ TEST(Surface, APrintedPageDrawsARowOnceAndTheGlyphsOfAFontTogether)
     EXPECT_EQ(occurrences(thick, " rectangle"), 1);
     EXPECT_EQ(occurrences(thick, " m "), 0);
 }
+
+namespace {
+
+// How a printed page over a picture handed its drawing to the backend, and the picture it made.
+struct PaperRun {
+    int fills = 0;
+    int strokes = 0;
+    int differences = -1;  // pixels that differ from a picture drawn alike
+};
+
+// Draws on a printed page over a white picture, counting the fills and strokes its backend gets,
+// and on a picture; returns the counts and how many pixels of the two pictures differ.
+PaperRun on_paper_and_picture(int32_t w, int32_t h, const std::function<void(Surface&)>& draw)
+{
+    PaperRun run;
+    cairo_surface_t* paper = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* observer = cairo_surface_create_observer(paper, CAIRO_SURFACE_OBSERVER_NORMAL);
+    auto count = [](cairo_surface_t*, cairo_surface_t*, void* data) { ++*static_cast<int*>(data); };
+    cairo_surface_observer_add_fill_callback(observer, count, &run.fills);
+    cairo_surface_observer_add_stroke_callback(observer, count, &run.strokes);
+    cairo_t* cr = cairo_create(observer);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    run.fills = 0;
+    {
+        std::unique_ptr<Surface> page = Surface::over_page(cr, w, h, 1.0);
+        if (page) draw(*page);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(observer);
+    std::unique_ptr<Surface> picture = white(w, h);
+    draw(*picture);
+    picture->flush();
+    cairo_surface_flush(paper);
+    const unsigned char* data = cairo_image_surface_get_data(paper);
+    const int stride = cairo_image_surface_get_stride(paper);
+    run.differences = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+            const int32_t rgb = (int32_t)(((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16));
+            run.differences += rgb != picture->pixel(x, y);
+        }
+    cairo_surface_destroy(observer);
+    cairo_surface_destroy(paper);
+    return run;
+}
+
+// A beam as the score draws it: a slanted band of four corners, `dx` along.
+void beam(Surface& s, int32_t x, int32_t y, int32_t dx = 30)
+{
+    const Vertex corners[] = {{x, y}, {x + dx, y - 6}, {x + dx, y - 2}, {x, y + 4}};
+    s.polygon(corners, 4);
+}
+
+// A tie as the score draws it: two curves, one over the other, closed into a crescent.
+void tie(Surface& s, int32_t x, int32_t y)
+{
+    const Vertex outline[] = {{x, y},          {x + 10, y - 8}, {x + 30, y - 8}, {x + 40, y},
+                              {x + 30, y - 5}, {x + 10, y - 5}, {x, y}};
+    s.curved_polygon(outline, 7);
+}
+
+void paint_shapes(Surface& s, int32_t fill, int32_t outline)
+{
+    s.set_brush({fill, Brush::Kind::solid});
+    s.set_pen({outline, 1, Pen::Style::solid});
+}
+
+}  // namespace
+
+// A score's beams and ties are closed shapes of one colour, drawn among its lines and glyphs.
+// A printed page hands its backend the shapes of one colour together, as few paths as can be
+// (a path is filled alternately, so shapes that reach into one another go out in separate
+// paths), and paints what a picture gets from the same drawing.
+TEST(Surface, APrintedPagePaintsTheShapesOfOneColourAsFewPaths)
+{
+    const struct {
+        const char* name;
+        std::function<void(Surface&)> draw;
+        int fills, strokes;
+    } cases[] = {
+        {"six beams apart with a line between each",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             for (int32_t i = 0; i < 6; ++i) {
+                 beam(s, 10 + 40 * (i % 3), 20 + 30 * (i / 3));
+                 s.fill({10, 70 + 2 * i, 200, 71 + 2 * i}, kBlack);
+             }
+         },
+         1, 2},  // the six beams' fill and outline as one path; the lines as one stroke
+        {"ties and beams apart",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             for (int32_t i = 0; i < 3; ++i) {
+                 tie(s, 10 + 60 * i, 30);
+                 beam(s, 20 + 60 * i, 60);
+             }
+         },
+         1, 1},
+        {"two beams that cross, a third apart",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             beam(s, 10, 30);
+             const Vertex crossing[] = {{10, 20}, {40, 34}, {40, 38}, {10, 24}};
+             s.polygon(crossing, 4);
+             beam(s, 100, 30);
+         },
+         2, 2},
+        {"a self-crossing shape and a beam",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             const Vertex bow[] = {{10, 10}, {50, 50}, {50, 10}, {10, 50}};
+             s.polygon(bow, 4);
+             beam(s, 100, 30);
+         },
+         1, 1},
+        {"a red beam between black ones",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             beam(s, 10, 30);
+             paint_shapes(s, kRed, kRed);
+             beam(s, 60, 30);
+             paint_shapes(s, kBlack, kBlack);
+             beam(s, 110, 30);
+         },
+         3, 3},
+        {"filled without an outline",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kBlack);
+             s.set_pen({kBlack, 1, Pen::Style::none});
+             for (int32_t i = 0; i < 4; ++i) beam(s, 10 + 40 * i, 30);
+         },
+         1, 0},
+        {"outlined in another colour than the fill",
+         [](Surface& s) {
+             paint_shapes(s, kBlack, kRed);
+             for (int32_t i = 0; i < 3; ++i) beam(s, 10 + 40 * i, 30);
+         },
+         3, 3},
+    };
+    for (const auto& c : cases) {
+        const PaperRun run = on_paper_and_picture(220, 90, c.draw);
+        EXPECT_EQ(run.fills, c.fills) << c.name;
+        EXPECT_EQ(run.strokes, c.strokes) << c.name;
+        EXPECT_EQ(run.differences, 0) << c.name;
+    }
+}
+
+// Shapes go out in one path while they are painted alike and none reaches into another.
+TEST(Surface, ShapesGoOutInOnePathWhilePaintedAlikeAndApart)
+{
+    using platform::HeldShape;
+    using platform::ShapePaint;
+    const ShapePaint outlined{true, true, 1}, filled{true, false, 1}, wide{true, true, 3};
+    auto shape = [](int32_t left, const ShapePaint& paint) {
+        HeldShape s;
+        s.paint = paint;
+        s.bounds = {left, 0, left + 10, 10};
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::vector<HeldShape> shapes;
+        size_t first, count;
+    } cases[] = {
+        {"three apart", {shape(0, outlined), shape(20, outlined), shape(40, outlined)}, 0, 3},
+        {"the third meets the first", {shape(0, outlined), shape(20, outlined), shape(5, outlined)}, 0, 2},
+        {"touching edges do not meet", {shape(0, outlined), shape(10, outlined)}, 0, 2},
+        {"painted otherwise", {shape(0, outlined), shape(20, filled), shape(40, outlined)}, 0, 1},
+        {"another pen width", {shape(0, outlined), shape(20, wide)}, 0, 1},
+        {"from the second on", {shape(0, outlined), shape(5, outlined), shape(40, outlined)}, 1, 2},
+        {"the last alone", {shape(0, outlined), shape(5, outlined)}, 1, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::shapes_in_one_path(c.shapes, c.first), c.count) << c.name;
+}
