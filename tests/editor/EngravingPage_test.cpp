@@ -25,6 +25,8 @@
 #include "layout/PageFitting.h"
 #include "layout/PageLayout.h"
 #include "platform/Font.h"
+#include "platform/PdfInfo.h"
+#include "platform/PrintJob.h"
 #include "score/CLyrics.h"
 #include "score/CSymbol.h"
 
@@ -55,6 +57,100 @@ TEST_F(EngravingPage, PagesOfTheTestPieceAsPictures)
         picture->flush();
         const std::string png = drawing_test::output_file("engraving_page_" + std::to_string(page) + ".png");
         EXPECT_TRUE(picture->write_png(png)) << png;
+    }
+}
+
+namespace {
+
+// Pixels of the grey picture `pixels` (`width` a row) in which ink is wanted or allowed.
+constexpr unsigned char kInk = 96, kSomeInk = 224;
+
+// Of the inked pixels of `a`, those with nothing inked in `b` at or around them (a pixel each
+// way leaves room for the edges that antialiasing shades otherwise).
+int inked_alone(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int32_t width, int32_t height)
+{
+    int alone = 0;
+    for (int32_t y = 1; y + 1 < height; y++)
+        for (int32_t x = 1; x + 1 < width; x++) {
+            if (a[(size_t)(y * width + x)] > kInk) continue;
+            bool near = false;
+            for (int32_t dy = -1; dy <= 1 && !near; dy++)
+                for (int32_t dx = -1; dx <= 1 && !near; dx++) near = b[(size_t)((y + dy) * width + x + dx)] <= kSomeInk;
+            alone += !near;
+        }
+    return alone;
+}
+
+// The grey levels of a picture, `width` by `height` from its top-left corner.
+std::vector<unsigned char> grey_levels(cairo_surface_t* picture, int32_t width, int32_t height)
+{
+    std::vector<unsigned char> grey((size_t)(width * height), 255);
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+            grey[(size_t)(y * width + x)] = (unsigned char)((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+        }
+    return grey;
+}
+
+}  // namespace
+
+// The pages printed to a PDF file look like the pages drawn as pictures: a printed page hands
+// its lines, glyphs and shapes of one colour to the PDF backend together and in another order
+// than drawn, and nothing may be lost, added or moved on the way. Both at 150 dots per inch,
+// the PDF read back by a PDF reader: every inked pixel of either has ink at or beside it in the
+// other. The pages are written as PNG pictures to look at.
+TEST_F(EngravingPage, ThePrintedPagesLookLikeThePagesDrawn)
+{
+    EngravingScore score(&panel);
+    const short pages = score.d->tot_pag;
+    ASSERT_GE(pages, 2);
+    platform::PageSetup setup;
+    setup.dots_per_inch = 150;
+    const std::string pdf = drawing_test::output_file("engraving_printed.pdf");
+    {
+        std::unique_ptr<platform::PrintJob> job = platform::PrintJob::start(setup, pdf);
+        ASSERT_NE(job, nullptr);
+        for (short page = 1; page <= pages; page++) {
+            CPrinter printer;
+            printer.dc = job->begin_page();
+            ASSERT_NE(printer.dc, nullptr);
+            cur_drawing_page = page;
+            dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+            printer.dc = nullptr;
+            ASSERT_TRUE(job->end_page());
+        }
+        ASSERT_TRUE(job->finish());
+    }
+    for (short page = 1; page <= pages; page++) {
+        std::unique_ptr<Surface> drawn =
+            Surface::create_image((int32_t)(595 * kDotsPerUnit), (int32_t)(842 * kDotsPerUnit));
+        CPrinter printer;
+        printer.dc = drawn.get();
+        cur_drawing_page = page;
+        dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
+        printer.dc = nullptr;
+        const std::string drawn_png = drawing_test::output_file("engraving_drawn_" + std::to_string(page) + ".png");
+        ASSERT_TRUE(drawn->write_png(drawn_png));
+        const std::string printed = drawing_test::output_file("engraving_printed_" + std::to_string(page));
+        pdf_test::run("pdftoppm -r 150 -singlefile -png -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                      " '" + pdf + "' '" + printed + "'");
+        cairo_surface_t* read = cairo_image_surface_create_from_png((printed + ".png").c_str());
+        cairo_surface_t* mine = cairo_image_surface_create_from_png(drawn_png.c_str());
+        ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS) << "pdftoppm (poppler-utils) reads " << pdf;
+        const int32_t width = std::min(cairo_image_surface_get_width(read), cairo_image_surface_get_width(mine));
+        const int32_t height = std::min(cairo_image_surface_get_height(read), cairo_image_surface_get_height(mine));
+        const std::vector<unsigned char> on_paper = grey_levels(read, width, height);
+        const std::vector<unsigned char> on_screen = grey_levels(mine, width, height);
+        EXPECT_GT(std::count_if(on_paper.begin(), on_paper.end(), [](unsigned char g) { return g <= kInk; }), 20000)
+            << "page " << page;
+        EXPECT_EQ(inked_alone(on_paper, on_screen, width, height), 0) << "page " << page << ": ink only on paper";
+        EXPECT_EQ(inked_alone(on_screen, on_paper, width, height), 0) << "page " << page << ": ink only drawn";
+        cairo_surface_destroy(read);
+        cairo_surface_destroy(mine);
     }
 }
 
