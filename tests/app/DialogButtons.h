@@ -2,6 +2,7 @@
 // Whether a dialog's button is drawn at a point of a screenshot of the program on X, the mouse
 // of the X server, and the files a dialog wrote.
 
+#include "platform/XClient.h"
 #include "support/ProgramOnX.h"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ inline bool xdotool_on(const std::string& display, const std::string& arguments)
 // The mouse moved to a point of the screen and its left button clicked there.
 inline bool mouse_click_on(const std::string& display, At p)
 {
-    return xdotool_on(display, "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+    return pointer_click_at(display, p.x, p.y);
 }
 
 // The first file under `folder` whose name ends with `suffix` ("" when there is none).

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -221,6 +222,57 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
             EXPECT_EQ(m.character, c.character) << c.keys;
             EXPECT_EQ((m.modifiers & ModShift) != 0, c.shift) << c.keys;
         }
+    }
+}
+
+// How long a click through xdotool may take: a second or two on a busy machine, where xdotool's
+// wait for a pointer move that never comes gives up only after some fifteen seconds.
+constexpr std::chrono::seconds kClickWithoutWaiting{8};
+
+// A click of the X server's mouse reaches the window at the point the pointer was moved to and
+// comes back at once, whether the pointer moves there or already rests there (a second click on
+// the same button, say).
+TEST_F(X11Display, APointerClickLandsWhereThePointerMovesAndComesBackAtOnce)
+{
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    WindowManager& wm = *window_manager;
+    ASSERT_TRUE(wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
+    WindowOptions options;
+    options.class_name = "Frame";
+    options.style = StyleCaption | StyleMaximized | StyleVisible;
+    const WindowId frame = wm.create_window(options);
+    ASSERT_NE(frame, 0u);
+    wm.activate_window(frame);
+    wm.set_timer(frame, 1, 20);  // keeps the loop turning while the server answers
+    ASSERT_TRUE(pump_until(wm, [&] { return x11->mapped(); }));
+    struct Case {
+        const char* what;
+        Point at;  // on the screen
+    };
+    const Case cases[] = {
+        {"the pointer moved to the point", {200, 150}},
+        {"the pointer resting on the point", {200, 150}},
+        {"the pointer moved on", {320, 260}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pointer_click_at(server.display(), c.at.x, c.at.y));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        EXPECT_LT(took.count(), std::chrono::milliseconds(kClickWithoutWaiting).count()) << "ms for the click";
+        ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::ButtonUp, frame); }));
+        const Point client = wm.screen_to_client(frame, c.at);
+        int presses = 0;
+        for (const Message& m : g_log) {
+            if (m.kind != MessageKind::ButtonDown) continue;
+            presses++;
+            EXPECT_EQ(m.button, ButtonLeft);
+            EXPECT_EQ(m.x, client.x);
+            EXPECT_EQ(m.y, client.y);
+        }
+        EXPECT_EQ(presses, 1);
     }
 }
 

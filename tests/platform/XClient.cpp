@@ -1,6 +1,10 @@
 #include "XClient.h"
 
+#include "XvfbServer.h"
+
 #include <X11/Xlib.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -36,6 +40,15 @@ bool send_x_click(const std::string& display, unsigned long window, int x, int y
 {
     return send(display, window, button_event(ButtonPress, x, y), ButtonPressMask) &&
         send(display, window, button_event(ButtonRelease, x, y), ButtonReleaseMask);
+}
+
+bool pointer_click_at(const std::string& display, int x, int y)
+{
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    if (xdotool.empty()) return false;
+    const std::string command =
+        "DISPLAY=" + display + " " + xdotool + " mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    return std::system(command.c_str()) == 0;
 }
 
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps)

@@ -19,6 +19,12 @@ bool query_x_pointer(const std::string& display, unsigned long window, int* x, i
 // Covers the whole screen with another program's window for a moment and takes it away: every
 // window under it is exposed and draws its whole picture again.
 bool cover_x_screen(const std::string& display);
+// The X pointer moved to (x, y) of the screen and its left button pressed and released there
+// through the X server's test extension (xdotool), as a mouse does; false when xdotool is missing
+// or fails. The server takes one client's requests in order, so the press lands where the pointer
+// was moved to without waiting for the move to be seen: xdotool's wait for it never ends when the
+// pointer already rests there, and xdotool gives up only after some fifteen seconds.
+bool pointer_click_at(const std::string& display, int x, int y);
 
 #include <memory>
 

@@ -25,6 +25,7 @@
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/WindowManager.h"
+#include "platform/XClient.h"
 #include "platform/XvfbServer.h"
 #include "support/WaitUntil.h"
 
@@ -400,12 +401,8 @@ protected:
     // xdotool is missing or fails.
     bool pointer_click(int x, int y) const
     {
-        const std::string xdotool = XvfbServer::find_program("xdotool");
-        if (xdotool.empty()) return false;
         const XWindow w = top_window();
-        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " mousemove --sync " +
-            std::to_string(w.x + x) + " " + std::to_string(w.y + y) + " click 1";
-        return std::system(command.c_str()) == 0;
+        return pointer_click_at(server.display(), w.x + x, w.y + y);
     }
     // The path of the file named `filename` somewhere under the home folder, or "".
     std::string find_in_home(const std::string& filename) const
