@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/XClient.h"
 #include "platform/XvfbServer.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
@@ -97,12 +98,7 @@ protected:
     }
     // A click of the mouse itself: the X pointer moved to (x, y) of the screen, its button
     // pressed and released there.
-    bool mouse_click(std::pair<int, int> p) const
-    {
-        const std::string command = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool") +
-            " mousemove --sync " + std::to_string(p.first) + " " + std::to_string(p.second) + " click 1";
-        return std::system(command.c_str()) == 0;
-    }
+    bool mouse_click(std::pair<int, int> p) const { return pointer_click_at(server.display(), p.first, p.second); }
     pid_t program = 0;
 };
 
