@@ -18,6 +18,7 @@
 #include "score/Piste.h"
 #include "score/StructureSlots.h"
 #include "score/Synthe.h"
+#include "score/ValueRanges.h"
 
 namespace {
 
@@ -275,11 +276,18 @@ template <class T> void remove_items(CMeasure* m)
         }
 }
 
-void Importer::time_signature(short s, int nn, int dd)
+// The beat of a file's time signature whose denominator is 2 to the power `dd`, in ticks; an
+// unknown power stands for the quarter note.
+short signature_beat(int dd)
 {
     static const short denominators[] = {1, 2, 4, 8, 16, 32};
-    short denom = dd >= 0 && dd <= 5 ? denominators[dd] : 4;
-    short beat = (short)(1920 / denom);
+    return (short)(1920 / (dd >= 0 && dd <= 5 ? denominators[dd] : 4));
+}
+
+void Importer::time_signature(short s, int nn, int dd)
+{
+    const short beat = signature_beat(dd);
+    const short denom = (short)(1920 / beat);
     cur_length = beat * nn;
     CTimeSig* sig = new CTimeSig;
     sig->x = 10;
@@ -432,7 +440,8 @@ void Importer::read_track(short t, SmfBytes b)
             b.skip(length);
             if (type == 0x58) {
                 int nn = meta.byte(), dd = meta.byte();
-                if (!meta.past_end && nn > 0) time_signature(s, nn, dd);  // 0 beats: ignored
+                // 0 beats, or a measure longer than a score keeps: ignored.
+                if (!meta.past_end && time_signature_kept(nn, dd)) time_signature(s, nn, dd);
             } else if (type == 0x59) {
                 int sf = (signed char)meta.byte(), mi = meta.byte();
                 if (!meta.past_end && sf >= -7 && sf <= 7) key_signature(s, sf, mi);
@@ -492,6 +501,11 @@ void Importer::read_track(short t, SmfBytes b)
 }
 
 }  // namespace
+
+bool time_signature_kept(int nn, int dd)
+{
+    return nn > 0 && (int32_t)nn * signature_beat(dd) <= longest_measure;
+}
 
 short bank_of_track(Synthe* syn, short lsb, short msb)
 {

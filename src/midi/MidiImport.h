@@ -48,6 +48,10 @@ int32_t tempo_event_us(const unsigned char bytes[4]);
 // first note: a bank select the track leaves out is the bank a synthesizer starts in, 0, so a
 // track without one plays the synthesizer's first bank and keeps its instrument. 0 when the
 // synthesizer has no such bank.
+// Whether a file's time signature of `nn` beats whose denominator is 2 to the power `dd` is
+// taken: it has beats, and its measure is no longer than a score keeps (a longer one would not
+// read back from the saved score as it was written).
+bool time_signature_kept(int nn, int dd);
 struct Synthe;
 short bank_of_track(Synthe* syn, short lsb, short msb);
 // The bank select an instrument keeps as the track gave it (MSB * 128 + LSB, a part left out

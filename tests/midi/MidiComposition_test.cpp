@@ -437,6 +437,24 @@ std::string saved_bytes(Document* d, const std::string& path)
     return bytes_of(path);
 }
 
+// Saves the open score, reads the file back and saves that again: the two files' bytes are the
+// same, or the first place where they differ is told.
+void expect_same_after_a_reload(TempFolder& folder)
+{
+    Document* opened = doc;
+    const std::string first = saved_bytes(opened, folder / "first.bcc");
+    ASSERT_FALSE(first.empty());
+    destroy_document(opened);
+    doc = creer_document((folder / "first.bcc").c_str(), "first.bcc");
+    ASSERT_EQ(ouvrir_document_texte(doc), 1);
+    const std::string second = saved_bytes(doc, folder / "second.bcc");
+    if (first == second) return;
+    size_t at = 0;
+    while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
+    ADD_FAILURE() << "differs at byte " << at << ": \"" << first.substr(at > 80 ? at - 80 : 0, 160) << "\" against \""
+                  << second.substr(at > 80 ? at - 80 : 0, 160) << "\"";
+}
+
 // Every MIDI file the program ships (the theme bank and the styles) opens as a score that,
 // saved, read back and saved again, writes the same bytes: what the import made is what the
 // file keeps.
@@ -460,19 +478,43 @@ TEST_F(MidiComposition, EveryShippedMidiFileSavesTheSameAfterAReload)
         if (doc != before) destroy_document(doc);
         doc = before;
         if (!load_midi_document(path.c_str())) continue;  // a style's file that holds no music
-        Document* opened = doc;
-        const std::string first = saved_bytes(opened, folder / "first.bcc");
-        ASSERT_FALSE(first.empty());
-        destroy_document(opened);
-        doc = creer_document((folder / "first.bcc").c_str(), "first.bcc");
-        ASSERT_EQ(ouvrir_document_texte(doc), 1);
-        const std::string second = saved_bytes(doc, folder / "second.bcc");
-        if (first != second) {
-            size_t at = 0;
-            while (at < first.size() && at < second.size() && first[at] == second[at]) at++;
-            ADD_FAILURE() << "differs at byte " << at << ": \"" << first.substr(at > 80 ? at - 80 : 0, 160)
-                          << "\" against \"" << second.substr(at > 80 ? at - 80 : 0, 160) << "\"";
+        expect_same_after_a_reload(folder);
+    }
+}
+
+// Files made here whose import once wrote what did not read back the same: opened, saved, read
+// back and saved again, the same bytes; the score keeps what its measures can hold.
+TEST_F(MidiComposition, MadeFilesSaveTheSameAfterAReload)
+{
+    SmfTrack whole_notes_64, halves_80, quarters_140, eighths_255, second_measure;
+    const struct {
+        const char* what;
+        Bytes file;
+        int32_t first_length;  // the first measure's length once opened
+        int notes;
+    } cases[] = {
+        // Longer than a measure holds: the signature is left out, the notes stay.
+        {"64 whole notes", smf(0, 480, {whole_notes_64.time_sig(0, 64, 0).note(0, 0, 64, 480).end()}), 1920, 1},
+        {"80 half notes", smf(0, 480, {halves_80.time_sig(0, 80, 1).note(0, 0, 64, 480).end()}), 1920, 1},
+        {"140 quarter notes", smf(0, 480, {quarters_140.time_sig(0, 140, 2).note(0, 0, 64, 480).end()}), 1920, 1},
+        // The longest measures that are kept.
+        {"255 eighth notes", smf(0, 480, {eighths_255.time_sig(0, 255, 3).note(0, 0, 64, 480).end()}), 255 * 240, 1},
+        {"34 whole notes in the second measure",
+         smf(0, 480, {second_measure.note(0, 0, 64, 480).time_sig(1440, 34, 0).note(0, 0, 67, 480).end()}), 1920, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        ASSERT_EQ(load_midi_document(file(c.file).c_str()), 1);
+        EXPECT_EQ(mesure_maitre(doc, 1, 1)->length, c.first_length);
+        int notes = 0;
+        for (short column = 1; column <= columns(1); column++) {
+            CMeasure* m = mesure_maitre(doc, column, 1);
+            for (short i = 1; m && i <= m->total(); i++) notes += object_as<CNote>(m->get_item(i)) != nullptr;
         }
+        EXPECT_EQ(notes, c.notes);
+        expect_same_after_a_reload(folder);
     }
 }
 
