@@ -137,7 +137,8 @@ short clef_position(CClef* c)
 constexpr short TIED_FROM = 0x000A;  // both bits set: the note continues a tie
 constexpr short MIDI_CURRENT = 0x0002;  // a measure's flag: its MIDI values are worked out
 
-// The beat length of a denominator.
+}  // namespace
+
 short beat_length(short lower)
 {
     switch (lower) {
@@ -150,8 +151,6 @@ short beat_length(short lower)
     default: return 480;
     }
 }
-
-}  // namespace
 
 short nombre_colonnes()
 {

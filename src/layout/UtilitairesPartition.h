@@ -67,6 +67,8 @@ short find_first_pitch(short ma, short pa, short i);
 // keep theirs. Lengths are 32-bit: a 32/1 measure is 61440 ticks. The current extract's chord
 // progression then follows the new lengths.
 void maj_duree_mesures();
+// The beat of a time signature's denominator, in ticks (a quarter note for an unknown one).
+short beat_length(short lower);
 
 // 1 when the measure at (ma, pa) stands in a staff of a system of page p, else 0.
 short mesure_in_page(short ma, short pa, short p);

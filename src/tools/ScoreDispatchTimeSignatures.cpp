@@ -25,6 +25,7 @@
 #include "score/Signatures.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
+#include "score/ValueRanges.h"
 #include "tools/ToolContext.h"
 
 namespace {
@@ -99,7 +100,8 @@ short edit_temps_dialog(CTimeSig* ts, short* range, short* staff_only)
             CString text;
             if (CTextedit* t = d->te(2)) t->get_text(&text), std::snprintf(upper, sizeof upper, "%s", text.get());
             if (CTextedit* t = d->te(3)) t->get_text(&text), std::snprintf(lower, sizeof lower, "%s", text.get());
-            if (parse_time_terms(lower, low_terms) && parse_time_terms(upper, up_terms)) {
+            if (parse_time_terms(lower, low_terms) && parse_time_terms(upper, up_terms) &&
+                time_terms_fit(up_terms, low_terms)) {
                 accepted = 1;
                 break;
             }
@@ -146,6 +148,13 @@ bool parse_time_terms(const char* text, short terms[kTimeTerms])
     if (read[0] == 0) read[0] = 4;
     std::copy(read, read + kTimeTerms, terms);
     return true;
+}
+
+bool time_terms_fit(const short upper[kTimeTerms], const short lower[kTimeTerms])
+{
+    int32_t beats = 0;
+    for (short k = 0; k < kTimeTerms; k++) beats += upper[k];
+    return beats * beat_length(lower[0]) <= longest_measure;
 }
 
 std::string time_terms_text(const short terms[kTimeTerms])

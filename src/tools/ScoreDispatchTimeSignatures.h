@@ -27,6 +27,10 @@ constexpr short kTimeTextMax = 19;  // characters of a term text
 // blanks only, each term at most 100 and their sum at most 255; an empty text, or a first term of 0, gives 4. False (the
 // terms unchanged) when the text is refused.
 bool parse_time_terms(const char* text, short terms[kTimeTerms]);
+// Whether the measure of a time signature of these terms is no longer than a score keeps: the
+// sum of the numerator's terms, in beats of the first denominator term (a longer measure would
+// not read back from the saved score as it was written).
+bool time_terms_fit(const short upper[kTimeTerms], const short lower[kTimeTerms]);
 // The text of five terms: the first, then "+" and each later term that is not 0.
 std::string time_terms_text(const short terms[kTimeTerms]);
 

@@ -52,6 +52,22 @@ TEST(TimeTerms, TextsReadAsTermsOrAreRefused)
     }
 }
 
+// A measure longer than a score keeps is refused with the other bad terms.
+TEST(TimeTerms, AMeasureLongerThanAScoreKeepsIsRefused)
+{
+    const struct {
+        Terms upper, lower;
+        bool fits;
+    } cases[] = {
+        {{34}, {1}, true},      {{35}, {1}, false},      {{68}, {2}, true},           {{69}, {2}, false},
+        {{100, 36}, {4}, true}, {{100, 37}, {4}, false}, {{100, 100, 55}, {8}, true}, {{100, 100, 55}, {4, 8}, false},
+        {{3, 2, 2}, {8}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(time_terms_fit(c.upper.data(), c.lower.data()), c.fits)
+            << time_terms_text(c.upper.data()) << " / " << time_terms_text(c.lower.data());
+}
+
 // The dialog's answer: terms, range and staff flag; `accept` false cancels.
 struct DialogAnswer {
     Terms upper{4}, lower{4};
