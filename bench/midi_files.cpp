@@ -257,7 +257,7 @@ void BM_ExportLongTrack(benchmark::State& state)
 BENCHMARK(BM_ExportLongTrack)->Unit(benchmark::kMillisecond);
 
 // The same track at several lengths (notes; twice as many events; 9,600 and 32,000 notes are
-// 600 and 2,000 measures): the cost of an event stays the same however long the track. A
+// 600 and 2,000 measures; 5,000 to 40,000 notes double from one to the next): the cost of an event stays the same however long the track. A
 // track of 8,000 measures needs more measures than a score holds as staves of 7,997 events.
 void BM_ExportLongTrackByLength(benchmark::State& state)
 {
@@ -281,6 +281,7 @@ void BM_ExportLongTrackByLength(benchmark::State& state)
 BENCHMARK(BM_ExportLongTrackByLength)
     ->Arg(5000)
     ->Arg(9600)
+    ->Arg(10000)
     ->Arg(20000)
     ->Arg(32000)
     ->Arg(40000)

@@ -94,22 +94,27 @@ public:
         time = std::max<int32_t>(time, 0);
         latest = std::max(latest, time);
         if (length > 3) {
-            const unsigned char kept = (unsigned char)std::min(length, 16);
-            events.push_back({time, (uint32_t)longer.size(), kept, {0, 0, 0}});
-            longer.insert(longer.end(), data, data + kept);
+            // A longer event takes a slot of `longer`, whose number its three bytes hold.
+            const unsigned char kept = (unsigned char)std::min<int>(length, kSlot);
+            const uint32_t slot = (uint32_t)(longer.size() / kSlot);
+            if (slot > kLastSlot) return;  // past 16 million in a track: more than a score renders
+            events.push_back(
+                {time, kept, {(unsigned char)slot, (unsigned char)(slot >> 8), (unsigned char)(slot >> 16)}});
+            longer.resize(longer.size() + kSlot);
+            std::copy_n(data, kept, longer.end() - kSlot);
             return;
         }
         // A message: its bytes in the event (those past its length are never written).
         const unsigned char kept = (unsigned char)std::max(length, 0);
         events.push_back(
-            {time, 0, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
+            {time, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
     }
     void reserve(size_t count) { events.reserve(count); }
     void meta(int32_t time, int type, const unsigned char* data, int length)
     {
-        unsigned char b[16] = {0xFF, (unsigned char)type, (unsigned char)length};
-        std::memcpy(b + 3, data, (size_t)std::min(length, 13));
-        add(time, b, 3 + std::min(length, 13));
+        unsigned char b[kSlot] = {0xFF, (unsigned char)type, (unsigned char)length};
+        std::memcpy(b + 3, data, (size_t)std::min(length, kSlot - 3));
+        add(time, b, 3 + std::min(length, kSlot - 3));
     }
     void tempo(int32_t time, int32_t us)
     {
@@ -128,10 +133,10 @@ public:
         latest = 0;
         tempos = 0;
     }
-    // The body of the track's chunk, all but its end: the events at their own times (those of
-    // one time in the order they came). Of several tempos at one time only the last is
-    // written, where the first stood: it is the one that plays. A tempo at the start leads the
-    // track, before the head.
+    // The body of the track's chunk, all but its end, added to `out`: the events at their own
+    // times (those of one time in the order they came). Of several tempos at one time only the
+    // last is written, where the first stood: it is the one that plays. A tempo at the start
+    // leads the track, before the head.
     void body(Bytes& out, const Bytes& head)
     {
         auto earlier = [](const Out& a, const Out& b) { return a.time < b.time; };
@@ -147,8 +152,9 @@ public:
             size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
             last = events[i].time;
         }
-        out.resize(size);
-        unsigned char* at = out.data();
+        const size_t from = out.size();
+        out.resize(from + size);
+        unsigned char* at = out.data() + from;
         if (first) {
             *at++ = 0;
             at = std::copy_n(bytes(events[0]), events[0].length, at);
@@ -164,14 +170,21 @@ public:
     }
 
 private:
-    // One event: up to three bytes held in it, longer ones (the meta events) in `longer`.
+    // One event in eight bytes: up to three bytes held in it, longer ones (the meta events) in
+    // a slot of `longer`, its number in the three bytes.
     struct Out {
         int32_t time;
-        uint32_t at;
         unsigned char length;
         unsigned char data[3];
     };
-    const unsigned char* bytes(const Out& e) const { return e.length <= sizeof e.data ? e.data : longer.data() + e.at; }
+    static constexpr int kSlot = 16;  // the bytes of a longer event at most
+    static constexpr uint32_t kLastSlot = 0xFFFFFF;
+    static size_t slot_of(const Out& e) { return (size_t)e.data[0] | (size_t)e.data[1] << 8 | (size_t)e.data[2] << 16; }
+    unsigned char* longer_bytes(const Out& e) { return longer.data() + kSlot * slot_of(e); }
+    const unsigned char* bytes(const Out& e) const
+    {
+        return e.length <= sizeof e.data ? e.data : longer.data() + kSlot * slot_of(e);
+    }
     bool is_tempo(const Out& e) const { return e.length == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51; }
     // In time order: a tempo followed by another at its time takes that one's value, which
     // then goes.
@@ -183,7 +196,7 @@ private:
             const Out e = events[i];
             if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
             if (is_tempo(e) && tempo_at != SIZE_MAX) {
-                std::memcpy(longer.data() + events[tempo_at].at, bytes(e), e.length);
+                std::memcpy(longer_bytes(events[tempo_at]), bytes(e), e.length);
                 continue;
             }
             if (is_tempo(e)) tempo_at = kept;
@@ -196,6 +209,33 @@ private:
     int32_t latest = 0;
     int32_t tempos = 0;  // how many of the events are tempos
 };
+
+// A track's chunk in the file being made: where it starts, where its body ends (room for its
+// end follows) and the time of its last event.
+struct TrackChunk {
+    size_t at = 0, body_end = 0;
+    int32_t last = 0;
+};
+// The room left after a body: the delta time (four bytes at most) and the end of the track.
+constexpr size_t kTrackEndRoom = 4 + 3;
+
+// Writes each chunk's end, at `end`, and its length, and closes up the room its end did not take.
+void close_chunks(Bytes& file, const std::vector<TrackChunk>& chunks, int32_t end)
+{
+    size_t to = chunks.empty() ? file.size() : chunks[0].at;
+    for (const TrackChunk& c : chunks) {
+        const uint32_t to_end = (uint32_t)std::max(end - c.last, 0);
+        unsigned char* tail = put_var_len(file.data() + c.body_end, to_end);
+        static const unsigned char kEndOfTrack[3] = {0xFF, 0x2F, 0x00};
+        tail = std::copy_n(kEndOfTrack, 3, tail);
+        const size_t chunk_end = (size_t)(tail - file.data());
+        const uint32_t length = (uint32_t)(chunk_end - c.at - 8);
+        for (int i = 0; i < 4; i++) file[c.at + 4 + (size_t)i] = (unsigned char)(length >> (8 * (3 - i)));
+        if (to != c.at) std::memmove(file.data() + to, file.data() + c.at, chunk_end - c.at);
+        to += chunk_end - c.at;
+    }
+    file.resize(to);
+}
 
 constexpr short kCourtesyTime = 0x0002;  // a time signature's flag: a courtesy one
 constexpr short kCourtesyKey = 0x0001;  // a key's flag: a courtesy one
@@ -303,6 +343,15 @@ struct Exporter {
     {
         if (grid.empty()) make_grid();
         return lengths[(size_t)m];
+    }
+
+    // About the events the staves' tracks hold.
+    size_t events_expected() const
+    {
+        size_t n = 0;
+        for (short k = 1; k <= staves && k <= d->tot_piste; k++)
+            if (d->piste[k]) n += (size_t)d->piste[k]->tot;
+        return n;
     }
 
     // The first repeat of each column of staff 1 ([c], null for none), found once an export.
@@ -593,10 +642,11 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     put_be(file, (uint32_t)tracks, 2);
     put_be(file, 480, 2);
     // Every track ends where the longest ends: the tempo map lasts as long as the music. Each
-    // track's body is kept until that end is known.
+    // track's chunk is written into the file at once, with room for its end, which is closed
+    // once that end is known.
     TrackWriter writer;
-    std::vector<Bytes> bodies((size_t)tracks);
-    std::vector<int32_t> lasts((size_t)tracks);
+    std::vector<TrackChunk> chunks((size_t)tracks);
+    file.reserve(file.size() + (size_t)tracks * 64 + 4 * x.events_expected());
     int32_t end = 0;
     for (short t = 1; t <= tracks; t++) {
         int32_t track_end = 0;
@@ -604,22 +654,15 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
         writer.clear();
         x.track(t, writer, head, &track_end);
         end = std::max(end, track_end);
-        lasts[(size_t)t - 1] = writer.last_time();
-        writer.body(bodies[(size_t)t - 1], head);
+        TrackChunk& chunk = chunks[(size_t)t - 1];
+        chunk.last = writer.last_time();
+        chunk.at = file.size();
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+        writer.body(file, head);
+        chunk.body_end = file.size();
+        file.resize(file.size() + kTrackEndRoom);
     }
-    size_t size = file.size();
-    for (const Bytes& body : bodies) size += 8 + body.size() + 4 + 3;
-    file.reserve(size);
-    for (short t = 1; t <= tracks; t++) {
-        const Bytes& body = bodies[(size_t)t - 1];
-        const uint32_t to_end = (uint32_t)std::max(end - lasts[(size_t)t - 1], 0);
-        file.insert(file.end(), {'M', 'T', 'r', 'k'});
-        put_be(file, (uint32_t)(body.size() + var_len_size(to_end) + 3), 4);
-        file.insert(file.end(), body.begin(), body.end());
-        put_var_len(file, to_end);
-        file.insert(file.end(), {0xFF, 0x2F, 0x00});
-        Bytes().swap(bodies[(size_t)t - 1]);
-    }
+    close_chunks(file, chunks, end);
     std::free(d->tab_lyric);
     d->tab_lyric = x.own_lyrics;
     d->tot_lyric = x.own_lyric_count;

@@ -228,15 +228,24 @@ bool CScoreRender::any_solo(ColumnsDone* done)
 
 int32_t CScoreRender::track_offset(short first, short midi_file)
 {
-    if (midi_file == 0 || starts_of_ != doc) {
+    // An export's renders share their sums: each track's render would walk from the first column.
+    std::vector<int32_t>& starts = columns_done && midi_file ? columns_done->track_starts : column_starts_;
+    if (&starts == &column_starts_ && (midi_file == 0 || starts_of_ != doc)) {
         starts_of_ = midi_file ? doc : nullptr;
-        column_starts_.assign(2, 0);
+        column_starts_.clear();
     }
-    for (short c = (short)(column_starts_.size() - 1); c < first; c++) {
+    if (starts.empty()) starts.assign(2, 0);
+    for (short c = (short)(starts.size() - 1); c < first; c++) {
         CMeasure* m1 = mesure_maitre(doc, c, 1);
-        column_starts_.push_back(column_starts_.back() + (m1 ? m1->length : 0));
+        starts.push_back(starts.back() + (m1 ? m1->length : 0));
     }
-    return column_starts_[(size_t)first];
+    return starts[(size_t)first];
+}
+
+void CScoreRender::take_column(std::vector<CMeasure*>& into, short m, short staves)
+{
+    into.resize((size_t)staves + 1);
+    for (short p = 1; p <= staves; p++) into[(size_t)p] = mesure_maitre(doc, m, p);
 }
 
 void CScoreRender::convert(CMeasure* mp, short m, short p, ColumnsDone* done)
@@ -304,22 +313,33 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     fin_jeu = when;
     int32_t l1 = track_offset(first, midi_file);
     const bool solo = any_solo(done);
+    // The column's measures, each staff's looked up once; the next column's, once asked for.
+    short next_taken = 0;
     for (short m = first; m <= last; m++) {
         // The MIDI values first: a free-length measure takes its length from them.
         const bool made = done && done->made[(size_t)m];
         int32_t dm = made ? done->longest[(size_t)m] : 0;
+        if (!made) {
+            if (next_taken == m)
+                column_.swap(next_column_);
+            else
+                take_column(column_, m, staves);
+        }
         // The next column's measures are asked for while this one's are converted.
-        if (done && m < columns && done->made.size() > (size_t)m + 1 && !done->made[(size_t)m + 1])
-            for (short p = 1; p <= staves; p++) prefetch_object(mesure_maitre(doc, (short)(m + 1), p));
+        if (done && m < columns && done->made.size() > (size_t)m + 1 && !done->made[(size_t)m + 1]) {
+            take_column(next_column_, (short)(m + 1), staves);
+            next_taken = (short)(m + 1);
+            for (short p = 1; p <= staves; p++) prefetch_object(next_column_[(size_t)p]);
+        }
         for (short p = 1; p <= staves && !made; p++) {
-            CMeasure* mp = mesure_maitre(doc, m, p);
+            CMeasure* mp = column_[(size_t)p];
             if (!mp || (mp->flags & 0x03) == 0x03) continue;
             assigner_voix_mesure(m, p);
             convert(mp, m, p, done);
             verifier_tenues_notes(m, p);
         }
         for (short p = 1; p <= staves && !made; p++)
-            if (CMeasure* mp = mesure_maitre(doc, m, p)) dm = std::max(dm, mp->length);
+            if (CMeasure* mp = column_[(size_t)p]) dm = std::max(dm, mp->length);
         if (done) {
             done->made[(size_t)m] = 1;
             done->longest[(size_t)m] = dm;

@@ -99,6 +99,8 @@ public:
         // [p]: the clef and key in force along staff p, carried from column to column as the
         // columns are made in score order (nothing edits the score during an export).
         std::vector<EnVigueur> in_force;
+        // [c]: the tick column c starts at in the staves' own tracks, summed as far as asked.
+        std::vector<int32_t> track_starts;
         void cover(short c)
         {
             if ((size_t)c < made.size()) return;
@@ -184,9 +186,9 @@ private:
 
     // The tick at which column `first` begins in the staves' own tracks: the lengths of the
     // columns before it along staff 1. A render into a track (an export walks the columns one
-    // call at a time while nothing changes the score) keeps the sums it made, so each call adds
-    // only the columns it has not seen; a live render sums them again, as the score may have
-    // changed between two calls.
+    // call at a time while nothing changes the score) keeps the sums it made, in the export's
+    // `ColumnsDone` where it has one, so each call adds only the columns no render of the export
+    // has seen; a live render sums them again, as the score may have changed between two calls.
     int32_t track_offset(short first, short midi_file);
     // Whether an instrument of the document plays solo; an export's renders ask once.
     bool any_solo(ColumnsDone* done);
@@ -194,7 +196,11 @@ private:
     // is in force along the staff instead of looking back along it.
     void convert(CMeasure* mp, short m, short p, ColumnsDone* done);
 
+    // The measures of column m, [p] from 1, into `into`.
+    void take_column(std::vector<CMeasure*>& into, short m, short staves);
+
     short mode = 0;  // the `midi_file` of the call under way
+    std::vector<CMeasure*> column_, next_column_;  // the measures of a call's column and the next
     Piste* track = nullptr;
     TempoCurve tempo_curve;
     const Document* starts_of_ = nullptr;  // the document `column_starts_` describes
