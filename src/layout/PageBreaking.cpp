@@ -207,6 +207,8 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
     list->tot_sys = total;
     short staves = master()->tot_por;
     short c = 1;
+    // Every staff slot below this one holds a record: nothing is freed while the pages are made.
+    short taken_below = 1;
     for (short s = 1; s <= total; s++) {
         short n = tab->get(s);
         if (s < first || s > last) {  // kept as it stands: only its columns are counted
@@ -222,7 +224,7 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
         }
         list->sys[s] = id;
         for (short p = 1; p <= staves; p++) {
-            short q = nouvelle_portee(doc, n);
+            short q = nouvelle_portee_depuis(doc, n, taken_below);
             if (!q) {
                 for (short k = first; k <= s; k++) free_system(list->sys[k]);
                 std::free(list);
@@ -240,6 +242,7 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
                 }
             }
             doc->sys[id]->por[++doc->sys[id]->tot_por] = q;
+            taken_below = (short)(q + 1);
         }
         c = (short)(c + n);
     }

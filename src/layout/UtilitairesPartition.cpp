@@ -411,6 +411,13 @@ CNote* right_neighbour(CMeasure* m, short above, Fits fits, Place place = own_x)
 }
 
 // Where each note of `m` stands in the measure's order of time: the x of its chord's stem.
+bool holds_note(CMeasure* m)
+{
+    for (int i = 1; i <= m->total(); i++)
+        if (m->get_note_item((short)i)) return true;
+    return false;
+}
+
 std::map<const CNote*, short> stem_places(CMeasure* m)
 {
     std::map<const CNote*, short> out;
@@ -522,6 +529,9 @@ void verifier_tenues_notes(short ma, short pa)
     CMeasure* m = mesure_maitre(doc, ma, pa);
     if (!m || (m->flags & 0x0040)) return;
     m->flags |= 0x0040;
+    // A measure without a note (rests alone, as on the staves that continue a long part) has
+    // no tie to find and ends none of the next measure's.
+    if (!holds_note(m)) return;
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
     const std::vector<short> ends_here = tie_ends(m), ends_after = tie_ends(after);

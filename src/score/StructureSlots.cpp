@@ -34,23 +34,24 @@ template <class T> bool grow(T**& array, short& max, short step, short from)
     return true;
 }
 
-// The first null slot of 1..max, 0 when none.
-template <class T> short first_free(T** array, short max)
+// The first null slot of first..max, 0 when none.
+template <class T> short first_free(T** array, short max, short first = 1)
 {
-    for (int i = 1; i <= max; i++)
+    for (int i = std::max<short>(first, 1); i <= max; i++)
         if (!array[i]) return (short)i;
     return 0;
 }
 
-// Stores a new record in the first free slot of the array, growing it when full.
-template <class T> short store_record(T**& array, short& tot, short& max, short from, T* record)
+// Stores a new record in the first free slot of the array from slot `search` on, growing it
+// when full (slots `from`..max are kept).
+template <class T> short store_record(T**& array, short& tot, short& max, short from, T* record, short search = 1)
 {
     if (!record) return 0;
     if (tot >= max && !grow(array, max, 20, from)) {
         std::free(record);
         return 0;
     }
-    short slot = first_free(array, max);
+    short slot = first_free(array, max, search);
     if (!slot) {
         std::free(record);
         return 0;
@@ -99,7 +100,12 @@ short nouveau_systeme(Document* d, short n)
 
 short nouvelle_portee(Document* d, short n)
 {
-    return store_record(d->por, d->tot_por, d->max_por, 1, nouveau_portee(n));
+    return nouvelle_portee_depuis(d, n, 1);
+}
+
+short nouvelle_portee_depuis(Document* d, short n, short taken_below)
+{
+    return store_record(d->por, d->tot_por, d->max_por, 1, nouveau_portee(n), taken_below);
 }
 
 int32_t grown_measure_capacity(int32_t capacity, int32_t limit)

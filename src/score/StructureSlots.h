@@ -16,6 +16,9 @@ short nouveau_systeme(Document* d, short n);
 // Creates a staff record with room for n measures in the first free slot of `por`, growing the
 // array as `nouveau_systeme` does; returns its index, 0 on failure.
 short nouvelle_portee(Document* d, short n);
+// The same, the search starting at slot `taken_below`: a caller that adds many staves in a row,
+// freeing none, passes the slot after the last one it got, as every slot below it holds a record.
+short nouvelle_portee_depuis(Document* d, short n, short taken_below);
 // Reserves the first free measure slot, counted in `tot_mes` but left null for the caller to
 // fill before it reserves the next one; returns its index, 0 on failure.
 short nouvelle_mesure(Document* d);

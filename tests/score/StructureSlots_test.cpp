@@ -130,6 +130,40 @@ TEST(StructureGrowth, ANewStaffRecordTakesTheLowestFreeSlot)
     EXPECT_GT(d->max_por, full);
 }
 
+// A search from a given slot (every slot below it known to hold a record) takes the first free
+// slot from there on, as a search from slot 1 would.
+TEST(StructureGrowth, AStaffRecordSearchedFromASlotTakesTheFirstFreeOneFromThere)
+{
+    ScoreBuilder score(1, 1);
+    Document* d = score.d;
+    const short taken = d->tot_por;  // the score's own staff records, left alone
+    while (d->max_por < taken + 48) nouvelle_portee(d, 1);
+    while (d->tot_por < d->max_por) nouvelle_portee(d, 1);
+    struct Case {
+        std::vector<int> holes;
+        int from;  // the first slot searched, past the score's own
+    };
+    const std::vector<Case> cases = {
+        {{1}, 1}, {{5}, 5}, {{9, 30}, 2}, {{9, 30}, 9}, {{16}, 16}, {{24, 25}, 20}, {{40}, 40}, {{47}, 1},
+    };
+    for (const Case& c : cases) {
+        for (int h : c.holes) {
+            const short slot = (short)(taken + h);
+            std::free(d->por[slot]);
+            d->por[slot] = nullptr;
+            d->tot_por--;
+        }
+        const int lowest = *std::min_element(c.holes.begin(), c.holes.end());
+        EXPECT_EQ(nouvelle_portee_depuis(d, 1, (short)(taken + c.from)), taken + lowest) << "first hole " << lowest;
+        while (d->tot_por < d->max_por) nouvelle_portee(d, 1);
+    }
+    // Every slot taken: the array grows, and the search from past its old end finds the first
+    // new slot.
+    const short full = d->max_por;
+    EXPECT_EQ(nouvelle_portee_depuis(d, 1, (short)(full + 1)), full + 1);
+    EXPECT_GT(d->max_por, full);
+}
+
 TEST(StructureGrowth, TheMeasureArrayGrowsByAShareOfItselfUpToTheLimit)
 {
     struct Case {
