@@ -278,9 +278,14 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     if (staves == 0 || first > last) return track;
     ColumnsDone* done = columns_done;
     if (done) done->cover(last);
-    if (!done || done->started[(size_t)first] != when)
+    // The measures of the column being made, each staff's looked up once (`taken` the column).
+    short taken = 0;
+    if (!done || done->started[(size_t)first] != when) {
+        take_column(column_, first, staves);
+        taken = first;
         for (short p = 1; p <= staves; p++)
-            if (CMeasure* start = mesure_maitre(doc, first, p)) start->start_time = when;
+            if (CMeasure* start = column_[(size_t)p]) start->start_time = when;
+    }
     if (done) done->started[(size_t)first] = when;
     // Where a play starts, the effects in force are recorded, or given back after a jump.
     for (short p = 1; p <= staves && midi_file == 0; p++) {
@@ -313,17 +318,18 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     fin_jeu = when;
     int32_t l1 = track_offset(first, midi_file);
     const bool solo = any_solo(done);
-    // The column's measures, each staff's looked up once; the next column's, once asked for.
+    // The next column's measures, once asked for (`next_taken` the column).
     short next_taken = 0;
     for (short m = first; m <= last; m++) {
         // The MIDI values first: a free-length measure takes its length from them.
         const bool made = done && done->made[(size_t)m];
         int32_t dm = made ? done->longest[(size_t)m] : 0;
-        if (!made) {
+        if (!made && taken != m) {
             if (next_taken == m)
                 column_.swap(next_column_);
             else
                 take_column(column_, m, staves);
+            taken = m;
         }
         // The next column's measures are asked for while this one's are converted.
         if (done && m < columns && done->made.size() > (size_t)m + 1 && !done->made[(size_t)m + 1]) {
