@@ -32,6 +32,24 @@ class PlayOnX : public EditorFixture {
 protected:
     XvfbServer server{"1024x768x24"};
     TempFolder home;
+
+    // Saves the score made in the fixture as `name`, maximised, and starts the program's score
+    // editor on it with a program folder of its own that holds no MIDI port settings (the
+    // built-in synthesizer plays). The process's id, or a negative one when it did not start.
+    pid_t start_editor_on(Document* d, const char* name)
+    {
+        d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+        d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+        const std::string path = home / name;
+        if (save_to(d, path) != 1) return -1;
+        score.reset();
+        const std::string program_dir = home / "program";
+        std::filesystem::create_directories(program_dir);
+        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
+        return start_program_on_x(home, server.display(), program_dir, {"--editor", path});
+    }
 };
 
 // How many pixels of two screenshots of the same size differ.
@@ -64,17 +82,8 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     score->clef(1, 2, 2);
     d->tempo = 160;
     d->sub_doc[d->cur_sub_doc].tempo = 160;
-    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
-    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
-    const std::string path = home / "played.bcc";
-    ASSERT_EQ(save_to(d, path), 1);
-    score.reset();
-    const std::string program_dir = home / "program";
-    std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", path});
+    const pid_t pid = start_editor_on(d, "played.bcc");
+    ASSERT_GT(pid, 0);
     const std::string still = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_before.png";
     const std::string playing = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_playing.png";
     const std::string later = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_later.png";
@@ -193,17 +202,8 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
     score->clef(1, 2, 2);
     // Sixteen seconds: Space comes well before the end.
     d->tempo = d->sub_doc[d->cur_sub_doc].tempo = 60;
-    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
-    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
-    const std::string path = home / "short.bcc";
-    ASSERT_EQ(save_to(d, path), 1);
-    score.reset();
-    const std::string program_dir = home / "program";
-    std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
-                          std::filesystem::copy_options::recursive);
-    std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", path});
+    const pid_t pid = start_editor_on(d, "short.bcc");
+    ASSERT_GT(pid, 0);
     const std::string out = BRINDLECOT_TEST_OUTPUT;
     const std::string step = out + "/play_stop_step.png";
     const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");

@@ -77,7 +77,25 @@ TEST(DisplayChoice, SwitchesForceTheHeadlessDisplay)
     if (saved) setenv("BRINDLECOT_HEADLESS", saved, 1);
 }
 
-class X11Display : public XDisplayFixture {};
+class X11Display : public XDisplayFixture {
+protected:
+    // A maximised frame window that has the keyboard, shown on the server (0 when it could not
+    // be made); a timer keeps the loop turning while the server answers.
+    WindowId shown_frame()
+    {
+        WindowManager& wm = *window_manager;
+        if (!wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow})) return 0;
+        WindowOptions options;
+        options.class_name = "Frame";
+        options.style = StyleCaption | StyleMaximized | StyleVisible;
+        const WindowId frame = wm.create_window(options);
+        if (frame == 0) return 0;
+        wm.activate_window(frame);
+        wm.set_focus(frame);
+        wm.set_timer(frame, 1, 20);
+        return pump_until(wm, [&] { return x11->mapped(); }) ? frame : 0;
+    }
+};
 
 TEST_F(X11Display, FrameWindowTakesAnXClickAndKey)
 {
@@ -199,16 +217,8 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
     ASSERT_PROGRAM_INSTALLED("xdotool");
     WindowManager& wm = *window_manager;
     g_log.clear();
-    ASSERT_TRUE(wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
-    WindowOptions options;
-    options.class_name = "Frame";
-    options.style = StyleCaption | StyleMaximized | StyleVisible;
-    const WindowId frame = wm.create_window(options);
+    const WindowId frame = shown_frame();
     ASSERT_NE(frame, 0u);
-    wm.activate_window(frame);
-    wm.set_focus(frame);
-    wm.set_timer(frame, 1, 20);  // keeps the loop turning while the server answers
-    ASSERT_TRUE(pump_until(wm, [&] { return x11->mapped(); }));
     const std::string xdotool = XvfbServer::find_program("xdotool");
     const TypedKey cases[] = {{"Tab", 9, false}, {"shift+Tab", 9, true}, {"shift+a", 'A', true}};
     for (const TypedKey& c : cases) {
@@ -236,15 +246,8 @@ TEST_F(X11Display, APointerClickLandsWhereThePointerMovesAndComesBackAtOnce)
 {
     ASSERT_PROGRAM_INSTALLED("xdotool");
     WindowManager& wm = *window_manager;
-    ASSERT_TRUE(wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow}));
-    WindowOptions options;
-    options.class_name = "Frame";
-    options.style = StyleCaption | StyleMaximized | StyleVisible;
-    const WindowId frame = wm.create_window(options);
+    const WindowId frame = shown_frame();
     ASSERT_NE(frame, 0u);
-    wm.activate_window(frame);
-    wm.set_timer(frame, 1, 20);  // keeps the loop turning while the server answers
-    ASSERT_TRUE(pump_until(wm, [&] { return x11->mapped(); }));
     struct Case {
         const char* what;
         Point at;  // on the screen
