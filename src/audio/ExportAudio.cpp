@@ -366,8 +366,7 @@ void ExportRun::finish_export()
         platform::remove_file(path);
         application->warning("L'\xE9"
                              "criture du fichier audio a \xE9"
-                             "chou\xE9"
-                             "e (disque plein ?).",
+                             "chou\xE9 (disque plein ?).",
                              "Le fichier incomplet est supprim\xE9.");
     }
     stop_play();

@@ -764,8 +764,7 @@ void exporter_midi()
     if (!exporter_midi_document(doc, path, format_midi, &why)) {
         beep();
         application->warning("L'exportation MIDI a \xE9"
-                             "chou\xE9"
-                             "e.",
+                             "chou\xE9.",
                              why);
     }
 }
