@@ -21,6 +21,7 @@ constexpr int32_t kRows = 14;  // lines shown in each list
 constexpr int32_t kListTop = 28;
 constexpr int32_t kListBottom = kListTop + kRows * kRow;
 constexpr int32_t kFaceRight = 230;
+constexpr int32_t kStrip = 14;  // the face list's scroll strip: its width, and its arrows' height
 constexpr int32_t kSizeLeft = 240, kSizeRight = 290;
 constexpr int32_t kStyleLeft = 302;
 constexpr int32_t kColourTop = 130;
@@ -39,10 +40,46 @@ int32_t row_at(int32_t y)
     return y >= kListTop && y < kListBottom ? (y - kListTop) / kRow : -1;
 }
 
+// The thumb of a scroll strip `height` high: its top and bottom from the strip's top.
+struct Thumb {
+    int32_t top, bottom;
+};
+Thumb thumb_of(int32_t first, int32_t count, int32_t rows, int32_t height)
+{
+    const int32_t track = height - 2 * kStrip;
+    const int32_t size = std::max(kStrip / 2, track * rows / std::max(count, 1));
+    const int32_t range = std::max(count - rows, 1);
+    const int32_t top = kStrip + (track - size) * std::min(first, range) / range;
+    return {top, top + size};
+}
+
+}  // namespace
+
+int32_t face_list_first_after_click(int32_t first, int32_t count, int32_t rows, int32_t height, int32_t y)
+{
+    const Thumb thumb = thumb_of(first, count, rows, height);
+    int32_t moved = first;
+    if (y < kStrip)
+        moved = first - 1;
+    else if (y >= height - kStrip)
+        moved = first + 1;
+    else if (y < thumb.top)
+        moved = first - rows;
+    else if (y >= thumb.bottom)
+        moved = first + rows;
+    return std::max(0, std::min(moved, count - rows));
+}
+
+namespace {
+
 struct Chooser : ChooserWindow {
     FontChoice choice;
     std::vector<std::string> faces;
     int32_t first_face = 0;  // the face shown on the first line
+
+    int32_t face_count() const { return static_cast<int32_t>(faces.size()); }
+    // The faces are more than the list's lines: a scroll strip stands at its right.
+    bool scrolls() const { return face_count() > kRows; }
 
     int32_t face_index() const
     {
@@ -83,7 +120,12 @@ struct Chooser : ChooserWindow {
     bool click(int32_t x, int32_t y, int32_t) override
     {
         const int32_t row = row_at(y);
-        if (x >= kMargin && x < kFaceRight && row >= 0 && first_face + row < static_cast<int32_t>(faces.size())) {
+        if (scrolls() && x >= kFaceRight - kStrip && x < kFaceRight && row >= 0) {
+            first_face =
+                face_list_first_after_click(first_face, face_count(), kRows, kListBottom - kListTop, y - kListTop);
+            return false;
+        }
+        if (x >= kMargin && x < kFaceRight && row >= 0 && first_face + row < face_count()) {
             pick_face(first_face + row);
             return true;
         }
@@ -122,10 +164,12 @@ struct Chooser : ChooserWindow {
         s->draw_text(kStyleLeft, kColourTop - 6, "Couleur");
         s->fill({kMargin, kListTop, kFaceRight, kListBottom}, 0xFFFFFF);
         s->fill({kSizeLeft, kListTop, kSizeRight, kListBottom}, 0xFFFFFF);
-        for (int32_t row = 0; row < kRows && first_face + row < static_cast<int32_t>(faces.size()); ++row) {
+        const int32_t face_right = scrolls() ? kFaceRight - kStrip : kFaceRight;
+        for (int32_t row = 0; row < kRows && first_face + row < face_count(); ++row) {
             const std::string& face = faces[static_cast<size_t>(first_face + row)];
-            draw_list_line(s, kMargin, kFaceRight, row, face, face == choice.face);
+            draw_list_line(s, kMargin, face_right, row, face, face == choice.face);
         }
+        if (scrolls()) draw_strip(s);
         for (int32_t row = 0; row < kRows; ++row)
             draw_list_line(s, kSizeLeft, kSizeRight, row, std::to_string(kSizes[row]), -choice.height == kSizes[row]);
         for (int32_t n = 0; n < 4; ++n) {
@@ -142,6 +186,25 @@ struct Chooser : ChooserWindow {
             s->fill({left + 1, top + 1, left + kSquare - 3, top + kSquare - 3}, colour);
         }
         draw_sample(s, w);
+    }
+
+    // The face list's scroll strip: a grey track, an arrow box at each end, the thumb.
+    void draw_strip(platform::Surface* s) const
+    {
+        const int32_t left = kFaceRight - kStrip;
+        s->fill({left, kListTop, kFaceRight, kListBottom}, 0xE0E0E0);
+        const Thumb thumb = thumb_of(first_face, face_count(), kRows, kListBottom - kListTop);
+        s->fill({left + 1, kListTop + thumb.top, kFaceRight - 1, kListTop + thumb.bottom}, 0xA0A0A0);
+        const int32_t middle = left + kStrip / 2;
+        for (int32_t end = 0; end < 2; ++end) {
+            const int32_t top = end == 0 ? kListTop : kListBottom - kStrip;
+            s->fill({left, top, kFaceRight, top + kStrip}, 0xC8C8C8);
+            // A small triangle, one line of pixels at a time, pointing up at the top and down below.
+            for (int32_t i = 0; i < 4; ++i) {
+                const int32_t y = end == 0 ? top + 5 + i : top + kStrip - 6 - i;
+                s->fill({middle - i, y, middle + i + 1, y + 1}, 0x404040);
+            }
+        }
     }
 
     void draw_sample(platform::Surface* s, int32_t w) const

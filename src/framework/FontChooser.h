@@ -33,7 +33,14 @@ void set_font_chooser_responder(FontChooserResponder responder);
 // choice then holding the answer.
 bool choose_font(FontChoice* choice);
 
+// The face list's scroll strip, shown beside the faces when they are more than its `rows` lines:
+// an arrow at each end and a thumb between. Where a click at `y` (from the strip's top, `height`
+// high) puts the list's first line, `first` before the click, among `count` faces: the arrows move
+// it by a line, the track above or below the thumb by a page, the thumb leaves it; it stays
+// within the faces.
+int32_t face_list_first_after_click(int32_t first, int32_t count, int32_t rows, int32_t height, int32_t y);
+
 // The chooser window: a click picks a face, a size, a colour or turns a style on or off; the
-// arrow keys move through the faces; a double click on a face or Return confirms, Escape or
+// arrow keys move through the faces and the scroll strip through their list; a double click on a face or Return confirms, Escape or
 // the close box cancels.
 bool run_font_chooser(FontChoice* choice);

@@ -138,4 +138,56 @@ TEST(FontChooser, ClicksPickSizeStyleAndColourAndArrowsTheFace)
     EXPECT_EQ(choice.height, kept.height);
 }
 
+// The face list's scroll strip, 224 pixels high (14 lines) over 30 faces: arrows of 14 pixels at
+// its ends, the thumb between.
+TEST(FontChooser, TheScrollStripMovesTheFaceListByALineOrAPageAndKeepsItInTheFaces)
+{
+    struct Case {
+        const char* what;
+        int32_t first, y, expected;
+    };
+    const Case cases[] = {
+        {"the down arrow", 0, 220, 1},
+        {"the up arrow", 5, 3, 4},
+        {"the up arrow at the top", 0, 3, 0},
+        {"the down arrow at the end", 16, 220, 16},
+        {"the track under the thumb", 0, 200, 14},
+        {"the track under the thumb near the end", 10, 205, 16},
+        {"the track over the thumb", 16, 20, 2},
+        {"the thumb itself", 0, 20, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(face_list_first_after_click(c.first, 30, 14, 224, c.y), c.expected) << c.what;
+    // Fewer faces than lines: the list stays at its first.
+    EXPECT_EQ(face_list_first_after_click(0, 10, 14, 224, 220), 0);
+}
+
+// In the chooser window, a click on the strip's lower arrow shows the faces from the second on:
+// a click on the first line then picks the second face.
+TEST(FontChooser, AClickOnTheStripsArrowScrollsTheFacesIntoReach)
+{
+    WindowManager wm(std::make_unique<HeadlessBackend>(Point{640, 480}));
+    const WindowId probe = create_probe_window(wm);
+    const std::vector<std::string> faces = font_families();
+    ASSERT_GT(faces.size(), 14u) << "the list scrolls once the faces are more than its 14 lines";
+    FontChoice choice;
+    choice.face = faces[0];
+    Point origin;
+    const auto click = [&](int32_t x, int32_t y) {
+        wm.inject_mouse_button(ButtonLeft, true, {origin.x + x, origin.y + y});
+        wm.inject_mouse_button(ButtonLeft, false, {origin.x + x, origin.y + y});
+    };
+    g_on_timer = [&] {
+        const WindowId chooser = wm.top_level_windows().front();
+        origin = wm.client_to_screen(chooser, {0, 0});
+        click(223, 28 + 14 * 16 - 5);  // the strip's lower arrow
+        click(40, 28 + 5);  // the first line shown
+        g_on_timer = [&] { wm.inject_key(KeyReturn, true); };
+    };
+    wm.set_timer(probe, 1, 50);
+    wm.set_timer(probe, 2, 20);
+    ASSERT_TRUE(run_font_chooser(&choice));
+    g_on_timer = nullptr;
+    EXPECT_EQ(choice.face, faces[1]);
+}
+
 }  // namespace
