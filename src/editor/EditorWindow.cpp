@@ -363,7 +363,10 @@ short control_event(Editeur* v, Event* e)
         } else {
             z = doc->sub_doc[v->sub_id].zoom_score;
             if (!dialogue_zoom(&z)) {
+                // Given up: the list shows the zoom in force again, and the keys go back to the
+                // score, as after a zoom chosen.
                 v->zoom_pop->set_cur(zoom_entry(doc->sub_doc[v->sub_id].zoom_score));
+                v->win->set_focus(0);
                 return 0;
             }
         }

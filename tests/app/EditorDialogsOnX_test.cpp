@@ -305,7 +305,9 @@ protected:
 
     // The program on a new composition in the score editor (the assistant it opens with closed),
     // with its palettes, and the three panels opened by their keys over the middle of the screen.
-    void start(bool with_own_palette = false, bool with_debug_menu = false, bool with_assistant = false)
+    // Or, given `editor_score`, that score of "Bibliothèque d'origine" opened in the score editor.
+    void start(bool with_own_palette = false, bool with_debug_menu = false, bool with_assistant = false,
+               const std::string& editor_score = "")
     {
         write_play_along_options(home, favourite_programs(), kOverTheMiddle);
         const std::string program = program_folder();
@@ -313,13 +315,17 @@ protected:
             ASSERT_TRUE(add_own_palette(home, program)) << "the palettes with the test's own";
         }
         if (with_debug_menu) ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);
-        pid = start_program_on_x(home, server.display(), program, {});
+        std::vector<std::string> arguments;
+        if (!editor_score.empty()) arguments = {"--editor", program + "/Biblioth\xC3\xA8que d'origine/" + editor_score};
+        pid = start_program_on_x(home, server.display(), program, arguments);
         ::unsetenv("BRINDLECOT_DEBUG_MENU");
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
             << "the program shows";
-        ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
-        ASSERT_TRUE(mouse(kNewFreeComposition));
-        if (!with_assistant) {
+        if (editor_score.empty()) {
+            ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+            ASSERT_TRUE(mouse(kNewFreeComposition));
+        }
+        if (!with_assistant && editor_score.empty()) {
             ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
         }
         ASSERT_TRUE(wait_until(
@@ -787,6 +793,7 @@ constexpr Step left_click(At p)
 enum class Confirmed {
     ScreenAsBefore,  // the screen as before the dialog
     WhatItStoodOnChanged,  // the dialog gone, what it stood on shows the choice
+    PageChanged,  // the dialog gone, the score's page changed
 };
 
 struct InnerCase {
@@ -801,6 +808,9 @@ struct InnerCase {
     // Points of what the dialog stands on that show the keyboard's focus before the dialog
     // opens (a field's caret, a list's chosen line), given up as the opener takes the focus.
     std::vector<At> focus_before = {};
+    const char* editor_score = nullptr;  // a library score opened in the score editor instead
+    // The dialog stands on the score itself: once given up, the keys go back to the score.
+    bool keys_to_the_score_when_given_up = false;
 };
 
 // How many pixels of the place a dialog covered (where `dialog` differs from `under`) differ
@@ -821,8 +831,8 @@ size_t differing_where_shown(const ScreenShot& under, const ScreenShot& dialog, 
 }
 
 // The dialogs that stand on another dialog or on an editor of their own, the panels shown: the
-// colour and font choosers of the text block's dialog, the line width of the vector editor and the
-// pixel editor of a tool's icon. What they stand on is opened once; the dialog is then
+// colour and font choosers of the text block's dialog, the line width of the vector editor, the
+// pixel editor of a tool's icon and the score editor's zoom. What they stand on is opened once; the dialog is then
 // opened twice, ended once the way that gives up and once the way that confirms, each checked
 // on the screen; what they stood on is ended, and a key typed reaches the score.
 class InnerDialogsOnX : public ::testing::TestWithParam<InnerCase>, protected EditorOnX {
@@ -839,6 +849,9 @@ const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDoc
 constexpr At kEmptyCell{965, 668}, kNewToolItem{803, 646}, kKinds{552, 347}, kPixelPicture{490, 383},
     kVectorPicture{490, 397}, kEditTheIcon{522, 379}, kToolPropertiesCancel{662, 523};
 const std::vector<Step> kNewToolPath = {{Step::RightClick, kEmptyCell}, left_click(kNewToolItem), left_click(kKinds)};
+// The score editor's zoom list: a click on its track pages down to its last entry, "Autre...".
+constexpr At kZoomList{110, 75}, kZoomListTrack{141, 235}, kOtherZoom{95, 245}, kZoomOk{447, 412},
+    kZoomCancel{567, 412};
 std::vector<Step> then(std::vector<Step> steps, std::initializer_list<Step> more)
 {
     steps.insert(steps.end(), more);
@@ -864,6 +877,11 @@ const InnerCase kInnerCases[] = {
     {"pixel_editor", then(kNewToolPath, {left_click(kPixelPicture)}), {left_click(kEditTheIcon)}, {460, 256},
      0xFF0000, {left_click({644, 216})}, {{Step::Key, {}, "Return"}}, Confirmed::ScreenAsBefore,
      {left_click(kToolPropertiesCancel)}, {{480, 347}, {600, 347}}},
+    // The score editor's zoom: Annuler, and "90" typed and OK, which zooms the page out (its first
+    // measure, where "p" then shows the step cursor, stays in sight).
+    {"zoom", {}, {left_click(kZoomList), left_click(kZoomListTrack), left_click(kOtherZoom)}, kZoomOk, 0,
+     {left_click(kZoomCancel)}, {{Step::Key, {}, "9 0"}, left_click(kZoomOk)}, Confirmed::PageChanged, {},
+     {}, "Au clair de la lune.bcc", true},
 };
 // clang-format on
 
@@ -873,7 +891,7 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const InnerCase& c = GetParam();
-    start();
+    start(false, false, false, c.editor_score ? c.editor_score : "");
     if (HasFatalFailure()) return;
     const ScreenShot start_screen = still();
     const auto take = [&](const Step& s) {
@@ -886,9 +904,17 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         }
         return false;
     };
-    // Steps in turn, each but the last seen on the screen before the next.
+    // Steps in turn: the first seen on the screen (what opens takes the next ones), each but the
+    // last drawn to its end before the next (a list scrolled to its end may already be there).
     const auto run = [&](const std::vector<Step>& steps) {
-        for (size_t i = 0; i + 1 < steps.size(); i++) ASSERT_TRUE(changes([&] { take(steps[i]); }));
+        for (size_t i = 0; i + 1 < steps.size(); i++) {
+            if (i == 0) {
+                ASSERT_TRUE(changes([&] { take(steps[i]); }));
+            } else {
+                ASSERT_TRUE(take(steps[i]));
+            }
+            ASSERT_TRUE(settled());
+        }
         if (!steps.empty()) {
             ASSERT_TRUE(take(steps.back()));
         }
@@ -920,10 +946,12 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         EXPECT_TRUE(wait_for([&] {
             const ScreenShot s = now();
             left = differing_where_shown(under, dialog, s, left_out);
+            if (c.confirmed == Confirmed::PageChanged && confirm) left = differing_on_page(under, s);
             return !on_top(s) && (as_before ? left == 0 : left > 0);
         })) << (as_before ? "the dialog ends and leaves what it covered as it was, "
                           : "the dialog ends and what it stood on shows the choice, ")
             << left << " pixels differ";
+        if (!confirm && c.keys_to_the_score_when_given_up) key_reaches_the_score(std::string(c.name) + "_given_up");
         if (as_before) continue;
         ASSERT_TRUE(settled());
         shot(std::string("editor_dialogs_") + c.name + "_chosen.png");
