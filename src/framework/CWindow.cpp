@@ -144,28 +144,25 @@ short CWindow::run_modal()
     if (!wm || !application) return 0;
     application->periodic_task();
     if (hwnd) wm->begin_modal(hwnd);  // nothing after the first step
+    // One message a step, whatever it is: the caller looks at its flag after each, so a key or a
+    // click that ends the window ends the loop at once, even when nothing follows it (an idle
+    // program sends no more messages until the next event).
     Message m;
-    for (;;) {
-        if (!wm->get_message(m)) {
-            wm->post_quit(m.id);  // the program's own loop ends on it
-            return 0;
-        }
-        application->call_idle_handlers();
-        if (m.window == hwnd && m.kind == MessageKind::Close) {
-            // The close box ends the step and goes to the window's handler, which ends the
-            // caller's loop; the window itself stays for its owner to delete.
-            Event close;
-            close.type = EvClose;
-            application->event_filter(this, &close);
-            return 0;
-        }
-        if (m.kind == MessageKind::Paint) {
-            wm->translate_message(m);
-            wm->dispatch_message(m);
-            return 0;
-        }
-        if (!hwnd || !is_within(wm, m.window, hwnd)) return 0;
-        wm->translate_message(m);
-        wm->dispatch_message(m);
+    if (!wm->get_message(m)) {
+        wm->post_quit(m.id);  // the program's own loop ends on it
+        return 0;
     }
+    application->call_idle_handlers();
+    if (m.window == hwnd && m.kind == MessageKind::Close) {
+        // The close box ends the step and goes to the window's handler, which ends the caller's
+        // loop; the window itself stays for its owner to delete.
+        Event close;
+        close.type = EvClose;
+        application->event_filter(this, &close);
+        return 0;
+    }
+    if (m.kind != MessageKind::Paint && (!hwnd || !is_within(wm, m.window, hwnd))) return 0;
+    wm->translate_message(m);
+    wm->dispatch_message(m);
+    return 0;
 }
