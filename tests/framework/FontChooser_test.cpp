@@ -90,40 +90,58 @@ TEST_F(FontEditing, CancellingLeavesTheFontAlone)
     EXPECT_EQ(f.edit(), 0);  // no display: nobody to ask
 }
 
-TEST(FontChooser, ClicksPickSizeStyleAndColourAndArrowsTheFace)
-{
-    WindowManager wm(std::make_unique<HeadlessBackend>(Point{640, 480}));
+// The chooser window on a headless screen of 640 x 480, with clicks at points of its client area.
+class FontChooserWindow : public ::testing::Test {
+protected:
+    WindowManager wm{std::make_unique<HeadlessBackend>(Point{640, 480})};
     const WindowId probe = create_probe_window(wm);
     const std::vector<std::string> faces = font_families();
+    Point origin;  // the chooser's client area on the screen
+
+    void click(int32_t x, int32_t y)
+    {
+        wm.inject_mouse_button(ButtonLeft, true, {origin.x + x, origin.y + y});
+        wm.inject_mouse_button(ButtonLeft, false, {origin.x + x, origin.y + y});
+    }
+
+    // Runs the chooser on `choice`: `first` acts once it is shown, `then` at the next look
+    // (which ends it); true when it was confirmed.
+    bool run(FontChoice* choice, const std::function<void()>& first, const std::function<void()>& then)
+    {
+        g_on_timer = [&] {
+            origin = wm.client_to_screen(wm.top_level_windows().front(), {0, 0});
+            first();
+            g_on_timer = then;
+        };
+        wm.set_timer(probe, 1, 50);  // the second look, once the first has clicked
+        wm.set_timer(probe, 2, 20);
+        const bool confirmed = run_font_chooser(choice);
+        g_on_timer = nullptr;
+        return confirmed;
+    }
+};
+
+TEST_F(FontChooserWindow, ClicksPickSizeStyleAndColourAndArrowsTheFace)
+{
     ASSERT_GE(faces.size(), 2u);
     FontChoice choice;
     choice.face = faces[0];
-    Point origin;
-    const auto click = [&](int32_t x, int32_t y) {
-        wm.inject_mouse_button(ButtonLeft, true, {origin.x + x, origin.y + y});
-        wm.inject_mouse_button(ButtonLeft, false, {origin.x + x, origin.y + y});
-    };
-    g_on_timer = [&] {
-        const WindowId chooser = wm.top_level_windows().front();
-        origin = wm.client_to_screen(chooser, {0, 0});
+    const auto clicks = [&] {
         click(260, 28 + 9 * 16 + 5);  // size list, tenth line: 24
         click(305, 28 + 0 * 16 + 5);  // Bold
         click(305, 28 + 3 * 16 + 5);  // Strike-out
         click(302 + 1 * 16 + 5, 130 + 1 * 16 + 5);  // second row of colours, second square: colour 9
         wm.inject_key(KeyDown, true);  // the next face
-        g_on_timer = [&] {
-            std::vector<uint32_t> pixels(640 * 480);
-            wm.compose({640, 480, 640 * 4, pixels.data()}, {0, 0, 640, 480});
-            std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
-            Surface::over_pixels(pixels.data(), 640, 480, 640 * 4)
-                ->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/font_chooser.png");
-            wm.inject_key(KeyReturn, true);
-        };
     };
-    wm.set_timer(probe, 1, 50);  // the second look, once the first has clicked
-    wm.set_timer(probe, 2, 20);
-    ASSERT_TRUE(run_font_chooser(&choice));
-    g_on_timer = nullptr;
+    const auto picture_and_return = [&] {
+        std::vector<uint32_t> pixels(640 * 480);
+        wm.compose({640, 480, 640 * 4, pixels.data()}, {0, 0, 640, 480});
+        std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
+        Surface::over_pixels(pixels.data(), 640, 480, 640 * 4)
+            ->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/font_chooser.png");
+        wm.inject_key(KeyReturn, true);
+    };
+    ASSERT_TRUE(run(&choice, clicks, picture_and_return));
     EXPECT_EQ(choice.face, faces[1]);
     EXPECT_EQ(choice.height, -24);
     EXPECT_EQ(choice.weight, FontChoice::bold_weight);
@@ -163,30 +181,16 @@ TEST(FontChooser, TheScrollStripMovesTheFaceListByALineOrAPageAndKeepsItInTheFac
 
 // In the chooser window, a click on the strip's lower arrow shows the faces from the second on:
 // a click on the first line then picks the second face.
-TEST(FontChooser, AClickOnTheStripsArrowScrollsTheFacesIntoReach)
+TEST_F(FontChooserWindow, AClickOnTheStripsArrowScrollsTheFacesIntoReach)
 {
-    WindowManager wm(std::make_unique<HeadlessBackend>(Point{640, 480}));
-    const WindowId probe = create_probe_window(wm);
-    const std::vector<std::string> faces = font_families();
     ASSERT_GT(faces.size(), 14u) << "the list scrolls once the faces are more than its 14 lines";
     FontChoice choice;
     choice.face = faces[0];
-    Point origin;
-    const auto click = [&](int32_t x, int32_t y) {
-        wm.inject_mouse_button(ButtonLeft, true, {origin.x + x, origin.y + y});
-        wm.inject_mouse_button(ButtonLeft, false, {origin.x + x, origin.y + y});
-    };
-    g_on_timer = [&] {
-        const WindowId chooser = wm.top_level_windows().front();
-        origin = wm.client_to_screen(chooser, {0, 0});
+    const auto clicks = [&] {
         click(223, 28 + 14 * 16 - 5);  // the strip's lower arrow
         click(40, 28 + 5);  // the first line shown
-        g_on_timer = [&] { wm.inject_key(KeyReturn, true); };
     };
-    wm.set_timer(probe, 1, 50);
-    wm.set_timer(probe, 2, 20);
-    ASSERT_TRUE(run_font_chooser(&choice));
-    g_on_timer = nullptr;
+    ASSERT_TRUE(run(&choice, clicks, [&] { wm.inject_key(KeyReturn, true); }));
     EXPECT_EQ(choice.face, faces[1]);
 }
 
