@@ -410,7 +410,7 @@ CNote* right_neighbour(CMeasure* m, short above, Fits fits, Place place = own_x)
     return best;
 }
 
-// Where each note of `m` stands in the measure's order of time: the x of its chord's stem.
+// Whether `m` holds a note (else rests or nothing).
 bool holds_note(CMeasure* m)
 {
     for (int i = 1; i <= m->total(); i++)
@@ -418,6 +418,7 @@ bool holds_note(CMeasure* m)
     return false;
 }
 
+// Where each note of `m` stands in the measure's order of time: the x of its chord's stem.
 std::map<const CNote*, short> stem_places(CMeasure* m)
 {
     std::map<const CNote*, short> out;

@@ -44,14 +44,15 @@ void tempo_event_bytes(int32_t us_per_quarter, unsigned char out[4]);
 // The microseconds a quarter note of a tempo event (1 when its tempo is 0).
 int32_t tempo_event_us(const unsigned char bytes[4]);
 
-// The synthesizer bank of a track that selected `lsb` and `msb` (-1: not selected) before its
-// first note: a bank select the track leaves out is the bank a synthesizer starts in, 0, so a
-// track without one plays the synthesizer's first bank and keeps its instrument. 0 when the
-// synthesizer has no such bank.
 // Whether a file's time signature of `nn` beats whose denominator is 2 to the power `dd` is
 // taken: it has beats, and its measure is no longer than a score keeps (a longer one would not
 // read back from the saved score as it was written).
 bool time_signature_kept(int nn, int dd);
+
+// The synthesizer bank of a track that selected `lsb` and `msb` (-1: not selected) before its
+// first note: a bank select the track leaves out is the bank a synthesizer starts in, 0, so a
+// track without one plays the synthesizer's first bank and keeps its instrument. 0 when the
+// synthesizer has no such bank.
 struct Synthe;
 short bank_of_track(Synthe* syn, short lsb, short msb);
 // The bank select an instrument keeps as the track gave it (MSB * 128 + LSB, a part left out
