@@ -158,9 +158,12 @@ TEST_F(Timer, ALateTickOfAReplacedTimerRunsNoTask)
     timer.set_timer_resolution(10000);
     const uint32_t old_id = timer.timer_id.load();
     timer.add_timer_task(task1);
+    // The task's arrival wakes the old timer, which runs it at once: waited for, so that no
+    // request of it is left for the new timer to serve.
+    ASSERT_TRUE(wait_until([] { return g_runs[1].load() >= 1; }, std::chrono::milliseconds(1)));
     timer.set_timer_resolution(10000);
     EXPECT_NE(timer.timer_id.load(), old_id);
-    g_runs[1] = 0;  // the tick the task's arrival woke, if it came before the new period
+    g_runs[1] = 0;
     CTimer::timer_proc(old_id, &timer);
     EXPECT_EQ(g_runs[1], 0);
     tick();
