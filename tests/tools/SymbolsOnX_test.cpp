@@ -45,7 +45,7 @@ constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 // Symbols of the palettes.
 constexpr short kStaccato = 2200, kStaccatoBelow = 2230, kCrescendo = 2110, kHalfNoteMark = tool::TempoHalf,
-                kSlur = 2209;
+                kSlur = 2209, kAccent = 2203, kAccentBelow = 2233, kForte = 2105;
 
 // A point of a dialog of size (w, h) in the program's resource, centred on the screen: its
 // client point (x, y) on the screen (the dialog's border and title strip above its client area).
@@ -66,6 +66,38 @@ protected:
     std::pair<int, int> cell(PaletteAt p, int column, int row) const
     {
         return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
+    }
+
+    // The program started from `program_dir` on the private server, "Fichier" > "Nouvelle
+    // composition libre..." (the fifth enabled item) taken, the assistant over it closed, and
+    // its empty staff found on the screen (`empty_png` the screenshot), with the palettes; the
+    // justification is turned off ("j"), so that the notes stay where they are put.
+    void start_new_composition(const std::string& program_dir, pid_t* pid, ScreenStaff* staff,
+                               const std::string& empty_png)
+    {
+        ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+        ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+        *pid = start_program_on_x(home, server.display(), program_dir, {});
+        ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/symbols_step.png").empty(); }));
+        ASSERT_TRUE(changes([&] { click(30, 32); }));
+        ASSERT_TRUE(changes([&] {
+            for (int i = 0; i < 5; i++) key("Down");
+        }));
+        key("Return");
+        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        ASSERT_TRUE(wait_for([&] {
+            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + empty_png);
+            if (!image) return false;
+            *staff = first_screen_staff(image, kTools.left - 10);
+            for (int c = 8; c <= 30 && caption < 0 && staff->lines.size() == 5; c++)
+                if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
+                    150)
+                    caption = c;
+            cairo_surface_destroy(image);
+            return staff->lines.size() == 5 && staff->bars.size() >= 4 && caption >= 0;
+        })) << "an empty staff with its measures, and the palettes";
+        key("j");
+        pause();
     }
 
     int caption = -1;
@@ -101,33 +133,11 @@ std::vector<std::string> placed_records(const std::string& file)
 
 TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
 {
-    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
-    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
-    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/symbols_step.png").empty(); }));
-
-    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+    pid_t pid = 0;
     ScreenStaff staff;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/symbols_xvfb_empty.png");
-        if (!image) return false;
-        staff = first_screen_staff(image, kTools.left - 10);
-        for (int c = 8; c <= 30 && caption < 0 && staff.lines.size() == 5; c++)
-            if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
-                150)
-                caption = c;
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 4 && caption >= 0;
-    })) << "an empty staff with its measures, and the palettes";
-    key("j");  // the notes stay where they are put
-    pause();
+    start_new_composition(program_dir, &pid, &staff, "symbols_xvfb_empty.png");
+    if (HasFatalFailure()) return;
 
     const int left = staff.bars[1], right = staff.bars[2], top = staff.lines[0], gap = staff.gap();
     const double unit = (staff.lines[4] - staff.lines[0]) / 24.0;  // pixels a staff unit
@@ -279,5 +289,87 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     bool tempo_140 = false;
     for (const std::string& l : python_lines(kTempos, mid)) tempo_140 = tempo_140 || l.rfind(" 140") == l.size() - 4;
     EXPECT_TRUE(tempo_140) << "a tempo of 140 from the mark";
+    free_loaded(d);
+}
+
+// Keys typed with the pointer tool over a note put their symbols on that note, as a press of
+// their tools there does: with the X pointer on the head of the first note of a measure, "x"
+// puts an accent on it, centred on the head and clear of the bar line before it, and "f" a
+// forte under the staff, below the note, not at the page's left edge by the clef. The score
+// kept holds both bound to that note.
+TEST_F(SymbolsOnX, KeysTypedOverANoteWithThePointerPutTheirSymbolsOnIt)
+{
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    ASSERT_FALSE(xdotool.empty()) << "xdotool is needed";
+    const std::string program_dir = program_folder();
+    pid_t pid = 0;
+    ScreenStaff staff;
+    start_new_composition(program_dir, &pid, &staff, "symbols_keys_empty.png");
+    if (HasFatalFailure()) return;
+    const int bar = staff.bars[1], next_bar = staff.bars[2], top = staff.lines[0], gap = staff.gap();
+    const int middle = top + 2 * gap, bottom = staff.lines[4];
+    const int screen_right = kTools.left - 10;
+    const auto now = [&] { return take_screenshot(server.display(), kOutput + "/symbols_step.png"); };
+
+    // Two quarters on the middle line, the first a staff space and a half after the bar line.
+    ASSERT_TRUE(changes([&] { click(cell(kNotes, 0, 3)); }));
+    pause();
+    const ScreenShot empty = now();
+    ASSERT_TRUE(changes([&] { click(bar + gap * 3 / 2, middle); })) << "the first note";
+    pause();
+    const ScreenShot one_note = now();
+    // The head: what the note drew on the rows of its head (its stem only along one side).
+    const ChangedBox head = changed_box(empty, one_note, middle - gap / 2 + 1, middle + gap / 2, screen_right);
+    ASSERT_FALSE(head.empty());
+    const int head_x = (head.left + head.right) / 2;
+    ASSERT_TRUE(changes([&] { click(bar + (next_bar - bar) / 2, middle); })) << "the second note";
+    pause();
+
+    // The pointer tool, the X pointer on the first head, and the keys.
+    key("a");
+    pause();
+    const XWindow w = top_window();
+    const std::string move = "DISPLAY=" + server.display() + " " + xdotool + " mousemove " +
+        std::to_string(w.x + head_x) + " " + std::to_string(w.y + middle);
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    const ScreenShot before = now();
+    ASSERT_TRUE(changes([&] { key("x"); })) << "the accent";
+    pause();
+    const ScreenShot accented = now();
+    ASSERT_TRUE(changes([&] { key("f"); })) << "the forte";
+    pause();
+    const ScreenShot with_forte = now();
+    shot("symbols_keys_after.png");
+
+    const ChangedBox accent = changed_box(before, accented, 0, with_forte.height, screen_right);
+    ASSERT_FALSE(accent.empty());
+    EXPECT_GT(accent.left, bar + 1) << "the accent stands after the bar line";
+    EXPECT_LE(std::abs((accent.left + accent.right) / 2 - head_x), gap / 2) << "the accent is centred on the head";
+    const ChangedBox forte = changed_box(accented, with_forte, 0, with_forte.height, screen_right);
+    ASSERT_FALSE(forte.empty());
+    EXPECT_GT(forte.top, bottom) << "the forte stands under the staff";
+    EXPECT_LE(std::abs((forte.left + forte.right) / 2 - head_x), 2 * gap) << "the forte stands under the note";
+    EXPECT_GT(forte.left, bar) << "the forte stands in the note's measure";
+
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "touches");
+    ASSERT_FALSE(saved.empty()) << "the score is saved";
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+    Document* d = load_from(saved);
+    ASSERT_NE(d, nullptr);
+    CNote* first = nullptr;
+    std::vector<CSymbol*> symbols;
+    for (short i = 1; i <= d->max_mes; i++)
+        for (short k = 1; d->mes[i] && k <= d->mes[i]->total(); k++) {
+            if (CSymbol* s = d->mes[i]->get_symbol_item(k)) symbols.push_back(s);
+            if (CNote* n = d->mes[i]->get_note_item(k); n && (!first || n->x < first->x)) first = n;
+        }
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(symbols.size(), 2u);
+    for (CSymbol* s : symbols) {
+        EXPECT_TRUE(s->tool_id == kForte || s->tool_id == kAccent || s->tool_id == kAccentBelow) << s->tool_id;
+        EXPECT_NE(first->sid, 0);
+        EXPECT_EQ(s->note_id, first->sid) << s->tool_id << " is bound to the first note";
+    }
     free_loaded(d);
 }
