@@ -16,6 +16,11 @@ int64_t frames_until(int64_t ms)
     return ms * SynthLoopbackInput::kSynthRate / 1000;
 }
 
+void forget_controllers()
+{
+    if (application && application->midi) application->midi->forget_controllers();
+}
+
 }  // namespace
 
 platform::MidiDrivenClock& OfflineDrive::clock()
@@ -45,6 +50,10 @@ void OfflineDrive::begin()
     if (timer) timer->drive_from_outside();
     if (application && application->midi) application->midi->restart_steps();
     loopback->hold(true);
+    // The synthesizer of the take starts with every controller at its default: the MIDI layer
+    // sends each again, even one it sent before at the same value; and again when the take
+    // ends, for the live synthesizer.
+    forget_controllers();
     step = 0;
     play_end = -1;
     active = true;
@@ -78,6 +87,7 @@ void OfflineDrive::end()
     if (!active) return;
     active = false;
     loopback->hold(false);
+    forget_controllers();
     clock().release();
     if (timer) timer->resume_own_ticks();
 }

@@ -6,7 +6,9 @@
 // timer's tasks run once, the pump turns every 20 ms, and the synthesizer renders that
 // millisecond's frames into the loopback. So an export takes as long as rendering takes, not
 // as long as the music, and the file holds the events at the sample positions a real-time
-// play gives them (to within the millisecond the tasks run at).
+// play gives them (to within the millisecond the tasks run at). The loopback records a take of
+// the synthesizer meanwhile (a synthesizer made afresh for the drive, SynthLoopback.h), so that
+// every export of one play is the same, whatever was played before it.
 //
 // GUI thread only: begin, advance and end run there, and so do the timer's tasks meanwhile
 // (the timer's own thread is stopped). The loopback's buffers come back through the audio

@@ -38,6 +38,7 @@ SynthLoopbackInput::~SynthLoopbackInput()
     pace_changed.ring();
     worker.join();
     reset();
+    hold(false);
 }
 
 bool SynthLoopbackInput::add_buffer(WaveHeader* header)
@@ -54,11 +55,7 @@ void SynthLoopbackInput::start()
         tapped = true;
     }
     // The recording starts on a block of the synthesizer: the same play records the same frames.
-    // Held by an offline drive it records a play from silence, not the end of what rang before.
-    if (platform::MidiSynthDevice* synth = built_in_synth()) {
-        if (held.load(std::memory_order_acquire)) synth->silence();
-        synth->align_tap();
-    }
+    if (platform::MidiSynthDevice* synth = built_in_synth()) synth->align_tap();
     rendered.store(0);
     running.store(true, std::memory_order_release);
     pace_changed.ring();
@@ -79,7 +76,15 @@ void SynthLoopbackInput::reset()
 
 void SynthLoopbackInput::hold(bool on)
 {
-    held.store(on, std::memory_order_release);
+    // Held, the loopback records a take of the synthesizer (MidiSynth.h): a play from silence
+    // and from the state of a synthesizer just made, whatever was played before.
+    if (held.exchange(on, std::memory_order_acq_rel) != on)
+        if (platform::MidiSynthDevice* synth = built_in_synth()) {
+            if (on)
+                synth->start_take();
+            else
+                synth->end_take();
+        }
     pace_changed.ring();
 }
 

@@ -10,7 +10,8 @@
 // - driven: while an offline drive holds it (`hold(true)`), nothing renders by itself; the
 //   drive calls `render_frames` on its own thread, as fast as it likes, and renders only what
 //   the queued buffers have room for, so nothing is lost and the recording does not depend on
-//   how fast the machine is.
+//   how fast the machine is; what it records is a take of the synthesizer, made afresh for
+//   the drive, so that two drives of one play record the same samples.
 // The synthesizer is output device 0 of the MIDI layer (platform/MidiDevices.h); when that is
 // not the built-in synthesizer the loopback records silence.
 
@@ -34,7 +35,9 @@ public:
     void start() override;
     void reset() override;
 
-    // Holds the loopback for an offline drive (true) or gives it back to its own pace.
+    // Holds the loopback for an offline drive (true) or gives it back to its own pace. Held, it
+    // records a take of the built-in synthesizer (MidiSynth.h), which takes the messages sent
+    // meanwhile: every drive starts from the same state of the synthesizer.
     void hold(bool held);
     // Renders `frames` frames of the synthesizer (at its own rate) into the queued buffers;
     // the frames rendered (0 before `start`). Any thread, one at a time with the live pace.

@@ -46,8 +46,7 @@ CMidi::CMidi()
         midi_out_handle[p] = nullptr;
         midi_echo_handle[p] = nullptr;
     }
-    for (auto& channel : lastctrl)
-        for (auto& c : channel) c = -1;
+    forget_controllers();
     for (auto& level : percussion_level) level = 100;
     midi_init(1);
     midi_dispatch_init();
@@ -309,10 +308,15 @@ void CMidi::midi_exclusif_out(short len, char* data, short port, int32_t)
     }
 }
 
-void CMidi::reset_midi_out(short port, short mode)
+void CMidi::forget_controllers()
 {
     for (auto& channel : lastctrl)
         for (auto& c : channel) c = -1;
+}
+
+void CMidi::reset_midi_out(short port, short mode)
+{
+    forget_controllers();
     MidiOutHandle h = port >= 1 && port <= 4 ? midi_out_handle[port] : nullptr;
     if (!h) return;
     auto offer = [&](unsigned char s, unsigned char d1, unsigned char d2) {

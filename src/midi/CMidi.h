@@ -116,6 +116,9 @@ public:
     short midi_out(short tot, char* buf, short port);
     void midi_exclusif_out(short len, char* data, short port, int32_t time);
     void reset_midi_out(short port, short mode);
+    // Forgets the controller values sent, so that each goes out again even where unchanged: for
+    // an output set back to its first state (a synthesizer made afresh).
+    void forget_controllers();
 
     // Scheduler, clock and tempo.
     void run();

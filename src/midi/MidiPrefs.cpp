@@ -138,8 +138,7 @@ void CMidi::midi_init(short read)
     open_ports();
     configured = this;
     set_synthe_port(configured_synthe);
-    for (auto& channel : lastctrl)
-        for (auto& c : channel) c = -1;
+    forget_controllers();
 }
 
 void CMidi::midi_quit(short write)

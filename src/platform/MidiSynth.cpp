@@ -35,6 +35,17 @@ void silence_fluidsynth()
     });
 }
 
+// The settings of every synthesizer the device makes: its rate and gain, no reverb or chorus.
+fluid_settings_t* synth_settings()
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
+    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    return settings;
+}
+
 void tell_destination_once(const std::string& where)
 {
     static std::once_flag once;
@@ -94,11 +105,7 @@ bool MidiSynthDevice::do_open()
 {
     std::lock_guard<std::mutex> g(lock);
     silence_fluidsynth();
-    settings = new_fluid_settings();
-    fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
-    fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    settings = synth_settings();
     if (!wav_path.empty()) {
         fluid_settings_setstr(settings, "audio.file.name", wav_path.c_str());
         fluid_settings_setstr(settings, "audio.file.type", "wav");
@@ -108,7 +115,8 @@ bool MidiSynthDevice::do_open()
     // A new synthesizer starts its blocks afresh: the loopback's block count starts with it.
     tap_frames = 0;
     std::string sf = midi_soundfont_path();
-    sound_bank = synth && !sf.empty() && fluid_synth_sfload(synth, sf.c_str(), 1) != FLUID_FAILED;
+    sound_font = synth && !sf.empty() ? fluid_synth_sfload(synth, sf.c_str(), 1) : FLUID_FAILED;
+    sound_bank = sound_font != FLUID_FAILED;
     headless = std::getenv("BRINDLECOT_HEADLESS") != nullptr;
     if (synth && !wav_path.empty()) {
         renderer = new_fluid_file_renderer(synth);
@@ -143,23 +151,62 @@ void MidiSynthDevice::attach_tap()
         // The live driver renders whole periods of whole blocks.
         delete_fluid_audio_driver(driver);
         driver = nullptr;
-        tap_frames = 0;
+        (take ? live_tap_frames : tap_frames) = 0;
     }
 }
 
-void MidiSynthDevice::silence()
+void MidiSynthDevice::start_take()
 {
     std::lock_guard<std::mutex> g(lock);
-    if (synth) fluid_synth_all_sounds_off(synth, -1);
+    if (!synth || renderer) return;
+    drop_take();
+    take_settings = synth_settings();
+    take = new_fluid_synth(take_settings);
+    if (!take) {
+        delete_fluid_settings(take_settings);
+        take_settings = nullptr;
+        return;
+    }
+    // The take plays the live synthesizer's SoundFont, lent for the take's life.
+    if (fluid_sfont_t* font = sound_bank ? fluid_synth_get_sfont_by_id(synth, sound_font) : nullptr)
+        fluid_synth_add_sfont(take, font);
+    // Its blocks start with it.
+    live_tap_frames = tap_frames;
+    tap_frames = 0;
+}
+
+void MidiSynthDevice::end_take()
+{
+    std::lock_guard<std::mutex> g(lock);
+    drop_take();
+}
+
+bool MidiSynthDevice::in_take() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return take != nullptr;
+}
+
+void MidiSynthDevice::drop_take()
+{
+    if (!take) return;
+    // The SoundFont goes back before the take ends: only the live synthesizer frees it.
+    if (fluid_sfont_t* font = sound_bank ? fluid_synth_get_sfont_by_id(take, sound_font) : nullptr)
+        fluid_synth_remove_sfont(take, font);
+    delete_fluid_synth(take);
+    delete_fluid_settings(take_settings);
+    take = nullptr;
+    take_settings = nullptr;
+    tap_frames = live_tap_frames;
 }
 
 void MidiSynthDevice::align_tap()
 {
     std::lock_guard<std::mutex> g(lock);
     const int left = static_cast<int>((kSynthBlock - tap_frames % kSynthBlock) % kSynthBlock);
-    if (!synth || renderer || left == 0) return;
+    if (!heard() || renderer || left == 0) return;
     tap_samples.resize(static_cast<size_t>(left) * 2);
-    fluid_synth_write_float(synth, left, tap_samples.data(), 0, 2, tap_samples.data(), 1, 2);
+    fluid_synth_write_float(heard(), left, tap_samples.data(), 0, 2, tap_samples.data(), 1, 2);
     tap_frames += left;
 }
 
@@ -173,11 +220,11 @@ void MidiSynthDevice::render_float(float* out, int frames)
 {
     std::lock_guard<std::mutex> g(lock);
     if (frames <= 0) return;
-    if (!synth || renderer) {
+    if (!heard() || renderer) {
         std::fill(out, out + 2 * frames, 0.0f);
         return;
     }
-    fluid_synth_write_float(synth, frames, out, 0, 2, out, 1, 2);
+    fluid_synth_write_float(heard(), frames, out, 0, 2, out, 1, 2);
     tap_frames += frames;
 }
 
@@ -189,6 +236,7 @@ void MidiSynthDevice::do_close()
         std::fclose(message_log);
         message_log = nullptr;
     }
+    drop_take();
     if (driver) delete_fluid_audio_driver(driver);
     if (renderer) delete_fluid_file_renderer(renderer);
     if (synth) delete_fluid_synth(synth);
@@ -199,6 +247,7 @@ void MidiSynthDevice::do_close()
     settings = nullptr;
     driver_name.clear();
     sound_bank = false;
+    sound_font = -1;
 }
 
 void MidiSynthDevice::render_until(int32_t ms)
@@ -226,23 +275,24 @@ int MidiSynthDevice::short_msg(uint32_t msg)
         std::fprintf(message_log, "%ld %d %d %d\n", (long)midi_clock()->now_ms(), status, d1, d2);
         std::fflush(message_log);
     }
-    if (!synth) return 0;
+    fluid_synth_t* to = heard();
+    if (!to) return 0;
     int chan = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, chan, d1); break;
+    case 0x80: fluid_synth_noteoff(to, chan, d1); break;
     case 0x90:
         if (d2)
-            fluid_synth_noteon(synth, chan, d1, d2);
+            fluid_synth_noteon(to, chan, d1, d2);
         else
-            fluid_synth_noteoff(synth, chan, d1);
+            fluid_synth_noteoff(to, chan, d1);
         break;
-    case 0xA0: fluid_synth_key_pressure(synth, chan, d1, d2); break;
-    case 0xB0: fluid_synth_cc(synth, chan, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(synth, chan, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, chan, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, chan, d1 | (d2 << 7)); break;
+    case 0xA0: fluid_synth_key_pressure(to, chan, d1, d2); break;
+    case 0xB0: fluid_synth_cc(to, chan, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(to, chan, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(to, chan, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(to, chan, d1 | (d2 << 7)); break;
     default:
-        if (status == kSystemReset) fluid_synth_system_reset(synth);
+        if (status == kSystemReset) fluid_synth_system_reset(to);
         break;
     }
     return 0;
@@ -251,10 +301,10 @@ int MidiSynthDevice::short_msg(uint32_t msg)
 int MidiSynthDevice::long_msg(const unsigned char* data, int len)
 {
     std::lock_guard<std::mutex> g(lock);
-    if (!synth || len < 2 || data[0] != 0xF0) return 0;
+    if (!heard() || len < 2 || data[0] != 0xF0) return 0;
     // FluidSynth takes the message without its F0 and F7 bytes.
     int body = len - 1 - (data[len - 1] == 0xF7 ? 1 : 0);
-    fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr, 0);
+    fluid_synth_sysex(heard(), reinterpret_cast<const char*>(data + 1), body, nullptr, nullptr, nullptr, 0);
     return 0;
 }
 
@@ -265,7 +315,7 @@ void MidiSynthDevice::reset()
         std::fprintf(message_log, "%ld %d 0 0\n", (long)midi_clock()->now_ms(), kSystemReset);
         std::fflush(message_log);
     }
-    if (synth) fluid_synth_system_reset(synth);
+    if (heard()) fluid_synth_system_reset(heard());
 }
 
 }  // namespace platform

@@ -70,8 +70,14 @@ public:
     // pulls that follow whatever was pulled before (the synthesizer takes messages in at its
     // blocks' starts).
     void align_tap();
-    // Ends at once every sound still ringing (the voices' releases included).
-    void silence();
+    // A take: from `start_take` to `end_take` the messages and the pulls go to a synthesizer
+    // made afresh, which plays from the SoundFont already loaded (not read again). Every take
+    // starts from the same state whatever was played before (a voice used earlier would start
+    // its first block from the level it last had), and the synthesizer of the live play keeps
+    // its own state meanwhile. Any thread; a second start begins a new take.
+    void start_take();
+    void end_take();
+    bool in_take() const;
     static constexpr int kTapRate = 44100;
 
     // Where the sound goes, in words for the user (UTF-8).
@@ -87,6 +93,9 @@ protected:
 private:
     void render_to_now();
     void start_live_driver();  // under lock
+    void drop_take();  // under lock
+    // The synthesizer that takes the messages and the pulls: the take's while one runs.
+    _fluid_synth_t* heard() const { return take ? take : synth; }
 
     std::string wav_path;
     std::string driver_name;  // the audio driver that answered; empty when none
@@ -97,6 +106,10 @@ private:
     _fluid_synth_t* synth = nullptr;
     _fluid_audio_driver_t* driver = nullptr;
     _fluid_file_renderer_t* renderer = nullptr;
+    int sound_font = -1;  // the SoundFont's number in `synth`
+    _fluid_hashtable_t* take_settings = nullptr;
+    _fluid_synth_t* take = nullptr;
+    int64_t live_tap_frames = 0;  // `tap_frames` of `synth` while a take runs
     int64_t frames_done = 0;  // file form: frames rendered so far
     int32_t start_ms = 0;  // file form: clock time of frame 0
     int period = 64;  // frames per rendered block

@@ -176,6 +176,37 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
                 times.size(), worst * 1000, median * 1000, likeness, db, lead * 1000);
 }
 
+// The program keeps its MIDI layer, and the synthesizer on it, from one export to the next: every
+// export of one play is the same file, sample for sample, the first after the start as the later
+// ones, and the same as what a synthesizer just opened records. (The voices that a synthesizer
+// used before would start their first block from the level they last had.)
+TEST_F(ArrangedExport, EveryExportOfOnePlayInOneRunIsTheSameSampleForSample)
+{
+    ASSERT_NO_FATAL_FAILURE(arrange());
+    std::vector<std::vector<float>> exports;
+    {
+        CMidi kept;  // the program's layer, open through every export below
+        for (const char* name : {"/first.wav", "/second.wav", "/third.wav"}) {
+            ASSERT_EQ(export_offline_through(kept, folder + name, kTempo).error, "") << name;
+            exports.push_back(left_channel(folder + name));
+        }
+    }
+    ASSERT_EQ(export_offline(folder + "/fresh.wav", kTempo).error, "");
+    exports.push_back(left_channel(folder + "/fresh.wav"));
+    const char* names[] = {"the first export", "the second", "the third", "a fresh synthesizer's"};
+    ASSERT_GT(exports[0].size(), static_cast<size_t>(8 * kRate)) << "the music and its tail";
+    for (size_t k = 1; k < exports.size(); k++) {
+        ASSERT_EQ(exports[k].size(), exports[0].size()) << names[k];
+        size_t differing = 0, first = exports[0].size();
+        for (size_t i = 0; i < exports[0].size(); i++)
+            if (exports[k][i] != exports[0][i]) {
+                differing++;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << names[k] << " against " << names[0] << ": first at " << first / kRate << " s";
+    }
+}
+
 // The loudest sample and the RMS level (dBFS) that sox finds in a file, and the samples of its
 // left channel at full scale.
 struct SoxLevels {

@@ -51,12 +51,15 @@ inline void start_counting_wait(CPlayRecordManager& manager, OfflineExportResult
 // The MIDI settings that put port 1 on the built-in synthesizer, for `main_dir`'s "MISC".
 constexpr char kSynthOnPort1[] = "1\n1 0000 0 0 0 0 0 \"GM-1\"\n";
 
-inline OfflineExportResult export_offline(const std::string& wav, short tempo, PcmFormat format = {44100, 2, 16})
+// The export through a MIDI layer the caller keeps, as the program keeps its own from one
+// export to the next (its ports, and the synthesizer on them, stay open).
+inline OfflineExportResult export_offline_through(CMidi& layer, const std::string& wav, short tempo,
+                                                  PcmFormat format = {44100, 2, 16})
 {
     constexpr int32_t kTailMs = 1000, kBudgetMs = 50, kStopMs = 60000;
     OfflineExportResult r;
-    auto midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
+    CMidi* midi = &layer;
+    application->midi = midi;
     auto manager = std::make_unique<CPlayRecordManager>();
     midi->tempo = tempo;  // after the manager, which starts the layer at 60
     CPlayRecordManager* kept = mpr;
@@ -108,6 +111,13 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
     const bool closed = file.Close() && !file.failed();
     r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return finish(closed ? nullptr : "the WAV file was not written whole");
+}
+
+// The export through a MIDI layer of its own, opened for it.
+inline OfflineExportResult export_offline(const std::string& wav, short tempo, PcmFormat format = {44100, 2, 16})
+{
+    CMidi layer;
+    return export_offline_through(layer, wav, tempo, format);
 }
 
 // The same play captured in real time through the loopback, the way a sound card records what
