@@ -631,6 +631,9 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     d->tot_lyric = 0;
     x.columns = d->por[d->sys[1]->por[1]]->tot_mes;
     x.make_grid();
+    x.columns_done.measures = &x.grid;
+    x.columns_done.staves = x.staves;
+    x.columns_done.columns = x.columns;
     for (short m = x.columns; m >= 1 && x.last == 1; m--)
         for (short k = 1; k <= x.staves && x.last == 1; k++)
             if (x.flags(m, k) & Exporter::kUsed) x.last = m;

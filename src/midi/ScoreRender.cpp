@@ -109,7 +109,7 @@ void CScoreRender::emit(short port, int32_t tick, short length, const char* byte
     if (mode > 0 && sink) {
         // As a track holds it: the bytes past the message's length are 0xFF.
         unsigned char event[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        for (short i = 0; i < length && i < 4; i++) event[i] = (unsigned char)bytes[i];
+        std::memcpy(event, bytes, (size_t)std::clamp<short>(length, 0, 4));
         sink->take(tick, event);
         return;
     }
@@ -236,16 +236,23 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
     }
     if (starts.empty()) starts.assign(2, 0);
     for (short c = (short)(starts.size() - 1); c < first; c++) {
-        CMeasure* m1 = mesure_maitre(doc, c, 1);
+        CMeasure* m1 = measure_at(c, 1);
         starts.push_back(starts.back() + (m1 ? m1->length : 0));
     }
     return starts[(size_t)first];
 }
 
+CMeasure* CScoreRender::measure_at(short m, short p)
+{
+    bool held = false;
+    CMeasure* x = columns_done ? columns_done->measure(m, p, &held) : nullptr;
+    return held ? x : mesure_maitre(doc, m, p);
+}
+
 void CScoreRender::take_column(std::vector<CMeasure*>& into, short m, short staves)
 {
     into.resize((size_t)staves + 1);
-    for (short p = 1; p <= staves; p++) into[(size_t)p] = mesure_maitre(doc, m, p);
+    for (short p = 1; p <= staves; p++) into[(size_t)p] = measure_at(m, p);
 }
 
 void CScoreRender::convert(CMeasure* mp, short m, short p, ColumnsDone* done)
@@ -350,7 +357,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             done->made[(size_t)m] = 1;
             done->longest[(size_t)m] = dm;
         }
-        CMeasure* m1 = mesure_maitre(doc, m, 1);
+        CMeasure* m1 = measure_at(m, 1);
         int32_t db = m1 ? m1->length_beat : 0;
         int32_t beats = db > 0 ? dm / db : 0;
         if (sync_output && midi_file == 0)
@@ -365,7 +372,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             if (p == 1 && metronome && midi_file == 0) metronome_clicks(t, db, beats);
             if (p > doc->tot_ins) continue;
             Ins* ins = &doc->ins[p];
-            CMeasure* mp = mesure_maitre(doc, m, p);
+            CMeasure* mp = measure_at(m, p);
             bool valid = ins->canal >= 1 && ins->canal <= 16 && ins->port >= 1 && ins->port <= 4;
             if ((!solo || ins->solo) && ins->play) {
                 if (valid && mp) {

@@ -101,6 +101,16 @@ public:
         std::vector<EnVigueur> in_force;
         // [c]: the tick column c starts at in the staves' own tracks, summed as far as asked.
         std::vector<int32_t> track_starts;
+        // The measures of the master system as the export found them once, staff after staff
+        // within a column ([(c - 1) * staves + p - 1]); empty: each is looked up in the score.
+        const std::vector<CMeasure*>* measures = nullptr;
+        short staves = 0, columns = 0;
+        // The measure of column c, staff p, when the table holds it; else null and `*held` false.
+        CMeasure* measure(short c, short p, bool* held) const
+        {
+            *held = measures && c >= 1 && c <= columns && p >= 1 && p <= staves;
+            return *held ? (*measures)[(size_t)(c - 1) * (size_t)staves + (size_t)(p - 1)] : nullptr;
+        }
         void cover(short c)
         {
             if ((size_t)c < made.size()) return;
@@ -196,6 +206,8 @@ private:
     // is in force along the staff instead of looking back along it.
     void convert(CMeasure* mp, short m, short p, ColumnsDone* done);
 
+    // The measure of column m, staff p: from the export's table where it has one.
+    CMeasure* measure_at(short m, short p);
     // The measures of column m, [p] from 1, into `into`.
     void take_column(std::vector<CMeasure*>& into, short m, short staves);
 
