@@ -8,10 +8,16 @@
 // Reported: the music's duration against the wall clock (how many times faster than real
 // time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
 // SoundFont, reverb and chorus off as in the program) on the same composition exported as a
-// MIDI file, in the same run, with the core count and the load. The same composition cut to 10
-// measures (20 seconds) shows the fixed cost of a short export.
+// MIDI file, in the same run, with the core count and the load (the peer's time holds its start
+// and the loading of its SoundFont, which the program has done before an export), and the
+// processor time of each (every thread of the export; the peer's process), which the machine's
+// load does not change as it changes the wall clock's. The same composition cut to 10 measures
+// (20 seconds) shows the fixed cost of a short export. How often and how long the drive waited
+// for the loopback's buffers (`drive_waits`, `drive_waited_s`) tells whether the export renders
+// or waits for the worker that writes the file.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +100,16 @@ void pump_play()
     if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
 }
 
+// The processor time (user and system) used so far by this process's threads, or by the
+// children it waited for.
+double cpu_seconds(int who)
+{
+    rusage use{};
+    getrusage(who, &use);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -127,7 +143,8 @@ void BM_ExportToWav(benchmark::State& state)
     platform::set_current_directory(platform::program_directory());
     init_music_classes();
     const std::string wav = dir + "/composition.wav", mid = dir + "/composition.mid", peer_wav = dir + "/peer.wav";
-    double export_s = 0, peer_s = 0, exported_s = 0;
+    double export_s = 0, peer_s = 0, exported_s = 0, waited_s = 0, export_cpu_s = 0, peer_cpu_s = 0;
+    int64_t waits = 0;
     int32_t events = 0;
     for (auto _ : state) {
         ScoreBuilder score(kInstruments, measures);
@@ -167,6 +184,7 @@ void BM_ExportToWav(benchmark::State& state)
         }
 
         const auto start = std::chrono::steady_clock::now();
+        const double cpu_before = cpu_seconds(RUSAGE_SELF);
         shared.file.store(&file);
         OfflineDrive drive(loopback, &application->timer, pump_play, [] { return mpr && mpr->get_play_but(); });
         drive.begin();
@@ -177,11 +195,14 @@ void BM_ExportToWav(benchmark::State& state)
         for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kDriveBudgetMs, left);
         audio.stop_recording();
         audio.wait_recording_stopped(60000);
+        waits = drive.buffer_waits();
+        waited_s = drive.buffer_wait_seconds();
         drive.end();
         shared.file.store(nullptr);
         file.write_data(nullptr, 0, true, 44100, 2, 16);
         file.Close();
         export_s = seconds_since(start);
+        export_cpu_s = cpu_seconds(RUSAGE_SELF) - cpu_before;
         state.SetIterationTime(export_s);
         exported_s = wav_seconds(wav);
 
@@ -194,8 +215,10 @@ void BM_ExportToWav(benchmark::State& state)
         const std::string render = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -F '" + peer_wav + "' '" +
             platform::midi_soundfont_path() + "' '" + mid + "' >/dev/null 2>&1";
         const auto peer_start = std::chrono::steady_clock::now();
+        const double children_before = cpu_seconds(RUSAGE_CHILDREN);
         const int rc = std::system(render.c_str());
         peer_s = seconds_since(peer_start);
+        peer_cpu_s = cpu_seconds(RUSAGE_CHILDREN) - children_before;
         if (rc != 0) state.SkipWithError("fluidsynth -F did not render the MIDI file");
 
         audio.stop();
@@ -206,10 +229,14 @@ void BM_ExportToWav(benchmark::State& state)
     state.counters["wav_s"] = exported_s;
     state.counters["export_s"] = export_s;
     state.counters["times_real_time"] = export_s > 0 ? music_seconds / export_s : 0;
+    state.counters["export_cpu_s"] = export_cpu_s;
     state.counters["peer_s"] = peer_s;
+    state.counters["peer_cpu_s"] = peer_cpu_s;
     state.counters["peer_times_real_time"] = peer_s > 0 ? music_seconds / peer_s : 0;
     state.counters["peer_wav_s"] = wav_seconds(peer_wav);
     state.counters["accompaniment_events"] = events;
+    state.counters["drive_waits"] = static_cast<double>(waits);
+    state.counters["drive_waited_s"] = waited_s;
     report_machine(state);
     quit_music_classes();
     platform::set_current_directory(before);

@@ -56,6 +56,8 @@ void OfflineDrive::begin()
     forget_controllers();
     step = 0;
     play_end = -1;
+    waits = 0;
+    waited_s = 0;
     active = true;
 }
 
@@ -67,7 +69,13 @@ int32_t OfflineDrive::advance(int32_t wall_budget_ms, int32_t music_ms)
     int32_t done = 0;
     while (done < music_ms) {
         const int32_t frames = static_cast<int32_t>(frames_until(step + 1) - frames_until(step));
-        if (loopback->room_frames() < frames && !loopback->wait_for_room(frames, until)) break;
+        if (loopback->room_frames() < frames) {
+            const auto from = wall::now();
+            const bool room = loopback->wait_for_room(frames, until);
+            waits++;
+            waited_s += std::chrono::duration<double>(wall::now() - from).count();
+            if (!room) break;
+        }
         if (timer) timer->tick_from_outside();
         const bool was_playing = play_end < 0 && playing && playing();
         if (pump && step % kPumpPeriodMs == 0) pump();

@@ -51,6 +51,10 @@ public:
     // The music, in milliseconds, up to the end of the one in which the play was found ended
     // (-1 while it runs).
     int64_t play_end_ms() const { return play_end; }
+    // How often, and how long in all (wall clock), `advance` waited for the loopback's buffers
+    // since begin: what the export lost to the worker that empties them.
+    int64_t buffer_waits() const { return waits; }
+    double buffer_wait_seconds() const { return waited_s; }
 
     // The MIDI clock that drives take over (installed for good by the first drive).
     static platform::MidiDrivenClock& clock();
@@ -63,4 +67,6 @@ private:
     bool active = false;
     int64_t step = 0;  // milliseconds of music rendered
     int64_t play_end = -1;  // the millisecond the play ended at
+    int64_t waits = 0;
+    double waited_s = 0;
 };
