@@ -22,8 +22,17 @@ void HeadlessBackend::wait(int64_t timeout_ms)
         advance(timeout_ms);
         return;
     }
+    resting_ = true;
+    rest_cv_.notify_all();
     woken_cv_.wait(lock, [this] { return woken_; });
+    resting_ = false;
     woken_ = false;
+}
+
+bool HeadlessBackend::wait_for_rest(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return rest_cv_.wait_for(lock, limit, [this] { return resting_; });
 }
 
 void HeadlessBackend::wake()

@@ -7,6 +7,7 @@
 #include "platform/Backend.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -29,6 +30,10 @@ public:
     bool virtual_clock() const override { return true; }
     void bell() override { ++bells_; }
 
+    // Any thread: waits until the GUI thread rests (waits with no timer, for a message of
+    // another thread) or `limit` has passed; true when it rests.
+    bool wait_for_rest(std::chrono::milliseconds limit);
+
     // Moves the virtual clock on by `ms` milliseconds.
     void advance(int64_t ms);
     Cursor shown_cursor() const { return cursor_; }
@@ -42,6 +47,8 @@ private:
     std::mutex mutex_;
     std::condition_variable woken_cv_;
     bool woken_ = false;
+    bool resting_ = false;
+    std::condition_variable rest_cv_;
     Cursor cursor_ = Cursor::Arrow;
     Rect presented_;
     std::string title_;

@@ -1265,6 +1265,21 @@ void WindowManager::post_message(const Message& message)
     backend_->wake();
 }
 
+bool WindowManager::post_tick(WindowId window, int32_t id)
+{
+    {
+        std::lock_guard<std::mutex> lock(incoming_mutex_);
+        bool waiting = false;
+        for (size_t i = 0; i < tick_count_ && !waiting; i++) waiting = ticks_[i].window == window && ticks_[i].id == id;
+        if (!waiting) {
+            if (tick_count_ == ticks_.size()) return false;
+            ticks_[tick_count_++] = {window, id};
+        }
+    }
+    backend_->wake();
+    return true;
+}
+
 void WindowManager::post_quit(int32_t exit_code)
 {
     {
@@ -1372,6 +1387,7 @@ bool WindowManager::take(Message& message, bool remove)
         if (remove) ready_.pop_front();
         return true;
     }
+    if (take_posted_tick(message, remove)) return true;
     while (!input_.empty()) {
         const Input input = input_.front();
         input_.pop_front();
@@ -1404,6 +1420,28 @@ bool WindowManager::take(Message& message, bool remove)
         if (due->due <= now) due->due = now + due->period;
     }
     return true;
+}
+
+bool WindowManager::take_posted_tick(Message& message, bool remove)
+{
+    while (true) {
+        PostedTick tick{};
+        bool gone = false;
+        {
+            std::lock_guard<std::mutex> lock(incoming_mutex_);
+            if (tick_count_ == 0) return false;
+            tick = ticks_[0];
+            gone = tick.window && !exists(tick.window);
+            if (remove || gone) {
+                std::copy(ticks_.begin() + 1, ticks_.begin() + (std::ptrdiff_t)tick_count_, ticks_.begin());
+                tick_count_--;
+            }
+        }
+        if (gone) continue;  // its window is gone
+        message = make(tick.window, MessageKind::Timer);
+        message.id = tick.id;
+        return true;
+    }
 }
 
 bool WindowManager::translate_message(const Message& message)

@@ -13,8 +13,8 @@
 // composes them, with a plain frame and title bar for windows that have one, into the
 // screen that the backend shows.
 //
-// Everything here runs on the GUI thread, except post_message and post_quit, which any
-// thread may call. Window procedures may create, destroy and change windows while they run.
+// Everything here runs on the GUI thread, except post_message, post_tick and post_quit, which
+// any thread may call. Window procedures may create, destroy and change windows while they run.
 //
 // Stacking, keyboard and mouse, for the whole frame:
 // - Top-level windows stand in three layers, front to back: modal windows (a dialog or chooser
@@ -48,6 +48,7 @@
 #include "platform/Message.h"
 #include "platform/PixelBuffer.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -235,6 +236,12 @@ public:
 
     // ---- messages
     void post_message(const Message& message);  // any thread
+    // Any thread, and allocates nothing (a thread that must not wait on the allocator may call
+    // it): the timer message `id` of `window` comes with the posted messages, whether or not
+    // such a timer is set, and a resting loop wakes for it. Asks made before it is taken come as
+    // one message. At most kPostedTicks different ticks wait; false when there is no room.
+    bool post_tick(WindowId window, int32_t id);
+    static constexpr size_t kPostedTicks = 8;
     void post_quit(int32_t exit_code);  // any thread
     // Any thread: whether a quit waits to be taken.
     bool quit_posted() const;
@@ -339,6 +346,8 @@ private:
     WindowId paint_candidate(const std::vector<WindowId>& list) const;
 
     bool take(Message& message, bool remove);
+    // The oldest posted tick whose window still exists.
+    bool take_posted_tick(Message& message, bool remove);
     bool cook(const Input& input, Message& message);
     bool cook_mouse(const Input& input, Message& message);
     Message make(WindowId window, MessageKind kind) const;
@@ -359,6 +368,12 @@ private:
 
     mutable std::mutex incoming_mutex_;
     std::deque<Message> incoming_;  // posted from any thread
+    struct PostedTick {
+        WindowId window;
+        int32_t id;
+    };
+    std::array<PostedTick, kPostedTicks> ticks_{};  // posted from any thread, oldest first
+    size_t tick_count_ = 0;
     bool quit_ = false;
     int32_t quit_code_ = 0;
     std::deque<Message> ready_;  // cooked input, characters: taken first

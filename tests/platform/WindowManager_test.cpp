@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace platform;
@@ -441,6 +442,45 @@ TEST_F(WindowManagerTest, MessagesPostedFromAnotherThreadWakeTheQueue)
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(m.kind, MessageKind::Quit);
     EXPECT_EQ(m.id, 7);
+}
+
+// Ticks posted from another thread while the loop rests wake it; a tick asked again while it
+// waits comes once, each different one in the order asked, a destroyed window's not at all, and
+// no more than the room for them wait.
+TEST_F(WindowManagerTest, TicksPostedFromAnotherThreadWakeTheRestingLoopOnceEach)
+{
+    const WindowId w = top("Plain", {0, 0, 10, 10});
+    const WindowId gone = top("Plain", {20, 0, 10, 10});
+    pump();
+    struct Ask {
+        WindowId window;
+        int32_t id;
+    };
+    const Ask asks[] = {{w, 1}, {w, 1}, {gone, 1}, {w, 2}, {w, 1}, {w, 3}};
+    std::thread poster([&] {
+        ASSERT_TRUE(headless->wait_for_rest(std::chrono::seconds(30)));
+        for (const Ask& a : asks) EXPECT_TRUE(wm->post_tick(a.window, a.id));
+        ASSERT_TRUE(headless->wait_for_rest(std::chrono::seconds(30)));
+        wm->post_quit(0);
+    });
+    Message m;
+    ASSERT_TRUE(wm->get_message(m));
+    wm->destroy_window(gone);
+    std::vector<int32_t> ids{m.id};
+    while (wm->get_message(m)) {
+        if (m.kind == MessageKind::Paint) {
+            wm->dispatch_message(m);
+            continue;
+        }
+        EXPECT_EQ(m.kind, MessageKind::Timer);
+        EXPECT_EQ(m.window, w);
+        ids.push_back(m.id);
+    }
+    poster.join();
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    for (int32_t id = 1; id <= (int32_t)WindowManager::kPostedTicks; id++) EXPECT_TRUE(wm->post_tick(w, id));
+    EXPECT_FALSE(wm->post_tick(w, 0)) << "no room for another";
+    EXPECT_TRUE(wm->post_tick(w, 1)) << "one that waits already";
 }
 
 TEST_F(WindowManagerTest, CursorFollowsTheClassUnderThePointer)
