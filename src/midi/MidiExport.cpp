@@ -21,6 +21,7 @@
 #include "framework/UserInput.h"
 #include "midi/MidiImport.h"
 #include "midi/Progression.h"
+#include "midi/QuietColumns.h"
 #include "midi/ScoreRender.h"
 #include "midi/SymbolRules.h"
 #include "platform/Cp1252.h"
@@ -250,10 +251,11 @@ struct Exporter {
     int32_t steps_done = 0, steps_total = 1;
     short percent_shown = -1;
 
-    void column_progress(short m)
+    // The progress of column m, `steps` columns on from the last.
+    void column_progress(short m, int32_t steps = 1)
     {
         if (!progress) return;
-        steps_done++;
+        steps_done += steps;
         // The box moves on with the percentage: a long track has thousands of columns.
         const short percent = (short)std::min<int32_t>(steps_done * 100 / std::max<int32_t>(steps_total, 1), 100);
         if (percent == percent_shown && m != last) return;
@@ -272,6 +274,8 @@ struct Exporter {
     static constexpr char kOwnEvents = 0x02;  // some of the staff's own track's events
     static constexpr char kUsed = 0x04;  // a note or some of the track's events
     std::vector<char> cell_flags = {};
+    // [k]: the columns of staff k that are not quiet (QuietColumns.h), ascending.
+    std::vector<std::vector<short>> busy = {};
     // [c]: the length of column c (its measure of staff 1), from 1.
     std::vector<int32_t> lengths = {};
     size_t cell(short column, short staff) const { return (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1); }
@@ -288,6 +292,7 @@ struct Exporter {
         grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
         cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
+        busy.assign((size_t)staves + 1, {});
         for (short k = 1; k <= staves; k++) {
             const Portee* p = d->por[d->sys[1]->por[k]];
             auto at = [&](short c) {
@@ -303,7 +308,8 @@ struct Exporter {
                 if (x && d->piste[k]) links.link(x, c == count);
                 if (c > columns) continue;
                 grid[cell(c, k)] = x;
-                cell_flags[cell(c, k)] = measure_flags(x);
+                const char f = cell_flags[cell(c, k)] = measure_flags(x);
+                if (!quiet_measure(x != nullptr, f & kRestsOnly, f & kOwnEvents)) busy[(size_t)k].push_back(c);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
         }
@@ -367,6 +373,23 @@ struct Exporter {
                 for (short i = 1; i <= x->total() && !repeat_of_column[(size_t)m]; i++)
                     repeat_of_column[(size_t)m] = x->get_repeat_item(i);
         return repeat_of_column;
+    }
+
+    bool any_repeat()
+    {
+        const std::vector<CRepeat*>& r = repeats();
+        return std::any_of(r.begin(), r.end(), [](const CRepeat* x) { return x != nullptr; });
+    }
+    // The first column the export's renders have not made (the tempo map makes every column
+    // it walks), found once the first track is rendered.
+    short made_until = 0;
+    short first_column_not_made()
+    {
+        if (made_until > 0) return made_until;
+        const std::vector<char>& made = columns_done.made;
+        size_t c = 1;
+        while (c < made.size() && made[c]) c++;
+        return made_until = (short)c;
     }
 
     // Tick at which column m of staff 1 starts; the sums are kept (nothing changes the
@@ -487,6 +510,20 @@ struct Exporter {
         return ins.play && (!columns_done.solo || ins.solo);
     }
 
+    // Passes over the run of silent columns of staff k's own track that starts at column m (a
+    // silent one) as the walk column by column would: the render only moves on to the end of
+    // the run's last column. Returns the column after the run; T moves to its start.
+    short pass_silent_run(CScoreRender& render, short m, short k, int32_t& T)
+    {
+        const short end = std::min(quiet_run_end(busy[(size_t)k], m, last), first_column_not_made());
+        const short final = (short)(end - 1);
+        if (final > m) column_progress(final, final - m);
+        const int32_t from = column_start(m);
+        render.last_unit_effet = T + (column_start(final) - from) + columns_done.longest[(size_t)final];
+        T += column_start(end) - from;
+        return end;
+    }
+
     // Whether staff k has anything that sets the tempo: a symbol with a tempo rule or a tempo
     // event in its own track. The tempo map renders the first staff and those that have.
     bool sets_tempo(short k)
@@ -550,8 +587,15 @@ struct Exporter {
         std::vector<bool> setup_due((size_t)staves + 1, true);
         int32_t T = 0;
         int guard = 0;
+        // A staff's own track passes over its silent columns run by run where no repeat sign
+        // makes the walk go back.
+        const bool runs = kind == 3 && t > 1 && !any_repeat();
         for (short m = 1; m <= columns && m <= last && guard++ < 100000;) {
             column_progress(m);
+            if (runs && m != 1 && silent(render, m, (short)(t - 1))) {
+                m = pass_silent_run(render, m, (short)(t - 1), T);
+                continue;
+            }
             // A staff's own track renders that staff alone; the tempo map and a single track
             // render them all.
             const short first_staff = kind == 3 && t > 1 ? (short)(t - 1) : (short)1;

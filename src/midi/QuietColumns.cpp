@@ -1,0 +1,14 @@
+#include "midi/QuietColumns.h"
+
+#include <algorithm>
+
+bool quiet_measure(bool present, bool rests_only, bool own_events)
+{
+    return present && rests_only && !own_events;
+}
+
+short quiet_run_end(const std::vector<short>& busy, short from, short limit)
+{
+    auto next = std::lower_bound(busy.begin(), busy.end(), from);
+    return next != busy.end() && *next <= limit ? *next : (short)(limit + 1);
+}

@@ -1,0 +1,53 @@
+// The runs of columns a track of one staff passes over at once: where a run of quiet columns
+// ends, and which measures are quiet.
+#include "midi/QuietColumns.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct RunCase {
+    const char* what;
+    std::vector<short> busy;
+    short from, limit;
+    short end;
+};
+
+TEST(QuietColumns, ARunEndsAtTheNextBusyColumnOrPastTheLimit)
+{
+    const RunCase cases[] = {
+        {"a busy column ends the run", {1, 5, 9}, 2, 20, 5},
+        {"a busy column where the run would start", {1, 5, 9}, 5, 20, 5},
+        {"the next but one", {1, 5, 9}, 6, 20, 9},
+        {"none after: past the limit", {1, 5, 9}, 10, 20, 21},
+        {"the next beyond the limit", {1, 5, 30}, 6, 20, 21},
+        {"the next on the limit", {1, 5, 20}, 6, 20, 20},
+        {"a staff without a busy column", {}, 2, 2500, 2501},
+        {"every column busy", {1, 2, 3, 4}, 3, 4, 3},
+        {"the last column of a long score", {1, 2500}, 2, 2500, 2500},
+    };
+    for (const RunCase& c : cases)
+        EXPECT_EQ(quiet_run_end(c.busy, c.from, c.limit), c.end) << c.what;
+}
+
+TEST(QuietColumns, OnlyAPresentMeasureOfRestsWithoutItsStaffsEventsIsQuiet)
+{
+    struct Case {
+        bool present, rests_only, own_events, quiet;
+    };
+    const Case cases[] = {
+        {true, true, false, true},  // rests alone
+        {true, true, true, false},  // rests over some of the staff's own events
+        {true, false, false, false},  // a note or a sign
+        {true, false, true, false},
+        {false, false, false, false},  // no measure in the column
+        {false, true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quiet_measure(c.present, c.rests_only, c.own_events), c.quiet)
+            << c.present << c.rests_only << c.own_events;
+}
+
+}  // namespace
