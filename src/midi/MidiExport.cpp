@@ -519,7 +519,7 @@ struct Exporter {
         const short final = (short)(end - 1);
         if (final > m) column_progress(final, final - m);
         const int32_t from = column_start(m);
-        render.last_unit_effet = T + (column_start(final) - from) + columns_done.longest[(size_t)final];
+        render.last_unit_effet = T + (column_start(final) - from) + columns_done.longest[(size_t) final];
         T += column_start(end) - from;
         return end;
     }

@@ -28,8 +28,7 @@ TEST(QuietColumns, ARunEndsAtTheNextBusyColumnOrPastTheLimit)
         {"every column busy", {1, 2, 3, 4}, 3, 4, 3},
         {"the last column of a long score", {1, 2500}, 2, 2500, 2500},
     };
-    for (const RunCase& c : cases)
-        EXPECT_EQ(quiet_run_end(c.busy, c.from, c.limit), c.end) << c.what;
+    for (const RunCase& c : cases) EXPECT_EQ(quiet_run_end(c.busy, c.from, c.limit), c.end) << c.what;
 }
 
 TEST(QuietColumns, OnlyAPresentMeasureOfRestsWithoutItsStaffsEventsIsQuiet)
@@ -41,8 +40,7 @@ TEST(QuietColumns, OnlyAPresentMeasureOfRestsWithoutItsStaffsEventsIsQuiet)
         {true, true, false, true},  // rests alone
         {true, true, true, false},  // rests over some of the staff's own events
         {true, false, false, false},  // a note or a sign
-        {true, false, true, false},
-        {false, false, false, false},  // no measure in the column
+        {true, false, true, false},  {false, false, false, false},  // no measure in the column
         {false, true, false, false},
     };
     for (const Case& c : cases)
