@@ -516,10 +516,10 @@ struct Exporter {
     short pass_silent_run(CScoreRender& render, short m, short k, int32_t& T)
     {
         const short end = std::min(quiet_run_end(busy[(size_t)k], m, last), first_column_not_made());
-        const short final = (short)(end - 1);
-        if (final > m) column_progress(final, final - m);
+        const short closing = (short)(end - 1);
+        if (closing > m) column_progress(closing, closing - m);
         const int32_t from = column_start(m);
-        render.last_unit_effet = T + (column_start(final) - from) + columns_done.longest[(size_t) final];
+        render.last_unit_effet = T + (column_start(closing) - from) + columns_done.longest[(size_t)closing];
         T += column_start(end) - from;
         return end;
     }

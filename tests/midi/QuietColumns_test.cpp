@@ -40,8 +40,9 @@ TEST(QuietColumns, OnlyAPresentMeasureOfRestsWithoutItsStaffsEventsIsQuiet)
         {true, true, false, true},  // rests alone
         {true, true, true, false},  // rests over some of the staff's own events
         {true, false, false, false},  // a note or a sign
-        {true, false, true, false},  {false, false, false, false},  // no measure in the column
-        {false, true, false, false},
+        {true, false, true, false},  // a note over some of the staff's own events
+        {false, false, false, false},  // no measure in the column
+        {false, true, false, false},  // no measure, whatever is said of it
     };
     for (const Case& c : cases)
         EXPECT_EQ(quiet_measure(c.present, c.rests_only, c.own_events), c.quiet)
