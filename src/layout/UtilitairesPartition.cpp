@@ -1,7 +1,6 @@
 #include "layout/UtilitairesPartition.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 #include "layout/UtilitairesGroupesAccords.h"
@@ -368,62 +367,65 @@ namespace {
 
 constexpr short TIE_ASKED = 0x0001, TIE_FOUND = 0x0004;
 
-// The x of a note itself.
-short own_x(const CNote* n)
+// A note of a measure and the place it stands at in the measure's order of time.
+struct PlacedNote {
+    CNote* note;
+    short x;
+};
+
+// The notes of `m` in item order, each at its own x (none for no measure).
+std::vector<PlacedNote> notes_at_own_x(CMeasure* m)
 {
-    return n->x;
+    std::vector<PlacedNote> out;
+    for (int i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item((short)i)) out.push_back({n, n->x});
+    return out;
 }
 
-// The note of `m` whose place (its x, or what `place` says) is the greatest below `below` (or
-// the smallest above `above`), among those `fits` lets through; the first of equal places wins.
-template <class Fits, class Place = short (*)(const CNote*)>
-CNote* left_neighbour(CMeasure* m, short below, Fits fits, Place place = own_x)
+// The note whose place is the greatest below `below` (or the smallest above `above`), among
+// those `fits` lets through; the first of equal places wins.
+template <class Fits> CNote* left_neighbour(const std::vector<PlacedNote>& notes, short below, Fits fits)
 {
     CNote* best = nullptr;
     short best_x = -32000;
-    for (int i = 1; m && i <= m->total(); i++) {
-        CNote* n = m->get_note_item((short)i);
-        if (!n) continue;
-        const short x = place(n);
-        if (x < below && fits(n) && x > best_x) {
-            best_x = x;
-            best = n;
+    for (const PlacedNote& p : notes)
+        if (p.x < below && p.x > best_x && fits(p.note)) {
+            best_x = p.x;
+            best = p.note;
         }
-    }
     return best;
 }
 
-template <class Fits, class Place = short (*)(const CNote*)>
-CNote* right_neighbour(CMeasure* m, short above, Fits fits, Place place = own_x)
+template <class Fits> CNote* right_neighbour(const std::vector<PlacedNote>& notes, short above, Fits fits)
 {
     CNote* best = nullptr;
     short best_x = 32000;
-    for (int i = 1; m && i <= m->total(); i++) {
-        CNote* n = m->get_note_item((short)i);
-        if (!n) continue;
-        const short x = place(n);
-        if (x > above && fits(n) && x < best_x) {
-            best_x = x;
-            best = n;
+    for (const PlacedNote& p : notes)
+        if (p.x > above && p.x < best_x && fits(p.note)) {
+            best_x = p.x;
+            best = p.note;
         }
-    }
     return best;
 }
 
-// Whether `m` holds a note (else rests or nothing).
-bool holds_note(CMeasure* m)
+template <class Fits> CNote* left_neighbour(CMeasure* m, short below, Fits fits)
 {
-    for (int i = 1; i <= m->total(); i++)
-        if (m->get_note_item((short)i)) return true;
-    return false;
+    return left_neighbour(notes_at_own_x(m), below, fits);
 }
 
-// Where each note of `m` stands in the measure's order of time: the x of its chord's stem.
-std::map<const CNote*, short> stem_places(CMeasure* m)
+template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits)
 {
-    std::map<const CNote*, short> out;
+    return right_neighbour(notes_at_own_x(m), above, fits);
+}
+
+// The notes of `m` in item order, each at its chord's stem: notes follow one another by their
+// chords' stems (in a crowded measure the head of a second beside its stem can stand where the
+// next chord's notes do). None for no measure.
+std::vector<PlacedNote> notes_at_stems(CMeasure* m)
+{
+    std::vector<PlacedNote> out;
     for (int i = 1; m && i <= m->total(); i++)
-        if (CNote* n = m->get_note_item((short)i)) out[n] = m->stem_x(n);
+        if (CNote* n = m->get_note_item((short)i)) out.push_back({n, m->stem_x(n)});
     return out;
 }
 
@@ -434,12 +436,12 @@ bool same_pitch_over_bar_line(const CNote* from, const CNote* to)
     return to->alt == 0 || to->pitch == from->pitch;
 }
 
-// The tie-end marks of the measure's notes, in item order (none for no measure).
-std::vector<short> tie_ends(CMeasure* m)
+// The tie-end marks of those notes, in their order.
+std::vector<short> tie_ends(const std::vector<PlacedNote>& notes)
 {
     std::vector<short> ends;
-    for (int i = 1; m && i <= m->total(); i++)
-        if (CNote* n = m->get_note_item((short)i)) ends.push_back((short)(n->flags & TIED_FROM));
+    ends.reserve(notes.size());
+    for (const PlacedNote& p : notes) ends.push_back((short)(p.note->flags & TIED_FROM));
     return ends;
 }
 
@@ -532,31 +534,25 @@ void verifier_tenues_notes(short ma, short pa)
     m->flags |= 0x0040;
     // A measure without a note (rests alone, as on the staves that continue a long part) has
     // no tie to find and ends none of the next measure's.
-    if (!holds_note(m)) return;
+    const std::vector<PlacedNote> here = notes_at_stems(m);
+    if (here.empty()) return;
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
-    const std::vector<short> ends_here = tie_ends(m), ends_after = tie_ends(after);
-    // Notes follow one another by their chords' stems: in a crowded measure the head of a second
-    // set beside its stem can stand where the next chord's notes do.
-    const std::map<const CNote*, short> places = stem_places(m), places_before = stem_places(before),
-                                        places_after = stem_places(after);
-    auto here = [&](const CNote* o) { return places.at(o); };
-    auto in_before = [&](const CNote* o) { return places_before.at(o); };
-    auto in_after = [&](const CNote* o) { return places_after.at(o); };
-    for (int i = 1; i <= m->total(); i++) {
-        CNote* n = m->get_note_item((short)i);
-        if (!n) continue;
+    const std::vector<PlacedNote> in_before = notes_at_stems(before), in_after = notes_at_stems(after);
+    const std::vector<short> ends_here = tie_ends(here), ends_after = tie_ends(in_after);
+    for (const PlacedNote& at : here) {
+        CNote* n = at.note;
         auto same = [n](CNote* o) { return o->y == n->y && o->voice == n->voice && o->pitch == n->pitch; };
         auto place = [n](CNote* o) { return o->y == n->y; };
-        const short x = here(n);
+        const short x = at.x;
 
         // From the left. Over the bar line only the first note at its place in the measure
         // can end a tie: a later one (another pitch after a tied note) is struck anew. A note
         // there that shows an accidental of its own ends the tie only at the tie's pitch.
         short gap = 0;
-        CNote* left = left_neighbour(m, x, same, here);
-        if (!left && before && !left_neighbour(m, x, place, here)) {
-            left = left_neighbour(before, 32767, place, in_before);
+        CNote* left = left_neighbour(here, x, same);
+        if (!left && before && !left_neighbour(here, x, place)) {
+            left = left_neighbour(in_before, 32767, place);
             if (left && !same_pitch_over_bar_line(left, n)) left = nullptr;
             gap = before->width;
         }
@@ -568,9 +564,9 @@ void verifier_tenues_notes(short ma, short pa)
         // To the right.
         n->flags &= (short)~TIE_FOUND;
         gap = 0;
-        CNote* right = right_neighbour(m, x, same, here);
-        if (!right && after && !right_neighbour(m, x, place, here)) {
-            right = right_neighbour(after, -32767, place, in_after);
+        CNote* right = right_neighbour(here, x, same);
+        if (!right && after && !right_neighbour(here, x, place)) {
+            right = right_neighbour(in_after, -32767, place);
             if (right && !same_pitch_over_bar_line(n, right)) {
                 right->flags &= (short)~TIED_FROM;
                 right = nullptr;
@@ -582,8 +578,8 @@ void verifier_tenues_notes(short ma, short pa)
     part_chord_ties(m);
     // A note that begins or stops continuing a tie sounds another pitch: its measure is
     // converted again.
-    if (tie_ends(m) != ends_here) m->change_mes_flags(0, 0x02);
-    if (after && tie_ends(after) != ends_after) after->change_mes_flags(0, 0x02);
+    if (tie_ends(here) != ends_here) m->change_mes_flags(0, 0x02);
+    if (after && tie_ends(in_after) != ends_after) after->change_mes_flags(0, 0x02);
 }
 
 namespace {
