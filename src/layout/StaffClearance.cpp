@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/Bitmap.h"
 #include "framework/CUserPanel.h"
@@ -277,20 +279,26 @@ int32_t highest_over_staff(const std::vector<Box>& texts)
 
 }  // namespace
 
-short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
-                     CUserPanel* panel)
+namespace {
+
+// What one staff shows that can meet a neighbouring staff, in score units from its top: its
+// music (lines, heads and stems), its beams, its texts and its stems alone.
+struct StaffBoxes {
+    std::vector<Box> music, beams, texts, stems;
+};
+
+StaffBoxes boxes_of(const std::vector<CMeasure*>& staff, CUserPanel* panel)
 {
-    if (!doc) return present;
-    std::unique_ptr<CUserPanel> scratch;
-    if (!panel) {
-        scratch.reset(new CUserPanel(nullptr));
-        panel = scratch.get();
-    }
-    std::vector<Box> upper_music, upper_texts, lower_music, lower_texts;
-    music_boxes(upper, &upper_music);
-    music_boxes(lower, &lower_music);
-    text_boxes(upper, panel, &upper_texts);
-    text_boxes(lower, panel, &lower_texts);
+    StaffBoxes out;
+    music_boxes(staff, &out.music);
+    beam_boxes(staff, &out.beams);
+    text_boxes(staff, panel, &out.texts);
+    stem_boxes(staff, &out.stems);
+    return out;
+}
+
+short clear_distance(const StaffBoxes& upper, const StaffBoxes& lower, short present)
+{
     int32_t touching = present, cleared = present;
     auto check = [&](const std::vector<Box>& above, const std::vector<Box>& below) {
         for (const Box& a : above)
@@ -300,34 +308,48 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
                     cleared = std::max(cleared, apart(a, b, GAP));
                 }
     };
-    // Only texts of the one against the other's music and texts; texts below the lower staff
-    // and above the upper one face nothing.
+    auto keep = [](const std::vector<Box>& from, bool (*fits)(const Box&), std::vector<Box>* to) {
+        for (const Box& b : from)
+            if (fits(b)) to->push_back(b);
+    };
+    auto under_staff = [](const Box& b) { return b.bottom > STAFF_BOTTOM; };
+    auto over_staff = [](const Box& b) { return b.top < STAFF_TOP; };
+    // Only texts of the one against the other's music (beams aside) and texts; texts below the
+    // lower staff and above the upper one face nothing.
     std::vector<Box> upper_low_texts, lower_high_texts;
-    for (const Box& t : upper_texts)
-        if (t.bottom > STAFF_BOTTOM) upper_low_texts.push_back(t);
-    for (const Box& t : lower_texts)
-        if (t.top < STAFF_TOP) lower_high_texts.push_back(t);
-    check(upper_low_texts, lower_music);
-    check(upper_music, lower_high_texts);
+    keep(upper.texts, under_staff, &upper_low_texts);
+    keep(lower.texts, over_staff, &lower_high_texts);
+    check(upper_low_texts, lower.music);
+    check(upper.music, lower_high_texts);
     check(upper_low_texts, lower_high_texts);
     // The stems and beams of the one reaching toward the other: those under the upper staff
     // against the lower one's music and beams, those over the lower staff against the upper's.
     // Notes alone move nothing: where staves are set close, their settings stand.
-    std::vector<Box> upper_reach, lower_reach, upper_low_reach, lower_high_reach;
-    stem_boxes(upper, &upper_reach);
-    stem_boxes(lower, &lower_reach);
-    beam_boxes(upper, &upper_reach);
-    beam_boxes(lower, &lower_reach);
-    beam_boxes(upper, &upper_music);
-    beam_boxes(lower, &lower_music);
-    for (const Box& b : upper_reach)
-        if (b.bottom > STAFF_BOTTOM) upper_low_reach.push_back(b);
-    for (const Box& b : lower_reach)
-        if (b.top < STAFF_TOP) lower_high_reach.push_back(b);
-    check(upper_low_reach, lower_music);
-    check(upper_music, lower_high_reach);
+    std::vector<Box> upper_low_reach, lower_high_reach;
+    keep(upper.stems, under_staff, &upper_low_reach);
+    keep(upper.beams, under_staff, &upper_low_reach);
+    keep(lower.stems, over_staff, &lower_high_reach);
+    keep(lower.beams, over_staff, &lower_high_reach);
+    check(upper_low_reach, lower.music);
+    check(upper_low_reach, lower.beams);
+    check(upper.music, lower_high_reach);
+    check(upper.beams, lower_high_reach);
     if (touching <= present) return present;  // nothing overlaps: nothing moves
     return (short)std::min<int32_t>(cleared, 32000);
+}
+
+}  // namespace
+
+short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
+                     CUserPanel* panel)
+{
+    if (!doc) return present;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    return clear_distance(boxes_of(upper, panel), boxes_of(lower, panel), present);
 }
 
 namespace {
@@ -408,12 +430,6 @@ int32_t rise_clear_of(Box* box, const std::vector<Box>& obstacles)
 
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
 {
-    const short chord_height = chord_symbol_height();
-    std::vector<Box> under = note_boxes(staff);
-    beam_boxes(staff, &under);
-    for (CMeasure* m : staff)
-        for (short i = 1; m && i <= m->total(); i++)
-            if (CChordUse* c = m->get_chorduse_item(i)) under.push_back(chord_box(m, c, chord_height));
     // The blocks over the staff, the lowest first: each rises over what stands under it and over
     // the blocks already placed.
     std::vector<std::pair<CMeasure*, CTextBloc*>> blocks;
@@ -421,6 +437,13 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
         for (short i = 1; m && i <= m->total(); i++)
             if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b) && written_box(m, b).top < STAFF_TOP)
                 blocks.push_back({m, b});
+    if (blocks.empty()) return;
+    const short chord_height = chord_symbol_height();
+    std::vector<Box> under = note_boxes(staff);
+    beam_boxes(staff, &under);
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CChordUse* c = m->get_chorduse_item(i)) under.push_back(chord_box(m, c, chord_height));
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
         return written_box(a.first, a.second).bottom > written_box(b.first, b.second).bottom;
     });
@@ -518,13 +541,14 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
 {
     for (size_t k = 0; k < staff.size(); k++) {
         CMeasure* m = staff[k];
-        if (!m) continue;
+        const std::vector<CLyrics*> syllables = syllables_of(m);
+        if (syllables.empty()) continue;
         // The system opens with a line from its first staff to its last.
         const int32_t left_reach =
             joined ? std::max(bar_reach(m->start_bar), k == 0 ? BAR_HALF : 0) : (k == 0 ? BAR_HALF : 0);
         const int32_t right_reach = joined ? bar_reach(shown_end_bar(m)) : 0;
         const int32_t left = m->x, right = m->x + m->width;
-        for (CLyrics* l : syllables_of(m)) {
+        for (CLyrics* l : syllables) {
             int32_t shift = 0;
             Box b;
             for (short v = 0; v < CLyrics::VERSES; v++) {
@@ -584,15 +608,31 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
 
 namespace {
 
-// The instrument (master staff) that staff j of system s shows, found by its measure at the
-// system's first column; 0 when none is.
-short instrument_of(short s, short j, short first_column)
+// The instrument (master staff) that each staff of a system shows, found by its measure at the
+// system's first column ([j] for staff j, 0 when none is); `staves` holds the system's staves.
+std::vector<short> instruments_of(const std::vector<std::vector<CMeasure*>>& staves, short first_column)
 {
-    const std::vector<CMeasure*> staff = staff_measures(s, j);
+    std::unordered_map<const CMeasure*, short> master_of;
     const short masters = doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
-    for (short q = 1; !staff.empty() && staff[0] && q <= masters; q++)
-        if (mesure_maitre(doc, first_column, q) == staff[0]) return q;
-    return 0;
+    for (short q = 1; q <= masters; q++)
+        if (const CMeasure* m = mesure_maitre(doc, first_column, q)) master_of.emplace(m, q);
+    std::vector<short> out(staves.size(), 0);
+    for (size_t j = 1; j < staves.size(); j++) {
+        if (staves[j].empty() || !staves[j][0]) continue;
+        const auto found = master_of.find(staves[j][0]);
+        if (found != master_of.end()) out[j] = found->second;
+    }
+    return out;
+}
+
+// Moves the measures of one staff down by `dy`.
+void lower_staff(const std::vector<CMeasure*>& staff, short dy)
+{
+    for (CMeasure* m : staff)
+        if (m) {
+            m->py = (short)(m->py + dy);
+            m->y = m->py;
+        }
 }
 
 // Whether the bar lines of the staff showing instrument `upper` run down to the one showing
@@ -617,35 +657,40 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
         panel = scratch.get();
     }
     Systeme* sys = doc->sys[s];
+    std::vector<std::vector<CMeasure*>> staves((size_t)std::max<short>(sys->tot_por, 0) + 1);  // [j] staff j
+    for (short j = 1; j <= sys->tot_por; j++) staves[(size_t)j] = staff_measures(s, j);
+    const std::vector<short> shows =
+        first_column >= 1 ? instruments_of(staves, first_column) : std::vector<short>(staves.size(), 0);
     for (short j = 1; j <= sys->tot_por; j++) {
-        const std::vector<CMeasure*> staff = staff_measures(s, j);
+        const std::vector<CMeasure*>& staff = staves[(size_t)j];
         if (first_column >= 1) {
-            if (j > 1) {
-                const short upper = instrument_of(s, (short)(j - 1), first_column);
-                const short lower = instrument_of(s, j, first_column);
-                keep_chord_symbols_off_bar_lines(staff, first_column, bar_lines_joined(upper, lower));
-            }
+            if (j > 1)
+                keep_chord_symbols_off_bar_lines(staff, first_column,
+                                                 bar_lines_joined(shows[(size_t)j - 1], shows[(size_t)j]));
             lift_chord_symbols_over_music(staff, first_column);
-            if (j < sys->tot_por) {
-                const short upper = instrument_of(s, j, first_column);
-                const short lower = instrument_of(s, (short)(j + 1), first_column);
-                keep_syllables_off_bar_lines(staff, bar_lines_joined(upper, lower), panel);
-            }
+            if (j < sys->tot_por)
+                keep_syllables_off_bar_lines(staff, bar_lines_joined(shows[(size_t)j], shows[(size_t)j + 1]), panel);
         }
         lower_syllables_under_music(staff, panel);
         lift_texts_over_chord_symbols(staff);
     }
+    // Each staff's boxes stand from its top: lowering a staff leaves them as they are.
+    std::vector<StaffBoxes> boxes(staves.size());
+    for (short j = 1; j <= sys->tot_por; j++) boxes[(size_t)j] = boxes_of(staves[(size_t)j], panel);
+    // Each staff goes down by what every pair above it asked for; a pair is measured once its
+    // lower staff stands where the pairs above put it.
+    short lowered = 0;
+    bool moved = false;
     for (short j = 1; j < sys->tot_por; j++) {
-        std::vector<CMeasure*> upper = staff_measures(s, j), lower = staff_measures(s, (short)(j + 1));
+        const std::vector<CMeasure*>&upper = staves[(size_t)j], &lower = staves[(size_t)j + 1];
+        if (moved) lower_staff(lower, lowered);
         const short present = (short)(staff_top(lower) - staff_top(upper));
-        const short wanted = clear_distance(upper, lower, present, panel);
+        const short wanted = clear_distance(boxes[(size_t)j], boxes[(size_t)j + 1], present);
         if (wanted == present) continue;
-        for (short k = (short)(j + 1); k <= sys->tot_por; k++)
-            for (CMeasure* m : staff_measures(s, k))
-                if (m) {
-                    m->py = (short)(m->py + wanted - present);
-                    m->y = m->py;
-                }
+        const short dy = (short)(wanted - present);
+        lower_staff(lower, dy);
+        lowered = (short)(lowered + dy);
+        moved = true;
     }
 }
 

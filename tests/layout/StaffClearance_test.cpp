@@ -114,6 +114,44 @@ TEST(StaffClearance, MusicReachingTheOtherStaffPushesTheLowerStaffDown)
     }
 }
 
+// A system of three staves 60 apart: each staff goes down by what every pair above it asks
+// for, the staves under it following, and a pair is measured where the pairs above put it.
+TEST(StaffClearance, EachStaffOfASystemGoesDownByWhatThePairsAboveItAsk)
+{
+    struct Case {
+        const char* what;
+        bool first_reaches, second_reaches;  // a stem down from staff 1 (or 2) to the next one
+        short tops[3];  // the staves' tops afterwards
+    } cases[] = {
+        {"nothing reaches the next staff: nothing moves", false, false, {0, 60, 120}},
+        {"the first staff's stem pushes the two staves under it", true, false, {0, 63, 123}},
+        {"the second staff's stem pushes the third staff alone", false, true, {0, 60, 123}},
+        {"both stems: the third staff goes down by both", true, true, {0, 63, 126}},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        ScoreBuilder score(3, 1);
+        for (short p = 1; p <= 3; p++) {
+            CMeasure* m = score.measure(1, p);
+            m->x = 0;
+            m->width = 100;
+            m->py = m->y = (short)(60 * (p - 1));
+        }
+        for (short p : {1, 2})
+            if (p == 1 ? c.first_reaches : c.second_reaches) {
+                CNote* n = score.note(1, p, 38, 3);
+                n->x = 20;
+                n->dir = 1;
+                n->height = 21;
+            }
+        clear_staves_of_system(1, &panel, 0);
+        for (short p = 1; p <= 3; p++) {
+            EXPECT_EQ(score.measure(1, p)->py, c.tops[p - 1]) << c.what << ", staff " << p;
+            EXPECT_EQ(score.measure(1, p)->y, c.tops[p - 1]) << c.what << ", staff " << p;
+        }
+    }
+}
+
 // Texts over the lower staff that reach the upper one push it down; a block kept far off the
 // page, never seen, takes no room.
 TEST(StaffClearance, TextsOverTheLowerStaffTakeRoomUnlessOffThePage)
