@@ -199,12 +199,9 @@ void watch_hand_over()
     const std::string folder = user_folder_on_disk();
     platform::WindowManager* wm = platform::WindowManager::current();
     if (folder.empty() || !wm || !application->hwnd) return;
-    platform::Message tick;
-    tick.window = application->hwnd;
-    tick.kind = platform::MessageKind::Timer;
-    tick.id = CApplication::kFrameTimer;
+    const platform::WindowId frame = application->hwnd;
     application->hand_over_watch.start(folder, platform::cp1252_to_utf8(kHandOverFile),
-                                       [wm, tick] { wm->post_message(tick); });
+                                       [wm, frame] { wm->post_tick(frame, CApplication::kFrameTimer); });
 }
 
 // The hand-over file of a second start: read once, deleted, and its file opened.
@@ -316,7 +313,9 @@ void app_start()
     shell_steps.init_devices();
     shell_steps.init_music();
     // The markers of the notes being played come to the shell, which draws them on the
-    // program's thread; the play manager's own receiver is replaced.
+    // program's thread, woken for them by a tick of the frame timer; the play manager's own
+    // receiver is replaced.
+    wake_for_markers(platform::WindowManager::current(), application->hwnd, CApplication::kFrameTimer);
     if (application->midi) application->midi->midi_special_treatment = queue_midi_color;
     shell_steps.read_settings();
     shell_steps.probe_tablet();
@@ -379,6 +378,7 @@ short app_stop()
     if (!fermer_document(true)) return 0;
     application->hand_over_watch.stop();
     if (application->midi) application->midi->midi_special_treatment = nullptr;
+    wake_for_markers(nullptr, 0, 0);
     shell_steps.write_settings();
     if (audio_hooks.stop) audio_hooks.stop();
     shell_steps.quit_devices();
@@ -392,6 +392,7 @@ void app_stop_unattended()
     application->hand_over_watch.stop();
     discard_document();
     if (application->midi) application->midi->midi_special_treatment = nullptr;
+    wake_for_markers(nullptr, 0, 0);
     shell_steps.write_settings();
     if (audio_hooks.stop) audio_hooks.stop();
     shell_steps.quit_devices();

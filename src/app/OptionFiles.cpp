@@ -10,12 +10,14 @@
 #include "framework/UserFiles.h"
 #include "midi/PlayRecordManager.h"
 #include "platform/FileSystem.h"
+#include "platform/WindowManager.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -40,9 +42,17 @@ short* const kOptionValues[] = {
     &panvol_open,       &paneffect_open,    &paninstru_open,
 };
 
-// The markers of the MIDI threads, waiting for the program's thread. The queue lives as long as
-// the program, so that no thread ever reaches a view that is being closed.
-ColorNoteQueue g_markers(2001);
+// The markers of the MIDI threads, waiting for the program's thread, and the tick that wakes that
+// thread for them. They live as long as the program, so that no thread ever reaches a view that
+// is being closed.
+struct MarkerMailbox {
+    ColorNoteQueue queue{2001};
+    // Written on the program's thread, read by the threads that queue markers.
+    std::atomic<platform::WindowManager*> manager{nullptr};
+    std::atomic<platform::WindowId> window{0};
+    std::atomic<int32_t> tick_id{0};
+};
+MarkerMailbox g_markers;
 
 }  // namespace
 
@@ -139,12 +149,21 @@ void queue_midi_color(char* marker, short)
     if (!marker || ((marker[0] & 7) != 2 && (marker[0] & 7) != 3)) return;
     const int32_t message = (int32_t)((unsigned char)marker[0] | ((unsigned char)marker[1] << 8) |
                                       ((unsigned char)marker[2] << 16) | ((uint32_t)(unsigned char)marker[3] << 24));
-    g_markers.push(message);
+    if (g_markers.queue.push(message) != ColorNoteQueue::Pushed::First) return;
+    if (platform::WindowManager* manager = g_markers.manager.load())
+        manager->post_tick(g_markers.window.load(), g_markers.tick_id.load());
+}
+
+void wake_for_markers(platform::WindowManager* manager, platform::WindowId window, int32_t id)
+{
+    g_markers.window = window;
+    g_markers.tick_id = id;
+    g_markers.manager = manager;
 }
 
 void draw_queued_highlights()
 {
-    for (int32_t message : g_markers.take_all()) {
+    for (int32_t message : g_markers.queue.take_all()) {
         char marker[4] = {(char)(message & 0xFF), (char)((message >> 8) & 0xFF), (char)((message >> 16) & 0xFF),
                           (char)((message >> 24) & 0xFF)};
         midi_color(marker, 0);

@@ -4,8 +4,14 @@
 // (the last score opened from the libraries, opened again at the next start), both in the
 // folder "Misc" of the program directory; and the highlight of the note being played.
 
+#include "platform/Message.h"
+
 #include <cstdint>
 #include <string>
+
+namespace platform {
+class WindowManager;
+}
 
 // The favourite instruments (entries 1 to 16).
 extern short patch_favoris[17];
@@ -47,7 +53,13 @@ void reopen_last_document();
 void midi_color(char* marker, short unused);
 // The receiver of the MIDI layer's markers (start-up makes it so), on whatever thread delivers
 // them: a note's marker waits for the program's thread; the others (an external start or stop)
-// are dropped.
+// are dropped. The first marker that finds none waiting posts the wake-up tick below, so that
+// the resting message loop takes it without waiting for another event; the receiver never
+// allocates (the MIDI timer's thread delivers most markers).
 void queue_midi_color(char* marker, short unused);
+// The tick that wakes the program's thread for the markers: the timer `id` of `window`, posted
+// to `manager` (null: none, the markers wait for the loop's next turn). Set on the program's
+// thread at start-up and cleared at its end; read by the threads that deliver markers.
+void wake_for_markers(platform::WindowManager* manager, platform::WindowId window, int32_t id);
 // Draws the waiting markers with midi_color (the periodic task, and before a document closes).
 void draw_queued_highlights();

@@ -21,12 +21,12 @@ EditeurHooks default_editeur_hooks()
 
 EditeurHooks editeur_hooks = default_editeur_hooks();
 
-bool ColorNoteQueue::push(int32_t message)
+ColorNoteQueue::Pushed ColorNoteQueue::push(int32_t message)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    if (messages_.size() >= capacity_) return false;
+    if (messages_.size() >= capacity_) return Pushed::Full;
     messages_.push_back(message);
-    return true;
+    return messages_.size() == 1 ? Pushed::First : Pushed::Behind;
 }
 
 std::vector<int32_t> ColorNoteQueue::take_all()

@@ -55,8 +55,13 @@ void install_editor_hooks();
 class ColorNoteQueue {
 public:
     explicit ColorNoteQueue(size_t capacity) : capacity_(capacity) { messages_.reserve(capacity); }
-    // Appends a message; false when the queue is full.
-    bool push(int32_t message);
+    enum class Pushed {
+        Full,  // dropped: the queue is full
+        First,  // the only message waiting
+        Behind,  // behind others that wait
+    };
+    // Appends a message.
+    Pushed push(int32_t message);
     // Takes every waiting message, in order.
     std::vector<int32_t> take_all();
 

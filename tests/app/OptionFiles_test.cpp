@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "app/OptionFiles.h"
+#include "app/IdlePace.h"
 #include "app/Parametres.h"
 #include "editor/Editeur.h"
 #include "midi/CMidi.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -191,6 +193,53 @@ TEST_F(OptionFiles, TheMidiLayersMarkersAreDrawnByTheShellOnTheProgramsThread)
     EXPECT_NE(note->flags & 0x0100, 0) << "drawn by the periodic task";
     EXPECT_EQ(app_stop(), 1);
     EXPECT_EQ(midi->midi_special_treatment, nullptr) << "no marker reaches the shell after the close";
+    application->midi = nullptr;
+}
+
+// A marker queued on a MIDI thread while the message loop rests (no timer, no input) wakes the
+// loop with a tick of the frame timer, whose turn draws it: nothing else has to happen first.
+// Markers that come while one waits post no second tick.
+TEST_F(OptionFiles, AMarkerQueuedWhileTheLoopRestsIsDrawnWithoutAnyOtherEvent)
+{
+    short number = 0;
+    CNote* note = open_first_note(&number);
+    ASSERT_NE(note, nullptr);
+    auto midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    const auto nothing = [] {};
+    shell_steps = {nothing, nothing, nothing, nothing, nothing, nothing,
+                   nothing, nothing, nothing, nothing, nothing, nothing};
+    app_start();
+    application->hand_over_watch.stop();
+    application->pace_frame_timer(kNoPeriod);  // the loop rests until something wakes it
+    platform::Message message;
+    while (wm->peek_message(message, true)) wm->dispatch_message(message);  // the paints
+    auto& backend = static_cast<platform::HeadlessBackend&>(wm->backend());
+    std::promise<void> taken;
+    std::future<void> drawn = taken.get_future();
+    std::thread midi_thread([&] {
+        if (!backend.wait_for_rest(std::chrono::seconds(30))) return;
+        char start[4] = {1 * 8 + 2, 0, (char)number, 2};
+        midi->midi_special_treatment(start, 0);
+        char end[4] = {1 * 8 + 3, 0, (char)number, 2};
+        midi->midi_special_treatment(end, 0);
+        char again[4] = {1 * 8 + 2, 0, (char)number, 2};
+        midi->midi_special_treatment(again, 0);
+        // Without a wake-up the loop rests on: end it, so that the test fails rather than hangs.
+        if (drawn.wait_for(std::chrono::seconds(10)) != std::future_status::ready) wm->post_quit(0);
+    });
+    const bool taken_message = wm->get_message(message);
+    taken.set_value();
+    midi_thread.join();
+    ASSERT_TRUE(taken_message) << "the loop was not woken by the marker";
+    EXPECT_EQ(message.kind, platform::MessageKind::Timer);
+    EXPECT_EQ(message.window, application->hwnd);
+    EXPECT_EQ(message.id, CApplication::kFrameTimer);
+    EXPECT_FALSE(wm->peek_message(message, false)) << "one tick for the markers that waited together";
+    EXPECT_EQ(note->flags & 0x0100, 0) << "not drawn before the tick's turn";
+    app_periodic_task();
+    EXPECT_NE(note->flags & 0x0100, 0) << "the three markers drawn in order by the tick's turn";
+    EXPECT_EQ(app_stop(), 1);
     application->midi = nullptr;
 }
 
