@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
@@ -384,7 +385,7 @@ std::vector<PlacedNote> notes_at_own_x(CMeasure* m)
 
 // The note whose place is the greatest below `below` (or the smallest above `above`), among
 // those `fits` lets through; the first of equal places wins.
-template <class Fits> CNote* left_neighbour(const std::vector<PlacedNote>& notes, short below, Fits fits)
+template <class Notes, class Fits> CNote* left_of(const Notes& notes, short below, Fits fits)
 {
     CNote* best = nullptr;
     short best_x = -32000;
@@ -396,7 +397,7 @@ template <class Fits> CNote* left_neighbour(const std::vector<PlacedNote>& notes
     return best;
 }
 
-template <class Fits> CNote* right_neighbour(const std::vector<PlacedNote>& notes, short above, Fits fits)
+template <class Notes, class Fits> CNote* right_of(const Notes& notes, short above, Fits fits)
 {
     CNote* best = nullptr;
     short best_x = 32000;
@@ -410,12 +411,12 @@ template <class Fits> CNote* right_neighbour(const std::vector<PlacedNote>& note
 
 template <class Fits> CNote* left_neighbour(CMeasure* m, short below, Fits fits)
 {
-    return left_neighbour(notes_at_own_x(m), below, fits);
+    return left_of(notes_at_own_x(m), below, fits);
 }
 
 template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits)
 {
-    return right_neighbour(notes_at_own_x(m), above, fits);
+    return right_of(notes_at_own_x(m), above, fits);
 }
 
 // The notes of `m` in item order, each at its chord's stem: notes follow one another by their
@@ -428,6 +429,33 @@ std::vector<PlacedNote> notes_at_stems(CMeasure* m)
         if (CNote* n = m->get_note_item((short)i)) out.push_back({n, m->stem_x(n)});
     return out;
 }
+
+// The notes of a measure gathered by the line their heads stand on, in item order on each line:
+// a tie joins notes of one line, so each note looks for its neighbours among its line's alone.
+class NotesByLine {
+public:
+    explicit NotesByLine(std::vector<PlacedNote> notes) : notes_(std::move(notes))
+    {
+        std::stable_sort(notes_.begin(), notes_.end(),
+                         [](const PlacedNote& a, const PlacedNote& b) { return a.note->y < b.note->y; });
+    }
+    struct Line {
+        const PlacedNote *first, *last;
+        const PlacedNote* begin() const { return first; }
+        const PlacedNote* end() const { return last; }
+    };
+    Line on(short y) const
+    {
+        const auto below = [](const PlacedNote& p, short at) { return p.note->y < at; };
+        const auto above = [](short at, const PlacedNote& p) { return at < p.note->y; };
+        const PlacedNote* data = notes_.data();
+        const PlacedNote* first = std::lower_bound(data, data + notes_.size(), y, below);
+        return {first, std::upper_bound(first, data + notes_.size(), y, above)};
+    }
+
+private:
+    std::vector<PlacedNote> notes_;
+};
 
 // Over a bar line a tie's end written without an accidental continues the tie's pitch; one
 // with an accidental of its own continues it only when it sounds that pitch.
@@ -540,8 +568,10 @@ void verifier_tenues_notes(short ma, short pa)
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
     const std::vector<PlacedNote> in_before = notes_at_stems(before), in_after = notes_at_stems(after);
     const std::vector<short> ends_here = tie_ends(here), ends_after = tie_ends(in_after);
+    const NotesByLine lines(here);
     for (const PlacedNote& at : here) {
         CNote* n = at.note;
+        const NotesByLine::Line line = lines.on(n->y);
         auto same = [n](CNote* o) { return o->y == n->y && o->voice == n->voice && o->pitch == n->pitch; };
         auto place = [n](CNote* o) { return o->y == n->y; };
         const short x = at.x;
@@ -550,9 +580,9 @@ void verifier_tenues_notes(short ma, short pa)
         // can end a tie: a later one (another pitch after a tied note) is struck anew. A note
         // there that shows an accidental of its own ends the tie only at the tie's pitch.
         short gap = 0;
-        CNote* left = left_neighbour(here, x, same);
-        if (!left && before && !left_neighbour(here, x, place)) {
-            left = left_neighbour(in_before, 32767, place);
+        CNote* left = left_of(line, x, same);
+        if (!left && before && !left_of(line, x, place)) {
+            left = left_of(in_before, 32767, place);
             if (left && !same_pitch_over_bar_line(left, n)) left = nullptr;
             gap = before->width;
         }
@@ -564,9 +594,9 @@ void verifier_tenues_notes(short ma, short pa)
         // To the right.
         n->flags &= (short)~TIE_FOUND;
         gap = 0;
-        CNote* right = right_neighbour(here, x, same);
-        if (!right && after && !right_neighbour(here, x, place)) {
-            right = right_neighbour(in_after, -32767, place);
+        CNote* right = right_of(line, x, same);
+        if (!right && after && !right_of(line, x, place)) {
+            right = right_of(in_after, -32767, place);
             if (right && !same_pitch_over_bar_line(n, right)) {
                 right->flags &= (short)~TIED_FROM;
                 right = nullptr;
