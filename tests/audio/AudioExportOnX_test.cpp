@@ -482,6 +482,13 @@ bool locked_for_export(const ScreenShot& s)
         label_ink(s, kStop).enabled();
 }
 
+// The export dialog is on the screen: its Arrêter is drawn, enabled or greyed.
+bool export_dialog_shown(const ScreenShot& s)
+{
+    const LabelInk stop = label_ink(s, kStop);
+    return stop.enabled() || stop.greyed();
+}
+
 }  // namespace
 
 // While the composition is exported the dialog's Annuler, Écouter, Exporter and format lists are
@@ -521,4 +528,69 @@ TEST_F(AudioExportOnX, TheDialogsControlsAreGreyedWhileTheExportRuns)
     EXPECT_TRUE(label_ink(before, kStop).enabled());
     EXPECT_TRUE(locked_seen) << "a screenshot during the export with Annuler, Ecouter, Exporter and the lists greyed"
                              << (written_before_seen ? " (the file was written before one was seen)" : "");
+}
+
+// The program keeps its synthesizer from one export to the next and plays on it in between: two
+// exports of one score in one run, each after "Écouter" has sounded the score's voices, are the
+// same file sample for sample.
+TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return screen_bytes(step_png()).size() > 0; }));
+    // "Au clair de la lune", the third score of "Bibliothèque d'origine".
+    ASSERT_TRUE(open_file_menu());
+    keys({"Down", "Right", "Down", "Down"});
+    EXPECT_TRUE(changes([&] { key("Return"); })) << "the score opens";
+
+    std::vector<std::vector<float>> files;
+    for (const std::string name : {"lunea", "luneb"}) {
+        // "Exporter en AUDIO..." is the eleventh enabled item of "Fichier" with a score open.
+        // The keys of one step go out together: the program takes them in their order.
+        ASSERT_TRUE(open_file_menu()) << name;
+        EXPECT_TRUE(changes([&] {
+            for (int i = 0; i < 11; i++) key("Down");
+        })) << name;
+        EXPECT_TRUE(changes([&] { key("Return"); })) << name << ": the file dialog opens";
+        EXPECT_TRUE(changes([&] {
+            for (const char letter : name) key(std::string(1, letter).c_str());
+        })) << name;
+        EXPECT_TRUE(changes([&] { key("Return"); })) << name << ": the export dialog opens";
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
+        EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") > 50; }))
+            << name << ": the score sounds";
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
+        EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") == 0; }))
+            << name << ": and stops";
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
+        std::string wav;
+        ASSERT_TRUE(wait_for(
+            [&] {
+                wav = find_file(name + ".wav");
+                return !wav.empty() && finished_wav(wav);
+            },
+            std::chrono::seconds(100)))
+            << name << ": the export ends by itself\n"
+            << run("cat '" + home.path() + "/stderr.txt'");
+        // The dialog closes by itself once the file is written.
+        ASSERT_TRUE(wait_for([&] {
+            return !export_dialog_shown(take_screenshot(server.display(), kOutput + "/audio_export_twice.png"));
+        })) << name
+            << ": the dialog closes";
+        files.push_back(left_channel(wav));
+    }
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    ASSERT_GT(files[0].size(), static_cast<size_t>(10 * kRate)) << "the whole tune and its tail";
+    ASSERT_EQ(files[1].size(), files[0].size());
+    size_t differing = 0, first = files[0].size();
+    for (size_t i = 0; i < files[0].size(); i++)
+        if (files[1][i] != files[0][i]) {
+            differing++;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "the second export against the first: first at " << first / kRate << " s";
 }
