@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "layout/ColumnJustifier.h"
+#include "layout/UtilitairesPartition.h"
 #include "framework/CUserPanel.h"
 #include "framework/VectorDrawing.h"
 #include "score/MusicGlobals.h"
@@ -179,8 +180,9 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             if (k > tot_unit) continue;
             // A note at the measure's start that ends a tie keeps room before it for the tie, so
             // that a tie over the bar line is more than a dot and one coming in at a line's start
-            // clears the key signature.
-            if (k == 1 && e.note && (e.note->flags & 0x02)) raise(b, TIE_END_ROOM);
+            // clears the key signature; an accidental of its own stands before it, after the tie.
+            if (k == 1 && e.note && (e.note->flags & 0x02))
+                raise(b, (short)(TIE_END_ROOM + (e.note->alt ? accidental_room(e.note->alt) - e.note->dax : 0)));
             starts[k] = 1;
             raise(a_t[k], a);
             raise(b_t[k], b);
@@ -206,7 +208,7 @@ void ColumnJustifier::event_room(CMeasure* mes, const GridEvent& e, short* a, sh
     }
     CNote* n = e.note;
     if (n->alt) {
-        short q = n->alt == 1 ? 12 : 10;
+        short q = accidental_room(n->alt);
         *b = (short)((short)(std::abs(*b - n->dax + q) * d->justi_alt_acc) / 100);
     }
     if (n->lid) {

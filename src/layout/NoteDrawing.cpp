@@ -62,6 +62,20 @@ int32_t tie_color(CUserPanel* p)
     return p->get_color();
 }
 
+// The music-font glyph of a note's accidental.
+short accidental_glyph(const CNote* n)
+{
+    return (short)(n->alt <= 5 ? n->alt + 4 : n->alt + 59);
+}
+
+// Where a note's accidental begins on the panel, left of its head.
+short accidental_left(const CNote* n, const NoteFrame& f, CUserPanel* p)
+{
+    const short wa = msm->width(accidental_glyph(n), f.g, p);
+    const float sx = f.sx;
+    return f.up ? T(f.px + (n->dax + n->x - 3) * sx + f.wf - f.wh - wa) : T(f.px + (n->dax + n->x - 3) * sx - wa);
+}
+
 void draw_tie(CUserPanel* p, short xs, short ys, short xm, short ym, short xe, short ye, float s, short mode)
 {
     Courbe* c = create_courbe(3);
@@ -102,6 +116,8 @@ void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
     }
     p->set_color(tie_color(p));
     short xe = f.up ? T(f.px + n->x * f.sx + f.wf - f.wh) : f.X(n);
+    // A note showing an accidental: the tie ends a unit before it, not inside it.
+    if (n->alt != 0) xe = std::min(xe, T(accidental_left(n, f, p) - f.sx));
     short xm = T(xe - 4 * f.sx), xs = T(xm - 4 * f.sx);
     if (cur_mes_draw) {
         // A note set close after the line's clef and key signature: the tie starts where they
@@ -174,12 +190,9 @@ void draw_note(CNote* n, CUserPanel* p, short mode, float sx, float sy)
     n->color = colour;
     if (n->alt != 0) {
         p->set_color(accidental_color(p, n->voice, colour));
-        short a = (short)(n->alt <= 5 ? n->alt + 4 : n->alt + 59);
-        short wa = msm->width(a, f.g, p);
+        const short a = accidental_glyph(n);
         short ay = T(f.py + (n->day + n->y - 2) * f.s);
-        short ax =
-            f.up ? T(f.px + (n->dax + n->x - 3) * sx + f.wf - f.wh - wa) : T(f.px + (n->dax + n->x - 3) * sx - wa);
-        msm->draw(a, 0.84f * f.g, ax, ay, p, mode);
+        msm->draw(a, 0.84f * f.g, accidental_left(n, f, p), ay, p, mode);
         p->set_color(colour);
     }
     for (short k = 0; k < n->point; k++)

@@ -367,6 +367,11 @@ short mesure_in_page(short ma, short pa, short p)
 namespace {
 
 constexpr short TIE_ASKED = 0x0001, TIE_FOUND = 0x0004;
+// Room an accidental takes left of its head's x (a double flat more), where a tie's end
+// reaches without one, the gap it then keeps before the accidental, and the shortest tie drawn
+// before an accidental (score units).
+constexpr short kAccidentalRoom = 10, kDoubleFlatRoom = 12;
+constexpr int kTieEndReach = 1, kTieAccidentalGap = 1, kShortestTie = 4;
 
 // A note of a measure and the place it stands at in the measure's order of time.
 struct PlacedNote {
@@ -473,6 +478,24 @@ std::vector<short> tie_ends(const std::vector<PlacedNote>& notes)
     return ends;
 }
 
+}  // namespace
+
+short accidental_room(short alt)
+{
+    return alt == 1 ? kDoubleFlatRoom : kAccidentalRoom;
+}
+
+short tie_width_before_accidental(int width, short alt, short dax)
+{
+    if (alt == 0) return (short)width;
+    // The accidental's room left of its head, and the unit the tie's end would otherwise reach
+    // past the head's left edge.
+    const int shortened = width - (accidental_room(alt) + kTieEndReach + kTieAccidentalGap - dax);
+    return (short)std::max(std::min(width, kShortestTie), shortened);
+}
+
+namespace {
+
 // Ties `from` to `to` when `from` asks for it, else clears both ends; `gap` is the width of
 // the measure between them (0 in one measure).
 void join(CNote* from, CNote* to, short gap)
@@ -487,7 +510,7 @@ void join(CNote* from, CNote* to, short gap)
     int w = to->x - from->x - 6 + gap;
     if (from->dir == 0 && from->tdh < 0) w -= 2;
     if (to->dir == 1 && to->tdh > 0) w -= 2;
-    from->tdw = (short)w;
+    from->tdw = tie_width_before_accidental(w, to->alt, to->dax);
     from->tdh = from->tdh < 0 ? -4 : 4;
 }
 

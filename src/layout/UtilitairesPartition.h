@@ -82,6 +82,14 @@ short mesure_in_page(short ma, short pa, short p);
 // measure whose notes begin or stop continuing a tie is marked for conversion (0x02 cleared):
 // what they sound depends on it.
 void verifier_tenues_notes(short ma, short pa);
+// The room an accidental of code `alt` (1 double flat, else any) takes left of its note's x, as
+// the spacing of a measure keeps it (score units).
+short accidental_room(short alt);
+// The width of a tie `width` units long that ends on a note showing the accidental `alt` (0
+// none, else its code) `dax` units from its usual place: the tie ends a unit before the
+// accidental instead of inside it, and keeps at least a short curve. Without an accidental the
+// width stays.
+short tie_width_before_accidental(int width, short alt, short dax);
 // After an edit of pitches in measure `ma` of staff `pa` (its notes converted and their ties
 // checked): a tie asked from a note whose partner (the notes of its voice at the next place, in
 // the measure or at the start of the next) now stands on another line or sounds another pitch

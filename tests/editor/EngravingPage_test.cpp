@@ -739,6 +739,14 @@ CTextBloc* add_page_text(Document* d, const char* text, short size, short x, sho
     return t;
 }
 
+// The first note of a measure in item order, or null.
+CNote* first_note(CMeasure* m)
+{
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) return n;
+    return nullptr;
+}
+
 // The tops of the first staff of every system of every page.
 std::vector<short> system_tops(Document* d)
 {
@@ -749,8 +757,9 @@ std::vector<short> system_tops(Document* d)
     return tops;
 }
 
-// Draws page `page` logging every operation.
-std::vector<DrawnOp> logged_page_number(short page, const std::string& picture_name)
+// Draws page `page` logging every operation; page 1 (every page with `every_page`) is written
+// as a picture named `picture_name`, the page's number before its extension after page 1.
+std::vector<DrawnOp> logged_page_number(short page, const std::string& picture_name, bool every_page = false)
 {
     std::vector<DrawnOp> ops;
     std::unique_ptr<Surface> picture =
@@ -763,7 +772,11 @@ std::vector<DrawnOp> logged_page_number(short page, const std::string& picture_n
     dessiner_page_partition(page, &printer, kDotsPerUnit, kDotsPerUnit);
     printer.dc = nullptr;
     picture->flush();
-    if (page == 1) picture->write_png(drawing_test::output_file(picture_name));
+    if (page == 1)
+        picture->write_png(drawing_test::output_file(picture_name));
+    else if (every_page)
+        picture->write_png(drawing_test::output_file(picture_name.substr(0, picture_name.size() - 4) + "_" +
+                                                     std::to_string(page) + ".png"));
     return ops;
 }
 
@@ -1092,7 +1105,9 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
 // meets (no two texts, no text and a drawing of the music, no two drawings of the music that
 // must stay apart) and no staff stands on the texts of the one above. Each case adds one kind
 // of writing: a title at the top margin of page 1, a second verse under the treble, the other
-// signs over the treble's notes, hairpins and tempo marks.
+// signs over the treble's notes, the verses moved down, high notes with their stems up into the
+// chord symbols' row, stems turned down into the syllables' row, sharps at both ends of the ties
+// and a dynamic under the bass's lowest notes.
 TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
 {
     struct Case {
@@ -1122,6 +1137,48 @@ TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
                  if (n && !n->sid) s.symbol(c, 1, n, tools[(c / 3) % 3]);
              }
          }},
+        {"the verses moved down two staff spaces, as the verse tool leaves them",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c++)
+                 for (short p = 1; p <= 2; p++) {
+                     CMeasure* m = s.measure(c, p);
+                     for (short i = 1; i <= m->total(); i++)
+                         if (CLyrics* l = m->get_lyrics_item(i)) l->y[0] = (short)(l->y[0] + 12);
+                 }
+         }},
+        {"a high note with its stem up under every chord symbol of the treble",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c++)
+                 if (CNote* n = first_note(s.measure(c, 1)); n && !n->cid && !n->gid && !n->sid) {
+                     n->y = -4;
+                     n->dir = 0;
+                     n->adjust();
+                 }
+         }},
+        {"the treble's stems turned down through its syllables",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
+                 CMeasure* m = s.measure(c, 1);
+                 for (short i = 1; i <= m->total(); i++)
+                     if (CNote* n = m->get_note_item(i); n && !n->cid && !n->gid) {
+                         n->dir = 1;
+                         n->ajuster_hampe();
+                     }
+             }
+         }},
+        {"the tied chords sharpened on both sides of the bar line",
+         [](EngravingScore& s) {
+             for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
+                 CMeasure* m = s.measure(c, 1);
+                 for (short i = 1; i <= m->total(); i++)
+                     if (CNote* n = m->get_note_item(i); n && (n->flags & 3)) n->alt = 4;
+             }
+         }},
+        {"a dynamic under the bass's lowest notes",
+         [](EngravingScore& s) {
+             for (short c = 2; c <= EngravingScore::COLUMNS; c += 3)
+                 if (CNote* n = first_note(s.measure(c, 2)); n && !n->sid) s.symbol(c, 2, n, EngravingScore::Forte);
+         }},
     };
     int picture = 0;
     for (const Case& c : cases) {
@@ -1135,7 +1192,7 @@ TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
             justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, &run);
         mise_en_page(1.0f, 1.0f, &panel);
         for (short page = 1; page <= d->tot_pag; page++) {
-            const std::vector<DrawnOp> ops = logged_page_number(page, name);
+            const std::vector<DrawnOp> ops = logged_page_number(page, name, true);
             for (const std::string& m : meetings_on(ops)) ADD_FAILURE() << "page " << page << ": " << m;
             EXPECT_FALSE(page_staves_stand_too_close(page, &panel)) << "page " << page;
         }

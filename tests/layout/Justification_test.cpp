@@ -468,8 +468,9 @@ TEST(Justification, StartsStandInTimeOrderAndEqualBeatsGetEqualRoom)
 }
 
 // A note at the start of its measure that ends a tie keeps room for the tie's end before it
-// (8 units from where the notes begin), whether it stands alone or in a chord; a larger room,
-// an accidental's, stays; a tied note later in the measure, or a note at the start that is not
+// (8 units from where the notes begin), whether it stands alone or in a chord; one showing an
+// accidental keeps the accidental's room (10 units) too, the tie ending before the accidental
+// instead of inside it; a tied note later in the measure, or a note at the start that is not
 // tied, keeps the room of its value alone.
 TEST(Justification, ANoteEndingATieAtTheMeasuresStartKeepsRoomForTheTie)
 {
@@ -483,7 +484,8 @@ TEST(Justification, ANoteEndingATieAtTheMeasuresStartKeepsRoomForTheTie)
         {"the first tied in", true, false, false, 0, 8, 11},
         {"a chord tied in", true, false, true, 0, 8, 11},
         {"the second tied from the first", false, true, false, 0, 2, 11},
-        {"the first tied in with a sharp", true, false, false, 4, 9, 11},
+        {"the first tied in with a sharp", true, false, false, 4, 18, 11},
+        {"a sharp not tied in", false, false, false, 4, 9, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

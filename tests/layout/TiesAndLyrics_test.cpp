@@ -38,14 +38,21 @@ TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve)
         short from_x, to_x;  // x of the two notes; to_x < 0: in the next measure at -to_x
         short from_dir, from_tdh, to_dir, to_tdh;
         short voice_to;
+        short to_alt, to_dax;  // the second note's accidental and its offset
         short from_flags, to_flags, tdw, tdh;  // after the check
     } cases[] = {
-        {"in the measure", 30, 60, 1, 5, 0, 5, 1, 0x5, 0xA, 24, 4},
-        {"curve below, up stem", 30, 60, 0, -5, 0, 5, 1, 0x5, 0xA, 22, -4},
-        {"end with a down stem", 30, 60, 0, -5, 1, 3, 1, 0x5, 0xA, 20, -4},
-        {"over the bar line", 200, -10, 1, 5, 0, 5, 1, 0x5, 0xA, 44, 4},
-        {"other voice, same measure", 30, 60, 1, 5, 0, 5, 2, 0x1, 0x0, 20, 5},
-        {"other voice, next measure", 200, -10, 1, 5, 0, 5, 2, 0x5, 0xA, 44, 4},
+        {"in the measure", 30, 60, 1, 5, 0, 5, 1, 0, 0, 0x5, 0xA, 24, 4},
+        {"curve below, up stem", 30, 60, 0, -5, 0, 5, 1, 0, 0, 0x5, 0xA, 22, -4},
+        {"end with a down stem", 30, 60, 0, -5, 1, 3, 1, 0, 0, 0x5, 0xA, 20, -4},
+        {"over the bar line", 200, -10, 1, 5, 0, 5, 1, 0, 0, 0x5, 0xA, 44, 4},
+        {"other voice, same measure", 30, 60, 1, 5, 0, 5, 2, 0, 0, 0x1, 0x0, 20, 5},
+        {"other voice, next measure", 200, -10, 1, 5, 0, 5, 2, 0, 0, 0x5, 0xA, 44, 4},
+        // A second note showing an accidental: the tie ends a unit before it (10 units of room
+        // left of the head, 12 for a double flat, more where the accidental is moved left).
+        {"onto a sharp in the measure", 30, 60, 1, 5, 0, 5, 1, 4, 0, 0x5, 0xA, 12, 4},
+        {"onto a sharp over the bar line", 200, -10, 1, 5, 0, 5, 1, 4, 0, 0x5, 0xA, 32, 4},
+        {"onto a double flat moved left", 30, 60, 1, 5, 0, 5, 1, 1, -3, 0x5, 0xA, 7, 4},
+        {"onto a natural close after", 30, 40, 1, 5, 0, 5, 1, 3, 0, 0x5, 0xA, 4, 4},
     };
     for (const Case& c : cases) {
         Staff s;
@@ -53,6 +60,8 @@ TEST(TieCheck, TiesFindTheirPartnersAndMeasureTheCurve)
         CNote* to = c.to_x > 0 ? s.at(2, c.to_x, 14, 0, c.voice_to) : s.at(3, (short)-c.to_x, 14, 0, c.voice_to);
         from->dir = c.from_dir;
         from->tdh = c.from_tdh;
+        to->alt = c.to_alt;
+        to->dax = c.to_dax;
         to->dir = c.to_dir;
         to->tdh = c.to_tdh;
         verifier_tenues_notes(2, 1);
