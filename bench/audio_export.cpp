@@ -189,7 +189,7 @@ void BM_ExportToWav(benchmark::State& state)
         OfflineDrive drive(loopback, &application->timer, pump_play, [] { return mpr && mpr->get_play_but(); });
         drive.begin();
         audio.start_recording(&AudioExport::record, &shared);
-        manager->play_but = 1;
+        manager->set_play_but(1);
         manager->play(0);
         while (manager->get_play_but()) drive.advance(kDriveBudgetMs);
         for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kDriveBudgetMs, left);

@@ -82,7 +82,7 @@ void BM_PlaybackLateness(benchmark::State& state)
         midi->tempo = kTempo;  // as the front document's tempo is taken by the transport
         manager->id = manager->sub_id = 1;
         manager->compter = 0;
-        manager->play_but = 1;
+        manager->set_play_but(1);
         manager->play(0);
         const int32_t origin = manager->offset_time_unit;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(10500);

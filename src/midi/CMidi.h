@@ -192,6 +192,10 @@ public:
     // (a tempo progression, an outside clock): the scheduler has nothing to do until a message
     // is queued, and a message queued for any tick asks for a pass (`send`). Timer thread.
     std::atomic<bool> idle_after_pass{false};
+    // Whether the play manager plays: the timer keeps its pace meanwhile (the play position
+    // follows its clock). Written by the manager's play switch on the program's thread, read by
+    // the timer's question `midi_idle` on its thread.
+    std::atomic<bool> player_playing{false};
     // The level of each key of the percussion channel (10), in percent of its velocity; read by
     // the scheduler as it sends.
     std::atomic<unsigned char> percussion_level[128];
@@ -234,9 +238,6 @@ void run_midi();
 // Its question to the timer: true when the scheduler's last pass left nothing to do and no play
 // or recording runs (they need the clock to move), so that the timer may rest.
 bool midi_idle();
-// Whether the player plays, as the scheduler's question above sees it: told by the play manager
-// on the GUI thread each time it turns play on or off, read on the timer's thread.
-void midi_player_playing(bool playing);
 // The input callback that every open input port delivers to.
 void midiInCallback(MidiInHandle handle, unsigned message, uintptr_t instance, uint32_t data, uint32_t time);
 // Set when a message longer than one byte arrives (playback waiting for the first key polls it).

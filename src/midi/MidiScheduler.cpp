@@ -32,11 +32,6 @@ int32_t scheduler_time()
 // start-up thread is still storing the layer it has just made.
 std::atomic<CMidi*> scheduled_layer{nullptr};
 
-// Whether the player plays: the timer keeps its pace meanwhile (the play position follows its
-// clock). Kept here rather than read from the play manager, which the timer's thread may not
-// reach while the start-up thread is still making it.
-std::atomic<bool> player_playing{false};
-
 }  // namespace
 
 void run_midi()
@@ -47,12 +42,7 @@ void run_midi()
 bool midi_idle()
 {
     const CMidi* midi = scheduled_layer.load();
-    return (!midi || midi->idle_after_pass.load()) && !player_playing.load();
-}
-
-void midi_player_playing(bool playing)
-{
-    player_playing.store(playing);
+    return !midi || (midi->idle_after_pass.load() && !midi->player_playing.load());
 }
 
 void CMidi::midi_dispatch_init()

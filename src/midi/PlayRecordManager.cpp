@@ -271,7 +271,7 @@ void CPlayRecordManager::queue_sync(unsigned char status)
 void CPlayRecordManager::set_play_but(short on)
 {
     play_but = on;
-    midi_player_playing(on != 0);
+    if (CMidi* midi = port_layer()) midi->player_playing = on != 0;
 }
 
 void CPlayRecordManager::command_play()
@@ -825,7 +825,7 @@ void midi_special_treatment(char* msg, short)
     if (!mpr || !msg) return;
     const unsigned char first = (unsigned char)msg[0];
     const short kind = first & 0x07;
-    const bool playing = mpr->play_but && mpr->cur_play_mes;
+    const bool playing = mpr->get_play_but() && mpr->cur_play_mes;
     if (kind == 4) {
         if (!playing) pending_start = std::max<int32_t>(clock_now(), 1);
         return;

@@ -17,10 +17,13 @@
 // The settings live in "MISC/MPR.PFR" of the program directory: one line
 // "mpr(v1,...,v18)", read at construction and written at destruction.
 //
-// Threads: the manager runs on the program's thread. The document's tracks are also played by
-// the play-along's player on the timer thread, which owns their play positions (`next`, `tab`,
-// `mesi`, `noti`) while it runs: the manager changes them only between `pause` and `resume` of
-// `track_player_hooks`, which keep that player off the timer (`start` does so itself).
+// Threads: the manager runs on the program's thread, and its fields are that thread's but
+// where said otherwise: the receiver of the markers (`midi_special_treatment`, on the timer
+// thread) reads the play switch and the column played (atomics) and pushes to `markers` (a queue
+// under its own lock). The document's tracks are also played by the play-along's player on the
+// timer thread, which owns their play positions (`next`, `tab`, `mesi`, `noti`) while it runs:
+// the manager changes them only between `pause` and `resume` of `track_player_hooks`, which keep
+// that player off the timer (`start` does so itself).
 
 #include <atomic>
 #include <cstdint>
@@ -67,7 +70,8 @@ public:
 
     // The transport keys: space plays or stops, Enter records while stopped. 1 when taken.
     short dispatch(Event* e);
-    short get_play_but() { return play_but; }
+    // Whether play is on; any thread (the receiver of the markers asks on the timer thread).
+    short get_play_but() const { return play_but.load(); }
     short get_rec_but() { return rec_but; }
     // The column being played while playing, else 0.
     short get_cur_play_mes() { return play_but ? cur_play_mes.load() : short(0); }
@@ -93,9 +97,8 @@ public:
     void read_prefs();
     void write_prefs();
 
-    // Also read by the receiver of the markers, on the timer thread. rec_but is the renderer's.
-    std::atomic<short> play_but{0};
-    // Turns play on or off and tells the scheduler, whose timer keeps its pace while play is on.
+    // The play switch, the only way to turn play on or off: it tells the port layer's scheduler,
+    // whose timer keeps its pace while play is on. Program's thread.
     void set_play_but(short on);
     short pause_but = 0;
     short old_tempo = 60;
@@ -125,7 +128,7 @@ public:
     bool recording_take = false;
     int32_t take_dropped = 0;  // events that found the take full
 
-    // Markers that came due, waiting for the GUI thread.
+    // Markers that came due: pushed on the timer thread, taken by the pump on the GUI thread.
     ColorNoteQueue markers{4000};
 
 private:
@@ -148,6 +151,9 @@ private:
     void forward_markers();
     short period_before_play = 0;
     bool starting = false;  // a play is being started
+    // Play on: written by set_play_but alone, on the program's thread; read on any thread.
+    // rec_but is the renderer's.
+    std::atomic<short> play_but{0};
 };
 
 // The start tick of every measure: each column starts where the first staff's previous one ends.

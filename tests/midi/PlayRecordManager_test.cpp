@@ -444,6 +444,36 @@ TEST_F(Play, TheTimerPeriodFollowsItsTasksAfterAPlay)
     }
 }
 
+// Play goes on and off only through the play switch, and the port layer's scheduler learns
+// each change from it: while play is on, its timer does not rest even with nothing queued.
+TEST_F(Play, TheSchedulerLearnsEachPlayAndStopFromThePlaySwitch)
+{
+    Document* d = score_of(4);
+    record_on_first_staff(d, 1);
+    mpr->compter = 0;
+    struct Step {
+        const char* what;
+        void (*act)(CPlayRecordManager& manager);
+        bool playing;
+    };
+    const Step steps[] = {
+        {"space plays", [](CPlayRecordManager& m) { m.start_playing(1); }, true},
+        {"space stops", [](CPlayRecordManager& m) { m.stop_playing(); }, false},
+        {"enter records", [](CPlayRecordManager& m) { m.start_recording(1); }, true},
+        {"space ends the recording", [](CPlayRecordManager& m) { m.stop_playing(); }, false},
+        {"the switch itself", [](CPlayRecordManager& m) { m.set_play_but(1); }, true},
+        {"the switch off", [](CPlayRecordManager& m) { m.set_play_but(0); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*mpr);
+        EXPECT_EQ(mpr->get_play_but() != 0, step.playing);
+        EXPECT_EQ(midi->player_playing.load(), step.playing);
+        midi->idle_after_pass = true;  // as after a pass that found nothing queued
+        EXPECT_EQ(midi_idle(), !step.playing);
+    }
+}
+
 // A take too large for the staff's track: what the track cannot hold is told to the user, and
 // the take itself stops growing below the 16-bit counters.
 TEST_F(Play, ATakeTooLargeForTheTrackIsTold)
