@@ -1,7 +1,9 @@
 // Cost of printing a score of 26 pages to a PDF file (the "PDF file" printer, every page drawn
 // as the print command draws it), against drawing the same pages at 150 dots per inch onto a
-// picture and writing each as a PNG file. The time of one iteration is the whole score; the
-// "per_page" counter gives a page's share, "file_kb" the size of the PDF file.
+// picture and writing each as a PNG file; and the print of the same piece four and sixteen times
+// as long, whose cost a page stays the same when the print is linear in its pages. The time of
+// one iteration is the whole score; the "per_page" counter gives a page's share, "file_kb" the
+// size of the PDF file.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -28,7 +30,7 @@ constexpr short kColumns = 324;  // 26 pages of the piece's patterns
 constexpr float kDotsPerUnit = 150.0f / 72.0f;
 
 // The music font, the classes and a laid-out score for the run of `body`.
-template <class Body> void with_score(benchmark::State& state, Body body)
+template <class Body> void with_score(benchmark::State& state, Body body, short columns = kColumns)
 {
     setenv("CUPS_SERVER", "127.0.0.1:1", 1);  // "PDF file" only: no print server is asked
     MusicDrawing drawing(state);
@@ -37,7 +39,7 @@ template <class Body> void with_score(benchmark::State& state, Body body)
     voix_visibles = -1;
     {
         CUserPanel panel(nullptr);
-        EngravingScore score(&panel, kColumns);
+        EngravingScore score(&panel, columns);
         body(score);
         state.counters["pages"] = score.d->tot_pag;
         state.counters["per_page"] = benchmark::Counter(
@@ -45,37 +47,56 @@ template <class Body> void with_score(benchmark::State& state, Body body)
     }
 }
 
-void BM_PrintToPdf(benchmark::State& state)
+// Prints the whole score to a PDF file as the print command does, once per iteration.
+void print_score(benchmark::State& state, short columns)
 {
     const std::string file =
         std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindlecot_bench_print.pdf";
-    with_score(state, [&](EngravingScore& score) {
-        for (auto _ : state) {
-            CPrinter printer;
-            printer.output_file = file;
-            const short pages = score.d->tot_pag;
-            printer.set_min_max_page(1, pages);
-            if (!printer.verify_printer_driver() || !printer.job_dialog() || !printer.start_document("Bench")) {
-                state.SkipWithError("no PDF printer");
-                return;
+    with_score(
+        state,
+        [&](EngravingScore& score) {
+            for (auto _ : state) {
+                CPrinter printer;
+                printer.output_file = file;
+                const short pages = score.d->tot_pag;
+                printer.set_min_max_page(1, pages);
+                if (!printer.verify_printer_driver() || !printer.job_dialog() || !printer.start_document("Bench")) {
+                    state.SkipWithError("no PDF printer");
+                    return;
+                }
+                const float sx =
+                    printer.get_printing_width_pixel() / (float)printer.get_printing_width_mm() * 254 / 720;
+                const float sy =
+                    printer.get_printing_height_pixel() / (float)printer.get_printing_height_mm() * 254 / 720;
+                const PrintedExtent extent = etendue_imprimee();
+                for (short p = 1; p <= pages; p++) {
+                    printer.start_page();
+                    cur_drawing_page = p;
+                    dessiner_page_partition(p, &printer, sx, sy, extent);
+                    printer.stop_page();
+                }
+                printer.stop_document();
             }
-            const float sx = printer.get_printing_width_pixel() / (float)printer.get_printing_width_mm() * 254 / 720;
-            const float sy = printer.get_printing_height_pixel() / (float)printer.get_printing_height_mm() * 254 / 720;
-            for (short p = 1; p <= pages; p++) {
-                printer.start_page();
-                cur_drawing_page = p;
-                dessiner_page_partition(p, &printer, sx, sy);
-                printer.stop_page();
-            }
-            printer.stop_document();
-        }
-        struct stat written;
-        if (stat(file.c_str(), &written) == 0) state.counters["file_kb"] = written.st_size / 1024.0;
-    });
+            struct stat written;
+            if (stat(file.c_str(), &written) == 0) state.counters["file_kb"] = written.st_size / 1024.0;
+        },
+        columns);
     // BRINDLECOT_BENCH_KEEP_PDF leaves the printed file in place, to be read or looked at.
     if (!std::getenv("BRINDLECOT_BENCH_KEEP_PDF")) std::remove(file.c_str());
 }
+
+void BM_PrintToPdf(benchmark::State& state)
+{
+    print_score(state, kColumns);
+}
 BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond);
+
+// The piece's columns as the argument.
+void BM_PrintToPdfByLength(benchmark::State& state)
+{
+    print_score(state, (short)state.range(0));
+}
+BENCHMARK(BM_PrintToPdfByLength)->Arg(kColumns)->Arg(4 * kColumns)->Arg(16 * kColumns)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPagesToPng(benchmark::State& state)
 {

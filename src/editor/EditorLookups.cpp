@@ -18,13 +18,9 @@ CMeasure* mesure_systeme(short s, short p, short t)
 
 short colonne_du_systeme(short s)
 {
-    CMeasure* first = mesure_systeme(s, 1, 1);
+    // The system's first staff names its first measure: found by its number, not searched for.
     short ma = 1, pa = 1;
-    for (short i = 1; first && i <= doc->max_mes; i++)
-        if (doc->mes[i] == first) {
-            localiser_mesure(i, &ma, &pa);
-            break;
-        }
+    if (mesure_systeme(s, 1, 1)) localiser_mesure(doc->por[doc->sys[s]->por[1]]->mes[1], &ma, &pa);
     return ma;
 }
 

@@ -144,38 +144,51 @@ private:
 };
 
 // The last column printed on a page: none past the last holding music.
-short derniere_colonne_imprimee()
+short derniere_colonne_imprimee(const PrintedExtent& extent)
 {
-    const short last = derniere_colonne_musicale();
-    return last > 0 ? last : SHRT_MAX;
+    return extent.last_music_column > 0 ? extent.last_music_column : SHRT_MAX;
 }
 
 }  // namespace
 
-short derniere_colonne_musicale()
+PrintedExtent etendue_imprimee()
 {
-    short last = 0;
-    for (short page = 1; doc && doc->pag && page <= doc->tot_pag; page++)
+    PrintedExtent extent;
+    if (!doc) return extent;
+    short& last = extent.last_music_column;
+    for (short page = 1; doc->pag && page <= doc->tot_pag; page++)
         pour_chaque_mesure(page, [&](short column, CMeasure* m) {
             if (column > last && tient_de_la_musique(m)) last = column;
         });
-    return last;
+    extent.last_page = doc->tot_pag;
+    if (last < 1) return extent;
+    for (short page = 1; doc->pag && page <= doc->tot_pag; page++) {
+        bool holds = false;
+        pour_chaque_mesure(page, [&](short column, CMeasure*) { holds = holds || column == last; });
+        if (holds) {
+            extent.last_page = page;
+            break;
+        }
+    }
+    return extent;
+}
+
+short derniere_colonne_musicale()
+{
+    return etendue_imprimee().last_music_column;
 }
 
 short derniere_page_imprimee()
 {
-    if (!doc) return 0;
-    const short last = derniere_colonne_musicale();
-    if (last < 1) return doc->tot_pag;
-    for (short page = 1; doc->pag && page <= doc->tot_pag; page++) {
-        bool holds = false;
-        pour_chaque_mesure(page, [&](short column, CMeasure*) { holds = holds || column == last; });
-        if (holds) return page;
-    }
-    return doc->tot_pag;
+    return etendue_imprimee().last_page;
 }
 
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
+{
+    dessiner_page_partition(page, printer, sx, sy, etendue_imprimee());
+}
+
+void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, const PrintedExtent& extent)
 {
     if (!doc || !doc->pag || page < 1 || page > doc->tot_pag || !doc->pag[page]) return;
     Page* pg = doc->pag[page];
@@ -200,7 +213,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
         }
     }
     staff_scale = 1.0f;
-    const short last_column = derniere_colonne_imprimee();
+    const short last_column = derniere_colonne_imprimee(extent);
     for (short i = 1; i <= doc->max_ptx && doc->ptx; i++) {
         CTextBloc* t = doc->ptx[i];
         if (!t || !bloc_imprimable(*t)) continue;
@@ -214,12 +227,13 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
         Systeme* sys = doc->sys[s];
         if (!sys) continue;
         table_des_portees(s, table.data(), 1);
+        const short first_column = colonne_du_systeme(s);
         for (short j = 1; j <= sys->tot_por; j++) {
             const short q = table[j];
             couleur_notes = doc->print_color == 0 ? BLACK : couleur_des_notes(0, q, doc->cur_sub_doc);
             voix_visibles = (short)((doc->voix_visibles >> 8) & 0xFF);
             Portee* staff = doc->por[sys->por[j]];
-            const short shown = (short)std::min<int>(staff->tot_mes, last_column - colonne_du_systeme(s) + 1);
+            const short shown = (short)std::min<int>(staff->tot_mes, last_column - first_column + 1);
             for (short t = 1; t <= shown; t++) {
                 const short id_m = staff->mes[t];
                 CMeasure* m = doc->mes[id_m];
@@ -229,7 +243,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy)
                 limiter_liaison_droite = t == shown ? m->width : (short)0;
                 staff_scale = doc->ins[q].staff_size / 100.0f;
                 {
-                    const ClosingBar closing(m, colonne_du_systeme(s) + t - 1 == last_column);
+                    const ClosingBar closing(m, first_column + t - 1 == last_column);
                     m->draw_object(printer, 1, nullptr, 0, sx, sy);
                 }
                 dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3]);
@@ -325,7 +339,8 @@ short imprimer_partition_sur(CPrinter* printer)
     if (sd.printer_setup) printer->set_param(sd.printer_setup, sd.size_printer_setup);
     if ((working_mode & 8) && !printer->setup_printer(1)) return 0;
     printer->verify_printer_driver();
-    const short pages = derniere_page_imprimee();
+    const PrintedExtent extent = etendue_imprimee();
+    const short pages = extent.last_page;
     printer->set_min_max_page(1, pages);
     if (!printer->job_dialog()) return 0;
     if (!choose_pdf_file(printer)) return 0;
@@ -366,7 +381,7 @@ short imprimer_partition_sur(CPrinter* printer)
         }
         if (!printer->start_page()) break;
         cur_drawing_page = p;
-        dessiner_page_partition(p, printer, sx, sy);
+        dessiner_page_partition(p, printer, sx, sy, extent);
         if (imprimer_cadre_decoupe) {
             printer->set_brush(1);
             printer->set_color(BLACK);

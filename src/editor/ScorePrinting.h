@@ -11,9 +11,21 @@ class CPrinter;
 // (a guide for cutting the paper); 0 by default.
 extern short imprimer_cadre_decoupe;
 
+// What every page of a print job shares, found once for the job by one walk over the pages:
+// the last column holding music (`derniere_colonne_musicale`) and the last page printed
+// (`derniere_page_imprimee`).
+struct PrintedExtent {
+    short last_music_column = 0;  // 0: no measure holds music
+    short last_page = 0;
+};
+PrintedExtent etendue_imprimee();
+
 // Draws page `page` of the current extract on the printer at scales sx, sy: the page's systems
 // are fitted again for the printer, then the text blocks of the page, the measures, their
-// numbers, the instruments' names and the brackets and braces are drawn.
+// numbers, the instruments' names and the brackets and braces are drawn, up to the last column
+// of `extent` (the print job's, so that each page costs only its own measures).
+void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, const PrintedExtent& extent);
+// The same for a page drawn on its own: the extent is found for it.
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 
 // The last column of the current extract in which a measure of a staff holds music: a note, a

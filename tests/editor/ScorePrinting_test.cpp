@@ -311,6 +311,9 @@ TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
         if (c.rest_in) score->rest(c.rest_in, 1, 1);
         EXPECT_EQ(derniere_colonne_musicale(), c.last_column);
         EXPECT_EQ(derniere_page_imprimee(), c.pages);
+        const PrintedExtent extent = etendue_imprimee();
+        EXPECT_EQ(extent.last_music_column, c.last_column);
+        EXPECT_EQ(extent.last_page, c.pages);
         printer.last_output.clear();
         EXPECT_EQ(imprimer_partition_sur(&printer), c.pages);
         EXPECT_EQ(pages(), std::to_string(c.pages));
