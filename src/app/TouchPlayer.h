@@ -169,9 +169,10 @@ private:
     int32_t column_start(short c) const;
     int32_t column_stop(short c) const;
 
-    TouchShared& s_;
-    PlayerIo& io_;
-    PlayerScore* score_ = nullptr;
+    TouchShared& s_;  // shared with the program's thread: atomics (see above)
+    PlayerIo& io_;  // called on the timer thread only, by `work`
+    PlayerScore* score_ = nullptr;  // set only while the player does not run
+    // The timer thread's own while the player runs.
     int32_t last_time_control_ = 0;
     short last_transpo_ = 0;
 };

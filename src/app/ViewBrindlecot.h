@@ -13,7 +13,10 @@
 // Threads: everything here runs on the program's thread. The play-along task on the timer
 // thread reads the tracks and the touch fields; the fields it shares are atomics, and the
 // members that rewrite tracks (`transfert` for the soloist tracks, `arrange`) clear
-// `ok_interrupt` for their run so that the task skips its work meanwhile.
+// `ok_interrupt` for their run so that the task skips its work meanwhile. The task finds the
+// view through the shell's `view`, which changes only while no play-along task is on the timer:
+// a view registers its task once it is the shell's view (`start_player`) and takes it off before
+// it goes (`stop_player`), and the shell forgets the view only after that.
 
 #include "app/PlayAlongTransfer.h"
 #include "app/SendEffects.h"
@@ -204,9 +207,13 @@ public:
     std::atomic<short> portee_metronome{0};
     std::vector<JumpMouse> jump;  // the page-jump table (entries 1..; the last one closes it)
     std::vector<TouchColumn> touch_columns;  // the reference staff's columns, entries 1..
+    // The player, its output and its copy of the score: read by the task on the timer thread,
+    // made and changed by the program's thread only while the task is off the timer (before
+    // `start_player` registers it, or between `pause_player` and `resume_player`).
     PlayerScore player_score;
     std::unique_ptr<PlayerIo> player_io;
     std::unique_ptr<TouchPlayer> player;
+    // The program's thread's own.
     bool player_registered = false;
     short timer_period_before = 0;
     uint32_t indicator_seen = 0;
