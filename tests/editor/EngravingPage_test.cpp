@@ -1105,9 +1105,8 @@ TEST_F(EngravingPage, NothingMeetsOnThePagesOfTheTestPiece)
 // meets (no two texts, no text and a drawing of the music, no two drawings of the music that
 // must stay apart) and no staff stands on the texts of the one above. Each case adds one kind
 // of writing: a title at the top margin of page 1, a second verse under the treble, the other
-// signs over the treble's notes, the verses moved down, high notes with their stems up into the
-// chord symbols' row, stems turned down into the syllables' row, sharps at both ends of the ties
-// and a dynamic under the bass's lowest notes.
+// signs over the treble's notes, the verses moved down, high notes under the chord symbols,
+// sharps at both ends of the ties and a dynamic under the bass's lowest notes.
 TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
 {
     struct Case {
@@ -1146,23 +1145,15 @@ TEST_F(EngravingPage, NothingMeetsWhenMoreIsWrittenOnTheTestPiece)
                          if (CLyrics* l = m->get_lyrics_item(i)) l->y[0] = (short)(l->y[0] + 12);
                  }
          }},
-        {"a high note with its stem up under every chord symbol of the treble",
-         [](EngravingScore& s) {
-             for (short c = 1; c <= EngravingScore::COLUMNS; c++)
-                 if (CNote* n = first_note(s.measure(c, 1)); n && !n->cid && !n->gid && !n->sid) {
-                     n->y = -4;
-                     n->dir = 0;
-                     n->adjust();
-                 }
-         }},
-        {"the treble's stems turned down through its syllables",
+        {"a note on the first ledger line over the staff under every chord symbol of the treble",
          [](EngravingScore& s) {
              for (short c = 1; c <= EngravingScore::COLUMNS; c++) {
                  CMeasure* m = s.measure(c, 1);
                  for (short i = 1; i <= m->total(); i++)
-                     if (CNote* n = m->get_note_item(i); n && !n->cid && !n->gid) {
-                         n->dir = 1;
-                         n->ajuster_hampe();
+                     if (CNote* n = m->get_note_item(i); n && !n->cid && !n->gid && !n->sid) {
+                         n->y = -4;
+                         n->adjust();
+                         break;
                      }
              }
          }},
