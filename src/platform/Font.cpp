@@ -299,6 +299,13 @@ const FontGlyph& Font::glyph(unsigned char c) const
         g.dx = m.shift_x * size.xx;
         g.dy = -m.shift_y * size.yy;
         g.advance = static_cast<int32_t>(std::lround(m.advance * size.xx));
+    } else if (music_ && MusicFont::get()->glyph(c).centred) {
+        // Its ink's middle at half its whole-pixel advance, where centring by the advance puts
+        // the place it is centred on.
+        const MusicGlyph& m = MusicFont::get()->glyph(c);
+        cairo_matrix_t size;
+        cairo_scaled_font_get_font_matrix(smooth_[g.face], &size);
+        g.dx = g.advance / 2 - m.ink_middle * size.xx;
     }
     return g;
 }

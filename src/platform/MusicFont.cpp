@@ -129,6 +129,8 @@ bool MusicFont::read_map(const std::string& map_path, std::string* error)
                 glyph.face = 1;
             } else if (option == "box") {
                 glyph.boxed = true;
+            } else if (option == "centre") {
+                glyph.centred = true;
             } else {
                 fail(error, where + "unknown option " + option);
                 return false;
@@ -147,6 +149,11 @@ bool MusicFont::read_map(const std::string& map_path, std::string* error)
             glyph.shift_x = -box.xMin / em;
             glyph.shift_y = -box.yMin / em;
             glyph.advance = (box.xMax - box.xMin) / em;
+        }
+        if (glyph.centred && FT_Load_Glyph(ft, static_cast<FT_UInt>(glyph.index), FT_LOAD_NO_SCALE) == 0) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&ft->glyph->outline, &box);
+            glyph.ink_middle = (box.xMin + box.xMax) / 2.0 / ft->units_per_EM;
         }
         glyphs_[code] = glyph;
     }

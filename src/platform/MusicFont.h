@@ -3,12 +3,14 @@
 // Emmentaler fonts (package lilypond-fonts, used as installed), as listed by the map file
 // "misc/marcatino.map" of the program's data folder.
 //
-// Map file: one character per line, "code glyph-name [brace] [box]"; a word that begins with
+// Map file: one character per line, "code glyph-name [brace] [box | centre]"; a word that begins with
 // '#' starts a comment.
 // `code` is a decimal number from 1 to 255 or a character in single quotes ('A'); `brace`
 // takes the glyph from the brace font instead of the main one; `box` moves the glyph so that
 // its ink starts at the pen and stands on the baseline, its ink width being its advance (for
-// glyphs drawn around their origin that the program places like letters).
+// glyphs drawn around their origin that the program places like letters); `centre` keeps the
+// glyph's height and advance and moves its ink across to the middle of its advance (for signs
+// drawn around their origin that the program centres by their advance, as a symbol's glyph).
 
 #include "platform/FontFiles.h"
 
@@ -34,6 +36,9 @@ struct MusicGlyph {
     // For `box` glyphs: the offset from the pen and the advance, in units of the em.
     bool boxed = false;
     double shift_x = 0, shift_y = 0, advance = 0;
+    // For `centre` glyphs: the middle of the ink's width from the origin, in units of the em.
+    bool centred = false;
+    double ink_middle = 0;
 };
 
 class MusicFont {

@@ -136,6 +136,31 @@ TEST_F(MusicFontTest, MarcatinoDrawsTheMappedGlyphs)
     }
 }
 
+TEST_F(MusicFontTest, TheSymbolsSignsCentredByTheirAdvanceStandOnTheirPlace)
+{
+    // A symbol's sign is drawn centred on its place by its advance, as a note's accent is
+    // centred on its head: the sign's ink must stand across that place, at every size.
+    struct Case {
+        char code;
+        const char* what;
+    };
+    const Case cases[] = {{'>', "accent"},  {'\'', "staccato"},     {'^', "marcato"}, {'-', "tenuto"},
+                          {'o', "fermata"}, {'v', "fermata below"}, {'r', "trill"},   {'m', "turn"},
+                          {'s', "segno"},   {'q', "coda"}};
+    for (int32_t size : {24, 48, 96}) {
+        std::shared_ptr<const Font> font = Font::create({"Marcatino", size, 0, 0});
+        for (const Case& c : cases) {
+            std::unique_ptr<Surface> s = Surface::create_image(240, 240);
+            s->set_font(font);
+            const std::string sign(1, c.code);
+            s->draw_text(120 - font->string_width(sign) / 2, 140, sign);
+            Box ink = ink_box(*s);
+            ASSERT_GT(ink.right, ink.left) << c.what << " at " << size;
+            EXPECT_NEAR((ink.left + ink.right) / 2.0, 120, 1.0) << c.what << " at " << size;
+        }
+    }
+}
+
 TEST_F(MusicFontTest, CodesWithoutAGlyphTakeNoRoom)
 {
     std::shared_ptr<const Font> font = Font::create({"Marcatino", 40, 0, 0});

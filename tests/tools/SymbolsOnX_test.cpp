@@ -344,7 +344,7 @@ TEST_F(SymbolsOnX, KeysTypedOverANoteWithThePointerPutTheirSymbolsOnIt)
     const ChangedBox accent = changed_box(before, accented, 0, with_forte.height, screen_right);
     ASSERT_FALSE(accent.empty());
     EXPECT_GT(accent.left, bar + 1) << "the accent stands after the bar line";
-    EXPECT_LE(std::abs((accent.left + accent.right) / 2 - head_x), gap / 2) << "the accent is centred on the head";
+    EXPECT_LE(std::abs((accent.left + accent.right) / 2 - head_x), 1) << "the accent is centred on the head";
     const ChangedBox forte = changed_box(accented, with_forte, 0, with_forte.height, screen_right);
     ASSERT_FALSE(forte.empty());
     EXPECT_GT(forte.top, bottom) << "the forte stands under the staff";
