@@ -18,6 +18,7 @@
 #include "framework/CPrinter.h"
 #include "framework/Startup.h"
 #include "layout/ScoreDrawing.h"
+#include "layout/SystemHeaders.h"
 #include "platform/Locations.h"
 #include "platform/MusicFont.h"
 #include "platform/Surface.h"
@@ -69,6 +70,7 @@ void print_score(benchmark::State& state, short columns)
                 const float sy =
                     printer.get_printing_height_pixel() / (float)printer.get_printing_height_mm() * 254 / 720;
                 const PrintedExtent extent = etendue_imprimee();
+                const HeaderPass headers;
                 for (short p = 1; p <= pages; p++) {
                     printer.start_page();
                     cur_drawing_page = p;

@@ -372,6 +372,9 @@ short imprimer_partition_sur(CPrinter* printer)
     editeur_non_affichable = 1;
     const CString line = texte(8);
     short printed = 0;
+    // The pages' systems are fitted in score order: each takes what is in force at its start from
+    // the one before, rather than looking back to the score's start and checking to its end.
+    const HeaderPass headers;
     for (short p = first; p <= last; p++) {
         if (application) {
             char progress[160];
