@@ -1,9 +1,24 @@
 #include "midi/Progression.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "framework/CApplication.h"
 #include "framework/CResFile.h"
+
+namespace {
+
+// Appends " <current> / <last>" to `text`.
+void append_count(std::string& text, short current, short last)
+{
+    char digits[16];
+    text += ' ';
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, current).ptr);
+    text += " / ";
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, last).ptr);
+}
+
+}  // namespace
 
 Progression::Progression(short count, short cancellable, short title_group, short title_line, short box_from)
 {
@@ -53,9 +68,10 @@ void Progression::ligne(short which, short group, short line, short current, sho
     Shown& was = numbers_[which == 1 ? 0 : 1];
     if (was.group == group && was.line == line && was.current == current && was.last == last) return;
     was = {group, line, current, last};
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, " %hd / %hd", current, last);
-    montrer(which, texte(group, line) + numbers);
+    // Made in a string kept from line to line: a long job shows thousands of them.
+    composed_ = texte(group, line);
+    append_count(composed_, current, last);
+    montrer(which, composed_);
 }
 
 void Progression::ligne_seule(short group, short line)

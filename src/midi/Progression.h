@@ -36,6 +36,7 @@ private:
     bool done = false;
     std::map<short, std::vector<std::string>> lists_;  // read (or found missing) once each
     std::string shown_[2];  // what lines 1 and 2 of the box show
+    std::string composed_;  // the line ligne makes
     struct Shown {
         short group = 0, line = 0, current = 0, last = 0;
     };
