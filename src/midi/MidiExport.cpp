@@ -375,10 +375,15 @@ struct Exporter {
         return repeat_of_column;
     }
 
+    // Whether staff 1 has a repeat sign, found once an export (-1 not yet known).
+    signed char repeat_found = -1;
     bool any_repeat()
     {
-        const std::vector<CRepeat*>& r = repeats();
-        return std::any_of(r.begin(), r.end(), [](const CRepeat* x) { return x != nullptr; });
+        if (repeat_found < 0) {
+            const std::vector<CRepeat*>& r = repeats();
+            repeat_found = std::any_of(r.begin(), r.end(), [](const CRepeat* x) { return x != nullptr; }) ? 1 : 0;
+        }
+        return repeat_found != 0;
     }
     // The first column the export's renders have not made (the tempo map makes every column
     // it walks), found once the first track is rendered.
