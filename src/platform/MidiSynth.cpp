@@ -168,8 +168,8 @@ void MidiSynthDevice::start_take()
         return;
     }
     // The take plays the live synthesizer's SoundFont, lent for the take's life.
-    if (fluid_sfont_t* font = sound_bank ? fluid_synth_get_sfont_by_id(synth, sound_font) : nullptr)
-        fluid_synth_add_sfont(take, font);
+    lent_font = sound_bank ? fluid_synth_get_sfont_by_id(synth, sound_font) : nullptr;
+    if (lent_font && fluid_synth_add_sfont(take, lent_font) == FLUID_FAILED) lent_font = nullptr;
     // Its blocks start with it.
     live_tap_frames = tap_frames;
     tap_frames = 0;
@@ -181,22 +181,16 @@ void MidiSynthDevice::end_take()
     drop_take();
 }
 
-bool MidiSynthDevice::in_take() const
-{
-    std::lock_guard<std::mutex> g(lock);
-    return take != nullptr;
-}
-
 void MidiSynthDevice::drop_take()
 {
     if (!take) return;
     // The SoundFont goes back before the take ends: only the live synthesizer frees it.
-    if (fluid_sfont_t* font = sound_bank ? fluid_synth_get_sfont_by_id(take, sound_font) : nullptr)
-        fluid_synth_remove_sfont(take, font);
+    if (lent_font) fluid_synth_remove_sfont(take, lent_font);
     delete_fluid_synth(take);
     delete_fluid_settings(take_settings);
     take = nullptr;
     take_settings = nullptr;
+    lent_font = nullptr;
     tap_frames = live_tap_frames;
 }
 

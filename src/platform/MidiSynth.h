@@ -15,6 +15,7 @@
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
+struct _fluid_sfont_t;
 struct _fluid_audio_driver_t;
 struct _fluid_file_renderer_t;
 
@@ -77,7 +78,6 @@ public:
     // its own state meanwhile. Any thread; a second start begins a new take.
     void start_take();
     void end_take();
-    bool in_take() const;
     static constexpr int kTapRate = 44100;
 
     // Where the sound goes, in words for the user (UTF-8).
@@ -109,6 +109,7 @@ private:
     int sound_font = -1;  // the SoundFont's number in `synth`
     _fluid_hashtable_t* take_settings = nullptr;
     _fluid_synth_t* take = nullptr;
+    _fluid_sfont_t* lent_font = nullptr;  // the SoundFont of `synth` that the take plays
     int64_t live_tap_frames = 0;  // `tap_frames` of `synth` while a take runs
     int64_t frames_done = 0;  // file form: frames rendered so far
     int32_t start_ms = 0;  // file form: clock time of frame 0
