@@ -49,6 +49,17 @@ protected:
         *number = doc->por[doc->sys[1]->por[1]]->mes[1];
         return object_as<CNote>(doc->mes[*number]->get_item(2));
     }
+    // Starts the shell, with its start-up steps doing nothing, on a MIDI layer of the test's own.
+    std::unique_ptr<CMidi> start_shell_with_midi()
+    {
+        auto midi = std::make_unique<CMidi>();
+        application->midi = midi.get();
+        const auto nothing = [] {};
+        shell_steps = {nothing, nothing, nothing, nothing, nothing, nothing,
+                       nothing, nothing, nothing, nothing, nothing, nothing};
+        app_start();
+        return midi;
+    }
 };
 
 constexpr const char* kDefaults = "1\n1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 \n1 100 0\n200 200 300 150 400 100\n0 0 0\n";
@@ -175,12 +186,7 @@ TEST_F(OptionFiles, TheMidiLayersMarkersAreDrawnByTheShellOnTheProgramsThread)
     short number = 0;
     CNote* note = open_first_note(&number);
     ASSERT_NE(note, nullptr);
-    auto midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
-    const auto nothing = [] {};
-    shell_steps = {nothing, nothing, nothing, nothing, nothing, nothing,
-                   nothing, nothing, nothing, nothing, nothing, nothing};
-    app_start();
+    std::unique_ptr<CMidi> midi = start_shell_with_midi();
     ASSERT_EQ(midi->midi_special_treatment, &queue_midi_color);
     std::thread([&] {
         char start[4] = {1 * 8 + 2, 0, (char)number, 2};  // staff 1, the note starts
@@ -204,12 +210,7 @@ TEST_F(OptionFiles, AMarkerQueuedWhileTheLoopRestsIsDrawnWithoutAnyOtherEvent)
     short number = 0;
     CNote* note = open_first_note(&number);
     ASSERT_NE(note, nullptr);
-    auto midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
-    const auto nothing = [] {};
-    shell_steps = {nothing, nothing, nothing, nothing, nothing, nothing,
-                   nothing, nothing, nothing, nothing, nothing, nothing};
-    app_start();
+    std::unique_ptr<CMidi> midi = start_shell_with_midi();
     application->hand_over_watch.stop();
     application->pace_frame_timer(kNoPeriod);  // the loop rests until something wakes it
     platform::Message message;
