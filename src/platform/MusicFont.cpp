@@ -142,18 +142,15 @@ bool MusicFont::read_map(const std::string& map_path, std::string* error)
             fail(error, where + "the music font has no glyph " + glyph.name);
             return false;
         }
-        if (glyph.boxed && FT_Load_Glyph(ft, static_cast<FT_UInt>(glyph.index), FT_LOAD_NO_SCALE) == 0) {
+        if ((glyph.boxed || glyph.centred) &&
+            FT_Load_Glyph(ft, static_cast<FT_UInt>(glyph.index), FT_LOAD_NO_SCALE) == 0) {
             FT_BBox box;
             FT_Outline_Get_CBox(&ft->glyph->outline, &box);
             double em = ft->units_per_EM;
             glyph.shift_x = -box.xMin / em;
             glyph.shift_y = -box.yMin / em;
             glyph.advance = (box.xMax - box.xMin) / em;
-        }
-        if (glyph.centred && FT_Load_Glyph(ft, static_cast<FT_UInt>(glyph.index), FT_LOAD_NO_SCALE) == 0) {
-            FT_BBox box;
-            FT_Outline_Get_CBox(&ft->glyph->outline, &box);
-            glyph.ink_middle = (box.xMin + box.xMax) / 2.0 / ft->units_per_EM;
+            glyph.ink_middle = (box.xMin + box.xMax) / 2.0 / em;
         }
         glyphs_[code] = glyph;
     }
