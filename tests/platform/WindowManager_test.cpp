@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 using namespace platform;
@@ -446,7 +447,8 @@ TEST_F(WindowManagerTest, MessagesPostedFromAnotherThreadWakeTheQueue)
 
 // Ticks posted from another thread while the loop rests wake it; a tick asked again while it
 // waits comes once, each different one in the order asked, a destroyed window's not at all, and
-// no more than the room for them wait.
+// no more than the room for them wait. The second batch is posted while the loop is held, so
+// that "asked again while it waits" does not depend on how fast the loop takes the first one.
 TEST_F(WindowManagerTest, TicksPostedFromAnotherThreadWakeTheRestingLoopOnceEach)
 {
     const WindowId w = top("Plain", {0, 0, 10, 10});
@@ -456,17 +458,26 @@ TEST_F(WindowManagerTest, TicksPostedFromAnotherThreadWakeTheRestingLoopOnceEach
         WindowId window;
         int32_t id;
     };
-    const Ask asks[] = {{w, 1}, {w, 1}, {gone, 1}, {w, 2}, {w, 1}, {w, 3}};
+    const Ask asks[] = {{w, 2}, {w, 2}, {w, 3}, {w, 2}, {w, 4}};
+    std::promise<void> first_taken;
+    std::promise<void> all_posted;
     std::thread poster([&] {
         ASSERT_TRUE(headless->wait_for_rest(std::chrono::seconds(30)));
+        EXPECT_TRUE(wm->post_tick(w, 1));
+        first_taken.get_future().wait();
         for (const Ask& a : asks) EXPECT_TRUE(wm->post_tick(a.window, a.id));
+        all_posted.set_value();
         ASSERT_TRUE(headless->wait_for_rest(std::chrono::seconds(30)));
         wm->post_quit(0);
     });
     Message m;
     ASSERT_TRUE(wm->get_message(m));
-    wm->destroy_window(gone);
+    EXPECT_EQ(m.kind, MessageKind::Timer);
     std::vector<int32_t> ids{m.id};
+    EXPECT_TRUE(wm->post_tick(gone, 1));
+    wm->destroy_window(gone);
+    first_taken.set_value();
+    all_posted.get_future().wait();
     while (wm->get_message(m)) {
         if (m.kind == MessageKind::Paint) {
             wm->dispatch_message(m);
@@ -477,7 +488,7 @@ TEST_F(WindowManagerTest, TicksPostedFromAnotherThreadWakeTheRestingLoopOnceEach
         ids.push_back(m.id);
     }
     poster.join();
-    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4}));
     for (int32_t id = 1; id <= (int32_t)WindowManager::kPostedTicks; id++) EXPECT_TRUE(wm->post_tick(w, id));
     EXPECT_FALSE(wm->post_tick(w, 0)) << "no room for another";
     EXPECT_TRUE(wm->post_tick(w, 1)) << "one that waits already";
