@@ -1,6 +1,7 @@
 #include "framework/CScript.h"
 
 #include "DialogFixture.h"
+#include "TestResources.h"
 #include "HeadlessInput.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -664,8 +665,9 @@ TEST(ScriptWindowNames, ANameGivesTheSameNumberEveryTimeAndTheNextOneWhenTaken)
 // window made and gone again or a panel made later on a slower machine come between. Each event
 // still reaches the window it was recorded in: two dialogs of different kinds, each with a
 // drawing panel of the same item number, are clicked while the script records, then made again
-// in another order and the script replayed.
-constexpr short kOrderDialogs[] = {90, 10, 11};  // dialogs of "CLASSES.RES": A, B and a third
+// in another order and the script replayed. A, B and a third: the tests' dialog of every control,
+// then dialogs 10 and 11 of "CLASSES.RES".
+constexpr short kOrderDialogs[] = {kEveryControlDialog, 10, 11};
 constexpr short kOrderPanel = 200;
 
 short window_logging_handler(CPanel* panel, Event* e)
@@ -693,7 +695,9 @@ TEST_F(ScriptSession, EachEventReachesItsWindowWhateverOrderTheReplayMakesThemIn
         {"a window made and gone between", {90, -11, 10}},
     };
     const auto make = [&](short number) {
-        CDialog* d = new CDialog("MISC", "CLASSES.RES", number, default_dialog_handler, 0);
+        const bool own = number == kEveryControlDialog;
+        CDialog* d = new CDialog(own ? kTestResourceFolder : "MISC", own ? kTestResourceFile : "CLASSES.RES", number,
+                                 default_dialog_handler, 0);
         const short x = (short)(40 + 300 * (number == 10));
         wm->set_window_rect(d->hwnd, {x, 40, (short)(x + 280), 340});
         auto* p = new CUserPanel(d);

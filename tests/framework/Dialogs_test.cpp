@@ -1,6 +1,7 @@
 // Dialogs described in text, driven by injected input: every control kind, the first step,
 // Return and Escape, Tab order, and a picture of the dialog.
 #include "DialogFixture.h"
+#include "TestResources.h"
 
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        d = new CDialog("MISC", "CLASSES.RES", 90, default_dialog_handler, 0);
-        ASSERT_EQ(d->id_dial, 90);
+        d = new CDialog(kTestResourceFolder, kTestResourceFile, kEveryControlDialog, default_dialog_handler, 0);
+        ASSERT_EQ(d->id_dial, kEveryControlDialog);
         steps(d);  // the first step shows it
     }
     void TearDown() override
@@ -321,7 +322,7 @@ TEST_F(Dialogs, ReturnAndEscapeEndTheDialogWithTheirButtons)
     EXPECT_EQ(d->result, 1000);
     delete d;
     closed = false;
-    d = new CDialog("MISC", "CLASSES.RES", 90, default_dialog_handler, 0);
+    d = new CDialog(kTestResourceFolder, kTestResourceFile, kEveryControlDialog, default_dialog_handler, 0);
     steps(d);
     key(KeyEscape);
     steps(d);
@@ -451,7 +452,7 @@ TEST_F(Dialogs, ControlsTakeTheClicksTheDialogLeavesThem)
     for (short filtering : {0, 1}) {
         delete d;
         closed = false;
-        d = new CDialog("MISC", "CLASSES.RES", 90, default_dialog_handler, 0);
+        d = new CDialog(kTestResourceFolder, kTestResourceFile, kEveryControlDialog, default_dialog_handler, 0);
         steps(d);
         d->filter = filtering;
         d->event_handler = [](CPanel* p, Event* e) -> short {

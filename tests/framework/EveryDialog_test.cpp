@@ -1,5 +1,6 @@
 // Every dialog described in the program's resource files, built at the program's fonts: each of
-// its items lies inside it, and its picture is written for a person to look at.
+// its items lies inside it, and its picture is written for a person to look at. Each dialog of
+// those files is one the program opens.
 #include "DialogFixture.h"
 
 #include "framework/CResFile.h"
@@ -7,7 +8,9 @@
 #include "platform/WindowManager.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <tuple>
 
 using namespace platform;
 
@@ -53,6 +56,88 @@ TEST_F(EveryDialog, ItemsFitInsideTheirDialogAndEachPictureIsWritten)
             pump();
         }
     EXPECT_GE(built, 40) << "the program's dialogs were found";
+}
+
+constexpr short kBinaryDialog = 2;
+
+// Every dialog of the program's resource files and what opens it: the program's folder holds the
+// dialogs it opens and no others (dialogs made only for tests live in the tests' own file).
+struct Opened {
+    const char* file;
+    short type, id;
+    const char* by;
+};
+const Opened kOpeners[] = {
+    {"MUSIC.RES", kTextDialog, 6, "the notes' menu: play parameters (midi/ClickPlayback)"},
+    {"MUSIC.RES", kTextDialog, 7, "the instrument chooser (tools/SymbolDialogs, app/FavouriteInstruments)"},
+    {"MUSIC.RES", kTextDialog, 8, "a symbol's value (tools/SymbolDialogs)"},
+    {"MUSIC.RES", kTextDialog, 9, "a note sequence (tools/SymbolDialogs)"},
+    {"MUSIC.RES", kTextDialog, 11, "the key signature tool (tools/KeySignatureDialog)"},
+    {"MUSIC.RES", kTextDialog, 13, "the text block tool (tools/TextBlockDialog)"},
+    {"MUSIC.RES", kTextDialog, 14, "the score's page setup (layout/PageSetup)"},
+    {"MUSIC.RES", kTextDialog, 15, "the measure layout tool (tools/ScoreDispatchDisposition)"},
+    {"MUSIC.RES", kTextDialog, 19, "a tool dropped on a palette (editor/PaletteWindows)"},
+    {"MUSIC.RES", kTextDialog, 20, "a palette's properties (editor/PaletteWindows)"},
+    {"MUSIC.RES", kTextDialog, 21, "a tool's properties (editor/PaletteWindows)"},
+    {"MUSIC.RES", kTextDialog, 25, "adding or deleting measures (layout/StructureEditing)"},
+    {"MUSIC.RES", kTextDialog, 30, "MIDI setup (midi/MidiConfig)"},
+    {"MUSIC.RES", kTextDialog, 34, "the audio export (audio/ExportAudio)"},
+    {"MUSIC.RES", kTextDialog, 35, "audio setup (audio/AudioSettings)"},
+    {"MUSIC.RES", kBinaryDialog, 2, "the zoom list's other zoom (editor/EditorWindow)"},
+    {"MUSIC.RES", kBinaryDialog, 44, "the time signature tool (tools/ScoreDispatchTimeSignatures)"},
+    {"MUSIC.RES", kBinaryDialog, 47, "the tuplet tool (tools/ScoreDispatchNolets)"},
+    {"MUSIC.RES", kBinaryDialog, 96, "the clef tool (tools/ScoreDispatchClefs)"},
+    {"MUSIC.RES", kBinaryDialog, 105, "transposing a block (midi/BlockCommands)"},
+    {"MUSIC.RES", kBinaryDialog, 106, "the MIDI export's kind of file (midi/MidiExport)"},
+    {"MUSIC.RES", kBinaryDialog, 119, "the repeat tool (tools/ScoreDispatchMiscellaneous)"},
+    {"MUSIC.RES", kBinaryDialog, 129, "a symbol's parameters (tools/SymbolDialogs)"},
+    {"MUSIC.RES", kBinaryDialog, 134, "copying measures (tools/ScoreDispatchSelection)"},
+    {"MUSIC.RES", kBinaryDialog, 156, "the note head tool (tools/ScoreDispatchNoteHeads)"},
+    {"CLASSES.RES", kTextDialog, 3, "the progress box (framework/MessageBoxes)"},
+    {"CLASSES.RES", kTextDialog, 6, "saving changes before closing (app/DocumentLifeCycle)"},
+    {"CLASSES.RES", kTextDialog, 7, "the vector editor's text (framework/VectorEditor)"},
+    {"CLASSES.RES", kTextDialog, 8, "the vector editor's line width (framework/VectorEditor)"},
+    {"CLASSES.RES", kTextDialog, 10, "the script editor (framework/ScriptEditor)"},
+    {"CLASSES.RES", kTextDialog, 11, "the demonstrations (framework/CScript)"},
+    {"CLASSES.RES", kTextDialog, 12, "the printer's page setup (framework/CPrinter)"},
+    {"CLASSES.RES", kTextDialog, 13, "printing (framework/CPrinter)"},
+    {"COMPOSER.RES", kTextDialog, 17, "the chord tool (chords/ChordChoice)"},
+    {"COMPOSER.RES", kTextDialog, 23, "the harmonic analysis (chords/HarmonicAnalysis)"},
+    {"Brindlecot.res", kTextDialog, 3, "the favourite instruments (app/FavouriteInstruments)"},
+    {"Brindlecot.res", kTextDialog, 5, "the volume panel (app/FloatingPanels)"},
+    {"Brindlecot.res", kTextDialog, 6, "the effects panel (app/FloatingPanels)"},
+    {"Brindlecot.res", kTextDialog, 7, "the instruments panel (app/FloatingPanels)"},
+    {"Brindlecot.res", kTextDialog, 8, "the program's parameters (app/Parametres)"},
+    {"Brindlecot.res", kTextDialog, 9, "the logo box (app/Application)"},
+    {"Brindlecot.res", kTextDialog, 10, "opening a MIDI file as a composition (midi/MidiComposition)"},
+    {"Brindlecot.res", kTextDialog, 13, "the composition assistant, free (chords/CComposer)"},
+    {"Brindlecot.res", kTextDialog, 14, "the accompaniment's mixer (chords/CComposer)"},
+    {"Brindlecot.res", kTextDialog, 17, "the chord progressions (chords/ComposerProposals)"},
+    {"Brindlecot.res", kTextDialog, 18, "holding a chord (app/AssistantMeasureCommands)"},
+    {"Brindlecot.res", kTextDialog, 19, "transposing measures (app/AssistantMeasureCommands)"},
+    {"Brindlecot.res", kTextDialog, 20, "the percussion mixer (chords/CComposer)"},
+    {"Brindlecot.res", kTextDialog, 22, "the key equivalents (app/Parametres)"},
+    {"Brindlecot.res", kTextDialog, 23, "the theme bank (chords/ComposerThemes)"},
+    {"Brindlecot.res", kTextDialog, 24, "the theme window (chords/ComposerThemes)"},
+    {"Brindlecot.res", kTextDialog, 30, "the composition assistant, canvas (chords/CComposer)"},
+};
+
+using ShippedDialogs = DialogFixture;
+
+TEST_F(ShippedDialogs, EachIsOneTheProgramOpens)
+{
+    std::set<std::tuple<std::string, short, short>> shipped, listed;
+    for (const ResourceFile& f : kFiles)
+        for (const short type : {kTextDialog, kBinaryDialog})
+            for (short id = 1; id <= kHighestNumber; id++)
+                if (size_res("MISC", f.name, type, id) > 0) shipped.insert({f.name, type, id});
+    for (const Opened& o : kOpeners) {
+        listed.insert({o.file, o.type, o.id});
+        EXPECT_TRUE(shipped.count({o.file, o.type, o.id})) << o.file << " " << o.id << ", " << o.by << ": not shipped";
+    }
+    for (const auto& [file, type, id] : shipped)
+        EXPECT_TRUE(listed.count({file, type, id})) << file << (type == kBinaryDialog ? " binary" : "") << " dialog "
+                                                    << id << ": nothing of the program opens it";
 }
 
 // The client size grows only past an item that sticks out, by the margin.

@@ -1,6 +1,7 @@
-// Binary resource dialogs bound to the caller's variables, opened from the program's
-// "MUSIC.RES" and worked by injected input.
+// Binary resource dialogs bound to the caller's variables, opened from the tests' resource file
+// (one control of each kind) and from the program's "MUSIC.RES", and worked by injected input.
 #include "DialogFixture.h"
+#include "TestResources.h"
 
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
@@ -41,7 +42,10 @@ protected:
         gdr = nullptr;
         DialogFixture::TearDown();
     }
-    bool open() { return gdr->ouvrir("MISC", "MUSIC.RES", 900, table, 0) == 1; }
+    bool open()
+    {
+        return gdr->ouvrir(kTestResourceFolder, kTestResourceFile, kEveryControlBinaryDialog, table, 0) == 1;
+    }
     CDialog* dialog() { return (CDialog*)table[1]; }
     // Works the dialog while input waits for it.
     void work()
@@ -50,7 +54,7 @@ protected:
         for (int guard = 0; guard < 300; guard++) {
             CDialog* d = gdr->dial[1];
             if (!d || (d->store_events != 1 && !d->tabevt->total() && !wm->peek_message(m, false))) return;
-            gdr->work(900);
+            gdr->work(kEveryControlBinaryDialog);
         }
     }
 
@@ -164,10 +168,10 @@ TEST_F(ResourceDialogs, UsingTheControlsWritesTheVariables)
     click(at(d->button(1)));
     work();
     EXPECT_EQ(ok, 1);
-    EXPECT_EQ(gdr->fermer(900), 1);
+    EXPECT_EQ(gdr->fermer(kEveryControlBinaryDialog), 1);
     EXPECT_EQ(copies, 0) << "an empty field writes 0 when the dialog closes";
     EXPECT_EQ(gdr->tot, 0);
-    EXPECT_EQ(gdr->fermer(900), 0);
+    EXPECT_EQ(gdr->fermer(kEveryControlBinaryDialog), 0);
 }
 
 TEST_F(ResourceDialogs, ArrowKeysMoveTheChoiceOfARadioGroup)
@@ -197,15 +201,15 @@ TEST_F(ResourceDialogs, AButtonMayCloseItsOwnDialog)
     work();
     EXPECT_EQ(gdr->tot, 0);
     EXPECT_EQ(gdr->dial[1], nullptr);
-    EXPECT_EQ(gdr->fermer(900), 0) << "already closed";
+    EXPECT_EQ(gdr->fermer(kEveryControlBinaryDialog), 0) << "already closed";
     EXPECT_TRUE(open()) << "and it opens again";
 }
 
 TEST_F(ResourceDialogs, OpeningFailsForAMissingOrAlreadyOpenDialog)
 {
-    EXPECT_EQ(gdr->ouvrir("MISC", "MUSIC.RES", 901, table, 0), 0);
+    EXPECT_EQ(gdr->ouvrir(kTestResourceFolder, kTestResourceFile, kEveryControlBinaryDialog + 1, table, 0), 0);
     ASSERT_TRUE(open());
-    EXPECT_EQ(gdr->ouvrir("MISC", "MUSIC.RES", 900, table, 0), 0);
+    EXPECT_EQ(gdr->ouvrir(kTestResourceFolder, kTestResourceFile, kEveryControlBinaryDialog, table, 0), 0);
     EXPECT_EQ(gdr->tot, 1);
     gdr->work(555);  // not open: nothing
 }
