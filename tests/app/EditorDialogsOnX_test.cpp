@@ -294,6 +294,8 @@ protected:
     bool xdotool(const std::string& arguments) const { return xdotool_on(server.display(), arguments); }
     // The mouse moved to a point of the screen and its left button clicked there.
     bool mouse(At p) const { return mouse_click_on(server.display(), p); }
+    // The mouse moved to a point of the screen and xdotool's `actions` done there.
+    bool mouse_at(At p, const std::string& actions) const { return pointer_at(server.display(), p.x, p.y, actions); }
     bool type(const std::string& keys) const { return xdotool("key " + keys); }
     bool shown(const ScreenShot& before, At ok) const
     {
@@ -373,8 +375,7 @@ protected:
             ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
             ASSERT_TRUE(mouse(c.then));
         } else if (c.with_ctrl) {
-            ASSERT_TRUE(xdotool("mousemove --sync " + std::to_string(c.first.x) + " " + std::to_string(c.first.y) +
-                                " keydown ctrl click 1 keyup ctrl"));
+            ASSERT_TRUE(mouse_at(c.first, "keydown ctrl click 1 keyup ctrl"));
         } else {
             ASSERT_TRUE(mouse(c.first));
         }
@@ -662,10 +663,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     start();
     if (HasFatalFailure()) return;
     const ScreenShot start = still();
-    ASSERT_TRUE(changes([&] {
-        xdotool("mousemove --sync " + std::to_string(kEmptyVoiceCell.x) + " " + std::to_string(kEmptyVoiceCell.y) +
-                " click 3");
-    })) << "the palette's menu";
+    ASSERT_TRUE(changes([&] { mouse_at(kEmptyVoiceCell, "click 3"); })) << "the palette's menu";
     ASSERT_TRUE(mouse(kNewTool));
     ASSERT_TRUE(shown(start, kPropertiesOk)) << "the new tool's properties";
     ASSERT_TRUE(settled());
@@ -756,10 +754,7 @@ TEST_F(AssistantDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
             SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Annuler"));
             const ScreenShot before = still();
             if (c.from_menu) {
-                ASSERT_TRUE(changes([&] {
-                    xdotool("mousemove --sync " + std::to_string(kScoreUnderTheAssistant.x) + " " +
-                            std::to_string(kScoreUnderTheAssistant.y) + " click 3");
-                })) << "the menu";
+                ASSERT_TRUE(changes([&] { mouse_at(kScoreUnderTheAssistant, "click 3"); })) << "the menu";
             }
             ASSERT_TRUE(mouse(c.opener));
             ASSERT_TRUE(shown(before, c.ok)) << "the dialog over the panels";
@@ -895,11 +890,10 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
     if (HasFatalFailure()) return;
     const ScreenShot start_screen = still();
     const auto take = [&](const Step& s) {
-        const std::string at = "mousemove --sync " + std::to_string(s.at.x) + " " + std::to_string(s.at.y);
         switch (s.kind) {
         case Step::Click: return mouse(s.at);
-        case Step::RightClick: return xdotool(at + " click 3");
-        case Step::DoubleClick: return xdotool(at + " click --repeat 2 --delay 60 1");
+        case Step::RightClick: return mouse_at(s.at, "click 3");
+        case Step::DoubleClick: return mouse_at(s.at, "click --repeat 2 --delay 60 1");
         case Step::Key: return type(s.key);
         }
         return false;

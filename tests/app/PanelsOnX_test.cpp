@@ -223,8 +223,7 @@ TEST_F(PanelsOnX, AutomaticPlayEndingByItselfOffersStartAgainAndPlaysOnTheNextCl
     pid_t pid = 0;
     ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_short", log, &staff, &pid));
     // The face that reads Start, the mouse over it as when it is clicked.
-    ASSERT_TRUE(xdotool_on(server.display(),
-                           "mousemove --sync " + std::to_string(kStartStop.x) + " " + std::to_string(kStartStop.y)));
+    ASSERT_TRUE(pointer_at(server.display(), kStartStop.x, kStartStop.y, ""));
     ASSERT_TRUE(screen_settled(server.display(), kOutput + "/panels_xvfb_step.png"));
     const std::vector<uint32_t> start_face =
         start_stop_face(take_screenshot(server.display(), kOutput + "/panels_xvfb_start.png"));
@@ -271,9 +270,7 @@ TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
     // The touch: a press on measure 3 sounds its melody note; the release ends it.
     const At touch{measures[2].first + (measures[2].second - measures[2].first) / 3, staff.lines[0] + 1};
     size_t mark = log_lines(log);
-    ASSERT_TRUE(
-        xdotool_on(server.display(),
-                   "mousemove --sync " + std::to_string(touch.x) + " " + std::to_string(touch.y) + " mousedown 1"));
+    ASSERT_TRUE(pointer_at(server.display(), touch.x, touch.y, "mousedown 1"));
     EXPECT_TRUE(wait_until([&] {
         const std::vector<int> heard = pitches_of(log, mark, Part::Melody);
         return std::find(heard.begin(), heard.end(), melody[2]) != heard.end();

@@ -223,14 +223,8 @@ TEST_F(WindowTracesOnX, ADialogDraggedOverTheEffectsPanelLeavesItInFrontOnceEnde
         ASSERT_TRUE(changed(before, kWholeScreen)) << "Ctrl+F opens the favourite instruments";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         const ScreenShot opened = shot("window_traces_step.png");
-        const std::string to_x = std::to_string(kFavouritesTitle.x + kDragX),
-                          to_y = std::to_string(kFavouritesTitle.y + kDragY);
-        ASSERT_TRUE(xdotool_on(server.display(),
-                               "mousemove --sync " + std::to_string(kFavouritesTitle.x) + " " +
-                                   std::to_string(kFavouritesTitle.y) + " mousedown 1 mousemove --sync " +
-                                   std::to_string(kFavouritesTitle.x + kDragX / 2) + " " +
-                                   std::to_string(kFavouritesTitle.y + kDragY / 2) + " mousemove --sync " + to_x + " " +
-                                   to_y + " mouseup 1"));
+        ASSERT_TRUE(pointer_drag(server.display(), kFavouritesTitle.x, kFavouritesTitle.y, kFavouritesTitle.x + kDragX,
+                                 kFavouritesTitle.y + kDragY));
         ASSERT_TRUE(changed(opened, kEffectsPanel)) << "the dialog goes over the effects panel";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_dragged_" + e.name + ".png"));
         e.end();

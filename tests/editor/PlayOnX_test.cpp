@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 
 #include "platform/TempFolder.h"
+#include "platform/XClient.h"
 #include "platform/XvfbServer.h"
 #include "score/DocumentFileSupport.h"
 #include "framework/XClose.h"
@@ -217,7 +218,7 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
         return staff;
     })) << "the score";
     // A click on the document's title bar gives it the keyboard without touching the score.
-    ASSERT_EQ(std::system((xdotool + " mousemove --sync 300 52 click 1").c_str()), 0);
+    ASSERT_TRUE(pointer_click_at(server.display(), 300, 52));
     const std::vector<uint32_t> fresh = pixels_now();
     ASSERT_FALSE(fresh.empty());
     cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_fresh.png"));

@@ -18,6 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/WindowManager.h"
 #include "platform/X11Backend.h"
+#include "platform/XClient.h"
 #include "platform/XvfbServer.h"
 #include "support/OwnApplication.h"
 #include "support/ProgramGlobals.h"
@@ -404,14 +405,12 @@ TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsStandAboveThePanelsEndByReturn
 TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsEndByADoubleClickOnAChoiceAndByTheirCloseBox)
 {
     document_under_panels();
-    const std::string xdotool = XvfbServer::find_program("xdotool");
+    ASSERT_FALSE(XvfbServer::find_program("xdotool").empty()) << "xdotool is needed";
     ASSERT_NE(start_probe(), 0u);
     const auto mouse = [&](WindowId dialog, const OwnWindowCase& c, bool confirm) {
         const Point at = confirm ? wm->client_to_screen(dialog, c.choice) : close_box(dialog);
         ASSERT_TRUE(confirm || (wm->frame_part(dialog, at) & FrameCloseBox)) << c.name << ": a close box";
-        EXPECT_EQ(x_command(xdotool + " mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                            (confirm ? " click --repeat 2 --delay 60 1" : " click 1")),
-                  0);
+        EXPECT_TRUE(pointer_at(server.display(), at.x, at.y, confirm ? "click --repeat 2 --delay 60 1" : "click 1"));
     };
     run_own_windows("the mouse", mouse);
     stop_probe();

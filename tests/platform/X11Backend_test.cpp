@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace platform;
 
@@ -239,41 +240,72 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
 // wait for a pointer move that never comes gives up only after some fifteen seconds.
 constexpr std::chrono::seconds kClickWithoutWaiting{8};
 
-// A click of the X server's mouse reaches the window at the point the pointer was moved to and
-// comes back at once, whether the pointer moves there or already rests there (a second click on
-// the same button, say).
+// The X server's mouse used through the shared helpers reaches the window at the points the
+// pointer was moved to and comes back at once, whether the pointer moves there or already rests
+// there (a second click on the same button, a drag starting where the last one ended).
 TEST_F(X11Display, APointerClickLandsWhereThePointerMovesAndComesBackAtOnce)
 {
     ASSERT_PROGRAM_INSTALLED("xdotool");
     WindowManager& wm = *window_manager;
     const WindowId frame = shown_frame();
     ASSERT_NE(frame, 0u);
+    const std::string& display = server.display();
     struct Case {
         const char* what;
-        Point at;  // on the screen
+        std::function<bool()> act;
+        int32_t button;
+        Point press, release;  // on the screen
     };
     const Case cases[] = {
-        {"the pointer moved to the point", {200, 150}},
-        {"the pointer resting on the point", {200, 150}},
-        {"the pointer moved on", {320, 260}},
+        {"the pointer moved to the point",
+         [&] { return pointer_click_at(display, 200, 150); },
+         ButtonLeft,
+         {200, 150},
+         {200, 150}},
+        {"the pointer resting on the point",
+         [&] { return pointer_click_at(display, 200, 150); },
+         ButtonLeft,
+         {200, 150},
+         {200, 150}},
+        {"the right button, the pointer resting",
+         [&] { return pointer_at(display, 200, 150, "click 3"); },
+         ButtonRight,
+         {200, 150},
+         {200, 150}},
+        {"the pointer moved on",
+         [&] { return pointer_click_at(display, 320, 260); },
+         ButtonLeft,
+         {320, 260},
+         {320, 260}},
+        {"a drag from where the pointer rests",
+         [&] { return pointer_drag(display, 320, 260, 380, 300); },
+         ButtonLeft,
+         {320, 260},
+         {380, 300}},
+        {"a drag from elsewhere",
+         [&] { return pointer_drag(display, 240, 200, 300, 180, 3); },
+         ButtonLeft,
+         {240, 200},
+         {300, 180}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_log.clear();
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_TRUE(pointer_click_at(server.display(), c.at.x, c.at.y));
+        ASSERT_TRUE(c.act());
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         EXPECT_LT(took.count(), std::chrono::milliseconds(kClickWithoutWaiting).count()) << "ms for the click";
         ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::ButtonUp, frame); }));
-        const Point client = wm.screen_to_client(frame, c.at);
+        const Point press = wm.screen_to_client(frame, c.press), release = wm.screen_to_client(frame, c.release);
         int presses = 0;
         for (const Message& m : g_log) {
-            if (m.kind != MessageKind::ButtonDown) continue;
-            presses++;
-            EXPECT_EQ(m.button, ButtonLeft);
-            EXPECT_EQ(m.x, client.x);
-            EXPECT_EQ(m.y, client.y);
+            if (m.kind != MessageKind::ButtonDown && m.kind != MessageKind::ButtonUp) continue;
+            const Point at = m.kind == MessageKind::ButtonDown ? press : release;
+            presses += m.kind == MessageKind::ButtonDown;
+            EXPECT_EQ(m.button, c.button);
+            EXPECT_EQ(m.x, at.x);
+            EXPECT_EQ(m.y, at.y);
         }
         EXPECT_EQ(presses, 1);
     }

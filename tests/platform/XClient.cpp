@@ -44,11 +44,25 @@ bool send_x_click(const std::string& display, unsigned long window, int x, int y
 
 bool pointer_click_at(const std::string& display, int x, int y)
 {
+    return pointer_at(display, x, y, "click 1");
+}
+
+bool pointer_at(const std::string& display, int x, int y, const std::string& actions)
+{
     const std::string xdotool = XvfbServer::find_program("xdotool");
     if (xdotool.empty()) return false;
-    const std::string command =
-        "DISPLAY=" + display + " " + xdotool + " mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    const std::string command = "DISPLAY=" + display + " " + xdotool + " mousemove " + std::to_string(x) + " " +
+        std::to_string(y) + (actions.empty() ? "" : " " + actions);
     return std::system(command.c_str()) == 0;
+}
+
+bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps)
+{
+    std::string actions = "mousedown 1";
+    for (int i = 1; i <= steps; i++)
+        actions += " mousemove " + std::to_string(x0 + (x1 - x0) * i / steps) + " " +
+            std::to_string(y0 + (y1 - y0) * i / steps);
+    return pointer_at(display, x0, y0, actions + " mouseup 1");
 }
 
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps)

@@ -25,6 +25,14 @@ bool cover_x_screen(const std::string& display);
 // was moved to without waiting for the move to be seen: xdotool's wait for it never ends when the
 // pointer already rests there, and xdotool gives up only after some fifteen seconds.
 bool pointer_click_at(const std::string& display, int x, int y);
+// The X pointer moved to (x, y) of the screen as above, then xdotool's `actions` done there
+// ("click 3", "click --repeat 2 --delay 60 1", "keydown ctrl click 1 keyup ctrl", "mousedown 1";
+// none: the pointer only moves there).
+bool pointer_at(const std::string& display, int x, int y, const std::string& actions);
+// A drag with the left button through the X server's test extension: pressed at (x0, y0) of the
+// screen, moved with the button held in `steps` even steps to (x1, y1), released there. None of
+// the moves waits to be seen, so the pointer may rest on either end before.
+bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps = 2);
 
 #include <memory>
 
