@@ -234,10 +234,14 @@ void WindowManager::forget(WindowId window)
     const WindowId owner = w.owner;
     windows_.erase(window);
     if (was_active) {
-        if (exists(owner) && is_shown(owner))
-            activate_window(owner);
-        else
-            activate_other(0);
+        // An owned window (a pop-up) gives the activation back to its owner before any other, with
+        // the keyboard where it last was there, not on the owner itself.
+        const WindowId back = exists(owner) && is_shown(owner) ? top_level(owner) : 0;
+        if (back) {
+            activations_.erase(std::remove(activations_.begin(), activations_.end(), back), activations_.end());
+            activations_.push_back(back);
+        }
+        activate_other(0);
     }
 }
 

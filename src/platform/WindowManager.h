@@ -29,10 +29,10 @@
 //   one works in (the frame and its documents, the assistant) stand under them.
 // - While a modal window runs, a press outside it and the windows it owns is refused (no
 //   activation, no title bar drag, no close box); it is the active window and has the keyboard.
-//   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that
-//   had it when the modality began, and that window's top-level window becomes active again.
-//   Any other active window that closes (a progress box, a window without an owner) gives the
-//   activation back to the top-level window active before it, and the keyboard to the window
+//   When it ends (end_modal, hidden or destroyed), the keyboard goes back to the window that had
+//   it when the modality began (a pop-up gone by then: on to where the pop-up took it from).
+//   Any other active window that closes gives the activation back to its owner (a pop-up), else
+//   to the top-level window active before it (a progress box), and the keyboard to the window
 //   that last had it there; not to the panel or palette in front.
 // - Exactly one top-level window shows an active title bar: the active one. Inside it, the front
 //   document window shows its title as active too; the documents of an inactive window do not.

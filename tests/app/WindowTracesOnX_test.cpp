@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -83,6 +84,30 @@ constexpr At kScoreTitle{40, 582};
 constexpr Area kEffectsPanel{460, 380, 780, 660};
 // How far the dialog is dragged: down over the effects panel and the assistant.
 constexpr int kDragX = 100, kDragY = 150;
+
+constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
+constexpr int kTitleBarLeast = 20;  // a title bar is at least this wide, and this long minus 11 high
+constexpr int kFrameTitleBottom = 20;  // the frame's own title bar, at the top of the screen
+
+// The top-left corners of the active title bars on the screen: a block of the active colour
+// with none of it just above or just left of it.
+std::vector<At> active_title_bars(const ScreenShot& s)
+{
+    const auto active = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < s.width && y < s.height && s.at(x, y) == kActiveTitle;
+    };
+    const int high = kTitleBarLeast - 11;
+    std::vector<At> bars;
+    for (int y = 0; y + high < s.height; y++)
+        for (int x = 0; x + kTitleBarLeast < s.width; x++) {
+            if (!active(x, y)) continue;
+            bool corner = true;
+            for (int i = 0; i <= kTitleBarLeast && corner; i++) corner = !active(x + i, y - 1) && active(x + i, y);
+            for (int j = 0; j <= high && corner; j++) corner = !active(x - 1, y + j) && active(x, y + j);
+            if (corner) bars.push_back({x, y});
+        }
+    return bars;
+}
 
 class WindowTracesOnX : public ShellFixture {
 public:
@@ -324,6 +349,64 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
     send_x_key(server.display(), frame().id, "F1");
     EXPECT_TRUE(wait_until([&] { return program_change(log, mark, kFavourite1); })) << "F1 sends the favourite";
 
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// The theme bank opened from the pop-up menu of the theme window's staff, then ended by its
+// Annuler or by its OK: the keyboard goes back to the window that had it when the bank opened
+// (the staff's press gives it to the score): the frame is the one active top-level window, its
+// title bar and its front document's (the score's) the only active ones, and F1 typed on the X
+// keyboard sends the first favourite.
+TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string log = own / "midi.log";
+    start_with_assistant(log);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    const ScreenShot before = shot("window_traces_step.png");
+    ASSERT_TRUE(mouse_click_on(server.display(), kThemesButton));
+    ASSERT_TRUE(changed(before, kThemeWindow)) << "the theme window opens";
+
+    for (const At button : {kBankCancel, kBankOk}) {
+        const bool ok = button.x == kBankOk.x;
+        SCOPED_TRACE(ok ? "OK" : "Annuler");
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        const ScreenShot staff = shot("window_traces_step.png");
+        ASSERT_TRUE(pointer_at(server.display(), kThemeStaff.x, kThemeStaff.y, "click 3"));
+        ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
+        ASSERT_TRUE(wait_until([&] { return button_around(shot("window_traces_step.png"), kBankOk); })) << "the bank";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        if (ok) {
+            const ScreenShot listed = shot("window_traces_step.png");
+            ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
+            ASSERT_TRUE(changed(listed, kWholeScreen)) << "a line of the bank is chosen";
+        }
+        ASSERT_TRUE(mouse_click_on(server.display(), button));
+        ASSERT_TRUE(wait_until([&] { return !button_around(shot("window_traces_step.png"), kBankOk); }))
+            << "the bank closes";
+        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        const ScreenShot ended = shot(std::string("window_traces_bank_from_menu_") + (ok ? "ok" : "cancel") + ".png");
+        // One top-level window shows an active title, the frame, and inside it its front document.
+        std::string corners;
+        int frame_bars = 0, score_bars = 0;
+        for (const At bar : active_title_bars(ended)) {
+            corners += " " + std::to_string(bar.x) + "," + std::to_string(bar.y);
+            frame_bars += bar.y < kFrameTitleBottom;
+            score_bars += bar.y <= kScoreTitle.y && bar.y > kScoreTitle.y - kTitleBarLeast;
+        }
+        EXPECT_EQ(frame_bars, 1) << "active title bars at" << corners;
+        EXPECT_EQ(score_bars, 1) << "active title bars at" << corners;
+        EXPECT_EQ(frame_bars + score_bars, (int)active_title_bars(ended).size()) << "active title bars at" << corners;
+        const size_t mark = log_lines(log);
+        ASSERT_TRUE(xdotool_on(server.display(), "key F1"));
+        EXPECT_TRUE(wait_until([&] { return program_change(log, mark, kFavourite1); })) << "F1 sends the favourite";
+    }
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }

@@ -938,6 +938,46 @@ TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAPassingWindowCloses)
     }
 }
 
+// A modal dialog begun from a pop-up that has the keyboard (a command of its menu run at once)
+// gives the keyboard, when it ends, back to where it was before the pop-up opened (the staff of a
+// tool window, the pop-up's owner), and that window is active again with the only active title:
+// the pop-up itself is gone by then, closed before the dialog showed, while it ran or as it ended.
+TEST_F(WindowStackingTest, ADialogBegunFromAPopUpGivesTheKeyboardBackToWhereItWasBeforeThePopUp)
+{
+    enum class Closed { BeforeTheDialogShows, WhileItRuns, AsItEnds };
+    for (Closed closed : {Closed::BeforeTheDialogShows, Closed::WhileItRuns, Closed::AsItEnds}) {
+        SCOPED_TRACE(static_cast<int>(closed));
+        const Desk d = desk();
+        const WindowId tool = top("Plain", {50, 320, 700, 500}, StyleVisible | StyleCaption | StyleTopmost, d.frame);
+        const WindowId staff = child(tool, {10, 10, 600, 120}, 1);
+        wm->set_focus(staff);
+        const WindowId popup = top("Plain", {300, 400, 420, 430}, StyleVisible | StyleBorder | StyleTopmost, tool);
+        wm->set_focus(popup);
+        pump();
+        ASSERT_EQ(wm->active_window(), popup);
+        const WindowId box = top("Plain", {150, 150, 450, 350}, StyleCaption, d.frame);
+        if (closed == Closed::BeforeTheDialogShows) wm->destroy_window(popup);
+        wm->begin_modal(box);
+        wm->show_window(box, true);
+        pump();
+        ASSERT_EQ(wm->active_window(), box);
+        if (closed == Closed::WhileItRuns) wm->destroy_window(popup);
+        pump();
+        wm->destroy_window(box);
+        if (closed == Closed::AsItEnds) wm->destroy_window(popup);
+        pump();
+        EXPECT_EQ(wm->active_window(), tool);
+        EXPECT_EQ(wm->focus(), staff);
+        EXPECT_EQ(active_titles({d.frame, d.panel, d.palette, tool}), 1);
+        g_log.clear();
+        wm->inject_key(function_key(1), true);
+        pump();
+        ASSERT_FALSE(input_log().empty());
+        EXPECT_EQ(wm->top_level(input_log().front().window), tool) << "F1 reaches the window";
+        for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
+    }
+}
+
 // While a modal dialog runs, a press on a panel, its title bar or its close box does nothing:
 // the dialog stays the active window with the only active title.
 TEST_F(WindowStackingTest, PressesOutsideAModalDialogAreRefused)
