@@ -56,10 +56,17 @@ constexpr At kDebugMenu{247, 32}, kEditScript{290, 75}, kPlayScript{284, 135};
 // A point of the title strip of the file dialog that the script editor's OK opens.
 constexpr At kScriptFileTitle{500, 229};
 constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
-// Tools of the palettes: the pointer, the text block, the chord symbol and the layout tools, the
-// clef, the key and the time signatures.
+// Tools of the palettes: the pointer, the text block, the chord symbol, the layout and the repeat
+// tools, the clef, the key and the time signatures.
 constexpr At kPointerTool{718, 102}, kTextTool{743, 129}, kChordSymbolTool{768, 102}, kLayoutTool{768, 129},
-    kClefTool{891, 264}, kKeyTool{914, 264}, kTimeTool{941, 264};
+    kRepeatTool{768, 183}, kClefTool{891, 264}, kKeyTool{914, 264}, kTimeTool{941, 264};
+// The whole note of the "Notes" palette (above the volume panel, which covers the cells below it),
+// and the palette's note-head tool.
+constexpr At kWholeNoteTool{718, 291}, kNoteHeadTool{768, 345};
+// A whole note put in the second measure stands at its start: the middle of its head.
+constexpr At kWholeNoteHead{175, 105};
+// The "Nuances" palette's mf, and the middle of its word once put on the whole note (under the staff).
+constexpr At kMfTool{916, 346}, kMfOnTheNote{172, 136};
 // The bass clef's picture in the clef chooser; the key dialog's arrow towards the flats.
 constexpr At kBassClefPicture{438, 329}, kTowardsTheFlats{505, 314};
 // The document's title bar: a click there makes the frame active without touching the score.
@@ -91,6 +98,7 @@ struct DialogCase {
     At placed = {};  // clicked once with the tool, before all, to put what the dialog edits
     bool with_ctrl = false;  // `first` is clicked with Ctrl held
     At handed_over = {};  // a button of the dialog `first` opens, which hands over to this one
+    At placed_with = {};  // the tool that puts `placed`, when not `tool` ({0, 0}: `tool`)
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -117,7 +125,10 @@ const DialogCase kDebugDialogs[] = {
     {"demonstrations", {}, kDebugMenu, kPlayScript, {492, 493}, {608, 493}, {}, "", AfterOk::ScreenAsBefore},
 };
 
-// The dialogs of the tools, opened by a click on the score.
+// The dialogs of the tools, opened by a click on the score. The note-head chooser opens on a whole
+// note put first in the second measure; a symbol's value on an mf put on that note, by Ctrl and a
+// click.
+// clang-format off
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
     {"clef", kClefTool, kInMeasure4, {}, {457, 465}, {567, 465}, kBassClefPicture, "", AfterOk::PageChanged},
@@ -125,7 +136,13 @@ const DialogCase kToolDialogs[] = {
     {"time_signature", kTimeTool, kInMeasure3, {}, {437, 532}, {587, 532}, {}, "3", AfterOk::PageChanged},
     {"text_block", kTextTool, kOverMeasure3, {}, {622, 588}, {730, 588}, {}, "Abc", AfterOk::PageChanged},
     {"chord", kChordSymbolTool, kOverMeasure2, {}, {680, 585}, {568, 585}, {}, "", AfterOk::PageChanged},
+    {"repeat", kRepeatTool, kInMeasure2, {}, {647, 503}, {647, 541}, {}, "", AfterOk::ScreenAsBefore},
+    {"note_head", kNoteHeadTool, kWholeNoteHead, {}, {447, 488}, {577, 488}, {}, "", AfterOk::ScreenAsBefore,
+     kInMeasure2, false, {}, kWholeNoteTool},
+    {"symbol_value", kMfTool, kMfOnTheNote, {}, {553, 468}, {661, 468}, {}, "", AfterOk::ScreenAsBefore,
+     kWholeNoteHead, true},
 };
+// clang-format on
 
 // The test's own palette "Essais", under the "Notes" palette and below the panels, and its two
 // symbols, free where they are put: the instrument symbol shows its instrument's name, the
@@ -232,11 +249,12 @@ const DialogGroup kDialogGroups[] = {
     {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
     {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
+    {"Repeat_NoteHead_SymbolValue", kToolDialogs + 6, 3, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
-static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 6, "every tool dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 9, "every tool dialog in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
 
@@ -462,16 +480,22 @@ protected:
     void try_dialog(const DialogCase& c)
     {
         SCOPED_TRACE(c.name);
-        if (c.tool.x) {
-            // The tool, then the frame active again as the click on the score will make it.
-            ASSERT_TRUE(mouse(c.tool));
+        // A tool, then the frame active again as the click on the score will make it.
+        const auto pick = [&](At tool) {
+            ASSERT_TRUE(mouse(tool));
             ASSERT_TRUE(mouse(kDocumentTitle));
             ASSERT_TRUE(settled());
-        }
+        };
+        if (c.placed_with.x) pick(c.placed_with);
+        if (c.tool.x && !c.placed_with.x) pick(c.tool);
+        if (HasFatalFailure()) return;
         if (c.placed.x) {
             ASSERT_TRUE(changes([&] { mouse(c.placed); })) << "the tool puts what the dialog edits";
             ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_placed.png");
         }
+        if (c.placed_with.x) pick(c.tool);
+        if (HasFatalFailure()) return;
         if (c.cancel.x) {
             const ScreenShot before = still();
             ScreenShot dialog;
