@@ -67,6 +67,9 @@ constexpr At kWholeNoteTool{718, 291}, kNoteHeadTool{768, 345};
 constexpr At kWholeNoteHead{175, 105};
 // The "Nuances" palette's mf, and the middle of its word once put on the whole note (under the staff).
 constexpr At kMfTool{916, 346}, kMfOnTheNote{172, 136};
+// The first item of the menu a right click on the whole note shows (left of the pointer): the
+// note's play parameters.
+constexpr At kPlayParametersItem{100, 117};
 // The bass clef's picture in the clef chooser; the key dialog's arrow towards the flats.
 constexpr At kBassClefPicture{438, 329}, kTowardsTheFlats{505, 314};
 // The document's title bar: a click there makes the frame active without touching the score.
@@ -99,6 +102,7 @@ struct DialogCase {
     bool with_ctrl = false;  // `first` is clicked with Ctrl held
     At handed_over = {};  // a button of the dialog `first` opens, which hands over to this one
     At placed_with = {};  // the tool that puts `placed`, when not `tool` ({0, 0}: `tool`)
+    bool right_click = false;  // `first` is clicked with the right button
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -127,7 +131,7 @@ const DialogCase kDebugDialogs[] = {
 
 // The dialogs of the tools, opened by a click on the score. The note-head chooser opens on a whole
 // note put first in the second measure; a symbol's value on an mf put on that note, by Ctrl and a
-// click.
+// click; the note's play parameters from the menu of a right click on it.
 // clang-format off
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
@@ -141,6 +145,8 @@ const DialogCase kToolDialogs[] = {
      kInMeasure2, false, {}, kWholeNoteTool},
     {"symbol_value", kMfTool, kMfOnTheNote, {}, {553, 468}, {661, 468}, {}, "", AfterOk::ScreenAsBefore,
      kWholeNoteHead, true},
+    {"play_parameters", kPointerTool, kWholeNoteHead, kPlayParametersItem, {577, 543}, {685, 543}, {}, "",
+     AfterOk::ScreenAsBefore, {}, false, {}, {}, true},
 };
 // clang-format on
 
@@ -249,12 +255,12 @@ const DialogGroup kDialogGroups[] = {
     {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
     {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
-    {"Repeat_NoteHead_SymbolValue", kToolDialogs + 6, 3, true},
+    {"Repeat_NoteHead_SymbolValue_PlayParameters", kToolDialogs + 6, 4, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
-static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 9, "every tool dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 10, "every tool dialog in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
 
@@ -389,13 +395,17 @@ protected:
     // button, and the screen shows it to the end of its drawing.
     void open(const DialogCase& c, const ScreenShot& before, const std::string& png, ScreenShot* dialog)
     {
+        const auto press_first = [&] {
+            if (c.with_ctrl) return mouse_at(c.first, "keydown ctrl click 1 keyup ctrl");
+            return c.right_click ? mouse_at(c.first, "click 3") : mouse(c.first);
+        };
         if (c.then.x) {
-            ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
+            ASSERT_TRUE(changes([&] { press_first(); })) << "the menu opens";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_menu.png");
             ASSERT_TRUE(mouse(c.then));
-        } else if (c.with_ctrl) {
-            ASSERT_TRUE(mouse_at(c.first, "keydown ctrl click 1 keyup ctrl"));
         } else {
-            ASSERT_TRUE(mouse(c.first));
+            ASSERT_TRUE(press_first());
         }
         if (c.handed_over.x) {
             ASSERT_TRUE(shown(before, c.handed_over)) << "the dialog that hands over shows";
