@@ -274,10 +274,7 @@ void stop_automatic(Brindlecot* v)
     v->play.tacc = 0;
     v->play.start_acc = 0;
     v->play.jeu_auto = 0;
-    if (v->indic_edit) {
-        v->invert_indic(0, 0, 0, -1);
-        v->indic_edit = 0;
-    }
+    v->retirer_indic();
     for (short i = 1; i <= instrument_count(); i++) doc->ins[i].play = 1;
     calculer_mesures_start(doc);
     v->posx = -32000;

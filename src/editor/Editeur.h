@@ -74,8 +74,11 @@ public:
     // Draws the indicator inverted; with calc and ma it first computes its place at column ma
     // in system sys (0: the linear strip) at time `unit` (negative: the MIDI clock).
     void invert_indic(short calc, short ma, short sys, int32_t unit);
-    // With `when`, takes a shown indicator away.
+    // With `when`, takes a shown indicator away by inverting it again (as it moves).
     void effacer_indic(bool when);
+    // Takes the indicator away for good once the play stops: from the view's state, the panel
+    // painted again without it, whether or not a paint of the panel is underway.
+    void retirer_indic();
     // Draws the step-entry caret inverted at its measure.
     void invert_curseur();
 

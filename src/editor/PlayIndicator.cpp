@@ -1,6 +1,7 @@
 // The play indicator, which follows the position being played and keeps it in sight, and the
 // idle task: coloured notes from the MIDI threads, the MIDI echo channel and the blinking
-// step-entry caret. The marks are drawn inverted, so drawing one twice takes it away.
+// step-entry caret. The marks are drawn inverted, so drawing one twice takes it away as it
+// moves; once play stops, the indicator is taken away from the view's state instead.
 #include "editor/Editeur.h"
 #include "layout/UtilitairesPartition.h"
 
@@ -95,6 +96,20 @@ void Editeur::effacer_indic(bool when)
     if (!when || !indic_edit) return;
     invert_indic(0, 0, 0, -1);
     indic_edit = 0;
+}
+
+// Inverting the indicator once more would take it away only from the surface it was drawn on.
+// The play may stop in the middle of a paint of the panel (the layout turns the play's pump as
+// it goes, and the pump ends the play at its last column or on a stop asked from the MIDI side):
+// the paint draws into its own picture of the panel, where the indicator is not, and that
+// picture then covers the window with the indicator inverted into it. A paint draws the
+// indicator from `indic_edit` alone, so the flag cleared and the panel painted again leave
+// nothing behind, in a paint or between two.
+void Editeur::retirer_indic()
+{
+    if (!indic_edit) return;
+    indic_edit = 0;
+    if (up) up->dirty();
 }
 
 void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)

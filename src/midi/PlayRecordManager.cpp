@@ -544,11 +544,7 @@ void CPlayRecordManager::end()
     afficher_mesure_jeu();
     for (short i = 1; i <= 10; i++) {
         View* v = d->vue[i];
-        if (!v || v->id != id || !v->shows_score()) continue;
-        Editeur* e = static_cast<Editeur*>(v);
-        if (!e->indic_edit) continue;
-        e->invert_indic(0, 0, 0, 0);
-        e->indic_edit = 0;
+        if (v && v->id == id && v->shows_score()) static_cast<Editeur*>(v)->retirer_indic();
     }
     calculer_mesures_start(d);
 }

@@ -201,6 +201,58 @@ TEST_F(Play, TheHighlightUnderThePlayIndicatorLeavesWhatAFreshPaintDraws)
     type_key(0x20);
 }
 
+// A play ended by the pump while the score panel paints (the layout turns the pump as it goes,
+// so that the music keeps going through a long paint) leaves what a fresh paint draws: the
+// paint draws into its own picture of the panel, so the indicator taken away by inverting it
+// again there was put on the screen instead. Ended by the clock past the last column and by a
+// stop asked from the MIDI side; and, for comparison, by the clock between two paints.
+TEST_F(Play, APlayEndingWhileTheScorePaintsLeavesNoIndicator)
+{
+    struct Case {
+        const char* name;
+        bool stop_asked;  // else the clock passes the end of the piece
+        bool in_a_paint;
+    } cases[] = {
+        {"end_in_a_paint", false, true},
+        {"stop_asked_in_a_paint", true, true},
+        {"end_between_paints", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        score_of(2);
+        whole_notes(*score, 2);
+        mpr->compter = 0;
+        mpr->mes_jeu = 0;
+        ASSERT_EQ(check_redraw(*wm).differing, 0u);
+        ASSERT_EQ(type_key(0x20), 1);
+        const int32_t start = mpr->offset_time_unit;
+        run_to(start + 2 * 1920 - 40);
+        ASSERT_EQ(mpr->get_play_but(), 1);
+        ASSERT_EQ(editor->indic_edit, 1) << "the indicator stands in the last column";
+        handle_waiting_messages(*wm);
+        if (c.stop_asked) {
+            pending_stop = 1;
+        } else {
+            clock.set(start + 2 * 1920 + 10);
+            midi->run();  // the scheduler reads the clock
+        }
+        if (c.in_a_paint) {
+            editor->up->dirty();
+            wm->update_window(editor->up->hwnd);  // the paint's layout turns the pump
+        } else {
+            mpr->play_temps_reel();
+        }
+        EXPECT_EQ(mpr->get_play_but(), 0) << "the play ended";
+        EXPECT_EQ(editor->indic_edit, 0);
+        const RedrawCheck check = check_redraw(*wm, std::string("redraw/") + c.name);
+        EXPECT_EQ(check.differing, 0u) << check.describe();
+        editor->destroy(1);
+        editor = nullptr;
+        vue[1] = nullptr;
+        score->d->vue[1] = nullptr;
+    }
+}
+
 // The pump moves the play indicator while the clock follows the wall clock. While an export
 // drives the clock many times faster than the screen is shown, it leaves the indicator to the
 // program's periodic turn, which draws it once a turn.
