@@ -238,9 +238,18 @@ void set_midifile_capture_key(const char* mid_class, const char* rmi_class, cons
     }
 }
 
+std::string midifile_capture_settings_path()
+{
+    return settings_path();
+}
+
 void start_midifile_capture()
 {
-    std::string saved = settings_path();
+    start_midifile_capture(settings_path());
+}
+
+void start_midifile_capture(const std::string& saved)
+{
     struct stat st;
     FILE* f = nullptr;
     if (!saved.empty() && stat(saved.c_str(), &st) != 0) {

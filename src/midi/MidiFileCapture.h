@@ -22,6 +22,11 @@
 constexpr const char* MIDFILE_ENTRY = "brindlecot-midfile.desktop";
 
 void start_midifile_capture();
+// The same with the saved settings at `saved` (taken on the thread that owns the user's folder
+// when the capture runs on another).
+void start_midifile_capture(const std::string& saved);
+// Where the start saves the desktop's settings ("" when the user's folder has no place for it).
+std::string midifile_capture_settings_path();
 void stop_midifile_capture();
 // Points both types at their entries and writes the two commands into the program's entry
 // (an entry without commands is removed); an empty type entry leaves that type as it is.
