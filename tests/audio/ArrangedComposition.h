@@ -9,6 +9,7 @@
 #include "OfflineExport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +37,11 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        // A folder of each test's own: ctest runs them side by side.
+        // A folder of each test's own, and of each run's own: ctest runs tests side by side, and
+        // copies of one test may run at once.
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-" + test->test_suite_name() + "-" + test->name();
+        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-" + test->test_suite_name() + "-" + test->name() +
+            "-" + std::to_string(::getpid());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/MISC");
         std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;
@@ -53,6 +56,8 @@ protected:
         score.reset();
         quit_music_classes();
         main_dir = saved_dir;
+        // A failed test's files stay for a person to look at.
+        if (!HasFailure()) std::filesystem::remove_all(folder);
         AppFixture::TearDown();
     }
 

@@ -106,6 +106,61 @@ size_t first_sound(const std::vector<float>& s)
     return i;
 }
 
+// A control of the export dialog and the inside of it where its label is drawn.
+struct DialogControl {
+    const char* name;
+    int x1, y1, x2, y2;
+};
+
+const DialogControl kLockedWhileExporting[] = {
+    {"Annuler", 320, 522, 395, 538},
+    {"\xC3\x89"
+     "couter",
+     425, 522, 500, 538},
+    {"Exporter", 637, 522, 712, 538},
+    {"Fr\xC3\xA9quence", 447, 240, 572, 255},
+    {"Canaux", 447, 274, 572, 289},
+    {"R\xC3\xA9solution", 447, 308, 572, 323},
+};
+// What stops the export stays enabled.
+const DialogControl kStop = {"Arr\xC3\xAAter", 531, 522, 606, 538};
+
+// The pixels of a control's label area drawn in black (an enabled label) and in a mid grey (a
+// greyed one).
+struct LabelInk {
+    int black = 0, grey = 0;
+    bool enabled() const { return black >= 20; }
+    bool greyed() const { return black < 3 && grey >= 10; }
+};
+
+LabelInk label_ink(const ScreenShot& s, const DialogControl& c)
+{
+    LabelInk ink;
+    for (int y = c.y1; y <= c.y2; y++)
+        for (int x = c.x1; x <= c.x2; x++) {
+            const uint32_t p = s.at(x, y);
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            const int most = std::max({r, g, b}), least = std::min({r, g, b});
+            if (most < 0x50) ink.black++;
+            if (most - least < 0x18 && least >= 0x70 && most <= 0xB8) ink.grey++;
+        }
+    return ink;
+}
+
+bool locked_for_export(const ScreenShot& s)
+{
+    return std::all_of(std::begin(kLockedWhileExporting), std::end(kLockedWhileExporting),
+                       [&](const DialogControl& c) { return label_ink(s, c).greyed(); }) &&
+        label_ink(s, kStop).enabled();
+}
+
+// The export dialog is on the screen: its Arrêter is drawn, enabled or greyed.
+bool export_dialog_shown(const ScreenShot& s)
+{
+    const LabelInk stop = label_ink(s, kStop);
+    return stop.enabled() || stop.greyed();
+}
+
 struct MelodyNote {
     size_t k;
     double with, without;
@@ -129,6 +184,13 @@ protected:
     bool open_file_menu()
     {
         return changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
+    }
+    // Return in the file dialog, and the export dialog drawn (its Arrêter shown): a click on its
+    // buttons before that would land on what the screen showed before.
+    bool export_dialog_opens()
+    {
+        key("Return");
+        return wait_for([&] { return export_dialog_shown(take_screenshot(server.display(), step_png())); });
     }
     void keys(std::initializer_list<const char*> names)
     {
@@ -175,7 +237,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
     // The name proposed is the score's, shown selected: the letters typed replace it.
     keys({"l", "u", "n", "e", "x"});
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
+    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_dialog.png"));
 
     // "Écouter" plays the score before anything is written: the meters follow the sound.
@@ -323,7 +385,7 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     shot("audio_export_arranged_menu.png");
     EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
     for (char c : name) keys({std::string(1, c).c_str()});
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
+    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
 
     // "Écouter": the meters follow the composition's sound; "Arrêter"; "Exporter".
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);
@@ -432,65 +494,6 @@ TEST_F(AudioExportOnX, TheExportPlaysAsThePlayAlongStartsNotTheUsersOwnPart)
 
 }  // namespace
 
-namespace {
-
-// A control of the export dialog and the inside of it where its label is drawn.
-struct DialogControl {
-    const char* name;
-    int x1, y1, x2, y2;
-};
-
-const DialogControl kLockedWhileExporting[] = {
-    {"Annuler", 320, 522, 395, 538},
-    {"\xC3\x89"
-     "couter",
-     425, 522, 500, 538},
-    {"Exporter", 637, 522, 712, 538},
-    {"Fr\xC3\xA9quence", 447, 240, 572, 255},
-    {"Canaux", 447, 274, 572, 289},
-    {"R\xC3\xA9solution", 447, 308, 572, 323},
-};
-// What stops the export stays enabled.
-const DialogControl kStop = {"Arr\xC3\xAAter", 531, 522, 606, 538};
-
-// The pixels of a control's label area drawn in black (an enabled label) and in a mid grey (a
-// greyed one).
-struct LabelInk {
-    int black = 0, grey = 0;
-    bool enabled() const { return black >= 20; }
-    bool greyed() const { return black < 3 && grey >= 10; }
-};
-
-LabelInk label_ink(const ScreenShot& s, const DialogControl& c)
-{
-    LabelInk ink;
-    for (int y = c.y1; y <= c.y2; y++)
-        for (int x = c.x1; x <= c.x2; x++) {
-            const uint32_t p = s.at(x, y);
-            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            const int most = std::max({r, g, b}), least = std::min({r, g, b});
-            if (most < 0x50) ink.black++;
-            if (most - least < 0x18 && least >= 0x70 && most <= 0xB8) ink.grey++;
-        }
-    return ink;
-}
-
-bool locked_for_export(const ScreenShot& s)
-{
-    return std::all_of(std::begin(kLockedWhileExporting), std::end(kLockedWhileExporting),
-                       [&](const DialogControl& c) { return label_ink(s, c).greyed(); }) &&
-        label_ink(s, kStop).enabled();
-}
-
-// The export dialog is on the screen: its Arrêter is drawn, enabled or greyed.
-bool export_dialog_shown(const ScreenShot& s)
-{
-    const LabelInk stop = label_ink(s, kStop);
-    return stop.enabled() || stop.greyed();
-}
-
-}  // namespace
-
 // While the composition is exported the dialog's Annuler, Écouter, Exporter and format lists are
 // greyed and Arrêter is not: a screenshot taken during the export shows them so, where all were
 // drawn in black with the dialog open before.
@@ -557,7 +560,7 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
         EXPECT_TRUE(changes([&] {
             for (const char letter : name) key(std::string(1, letter).c_str());
         })) << name;
-        EXPECT_TRUE(changes([&] { key("Return"); })) << name << ": the export dialog opens";
+        EXPECT_TRUE(export_dialog_opens()) << name << ": the export dialog opens";
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
         EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") > 50; }))
             << name << ": the score sounds";
