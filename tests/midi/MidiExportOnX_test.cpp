@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../app/XWindows.h"
+#include "platform/XClient.h"
 #include "SmfBuilder.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -294,18 +295,28 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     shot("midi_export_editor_menu.png");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(settled()) << "the save dialog is drawn";
     const std::string focus =
         "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
     ASSERT_EQ(std::system(focus.c_str()), 0);
+    // The keyboard has a key for "è", as a French one does: the program reads it whenever it
+    // comes to the key, which a busy machine may put off until after the name is typed; so it is
+    // here, the program held while xdotool types and let go afterwards.
+    ASSERT_TRUE(give_x_key(server.display(), "egrave"));
     const std::string typed = "DISPLAY=" + server.display() + " " + xdotool + " type --delay 20 '" + name + "'";
-    EXPECT_TRUE(changes([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
+    EXPECT_TRUE(changes([&] {
+        ::kill(pid, SIGSTOP);
+        EXPECT_EQ(std::system(typed.c_str()), 0);
+        ::kill(pid, SIGCONT);
+    })) << "the name shows as it is typed";
     ASSERT_TRUE(settled());
     shot("midi_export_accented_typed.png");
     const std::string enter = "DISPLAY=" + server.display() + " " + xdotool + " key Return";
     ASSERT_EQ(std::system(enter.c_str()), 0);
     std::string exported;
     ASSERT_TRUE(wait_for([&] { return !(exported = find_in_home(name + ".mid")).empty(); }))
-        << "the file is written under its UTF-8 name";
+        << "the file is written under its UTF-8 name; the names in the user's folder: "
+        << testing::PrintToString(names_under(home / "data"));
     ASSERT_TRUE(wait_for([&] { return midi_file_complete(exported); }));
     ASSERT_TRUE(settled());
     shot("midi_export_accented.png");

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -91,6 +92,35 @@ bool send_x_key(const std::string& display, unsigned long window, char letter)
     key.xkey.same_screen = True;
     XCloseDisplay(own);
     return send(display, window, key, KeyPressMask);
+}
+
+bool give_x_key(const std::string& display, const std::string& keysym_name)
+{
+    const KeySym wanted = XStringToKeysym(keysym_name.c_str());
+    if (wanted == NoSymbol) return false;
+    Display* own = XOpenDisplay(display.c_str());
+    if (!own) return false;
+    if (XKeysymToKeycode(own, wanted) == 0) {
+        int first = 0, last = 0, per_key = 0;
+        XDisplayKeycodes(own, &first, &last);
+        KeySym* map = XGetKeyboardMapping(own, first, last - first + 1, &per_key);
+        int spare = 0;
+        for (int code = last; map && !spare && code >= first; code--) {
+            const KeySym* symbols = map + (code - first) * per_key;
+            spare = std::all_of(symbols, symbols + per_key, [](KeySym k) { return k == NoSymbol; }) ? code : 0;
+        }
+        if (map) XFree(map);
+        KeySym letter[] = {wanted, wanted};  // with and without Shift
+        if (spare) XChangeKeyboardMapping(own, spare, 2, letter, 1);
+        XSync(own, False);
+    }
+    XCloseDisplay(own);
+    // What a client connecting now (the typing tool) finds.
+    Display* after = XOpenDisplay(display.c_str());
+    if (!after) return false;
+    const bool given = XKeysymToKeycode(after, wanted) != 0;
+    XCloseDisplay(after);
+    return given;
 }
 
 bool resize_x_window(const std::string& display, unsigned long window, int width, int height)

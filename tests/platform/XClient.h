@@ -12,6 +12,13 @@ bool send_x_drag(const std::string& display, unsigned long window, int x0, int y
 bool send_x_right_click(const std::string& display, unsigned long window, int x, int y);
 // A press of the key that types the ASCII letter `letter`.
 bool send_x_key(const std::string& display, unsigned long window, char letter);
+// The server's keyboard given a key for the letter named `keysym_name` ("egrave"), kept until the
+// server ends, as a keyboard that has the letter: a spare key (one without symbols) takes it,
+// unless a key already has it. A typing tool (xdotool) then presses that key. Without one, the
+// tool lends a spare key the letter for the time of one press and takes it back at once: a
+// program that reads the press after that (a busy machine) finds no letter on the key. False
+// when no key could be given the letter.
+bool give_x_key(const std::string& display, const std::string& keysym_name);
 // Resizes `window`, as a window manager would.
 bool resize_x_window(const std::string& display, unsigned long window, int width, int height);
 // Where the X pointer is, in `window`'s coordinates.
