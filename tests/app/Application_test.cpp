@@ -12,9 +12,13 @@
 #include "editor/Editeur.h"
 #include "framework/CUserPanel.h"
 #include "framework/UserFiles.h"
+#include "midi/MidiFileCapture.h"
 #include "score/CMeasure.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <future>
+#include <sys/stat.h>
 
 namespace {
 
@@ -285,6 +289,45 @@ TEST_F(Application, ADroppedScoreOpensAsAScoreAndNothingOpensWhileAFileIsBeingOp
     app_open_document(&other[0]);
     file_opening = 0;
     EXPECT_EQ(doc_path(), score);
+}
+
+// The desktop's tool (`xdg-mime`, here a stand-in that waits until the test lets it go) runs
+// beside the start: the start's step returns while the tool still works, and the exit waits for
+// it before giving the desktop's MIDI files back, so that the exit finds the settings the start
+// saved and leaves none behind.
+TEST_F(Application, TheDesktopsToolRunsBesideTheStartAndTheExitWaitsForIt)
+{
+    const std::string bin = home / "bin", fifo = home / "go", log = home / "tool.log";
+    std::filesystem::create_directories(bin);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The first run waits for a line from the test; the others go at once.
+    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\necho \"$*\" >> '" << log << "'\n[ -e '" << fifo
+                                     << ".done' ] || { read line < '" << fifo << "'; touch '" << fifo << ".done'; }\n";
+    std::filesystem::permissions(bin + "/xdg-mime", std::filesystem::perms::owner_all);
+    const char* vars[] = {"PATH", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    std::vector<std::string> saved;
+    for (const char* v : vars) saved.push_back(std::getenv(v) ? std::getenv(v) : "");
+    ::setenv("PATH", (bin + ":" + saved[0]).c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data-home").c_str(), 1);
+
+    shell_steps = default_shell_steps();
+    auto start = std::async(std::launch::async, [] { shell_steps.start_capture(); });
+    const bool returned = start.wait_for(kGenerousWait) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the start's step returns while the desktop's tool works";
+    std::ofstream(fifo) << "go\n";  // opened once the tool waits on it
+    start.wait();
+    shell_steps.quit_devices();
+    for (size_t i = 0; i < saved.size(); i++) ::setenv(vars[i], saved[i].c_str(), 1);
+
+    std::ifstream in(log);
+    std::vector<std::string> runs;
+    for (std::string line; std::getline(in, line);) runs.push_back(line);
+    const std::vector<std::string> expected = {"query default audio/midi", "query default audio/x-midi",
+                                               std::string("default ") + MIDFILE_ENTRY + " audio/midi",
+                                               std::string("default ") + MIDFILE_ENTRY + " audio/x-midi"};
+    EXPECT_EQ(runs, expected) << "the start's runs of the tool; the exit needs none for an untouched list";
+    EXPECT_FALSE(std::filesystem::exists(midifile_capture_settings_path())) << "the exit took the saved settings back";
 }
 
 }  // namespace
