@@ -15,9 +15,12 @@
 // (20 seconds) shows the fixed cost of a short export. How often and how long the drive waited
 // for the loopback's buffers (`drive_waits`, `drive_waited_s`) tells whether the export renders
 // or waits for the worker that writes the file.
+// The phases of the last export (`phase_*_s`) and the processor time of the thread that drives it
+// (`drive_cpu_s`, `start_cpu_s` up to the start of the play) show where its fixed costs go.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,6 +113,14 @@ double cpu_seconds(int who)
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
+// The processor time used so far by the calling thread.
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -125,6 +136,16 @@ double wav_seconds(const std::string& path)
     }
     return seconds;
 }
+
+// The wall clock from the export's start to the end of each of its phases: the drive begun and
+// the play started; the play rendered to its end; the tail rendered; the recording stopped
+// (the worker's last buffers written); the drive ended (the synthesizer of the take let go).
+// And the processor time of the thread that drives the export (the GUI thread's in the
+// program), in all and up to the play's start, which the machine's load does not change.
+struct ExportPhases {
+    double started_s = 0, played_s = 0, tail_s = 0, stopped_s = 0, ended_s = 0;
+    double start_cpu_s = 0, drive_cpu_s = 0;
+};
 
 void BM_ExportToWav(benchmark::State& state)
 {
@@ -146,6 +167,7 @@ void BM_ExportToWav(benchmark::State& state)
     double export_s = 0, peer_s = 0, exported_s = 0, waited_s = 0, export_cpu_s = 0, peer_cpu_s = 0;
     int64_t waits = 0;
     int32_t events = 0;
+    ExportPhases phases;
     for (auto _ : state) {
         ScoreBuilder score(kInstruments, measures);
         fill_composition(score, measures);
@@ -184,24 +206,31 @@ void BM_ExportToWav(benchmark::State& state)
         }
 
         const auto start = std::chrono::steady_clock::now();
-        const double cpu_before = cpu_seconds(RUSAGE_SELF);
+        const double cpu_before = cpu_seconds(RUSAGE_SELF), drive_cpu_before = thread_cpu_seconds();
         shared.file.store(&file);
         OfflineDrive drive(loopback, &application->timer, pump_play, [] { return mpr && mpr->get_play_but(); });
         drive.begin();
         audio.start_recording(&AudioExport::record, &shared);
         manager->set_play_but(1);
         manager->play(0);
+        phases.started_s = seconds_since(start);
+        phases.start_cpu_s = thread_cpu_seconds() - drive_cpu_before;
         while (manager->get_play_but()) drive.advance(kDriveBudgetMs);
+        phases.played_s = seconds_since(start);
         for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kDriveBudgetMs, left);
+        phases.tail_s = seconds_since(start);
         audio.stop_recording();
         audio.wait_recording_stopped(60000);
         waits = drive.buffer_waits();
         waited_s = drive.buffer_wait_seconds();
+        phases.stopped_s = seconds_since(start);
         drive.end();
+        phases.ended_s = seconds_since(start);
         shared.file.store(nullptr);
         file.write_data(nullptr, 0, true, 44100, 2, 16);
         file.Close();
         export_s = seconds_since(start);
+        phases.drive_cpu_s = thread_cpu_seconds() - drive_cpu_before;
         export_cpu_s = cpu_seconds(RUSAGE_SELF) - cpu_before;
         state.SetIterationTime(export_s);
         exported_s = wav_seconds(wav);
@@ -237,6 +266,15 @@ void BM_ExportToWav(benchmark::State& state)
     state.counters["accompaniment_events"] = events;
     state.counters["drive_waits"] = static_cast<double>(waits);
     state.counters["drive_waited_s"] = waited_s;
+    // Where the wall clock of the last export went, phase by phase.
+    state.counters["phase_start_s"] = phases.started_s;
+    state.counters["phase_play_s"] = phases.played_s - phases.started_s;
+    state.counters["phase_tail_s"] = phases.tail_s - phases.played_s;
+    state.counters["phase_stop_s"] = phases.stopped_s - phases.tail_s;
+    state.counters["phase_end_s"] = phases.ended_s - phases.stopped_s;
+    state.counters["phase_close_s"] = export_s - phases.ended_s;
+    state.counters["start_cpu_s"] = phases.start_cpu_s;
+    state.counters["drive_cpu_s"] = phases.drive_cpu_s;
     report_machine(state);
     quit_music_classes();
     platform::set_current_directory(before);

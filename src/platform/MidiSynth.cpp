@@ -79,6 +79,7 @@ MidiSynthDevice::MidiSynthDevice(const std::string& path) : wav_path(path) {}
 MidiSynthDevice::~MidiSynthDevice()
 {
     close();
+    drop_spare();
 }
 
 const char* MidiSynthDevice::name() const
@@ -125,6 +126,8 @@ bool MidiSynthDevice::do_open()
     } else if (synth && !headless && taps == 0) {
         start_live_driver();
     }
+    // The first take's synthesizer is made with the live one, whose SoundFont takes far longer.
+    if (synth && !renderer) spare = make_fluid();
     if (const char* log = std::getenv("BRINDLECOT_MIDI_LOG"))
         if (*log && !message_log) message_log = std::fopen(log, "a");
     tell_destination_once(destination());
@@ -155,18 +158,56 @@ void MidiSynthDevice::attach_tap()
     }
 }
 
+MidiSynthDevice::Fluid MidiSynthDevice::make_fluid()
+{
+    Fluid f;
+    f.settings = synth_settings();
+    f.synth = new_fluid_synth(f.settings);
+    if (!f.synth) {
+        delete_fluid_settings(f.settings);
+        f.settings = nullptr;
+    }
+    return f;
+}
+
+void MidiSynthDevice::delete_fluid(Fluid f)
+{
+    if (f.synth) delete_fluid_synth(f.synth);
+    if (f.settings) delete_fluid_settings(f.settings);
+}
+
+void MidiSynthDevice::prepare_take()
+{
+    if (spare_maker.joinable()) spare_maker.join();
+    if (spare.synth) return;
+    // Making a synthesizer touches nothing of this device's but `spare`, nor the SoundFont.
+    spare_maker = std::thread([this] { spare = make_fluid(); });
+}
+
+MidiSynthDevice::Fluid MidiSynthDevice::spare_take()
+{
+    if (spare_maker.joinable()) spare_maker.join();
+    const Fluid made = spare;
+    spare = Fluid{};
+    return made.synth ? made : make_fluid();
+}
+
+void MidiSynthDevice::drop_spare()
+{
+    if (spare_maker.joinable()) spare_maker.join();
+    delete_fluid(spare);
+    spare = Fluid{};
+}
+
 void MidiSynthDevice::start_take()
 {
     std::lock_guard<std::mutex> g(lock);
     if (!synth || renderer) return;
     drop_take();
-    take_settings = synth_settings();
-    take = new_fluid_synth(take_settings);
-    if (!take) {
-        delete_fluid_settings(take_settings);
-        take_settings = nullptr;
-        return;
-    }
+    const Fluid made = spare_take();
+    take_settings = made.settings;
+    take = made.synth;
+    if (!take) return;
     // The take plays the live synthesizer's SoundFont, lent for the take's life.
     lent_font = sound_bank ? fluid_synth_get_sfont_by_id(synth, sound_font) : nullptr;
     if (lent_font && fluid_synth_add_sfont(take, lent_font) == FLUID_FAILED) lent_font = nullptr;
@@ -186,12 +227,12 @@ void MidiSynthDevice::drop_take()
     if (!take) return;
     // The SoundFont goes back before the take ends: only the live synthesizer frees it.
     if (lent_font) fluid_synth_remove_sfont(take, lent_font);
-    delete_fluid_synth(take);
-    delete_fluid_settings(take_settings);
+    delete_fluid({take_settings, take});
     take = nullptr;
     take_settings = nullptr;
     lent_font = nullptr;
     tap_frames = live_tap_frames;
+    prepare_take();
 }
 
 void MidiSynthDevice::align_tap()
@@ -235,6 +276,7 @@ void MidiSynthDevice::do_close()
     if (renderer) delete_fluid_file_renderer(renderer);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
+    drop_spare();
     driver = nullptr;
     renderer = nullptr;
     synth = nullptr;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _fluid_hashtable_t;
@@ -75,7 +76,9 @@ public:
     // made afresh, which plays from the SoundFont already loaded (not read again). Every take
     // starts from the same state whatever was played before (a voice used earlier would start
     // its first block from the level it last had), and the synthesizer of the live play keeps
-    // its own state meanwhile. Any thread; a second start begins a new take.
+    // its own state meanwhile. Any thread; a second start begins a new take. The synthesizer of
+    // the next take is made ahead: the first with the live one, the next on a thread of its own
+    // after each take; a take starts without the time it takes to make one.
     void start_take();
     void end_take();
     static constexpr int kTapRate = 44100;
@@ -91,9 +94,21 @@ protected:
     void do_close() override;
 
 private:
+    // A synthesizer with its own settings.
+    struct Fluid {
+        _fluid_hashtable_t* settings = nullptr;
+        _fluid_synth_t* synth = nullptr;
+    };
     void render_to_now();
     void start_live_driver();  // under lock
     void drop_take();  // under lock
+    static Fluid make_fluid();  // as every take starts; none when it cannot be made
+    static void delete_fluid(Fluid f);
+    // Makes the next take's synthesizer on `spare_maker` (under lock).
+    void prepare_take();
+    // The synthesizer made ahead (made now when there is none); under lock.
+    Fluid spare_take();
+    void drop_spare();  // lets the synthesizer made ahead go (under lock)
     // The synthesizer that takes the messages and the pulls: the take's while one runs.
     _fluid_synth_t* heard() const { return take ? take : synth; }
 
@@ -109,6 +124,8 @@ private:
     int sound_font = -1;  // the SoundFont's number in `synth`
     _fluid_hashtable_t* take_settings = nullptr;
     _fluid_synth_t* take = nullptr;
+    std::thread spare_maker;  // makes `spare`; joined before `spare` is read or made again
+    Fluid spare;  // the next take's synthesizer, never played (written by `spare_maker` only)
     _fluid_sfont_t* lent_font = nullptr;  // the SoundFont of `synth` that the take plays
     int64_t live_tap_frames = 0;  // `tap_frames` of `synth` while a take runs
     int64_t frames_done = 0;  // file form: frames rendered so far
