@@ -218,6 +218,7 @@ void BM_ExportToWav(benchmark::State& state)
         while (manager->get_play_but()) drive.advance(kDriveBudgetMs);
         phases.played_s = seconds_since(start);
         for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kDriveBudgetMs, left);
+        drive.settle(60000);
         phases.tail_s = seconds_since(start);
         audio.stop_recording();
         audio.wait_recording_stopped(60000);

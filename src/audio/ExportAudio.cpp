@@ -338,6 +338,7 @@ void ExportRun::tail()
 {
     if (drive) {
         for (int32_t left = kTailMs; left > 0;) left -= drive->advance(kDriveBudgetMs, left);
+        drive->settle(kRecordingStopMs);  // what the drive rendered ahead of the worker
     } else {
         platform::sleep_ms(kTailMs);
     }

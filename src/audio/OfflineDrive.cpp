@@ -90,6 +90,18 @@ int32_t OfflineDrive::advance(int32_t wall_budget_ms, int32_t music_ms)
     return done;
 }
 
+bool OfflineDrive::settle(int32_t wall_limit_ms)
+{
+    if (!active) return true;
+    using wall = std::chrono::steady_clock;
+    const auto from = wall::now();
+    if (loopback->backlog_bytes() == 0) return true;
+    const bool taken = loopback->wait_backlog_taken(from + std::chrono::milliseconds(wall_limit_ms));
+    waits++;
+    waited_s += std::chrono::duration<double>(wall::now() - from).count();
+    return taken;
+}
+
 void OfflineDrive::end()
 {
     if (!active) return;

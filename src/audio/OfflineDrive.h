@@ -12,8 +12,10 @@
 //
 // GUI thread only: begin, advance and end run there, and so do the timer's tasks meanwhile
 // (the timer's own thread is stopped). The loopback's buffers come back through the audio
-// worker; when none has room the drive waits until the worker queues one back (it is woken,
-// it does not look again and again), so nothing is lost however fast it runs.
+// worker; when none has room, and the loopback's backlog is full too, the drive waits until
+// the worker queues one back (it is woken, it does not look again and again), so nothing is
+// lost however fast it runs. Before the recording stops, `settle` waits for the backlog to be
+// taken.
 
 #include <climits>
 #include <cstdint>
@@ -43,6 +45,10 @@ public:
     // milliseconds of music rendered. Waits (within the budget) for the loopback's buffers
     // when they are full or not yet started.
     int32_t advance(int32_t wall_budget_ms, int32_t music_ms = INT32_MAX);
+    // Waits (at most `wall_limit_ms`) until everything rendered is in the loopback's queued
+    // buffers, which the recording hands on when it stops: called before it is stopped. False
+    // when the limit came first.
+    bool settle(int32_t wall_limit_ms);
     // Gives everything back: the clock goes on from where the music is, the timer ticks again.
     void end();
     bool running() const { return active; }

@@ -25,7 +25,8 @@ void synth_samples_to_16(const float* in, int16_t* out, size_t count)
         out[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
 }
 
-SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f) : format(f)
+SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f)
+    : format(f), backlog_limit(static_cast<int64_t>(pcm_frame_size(f)) * f.rate * kBacklogSeconds)
 {
     if (f.rate < kSynthRate) down = kSynthRate / f.rate == 2 ? 2 : 4;
     if (f.rate > kSynthRate) up = f.rate / kSynthRate == 2 ? 2 : 4;
@@ -43,7 +44,7 @@ SynthLoopbackInput::~SynthLoopbackInput()
 
 bool SynthLoopbackInput::add_buffer(WaveHeader* header)
 {
-    queue.add(header);
+    queue.add(header);  // the drive's thread moves the backlog into it (see `deliver`)
     return true;
 }
 
@@ -57,6 +58,7 @@ void SynthLoopbackInput::start()
     // The recording starts on a block of the synthesizer: the same play records the same frames.
     if (platform::MidiSynthDevice* synth = built_in_synth()) synth->align_tap();
     rendered.store(0);
+    clear_backlog();
     running.store(true, std::memory_order_release);
     pace_changed.ring();
     queue.added.ring();  // the buffers queued before the start now take frames
@@ -71,6 +73,7 @@ void SynthLoopbackInput::reset()
         tapped = false;
     }
     pending.clear();
+    clear_backlog();
     queue.flush();
 }
 
@@ -97,13 +100,63 @@ bool SynthLoopbackInput::wait_for_room(int64_t frames, Doorbell::Clock::time_poi
     }
 }
 
+bool SynthLoopbackInput::wait_backlog_taken(Doorbell::Clock::time_point until)
+{
+    for (;;) {
+        const uint64_t seen = queue.added.rings();
+        {
+            std::lock_guard<std::mutex> g(render_lock);
+            take_backlog();
+            if (backlog_locked() == 0) return true;
+        }
+        if (!queue.added.wait_after(seen, until)) return backlog_bytes() == 0;
+    }
+}
+
+int64_t SynthLoopbackInput::backlog_bytes() const
+{
+    std::lock_guard<std::mutex> g(render_lock);
+    return backlog_locked();
+}
+
+void SynthLoopbackInput::clear_backlog()
+{
+    backlog.clear();
+    backlog_from = 0;
+}
+
 int64_t SynthLoopbackInput::room_frames() const
 {
     // Before `start` nothing is recorded: a drive that rendered then would lose the music.
     if (!running.load(std::memory_order_acquire)) return 0;
-    const int64_t out_frames = queue.room() / pcm_frame_size(format);
     std::lock_guard<std::mutex> g(render_lock);
+    const int64_t backlog_room = held.load(std::memory_order_acquire) ? backlog_limit - backlog_locked() : 0;
+    const int64_t out_frames = (queue.room() + backlog_room) / pcm_frame_size(format);
     return out_frames * down / up - static_cast<int64_t>(pending.size() / 2);
+}
+
+void SynthLoopbackInput::deliver(const unsigned char* bytes, int32_t count)
+{
+    take_backlog();  // what waits goes first
+    if (backlog_locked() == 0) {
+        const int32_t taken = queue.fill(bytes, count);
+        bytes += taken;
+        count -= taken;
+    }
+    if (count <= 0 || !held.load(std::memory_order_acquire)) return;
+    if (backlog_from > 0 && backlog_from * 2 >= backlog.size()) {
+        backlog.erase(backlog.begin(), backlog.begin() + static_cast<long>(backlog_from));
+        backlog_from = 0;
+    }
+    backlog.insert(backlog.end(), bytes, bytes + count);
+}
+
+void SynthLoopbackInput::take_backlog()
+{
+    const int64_t waiting = backlog_locked();
+    if (waiting == 0) return;
+    backlog_from += static_cast<size_t>(queue.fill(backlog.data() + backlog_from, static_cast<int32_t>(waiting)));
+    if (backlog_from == backlog.size()) clear_backlog();
 }
 
 int32_t SynthLoopbackInput::render_frames(int32_t frames)
@@ -132,11 +185,11 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
     const PcmFormat synth_format{static_cast<uint32_t>(kSynthRate), 2, 16};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pending.data());
     if (format.rate == synth_format.rate && format.channels == 2 && format.bits == 16) {
-        queue.fill(bytes, whole * 4);
+        deliver(bytes, whole * 4);
     } else {
         converted.clear();
         const int32_t out = convert_pcm_block(bytes, whole * 4, synth_format, format, &left, &right, &converted);
-        queue.fill(converted.data(), out * pcm_frame_size(format));
+        deliver(converted.data(), out * pcm_frame_size(format));
     }
     pending.erase(pending.begin(), pending.begin() + whole * 2);
     return frames;

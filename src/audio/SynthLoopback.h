@@ -9,9 +9,11 @@
 //   are lost, as on a card whose buffers come back late;
 // - driven: while an offline drive holds it (`hold(true)`), nothing renders by itself; the
 //   drive calls `render_frames` on its own thread, as fast as it likes, and renders only what
-//   the queued buffers have room for, so nothing is lost and the recording does not depend on
-//   how fast the machine is; what it records is a take of the synthesizer, made afresh for
-//   the drive, so that two drives of one play record the same samples.
+//   the queued buffers and a backlog of a second have room for, so nothing is lost and the
+//   recording does not depend on how fast the machine is; the backlog goes into the buffers
+//   as they are queued, in order, so that the drive renders on while the worker that takes
+//   the buffers waits for a processor. What it records is a take of the synthesizer, made
+//   afresh for the drive, so that two drives of one play record the same samples.
 // The synthesizer is output device 0 of the MIDI layer (platform/MidiDevices.h); when that is
 // not the built-in synthesizer the loopback records silence.
 
@@ -42,17 +44,32 @@ public:
     // Renders `frames` frames of the synthesizer (at its own rate) into the queued buffers;
     // the frames rendered (0 before `start`). Any thread, one at a time with the live pace.
     int32_t render_frames(int32_t frames);
-    // Synthesizer frames that the queued buffers can take now (none before `start`).
+    // Synthesizer frames that the queued buffers (and, held, the backlog) can take now (none
+    // before `start`).
     int64_t room_frames() const;
     // Waits until the queued buffers can take `frames` frames (buffers are queued back by the
     // wave layer's worker once it has taken what they hold); false when `until` came first.
     bool wait_for_room(int64_t frames, Doorbell::Clock::time_point until);
+    // Moves the backlog into the queued buffers as they come, and waits until it is all in them,
+    // so that a recording stopped next keeps every frame rendered; false when `until` came
+    // first. The drive's thread.
+    bool wait_backlog_taken(Doorbell::Clock::time_point until);
+    // Bytes rendered, in the recording's format, that no queued buffer has taken yet.
+    int64_t backlog_bytes() const;
+    static constexpr int32_t kBacklogSeconds = 1;
     // Synthesizer frames rendered since `start`.
     int64_t frames_rendered() const { return rendered.load(std::memory_order_acquire); }
 
 private:
     void run();
     int32_t render_locked(int32_t frames);
+    // Hands bytes of the recording's format to the queued buffers, the backlog first (into a
+    // buffer queued since it grew); held, what finds no buffer waits in the backlog, else it
+    // is lost (as on a card). Under lock.
+    void deliver(const unsigned char* bytes, int32_t count);
+    void take_backlog();  // into the queued buffers, under lock
+    void clear_backlog();  // under lock
+    int64_t backlog_locked() const { return static_cast<int64_t>(backlog.size() - backlog_from); }
 
     const PcmFormat format;
     int32_t up = 1, down = 1;  // rate change from the synthesizer's to the format's
@@ -61,6 +78,9 @@ private:
     std::vector<int16_t> pending;  // synthesizer frames not yet converted (a partial group)
     std::vector<float> rendered_float;  // the synthesizer's own samples of one render
     std::vector<unsigned char> converted;
+    std::vector<unsigned char> backlog;  // bytes from `backlog_from` on wait for a buffer
+    size_t backlog_from = 0;
+    const int64_t backlog_limit;  // bytes: kBacklogSeconds of the recording's format
     int32_t left = 0, right = 0;  // the conversion's carry
     bool tapped = false;
     std::atomic<bool> running{false};

@@ -99,6 +99,7 @@ inline OfflineExportResult export_offline_through(CMidi& layer, const std::strin
     start_counting_wait(*manager, r);
     while (manager->get_play_but()) drive.advance(kBudgetMs);
     for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kBudgetMs, left);
+    if (!drive.settle(kStopMs)) return finish("the recording's last buffers were not taken");
     audio.stop_recording();
     audio.wait_recording_stopped(kStopMs);
     r.music_ms = drive.music_ms();

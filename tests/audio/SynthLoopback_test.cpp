@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,86 @@ TEST(SynthLoopbackLevel, TheLoopbackRecordsTheChordAsLoudAsTheSynthesizerPlaysIt
     }
     EXPECT_GT(loudest, 0.01f) << "the chord sounds";
     EXPECT_EQ(differ, 0) << "samples recorded at another level than played, of " << heard.size();
+}
+
+// Held by a drive, the loopback takes a second of music beyond the buffers queued, which the
+// worker that hands them on may be slow to queue again on a busy machine; what it kept goes
+// first into the buffers queued next, as the drive renders on or as it waits for them at the
+// end: the recording is the synthesizer's play, frame for frame, however late they came.
+TEST(SynthLoopbackBacklog, HeldItTakesASecondBeyondItsBuffersAndHandsItOnInOrder)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    constexpr uint32_t kFirstBytes = 4000, kLaterBytes = 17640;  // 1,000 and 4,410 frames
+    constexpr int32_t kBacklogFrames = 44100 * SynthLoopbackInput::kBacklogSeconds, kPiece = 441;
+    constexpr int32_t kAhead = 2 * kFirstBytes / 4 + kBacklogFrames;  // before any buffer comes back
+    constexpr int32_t kFrames = kAhead + kLaterBytes / 4;
+    const uint32_t chord[] = {0x7F3C90, 0x7F4090, 0x7F4390, 0x7F3090};
+    platform::MidiDeviceList devices;
+    devices.outputs.push_back(std::make_unique<platform::MidiSynthDevice>());
+    platform::set_midi_devices(std::move(devices));
+    platform::MidiOutDevice* recorded_synth = platform::midi_out_device(0);
+    ASSERT_TRUE(recorded_synth->open());
+
+    platform::MidiSynthDevice played;
+    ASSERT_TRUE(played.open());
+    for (uint32_t m : chord) played.short_msg(m);
+    std::vector<float> heard(static_cast<size_t>(kFrames) * 2);
+    played.render_float(heard.data(), kFrames);
+    std::vector<int16_t> expected(heard.size());
+    synth_samples_to_16(heard.data(), expected.data(), heard.size());
+
+    std::vector<std::vector<unsigned char>> bytes;
+    std::vector<WaveHeader> buffers(2 + (kFrames - 2 * kFirstBytes / 4) * 4 / kLaterBytes);
+    const auto queue = [&](SynthLoopbackInput& loopback, uint32_t size) {
+        bytes.emplace_back(size);
+        WaveHeader& h = buffers[bytes.size() - 1];
+        h.set(bytes.back().data(), size, 0);
+        loopback.add_buffer(&h);
+    };
+    const auto render = [&](SynthLoopbackInput& loopback, int32_t frames) {
+        for (int32_t done = 0; done < frames; done += kPiece) {
+            const int32_t piece = std::min(kPiece, frames - done);
+            if (loopback.render_frames(piece) != piece) return false;
+        }
+        return true;
+    };
+    {
+        SynthLoopbackInput loopback({44100, 2, 16});
+        loopback.hold(true);
+        queue(loopback, kFirstBytes);
+        queue(loopback, kFirstBytes);
+        loopback.start();
+        for (uint32_t m : chord) recorded_synth->short_msg(m);
+        EXPECT_EQ(loopback.room_frames(), kAhead) << "the buffers queued and a second beyond them";
+        ASSERT_TRUE(render(loopback, kAhead));
+        EXPECT_EQ(loopback.room_frames(), 0);
+        EXPECT_EQ(loopback.backlog_bytes(), int64_t{kBacklogFrames} * 4);
+        EXPECT_FALSE(loopback.wait_backlog_taken(Doorbell::Clock::now())) << "no buffer came";
+        // One buffer comes back: the drive renders as much again, the backlog going first.
+        queue(loopback, kLaterBytes);
+        EXPECT_EQ(loopback.room_frames(), kLaterBytes / 4);
+        ASSERT_TRUE(render(loopback, kLaterBytes / 4));
+        EXPECT_EQ(loopback.backlog_bytes(), int64_t{kBacklogFrames} * 4);
+        // The others come after the drive's last frame.
+        while (bytes.size() < buffers.size()) queue(loopback, kLaterBytes);
+        EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now())) << "the buffers queued take it";
+        EXPECT_EQ(loopback.backlog_bytes(), 0);
+        loopback.reset();
+    }
+    recorded_synth->close();
+    played.close();
+
+    std::vector<int16_t> recorded;
+    for (size_t b = 0; b < bytes.size(); b++) {
+        ASSERT_TRUE(buffers[b].done()) << "buffer " << b;
+        ASSERT_EQ(buffers[b].recorded.load(), bytes[b].size()) << "buffer " << b << " is full";
+        for (size_t i = 0; i + 1 < bytes[b].size(); i += 2)
+            recorded.push_back(static_cast<int16_t>(bytes[b][i] | (bytes[b][i + 1] << 8)));
+    }
+    ASSERT_EQ(recorded.size(), expected.size());
+    int differ = 0;
+    for (size_t i = 0; i < expected.size(); i++) differ += recorded[i] != expected[i];
+    EXPECT_EQ(differ, 0) << "samples not where the play has them, of " << expected.size();
 }
 
 }  // namespace
