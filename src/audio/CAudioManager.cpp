@@ -9,7 +9,6 @@
 namespace {
 
 constexpr short kClassKind = 70;
-constexpr auto kTurn = std::chrono::milliseconds(1);
 
 // The ring position after `p`, back to 1 after `total`.
 short next_position(short p, short total)
@@ -180,9 +179,12 @@ void CAudioManager::run()
         }
     };
 
+    // Every buffer a device finishes rings the bell, and so does every request: the worker
+    // sleeps until then, and turns again at once while a buffer it reached is finished.
     for (;;) {
         // Taken before anything is looked at: news that comes meanwhile ends the wait below.
         const uint64_t seen = bell.rings();
+        worker_turns.fetch_add(1, std::memory_order_relaxed);
         const int before = state_bits();
         // Playback
         if (initPlaying.exchange(false) && waveout) {
@@ -241,10 +243,8 @@ void CAudioManager::run()
         }
         if (stop_thread.load(std::memory_order_acquire)) break;
         if (state_bits() != before) bell.ring();  // for those waiting on the state
-        if (playing.load() || recording.load())
-            bell.wait_after(seen, Doorbell::Clock::now() + kTurn);
-        else
-            bell.wait_after(seen);
+        const bool more = (playing.load() && out_hdr[out_done].done()) || (recording.load() && in_hdr[in_done].done());
+        if (!more) bell.wait_after(seen);
     }
     // End: close both devices and free the rings.
     if (waveout) waveout->reset();

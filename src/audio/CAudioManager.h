@@ -110,6 +110,8 @@ public:
     std::atomic<bool> quitRecording{false};
     // Buffers handed to the recording callback since the recording started.
     std::atomic<uint32_t> buffers_recorded{0};
+    // The worker's turns since it started: it turns when its bell rings, not on a clock.
+    std::atomic<uint32_t> worker_turns{0};
 
     // Rung by the devices for each buffer they finish, by each request and by the worker
     // whenever its state changes.

@@ -86,6 +86,27 @@ TEST_F(AudioManagerTest, BuffersComeInRingOrderWithoutGapOrRepeat)
     EXPECT_GE(r.positions.size(), 10u);
 }
 
+// The worker sleeps between the buffers a recording fills: it turns when a device rings for a
+// buffer finished (or for a request), not on a clock of its own.
+TEST_F(AudioManagerTest, TheWorkerTurnsForTheBuffersNotOnAClock)
+{
+    TestWaveDevices real_time{1, 44.1};  // a default buffer every 85 ms
+    set_wave_devices(&real_time);
+    CAudioManager m;
+    ASSERT_TRUE(m.open());
+    Recorder r;
+    r.manager = &m;
+    ASSERT_TRUE(wait_for([&] { return m.worker_turns.load() > 0; }));
+    const uint32_t before = m.worker_turns.load();
+    ASSERT_TRUE(m.start_recording(&Recorder::take, &r));
+    ASSERT_TRUE(wait_for([&] { return r.count() >= 4; }));
+    const uint32_t turns = m.worker_turns.load() - before;
+    const size_t buffers = r.count();
+    m.stop();
+    // A turn for each buffer, a few for the start and its state's changes.
+    EXPECT_LE(turns, 2 * buffers + 6) << buffers << " buffers in " << turns << " turns";
+}
+
 TEST_F(AudioManagerTest, ThePartialLastBufferReachesTheCallbackAtStop)
 {
     CAudioManager m;
