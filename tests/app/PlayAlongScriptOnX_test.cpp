@@ -5,6 +5,7 @@
 // moves the pointer itself and brings the screen to the one the recording ended on (the box that
 // shows the pointer's place masked, the play indicator, which moves with the accompaniment's
 // clock, in the same measure). The screenshots are written for a person to look at.
+#include "framework/CScript.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
@@ -61,6 +62,20 @@ int last_slide_place(const std::string& path)
 int release_place(const std::string& path)
 {
     return script_x(path, "mul");
+}
+
+// How long a replay of a saved script may take: the player waits out each time between two
+// events as it was recorded, from the moment it has played the event before, so the program's
+// own work on each event (already inside the recorded times) comes on top of them once more; and
+// the usual generous wait for what is left. A recording on a busy machine has long times between
+// its events, and its replay takes as long. Zero times for a script that cannot be read.
+std::chrono::milliseconds replay_deadline(const std::string& path)
+{
+    CScript script;
+    int64_t recorded = 0;
+    if (script.open(path.c_str()))
+        for (short i = 1; i <= script.total(); i++) recorded += script.get(i)->delay;
+    return 2 * std::chrono::milliseconds(recorded) + std::chrono::milliseconds(kGenerousWait);
 }
 
 // The first system of the composition on the screen: the rows the play indicator can take,
@@ -140,6 +155,40 @@ TEST(PlayAlongScriptIndicator, TheIndicatorIsInTheMeasureItsLineIsIn)
         EXPECT_TRUE(at.narrow()) << c.line;
         EXPECT_EQ(at.measure, c.measure) << "the line at " << c.line;
     }
+}
+
+// A replay waits out the times its script recorded: a recording made on a machine held busy by
+// other work (this one's times, 158 s in all) is given more than the two minutes a quick one
+// needs; a script that cannot be read is given the generous wait alone.
+TEST(PlayAlongScriptDeadline, AReplayIsGivenTwiceItsRecordedTimesAndAGenerousWait)
+{
+    const std::string kHead = "D899-TW001FR\n14 15\n";
+    const std::string kBusy = kHead +
+        "menu(12575,\"\",111)\nnull(0,\"\")\nclose(34646,\"\",2054800)\n"
+        "mdl(33750,\"\",16386384,1,196,36,0)\nmove(496,\"\",16386384,1,256,36)\n"
+        "mul(14991,\"\",16386384,1,256,36,0)\nmenu(4430,\"\",203)\nnull(0,\"\")\n"
+        "ctrl(48703,\"\",3190048,1,2,167,17)\nkey(486,\"\",16386384,1,31,184,474,0)\n"
+        "key(1411,\"\",16386384,1,31,184,474,0)\nkey(572,\"\",16386384,1,31,184,474,0)\n"
+        "key(337,\"\",16386384,1,31,184,474,0)\nkey(5773,\"\",16386384,1,13,184,474,0)\n";
+    const std::string kQuick = kHead + "menu(1427,\"\",111)\nnull(0,\"\")\nclose(2354,\"\",2054800)\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::chrono::milliseconds recorded;
+    };
+    const Case cases[] = {
+        {"busy", kBusy, std::chrono::milliseconds(158170)},
+        {"quick", kQuick, std::chrono::milliseconds(3781)},
+        {"not a script", "menu(1000,\"\",111)\n", std::chrono::milliseconds(0)},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / (std::string(c.name) + ".DEM");
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(replay_deadline(path), 2 * c.recorded + std::chrono::milliseconds(kGenerousWait));
+    }
+    EXPECT_GT(replay_deadline(folder / "busy.DEM"), std::chrono::seconds(120)) << "more than two minutes";
 }
 
 // The same screen but for the pointer's place and the play indicator's column: the indicator
@@ -331,8 +380,9 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     key("Return");
     EXPECT_TRUE(wait_for(
         [&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded, opened, band); },
-        std::chrono::seconds(120)))
-        << "the replay comes to the recorded screen; the program said:\n"
+        replay_deadline(saved[0])))
+        << "the replay comes to the recorded screen within twice the script's recorded times and "
+        << std::chrono::duration_cast<std::chrono::seconds>(kGenerousWait).count() << " s; the program said:\n"
         << file_text(home / "stderr.txt");
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
