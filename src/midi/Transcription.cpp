@@ -338,7 +338,7 @@ void Sortie::objets()
             short mn = staff->mes[m];
             short old = d->mes[mn]->width;
             d->mes[mn]->width = W;
-            scale_mesure(mn, old, W);
+            scale_measure_at(mn, m, s, old, W);
         }
     }
     for (Triolet& tr : l.triolets)
@@ -516,11 +516,12 @@ void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, Trans
         l.beat = T->length_beat > 0 ? T->length_beat : 480;
         collecter_notes(l, m, p, target, pass, run);
         l.carry = m < run->carry_until;
-        quantifier_liste(l);
+        const bool silent = run->silent_measure(l);
+        if (!silent) quantifier_liste(l);
         run->carried.insert(l.carried.begin(), l.carried.end());
         Sortie out(d, m, p, target, v, l, *run);
         out.clef_orthographe_effacement();
-        triolets_et_durees(l);
+        if (!silent) triolets_et_durees(l);
         out.objets();
         verifier_tenues_notes(m, target);
     }

@@ -237,6 +237,25 @@ CKeySig* TranscriptionRun::key_at(short m, short p)
     return v.key;
 }
 
+bool TranscriptionRun::silent_measure(ListeTranscription& l)
+{
+    if (!l.e.empty()) return false;
+    const std::pair<short, short> key(l.L, l.beat);
+    auto made = silent_.find(key);
+    if (made == silent_.end()) {
+        quantifier_liste(l);
+        triolets_et_durees(l);
+        silent_.emplace(key, SilentMeasure{l.e, l.triolets, l.G, l.g, l.t});
+        return true;
+    }
+    l.e = made->second.e;
+    l.triolets = made->second.triolets;
+    l.G = made->second.G;
+    l.g = made->second.g;
+    l.t = made->second.t;
+    return true;
+}
+
 void collecter_notes(ListeTranscription& l, short m, short p, short target, short pass, TranscriptionRun* run)
 {
     TranscriptionRun own;
@@ -275,7 +294,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
     // find at the next bar line: the search starts at the measure's first event, or the
     // track's first at or after its start.
     const bool no_events = M->first_event == 0 || M->tot_event == 0;
-    const short search_from = no_events ? first_event_from(track, S) : M->first_event;
+    const short search_from = l.tenues.empty() ? 0 : no_events ? first_event_from(track, S) : M->first_event;
     for (size_t k = 0; k < l.tenues.size(); k++) {
         EntreeTranscription x;
         x.i = (short)-(k + 1);

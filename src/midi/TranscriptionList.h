@@ -108,6 +108,12 @@ public:
     // The key signature at the start of column m of master staff p, or null.
     CKeySig* key_at(short m, short p);
 
+    // For a measure in which the track plays nothing (an empty list), the grid and the rests
+    // that quantifier_liste and triolets_et_durees give it, and true; false for another. Such
+    // a measure gets the rests of every other of its length and beat: a long part continued on
+    // other staves leaves most measures of each staff so, and their list is made once a run.
+    bool silent_measure(ListeTranscription& l);
+
     // The last column the run transcribes: up to the one before it, a note that the grid
     // puts on a measure's closing bar line is written in the next measure.
     short carry_until = 0;
@@ -118,6 +124,12 @@ private:
     const Piste* partners_of_ = nullptr;
     std::vector<short> partners_;
     std::map<short, EnVigueur> clefs_, keys_;  // by staff
+    struct SilentMeasure {
+        std::vector<EntreeTranscription> e;
+        std::vector<Triolet> triolets;
+        short G, g, t;
+    };
+    std::map<std::pair<short, short>, SilentMeasure> silent_;  // by measure length and beat
 };
 
 // Collects into `l` the notes of column m of staff p that pass `pass` (1 above the upper split,

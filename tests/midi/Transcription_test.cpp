@@ -593,6 +593,68 @@ std::vector<Lines> transcribed(bool with_run, bool split, short key_column)
     return out;
 }
 
+// The entries of a finished list as text: start + length, then "R" for a rest and "3" in a
+// triplet; the grid after them.
+Lines list_lines(const ListeTranscription& l)
+{
+    Lines out;
+    for (const EntreeTranscription& x : l.e)
+        out.push_back(std::to_string(x.sq) + "+" + std::to_string(x.dq) + ((x.divers & TR_REST) ? " R" : "") +
+                      ((x.divers & TR_TRIPLET) ? " 3" : ""));
+    out.push_back("grid " + std::to_string(l.G) + " " + std::to_string(l.g) + " " + std::to_string(l.t) + " triplets " +
+                  std::to_string(l.triolets.size()));
+    return out;
+}
+
+TEST(Transcription, AMeasureWithNothingPlayedGetsInARunTheRestsItGetsAlone)
+{
+    const struct Row {
+        const char* what;
+        short length, beat;
+        bool triplets;
+        short finest;
+    } rows[] = {
+        {"4/4", 1920, 480, true, 5},
+        {"3/4", 1440, 480, true, 5},
+        {"5/4, cut into values", 2400, 480, true, 5},
+        {"6/8", 1440, 720, false, 4},
+        {"7/8, cut into values", 1680, 240, true, 6},
+        {"2/2 on a coarse grid", 1920, 960, false, 2},
+    };
+    for (const Row& r : rows) {
+        PlayedScore score(1, 1);
+        score.d->detect_triolet = r.triplets ? 1 : 0;
+        score.d->min_quantification = r.finest;
+        auto empty = [&](short length) {
+            ListeTranscription l;
+            l.L = length;
+            l.beat = r.beat;
+            return l;
+        };
+        ListeTranscription alone = empty(r.length);
+        quantifier_liste(alone);
+        triolets_et_durees(alone);
+        // Made the first time, taken again after a measure of another length, and again.
+        TranscriptionRun run;
+        for (short length : {r.length, (short)960, r.length, r.length}) {
+            ListeTranscription in_run = empty(length);
+            ASSERT_TRUE(run.silent_measure(in_run)) << r.what;
+            if (length != r.length) continue;
+            EXPECT_EQ(list_lines(in_run), list_lines(alone)) << r.what;
+        }
+        // A measure with a note is the caller's to quantify: its list stays as it is.
+        ListeTranscription played = empty(r.length);
+        EntreeTranscription note;
+        note.s = 10;
+        note.d = 470;
+        note.i = 1;
+        played.inserer(0, note);
+        const Lines before = list_lines(played);
+        EXPECT_FALSE(run.silent_measure(played)) << r.what;
+        EXPECT_EQ(list_lines(played), before) << r.what;
+    }
+}
+
 TEST(Transcription, ColumnsInARunAreWrittenAsEachAloneIs)
 {
     struct Case {
