@@ -65,13 +65,21 @@ void Progression::ligne(short which, short group, short line, short current, sho
 {
     if (!box) return;
     // A long job asks for its lines once a step: the line is made again only when it changes.
-    Shown& was = numbers_[which == 1 ? 0 : 1];
+    const int k = which == 1 ? 0 : 1;
+    Shown& was = numbers_[k];
     if (was.group == group && was.line == line && was.current == current && was.last == last) return;
+    // Made in a string kept from line to line: a long job shows thousands of them, most with
+    // the text of the line before and another count.
+    std::string& made = composed_[k];
+    if (was.group != group || was.line != line) {
+        made = texte(group, line);
+        text_length_[k] = made.size();
+    } else {
+        made.resize(text_length_[k]);
+    }
     was = {group, line, current, last};
-    // Made in a string kept from line to line: a long job shows thousands of them.
-    composed_ = texte(group, line);
-    append_count(composed_, current, last);
-    montrer(which, composed_);
+    append_count(made, current, last);
+    montrer(which, made);
 }
 
 void Progression::ligne_seule(short group, short line)

@@ -36,7 +36,10 @@ private:
     bool done = false;
     std::map<short, std::vector<std::string>> lists_;  // read (or found missing) once each
     std::string shown_[2];  // what lines 1 and 2 of the box show
-    std::string composed_;  // the line ligne makes
+    // The lines ligne makes for lines 1 and 2, and the length of their text before the count:
+    // the text is looked up and copied once for all the counts shown after it.
+    std::string composed_[2];
+    size_t text_length_[2] = {0, 0};
     struct Shown {
         short group = 0, line = 0, current = 0, last = 0;
     };
