@@ -33,7 +33,8 @@ short verifier_armures_colonnes(short staff, short from, short to, short clef)
 {
     for (short c = from; c <= to; c++) {
         CMeasure* measure = mesure_maitre(doc, c, staff);
-        if (!measure) continue;
+        // Most measures hold neither: they change nothing, and their items are not read.
+        if (!measure || (measure->count_of(KIND_CLEF) == 0 && measure->count_of(KIND_KEYSIG) == 0)) continue;
         Placed clefs[MOST], keys[MOST];
         short nc = 0, nk = 0;
         for (short i = 1; i <= measure->total(); i++) {
