@@ -25,6 +25,22 @@ struct ClefEntry {
     short kind;
 };
 
+// The clefs of a measure, the one in force at its start first, at most MAX_CLEFS, held in
+// place: every justification converts every measure it lays out.
+struct ClefList {
+    ClefEntry at[MAX_CLEFS];
+    short count = 0;
+    void push_back(ClefEntry e)
+    {
+        if (count < MAX_CLEFS) at[count++] = e;
+    }
+    size_t size() const { return (size_t)count; }
+    ClefEntry& operator[](size_t i) { return at[i]; }
+    const ClefEntry& operator[](size_t i) const { return at[i]; }
+    const ClefEntry* begin() const { return at; }
+    const ClefEntry* end() const { return at + count; }
+};
+
 // One note or rest of the voice being timed.
 struct Timed {
     CNote* note;
@@ -61,7 +77,7 @@ private:
     int32_t F = 0, W = 0, L = 0, N = 0, B = 0;
     short V = 0;
     int32_t greatest_end = 0;
-    std::vector<ClefEntry> clefs;
+    ClefList clefs;
 
 public:
     void prepare();
@@ -110,6 +126,7 @@ void Conversion::timing()
 void Conversion::time_voice(short v)
 {
     std::vector<Timed> u;
+    u.reserve((size_t)measure->total() + 1);  // with room for the end mark of place_by_position
     std::vector<CNolet*> tuplets;
     for (short i = 1; i <= measure->total(); i++) {
         if (CNolet* t = measure->get_nolet_item(i))
