@@ -52,6 +52,9 @@ TEST_F(ProgressBox, ShowsEachLineWithItsCount)
         {1, 66, 2, 3, 7, ""},
         {2, 65, 24, 120, 2500, ""},
         {2, 65, 24, 121, 2500, ""},
+        // Another text on a line that showed counts, with a shorter count, then a longer one.
+        {2, 66, 2, 9, 10, ""},
+        {2, 66, 2, 10, 10, ""},
         // A list that is not in the file leaves only the count.
         {1, 9999, 1, 4, 9, " "},
     };
