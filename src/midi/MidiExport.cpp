@@ -24,6 +24,7 @@
 #include "midi/QuietColumns.h"
 #include "midi/ScoreRender.h"
 #include "midi/SymbolRules.h"
+#include "midi/TrackWriter.h"
 #include "platform/Cp1252.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -43,27 +44,10 @@ using Bytes = std::vector<unsigned char>;
 constexpr int LYRIC_TABLE_SIZE = 32000;
 constexpr short LYRIC_ENTRIES = LYRIC_TABLE_SIZE / 12;
 
-// A variable-length quantity at `at`, which has room for four bytes; returns the byte after them.
-unsigned char* put_var_len(unsigned char* at, uint32_t v)
-{
-    if (v < 0x80) {
-        *at = (unsigned char)v;
-        return at + 1;
-    }
-    unsigned char groups[5];
-    int n = 0;
-    do {
-        groups[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v && n < 4);
-    while (n--) *at++ = (unsigned char)(groups[n] | (n ? 0x80 : 0));
-    return at;
-}
-
 void put_var_len(Bytes& b, uint32_t v)
 {
     unsigned char room[4];
-    b.insert(b.end(), room, put_var_len(room, v));
+    b.insert(b.end(), room, ::put_var_len(room, v));
 }
 
 void put_be(Bytes& b, uint32_t v, int n)
@@ -71,145 +55,8 @@ void put_be(Bytes& b, uint32_t v, int n)
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
 
-// The fields' limits: a tempo is held in three bytes, a time signature's numerator in one.
-constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
+// A time signature's numerator is held in one byte.
 constexpr short kLargestNumerator = 255;
-
-// The number of bytes of a variable-length quantity.
-size_t var_len_size(uint32_t v)
-{
-    size_t n = 1;
-    while (v >= 0x80 && n < 4) {
-        v >>= 7;
-        n++;
-    }
-    return n;
-}
-
-// A track's events as they come, then written in time order as the bytes of its chunk. One
-// writer serves every track of an export in turn, so that its room is made once.
-class TrackWriter {
-public:
-    void add(int32_t time, const unsigned char* data, int length)
-    {
-        time = std::max<int32_t>(time, 0);
-        latest = std::max(latest, time);
-        if (length > 3) {
-            // A longer event takes a slot of `longer`, whose number its three bytes hold.
-            const unsigned char kept = (unsigned char)std::min<int>(length, kSlot);
-            const uint32_t slot = (uint32_t)(longer.size() / kSlot);
-            if (slot > kLastSlot) return;  // past 16 million in a track: more than a score renders
-            events.push_back(
-                {time, kept, {(unsigned char)slot, (unsigned char)(slot >> 8), (unsigned char)(slot >> 16)}});
-            longer.resize(longer.size() + kSlot);
-            std::copy_n(data, kept, longer.end() - kSlot);
-            return;
-        }
-        // A message: its bytes in the event (those past its length are never written).
-        const unsigned char kept = (unsigned char)std::max(length, 0);
-        events.push_back(
-            {time, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
-    }
-    void reserve(size_t count) { events.reserve(count); }
-    void meta(int32_t time, int type, const unsigned char* data, int length)
-    {
-        unsigned char b[kSlot] = {0xFF, (unsigned char)type, (unsigned char)length};
-        std::memcpy(b + 3, data, (size_t)std::min(length, kSlot - 3));
-        add(time, b, 3 + std::min(length, kSlot - 3));
-    }
-    void tempo(int32_t time, int32_t us)
-    {
-        us = std::clamp<int32_t>(us, 1, kLongestTempo);
-        unsigned char d[3] = {(unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us};
-        meta(time, 0x51, d, 3);
-        tempos++;
-    }
-    // The time of the last event (0 for none).
-    int32_t last_time() const { return latest; }
-    // Empties the writer for the next track; its room stays.
-    void clear()
-    {
-        events.clear();
-        longer.clear();
-        latest = 0;
-        tempos = 0;
-    }
-    // The body of the track's chunk, all but its end, added to `out`: the events at their own
-    // times (those of one time in the order they came). Of several tempos at one time only the
-    // last is written, where the first stood: it is the one that plays. A tempo at the start
-    // leads the track, before the head.
-    void body(Bytes& out, const Bytes& head)
-    {
-        auto earlier = [](const Out& a, const Out& b) { return a.time < b.time; };
-        if (!std::is_sorted(events.begin(), events.end(), earlier))
-            std::stable_sort(events.begin(), events.end(), earlier);
-        if (tempos > 1) keep_last_tempos();
-        size_t first = 0;
-        if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
-        // The exact size first, so that the bytes are written through a pointer.
-        size_t size = head.size() + (first ? 1 + events[0].length : 0);
-        int32_t last = 0;
-        for (size_t i = first; i < events.size(); i++) {
-            size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
-            last = events[i].time;
-        }
-        const size_t from = out.size();
-        out.resize(from + size);
-        unsigned char* at = out.data() + from;
-        if (first) {
-            *at++ = 0;
-            at = std::copy_n(bytes(events[0]), events[0].length, at);
-        }
-        at = std::copy(head.begin(), head.end(), at);
-        last = 0;
-        for (size_t i = first; i < events.size(); i++) {
-            const Out& e = events[i];
-            at = put_var_len(at, (uint32_t)(e.time - last));
-            last = e.time;
-            at = std::copy_n(bytes(e), e.length, at);
-        }
-    }
-
-private:
-    // One event in eight bytes: up to three bytes held in it, longer ones (the meta events) in
-    // a slot of `longer`, its number in the three bytes.
-    struct Out {
-        int32_t time;
-        unsigned char length;
-        unsigned char data[3];
-    };
-    static constexpr int kSlot = 16;  // the bytes of a longer event at most
-    static constexpr uint32_t kLastSlot = 0xFFFFFF;
-    static size_t slot_of(const Out& e) { return (size_t)e.data[0] | (size_t)e.data[1] << 8 | (size_t)e.data[2] << 16; }
-    unsigned char* longer_bytes(const Out& e) { return longer.data() + kSlot * slot_of(e); }
-    const unsigned char* bytes(const Out& e) const
-    {
-        return e.length <= sizeof e.data ? e.data : longer.data() + kSlot * slot_of(e);
-    }
-    bool is_tempo(const Out& e) const { return e.length == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51; }
-    // In time order: a tempo followed by another at its time takes that one's value, which
-    // then goes.
-    void keep_last_tempos()
-    {
-        size_t kept = 0;  // events[0, kept) are those that stay, in place
-        size_t tempo_at = SIZE_MAX;  // the tempo kept at the time of the event before
-        for (size_t i = 0; i < events.size(); i++) {
-            const Out e = events[i];
-            if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
-            if (is_tempo(e) && tempo_at != SIZE_MAX) {
-                std::memcpy(longer_bytes(events[tempo_at]), bytes(e), e.length);
-                continue;
-            }
-            if (is_tempo(e)) tempo_at = kept;
-            events[kept++] = e;
-        }
-        events.resize(kept);
-    }
-    std::vector<Out> events;
-    Bytes longer;
-    int32_t latest = 0;
-    int32_t tempos = 0;  // how many of the events are tempos
-};
 
 // A track's chunk in the file being made: where it starts, where its body ends (room for its
 // end follows) and the time of its last event.
@@ -226,7 +73,7 @@ void close_chunks(Bytes& file, const std::vector<TrackChunk>& chunks, int32_t en
     size_t to = chunks.empty() ? file.size() : chunks[0].at;
     for (const TrackChunk& c : chunks) {
         const uint32_t to_end = (uint32_t)std::max(end - c.last, 0);
-        unsigned char* tail = put_var_len(file.data() + c.body_end, to_end);
+        unsigned char* tail = ::put_var_len(file.data() + c.body_end, to_end);
         static const unsigned char kEndOfTrack[3] = {0xFF, 0x2F, 0x00};
         tail = std::copy_n(kEndOfTrack, 3, tail);
         const size_t chunk_end = (size_t)(tail - file.data());
@@ -452,7 +299,7 @@ struct Exporter {
     {
         Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr;
         CMeasure* x = measure(m, k);
-        if (!own || !x || !own_lyrics || !d->tab_lyric || x->tot_event < 1) return;
+        if (!own || !x || !own_lyrics || own_lyric_count < 1 || !d->tab_lyric || x->tot_event < 1) return;
         int32_t start = column_start(m);
         int32_t last = std::min<int32_t>(x->first_event + x->tot_event - 1, own->tot);
         for (int32_t i = std::max<int32_t>(x->first_event, 1); i <= last; i++) {
@@ -577,6 +424,8 @@ struct Exporter {
         TrackSink sink(this, &w, messages, tempos);
         CScoreRender render;
         render.sink = &sink;
+        render.track_writer = &w;
+        render.track_takes_messages = messages;
         render.reset_effets();
         render.columns_done = &columns_done;
         render.tempo_only = tempo_map;

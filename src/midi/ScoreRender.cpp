@@ -104,7 +104,7 @@ CScoreRender::~CScoreRender()
     reset_effets();
 }
 
-void CScoreRender::emit(short port, int32_t tick, short length, const char* bytes, short echo)
+void CScoreRender::emit_elsewhere(short port, int32_t tick, short length, const char* bytes, short echo)
 {
     if (mode > 0 && sink) {
         // As a track holds it: the bytes past the message's length are 0xFF.

@@ -22,6 +22,7 @@
 #include "framework/CObject.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/TempoCurve.h"
+#include "midi/TrackWriter.h"
 
 struct Document;
 
@@ -135,6 +136,11 @@ public:
         virtual void take(int32_t tick, const unsigned char* event) = 0;
     };
     EventSink* sink = nullptr;
+    // An export's track writer: the channel messages of one to three bytes go into it
+    // straight, all else through the sink. A track that takes no messages (a tempo map) drops
+    // them.
+    TrackWriter* track_writer = nullptr;
+    bool track_takes_messages = true;
 
     // Effect progressions: a curve added to the progression of (effet, portee), made when
     // absent; the value in force at a tick; the points due up to `unit` sent (and in export the
@@ -151,7 +157,14 @@ public:
     void add_tempo(int32_t start, int32_t end, short ts, short te);
 
     // One message out: live into the queue of `port` (echo as given), or into the export track.
-    void emit(short port, int32_t tick, short length, const char* bytes, short echo);
+    void emit(short port, int32_t tick, short length, const char* bytes, short echo)
+    {
+        if (mode > 0 && track_writer && length >= 1 && length <= 3) {
+            if (track_takes_messages) track_writer->message(tick, bytes, length);
+            return;
+        }
+        emit_elsewhere(port, tick, length, bytes, echo);
+    }
     // A System Exclusive message, sent at once in play; an export has no port to send it to.
     void emit_exclusive(short length, const char* bytes, short port);
 
@@ -168,6 +181,8 @@ public:
 
 private:
     friend class CEffectProgression;
+    // What `emit` does not write into an export's track writer.
+    void emit_elsewhere(short port, int32_t tick, short length, const char* bytes, short echo);
     CEffectProgression* find_progression(short effet, short portee);
     void setup_pass(int32_t when, short midi_file);
     void render_staff(short m, short p, int32_t t, int32_t l1, short not_track);

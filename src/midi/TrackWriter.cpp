@@ -1,0 +1,147 @@
+#include "midi/TrackWriter.h"
+
+#include <cstdint>
+
+namespace {
+
+// A tempo is held in three bytes.
+constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
+// The slots of the longer events: their numbers are held in an event's three bytes.
+constexpr uint32_t kLastSlot = 0xFFFFFF;
+
+// The number of bytes of a variable-length quantity.
+size_t var_len_size(uint32_t v)
+{
+    size_t n = 1;
+    while (v >= 0x80 && n < 4) {
+        v >>= 7;
+        n++;
+    }
+    return n;
+}
+
+}  // namespace
+
+unsigned char* put_var_len(unsigned char* at, uint32_t v)
+{
+    if (v < 0x80) {
+        *at = (unsigned char)v;
+        return at + 1;
+    }
+    unsigned char groups[5];
+    int n = 0;
+    do {
+        groups[n++] = v & 0x7F;
+        v >>= 7;
+    } while (v && n < 4);
+    while (n--) *at++ = (unsigned char)(groups[n] | (n ? 0x80 : 0));
+    return at;
+}
+
+void TrackWriter::add(int32_t time, const unsigned char* data, int length)
+{
+    if (length > 3) {
+        // A longer event takes a slot of `longer`, whose number its three bytes hold.
+        const unsigned char kept = (unsigned char)std::min<int>(length, kLongest);
+        const uint32_t slot = (uint32_t)(longer.size() / kLongest);
+        if (slot > kLastSlot) return;  // past 16 million in a track: more than a score renders
+        push({time, kept, {(unsigned char)slot, (unsigned char)(slot >> 8), (unsigned char)(slot >> 16)}});
+        longer.resize(longer.size() + kLongest);
+        std::copy_n(data, kept, longer.end() - kLongest);
+        return;
+    }
+    // A message: its bytes in the event (those past its length are never written).
+    const unsigned char kept = (unsigned char)std::max(length, 0);
+    push({time, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
+}
+
+void TrackWriter::meta(int32_t time, int type, const unsigned char* data, int length)
+{
+    unsigned char b[kLongest] = {0xFF, (unsigned char)type, (unsigned char)length};
+    std::memcpy(b + 3, data, (size_t)std::min(length, kLongest - 3));
+    add(time, b, 3 + std::min(length, kLongest - 3));
+}
+
+void TrackWriter::tempo(int32_t time, int32_t us)
+{
+    us = std::clamp<int32_t>(us, 1, kLongestTempo);
+    unsigned char d[3] = {(unsigned char)(us >> 16), (unsigned char)(us >> 8), (unsigned char)us};
+    meta(time, 0x51, d, 3);
+    tempos++;
+}
+
+void TrackWriter::clear()
+{
+    events.clear();
+    longer.clear();
+    latest = 0;
+    in_order = true;
+    tempos = 0;
+}
+
+bool TrackWriter::is_tempo(const Out& e) const
+{
+    return e.length == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51;
+}
+
+void TrackWriter::keep_last_tempos()
+{
+    // In time order: a tempo followed by another at its time takes that one's value, which
+    // then goes.
+    size_t kept = 0;  // events[0, kept) are those that stay, in place
+    size_t tempo_at = SIZE_MAX;  // the tempo kept at the time of the event before
+    for (size_t i = 0; i < events.size(); i++) {
+        const Out e = events[i];
+        if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
+        if (is_tempo(e) && tempo_at != SIZE_MAX) {
+            std::memcpy(longer.data() + kLongest * slot_of(events[tempo_at]), bytes(e), e.length);
+            continue;
+        }
+        if (is_tempo(e)) tempo_at = kept;
+        events[kept++] = e;
+    }
+    events.resize(kept);
+}
+
+void TrackWriter::body(Bytes& out, const Bytes& head)
+{
+    if (!in_order)
+        std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
+    if (tempos > 1) keep_last_tempos();
+    size_t first = 0;
+    if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
+    // The exact size first, so that the bytes are written through a pointer into room of its
+    // own: a file's room is made for about the size it will have.
+    size_t size = head.size() + (first ? 1 + events[0].length : 0);
+    int32_t last = 0;
+    for (size_t i = first; i < events.size(); i++) {
+        size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
+        last = events[i].time;
+    }
+    const size_t from = out.size();
+    out.resize(from + size);
+    unsigned char* at = out.data() + from;
+    if (first) {
+        *at++ = 0;
+        at = std::copy_n(bytes(events[0]), events[0].length, at);
+    }
+    at = std::copy(head.begin(), head.end(), at);
+    // A message's held bytes go at once where there is room for them, those past its length
+    // covered by the next event's; the last event's are copied as long as they are.
+    const unsigned char* const end = out.data() + out.size();
+    last = 0;
+    for (size_t i = first; i < events.size(); i++) {
+        const Out& e = events[i];
+        const uint32_t delta = (uint32_t)(e.time - last);
+        last = e.time;
+        if (delta < 0x80)
+            *at++ = (unsigned char)delta;
+        else
+            at = put_var_len(at, delta);
+        if (e.length <= sizeof e.data && at + sizeof e.data <= end)
+            std::memcpy(at, e.data, sizeof e.data);
+        else
+            std::copy_n(bytes(e), e.length, at);
+        at += e.length;
+    }
+}

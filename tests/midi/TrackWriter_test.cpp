@@ -1,0 +1,132 @@
+// The bytes of a track's body as the export's writer makes them from its events: delta times,
+// time order, messages cut where a track's bytes say, tempos at one time, a writer used again.
+#include "midi/TrackWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// What a case gives the writer, in its order.
+struct Given {
+    enum Kind { kMessage, kTempo, kText } kind;
+    int32_t time;
+    Bytes bytes;  // a message's bytes (as many as `length` says are read) or a text
+    int length;  // a message's; a tempo's microseconds
+};
+
+Given message(int32_t time, Bytes bytes, int length = -1)
+{
+    const int n = length < 0 ? (int)bytes.size() : length;
+    bytes.resize(3, 0);
+    return {Given::kMessage, time, bytes, n};
+}
+Given tempo(int32_t time, int32_t us)
+{
+    return {Given::kTempo, time, {}, us};
+}
+Given text(int32_t time, const char* t)
+{
+    return {Given::kText, time, Bytes(t, t + std::char_traits<char>::length(t)), 0};
+}
+
+void give(TrackWriter& w, const std::vector<Given>& given)
+{
+    for (const Given& g : given)
+        if (g.kind == Given::kMessage)
+            w.message(g.time, (const char*)g.bytes.data(), g.length);
+        else if (g.kind == Given::kTempo)
+            w.tempo(g.time, g.length);
+        else
+            w.meta(g.time, 0x01, g.bytes.data(), (int)g.bytes.size());
+}
+
+// The chunk's start that the body follows, and the track's name that heads it.
+const Bytes kChunkStart = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+const Bytes kHead = {0x00, 0xFF, 0x03, 0x01, 'T'};
+
+Bytes body_of(TrackWriter& w)
+{
+    Bytes out = kChunkStart;
+    w.body(out, kHead);
+    return Bytes(out.begin() + (std::ptrdiff_t)kChunkStart.size(), out.end());
+}
+
+Bytes headed(std::initializer_list<unsigned char> events)
+{
+    Bytes b = kHead;
+    b.insert(b.end(), events);
+    return b;
+}
+
+struct Case {
+    const char* what;
+    std::vector<Given> given;
+    Bytes body;
+};
+
+TEST(TrackWriter, WritesEachEventOnceInTimeOrderAfterItsDeltaTime)
+{
+    const Case cases[] = {
+        {"messages in order",
+         {message(0, {0x90, 60, 100}), message(120, {0x80, 60, 0})},
+         headed({0x00, 0x90, 60, 100, 0x78, 0x80, 60, 0})},
+        {"a delta of two bytes",
+         {message(0, {0xC0, 5}), message(200, {0x90, 60, 1})},
+         headed({0x00, 0xC0, 5, 0x81, 0x48, 0x90, 60, 1})},
+        {"a delta of four bytes", {message(0x200000, {0x90, 60, 1})}, headed({0x81, 0x80, 0x80, 0x00, 0x90, 60, 1})},
+        {"out of order: by time, those of one time as they came",
+         {message(240, {0x90, 1, 1}), message(0, {0x90, 2, 2}), message(240, {0x90, 3, 3})},
+         headed({0x00, 0x90, 2, 2, 0x81, 0x70, 0x90, 1, 1, 0x00, 0x90, 3, 3})},
+        {"a byte 0xFF after the status cuts the message there",
+         {message(0, {0xC0, 7, 0xFF}), message(0, {0xB0, 0xFF, 0x10}), message(0, {0xF8}, 1)},
+         headed({0x00, 0xC0, 7, 0x00, 0xB0, 0x00, 0xF8})},
+        {"a message without a status byte is not written",
+         {message(0, {0x40, 1, 2}), message(10, {0x90, 60, 1})},
+         headed({0x0A, 0x90, 60, 1})},
+        {"a time before the start is the start", {message(-30, {0x90, 60, 1})}, headed({0x00, 0x90, 60, 1})},
+        {"a one-byte message last",
+         {message(0, {0x90, 60, 1}), message(5, {0xFE})},
+         headed({0x00, 0x90, 60, 1, 0x05, 0xFE})},
+        {"a text among the messages",
+         {message(0, {0x90, 60, 1}), text(0, "la"), message(3, {0x80, 60, 0})},
+         headed({0x00, 0x90, 60, 1, 0x00, 0xFF, 0x01, 2, 'l', 'a', 0x03, 0x80, 60, 0})},
+        {"a tempo at the start leads the track, before its head",
+         {tempo(0, 500000), message(0, {0x90, 60, 1})},
+         {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x03, 0x01, 'T', 0x00, 0x90, 60, 1}},
+        {"of tempos at one time the last, where the first stood",
+         {message(0, {0x90, 60, 1}), tempo(480, 500000), message(480, {0x80, 60, 0}), tempo(480, 400000)},
+         headed({0x00, 0x90, 60, 1, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80, 0x00, 0x80, 60, 0})},
+        {"no event: the head alone", {}, kHead},
+    };
+    for (const Case& c : cases) {
+        TrackWriter w;
+        give(w, c.given);
+        EXPECT_EQ(body_of(w), c.body) << c.what;
+    }
+}
+
+TEST(TrackWriter, AWriterClearedWritesTheNextTrackAsAFreshOne)
+{
+    const std::vector<Given> first = {message(480, {0x90, 1, 1}), tempo(0, 600000), message(0, {0x90, 2, 2}),
+                                      tempo(0, 500000)};
+    const std::vector<Given> next = {message(0, {0x90, 60, 1}), message(300, {0x80, 60, 0}), text(300, "fin")};
+    TrackWriter fresh;
+    give(fresh, next);
+    const Bytes expected = body_of(fresh);
+    TrackWriter reused;
+    give(reused, first);
+    body_of(reused);
+    reused.clear();
+    give(reused, next);
+    EXPECT_EQ(reused.last_time(), 300);
+    EXPECT_EQ(body_of(reused), expected);
+}
+
+}  // namespace
