@@ -119,6 +119,10 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
     Piste* own = doc->piste[p];
     short volume = render_hooks.accompaniment_volume();
     short clicks = render_hooks.metro_velo();
+    // What the instrument asks of every event, read once rather than again after each event.
+    const short canal = ins->canal, port = ins->port;
+    const bool roll = (ins->in_roll & 1) != 0;
+    const bool click_track = canal == 10 && clicks >= 0;
     int32_t last = std::min<int32_t>(measure->first_event + measure->tot_event - 1, own->tot);
     for (int32_t e = std::max<int32_t>(measure->first_event, 1); e <= last; e++) {
         const MidiEvent& ev = own->event[e];
@@ -126,23 +130,22 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
         std::memcpy(b, ev.buf, 4);
         int32_t when = t + ev.time - l1;
         if (ev.buf[3] != 0xFF) {
-            if (ev.buf[0] == 1) emit(ins->port, when, 4, b, 0);
+            if (ev.buf[0] == 1) emit(port, when, 4, b, 0);
             continue;
         }
         if (tempo_only) continue;
-        short len = ev.buf[0] == 0xFF ? 0 : ev.buf[1] == 0xFF ? 1 : ev.buf[2] == 0xFF ? 2 : 3;
+        const unsigned char status = (unsigned char)b[0], data1 = (unsigned char)b[1], data2 = (unsigned char)b[2];
+        short len = status == 0xFF ? 0 : data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
         if (len == 0) continue;
-        unsigned char status = ev.buf[0];
-        if (status < 0xF0) b[0] = (char)((status & 0xF0) + ins->canal - 1);
-        bool volume_ctl = len == 3 && (status & 0xF0) == 0xB0 && ev.buf[1] == 7;
-        if ((ins->in_roll & 1) && !volume_ctl) continue;
-        if (volume_ctl && !(ins->in_roll & 1) && volume >= 0) b[2] = clamp7(ev.buf[2] * volume * 2 / 100);
+        if (status < 0xF0) b[0] = (char)((status & 0xF0) + canal - 1);
+        bool volume_ctl = len == 3 && (status & 0xF0) == 0xB0 && data1 == 7;
+        if (roll && !volume_ctl) continue;
+        if (volume_ctl && !roll && volume >= 0) b[2] = clamp7(data2 * volume * 2 / 100);
         unsigned char kind = (unsigned char)b[0] & 0xF0;
-        if (ins->canal == 10 && (kind == 0x90 || kind == 0x80) && len == 3 && (ev.buf[1] == 67 || ev.buf[1] == 81) &&
-            clicks >= 0) {
+        if (click_track && (kind == 0x90 || kind == 0x80) && len == 3 && (data1 == 67 || data1 == 81)) {
             if (clicks == 0) continue;
-            if (kind == 0x90 && ev.buf[2] != 0) b[2] = clamp7(clicks);
+            if (kind == 0x90 && data2 != 0) b[2] = clamp7(clicks);
         }
-        emit(ins->port, when, len, b, 1);
+        emit_whole(port, when, len, b, 1);
     }
 }

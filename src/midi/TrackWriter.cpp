@@ -24,18 +24,27 @@ size_t var_len_size(uint32_t v)
 
 unsigned char* put_var_len(unsigned char* at, uint32_t v)
 {
+    // Most groups first, each byte but the last with its high bit set.
     if (v < 0x80) {
         *at = (unsigned char)v;
         return at + 1;
     }
-    unsigned char groups[5];
-    int n = 0;
-    do {
-        groups[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v && n < 4);
-    while (n--) *at++ = (unsigned char)(groups[n] | (n ? 0x80 : 0));
-    return at;
+    if (v < 0x4000) {
+        at[0] = (unsigned char)(0x80 | v >> 7);
+        at[1] = (unsigned char)(v & 0x7F);
+        return at + 2;
+    }
+    if (v < 0x200000) {
+        at[0] = (unsigned char)(0x80 | v >> 14);
+        at[1] = (unsigned char)(0x80 | (v >> 7 & 0x7F));
+        at[2] = (unsigned char)(v & 0x7F);
+        return at + 3;
+    }
+    at[0] = (unsigned char)(0x80 | (v >> 21 & 0x7F));
+    at[1] = (unsigned char)(0x80 | (v >> 14 & 0x7F));
+    at[2] = (unsigned char)(0x80 | (v >> 7 & 0x7F));
+    at[3] = (unsigned char)(v & 0x7F);
+    return at + 4;
 }
 
 void TrackWriter::add(int32_t time, const unsigned char* data, int length)

@@ -28,6 +28,14 @@ public:
         const unsigned char n = length < 2 || b[1] == 0xFF ? 1 : length < 3 || b[2] == 0xFF ? 2 : 3;
         push({time, n, {b[0], n > 1 ? b[1] : (unsigned char)0, n > 2 ? b[2] : (unsigned char)0}});
     }
+    // A channel message whose `length` bytes (one to three) hold no 0xFF after the status, read
+    // from `bytes`, which has three to read.
+    void whole_message(int32_t time, const char* bytes, int length)
+    {
+        const unsigned char* b = (const unsigned char*)bytes;
+        if (b[0] < 0x80) return;
+        push({time, (unsigned char)length, {b[0], b[1], b[2]}});
+    }
     // Any event: its `length` bytes (at most kLongest are kept).
     void add(int32_t time, const unsigned char* data, int length);
     void meta(int32_t time, int type, const unsigned char* data, int length);
@@ -56,7 +64,7 @@ private:
     void push(Out e)
     {
         e.time = std::max<int32_t>(e.time, 0);
-        in_order = in_order && e.time >= latest;
+        in_order &= e.time >= latest;
         latest = std::max(latest, e.time);
         events.push_back(e);
     }

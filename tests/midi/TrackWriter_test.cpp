@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,6 +110,26 @@ TEST(TrackWriter, WritesEachEventOnceInTimeOrderAfterItsDeltaTime)
         TrackWriter w;
         give(w, c.given);
         EXPECT_EQ(body_of(w), c.body) << c.what;
+    }
+}
+
+TEST(TrackWriter, AVariableLengthQuantityTakesOneToFourBytes)
+{
+    const std::pair<uint32_t, Bytes> cases[] = {
+        {0, {0x00}},
+        {0x7F, {0x7F}},
+        {0x80, {0x81, 0x00}},
+        {0x3FFF, {0xFF, 0x7F}},
+        {0x4000, {0x81, 0x80, 0x00}},
+        {0x1FFFFF, {0xFF, 0xFF, 0x7F}},
+        {0x200000, {0x81, 0x80, 0x80, 0x00}},
+        {0x0FFFFFFF, {0xFF, 0xFF, 0xFF, 0x7F}},
+        {0x10000005, {0x80, 0x80, 0x80, 0x05}},  // past 28 bits: the low 28 in four bytes
+    };
+    for (const auto& [value, bytes] : cases) {
+        unsigned char room[4] = {};
+        unsigned char* end = put_var_len(room, value);
+        EXPECT_EQ(Bytes(room, end), bytes) << value;
     }
 }
 
