@@ -9,18 +9,12 @@ constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.5
 // The slots of the longer events: their numbers are held in an event's three bytes.
 constexpr uint32_t kLastSlot = 0xFFFFFF;
 
-// The number of bytes of a variable-length quantity.
+}  // namespace
+
 size_t var_len_size(uint32_t v)
 {
-    size_t n = 1;
-    while (v >= 0x80 && n < 4) {
-        v >>= 7;
-        n++;
-    }
-    return n;
+    return v < 0x80 ? 1 : v < 0x4000 ? 2 : v < 0x200000 ? 3 : 4;
 }
-
-}  // namespace
 
 unsigned char* put_var_len(unsigned char* at, uint32_t v)
 {
@@ -85,6 +79,7 @@ void TrackWriter::clear()
     longer.clear();
     latest = 0;
     in_order = true;
+    in_order_bytes = 0;
     tempos = 0;
 }
 
@@ -120,13 +115,17 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
     size_t first = 0;
     if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
     // The exact size first, so that the bytes are written through a pointer into room of its
-    // own: a file's room is made for about the size it will have.
-    size_t size = head.size() + (first ? 1 + events[0].length : 0);
+    // own: a file's room is made for about the size it will have. Events that came in order
+    // without tempos to merge have it already (a tempo that leads keeps its delta byte).
+    size_t size = head.size();
     int32_t last = 0;
-    for (size_t i = first; i < events.size(); i++) {
-        size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
-        last = events[i].time;
-    }
+    if (in_order && tempos <= 1)
+        size += in_order_bytes;
+    else
+        for (size_t i = 0; i < events.size(); i++) {
+            size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
+            last = events[i].time;
+        }
     const size_t from = out.size();
     out.resize(from + size);
     unsigned char* at = out.data() + from;

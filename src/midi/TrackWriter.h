@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+// The number of bytes of a variable-length quantity (four at most).
+size_t var_len_size(uint32_t v);
 // A variable-length quantity at `at`, which has room for four bytes; returns the byte after
 // them. Values past 28 bits keep their low 28.
 unsigned char* put_var_len(unsigned char* at, uint32_t v);
@@ -64,6 +66,9 @@ private:
     void push(Out e)
     {
         e.time = std::max<int32_t>(e.time, 0);
+        // The bytes the event takes after the one before: the body's size while they come in order.
+        const uint32_t delta = (uint32_t)(e.time - latest);
+        in_order_bytes += (delta < 0x80 ? 1 : var_len_size(delta)) + e.length;
         in_order &= e.time >= latest;
         latest = std::max(latest, e.time);
         events.push_back(e);
@@ -80,5 +85,6 @@ private:
     Bytes longer;
     int32_t latest = 0;
     bool in_order = true;  // no event came before an earlier one's time
+    size_t in_order_bytes = 0;  // the events' bytes with their delta times, while in order
     int32_t tempos = 0;  // how many of the events are tempos
 };
