@@ -24,6 +24,7 @@
 #include "layout/Justification.h"
 #include "layout/PageFitting.h"
 #include "layout/PageLayout.h"
+#include "layout/SystemHeaders.h"
 #include "platform/Font.h"
 #include "platform/PdfInfo.h"
 #include "platform/PrintJob.h"
@@ -1085,6 +1086,53 @@ TEST_F(LibraryPages, NoTextMeetsAnythingOnTheirPages)
         free_loaded(d);
     }
     EXPECT_GE(pages, 13);
+}
+
+// Every score of the library printed to a PDF file as the print command prints it (its printed
+// extent, one header pass, A4 at its own reduction): a page of the file for each page the print
+// counts. The files stay in the output folder, to be read or turned into pictures.
+TEST_F(LibraryPages, EveryScorePrintsToAPdfFileOfItsPages)
+{
+    const char* server = std::getenv("CUPS_SERVER");
+    const std::string kept_server = server ? server : "";
+    setenv("CUPS_SERVER", "127.0.0.1:1", 1);  // no print server: "PDF file" is the printer
+    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xC3\xA8que d'origine";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".bcc") names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 13u);
+    for (size_t n = 0; n < names.size(); n++) {
+        Document* d = load_from(names[n]);
+        ASSERT_NE(d, nullptr) << names[n];
+        const std::string title = std::filesystem::path(names[n]).stem().string();
+        const PrintedExtent extent = etendue_imprimee();
+        CPrinter printer;
+        printer.output_file = drawing_test::output_file("library_print_" + std::to_string(n + 1) + ".pdf");
+        printer.set_min_max_page(1, extent.last_page);
+        ASSERT_TRUE(printer.verify_printer_driver() && printer.job_dialog() && printer.start_document(title.c_str()))
+            << title;
+        const float reduction = d->sub_doc[d->cur_sub_doc].reduction / 100.0f;
+        const float sx = reduction * printer.get_printing_width_pixel() / printer.get_printing_width_mm() * 254 / 720;
+        const float sy = reduction * printer.get_printing_height_pixel() / printer.get_printing_height_mm() * 254 / 720;
+        {
+            const HeaderPass headers;
+            for (short p = 1; p <= extent.last_page; p++) {
+                ASSERT_TRUE(printer.start_page()) << title << ", page " << p;
+                cur_drawing_page = p;
+                dessiner_page_partition(p, &printer, sx, sy, extent);
+                ASSERT_TRUE(printer.stop_page()) << title << ", page " << p;
+            }
+        }
+        printer.stop_document();
+        const std::string info = pdf_test::run("pdfinfo '" + printer.last_output + "'");
+        EXPECT_EQ(pdf_test::info_field(info, "Pages"), std::to_string(extent.last_page)) << title << info;
+        free_loaded(d);
+    }
+    if (server)
+        setenv("CUPS_SERVER", kept_server.c_str(), 1);
+    else
+        unsetenv("CUPS_SERVER");
 }
 
 // Every page of the test piece, drawn as the printer draws it: no syllable, chord symbol or text
