@@ -6,6 +6,7 @@
 //
 // Printer list file: one printer per line, "name = output folder"; '#' starts a comment.
 
+#include "platform/HeapTop.h"
 #include "platform/Surface.h"
 
 #include <cairo.h>
@@ -74,6 +75,9 @@ public:
 private:
     PrintJob() = default;
 
+    // Every page allocates and frees the same working buffers (its recording, its compression):
+    // they stay with the process from page to page while the job lives.
+    KeptHeapTop heap_top_;
     cairo_surface_t* pdf_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<Surface> page_;

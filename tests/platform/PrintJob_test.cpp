@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 using platform::PageSetup;
 using platform::PrintJob;
@@ -35,7 +40,47 @@ void print_pages(PrintJob& job, int count)
     }
 }
 
+// Working buffers of the heap, allocated one above the other at its top and filled; the
+// compiler is told they are used, so that it keeps them.
+std::vector<char*> buffers_at_the_top(int count, size_t size)
+{
+    std::vector<char*> buffers;
+    for (int i = 0; i < count; ++i) {
+        buffers.push_back(static_cast<char*>(std::malloc(size)));
+        std::memset(buffers.back(), i + 1, size);
+        asm volatile("" : : "r"(buffers.back()) : "memory");
+    }
+    return buffers;
+}
+
 }  // namespace
+
+// Buffers freed at the top of the heap stay with the program while a job is open (a page's
+// drawing and compression allocate and free the same ones for every page, and asking the
+// system for them again costs a page fault for every page of memory, every printed page); once
+// the job is over, the heap gives such memory back again.
+TEST(PrintJob, MemoryFreedAtTheHeapTopStaysWithTheProgramWhileAJobIsOpen)
+{
+    constexpr int kBuffers = 8;
+    constexpr size_t kBuffer = 96 << 10;  // under the size the allocator maps on its own
+    struct Case {
+        bool job_open;
+        bool kept;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        std::unique_ptr<PrintJob> job =
+            c.job_open ? PrintJob::start(PageSetup{}, drawing_test::output_file("heap_top.pdf")) : nullptr;
+        ASSERT_EQ(job != nullptr, c.job_open);
+        std::vector<char*> buffers = buffers_at_the_top(kBuffers, kBuffer);
+        const size_t held = mallinfo2().arena;
+        for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) std::free(*b);
+        const size_t after = mallinfo2().arena;
+        if (c.kept)
+            EXPECT_EQ(after, held) << "job open";
+        else  // a sanitizer's allocator keeps no such heap: its figures are all 0
+            EXPECT_TRUE(held == 0 || after + kBuffers * kBuffer / 2 <= held) << held << " -> " << after;
+    }
+}
 
 TEST(PrintJob, WritesAMultiPageA4Pdf)
 {
