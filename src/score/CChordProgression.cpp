@@ -100,6 +100,24 @@ void CChordProgression::remove_chord(short i)
 
 short CChordProgression::get_chord_index(short m, short off, short exact)
 {
+    if (!in_time_order_) return scanned_chord_index(m, off, exact);
+    // The first chord at or after (m, off), found by halving the chords in time order.
+    short low = 1, high = (short)(total() + 1);
+    while (low < high) {
+        const short mid = (short)(low + (high - low) / 2);
+        const short mm = meas.get(mid);
+        if (mm < m || (mm == m && offset.get(mid) < off))
+            low = (short)(mid + 1);
+        else
+            high = mid;
+    }
+    const bool there = low <= total() && meas.get(low) == m && offset.get(low) == off;
+    if (there) return low;
+    return exact ? (short)0 : (short)(low - 1);
+}
+
+short CChordProgression::scanned_chord_index(short m, short off, short exact)
+{
     if (exact) {
         for (short i = 1; i <= total(); i++)
             if (meas.get(i) == m && offset.get(i) == off) return i;
@@ -113,6 +131,15 @@ short CChordProgression::get_chord_index(short m, short off, short exact)
         prev = i;
     }
     return prev;
+}
+
+bool CChordProgression::chords_in_time_order()
+{
+    for (short i = 2; i <= total(); i++) {
+        const short before = meas.get((short)(i - 1)), m = meas.get(i);
+        if (m < before || (m == before && offset.get(i) <= offset.get((short)(i - 1)))) return false;
+    }
+    return true;
 }
 
 short CChordProgression::attach(Document* d, Sub_document* sub)
@@ -146,6 +173,8 @@ void CChordProgression::remove_measures(short first, short count)
 
 void CChordProgression::update()
 {
+    // The chords dropped below leave the others in the order they stand in.
+    in_time_order_ = chords_in_time_order();
     if (!doc || !sub_doc) return;
     length.clear();
     start.clear();

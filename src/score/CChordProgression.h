@@ -69,4 +69,13 @@ public:
 
 private:
     void remove_entry(short i);
+    // The chord at or in force at (m, off) read from the first chord on, whatever their order.
+    short scanned_chord_index(short m, short off, short exact);
+    // Whether each chord stands after the one before it, none at the same place twice.
+    bool chords_in_time_order();
+
+    // Known to be in time order (as `set_chord` keeps them; a score's file or a chord moved with
+    // `set_chord_measure` may hold them otherwise): a chord is then found by halving. Every change
+    // of the chords ends with `update`, which checks the order again.
+    bool in_time_order_ = false;
 };

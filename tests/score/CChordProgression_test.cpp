@@ -68,6 +68,47 @@ TEST(ChordProgression, ChordsArePlacedInTimeOrder)
     EXPECT_EQ(p.get_chord_measure(3), 0);
 }
 
+// The chord at or in force at a place, read from the first chord on: the chord standing there,
+// else the one before the first that stands after it (with `exact`, only the one standing there).
+short read_from_the_first(CChordProgression& p, short m, short off, short exact)
+{
+    short before = 0;
+    for (short i = 1; i <= p.total(); i++) {
+        const short mi = p.get_chord_measure(i), oi = p.get_chord_offset(i);
+        if (mi == m && oi == off) return i;
+        if (!exact && (m < mi || (m == mi && off < oi))) return before;
+        before = i;
+    }
+    return exact ? (short)0 : before;
+}
+
+// Many chords, found at every place of their measures and around them as reading them from the
+// first finds them: in time order, with one moved behind the next (by its measure), and with two
+// at the same place.
+TEST(ChordProgression, AChordIsFoundWhereReadingFromTheFirstFindsIt)
+{
+    struct Case {
+        const char* what;
+        short moved;  // the chord given another measure, 0 for none
+        short to;
+    };
+    const Case cases[] = {{"in time order", 0, 0}, {"one out of order", 4, 8}, {"two at one place", 7, 4}};
+    Named c("C");
+    for (const Case& k : cases) {
+        CChordProgression p;
+        for (short m = 1; m <= 30; m++) {
+            p.set_chord(m, 0, &c.chord);
+            if (m % 3 == 0) p.set_chord(m, 960, &c.chord);
+        }
+        if (k.moved) p.set_chord_measure(k.moved, k.to);
+        for (short m = 0; m <= 32; m++)
+            for (const short off : {0, 1, 959, 960, 961})
+                for (const short exact : {0, 1})
+                    EXPECT_EQ(p.get_chord_index(m, off, exact), read_from_the_first(p, m, off, exact))
+                        << k.what << ": measure " << m << ", offset " << off << (exact ? ", exact" : "");
+    }
+}
+
 TEST(ChordProgression, RemovingMeasuresMovesTheLaterChordsBack)
 {
     CChordProgression p;
