@@ -1,6 +1,8 @@
 // What goes away leaves the screen as it was, in the program on a private X server with the
 // effects panel and the composition assistant over the play-along score, used with the mouse of
 // the X server (xdotool): the assistant's accompaniment mixer closed by its close box; its
+// percussion mixer, shown above the effects panel, closed by its close box, nothing of it left
+// on the screen nor in what the program draws afresh; its
 // destination list of three entries, opened without a scroll bar and closed by a choice; a
 // dialog dragged over the effects panel and ended, which leaves the panel in front of the
 // assistant. The screenshots are written for a person to look at.
@@ -65,6 +67,11 @@ constexpr Area kWholeScreen{0, 0, 1023, 767};
 // The assistant's controls and windows, where its dialogs place them on a 1024 x 768 screen.
 constexpr At kMixerButton{545, 165}, kMixerClose{788, 310};
 constexpr Area kMixer{40, 300, 800, 670};
+// "Percussions..." and the percussion mixer it shows, kept inside the screen at the right (its
+// shipped place is for a wider one), with its close box; its part over the effects panel, where
+// its instruments' names are empty, and a point of its face.
+constexpr At kPercussionsButton{661, 165}, kPercussionsClose{1008, 310}, kPercussionsFace{612, 360};
+constexpr Area kPercussionsOverThePanel{610, 390, 770, 630};
 constexpr At kDestinationArrow{807, 405}, kPlayOnlyEntry{700, 425};
 constexpr Area kDestinationList{649, 416, 817, 464}, kDestinationBox{645, 393, 820, 417};
 // The favourite instruments' dialog (Ctrl+F) in the middle of the screen: a point of its title
@@ -187,6 +194,19 @@ TEST_F(WindowTracesOnX, WhatGoesAwayLeavesTheScreenAsItWas)
          [&] { mouse_click_on(server.display(), kMixerClose); },
          kWholeScreen,
          {0, 0, -1, -1}},
+        // Over the effects panel, whose sliders it hides.
+        {"percussions",
+         [&] { mouse_click_on(server.display(), kPercussionsButton); },
+         kPercussionsOverThePanel,
+         [&](const ScreenShot& open) {
+             EXPECT_EQ(pixels_of(open, kPercussionsOverThePanel, open.at(kPercussionsFace.x, kPercussionsFace.y)),
+                       (kPercussionsOverThePanel.x2 - kPercussionsOverThePanel.x1 + 1) *
+                           (kPercussionsOverThePanel.y2 - kPercussionsOverThePanel.y1 + 1))
+                 << "the percussion mixer's face hides the effects panel's sliders";
+         },
+         [&] { mouse_click_on(server.display(), kPercussionsClose); },
+         kWholeScreen,
+         {0, 0, -1, -1}},
         {"destination_list", [&] { mouse_click_on(server.display(), kDestinationArrow); }, kDestinationList,
          [&](const ScreenShot& open) {
              EXPECT_EQ(pixels_of(open, kDestinationList, kScrollBarFace), 0) << "three entries: no scroll bar";
@@ -207,7 +227,10 @@ TEST_F(WindowTracesOnX, WhatGoesAwayLeavesTheScreenAsItWas)
         c.close();
         size_t left = 0;
         EXPECT_TRUE(as_before(before, &left, c.checked, c.keeps)) << left << " pixels differ from the screen before it";
-        shot(std::string("window_traces_after_") + c.name + ".png");
+        const ScreenShot after = shot(std::string("window_traces_after_") + c.name + ".png");
+        ASSERT_TRUE(cover_x_screen(server.display()));
+        EXPECT_TRUE(as_before(after, &left, kWholeScreen, {0, 0, -1, -1}))
+            << left << " pixels differ from what the program draws afresh";
     }
 
     send_x_key(server.display(), frame().id, "q", true);
