@@ -22,6 +22,7 @@
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/DocumentFileSupport.h"
+#include "support/AnalysedScore.h"
 #include "support/ProgramOnX.h"
 
 namespace {
@@ -29,49 +30,11 @@ namespace {
 const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 constexpr short kAnalysedColumn = 2;  // a whole note: nothing but the symbol above the staff
-constexpr short kPassage = 1;
-// The chord symbol's place in its measure, in the score's units.
-constexpr short kSymbolX = 40, kSymbolY = -12;
 // The analysis dialog: 440 x 320, centred on the screen under its title bar; its check box
 // "Symboles d'accords sur :" at (12, 48), its buttons OK at (216, 256) and "Annuler" at
 // (328, 256), 100 x 26.
 constexpr int kDialogW = 440, kDialogH = 320, kTitleBar = 20;
 constexpr int kDialogX = (1024 - kDialogW) / 2, kDialogY = (768 - kDialogH) / 2 + kTitleBar;
-
-// The score at `path` with the chord of its first extract's measure `column` made the one
-// chord of an analysed passage, and a chord symbol showing it over the first staff's measure;
-// 1 when written.
-short write_analysed_score(const std::string& from, const std::string& path, short column)
-{
-    Document* d = load_from(from);
-    if (!d) return 0;
-    CChordProgression* prog = d->sub_doc[1].chprog;
-    CChord* chord = prog ? prog->get_chord(prog->get_chord_index(column, 0, 1)) : nullptr;
-    if (!chord) {
-        free_loaded(d);
-        return 0;
-    }
-    chord->ana_id = kPassage;
-    for (const char* reading : {"F", "Dm/F"}) {
-        chord->ana_chord_names.add();
-        chord->ana_chord_names.get(chord->ana_chord_names.total())->set(reading);
-        chord->ana_chord_fact.add(1);
-    }
-    chord->ana_chord_index = 1;
-    chord->ana_global_tonic.add(5);  // F major, D minor
-    chord->ana_global_type.add(1);
-    chord->ana_global_tonic.add(2);
-    chord->ana_global_type.add(1);
-    chord->ana_total_choice = 2;
-    d->sub_doc[1].acc_por_symboles = 0;
-    CMeasure* m = d->mes[d->por[d->sys[1]->por[1]]->mes[column]];
-    CChordUse* u = new CChordUse;
-    u->x = kSymbolX, u->y = kSymbolY, u->offset = 0;
-    m->add(u);
-    const short saved = save_to(d, path);
-    free_loaded(d);
-    return saved;
-}
 
 // The width of the first staff's measures 1 to 3 of a score, in its units.
 std::vector<int> measure_widths(const std::string& path)
@@ -189,7 +152,7 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
                                    kAnalysedColumn),
               1);
     const Analysis written = analysis_of(score, kAnalysedColumn);
-    ASSERT_EQ(written.ana_id, kPassage);
+    ASSERT_EQ(written.ana_id, kAnalysedPassage);
     ASSERT_EQ(written.names, 2);
     const std::vector<int> widths = measure_widths(score);
     ASSERT_EQ(widths.size(), 3u);
@@ -217,7 +180,8 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
     const ScreenShot shown = take_screenshot(server.display(), png("score"));
 
     // The symbol's ink: the dark pixels above the staff around where the layout puts it.
-    const int expect_x = bar + (int)std::lround(kSymbolX * scale), expect_y = staff.lines[0] + (int)(kSymbolY * scale);
+    const int expect_x = bar + (int)std::lround(kAnalysedSymbolX * scale),
+              expect_y = staff.lines[0] + (int)(kAnalysedSymbolY * scale);
     int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
     for (int y = expect_y - 20; y < staff.lines[0] - 1; y++)
         for (int x = std::max(bar + 2, expect_x - 20); x < std::min(next_bar - 1, expect_x + 60); x++)
@@ -249,7 +213,7 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
     ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
     EXPECT_TRUE(wait_for([&] {
         const Analysis kept = analysis_of(saved, kAnalysedColumn);
-        return kept.symbol_staff == 1 && kept.ana_id == kPassage && kept.names == 2;
+        return kept.symbol_staff == 1 && kept.ana_id == kAnalysedPassage && kept.names == 2;
     })) << "the chord symbols' staff chosen in the dialog is kept with the analysis";
     take_screenshot(server.display(), png("saved"));
 }
