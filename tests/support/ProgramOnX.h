@@ -442,6 +442,37 @@ protected:
         key("c", true);
         return wait_for([&] { return !assistant_shown(); });
     }
+    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item of the menu whose title
+    // is at the menu bar's left), chosen by the keyboard, and the assistant that opens over the new
+    // composition closed. False when the menu, its choice or the assistant did not show, or the
+    // assistant did not go.
+    bool new_free_composition() const
+    {
+        if (!changes([&] { send_x_click(server.display(), top_window().id, 30, 32); })) return false;
+        if (!changes([&] {
+                for (int i = 0; i < 5; i++) key("Down");
+            }))
+            return false;
+        key("Return");
+        return assistant_closed();
+    }
+    // Waits until the screen, shot to `png`, shows a staff of five lines left of `right_limit`
+    // with at least two measures (three bar lines), as an empty score shows it; the staff is
+    // written to `*staff` when one is given.
+    bool empty_staff_shown(const std::string& png, int right_limit, ScreenStaff* staff = nullptr,
+                           std::chrono::steady_clock::duration deadline = kGenerousWait) const
+    {
+        return wait_for(
+            [&] {
+                cairo_surface_t* image = screenshot(server.display(), png);
+                if (!image) return false;
+                const ScreenStaff found = first_screen_staff(image, right_limit);
+                cairo_surface_destroy(image);
+                if (staff) *staff = found;
+                return found.lines.size() == 5 && found.bars.size() >= 3;
+            },
+            deadline);
+    }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.
     std::vector<std::string> python_lines(const std::string& script, const std::string& file) const
     {

@@ -53,22 +53,11 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
 
-    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item): the library's model.
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+    // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
     ScreenStaff staff;
     const std::string before_png = kOutput + "/note_entry_xvfb_before.png";
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), before_png);
-        if (!image) return false;
-        staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3;
-    })) << "an empty staff with its measures";
+    ASSERT_TRUE(empty_staff_shown(before_png, kPaletteLeft - 10, &staff)) << "an empty staff with its measures";
     // The palettes' captions: the pointer's cell of "Outils" is the dark one.
     int caption = -1;
     {
@@ -253,20 +242,10 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
 
-    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/step_entry_xvfb_before.png");
-        if (!image) return false;
-        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3;
-    })) << "an empty staff with its measures";
+    // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/step_entry_xvfb_before.png", kPaletteLeft - 10))
+        << "an empty staff with its measures";
 
     // The keys reach the program in the order they are typed. A full measure sends the cursor
     // on to the next one.
@@ -428,19 +407,10 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
     std::ofstream(home / "notes.py") << kMidiNotes;
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/tie_raised_before.png");
-        if (!image) return false;
-        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3;
-    })) << "an empty staff with its measures";
+    // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/tie_raised_before.png", kPaletteLeft - 10))
+        << "an empty staff with its measures";
 
     // The step cursor: a half, tied, and a quarter; the cursor off again.
     for (const char* k : {"p", "2", "y", "3"}) EXPECT_TRUE(changes([&] { key(k); })) << k;

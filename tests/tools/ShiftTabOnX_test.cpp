@@ -99,21 +99,11 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
 
-    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+    // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
     ScreenStaff staff;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/shift_tab_lyrics_before.png");
-        if (!image) return false;
-        staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3;
-    })) << "an empty staff with its measures";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/shift_tab_lyrics_before.png", kPaletteLeft - 10, &staff))
+        << "an empty staff with its measures";
     ASSERT_TRUE(settled());
     const ScreenShot empty = take_screenshot(server.display(), step_png());
 
@@ -161,20 +151,10 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
 
-    // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
-    key("Return");
-    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/shift_tab_xvfb_before.png");
-        if (!image) return false;
-        const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3;
-    })) << "an empty staff with its measures";
+    // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/shift_tab_xvfb_before.png", kPaletteLeft - 10))
+        << "an empty staff with its measures";
 
     ASSERT_TRUE(changes([&] { type("p 3 3 Tab 3 shift+Tab 3"); })) << "the notes are drawn";
     shot("shift_tab_xvfb.png");

@@ -79,12 +79,7 @@ protected:
         ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
         *pid = start_program_on_x(home, server.display(), program_dir, {});
         ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/symbols_step.png").empty(); }));
-        ASSERT_TRUE(changes([&] { click(30, 32); }));
-        ASSERT_TRUE(changes([&] {
-            for (int i = 0; i < 5; i++) key("Down");
-        }));
-        key("Return");
-        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
         ASSERT_TRUE(wait_for([&] {
             cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + empty_png);
             if (!image) return false;
