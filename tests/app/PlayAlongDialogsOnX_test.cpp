@@ -51,13 +51,7 @@ struct Timed {
 std::vector<Timed> timed_messages(const std::string& log, size_t from)
 {
     std::vector<Timed> out;
-    std::ifstream in(log);
-    std::string line;
-    for (size_t n = 0; std::getline(in, line); n++) {
-        Timed t{};
-        if (n >= from && std::sscanf(line.c_str(), "%ld %d %d %d", &t.ms, &t.m.status, &t.m.d1, &t.m.d2) >= 3)
-            out.push_back(t);
-    }
+    for (const LoggedMessage& m : logged_messages(log, from)) out.push_back({m.ms, m});
     return out;
 }
 

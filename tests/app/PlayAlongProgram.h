@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/CRect.h"
+#include "support/MidiLog.h"
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
@@ -45,35 +46,6 @@ inline short write_play_along_score(const std::string& path, short columns, shor
         d->piste[2] = inserer_dans_piste((c - 1) * 1920 + 1800, 3, off, d->piste[2]);
     }
     return save_to(d, path);
-}
-
-// One message of the MIDI log.
-struct LoggedMessage {
-    int status, d1, d2;
-    long ms;  // when the synthesizer was sent it, on the program's clock
-};
-
-// The messages of the log from its line `from` (a count of `log_lines`) on.
-inline std::vector<LoggedMessage> logged_messages(const std::string& log, size_t from = 0)
-{
-    std::vector<LoggedMessage> out;
-    std::ifstream in(log);
-    std::string line;
-    for (size_t n = 0; std::getline(in, line); n++) {
-        if (n < from) continue;
-        LoggedMessage m{0, 0, 0, 0};
-        if (std::sscanf(line.c_str(), "%ld %d %d %d", &m.ms, &m.status, &m.d1, &m.d2) >= 3) out.push_back(m);
-    }
-    return out;
-}
-
-// The log's lines so far: a mark for what comes after.
-inline size_t log_lines(const std::string& log)
-{
-    std::ifstream in(log);
-    size_t n = 0;
-    for (std::string line; std::getline(in, line);) n++;
-    return n;
 }
 
 // Whether a program change to `program` (1-based) is in the log from its line `from` on.

@@ -10,6 +10,7 @@
 #include "layout/PageSetup.h"
 #include "framework/XKeys.h"
 #include "platform/XClient.h"
+#include "support/MidiLog.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
@@ -364,7 +365,11 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
         return changed;
     };
 
+    // The built-in synthesizer writes what it is sent to a log: the notes played are read there.
+    const std::string log = home / "midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     pid_t pid = start_program_on_x(home, display, program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(settled_screen(display, out + "/script_play_start.png", drawn));
     send_to_program(display, "r", true);  // records
     // "Fichier" > "Bibliothèque d'origine" > its score.
@@ -374,9 +379,11 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     for (const char* k : {"Down", "Right"}) ASSERT_TRUE(changes([&] { send_to_program(display, k); })) << k;
     send_to_program(display, "Return");
     ASSERT_TRUE(settled_screen(display, out + "/script_play_opened.png", at_rest));
-    // Played to its end.
-    ASSERT_TRUE(changes([&] { send_to_program(display, "space"); })) << "the score plays";
-    cairo_surface_destroy(screenshot(display, out + "/script_play_playing.png"));
+    // Played to its end. The play is short (a couple of seconds): a loaded machine may show none
+    // of it between two screenshots, so its notes are looked for in the synthesizer's log.
+    const size_t before_play = log_lines(log);
+    send_to_program(display, "space");
+    ASSERT_TRUE(wait_until([&] { return notes_begun(log, before_play) >= 16; })) << "the score plays";
     ASSERT_TRUE(settled_screen(display, out + "/script_play_recorded.png", at_rest));
     // A click on the frame's empty ground, the script's last event: the replay ends on the
     // recorded screen, which nothing changes after it.

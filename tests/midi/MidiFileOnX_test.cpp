@@ -15,6 +15,7 @@
 #include "app/XWindows.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
+#include "support/MidiLog.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
@@ -285,16 +286,12 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
         int msb = -1, lsb = -1, program = -1;
     };
     const auto bass_heard = [&]() -> std::optional<Sound> {
-        std::ifstream in(log);
         Sound sound;
-        for (std::string line; std::getline(in, line);) {
-            long ms = 0;
-            int status = 0, d1 = 0, d2 = 0;
-            if (std::sscanf(line.c_str(), "%ld %d %d %d", &ms, &status, &d1, &d2) < 3) continue;
-            if (status == 0xC1) sound.program = d1;
-            if (status == 0xB1 && d1 == 0) sound.msb = d2;
-            if (status == 0xB1 && d1 == 32) sound.lsb = d2;
-            if (status == 0x91 && d2 > 0) return sound;
+        for (const LoggedMessage& m : logged_messages(log)) {
+            if (m.status == 0xC1) sound.program = m.d1;
+            if (m.status == 0xB1 && m.d1 == 0) sound.msb = m.d2;
+            if (m.status == 0xB1 && m.d1 == 32) sound.lsb = m.d2;
+            if (m.status == 0x91 && m.d2 > 0) return sound;
         }
         return std::nullopt;
     };
