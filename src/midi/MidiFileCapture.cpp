@@ -259,8 +259,11 @@ void start_midifile_capture(const std::string& saved)
         // nothing else changed it meanwhile.
         std::string open_command, play_command;
         read_entry(&open_command, &play_command);
-        const std::string text = default_of(MID_TYPE) + "\n" + default_of(RMI_TYPE) + "\n" + open_command + "\n" +
-            play_command + "\n" + list_block(mimeapps_path());
+        // The desktop is asked for the two types in a fixed order, each before the text is built.
+        const std::string mid_default = default_of(MID_TYPE);
+        const std::string rmi_default = default_of(RMI_TYPE);
+        const std::string text = mid_default + "\n" + rmi_default + "\n" + open_command + "\n" + play_command + "\n" +
+            list_block(mimeapps_path());
         if ((f = std::fopen(saved.c_str(), "wb"))) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fflush(f);
