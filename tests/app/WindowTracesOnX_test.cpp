@@ -155,6 +155,18 @@ public:
         }
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_assistant.png"));
     }
+    // The program started as above with its synthesizer's log at `log`, then the theme window
+    // opened by the assistant's button; `before` is the screen before the click, photographed
+    // to `before_png`.
+    void open_theme_window(const std::string& log, const std::string& before_png, ScreenShot* before)
+    {
+        start_with_assistant(log);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+        *before = shot(before_png);
+        ASSERT_TRUE(mouse_click_on(server.display(), kThemesButton));
+        ASSERT_TRUE(changed(*before, kThemeWindow)) << "the theme window opens";
+    }
     void TearDown() override
     {
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
@@ -301,13 +313,9 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string log = own / "midi.log";
-    start_with_assistant(log);
+    ScreenShot before;
+    open_theme_window(log, "window_traces_before_themes.png", &before);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    const ScreenShot before = shot("window_traces_before_themes.png");
-
-    ASSERT_TRUE(mouse_click_on(server.display(), kThemesButton));
-    ASSERT_TRUE(changed(before, kThemeWindow)) << "the theme window opens";
     ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
     const ScreenShot empty = shot("window_traces_theme_window.png");
     EXPECT_TRUE(button_around(empty, kThemePlay)) << "\"Jouer...\" stands above the effects panel";
@@ -387,12 +395,9 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string log = own / "midi.log";
-    start_with_assistant(log);
+    ScreenShot before;
+    open_theme_window(log, "window_traces_step.png", &before);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
-    const ScreenShot before = shot("window_traces_step.png");
-    ASSERT_TRUE(mouse_click_on(server.display(), kThemesButton));
-    ASSERT_TRUE(changed(before, kThemeWindow)) << "the theme window opens";
 
     for (const At button : {kBankCancel, kBankOk}) {
         const bool ok = button.x == kBankOk.x;

@@ -17,6 +17,32 @@
 
 namespace {
 
+const uint32_t kLoudChord[] = {0x7F3C90, 0x7F4090, 0x7F4390, 0x7F3090};  // C E G and a low C, loudest
+
+// The built-in synthesizer made the MIDI layer's only output and opened: the one the loopback
+// records; null when it does not open.
+platform::MidiOutDevice* open_recorded_synth()
+{
+    platform::MidiDeviceList devices;
+    devices.outputs.push_back(std::make_unique<platform::MidiSynthDevice>());
+    platform::set_midi_devices(std::move(devices));
+    platform::MidiOutDevice* synth = platform::midi_out_device(0);
+    return synth && synth->open() ? synth : nullptr;
+}
+
+// What the loud chord sounds like when played: `frames` frames of a synthesizer of its own,
+// pulled from its first block.
+std::vector<float> chord_as_played(int32_t frames)
+{
+    platform::MidiSynthDevice played;
+    EXPECT_TRUE(played.open());
+    for (uint32_t m : kLoudChord) played.short_msg(m);
+    std::vector<float> heard(static_cast<size_t>(frames) * 2);
+    played.render_float(heard.data(), frames);
+    played.close();
+    return heard;
+}
+
 TEST(SynthLoopbackLevel, TheSynthesizersSamplesAreRecordedAtThePlaysLevel)
 {
     struct Case {
@@ -49,19 +75,9 @@ TEST(SynthLoopbackLevel, TheLoopbackRecordsTheChordAsLoudAsTheSynthesizerPlaysIt
 {
     ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
     constexpr int32_t kFrames = 8192;
-    const uint32_t chord[] = {0x7F3C90, 0x7F4090, 0x7F4390, 0x7F3090};  // C E G and a low C, loudest
-    platform::MidiDeviceList devices;
-    devices.outputs.push_back(std::make_unique<platform::MidiSynthDevice>());
-    platform::set_midi_devices(std::move(devices));
-    platform::MidiOutDevice* recorded_synth = platform::midi_out_device(0);
-    ASSERT_TRUE(recorded_synth->open());
-
-    // What the play sounds like: a synthesizer of its own, pulled from its first block.
-    platform::MidiSynthDevice played;
-    ASSERT_TRUE(played.open());
-    for (uint32_t m : chord) played.short_msg(m);
-    std::vector<float> heard(static_cast<size_t>(kFrames) * 2);
-    played.render_float(heard.data(), kFrames);
+    platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+    ASSERT_NE(recorded_synth, nullptr);
+    const std::vector<float> heard = chord_as_played(kFrames);
 
     // The same chord through the loopback, held as an export holds it.
     std::vector<unsigned char> bytes(static_cast<size_t>(kFrames) * 4);
@@ -72,12 +88,11 @@ TEST(SynthLoopbackLevel, TheLoopbackRecordsTheChordAsLoudAsTheSynthesizerPlaysIt
         loopback.hold(true);
         loopback.add_buffer(&buffer);
         loopback.start();
-        for (uint32_t m : chord) recorded_synth->short_msg(m);
+        for (uint32_t m : kLoudChord) recorded_synth->short_msg(m);
         ASSERT_EQ(loopback.render_frames(kFrames), kFrames);
         loopback.reset();
     }
     recorded_synth->close();
-    played.close();
 
     ASSERT_EQ(buffer.recorded.load(), bytes.size());
     float loudest = 0;
@@ -102,18 +117,9 @@ TEST(SynthLoopbackBacklog, HeldItTakesASecondBeyondItsBuffersAndHandsItOnInOrder
     constexpr int32_t kBacklogFrames = 44100 * SynthLoopbackInput::kBacklogSeconds, kPiece = 441;
     constexpr int32_t kAhead = 2 * kFirstBytes / 4 + kBacklogFrames;  // before any buffer comes back
     constexpr int32_t kFrames = kAhead + kLaterBytes / 4;
-    const uint32_t chord[] = {0x7F3C90, 0x7F4090, 0x7F4390, 0x7F3090};
-    platform::MidiDeviceList devices;
-    devices.outputs.push_back(std::make_unique<platform::MidiSynthDevice>());
-    platform::set_midi_devices(std::move(devices));
-    platform::MidiOutDevice* recorded_synth = platform::midi_out_device(0);
-    ASSERT_TRUE(recorded_synth->open());
-
-    platform::MidiSynthDevice played;
-    ASSERT_TRUE(played.open());
-    for (uint32_t m : chord) played.short_msg(m);
-    std::vector<float> heard(static_cast<size_t>(kFrames) * 2);
-    played.render_float(heard.data(), kFrames);
+    platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+    ASSERT_NE(recorded_synth, nullptr);
+    const std::vector<float> heard = chord_as_played(kFrames);
     std::vector<int16_t> expected(heard.size());
     synth_samples_to_16(heard.data(), expected.data(), heard.size());
 
@@ -138,7 +144,7 @@ TEST(SynthLoopbackBacklog, HeldItTakesASecondBeyondItsBuffersAndHandsItOnInOrder
         queue(loopback, kFirstBytes);
         queue(loopback, kFirstBytes);
         loopback.start();
-        for (uint32_t m : chord) recorded_synth->short_msg(m);
+        for (uint32_t m : kLoudChord) recorded_synth->short_msg(m);
         EXPECT_EQ(loopback.room_frames(), kAhead) << "the buffers queued and a second beyond them";
         ASSERT_TRUE(render(loopback, kAhead));
         EXPECT_EQ(loopback.room_frames(), 0);
@@ -156,7 +162,6 @@ TEST(SynthLoopbackBacklog, HeldItTakesASecondBeyondItsBuffersAndHandsItOnInOrder
         loopback.reset();
     }
     recorded_synth->close();
-    played.close();
 
     std::vector<int16_t> recorded;
     for (size_t b = 0; b < bytes.size(); b++) {
