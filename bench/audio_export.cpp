@@ -17,6 +17,7 @@
 // or waits for the worker that writes the file.
 // The phases of the last export (`phase_*_s`) and the processor time of the thread that drives it
 // (`drive_cpu_s`, `start_cpu_s` up to the start of the play) show where its fixed costs go.
+// BRINDLECOT_BENCH_KEEP keeps the WAV files written (KeptExports.h), "export-<measures>.wav".
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -34,6 +35,7 @@
 #include "score/ScoreBuilder.h"
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
+#include "KeptExports.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "audio/CAudioFile.h"
@@ -235,6 +237,7 @@ void BM_ExportToWav(benchmark::State& state)
         export_cpu_s = cpu_seconds(RUSAGE_SELF) - cpu_before;
         state.SetIterationTime(export_s);
         exported_s = wav_seconds(wav);
+        keep_export(wav, "export-" + std::to_string(measures) + ".wav");
 
         // The peer: the same score as a MIDI file (a track a staff), rendered by the synthesizer.
         const char* why = nullptr;
