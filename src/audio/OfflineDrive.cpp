@@ -95,6 +95,7 @@ bool OfflineDrive::settle(int32_t wall_limit_ms)
     if (!active) return true;
     using wall = std::chrono::steady_clock;
     const auto from = wall::now();
+    loopback->catch_up();  // the frames rendered lazily
     if (loopback->backlog_bytes() == 0) return true;
     const bool taken = loopback->wait_backlog_taken(from + std::chrono::milliseconds(wall_limit_ms));
     waits++;

@@ -58,6 +58,8 @@ void SynthLoopbackInput::start()
     // The recording starts on a block of the synthesizer: the same play records the same frames.
     if (platform::MidiSynthDevice* synth = built_in_synth()) synth->align_tap();
     rendered.store(0);
+    renders.store(0);
+    owed = 0;
     clear_backlog();
     running.store(true, std::memory_order_release);
     pace_changed.ring();
@@ -73,6 +75,7 @@ void SynthLoopbackInput::reset()
         tapped = false;
     }
     pending.clear();
+    owed = 0;
     clear_backlog();
     queue.flush();
 }
@@ -81,14 +84,39 @@ void SynthLoopbackInput::hold(bool on)
 {
     // Held, the loopback records a take of the synthesizer (MidiSynth.h): a play from silence
     // and from the state of a synthesizer just made, whatever was played before.
-    if (held.exchange(on, std::memory_order_acq_rel) != on)
-        if (platform::MidiSynthDevice* synth = built_in_synth()) {
-            if (on)
-                synth->start_take();
-            else
-                synth->end_take();
+    platform::MidiSynthDevice* synth = built_in_synth();
+    if (on && !held.exchange(true, std::memory_order_acq_rel)) {
+        if (synth) {
+            synth->start_take();
+            synth->set_before_message(&SynthLoopbackInput::on_message, this);
         }
+    } else if (!on && held.load(std::memory_order_acquire)) {
+        catch_up();  // into the take, before it ends
+        held.store(false, std::memory_order_release);
+        if (synth) {
+            synth->set_before_message(nullptr, nullptr);
+            synth->end_take();
+        }
+    }
     pace_changed.ring();
+}
+
+void SynthLoopbackInput::on_message(void* self)
+{
+    static_cast<SynthLoopbackInput*>(self)->catch_up();
+}
+
+void SynthLoopbackInput::catch_up()
+{
+    std::lock_guard<std::mutex> g(render_lock);
+    render_owed();
+}
+
+void SynthLoopbackInput::render_owed()
+{
+    const int32_t frames = owed;
+    owed = 0;
+    if (frames > 0) synthesize(frames);
 }
 
 bool SynthLoopbackInput::wait_for_room(int64_t frames, Doorbell::Clock::time_point until)
@@ -106,6 +134,7 @@ bool SynthLoopbackInput::wait_backlog_taken(Doorbell::Clock::time_point until)
         const uint64_t seen = queue.added.rings();
         {
             std::lock_guard<std::mutex> g(render_lock);
+            render_owed();
             take_backlog();
             if (backlog_locked() == 0) return true;
         }
@@ -116,7 +145,7 @@ bool SynthLoopbackInput::wait_backlog_taken(Doorbell::Clock::time_point until)
 int64_t SynthLoopbackInput::backlog_bytes() const
 {
     std::lock_guard<std::mutex> g(render_lock);
-    return backlog_locked();
+    return backlog_locked() + int64_t{owed} * up / down * pcm_frame_size(format);
 }
 
 void SynthLoopbackInput::clear_backlog()
@@ -132,7 +161,7 @@ int64_t SynthLoopbackInput::room_frames() const
     std::lock_guard<std::mutex> g(render_lock);
     const int64_t backlog_room = held.load(std::memory_order_acquire) ? backlog_limit - backlog_locked() : 0;
     const int64_t out_frames = (queue.room() + backlog_room) / pcm_frame_size(format);
-    return out_frames * down / up - static_cast<int64_t>(pending.size() / 2);
+    return out_frames * down / up - static_cast<int64_t>(pending.size() / 2) - owed;
 }
 
 void SynthLoopbackInput::deliver(const unsigned char* bytes, int32_t count)
@@ -162,12 +191,25 @@ void SynthLoopbackInput::take_backlog()
 int32_t SynthLoopbackInput::render_frames(int32_t frames)
 {
     std::lock_guard<std::mutex> g(render_lock);
-    return render_locked(frames);
+    if (!held.load(std::memory_order_acquire)) return render_locked(frames);
+    if (!running.load(std::memory_order_acquire) || frames <= 0) return 0;
+    owed += frames;
+    rendered.fetch_add(frames, std::memory_order_acq_rel);
+    if (owed >= kLazyFrames) render_owed();
+    return frames;
 }
 
 int32_t SynthLoopbackInput::render_locked(int32_t frames)
 {
     if (!running.load(std::memory_order_acquire) || frames <= 0) return 0;
+    synthesize(frames);
+    rendered.fetch_add(frames, std::memory_order_acq_rel);
+    return frames;
+}
+
+void SynthLoopbackInput::synthesize(int32_t frames)
+{
+    renders.fetch_add(1, std::memory_order_acq_rel);
     const size_t at = pending.size();
     pending.resize(at + static_cast<size_t>(frames) * 2);
     if (platform::MidiSynthDevice* synth = built_in_synth()) {
@@ -177,11 +219,10 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
     } else {
         std::fill(pending.begin() + static_cast<long>(at), pending.end(), int16_t(0));
     }
-    rendered.fetch_add(frames, std::memory_order_acq_rel);
     // Whole groups only, so that down-sampling keeps every fourth (or second) frame of the
     // whole recording, not of each call.
     const int32_t whole = static_cast<int32_t>(pending.size() / 2) / down * down;
-    if (whole == 0) return frames;
+    if (whole == 0) return;
     const PcmFormat synth_format{static_cast<uint32_t>(kSynthRate), 2, 16};
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pending.data());
     if (format.rate == synth_format.rate && format.channels == 2 && format.bits == 16) {
@@ -192,7 +233,6 @@ int32_t SynthLoopbackInput::render_locked(int32_t frames)
         deliver(converted.data(), out * pcm_frame_size(format));
     }
     pending.erase(pending.begin(), pending.begin() + whole * 2);
-    return frames;
 }
 
 void SynthLoopbackInput::run()

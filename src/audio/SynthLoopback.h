@@ -13,7 +13,12 @@
 //   recording does not depend on how fast the machine is; the backlog goes into the buffers
 //   as they are queued, in order, so that the drive renders on while the worker that takes
 //   the buffers waits for a processor. What it records is a take of the synthesizer, made
-//   afresh for the drive, so that two drives of one play record the same samples.
+//   afresh for the drive, so that two drives of one play record the same samples. The drive's
+//   frames are rendered lazily, in runs of up to `kLazyFrames`: the synthesizer renders them
+//   before it takes its next message (MidiSynth.h, `set_before_message`), when the run is
+//   long enough, or when the drive settles; so a message sounds at the frame it would have had
+//   with every run rendered at once, and the synthesizer renders many blocks a call instead of
+//   one for each millisecond of music.
 // The synthesizer is output device 0 of the MIDI layer (platform/MidiDevices.h); when that is
 // not the built-in synthesizer the loopback records silence.
 
@@ -43,7 +48,14 @@ public:
     void hold(bool held);
     // Renders `frames` frames of the synthesizer (at its own rate) into the queued buffers;
     // the frames rendered (0 before `start`). Any thread, one at a time with the live pace.
+    // Held, the frames may be rendered later (see above); they count as rendered at once.
     int32_t render_frames(int32_t frames);
+    // Renders the frames that a held loopback owes: called before the recording stops (the
+    // drive's `settle` calls it through `wait_backlog_taken`).
+    void catch_up();
+    static constexpr int32_t kLazyFrames = 2048;
+    // Renders of the synthesizer since `start`: how many calls the frames took.
+    int64_t synthesizer_renders() const { return renders.load(std::memory_order_acquire); }
     // Synthesizer frames that the queued buffers (and, held, the backlog) can take now (none
     // before `start`).
     int64_t room_frames() const;
@@ -54,7 +66,8 @@ public:
     // so that a recording stopped next keeps every frame rendered; false when `until` came
     // first. The drive's thread.
     bool wait_backlog_taken(Doorbell::Clock::time_point until);
-    // Bytes rendered, in the recording's format, that no queued buffer has taken yet.
+    // Bytes rendered, in the recording's format, that no queued buffer has taken yet (the
+    // frames owed included).
     int64_t backlog_bytes() const;
     static constexpr int32_t kBacklogSeconds = 1;
     // Synthesizer frames rendered since `start`.
@@ -63,6 +76,9 @@ public:
 private:
     void run();
     int32_t render_locked(int32_t frames);
+    void synthesize(int32_t frames);  // renders and delivers `frames` frames, under lock
+    void render_owed();  // under lock
+    static void on_message(void* self);  // the synthesizer's hook while held
     // Hands bytes of the recording's format to the queued buffers, the backlog first (into a
     // buffer queued since it grew); held, what finds no buffer waits in the backlog, else it
     // is lost (as on a card). Under lock.
@@ -82,11 +98,13 @@ private:
     size_t backlog_from = 0;
     const int64_t backlog_limit;  // bytes: kBacklogSeconds of the recording's format
     int32_t left = 0, right = 0;  // the conversion's carry
+    int32_t owed = 0;  // frames the drive asked for that are not rendered yet (held only)
     bool tapped = false;
     std::atomic<bool> running{false};
     std::atomic<bool> held{false};
     std::atomic<bool> quitting{false};
     std::atomic<int64_t> rendered{0};
+    std::atomic<int64_t> renders{0};
     Doorbell pace_changed;  // rung by start, reset, hold and the end
     std::thread worker;
 };

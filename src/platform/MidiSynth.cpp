@@ -251,6 +251,19 @@ void MidiSynthDevice::detach_tap()
     if (taps > 0 && --taps == 0 && !driver_name.empty() && synth && !driver) start_live_driver();
 }
 
+void MidiSynthDevice::set_before_message(BeforeMessage h, void* client)
+{
+    std::lock_guard<std::mutex> g(hook_lock);
+    hook = h;
+    hook_client = client;
+}
+
+void MidiSynthDevice::before_message()
+{
+    std::lock_guard<std::mutex> g(hook_lock);
+    if (hook) hook(hook_client);
+}
+
 void MidiSynthDevice::render_float(float* out, int frames)
 {
     std::lock_guard<std::mutex> g(lock);
@@ -305,6 +318,7 @@ void MidiSynthDevice::render_to_now()
 int MidiSynthDevice::short_msg(uint32_t msg)
 {
     if (renderer) render_to_now();
+    before_message();
     std::lock_guard<std::mutex> g(lock);
     int status = msg & 0xFF, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
     if (message_log) {
@@ -336,6 +350,7 @@ int MidiSynthDevice::short_msg(uint32_t msg)
 
 int MidiSynthDevice::long_msg(const unsigned char* data, int len)
 {
+    before_message();
     std::lock_guard<std::mutex> g(lock);
     if (!heard() || len < 2 || data[0] != 0xF0) return 0;
     // FluidSynth takes the message without its F0 and F7 bytes.
@@ -346,6 +361,7 @@ int MidiSynthDevice::long_msg(const unsigned char* data, int len)
 
 void MidiSynthDevice::reset()
 {
+    before_message();
     std::lock_guard<std::mutex> g(lock);
     if (message_log) {
         std::fprintf(message_log, "%ld %d 0 0\n", (long)midi_clock()->now_ms(), kSystemReset);

@@ -82,6 +82,12 @@ public:
     void start_take();
     void end_take();
     static constexpr int kTapRate = 44100;
+    // Called before each message (short, long or a reset) reaches the synthesizer, on the thread
+    // that sends it, before the synthesizer is locked: a loopback that pulls lazily pulls what
+    // it owes first, so that the message sounds at the frame it would have had if every pull
+    // had been made at once. One hook at a time; null removes it, once a call under way ended.
+    using BeforeMessage = void (*)(void* client);
+    void set_before_message(BeforeMessage hook, void* client);
 
     // Where the sound goes, in words for the user (UTF-8).
     std::string destination() const;
@@ -100,6 +106,7 @@ private:
         _fluid_synth_t* synth = nullptr;
     };
     void render_to_now();
+    void before_message();  // calls the hook, if any
     void start_live_driver();  // under lock
     void drop_take();  // under lock
     static Fluid make_fluid();  // as every take starts; none when it cannot be made
@@ -135,6 +142,9 @@ private:
     int64_t tap_frames = 0;  // frames pulled since the synthesizer was made or its driver let go (under lock)
     std::vector<float> tap_samples;  // under lock
     std::FILE* message_log = nullptr;  // under lock
+    std::mutex hook_lock;  // the hook and its client; held while the hook runs
+    BeforeMessage hook = nullptr;
+    void* hook_client = nullptr;
 };
 
 }  // namespace platform

@@ -176,4 +176,80 @@ TEST(SynthLoopbackBacklog, HeldItTakesASecondBeyondItsBuffersAndHandsItOnInOrder
     EXPECT_EQ(differ, 0) << "samples not where the play has them, of " << expected.size();
 }
 
+// Held by a drive, which asks for the frames of each millisecond of music in turn and sends
+// the play's messages between them, the loopback renders the synthesizer in runs: before a
+// message, when a run is long, and when the drive settles. The recording is the one that
+// rendering every millisecond at once gives, frame for frame, whenever the messages come; the
+// synthesizer is called far fewer times than once a millisecond.
+TEST(SynthLoopbackRuns, HeldItRendersInRunsAndEachMessageSoundsAtItsFrame)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    constexpr int32_t kMs = 1000, kRate = SynthLoopbackInput::kSynthRate;
+    const auto frames_of = [](int32_t ms) { return (ms + 1) * kRate / 1000 - ms * kRate / 1000; };
+    struct Case {
+        const char* what;
+        std::vector<int32_t> at_ms;  // a message of the chord at each, in turn; then the notes end
+    };
+    const Case cases[] = {
+        {"the chord at the start", {0, 0, 0, 0}},
+        {"its notes a millisecond apart", {1, 2, 3, 4}},
+        {"within one block of the synthesizer, then late", {10, 11, 12, 700}},
+        {"in the middle of a long run", {100, 400, 401, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The messages of the millisecond, the chord's notes struck then let go in the same order.
+        const auto send = [&](platform::MidiOutDevice& to, int32_t ms) {
+            for (size_t i = 0; i < c.at_ms.size(); i++)
+                if (c.at_ms[i] == ms) to.short_msg(kLoudChord[i % std::size(kLoudChord)]);
+            for (size_t i = 0; i < c.at_ms.size(); i++)
+                if (c.at_ms[i] + 300 == ms) to.short_msg(kLoudChord[i % std::size(kLoudChord)] & 0xFFFF);
+        };
+        // Every millisecond rendered at once, on a synthesizer of its own.
+        std::vector<int16_t> expected;
+        {
+            platform::MidiSynthDevice played;
+            ASSERT_TRUE(played.open());
+            for (int32_t ms = 0; ms < kMs; ms++) {
+                send(played, ms);
+                std::vector<float> heard(static_cast<size_t>(frames_of(ms)) * 2);
+                played.render_float(heard.data(), frames_of(ms));
+                const size_t at = expected.size();
+                expected.resize(at + heard.size());
+                synth_samples_to_16(heard.data(), expected.data() + at, heard.size());
+            }
+            played.close();
+        }
+        platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+        ASSERT_NE(recorded_synth, nullptr);
+        std::vector<unsigned char> bytes(expected.size() * 2);
+        WaveHeader buffer;
+        buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+        int64_t renders = 0;
+        {
+            SynthLoopbackInput loopback({44100, 2, 16});
+            loopback.hold(true);
+            loopback.add_buffer(&buffer);
+            loopback.start();
+            for (int32_t ms = 0; ms < kMs; ms++) {
+                send(*recorded_synth, ms);
+                ASSERT_EQ(loopback.render_frames(frames_of(ms)), frames_of(ms));
+            }
+            EXPECT_EQ(loopback.frames_rendered(), kRate * kMs / 1000) << "every frame asked for counts at once";
+            EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now())) << "the drive settles";
+            renders = loopback.synthesizer_renders();
+            loopback.reset();
+            loopback.hold(false);
+        }
+        recorded_synth->close();
+        ASSERT_EQ(buffer.recorded.load(), bytes.size());
+        int differ = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            differ += static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)) != expected[i];
+        EXPECT_EQ(differ, 0) << "samples not where rendering every millisecond puts them, of " << expected.size();
+        const int64_t runs = kRate * kMs / 1000 / SynthLoopbackInput::kLazyFrames + 1;
+        EXPECT_LE(renders, runs + static_cast<int64_t>(2 * c.at_ms.size())) << "a render a run and one a message";
+    }
+}
+
 }  // namespace
