@@ -71,21 +71,36 @@ void apply_gains(unsigned char* buffer, int32_t bytes, const PcmFormat& f, int32
     }
 }
 
+namespace {
+
+int32_t sample_16(const unsigned char* p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+// The largest magnitude among samples `first`, `first` + `step`, ... of a buffer of `samples`
+// samples (8-bit ones scaled to the 16-bit range), held to 32,767.
+int32_t channel_peak(const unsigned char* buffer, int32_t samples, int32_t first, int32_t step, bool sixteen)
+{
+    int32_t peak = 0;
+    if (sixteen) {
+        for (int32_t i = first; i < samples; i += step)
+            peak = std::max(peak, std::abs(sample_16(buffer + 2 * static_cast<size_t>(i))));
+    } else {
+        for (int32_t i = first; i < samples; i += step) peak = std::max(peak, std::abs((buffer[i] - 128) * 256));
+    }
+    return std::min(peak, 32767);
+}
+
+}  // namespace
+
 void measure_peaks(const unsigned char* buffer, int32_t bytes, const PcmFormat& f, int32_t* left, int32_t* right)
 {
-    *left = *right = 0;
-    const int32_t sample_bytes = f.bits == 16 ? 2 : 1;
-    const int32_t samples = bytes / sample_bytes;
-    for (int32_t i = 0; i < samples; i++) {
-        const unsigned char* p = buffer + static_cast<size_t>(i) * sample_bytes;
-        int32_t s = f.bits == 16 ? static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))) : (p[0] - 128) * 256;
-        s = std::min(std::abs(s), 32767);
-        if (f.channels == 2 && i % 2)
-            *right = std::max(*right, s);
-        else
-            *left = std::max(*left, s);
-    }
-    if (f.channels == 1) *right = *left;
+    const bool sixteen = f.bits == 16;
+    const int32_t samples = bytes / (sixteen ? 2 : 1);
+    const int32_t step = f.channels == 2 ? 2 : 1;
+    *left = channel_peak(buffer, samples, 0, step, sixteen);
+    *right = step == 2 ? channel_peak(buffer, samples, 1, step, sixteen) : *left;
 }
 
 short meter_value(int32_t peak)

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,8 +24,23 @@ constexpr auto kLiveStep = std::chrono::milliseconds(2);
 
 void synth_samples_to_16(const float* in, int16_t* out, size_t count)
 {
-    for (size_t i = 0; i < count; i++)
-        out[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: the same scaling, holding and rounding (to the nearest, ties to even, as
+    // lrint rounds in the default mode), a sample that is not a number taken as silence.
+    const __m128 scale = _mm_set1_ps(32768.0f), low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    const auto scaled = [&](const float* p) {
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, scale), low), high);
+        return _mm_cvtps_epi32(_mm_and_ps(held, _mm_cmpord_ps(v, v)));
+    };
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(scaled(in + i), scaled(in + i + 4)));
+#endif
+    for (; i < count; i++)
+        out[i] = std::isnan(in[i])
+            ? int16_t(0)
+            : static_cast<int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f)));
 }
 
 SynthLoopbackInput::SynthLoopbackInput(const PcmFormat& f)

@@ -29,7 +29,8 @@
 
 // The loopback's input stage: the synthesizer's samples (full scale 1.0) as 16-bit samples,
 // rounded, at the level they are played at (the synthesizer's own gain, platform/MidiSynth.h,
-// is the one setting for live play and the loopback alike) and held to the 16-bit range.
+// is the one setting for live play and the loopback alike) and held to the 16-bit range; a
+// sample that is not a number is silence.
 void synth_samples_to_16(const float* in, int16_t* out, size_t count);
 
 class SynthLoopbackInput : public WaveInDevice {

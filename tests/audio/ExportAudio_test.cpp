@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(ExportAudio, WavExtensionIsAddedUnlessTheNameHasIt)
@@ -72,6 +74,39 @@ TEST(ExportAudio, TheCallbackScalesMeasuresAndWritesOnce)
     EXPECT_EQ(u[0], 128);
     EXPECT_EQ(mono.peak_left.load(), 32767);  // -32768 held to the meters' range
     EXPECT_EQ(mono.peak_right.load(), mono.peak_left.load());
+}
+
+// The meters' peaks of a block: the largest magnitude on each channel (left the even samples of
+// a stereo block), 8-bit samples scaled to the 16-bit range, -32,768 held to 32,767; a mono
+// block's peak on both.
+TEST(ExportAudio, ThePeaksAreEachChannelsLargestMagnitude)
+{
+    struct Case {
+        const char* what;
+        PcmFormat format;
+        std::vector<int32_t> samples;
+        int32_t left, right;
+    };
+    const Case cases[] = {
+        {"16-bit stereo", {44100, 2, 16}, {100, -200, -32768, 5, 7}, 32767, 200},
+        {"16-bit stereo, the right louder", {44100, 2, 16}, {-3, 4, 2, -32767}, 3, 32767},
+        {"16-bit mono", {22050, 1, 16}, {-300, 250}, 300, 300},
+        {"8-bit stereo", {11025, 2, 8}, {0, 255, 130}, 32767, 32512},
+        {"8-bit mono", {11025, 1, 8}, {120, 128}, 2048, 2048},
+        {"silence", {44100, 2, 16}, {0, 0, 0, 0}, 0, 0},
+        {"an empty block", {44100, 2, 16}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes;
+        for (int32_t v : c.samples) {
+            bytes.push_back(static_cast<unsigned char>(v & 0xFF));
+            if (c.format.bits == 16) bytes.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+        }
+        int32_t left = -1, right = -1;
+        measure_peaks(bytes.data(), static_cast<int32_t>(bytes.size()), c.format, &left, &right);
+        EXPECT_EQ(left, c.left) << c.what;
+        EXPECT_EQ(right, c.right) << c.what;
+    }
 }
 
 TEST(ExportAudio, FileFormatFromThePopups)

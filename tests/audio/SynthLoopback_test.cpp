@@ -60,12 +60,22 @@ TEST(SynthLoopbackLevel, TheSynthesizersSamplesAreRecordedAtThePlaysLevel)
         {"the smallest step", 1.0f / 32768.0f, 1},
         {"beyond full scale: held, not wrapped", 1.5f, 32767},
         {"beyond negative full scale", -2.0f, -32768},
+        {"halfway between two steps: to the even one", 2.5f / 32768.0f, 2},
+        {"and below zero", -3.5f / 32768.0f, -4},
+        {"not a number: silence", std::nanf(""), 0},
+        {"an infinite sample: held", -INFINITY, -32768},
     };
     std::vector<float> played;
     for (const Case& c : cases) played.push_back(c.played);
-    std::vector<int16_t> recorded(played.size());
-    synth_samples_to_16(played.data(), recorded.data(), played.size());
-    for (size_t i = 0; i < std::size(cases); i++) EXPECT_EQ(recorded[i], cases[i].recorded) << cases[i].what;
+    // Each case at every place of a block, whether converted in a group or alone.
+    for (size_t shift = 0; shift < 8; shift++) {
+        std::vector<float> in(shift, 0.0f);
+        in.insert(in.end(), played.begin(), played.end());
+        std::vector<int16_t> recorded(in.size());
+        synth_samples_to_16(in.data(), recorded.data(), in.size());
+        for (size_t i = 0; i < std::size(cases); i++)
+            EXPECT_EQ(recorded[shift + i], cases[i].recorded) << cases[i].what << ", after " << shift;
+    }
 }
 
 // A chord struck on the built-in synthesizer and recorded through its loopback gives the samples
