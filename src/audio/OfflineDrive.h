@@ -3,8 +3,10 @@
 // clock (the MIDI clock, the timer's tasks that the scheduler and the players run on, and the
 // play manager's pump) is driven by the audio frames rendered instead of the wall clock, the
 // way an offline renderer works. Each millisecond of music: the MIDI clock moves to it, the
-// timer's tasks run once, the pump turns every 20 ms, and the synthesizer renders that
-// millisecond's frames into the loopback. So an export takes as long as rendering takes, not
+// timer's tasks run once, the pump turns every 20 ms, and that millisecond's frames are asked
+// of the loopback, which renders them in runs (before the synthesizer's next message, or a run
+// of 2,048 frames at most), each message at the frame where rendering every millisecond at
+// once would put it. So an export takes as long as rendering takes, not
 // as long as the music, and the file holds the events at the sample positions a real-time
 // play gives them (to within the millisecond the tasks run at). The loopback records a take of
 // the synthesizer meanwhile (a synthesizer made afresh for the drive, SynthLoopback.h), so that
@@ -14,8 +16,8 @@
 // (the timer's own thread is stopped). The loopback's buffers come back through the audio
 // worker; when none has room, and the loopback's backlog is full too, the drive waits until
 // the worker queues one back (it is woken, it does not look again and again), so nothing is
-// lost however fast it runs. Before the recording stops, `settle` waits for the backlog to be
-// taken.
+// lost however fast it runs. Before the recording stops, `settle` renders the run under way
+// and waits for the backlog to be taken.
 
 #include <climits>
 #include <cstdint>
