@@ -230,4 +230,44 @@ TEST_F(SelectionTool, DraggingTheBlockByItsFirstCellCopiesItWhereReleased)
     EXPECT_TRUE(items<CNote>(4, 1).empty());
 }
 
+TEST_F(SelectionTool, OnlyAScoreEditorTakesTheDroppedBlock)
+{
+    // The play-along view shows and edits the score too, but a block dropped on it is not taken:
+    // nothing is copied, no count is asked for, and the block stays selected. Each case drops
+    // the block on an empty measure of the second staff.
+    static short asked = 0;
+    ask_copy_count = [] {
+        asked++;
+        return (short)1;
+    };
+    struct Case {
+        const char* what;
+        short view_type;
+        short flags;
+        short column;  // where it is released, on staff 2
+        bool copied;
+        short asked;
+    } cases[] = {
+        {"the score editor, plain", 1, 0, 2, true, 0},
+        {"the score editor, Ctrl", 1, EvfCtrl, 3, true, 1},
+        {"the play-along view, plain", 8, 0, 4, false, 0},
+        {"the play-along view, Ctrl", 8, EvfCtrl, 4, false, 0},
+    };
+    score->note(1, 1, 14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->typ = c.view_type;
+        asked = 0;
+        click(1, 1, 40, 3);
+        ASSERT_TRUE(selection() == (SelectionBlock{1, 1, 1, 1}));
+        const platform::Point from = panel_point(1, 1, 40, 3), to = panel_point(c.column, 2, 40, 3);
+        press(1, 1, 40, 3, c.flags).move_px(to.x - from.x, to.y - from.y).release();
+        EXPECT_EQ(items<CNote>(c.column, 2).size(), c.copied ? 1u : 0u);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(selection().empty(), c.copied) << "a copy clears the selection, else it stays";
+        EXPECT_EQ(inverted().empty(), c.copied) << "as shown";
+        editor->typ = 1;
+    }
+}
+
 }  // namespace
