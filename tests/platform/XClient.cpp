@@ -57,13 +57,15 @@ bool pointer_at(const std::string& display, int x, int y, const std::string& act
     return std::system(command.c_str()) == 0;
 }
 
-bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps)
+bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps, const std::string& held)
 {
-    std::string actions = "mousedown 1";
+    std::string actions = held.empty() ? "mousedown 1" : "keydown " + held + " mousedown 1";
     for (int i = 1; i <= steps; i++)
         actions += " mousemove " + std::to_string(x0 + (x1 - x0) * i / steps) + " " +
             std::to_string(y0 + (y1 - y0) * i / steps);
-    return pointer_at(display, x0, y0, actions + " mouseup 1");
+    actions += " mouseup 1";
+    if (!held.empty()) actions += " keyup " + held;
+    return pointer_at(display, x0, y0, actions);
 }
 
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps)

@@ -38,8 +38,10 @@ bool pointer_click_at(const std::string& display, int x, int y);
 bool pointer_at(const std::string& display, int x, int y, const std::string& actions);
 // A drag with the left button through the X server's test extension: pressed at (x0, y0) of the
 // screen, moved with the button held in `steps` even steps to (x1, y1), released there. None of
-// the moves waits to be seen, so the pointer may rest on either end before.
-bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps = 2);
+// the moves waits to be seen, so the pointer may rest on either end before. A key named by
+// xdotool in `held` ("ctrl", "shift") is held down from before the press to after the release.
+bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, int steps = 2,
+                  const std::string& held = "");
 
 #include <memory>
 
