@@ -25,7 +25,9 @@
 namespace {
 
 constexpr short kCopyCountDialog = 134;  // "Copier les mesures": OK, Annuler, the number
-constexpr short kScoreEditorType = 1;  // views that take a dropped block
+// The score editor: the one kind of view that takes a dropped block. The play-along view shows
+// and edits the score too, but a block dropped on it ends the drag without a change.
+constexpr short kScoreEditorType = 1;
 
 // The staff bands of the measures of the page shown, in walk order.
 std::vector<SelectionCell> shown_cells(const Editeur* v)
