@@ -6,6 +6,7 @@
 // its staff and played, which the built-in synthesizer's log hears. The screenshots are written
 // for a person to look at.
 #include "platform/TempFolder.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
 constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing

@@ -7,6 +7,7 @@
 // measure, with a program change for every accompaniment channel, and rendered offline as a WAV
 // file whose accompaniment sox hears. The screenshots are written for a person to look at.
 #include "platform/TempFolder.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;

@@ -4,6 +4,7 @@
 // another composition is taken from "Mes compositions", and goes when a score of the program's
 // library is taken. The screenshots are written for a person to look at.
 #include "PlayAlongStart.h"
+#include "support/TestPaths.h"
 #include "ShellFixture.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/XKeys.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr uint32_t kWhite = 0xFFFFFF;  // the page
 constexpr uint32_t kGridCell = 0x0000FF;  // the assistant's current chord cell

@@ -3,6 +3,7 @@
 // library score's own file ("Quand les saints": a quarter rest, then three notes) and from the
 // staff and bar lines found on the screen. The screenshots are written for a person to look at.
 #include "XWindows.h"
+#include "support/TestPaths.h"
 #include "framework/XKeys.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 // Places in the score's units (its file): the first measure starts at 42 and ends at 254, the
 // second ends at 320, the third at 486; the rest of the first measure stands at 54 in it, its

@@ -3,6 +3,7 @@
 // (handed over by a second start), which shows as it does in a program that never copied. The
 // screenshots are written for a person to look at.
 #include "framework/XKeys.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 // The score's page on the screen: below the menu bar and the editor's tool strip, left of the
 // palettes.
 constexpr int kPageLeft = 0, kPageTop = 90, kPageRight = 700, kPageBottom = 740;

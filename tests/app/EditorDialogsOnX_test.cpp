@@ -12,6 +12,7 @@
 // note-sequence symbol: the shipped palettes hold neither). A MIDI file imported asks for its
 // soloists in a dialog of its own, once the open score has closed.
 #include "DialogButtons.h"
+#include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "midi/SmfBuilder.h"
 #include "platform/TempFolder.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 // The three panels over the middle of the screen, where the dialogs open.
 constexpr PanelPlaces kOverTheMiddle{200, 300, 420, 300, 200, 450};
@@ -274,14 +275,14 @@ void write_text(const std::string& path, const std::string& text)
 // compiled by the program's tool compiler; whether it wrote them.
 bool add_own_palette(const TempFolder& home, const std::string& program)
 {
-    const std::string sources = BRINDLECOT_TOOL_SOURCES;
+    const std::string sources = tool_sources_dir();
     std::ifstream palettes(sources + "/palettes.txt", std::ios::binary),
         symbols(sources + "/symbols.txt", std::ios::binary);
     const std::string pal = std::string(std::istreambuf_iterator<char>(palettes), {}) + with_tool_numbers(kOwnPalette);
     const std::string sym = std::string(std::istreambuf_iterator<char>(symbols), {}) + with_tool_numbers(kOwnSymbols);
     write_text(home / "palettes.txt", pal);
     write_text(home / "symbols.txt", sym);
-    const std::string command = std::string("'") + BRINDLECOT_TOOLGEN + "' '" + (home / "palettes.txt") + "' '" +
+    const std::string command = std::string("'") + toolgen_program() + "' '" + (home / "palettes.txt") + "' '" +
         (home / "symbols.txt") + "' '" + program + "/misc'";
     return std::system(command.c_str()) == 0;
 }

@@ -3,6 +3,7 @@
 // program opens the score in its own window. The screenshots before and after are written for
 // a person to look at.
 #include "PlayAlongProgram.h"
+#include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr uint32_t kBlack = 0x000000;
 constexpr int kDrawnScore = 2000;  // black pixels of a drawn score, its staves and notes
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
@@ -62,7 +63,7 @@ TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)
     // A melody of the program's library, copied where a user keeps a file.
     const std::string program_dir = program_folder();
     const std::string score = home / "given.bcc";
-    std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/Bibliothèque d'origine/Au clair de la lune.bcc",
+    std::filesystem::copy_file(std::string(build_data_dir()) + "/Bibliothèque d'origine/Au clair de la lune.bcc",
                                score);
 
     // The program with no score.

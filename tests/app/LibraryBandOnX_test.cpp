@@ -4,6 +4,7 @@
 // melody; a press on measure 3 sounds a melody note of that measure and the accompaniment of
 // its chord. What the built-in synthesizer received is read from its message log.
 #include "PlayAlongProgram.h"
+#include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XClose.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr int32_t kChordBlock = 0x0000FF;
 constexpr int kMelodyChannel = 0, kDrumChannel = 9;  // 0-based, as in the status byte
@@ -41,7 +42,7 @@ constexpr int kEffectsX = 460, kEffectsY = 380, kStartX = 73, kStartY = 46;
 std::vector<std::string> library_scores()
 {
     std::vector<std::string> names;
-    const std::string folder = std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine";
+    const std::string folder = std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine";
     std::error_code error;
     for (const auto& e : std::filesystem::directory_iterator(folder, error))
         if (e.path().extension() == ".bcc") names.push_back(e.path().stem().string());

@@ -2,6 +2,7 @@
 // opened as a user opens them: their eighths are beamed beat by beat and their stems turn as
 // the layout turns them. A picture of one melody is written for a person to look at.
 #include "ShellFixture.h"
+#include "support/TestPaths.h"
 
 #include "platform/Cp1252.h"
 #include "support/ScreenPicture.h"
@@ -169,7 +170,7 @@ TEST_F(LibraryScores, NoShippedScoreUsesTheMiddleLineFClefAndEveryPitchIsAsWritt
 {
     // The sources beside the tests' own data: <repository>/data/library.
     const std::string sources =
-        (std::filesystem::path(BRINDLECOT_TEST_DATA).parent_path().parent_path() / "data" / "library").string();
+        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library").string();
     int scores = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sources + "/origin")) {
         const std::string name = entry.path().stem().string();

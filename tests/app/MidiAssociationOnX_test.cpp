@@ -4,6 +4,7 @@
 // (Ctrl+Q) the list is as it was, byte for byte, the program's entry is gone and the desktop's
 // own tool (xdg-mime) answers the player again.
 #include "XWindows.h"
+#include "support/TestPaths.h"
 #include "framework/XKeys.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
@@ -38,7 +39,7 @@ protected:
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
     }
-    std::string step_png() const override { return std::string(BRINDLECOT_TEST_OUTPUT) + "/midi_association_step.png"; }
+    std::string step_png() const override { return std::string(test_output_dir()) + "/midi_association_step.png"; }
     // What xdg-mime answers for `type` with the test's home as the desktop's folders.
     std::string default_of(const std::string& type) const
     {

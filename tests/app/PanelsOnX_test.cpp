@@ -7,6 +7,7 @@
 // a person to look at. Automatic play of a short piece ends by itself: the button reads Start
 // again and the next click plays again; Start after a touch plays from the touched measure.
 #include "DialogButtons.h"
+#include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr int kPaletteLeft = 690;
 // Where "Options.txt" puts the panels, and their sizes (dialogs 5, 6 and 7).

@@ -4,6 +4,7 @@
 // box unticked, and OK without a change writes the same bytes (had the file not been read, the
 // defaults would be written). The screenshots of both dialogs are written for a person to look at.
 #include "platform/TempFolder.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 #include "XWindows.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 // The dialog (640 x 576) stands in the middle of the 1024 x 768 screen; its client area starts
 // below its title bar.
 constexpr int kClientX = (1024 - 640) / 2 + 1, kClientY = (768 - 576) / 2 + 20;

@@ -6,6 +6,7 @@
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at.
 #include "DialogButtons.h"
+#include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr short kTempo = 240;  // a measure a second
 constexpr int kMeasureMs = 1000;

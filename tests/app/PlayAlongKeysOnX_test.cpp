@@ -4,6 +4,7 @@
 // the transposition down a step, with the volumes panel open); the transposition is kept in
 // "Options.txt" when the program quits. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
+#include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "framework/XKeys.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kColumns = 80;  // several pages on a 1024 x 768 screen
 constexpr int kPaletteLeft = 690;
 // Where "Options.txt" puts the volumes panel (dialog 5, 300 x 150).

@@ -7,6 +7,7 @@
 // synthesizer received is read from its message log; the screenshots of the play indicator are
 // written for a person to look at.
 #include "PlayAlongProgram.h"
+#include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
 #include "app/Parametres.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kColumns = 6;
 constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it

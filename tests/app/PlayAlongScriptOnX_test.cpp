@@ -6,6 +6,7 @@
 // shows the pointer's place masked, the play indicator, which moves with the accompaniment's
 // clock, in the same measure). The screenshots are written for a person to look at.
 #include "framework/CScript.h"
+#include "support/TestPaths.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 // Where "Options.txt" puts the instruments panel; its category pop-up in the panel.
 constexpr int kInstrumentsX = 20, kInstrumentsY = 500;
 constexpr int kCategoryX = kInstrumentsX + 1 + 92 + 75, kCategoryY = kInstrumentsY + 20 + 10 + 8;

@@ -2,6 +2,7 @@
 // touch data; a composition gets its accompaniment from a style and chords dropped on its
 // measures, refused where it cannot be done, and exported as a MIDI file.
 #include "ShellFixture.h"
+#include "support/TestPaths.h"
 
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
@@ -269,12 +270,12 @@ TEST_F(PlayAlongView, AnArrangedCompositionIsExportedAsAMidiFile)
     ASSERT_EQ(v->drop_style(1, swing, {2}, false), 1);
     // The chords written after the style are kept in force.
     EXPECT_EQ(blocks(3, annotation::Chord).size(), 1u);
-    const std::string out = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged_composition.mid";
+    const std::string out = std::string(test_output_dir()) + "/arranged_composition.mid";
     const char* why = nullptr;
     ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
     EXPECT_GT(std::filesystem::file_size(out), 200u);
     // A copy of the composition to open in the program by hand (or on X).
-    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/Mes compositions";
+    const std::string folder = std::string(test_output_dir()) + "/Mes compositions";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(save_to(doc, folder + "/Arrangement.bcc"), 1);
 }
@@ -349,7 +350,7 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
         EXPECT_EQ(doc->piste[c] ? doc->piste[c]->tot : 0, before[(size_t)c - 1]) << c;
 
     // An outside reader finds every accompaniment track ending in the same measure.
-    const std::string out = std::string(BRINDLECOT_TEST_OUTPUT) + "/long_arrangement.mid";
+    const std::string out = std::string(test_output_dir()) + "/long_arrangement.mid";
     const char* why = nullptr;
     ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
     const std::string script = home / "ends.py", listing = out + ".txt";

@@ -6,6 +6,7 @@
 // turned into pictures by pdftoppm, on which the music keeps a margin from the paper's edges;
 // the screenshots and pages are written for a person to look at.
 #include "../layout/DrawingTest.h"
+#include "support/TestPaths.h"
 #include "../layout/EngravingScore.h"
 #include "../score/DocumentFileSupport.h"
 #include "app/XWindows.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 // The screen of the test's X server: the program centres its boxes on it.
 constexpr int kScreenW = 1024, kScreenH = 768;

@@ -3,6 +3,7 @@
 // "Mes variations...", and opened once more at the next start as the last document. The
 // screenshots of the library menu and of the opened score are written for a person to look at.
 #include "platform/TempFolder.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 // The program on `display` with its own settings and a program folder copied from the build's.
 pid_t start_program(const TempFolder& home, const std::string& display, const std::vector<std::string>& args = {},
@@ -35,7 +36,7 @@ pid_t start_program(const TempFolder& home, const std::string& display, const st
 {
     const std::string program_dir = home / "program";
     if (!std::filesystem::exists(program_dir)) {
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(build_data_dir(), program_dir, std::filesystem::copy_options::recursive);
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     }
     return start_program_on_x(home, display, program_dir, args, logo_box);
@@ -229,7 +230,7 @@ TEST_F(ShellOnX, TheProgramFolderIsOnlyRead)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is not available";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "no screenshot program";
     const std::string program_dir = home / "program";
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(build_data_dir(), program_dir, std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     std::filesystem::remove(program_dir + "/misc/LastDoc.txt");
     for (const auto& e : std::filesystem::recursive_directory_iterator(program_dir))

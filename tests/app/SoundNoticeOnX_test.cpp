@@ -2,6 +2,7 @@
 // its menu bar, where it blocks nothing, as the synthesizer says on the standard error where its
 // sound goes. The screenshot is written for a person to look at.
 #include "framework/XKeys.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 class SoundNoticeOnX : public ::testing::Test, protected ProgramOnX {
 protected:

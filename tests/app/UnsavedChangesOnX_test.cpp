@@ -5,6 +5,7 @@
 // user gives. The
 // screenshots are written for a person to look at.
 #include "platform/TempFolder.h"
+#include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
 #include "score/DocumentFileSupport.h"
 #include "score/CMeasure.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 // The longest the program may take to end after the signal, whatever box is open: it ends in
 // well under a second, also on a busy machine, keeping a changed score on the way.
 constexpr auto kEndWithin = std::chrono::seconds(5);

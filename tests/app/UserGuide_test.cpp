@@ -3,6 +3,7 @@
 // resource text, the palettes and their shortcut keys from the palettes' source, and the keys of
 // the score window, the play-along and the lyrics tool are put to the program's own decisions.
 #include "app/PlayAlongKeys.h"
+#include "support/TestPaths.h"
 #include "framework/Event.h"
 #include "tools/ScoreDispatchLyrics.h"
 #include "tools/ScoreDispatchMidiCursor.h"
@@ -25,7 +26,7 @@
 namespace {
 
 // The source tree: the test data folder is tests/data in it.
-const std::string kRoot = std::filesystem::path(BRINDLECOT_TEST_DATA).parent_path().parent_path().string();
+const std::string kRoot = std::filesystem::path(test_data_dir()).parent_path().parent_path().string();
 
 std::string slurp(const std::string& path)
 {

@@ -7,6 +7,7 @@
 // dialog dragged over the effects panel and ended, which leaves the panel in front of the
 // assistant. The screenshots are written for a person to look at.
 #include "DialogButtons.h"
+#include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr int kPaletteLeft = 690;
 constexpr uint32_t kScrollBarFace = 0xE0E0E0;  // the groove of a list's scroll bar

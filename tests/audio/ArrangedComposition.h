@@ -7,6 +7,7 @@
 // classes.
 
 #include "OfflineExport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -40,12 +41,12 @@ protected:
         // A folder of each test's own, and of each run's own: ctest runs tests side by side, and
         // copies of one test may run at once.
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged-" + test->test_suite_name() + "-" + test->name() +
-            "-" + std::to_string(::getpid());
+        folder = std::string(test_output_dir()) + "/arranged-" + test->test_suite_name() + "-" + test->name() + "-" +
+            std::to_string(::getpid());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/MISC");
         std::ofstream(folder + "/MISC/MIDIWIN.PFR") << kSynthOnPort1;
-        std::filesystem::copy(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles", folder + "/MISC/Styles");
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc/Styles", folder + "/MISC/Styles");
         saved_dir = main_dir;
         main_dir = folder.data();
         init_music_classes();

@@ -4,6 +4,7 @@
 // play records, and it keeps the play's level: a dense arrangement and every shipped score stay
 // below full scale.
 #include "ArrangedComposition.h"
+#include "support/TestPaths.h"
 
 #include "score/DocumentFileSupport.h"
 
@@ -52,7 +53,7 @@ TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicA
     const std::string wav = folder + "/arranged.wav";
     const OfflineExportResult r = export_offline(wav, kTempo);
     ASSERT_EQ(r.error, "");
-    std::filesystem::copy_file(wav, std::string(BRINDLECOT_TEST_OUTPUT) + "/arranged_export.wav",
+    std::filesystem::copy_file(wav, std::string(test_output_dir()) + "/arranged_export.wav",
                                std::filesystem::copy_options::overwrite_existing);
 
     // sox reads it; it holds the four measures (8 s), the play's end and the one-second tail,
@@ -270,7 +271,7 @@ TEST_F(ArrangedExport, ADenseArrangementIsExportedAtThePlaysLevelBelowFullScale)
 TEST_F(ArrangedExport, EveryShippedScoreIsExportedBelowFullScale)
 {
     ASSERT_FALSE(run("command -v sox").empty()) << "sox is needed";
-    const std::string library = std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine";
+    const std::string library = std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine";
     std::vector<std::string> scores;
     for (const auto& entry : std::filesystem::directory_iterator(library))
         if (entry.path().extension() == ".bcc") scores.push_back(entry.path().string());

@@ -4,6 +4,7 @@
 // the score is rendered, the dialog closes by itself when the play ends, and the WAV file is
 // checked with sox. Screenshots of the dialog are written for a person to look at.
 #include "ArrangedComposition.h"
+#include "support/TestPaths.h"
 
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 std::string run(const std::string& command)
 {
@@ -303,8 +304,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     // program's file is as loud, not brought to a level of its own (its loudest sample within
     // 3 dB: the play-along's Start raises the soloists by its volume panel's slider; a file
     // normalised to -1 dBFS would stand 10 dB above).
-    Document* d =
-        load_from(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+    Document* d = load_from(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
     ASSERT_NE(d, nullptr);
     doc = d;
     const std::string reference = folder + "/lune_headless.wav";

@@ -3,6 +3,7 @@
 // injected clicks on test devices (OK writes the file and opens the devices with the choice,
 // Cancel opens them with the settings of before). The dialog is written to a PNG.
 #include "audio/AudioSettings.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST_F(AudioSettingsDialog, CancelKeepsEverySettingAndDefaultsGiveTheDialogsDefa
 TEST(AudioSettingsFile, TheDefaultsAreWrittenLineByLine)
 {
     CAudioManager man;
-    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/audio-settings-file";
+    const std::string folder = std::string(test_output_dir()) + "/audio-settings-file";
     std::filesystem::remove_all(folder);
     use_user_folder(folder);
     EXPECT_TRUE(man.save());

@@ -2,6 +2,7 @@
 // export does: sox reads the file; it lasts as long as the music and its tail; the notes sound
 // at their pitches and at their times.
 #include "OfflineExport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
     {
         AppFixture::SetUp();
         // A folder of each test's own: ctest runs them side by side.
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/offline-export-" +
+        folder = std::string(test_output_dir()) + "/offline-export-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/MISC");
@@ -73,7 +74,7 @@ TEST_F(OfflineExport, AMelodySoundsAtItsPitchesAndTimesAndTheFileHoldsItsTail)
     const std::string wav = folder + "/melody.wav";
     const OfflineExportResult r = export_offline(wav, kTempo);
     ASSERT_EQ(r.error, "");
-    std::filesystem::copy_file(wav, std::string(BRINDLECOT_TEST_OUTPUT) + "/offline_export_melody.wav",
+    std::filesystem::copy_file(wav, std::string(test_output_dir()) + "/offline_export_melody.wav",
                                std::filesystem::copy_options::overwrite_existing);
 
     // sox: the format, and the music (two measures, 8 s, and the play's end) with its one-second

@@ -4,6 +4,7 @@
 // clicks in the grid and the style panel, the scale staff and the piano's colours, the piano's
 // keys played through the window, and MIDI-keyboard notes handed to the GUI thread.
 #include "chords/CComposer.h"
+#include "support/TestPaths.h"
 #include "score/ToolsManager.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ void write_file(const std::string& path, const std::string& bytes)
 // A style of `n` variations of four 4/4 bars (the pattern of a shipped style).
 void write_style(const std::string& folder, const std::string& name, int n)
 {
-    fs::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles/Pop.mid", folder + "/" + name + ".mid");
+    fs::copy_file(std::string(build_data_dir()) + "/misc/Styles/Pop.mid", folder + "/" + name + ".mid");
     std::string dat = platform::utf8_to_cp1252(name) + "\r\nEssai\r\n" + std::to_string(n) + "\r\n";
     for (int v = 1; v <= n; v++) dat += "Variation " + std::to_string(v) + "\r\nEssai\r\n4 4 100 4\r\n";
     write_file(folder + "/" + name + ".dat", dat);
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        const fs::path built = fs::path(BRINDLECOT_BUILD_DATA) / "misc";
+        const fs::path built = fs::path(build_data_dir()) / "misc";
         const fs::path misc = fs::path(tree.path()) / "misc";
         fs::create_directories(misc / "Styles");
         fs::create_directories(misc / "Harmony");
@@ -740,7 +741,7 @@ TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitle
         Event paint;
         paint.type = EvPaint;
         s.panel->event_handler(s.panel, &paint);
-        s.panel->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + s.picture);
+        s.panel->get_dc()->write_png(std::string(test_output_dir()) + "/" + s.picture);
         const short w = s.panel->get_width(), h = s.panel->get_height();
         EXPECT_EQ(s.panel->get_pixel(0, 0), kBlack) << s.picture;
         EXPECT_EQ(s.panel->get_pixel((short)(w - 1), (short)(h - 1)), kBlack) << s.picture;
@@ -778,7 +779,7 @@ TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKe
         Event paint;
         paint.type = EvPaint;
         draft->event_handler(draft, &paint);
-        draft->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/assistant_draft_low_notes_" +
+        draft->get_dc()->write_png(std::string(test_output_dir()) + "/assistant_draft_low_notes_" +
                                    std::to_string(dialog) + ".png");
         // The staff's bottom line lies 24 pixels under its top line; C4 sits 6 under it, F3 18.
         const short bottom = (short)(composer->draft_measure()->y + 24), h = draft->get_height();

@@ -2,6 +2,7 @@
 // key under a point as presses and drags find it, the messages a drag sends its parent, keys
 // shown sounding without a message, and a picture of a coloured keyboard with a key held.
 #include "chords/CKeyboardPanel.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ protected:
         e.flags = EvfLeft;
         EXPECT_EQ(CKeyboardPanel::keyboard_handler(piano, &e), 1);
     }
-    void save(const char* name) { piano->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name); }
+    void save(const char* name) { piano->get_dc()->write_png(std::string(test_output_dir()) + "/" + name); }
 
     struct Sent {
         short type, value, x, y, item;

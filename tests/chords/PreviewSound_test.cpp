@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "chords/CComposer.h"
+#include "support/TestPaths.h"
 #include "framework/AppFixture.h"
 #include "framework/CUserPanel.h"
 #include "framework/MessageBoxes.h"
@@ -83,7 +84,7 @@ std::array<double, 12> pitch_class_energy(const std::string& wav, const std::str
 // it first, then renamed over it, so that a reader never sees half of it.
 void put_in_output(const std::string& path)
 {
-    const fs::path to = fs::path(BRINDLECOT_TEST_OUTPUT) / fs::path(path).filename();
+    const fs::path to = fs::path(test_output_dir()) / fs::path(path).filename();
     fs::path own = to;
     own += "." + std::to_string(::getpid());
     std::error_code ignored;
@@ -100,7 +101,7 @@ protected:
 #endif
         AppFixture::SetUp();
         // The program folder of the build, with MIDI settings of the test's own.
-        const fs::path built = fs::path(BRINDLECOT_BUILD_DATA) / "misc";
+        const fs::path built = fs::path(build_data_dir()) / "misc";
         const fs::path misc = fs::path(tree.path()) / "misc";
         fs::create_directories(misc);
         for (const auto& e : fs::directory_iterator(built))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chords/HarmonyGrid.h"
+#include "support/TestPaths.h"
 #include "chords/Progressions.h"
 #include "chords/ThemeBank.h"
 #include "framework/AppFixture.h"
@@ -41,7 +42,7 @@ protected:
     {
         AppFixture::SetUp();
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
         init_music_classes();
     }
     void TearDown() override
@@ -58,7 +59,7 @@ TEST_F(ShippedData, EveryGridCellIsAChordTheDictionaryAccepts)
 {
     for (const char* name : kGrids) {
         HarmonyGrid g;
-        const std::string path = std::string(BRINDLECOT_BUILD_DATA) + "/misc/Harmony/" + name + ".dat";
+        const std::string path = std::string(build_data_dir()) + "/misc/Harmony/" + name + ".dat";
         ASSERT_EQ(read_harmony_file(path, name, &g), HarmonyRead::ok) << name;
         EXPECT_GE(g.cells(), 7) << name;
         EXPECT_EQ(g.cells(), g.nwch * g.nhch) << name;
@@ -92,7 +93,7 @@ TEST_F(ShippedData, TheProgressionsFileHoldsTheCommonProgressionsNamedInFrench)
 {
     bool found = false;
     const std::vector<ChordProgressionEntry> p =
-        read_progressions_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Progressions.dat", &found);
+        read_progressions_file(std::string(build_data_dir()) + "/misc/Progressions.dat", &found);
     ASSERT_TRUE(found);
     ASSERT_GE(p.size(), 12u);
     // Each common progression, found by a part of its name, with its number of chords.
@@ -138,7 +139,7 @@ TEST_F(ShippedData, TheProgressionsFileHoldsTheCommonProgressionsNamedInFrench)
 TEST_F(ShippedData, TheThemeBankHasMelodiesUnderEachPrefixAndEachIsReadAsATheme)
 {
     namespace fs = std::filesystem;
-    const fs::path bank = fs::path(BRINDLECOT_BUILD_DATA) / "Banque de th\xc3\xa8mes";
+    const fs::path bank = fs::path(build_data_dir()) / "Banque de th\xc3\xa8mes";
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(bank))
         if (e.path().extension() == ".mid") names.push_back(e.path().stem().string());
@@ -174,7 +175,7 @@ TEST_F(ShippedData, TheThemeBankHasMelodiesUnderEachPrefixAndEachIsReadAsATheme)
 TEST_F(ShippedData, TheLogoAndTheThemeWindowsPlaceAreThere)
 {
     // The canvas assistant's logo: a 240 x 105 bitmap.
-    std::ifstream logo(std::string(BRINDLECOT_BUILD_DATA) + "/misc/Bitmaps/logo2.bmp", std::ios::binary);
+    std::ifstream logo(std::string(build_data_dir()) + "/misc/Bitmaps/logo2.bmp", std::ios::binary);
     unsigned char head[26] = {};
     ASSERT_TRUE(logo.read(reinterpret_cast<char*>(head), sizeof head));
     EXPECT_EQ(head[0], 'B');
@@ -183,7 +184,7 @@ TEST_F(ShippedData, TheLogoAndTheThemeWindowsPlaceAreThere)
     EXPECT_EQ(word(18), 240);
     EXPECT_EQ(std::abs(word(22)), 105);
     // The theme window's place: its default one.
-    std::ifstream place(std::string(BRINDLECOT_BUILD_DATA) + "/misc/" + kThemeWindowPlaceFile);
+    std::ifstream place(std::string(build_data_dir()) + "/misc/" + kThemeWindowPlaceFile);
     int x = -1, y = -1;
     ASSERT_TRUE(place >> x >> y);
     EXPECT_EQ(x, kThemeWindowDefaultX);

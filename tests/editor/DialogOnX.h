@@ -7,6 +7,7 @@
 // 800 x 600, the application with its frame, in the built program folder.
 
 #include "framework/XClose.h"
+#include "support/TestPaths.h"
 
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -88,7 +89,7 @@ protected:
         ASSERT_NE(backend, nullptr);
         wm = std::make_unique<platform::WindowManager>(std::move(backend));
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
         app_hooks = default_app_hooks();
         app_hooks.periodic_task = dialog_on_x::find_the_dialog;
         program_application = application;  // the test program's own, given back at the end

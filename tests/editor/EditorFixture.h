@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/Editeur.h"
+#include "support/TestPaths.h"
 #include "editor/EditorServices.h"
 #include "editor/PaletteWindows.h"
 #include "layout/UtilitairesPartition.h"
@@ -129,7 +130,7 @@ protected:
         return found;
     }
 
-    std::string output(const std::string& name) const { return std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name; }
+    std::string output(const std::string& name) const { return std::string(test_output_dir()) + "/" + name; }
 
     std::unique_ptr<platform::WindowManager> wm;
     std::unique_ptr<ScoreBuilder> score;

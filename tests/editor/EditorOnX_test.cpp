@@ -2,6 +2,7 @@
 // shows in an editor window in the linear view and in the page view, and a key scrolls it.
 // The screenshots are written for a person to look at.
 #include "EditorFixture.h"
+#include "support/TestPaths.h"
 
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -33,7 +34,7 @@ pid_t start_program(const TempFolder& home, const std::string& display, const st
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
     if (!std::filesystem::exists(program_dir + "/misc"))
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc", program_dir + "/misc",
                               std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     return start_program_on_x(home, display, program_dir, {"--editor", score});
@@ -89,7 +90,7 @@ protected:
         EXPECT_EQ(save_to(d, path), 1);
         // A copy to open by hand: scripts/run build/test-output/editor_score.bcc
         std::filesystem::copy_file(
-            path, std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_score_" + (page ? "page" : "linear") + ".bcc",
+            path, std::string(test_output_dir()) + "/editor_score_" + (page ? "page" : "linear") + ".bcc",
             std::filesystem::copy_options::overwrite_existing);
         score.reset();
         return path;
@@ -112,7 +113,7 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard)
         const std::string file = write_score(c.page);
         const pid_t pid = start_program(home, server.display(), file);
         // The score's staves appear once the window has drawn itself.
-        const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_" + c.name + ".png";
+        const std::string shot = std::string(test_output_dir()) + "/editor_xvfb_" + c.name + ".png";
         std::vector<int> before;
         wait_until(
             [&] {
@@ -126,7 +127,7 @@ TEST_F(EditorOnX, TheScoreOpensInAnEditorWindowAndScrollsByKeyboard)
         EXPECT_GE(before.size(), 10u) << c.name << ": two staves of five lines";
         // A key moves the view: the staves or the measures are elsewhere afterwards.
         for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, c.key);
-        const std::string moved = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_" + c.name + "_scrolled.png";
+        const std::string moved = std::string(test_output_dir()) + "/editor_xvfb_" + c.name + "_scrolled.png";
         const bool changed = wait_until(
             [&] {
                 cairo_surface_t* a = screenshot(server.display(), moved);
@@ -225,7 +226,7 @@ TEST_F(EditorOnX, AScriptRecordedInTheEditorReplaysToTheSameScreen)
     ASSERT_PROGRAM_INSTALLED("import");
     ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);  // the script commands
     const std::string file = write_score(1);
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     const std::string display = server.display();
     const auto staves = [](cairo_surface_t* image) { return staff_rows(image, 120).size() >= 10; };
     const auto differs_from = [](const std::string& png) {
@@ -303,11 +304,11 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     ASSERT_XVFB_RUNNING(server);
     ASSERT_PROGRAM_INSTALLED("import");
     ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);  // the script commands
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     const std::string display = server.display();
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+    std::filesystem::copy(std::string(build_data_dir()) + "/misc", program_dir + "/misc",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     // The library holds one short score: two measures of quarter notes, quickly played.
@@ -448,7 +449,7 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
     // The palette of the score tools (palette 16) opens with its window's top-left corner at
     // (704, 70); its cells are 24 x 26 pixels below the window's caption, in columns of five.
     const int left = 704, top = 70;
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_palettes.png";
+    const std::string shot = std::string(test_output_dir()) + "/editor_xvfb_palettes.png";
     // The pointer's cell (the first) is inverted: dark; find the caption's height from it.
     int caption = -1;
     wait_until(
@@ -467,7 +468,7 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
     const int eraser_top = top + caption + 27;  // the second cell
     for (unsigned long w : top_level_x_windows(server.display()))
         send_x_click(server.display(), w, left + 12, eraser_top + 13);
-    const std::string clicked = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_palettes_clicked.png";
+    const std::string clicked = std::string(test_output_dir()) + "/editor_xvfb_palettes_clicked.png";
     const bool chosen = wait_until(
         [&] {
             cairo_surface_t* image = screenshot(server.display(), clicked);
@@ -483,7 +484,7 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
     // A right click on the palette opens its context menu, to the left of the pointer.
     for (unsigned long w : top_level_x_windows(server.display()))
         send_x_right_click(server.display(), w, left + 12, eraser_top + 27 + 13);
-    const std::string menu = std::string(BRINDLECOT_TEST_OUTPUT) + "/editor_xvfb_palette_menu.png";
+    const std::string menu = std::string(test_output_dir()) + "/editor_xvfb_palette_menu.png";
     cairo_surface_t* before = cairo_image_surface_create_from_png(clicked.c_str());
     EXPECT_TRUE(settled_screen(server.display(), menu, [&](cairo_surface_t* s) {
         return !same_pixels(s, before) && darkness(s, left - 120, eraser_top + 30, left - 10, eraser_top + 60) < 60;

@@ -1,6 +1,7 @@
 // The editor's window: its panels anchored to the window's sides, the zoom with its table and
 // limits, the scroll bars of the two views, and the scroll events.
 #include "EditorFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CButton.h"
 #include "framework/CList.h"
@@ -278,7 +279,7 @@ protected:
     {
         EditorFixture::SetUp();
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the dialog's file
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the dialog's file
         SCREEN_WIDTH = 1280;  // the dialog is centred on the screen
         SCREEN_HEIGHT = 1024;
     }

@@ -1,6 +1,7 @@
 // On a private X server, the dialogs of the palette commands show what they edit and answer
 // OK and Annuler; they are photographed for a person to look at.
 #include "DialogOnX.h"
+#include "support/TestPaths.h"
 
 #include "editor/PaletteWindows.h"
 #include "score/ToolNumbers.h"
@@ -13,7 +14,7 @@ using PaletteDialogsOnX = DialogOnX;
 
 TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice)
 {
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     Outil tool;
     std::strcpy(tool.nom, "Croche");
     tool.id = tool::Quarter, tool.rc1 = 'c', tool.mode = 4;

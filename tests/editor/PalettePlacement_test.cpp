@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "editor/EditorServices.h"
+#include "support/TestPaths.h"
 #include "editor/PaletteWindows.h"
 #include "framework/AppFixture.h"
 #include "framework/CRect.h"
@@ -28,8 +29,7 @@ protected:
         AppFixture::SetUp();
         SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
         for (const char* name : {"TOOL.PAL", "TOOL.DEF", "PAL.PFR"})
-            std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/" + name,
-                                       folder.dir + "/MISC/" + name);
+            std::filesystem::copy_file(std::string(build_data_dir()) + "/misc/" + name, folder.dir + "/MISC/" + name);
         install_editor_hooks();
         saved_pal = pal;
         pal = new CToolsManager;

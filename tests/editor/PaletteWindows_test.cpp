@@ -1,6 +1,7 @@
 // The palette windows: their grid, the choice of a tool by a click, their places kept in
 // "PAL.PFR", and the palette commands with their dialogs.
 #include "EditorFixture.h"
+#include "support/TestPaths.h"
 
 #include <cstring>
 #include <fstream>
@@ -202,9 +203,9 @@ TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt)
 TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools)
 {
     const std::string previous = platform::current_directory();
-    ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the dialogs' file
+    ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the dialogs' file
     SCREEN_WIDTH = 1280, SCREEN_HEIGHT = 1024;
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     auto text = [](CDialog* d, short id) {
         CString s;
         if (d->te(id)) d->te(id)->get_text(&s);
@@ -378,7 +379,7 @@ Outil* g_tool_asked = nullptr;
 TEST_F(PaletteWindows, ARightClickOffersThePaletteCommands)
 {
     const std::string previous = platform::current_directory();
-    ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the menu's texts
+    ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the menu's texts
     CPanel* up = window->find_child(1);
     auto pump = [&] {
         platform::Message msg;

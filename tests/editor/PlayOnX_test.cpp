@@ -2,6 +2,7 @@
 // indicator moves along the score. The screenshot taken while it plays is written for a person
 // to look at.
 #include "EditorFixture.h"
+#include "support/TestPaths.h"
 
 #include "platform/TempFolder.h"
 #include "platform/XClient.h"
@@ -46,7 +47,7 @@ protected:
         score.reset();
         const std::string program_dir = home / "program";
         std::filesystem::create_directories(program_dir);
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc", program_dir + "/misc",
                               std::filesystem::copy_options::recursive);
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         return start_program_on_x(home, server.display(), program_dir, {"--editor", path});
@@ -85,9 +86,9 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     d->sub_doc[d->cur_sub_doc].tempo = 160;
     const pid_t pid = start_editor_on(d, "played.bcc");
     ASSERT_GT(pid, 0);
-    const std::string still = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_before.png";
-    const std::string playing = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_playing.png";
-    const std::string later = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_xvfb_later.png";
+    const std::string still = std::string(test_output_dir()) + "/play_xvfb_before.png";
+    const std::string playing = std::string(test_output_dir()) + "/play_xvfb_playing.png";
+    const std::string later = std::string(test_output_dir()) + "/play_xvfb_later.png";
     // The score is drawn once two screenshots in a row are the same and not blank, after the
     // first few.
     cairo_surface_t* before = nullptr;
@@ -205,7 +206,7 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
     d->tempo = d->sub_doc[d->cur_sub_doc].tempo = 60;
     const pid_t pid = start_editor_on(d, "short.bcc");
     ASSERT_GT(pid, 0);
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     const std::string step = out + "/play_stop_step.png";
     const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");
     const auto key = [&](const char* name) { return std::system((xdotool + " key " + name).c_str()) == 0; };

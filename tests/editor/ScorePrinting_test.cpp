@@ -2,6 +2,7 @@
 // command into a PDF file; the page range, the settings kept in the extract, and a picture of
 // the first printed page.
 #include "editor/ScorePrinting.h"
+#include "support/TestPaths.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +46,7 @@ protected:
     {
         EditorFixture::SetUp();
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the page-setup dialog
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the page-setup dialog
         const char* old = std::getenv("CUPS_SERVER");
         had_server = old != nullptr;
         saved_server = old ? old : "";

@@ -1,6 +1,7 @@
 // On a private X server, the dialog that adds or erases measures and staves shows its choices
 // preset, is photographed for a person to look at, and answers a click on OK or Annuler.
 #include "DialogOnX.h"
+#include "support/TestPaths.h"
 
 #include "layout/StructureEditing.h"
 
@@ -11,7 +12,7 @@ using StructureDialogOnX = DialogOnX;
 
 TEST_F(StructureDialogOnX, ShowsItsChoicesAndAnswersOkAndCancel)
 {
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/structure_dialog_xvfb.png";
+    const std::string shot = std::string(test_output_dir()) + "/structure_dialog_xvfb.png";
     std::filesystem::remove(shot);
     AjoutEffacement choice;
     choice.operation = 2;

@@ -4,6 +4,7 @@
 // access.
 
 #include "framework/CResFile.h"
+#include "support/TestPaths.h"
 
 #include "ResFileImage.h"
 
@@ -30,7 +31,7 @@ std::vector<std::string> seeds()
 {
     std::vector<std::string> all;
     for (const char* name : {"CLASSES.RES", "MUSIC.RES", "Brindlecot.res", "COMPOSER.RES"}) {
-        std::string bytes = file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/misc/" + name);
+        std::string bytes = file_bytes(std::string(build_data_dir()) + "/misc/" + name);
         if (!bytes.empty()) all.push_back(bytes);
     }
     all.push_back(resource_file({{10, 1, std::string("a\r\nb\0", 5)}, {10, 1, "dup"}, {3, 2, "p"}}));

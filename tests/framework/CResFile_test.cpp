@@ -1,4 +1,5 @@
 #include "framework/CResFile.h"
+#include "support/TestPaths.h"
 
 #include "ResFileImage.h"
 
@@ -127,7 +128,7 @@ TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase)
 {
     ScratchFile file("cache_case.res");
     file.write(resource_file({{10, 1, std::string("x\0", 2)}}));
-    std::string dir(BRINDLECOT_TEST_OUTPUT);
+    std::string dir(test_output_dir());
     std::string upper_name = "CACHE_CASE.RES";
     EXPECT_EQ(size_res(dir.c_str(), "cache_case.res", 10, 1), 2);
     ASSERT_NE(res_array, nullptr);
@@ -172,7 +173,7 @@ TEST_F(ResCache, StringListLines)
         {"no zero byte\rat the end", 2, 1, "at the end"},
     };
     ScratchFile file("cache_lines.res");
-    std::string dir(BRINDLECOT_TEST_OUTPUT);
+    std::string dir(test_output_dir());
     for (const Case& c : cases) {
         file.write(resource_file({{10, 5, c.text}}));
         free_res_files();
@@ -200,7 +201,7 @@ TEST_F(ResCache, LoadStrings)
         {"x\ry", {"x", "y"}},
     };
     ScratchFile file("cache_load.res");
-    std::string dir(BRINDLECOT_TEST_OUTPUT);
+    std::string dir(test_output_dir());
     for (const Case& c : cases) {
         file.write(resource_file({{10, 4, c.text}}));
         free_res_files();
@@ -263,7 +264,7 @@ void write_preview(const std::vector<unsigned char*>& pictures, const std::strin
 // The files the build compiles from data/resources, read back from the program directory.
 TEST_F(ResCache, ProgramResourceFiles)
 {
-    std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
+    std::string misc = std::string(build_data_dir()) + "/misc";
     const char* dir = misc.c_str();
     CString s;
     EXPECT_NE(size_res(dir, "CLASSES.RES", 10, 1), 0);
@@ -311,7 +312,7 @@ TEST_F(ResCache, ProgramResourceFiles)
         ASSERT_NE(tools.back(), nullptr) << id;
         EXPECT_EQ(tools.back()[0], 16) << id;
     }
-    write_preview(tools, std::string(BRINDLECOT_TEST_OUTPUT) + "/resource_tool_pictures.png");
+    write_preview(tools, std::string(test_output_dir()) + "/resource_tool_pictures.png");
     for (unsigned char* p : tools) std::free(p);
 
     // A binary dialog: its number at byte 12 and its four items at byte 14.

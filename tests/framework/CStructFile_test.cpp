@@ -1,4 +1,5 @@
 #include "framework/CStructFile.h"
+#include "support/TestPaths.h"
 
 #include "ResFileImage.h"
 
@@ -134,7 +135,7 @@ TEST(CStructFile, PathsWithBackslashes)
 {
     ScratchFile file("struct_backslash.bin");
     file.write(structured_file({"x"}));
-    std::string dir(BRINDLECOT_TEST_OUTPUT);
+    std::string dir(test_output_dir());
     CStructFile f;
     EXPECT_EQ(f.open((dir + "\\struct_backslash.bin").c_str()), 1);
 }

@@ -2,6 +2,7 @@
 // the origin, polygons, and the buffered paint; a picture of every operation is written for
 // a person to look at.
 #include "AppFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CUserPanel.h"
 
@@ -40,7 +41,7 @@ protected:
             for (short x = 0; x < 320; x++) out.push_back(up->get_pixel(x, y));
         return out;
     }
-    void save(const char* name) { up->get_dc()->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name); }
+    void save(const char* name) { up->get_dc()->write_png(std::string(test_output_dir()) + "/" + name); }
 
     CWindow* window = nullptr;
     CUserPanel* up = nullptr;

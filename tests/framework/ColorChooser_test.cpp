@@ -1,4 +1,5 @@
 #include "framework/ColorChooser.h"
+#include "support/TestPaths.h"
 
 #include "framework/Startup.h"
 
@@ -66,9 +67,9 @@ TEST(ColorChooser, SquaresPickAndShiftClickStoresACustomColour)
         g_on_timer = [&] {
             std::vector<uint32_t> pixels(640 * 480);
             wm.compose({640, 480, 640 * 4, pixels.data()}, {0, 0, 640, 480});
-            std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
+            std::filesystem::create_directories(test_output_dir());
             Surface::over_pixels(pixels.data(), 640, 480, 640 * 4)
-                ->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/color_chooser.png");
+                ->write_png(std::string(test_output_dir()) + "/color_chooser.png");
             wm.inject_key(KeyReturn, true);
         };
     };

@@ -1,6 +1,7 @@
 // The control classes' own operations: list entries, radio groups, titles and widths, labels
 // and frames as drawn.
 #include "DialogFixture.h"
+#include "support/TestPaths.h"
 
 #include <filesystem>
 
@@ -181,7 +182,7 @@ std::string bitmap_file(int32_t w, int32_t h, const std::vector<uint32_t>& rgb_r
 
 TEST_F(ControlClasses, BitmapsFromFilesTakeTheirSize)
 {
-    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/bitmap-program";
+    const std::string folder = std::string(test_output_dir()) + "/bitmap-program";
     ASSERT_TRUE(make_directory(folder + "/MISC/BITMAPS"));
     FILE* f = std::fopen((folder + "/MISC/BITMAPS/deux.bmp").c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -210,7 +211,7 @@ TEST_F(ControlClasses, BitmapsFromFilesTakeTheirSize)
 
 TEST_F(ControlClasses, ListsFilledWithTheFilesOfAFolder)
 {
-    const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/fill-lists";
+    const std::string folder = std::string(test_output_dir()) + "/fill-lists";
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(make_directory(folder + "/Sous.dem"));  // a folder is never listed
     for (const char* name : {"b.DEM", "a.dem", "Z.dem", "notes.txt"})

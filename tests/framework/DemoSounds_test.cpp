@@ -1,5 +1,6 @@
 // The click and key sounds: the files the build generates, and the calls that play them.
 #include "framework/ProgramFiles.h"
+#include "support/TestPaths.h"
 #include "framework/UserInput.h"
 
 #include "platform/SoundPlayer.h"
@@ -19,7 +20,7 @@ namespace {
 
 std::string program_folder()
 {
-    return BRINDLECOT_BUILD_DATA;
+    return build_data_dir();
 }
 
 int16_t sample(const WavSound& s, int32_t i)

@@ -3,6 +3,7 @@
 // click and type on controls and run a dialog's modal steps while input is waiting.
 
 #include "AppFixture.h"
+#include "support/TestPaths.h"
 #include "HeadlessInput.h"
 
 #include "framework/CDialog.h"
@@ -18,7 +19,7 @@ protected:
     {
         AppFixture::SetUp();
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
         SCREEN_WIDTH = 800;
         SCREEN_HEIGHT = 600;
     }

@@ -6,6 +6,7 @@
 // dialogs, the colour and font choosers) are tried the same way, ended by Return and Escape, and
 // with the mouse: a double click on a choice confirms, a click on the close box cancels.
 #include "framework/CApplication.h"
+#include "support/TestPaths.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
 #include "framework/CResFile.h"
@@ -148,7 +149,7 @@ protected:
         x11 = backend.get();
         wm = std::make_unique<WindowManager>(std::move(backend));
         previous = current_directory();
-        ASSERT_TRUE(set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(set_current_directory(build_data_dir()));
         app_hooks = default_app_hooks();
         program_application = application;
         program_width = SCREEN_WIDTH, program_height = SCREEN_HEIGHT;
@@ -181,7 +182,7 @@ protected:
     int64_t x_screen_pixel(int x, int y)
     {
         // One picture per test: the tests of this suite run at once, each on its own server.
-        const std::string png = std::string(BRINDLECOT_TEST_OUTPUT) + "/dialogs_over_panels_screen_" +
+        const std::string png = std::string(test_output_dir()) + "/dialogs_over_panels_screen_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
         if (x_command(XvfbServer::find_program("import") + " -window root '" + png + "'") != 0) return -1;
         cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
@@ -228,7 +229,7 @@ protected:
     // A folder of the test's with one score, "air.bcc", for the file dialogs.
     std::string own_folder() const
     {
-        const std::string folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/own_windows_" +
+        const std::string folder = std::string(test_output_dir()) + "/own_windows_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         platform::make_directory(folder);
         std::ofstream(folder + "/air.bcc") << "x";

@@ -5,6 +5,7 @@
 // turning between steps.
 
 #include "AppFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CDialog.h"
 #include "framework/CPanel.h"
@@ -26,7 +27,7 @@ protected:
         AppFixture::SetUp();
         // The program folder, where the tool pictures and the dialogs are found.
         saved_folder = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
         saved_width = SCREEN_WIDTH, saved_height = SCREEN_HEIGHT;
         SCREEN_WIDTH = 800;
         SCREEN_HEIGHT = 600;

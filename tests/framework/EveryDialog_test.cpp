@@ -2,6 +2,7 @@
 // its items lies inside it, and its picture is written for a person to look at. Each dialog of
 // those files is one the program opens.
 #include "DialogFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CResFile.h"
 #include "framework/ControlHandlers.h"
@@ -35,7 +36,7 @@ using EveryDialog = DialogFixture;
 
 TEST_F(EveryDialog, ItemsFitInsideTheirDialogAndEachPictureIsWritten)
 {
-    std::filesystem::create_directories(std::string(BRINDLECOT_TEST_OUTPUT) + "/dialogs");
+    std::filesystem::create_directories(std::string(test_output_dir()) + "/dialogs");
     int built = 0;
     for (const ResourceFile& f : kFiles)
         for (short id = 1; id <= kHighestNumber; id++) {

@@ -1,4 +1,5 @@
 #include "framework/FileDialog.h"
+#include "support/TestPaths.h"
 
 #include "framework/ProgramFiles.h"
 
@@ -149,8 +150,8 @@ protected:
         const PixelBuffer screen{640, 480, 640 * 4, pixels.data()};
         wm->compose(screen, {0, 0, 640, 480});
         std::unique_ptr<Surface> s = Surface::over_pixels(pixels.data(), 640, 480, 640 * 4);
-        std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
-        EXPECT_TRUE(s->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name));
+        std::filesystem::create_directories(test_output_dir());
+        EXPECT_TRUE(s->write_png(std::string(test_output_dir()) + "/" + name));
     }
     std::unique_ptr<WindowManager> wm;
     FileDialogRequest request;

@@ -1,5 +1,6 @@
 // The font chooser and the font editing of CFont.
 #include "framework/CFont.h"
+#include "support/TestPaths.h"
 #include "framework/FontChooser.h"
 
 #include "platform/Font.h"
@@ -136,9 +137,9 @@ TEST_F(FontChooserWindow, ClicksPickSizeStyleAndColourAndArrowsTheFace)
     const auto picture_and_return = [&] {
         std::vector<uint32_t> pixels(640 * 480);
         wm.compose({640, 480, 640 * 4, pixels.data()}, {0, 0, 640, 480});
-        std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
+        std::filesystem::create_directories(test_output_dir());
         Surface::over_pixels(pixels.data(), 640, 480, 640 * 4)
-            ->write_png(std::string(BRINDLECOT_TEST_OUTPUT) + "/font_chooser.png");
+            ->write_png(std::string(test_output_dir()) + "/font_chooser.png");
         wm.inject_key(KeyReturn, true);
     };
     ASSERT_TRUE(run(&choice, clicks, picture_and_return));

@@ -1,5 +1,6 @@
 // On a real X display (Xvfb), a message box opened by the program is answered with a click.
 #include "XClose.h"
+#include "support/TestPaths.h"
 
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -51,7 +52,7 @@ TEST(MessageBoxOnX, AQuestionIsAnsweredWithAClick)
     ASSERT_NE(backend, nullptr);
     auto wm = std::make_unique<WindowManager>(std::move(backend));
     const std::string previous = current_directory();
-    ASSERT_TRUE(set_current_directory(BRINDLECOT_BUILD_DATA));
+    ASSERT_TRUE(set_current_directory(build_data_dir()));
     app_hooks = default_app_hooks();
     app_hooks.periodic_task = find_the_box;
     ASSERT_TRUE(register_window_classes());

@@ -1,5 +1,6 @@
 // The application object's message boxes, progress box and help pages.
 #include "DialogFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
@@ -196,7 +197,7 @@ protected:
     {
         MessageBoxes::SetUp();
         // One folder per test: the tests may run at the same time.
-        root = std::string(BRINDLECOT_TEST_OUTPUT) + "/help in browser " +
+        root = std::string(test_output_dir()) + "/help in browser " +
             ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root + "/program/Misc/HelpFR");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
+
 namespace test_res {
 
 inline void put16(std::string& s, int v)
@@ -84,7 +86,7 @@ inline size_t area_entry(short n)
 // A file under the test output folder, removed at the end of the test.
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::string& name) : path_(std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name) {}
+    explicit ScratchFile(const std::string& name) : path_(std::string(test_output_dir()) + "/" + name) {}
     ~ScratchFile() { std::remove(path_.c_str()); }
     const char* write(const std::string& bytes) const
     {

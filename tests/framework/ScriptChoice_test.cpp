@@ -1,6 +1,7 @@
 // "Jouer un script...": the list offers the program's demonstrations, then the scripts the user
 // recorded into the data folder; a script of the user's chosen with OK is the one loaded.
 #include "support/DialogScript.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,7 @@ public:
         saved_data = data_dir;
         data_dir = strdup(user.path().c_str());
         // The program folder of the test, with the dialogs' resources, is the current one.
-        std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/CLASSES.RES",
-                                   folder + "/MISC/CLASSES.RES");
+        std::filesystem::copy_file(std::string(build_data_dir()) + "/misc/CLASSES.RES", folder + "/MISC/CLASSES.RES");
         ASSERT_TRUE(platform::set_current_directory(folder));
     }
     void TearDown() override

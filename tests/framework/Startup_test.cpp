@@ -1,6 +1,7 @@
 // The program itself: no display, an incomplete installation, a second start handing its
 // command line over, and the frame window on a real X server (when Xvfb is installed).
 #include "platform/InstanceLock.h"
+#include "support/TestPaths.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "support/WaitUntil.h"
@@ -32,7 +33,7 @@ namespace {
 // The program beside the test programs of the build tree.
 std::string program_path()
 {
-    return std::filesystem::path(BRINDLECOT_TEST_OUTPUT).parent_path().string() + "/src/brindlecot";
+    return std::filesystem::path(test_output_dir()).parent_path().string() + "/src/brindlecot";
 }
 
 std::string read_file(const std::string& path)
@@ -173,7 +174,7 @@ private:
 TEST(Startup, WithoutDisplayItSaysSoInOneLine)
 {
     TempFolder home;
-    Program p(home, BRINDLECOT_BUILD_DATA, "", {});
+    Program p(home, build_data_dir(), "", {});
     EXPECT_EQ(p.wait(), 1);
     const std::string errors = p.errors();
     EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
@@ -187,7 +188,7 @@ TEST(Startup, AnIncompleteInstallationIsReported)
     std::filesystem::create_directory(home / "config/brindlecot");
     std::ofstream(home / "config/brindlecot/settings.txt")
         << "[HKEY_CURRENT_USER\\Software\\Brindle-Cot]\nProgramDir=" << (home / "missing") << "\n";
-    Program p(home, BRINDLECOT_BUILD_DATA, "", {"--headless"});
+    Program p(home, build_data_dir(), "", {"--headless"});
     EXPECT_EQ(p.wait(), 1);
     EXPECT_NE(p.errors().find("L'installation de Brindle-Cot est incorrecte."), std::string::npos) << p.errors();
 }
@@ -246,7 +247,7 @@ struct FrameLook {
 FrameLook look_at_frame(const std::string& display)
 {
     FrameLook look;
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/framework_brindlecot_xvfb.png";
+    const std::string shot = std::string(test_output_dir()) + "/framework_brindlecot_xvfb.png";
     const std::string import = XvfbServer::find_program("import");
     if (import.empty()) return look;
     const std::string own = shot + "." + std::to_string(::getpid()) + ".png";
@@ -287,7 +288,7 @@ protected:
         // A copy of the program folder, for the settings the program writes there.
         const std::string program_dir = home / "program";
         std::filesystem::create_directories(program_dir);
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc", program_dir + "/misc",
                               std::filesystem::copy_options::recursive);
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         program = std::make_unique<Program>(home, program_dir, server.display(), std::vector<std::string>{});

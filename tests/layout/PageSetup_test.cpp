@@ -3,6 +3,7 @@
 // itself, worked by clicks in a headless program: what it shows, what OK takes, and Annuler
 // leaving the saved document byte for byte as it was. The dialog is written to a PNG.
 #include "layout/PageSetup.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ protected:
         saved_windows = std::exchange(win_array, nullptr);
         AppFixture::SetUp();
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
         SCREEN_WIDTH = 800;
         SCREEN_HEIGHT = 600;
         const char* old = std::getenv("CUPS_SERVER");
@@ -197,7 +198,7 @@ TEST_F(PageSetupDialog, ShowsTheExtractAndOkTakesWhatItHolds)
              click(dlg->check(26));  // on: 4 measures a line
          },
          [](CDialog* dlg) { click(dlg->check(27)); }},  // off: no page limit
-        std::string(BRINDLECOT_TEST_OUTPUT) + "/page_setup_dialog.png");
+        std::string(test_output_dir()) + "/page_setup_dialog.png");
     CUserPanel panel(nullptr);
     const short ok = dialogue_mise_en_page(1, 1.0f, 1.0f, &panel, 1);
     EXPECT_EQ(answer.shown, 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/View.h"
+#include "support/TestPaths.h"
 #include "framework/CString.h"
 #include "framework/CApplication.h"
 #include "framework/CResFile.h"
@@ -189,7 +190,7 @@ TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre)
 TEST(BlockCommands, TheTranspositionDialogOpensWithItsBoundFields)
 {
     // The program's resource file as the build compiles it.
-    std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
+    std::string misc = std::string(build_data_dir()) + "/misc";
     Dial_res dialogs;
     short ok = 0, cancel = 0, valeur = 3, type = 4, sens = 2, octave = 7;
     void* table[7] = {&ok, &cancel, &valeur, &type, &sens, &octave, nullptr};

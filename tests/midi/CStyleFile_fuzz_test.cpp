@@ -3,6 +3,7 @@
 // lengthened) must load or be refused without any fault, and what loads must play; the
 // sanitizer build checks every access.
 #include "MidiFixture.h"
+#include "support/TestPaths.h"
 
 #include "midi/CStyleFile.h"
 #include "score/CChord.h"
@@ -64,7 +65,7 @@ TEST_F(StyleFuzz, DamagedStylesLoadOrAreRefusedWithoutFault)
 {
     write_prefs();
     make_midi();
-    const std::string from = std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles/";
+    const std::string from = std::string(build_data_dir()) + "/misc/Styles/";
     std::mt19937 rng(27);
     CChord chord;
     chord.chord.add(62);

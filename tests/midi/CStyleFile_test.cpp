@@ -1,6 +1,7 @@
 // Accompaniment styles: the three files of a style and how they load (windows, tempos, chord
 // lines, comments), the arranger's pitch maps, the track delays, and what play_upto sends.
 #include "MidiFixture.h"
+#include "support/TestPaths.h"
 #include "SmfBuilder.h"
 #include "support/ChordNoteNames.h"
 
@@ -63,7 +64,7 @@ CStyleVariation* add_variation(CStyleFile* s, int32_t start, int32_t stop, short
 
 std::string built_styles()
 {
-    return std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles";
+    return std::string(build_data_dir()) + "/misc/Styles";
 }
 
 }  // namespace
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Data, AuthoredStyles,
 TEST(StyleFiles, SwingPianoPlaysBehindTheBeatAndStylesLoadFromTheProgramFolder)
 {
     char* saved = main_dir;
-    main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
+    main_dir = const_cast<char*>(build_data_dir());  // only read
     CStyleFile s;
     EXPECT_EQ(s.load_from_file("Swing"), 1);
     main_dir = saved;
@@ -172,7 +173,7 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/style-" + info->test_suite_name() + "-" + info->name();
+        dir = std::string(test_output_dir()) + "/style-" + info->test_suite_name() + "-" + info->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     }
     // A pattern whose first track holds these tempo changes (tick, beats per minute) after a

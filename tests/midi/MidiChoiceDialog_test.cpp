@@ -3,6 +3,7 @@
 // three boxes with the variations box, play and stop, the title and composer, Cancel. The
 // dialog is written to a PNG.
 #include "support/DialogScript.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ public:
         DialogScript::SetUp();
         // The load makes the program folder current: the template and the dialog come from it.
         for (const char* file : {"Template.dat", "Brindlecot.res"})
-            std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA "/misc/") + file, folder + "/MISC/" + file);
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc/syn", folder + "/MISC/SYN");
+            std::filesystem::copy_file(std::string(build_data_dir()) + "/misc/" + file, folder + "/MISC/" + file);
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc/syn", folder + "/MISC/SYN");
         platform::set_midi_clock(&clock);
         platform::MidiDeviceList list;
         auto dev = std::make_unique<platform::MidiRecordingDevice>("Sortie");

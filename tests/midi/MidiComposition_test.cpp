@@ -1,4 +1,5 @@
 #include "midi/MidiComposition.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
     short staves() { return doc->sys[1]->tot_por; }
     short columns(short s) { return doc->por[doc->sys[1]->por[s]]->tot_mes; }
 
-    std::string program = BRINDLECOT_BUILD_DATA;
+    std::string program = build_data_dir();
     char* saved_dir = nullptr;
     Document* before = nullptr;
     TempFolder folder;

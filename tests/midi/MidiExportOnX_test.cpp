@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../app/XWindows.h"
+#include "support/TestPaths.h"
 #include "platform/XClient.h"
 #include "SmfBuilder.h"
 #include "framework/XClose.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 // Every note as "note channel pitch start end program" in milliseconds, every syllable as
 // "lyric time text", sorted.

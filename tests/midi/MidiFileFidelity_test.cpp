@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MidoReader.h"
+#include "support/TestPaths.h"
 #include "NotationReplay.h"
 #include "SmfBuilder.h"
 #include "TrackNotes.h"
@@ -591,7 +592,7 @@ TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole)
 {
     const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(build_data_dir())) {
         std::string ext = e.path().extension().string();
         if (ext != ".mid" && ext != ".MID") continue;
         SCOPED_TRACE(e.path().string());
@@ -708,7 +709,7 @@ TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
 {
     const std::string dir = mido_output_dir("fidelity-");
     int files = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(BRINDLECOT_BUILD_DATA)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(build_data_dir())) {
         std::string ext = e.path().extension().string();
         if (ext != ".mid" && ext != ".MID") continue;
         SCOPED_TRACE(e.path().string());

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "SmfBuilder.h"
+#include "support/TestPaths.h"
 #include "app/XWindows.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -39,7 +40,7 @@ pid_t start_program(const TempFolder& home, const std::string& display, const st
 {
     const std::string program_dir = home / "program";
     std::filesystem::create_directories(program_dir);
-    std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc", program_dir + "/misc",
+    std::filesystem::copy(std::string(build_data_dir()) + "/misc", program_dir + "/misc",
                           std::filesystem::copy_options::recursive);
     std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
     return start_program_on_x(home, display, program_dir, {file});
@@ -119,7 +120,7 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore)
     const pid_t pid = start_program(home, server.display(), file);
 
     // The choice of soloists: a dialog, no staff drawn yet behind it.
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_choice.png")) << "the choice dialog comes up";
 
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
@@ -163,7 +164,7 @@ TEST(MidiFileOnX, APianoPartOpensOnTwoStaves)
     const std::string file = home / "Piano.mid";
     write_bytes(file, piano_song());
     const pid_t pid = start_program(home, server.display(), file);
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_piano_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_piano.png", 10), 10u) << "two staves of five lines";
@@ -232,7 +233,7 @@ TEST(MidiFileOnX, AMultiTrackFilesPageStandsOnItsPaper)
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = start_program(home, server.display(), file);
     ::unsetenv("BRINDLECOT_MIDI_LOG");
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_band_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     const std::string png = out + "/midi_xvfb_band_page.png";
@@ -320,7 +321,7 @@ TEST(MidiFileOnX, ALongPartContinuedOnOtherStavesOpens)
     write_bytes(file, smf(1, 480, {tempo.end(), part.end()}));
     const pid_t pid = start_program(home, server.display(), file);
 
-    const std::string out = BRINDLECOT_TEST_OUTPUT;
+    const std::string out = test_output_dir();
     ASSERT_TRUE(wait_for_dialog(server.display(), out + "/midi_xvfb_long_choice.png")) << "the choice dialog comes up";
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_long.png", 15), 15u) << "three systems at least";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MidoReader.h"
+#include "support/TestPaths.h"
 #include "PlayFixture.h"
 #include "SmfBuilder.h"
 #include "midi/MidiImport.h"
@@ -138,7 +139,7 @@ protected:
     void SetUp() override
     {
         PlayFixture::SetUp();
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA "/misc/syn", dir + "/MISC/syn",
+        std::filesystem::copy(std::string(build_data_dir()) + "/misc/syn", dir + "/MISC/syn",
                               std::filesystem::copy_options::recursive);
     }
 };

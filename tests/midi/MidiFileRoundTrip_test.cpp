@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../layout/DrawingScore.h"
+#include "support/TestPaths.h"
 #include "NotationReplay.h"
 #include "TrackNotes.h"
 #include "midi/MidiExport.h"
@@ -61,7 +62,7 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten)
         DrawingScore::last_note(score.measure(3, 1))->flags |= 0x05;
         DrawingScore::first_note(score.measure(4, 1))->flags |= 0x0A;
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" + info->name();
+        std::string dir = std::string(test_output_dir()) + "/midi-" + info->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
         for (short k = 1; k <= 2; k++) channel[k] = score.d->ins[k].canal - 1;
         const char* why = nullptr;
@@ -80,8 +81,8 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten)
     {
         ScoreBuilder again(1, 1);
         again.clef(1, 1, 1);
-        std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string dir =
+            std::string(test_output_dir()) + "/midi-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(importer_midi(again.d, (dir + "/score.mid").c_str()), 1) << midi_import_error();
         imported = notes_of(again.d);
         // The two syllables sung under the first chords.
@@ -145,8 +146,8 @@ TEST(MidiFileRoundTrip, TheTwoStaffScoreComesBackAsNotation)
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;
-    const std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string dir =
+        std::string(test_output_dir()) + "/midi-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     std::vector<TrackNote> played;
     std::vector<std::string> written;

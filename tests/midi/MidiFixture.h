@@ -3,6 +3,7 @@
 // program directory of its own.
 
 #include "midi/CMidi.h"
+#include "support/TestPaths.h"
 #include "framework/CApplication.h"
 #include "score/MusicGlobals.h"
 #include "framework/ProgramFiles.h"
@@ -38,7 +39,7 @@ protected:
         }
         platform::set_midi_devices(std::move(list));
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi-" + info->test_suite_name() + "-" + info->name();
+        dir = std::string(test_output_dir()) + "/midi-" + info->test_suite_name() + "-" + info->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/MISC'").c_str());
         saved_dir = main_dir;
         main_dir = dir.data();

@@ -2,6 +2,7 @@
 // offered checked, is photographed for a person to look at, and answers a click on OK with that
 // kind and a click on Annuler with nothing.
 #include "editor/DialogOnX.h"
+#include "support/TestPaths.h"
 
 #include "framework/Dial_res.h"
 #include "midi/MidiExport.h"
@@ -30,7 +31,7 @@ protected:
 
 TEST_F(MidiFormatDialogOnX, OffersTheKindAndAnswersOkAndCancel)
 {
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/midi_format_dialog_xvfb.png";
+    const std::string shot = std::string(test_output_dir()) + "/midi_format_dialog_xvfb.png";
     std::filesystem::remove(shot);
     short kind = 1;
     EXPECT_EQ(answer(1, shot, [&] { return dialogue_format_midi_106(&kind); }), 1) << "the click on OK";

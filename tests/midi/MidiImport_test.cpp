@@ -1,4 +1,5 @@
 #include "midi/MidiImport.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -410,7 +411,7 @@ TEST_F(MidiImport, ABankTheSynthesizerDoesNotListKeepsItsProgram)
         int msb, lsb;
     } cases[] = {{"GM2", 121, 0}, {"GS", 8, 0}, {"MSB 1 LSB 1", 1, 1}, {"XG", 127, 0}, {"LSB 1 alone", -1, 1}};
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/bank-" + info->name();
+    const std::string dir = std::string(test_output_dir()) + "/bank-" + info->name();
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 // The port settings file, opening the ports and the automatic configuration.
 #include "MidiFixture.h"
+#include "support/TestPaths.h"
 
 #include "framework/CApplication.h"
 #include "score/Document.h"
@@ -200,7 +201,7 @@ TEST_F(Prefs, ScoreModelAsksThePortsForTheirSynthesizers)
     EXPECT_STREQ(synthe_port(4), "X");
     EXPECT_STREQ(synthe_port(0), "MODELE-1") << "any other port has port 1's";
 
-    main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
+    main_dir = const_cast<char*>(build_data_dir());  // only read
     liberer_synthes();
     Ins ins;
     init_var_ins(&ins, 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPaths.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -65,7 +67,7 @@ for line in sorted(out):
 inline std::string mido_output_dir(const std::string& prefix)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/" + prefix + info->name();
+    std::string dir = std::string(test_output_dir()) + "/" + prefix + info->name();
     std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
     std::ofstream(dir + "/read.py") << kMidoReader;
     return dir;

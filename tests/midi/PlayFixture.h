@@ -5,6 +5,7 @@
 // pump and the editor's idle task.
 
 #include "../editor/EditorFixture.h"
+#include "support/TestPaths.h"
 #include "editor/EditorServices.h"
 #include "layout/StructureEditing.h"
 #include "midi/CMidi.h"
@@ -35,7 +36,7 @@ protected:
         list.inputs.push_back(std::move(input));
         platform::set_midi_devices(std::move(list));
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/play-" + info->test_suite_name() + "-" + info->name();
+        dir = std::string(test_output_dir()) + "/play-" + info->test_suite_name() + "-" + info->name();
         ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/MISC'").c_str()), 0);
         FILE* f = std::fopen((dir + "/MISC/MIDIWIN.PFR").c_str(), "w");
         std::fputs("1\n1 0000 1 1 0 0 0 \"GM-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n"

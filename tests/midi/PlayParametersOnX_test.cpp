@@ -1,6 +1,7 @@
 // On a private X server, the play-parameters dialog of a note shows the note's values, is
 // photographed for a person to look at, and stores them back as shown on a click on OK.
 #include "editor/DialogOnX.h"
+#include "support/TestPaths.h"
 
 #include "midi/ClickPlayback.h"
 #include "score/CNote.h"
@@ -21,7 +22,7 @@ TEST_F(PlayParametersOnX, ShowsTheNoteAndStoresItBackOnOk)
     note.rec_length = 360;
     note.rec_start = 48;
     note.flags = 0x20;
-    const std::string shot = std::string(BRINDLECOT_TEST_OUTPUT) + "/play_parameters_xvfb.png";
+    const std::string shot = std::string(test_output_dir()) + "/play_parameters_xvfb.png";
     std::filesystem::remove(shot);
     EXPECT_EQ(answer(1, shot, [&] { return edit_play_parameters(&note); }), 1) << "the click on OK";
     EXPECT_EQ(note.rec_vel, 100);

@@ -1,5 +1,6 @@
 // The progress box of long commands: the lines it shows, and a text list that cannot be read.
 #include "midi/Progression.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
     }
     void TearDown() override
     {

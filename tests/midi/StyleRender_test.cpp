@@ -2,6 +2,7 @@
 // is a tone of the chord of its measure, and through the built-in synthesizer the play renders
 // to a sound file that is not silent and lasts as long as the measures played.
 #include "MidiFixture.h"
+#include "support/TestPaths.h"
 #include "support/ChordNoteNames.h"
 
 #include "midi/CStyleFile.h"
@@ -82,7 +83,7 @@ TEST_F(StyleUnderChords, EveryPitchedNoteIsAToneOfItsMeasuresChord)
     for (const char* name : {"Pop", "Valse", "Swing", "Bossa"}) {
         SCOPED_TRACE(name);
         CStyleFile style;
-        ASSERT_EQ(style.load_from_folder((std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles").c_str(), name), 1);
+        ASSERT_EQ(style.load_from_folder((std::string(build_data_dir()) + "/misc/Styles").c_str(), name), 1);
         out[0]->clear();
         const int32_t start_ms = clock.now_ms();
         const short var = 3;
@@ -127,7 +128,7 @@ TEST_F(StyleUnderChords, RendersThroughTheBuiltInSynthesizer)
     write_prefs("1\n1 0000 0 0 0 0 0 \"GM-1\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n0 0000 0 0 0 0 0 \"\"\n");
     make_midi();
     CStyleFile style;
-    ASSERT_EQ(style.load_from_folder((std::string(BRINDLECOT_BUILD_DATA) + "/misc/Styles").c_str(), "Pop"), 1);
+    ASSERT_EQ(style.load_from_folder((std::string(build_data_dir()) + "/misc/Styles").c_str(), "Pop"), 1);
     style.send_config(100);
     midi->run();
     int32_t ms = play(&style, 2);

@@ -2,6 +2,7 @@
 // Helpers of the drawing tests: ink boxes, picture comparison and where files go.
 
 #include "platform/Surface.h"
+#include "support/TestPaths.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,13 +41,13 @@ inline int count_differences(const platform::Surface& a, const platform::Surface
 
 inline std::string output_file(const std::string& name)
 {
-    return std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name;
+    return std::string(test_output_dir()) + "/" + name;
 }
 
 inline std::string data_folder()
 {
     const char* data = std::getenv("BRINDLECOT_DATA");
-    return data ? data : BRINDLECOT_BUILD_DATA;
+    return data ? data : build_data_dir();
 }
 
 inline std::string music_map()

@@ -1,4 +1,5 @@
 #include "platform/PrintJob.h"
+#include "support/TestPaths.h"
 
 #include "platform/DrawingTestSupport.h"
 #include "platform/PdfInfo.h"
@@ -156,11 +157,11 @@ TEST(PrintJob, PrintersComeFromTheDefaultAndTheListFile)
     EXPECT_EQ(platform::find_printer("Partitions"), nullptr);
 
     std::string list = drawing_test::output_file("printers.txt");
-    std::ofstream(list) << "# printers\nPartitions = " << BRINDLECOT_TEST_OUTPUT << "\n\n";
+    std::ofstream(list) << "# printers\nPartitions = " << test_output_dir() << "\n\n";
     ASSERT_TRUE(platform::load_printer_list(list));
     const platform::PrinterInfo* p = platform::find_printer("Partitions");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->folder, BRINDLECOT_TEST_OUTPUT);
+    EXPECT_EQ(p->folder, test_output_dir());
     EXPECT_EQ(platform::printers().front().name, "PDF file");
 
     PageSetup setup;

@@ -3,6 +3,7 @@
 // the test fails when Xvfb cannot start.
 
 #include "platform/WindowManager.h"
+#include "support/TestPaths.h"
 #include "platform/X11Backend.h"
 #include "platform/XvfbServer.h"
 
@@ -30,8 +31,8 @@ protected:
     {
         const std::string import = XvfbServer::find_program("import");
         ASSERT_PROGRAM_INSTALLED("import");
-        std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
-        const std::string out = std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name;
+        std::filesystem::create_directories(test_output_dir());
+        const std::string out = std::string(test_output_dir()) + "/" + name;
         EXPECT_EQ(std::system(("DISPLAY=" + server.display() + " " + import + " -window root " + out).c_str()), 0);
     }
 

@@ -1,5 +1,6 @@
 // The chord dictionary: the shipped "CHORDS.DEF", the broken variants of the file, look-ups.
 #include "score/CChordLibrary.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,7 @@ TEST(ChordDictionary, TheFirstTypeOfAnIdentifierAnswers)
 TEST(ChordDictionary, AMissingFileLeavesTheDefaults)
 {
     const std::string previous = std::getenv("BRINDLECOT_DATA");
-    const std::string empty = std::string(BRINDLECOT_TEST_OUTPUT) + "/chords-no-program";
+    const std::string empty = std::string(test_output_dir()) + "/chords-no-program";
     setenv("BRINDLECOT_DATA", empty.c_str(), 1);
     CChordLibrary library;
     library.add_chord(1, "");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/Vector.h"
+#include "support/TestPaths.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
 #include "score/CChordProgression.h"
@@ -21,7 +22,7 @@ namespace {
 
 std::string shipped_dictionary()
 {
-    std::ifstream in(std::string(BRINDLECOT_BUILD_DATA) + "/misc/CHORDS.DEF", std::ios::binary);
+    std::ifstream in(std::string(build_data_dir()) + "/misc/CHORDS.DEF", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

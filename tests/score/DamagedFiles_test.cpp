@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/CApplication.h"
+#include "support/TestPaths.h"
 #include "framework/CWindow.h"
 #include "framework/MessageBoxes.h"
 #include "framework/Startup.h"
@@ -975,7 +976,7 @@ void sweep_bytes(const std::string& clean, size_t from, size_t to)
 // A melody of the former library (one staff, no band) swept byte by byte.
 TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
 {
-    const std::string clean = file_bytes(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc");
+    const std::string clean = file_bytes(std::string(test_data_dir()) + "/scores/melody.bcc");
     ASSERT_GT(clean.size(), 1000u);
     sweep_bytes(clean, 0, clean.size());
 }
@@ -986,7 +987,7 @@ TEST(DamagedFiles, ALibraryScoreSweptByteByByte)
 TEST(DamagedFiles, TheListsOfALibraryScoreWithItsBandSweptByteByByte)
 {
     const std::string clean =
-        file_bytes(std::string(BRINDLECOT_BUILD_DATA) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
+        file_bytes(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
     ASSERT_GT(clean.size(), 10000u);
     const size_t lists = clean.find("\np("), instruments = clean.find("\ni(");
     ASSERT_NE(lists, std::string::npos);
@@ -1025,7 +1026,7 @@ TEST(DamagedFilesPicture, TheBoxesOnAScreen)
     platform::WindowManager wm(std::move(backend));
     ASSERT_TRUE(register_window_classes());
     std::string previous = platform::current_directory();
-    ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));
+    ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
     make_own_application();
     ASSERT_NE(create_frame_window(), 0u);
     static std::string picture;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "score/Piste.h"
+#include "support/TestPaths.h"
 #include "score/CLibrary.h"
 #include "score/Document.h"
 #include "score/DocumentReader.h"
@@ -24,9 +25,9 @@
 struct ScratchFolder {
     ScratchFolder()
     {
-        std::string pattern = std::string(BRINDLECOT_TEST_OUTPUT) + "/scorefiles-XXXXXX";
+        std::string pattern = std::string(test_output_dir()) + "/scorefiles-XXXXXX";
         made = mkdtemp(&pattern[0]) != nullptr;
-        path = made ? pattern : BRINDLECOT_TEST_OUTPUT;
+        path = made ? pattern : test_output_dir();
     }
     ~ScratchFolder()
     {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/ProgramFiles.h"
+#include "support/TestPaths.h"
 #include "score/DocumentServices.h"
 #include "score/Synthe.h"
 
@@ -18,7 +19,7 @@ public:
     ProgramFolder() : saved_dir(main_dir), saved_mode(working_mode)
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(BRINDLECOT_TEST_OUTPUT) + "/program-" + info->test_suite_name() + "-" + info->name();
+        dir = std::string(test_output_dir()) + "/program-" + info->test_suite_name() + "-" + info->name();
         std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/MISC/SYN'").c_str());
         main_dir = dir.data();
         working_mode = 2;
@@ -45,7 +46,7 @@ public:
     // Reads from the program directory of the build tree, with its shipped definitions.
     void use_shipped()
     {
-        main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
+        main_dir = const_cast<char*>(build_data_dir());  // only read
         liberer_synthes();
     }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocumentFileSupport.h"
+#include "support/TestPaths.h"
 #include "score/CBeams.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
@@ -69,7 +70,7 @@ protected:
         note_names = &letters;
         // The names read are matched against the note names the program ships (a test before
         // may have taken them away).
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
+        const std::string misc = std::string(build_data_dir()) + "/misc";
         lists[0].load_strings(misc.c_str(), "MUSIC.RES", 76);
         lists[1].load_strings(misc.c_str(), "MUSIC.RES", 77);
         set_chord_note_lists(&lists[0], &lists[1]);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ProgramFolder.h"
+#include "support/TestPaths.h"
 #include "score/Synthe.h"
 #include "support/TextDamage.h"
 
@@ -20,7 +21,7 @@ constexpr int kRounds = 600;  // per shipped definition
 
 std::string shipped(const char* name)
 {
-    std::ifstream in(std::string(BRINDLECOT_BUILD_DATA) + "/misc/syn/" + name, std::ios::binary);
+    std::ifstream in(std::string(build_data_dir()) + "/misc/syn/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -1,6 +1,7 @@
 // Synthesizer definitions: the shipped ".SYN" files, the reader's edge cases, the cache, and
 // the port synthesizer names.
 #include "score/Synthe.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(SyntheFiles, CacheWorkingModeAndFullCache)
     for (const char* n : {"S1", "S2", "S3", "S4", "S5"}) write_syn(n, "polyphonie(8)\n");
     EXPECT_EQ(load("NONE"), nullptr);
     working_mode = 8;
-    main_dir = const_cast<char*>(BRINDLECOT_BUILD_DATA);  // only read
+    main_dir = const_cast<char*>(build_data_dir());  // only read
     Synthe* gm = load("S1");
     ASSERT_NE(gm, nullptr);
     EXPECT_STREQ(gm->nom_court, "GM-1") << "outside score work only the two models are served";

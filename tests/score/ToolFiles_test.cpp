@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ProgramFolder.h"
+#include "support/TestPaths.h"
 #include "framework/TextForms.h"
 #include "framework/Bitmap.h"
 #include "framework/Startup.h"
@@ -160,8 +161,8 @@ TEST(ToolFiles, ShippedFilesReadAndWriteBackByteForByte)
 {
     ProgramFolder folder;
     folder.use_shipped();
-    const std::string pal_file = slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.PAL");
-    const std::string def_file = slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.DEF");
+    const std::string pal_file = slurp(std::string(build_data_dir()) + "/misc/TOOL.PAL");
+    const std::string def_file = slurp(std::string(build_data_dir()) + "/misc/TOOL.DEF");
     ASSERT_GT(pal_file.size(), 1000u);
     CToolsManager m;
     EXPECT_GE(m.tot_pal, 9);
@@ -450,9 +451,9 @@ TEST(ToolFiles, FuzzedFilesEndCleanly)
 {
     ProgramFolder folder;
     folder.use_shipped();
-    const std::string seeds[] = {slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.PAL"),
-                                 slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.DEF"),
-                                 slurp(std::string(BRINDLECOT_BUILD_DATA) + "/misc/PAL.PFR")};
+    const std::string seeds[] = {slurp(std::string(build_data_dir()) + "/misc/TOOL.PAL"),
+                                 slurp(std::string(build_data_dir()) + "/misc/TOOL.DEF"),
+                                 slurp(std::string(build_data_dir()) + "/misc/PAL.PFR")};
     ProgramFolder own;
     spit(own.dir + "/MISC/TOOL.DEF", "D920-TW002FR\n");
     CToolsManager m;

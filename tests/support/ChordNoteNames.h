@@ -4,6 +4,7 @@
 // write chord names include this header in one of their files, which registers it.
 
 #include "framework/Arrays.h"
+#include "support/TestPaths.h"
 #include "score/CChord.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ class ChordNoteNames : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc";
+        const std::string misc = std::string(build_data_dir()) + "/misc";
         lists[0].load_strings(misc.c_str(), "MUSIC.RES", 76);
         lists[1].load_strings(misc.c_str(), "MUSIC.RES", 77);
         set_chord_note_lists(&lists[0], &lists[1]);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/AppFixture.h"
+#include "support/TestPaths.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
 #include "framework/CTextedit.h"
@@ -34,11 +35,11 @@ public:
         SCREEN_WIDTH = 800;
         SCREEN_HEIGHT = 600;
         previous = platform::current_directory();
-        ASSERT_TRUE(platform::set_current_directory(BRINDLECOT_BUILD_DATA));  // the dialogs' resources
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the dialogs' resources
         saved_dir = main_dir;
         if (folder_prefix().empty()) return;
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = std::string(BRINDLECOT_TEST_OUTPUT) + "/" + folder_prefix() + "-" + info->name();
+        folder = std::string(test_output_dir()) + "/" + folder_prefix() + "-" + info->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "/MISC");
         main_dir = folder.data();
@@ -134,8 +135,8 @@ public:
     // The screen with `d` drawn afresh, as test-output/<name>.
     void snapshot(CDialog* d, const std::string& name)
     {
-        std::filesystem::create_directories(BRINDLECOT_TEST_OUTPUT);
-        ASSERT_TRUE(write_panel_picture(*wm, d, std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name));
+        std::filesystem::create_directories(test_output_dir());
+        ASSERT_TRUE(write_panel_picture(*wm, d, std::string(test_output_dir()) + "/" + name));
     }
 
     CApplication* saved_application = nullptr;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/XWindows.h"
+#include "support/TestPaths.h"
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/WindowManager.h"
@@ -36,7 +37,7 @@ constexpr int kBeyondDoubleClick = platform::kDoubleClickDistance + 4;
 // The program built beside the tests.
 inline std::string built_program_path()
 {
-    return std::filesystem::path(BRINDLECOT_TEST_OUTPUT).parent_path().string() + "/src/brindlecot";
+    return std::filesystem::path(test_output_dir()).parent_path().string() + "/src/brindlecot";
 }
 
 // Starts the program on `display` with the program folder `program_dir`, its settings, data and
@@ -72,7 +73,7 @@ inline std::string copy_program_folder(const TempFolder& home)
 {
     const std::string dir = home / "program";
     if (!std::filesystem::exists(dir)) {
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA, dir, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(build_data_dir(), dir, std::filesystem::copy_options::recursive);
         std::filesystem::remove(dir + "/misc/MIDIWIN.PFR");
     }
     return dir;
@@ -388,7 +389,7 @@ protected:
     // A screenshot kept for a person to look at, in the test output folder.
     void shot(const std::string& name) const
     {
-        cairo_surface_destroy(screenshot(server.display(), std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name));
+        cairo_surface_destroy(screenshot(server.display(), std::string(test_output_dir()) + "/" + name));
     }
     // A left click at (x, y) of the topmost window, and a key typed there (Ctrl held on request).
     void click_at(int x, int y) const { click(server.display(), top_window(), x, y); }
@@ -486,7 +487,7 @@ protected:
         return lines;
     }
     // Where the screenshots that only tell a change apart are written.
-    virtual std::string step_png() const { return std::string(BRINDLECOT_TEST_OUTPUT) + "/program_on_x_step.png"; }
+    virtual std::string step_png() const { return std::string(test_output_dir()) + "/program_on_x_step.png"; }
 
     XvfbServer server{"1024x768x24"};
     TempFolder home;

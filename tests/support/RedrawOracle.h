@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PixelBuffer.h"
+#include "support/TestPaths.h"
 #include "platform/Surface.h"
 #include "platform/WindowManager.h"
 
@@ -100,7 +101,7 @@ inline RedrawCheck check_redraw(platform::WindowManager& wm, const std::string& 
         first = false;
     }
     if (c.differing && !name.empty()) {
-        const std::string base = std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name;
+        const std::string base = std::string(test_output_dir()) + "/" + name;
         write_screen_png(wm, shown, base + "_shown.png");
         write_screen_png(wm, repainted, base + "_repainted.png");
         write_screen_png(wm, difference, base + "_difference.png");
@@ -133,7 +134,7 @@ public:
         }
         std::vector<uint32_t> frame = composed_screen(wm_);
         EXPECT_TRUE(write_screen_png(wm_, frame,
-                                     std::string(BRINDLECOT_TEST_OUTPUT) + "/" + folder_ + "/group_" +
+                                     std::string(test_output_dir()) + "/" + folder_ + "/group_" +
                                          std::to_string(++groups_) + ".png"))
             << name;
     }

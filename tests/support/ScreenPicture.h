@@ -4,6 +4,7 @@
 // test output folder.
 
 #include "framework/CPanel.h"
+#include "support/TestPaths.h"
 #include "framework/CWindow.h"
 #include "platform/PixelBuffer.h"
 #include "platform/Surface.h"
@@ -44,5 +45,5 @@ inline bool write_screen_picture(platform::WindowManager& wm, const std::string&
         w->update();
         for (short k = 1; k <= w->children.total(); k++) ((CPanel*)w->children.get(k))->update();
     }
-    return write_painted_screen(wm, std::string(BRINDLECOT_TEST_OUTPUT) + "/" + name);
+    return write_painted_screen(wm, std::string(test_output_dir()) + "/" + name);
 }

@@ -7,6 +7,7 @@
 // was; "OK", with the chord symbols asked for on the first staff, ends it, and the score kept
 // by "Enregistrer" as a variation holds that choice and the analysis.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 constexpr short kAnalysedColumn = 2;  // a whole note: nothing but the symbol above the staff
 // The analysis dialog: 440 x 320, centred on the screen under its title bar; its check box

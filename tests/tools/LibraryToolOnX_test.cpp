@@ -5,6 +5,7 @@
 // row, and "Enregistrer" keeps the score as a variation: read back, measure 4 holds the phrase
 // too and measure 3 keeps it.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -21,7 +22,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 constexpr uint32_t kLabel = 0x00FFFF;  // the fill of a label of a plain element
 // The "Librairies" tool on the "Outils" palette: its third column, third row.

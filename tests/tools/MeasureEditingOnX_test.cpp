@@ -8,6 +8,7 @@
 // change where they were set, the notes keep their pitches and the copies play the copied notes.
 // Screenshots of every step and of the three dialogs are written for a person to look at.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 // The palettes' windows ("PAL.PFR" of the program folder): 24 x 26 pixels a cell, one pixel
@@ -258,7 +259,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     const std::string melody = home / "melodie.bcc";
     const std::string original = kOutput + "/measure_editing_original.bcc";
     // A melody alone on one staff, in C, with no band: the library's scores now carry theirs.
-    std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
+    std::filesystem::copy_file(std::string(test_data_dir()) + "/scores/melody.bcc", melody);
     std::filesystem::copy_file(melody, original, std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
 

@@ -9,6 +9,7 @@
 // mido), plays the two measures twice with the triplet's notes at two thirds of a quarter. The
 // screenshots are written for a person to look at.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -34,7 +35,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 // The palettes' windows ("PAL.PFR" of the program folder) and their cells: 24 x 26 pixels a
@@ -177,7 +178,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     const std::string program_dir = program_folder();
     const std::string melody = home / "melodie.bcc";
     // A melody alone on one staff, in C, with no band: the library's scores now carry theirs.
-    std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
+    std::filesystem::copy_file(std::string(test_data_dir()) + "/scores/melody.bcc", melody);
 
     // Where the melody's notes stand in its first two measures, and the measures' widths.
     std::vector<Placed> placed;

@@ -14,6 +14,7 @@
 // written back: the exported accompaniment plays what the symbols show, and the quarters are
 // kept.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -39,7 +40,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 // The palettes' windows ("PAL.PFR" of the program folder) and their cells: 24 x 26 pixels a

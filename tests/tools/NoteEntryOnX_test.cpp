@@ -6,6 +6,7 @@
 // look at. A second run types a melody at the step cursor from the keyboard, exports it as a
 // MIDI file, saves it and reads both back: the MIDI file with an outside reader (Python's mido).
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -27,7 +28,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 
 // Where the palettes' windows stand ("PAL.PFR" of the program folder: line n, palette n) and
 // their cells: 24 x 26 pixels a cell, one pixel between, filling columns from the top.

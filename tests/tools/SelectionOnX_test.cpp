@@ -4,6 +4,7 @@
 // the staff line is copied there, as the saved score shows. The screenshots are written for a
 // person to look at.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 // The left edge of the palettes on the 1024-wide screen: bar lines are looked for left of it.
 constexpr int kSelectionPaletteLeft = 704;
 
@@ -63,7 +64,7 @@ protected:
     ScreenStaff start_on_melody(const std::string& png)
     {
         const std::string program_dir = home / "program";
-        std::filesystem::copy(BRINDLECOT_BUILD_DATA, program_dir, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(build_data_dir(), program_dir, std::filesystem::copy_options::recursive);
         std::filesystem::remove(program_dir + "/misc/MIDIWIN.PFR");
         melody = home / "melodie.bcc";
         std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);

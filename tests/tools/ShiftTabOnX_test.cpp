@@ -4,6 +4,7 @@
 // where a third quarter goes. The score is saved and read back. The lyrics tool, on the first of
 // two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 
 class ShiftTabOnX : public ToolBench, protected ProgramOnX {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/DialogScript.h"
+#include "support/TestPaths.h"
 #include "score/ScoreBuilder.h"
 #include "framework/CButton.h"
 #include "framework/CLabel.h"
@@ -121,7 +122,7 @@ public:
         DialogScript::SetUp();
         saved_strings = strings;
         strings = new CArrayString;
-        strings->load_strings((std::string(BRINDLECOT_BUILD_DATA) + "/misc").c_str(), "MUSIC.RES", 78);
+        strings->load_strings((std::string(build_data_dir()) + "/misc").c_str(), "MUSIC.RES", 78);
         set_message_box_responder([this](const MessageBoxRequest& r) -> short {
             told.push_back(r.text);
             return 1;
@@ -269,10 +270,9 @@ TEST_F(SymbolDialogs, AnUnknownPlayTypeOpensTheFullDialog)
 TEST_F(SymbolDialogs, TheInstrumentDialogListsTheSynthesizersGroupsAndInstruments)
 {
     std::filesystem::create_directories(folder + "/MISC/SYN");
-    std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/syn/GM-1.SYN",
-                               folder + "/MISC/SYN/GM-1.SYN");
+    std::filesystem::copy_file(std::string(build_data_dir()) + "/misc/syn/GM-1.SYN", folder + "/MISC/SYN/GM-1.SYN");
     // Loading a synthesizer works in the program folder: the dialogs are read from there then.
-    std::filesystem::copy_file(std::string(BRINDLECOT_BUILD_DATA) + "/misc/MUSIC.RES", folder + "/MISC/MUSIC.RES");
+    std::filesystem::copy_file(std::string(build_data_dir()) + "/misc/MUSIC.RES", folder + "/MISC/MUSIC.RES");
     ScoreBuilder score(1, 1);
     Document* saved_doc = doc;
     doc = score.d;

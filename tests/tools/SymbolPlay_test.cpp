@@ -2,6 +2,7 @@
 // raises the velocity of that note and of the ones after it, a metronome mark put on a note
 // sets the tempo from that note, in the quarter notes its note value stands for.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cstdio>
 #include <string>
@@ -27,7 +28,7 @@ protected:
         saved_follow = follow_flags;
         working_mode = 2;  // symbols play
         follow_flags = 0;
-        FILE* f = std::fopen((std::string(BRINDLECOT_BUILD_DATA) + "/misc/TOOL.DEF").c_str(), "rb");
+        FILE* f = std::fopen((std::string(build_data_dir()) + "/misc/TOOL.DEF").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(read_definitions(pal, f), 1);
         std::fclose(f);

@@ -7,6 +7,7 @@
 // is read with mido: the tempo from the mark is 140 quarter notes a minute. Screenshots are
 // written for a person to look at.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 // The palettes' windows ("PAL.PFR" of the program folder) and their cells: 24 x 26 pixels a

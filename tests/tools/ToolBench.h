@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../editor/EditorFixture.h"
+#include "support/TestPaths.h"
 #include "editor/ItemHitTest.h"
 #include "editor/ToolDispatch.h"
 #include "framework/CUndoManager.h"
@@ -111,7 +112,7 @@ protected:
     void read_program_palettes()
     {
         pal->quit_palettes_fichier();
-        const std::string misc = std::string(BRINDLECOT_BUILD_DATA) + "/misc/";
+        const std::string misc = std::string(build_data_dir()) + "/misc/";
         FILE* f = std::fopen((misc + "TOOL.PAL").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(pal->read_palettes(f), 1);

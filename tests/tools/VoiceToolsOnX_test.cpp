@@ -4,6 +4,7 @@
 // hide-and-show tool on the last. The score kept by "Enregistrer" holds each note in its voice
 // and the last one hidden. The screenshots are written for a person to look at.
 #include "ToolBench.h"
+#include "support/TestPaths.h"
 
 #include <cairo.h>
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr short kMeasures = 4;
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 // The "Voix" palette's cells as it opens on a screen of 1024 x 768, below the other palettes at

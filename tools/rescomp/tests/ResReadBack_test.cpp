@@ -2,6 +2,7 @@
 // type the program uses.
 
 #include "ResSource.h"
+#include "support/TestPaths.h"
 #include "ResWriter.h"
 #include "framework/CResFile.h"
 #include "framework/Resedit.h"
@@ -47,7 +48,7 @@ TEST(ResReadBack, EveryTypeReadsBackAsCompiled)
     std::string bytes = build_resource_file(res, diag);
     ASSERT_TRUE(diag.errors.empty()) << diag.errors[0];
     ASSERT_EQ(res.size(), 5u);
-    std::string path = std::string(BRINDLECOT_TEST_OUTPUT) + "/readback.res";
+    std::string path = std::string(test_output_dir()) + "/readback.res";
     ASSERT_TRUE(write_file(path, bytes));
 
     CResFile f;

@@ -2,6 +2,7 @@
 // or be refused with messages, never fault (the sanitizer build checks every access).
 
 #include "ResSource.h"
+#include "support/TestPaths.h"
 #include "ResWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 
 std::string read_source(const char* name)
 {
-    std::ifstream in(std::string(BRINDLECOT_RESOURCE_SOURCES) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(resource_sources_dir()) + "/" + name, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
