@@ -12,6 +12,7 @@
 #include "XWindows.h"
 #include "support/ProgramOnX.h"
 #include "PlayAlongProgram.h"
+#include "PlayAlongStart.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -182,9 +183,20 @@ protected:
         std::filesystem::create_directories(home / "config/brindlecot");
         std::ofstream(home / "config/brindlecot/LastDoc.txt") << composition << "\n";
         const pid_t pid = start(program_dir, {}, log);
-        if (!wait_for([&] { return top_window().id != 0; })) return 0;
-        if (!wait_for([&] { return staff_shown(png("step")); })) return 0;
-        return pid;
+        return score_shown_at_start() ? pid : 0;
+    }
+    // The score the start opens (the last document, or the command line's) drawn: its staff on
+    // the screen, waited for as long as a start may take. The start reads the score before its
+    // first paint; under the thread sanitizer with every core busy, the program's start and that
+    // read take more than the minute a step is given.
+    bool score_shown_at_start() const
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const bool shown =
+            wait_for([&] { return top_window().id != 0 && staff_shown(png("step")); }, kProgramStartWait);
+        std::printf("the start showed the score after %.1f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        return shown;
     }
     // The assistant's client area on the screen, where its items are placed: the destination
     // popup (item 38 at 644, 330, 170 wide), the draft (16 at 4, 400), the piano (at 486, 124),
@@ -317,8 +329,7 @@ TEST_F(AssistantOnX, ChordChosenVariationPreviewedAndNotesPlayedOnThePiano)
     ASSERT_TRUE(std::filesystem::exists(score));
     const std::string log = home / "midi.log";
     start(program_dir, {"--editor", score}, log);
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
+    ASSERT_TRUE(score_shown_at_start()) << "the program shows the score";
     chord_variation_and_piano("", log);
     EXPECT_TRUE(quit()) << "the program ends on Ctrl+Q";
 }
@@ -354,8 +365,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     ASSERT_TRUE(std::filesystem::exists(program_dir + "/Banque de th\xC3\xA8mes/BC Fr\xC3\xA8re Jacques.mid"));
     const std::string log = home / "midi.log";
     start(program_dir, {"--editor", score}, log);
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
+    ASSERT_TRUE(score_shown_at_start()) << "the program shows the score";
     send_x_key(server.display(), top_window().id, "c", true);
     int gx = -1, gy = -1;
     ASSERT_TRUE(wait_for([&] { return grid_settled(&gx, &gy); })) << "the assistant shows its chord grid in place";
