@@ -240,7 +240,8 @@ print(len(mido.MidiFile(sys.argv[1]).tracks))
 )";
 
 // A few dialogs tried in turn in one start of the program: short enough that a slow build on a
-// busy machine stays far from a test's time limit.
+// busy machine stays far from a test's time limit (four in one start took the whole ten minutes
+// under the address sanitizer with every core busy).
 struct DialogGroup {
     const char* name;
     const DialogCase* first;
@@ -251,12 +252,17 @@ struct DialogGroup {
 };
 
 const DialogGroup kDialogGroups[] = {
-    {"Transpose_MidiSetup_Favourites_Parameters", kMenuDialogs, 4, false},
-    {"AudioSetup_KeyEquivalents_PageSetup_About", kMenuDialogs + 4, 4, false},
+    {"Transpose_MidiSetup", kMenuDialogs, 2, false},
+    {"Favourites_Parameters", kMenuDialogs + 2, 2, false},
+    {"AudioSetup_KeyEquivalents", kMenuDialogs + 4, 2, false},
+    {"PageSetup_About", kMenuDialogs + 6, 2, false},
     {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
-    {"Layout_Clef_KeySignature_TimeSignature", kToolDialogs, 4, true},
+    {"Layout_Clef", kToolDialogs, 2, true},
+    {"KeySignature_TimeSignature", kToolDialogs + 2, 2, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
-    {"Repeat_NoteHead_SymbolValue_PlayParameters", kToolDialogs + 6, 4, true},
+    {"Repeat", kToolDialogs + 6, 1, true},
+    // The note-head chooser's whole note is what the two after it open their dialogs on.
+    {"NoteHead_SymbolValue_PlayParameters", kToolDialogs + 7, 3, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };

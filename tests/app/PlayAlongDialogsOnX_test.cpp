@@ -303,11 +303,17 @@ struct ButtonGroup {
     const ButtonCase* first;
     size_t count;
 };
+// Two or three dialogs in one start of the program: four took most of a test's ten minutes under
+// the address sanitizer with every core busy.
+// clang-format off
 const ButtonGroup kButtonGroups[] = {
-    {"Favourites_InstrumentChooser_MidiSetup_Parameters", kButtonCases, 4},
-    {"AudioSetup_KeyEquivalents_About_AudioExport", kButtonCases + 4, 4},
+    {"Favourites_InstrumentChooser", kButtonCases, 2},
+    {"MidiSetup_Parameters", kButtonCases + 2, 2},
+    {"AudioSetup_KeyEquivalents", kButtonCases + 4, 2},
+    {"About_AudioExport", kButtonCases + 6, 2},
     {"PageSetup_MidiExport_Print", kButtonCases + 8, 3},
 };
+// clang-format on
 static_assert(sizeof(kButtonCases) / sizeof(kButtonCases[0]) == 11, "every dialog in a group");
 
 // The length in seconds sox reads in a WAV file (0 when it cannot read it).
