@@ -21,10 +21,11 @@
 #include "platform/XvfbServer.h"
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
+#include "support/TestPaths.h"
 
 namespace {
 
-const std::string kOutput = BRINDLECOT_TEST_OUTPUT;
+const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 // Bar lines are looked for left of the score editor's page border (the play-along view's staves
 // end before it too), and the screen is compared left of the palettes.
@@ -196,7 +197,7 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     const std::string melody = home / "melodie.bcc";
     const std::string original = kOutput + "/block_drop_original.bcc";
     // A melody alone on one staff: two lines of four measures.
-    std::filesystem::copy_file(std::string(BRINDLECOT_TEST_DATA) + "/scores/melody.bcc", melody);
+    std::filesystem::copy_file(std::string(test_data_dir()) + "/scores/melody.bcc", melody);
     std::filesystem::copy_file(melody, original, std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, server.display(), program_folder(), {"--editor", melody});
     std::vector<ShownBox> m = measures_settled("block_drop_0_start.png", 8);
