@@ -6,8 +6,8 @@ namespace {
 
 // A tempo is held in three bytes.
 constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
-// The slots of the longer events: their numbers are held in an event's three bytes.
-constexpr uint32_t kLastSlot = 0xFFFFFF;
+// The longer events of a track: their numbers are held in an event's three bytes.
+constexpr size_t kLastSpan = 0xFFFFFF;
 
 }  // namespace
 
@@ -41,16 +41,24 @@ unsigned char* put_var_len(unsigned char* at, uint32_t v)
     return at + 4;
 }
 
+void TrackWriter::push_longer(int32_t time, size_t from)
+{
+    const size_t span = spans.size();
+    if (span > kLastSpan) {  // past 16 million in a track: more than a score renders
+        longer.resize(from);
+        return;
+    }
+    spans.push_back({(uint32_t)from, (uint32_t)(longer.size() - from)});
+    push({time, kHeldElsewhere, {(unsigned char)span, (unsigned char)(span >> 8), (unsigned char)(span >> 16)}},
+         longer.size() - from);
+}
+
 void TrackWriter::add(int32_t time, const unsigned char* data, int length)
 {
     if (length > 3) {
-        // A longer event takes a slot of `longer`, whose number its three bytes hold.
-        const unsigned char kept = (unsigned char)std::min<int>(length, kLongest);
-        const uint32_t slot = (uint32_t)(longer.size() / kLongest);
-        if (slot > kLastSlot) return;  // past 16 million in a track: more than a score renders
-        push({time, kept, {(unsigned char)slot, (unsigned char)(slot >> 8), (unsigned char)(slot >> 16)}});
-        longer.resize(longer.size() + kLongest);
-        std::copy_n(data, kept, longer.end() - kLongest);
+        const size_t from = longer.size();
+        longer.insert(longer.end(), data, data + length);
+        push_longer(time, from);
         return;
     }
     // A message: its bytes in the event (those past its length are never written).
@@ -60,9 +68,12 @@ void TrackWriter::add(int32_t time, const unsigned char* data, int length)
 
 void TrackWriter::meta(int32_t time, int type, const unsigned char* data, int length)
 {
-    unsigned char b[kLongest] = {0xFF, (unsigned char)type, (unsigned char)length};
-    std::memcpy(b + 3, data, (size_t)std::min(length, kLongest - 3));
-    add(time, b, 3 + std::min(length, kLongest - 3));
+    length = std::max(length, 0);
+    unsigned char head[2 + 4] = {0xFF, (unsigned char)type};
+    const size_t from = longer.size();
+    longer.insert(longer.end(), head, put_var_len(head + 2, (uint32_t)length));
+    longer.insert(longer.end(), data, data + length);
+    push_longer(time, from);
 }
 
 void TrackWriter::tempo(int32_t time, int32_t us)
@@ -77,6 +88,7 @@ void TrackWriter::clear()
 {
     events.clear();
     longer.clear();
+    spans.clear();
     latest = 0;
     in_order = true;
     in_order_bytes = 0;
@@ -85,7 +97,7 @@ void TrackWriter::clear()
 
 bool TrackWriter::is_tempo(const Out& e) const
 {
-    return e.length == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51;
+    return !held(e) && length_of(e) == 6 && bytes(e)[0] == 0xFF && bytes(e)[1] == 0x51;
 }
 
 void TrackWriter::keep_last_tempos()
@@ -98,7 +110,7 @@ void TrackWriter::keep_last_tempos()
         const Out e = events[i];
         if (tempo_at != SIZE_MAX && events[tempo_at].time != e.time) tempo_at = SIZE_MAX;
         if (is_tempo(e) && tempo_at != SIZE_MAX) {
-            std::memcpy(longer.data() + kLongest * slot_of(events[tempo_at]), bytes(e), e.length);
+            std::memcpy(longer.data() + spans[slot_of(events[tempo_at])].at, bytes(e), length_of(e));
             continue;
         }
         if (is_tempo(e)) tempo_at = kept;
@@ -123,7 +135,7 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
         size += in_order_bytes;
     else
         for (size_t i = 0; i < events.size(); i++) {
-            size += var_len_size((uint32_t)(events[i].time - last)) + events[i].length;
+            size += var_len_size((uint32_t)(events[i].time - last)) + length_of(events[i]);
             last = events[i].time;
         }
     const size_t from = out.size();
@@ -131,7 +143,7 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
     unsigned char* at = out.data() + from;
     if (first) {
         *at++ = 0;
-        at = std::copy_n(bytes(events[0]), events[0].length, at);
+        at = std::copy_n(bytes(events[0]), length_of(events[0]), at);
     }
     at = std::copy(head.begin(), head.end(), at);
     // A message's held bytes go at once where there is room for them, those past its length
@@ -146,10 +158,14 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
             *at++ = (unsigned char)delta;
         else
             at = put_var_len(at, delta);
-        if (e.length <= sizeof e.data && at + sizeof e.data <= end)
+        if (!held(e)) {
+            const Span& s = spans[slot_of(e)];
+            at = std::copy_n(longer.data() + s.at, s.length, at);
+        } else if (at + sizeof e.data <= end) {
             std::memcpy(at, e.data, sizeof e.data);
-        else
-            std::copy_n(bytes(e), e.length, at);
-        at += e.length;
+            at += e.length;
+        } else {
+            at = std::copy_n(e.data, e.length, at);
+        }
     }
 }

@@ -38,8 +38,10 @@ public:
         if (b[0] < 0x80) return;
         push({time, (unsigned char)length, {b[0], b[1], b[2]}});
     }
-    // Any event: its `length` bytes (at most kLongest are kept).
+    // Any event: its `length` bytes, however many.
     void add(int32_t time, const unsigned char* data, int length);
+    // A meta event of `type` whose `length` bytes of data (a text of any length) are written
+    // whole after their length.
     void meta(int32_t time, int type, const unsigned char* data, int length);
     void tempo(int32_t time, int32_t us);
     void reserve(size_t count) { events.reserve(count); }
@@ -53,36 +55,43 @@ public:
     // leads the track, before the head.
     void body(Bytes& out, const Bytes& head);
 
-    static constexpr int kLongest = 16;  // the bytes of an event at most
-
 private:
-    // One event in eight bytes: up to three bytes held in it, longer ones (the meta events) in
-    // a slot of `longer`, its number in the three bytes.
+    // One event in eight bytes: up to three bytes held in it; a longer one (a meta event) has
+    // its bytes in `longer`, where the entry of `spans` whose number its three bytes hold says.
     struct Out {
         int32_t time;
-        unsigned char length;
+        unsigned char length;  // a message's; kHeldElsewhere for a longer event
         unsigned char data[3];
     };
-    void push(Out e)
+    static constexpr unsigned char kHeldElsewhere = 4;
+    // Where the bytes of a longer event are in `longer`.
+    struct Span {
+        uint32_t at, length;
+    };
+    // `length` the bytes the event writes after its delta time.
+    void push(Out e, size_t length)
     {
         e.time = std::max<int32_t>(e.time, 0);
         // The bytes the event takes after the one before: the body's size while they come in order.
         const uint32_t delta = (uint32_t)(e.time - latest);
-        in_order_bytes += (delta < 0x80 ? 1 : var_len_size(delta)) + e.length;
+        in_order_bytes += (delta < 0x80 ? 1 : var_len_size(delta)) + length;
         in_order &= e.time >= latest;
         latest = std::max(latest, e.time);
         events.push_back(e);
     }
+    void push(Out e) { push(e, e.length); }
+    // The bytes added to `longer` since `from`, as a longer event at `time`.
+    void push_longer(int32_t time, size_t from);
     static size_t slot_of(const Out& e) { return (size_t)e.data[0] | (size_t)e.data[1] << 8 | (size_t)e.data[2] << 16; }
-    const unsigned char* bytes(const Out& e) const
-    {
-        return e.length <= sizeof e.data ? e.data : longer.data() + kLongest * slot_of(e);
-    }
+    bool held(const Out& e) const { return e.length <= sizeof e.data; }
+    const unsigned char* bytes(const Out& e) const { return held(e) ? e.data : longer.data() + spans[slot_of(e)].at; }
+    size_t length_of(const Out& e) const { return held(e) ? e.length : spans[slot_of(e)].length; }
     bool is_tempo(const Out& e) const;
     void keep_last_tempos();
 
     std::vector<Out> events;
     Bytes longer;
+    std::vector<Span> spans;
     int32_t latest = 0;
     bool in_order = true;  // no event came before an earlier one's time
     size_t in_order_bytes = 0;  // the events' bytes with their delta times, while in order

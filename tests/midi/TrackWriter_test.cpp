@@ -133,6 +133,43 @@ TEST(TrackWriter, AVariableLengthQuantityTakesOneToFourBytes)
     }
 }
 
+// A meta event of `length` bytes of text: its length as a variable-length quantity.
+Bytes text_event(unsigned char delta, size_t length)
+{
+    Bytes b = {delta, 0xFF, 0x01};
+    unsigned char room[4];
+    b.insert(b.end(), room, put_var_len(room, (uint32_t)length));
+    for (size_t i = 0; i < length; i++) b.push_back((unsigned char)('a' + i % 26));
+    return b;
+}
+std::string letters(size_t length)
+{
+    std::string t;
+    for (size_t i = 0; i < length; i++) t += (char)('a' + i % 26);
+    return t;
+}
+
+TEST(TrackWriter, ATextIsWrittenWholeWhateverItsLength)
+{
+    for (const size_t length : {0, 1, 11, 12, 13, 14, 16, 40, 127, 128, 300, 20000}) {
+        const std::string t = letters(length);
+        Bytes expected = headed({0x00, 0x90, 60, 1});
+        const Bytes long_text = text_event(10, length);
+        expected.insert(expected.end(), long_text.begin(), long_text.end());
+        expected.insert(expected.end(), {0x00, 0x80, 60, 0, 0x0A, 0xFF, 0x01, 3, 'f', 'i', 'n'});
+        // Given in time order, and with the text first (the events then sorted).
+        const std::vector<Given> orders[] = {
+            {message(0, {0x90, 60, 1}), text(10, t.c_str()), message(10, {0x80, 60, 0}), text(20, "fin")},
+            {text(10, t.c_str()), message(0, {0x90, 60, 1}), message(10, {0x80, 60, 0}), text(20, "fin")},
+        };
+        for (const std::vector<Given>& given : orders) {
+            TrackWriter w;
+            give(w, given);
+            EXPECT_EQ(body_of(w), expected) << length << " bytes";
+        }
+    }
+}
+
 TEST(TrackWriter, AWriterClearedWritesTheNextTrackAsAFreshOne)
 {
     const std::vector<Given> first = {message(480, {0x90, 1, 1}), tempo(0, 600000), message(0, {0x90, 2, 2}),
