@@ -3,7 +3,8 @@
 // bass staff of quarters, halves and chords): events per second, which stay the same however
 // long the score. Also the real MIDI files the tests read (41 files of two Debian music sets),
 // each imported as a score whose staves play their tracks and exported again.
-// BRINDLECOT_BENCH_KEEP keeps the files written (KeptExports.h).
+// Each runs in the program's folder, as the program does. BRINDLECOT_BENCH_KEEP keeps the files
+// written (KeptExports.h).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "GrandStaffScore.h"
 #include "HeadlessApplication.h"
 #include "KeptExports.h"
+#include "ProgramFolder.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
@@ -46,6 +48,7 @@ int64_t events_in(const std::string& file)
 void BM_ExportNotationByLength(benchmark::State& state)
 {
     HeadlessApplication app;
+    ProgramFolder program;
     const short columns = (short)state.range(0);
     std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
     const std::string out = export_path();
@@ -70,6 +73,7 @@ BENCHMARK(BM_ExportNotationByLength)->Arg(600)->Arg(2000)->Arg(8000)->Unit(bench
 void BM_ExportRealFiles(benchmark::State& state)
 {
     HeadlessApplication app;
+    ProgramFolder program;
     init_music_classes();
     const std::vector<std::filesystem::path> files = real_midi_files_present();
     std::vector<std::unique_ptr<ScoreBuilder>> scores;

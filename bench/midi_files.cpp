@@ -15,6 +15,7 @@
 #include "framework/Startup.h"
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
+#include "ProgramFolder.h"
 #include "KeptExports.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
@@ -87,11 +88,13 @@ void write_file()
     std::fclose(f);
 }
 
-// The application, and the file for the time of one benchmark.
+// The application in the program's folder, as the program runs, and the file for the time of one
+// benchmark.
 struct BenchSetting {
     BenchSetting() { write_file(); }
     ~BenchSetting() { std::remove(bench_path().c_str()); }
     HeadlessApplication app;
+    ProgramFolder program;
 };
 
 // The template score: one staff of one measure.
@@ -204,6 +207,7 @@ struct LongTrackSetting {
     explicit LongTrackSetting(int notes = long_track_notes) { write_long_track(notes); }
     ~LongTrackSetting() { std::remove(long_track_path().c_str()); }
     HeadlessApplication app;
+    ProgramFolder program;
 };
 
 void BM_ImportLongTrack(benchmark::State& state)

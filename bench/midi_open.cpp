@@ -17,10 +17,8 @@
 
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
-#include "framework/ProgramFiles.h"
+#include "ProgramFolder.h"
 #include "midi/MidiComposition.h"
-#include "platform/FileSystem.h"
-#include "platform/Locations.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
@@ -53,10 +51,7 @@ void BM_OpenLongMidiFile(benchmark::State& state)
 {
     const int events = (int)state.range(0);
     HeadlessApplication app;
-    std::string program = platform::program_directory();
-    main_dir = program.data();
-    const std::string before = platform::current_directory();
-    platform::set_current_directory(program);
+    ProgramFolder program;
     init_music_classes();
     midi_composition_hooks = default_midi_composition_hooks();
     midi_composition_hooks.choose_soloists = accepter_sans_choix;
@@ -88,8 +83,6 @@ void BM_OpenLongMidiFile(benchmark::State& state)
         opening_s * 1e6 / ((double)events * (double)std::max<int64_t>(state.iterations(), 1));
     report_machine(state);
     quit_music_classes();
-    platform::set_current_directory(before);
-    main_dir = nullptr;
 }
 BENCHMARK(BM_OpenLongMidiFile)
     ->Arg(10000)
