@@ -140,23 +140,31 @@ struct Exporter {
         cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
         busy.assign((size_t)staves + 1, {});
+        std::vector<CMeasure*> row;
         for (short k = 1; k <= staves; k++) {
             const Portee* p = d->por[d->sys[1]->por[k]];
-            auto at = [&](short c) {
-                const short id = p->mes[c];
-                return id >= 1 && id <= d->max_mes ? d->mes[id] : nullptr;
-            };
             const short count = p->tot_mes;
-            TrackLinks links(d->piste[k]);
+            // The staff's measures, each looked up once, then read in order (nulls past the
+            // last, so that those ahead are asked for without a bound).
+            row.assign((size_t)count + 1 + kMeasuresAhead, nullptr);
             for (short c = 1; c <= count; c++) {
-                if (c + kMeasuresAhead <= count) prefetch_object(at((short)(c + kMeasuresAhead)));
-                if (c + kItemsAhead <= count) prefetch_first_item(at((short)(c + kItemsAhead)));
-                CMeasure* x = at(c);
-                if (x && d->piste[k]) links.link(x, c == count);
+                const short id = p->mes[c];
+                row[(size_t)c] = id >= 1 && id <= d->max_mes ? d->mes[id] : nullptr;
+            }
+            TrackLinks links(d->piste[k]);
+            const bool linked = d->piste[k] != nullptr;
+            std::vector<short>& busy_here = busy[(size_t)k];
+            CMeasure* const* const at = row.data();
+            for (short c = 1; c <= count; c++) {
+                prefetch_object(at[c + kMeasuresAhead]);
+                prefetch_first_item(at[c + kItemsAhead]);
+                CMeasure* x = at[c];
+                if (x && linked) links.link(x, c == count);
                 if (c > columns) continue;
-                grid[cell(c, k)] = x;
-                const char f = cell_flags[cell(c, k)] = measure_flags(x);
-                if (!quiet_measure(x != nullptr, f & kRestsOnly, f & kOwnEvents)) busy[(size_t)k].push_back(c);
+                const size_t here = cell(c, k);
+                grid[here] = x;
+                const char f = cell_flags[here] = measure_flags(x);
+                if (!quiet_measure(x != nullptr, f & kRestsOnly, f & kOwnEvents)) busy_here.push_back(c);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
         }
@@ -383,12 +391,16 @@ struct Exporter {
         if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)
             for (int32_t i = 1; i <= own->tot; i++)
                 if (own->event[i].buf[3] != 0xFF && own->event[i].buf[0] == 1) return true;
+        // A quiet measure holds rests alone: only the staff's other columns can hold a symbol.
+        if (grid.empty()) make_grid();
         bool found = false;
-        for (short m = 1; m <= columns && !found; m++)
+        for (const short m : busy[(size_t)k]) {
+            if (found) break;
             if (CMeasure* x = holds_rests_only(m, k) ? nullptr : measure(m, k))
                 for_each_symbol_rule(x, [&](CSymbol* sym, Definition* def, short level) {
                     found = found || RuleReader(sym, def, false, level)(14) == 1;
                 });
+        }
         return found;
     }
 
@@ -432,6 +444,20 @@ struct Exporter {
         render.writes_tempo = tempos;
         std::vector<bool> rendered_here((size_t)staves + 1, true);
         for (short k = 2; tempo_map && k <= staves; k++) rendered_here[(size_t)k] = sets_tempo(k);
+        // A staff's own track renders that staff alone; the tempo map and a single track
+        // render them all. Of those, the staves that write something into this track, taken
+        // column by column: a long part leaves the tempo map none but the first of its staves.
+        const short first_staff = kind == 3 && t > 1 ? (short)(t - 1) : (short)1;
+        const short last_staff = kind == 3 && t > 1 ? (short)(t - 1) : staves;
+        auto signs_here = [&](short k) {
+            return (kind != 3 && k == 1) || (kind == 3 && ((t == 1 && k == 1) || t == k + 1));
+        };
+        auto renders_here = [&](short k) {
+            return (kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1) && rendered_here[(size_t)k];
+        };
+        std::vector<short> writing;
+        for (short k = first_staff; k <= last_staff; k++)
+            if (signs_here(k) || renders_here(k)) writing.push_back(k);
         Piste* scratch = creer_piste(1);
         // Room for about the events the staves' tracks hold, so that the list seldom moves.
         size_t expected = 0;
@@ -450,16 +476,10 @@ struct Exporter {
                 m = pass_silent_run(render, m, (short)(t - 1), T);
                 continue;
             }
-            // A staff's own track renders that staff alone; the tempo map and a single track
-            // render them all.
-            const short first_staff = kind == 3 && t > 1 ? (short)(t - 1) : (short)1;
-            const short last_staff = kind == 3 && t > 1 ? (short)(t - 1) : staves;
-            for (short k = first_staff; k <= last_staff; k++) {
-                bool sig = (kind != 3 && k == 1) || (kind == 3 && ((t == 1 && k == 1) || t == k + 1));
+            for (const short k : writing) {
                 // One track a staff: each staff's track holds its keys, the tempo map none.
-                if (sig) signatures(w, m, k, T, kind != 3 || t != 1);
-                bool rendered = kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1;
-                if (!rendered || !rendered_here[(size_t)k]) continue;
+                if (signs_here(k)) signatures(w, m, k, T, kind != 3 || t != 1);
+                if (!renders_here(k)) continue;
                 // The set-up messages go into no tempo map.
                 if (m == 1 && kind != 2 && !tempo_map && setup_due[(size_t)k]) {
                     scratch = render.jouer_mesures(1, 1, 0, 1, k, scratch, 0);

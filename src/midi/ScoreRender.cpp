@@ -252,7 +252,14 @@ CMeasure* CScoreRender::measure_at(short m, short p)
 void CScoreRender::take_column(std::vector<CMeasure*>& into, short m, short staves)
 {
     into.resize((size_t)staves + 1);
-    for (short p = 1; p <= staves; p++) into[(size_t)p] = measure_at(m, p);
+    short p = 1;
+    // A column of the export's table is a row of it: its staves side by side.
+    if (const ColumnsDone* done = columns_done; done && done->measures && m >= 1 && m <= done->columns) {
+        const short held = std::min(staves, done->staves);
+        std::copy_n(done->measures->data() + (size_t)(m - 1) * (size_t)done->staves, held, into.begin() + 1);
+        p = (short)(held + 1);
+    }
+    for (; p <= staves; p++) into[(size_t)p] = measure_at(m, p);
 }
 
 void CScoreRender::convert(CMeasure* mp, short m, short p, ColumnsDone* done)
@@ -344,15 +351,25 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             next_taken = (short)(m + 1);
             for (short p = 1; p <= staves; p++) prefetch_object(next_column_[(size_t)p]);
         }
+        // The longest measure is read in the same pass where none needs converting; a
+        // conversion may change the lengths, which are then read again after them all.
+        bool converted = false;
         for (short p = 1; p <= staves && !made; p++) {
             CMeasure* mp = column_[(size_t)p];
-            if (!mp || (mp->flags & 0x03) == 0x03) continue;
-            assigner_voix_mesure(m, p);
-            convert(mp, m, p, done);
-            verifier_tenues_notes(m, p);
+            if (!mp) continue;
+            if ((mp->flags & 0x03) != 0x03) {
+                assigner_voix_mesure(m, p);
+                convert(mp, m, p, done);
+                verifier_tenues_notes(m, p);
+                converted = true;
+            }
+            dm = std::max(dm, mp->length);
         }
-        for (short p = 1; p <= staves && !made; p++)
-            if (CMeasure* mp = column_[(size_t)p]) dm = std::max(dm, mp->length);
+        if (converted) {
+            dm = 0;
+            for (short p = 1; p <= staves; p++)
+                if (CMeasure* mp = column_[(size_t)p]) dm = std::max(dm, mp->length);
+        }
         if (done) {
             done->made[(size_t)m] = 1;
             done->longest[(size_t)m] = dm;
