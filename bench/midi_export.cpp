@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,9 @@ namespace {
 std::string export_path()
 {
     struct stat st;
-    return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_export.mid";
+    // Of this run alone: two runs at once would read each other's files.
+    return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_export-" +
+        std::to_string(getpid()) + ".mid";
 }
 
 int64_t events_in(const std::string& file)

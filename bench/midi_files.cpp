@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,7 +41,9 @@ int64_t events_in_file = 0;
 std::string bench_path()
 {
     struct stat st;
-    return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_files.mid";
+    // Of this run alone: two runs at once would read each other's files.
+    return std::string(stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp") + "/bench_midi_files-" +
+        std::to_string(getpid()) + ".mid";
 }
 
 void add_track(std::vector<unsigned char>& file, const std::vector<unsigned char>& body)
