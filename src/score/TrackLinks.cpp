@@ -1,5 +1,7 @@
 #include "score/TrackLinks.h"
 
+#include <algorithm>
+
 #include "score/CMeasure.h"
 #include "score/Piste.h"
 
@@ -7,7 +9,15 @@ void TrackLinks::link(CMeasure* m, bool last)
 {
     end_ += m->length;
     const short first = pos_;
-    while (pos_ <= track_->tot && (last || track_->event[pos_].time < end_)) pos_++;
+    // The walk over the events runs on locals, not on the members read and written again for each.
+    const short count = track_->tot;
+    const MidiEvent* events = track_->event;
+    short pos = pos_;
+    if (last)
+        pos = std::max<short>(pos, static_cast<short>(count + 1));
+    else
+        while (pos <= count && events[pos].time < end_) pos++;
+    pos_ = pos;
     m->tot_event = static_cast<short>(pos_ - first);
     m->first_event = m->tot_event ? first : 0;
 }
