@@ -1,6 +1,7 @@
 #include "layout/MidiConversion.h"
 #include "midi/BlockCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -97,6 +98,44 @@ bool has_notes(CMeasure* m)
     return false;
 }
 
+// Whether a note of the measure is tied to the next.
+bool ties_out(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i))
+            if (n->flags & 0x01) return true;
+    return false;
+}
+
+// The events of track p in each of columns 1..last ([0] unused), as the track is related to
+// its measures.
+std::vector<short> events_by_column(short p, short last)
+{
+    std::vector<short> events((size_t)std::max<short>(last, 0) + 1, 0);
+    for (short c = 1; c <= last; c++)
+        if (CMeasure* m = mesure_maitre(doc, c, p)) events[(size_t)c] = m->first_event == 0 ? 0 : m->tot_event;
+    return events;
+}
+
+// What follows the transcription of column m of staff p when the document justifies: the
+// column justified (`columns`), or the measure alone when it holds notes, for a caller that
+// justifies the columns afterwards; the stems of its notes set.
+void lay_out_transcribed(short m, short p, bool columns, CUserPanel* up, CUndoManager* undo, ColumnRun& in_force)
+{
+    // A measure left without notes has nothing of its own to lay out when the caller justifies
+    // the columns afterwards: a long part continued on other staves leaves most of each
+    // staff's measures so.
+    CMeasure* measure = mesure_maitre(doc, m, p);
+    if (columns || (measure && has_notes(measure))) {
+        justifier_triolets(m, p, columns ? 1 : 0, 0, up, undo, &in_force);
+        measure = mesure_maitre(doc, m, p);
+    }
+    if (!measure) return;
+    for (short i = 1; i <= measure->total(); i++)
+        if (CNote* n = measure->get_note_item(i)) n->ajuster_hampe();
+    measure->change_mes_flags(0, 0x20);
+}
+
 bool prendre(View* v)
 {
     if (!v || !doc) return false;
@@ -135,25 +174,21 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
         TranscriptionRun run;
         run.carry_until = b;
         ColumnRun in_force;
+        const std::vector<short> events = events_by_column(p, b);
         for (short m = a; m <= b; m++) {
-            progress.ligne(2, 65, 24, m, b);
-            transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
-            if (d->auto_justi) {
-                // A measure left without notes has nothing of its own to lay out when the
-                // caller justifies the columns afterwards: a long part continued on other
-                // staves leaves most of each staff's measures so.
-                CMeasure* measure = mesure_maitre(d, m, p);
-                if (columns || (measure && has_notes(measure))) {
-                    justifier_triolets(m, p, columns ? 1 : 0, 0, v->up, undo, &in_force);
-                    measure = mesure_maitre(d, m, p);
-                }
-                if (measure) {
-                    for (short i = 1; i <= measure->total(); i++)
-                        if (CNote* n = measure->get_note_item(i)) n->ajuster_hampe();
-                    measure->change_mes_flags(0, 0x20);
-                }
+            // A run of columns in which the track plays nothing gets its rests at once: a long
+            // part continued on other staves leaves most of each staff's columns so.
+            const bool tied_in = m > 1 && ties_out(mesure_maitre(d, (short)(m - 1), p));
+            short through = silent_run_end(events, m, b, tied_in);
+            if (through < m || !transcrire_mesures_muettes(m, through, p, v->up, run)) {
+                through = m;
+                transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
             }
-            done++;
+            progress.ligne(2, 65, 24, through, b);
+            if (d->auto_justi)
+                for (short c = m; c <= through; c++) lay_out_transcribed(c, p, columns, v->up, undo, in_force);
+            done = (short)(done + through - m + 1);
+            m = through;
             if (progress.avance((short)(done * 100 / count))) {
                 nettoyer(p, a, m);
                 progress.fin();

@@ -91,6 +91,8 @@ public:
         track = d->piste[p];
     }
     void clef_orthographe_effacement();
+    // Takes the old notation out of the target measure when the document asks.
+    void effacement();
     void objets();
 
 private:
@@ -156,7 +158,11 @@ void Sortie::clef_orthographe_effacement()
     armure_to_taba(ks, taba);
     key_clef = ks && ks->clef ? ks->clef : clef;
     spelling = orthographe_pour(d->contexte_alt_acc, mode);
-    // Old notation out.
+    effacement();
+}
+
+void Sortie::effacement()
+{
     if (d->auto_erase)
         for (short i = T->total(); i >= 1; i--) {
             CDataObject* o = T->get_item(i);
@@ -485,6 +491,45 @@ void keep_chord_lines_apart(const std::vector<short>& pitches, short K, std::vec
             for (size_t j = i + 1; j < n; j++)
                 if (pitches[j] != pitches[i] && line(i, spellings[i]) == line(j, spellings[j]))
                     if (!move(j, freely)) move(i, freely);
+}
+
+short silent_run_end(const std::vector<short>& events, short from, short last, bool tied_in)
+{
+    auto holds = [&](short c) { return c >= 1 && (size_t)c < events.size() && events[(size_t)c] > 0; };
+    if (tied_in || from < 1 || (size_t)from >= events.size() || holds((short)(from - 1))) return (short)(from - 1);
+    short end = (short)(from - 1);
+    while (end < last && (size_t)end + 1 < events.size() && !holds((short)(end + 1))) end++;
+    return end;
+}
+
+bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up, TranscriptionRun& run)
+{
+    Document* d = doc;
+    if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return false;
+    // A hand split writes to the staves around from the track's notes: those columns go one by
+    // one.
+    if ((d->split_sup && p != 1) || (d->split_inf && p != d->tot_piste)) return false;
+    ListeTranscription l;  // its lists keep their room from one column to the next
+    for (short m = first; m <= last; m++) {
+        CMeasure* M = mesure_maitre(d, m, p);
+        if (!M) continue;
+        M->change_mes_flags(0, 0x70);
+        M->change_mes_flags(3, 0);
+        MINRESTVALUE = (short)(M->length_beat / 2);
+        const short v = voix_transcription(d, M, up);
+        l.e.clear();
+        l.triolets.clear();
+        l.L = (short)std::min<int32_t>(M->length, 32000);
+        l.beat = M->length_beat > 0 ? M->length_beat : 480;
+        l.carry = m < run.carry_until;
+        run.silent_measure(l);
+        Sortie out(d, m, p, p, v, l, run);
+        out.effacement();
+        out.objets();
+        verifier_tenues_notes(m, p);
+    }
+    d->modif = 1;
+    return true;
 }
 
 void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, TranscriptionRun* run)

@@ -26,6 +26,20 @@ constexpr unsigned char kSungLyric = 0xFE;
 void transcrire_une_mesure(short m, short p, float scalex, float scaley, CUserPanel* up,
                            TranscriptionRun* run = nullptr);
 
+// The last column of the run of columns, from column `from` up to `last`, in which a staff's
+// track plays nothing: `events[c]` counts the track's events in column c (index 0 unused). A
+// column is silent when neither it nor the column before holds an event (a note played just
+// before a bar line goes to the next measure) and, for the run's first, when no note of the
+// column before is `tied_in`; the columns after a silent one have nothing tied into them.
+// `from` - 1 when column `from` is not silent.
+short silent_run_end(const std::vector<short>& events, short from, short last, bool tied_in);
+
+// Transcribes columns first..last of staff p, a run that silent_run_end finds silent, column by
+// column as transcrire_une_mesure does but without looking for notes in the track: each
+// measure gets the rests alone. False, with nothing written, where the columns must go one by
+// one (a hand split, which writes the track's notes to the staves around).
+bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up, TranscriptionRun& run);
+
 // The spelling of the twelve pitch classes counted from a key's tonic: diatonic step from the
 // tonic (0 to 6) and alteration against the tonic's major scale. Each transcription fills its
 // own from the document's preference bits for the key's mode; the shared default stays as it is.

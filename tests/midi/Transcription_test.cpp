@@ -683,4 +683,115 @@ TEST(Transcription, ColumnsInARunAreWrittenAsEachAloneIs)
     }
 }
 
+// A run of silent columns ends at the last column asked, before a column that plays or after
+// one, and does not begin where a note is tied in.
+TEST(Transcription, ASilentRunEndsWhereTheTrackPlays)
+{
+    const struct Row {
+        const char* what;
+        std::vector<short> events;  // [c] the events of column c
+        short from, last;
+        bool tied_in;
+        short end;
+    } rows[] = {
+        {"nothing played: up to the last column asked", {0, 0, 0, 0, 0}, 1, 4, false, 4},
+        {"up to the column before one that plays", {0, 0, 0, 2, 0}, 1, 4, false, 2},
+        {"the first column plays", {0, 3, 0, 0}, 1, 3, false, 0},
+        {"just after a column that plays", {0, 0, 2, 0, 0}, 3, 4, false, 2},
+        {"a column after that", {0, 0, 2, 0, 0}, 4, 4, false, 4},
+        {"a note tied into the first", {0, 0, 0, 0}, 2, 3, true, 1},
+        {"the last column asked before the score's end", {0, 0, 0, 0, 0, 0}, 2, 3, false, 3},
+        {"the last column asked beyond the columns counted", {0, 0, 0}, 1, 9, false, 2},
+        {"from beyond the columns counted", {0, 0}, 3, 3, false, 2},
+    };
+    for (const Row& r : rows) EXPECT_EQ(silent_run_end(r.events, r.from, r.last, r.tied_in), r.end) << r.what;
+}
+
+namespace {
+
+// Every measure of the score: its width and flags, its items as the fixture writes them, and
+// where each note and rest stands.
+Lines whole_score(PlayedScore& score, short staves, short columns)
+{
+    Lines out;
+    for (short p = 1; p <= staves; p++)
+        for (short c = 1; c <= columns; c++) {
+            CMeasure* m = score.measure(c, p);
+            out.push_back(std::to_string(c) + "/" + std::to_string(p) + " width " + std::to_string(m->width) +
+                          " flags " + std::to_string(m->flags));
+            for (const std::string& item : score.items(c, p)) out.push_back(item);
+            for (short i = 1; i <= m->total(); i++) {
+                if (CRest* r = m->get_rest_item(i))
+                    out.push_back("at " + std::to_string(r->x) + "," + std::to_string(r->y));
+                if (CNote* n = m->get_note_item(i))
+                    out.push_back("at " + std::to_string(n->x) + "," + std::to_string(n->y));
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+// Silent columns written as a run hold what each gets transcribed alone: the rests of their
+// metre, old notation erased or kept under a new voice, a column too narrow for its rests
+// widened; a hand split leaves the run to the columns one by one.
+TEST(Transcription, ASilentRunGetsWhatEachColumnGetsAlone)
+{
+    const struct Row {
+        const char* what;
+        short upper, lower;  // the metre
+        bool erase, split, narrow;
+        bool run;  // the columns go as a run
+    } rows[] = {
+        {"4/4", 4, 4, true, false, false, true},
+        {"3/4", 3, 4, true, false, false, true},
+        {"5/4", 5, 4, true, false, false, true},
+        {"7/8", 7, 8, true, false, false, true},
+        {"old notation kept, a new voice", 4, 4, false, false, false, true},
+        {"a narrow column widened", 5, 4, true, false, true, true},
+        {"a hand split", 4, 4, true, true, false, false},
+    };
+    const short staves = 3, columns = 4, staff = 2;
+    for (const Row& r : rows) {
+        auto prepared = [&](PlayedScore& score) {
+            score.time(1, staff, r.upper, r.lower);
+            score.d->auto_erase = r.erase ? 1 : 0;
+            score.note(2, staff, 14, 2);
+            score.rest(3, staff, 1);
+            if (r.split) {
+                score.d->split_inf = 1;
+                score.d->split_freq_inf = 55;
+            }
+            if (r.narrow) {
+                score.d->auto_justi = 1;
+                score.d->larg_just_fct = 1;
+                for (short p = 1; p <= staves; p++) score.measure(3, p)->width = 20;
+            }
+            score.relate();
+        };
+        Lines alone, untouched, in_run;
+        {
+            PlayedScore score(staves, columns);
+            prepared(score);
+            TranscriptionRun run;
+            for (short c = 1; c <= columns; c++) transcrire_une_mesure(c, staff, 1.0f, 1.0f, nullptr, &run);
+            alone = whole_score(score, staves, columns);
+        }
+        {
+            PlayedScore score(staves, columns);
+            prepared(score);
+            untouched = whole_score(score, staves, columns);
+            TranscriptionRun run;
+            EXPECT_EQ(transcrire_mesures_muettes(1, columns, staff, nullptr, run), r.run) << r.what;
+            in_run = whole_score(score, staves, columns);
+        }
+        if (!r.run) {
+            EXPECT_EQ(in_run, untouched) << r.what;
+            continue;
+        }
+        EXPECT_EQ(in_run, alone) << r.what;
+        EXPECT_NE(in_run, untouched) << r.what;
+    }
+}
+
 }  // namespace
