@@ -169,7 +169,7 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
     for (short p = p1; p <= p2; p++) {
         progress.ligne(1, 66, 18, p, p2);
         record_track(undo, p);
-        transfert_mesures_piste(a, b, p);
+        transfert_avant_transcription(a, b, p);
         maj_rel_piste_mesures(p);
         TranscriptionRun run;
         run.carry_until = b;

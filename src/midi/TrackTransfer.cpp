@@ -51,15 +51,35 @@ void transfert_mesure_piste(short m, short p)
     transfert_mesures_piste(m, m, p);
 }
 
-void transfert_mesures_piste(short first, short last, short p)
+namespace {
+
+void transfer_columns(short first, short last, short p, bool skip_empty)
 {
     if (!transferable(p)) return;
     int32_t offset = 0;
     for (short c = 1; c < first; c++)
         if (CMeasure* before = mesure_maitre(doc, c, p)) offset += before->length;
     for (short m = first; m <= last && transferable(p); m++) {
-        transfer_from(m, p, offset);
+        CMeasure* measure = mesure_maitre(doc, m, p);
+        if (!(skip_empty && nothing_to_transfer(measure))) transfer_from(m, p, offset);
         // Read after the column's transfer: a measure of free length takes its length then.
         if (CMeasure* done = mesure_maitre(doc, m, p)) offset += done->length;
     }
+}
+
+}  // namespace
+
+void transfert_mesures_piste(short first, short last, short p)
+{
+    transfer_columns(first, last, p, false);
+}
+
+bool nothing_to_transfer(CMeasure* m)
+{
+    return m && m->total() == 0 && !(m->meas & 0x1000);
+}
+
+void transfert_avant_transcription(short first, short last, short p)
+{
+    transfer_columns(first, last, p, true);
 }

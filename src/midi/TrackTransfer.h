@@ -7,3 +7,14 @@
 void transfert_mesure_piste(short m, short p);
 // The same for the columns first..last, in order, each from where the one before it ends.
 void transfert_mesures_piste(short first, short last, short p);
+
+class CMeasure;
+
+// Whether a measure gives its track nothing and keeps nothing of a transfer that its
+// transcription, coming next, would not give it again: a measure of fixed length without items
+// (the transfer only marks such a measure's voices, timing and ties as current, which its
+// transcription marks again). A measure of free length takes its length in the transfer.
+bool nothing_to_transfer(CMeasure* m);
+// transfert_mesures_piste for columns about to be transcribed again: the measures with
+// nothing to transfer are passed over.
+void transfert_avant_transcription(short first, short last, short p);

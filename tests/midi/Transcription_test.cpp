@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layout/MidiConversion.h"
+#include "midi/TrackTransfer.h"
 #include "midi/Transcription.h"
 #include "midi/TranscriptionList.h"
 #include "score/MusicGlobals.h"
@@ -792,6 +793,29 @@ TEST(Transcription, ASilentRunGetsWhatEachColumnGetsAlone)
         EXPECT_EQ(in_run, alone) << r.what;
         EXPECT_NE(in_run, untouched) << r.what;
     }
+}
+
+// Before a transcription, a measure of fixed length without items is not transferred to the
+// track: it gives it nothing.
+TEST(Transcription, AnEmptyMeasureOfFixedLengthHasNothingToTransfer)
+{
+    const struct Row {
+        const char* what;
+        void (*fill)(PlayedScore& score);
+        bool nothing;
+    } rows[] = {
+        {"empty", [](PlayedScore&) {}, true},
+        {"a rest", [](PlayedScore& score) { score.rest(1, 1, 1); }, false},
+        {"a note", [](PlayedScore& score) { score.note(1, 1, 14); }, false},
+        {"a clef alone", [](PlayedScore& score) { score.clef(1, 1, 2); }, false},
+        {"empty, of free length", [](PlayedScore& score) { score.measure(1, 1)->meas |= 0x1000; }, false},
+    };
+    for (const Row& r : rows) {
+        PlayedScore score(1, 2);
+        r.fill(score);
+        EXPECT_EQ(nothing_to_transfer(score.measure(1, 1)), r.nothing) << r.what;
+    }
+    EXPECT_FALSE(nothing_to_transfer(nullptr));
 }
 
 }  // namespace
