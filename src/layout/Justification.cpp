@@ -20,38 +20,42 @@ void justifier_mesure(short m, short p, short all, short wid, float scalex, floa
     if (run) run->justified(m);
 }
 
-void ColumnRun::stand_at(short m)
+EnVigueur& ColumnRun::at(short m, short p)
 {
-    const short staves = doc->sys[1]->tot_por;
-    if (document_ == doc && at_ == m && (short)staves_.size() == staves + 1) return;
-    document_ = doc;
-    at_ = m;
-    staves_.assign((size_t)staves + 1, Staff());
-    for (short i = 1; i <= staves; i++) {
-        staves_[i].clef = get_clef_start(m, i);
-        staves_[i].key = get_armure_start(m, i);
-        staves_[i].time = get_mesure_start(m, i);
+    const size_t staves = (size_t)doc->sys[1]->tot_por + 1;
+    if (document_ != doc || staves_.size() != staves) {
+        document_ = doc;
+        justified_ = 0;
+        staves_.assign(staves, Staff());
     }
+    Staff& s = staves_[(size_t)p];
+    EnVigueur& v = s.in_force;
+    // What the staff was asked about holds until a column is justified; the column it stood
+    // at is stepped over once that column alone has been justified since; else it looks back.
+    const bool current = v.ma == m && s.seen == justifications_;
+    const bool next = v.ma >= 1 && v.ma + 1 == m && s.seen + 1 == justifications_ && justified_ == v.ma;
+    if (!current && !next) v.ma = 0;
+    aller_en_vigueur(v, m, p);
+    s.seen = justifications_;
+    return v;
 }
 
 short ColumnRun::clef_at(short m, short p)
 {
-    stand_at(m);
-    return p >= 1 && p < (short)staves_.size() ? staves_[p].clef : get_clef_start(m, p);
+    if (!doc || p < 1 || p > doc->sys[1]->tot_por) return get_clef_start(m, p);
+    return at(m, p).clef;
 }
 
 CKeySig* ColumnRun::key_at(short m, short p)
 {
-    stand_at(m);
-    return p >= 1 && p < (short)staves_.size() ? staves_[p].key : get_armure_start(m, p);
+    if (!doc || p < 1 || p > doc->sys[1]->tot_por) return get_armure_start(m, p);
+    return at(m, p).key;
 }
 
 void ColumnRun::justified(short m)
 {
-    stand_at(m);
-    for (short i = 1; i < (short)staves_.size(); i++)
-        en_vigueur_suivante(m, i, &staves_[i].clef, &staves_[i].key, &staves_[i].time);
-    at_ = (short)(m + 1);
+    justified_ = m;
+    justifications_++;
 }
 
 ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, short wid_, float scalex_, float scaley_,

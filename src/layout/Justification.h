@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "layout/UtilitairesPartition.h"
+
 class CKeySig;
 class CTimeSig;
 class CUndoManager;
@@ -15,29 +17,29 @@ struct Document;
 
 // Justifications of consecutive columns in score order (the whole score, a block of columns)
 // carry what is in force from one column to the next: the clef and key signature at the start
-// of a column come from the column justified just before instead of a look back along the staff
-// to its start, so the work grows with the columns justified. A column out of order, or of
-// another score, looks back once and the run goes on from there; the result is that of
-// justifying the columns one by one without the run.
+// of a column on a staff come from the staff's column before, stepped over once it is
+// justified, instead of a look back along the staff to its start, so the work grows with the
+// measures asked about. A staff asked about at a column out of order, or of another score,
+// looks back once and goes on from there; the result is that of justifying the columns one by
+// one without the run.
 class ColumnRun {
 public:
-    // What is in force at the start of column m on master staff p (a look back when the run
-    // does not stand at m).
+    // What is in force at the start of column m on master staff p.
     short clef_at(short m, short p);
     CKeySig* key_at(short m, short p);
-    // Column m is justified: what it ends with is in force at the start of column m + 1.
+    // Column m is justified: what it ends with may be taken for the start of column m + 1.
     void justified(short m);
 
 private:
-    void stand_at(short m);
     struct Staff {
-        short clef = 1;
-        CKeySig* key = nullptr;
-        CTimeSig* time = nullptr;
+        EnVigueur in_force;  // at the column the staff was last asked about
+        long seen = -1;  // the justifications counted then
     };
+    EnVigueur& at(short m, short p);
     Document* document_ = nullptr;
-    short at_ = 0;  // the column whose start `staves_` describes; 0 none
-    std::vector<Staff> staves_;
+    short justified_ = 0;  // the last column justified; 0 none
+    long justifications_ = 0;
+    std::vector<Staff> staves_;  // [p]
 };
 
 // Column m (along staff 1 of the master system) with the measure of staff p as reference: its
