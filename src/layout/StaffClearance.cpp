@@ -359,6 +359,7 @@ std::vector<CMeasure*> staff_measures(short s, short j)
     std::vector<CMeasure*> out;
     Systeme* sys = doc->sys[s];
     Portee* staff = sys && j >= 1 && j <= sys->tot_por ? doc->por[sys->por[j]] : nullptr;
+    if (staff) out.reserve((size_t)std::max<short>(staff->tot_mes, 0));
     for (short k = 1; staff && k <= staff->tot_mes; k++) out.push_back(doc->mes[staff->mes[k]]);
     return out;
 }

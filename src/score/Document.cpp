@@ -383,7 +383,11 @@ void destroy_document(Document* d)
     delete d;
 }
 
-short mesure_maitre_id(const Document* d, short ma, short pa)
+namespace {
+
+// The slot of the measure at column ma of staff pa of the master system, 0 when there is none.
+// Inlined in both look-ups: every pass over a score's measures goes through them.
+inline short master_slot(const Document* d, short ma, short pa)
 {
     const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
     if (!master || pa < 1 || pa > master->tot_por) return 0;
@@ -395,8 +399,15 @@ short mesure_maitre_id(const Document* d, short ma, short pa)
     return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
 }
 
+}  // namespace
+
+short mesure_maitre_id(const Document* d, short ma, short pa)
+{
+    return master_slot(d, ma, pa);
+}
+
 CMeasure* mesure_maitre(Document* d, short ma, short pa)
 {
-    const short m = mesure_maitre_id(d, ma, pa);
+    const short m = master_slot(d, ma, pa);
     return m ? d->mes[m] : nullptr;
 }
