@@ -178,13 +178,15 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
         for (short m = a; m <= b; m++) {
             // A run of columns in which the track plays nothing gets its rests at once: a long
             // part continued on other staves leaves most of each staff's columns so.
+            progress.ligne(2, 65, 24, m, b);
             const bool tied_in = m > 1 && ties_out(mesure_maitre(d, (short)(m - 1), p));
             short through = silent_run_end(events, m, b, tied_in);
             if (through < m || !transcrire_mesures_muettes(m, through, p, v->up, run)) {
                 through = m;
                 transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
+            } else if (through > m) {
+                progress.ligne(2, 65, 24, through, b);
             }
-            progress.ligne(2, 65, 24, through, b);
             if (d->auto_justi)
                 for (short c = m; c <= through; c++) lay_out_transcribed(c, p, columns, v->up, undo, in_force);
             done = (short)(done + through - m + 1);
