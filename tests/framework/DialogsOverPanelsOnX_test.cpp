@@ -28,9 +28,11 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -181,9 +183,10 @@ protected:
     // The screen pixel at (x, y) of the X server, 0xRRGGBB (-1 when no picture could be had).
     int64_t x_screen_pixel(int x, int y)
     {
-        // One picture per test: the tests of this suite run at once, each on its own server.
+        // One picture per test and process: the tests of this suite run at once, each on its own
+        // server, and copies of one test may run side by side, each reading only its own shot.
         const std::string png = std::string(test_output_dir()) + "/dialogs_over_panels_screen_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + std::to_string(::getpid()) + ".png";
         if (x_command(XvfbServer::find_program("import") + " -window root '" + png + "'") != 0) return -1;
         cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
         int64_t pixel = -1;
@@ -194,6 +197,7 @@ protected:
                 *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image) + x * 4) & 0xFFFFFF;
         }
         cairo_surface_destroy(image);
+        std::remove(png.c_str());
         return pixel;
     }
     // A document with the keyboard and three panels over the middle of the screen.
