@@ -62,8 +62,11 @@ constexpr At kAddOrErase{300, 123}, kTranspose{300, 143};
 constexpr At kPointerTool{718, 102}, kTextTool{743, 129}, kChordSymbolTool{768, 102}, kLayoutTool{768, 129},
     kRepeatTool{768, 183}, kClefTool{891, 264}, kKeyTool{914, 264}, kTimeTool{941, 264};
 // The whole note of the "Notes" palette (above the volume panel, which covers the cells below it),
-// and the palette's note-head tool.
-constexpr At kWholeNoteTool{718, 291}, kNoteHeadTool{768, 345};
+// and the palette's tuplet and note-head tools.
+constexpr At kWholeNoteTool{718, 291}, kTupletTool{768, 264}, kNoteHeadTool{768, 345};
+// The "Voix" palette's title bar and its empty cell, and the items of the menu a right click on
+// the palette shows: the first ("Nouvel outil...") and the palette's properties.
+constexpr At kVoiceTitle{920, 592}, kEmptyVoiceCell{965, 668}, kNewToolItem{803, 646}, kPalettePropertiesItem{803, 731};
 // A whole note put in the second measure stands at its start: the middle of its head.
 constexpr At kWholeNoteHead{175, 105};
 // The "Nuances" palette's mf, and the middle of its word once put on the whole note (under the staff).
@@ -88,6 +91,20 @@ enum class AfterOk {
     MidiFileWritten,  // a file dialog asks for the name; Return writes the MIDI file
     PdfWritten,  // a file dialog asks for the name; Return writes the PDF
     ScriptWritten,  // a file dialog asks for the name; a name typed and Return write the script
+    // The score closes and a new composition opens in its place, the assistant over it: once the
+    // assistant is closed, the page shows what it showed at the start, the panels with it.
+    NewComposition,
+    // The same, once a file dialog has asked for the score's name and a name typed and Return
+    // have written it.
+    SavedThenNewComposition,
+};
+
+// How `first` is clicked.
+enum class Press {
+    Click,
+    CtrlClick,  // with Ctrl held
+    RightClick,
+    DoubleClick,
 };
 
 struct DialogCase {
@@ -100,10 +117,12 @@ struct DialogCase {
     const char* typed_before_ok;  // typed into the dialog before OK ("" for nothing)
     AfterOk after_ok;
     At placed = {};  // clicked once with the tool, before all, to put what the dialog edits
-    bool with_ctrl = false;  // `first` is clicked with Ctrl held
+    Press press = Press::Click;  // how `first` is clicked
     At handed_over = {};  // a button of the dialog `first` opens, which hands over to this one
     At placed_with = {};  // the tool that puts `placed`, when not `tool` ({0, 0}: `tool`)
-    bool right_click = false;  // `first` is clicked with the right button
+    // Clicked before the dialog is opened, to make active what the click on `first` makes active
+    // (a palette's title bar; {0, 0}: nothing).
+    At activated = {};
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -132,7 +151,10 @@ const DialogCase kDebugDialogs[] = {
 
 // The dialogs of the tools, opened by a click on the score. The note-head chooser opens on a whole
 // note put first in the second measure; a symbol's value on an mf put on that note, by Ctrl and a
-// click; the note's play parameters from the menu of a right click on it.
+// click; the note's play parameters from the menu of a right click on it. A tuplet's dialog opens
+// on a double click on the start of a tuplet put first in the third measure. A palette's
+// properties open from the menu of a right click on the palette, which the click makes the
+// active window: it keeps the keyboard once they end.
 // clang-format off
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
@@ -143,11 +165,26 @@ const DialogCase kToolDialogs[] = {
     {"chord", kChordSymbolTool, kOverMeasure2, {}, {680, 585}, {568, 585}, {}, "", AfterOk::PageChanged},
     {"repeat", kRepeatTool, kInMeasure2, {}, {647, 503}, {647, 541}, {}, "", AfterOk::ScreenAsBefore},
     {"note_head", kNoteHeadTool, kWholeNoteHead, {}, {447, 488}, {577, 488}, {}, "", AfterOk::ScreenAsBefore,
-     kInMeasure2, false, {}, kWholeNoteTool},
+     kInMeasure2, Press::Click, {}, kWholeNoteTool},
     {"symbol_value", kMfTool, kMfOnTheNote, {}, {553, 468}, {661, 468}, {}, "", AfterOk::ScreenAsBefore,
-     kWholeNoteHead, true},
+     kWholeNoteHead, Press::CtrlClick},
     {"play_parameters", kPointerTool, kWholeNoteHead, kPlayParametersItem, {577, 543}, {685, 543}, {}, "",
-     AfterOk::ScreenAsBefore, {}, false, {}, {}, true},
+     AfterOk::ScreenAsBefore, {}, Press::RightClick},
+    {"tuplet", kTupletTool, kInMeasure3, {}, {437, 493}, {577, 493}, {}, "", AfterOk::ScreenAsBefore, kInMeasure3,
+     Press::DoubleClick},
+    {"palette_properties", {}, kEmptyVoiceCell, kPalettePropertiesItem, {525, 441}, {633, 441}, {}, "",
+     AfterOk::ScreenAsBefore, {}, Press::RightClick, {}, {}, kVoiceTitle},
+};
+
+// The question a changed score asks before it closes, here as "Nouvelle composition libre..." of
+// "Fichier" replaces it: "Enregistrer" asks for a name and writes the score, "Ne pas enregistrer"
+// leaves it, and the new composition opens; "Annuler" keeps the score as it was. A whole note
+// put in the second measure changes the score each time.
+const DialogCase kQuestionDialogs[] = {
+    {"save_question", kWholeNoteTool, kFileMenu, kNewFreeComposition, {377, 414}, {645, 414}, {}, "",
+     AfterOk::SavedThenNewComposition, kInMeasure2},
+    {"save_question_not_saved", kWholeNoteTool, kFileMenu, kNewFreeComposition, {511, 414}, {}, {}, "",
+     AfterOk::NewComposition, kInMeasure2},
 };
 // clang-format on
 
@@ -198,11 +235,11 @@ constexpr At kSecondInstrument{545, 291}, kEveryParameter{408, 473};
 // clang-format off
 const DialogCase kSymbolDialogs[] = {
     {"instrument_symbol", kInstrumentSymbolTool, kInstrumentSymbolAt, {}, {574, 533}, {682, 533}, kSecondInstrument,
-     "", AfterOk::PageChanged, kOverMeasure2, true},
+     "", AfterOk::PageChanged, kOverMeasure2, Press::CtrlClick},
     {"note_sequence", kSequenceTool, kSequenceAt, {}, {559, 473}, {667, 473}, {}, "64", AfterOk::ScreenAsBefore,
-     kOverMeasure3, true},
+     kOverMeasure3, Press::CtrlClick},
     {"every_parameter", kSequenceTool, kSequenceAt, {}, {707, 518}, {828, 518}, {}, "120", AfterOk::PageChanged,
-     {}, true, kEveryParameter},
+     {}, Press::CtrlClick, kEveryParameter},
 };
 // clang-format on
 
@@ -260,14 +297,17 @@ const DialogGroup kDialogGroups[] = {
     {"Layout_Clef", kToolDialogs, 2, true},
     {"KeySignature_TimeSignature", kToolDialogs + 2, 2, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
-    {"Repeat", kToolDialogs + 6, 1, true},
-    // The note-head chooser's whole note is what the two after it open their dialogs on.
-    {"NoteHead_SymbolValue_PlayParameters", kToolDialogs + 7, 3, true},
+    {"Repeat_NoteHead_SymbolValue_PlayParameters", kToolDialogs + 6, 4, true},
+    {"Tuplet", kToolDialogs + 10, 1, true},
+    {"PaletteProperties", kToolDialogs + 11, 1, true},
+    {"SaveQuestion_Saved", kQuestionDialogs, 1, true},
+    {"SaveQuestion_NotSaved", kQuestionDialogs + 1, 1, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
-static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 10, "every tool dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 12, "every tool dialog in a group");
+static_assert(sizeof(kQuestionDialogs) / sizeof(kQuestionDialogs[0]) == 2, "every question in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
 
@@ -361,20 +401,18 @@ protected:
         if (!with_assistant && editor_score.empty()) {
             ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
         }
-        ASSERT_TRUE(wait_until(
-            [&] {
-                cairo_surface_t* image = screenshot(server.display(), step_png());
-                if (!image) return false;
-                const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
-                cairo_surface_destroy(image);
-                return staff.lines.size() == 5 && staff.bars.size() >= 3;
-            },
-            std::chrono::milliseconds(250), kProgramStartWait))
+        ASSERT_TRUE(empty_staff_shown(step_png(), kPaletteLeft - 10, nullptr, kProgramStartWait))
             << "an empty staff with its measures";
+        open_panels();
+    }
+
+    // The three panels opened by their keys.
+    void open_panels()
+    {
         for (const char* k : {"ctrl+v", "ctrl+e", "ctrl+i"})
             ASSERT_TRUE(changes([&] { type(k); })) << k << " opens its panel";
         ASSERT_TRUE(settled());
-        shot("editor_dialogs_panels.png");
+        with_the_panels = take_screenshot(server.display(), kOutput + "/editor_dialogs_panels.png");
     }
 
     // "p" typed on the X keyboard shows the step cursor on the score, "p" again puts it away.
@@ -391,6 +429,7 @@ protected:
 
     pid_t pid = 0;
     std::string step_name;  // names the test's step screenshots
+    ScreenShot with_the_panels;  // the screen once the panels are opened at the start
 };
 
 class EditorDialogsOnX : public ::testing::TestWithParam<DialogGroup>, protected EditorOnX {
@@ -403,8 +442,13 @@ protected:
     void open(const DialogCase& c, const ScreenShot& before, const std::string& png, ScreenShot* dialog)
     {
         const auto press_first = [&] {
-            if (c.with_ctrl) return mouse_at(c.first, "keydown ctrl click 1 keyup ctrl");
-            return c.right_click ? mouse_at(c.first, "click 3") : mouse(c.first);
+            switch (c.press) {
+            case Press::Click: break;
+            case Press::CtrlClick: return mouse_at(c.first, "keydown ctrl click 1 keyup ctrl");
+            case Press::RightClick: return mouse_at(c.first, "click 3");
+            case Press::DoubleClick: return mouse_at(c.first, "click --repeat 2 --delay 60 1");
+            }
+            return mouse(c.first);
         };
         if (c.then.x) {
             ASSERT_TRUE(changes([&] { press_first(); })) << "the menu opens";
@@ -489,7 +533,33 @@ protected:
             EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_ok")) << "the screen is as it was";
             break;
         }
+        case AfterOk::SavedThenNewComposition: {
+            ASSERT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                return button_gone(dialog, s, c.ok) && differing(before, s) > 0;
+            })) << "a file dialog asks for the score's name";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_file.png");
+            ASSERT_TRUE(changes([&] { xdotool("type essai"); })) << "a name typed";
+            ASSERT_TRUE(type("Return"));
+            EXPECT_TRUE(wait_for([&] { return !find_in_home("essai.bcc").empty(); })) << "the score is written";
+            new_composition(c);
+            break;
         }
+        case AfterOk::NewComposition: new_composition(c); break;
+        }
+    }
+
+    // The new composition that replaces the score: the assistant over it closed, the page as at
+    // the start, with the panels, which the program shows again over the new score.
+    void new_composition(const DialogCase& c)
+    {
+        ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+        size_t left = 0;
+        EXPECT_TRUE(wait_for([&] { return (left = differing_on_page(with_the_panels, now())) == 0; }))
+            << "the new composition's page and the panels as at the start, " << left << " pixels differ";
+        ASSERT_TRUE(settled());
+        shot(std::string("editor_dialogs_") + c.name + "_new_composition.png");
     }
 
     // One dialog: opened and cancelled, opened and confirmed, with the key typed on the score
@@ -513,6 +583,10 @@ protected:
         }
         if (c.placed_with.x) pick(c.tool);
         if (HasFatalFailure()) return;
+        if (c.activated.x) {
+            ASSERT_TRUE(mouse(c.activated));
+            ASSERT_TRUE(settled());
+        }
         if (c.cancel.x) {
             const ScreenShot before = still();
             ScreenShot dialog;
@@ -683,8 +757,6 @@ protected:
     void TearDown() override { stop(); }
 };
 
-// The "Voix" palette's empty cell, and the first item of the menu its right click shows.
-constexpr At kEmptyVoiceCell{965, 668}, kNewTool{803, 646};
 // The tool's properties: the icon's kind (its list and the vector drawing in it), the button
 // that edits the icon, OK and Annuler.
 constexpr At kIconKind{552, 347}, kVectorDrawing{490, 397}, kEditIcon{522, 379}, kPropertiesOk{554, 523},
@@ -705,7 +777,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     if (HasFatalFailure()) return;
     const ScreenShot start = still();
     ASSERT_TRUE(changes([&] { mouse_at(kEmptyVoiceCell, "click 3"); })) << "the palette's menu";
-    ASSERT_TRUE(mouse(kNewTool));
+    ASSERT_TRUE(mouse(kNewToolItem));
     ASSERT_TRUE(shown(start, kPropertiesOk)) << "the new tool's properties";
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes([&] { mouse(kIconKind); })) << "the icon's kinds";
@@ -882,9 +954,10 @@ constexpr At kTextBlockCancel{730, 588}, kTextColour{304, 365}, kTextFont{421, 3
 const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDocumentTitle), left_click(kOverMeasure3)};
 // A new tool's properties, from the right click on the "Voix" palette's empty cell; its icon
 // kinds ("Image en points", "Dessin vectoriel") and the button that edits the icon.
-constexpr At kEmptyCell{965, 668}, kNewToolItem{803, 646}, kKinds{552, 347}, kPixelPicture{490, 383},
-    kVectorPicture{490, 397}, kEditTheIcon{522, 379}, kToolPropertiesCancel{662, 523};
-const std::vector<Step> kNewToolPath = {{Step::RightClick, kEmptyCell}, left_click(kNewToolItem), left_click(kKinds)};
+constexpr At kKinds{552, 347}, kPixelPicture{490, 383}, kVectorPicture{490, 397}, kEditTheIcon{522, 379},
+    kToolPropertiesCancel{662, 523};
+const std::vector<Step> kNewToolPath = {
+    {Step::RightClick, kEmptyVoiceCell}, left_click(kNewToolItem), left_click(kKinds)};
 // The score editor's zoom list: a click on its track pages down to its last entry, "Autre...".
 constexpr At kZoomList{110, 75}, kZoomListTrack{141, 235}, kOtherZoom{95, 245}, kZoomOk{447, 412},
     kZoomCancel{567, 412};
