@@ -18,6 +18,8 @@
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
 #include "score/ToolNumbers.h"
+#include "support/AnalysedScore.h"
+#include "support/OwnApplication.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
@@ -67,6 +69,10 @@ constexpr At kWholeNoteTool{718, 291}, kTupletTool{768, 264}, kNoteHeadTool{768,
 // The "Voix" palette's title bar and its empty cell, and the items of the menu a right click on
 // the palette shows: the first ("Nouvel outil...") and the palette's properties.
 constexpr At kVoiceTitle{920, 592}, kEmptyVoiceCell{965, 668}, kNewToolItem{803, 646}, kPalettePropertiesItem{803, 731};
+// The buttons of a tool's properties, which "Nouvel outil..." opens on the new tool, and the name
+// the new tool is given.
+constexpr const char* kNewToolName = "Nouvel outil";
+constexpr At kToolPropertiesOk{554, 523}, kToolPropertiesCancel{662, 523};
 // A whole note put in the second measure stands at its start: the middle of its head.
 constexpr At kWholeNoteHead{175, 105};
 // The "Nuances" palette's mf, and the middle of its word once put on the whole note (under the staff).
@@ -97,6 +103,16 @@ enum class AfterOk {
     // The same, once a file dialog has asked for the score's name and a name typed and Return
     // have written it.
     SavedThenNewComposition,
+    // The page as it was, and the palettes' file holds a tool of the name typed.
+    ToolNamed,
+};
+
+// What Annuler is seen to do.
+enum class AfterCancel {
+    ScreenAsBefore,  // nothing on the screen changes
+    // The new tool that the dialog edited stays in its palette as it was made: the palettes'
+    // file holds one tool more, of the new tool's name, and the page is as it was.
+    NewToolKept,
 };
 
 // How `first` is clicked.
@@ -123,6 +139,7 @@ struct DialogCase {
     // Clicked before the dialog is opened, to make active what the click on `first` makes active
     // (a palette's title bar; {0, 0}: nothing).
     At activated = {};
+    AfterCancel after_cancel = AfterCancel::ScreenAsBefore;
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -154,7 +171,9 @@ const DialogCase kDebugDialogs[] = {
 // click; the note's play parameters from the menu of a right click on it. A tuplet's dialog opens
 // on a double click on the start of a tuplet put first in the third measure. A palette's
 // properties open from the menu of a right click on the palette, which the click makes the
-// active window: it keeps the keyboard once they end.
+// active window: it keeps the keyboard once they end; from the same menu, "Nouvel outil..." puts a
+// new tool in the palette and opens its properties, whose Annuler keeps the tool as it was made
+// and whose OK gives it the name typed.
 // clang-format off
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
@@ -174,6 +193,19 @@ const DialogCase kToolDialogs[] = {
      Press::DoubleClick},
     {"palette_properties", {}, kEmptyVoiceCell, kPalettePropertiesItem, {525, 441}, {633, 441}, {}, "",
      AfterOk::ScreenAsBefore, {}, Press::RightClick, {}, {}, kVoiceTitle},
+    {"tool_properties", {}, kEmptyVoiceCell, kNewToolItem, kToolPropertiesOk, kToolPropertiesCancel, {}, "Essai",
+     AfterOk::ToolNamed, {}, Press::RightClick, {}, {}, kVoiceTitle, AfterCancel::NewToolKept},
+};
+
+// The harmonic analysis of the analysed score's chord, from the menu of a right click on its
+// chord symbol over the second measure (the menu's first item); OK, nothing ticked, places
+// nothing. The status line shows where the score was last pressed: a click with the pointer on
+// the symbol first shows it there, where the right click leaves it.
+constexpr short kAnalysedColumn = 2;  // of "Quand les saints", a whole note under its symbol
+constexpr At kAnalysedSymbol{307, 207}, kAnalysisItem{226, 219};
+const DialogCase kAnalysisDialogs[] = {
+    {"harmonic_analysis", {}, kAnalysedSymbol, kAnalysisItem, {558, 513}, {670, 513}, {}, "",
+     AfterOk::ScreenAsBefore, kAnalysedSymbol, Press::RightClick},
 };
 
 // The question a changed score asks before it closes, here as "Nouvelle composition libre..." of
@@ -286,6 +318,7 @@ struct DialogGroup {
     bool pointer_after;  // the pointer tool is taken again at the end and a key tried
     bool with_own_palette = false;  // the program's palettes with the test's own
     bool with_debug_menu = false;  // the program shows the developers' menu
+    bool analysed_score = false;  // the analysed score opened in the score editor, not a new composition
 };
 
 const DialogGroup kDialogGroups[] = {
@@ -300,13 +333,16 @@ const DialogGroup kDialogGroups[] = {
     {"Repeat_NoteHead_SymbolValue_PlayParameters", kToolDialogs + 6, 4, true},
     {"Tuplet", kToolDialogs + 10, 1, true},
     {"PaletteProperties", kToolDialogs + 11, 1, true},
+    {"ToolProperties", kToolDialogs + 12, 1, true},
+    {"HarmonicAnalysis", kAnalysisDialogs, 1, true, false, false, true},
     {"SaveQuestion_Saved", kQuestionDialogs, 1, true},
     {"SaveQuestion_NotSaved", kQuestionDialogs + 1, 1, true},
     {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
-static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 12, "every tool dialog in a group");
+static_assert(sizeof(kToolDialogs) / sizeof(kToolDialogs[0]) == 13, "every tool dialog in a group");
+static_assert(sizeof(kAnalysisDialogs) / sizeof(kAnalysisDialogs[0]) == 1, "every analysis dialog in a group");
 static_assert(sizeof(kQuestionDialogs) / sizeof(kQuestionDialogs[0]) == 2, "every question in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
@@ -378,7 +414,7 @@ protected:
 
     // The program on a new composition in the score editor (the assistant it opens with closed),
     // with its palettes, and the three panels opened by their keys over the middle of the screen.
-    // Or, given `editor_score`, that score of "Bibliothèque d'origine" opened in the score editor.
+    // Or, given `editor_score` (the path of a score), that score opened in the score editor.
     void start(bool with_own_palette = false, bool with_debug_menu = false, bool with_assistant = false,
                const std::string& editor_score = "")
     {
@@ -389,7 +425,7 @@ protected:
         }
         if (with_debug_menu) ::setenv("BRINDLECOT_DEBUG_MENU", "1", 1);
         std::vector<std::string> arguments;
-        if (!editor_score.empty()) arguments = {"--editor", program + "/Biblioth\xC3\xA8que d'origine/" + editor_score};
+        if (!editor_score.empty()) arguments = {"--editor", editor_score};
         pid = start_program_on_x(home, server.display(), program, arguments);
         ::unsetenv("BRINDLECOT_DEBUG_MENU");
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
@@ -425,6 +461,26 @@ protected:
         EXPECT_TRUE(wait_for([&] { return differing_on_page(before, now()) > 0; })) << "p shows the step cursor";
         ASSERT_TRUE(type("p"));
         EXPECT_TRUE(back_to(before, "key_left_" + when)) << "p again puts the step cursor away";
+    }
+
+    // The names of the tools in the palettes' file, in its order: the user's once the program
+    // has written it, the shipped one before.
+    std::vector<std::string> tool_names() const
+    {
+        std::string path = home / "config/brindlecot/TOOL.PAL";
+        if (!std::filesystem::exists(path)) path = program_folder() + "/misc/TOOL.PAL";
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::string> names;
+        // Records end with a carriage return; a tool's begins "outil(" and its name ends at a comma.
+        for (std::string record; std::getline(in, record, '\r');)
+            if (record.rfind("outil(", 0) == 0) names.push_back(record.substr(6, record.find(',') - 6));
+        return names;
+    }
+
+    // The path of the score `name` of "Bibliothèque d'origine" in the program's folder.
+    std::string library_score(const std::string& name) const
+    {
+        return program_folder() + "/Biblioth\xC3\xA8que d'origine/" + name;
     }
 
     pid_t pid = 0;
@@ -547,6 +603,48 @@ protected:
             break;
         }
         case AfterOk::NewComposition: new_composition(c); break;
+        case AfterOk::ToolNamed: {
+            const std::string typed = c.typed_before_ok;
+            EXPECT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                const std::vector<std::string> names = tool_names();
+                return button_gone(dialog, s, c.ok) && differing_on_page(before, s) == 0 &&
+                    std::count(names.begin(), names.end(), typed) == 1;
+            })) << "OK ends the dialog, the page as it was, and names the tool "
+                << typed;
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_after_ok.png");
+            break;
+        }
+        }
+    }
+
+    // What Annuler does: the screen as it was, or the new tool the dialog edited kept as it was
+    // made (`tools_before`: the palettes' tools before the dialog opened).
+    void check_after_cancel(const DialogCase& c, const ScreenShot& before, const ScreenShot& dialog,
+                            const std::vector<std::string>& tools_before)
+    {
+        switch (c.after_cancel) {
+        case AfterCancel::ScreenAsBefore:
+            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_cancel"))
+                << "Annuler ends the dialog and leaves the screen as it was";
+            break;
+        case AfterCancel::NewToolKept: {
+            const auto new_tools = [](const std::vector<std::string>& names) {
+                return std::count(names.begin(), names.end(), std::string(kNewToolName));
+            };
+            std::vector<std::string> names;
+            EXPECT_TRUE(wait_for([&] {
+                const ScreenShot s = now();
+                names = tool_names();
+                return button_gone(dialog, s, c.cancel) && differing_on_page(before, s) == 0 &&
+                    names.size() == tools_before.size() + 1 && new_tools(names) == new_tools(tools_before) + 1;
+            })) << "Annuler ends the dialog, the page as it was, and the new tool stays: "
+                << tools_before.size() << " tools before, " << names.size() << " after";
+            ASSERT_TRUE(settled());
+            shot(std::string("editor_dialogs_") + c.name + "_after_cancel.png");
+            break;
+        }
         }
     }
 
@@ -589,12 +687,13 @@ protected:
         }
         if (c.cancel.x) {
             const ScreenShot before = still();
+            const std::vector<std::string> tools_before = tool_names();
             ScreenShot dialog;
             open(c, before, kOutput + "/editor_dialogs_" + c.name + ".png", &dialog);
             if (HasFatalFailure()) return;
             ASSERT_TRUE(mouse(c.cancel));
-            EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_cancel"))
-                << "Annuler ends the dialog and leaves the screen as it was";
+            check_after_cancel(c, before, dialog, tools_before);
+            if (HasFatalFailure()) return;
             key_reaches_the_score(std::string(c.name) + "_after_cancel");
             if (HasFatalFailure()) return;
         }
@@ -625,7 +724,18 @@ TEST_P(EditorDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     ASSERT_PROGRAM_INSTALLED("pdfinfo");
-    start(GetParam().with_own_palette, GetParam().with_debug_menu);
+    std::string score;
+    if (GetParam().analysed_score) {
+        score = home / "Saints.bcc";
+        // The reader and the writer report to an application object: one of the test's own
+        // while they work.
+        CApplication* previous = application;
+        make_own_application();
+        const short written = write_analysed_score(library_score("Quand les saints.bcc"), score, kAnalysedColumn);
+        free_own_application(previous);
+        ASSERT_EQ(written, 1) << "the analysed score";
+    }
+    start(GetParam().with_own_palette, GetParam().with_debug_menu, false, score);
     if (HasFatalFailure()) return;
     key_reaches_the_score("with_the_panels");
     const DialogGroup& group = GetParam();
@@ -759,8 +869,7 @@ protected:
 
 // The tool's properties: the icon's kind (its list and the vector drawing in it), the button
 // that edits the icon, OK and Annuler.
-constexpr At kIconKind{552, 347}, kVectorDrawing{490, 397}, kEditIcon{522, 379}, kPropertiesOk{554, 523},
-    kPropertiesCancel{662, 523};
+constexpr At kIconKind{552, 347}, kVectorDrawing{490, 397}, kEditIcon{522, 379};
 // The vector editor: its text tool, a point of its drawing, a point of its title strip and its
 // close box.
 constexpr At kVectorTextTool{350, 380}, kInTheDrawing{450, 415}, kVectorEditorTitle{420, 339},
@@ -778,7 +887,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     const ScreenShot start = still();
     ASSERT_TRUE(changes([&] { mouse_at(kEmptyVoiceCell, "click 3"); })) << "the palette's menu";
     ASSERT_TRUE(mouse(kNewToolItem));
-    ASSERT_TRUE(shown(start, kPropertiesOk)) << "the new tool's properties";
+    ASSERT_TRUE(shown(start, kToolPropertiesOk)) << "the new tool's properties";
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes([&] { mouse(kIconKind); })) << "the icon's kinds";
     ASSERT_TRUE(changes([&] { mouse(kVectorDrawing); })) << "a vector drawing";
@@ -818,15 +927,15 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
         const ScreenShot s = now();
         return s.at(kVectorEditorTitle.x, kVectorEditorTitle.y) !=
             drawn.at(kVectorEditorTitle.x, kVectorEditorTitle.y) &&
-            button_around(s, kPropertiesCancel);
+            button_around(s, kToolPropertiesCancel);
     })) << "the close box ends the vector editor";
     ASSERT_TRUE(settled());
     shot("editor_dialogs_vector_editor_closed.png");
     // The palette clicked keeps the keyboard, and its active title, as the properties end.
-    ASSERT_TRUE(mouse(kPropertiesCancel));
+    ASSERT_TRUE(mouse(kToolPropertiesCancel));
     EXPECT_TRUE(wait_for([&] {
         const ScreenShot s = now();
-        return !button_around(s, kPropertiesCancel) && differing_on_page(start, s) == 0;
+        return !button_around(s, kToolPropertiesCancel) && differing_on_page(start, s) == 0;
     })) << "Annuler ends the properties, the score as at the start";
     key_reaches_the_score("after_the_vector_editor");
 }
@@ -954,8 +1063,7 @@ constexpr At kTextBlockCancel{730, 588}, kTextColour{304, 365}, kTextFont{421, 3
 const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDocumentTitle), left_click(kOverMeasure3)};
 // A new tool's properties, from the right click on the "Voix" palette's empty cell; its icon
 // kinds ("Image en points", "Dessin vectoriel") and the button that edits the icon.
-constexpr At kKinds{552, 347}, kPixelPicture{490, 383}, kVectorPicture{490, 397}, kEditTheIcon{522, 379},
-    kToolPropertiesCancel{662, 523};
+constexpr At kKinds{552, 347}, kPixelPicture{490, 383}, kVectorPicture{490, 397}, kEditTheIcon{522, 379};
 const std::vector<Step> kNewToolPath = {
     {Step::RightClick, kEmptyVoiceCell}, left_click(kNewToolItem), left_click(kKinds)};
 // The score editor's zoom list: a click on its track pages down to its last entry, "Autre...".
@@ -1000,7 +1108,7 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
     ASSERT_PROGRAM_INSTALLED("import");
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const InnerCase& c = GetParam();
-    start(false, false, false, c.editor_score ? c.editor_score : "");
+    start(false, false, false, c.editor_score ? library_score(c.editor_score) : "");
     if (HasFatalFailure()) return;
     const ScreenShot start_screen = still();
     const auto take = [&](const Step& s) {
