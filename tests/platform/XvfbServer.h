@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,8 +73,14 @@ private:
     {
         int fds[2];
         if (::pipe(fds) != 0) return;
+        const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            // The server ends with the test program however that ends: left running after a
+            // crash, it would hold the test's output open, and the test runner would wait for
+            // that output to the end of the test's time limit.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             // -noreset: the server does not start over each time its last client leaves (a check
