@@ -309,8 +309,8 @@ print(len(mido.MidiFile(sys.argv[1]).tracks))
 )";
 
 // A few dialogs tried in turn in one start of the program: short enough that a slow build on a
-// busy machine stays far from a test's time limit (four in one start took the whole ten minutes
-// under the address sanitizer with every core busy).
+// busy machine stays far from a test's time limit (four dialogs took 300 to 360 s of it in the
+// normal build on a loaded machine: a group holds at most three).
 struct DialogGroup {
     const char* name;
     const DialogCase* first;
@@ -330,7 +330,9 @@ const DialogGroup kDialogGroups[] = {
     {"Layout_Clef", kToolDialogs, 2, true},
     {"KeySignature_TimeSignature", kToolDialogs + 2, 2, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
-    {"Repeat_NoteHead_SymbolValue_PlayParameters", kToolDialogs + 6, 4, true},
+    {"Repeat", kToolDialogs + 6, 1, true},
+    // The note-head chooser's row puts the whole note that the next two open their dialogs on.
+    {"NoteHead_SymbolValue_PlayParameters", kToolDialogs + 7, 3, true},
     {"Tuplet", kToolDialogs + 10, 1, true},
     {"PaletteProperties", kToolDialogs + 11, 1, true},
     {"ToolProperties", kToolDialogs + 12, 1, true},
