@@ -486,6 +486,17 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    // Ends the program `pid` if it still runs (on a failed assertion's path too), and keeps what
+    // it wrote to its standard error as `kept`, beside the test's pictures.
+    void end_program(pid_t pid, const std::string& kept) const
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (std::filesystem::exists(home / "stderr.txt"))
+            std::filesystem::copy_file(home / "stderr.txt", kept, std::filesystem::copy_options::overwrite_existing);
+    }
     // Where the screenshots that only tell a change apart are written.
     virtual std::string step_png() const { return std::string(test_output_dir()) + "/program_on_x_step.png"; }
 

@@ -128,13 +128,7 @@ class BlockDropOnX : public ToolBench, protected ProgramOnX {
 protected:
     void TearDown() override
     {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (std::filesystem::exists(home / "stderr.txt"))
-            std::filesystem::copy_file(home / "stderr.txt", kOutput + "/block_drop_stderr.txt",
-                                       std::filesystem::copy_options::overwrite_existing);
+        end_program(pid, kOutput + "/block_drop_stderr.txt");
         ToolBench::TearDown();
     }
     std::string step_png() const override { return kOutput + "/block_drop_step.png"; }

@@ -175,13 +175,7 @@ class MeasureEditingOnX : public ToolBench, protected ProgramOnX {
 protected:
     void TearDown() override
     {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (std::filesystem::exists(home / "stderr.txt"))
-            std::filesystem::copy_file(home / "stderr.txt", kOutput + "/measure_editing_stderr.txt",
-                                       std::filesystem::copy_options::overwrite_existing);
+        end_program(pid, kOutput + "/measure_editing_stderr.txt");
         ToolBench::TearDown();
     }
     std::string step_png() const override { return kOutput + "/measure_editing_step.png"; }

@@ -105,13 +105,7 @@ protected:
     // The program is ended on every path, a failed assertion's too.
     void TearDown() override
     {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (std::filesystem::exists(home / "stderr.txt"))
-            std::filesystem::copy_file(home / "stderr.txt", kOutput + "/notation_tools_stderr.txt",
-                                       std::filesystem::copy_options::overwrite_existing);
+        end_program(pid, kOutput + "/notation_tools_stderr.txt");
         ToolBench::TearDown();
     }
     unsigned long window() const { return top_window().id; }
