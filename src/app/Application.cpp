@@ -25,6 +25,7 @@
 #include "framework/CMenu.h"
 #include "framework/CPanel.h"
 #include "framework/CScript.h"
+#include "framework/HandOver.h"
 #include "framework/JoystickManager.h"
 #include "framework/ProgramFiles.h"
 #include "framework/Startup.h"
@@ -214,33 +215,31 @@ void watch_hand_over()
                                        [wm, frame] { wm->post_tick(frame, CApplication::kFrameTimer); });
 }
 
-// The hand-over file of a second start: read once, deleted, and its file opened.
-void take_hand_over()
+// The file a second start's command line names: its first word that is not an option, with
+// the rest of the line (a path may hold blanks); empty when there is none.
+std::string handed_over_path(const std::string& line)
 {
-    if (file_opening || !user_file_present(kHandOverFile)) return;
-    set_main_dir();
-    const std::string hand_over = user_file(kHandOverFile);
-    FILE* f = platform::open_file(hand_over, "rb");
-    if (!f) return;
-    std::string line;
-    for (int c; (c = std::fgetc(f)) != EOF && c != '\r' && c != '\n';) line += (char)c;
-    std::fclose(f);
-    platform::remove_file(hand_over);
-    line = platform::utf8_to_cp1252(line);  // the second start's command line
-    // The second start passes its whole command line: its first word that is not an option.
-    std::string path;
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && line[i] == ' ') i++;
         size_t j = i;
         while (j < line.size() && line[j] != ' ') j++;
-        const std::string word = line.substr(i, j - i);
-        if (!word.empty() && word[0] != '-') {
-            path = line.substr(i);  // a path may hold blanks: the rest of the line
-            break;
-        }
+        if (j > i && line[i] != '-') return line.substr(i);
         i = j;
     }
+    return std::string();
+}
+
+// The hand-over file of a second start: taken once, and its file opened. While a file is being
+// opened it waits (the periodic task keeps its busy pace meanwhile, so that it is looked at
+// again as soon as the opening ends).
+void take_hand_over()
+{
+    if (file_opening || !user_file_present(kHandOverFile)) return;
+    set_main_dir();
+    std::string line;
+    if (!take_hand_over_line(&line)) return;
+    const std::string path = handed_over_path(platform::utf8_to_cp1252(line));
     if (path.empty()) return;
     application->bring_to_top();
     open_given_file(path.c_str());
@@ -355,6 +354,7 @@ void pace_periodic_task()
     needs.moving = application->motion.moving();
     needs.joystick = joy_ok != 0;
     needs.hand_over_watched = application->hand_over_watch.watching();
+    needs.hand_over_waiting = file_opening && user_file_present(kHandOverFile);
     needs.assistant = compo_active != 0;
     needs.script = application->script.playing != 0 || sup::run_tot != 0;  // or a supervisor's screen runs
     needs.since_activity_ms = platform::real_milliseconds() - application->last_activity_ms();

@@ -6,7 +6,8 @@
 // last moments). At rest there is no timer at all: the message loop sleeps until an X event, a
 // timer that some window set, or a second start's hand-over file, which a watch of the user's
 // folder reports as a message. Without that watch the task still looks for the file a few
-// times a second.
+// times a second. A hand-over that came while a file was being opened waits for the task's
+// next turn, which the busy pace brings even though its message has been had.
 
 #include <cstdint>
 
@@ -21,6 +22,7 @@ struct IdleNeeds {
     bool joystick = false;  // a joystick is read at each turn
     bool moving = false;  // something else on the screen moves by itself (a say in Motion)
     bool hand_over_watched = false;  // the hand-over file comes as a message
+    bool hand_over_waiting = false;  // a hand-over file waits for the opening of a file to end
     int64_t since_activity_ms = 0;  // since the last input or other message to the program
 };
 

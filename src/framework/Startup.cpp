@@ -6,6 +6,7 @@
 #include "framework/CWindow.h"
 #include "framework/Dial_res.h"
 #include "framework/EventDispatch.h"
+#include "framework/HandOver.h"
 #include "framework/CMenu.h"
 #include "framework/ProgramFiles.h"
 #include "framework/UserFiles.h"
@@ -71,14 +72,12 @@ bool first_line(const std::string& path, CString* out)
     return true;
 }
 
-// Leaves the command line for the running program; says so when the file cannot be written
-// (a read-only program folder), since the running program will then never see it.
+// Leaves the command line for the running program (framework/HandOver.h); says so when it
+// cannot be left (a read-only user folder), since the running program will then never see it.
 void hand_over(const std::string& line)
 {
-    FILE* f = open_file(user_file(kHandOverFile), "wb");
-    bool written = f && std::fputs(line.c_str(), f) >= 0;
-    if (f && std::fclose(f) != 0) written = false;
-    if (!written) std::fprintf(stderr, "brindlecot: could not hand \"%s\" over to the running program\n", line.c_str());
+    if (!write_hand_over(line))
+        std::fprintf(stderr, "brindlecot: could not hand \"%s\" over to the running program\n", line.c_str());
 }
 
 void create_document_area(WindowManager* wm, WindowId frame)

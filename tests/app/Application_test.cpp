@@ -5,6 +5,8 @@
 #include "app/OptionFiles.h"
 #include "app/UnsavedChanges.h"
 #include "app/ViewBrindlecot.h"
+#include "app/IdlePace.h"
+#include "framework/HandOver.h"
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -258,6 +260,51 @@ TEST_F(Application, AHandedOverFileOpensOnceByItsKindAndTheHandOverIsDeleted)
     app_periodic_task();
     EXPECT_TRUE(std::filesystem::exists(user_system_file(kHandOverFile)));
     file_opening = 0;
+}
+
+// Hand-overs in the orders a second start and the running program may meet: each one is opened
+// once, in the order they were handed over, never lost. One handed over while a file is being
+// opened waits, with the periodic task kept at its busy pace so that its next turn takes it
+// once the opening ends (its watch's message has been had meanwhile); a second start that finds
+// a hand-over not yet taken waits for it to be taken before leaving its own.
+TEST_F(Application, EveryHandOverIsOpenedOnceInTheOrderGivenWhateverTheRunningProgramIsDoing)
+{
+    const std::string first = write_score(home / "Premier.bcc"), second = write_score(home / "Second.bcc");
+    struct Case {
+        const char* what;
+        bool while_opening;  // the first hand-over comes while a file is being opened
+        bool two;  // a second start hands the second score over at once, before a turn takes the first
+    };
+    const Case cases[] = {
+        {"one, nothing being opened", false, false},
+        {"one, while a file is being opened", true, false},
+        {"two close together", false, true},
+        {"two close together, while a file is being opened", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        discard_document();
+        file_opening = c.while_opening ? 1 : 0;
+        ASSERT_TRUE(write_hand_over(first));
+        // The second start writes its line beside the first one's and waits for it to be taken.
+        std::future<bool> later = std::async(std::launch::async, [&] { return !c.two || write_hand_over(second); });
+        app_periodic_task();
+        if (c.while_opening) {
+            EXPECT_EQ(doc, nullptr) << "nothing is opened while a file is being opened";
+            EXPECT_EQ(bytes(user_system_file(kHandOverFile)), first) << "the hand-over waits";
+            EXPECT_EQ(application->frame_period(), kBusyPeriodMs) << "the task comes back for it";
+            file_opening = 0;
+            app_periodic_task();
+        }
+        EXPECT_EQ(doc_path(), first);
+        EXPECT_TRUE(later.get()) << "the second start leaves its line";
+        app_periodic_task();
+        EXPECT_EQ(doc_path(), c.two ? second : first);
+        // Nothing of either hand-over is left in the user's folder.
+        const std::filesystem::path hand_over = user_system_file(kHandOverFile);
+        for (const auto& entry : std::filesystem::directory_iterator(hand_over.parent_path()))
+            EXPECT_NE(entry.path().filename().string().rfind(kHandOverFile, 0), 0u) << entry.path();
+    }
 }
 
 // A MIDI file opened from the shell is laid out on the paper's own page, whatever the size of

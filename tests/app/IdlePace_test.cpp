@@ -35,6 +35,10 @@ TEST(IdlePace, TheTaskSlowsDownOnlyWhenNothingNeedsIt)
              n.since_activity_ms = 0;
          }),
          kBusyPeriodMs},
+        {"a hand-over waits for an opening to end, the file watched",
+         with([](IdleNeeds& n) { n.hand_over_watched = n.hand_over_waiting = true; }), kBusyPeriodMs},
+        {"a hand-over waits for an opening to end", with([](IdleNeeds& n) { n.hand_over_waiting = true; }),
+         kBusyPeriodMs},
         {"the user was at work just now", with([](IdleNeeds& n) { n.since_activity_ms = 0; }), kBusyPeriodMs},
         {"the user left a moment ago", with([](IdleNeeds& n) { n.since_activity_ms = kSettleMs - 1; }), kBusyPeriodMs},
         {"the user left long enough ago", with([](IdleNeeds& n) { n.since_activity_ms = kSettleMs; }), kRestPeriodMs},

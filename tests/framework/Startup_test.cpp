@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -133,42 +134,67 @@ bool lock_held(const std::string& path)
     return false;
 }
 
-// The openings of a folder by any process, counted from when it is made (inotify).
-class FolderOpenings {
+// What happens in a folder (or to the folder itself: an empty name), as the kernel tells it
+// (inotify), from when this is made: each notice's kind and the name of the file it is about.
+class FolderNotices {
 public:
-    explicit FolderOpenings(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC))
+    struct Notice {
+        uint32_t mask;
+        std::string name;
+    };
+    FolderNotices(const std::string& folder, uint32_t mask) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
     {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), mask);
     }
-    ~FolderOpenings()
+    ~FolderNotices()
     {
         if (fd_ >= 0) ::close(fd_);
     }
-    // True once the folder has been opened `count` times since this began watching; false
-    // after a generous wait.
-    bool wait_for(int count)
+    // True once `enough(notices)` holds; false after a generous wait.
+    template <class Enough> bool wait_for(Enough&& enough)
     {
         const auto end = std::chrono::steady_clock::now() + kGenerousWait;
-        while (seen_ < count && fd_ >= 0) {
+        while (!enough(notices_) && fd_ >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, (int)left.count()) <= 0) continue;
-            alignas(inotify_event) char events[4096];
-            const ssize_t n = ::read(fd_, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                seen_ += (e->mask & IN_OPEN) != 0;
-                at += (ssize_t)sizeof(inotify_event) + e->len;
-            }
+            if (::poll(&p, 1, (int)left.count()) > 0) read_waiting();
         }
-        return seen_ >= count;
+        return enough(notices_);
+    }
+    // Every notice so far: the kernel queues a notice as the change is made, so everything a
+    // process that has ended did is there.
+    const std::vector<Notice>& so_far()
+    {
+        read_waiting();
+        return notices_;
+    }
+    // How many notices of a kind in `mask` are about `name` (a name beginning with it when
+    // `beginning`).
+    static int count(const std::vector<Notice>& notices, uint32_t mask, const std::string& name = "",
+                     bool beginning = false)
+    {
+        return (int)std::count_if(notices.begin(), notices.end(), [&](const Notice& n) {
+            return (n.mask & mask) && (beginning ? n.name.rfind(name, 0) == 0 : n.name == name);
+        });
     }
 
 private:
+    void read_waiting()
+    {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                notices_.push_back({e->mask, e->len ? std::string(e->name) : std::string()});
+                at += (ssize_t)sizeof(inotify_event) + e->len;
+            }
+        }
+    }
+
     int fd_;
-    int seen_ = 0;
+    std::vector<Notice> notices_;
 };
 
 TEST(Startup, WithoutDisplayItSaysSoInOneLine)
@@ -224,10 +250,65 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     EXPECT_NE(third.errors().find("could not hand \"Autre.mid\" over"), std::string::npos) << third.errors();
     // The running program leaves a folder of that name alone: it looks at it (opens it) and it
     // is still there.
-    FolderOpenings looks(hand_over);
+    FolderNotices looks(hand_over, IN_OPEN);
     first.resume();
-    EXPECT_TRUE(looks.wait_for(1)) << "the running program did not look for a hand-over";
+    EXPECT_TRUE(looks.wait_for([](const auto& n) { return FolderNotices::count(n, IN_OPEN) >= 1; }))
+        << "the running program did not look for a hand-over";
     EXPECT_TRUE(std::filesystem::is_directory(hand_over));
+    EXPECT_TRUE(first.running());
+    first.close();
+    EXPECT_EQ(first.wait(), 0) << first.ending() << "\n" << first.errors();
+}
+
+// A second start's line shows under the hand-over name only whole, moved there in one step:
+// never made, written or closed there, where the running program, which looks for the file at
+// each turn of its periodic task, could take the file still empty and lose the line. And a
+// second start that finds a hand-over not yet taken leaves it as it is: it writes its own line
+// beside it and waits for the running program to take the first before leaving the second.
+TEST(Startup, SecondStartsLeaveTheirLinesWholeAndOneAfterTheOther)
+{
+    TempFolder home;
+    const std::string program_dir = home / "program";
+    std::filesystem::create_directory(program_dir);
+    Program first(home, program_dir, "", {"--headless"});
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    const std::string lock = platform::InstanceLock::path("BrindlecotMutex");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(wait_until([&] { return lock_held(lock); })) << lock;
+    first.pause();  // held still, the running program takes nothing
+    const std::string folder = home / "config/brindlecot";
+    const std::string name = "MidiFileToOpen.txt", hand_over = folder + "/" + name;
+    const std::string lines[] = {"Ma chanson.mid", "Mes chansons/Une autre chanson.mid",
+                                 std::string(20000, 'x') + ".mid"};  // longer than a stdio buffer
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 40));
+        FolderNotices notices(folder, IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
+        Program second(home, program_dir, "", {"--headless", line});
+        EXPECT_EQ(second.wait(), 0) << second.ending() << "\n" << second.errors();
+        EXPECT_EQ(read_file(hand_over), line);
+        const auto& seen = notices.so_far();
+        EXPECT_EQ(FolderNotices::count(seen, IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE, name), 0)
+            << "the hand-over file was written in place";
+        EXPECT_EQ(FolderNotices::count(seen, IN_MOVED_TO, name), 1);
+        std::filesystem::remove(hand_over);
+    }
+
+    // Two starts close together.
+    Program a(home, program_dir, "", {"--headless", "Premier.mid"});
+    EXPECT_EQ(a.wait(), 0) << a.ending() << "\n" << a.errors();
+    FolderNotices beside(folder, IN_CLOSE_WRITE);
+    Program b(home, program_dir, "", {"--headless", "Second.mid"});
+    EXPECT_TRUE(beside.wait_for([&](const auto& n) {
+        return FolderNotices::count(n, IN_CLOSE_WRITE, name + ".", true) > 0;
+    })) << "the second line is written beside the first";
+    EXPECT_EQ(read_file(hand_over), "Premier.mid") << "a hand-over not yet taken is replaced";
+    FolderNotices taken(folder, IN_MOVED_FROM | IN_DELETE);
+    first.resume();
+    EXPECT_EQ(b.wait(), 0) << b.ending() << "\n" << b.errors();
+    EXPECT_TRUE(taken.wait_for([&](const auto& n) {
+        return FolderNotices::count(n, IN_MOVED_FROM | IN_DELETE, name) >= 2;
+    })) << "the running program takes both";
+    EXPECT_TRUE(wait_for_file_gone(hand_over));
     EXPECT_TRUE(first.running());
     first.close();
     EXPECT_EQ(first.wait(), 0) << first.ending() << "\n" << first.errors();
