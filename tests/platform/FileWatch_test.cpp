@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <future>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using platform::FileWatch;
 
@@ -64,6 +68,34 @@ TEST(FileWatch, SaysWhenItsFileIsWrittenOrMovedInAndNothingForOthers)
     const int stopped_at = told;
     write_file(folder / kWatched, "after.mid");
     EXPECT_EQ(told, stopped_at);
+}
+
+// More notices than the system keeps for a watch not read meanwhile: the surplus is lost, the
+// file's own among them perhaps, and the system says only that some were lost. The watch then
+// says its file may have changed, so that its owner looks.
+TEST(FileWatch, WhenTheSystemLostNoticesItSaysTheFileMayHaveChanged)
+{
+    TempFolder folder;
+    std::atomic<int> told{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    FileWatch watch;
+    // The owner's first answer keeps the watch from reading while the notices pile up.
+    ASSERT_TRUE(watch.start(folder.path(), kWatched, [&] {
+        told++;
+        released.wait();
+    }));
+    write_file(folder / kWatched, "first.mid");
+    ASSERT_TRUE(wait_until([&] { return told >= 1; }, std::chrono::milliseconds(1)));
+    long kept = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> kept;
+    // Two other files in turn (the system merges a notice with the same one just before it).
+    const std::string others[] = {folder / "a.txt", folder / "b.txt"};
+    for (long i = 0; i <= kept; i++) ::close(::open(others[i % 2].c_str(), O_WRONLY | O_CREAT, 0644));
+    write_file(folder / kWatched, "second.mid");  // its notice finds no room
+    release.set_value();
+    EXPECT_TRUE(wait_until([&] { return told >= 2; }, std::chrono::milliseconds(1)));
+    watch.stop();
 }
 
 TEST(FileWatch, AFolderThatDoesNotExistCannotBeWatched)
