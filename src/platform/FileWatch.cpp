@@ -51,7 +51,9 @@ void FileWatch::run()
         const ssize_t got = ::read(notices_, buffer, sizeof buffer);
         for (ssize_t at = 0; got > 0 && at < got;) {
             const auto* notice = reinterpret_cast<const inotify_event*>(buffer + at);
-            // Notices the system had no room for are lost, the file's own among them perhaps.
+            // Notices the system had no room for (more came than it keeps while this thread was
+            // not reading) are lost, the file's own among them perhaps: the owner is told then
+            // too, and looks.
             if ((notice->mask & IN_Q_OVERFLOW) || (notice->len > 0 && name_ == notice->name)) changed_();
             at += static_cast<ssize_t>(sizeof(inotify_event) + notice->len);
         }

@@ -2,8 +2,7 @@
 // FileWatch: tells when one file of a folder has been written and closed, or moved there (not
 // when it is made: its writer may not have written it yet), without looking at the folder
 // again and again: a thread of its own sleeps on the system's
-// notices about the folder (inotify) and calls `changed` for each notice about that file, and
-// when the system says it lost notices (more came than it keeps), the file's own perhaps.
+// notices about the folder (inotify) and calls `changed` for each notice about that file.
 //
 // Threads: start and stop on the owner's thread (stop also from the destructor); `changed` runs
 // on the watch's thread and must only hand the news over (post a message, ring a bell).
