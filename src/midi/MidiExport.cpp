@@ -567,7 +567,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     // once that end is known.
     TrackWriter writer;
     std::vector<TrackChunk> chunks((size_t)tracks);
-    file.reserve(file.size() + (size_t)tracks * 64 + 4 * x.events_expected());
+    file.reserve(file.size() + (size_t)tracks * 64 + TrackWriter::kMostBytesOfAnEvent * x.events_expected());
     int32_t end = 0;
     for (short t = 1; t <= tracks; t++) {
         int32_t track_end = 0;

@@ -123,29 +123,39 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
     const short canal = ins->canal, port = ins->port;
     const bool roll = (ins->in_roll & 1) != 0;
     const bool click_track = canal == 10 && clicks >= 0;
-    int32_t last = std::min<int32_t>(measure->first_event + measure->tot_event - 1, own->tot);
-    for (int32_t e = std::max<int32_t>(measure->first_event, 1); e <= last; e++) {
-        const MidiEvent& ev = own->event[e];
-        char b[4];
-        std::memcpy(b, ev.buf, 4);
-        int32_t when = t + ev.time - l1;
-        if (ev.buf[3] != 0xFF) {
-            if (ev.buf[0] == 1) emit(port, when, 4, b, 0);
+    const int32_t last = std::min<int32_t>(measure->first_event + measure->tot_event - 1, own->tot);
+    const MidiEvent* ev = own->event + std::max<int32_t>(measure->first_event, 1);
+    const MidiEvent* const stop = own->event + std::max<int32_t>(last + 1, 1);
+    const int32_t shift = t - l1;
+    // An export's track writer takes the messages straight; a tempo map none of them.
+    TrackWriter* const writer = mode > 0 ? track_writer : nullptr;
+    const bool messages = !tempo_only && (!writer || track_takes_messages);
+    if (writer && messages && stop > ev) writer->reserve_more((size_t)(stop - ev));
+    for (; ev < stop; ++ev) {
+        const unsigned char status = ev->buf[0], data1 = ev->buf[1], data2 = ev->buf[2];
+        const int32_t when = ev->time + shift;
+        if (ev->buf[3] != 0xFF) {
+            if (status == 1) {
+                char b[4];
+                std::memcpy(b, ev->buf, 4);
+                emit(port, when, 4, b, 0);
+            }
             continue;
         }
-        if (tempo_only) continue;
-        const unsigned char status = (unsigned char)b[0], data1 = (unsigned char)b[1], data2 = (unsigned char)b[2];
-        short len = status == 0xFF ? 0 : data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
-        if (len == 0) continue;
-        if (status < 0xF0) b[0] = (char)((status & 0xF0) + canal - 1);
-        bool volume_ctl = len == 3 && (status & 0xF0) == 0xB0 && data1 == 7;
+        if (!messages || status == 0xFF) continue;
+        const short len = data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
+        char b[3] = {(char)(status < 0xF0 ? (status & 0xF0) + canal - 1 : status), (char)data1, (char)data2};
+        const unsigned char kind = status & 0xF0;
+        const bool volume_ctl = len == 3 && kind == 0xB0 && data1 == 7;
         if (roll && !volume_ctl) continue;
         if (volume_ctl && !roll && volume >= 0) b[2] = clamp7(data2 * volume * 2 / 100);
-        unsigned char kind = (unsigned char)b[0] & 0xF0;
         if (click_track && (kind == 0x90 || kind == 0x80) && len == 3 && (data1 == 67 || data1 == 81)) {
             if (clicks == 0) continue;
             if (kind == 0x90 && data2 != 0) b[2] = clamp7(clicks);
         }
-        emit_whole(port, when, len, b, 1);
+        if (writer)
+            writer->whole_message(when, b, len);
+        else
+            emit_elsewhere(port, when, len, b, 1);
     }
 }

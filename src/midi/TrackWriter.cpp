@@ -49,8 +49,7 @@ void TrackWriter::push_longer(int32_t time, size_t from)
         return;
     }
     spans.push_back({(uint32_t)from, (uint32_t)(longer.size() - from)});
-    push({time, kHeldElsewhere, {(unsigned char)span, (unsigned char)(span >> 8), (unsigned char)(span >> 16)}},
-         longer.size() - from);
+    push({time, kHeldElsewhere, {(unsigned char)span, (unsigned char)(span >> 8), (unsigned char)(span >> 16)}});
 }
 
 void TrackWriter::add(int32_t time, const unsigned char* data, int length)
@@ -91,7 +90,6 @@ void TrackWriter::clear()
     spans.clear();
     latest = 0;
     in_order = true;
-    in_order_bytes = 0;
     tempos = 0;
 }
 
@@ -126,30 +124,20 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
     if (tempos > 1) keep_last_tempos();
     size_t first = 0;
     if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;
-    // The exact size first, so that the bytes are written through a pointer into room of its
-    // own: a file's room is made for about the size it will have. Events that came in order
-    // without tempos to merge have it already (a tempo that leads keeps its delta byte).
-    size_t size = head.size();
-    int32_t last = 0;
-    if (in_order && tempos <= 1)
-        size += in_order_bytes;
-    else
-        for (size_t i = 0; i < events.size(); i++) {
-            size += var_len_size((uint32_t)(events[i].time - last)) + length_of(events[i]);
-            last = events[i].time;
-        }
+    // Room for the most the events can take, so that the bytes are written through a pointer
+    // into room of their own; what they leave is given back at the end. A file's room is made
+    // for about that size.
     const size_t from = out.size();
-    out.resize(from + size);
+    out.resize(from + head.size() + kMostBytesOfAnEvent * events.size() + longer.size());
     unsigned char* at = out.data() + from;
     if (first) {
         *at++ = 0;
         at = std::copy_n(bytes(events[0]), length_of(events[0]), at);
     }
     at = std::copy(head.begin(), head.end(), at);
-    // A message's held bytes go at once where there is room for them, those past its length
-    // covered by the next event's; the last event's are copied as long as they are.
-    const unsigned char* const end = out.data() + out.size();
-    last = 0;
+    // A message's held bytes go at once, those past its length covered by the next event's (or
+    // given back at the end).
+    int32_t last = 0;
     for (size_t i = first; i < events.size(); i++) {
         const Out& e = events[i];
         const uint32_t delta = (uint32_t)(e.time - last);
@@ -158,14 +146,13 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
             *at++ = (unsigned char)delta;
         else
             at = put_var_len(at, delta);
-        if (!held(e)) {
-            const Span& s = spans[slot_of(e)];
-            at = std::copy_n(longer.data() + s.at, s.length, at);
-        } else if (at + sizeof e.data <= end) {
+        if (held(e)) {
             std::memcpy(at, e.data, sizeof e.data);
             at += e.length;
         } else {
-            at = std::copy_n(e.data, e.length, at);
+            const Span& s = spans[slot_of(e)];
+            at = std::copy_n(longer.data() + s.at, s.length, at);
         }
     }
+    out.resize((size_t)(at - out.data()));
 }

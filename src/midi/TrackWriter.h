@@ -45,6 +45,15 @@ public:
     void meta(int32_t time, int type, const unsigned char* data, int length);
     void tempo(int32_t time, int32_t us);
     void reserve(size_t count) { events.reserve(count); }
+    // Room for `count` events more than those it holds, so that they come without its list growing.
+    void reserve_more(size_t count)
+    {
+        if (events.capacity() - events.size() < count)
+            events.reserve(std::max(events.size() + count, 2 * events.size()));
+    }
+    // The most bytes an event of three bytes or less takes in the body, its delta time included;
+    // a longer one takes its own bytes more.
+    static constexpr size_t kMostBytesOfAnEvent = 4 + 3;
     // The time of the last event (0 for none).
     int32_t last_time() const { return latest; }
     // Empties the writer for the next track; its room stays.
@@ -68,18 +77,13 @@ private:
     struct Span {
         uint32_t at, length;
     };
-    // `length` the bytes the event writes after its delta time.
-    void push(Out e, size_t length)
+    void push(Out e)
     {
         e.time = std::max<int32_t>(e.time, 0);
-        // The bytes the event takes after the one before: the body's size while they come in order.
-        const uint32_t delta = (uint32_t)(e.time - latest);
-        in_order_bytes += (delta < 0x80 ? 1 : var_len_size(delta)) + length;
         in_order &= e.time >= latest;
         latest = std::max(latest, e.time);
         events.push_back(e);
     }
-    void push(Out e) { push(e, e.length); }
     // The bytes added to `longer` since `from`, as a longer event at `time`.
     void push_longer(int32_t time, size_t from);
     static size_t slot_of(const Out& e) { return (size_t)e.data[0] | (size_t)e.data[1] << 8 | (size_t)e.data[2] << 16; }
@@ -94,6 +98,5 @@ private:
     std::vector<Span> spans;
     int32_t latest = 0;
     bool in_order = true;  // no event came before an earlier one's time
-    size_t in_order_bytes = 0;  // the events' bytes with their delta times, while in order
     int32_t tempos = 0;  // how many of the events are tempos
 };
