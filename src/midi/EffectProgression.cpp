@@ -191,7 +191,10 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
     if (midi_file) {
         if (last_unit_effet != unit && writes_tempo) {
             const int32_t step = std::max<short>(last_tempo_effet, 1);
-            for (int32_t u = last_unit_effet; u <= unit; u += step) {
+            // A tempo that stays the same from the start on changes at most there.
+            const bool flat = tempo_curve.flat_from(last_unit_effet) && tempo_at(last_unit_effet) >= 1;
+            const int32_t until = flat ? std::min(last_unit_effet, unit) : unit;
+            for (int32_t u = last_unit_effet; u <= until; u += step) {
                 short v = tempo_at(u);
                 if (v == last_tempo_effet) continue;
                 char event[4] = {1, (char)(v >> 8), (char)(v & 0xFF), 0};
