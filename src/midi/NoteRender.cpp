@@ -1,6 +1,7 @@
 // Notes of one measure of one audible staff, their score-following markers and lyric events,
 // and the replay of the staff's own track events that belong to the measure.
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 #include "midi/ScoreRender.h"
@@ -126,11 +127,14 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
     const int32_t last = std::min<int32_t>(measure->first_event + measure->tot_event - 1, own->tot);
     const MidiEvent* ev = own->event + std::max<int32_t>(measure->first_event, 1);
     const MidiEvent* const stop = own->event + std::max<int32_t>(last + 1, 1);
+    if (ev >= stop) return;
     const int32_t shift = t - l1;
-    // An export's track writer takes the messages straight; a tempo map none of them.
+    // An export's track writer takes the messages straight, as a run that a tempo event of the
+    // track interrupts; a tempo map takes none of them.
     TrackWriter* const writer = mode > 0 ? track_writer : nullptr;
     const bool messages = !tempo_only && (!writer || track_takes_messages);
-    if (writer && messages && stop > ev) writer->reserve_more((size_t)(stop - ev));
+    std::optional<TrackWriter::Run> run;
+    if (writer && messages) run.emplace(*writer, (size_t)(stop - ev));
     for (; ev < stop; ++ev) {
         const unsigned char status = ev->buf[0], data1 = ev->buf[1], data2 = ev->buf[2];
         const int32_t when = ev->time + shift;
@@ -138,24 +142,29 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
             if (status == 1) {
                 char b[4];
                 std::memcpy(b, ev->buf, 4);
+                if (run) run->close();
                 emit(port, when, 4, b, 0);
+                if (run) run->open((size_t)(stop - ev));
             }
             continue;
         }
         if (!messages || status == 0xFF) continue;
-        const short len = data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
-        char b[3] = {(char)(status < 0xF0 ? (status & 0xF0) + canal - 1 : status), (char)data1, (char)data2};
+        const unsigned char len = data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
+        const unsigned char channeled = status < 0xF0 ? (unsigned char)((status & 0xF0) + canal - 1) : status;
+        unsigned char value = data2;
         const unsigned char kind = status & 0xF0;
         const bool volume_ctl = len == 3 && kind == 0xB0 && data1 == 7;
         if (roll && !volume_ctl) continue;
-        if (volume_ctl && !roll && volume >= 0) b[2] = clamp7(data2 * volume * 2 / 100);
+        if (volume_ctl && !roll && volume >= 0) value = (unsigned char)clamp7(data2 * volume * 2 / 100);
         if (click_track && (kind == 0x90 || kind == 0x80) && len == 3 && (data1 == 67 || data1 == 81)) {
             if (clicks == 0) continue;
-            if (kind == 0x90 && data2 != 0) b[2] = clamp7(clicks);
+            if (kind == 0x90 && data2 != 0) value = (unsigned char)clamp7(clicks);
         }
-        if (writer)
-            writer->whole_message(when, b, len);
-        else
+        if (run) {
+            run->message(when, channeled, data1, value, len);
+        } else {
+            const char b[3] = {(char)channeled, (char)data1, (char)value};
             emit_elsewhere(port, when, len, b, 1);
+        }
     }
 }

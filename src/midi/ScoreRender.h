@@ -165,16 +165,6 @@ public:
         }
         emit_elsewhere(port, tick, length, bytes, echo);
     }
-    // A message whose `length` bytes hold no 0xFF after the status (those of a staff's own
-    // track), from `bytes`, which has three to read.
-    void emit_whole(short port, int32_t tick, short length, const char* bytes, short echo)
-    {
-        if (mode > 0 && track_writer) {
-            if (track_takes_messages) track_writer->whole_message(tick, bytes, length);
-            return;
-        }
-        emit_elsewhere(port, tick, length, bytes, echo);
-    }
     // A System Exclusive message, sent at once in play; an export has no port to send it to.
     void emit_exclusive(short length, const char* bytes, short port);
 

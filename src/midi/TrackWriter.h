@@ -17,6 +17,15 @@ size_t var_len_size(uint32_t v);
 unsigned char* put_var_len(unsigned char* at, uint32_t v);
 
 class TrackWriter {
+    // One event in eight bytes: up to three bytes held in it; a longer one (a meta event) has
+    // its bytes in `longer`, where the entry of `spans` whose number its three bytes hold says.
+    struct Out {
+        int32_t time;
+        unsigned char length;  // a message's; kHeldElsewhere for a longer event
+        unsigned char data[3];
+    };
+    static constexpr unsigned char kHeldElsewhere = 4;
+
 public:
     using Bytes = std::vector<unsigned char>;
 
@@ -30,14 +39,6 @@ public:
         const unsigned char n = length < 2 || b[1] == 0xFF ? 1 : length < 3 || b[2] == 0xFF ? 2 : 3;
         push({time, n, {b[0], n > 1 ? b[1] : (unsigned char)0, n > 2 ? b[2] : (unsigned char)0}});
     }
-    // A channel message whose `length` bytes (one to three) hold no 0xFF after the status, read
-    // from `bytes`, which has three to read.
-    void whole_message(int32_t time, const char* bytes, int length)
-    {
-        const unsigned char* b = (const unsigned char*)bytes;
-        if (b[0] < 0x80) return;
-        push({time, (unsigned char)length, {b[0], b[1], b[2]}});
-    }
     // Any event: its `length` bytes, however many.
     void add(int32_t time, const unsigned char* data, int length);
     // A meta event of `type` whose `length` bytes of data (a text of any length) are written
@@ -45,12 +46,50 @@ public:
     void meta(int32_t time, int type, const unsigned char* data, int length);
     void tempo(int32_t time, int32_t us);
     void reserve(size_t count) { events.reserve(count); }
-    // Room for `count` events more than those it holds, so that they come without its list growing.
-    void reserve_more(size_t count)
-    {
-        if (events.capacity() - events.size() < count)
-            events.reserve(std::max(events.size() + count, 2 * events.size()));
-    }
+    // A run of channel messages whose `length` bytes (one to three) hold no 0xFF after the
+    // status (one without a status byte is not written), written into room made for at most
+    // `count` of them at its start, with what the writer keeps of them held in the run's
+    // own fields until it ends: nothing else may go into the writer while a run is open.
+    class Run {
+    public:
+        Run(TrackWriter& w, size_t count) : w_(w) { open(count); }
+        ~Run() { close(); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        void message(int32_t time, unsigned char status, unsigned char data1, unsigned char data2, unsigned char length)
+        {
+            if (status < 0x80) return;
+            time = std::max<int32_t>(time, 0);
+            in_order_ &= time >= latest_;
+            latest_ = std::max(latest_, time);
+            *at_++ = Out{time, length, {status, data1, data2}};
+        }
+        // Ends the run, so that other events may go into the writer, and opens it again with
+        // room for `count`.
+        void close()
+        {
+            if (!at_) return;
+            w_.events.resize((size_t)(at_ - w_.events.data()));
+            w_.latest = latest_;
+            w_.in_order = in_order_;
+            at_ = nullptr;
+        }
+        void open(size_t count)
+        {
+            close();
+            const size_t from = w_.events.size();
+            w_.events.resize(from + count);
+            at_ = w_.events.data() + from;
+            latest_ = w_.latest;
+            in_order_ = w_.in_order;
+        }
+
+    private:
+        TrackWriter& w_;
+        Out* at_ = nullptr;
+        int32_t latest_ = 0;
+        bool in_order_ = true;
+    };
     // The most bytes an event of three bytes or less takes in the body, its delta time included;
     // a longer one takes its own bytes more.
     static constexpr size_t kMostBytesOfAnEvent = 4 + 3;
@@ -65,14 +104,6 @@ public:
     void body(Bytes& out, const Bytes& head);
 
 private:
-    // One event in eight bytes: up to three bytes held in it; a longer one (a meta event) has
-    // its bytes in `longer`, where the entry of `spans` whose number its three bytes hold says.
-    struct Out {
-        int32_t time;
-        unsigned char length;  // a message's; kHeldElsewhere for a longer event
-        unsigned char data[3];
-    };
-    static constexpr unsigned char kHeldElsewhere = 4;
     // Where the bytes of a longer event are in `longer`.
     struct Span {
         uint32_t at, length;

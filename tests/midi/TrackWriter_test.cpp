@@ -170,6 +170,49 @@ TEST(TrackWriter, ATextIsWrittenWholeWhateverItsLength)
     }
 }
 
+// Messages given in runs (each run with room for more than it takes, a tempo or a text between
+// two runs) make the body that the same messages given one by one make.
+TEST(TrackWriter, MessagesGivenInARunAreWrittenAsEachGivenAlone)
+{
+    struct RunCase {
+        const char* what;
+        std::vector<Given> given;
+    };
+    const RunCase cases[] = {
+        {"in order", {message(0, {0x90, 60, 100}), message(120, {0x80, 60, 0}), message(120, {0xC0, 3}, 2)}},
+        {"deltas of one to four bytes",
+         {message(0, {0x90, 1, 1}), message(200, {0x90, 2, 2}), message(0x5000, {0x90, 3, 3}),
+          message(0x300000, {0xF8}, 1)}},
+        {"out of order", {message(240, {0x90, 1, 1}), message(0, {0x90, 2, 2}), message(240, {0x90, 3, 3})}},
+        {"no status byte, a time before the start",
+         {message(0, {0x40, 1, 2}), message(-30, {0x90, 60, 1}), message(10, {0x80, 60, 0})}},
+        {"a tempo and a text between runs",
+         {message(0, {0x90, 60, 1}), tempo(480, 500000), message(480, {0x80, 60, 0}), text(480, "la"),
+          message(960, {0x90, 62, 1}), tempo(480, 400000), message(100, {0x90, 64, 1})}},
+        {"nothing", {}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackWriter alone;
+        give(alone, c.given);
+        TrackWriter ran;
+        {
+            TrackWriter::Run run(ran, c.given.size() + 3);
+            for (const Given& g : c.given) {
+                if (g.kind == Given::kMessage) {
+                    run.message(g.time, g.bytes[0], g.bytes[1], g.bytes[2], (unsigned char)g.length);
+                    continue;
+                }
+                run.close();
+                give(ran, {g});
+                run.open(c.given.size());
+            }
+        }
+        EXPECT_EQ(ran.last_time(), alone.last_time());
+        EXPECT_EQ(body_of(ran), body_of(alone));
+    }
+}
+
 TEST(TrackWriter, AWriterClearedWritesTheNextTrackAsAFreshOne)
 {
     const std::vector<Given> first = {message(480, {0x90, 1, 1}), tempo(0, 600000), message(0, {0x90, 2, 2}),
