@@ -155,15 +155,17 @@ struct Exporter {
             const bool linked = d->piste[k] != nullptr;
             std::vector<short>& busy_here = busy[(size_t)k];
             CMeasure* const* const at = row.data();
+            // The staff's cells, a row apart.
+            size_t here = (size_t)k - 1;
             for (short c = 1; c <= count; c++) {
                 prefetch_object(at[c + kMeasuresAhead]);
                 prefetch_first_item(at[c + kItemsAhead]);
                 CMeasure* x = at[c];
                 if (x && linked) links.link(x, c == count);
                 if (c > columns) continue;
-                const size_t here = cell(c, k);
                 grid[here] = x;
                 const char f = cell_flags[here] = measure_flags(x);
+                here += (size_t)staves;
                 if (!quiet_measure(x != nullptr, f & kRestsOnly, f & kOwnEvents)) busy_here.push_back(c);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
@@ -389,8 +391,9 @@ struct Exporter {
     bool sets_tempo(short k)
     {
         if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)
-            for (int32_t i = 1; i <= own->tot; i++)
-                if (own->event[i].buf[3] != 0xFF && own->event[i].buf[0] == 1) return true;
+            for (const MidiEvent *e = own->event + 1, *stop = own->event + std::max<short>(own->tot, 0) + 1; e < stop;
+                 ++e)
+                if (e->buf[3] != 0xFF && e->buf[0] == 1) return true;
         // A quiet measure holds rests alone: only the staff's other columns can hold a symbol.
         if (grid.empty()) make_grid();
         bool found = false;
@@ -426,8 +429,9 @@ struct Exporter {
         }
         bool messages = kind == 1 || (kind == 3 && t > 1);
         bool tempos = kind != 3 || t == 1;
-        for (CRepeat* r : repeats())
-            if (r) r->cur = 0;
+        if (any_repeat())
+            for (CRepeat* r : repeats())
+                if (r) r->cur = 0;
         // The staves are rendered by a render of the export's own, whose events go straight
         // into the file's track (the empty track it is given stays empty).
         // The staff whose track this is (the first for the tempo map and a single track).

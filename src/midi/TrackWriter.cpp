@@ -49,7 +49,7 @@ void TrackWriter::push_longer(int32_t time, size_t from)
         return;
     }
     spans.push_back({(uint32_t)from, (uint32_t)(longer.size() - from)});
-    push({time, kHeldElsewhere, {(unsigned char)span, (unsigned char)(span >> 8), (unsigned char)(span >> 16)}});
+    push(Out(time, kHeldElsewhere, (unsigned char)span, (unsigned char)(span >> 8), (unsigned char)(span >> 16)));
 }
 
 void TrackWriter::add(int32_t time, const unsigned char* data, int length)
@@ -62,7 +62,7 @@ void TrackWriter::add(int32_t time, const unsigned char* data, int length)
     }
     // A message: its bytes in the event (those past its length are never written).
     const unsigned char kept = (unsigned char)std::max(length, 0);
-    push({time, kept, {data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0}});
+    push(Out(time, kept, data[0], kept > 1 ? data[1] : (unsigned char)0, kept > 2 ? data[2] : (unsigned char)0));
 }
 
 void TrackWriter::meta(int32_t time, int type, const unsigned char* data, int length)

@@ -20,6 +20,11 @@ class TrackWriter {
     // One event in eight bytes: up to three bytes held in it; a longer one (a meta event) has
     // its bytes in `longer`, where the entry of `spans` whose number its three bytes hold says.
     struct Out {
+        // Room made for events is not filled: each is written whole before it is read.
+        Out() {}
+        Out(int32_t t, unsigned char n, unsigned char a, unsigned char b, unsigned char c)
+            : time(t), length(n), data{a, b, c}
+        {}
         int32_t time;
         unsigned char length;  // a message's; kHeldElsewhere for a longer event
         unsigned char data[3];
@@ -37,7 +42,7 @@ public:
         const unsigned char* b = (const unsigned char*)bytes;
         if (b[0] < 0x80) return;
         const unsigned char n = length < 2 || b[1] == 0xFF ? 1 : length < 3 || b[2] == 0xFF ? 2 : 3;
-        push({time, n, {b[0], n > 1 ? b[1] : (unsigned char)0, n > 2 ? b[2] : (unsigned char)0}});
+        push(Out(time, n, b[0], n > 1 ? b[1] : (unsigned char)0, n > 2 ? b[2] : (unsigned char)0));
     }
     // Any event: its `length` bytes, however many.
     void add(int32_t time, const unsigned char* data, int length);
@@ -62,7 +67,7 @@ public:
             time = std::max<int32_t>(time, 0);
             in_order_ &= time >= latest_;
             latest_ = std::max(latest_, time);
-            *at_++ = Out{time, length, {status, data1, data2}};
+            *at_++ = Out(time, length, status, data1, data2);
         }
         // Ends the run, so that other events may go into the writer, and opens it again with
         // room for `count`.
