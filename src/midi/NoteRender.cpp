@@ -135,8 +135,19 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
     const bool messages = !tempo_only && (!writer || track_takes_messages);
     std::optional<TrackWriter::Run> run;
     if (writer && messages) run.emplace(*writer, (size_t)(stop - ev));
+    // Most events of a track are channel messages that go into the run as they are but for
+    // their channel; those take the quick way, every other one the whole way below.
+    const bool plain = run && !roll && !click_track;
+    const bool volume_kept = volume < 0;
+    const unsigned char channel = (unsigned char)(canal - 1);
     for (; ev < stop; ++ev) {
         const unsigned char status = ev->buf[0], data1 = ev->buf[1], data2 = ev->buf[2];
+        if (plain && ev->buf[3] == 0xFF && status >= 0x80 && status < 0xF0 &&
+            (volume_kept || data1 != 7 || (status & 0xF0) != 0xB0)) {
+            const unsigned char len = data1 == 0xFF ? 1 : data2 == 0xFF ? 2 : 3;
+            run->message(ev->time + shift, (unsigned char)((status & 0xF0) | channel), data1, data2, len);
+            continue;
+        }
         const int32_t when = ev->time + shift;
         if (ev->buf[3] != 0xFF) {
             if (status == 1) {
