@@ -1,5 +1,6 @@
 #include "midi/TrackWriter.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -8,6 +9,18 @@ namespace {
 constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
 // The longer events of a track: their numbers are held in an event's three bytes.
 constexpr size_t kLastSpan = 0xFFFFFF;
+
+// A variable-length quantity under 0x4000 (one or two bytes).
+inline unsigned char* put_short_var_len(unsigned char* at, uint32_t v)
+{
+    if (v < 0x80) {
+        *at = (unsigned char)v;
+        return at + 1;
+    }
+    at[0] = (unsigned char)(0x80 | v >> 7);
+    at[1] = (unsigned char)(v & 0x7F);
+    return at + 2;
+}
 
 }  // namespace
 
@@ -119,6 +132,7 @@ void TrackWriter::keep_last_tempos()
 
 void TrackWriter::body(Bytes& out, const Bytes& head)
 {
+    static_assert(offsetof(Out, data) == offsetof(Out, length) + 1, "an event's held bytes follow its length");
     if (!in_order)
         std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
     if (tempos > 1) keep_last_tempos();
@@ -142,10 +156,14 @@ void TrackWriter::body(Bytes& out, const Bytes& head)
         const Out& e = events[i];
         const uint32_t delta = (uint32_t)(e.time - last);
         last = e.time;
-        if (delta < 0x80)
-            *at++ = (unsigned char)delta;
-        else
-            at = put_var_len(at, delta);
+        if (held(e) && delta < 0x80) {
+            // The event's length and held bytes copied at once, the delta time in the length's place.
+            std::memcpy(at, reinterpret_cast<const unsigned char*>(&e) + offsetof(Out, length), 1 + sizeof e.data);
+            *at = (unsigned char)delta;
+            at += 1 + e.length;
+            continue;
+        }
+        at = delta < 0x4000 ? put_short_var_len(at, delta) : put_var_len(at, delta);
         if (held(e)) {
             std::memcpy(at, e.data, sizeof e.data);
             at += e.length;

@@ -27,7 +27,7 @@ class TrackWriter {
         {}
         int32_t time;
         unsigned char length;  // a message's; kHeldElsewhere for a longer event
-        unsigned char data[3];
+        unsigned char data[3];  // right after the length: the body copies both at once
     };
     static constexpr unsigned char kHeldElsewhere = 4;
 
