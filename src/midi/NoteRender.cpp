@@ -116,7 +116,7 @@ void CScoreRender::lyric_events(CMeasure* measure, CNote* note, int32_t when)
 
 void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t, int32_t l1)
 {
-    if (p > doc->tot_piste || !doc->piste[p]) return;
+    if (measure->tot_event < 1 || p > doc->tot_piste || !doc->piste[p]) return;
     Piste* own = doc->piste[p];
     short volume = render_hooks.accompaniment_volume();
     short clicks = render_hooks.metro_velo();

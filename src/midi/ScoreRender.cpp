@@ -242,11 +242,9 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
     return starts[(size_t)first];
 }
 
-CMeasure* CScoreRender::measure_at(short m, short p)
+CMeasure* CScoreRender::measure_in_score(short m, short p)
 {
-    bool held = false;
-    CMeasure* x = columns_done ? columns_done->measure(m, p, &held) : nullptr;
-    return held ? x : mesure_maitre(doc, m, p);
+    return mesure_maitre(doc, m, p);
 }
 
 void CScoreRender::take_column(std::vector<CMeasure*>& into, short m, short staves)

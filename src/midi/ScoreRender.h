@@ -222,7 +222,13 @@ private:
     void convert(CMeasure* mp, short m, short p, ColumnsDone* done);
 
     // The measure of column m, staff p: from the export's table where it has one.
-    CMeasure* measure_at(short m, short p);
+    CMeasure* measure_at(short m, short p)
+    {
+        bool held = false;
+        CMeasure* x = columns_done ? columns_done->measure(m, p, &held) : nullptr;
+        return held ? x : measure_in_score(m, p);
+    }
+    CMeasure* measure_in_score(short m, short p);
     // The measures of column m, [p] from 1, into `into`.
     void take_column(std::vector<CMeasure*>& into, short m, short staves);
 
