@@ -17,6 +17,7 @@
 #include "framework/CTimer.h"
 #include "framework/Event.h"
 #include "framework/MessageBoxes.h"
+#include "framework/MissingResources.h"
 #include "framework/Motion.h"
 #include "framework/Supervis.h"
 #include "platform/Backend.h"
@@ -185,6 +186,7 @@ public:
     short ok_to_open_doc = 1;
     CString document_a_ouvrir;
     ShownMessages shown;  // what the message boxes showed
+    MissingResources missing_resources;  // what was said of resources that cannot be read
 
 private:
     void show_cursor(CursorHandle c);

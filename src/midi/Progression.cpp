@@ -42,8 +42,8 @@ const std::string& Progression::texte(short group, short line)
     auto found = lists_.find(group);
     if (found == lists_.end()) {
         std::vector<std::string> lines;
-        if (!read_string_list("MISC", "MUSIC.RES", group, lines))
-            std::fprintf(stderr, "brindlecot: text list %hd of \"MUSIC.RES\" cannot be read\n", group);
+        if (!read_string_list("MISC", "MUSIC.RES", group, lines) && application)
+            application->missing_resources.say_string_list(stderr, "MUSIC.RES", group);
         found = lists_.emplace(group, std::move(lines)).first;
     }
     const std::vector<std::string>& lines = found->second;

@@ -3,8 +3,9 @@
 // worded with texts of "MUSIC.RES", or only the wait cursor for short work.
 //
 // A text list is read from "MUSIC.RES" once per box, however many lines the job shows: a long
-// job asks for its lines thousands of times. A list that cannot be read is said once on the
-// standard error and its lines stay empty.
+// job asks for its lines thousands of times. A list that cannot be read is said on the standard
+// error once a run, however many boxes ask for it (CApplication::missing_resources), and its
+// lines stay empty.
 
 #include <map>
 #include <string>

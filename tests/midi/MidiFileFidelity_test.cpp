@@ -26,6 +26,7 @@
 #include "midi/BlockCommands.h"
 #include "midi/MidiExport.h"
 #include "midi/MidiImport.h"
+#include "platform/FileSystem.h"
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "score/ScoreBuilder.h"
@@ -474,14 +475,23 @@ constexpr double kTempoDriftPerMinute = 6;
 
 class MidiFileFidelity : public ::testing::Test {
 protected:
+    // The export runs in the program's folder, as the program runs, where it reads the texts of
+    // its progress box; nothing it needs there may be missing.
     void SetUp() override
     {
         init_music_classes();
         saved_follow = follow_flags;
         follow_flags = 0;
+        testing::internal::CaptureStderr();
+        saved_folder = platform::current_directory();
+        ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
     }
     void TearDown() override
     {
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::fputs(said.c_str(), stderr);  // still shown
+        EXPECT_EQ(said.find("cannot be read"), std::string::npos) << said;
+        platform::set_current_directory(saved_folder);
         follow_flags = saved_follow;
         quit_music_classes();
     }
@@ -537,6 +547,7 @@ protected:
         if (tied) *tied = read.tied;
     }
     short saved_follow = 0;
+    std::string saved_folder;
 };
 
 TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn)

@@ -74,19 +74,25 @@ TEST_F(ProgressBox, ShowsEachLineWithItsCount)
     EXPECT_EQ(application->dial_patience, nullptr);
 }
 
-TEST_F(ProgressBox, SaysAMissingTextListOncePerJob)
+// A list that cannot be read is said once a run: not once a line, nor once a job (an export
+// opens a box a file, a test of many files many boxes).
+TEST_F(ProgressBox, SaysAMissingTextListOncePerRun)
 {
-    Progression progress(10, 0, 66, 12);
+    application->missing_resources = MissingResources();
     testing::internal::CaptureStderr();
-    for (short k = 1; k <= 500; k++) {
-        progress.ligne(2, 9998, 1, k, 500);
-        progress.ligne(1, 9998, 2, k, 500);
+    for (int job = 1; job <= 3; job++) {
+        Progression progress(10, 0, 66, 12);
+        for (short k = 1; k <= 500; k++) {
+            progress.ligne(2, 9998, 1, k, 500);
+            progress.ligne(1, 9998, 2, k, 500);
+        }
+        EXPECT_EQ(label_text(2), " 500 / 500") << "job " << job;
     }
     std::string said = testing::internal::GetCapturedStderr();
     size_t times = 0;
     for (size_t at = said.find("9998"); at != std::string::npos; at = said.find("9998", at + 1)) times++;
     EXPECT_EQ(times, 1u) << said;
-    EXPECT_EQ(label_text(2), " 500 / 500");
+    EXPECT_EQ(said, missing_string_list_line("MUSIC.RES", 9998));
 }
 
 }  // namespace
