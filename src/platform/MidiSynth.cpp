@@ -176,12 +176,22 @@ void MidiSynthDevice::delete_fluid(Fluid f)
     if (f.settings) delete_fluid_settings(f.settings);
 }
 
-void MidiSynthDevice::prepare_take()
+void MidiSynthDevice::delete_take(Fluid ended)
+{
+    delete_fluid(ended);
+}
+
+void MidiSynthDevice::to_worker(Fluid ended, bool make_next)
 {
     if (spare_maker.joinable()) spare_maker.join();
-    if (spare.synth) return;
-    // Making a synthesizer touches nothing of this device's but `spare`, nor the SoundFont.
-    spare_maker = std::thread([this] { spare = make_fluid(); });
+    make_next = make_next && !spare.synth;
+    if (!ended.synth && !make_next) return;
+    // Neither deleting a synthesizer that plays nothing any more nor making one touches anything
+    // of this device's but `spare`, nor the SoundFont.
+    spare_maker = std::thread([this, ended, make_next] {
+        if (ended.synth) delete_take(ended);
+        if (make_next) spare = make_fluid();
+    });
 }
 
 MidiSynthDevice::Fluid MidiSynthDevice::spare_take()
@@ -203,8 +213,9 @@ void MidiSynthDevice::start_take()
 {
     std::lock_guard<std::mutex> g(lock);
     if (!synth || renderer) return;
-    drop_take();
+    const Fluid ended = retire_take();
     const Fluid made = spare_take();
+    to_worker(ended, false);
     take_settings = made.settings;
     take = made.synth;
     if (!take) return;
@@ -219,20 +230,27 @@ void MidiSynthDevice::start_take()
 void MidiSynthDevice::end_take()
 {
     std::lock_guard<std::mutex> g(lock);
-    drop_take();
+    to_worker(retire_take(), true);
 }
 
-void MidiSynthDevice::drop_take()
+MidiSynthDevice::Fluid MidiSynthDevice::retire_take()
 {
-    if (!take) return;
-    // The SoundFont goes back before the take ends: only the live synthesizer frees it.
+    if (!take) return Fluid{};
+    // What the take still plays ends here, where the live synthesizer plays: its voices let the
+    // SoundFont's samples go (a voice switched off is done with at the synthesizer's next block),
+    // and the SoundFont goes back, since only the live synthesizer frees it. What is left belongs
+    // to the take alone.
+    fluid_synth_all_sounds_off(take, -1);
+    float scratch[2 * kSynthBlock];
+    for (int block = 0; block < 2; block++)
+        fluid_synth_write_float(take, static_cast<int>(kSynthBlock), scratch, 0, 2, scratch, 1, 2);
     if (lent_font) fluid_synth_remove_sfont(take, lent_font);
-    delete_fluid({take_settings, take});
+    const Fluid ended{take_settings, take};
     take = nullptr;
     take_settings = nullptr;
     lent_font = nullptr;
     tap_frames = live_tap_frames;
-    prepare_take();
+    return ended;
 }
 
 void MidiSynthDevice::align_tap()
@@ -284,12 +302,14 @@ void MidiSynthDevice::do_close()
         std::fclose(message_log);
         message_log = nullptr;
     }
-    drop_take();
+    // The take and the synthesizer made ahead go before the live synthesizer, whose SoundFont
+    // they played.
+    delete_take(retire_take());
+    drop_spare();
     if (driver) delete_fluid_audio_driver(driver);
     if (renderer) delete_fluid_file_renderer(renderer);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
-    drop_spare();
     driver = nullptr;
     renderer = nullptr;
     synth = nullptr;

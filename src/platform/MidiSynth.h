@@ -5,6 +5,14 @@
 // With BRINDLECOT_MIDI_LOG naming a file, every short message it receives is also appended to
 // that file as a line "milliseconds status data1 data2" (decimal), for checks of what was heard;
 // a reset of the synthesizer is written as a system reset, status 255.
+//
+// Fields and threads: `lock` guards the synthesizers and the fields marked "under lock"; the
+// program's threads (the GUI, the timer, a loopback's pace) send and pull under it. The worker
+// `spare_maker` owns, while it runs, the synthesizer of an ended take that it deletes and
+// `spare`, the next take's synthesizer that it makes; a thread holding the lock joins it before
+// it reads `spare` or starts it again. So ending a take (`end_take`, on the GUI thread at the end
+// of an audio export) only silences the take and hands it over: deleting a synthesizer takes
+// milliseconds, which the GUI thread does not wait for.
 
 #include "platform/MidiDevices.h"
 
@@ -78,7 +86,8 @@ public:
     // its first block from the level it last had), and the synthesizer of the live play keeps
     // its own state meanwhile. Any thread; a second start begins a new take. The synthesizer of
     // the next take is made ahead: the first with the live one, the next on a thread of its own
-    // after each take; a take starts without the time it takes to make one.
+    // after each take, which deletes the ended take's first; a take starts without the time it
+    // takes to make one, and ends without the time it takes to delete one.
     void start_take();
     void end_take();
     static constexpr int kTapRate = 44100;
@@ -99,20 +108,27 @@ protected:
     bool do_open() override;
     void do_close() override;
 
-private:
     // A synthesizer with its own settings.
     struct Fluid {
         _fluid_hashtable_t* settings = nullptr;
         _fluid_synth_t* synth = nullptr;
     };
+    static void delete_fluid(Fluid f);
+    // Deletes the synthesizer of an ended take: on `spare_maker`, or on the thread that closes
+    // the device. A device of a test may watch it; one that does closes itself before it goes.
+    virtual void delete_take(Fluid ended);
+
+private:
     void render_to_now();
     void before_message();  // calls the hook, if any
     void start_live_driver();  // under lock
-    void drop_take();  // under lock
+    // Takes the take's synthesizer out of play, silenced and without the lent SoundFont, and
+    // returns it (none when no take runs); under lock.
+    Fluid retire_take();
     static Fluid make_fluid();  // as every take starts; none when it cannot be made
-    static void delete_fluid(Fluid f);
-    // Makes the next take's synthesizer on `spare_maker` (under lock).
-    void prepare_take();
+    // Starts `spare_maker` once the last one ended: it deletes `ended` (may be none), then makes
+    // the next take's synthesizer when `make_next` and none is made (under lock).
+    void to_worker(Fluid ended, bool make_next);
     // The synthesizer made ahead (made now when there is none); under lock.
     Fluid spare_take();
     void drop_spare();  // lets the synthesizer made ahead go (under lock)
@@ -131,7 +147,9 @@ private:
     int sound_font = -1;  // the SoundFont's number in `synth`
     _fluid_hashtable_t* take_settings = nullptr;
     _fluid_synth_t* take = nullptr;
-    std::thread spare_maker;  // makes `spare`; joined before `spare` is read or made again
+    // Deletes an ended take's synthesizer and makes `spare`; joined before `spare` is read or made
+    // again.
+    std::thread spare_maker;
     Fluid spare;  // the next take's synthesizer, never played (written by `spare_maker` only)
     _fluid_sfont_t* lent_font = nullptr;  // the SoundFont of `synth` that the take plays
     int64_t live_tap_frames = 0;  // `tap_frames` of `synth` while a take runs

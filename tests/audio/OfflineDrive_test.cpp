@@ -6,11 +6,20 @@
 #include "audio/SynthLoopback.h"
 #include "midi/MidiFixture.h"
 #include "platform/MidiDevices.h"
+#include "platform/MidiSynth.h"
 #include "support/OwnApplication.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +67,119 @@ TEST_F(OfflineDriveLayer, EveryControllerGoesOutAgainWhenADriveBeginsAndWhenItEn
         EXPECT_EQ(midi->midi_out(3, pan, 1), 1) << s.what;
         EXPECT_EQ(out[0]->count(), s.sent) << s.what;
     }
+}
+
+// The built-in synthesizer, whose ended takes' synthesizers are deleted where the test sees it:
+// each deletion records its thread, and one on another thread than the test's waits until the
+// test lets it go on.
+class WatchedSynth : public platform::MidiSynthDevice {
+public:
+    explicit WatchedSynth(std::thread::id test) : test_thread(test) {}
+    ~WatchedSynth() override { close(); }
+    struct Seen {
+        int deleted = 0;
+        std::vector<std::thread::id> threads;
+    };
+    Seen seen()
+    {
+        std::lock_guard<std::mutex> g(watch);
+        return seen_;
+    }
+    // The next deletion off the test's thread waits until `let_go`.
+    void hold_deletions()
+    {
+        std::lock_guard<std::mutex> g(watch);
+        released = false;
+    }
+    void let_go()
+    {
+        std::lock_guard<std::mutex> g(watch);
+        released = true;
+        changed.notify_all();
+    }
+    bool wait_deleted(int count)
+    {
+        std::unique_lock<std::mutex> g(watch);
+        return changed.wait_for(g, kGenerousWait, [&] { return seen_.deleted >= count; });
+    }
+
+protected:
+    void delete_take(Fluid ended) override
+    {
+        {
+            std::unique_lock<std::mutex> g(watch);
+            seen_.threads.push_back(std::this_thread::get_id());
+            if (std::this_thread::get_id() != test_thread) changed.wait_for(g, kGenerousWait, [&] { return released; });
+        }
+        MidiSynthDevice::delete_take(ended);
+        std::lock_guard<std::mutex> g(watch);
+        seen_.deleted++;
+        changed.notify_all();
+    }
+
+private:
+    const std::thread::id test_thread;
+    std::mutex watch;
+    std::condition_variable changed;
+    bool released = false;
+    Seen seen_;
+};
+
+// Ending an export's drive on the GUI thread only silences the take's synthesizer and hands it
+// over: its deletion, which takes milliseconds, runs on another thread, and the end does not
+// wait for it.
+TEST(OfflineDriveEnd, TheTakesSynthesizerIsDeletedOffTheThreadThatEndsTheDrive)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    platform::MidiDeviceList program_devices = std::move(platform::midi_devices());
+    {
+        platform::MidiDeviceList devices;
+        devices.outputs.push_back(std::make_unique<WatchedSynth>(std::this_thread::get_id()));
+        platform::set_midi_devices(std::move(devices));
+    }
+    auto* synth = static_cast<WatchedSynth*>(platform::midi_out_device(0));
+    ASSERT_TRUE(synth->open());
+    std::vector<unsigned char> bytes(44100 * 4);
+    WaveHeader buffer;
+    buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    {
+        SynthLoopbackInput loopback({44100, 2, 16});
+        loopback.add_buffer(&buffer);
+        loopback.start();
+        OfflineDrive drive(&loopback, nullptr, nullptr);
+        struct Take {
+            const char* what;
+            uint32_t held;  // a note struck in the take and still sounding at its end; 0 none
+        };
+        const Take takes[] = {{"a take whose notes all ended", 0}, {"a take ended while a chord sounds", 0x7F3C90}};
+        int ended = 0;
+        for (const Take& t : takes) {
+            SCOPED_TRACE(t.what);
+            drive.begin();
+            synth->short_msg(0x7F4090);
+            synth->short_msg(0x7F4080);
+            if (t.held) synth->short_msg(t.held);
+            EXPECT_EQ(drive.advance(kGenerousWaitMs, 100), 100);
+            EXPECT_TRUE(drive.settle(kGenerousWaitMs));
+            synth->hold_deletions();
+            const auto from = std::chrono::steady_clock::now();
+            drive.end();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
+            ended++;
+            const WatchedSynth::Seen at_end = synth->seen();
+            EXPECT_EQ(at_end.deleted, ended - 1) << "the end returned before the take's synthesizer was deleted";
+            synth->let_go();
+            EXPECT_TRUE(synth->wait_deleted(ended));
+            const WatchedSynth::Seen later = synth->seen();
+            ASSERT_EQ(later.threads.size(), static_cast<size_t>(ended));
+            EXPECT_NE(later.threads.back(), std::this_thread::get_id()) << "deleted on the thread that ended the drive";
+            std::printf("%s: the drive ended in %.3f ms on its thread\n", t.what, ms);
+        }
+        loopback.reset();
+    }
+    synth->close();
+    platform::set_midi_devices(std::move(program_devices));
 }
 
 }  // namespace
