@@ -63,11 +63,6 @@ inline void write_play_along_options(const TempFolder& home, const std::array<in
             << places.instruments_x << " " << places.instruments_y << "\n0 0 0\n";
 }
 
-// How long a test waits for the program it started to show its score: the start loads the
-// synthesizer and lays the score out, which under the thread sanitizer with every core busy
-// takes more than a minute by itself.
-inline constexpr std::chrono::seconds kProgramStartWait{180};
-
 // Starts the program on `display` from a copy of the built program folder under `home`; the
 // built-in synthesizer writes each message it is sent to `midi_log` (none when it is empty).
 inline pid_t start_play_along_program(const TempFolder& home, const std::string& display,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,14 +41,26 @@ inline std::string built_program_path()
     return std::filesystem::path(test_output_dir()).parent_path().string() + "/src/brindlecot";
 }
 
+// How long a test waits for the program it started to show its score: the start loads the
+// synthesizer and lays the score out, which under the thread sanitizer with every core busy
+// takes more than a minute by itself.
+inline constexpr std::chrono::seconds kProgramStartWait{180};
+
 // Starts the program on `display` with the program folder `program_dir`, its settings, data and
 // standard error (appended to "stderr.txt") under `home`, and the arguments `args`. The logo box
-// of the start, which waits for the user, is left out unless `logo_box` asks for it.
+// of the start, which waits for the user, is left out unless `logo_box` asks for it. The program
+// ends with the test program however that ends: left running after a crash, it would hold the
+// test's output open (its standard output is the test's), and the test runner would wait for
+// that output to the end of the test's time limit.
 inline pid_t start_program_on_x(const TempFolder& home, const std::string& display, const std::string& program_dir,
                                 const std::vector<std::string>& args, bool logo_box = false)
 {
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
+    // Killed outright: a test program that is gone answers none of its questions.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     ::unsetenv("BRINDLECOT_HEADLESS");
     if (logo_box)
         ::unsetenv("BRINDLECOT_NO_LOGO");
