@@ -1,5 +1,7 @@
 #include "score/ScoreBuilder.h"
 
+#include <cstring>
+
 ScoreBuilder::ScoreBuilder(short staves, short columns)
 {
     d = creer_document("test.bcc", "test");
@@ -78,6 +80,29 @@ short ScoreBuilder::add_extract(short staves, short columns)
     permuter_contexte(d, n);
     permuter_contexte(d, previous);
     return n;
+}
+
+void ScoreBuilder::band_staves()
+{
+    constexpr short kDrums = 10;
+    constexpr unsigned char kDrumsKeyLevel = 100;
+    constexpr short kAutomaticChannel = 0x0002;  // `autom`: the channel chosen automatically
+    for (short s = 2; s <= d->tot_ins; s++) {
+        Ins& ins = d->ins[s];
+        ins.nom[0] = 0;
+        ins.abrege[0] = 0;
+        ins.canal = s;
+        ins.autom = (short)(ins.autom & ~kAutomaticChannel);  // the channel stays the staff's number
+        ins.in_roll = 0;
+        if (s == kDrums) {
+            ins.percu = 1;
+            std::memset(ins.map, kDrumsKeyLevel, sizeof ins.map);
+        }
+    }
+    if (d->tot_ins > 1) d->sub_doc[d->cur_sub_doc].opti_sys = 1;
+    // A melody alone on its staff goes without a staff name.
+    d->ins[1].nom[0] = 0;
+    d->ins[1].abrege[0] = 0;
 }
 
 CMeasure* ScoreBuilder::measure(short column, short staff)

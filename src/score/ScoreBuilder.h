@@ -64,6 +64,12 @@ public:
                                 short voice = 1);
     // A syllable of `verse` (1 to 8) under a note of the measure.
     CLyrics* lyric(short column, short staff, CNote* note, const char* text, short verse = 1);
+    // The staves of a composition with an accompaniment, as the program's new compositions
+    // hold them: staff 1 the melody, the others the instruments that styles are arranged into,
+    // each on the channel of its number (10 the drums), none of them named or played by the
+    // user; the systems of the pages leave out the staves that hold no notes. Clefs and times
+    // are left to the caller.
+    void band_staves();
 
     Document* d;
 

@@ -1,10 +1,10 @@
 #pragma once
 // A composition arranged with a style and chords, as the play-along view arranges it: sixteen
-// instruments, a melody of quarters on staff 1 (or rests), the chords C, F, G7, C and the style
-// "Pop" ("Couplet") from measure 1, the accompaniment in the other tracks. The fixture gives
-// the program's application object, a program folder of the test's own holding the styles and
-// the MIDI settings that put port 1 on the built-in synthesizer (`main_dir`), and the music
-// classes.
+// instruments on the staves of a new composition of the program, a melody of quarters on staff 1
+// (or rests), the chords C, F, G7, C and the style "Pop" ("Couplet") from measure 1, the
+// accompaniment in the other tracks. The fixture gives the program's application object, a
+// program folder of the test's own holding the styles and the MIDI settings that put port 1 on
+// the built-in synthesizer (`main_dir`), and the music classes.
 
 #include "OfflineExport.h"
 #include "support/TestPaths.h"
@@ -69,9 +69,12 @@ protected:
         Document* d = score->d;
         d->tempo = kTempo;
         d->sub_doc[d->cur_sub_doc].tempo = kTempo;  // what the play takes from the view's extract
+        // The staves of a new composition of the program: the melody, and the accompaniment's
+        // instruments left out of the pages while they hold no notes.
+        score->band_staves();
+        d->ins[1].canal = 1;
+        d->ins[1].in_roll = 1;
         for (short s = 1; s <= kInstruments; s++) {
-            d->ins[s].canal = s;
-            d->ins[s].in_roll = s == 1 ? 1 : 0;
             score->clef(1, s, 1);
             score->time(1, s, 4, 4);
         }

@@ -488,26 +488,12 @@ bool write_score(const Melody& m, const std::string& out, bool midi)
     Document* d = score.d;
     score.clef(1, 1, 1);
     // The accompaniment: a channel each, unnamed, empty staves left out of the pages.
-    constexpr short kDrums = 10;
+    score.band_staves();
     for (short s = 2; s <= instruments; s++) {
-        Ins& ins = d->ins[s];
-        ins.nom[0] = 0;
-        ins.abrege[0] = 0;
-        ins.canal = s;
-        ins.autom = (short)(ins.autom & ~0x0002);  // the channel stays the staff's number
-        ins.in_roll = 0;
-        if (s == kDrums) {
-            ins.percu = 1;
-            std::memset(ins.map, 100, sizeof ins.map);
-        }
         score.clef(1, s, s == 2 && !m.bass.empty() ? 2 : 1);
         if (m.key && s == 2 && !m.bass.empty()) score.key(1, s, m.key);
         score.time(1, s, m.upper, m.lower);
     }
-    if (instruments > 1) d->sub_doc[d->cur_sub_doc].opti_sys = 1;
-    // A melody alone on its staff goes without a staff name.
-    d->ins[1].nom[0] = 0;
-    d->ins[1].abrege[0] = 0;
     if (m.key) score.key(1, 1, m.key);
     score.time(1, 1, m.upper, m.lower);
     write_notes(score, m.measures, 1);
