@@ -64,6 +64,17 @@ short voix_transcription(Document* d, CMeasure* M, CUserPanel* up)
     return v;
 }
 
+// Readies measure `M` of the transcribed staff to be written: the transcription assigns its
+// voices and places its items itself, the checks after it (the ties among them) are made again,
+// and the shortest rest follows its beat. The voice its new notes and rests take.
+short commencer_mesure_transcrite(Document* d, CMeasure* M, CUserPanel* up)
+{
+    M->change_mes_flags(0, 0x70);
+    M->change_mes_flags(3, 0);
+    MINRESTVALUE = (short)(M->length_beat / 2);
+    return voix_transcription(d, M, up);
+}
+
 // The steps of the major scale from each degree to the next.
 constexpr short kMajorSteps[7] = {2, 2, 1, 2, 2, 2, 1};
 
@@ -513,10 +524,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     for (short m = first; m <= last; m++) {
         CMeasure* M = mesure_maitre(d, m, p);
         if (!M) continue;
-        M->change_mes_flags(0, 0x70);
-        M->change_mes_flags(3, 0);
-        MINRESTVALUE = (short)(M->length_beat / 2);
-        const short v = voix_transcription(d, M, up);
+        const short v = commencer_mesure_transcrite(d, M, up);
         l.e.clear();
         l.triolets.clear();
         l.L = (short)std::min<int32_t>(M->length, 32000);
@@ -540,10 +548,7 @@ void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, Trans
     if (!d || p < 1 || p > d->tot_piste || !d->piste[p]) return;
     CMeasure* M = mesure_maitre(d, m, p);
     if (!M) return;
-    M->change_mes_flags(0, 0x70);
-    M->change_mes_flags(3, 0);
-    MINRESTVALUE = (short)(M->length_beat / 2);
-    short v = voix_transcription(d, M, up);
+    const short v = commencer_mesure_transcrite(d, M, up);
     for (short pass = 1; pass <= 3; pass++) {
         short target = p;
         if (pass == 1) {
