@@ -382,32 +382,3 @@ void destroy_document(Document* d)
     for (CFont* f : d->cha_font) delete f;
     delete d;
 }
-
-namespace {
-
-// The slot of the measure at column ma of staff pa of the master system, 0 when there is none.
-// Inlined in both look-ups: every pass over a score's measures goes through them.
-inline short master_slot(const Document* d, short ma, short pa)
-{
-    const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
-    if (!master || pa < 1 || pa > master->tot_por) return 0;
-    const short staff = master->por[pa];
-    if (!d->por || staff < 1 || staff > d->max_por || !d->por[staff]) return 0;
-    const Portee* p = d->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return 0;
-    const short m = p->mes[ma];
-    return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
-}
-
-}  // namespace
-
-short mesure_maitre_id(const Document* d, short ma, short pa)
-{
-    return master_slot(d, ma, pa);
-}
-
-CMeasure* mesure_maitre(Document* d, short ma, short pa)
-{
-    const short m = master_slot(d, ma, pa);
-    return m ? d->mes[m] : nullptr;
-}

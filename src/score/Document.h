@@ -281,7 +281,22 @@ void init_var_ins(Ins* ins, short n);
 void destroy_document(Document* d);
 
 // The index in `mes` of the measure at column `ma` of staff `pa` of the master system, 0 when
-// there is none; every index and array read is checked.
-short mesure_maitre_id(const Document* d, short ma, short pa);
+// there is none; every index and array read is checked. Inline, as the look-up below: every
+// pass over a score's measures goes through it, most often for a few instructions of work.
+inline short mesure_maitre_id(const Document* d, short ma, short pa)
+{
+    const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
+    if (!master || pa < 1 || pa > master->tot_por) return 0;
+    const short staff = master->por[pa];
+    if (!d->por || staff < 1 || staff > d->max_por || !d->por[staff]) return 0;
+    const Portee* p = d->por[staff];
+    if (ma < 1 || ma > p->tot_mes) return 0;
+    const short m = p->mes[ma];
+    return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
+}
 // The measure at column `ma` of staff `pa` of the master system, or null.
-CMeasure* mesure_maitre(Document* d, short ma, short pa);
+inline CMeasure* mesure_maitre(Document* d, short ma, short pa)
+{
+    const short m = mesure_maitre_id(d, ma, pa);
+    return m ? d->mes[m] : nullptr;
+}
