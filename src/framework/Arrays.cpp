@@ -20,13 +20,15 @@ void* allocate(const void* old, size_t size, short keep, short n, const void* de
 void fill(void* ptr, size_t size, int from, int to, const void* def)
 {
     char* slot = static_cast<char*>(ptr);
-    for (int i = std::max(from, 0); i <= to; ++i) {
-        if (def) {
-            memcpy(slot + i * size, def, size);
-        } else {
-            memset(slot + i * size, 0, size);
-        }
+    from = std::max(from, 0);
+    if (from > to) return;
+    // A default of zero bytes (that of every list of pointers or numbers) fills them at once.
+    const char* bytes = static_cast<const char*>(def);
+    if (!def || std::all_of(bytes, bytes + size, [](char b) { return b == 0; })) {
+        memset(slot + static_cast<size_t>(from) * size, 0, (static_cast<size_t>(to - from) + 1) * size);
+        return;
     }
+    for (int i = from; i <= to; ++i) memcpy(slot + i * size, def, size);
 }
 
 void shift(void* ptr, size_t size, int from, int to, int by)

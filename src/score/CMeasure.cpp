@@ -64,11 +64,6 @@ CDataObject* CMeasure::duplicate()
 
 // Positions start at 1: the list's spare slot 0 never holds an item, so that every item
 // stored is one the measure finds again and deletes.
-CDataObject* CMeasure::get_item(short i)
-{
-    return i >= 1 ? (CDataObject*)tab.get(i) : nullptr;
-}
-
 // A change to the list reads no item taken out (its owner may have deleted it already): the
 // counts are made again from the items the list holds when they are next asked for.
 void CMeasure::set_item(short i, CDataObject* o)
@@ -78,8 +73,23 @@ void CMeasure::set_item(short i, CDataObject* o)
     signs_changed(o);
 }
 
+short room_for_one_more_item(short count, short room)
+{
+    constexpr short kFirstRoom = 4;
+    if (count < room || room >= array_storage::largest_index) return room;
+    if (room < kFirstRoom) return kFirstRoom;
+    return room > array_storage::largest_index / 2 ? array_storage::largest_index : (short)(2 * room);
+}
+
+void CMeasure::make_room_for_one_more()
+{
+    const short room = room_for_one_more_item(tab.total(), tab.max_item);
+    if (room != tab.max_item) tab.resize(room);
+}
+
 void CMeasure::add(CDataObject* o)
 {
+    make_room_for_one_more();
     tab.add((intptr_t)o);
     signs_changed(o);
 }
@@ -87,6 +97,7 @@ void CMeasure::add(CDataObject* o)
 // A position before the first inserts at the front.
 void CMeasure::insert(CDataObject* o, short i)
 {
+    make_room_for_one_more();
     tab.insert((intptr_t)o, i < 1 ? (short)1 : i);
     signs_changed(o);
 }

@@ -15,6 +15,11 @@
 #include "score/CTimeSig.h"
 #include "score/ScoreItems.h"
 
+// The room (highest slot) an item list of `count` items in `room` slots takes before one more
+// item comes in: unchanged while a slot is free, else four slots at first and twice as many
+// after, up to the largest index.
+short room_for_one_more_item(short count, short room);
+
 class CMeasure : public CDataObject {
 public:
     static constexpr short KIND = KIND_MEASURE;
@@ -31,7 +36,7 @@ public:
     // The item list (1-based). Items come and go only through these, so that the counts below
     // always describe the list.
     short total() { return tab.total(); }
-    CDataObject* get_item(short i);
+    CDataObject* get_item(short i) { return i >= 1 ? (CDataObject*)tab.get(i) : nullptr; }
     void set_item(short i, CDataObject* o);
     void add(CDataObject* o);
     void insert(CDataObject* o, short i);
@@ -129,6 +134,9 @@ private:
     mutable bool counted_ = true;
 
     void signs_changed(const CDataObject* added);
+    // Doubles the list's room when it is full, so that items added one at a time are not each
+    // copied into a list one slot larger.
+    void make_room_for_one_more();
     // Slots of the notes and rests (or symbols) to sort, with their keys.
     void sort_slots(short* slots, short* keys, short n);
     // The x of the first note or rest, in list order, that symbols attach to by `sid`, or null.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "score/ScoreBuilder.h"
 #include "framework/UserInput.h"
@@ -566,4 +567,45 @@ TEST(CMeasure, AnItemDeletedBeforeItIsTakenOutIsNeverRead)
     EXPECT_EQ(m.count_of(KIND_CLEF), 0);
     EXPECT_EQ(m.count_of(KIND_KEYSIG), 0);
     EXPECT_EQ(m.count_of(KIND_TIMESIG), 1);
+}
+
+// The item list's room doubles when full, so that adding items one at a time copies the list a
+// few times only, and never past the largest index.
+TEST(CMeasure, TheItemRoomDoublesWhenTheListIsFull)
+{
+    struct Row {
+        short count, room, expected;
+    };
+    const Row rows[] = {
+        {0, 0, 4},
+        {0, 4, 4},
+        {3, 4, 4},
+        {4, 4, 8},
+        {8, 8, 16},
+        {5, 16, 16},
+        {2, 2, 4},
+        {16383, 16383, 32766},
+        {16384, 16384, 32767},
+        {32767, 32767, 32767},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(room_for_one_more_item(row.count, row.room), row.expected) << row.count << " in " << row.room;
+
+    // Added one at a time, 100 items cost a handful of copies and every one stays.
+    CMeasure m;
+    std::vector<CRest*> rests;
+    short grew = 0;
+    for (int i = 0; i < 100; i++) {
+        const short before = m.item_capacity();
+        rests.push_back(new CRest);
+        m.add(rests.back());
+        if (m.item_capacity() != before) grew++;
+    }
+    EXPECT_LE(grew, 6);
+    ASSERT_EQ(m.total(), 100);
+    for (short i = 1; i <= 100; i++) EXPECT_EQ(m.get_item(i), rests[(size_t)i - 1]);
+    CRest* first = new CRest;
+    m.insert(first, 1);
+    EXPECT_EQ(m.get_item(1), first);
+    EXPECT_EQ(m.get_item(101), rests.back());
 }
