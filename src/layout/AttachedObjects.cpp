@@ -6,6 +6,7 @@
 
 #include "layout/ColumnJustifier.h"
 #include "layout/MeasureScaling.h"
+#include "layout/MidiConversion.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/MusicGlobals.h"
 #include "framework/Vector.h"
@@ -46,6 +47,13 @@ short ColumnJustifier::follow_width(short x) const
 void ColumnJustifier::place_staff(short staff)
 {
     CMeasure* mes = measure(staff);
+    // A measure of one whole rest alone: the rest goes to the middle, as its voice's placing
+    // puts it; nothing else in the measure follows it (the step-entry cursor may, and takes the
+    // general way).
+    if (CRest* alone = seul_silence_entier(mes); alone && !(staff == p && cursor_here)) {
+        alone->x = (short)((short)(ml / 2 - 4) + entete);
+        return;
+    }
     short voices = 0;
     bool any_event = false;
     std::vector<TupletAnchors> tuplets;

@@ -329,11 +329,28 @@ void conversion_graphique_midi(short m, short p, short timing)
     conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
 }
 
+CRest* seul_silence_entier(CMeasure* measure)
+{
+    constexpr short kWholeRest = 1, kLastVoice = 8;
+    if (!measure || measure->total() != 1) return nullptr;
+    CRest* r = measure->get_rest_item(1);
+    if (!r || r->rythm != kWholeRest || r->voice < 1 || r->voice > kLastVoice || r->sid != 0) return nullptr;
+    return r;
+}
+
 void conversion_graphique_midi(short m, short p, short timing, short clef_in_force, CKeySig* key_in_force)
 {
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
     measure->change_mes_flags(0x02, 0);
+    // Timed alone in its voice, without a tuplet, a measure's one rest starts it and lasts what
+    // its value does; a free-length measure grows from it the general way.
+    CRest* alone = timing ? seul_silence_entier(measure) : nullptr;
+    if (alone && !(measure->meas & 0x1000)) {
+        alone->start = 0;
+        alone->length = duree_nominale(alone->rythm, alone->point);
+        return;
+    }
     const std::vector<short> before = note_pitches(measure);
     Conversion c(doc, measure, m, p, clef_in_force, key_in_force);
     c.prepare();

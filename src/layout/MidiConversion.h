@@ -17,6 +17,14 @@ void conversion_graphique_midi(short m, short p, short timing);
 class CKeySig;
 void conversion_graphique_midi(short m, short p, short timing, short clef_in_force, CKeySig* key_in_force);
 
+// The rest of a measure that holds nothing else than one whole rest of a voice 1 to 8, with no
+// symbol attached to it (a measure in which its staff plays nothing), else null. Its MIDI values
+// and its place once the column is spaced are known without looking further: it starts the
+// measure and lasts its nominal length, and it stands in the middle of the measure.
+class CMeasure;
+class CRest;
+CRest* seul_silence_entier(CMeasure* measure);
+
 // After the pitch of notes of the measure at column m of staff p changed (an accidental, an
 // enharmony, a drag, a key, a transposition): that measure and the next are converted again and
 // the ties of the measures around it checked again, until they agree: a tie joins notes of one

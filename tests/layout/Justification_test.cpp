@@ -510,3 +510,28 @@ TEST(Justification, ANoteEndingATieAtTheMeasuresStartKeepsRoomForTheTie)
         EXPECT_EQ(second->x - first[0]->x, c.second_room);
     }
 }
+
+// A staff whose measure holds one whole rest alone gets it where a staff whose whole rest has a
+// text beside it gets it (spaced the general way): in the middle of the column's content.
+TEST(Justification, AWholeRestAloneStandsWhereItStandsBesideAText)
+{
+    struct Row {
+        int quarters;  // on the first staff
+        short voice;
+    };
+    const Row rows[] = {{0, 1}, {2, 1}, {4, 1}, {3, 4}, {1, 8}};
+    for (const Row& row : rows) {
+        Score score(3, 1);
+        score.quarters(1, 1, row.quarters);
+        CRest* alone = score.rest(1, 2, 1, row.voice);
+        CRest* beside = score.rest(1, 3, 1, row.voice);
+        CTextBloc* text = new CTextBloc;
+        text->x = 0;
+        score.measure(1, 3)->add(text);
+        alone->x = beside->x = -1;
+        justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
+        EXPECT_EQ(alone->x, beside->x) << row.quarters << " quarters, voice " << row.voice;
+        const CMeasure* m = score.measure(1, 2);
+        EXPECT_EQ(alone->x, (m->width - m->front) / 2 - 4 + m->front) << row.quarters << " quarters";
+    }
+}

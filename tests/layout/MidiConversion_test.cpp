@@ -381,3 +381,71 @@ TEST(MidiConversion, ANoteTiedThroughThousandsOfMeasuresKeepsItsFirstPitch)
     for (short c = 1; c <= kColumns; c++) conversion_graphique_midi(c, 1, 1);
     for (short c = 1; c <= kColumns; c++) ASSERT_EQ(held[c - 1]->pitch, 77) << "measure " << c;
 }
+
+// Which measures hold nothing but one whole rest, whose MIDI values and place are known.
+TEST(MidiConversion, AMeasureOfOneWholeRestAloneIsToldApart)
+{
+    enum Extra { kNothing, kNote, kClef, kText, kSecondRest };
+    struct Row {
+        const char* what;
+        short rythm, point, voice, sid;
+        Extra extra;
+        bool alone;
+    };
+    const Row rows[] = {
+        {"a whole rest", 1, 0, 1, 0, kNothing, true},
+        {"a dotted whole rest", 1, 1, 1, 0, kNothing, true},
+        {"a whole rest of voice 8", 1, 0, 8, 0, kNothing, true},
+        {"a whole rest of voice 9", 1, 0, 9, 0, kNothing, false},
+        {"a whole rest of no voice", 1, 0, 0, 0, kNothing, false},
+        {"a half rest", 2, 0, 1, 0, kNothing, false},
+        {"a whole rest with a symbol", 1, 0, 1, 5, kNothing, false},
+        {"a whole rest and a note", 1, 0, 1, 0, kNote, false},
+        {"a whole rest and a clef", 1, 0, 1, 0, kClef, false},
+        {"a whole rest and a text", 1, 0, 1, 0, kText, false},
+        {"two whole rests", 1, 0, 1, 0, kSecondRest, false},
+    };
+    for (const Row& row : rows) {
+        ScoreBuilder s(1, 1);
+        CRest* r = s.rest(1, 1, row.rythm, row.voice);
+        r->point = row.point;
+        r->sid = row.sid;
+        if (row.extra == kNote) put(s, 40, F4);
+        if (row.extra == kClef) put_clef(s, 30, 2);
+        if (row.extra == kText) s.measure(1, 1)->add(new CTextBloc);
+        if (row.extra == kSecondRest) s.rest(1, 1, 1, 2);
+        EXPECT_EQ(seul_silence_entier(s.measure(1, 1)), row.alone ? r : nullptr) << row.what;
+    }
+    ScoreBuilder empty(1, 1);
+    EXPECT_EQ(seul_silence_entier(empty.measure(1, 1)), nullptr);
+    EXPECT_EQ(seul_silence_entier(nullptr), nullptr);
+}
+
+// A whole rest alone in its measure starts it and lasts its value, as it does beside an item
+// that leaves its timing alone (the measure then converted the general way).
+TEST(MidiConversion, AWholeRestAloneIsTimedAsBesideAText)
+{
+    struct Row {
+        short point, voice;
+    };
+    const Row rows[] = {{0, 1}, {1, 1}, {0, 3}, {0, 8}, {1, 2}};
+    for (const Row& row : rows) {
+        ScoreBuilder s(1, 2);
+        CRest* rests[2];
+        for (short column = 1; column <= 2; column++) {
+            CRest* r = rests[column - 1] = s.rest(column, 1, 1, row.voice);
+            r->point = row.point;
+            r->start = r->length = -99;
+        }
+        s.measure(2, 1)->add(new CTextBloc);
+        ASSERT_EQ(seul_silence_entier(s.measure(1, 1)), rests[0]);
+        ASSERT_EQ(seul_silence_entier(s.measure(2, 1)), nullptr);
+        convert(s, 1);
+        convert(s, 2);
+        EXPECT_EQ(rests[0]->start, 0);
+        EXPECT_EQ(rests[0]->start, rests[1]->start) << "point " << row.point << " voice " << row.voice;
+        EXPECT_EQ(rests[0]->length, rests[1]->length) << "point " << row.point << " voice " << row.voice;
+        EXPECT_EQ(rests[0]->length, duree_nominale(1, row.point));
+        EXPECT_TRUE(s.measure(1, 1)->flags & 0x02);
+    }
+}
