@@ -31,8 +31,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
 constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing
 constexpr uint32_t kSelection = 0x000080;  // a list's selected line

@@ -29,8 +29,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;
 

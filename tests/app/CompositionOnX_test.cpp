@@ -26,7 +26,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr uint32_t kWhite = 0xFFFFFF;  // the page
 constexpr uint32_t kGridCell = 0x0000FF;  // the assistant's current chord cell

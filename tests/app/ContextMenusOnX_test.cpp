@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 // Places in the score's units (its file): the first measure starts at 42 and ends at 254, the
 // second ends at 320, the third at 486; the rest of the first measure stands at 54 in it, its
 // glyph 0 to 7 across and 3 to 21 below the top line; the first note's head at 94 in it, -1 to 7

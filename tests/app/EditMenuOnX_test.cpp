@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 // The score's page on the screen: below the menu bar and the editor's tool strip, left of the
 // palettes.
 constexpr int kPageLeft = 0, kPageTop = 90, kPageRight = 700, kPageBottom = 740;

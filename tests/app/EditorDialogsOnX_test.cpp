@@ -41,7 +41,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 // The three panels over the middle of the screen, where the dialogs open.
 constexpr PanelPlaces kOverTheMiddle{200, 300, 420, 300, 200, 450};

@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr uint32_t kBlack = 0x000000;
 constexpr int kDrawnScore = 2000;  // black pixels of a drawn score, its staves and notes
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it

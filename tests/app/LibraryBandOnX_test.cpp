@@ -31,7 +31,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr int32_t kChordBlock = 0x0000FF;
 constexpr int kMelodyChannel = 0, kDrumChannel = 9;  // 0-based, as in the status byte

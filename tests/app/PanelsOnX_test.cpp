@@ -34,7 +34,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr int kPaletteLeft = 690;
 // Where "Options.txt" puts the panels, and their sizes (dialogs 5, 6 and 7).

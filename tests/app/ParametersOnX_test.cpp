@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 // The dialog (640 x 576) stands in the middle of the 1024 x 768 screen; its client area starts
 // below its title bar.
 constexpr int kClientX = (1024 - 640) / 2 + 1, kClientY = (768 - 576) / 2 + 20;

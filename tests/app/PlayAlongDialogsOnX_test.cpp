@@ -29,7 +29,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr short kTempo = 240;  // a measure a second
 constexpr int kMeasureMs = 1000;

@@ -28,7 +28,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kColumns = 80;  // several pages on a 1024 x 768 screen
 constexpr int kPaletteLeft = 690;
 // Where "Options.txt" puts the volumes panel (dialog 5, 300 x 150).

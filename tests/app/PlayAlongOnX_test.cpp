@@ -34,7 +34,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kColumns = 6;
 constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it

@@ -30,7 +30,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 // Where "Options.txt" puts the instruments panel; its category pop-up in the panel.
 constexpr int kInstrumentsX = 20, kInstrumentsY = 500;
 constexpr int kCategoryX = kInstrumentsX + 1 + 92 + 75, kCategoryY = kInstrumentsY + 20 + 10 + 8;

@@ -32,8 +32,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 // The screen of the test's X server: the program centres its boxes on it.
 constexpr int kScreenW = 1024, kScreenH = 768;
 // The printer boxes: "Mise en page" and "Imprimer", as wide as each other, and the page

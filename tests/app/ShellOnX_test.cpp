@@ -28,8 +28,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 // The program on `display` with its own settings and a program folder copied from the build's.
 pid_t start_program(const TempFolder& home, const std::string& display, const std::vector<std::string>& args = {},
                     bool logo_box = false)

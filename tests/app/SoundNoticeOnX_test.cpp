@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 class SoundNoticeOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/sound_notice_" + name + ".png"; }

@@ -25,7 +25,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 // The longest the program may take to end after the signal, whatever box is open: it ends in
 // well under a second, also on a busy machine, keeping a changed score on the way.
 constexpr auto kEndWithin = std::chrono::seconds(5);

@@ -32,7 +32,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kColumns = 8;
 constexpr int kPaletteLeft = 690;
 constexpr uint32_t kScrollBarFace = 0xE0E0E0;  // the groove of a list's scroll bar

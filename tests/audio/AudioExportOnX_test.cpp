@@ -31,8 +31,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 std::string run(const std::string& command)
 {
     std::string out;

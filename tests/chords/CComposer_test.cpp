@@ -46,16 +46,11 @@
 #include "framework/NativeControl.h"
 #include "framework/UserInput.h"
 #include "platform/Control.h"
+#include "support/WrittenFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
 
 // A style of `n` variations of four 4/4 bars (the pattern of a shipped style).
 void write_style(const std::string& folder, const std::string& name, int n)

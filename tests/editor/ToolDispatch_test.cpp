@@ -15,6 +15,7 @@
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "framework/UserInput.h"
+#include "editor/ToolHandlerNames.h"
 
 namespace {
 
@@ -25,43 +26,14 @@ struct Call {
     short tool, erase, x, y;
 };
 std::vector<Call> calls;
-short answers[26];
+short handler_answers[kHandlers];
 
 template <int N> short recorder(Editeur*, Event* e)
 {
     calls.push_back({N, pal->get_tool(), pal->get_erase_tool(), e->x, e->y});
     e->x = 999;  // a later try must see the click's own point again
-    return answers[N];
+    return handler_answers[N];
 }
-
-enum Name {
-    tetes,
-    enharmonie,
-    voix,
-    librairies,
-    texte,
-    chord_use,
-    disposition,
-    selection,
-    paroles,
-    symbole,
-    mesure,
-    clefs,
-    liaison_tenue,
-    temps,
-    notes,
-    inverser,
-    silences,
-    accord,
-    point,
-    hauteurs,
-    alterations,
-    bouger_alterations,
-    armures,
-    reprises,
-    nolet,
-    curseur
-};
 
 class ToolDispatch : public EditorFixture {
 protected:
@@ -73,7 +45,7 @@ protected:
                          recorder<12>, recorder<13>, recorder<14>, recorder<15>, recorder<16>, recorder<17>,
                          recorder<18>, recorder<19>, recorder<20>, recorder<21>, recorder<22>, recorder<23>,
                          recorder<24>, recorder<25>};
-        for (short& a : answers) a = 0;
+        for (short& a : handler_answers) a = 0;
         calls.clear();
         if (!pal) pal = own = new CToolsManager;
         make_score(1, 4);
@@ -193,7 +165,7 @@ TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored)
         EXPECT_EQ(pal->get_tool(), c.tool) << "the note tool is current again";
     }
     // A note handler that declines (-1) hands the click to the rests with the pointer current.
-    answers[notes] = tool_result::HandOn;
+    handler_answers[notes] = tool_result::HandOn;
     click(tool::Quarter);
     EXPECT_EQ(handlers(), (std::vector<int>{notes, silences}));
     EXPECT_EQ(calls[1].tool, tool::Pointer);
@@ -202,8 +174,8 @@ TEST_F(ToolDispatch, ShiftClickOnANoteToolActsAsItsRestAndTheToolIsRestored)
 
 TEST_F(ToolDispatch, TheEraserChainSeesTheClickPointAndOnlyAOneFromNotesCounts)
 {
-    answers[notes] = tool_result::HandledRespace;  // not exactly Handled: the chain goes on
-    answers[temps] = tool_result::Handled;
+    handler_answers[notes] = tool_result::HandledRespace;  // not exactly Handled: the chain goes on
+    handler_answers[temps] = tool_result::Handled;
     click(tool::Eraser);
     EXPECT_EQ(handlers(), (std::vector<int>{notes, silences, clefs, temps}));
     for (const Call& c : calls) {

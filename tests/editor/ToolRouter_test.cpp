@@ -14,6 +14,7 @@
 #include "score/MusicGlobals.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
+#include "editor/ToolHandlerNames.h"
 
 namespace {
 
@@ -32,36 +33,6 @@ constexpr Act touches(short a)
 {
     return {a, true};
 }
-
-enum Name {
-    tetes,
-    enharmonie,
-    voix,
-    librairies,
-    texte,
-    chord_use,
-    disposition,
-    selection,
-    paroles,
-    symbole,
-    mesure,
-    clefs,
-    liaison_tenue,
-    temps,
-    notes,
-    inverser,
-    silences,
-    accord,
-    point,
-    hauteurs,
-    alterations,
-    bouger_alterations,
-    armures,
-    reprises,
-    nolet,
-    curseur,
-    kHandlers
-};
 
 // One handler run: which, with the tool and erase mode current while it ran.
 struct HandlerRun {

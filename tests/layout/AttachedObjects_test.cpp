@@ -10,8 +10,8 @@
 
 namespace {
 
-struct Score : ScoreBuilder {
-    Score(short staves = 1, short columns = 2) : ScoreBuilder(staves, columns)
+struct AttachedScore : ScoreBuilder {
+    AttachedScore(short staves = 1, short columns = 2) : ScoreBuilder(staves, columns)
     {
         d->justi_rapport = 100;
         d->justi_liga = 0;
@@ -19,7 +19,7 @@ struct Score : ScoreBuilder {
         d->justi_hampes = 0;
         pal = new CToolsManager;
     }
-    ~Score()
+    ~AttachedScore()
     {
         delete pal;
         pal = nullptr;
@@ -46,7 +46,7 @@ struct Score : ScoreBuilder {
 // Four quarters with `wid` 1 give a content width of 65 whatever it was; from 130 it halves.
 TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth)
 {
-    Score score;
+    AttachedScore score;
     CMeasure* m = score.measure(1, 1);
     m->width = 140;
     score.quarters(4);
@@ -78,7 +78,7 @@ TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth)
 TEST(AttachedObjects, AClefChangeAfterTheLastNote)
 {
     for (short id = 0; id <= 9; id++) {
-        Score score;
+        AttachedScore score;
         score.d->justi_clef = 100;
         std::vector<CNote*> q = score.quarters(4);
         CClef* c = score.clef(1, 1, id);
@@ -93,7 +93,7 @@ TEST(AttachedObjects, AClefChangeAfterTheLastNote)
 TEST(AttachedObjects, ATripletIsSpreadByTime)
 {
     auto middle_x = [](bool tuplet) {
-        Score score;
+        AttachedScore score;
         score.d->justi_alt_acc = 200;
         std::vector<CNote*> t = score.triplet(1, 1, {8, 11, 14});
         t[2]->alt = 4;  // its accidental asks for more room before the last note
@@ -111,7 +111,7 @@ TEST(AttachedObjects, ATripletIsSpreadByTime)
 
 TEST(AttachedObjects, TheCursorFollowsItsNoteOrMovesToTheNextMeasure)
 {
-    Score score;
+    AttachedScore score;
     std::vector<CNote*> q = score.quarters(4);
     score.d->curseur_ma = 1;
     score.d->curseur_pa = 1;
@@ -130,7 +130,7 @@ TEST(AttachedObjects, TheCursorFollowsItsNoteOrMovesToTheNextMeasure)
 // the curve's horizontal parameters double.
 TEST(AttachedObjects, ACurveBetweenTwoNotesStretchesWithThem)
 {
-    Score score;
+    AttachedScore score;
     std::vector<CNote*> q = score.quarters(4);
     q[0]->x = 20, q[1]->x = 40, q[2]->x = 59, q[3]->x = 80;
     q[0]->sid = 5;
@@ -158,7 +158,7 @@ TEST(AttachedObjects, ACurveBetweenTwoNotesStretchesWithThem)
 // 41, 11; S = 85), then x 1.25 twice as `wid` asks.
 TEST(AttachedObjects, AnAttachedSymbolMakesRoomAroundItsNote)
 {
-    Score score;
+    AttachedScore score;
     std::vector<CNote*> q = score.quarters(4);
     q[1]->sid = 3;
     short picture[3] = {16, 40, 10};  // kind, width, height
@@ -178,7 +178,7 @@ TEST(AttachedObjects, AnAttachedSymbolMakesRoomAroundItsNote)
 // on both sides of its note: with h that room, the grid becomes 2, h + 13, 2h + 24, 2h + 35.
 TEST(AttachedObjects, ALyricMakesRoomAroundItsNote)
 {
-    Score score;
+    AttachedScore score;
     std::vector<CNote*> q = score.quarters(4);
     score.lyric(1, 1, q[1], "Sommeillez");
     CUserPanel panel(nullptr);

@@ -10,8 +10,8 @@
 
 namespace {
 
-struct Beamed : ScoreBuilder {
-    Beamed() : ScoreBuilder(1, 1)
+struct GroupedBeams : ScoreBuilder {
+    GroupedBeams() : ScoreBuilder(1, 1)
     {
         d->justi_hampes = 0;
         d->justi_dec_voix = 0;
@@ -52,19 +52,19 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
 {
     struct Case {
         const char* what;
-        std::function<std::vector<CNote*>(Beamed&)> build;
+        std::function<std::vector<CNote*>(GroupedBeams&)> build;
         const char* groups;
         short beams;
     } cases[] = {
         {"4/4: eighths by beat",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              std::vector<CNote*> v;
              for (int i = 0; i < 8; i++) v.push_back(s.note(1, 1, 14, 4));
              return v;
          },
          "aabbccdd", 4},
         {"6/8: eighths by three",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              s.time(1, 1, 6, 8);
              std::vector<CNote*> v;
              for (int i = 0; i < 6; i++) v.push_back(s.note(1, 1, 14, 4));
@@ -72,7 +72,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "aaabbb", 2},
         {"4/4 with pattern 2, 2",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              s.d->ligatures = 0x22;
              std::vector<CNote*> v;
              for (int i = 0; i < 8; i++) v.push_back(s.note(1, 1, 14, 4));
@@ -80,7 +80,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "aaaabbbb", 2},
         {"a rest breaks the beam",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              s.d->ligatures = 4;
              s.d->ligature_silence = 0;
              CNote* a = s.note(1, 1, 14, 4);
@@ -89,7 +89,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "--", 0},
         {"a beam over a rest",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              s.d->ligatures = 4;
              CNote* a = s.note(1, 1, 14, 4);
              s.rest(1, 1, 4);
@@ -97,19 +97,19 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "aa", 1},
         {"a quarter takes no beam",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              return std::vector<CNote*>{s.note(1, 1, 14, 3), s.note(1, 1, 14, 4)};
          },
          "--", 0},
         {"a chord and a note",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              std::vector<CNote*> v = s.chord(1, 1, {8, 14}, 4);
              v.push_back(s.note(1, 1, 14, 4));
              return v;
          },
          "aaa", 1},
         {"manual: a new group inside a beat group",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              s.d->ligatures = 4;
              std::vector<CNote*> v;
              for (int i = 0; i < 4; i++) v.push_back(s.note(1, 1, 14, 4));
@@ -118,7 +118,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "aabb", 2},
         {"manual: joined across beats",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              std::vector<CNote*> v;
              for (int i = 0; i < 4; i++) v.push_back(s.note(1, 1, 14, 4));
              v[2]->flags |= 0x20;
@@ -126,7 +126,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          },
          "aaaa", 1},
         {"a triplet across a beat",
-         [](Beamed& s) {
+         [](GroupedBeams& s) {
              std::vector<CNote*> v{s.note(1, 1, 14, 4)};
              for (CNote* n : s.triplet(1, 1, {8, 11, 14})) v.push_back(n);
              return v;
@@ -134,7 +134,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
          "aaaa", 1},
     };
     for (const Case& c : cases) {
-        Beamed score;
+        GroupedBeams score;
         std::vector<CNote*> notes = c.build(score);
         justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
         EXPECT_EQ(groups(notes), c.groups) << c.what;
@@ -146,7 +146,7 @@ TEST(BeamGrouping, GroupsFollowThePatternTheRestsChordsAndManualFlags)
 
 TEST(BeamGrouping, GroupIdsComeFromTheDocumentAndBeamsLeaveWhenSwitchedOff)
 {
-    Beamed score;
+    GroupedBeams score;
     score.d->next_pos_gid = 40;
     std::vector<CNote*> v;
     for (int i = 0; i < 4; i++) v.push_back(score.note(1, 1, 14, 4));

@@ -18,8 +18,8 @@ namespace {
 
 // A score whose spacing is easy to follow: every value from the eighth up gets 9 after it
 // (ratio 100), no beams, no voice shift, stems left alone.
-struct Score : ScoreBuilder {
-    Score(short staves, short columns) : ScoreBuilder(staves, columns)
+struct JustifiedScore : ScoreBuilder {
+    JustifiedScore(short staves, short columns) : ScoreBuilder(staves, columns)
     {
         d->justi_rapport = 100;
         d->justi_liga = 0;
@@ -73,7 +73,7 @@ TEST(Justification, GridStepsAndRoomsByValue)
 // content (140) is spread over them: 2 + 10, then (2 + 34) x 140/122, ... + 10.
 TEST(Justification, OneVoiceSpreadOverThePresentWidth)
 {
-    Score score(1, 2);
+    JustifiedScore score(1, 2);
     std::vector<CNote*> notes = score.quarters(1, 1, 4);
     justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
     EXPECT_EQ(xs(notes), (std::vector<short>{12, 51, 90, 129}));
@@ -83,7 +83,7 @@ TEST(Justification, OneVoiceSpreadOverThePresentWidth)
 // With `wid` 1 the width follows: rooms times 1.25 (fact_just 125) twice.
 TEST(Justification, WidthFollowsTheContent)
 {
-    Score score(1, 2);
+    JustifiedScore score(1, 2);
     std::vector<CNote*> notes = score.quarters(1, 1, 4);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
     EXPECT_EQ(xs(notes), (std::vector<short>{12, 28, 45, 61}));
@@ -96,7 +96,7 @@ TEST(Justification, WidthFollowsTheContent)
 // 13 + 9 + 2 = 24 for voice 2; both voices' notes there share one x.
 TEST(Justification, TwoVoicesAlignOnBeat3)
 {
-    Score score(1, 2);
+    JustifiedScore score(1, 2);
     score.d->justi_rapport = 150;
     CNote* half1 = score.note(1, 1, 8, 2, 1);
     CNote* beat3_1 = score.note(1, 1, 8, 3, 1);
@@ -115,7 +115,7 @@ TEST(Justification, TwoVoicesAlignOnBeat3)
 
 TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing)
 {
-    Score score(3, 2);
+    JustifiedScore score(3, 2);
     std::vector<CNote*> two = score.quarters(1, 1, 2);  // half the measure: two beats missing
     CRest* whole = score.rest(1, 2, 1);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
@@ -125,12 +125,12 @@ TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing)
     EXPECT_EQ(whole->x, 63 / 2 - 4 + 10);  // centred on the content
 
     // Nothing at all: room 4 + 4 x 10 = 44, S = 50; x 1.25: 55, S' = 61, content 76.
-    Score empty(1, 1);
+    JustifiedScore empty(1, 1);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
     EXPECT_EQ(empty.measure(1, 1)->width, 86);
 
     // A full measure adds nothing: 1910 ticks fill it to within 15.
-    Score nearly(1, 1);
+    JustifiedScore nearly(1, 1);
     std::vector<CNote*> q = nearly.quarters(1, 1, 4);
     q[3]->length = 470;
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
@@ -140,7 +140,7 @@ TEST(Justification, ColumnsWithMissingBeatsWholeRestsAndNothing)
 // One whole note: S = 6 + 2 + 4 = 12, stretched to 20 before the factor (fact_just 100).
 TEST(Justification, ASparseMeasureIsStretchedTo20)
 {
-    Score score(1, 1);
+    JustifiedScore score(1, 1);
     score.d->fact_just = 100;
     CNote* n = score.note(1, 1, 14, 1);
     justifier_mesure(1, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr);
@@ -150,7 +150,7 @@ TEST(Justification, ASparseMeasureIsStretchedTo20)
 
 TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw)
 {
-    Score score(3, 2);
+    JustifiedScore score(3, 2);
     std::vector<CNote*> notes = score.quarters(1, 2, 4);
     std::vector<CNote*> other = score.quarters(1, 3, 4);
     std::vector<short> before = xs(other);
@@ -167,7 +167,7 @@ TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw)
     EXPECT_EQ(score.measure(1, 3)->pw, 120);
 
     // On a system of one staff, `wid` 1 with `all` 0 does change the width.
-    Score single(1, 1);
+    JustifiedScore single(1, 1);
     single.quarters(1, 1, 4);
     justifier_mesure(1, 1, 0, 1, 1.0f, 1.0f, nullptr, nullptr);
     EXPECT_EQ(single.measure(1, 1)->width, 75);
@@ -175,7 +175,7 @@ TEST(Justification, OneStaffOfSeveralKeepsTheWidthAndGivesEveryStaffItsOwnPw)
 
 TEST(Justification, TreatedMeasuresAreRecordedAndTheirFlagsCleared)
 {
-    Score score(2, 2);
+    JustifiedScore score(2, 2);
     score.quarters(1, 1, 2);
     for (short staff = 1; staff <= 2; staff++) score.measure(1, staff)->flags = 0x73;
     CUndoManager undo(nullptr);
@@ -212,7 +212,7 @@ TEST(Justification, StemDirections)
         {2, 12, 0, 1}, {2, 13, 0, 0}, {3, 26, 0, 0}, {4, 2, 0, 1}, {1, 26, 0, 7}, {0, 2, 0, 7}, {4, 2, 1, 7},
     };
     for (const Case& c : cases) {
-        Score score(1, 1);
+        JustifiedScore score(1, 1);
         score.d->justi_hampes = c.mode;
         CNote* n = score.note(1, 1, 14);
         n->y = c.y;
@@ -223,7 +223,7 @@ TEST(Justification, StemDirections)
     }
 
     // Mode 5, voice 1 above voice 2: up and down; a manual stem stays.
-    Score score(1, 1);
+    JustifiedScore score(1, 1);
     score.d->justi_hampes = 5;
     CNote* high = score.note(1, 1, 2, 2, 1);
     CNote* kept = score.note(1, 1, 5, 2, 1);
@@ -240,7 +240,7 @@ TEST(Justification, StemDirections)
 // Two voices whose notes stand within 7 units: the higher note stems up, the lower down.
 TEST(Justification, CollidingVoicesTurnTheirStemsApart)
 {
-    Score score(1, 1);
+    JustifiedScore score(1, 1);
     score.d->justi_hampes = 5;
     CNote* a = score.note(1, 1, 20, 3, 1);
     CNote* b = score.note(1, 1, 8, 3, 2);
@@ -253,7 +253,7 @@ TEST(Justification, CollidingVoicesTurnTheirStemsApart)
 // Mended: a column whose content width was 0 leaves proportional positions alone.
 TEST(Justification, AnEmptyOldContentWidthMovesNothingProportionally)
 {
-    Score score(1, 1);
+    JustifiedScore score(1, 1);
     CMeasure* m = score.measure(1, 1);
     m->width = m->front;
     CTextBloc* text = new CTextBloc;
@@ -269,7 +269,7 @@ TEST(Justification, AnEmptyOldContentWidthMovesNothingProportionally)
 // give a grid and a width.
 TEST(Justification, DegenerateMeasuresStillGetAWidth)
 {
-    Score odd(1, 1);
+    JustifiedScore odd(1, 1);
     std::vector<CNote*> q = odd.quarters(1, 1, 3);
     q[0]->rythm = 12;
     q[1]->rythm = -1;
@@ -278,7 +278,7 @@ TEST(Justification, DegenerateMeasuresStillGetAWidth)
     EXPECT_GT(odd.measure(1, 1)->width, odd.measure(1, 1)->front);
 
     for (int32_t length : {0, 40000}) {
-        Score score(1, 1);
+        JustifiedScore score(1, 1);
         CMeasure* m = score.measure(1, 1);
         score.quarters(1, 1, 2);
         m->length = length;
@@ -321,7 +321,7 @@ TEST(Justification, TheRoomAnAccidentalADotOrASecondAsks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Score score(1, 1);
+        JustifiedScore score(1, 1);
         score.d->fact_just = 100;
         score.d->auto_pos_alterations = 0;
         score.d->justi_alt_acc = c.alt_acc;
@@ -363,7 +363,7 @@ TEST(Justification, TheRoomASyllableAsksFollowsTheSymbolSetting)
     } cases[] = {{0, 0}, {50, 0}, {100, 0}, {200, 0}, {50, 4}, {10, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symboles * 10 + c.alt);
-        Score score(1, 1);
+        JustifiedScore score(1, 1);
         score.d->fact_just = 100;
         score.d->auto_pos_alterations = 0;
         score.d->justi_alt_acc = 100;
@@ -421,7 +421,7 @@ TEST(Justification, StartsStandInTimeOrderAndEqualBeatsGetEqualRoom)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Score score(2, 1);
+        JustifiedScore score(2, 1);
         score.d->justi_rapport = c.ratio;
         for (short staff = 1; staff <= 2; staff++)
             for (const Event& ev : staff == 1 ? c.treble : c.bass) {
@@ -489,7 +489,7 @@ TEST(Justification, ANoteEndingATieAtTheMeasuresStartKeepsRoomForTheTie)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Score score(1, 1);
+        JustifiedScore score(1, 1);
         score.d->fact_just = 100;
         score.d->auto_pos_alterations = 0;
         std::vector<CNote*> first = c.chord ? score.chord(1, 1, {14, 20}) : std::vector<CNote*>{score.note(1, 1, 14)};

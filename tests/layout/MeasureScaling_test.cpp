@@ -10,9 +10,9 @@
 
 namespace {
 
-struct Score : ScoreBuilder {
-    Score(short columns = 1) : ScoreBuilder(1, columns) { pal = new CToolsManager; }
-    ~Score()
+struct ScaledScore : ScoreBuilder {
+    ScaledScore(short columns = 1) : ScoreBuilder(1, columns) { pal = new CToolsManager; }
+    ~ScaledScore()
     {
         delete pal;
         pal = nullptr;
@@ -44,7 +44,7 @@ struct Score : ScoreBuilder {
 // Front 20, old width 100, new width 180: the content width doubles.
 TEST(ScaleMesure, PositionsAfterTheFrontFollowTheWidth)
 {
-    Score s;
+    ScaledScore s;
     CMeasure* m = s.measure(1, 1);
     m->front = 20;
     m->width = 100;
@@ -108,7 +108,7 @@ TEST(ScaleMesure, AKeySignatureMovesAsAWhole)
     } cases[] = {{20, 180, 20}, {30, 180, 40}, {60, 180, 100}, {60, 60, 40}, {30, 20, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "first accidental at " << c.first << ", width 100 to " << c.to_width);
-        Score s;
+        ScaledScore s;
         CMeasure* m = s.measure(1, 1);
         m->front = 20;
         m->width = 100;
@@ -125,7 +125,7 @@ TEST(ScaleMesure, AKeySignatureMovesAsAWhole)
 TEST(ScaleMesure, NoContentWidthLeavesPositionsAlone)
 {
     for (short old_width : {20, 10}) {
-        Score s;
+        ScaledScore s;
         CMeasure* m = s.measure(1, 1);
         m->front = 20;
         CNote* n = s.note_at(1, 60);
@@ -150,7 +150,7 @@ TEST(ScaleMesure, SymbolsStretchByTheirDefinition)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " options " << c.options << " pos_hor " << c.pos_hor
                                         << " note " << c.note_id);
-        Score s;
+        ScaledScore s;
         CMeasure* m = s.measure(1, 1);
         m->front = 20;
         Definition def;
@@ -179,7 +179,7 @@ TEST(ScaleMesure, SymbolsStretchByTheirDefinition)
 // width, less 2; the gap ends 4 after it when nothing follows on the line.
 TEST(AjusterParoles, EachSyllableGetsHalfTheGapToTheNext)
 {
-    Score s(3);
+    ScaledScore s(3);
     const short wa = s.width("la"), wb = s.width("li"), wc = s.width("lo");
     CNote* a = s.note_at(1, 30);
     CNote* b = s.note_at(1, 70);
@@ -223,7 +223,7 @@ TEST(AjusterParoles, EachSyllableGetsHalfTheGapToTheNext)
 // Spacing reaches the notes to the right that have no syllable yet, giving them empty ones.
 TEST(AjusterParoles, FollowingNotesGetEmptyHolders)
 {
-    Score s(2);
+    ScaledScore s(2);
     CNote* a = s.note_at(1, 30);
     CNote* bare = s.note_at(1, 70);
     CNote* bare_next = s.note_at(2, 20);
@@ -236,7 +236,7 @@ TEST(AjusterParoles, FollowingNotesGetEmptyHolders)
 // Scaling a measure spaces its lyrics again at their new places.
 TEST(ScaleMesure, LyricsFollowTheirNotes)
 {
-    Score s;
+    ScaledScore s;
     CMeasure* m = s.measure(1, 1);
     m->front = 20;
     CNote* n = s.note_at(1, 60);

@@ -9,17 +9,6 @@
 #include "layout/PageFitting.h"
 #include "layout/PaperFixture.h"
 
-namespace {
-
-std::vector<short> items(CArrayInt& tab)
-{
-    std::vector<short> out;
-    for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
-    return out;
-}
-
-}  // namespace
-
 TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount)
 {
     struct Case {

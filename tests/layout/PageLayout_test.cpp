@@ -15,13 +15,6 @@
 
 namespace {
 
-std::vector<short> items(CArrayInt& tab)
-{
-    std::vector<short> out;
-    for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
-    return out;
-}
-
 // Ten columns of two staves 60 apart on a page 400 x 400 with margins of 20.
 struct Layout : Paper {
     Layout() : Paper(2, 10)

@@ -1,7 +1,10 @@
 #pragma once
 // A score on a plain page for the layout tests.
 
+#include "framework/Arrays.h"
 #include "score/ScoreBuilder.h"
+
+#include <vector>
 
 // A score on a page 400 wide and 400 high without margins, nameless and without brackets;
 // staves 60 apart.
@@ -26,3 +29,11 @@ struct Paper {
     short py(short column, short staff) { return score.measure(column, staff)->py; }
     ScoreBuilder score;
 };
+
+// The values of a table of the layout, in order.
+inline std::vector<short> items(CArrayInt& tab)
+{
+    std::vector<short> out;
+    for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
+    return out;
+}

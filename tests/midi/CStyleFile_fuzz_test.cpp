@@ -7,6 +7,7 @@
 
 #include "midi/CStyleFile.h"
 #include "score/CChord.h"
+#include "support/WrittenFile.h"
 
 #include <fstream>
 #include <random>
@@ -20,12 +21,6 @@ std::string file_bytes(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
 }
 
 std::string mutate(std::string s, std::mt19937& rng)

@@ -8,18 +8,13 @@
 #include "midi/CStyleFile.h"
 #include "score/CChord.h"
 #include "score/Document.h"
+#include "support/WrittenFile.h"
 
 #include <cstring>
 #include <fstream>
 #include <set>
 
 namespace {
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-}
 
 void write_file(const std::string& path, const Bytes& bytes)
 {

@@ -28,8 +28,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 // Every note as "note channel pitch start end program" in milliseconds, every syllable as
 // "lyric time text", sorted.
 const char* kReader = R"(import sys
@@ -65,7 +63,7 @@ for line in sorted(out):
 
 // Three tracks, 4/4, no tempo event: a melody with one syllable a note (placed just before it),
 // a band track playing a bass on channel 2 and drums on channel 10.
-Bytes song()
+Bytes song_with_words()
 {
     SmfTrack head, melody, band;
     head.time_sig(0, 4, 2).key_sig(0, 0, 0).text(0, 0x03, "Chanson").end();
@@ -127,7 +125,7 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string original = home / "Chanson.mid";
-    write_bytes(original, song());
+    write_bytes(original, song_with_words());
     pid_t pid = open_in_program(original, kOutput + "/midi_export_page.png");
 
     // "Fichier" > "Exporter en MIDI..." (the eleventh item that can be chosen), the kind offered
@@ -171,7 +169,7 @@ TEST_F(MidiExportOnX, AnExportedFileOpensAgain)
     const std::string exported = home / "export.MID";
     {
         const std::string original = home / "Chanson.mid";
-        write_bytes(original, song());
+        write_bytes(original, song_with_words());
         ScoreBuilder score(1, 1);
         score.clef(1, 1, 1);
         ASSERT_EQ(importer_midi(score.d, original.c_str()), 1) << midi_import_error();

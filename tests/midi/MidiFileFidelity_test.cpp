@@ -33,7 +33,7 @@
 
 namespace {
 
-struct Case {
+struct FidelityCase {
     const char* what;
     const char* name;  // the file name: its extension matters
     Bytes file;
@@ -45,9 +45,9 @@ struct Case {
     bool off_grid = false;
 };
 
-std::vector<Case> cases()
+std::vector<FidelityCase> fidelity_cases()
 {
-    std::vector<Case> c;
+    std::vector<FidelityCase> c;
     {  // Struck again while it sounds: both notes sound, each to its own release.
         SmfTrack t;
         t.tempo(0, 500000).program(0, 0, 24).on(0, 0, 60).on(240, 0, 60).off(240, 0, 60).off(240, 0, 60);
@@ -553,7 +553,7 @@ protected:
 TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    for (const Case& c : cases()) {
+    for (const FidelityCase& c : fidelity_cases()) {
         SCOPED_TRACE(c.what);
         std::string in = dir + "/" + c.name, out = dir + "/back-" + c.name;
         out = out.substr(0, out.size() - 4) + ".mid";
@@ -650,7 +650,7 @@ std::vector<std::string> strikes(const std::vector<std::string>& lines)
 TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    for (const Case& c : cases()) {
+    for (const FidelityCase& c : fidelity_cases()) {
         SCOPED_TRACE(c.what);
         const std::string in = dir + "/" + c.name;
         const std::string out = dir + "/written-" + std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".mid";

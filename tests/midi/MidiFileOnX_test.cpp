@@ -23,7 +23,7 @@
 namespace {
 
 // A melody over a bass, 4/4 at 100 to the quarter note, four measures.
-Bytes song()
+Bytes melody_over_bass()
 {
     SmfTrack tempo, melody, bass;
     tempo.tempo(0, 600000).time_sig(0, 4, 2).key_sig(0, 0, 0).end();
@@ -116,7 +116,7 @@ TEST(MidiFileOnX, TheFileOnTheCommandLineOpensAsAScore)
     ASSERT_PROGRAM_INSTALLED("import");
     TempFolder home;
     const std::string file = home / "Chanson.mid";
-    write_bytes(file, song());
+    write_bytes(file, melody_over_bass());
     const pid_t pid = start_program(home, server.display(), file);
 
     // The choice of soloists: a dialog, no staff drawn yet behind it.

@@ -78,14 +78,14 @@ std::vector<Heard> notes_played(const std::vector<platform::MidiLoggedMessage>& 
     return out;
 }
 
-struct Case {
+struct PlaybackCase {
     const char* what;
     Bytes file;
 };
 
-std::vector<Case> cases()
+std::vector<PlaybackCase> playback_cases()
 {
-    std::vector<Case> c;
+    std::vector<PlaybackCase> c;
     {
         SmfTrack t;
         t.tempo(0, 500000).program(0, 0, 24).on(0, 0, 60).on(240, 0, 60).off(240, 0, 60).off(240, 0, 60);
@@ -158,7 +158,7 @@ TEST_F(MidiFilePlayback, EveryNoteSoundsOnItsChannelWithItsProgramAtItsTime)
 {
     const std::string files = mido_output_dir("playback-");
     int n = 0;
-    for (const Case& c : cases()) {
+    for (const PlaybackCase& c : playback_cases()) {
         SCOPED_TRACE(c.what);
         const std::string path = files + "/" + std::to_string(++n) + ".mid";
         write_bytes(path, c.file);

@@ -11,7 +11,7 @@ using Bytes = std::vector<unsigned char>;
 
 enum Reader { LONG, B24, INT, RIFF, VAR };
 
-struct Case {
+struct ReaderCase {
     Reader reader;
     Bytes bytes;
     int32_t value;
@@ -20,7 +20,7 @@ struct Case {
 };
 
 // Runs one reader over the bytes, from a file and from memory; both must agree.
-void check(const Case& c)
+void check(const ReaderCase& c)
 {
     FILE* f = fmemopen(const_cast<unsigned char*>(c.bytes.data()), c.bytes.size(), "rb");
     if (c.bytes.empty()) f = fmemopen(nullptr, 1, "w+");  // an empty stream
@@ -62,7 +62,7 @@ void check(const Case& c)
 
 TEST(MidiFileReaders, ReadEachByteOrderAndStopAtTheEnd)
 {
-    const Case cases[] = {
+    const ReaderCase cases[] = {
         {LONG, {0x00, 0x00, 0x01, 0xE0}, 480, 4, false},
         {LONG, {0x80, 0x00, 0x00, 0x00}, INT32_MIN, 4, false},
         {RIFF, {0xE0, 0x01, 0x00, 0x00}, 480, 4, false},
@@ -82,7 +82,7 @@ TEST(MidiFileReaders, ReadEachByteOrderAndStopAtTheEnd)
         {VAR, {0x81, 0x81}, -1, 3, true},
         {VAR, {}, -1, 1, true},
     };
-    for (const Case& c : cases) {
+    for (const ReaderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "reader " << c.reader << ", " << c.bytes.size() << " bytes");
         check(c);
     }

@@ -41,7 +41,7 @@ struct Editor {
     Editeur e;
 };
 
-struct Case {
+struct EditCase {
     const char* name;
     int32_t command;
     std::vector<short> selection;  // first column, last column, first staff, last staff; empty none
@@ -56,7 +56,7 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel)
     UndoRecording recording;
     auto saved_dialog = dialogue_transposition;
     dialogue_transposition = interval_dialog;
-    const Case cases[] = {
+    const EditCase cases[] = {
         {"copy then paste at the current measure",
          CMD_COPIER_MESURES,
          {1, 1, 1, 1},
@@ -112,7 +112,7 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel)
          UNDO_OP_JUSTIFIER,
          [](PlayedScore& s, Editeur&) { EXPECT_EQ(s.d->flag_maj & 0x17, 0x17); }},
     };
-    for (const Case& k : cases) {
+    for (const EditCase& k : cases) {
         SCOPED_TRACE(k.name);
         PlayedScore s(2, 3);
         s.note(1, 1, 20, 2);  // G, a half note

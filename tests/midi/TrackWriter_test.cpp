@@ -66,7 +66,7 @@ Bytes headed(std::initializer_list<unsigned char> events)
     return b;
 }
 
-struct Case {
+struct WriterCase {
     const char* what;
     std::vector<Given> given;
     Bytes body;
@@ -74,7 +74,7 @@ struct Case {
 
 TEST(TrackWriter, WritesEachEventOnceInTimeOrderAfterItsDeltaTime)
 {
-    const Case cases[] = {
+    const WriterCase cases[] = {
         {"messages in order",
          {message(0, {0x90, 60, 100}), message(120, {0x80, 60, 0})},
          headed({0x00, 0x90, 60, 100, 0x78, 0x80, 60, 0})},
@@ -106,7 +106,7 @@ TEST(TrackWriter, WritesEachEventOnceInTimeOrderAfterItsDeltaTime)
          headed({0x00, 0x90, 60, 1, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80, 0x00, 0x80, 60, 0})},
         {"no event: the head alone", {}, kHead},
     };
-    for (const Case& c : cases) {
+    for (const WriterCase& c : cases) {
         TrackWriter w;
         give(w, c.given);
         EXPECT_EQ(body_of(w), c.body) << c.what;

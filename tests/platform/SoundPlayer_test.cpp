@@ -3,6 +3,7 @@
 
 #include "platform/TempFolder.h"
 #include "support/WaitUntil.h"
+#include "support/WrittenFile.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,6 @@ std::shared_ptr<WavSound> sound_of(int32_t frames, short channels = 1)
     s->format = {8000, channels, 16};
     for (int32_t i = 0; i < frames * channels * 2; ++i) s->data.push_back(static_cast<unsigned char>(i * 7 + 3));
     return s;
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 // tests' compile lines: one small file of each build holds them (support/TestPaths.cpp, with a
 // header the build writes), and every other test file compiles the same in any clone.
 
+#include <string>
+
 // The program folder of the build tree (resources, palettes, the synthesizer's sounds).
 const char* build_data_dir();
 // The tests' own data in the source tree (tests/data).
 const char* test_data_dir();
 // The folder the tests write their screenshots and files to, beside the built program's folder.
 const char* test_output_dir();
+// The same folder, to which a test adds the names of the files it writes.
+inline const std::string kOutput = test_output_dir();
 // The tests' own compiled resource file's folder.
 const char* test_resources_dir();
 // The palette compiler the build made, and the shipped palettes' sources it reads.

@@ -25,7 +25,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 // Bar lines are looked for left of the score editor's page border (the play-along view's staves
 // end before it too), and the screen is compared left of the palettes.

@@ -28,7 +28,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 constexpr short kAnalysedColumn = 2;  // a whole note: nothing but the symbol above the staff
 // The analysis dialog: 440 x 320, centred on the screen under its title bar; its check box

@@ -22,7 +22,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 constexpr uint32_t kLabel = 0x00FFFF;  // the fill of a label of a plain element
 // The "Librairies" tool on the "Outils" palette: its third column, third row.

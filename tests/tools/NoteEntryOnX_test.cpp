@@ -28,8 +28,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
-
 // Where the palettes' windows stand ("PAL.PFR" of the program folder: line n, palette n) and
 // their cells: 24 x 26 pixels a cell, one pixel between, filling columns from the top.
 constexpr int kPaletteLeft = 704;

@@ -21,7 +21,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 // The left edge of the palettes on the 1024-wide screen: bar lines are looked for left of it.
 constexpr int kSelectionPaletteLeft = 704;
 

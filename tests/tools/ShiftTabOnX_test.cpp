@@ -24,7 +24,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kPaletteLeft = 704;
 
 class ShiftTabOnX : public ToolBench, protected ProgramOnX {

@@ -33,7 +33,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr int kScreenW = 1024, kScreenH = 768;
 
 // The palettes' windows ("PAL.PFR" of the program folder) and their cells: 24 x 26 pixels a

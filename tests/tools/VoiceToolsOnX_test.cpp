@@ -24,7 +24,6 @@
 
 namespace {
 
-const std::string kOutput = test_output_dir();
 constexpr short kMeasures = 4;
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
 // The "Voix" palette's cells as it opens on a screen of 1024 x 768, below the other palettes at
