@@ -521,7 +521,7 @@ TEST(Justification, AWholeRestAloneStandsWhereItStandsBesideAText)
     };
     const Row rows[] = {{0, 1}, {2, 1}, {4, 1}, {3, 4}, {1, 8}};
     for (const Row& row : rows) {
-        Score score(3, 1);
+        JustifiedScore score(3, 1);
         score.quarters(1, 1, row.quarters);
         CRest* alone = score.rest(1, 2, 1, row.voice);
         CRest* beside = score.rest(1, 3, 1, row.voice);
