@@ -134,6 +134,16 @@ bool lock_held(const std::string& path)
     return false;
 }
 
+// True once a program started with `home` as its runtime folder holds the lock of the running
+// instance; false when none does within the generous wait.
+bool instance_lock_taken(const TempFolder& home)
+{
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    const std::string lock = platform::InstanceLock::path("BrindlecotMutex");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    return wait_until([&] { return lock_held(lock); });
+}
+
 // What happens in a folder (or to the folder itself: an empty name), as the kernel tells it
 // (inotify), from when this is made: each notice's kind and the name of the file it is about.
 class FolderNotices {
@@ -225,10 +235,7 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     const std::string program_dir = home / "program";
     std::filesystem::create_directory(program_dir);
     Program first(home, program_dir, "", {"--headless"});
-    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
-    const std::string lock = platform::InstanceLock::path("BrindlecotMutex");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(wait_until([&] { return lock_held(lock); })) << lock;
+    ASSERT_TRUE(instance_lock_taken(home)) << "the first start runs";
     // The running program takes a hand-over as soon as it sees it: held still, it leaves the
     // file for the test to read.
     first.pause();
@@ -271,10 +278,7 @@ TEST(Startup, SecondStartsLeaveTheirLinesWholeAndOneAfterTheOther)
     const std::string program_dir = home / "program";
     std::filesystem::create_directory(program_dir);
     Program first(home, program_dir, "", {"--headless"});
-    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
-    const std::string lock = platform::InstanceLock::path("BrindlecotMutex");
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(wait_until([&] { return lock_held(lock); })) << lock;
+    ASSERT_TRUE(instance_lock_taken(home)) << "the first start runs";
     first.pause();  // held still, the running program takes nothing
     const std::string folder = home / "config/brindlecot";
     const std::string name = "MidiFileToOpen.txt", hand_over = folder + "/" + name;

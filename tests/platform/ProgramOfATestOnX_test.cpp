@@ -4,7 +4,6 @@
 #include "support/ProgramOnX.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,13 +63,7 @@ TEST(ProgramOfADisplayTest, EndsWithATestProgramThatCrashesAndLetsItsOutputClose
     EXPECT_TRUE(WIFSIGNALED(status)) << "the test program crashed once the program showed its window (exit "
                                      << WEXITSTATUS(status) << ")";
     // The output ends once nothing holds it open any more: the program is gone with the test.
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{output[0], POLLIN, 0};
-        char buffer[256];
-        if (::poll(&p, 1, 250) == 1) ended = ::read(output[0], buffer, sizeof buffer) == 0;
-    }
+    const bool ended = pipe_ends(output[0]);
     ::close(output[0]);
     EXPECT_TRUE(ended) << "the program of the crashed test still holds its output open";
     EXPECT_TRUE(wait_until([&] { return !process_runs(program); })) << "the program still runs";

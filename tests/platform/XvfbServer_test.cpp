@@ -2,9 +2,9 @@
 // test runner reads the program's output to its end, and a server left running would hold that
 // output open until the runner's time limit ended the test.
 #include "platform/XvfbServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,13 +33,7 @@ TEST(XvfbServerOfATest, EndsWithATestProgramThatCrashesAndLetsItsOutputClose)
     ASSERT_EQ(::waitpid(program, &status, 0), program);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the program crashed once its server ran (exit " << WEXITSTATUS(status) << ")";
     // The output ends once nothing holds it open any more: the server is gone with the program.
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + kGenerousWait;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{output[0], POLLIN, 0};
-        char buffer[256];
-        if (::poll(&p, 1, 250) == 1) ended = ::read(output[0], buffer, sizeof buffer) == 0;
-    }
+    const bool ended = pipe_ends(output[0]);
     ::close(output[0]);
     EXPECT_TRUE(ended) << "the crashed program's X server still holds its output open";
 }

@@ -4,6 +4,9 @@
 // build on two busy cores, so that a test fails on a real hang only, never because the machine
 // is slow; a fast machine does not wait any longer for it.
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -23,4 +26,17 @@ bool wait_until(Done&& done, std::chrono::milliseconds step = std::chrono::milli
         std::this_thread::sleep_for(step);
     }
     return true;
+}
+
+// True once the pipe whose read end is `fd` reports its end, every writer having closed it (what
+// it still carries is read and dropped); false when a writer still holds it after `deadline`.
+inline bool pipe_ends(int fd, std::chrono::steady_clock::duration deadline = kGenerousWait)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        if (::poll(&p, 1, 250) == 1 && ::read(fd, buffer, sizeof buffer) == 0) return true;
+    }
+    return false;
 }
