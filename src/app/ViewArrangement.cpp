@@ -7,6 +7,7 @@
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "layout/PageFitting.h"
+#include "layout/SystemHeaders.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
 #include "midi/CStyleFile.h"
@@ -38,6 +39,9 @@ namespace {
 constexpr short kMaxInstruments = 16;
 constexpr short kAutomaticChannel = 0x0002;  // `autom` bit: the channel is chosen by the program
 constexpr short kAnnotationFontSize = 10;
+// The heights of the labels over the first staff, from its top: the chord, and above it the
+// style (higher in a canvas composition).
+constexpr short kChordLabelY = -30, kStyleLabelY = -50, kCanvasStyleLabelY = -60;
 constexpr short kInstrumentNameMax = 30;
 constexpr unsigned char kVolume = 7, kBalance = 10, kReverb = 91, kChorus = 93;
 
@@ -545,7 +549,7 @@ short place_chord_annotation(Document* d, short measure, const char* name)
     std::vector<char> text(name, name + std::strlen(name) + 1);
     if (!chord.set_chord_name(text.data())) return 0;
     CTextBloc* b = first_or_new_block(M, measure, annotation::Chord);
-    place_block(b, 4, -30, true);
+    place_block(b, first_beat_x(measure_opening(M)), kChordLabelY, true);
     b->text.set(name);
     if (CChordProgression* prog = d->sub_doc[1].chprog) prog->set_chord(measure, 0, &chord);
     return 1;
@@ -559,7 +563,7 @@ short place_style_annotation(Document* d, short measure, const char* style, cons
     place_block(block, -20, -10000, false);
     block->text.set((std::string(style) + "@" + variation).c_str());
     CTextBloc* label = first_or_new_block(M, measure, annotation::StyleLabel);
-    place_block(label, 4, -50, true);
+    place_block(label, first_beat_x(measure_opening(M)), kStyleLabelY, true);
     label->text.set((std::string(style) + "\r\n" + variation).c_str());
     return 1;
 }
@@ -702,7 +706,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     block->text.set(text.c_str());
 
     CTextBloc* label = first_or_new_block(M, measure, annotation::StyleLabel);
-    place_block(label, 4, canevas ? -60 : -50, true);
+    place_block(label, first_beat_x(measure_opening(M)), canevas ? kCanvasStyleLabelY : kStyleLabelY, true);
     const std::vector<std::string> lines = style_lines(text);
     StyleLine firstline;
     if (chosen.empty() || lines.empty() || !split_style_line(lines.front(), &firstline)) {

@@ -1,6 +1,7 @@
 #include "layout/SystemHeaders.h"
 #include "score/MusicClasses.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/CUndoManager.h"
@@ -604,4 +605,36 @@ void ajuster_mesure_libre(short ma)
         m->length = longest;
         if (m->length_beat > 0) m->tot_beat = (short)(longest / m->length_beat);
     }
+}
+
+namespace {
+
+// A label over a measure without a note or rest at its start stands this far into the music.
+constexpr short kLabelIntoMusic = 4;
+
+}  // namespace
+
+MeasureOpening measure_opening(CMeasure* m)
+{
+    MeasureOpening opening;
+    if (!m) return opening;
+    opening.front = m->front;
+    auto take = [&](short start, short x) {
+        if (start != 0) return;
+        if (!opening.starts_with_event || x < opening.first_event_x) opening.first_event_x = x;
+        opening.starts_with_event = true;
+    };
+    for (short i = 1; i <= m->total(); i++) {
+        if (CNote* n = m->get_note_item(i))
+            take(n->start, n->x);
+        else if (CRest* r = m->get_rest_item(i))
+            take(r->start, r->x);
+    }
+    return opening;
+}
+
+short first_beat_x(const MeasureOpening& opening)
+{
+    if (opening.starts_with_event) return std::max(opening.front, opening.first_event_x);
+    return (short)(opening.front + kLabelIntoMusic);
 }

@@ -11,6 +11,7 @@
 // the marked items that no longer belong and then makes those that do, so running it twice
 // changes nothing.
 
+class CMeasure;
 class CUndoManager;
 class CUserPanel;
 
@@ -44,3 +45,17 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float sy, CUserPanel* 
 // In a free column (`meas` bit 0x1000 on the first staff's measure) every measure takes the
 // longest length of the column, its beats following.
 void ajuster_mesure_libre(short ma);
+
+// How a laid-out measure opens: the x at which its music starts, after the clef, key and time
+// signatures it opens with (`front`), and the leftmost note or rest sounding from its start.
+struct MeasureOpening {
+    short front = 0;
+    bool starts_with_event = false;
+    short first_event_x = 0;
+};
+MeasureOpening measure_opening(CMeasure* m);
+
+// Where a text written over a measure's first beat (a chord or a style label above the staff)
+// starts: over the note or rest that starts the measure, else a little after the start of the
+// music; never before the music, so that it stands clear of the clef, key and time signatures.
+short first_beat_x(const MeasureOpening& opening);

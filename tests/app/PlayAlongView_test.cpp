@@ -25,6 +25,7 @@
 #include "app/DocumentLifeCycle.h"
 #include "app/Application.h"
 #include "framework/CString.h"
+#include "layout/SystemHeaders.h"
 
 #include <algorithm>
 #include <cstring>
@@ -257,6 +258,32 @@ TEST_F(PlayAlongView, AStyleDroppedOnACompositionFillsItsAccompanimentTracks)
     EXPECT_STREQ(blocks(1, annotation::StyleBlock)[0]->text.get(), "");
     EXPECT_STREQ(blocks(1, annotation::StyleLabel)[0]->text.get(), "");
     for (short c = 2; c <= 16; c++) EXPECT_EQ(events(c), 0) << "track " << c;
+}
+
+// The chord and style labels dropped on a composition stand over the first beat of their
+// measure: in the measure opening a system, after its clef, key and time signatures, not over
+// them.
+TEST_F(PlayAlongView, TheChordAndStyleLabelsStandOverTheFirstBeatOfTheirMeasure)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    const short columns = mesure_maitre(doc, 3, 1) ? 3 : 1;
+    for (short m = 1; m <= columns; m++) ASSERT_EQ(v->drop_chord(m, m == 2 ? "G7" : "C"), 1);
+    for (short m = 1; m <= columns; m++) {
+        CMeasure* M = mesure_maitre(doc, m, 1);
+        ASSERT_NE(M, nullptr);
+        std::vector<CTextBloc*> labels = blocks(m, annotation::Chord);
+        if (m == 1) labels.push_back(blocks(1, annotation::StyleLabel).at(0));
+        ASSERT_FALSE(labels.empty()) << m;
+        for (CTextBloc* b : labels) {
+            EXPECT_GE(b->x, M->front) << "measure " << m << " " << b->text.get();
+            EXPECT_EQ(b->x, first_beat_x(measure_opening(M))) << "measure " << m << " " << b->text.get();
+        }
+    }
+    EXPECT_GT(mesure_maitre(doc, 1, 1)->front, 20) << "the first measure opens with a clef and a time signature";
 }
 
 TEST_F(PlayAlongView, AnArrangedCompositionIsExportedAsAMidiFile)

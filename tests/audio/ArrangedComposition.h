@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/AppFixture.h"
 #include "framework/ProgramFiles.h"
@@ -85,23 +86,15 @@ protected:
                     score->note(m, 1, y, 3);
                 else
                     score->rest(m, 1, 3);
-            add_block(m, annotation::Chord, chords[(m - 1) % 4]);
+            ASSERT_EQ(place_chord_annotation(d, m, chords[(m - 1) % 4]), 1);
         }
-        add_block(1, annotation::StyleBlock, "Pop@Couplet");
-        add_block(1, annotation::StyleLabel, "Pop\r\nCouplet");
+        ASSERT_EQ(place_style_annotation(d, 1, "Pop", "Couplet"), 1);
         view = new Brindlecot;
         view->init_vue();
         view->id = 1;
         view->sub_id = 1;
         ASSERT_NE(find_style("Pop"), nullptr) << "the style is in the program's folder";
         ASSERT_EQ(view->arrange(1, 10000), 1);
-    }
-    void add_block(short m, int32_t color, const char* text)
-    {
-        CTextBloc* b = new CTextBloc;
-        b->color = color;
-        b->text.set(text);
-        score->measure(m, 1)->add(b);
     }
     // The times (seconds) at which the arranged tracks start notes of at least `velocity`, in
     // order, without repeats.

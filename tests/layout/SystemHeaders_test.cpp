@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "score/CTextBloc.h"
 #include "score/ScoreBuilder.h"
 
 namespace {
@@ -283,6 +286,118 @@ TEST(SystemHeaders, AFreeColumnTakesItsLongestMeasure)
         EXPECT_EQ(score.measure(1, p)->length, 2400);
         if (p != 2) {
             EXPECT_EQ(score.measure(1, p)->tot_beat, 5);
+        }
+    }
+}
+
+TEST(FirstBeat, ALabelStandsOverTheNoteOrRestStartingTheMeasureNeverBeforeTheMusic)
+{
+    struct Case {
+        const char* what;
+        MeasureOpening opening;
+        short x;
+    } cases[] = {
+        {"a note at the start", {40, true, 52}, 52},
+        {"a rest at the start, right at the music's start", {40, true, 40}, 40},
+        {"no note or rest at the start", {40, false, 0}, 44},
+        {"an empty measure without a header", {0, false, 0}, 4},
+        {"a note standing in the header (never drawn so)", {40, true, 30}, 40},
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_beat_x(c.opening), c.x) << c.what;
+}
+
+TEST(FirstBeat, TheOpeningIsTheLeftmostNoteOrRestFromTheStart)
+{
+    ScoreBuilder score(1, 4);
+    // Measure 1: a note of voice 1 and a rest of voice 2 from the start, the rest further left.
+    score.note(1, 1, 14)->x = 30;
+    score.note(1, 1, 14)->x = 20;  // the second beat: not the start
+    score.rest(1, 1, 3, 2)->x = 26;
+    // Measure 2: a rest, then a note.
+    score.rest(2, 1, 3)->x = 24;
+    score.note(2, 1, 14)->x = 40;
+    // Measure 3: a note alone. Measure 4: empty.
+    score.note(3, 1, 14)->x = 33;
+    struct Case {
+        short column;
+        bool starts_with_event;
+        short first_event_x;
+    } cases[] = {{1, true, 26}, {2, true, 24}, {3, true, 33}, {4, false, 0}};
+    for (const Case& c : cases) {
+        score.measure(c.column, 1)->front = (short)(10 + c.column);
+        const MeasureOpening o = measure_opening(score.measure(c.column, 1));
+        EXPECT_EQ(o.front, 10 + c.column) << c.column;
+        EXPECT_EQ(o.starts_with_event, c.starts_with_event) << c.column;
+        EXPECT_EQ(o.first_event_x, c.first_event_x) << c.column;
+    }
+}
+
+// A label over the first beat of each measure of a staff laid out in two systems (columns 1-2
+// and 3-4), with a clef, a key of 0 to 7 sharps or flats and a time signature or none: placed
+// before the layout or on the laid-out score and laid out again, it stands over the first note
+// of its measure, clear of the clef, key and time signatures of a system's first measure.
+TEST(FirstBeat, ALabelOverTheFirstBeatStaysClearOfTheHeaderWhateverItHolds)
+{
+    struct Case {
+        short key;
+        bool time;
+        bool placed_after_layout;
+    };
+    std::vector<Case> cases;
+    for (short k = -7; k <= 7; k++)
+        for (bool time : {false, true})
+            for (bool after : {false, true}) cases.push_back({k, time, after});
+    for (const Case& c : cases) {
+        const std::string what = "key " + std::to_string(c.key) + (c.time ? ", 3/4" : ", no time") +
+            (c.placed_after_layout ? ", placed on the laid-out score" : ", placed before the layout");
+        ScoreBuilder score(1, 4);
+        Document* d = score.d;
+        d->entete_mesure_automatique = 1;
+        d->dist_entete_1 = 2;
+        d->dist_entete_2 = 3;
+        d->dist_entete_3 = 4;
+        d->dist_entete_4 = 5;
+        d->ksig_end = d->tsig_end = 0;
+        score.clef(1, 1, 1);
+        if (c.key != 0) score.key(1, 1, c.key);
+        if (c.time) score.time(1, 1, 3, 4);
+        for (short m = 1; m <= 4; m++) score.note(m, 1, 14);
+        const short first = lay_out(d, 1, 2), second = lay_out(d, 3, 4);
+        auto layout = [&] {
+            ajuster_mesures_systeme(first, 1, 1.0f, 1.0f, nullptr, nullptr);
+            ajuster_mesures_systeme(second, 3, 1.0f, 1.0f, nullptr, nullptr);
+        };
+        auto place_labels = [&] {
+            for (short m = 1; m <= 4; m++) {
+                CMeasure* M = score.measure(m, 1);
+                CTextBloc* label = nullptr;
+                for (short i = 1; i <= M->total() && !label; i++) label = M->get_textbloc_item(i);
+                if (!label) M->add(label = new CTextBloc);
+                label->x = first_beat_x(measure_opening(M));
+                label->y = -30;
+            }
+        };
+        if (c.placed_after_layout) layout();
+        place_labels();
+        layout();
+        for (short m = 1; m <= 4; m++) {
+            CMeasure* M = score.measure(m, 1);
+            short label_x = 0, note_x = 0, header_end = 0;
+            for (short i = 1; i <= M->total(); i++) {
+                CDataObject* o = M->get_item(i);
+                if (CTextBloc* b = object_as<CTextBloc>(o)) label_x = b->x;
+                if (CNote* n = object_as<CNote>(o)) note_x = n->x;
+                if (CClef* k = object_as<CClef>(o)) header_end = std::max(header_end, k->x);
+                if (CTimeSig* t = object_as<CTimeSig>(o)) header_end = std::max(header_end, t->x);
+                if (CKeySig* k = object_as<CKeySig>(o))
+                    for (short j = 1; j <= k->total(); j++) header_end = std::max(header_end, k->x.get(j));
+            }
+            const bool opens_system = m == 1 || m == 3;
+            EXPECT_EQ(label_x, note_x) << what << ", measure " << m;
+            EXPECT_GE(label_x, M->front) << what << ", measure " << m;
+            if (opens_system) {
+                EXPECT_GT(M->front, header_end) << what << ", measure " << m;
+            }
         }
     }
 }
