@@ -3,7 +3,9 @@
 // its transcription into notation over the staves that continue it, the justification of every
 // column and the page layout. 10,000 to 160,000 events (5,000 to 80,000 notes; a staff holds
 // 7,997 events, the rest continues on staves of its own). Reports the microseconds per event,
-// which stay flat when the work grows with the file only.
+// which stay flat when the work grows with the file only. With BRINDLECOT_BENCH_KEEP naming a
+// folder, the opened score of each length is saved there once, to compare two builds' layouts
+// byte for byte.
 #include "MidiBytes.h"
 #include <benchmark/benchmark.h>
 
@@ -12,17 +14,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
+#include "KeptExports.h"
 #include "ProgramFolder.h"
 #include "midi/MidiComposition.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
+#include "score/DocumentWriter.h"
+#include "score/Records.h"
 
 namespace {
 
@@ -47,6 +54,18 @@ void write_track_file(const std::string& path, int notes)
     std::fclose(f);
 }
 
+// Saves the opened score under the bench's kept files, the measures' changing value drawn from a
+// fixed seed, so that two builds that lay it out alike write the same bytes.
+void keep_opened_score(Document* d, const std::string& folder, int events)
+{
+    if (!std::getenv("BRINDLECOT_BENCH_KEEP")) return;
+    const std::string path = folder + "/opened.bcc";
+    d->path->set(path.c_str());
+    seed_measure_noise(7);
+    if (save_document(d)) keep_export(path, "opened-" + std::to_string(events) + ".bcc");
+    std::remove(path.c_str());
+}
+
 void BM_OpenLongMidiFile(benchmark::State& state)
 {
     const int events = (int)state.range(0);
@@ -55,10 +74,15 @@ void BM_OpenLongMidiFile(benchmark::State& state)
     init_music_classes();
     midi_composition_hooks = default_midi_composition_hooks();
     midi_composition_hooks.choose_soloists = accepter_sans_choix;
-    const std::string path = "/tmp/brindlecot-bench-open-" + std::to_string(getpid()) + ".mid";
+    // A folder of the run's own, the file's name the same in every run: the score takes its
+    // title from it.
+    const std::string folder = "/tmp/brindlecot-bench-open-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/long-track.mid";
     write_track_file(path, events / 2);
     short staves = 0, columns = 0;
     double opening_s = 0;
+    bool kept = false;
     for (auto _ : state) {
         doc = nullptr;
         const auto start = std::chrono::steady_clock::now();
@@ -69,13 +93,15 @@ void BM_OpenLongMidiFile(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        if (!kept) keep_opened_score(doc, folder, events);
+        kept = true;
         staves = doc->sys[1]->tot_por;
         columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
         destroy_document(doc);
         doc = nullptr;
         state.ResumeTiming();
     }
-    std::remove(path.c_str());
+    std::filesystem::remove_all(folder);
     state.counters["events"] = events;
     state.counters["staves"] = staves;
     state.counters["columns"] = columns;
