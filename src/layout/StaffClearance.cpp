@@ -65,13 +65,19 @@ Box head_box(int32_t x, const CNote* n)
     return {x - LEDGER_OVERHANG, n->y - HEAD_HALF, x + HEAD_WIDTH + LEDGER_OVERHANG_RIGHT, n->y + HEAD_HALF};
 }
 
+// The lines of measure m.
+Box lines_box(const CMeasure* m)
+{
+    return {m->x, STAFF_TOP, m->x + m->width, STAFF_BOTTOM};
+}
+
 // The music of a staff: heads with their ledger lines, stems with the beams at their ends, and
 // the staff's lines.
 void music_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
 {
     for (CMeasure* m : staff) {
         if (!m) continue;
-        out->push_back({m->x, STAFF_TOP, m->x + m->width, STAFF_BOTTOM});
+        out->push_back(lines_box(m));
         for (short i = 1; i <= m->total(); i++) {
             CNote* n = m->get_note_item(i);
             if (!n) continue;
@@ -294,6 +300,16 @@ StaffBoxes boxes_of(const std::vector<CMeasure*>& staff, CUserPanel* panel)
     beam_boxes(staff, &out.beams);
     text_boxes(staff, panel, &out.texts);
     stem_boxes(staff, &out.stems);
+    return out;
+}
+
+// The boxes of a staff of rests and signs alone: its lines.
+StaffBoxes lines_of(const std::vector<CMeasure*>& staff)
+{
+    StaffBoxes out;
+    out.music.reserve(staff.size());
+    for (CMeasure* m : staff)
+        if (m) out.music.push_back(lines_box(m));
     return out;
 }
 
@@ -649,6 +665,23 @@ bool bar_lines_joined(short upper, short lower)
 
 }  // namespace
 
+bool rests_and_signs_only(const std::vector<CMeasure*>& staff)
+{
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++) {
+            const CDataObject* o = m->get_item(i);
+            if (!o) continue;
+            switch (o->uid) {
+            case KIND_REST:
+            case KIND_CLEF:
+            case KIND_KEYSIG:
+            case KIND_TIMESIG: break;
+            default: return false;
+            }
+        }
+    return true;
+}
+
 void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
 {
     if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return;
@@ -662,8 +695,13 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
     for (short j = 1; j <= sys->tot_por; j++) staves[(size_t)j] = staff_measures(s, j);
     const std::vector<short> shows =
         first_column >= 1 ? instruments_of(staves, first_column) : std::vector<short>(staves.size(), 0);
+    // A staff of rests and signs alone (as the staves continuing a long part are, page after
+    // page) has nothing to move and only its lines to measure.
+    std::vector<bool> bare(staves.size(), false);
+    for (short j = 1; j <= sys->tot_por; j++) bare[(size_t)j] = rests_and_signs_only(staves[(size_t)j]);
     for (short j = 1; j <= sys->tot_por; j++) {
         const std::vector<CMeasure*>& staff = staves[(size_t)j];
+        if (bare[(size_t)j]) continue;
         if (first_column >= 1) {
             if (j > 1)
                 keep_chord_symbols_off_bar_lines(staff, first_column,
@@ -677,7 +715,8 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
     }
     // Each staff's boxes stand from its top: lowering a staff leaves them as they are.
     std::vector<StaffBoxes> boxes(staves.size());
-    for (short j = 1; j <= sys->tot_por; j++) boxes[(size_t)j] = boxes_of(staves[(size_t)j], panel);
+    for (short j = 1; j <= sys->tot_por; j++)
+        boxes[(size_t)j] = bare[(size_t)j] ? lines_of(staves[(size_t)j]) : boxes_of(staves[(size_t)j], panel);
     // Each staff goes down by what every pair above it asked for; a pair is measured once its
     // lower staff stands where the pairs above put it.
     short lowered = 0;

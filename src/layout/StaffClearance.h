@@ -57,6 +57,10 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
 // or beam of the staff, a small gap between; where none meets one, nothing moves.
 void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
 
+// Whether the measures of a staff hold rests, clefs, key and time signatures alone: nothing
+// there hangs beside the staff or reaches out of it, and the clearance moves none of it.
+bool rests_and_signs_only(const std::vector<CMeasure*>& staff);
+
 // Moves the chord symbols of every staff of laid-out system s, whose first column is
 // first_column (0 unknown: the symbols stay), clear of the bar lines coming down from the staff
 // above and raises them clear of their staff's music, its syllables clear of the bar lines

@@ -269,3 +269,70 @@ TEST(StaffClearance, TextsBetweenTwoSystemsStandInRowsAClearGapApart)
         EXPECT_EQ(clear_system_distance(score.staff(1), score.staff(2), c.present, &panel), c.wanted) << c.what;
     }
 }
+
+// A staff is known to hold rests and signs alone by its items, over all its measures: anything
+// else written in one of them may hang beside the staff or reach out of it.
+TEST(StaffClearance, AStaffOfRestsAndSignsAloneIsKnownByItsItems)
+{
+    struct Case {
+        const char* what;
+        void (*second_measure)(ScoreBuilder&);
+        bool bare;
+    } cases[] = {
+        {"empty measures", [](ScoreBuilder&) {}, true},
+        {"a whole rest", [](ScoreBuilder& s) { s.rest(2, 1, 1); }, true},
+        {"a clef, a key, a time and a rest",
+         [](ScoreBuilder& s) {
+             s.clef(2, 1, 2);
+             s.key(2, 1, -3);
+             s.time(2, 1, 3, 4);
+             s.rest(2, 1, 2);
+         },
+         true},
+        {"a note", [](ScoreBuilder& s) { s.note(2, 1, 14); }, false},
+        {"a syllable under a note", [](ScoreBuilder& s) { s.lyric(2, 1, s.note(2, 1, 14), "la"); }, false},
+        {"a text block", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CTextBloc); }, false},
+        {"a symbol", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CSymbol); }, false},
+        {"a chord symbol", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CChordUse); }, false},
+        {"a beam", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CBeams); }, false},
+        {"a tuplet", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CNolet); }, false},
+        {"a repeat", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CRepeat); }, false},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder score(1, 3);
+        score.rest(1, 1, 1);
+        c.second_measure(score);
+        const std::vector<CMeasure*> staff = {score.measure(1, 1), score.measure(2, 1), score.measure(3, 1)};
+        EXPECT_EQ(rests_and_signs_only(staff), c.bare) << c.what;
+    }
+    EXPECT_TRUE(rests_and_signs_only({})) << "no measure";
+    EXPECT_TRUE(rests_and_signs_only({nullptr})) << "a missing measure";
+}
+
+// A staff of rests between two others still stands clear of the music above it and keeps the
+// staff under it clear of its own lines, as a staff of music does.
+TEST(StaffClearance, AStaffOfRestsAloneMovesDownAndPushesTheStaffUnderIt)
+{
+    ScoreBuilder score(3, 1);
+    for (short p = 1; p <= 3; p++) {
+        CMeasure* m = score.measure(1, p);
+        m->x = 0;
+        m->width = 100;
+        m->py = m->y = (short)(60 * (p - 1));
+    }
+    CNote* n = score.note(1, 1, 38, 3);
+    n->x = 20;
+    n->dir = 1;
+    n->height = 21;
+    score.rest(1, 2, 1);
+    score.clef(1, 2, 2);
+    CNote* up = score.note(1, 3, -10, 3);  // its stem up reaches the rests' staff's lines
+    up->x = 20;
+    up->dir = 0;
+    up->height = 21;
+    CUserPanel panel(nullptr);
+    clear_staves_of_system(1, &panel, 0);
+    EXPECT_EQ(score.measure(1, 1)->py, 0);
+    EXPECT_EQ(score.measure(1, 2)->py, 63);
+    EXPECT_EQ(score.measure(1, 3)->py, 63 + 63);
+}
