@@ -65,6 +65,43 @@ void BM_JustifyColumnByColumnWithoutRun(benchmark::State& state)
 }
 BENCHMARK(BM_JustifyColumnByColumnWithoutRun)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// A part of eighths on the first staff and whole rests on every other, as a long part continued
+// on staves of its own leaves them: 2,500 columns, on 2 staves and on 11. What an 11-staff
+// layout costs beyond the 2-staff one is the cost of 22,500 measures of one whole rest.
+std::unique_ptr<ScoreBuilder> part_over_rests(short staves, short columns)
+{
+    std::unique_ptr<ScoreBuilder> score(new ScoreBuilder(staves, columns));
+    set_a4_pages(score->d);
+    for (short p = 1; p <= staves; p++) {
+        score->d->ins[p].dy = (short)(60 * (p - 1));
+        score->clef(1, p, 1);
+        score->time(1, p, 4, 4);
+        for (short c = 1; c <= columns; c++)
+            if (p > 1) score->rest(c, p, 1);
+    }
+    for (short c = 1; c <= columns; c++)
+        for (int i = 0; i < 8; i++) score->note(c, 1, (short)(2 + 3 * ((c + i) % 9)), 4);
+    return score;
+}
+
+constexpr short kRestColumns = 2500;
+
+void BM_CompleteLayoutOverRests(benchmark::State& state)
+{
+    const short staves = (short)state.range(0);
+    std::unique_ptr<ScoreBuilder> score = part_over_rests(staves, kRestColumns);
+    CUserPanel panel(nullptr);
+    for (auto _ : state) {
+        justify_all(kRestColumns, &panel);
+        mise_en_page(1.0f, 1.0f, &panel);
+    }
+    state.counters["pages"] = score->d->tot_pag;
+    state.counters["us_per_measure"] = benchmark::Counter((double)kRestColumns * staves * (double)state.iterations(),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    report_machine(state);
+}
+BENCHMARK(BM_CompleteLayoutOverRests)->Arg(2)->Arg(11)->Unit(benchmark::kMillisecond);
+
 // Steps between the columns edited in turn: prime, so that a few dozen edits reach every part
 // of the score, its first and last pages included.
 constexpr short kEditStride = 97;

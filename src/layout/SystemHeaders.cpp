@@ -100,9 +100,15 @@ PassState* continuing_pass(short ma, short staves)
 }
 
 // Where measure m stands when it is expected in column c: one column searched instead of the
-// score.
-void locate_in_column(short m, short c, short* ma, short* pa)
+// score, master staff `likely` first (a system's staff j most often shows master staff j; a
+// measure stands in one place only).
+void locate_in_column(short m, short c, short likely, short* ma, short* pa)
 {
+    if (m != 0 && likely >= 1 && likely <= doc->sys[1]->tot_por && slot_at(c, likely) == m) {
+        *ma = c;
+        *pa = likely;
+        return;
+    }
     for (short p = 1; p <= doc->sys[1]->tot_por; p++)
         if (slot_at(c, p) == m) {
             *ma = c;
@@ -272,7 +278,7 @@ short courtesy_signatures(short s, const std::vector<StaffState>* at, short last
             short last = staff->mes[staff->tot_mes];
             short c, pa;
             if (at)
-                locate_in_column(last, last_column, &c, &pa);
+                locate_in_column(last, last_column, j, &c, &pa);
             else
                 localiser_mesure(last, &c, &pa);
             if (c >= columns) break;
@@ -377,6 +383,11 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
     float scale = staff_scale();
     short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3, d4 = doc->dist_entete_4;
 
+    // The measures of the column being worked on and of the one before it, by master staff,
+    // each looked up once.
+    std::vector<CMeasure*> column(staves + 1, nullptr), before(staves + 1, nullptr);
+    for (short i = 1; i <= staves; i++) column[i] = mesure_maitre(doc, ma, i);
+
     // First column: the header proper.
     short wc = 0, wk = 0, wt = 0;
     for (short i = 1; i <= staves; i++) {
@@ -396,7 +407,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         a.clef = opening_clef[i] = a.clef_at;
         a.key = a.key_at;
         a.time = a.time_at;
-        CMeasure* m = mesure_maitre(doc, ma, i);
+        CMeasure* m = column[i];
         if (!m) continue;
         m->flags &= ~0x0040;
         record(undo, ma, i);
@@ -426,7 +437,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         if (a.tw > wt) wt = a.tw;
     }
     for (short i = 1; i <= staves; i++) {
-        CMeasure* m = mesure_maitre(doc, ma, i);
+        CMeasure* m = column[i];
         if (!m) continue;
         StaffState& a = st[i];
         if (a.clef) {
@@ -452,7 +463,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         if (d > shift) shift = d;
     }
     for (short i = 1; i <= staves; i++) {
-        CMeasure* m = mesure_maitre(doc, ma, i);
+        CMeasure* m = column[i];
         if (!m) continue;
         move_caret(ma, i, shift);
         m->width = (short)(m->width + shift);
@@ -471,6 +482,8 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             if (c > columns) continue;
         }
         wc = wk = wt = 0;
+        column.swap(before);
+        for (short i = 1; i <= staves; i++) column[i] = mesure_maitre(doc, c, i);
         for (short i = 1; i <= staves; i++) {
             StaffState& a = st[i];
             if (lookup) {
@@ -479,12 +492,12 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 a.time_at = get_mesure_start(c, i);
             } else {
                 // Column c - 1 is laid out: what it ends with is in force at c.
-                en_vigueur_suivante((short)(c - 1), i, &a.clef_at, &a.key_at, &a.time_at);
+                en_vigueur_apres(before[i], &a.clef_at, &a.key_at, &a.time_at);
             }
             a.clef = a.clef_at;
             a.key = a.key_at;
             a.time = a.time_at;
-            CMeasure* m = mesure_maitre(doc, c, i);
+            CMeasure* m = column[i];
             if (!m) continue;
             record(undo, c, i);
             m->flags &= ~0x0040;
@@ -529,9 +542,9 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         header = (short)(b + wc + wk + wt + d4);
         shift = -10000;
         for (short i = 1; i <= staves; i++)
-            if (mesure_maitre(doc, c, i) && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
+            if (column[i] && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
         for (short i = 1; i <= staves; i++) {
-            CMeasure* m = mesure_maitre(doc, c, i);
+            CMeasure* m = column[i];
             if (!m) continue;
             move_caret(c, i, shift);
             m->width = (short)(m->width + shift);

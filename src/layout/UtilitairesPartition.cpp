@@ -254,7 +254,11 @@ short get_clef_start(short ma, short pa)
 
 void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time)
 {
-    CMeasure* m = doc && ma >= 1 ? mesure_maitre(doc, ma, pa) : nullptr;
+    en_vigueur_apres(doc && ma >= 1 ? mesure_maitre(doc, ma, pa) : nullptr, clef, key, time);
+}
+
+void en_vigueur_apres(CMeasure* m, short* clef, CKeySig** key, CTimeSig** time)
+{
     if (!m) return;
     if (CClef* c = rightmost_in<CClef>(m, clef_counts, clef_position)) *clef = c->id;
     if (CKeySig* k = rightmost_in<CKeySig>(m, key_counts, key_position)) *key = k;

@@ -43,6 +43,8 @@ short get_clef_start(short ma, short pa);  // the clef id; 1 when none
 // (`*clef`, `*key`, `*time`, as the three above give them): the rightmost items of column ma
 // replace them. One step along a staff instead of a walk back to its beginning.
 void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSig** time);
+// The same step over measure m itself, already at hand (null steps over nothing).
+void en_vigueur_apres(CMeasure* m, short* clef, CKeySig** key, CTimeSig** time);
 
 // What is in force at the start of column `ma` of one staff, carried along it by a walk that
 // goes from column to column (0 before the first use).
