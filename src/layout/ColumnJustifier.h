@@ -129,6 +129,7 @@ private:
     CUndoManager* undo;
     ColumnRun* in_force;  // what is in force at the column's start; null: looked back for
     short staves = 0;
+    std::vector<CMeasure*> column_;  // the column's measures by master staff, looked up once
     bool cursor_here = false;
 
     // The reference measure.

@@ -1,6 +1,7 @@
 #include "layout/Justification.h"
 #include "score/MusicClasses.h"
 
+#include <algorithm>
 #include <new>
 
 #include "layout/ColumnJustifier.h"
@@ -64,11 +65,13 @@ ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, s
       in_force(in_force_)
 {
     staves = d->sys[1]->tot_por;
+    column_.assign((size_t)std::max<short>(staves, 0) + 1, nullptr);
+    for (short i = 1; i <= staves; i++) column_[(size_t)i] = mesure_maitre(d, m, i);
 }
 
 CMeasure* ColumnJustifier::measure(short staff)
 {
-    return mesure_maitre(d, m, staff);
+    return staff >= 1 && staff <= staves ? column_[(size_t)staff] : nullptr;
 }
 
 void ColumnJustifier::pump()
