@@ -120,6 +120,11 @@ private:
     // place of the last note written for each Note On of the track.
     std::vector<NoteSpelling> chord_spellings(size_t first, size_t last, const std::map<short, short>& y_of_source);
     void note(const EntreeTranscription& x, short x_pos, short rythm, short dotted, NoteSpelling sp, short* y_out);
+    // The width of the column once it has room for `n` entries: widened on every staff when
+    // the document justifies and the measure is too narrow.
+    short widened_width(short n);
+    // Adds a rest for entry `x`: in the middle of a measure of width W when it stands `alone`.
+    CRest* rest(const EntreeTranscription& x, short x_pos, short rythm, short dotted, bool alone, short W);
     short accidental_code(short a, short k);
     void lyrics(const EntreeTranscription& x, CNote* n);
 
@@ -342,22 +347,45 @@ void Sortie::note(const EntreeTranscription& x, short x_pos, short rythm, short 
     *y_out = n->y;
 }
 
+short Sortie::widened_width(short n)
+{
+    if (!(d->auto_justi && d->larg_just_fct && T->width - T->front - 9 < 12 * n)) return T->width;
+    const short W = (short)(12 * n + T->front + 9);
+    Systeme* sys = d->sys[1];
+    for (short s = 1; s <= sys->tot_por; s++) {
+        Portee* staff = d->por[sys->por[s]];
+        if (m > staff->tot_mes) continue;
+        short mn = staff->mes[m];
+        short old = d->mes[mn]->width;
+        d->mes[mn]->width = W;
+        scale_measure_at(mn, m, s, old, W);
+    }
+    return W;
+}
+
+CRest* Sortie::rest(const EntreeTranscription& x, short x_pos, short rythm, short dotted, bool alone, short W)
+{
+    CRest* r = new CRest;
+    r->voice = v;
+    r->start = x.sq;
+    r->length = x.dq;
+    if (alone) {
+        r->x = (short)((W - T->front) / 2 + T->front + 3);
+        r->rythm = 1;
+    } else {
+        r->x = x_pos;
+        r->rythm = rythm;
+        r->point = dotted;
+    }
+    r->y = r->rythm <= 1 ? 13 : r->rythm == 2 ? 15 : 24;
+    T->add(r);
+    return r;
+}
+
 void Sortie::objets()
 {
     const short n = (short)l.e.size();
-    short W = T->width;
-    if (d->auto_justi && d->larg_just_fct && T->width - T->front - 9 < 12 * n) {
-        W = (short)(12 * n + T->front + 9);
-        Systeme* sys = d->sys[1];
-        for (short s = 1; s <= sys->tot_por; s++) {
-            Portee* staff = d->por[sys->por[s]];
-            if (m > staff->tot_mes) continue;
-            short mn = staff->mes[m];
-            short old = d->mes[mn]->width;
-            d->mes[mn]->width = W;
-            scale_measure_at(mn, m, s, old, W);
-        }
-    }
+    const short W = widened_width(n);
     for (Triolet& tr : l.triolets)
         if (tr.first > 0 && l.in_chord((size_t)tr.first - 1, (size_t)tr.first))
             tr.first = (short)l.chord_first((size_t)tr.first);
@@ -365,7 +393,12 @@ void Sortie::objets()
         short x, y;
         bool made;
     };
-    std::vector<Place> places((size_t)n, {0, 0, false});
+    // Where each entry went, for the tuplet brackets alone: most measures have none (the
+    // silent ones among them), and they go without the list.
+    std::vector<Place> places(l.triolets.empty() ? 0 : (size_t)n, {0, 0, false});
+    auto placed = [&](short i, short x_pos, short y) {
+        if (!places.empty()) places[(size_t)i] = {x_pos, y, true};
+    };
     std::vector<NoteSpelling> spellings;
     std::map<short, short> y_of_source;
     for (short i = 0; i < n; i++) {
@@ -375,28 +408,15 @@ void Sortie::objets()
         short rythm = valeur_rythmique(x.dq, unit, l.G, &dotted);
         short x_pos = (short)((int32_t)(W - T->front - 9) * i / n + T->front + 3);
         if (x.divers & TR_REST) {
-            CRest* r = new CRest;
-            r->voice = v;
-            r->start = x.sq;
-            r->length = x.dq;
-            if (n == 1) {
-                r->x = (short)((W - T->front) / 2 + T->front + 3);
-                r->rythm = 1;
-            } else {
-                r->x = x_pos;
-                r->rythm = rythm;
-                r->point = dotted;
-            }
-            r->y = r->rythm <= 1 ? 13 : r->rythm == 2 ? 15 : 24;
-            T->add(r);
-            places[(size_t)i] = {r->x, r->y, true};
+            const CRest* r = rest(x, x_pos, rythm, dotted, n == 1, W);
+            placed(i, r->x, r->y);
         } else {
             const size_t first = l.chord_first((size_t)i);
             if (first == (size_t)i) spellings = chord_spellings(first, l.chord_last(first), y_of_source);
             short y = 0;
             note(x, x_pos, rythm, dotted, spellings[(size_t)i - first], &y);
             if (x.i > 0) y_of_source[x.i] = y;
-            places[(size_t)i] = {x_pos, y, true};
+            placed(i, x_pos, y);
         }
     }
     float size = p <= d->tot_ins ? d->ins[p].staff_size / 100.0f : 1.0f;
