@@ -83,6 +83,9 @@ private:
     int open_notes(short s) const { return s < (short)sounding_on.size() ? sounding_on[(size_t)s] : 0; }
     // The staff of the messages of `channel` in the current track, made when first needed.
     short channel_target(short s, int channel, const SmfBytes& b);
+    // The staff that takes a message of `events` events sent to staff s: s, or when its track
+    // is full the first of the staves that continue it with room, added when none has.
+    short staff_with_room(short s, int events);
     void place_message(short s, int32_t time, const unsigned char* m);
     // Ends, at `time`, every note of the track that was never released.
     void release_all(int32_t time);
@@ -111,6 +114,9 @@ private:
     // track cannot (0: none yet).
     std::vector<short> staff_channel = std::vector<short>(2, -1);
     std::vector<short> overflow = std::vector<short>(2, 0);
+    // Per staff, for a message of one event and for a Note On (two), the staff of its chain
+    // that took the last such message (0: none yet): those before it are full.
+    std::vector<short> first_with_room[2] = {std::vector<short>(2, 0), std::vector<short>(2, 0)};
     // The notes sounding in the current track: for each channel and pitch, the staves that
     // hold their Note Ons, first struck first; and per staff, how many.
     std::vector<short> sounding[16][128];
@@ -161,6 +167,7 @@ void Importer::add_staff()
     short s = d->tot_piste;
     staff_channel.resize((size_t)s + 1, -1);
     overflow.resize((size_t)s + 1, 0);
+    for (std::vector<short>& from : first_with_room) from.resize((size_t)s + 1, 0);
     sounding_on.resize((size_t)s + 1, 0);
     // Its measures follow those of the first staff, with a copy of their opening signatures
     // when the score repeats them on every staff.
@@ -216,6 +223,24 @@ short Importer::channel_target(short s, int channel, const SmfBytes& b)
     return mapped;
 }
 
+short Importer::staff_with_room(short s, int events)
+{
+    // A staff without room never has room again: a Note Off takes the room its Note On kept,
+    // any other message more. So the walk along the staves that continue s starts where the
+    // last one for as many events stopped, instead of at s for every message of a long part.
+    std::vector<short>& from = first_with_room[events - 1];
+    short target = from[(size_t)s] ? from[(size_t)s] : s;
+    while (!room(target, events)) {
+        if (!overflow[(size_t)target]) {
+            add_staff();
+            overflow[(size_t)target] = d->tot_piste;
+        }
+        target = overflow[(size_t)target];
+    }
+    from[(size_t)s] = target;
+    return target;
+}
+
 void Importer::place_message(short s, int32_t time, const unsigned char* m)
 {
     int channel = m[0] & 0x0F;
@@ -233,15 +258,7 @@ void Importer::place_message(short s, int32_t time, const unsigned char* m)
         lyric_staff = o;
         return;
     }
-    // The staff, or when its track is full the staves that continue it, in order.
-    short target = s;
-    while (!room(target, on ? 2 : 1)) {
-        if (!overflow[(size_t)target]) {
-            add_staff();
-            overflow[(size_t)target] = d->tot_piste;
-        }
-        target = overflow[(size_t)target];
-    }
+    const short target = staff_with_room(s, on ? 2 : 1);
     d->ins[target].canal = canal;
     staff_channel[(size_t)target] = (short)channel;
     put(target, time, m, 3);

@@ -144,11 +144,6 @@ short CMeasure::count_of(short kind) const
     }
 }
 
-void CMeasure::change_mes_flags(short set, short clear)
-{
-    flags = (short)((flags | set) & ~clear);
-}
-
 CBeams* CMeasure::get_groupe(short gid)
 {
     for (short i = 1; i <= total(); i++) {

@@ -72,7 +72,7 @@ public:
     CChordUse* get_chorduse_item(short i) { return object_as<CChordUse>(get_item(i)); }
 
     // flags = (flags OR set) AND NOT clear.
-    void change_mes_flags(short set, short clear);
+    void change_mes_flags(short set, short clear) { flags = (short)((flags | set) & ~clear); }
     // The first beam group with that id, or null.
     CBeams* get_groupe(short gid);
     // 1 when the measure holds no note and at most one rest, a whole rest.

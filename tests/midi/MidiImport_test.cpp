@@ -230,6 +230,40 @@ TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff)
     EXPECT_EQ(d()->ins[2].canal, 1);
 }
 
+// A track that fills its staff goes on over staves of its own, each message on the first of
+// them with room for it: a controller (one event) still fits on a staff that has no room left
+// for a Note On and its Note Off, wherever the notes already went.
+TEST_F(MidiImport, EachMessageGoesToTheFirstContinuingStaffWithRoom)
+{
+    constexpr int kFullButOne = (PISTE_MAX_EVENTS - 1) / 2;  // notes that leave one event free
+    const struct {
+        const char* what;
+        int notes_before;  // sixteenths, then controllers, then more sixteenths
+        int controllers;
+        int notes_after;
+        std::vector<short> events;  // by staff
+    } cases[] = {
+        {"controller in the last free event", kFullButOne, 1, 1, {PISTE_MAX_EVENTS, 2}},
+        {"controller after the next staff took a note", kFullButOne + 1, 1, 0, {PISTE_MAX_EVENTS, 2}},
+        {"two staves full of notes", 2 * kFullButOne + 1, 1, 0, {PISTE_MAX_EVENTS, PISTE_MAX_EVENTS - 1, 2}},
+        {"controllers filling two staves", 2 * kFullButOne, 2, 1, {PISTE_MAX_EVENTS, PISTE_MAX_EVENTS, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder own{1, 1};
+        own.clef(1, 1, 1);
+        SmfTrack t;
+        for (int i = 0; i < c.notes_before; i++) t.note(0, 0, 60 + i % 12, 120);
+        for (int i = 0; i < c.controllers; i++) t.cc(0, 0, 7, 100);
+        for (int i = 0; i < c.notes_after; i++) t.note(0, 0, 60 + i % 12, 120);
+        write_bytes(folder / "long.mid", smf(0, 480, {t.end()}));
+        ASSERT_EQ(importer_midi(own.d, (folder / "long.mid").c_str()), 1);
+        ASSERT_EQ(own.d->sys[1]->tot_por, (short)c.events.size());
+        for (short s = 1; s <= own.d->sys[1]->tot_por; s++)
+            EXPECT_EQ(own.d->piste[s]->tot, c.events[(size_t)s - 1]) << "staff " << s;
+    }
+}
+
 // A file's tempo in a track event: the whole number of beats a minute the player reads, and
 // the hundredths that the export writes back, to a microsecond or so of the file's.
 TEST(TempoEvents, KeepAFilesTempoToTheHundredthOfABeat)
