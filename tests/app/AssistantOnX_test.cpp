@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+namespace assistant_on_x {
+
 namespace {
 
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
@@ -847,3 +849,5 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
 }
 
 }  // namespace
+
+}  // namespace assistant_on_x

@@ -26,6 +26,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/CommandOutput.h"
+#include "support/FileBytes.h"
+
+namespace composer_arrangement_on_x {
 
 namespace {
 
@@ -57,22 +61,6 @@ for c, p in programs:
     print('P', c, p)
 print('T', tempo / 1e6 * 480 / f.ticks_per_beat)
 )";
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
-}
-
-uint32_t le32(const std::vector<unsigned char>& b, size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
 
 // A WAV file whose header the export has completed: its sizes match the file.
 bool finished_wav(const std::string& path)
@@ -290,3 +278,5 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
 }
 
 }  // namespace
+
+}  // namespace composer_arrangement_on_x

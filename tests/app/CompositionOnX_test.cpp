@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace composition_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
@@ -224,3 +226,5 @@ TEST_F(CompositionOnX, ItsLabelsShowWholeAndTheAssistantStaysForTheUsersComposit
 }
 
 }  // namespace
+
+}  // namespace composition_on_x

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <string>
 
+namespace context_menus_on_x {
+
 namespace {
 
 // Places in the score's units (its file): the first measure starts at 42 and ends at 254, the
@@ -103,3 +105,5 @@ TEST_F(ContextMenusOnX, ARestAndANoteClickedBesideItsHeadOpenTheirMenus)
 }
 
 }  // namespace
+
+}  // namespace context_menus_on_x

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+namespace edit_menu_on_x {
+
 namespace {
 
 // The score's page on the screen: below the menu bar and the editor's tool strip, left of the
@@ -120,3 +122,5 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
 }
 
 }  // namespace
+
+}  // namespace edit_menu_on_x

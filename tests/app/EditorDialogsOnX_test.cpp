@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace editor_dialogs_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 704;
@@ -1245,3 +1247,5 @@ TEST_F(ProgressBoxOnX, StandsAboveThePanelsWhileTheExportWaitsForItsDiskAndEndsB
 }
 
 }  // namespace
+
+}  // namespace editor_dialogs_on_x

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+namespace hand_over_on_x {
+
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
@@ -153,3 +155,5 @@ TEST_F(HandOverOnX, AScoreOnTheCommandLineOrHandedOverOpensInThePlayAlongView)
 }
 
 }  // namespace
+
+}  // namespace hand_over_on_x

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+namespace library_band_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
@@ -254,3 +256,5 @@ INSTANTIATE_TEST_SUITE_P(EveryScore, LibraryBandOnX, ::testing::ValuesIn(library
                          });
 
 }  // namespace
+
+}  // namespace library_band_on_x

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+namespace midi_association_on_x {
+
 namespace {
 
 constexpr const char* kProgramEntry = "brindlecot-midfile.desktop";
@@ -87,3 +89,5 @@ TEST_F(MidiAssociationOnX, TheProgramTakesTheOpeningOfMidiFilesWhileItRunsAndGiv
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
     EXPECT_EQ(default_of("audio/x-midi"), "player.desktop");
 }
+
+}  // namespace midi_association_on_x

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace panels_on_x {
+
 namespace {
 
 constexpr short kColumns = 8;
@@ -294,3 +296,5 @@ TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
 }
 
 }  // namespace
+
+}  // namespace panels_on_x

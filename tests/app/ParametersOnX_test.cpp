@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace parameters_on_x {
+
 namespace {
 
 // The dialog (640 x 576) stands in the middle of the 1024 x 768 screen; its client area starts
@@ -105,3 +107,5 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
 }
 
 }  // namespace
+
+}  // namespace parameters_on_x

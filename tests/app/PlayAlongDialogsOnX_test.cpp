@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace play_along_dialogs_on_x {
+
 namespace {
 
 constexpr short kColumns = 8;
@@ -494,3 +496,5 @@ INSTANTIATE_TEST_SUITE_P(Groups, PlayAlongDialogButtonsOnX, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<ButtonGroup>& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace play_along_dialogs_on_x

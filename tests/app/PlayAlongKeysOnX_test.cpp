@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+namespace play_along_keys_on_x {
+
 namespace {
 
 constexpr short kColumns = 80;  // several pages on a 1024 x 768 screen
@@ -160,3 +162,5 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
 }
 
 }  // namespace
+
+}  // namespace play_along_keys_on_x

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace play_along_on_x {
+
 namespace {
 
 constexpr short kColumns = 6;
@@ -384,3 +386,5 @@ TEST_F(PlayAlongPagesOnX, UnderTheOpenAssistantAPressPlaysWhateverToolWasTakenBe
 }
 
 }  // namespace
+
+}  // namespace play_along_on_x

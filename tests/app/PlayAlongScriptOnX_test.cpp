@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+namespace play_along_script_on_x {
+
 namespace {
 
 // Where "Options.txt" puts the instruments panel; its category pop-up in the panel.
@@ -390,3 +392,5 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
 }
 
 }  // namespace
+
+}  // namespace play_along_script_on_x

@@ -30,6 +30,8 @@
 #include <string>
 #include <utility>
 
+namespace printing_on_x {
+
 namespace {
 
 // The screen of the test's X server: the program centres its boxes on it.
@@ -456,3 +458,5 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
 }
 
 }  // namespace
+
+}  // namespace printing_on_x

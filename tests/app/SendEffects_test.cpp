@@ -62,7 +62,8 @@ TEST(SendEffects, PressureWindowTurnsThousandthsIntoPercent)
 
 TEST(SendEffects, EachSourceGivesItsValueWithinItsCeiling)
 {
-    using namespace drives;
+    using drives::AccompanimentLevel, drives::Nothing, drives::Portamento, drives::SoloistVolume, drives::Transposition,
+        drives::Vibrato;
     struct Case {
         short (*value)(const LiveSource&);
         short slider, pressure, height, pressure_drives, height_drives;

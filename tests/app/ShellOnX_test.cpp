@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+namespace shell_on_x {
+
 namespace {
 
 // The program on `display` with its own settings and a program folder copied from the build's.
@@ -307,3 +309,5 @@ TEST_F(ShellOnX, TheLogoBoxComesAtStartBeforeTheScoreAndFromTheHelpMenu)
 }
 
 }  // namespace
+
+}  // namespace shell_on_x

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+namespace sound_notice_on_x {
+
 namespace {
 
 class SoundNoticeOnX : public ::testing::Test, protected ProgramOnX {
@@ -65,3 +67,5 @@ TEST_F(SoundNoticeOnX, TheMenuBarSaysTheSoundIsNotHeard)
 }
 
 }  // namespace
+
+}  // namespace sound_notice_on_x

@@ -15,6 +15,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "support/OwnedTrack.h"
+
+namespace touch_player_threads {
 
 namespace {
 
@@ -63,10 +66,6 @@ private:
     Clock::time_point from_ = Clock::now();
 };
 
-struct PisteDeleter {
-    void operator()(Piste* p) const { detruire_piste(p); }
-};
-
 TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
 {
     // One staff line of four measures at x 100, 300, 500, 700 (width 200, head 20). The
@@ -95,7 +94,7 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
     page.columns.resize(kColumns + 1);
     PlayerScore score;
     score.columns.resize(kColumns + 1);
-    std::unique_ptr<Piste, PisteDeleter> solo(creer_piste(100)), accomp(creer_piste(100));
+    TrackPtr solo(creer_piste(100)), accomp(creer_piste(100));
     for (short c = 1; c <= kColumns; c++) {
         TouchColumn& tc = page.columns[c];
         tc.start_time = (c - 1) * kBar;
@@ -199,3 +198,5 @@ TEST(TouchPlayerThreads, TheTimerPlaysWhileTheProgramTouchesSlidesAndReleases)
 }
 
 }  // namespace
+
+}  // namespace touch_player_threads

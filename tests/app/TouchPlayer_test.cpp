@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/OwnedTrack.h"
+
+namespace touch_player {
 
 namespace {
 
@@ -55,11 +58,6 @@ public:
     std::vector<short> highlights;
     int control_passes = 0, assistant_plays = 0;
 };
-
-struct PisteDeleter {
-    void operator()(Piste* p) const { detruire_piste(p); }
-};
-using TrackPtr = std::unique_ptr<Piste, PisteDeleter>;
 
 // A track of events; `first_event` of each column is filled from the times.
 TrackPtr track(const std::vector<MidiEvent>& events)
@@ -536,3 +534,5 @@ TEST_F(Jeu, AGroupTrackQueuesAGroupWholeWhenTheFingerEntersIt)
         }
     }
 }
+
+}  // namespace touch_player

@@ -23,6 +23,8 @@
 #include <thread>
 #include <utility>
 
+namespace unsaved_changes_on_x {
+
 namespace {
 
 // The longest the program may take to end after the signal, whatever box is open: it ends in
@@ -362,3 +364,5 @@ TEST_F(UnsavedChangesOnX, ChangesThatCannotBeKeptAreSaidAndTheProgramStaysOpen)
     EXPECT_LT(took, kEndWithin) << report_exit("unkept_second_sigterm_exit_ms", took) << " ms";
     EXPECT_TRUE(std::filesystem::is_directory(kept_document()));
 }
+
+}  // namespace unsaved_changes_on_x

@@ -30,6 +30,8 @@
 
 #include <sys/wait.h>
 
+namespace window_traces_on_x {
+
 namespace {
 
 constexpr short kColumns = 8;
@@ -440,3 +442,5 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
 }
 
 }  // namespace
+
+}  // namespace window_traces_on_x

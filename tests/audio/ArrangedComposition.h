@@ -30,7 +30,7 @@
 #include "score/ScoreBuilder.h"
 
 constexpr short kInstruments = 16, kMeasures = 4, kTempo = 120;
-constexpr double kRate = 44100;
+constexpr double kSampleRate = 44100;
 constexpr int32_t kTicksPerQuarter = 480;
 constexpr int kAccent = 100;  // the velocity from which an accompaniment note is accented
 

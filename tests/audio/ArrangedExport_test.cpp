@@ -17,21 +17,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "support/CommandOutput.h"
 
 namespace {
 
 class ArrangedExport : public ArrangedComposition {};
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -64,7 +54,7 @@ TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicA
     double seconds = 0;
     ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &seconds), 1);
     const double music = kMeasures * 4 * 60.0 / kTempo;
-    EXPECT_NEAR(seconds, r.music_ms / 1000.0, r.buffer_bytes / 4.0 / kRate);
+    EXPECT_NEAR(seconds, r.music_ms / 1000.0, r.buffer_bytes / 4.0 / kSampleRate);
     EXPECT_GE(r.play_end_ms / 1000.0, music);
     EXPECT_LT(r.play_end_ms / 1000.0, music + 0.05);
     EXPECT_EQ(r.music_ms, r.play_end_ms + 1000);
@@ -74,7 +64,7 @@ TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicA
     ASSERT_EQ(all.size(), accompaniment.size());
     std::printf("accented notes at / heard at:");
     for (size_t k = 0; k < 4; k++) {
-        const double onset = onset_near(accompaniment, kRate, accents[k]);
+        const double onset = onset_near(accompaniment, kSampleRate, accents[k]);
         EXPECT_NEAR(onset, accents[k], 0.010) << "accented note " << k;
         std::printf(" %.4f/%.4f", accents[k], onset);
     }
@@ -84,14 +74,16 @@ TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicA
     std::vector<float> melody(all.size());
     for (size_t i = 0; i < all.size(); i++) melody[i] = all[i] - accompaniment[i];
     for (size_t k = 0; k < std::size(kMelodyHz); k++) {
-        const double at = k * 60.0 / kTempo, onset = onset_near(melody, kRate, at);
+        const double at = k * 60.0 / kTempo, onset = onset_near(melody, kSampleRate, at);
         EXPECT_NEAR(onset, at, 0.010) << "melody note " << k;
         std::printf(" %.4f", onset);
-        const size_t body = static_cast<size_t>((onset + 0.01) * kRate), span = static_cast<size_t>(0.1 * kRate);
-        const double own = power_at(melody, body, span, kMelodyHz[k], kRate);
+        const size_t body = static_cast<size_t>((onset + 0.01) * kSampleRate),
+                     span = static_cast<size_t>(0.1 * kSampleRate);
+        const double own = power_at(melody, body, span, kMelodyHz[k], kSampleRate);
         for (size_t j = 0; j < std::size(kMelodyHz); j++)
             if (j != k) {
-                EXPECT_GT(own, power_at(melody, body, span, kMelodyHz[j], kRate)) << "note " << k << " against " << j;
+                EXPECT_GT(own, power_at(melody, body, span, kMelodyHz[j], kSampleRate))
+                    << "note " << k << " against " << j;
             }
     }
     std::printf("\n");
@@ -107,8 +99,8 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     const OfflineExportResult o = export_offline(offline, kTempo);
     ASSERT_EQ(o.error, "");
     const std::vector<float> a = left_channel(offline), b = left_channel(live);
-    std::printf("offline: %.2f s of music in %.2f s; real time: %.2f s in %.2f s\n", a.size() / kRate, o.wall_s,
-                b.size() / kRate, l.wall_s);
+    std::printf("offline: %.2f s of music in %.2f s; real time: %.2f s in %.2f s\n", a.size() / kSampleRate, o.wall_s,
+                b.size() / kSampleRate, l.wall_s);
 
     // The real-time capture starts with its recording, near the play's first message. In real
     // time the scheduler's messages reach the synthesizer when the timer's thread gets to run, a
@@ -130,7 +122,7 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     // The play's preparation (a second at most, on a busy machine under the sanitizers) may be
     // recorded before it; or its first message reaches the synthesizer before the capture's
     // first frames are rendered, and the first note sounds from the capture's first block.
-    const double rough = (double(fb) - double(fa)) / kRate;
+    const double rough = (double(fb) - double(fa)) / kSampleRate;
     EXPECT_GT(rough, -0.05) << "the capture starts at the play's first note at the latest";
     EXPECT_LT(rough, 1.0) << "and the play starts with it";
     const std::vector<double> accents = accompaniment_onsets(kAccent);
@@ -138,7 +130,7 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     for (size_t k = 0; k < std::size(kMelodyHz); k++) times.push_back(k * 60.0 / kTempo);
     std::vector<double> differences;
     for (double t : times) {
-        const double ta = onset_near(a, kRate, t), tb = onset_near(b, kRate, t + rough);
+        const double ta = onset_near(a, kSampleRate, t), tb = onset_near(b, kSampleRate, t + rough);
         ASSERT_GE(ta, 0) << t;
         ASSERT_GE(tb, 0) << t;
         differences.push_back(tb - ta);
@@ -154,14 +146,14 @@ TEST_F(ArrangedExport, TheExportEqualsARealTimeCaptureOfTheSamePlay)
     std::sort(apart.begin(), apart.end());
     const double median = apart[apart.size() / 2], worst = apart.back();
     EXPECT_LT(median, 0.015) << "the notes in the median";
-    constexpr size_t kWindow = static_cast<size_t>(0.05 * kRate);
+    constexpr size_t kWindow = static_cast<size_t>(0.05 * kSampleRate);
     const auto rms = [&](const std::vector<float>& s, long from) {
         double e = 0;
         for (long i = std::max(0L, from); i < from + static_cast<long>(kWindow) && i < static_cast<long>(s.size()); i++)
             e += double(s[i]) * s[i];
         return std::sqrt(e / kWindow);
     };
-    const long shift = std::lround(lead * kRate);
+    const long shift = std::lround(lead * kSampleRate);
     double ab = 0, aa = 0, bb = 0;
     for (long w = 0; w + static_cast<long>(kWindow) < static_cast<long>(a.size()); w += static_cast<long>(kWindow)) {
         const double x = rms(a, w), y = rms(b, w + shift);
@@ -195,7 +187,7 @@ TEST_F(ArrangedExport, EveryExportOfOnePlayInOneRunIsTheSameSampleForSample)
     ASSERT_EQ(export_offline(folder + "/fresh.wav", kTempo).error, "");
     exports.push_back(left_channel(folder + "/fresh.wav"));
     const char* names[] = {"the first export", "the second", "the third", "a fresh synthesizer's"};
-    ASSERT_GT(exports[0].size(), static_cast<size_t>(8 * kRate)) << "the music and its tail";
+    ASSERT_GT(exports[0].size(), static_cast<size_t>(8 * kSampleRate)) << "the music and its tail";
     for (size_t k = 1; k < exports.size(); k++) {
         ASSERT_EQ(exports[k].size(), exports[0].size()) << names[k];
         size_t differing = 0, first = exports[0].size();
@@ -204,7 +196,7 @@ TEST_F(ArrangedExport, EveryExportOfOnePlayInOneRunIsTheSameSampleForSample)
                 differing++;
                 first = std::min(first, i);
             }
-        EXPECT_EQ(differing, 0u) << names[k] << " against " << names[0] << ": first at " << first / kRate << " s";
+        EXPECT_EQ(differing, 0u) << names[k] << " against " << names[0] << ": first at " << first / kSampleRate << " s";
     }
 }
 

@@ -28,19 +28,12 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#include "support/CommandOutput.h"
+#include "support/FileBytes.h"
+
+namespace audio_export_on_x {
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
-}
 
 // Pixels of the meters' pure green.
 int green_pixels(const std::string& display, const std::string& png)
@@ -57,11 +50,6 @@ int green_pixels(const std::string& display, const std::string& png)
         }
     cairo_surface_destroy(image);
     return n;
-}
-
-uint32_t le32(const std::vector<unsigned char>& b, size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
 // A WAV file whose header the export has completed: its sizes match the file.
@@ -333,10 +321,11 @@ std::vector<MelodyNote> AudioExportOnX::melody_notes(const std::string& wav, con
     std::vector<MelodyNote> notes;
     for (size_t k = 0; k < std::size(ArrangedComposition::kMelodyHz); k++) {
         const double at = k * 60.0 / kTempo + 0.03;
-        const size_t span = static_cast<size_t>(0.15 * kRate);
+        const size_t span = static_cast<size_t>(0.15 * kSampleRate);
         const double hz = ArrangedComposition::kMelodyHz[k];
-        notes.push_back({k, power_at(s, first + static_cast<size_t>(at * kRate), span, hz, kRate),
-                         power_at(reference, reference_first + static_cast<size_t>(at * kRate), span, hz, kRate)});
+        notes.push_back(
+            {k, power_at(s, first + static_cast<size_t>(at * kSampleRate), span, hz, kSampleRate),
+             power_at(reference, reference_first + static_cast<size_t>(at * kSampleRate), span, hz, kSampleRate)});
     }
     return notes;
 }
@@ -447,7 +436,7 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     const std::vector<float> s = left_channel(wav);
     const size_t first = first_sound(s);
     ASSERT_LT(first, s.size()) << "the file holds sound";
-    const double start = first / kRate, measure = 4 * 60.0 / kTempo;
+    const double start = first / kSampleRate, measure = 4 * 60.0 / kTempo;
     std::printf("arranged composition exported: %.2f s, first sound at %.3f s, peak %.3f, RMS %.3f\n", duration, start,
                 peak, rms);
     // The accompaniment: its bass (below 300 Hz, where the melody has nothing) sounds in every
@@ -585,7 +574,7 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 
-    ASSERT_GT(files[0].size(), static_cast<size_t>(10 * kRate)) << "the whole tune and its tail";
+    ASSERT_GT(files[0].size(), static_cast<size_t>(10 * kSampleRate)) << "the whole tune and its tail";
     ASSERT_EQ(files[1].size(), files[0].size());
     size_t differing = 0, first = files[0].size();
     for (size_t i = 0; i < files[0].size(); i++)
@@ -593,5 +582,7 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
             differing++;
             first = std::min(first, i);
         }
-    EXPECT_EQ(differing, 0u) << "the second export against the first: first at " << first / kRate << " s";
+    EXPECT_EQ(differing, 0u) << "the second export against the first: first at " << first / kSampleRate << " s";
 }
+
+}  // namespace audio_export_on_x

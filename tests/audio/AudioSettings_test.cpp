@@ -23,7 +23,7 @@ using namespace audio_settings;
 
 namespace {
 
-std::string read_all(const std::string& path)
+std::string file_text(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -248,7 +248,7 @@ TEST_F(AudioSettingsDialog, TheSettingsAreShownAndOkWritesAndOpensTheChoice)
     EXPECT_FALSE(mono_enabled);
     EXPECT_FALSE(stereo_enabled);
 
-    EXPECT_EQ(read_all(settings_file()), "44100\n16\n1\n-2\n3\n64000\n2\n-1\n2\n400\n1\n");
+    EXPECT_EQ(file_text(settings_file()), "44100\n16\n1\n-2\n3\n64000\n2\n-1\n2\n400\n1\n");
     EXPECT_EQ(man.outID, WAVE_NO_DEVICE);
     EXPECT_EQ(man.sampleMode, 1) << "no channel button enabled: mono";
     EXPECT_EQ(man.inTotalBuffer, 2);
@@ -275,7 +275,7 @@ TEST_F(AudioSettingsDialog, CancelKeepsEverySettingAndDefaultsGiveTheDialogsDefa
          choose(kInputDevice, 4),
          {[&] { click(dialog()->radio(kMono)); }, [&] { click(dialog()->button(kDefaults)); },
           [&] { click(dialog()->button(kOk)); }}});
-    EXPECT_EQ(read_all(settings_file()), "44100\n16\n2\n-1\n3\n10000\n2\n-1\n3\n10000\n2\n");
+    EXPECT_EQ(file_text(settings_file()), "44100\n16\n2\n-1\n3\n10000\n2\n-1\n3\n10000\n2\n");
 }
 
 TEST(AudioSettingsFile, TheDefaultsAreWrittenLineByLine)
@@ -286,7 +286,7 @@ TEST(AudioSettingsFile, TheDefaultsAreWrittenLineByLine)
     use_user_folder(folder);
     EXPECT_TRUE(man.save());
     use_user_folder("");
-    EXPECT_EQ(read_all(folder + "/Prefs/Audio.dat"), "44100\n16\n2\n-1\n3\n15000\n2\n-1\n3\n15000\n2\n");
+    EXPECT_EQ(file_text(folder + "/Prefs/Audio.dat"), "44100\n16\n2\n-1\n3\n15000\n2\n-1\n3\n15000\n2\n");
     // A folder that cannot be made: false, nothing claimed.
     const std::string blocked = folder + "/blocked";
     std::ofstream(blocked) << "a file where the folder should be";

@@ -10,19 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include "support/CommandOutput.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::vector<unsigned char> read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t le32(const std::vector<unsigned char>& b, size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
-}
 
 std::vector<unsigned char> s16(std::initializer_list<int> samples)
 {
@@ -32,17 +23,6 @@ std::vector<unsigned char> s16(std::initializer_list<int> samples)
         v.push_back(static_cast<unsigned char>((s >> 8) & 0xFF));
     }
     return v;
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
 }
 
 TEST(WavHeader, ZeroFramesThenFinalPatch)

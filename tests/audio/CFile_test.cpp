@@ -9,14 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include "support/FileBytes.h"
 
 namespace {
-
-std::vector<unsigned char> read_all(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<unsigned char> pattern(int32_t n, int seed)
 {

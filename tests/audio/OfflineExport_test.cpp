@@ -17,19 +17,9 @@
 #include "framework/AppFixture.h"
 #include "framework/ProgramFiles.h"
 #include "score/ScoreBuilder.h"
+#include "support/CommandOutput.h"
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, p)) out += line;
-        pclose(p);
-    }
-    return out;
-}
 
 class OfflineExport : public AppFixture {
 protected:

@@ -39,6 +39,7 @@
 #include "score/ScoreBuilder.h"
 #include "support/ChordNoteNames.h"
 #include "support/RedrawOracle.h"
+#include "support/PanelColours.h"
 #include "chords/ExportedTheme.h"
 #include "layout/ScoreDrawing.h"
 #include "platform/DrawingTestSupport.h"
@@ -708,9 +709,6 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
     EXPECT_EQ(composer->theme_offset(), 30);
     EXPECT_EQ(shown(composer->theme_measure()), 30);
 }
-
-// The panels' colours (0xBBGGRR).
-constexpr int32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kBlue = 0xFF0000;
 
 // The draft and the theme staves as the canvas assistant paints them: each framed in black on
 // white under its title, the draft's blue cursor after its last note.

@@ -2,6 +2,7 @@
 // key under a point as presses and drags find it, the messages a drag sends its parent, keys
 // shown sounding without a message, and a picture of a coloured keyboard with a key held.
 #include "chords/CKeyboardPanel.h"
+#include "support/PanelColours.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 #include "framework/AppFixture.h"
 
 namespace {
-
-constexpr int32_t kWhite = 0xFFFFFF;
-constexpr int32_t kBlack = 0;
-constexpr int32_t kRed = 0x0000FF;
-constexpr int32_t kGreen = 0x00FF00;
 
 TEST(KeyboardGeometry, TheKeyUnitFollowsTheHeightUnlessGiven)
 {

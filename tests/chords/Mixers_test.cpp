@@ -9,14 +9,9 @@
 #include "score/Document.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "support/TrackEvent.h"
 
 namespace {
-
-void put(Document* d, short track, int32_t time, unsigned char b0, unsigned char b1, unsigned char b2)
-{
-    char bytes[4] = {(char)b0, (char)b1, (char)b2, (char)0xFF};
-    d->piste[track] = inserer_dans_piste(time, 3, bytes, d->piste[track]);
-}
 
 // The control changes of c in a measure of a track, with their values.
 std::vector<short> controllers(Document* d, short track, CMeasure* m, short c)

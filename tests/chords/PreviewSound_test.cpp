@@ -28,21 +28,11 @@
 #include "platform/TempFolder.h"
 #include "score/MusicClasses.h"
 #include "support/ChordNoteNames.h"
+#include "support/CommandOutput.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string run(const std::string& command)
-{
-    std::string text;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, p)) text += line;
-        pclose(p);
-    }
-    return text;
-}
 
 double sox_stat(const std::string& wav, const std::string& name)
 {

@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace editor_on_x {
+
 namespace {
 
 // The program on `display` with its own settings and program folder, the score as argument,
@@ -492,3 +494,5 @@ TEST_F(EditorOnX, TheScoreShowsItsPalettesAndAClickChoosesATool)
     cairo_surface_destroy(before);
     close_program(server.display(), pid);
 }
+
+}  // namespace editor_on_x

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace palette_dialogs_on_x {
+
 using PaletteDialogsOnX = DialogOnX;
 
 TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice)
@@ -41,3 +43,5 @@ TEST_F(PaletteDialogsOnX, ToolAndPalettePropertiesAndTheDroppedToolChoice)
     EXPECT_STREQ(name, "Nuances");
     EXPECT_EQ(entry, 6);
 }
+
+}  // namespace palette_dialogs_on_x

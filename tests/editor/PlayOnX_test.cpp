@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+namespace play_on_x {
+
 namespace {
 
 class PlayOnX : public EditorFixture {
@@ -253,3 +255,5 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
 }
 
 }  // namespace
+
+}  // namespace play_on_x

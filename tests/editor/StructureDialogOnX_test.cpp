@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace structure_dialog_on_x {
+
 using StructureDialogOnX = DialogOnX;
 
 TEST_F(StructureDialogOnX, ShowsItsChoicesAndAnswersOkAndCancel)
@@ -30,3 +32,5 @@ TEST_F(StructureDialogOnX, ShowsItsChoicesAndAnswersOkAndCancel)
 
     EXPECT_EQ(answer(19, "", [&] { return dialogue_ajouter_effacer(&choice); }), 0) << "the click on Annuler";
 }
+
+}  // namespace structure_dialog_on_x

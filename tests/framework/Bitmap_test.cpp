@@ -25,7 +25,7 @@ struct BlockDeleter {
 };
 using Block = std::unique_ptr<char, BlockDeleter>;
 
-Block read_text(const std::string& text)
+Block read_bitmap(const std::string& text)
 {
     return Block(read_from<char*>(text, read_texte_bitmap));
 }
@@ -95,7 +95,7 @@ TEST(Bitmap, TextFormOfASixteenByTwoIcon)
     const std::string expected = "bitmap(16,2,icon,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\r\t"
                                  ",15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0)\r";
     EXPECT_EQ(text_of(b.get()), expected);
-    Block back = read_text(expected);
+    Block back = read_bitmap(expected);
     ASSERT_TRUE(back);
     EXPECT_EQ(std::memcmp(back.get(), b.get(), static_cast<size_t>(bitmap_size(b.get()))), 0);
 }
@@ -106,7 +106,7 @@ TEST(Bitmap, TextFormRoundTripsByteExactForOddAndEvenWidths)
         for (short h : {1, 2, 3, 9}) {
             Block b = patterned(w, h);
             const std::string text = text_of(b.get());
-            Block back = read_text(text);
+            Block back = read_bitmap(text);
             ASSERT_TRUE(back) << w << "x" << h;
             EXPECT_EQ(bitmap_width(back.get()), w);
             EXPECT_EQ(bitmap_height(back.get()), h);
@@ -131,7 +131,7 @@ TEST(Bitmap, NamesKeepFifteenCharactersAndRoundTrip)
         {"", ""},
     };
     for (const auto& c : cases) {
-        Block b = read_text("bitmap(2,1," + c.name + ",1,2)\r");
+        Block b = read_bitmap("bitmap(2,1," + c.name + ",1,2)\r");
         ASSERT_TRUE(b) << c.name;
         EXPECT_EQ(std::string(bitmap_name(b.get())), c.kept);
         EXPECT_EQ(text_of(b.get()), "bitmap(2,1," + c.kept + ",1,2)\r");
@@ -152,9 +152,9 @@ TEST(Bitmap, ReaderRefusesWhatItCannotRead)
         "bitmap(32767,32767,x,0)\r",
         "bmp(2,1,x,1,2)\r",
     };
-    for (const std::string& text : refused) EXPECT_FALSE(read_text(text)) << text;
+    for (const std::string& text : refused) EXPECT_FALSE(read_bitmap(text)) << text;
     // A header smaller than the allocation keeps the size it announces.
-    Block small = read_text("bitmap(5,3,s,1,2,3,4,5\r\t,1,2,3,4,5\r\n,1,2,3,4,5)\r");
+    Block small = read_bitmap("bitmap(5,3,s,1,2,3,4,5\r\t,1,2,3,4,5\r\n,1,2,3,4,5)\r");
     ASSERT_TRUE(small);
     EXPECT_EQ(bitmap_width(small.get()), 5);
     EXPECT_EQ(bitmap_height(small.get()), 3);
@@ -168,7 +168,7 @@ TEST(Bitmap, FuzzedTextEndsCleanly)
                                  "bitmap(5,3,s,1,2,3,4,5\r\t,1,2,3,4,5\r\n,1,2,3,4,5)\r"};
     int read = 0;
     for (int i = 0; i < 3000; i++) {
-        Block b = read_text(text_forms::mutate(seeds[i % 3], rng));
+        Block b = read_bitmap(text_forms::mutate(seeds[i % 3], rng));
         if (!b) continue;
         read++;
         EXPECT_GE(bitmap_width(b.get()), 1);

@@ -43,7 +43,7 @@ std::string text_of(Courbe* c)
     return written([&](FILE* f) { write_texte_courbe(f, c); });
 }
 
-Curve read_text(const std::string& text)
+Curve read_curve(const std::string& text)
 {
     return Curve(read_from<Courbe*>(text, read_texte_courbe));
 }
@@ -70,7 +70,7 @@ TEST(Courbe, TextFormRoundTrips)
 {
     Curve c = curve({{0, 0}, {10, -5}, {20, 0}});
     EXPECT_EQ(text_of(c.get()), "courbe(3,0,0,10,-5,20,0)\r");
-    Curve back = read_text("courbe(3,0,0,10,-5,20,0)\r");
+    Curve back = read_curve("courbe(3,0,0,10,-5,20,0)\r");
     ASSERT_TRUE(back);
     ASSERT_EQ(back->tot, 3);
     EXPECT_EQ(back->p[2].y, -5);
@@ -90,7 +90,7 @@ TEST(Courbe, TextFormRoundTrips)
         {"", 0, "courbe(0)\r"},
     };
     for (const auto& k : cases) {
-        Curve r = read_text(k.text);
+        Curve r = read_curve(k.text);
         ASSERT_TRUE(r) << k.text;
         EXPECT_EQ(r->tot, k.tot);
         EXPECT_EQ(text_of(r.get()), k.rewritten);
@@ -130,7 +130,7 @@ TEST(Courbe, FuzzedTextEndsCleanly)
     std::mt19937 rng(182);
     const std::string seed = "courbe(4,0,0,10,-5,20,0,30,7)\r";
     for (int i = 0; i < 2000; i++) {
-        Curve c = read_text(text_forms::mutate(seed, rng));
+        Curve c = read_curve(text_forms::mutate(seed, rng));
         ASSERT_TRUE(c);
         EXPECT_GE(c->tot, 0);
         text_of(c.get());

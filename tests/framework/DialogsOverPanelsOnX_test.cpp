@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+namespace dialogs_over_panels_on_x {
+
 using namespace platform;
 
 namespace {
@@ -422,3 +424,5 @@ TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsEndByADoubleClickOnAChoiceAndB
 }
 
 }  // namespace
+
+}  // namespace dialogs_over_panels_on_x

@@ -29,6 +29,8 @@
 #include <functional>
 #include <vector>
 
+namespace menu_bar_x11 {
+
 using namespace platform;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(FileDialogX11, OpenDialogListsTheDataFolderAndTakesTheXKeyboard)
 }
 
 }  // namespace
+
+}  // namespace menu_bar_x11

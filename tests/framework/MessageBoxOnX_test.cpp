@@ -21,6 +21,8 @@
 #include <chrono>
 #include <thread>
 
+namespace message_box_on_x {
+
 using namespace platform;
 
 namespace {
@@ -85,3 +87,5 @@ TEST(MessageBoxOnX, AQuestionIsAnsweredWithAClick)
 }
 
 }  // namespace
+
+}  // namespace message_box_on_x

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace message_loop {
+
 using namespace platform;
 
 namespace {
@@ -316,3 +318,5 @@ TEST_F(ProgramFolder, CursorsComeFromTheirFilesOrAreNone)
 }
 
 }  // namespace
+
+}  // namespace message_loop

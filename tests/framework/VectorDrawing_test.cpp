@@ -12,16 +12,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/OwnedDessin.h"
 
 using platform::DrawnOp;
 using platform::Vertex;
 
 namespace {
-
-struct DessinDeleter {
-    void operator()(Vect_dessin* d) const { delete_vect_dessin(d); }
-};
-using Dessin = std::unique_ptr<Vect_dessin, DessinDeleter>;
 
 class DrawDessin : public ::testing::Test {
 protected:

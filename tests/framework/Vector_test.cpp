@@ -14,18 +14,14 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "support/OwnedDessin.h"
 
 using text_forms::read_from;
 using text_forms::written;
 
 namespace {
 
-struct DessinDeleter {
-    void operator()(Vect_dessin* d) const { delete_vect_dessin(d); }
-};
-using Dessin = std::unique_ptr<Vect_dessin, DessinDeleter>;
-
-Dessin read_text(const std::string& text)
+Dessin read_drawing(const std::string& text)
 {
     return Dessin(read_from<Vect_dessin*>(text, read_texte_vect_dessin));
 }
@@ -119,13 +115,13 @@ TEST(VectorDrawing, ExampleIconIsWrittenByteExactAndReadBack)
               "dessin(Icone,2,0,0,40,30,20,15)\r"
               "rectangle(0,0,40,30,3,0,16777215)\r"
               "texte(1,A,20,25,2,12,0,Arial,0)\r");
-    Dessin back = read_text(text);
+    Dessin back = read_drawing(text);
     ASSERT_TRUE(back);
     expect_same(d.get(), back.get());
     // Line ends of CR LF or LF, and blank lines between records, read the same.
     std::string crlf;
     for (char c : text) crlf += c == '\r' ? std::string("\r\n\n") : std::string(1, c);
-    Dessin other = read_text(crlf);
+    Dessin other = read_drawing(crlf);
     ASSERT_TRUE(other);
     expect_same(d.get(), other.get());
 }
@@ -137,7 +133,7 @@ TEST(VectorDrawing, EveryKindRoundTripsAndTextsAreReadByLength)
     EXPECT_NE(text.find("texte(7,a,(b)\rc,10,55,1,14,3,Times New Roman,8421504)\r"), std::string::npos);
     EXPECT_NE(text.find("polygone(3,0,0,10,-5,20,0,4,0,65535)\r"), std::string::npos);
     EXPECT_NE(text.find("rectangle(1,2,30,40,7,255,-1)\r"), std::string::npos);
-    Dessin back = read_text(text);
+    Dessin back = read_drawing(text);
     ASSERT_TRUE(back);
     expect_same(d.get(), back.get());
     EXPECT_EQ(text_of(back.get()), text);
@@ -164,7 +160,7 @@ TEST(VectorDrawing, EmptySlotsAreKeptByCopiesAndSkippedInTheTextForm)
               "rectangle(0,0,2,2,1,0,-1)\r"
               "rectangle(0,0,4,4,1,0,-1)\r"
               "rectangle(0,0,5,5,1,0,-1)\r");
-    Dessin back = read_text(text);
+    Dessin back = read_drawing(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->tot, 4);
     EXPECT_EQ(static_cast<Vect_rectangle*>(back->v[4])->x2, 5);
@@ -203,7 +199,7 @@ TEST(VectorDrawing, AddingGrowsAFullDrawingAndOffsetMovesEveryPoint)
 
 TEST(VectorDrawing, TextReaderKeepsFifteenCharactersOfTheNameAndRefusesDamage)
 {
-    Dessin named = read_text("dessin(twenty_characters_20,1,0,0,9,9,1,2)\rligne(0,0,9,9,1,255)\r");
+    Dessin named = read_drawing("dessin(twenty_characters_20,1,0,0,9,9,1,2)\rligne(0,0,9,9,1,255)\r");
     ASSERT_TRUE(named);
     EXPECT_STREQ(named->nom, "twenty_characte");
     EXPECT_EQ(named->oy, 2);
@@ -222,17 +218,17 @@ TEST(VectorDrawing, TextReaderKeepsFifteenCharactersOfTheNameAndRefusesDamage)
         "dessin(noname",
         "dessin(x,1,0,0,9,9,0,0)\rligne",
     };
-    for (const std::string& text : refused) EXPECT_FALSE(read_text(text)) << text;
+    for (const std::string& text : refused) EXPECT_FALSE(read_drawing(text)) << text;
 }
 
 TEST(VectorDrawing, OlderTextFormTakesColourNumbersPixelWidthsAndFontNumbers)
 {
     maj_version_vecteur = 1;
-    Dessin d = read_text("dessin(old,4,0,0,40,30,0,0)\r"
-                         "rectangle(0,0,40,30,2,0,15)\r"
-                         "ligne(0,0,9,9,1,-1)\r"
-                         "texte(1,A,20,25,2,12,0,2,4)\r"
-                         "texte(1,B,20,25,2,12,0,9,4)\r");
+    Dessin d = read_drawing("dessin(old,4,0,0,40,30,0,0)\r"
+                            "rectangle(0,0,40,30,2,0,15)\r"
+                            "ligne(0,0,9,9,1,-1)\r"
+                            "texte(1,A,20,25,2,12,0,2,4)\r"
+                            "texte(1,B,20,25,2,12,0,9,4)\r");
     maj_version_vecteur = 0;
     ASSERT_TRUE(d);
     const Vect_rectangle* r = static_cast<Vect_rectangle*>(d->v[1]);
@@ -248,9 +244,9 @@ TEST(VectorDrawing, OlderTextFormTakesColourNumbersPixelWidthsAndFontNumbers)
 
     // Pixel widths whose units a short cannot hold stay at the widest.
     maj_version_vecteur = 1;
-    Dessin wide = read_text("dessin(old,2,0,0,40,30,0,0)\r"
-                            "ligne(0,0,9,9,20000,-1)\r"
-                            "ligne(0,0,9,9,-20000,-1)\r");
+    Dessin wide = read_drawing("dessin(old,2,0,0,40,30,0,0)\r"
+                               "ligne(0,0,9,9,20000,-1)\r"
+                               "ligne(0,0,9,9,-20000,-1)\r");
     maj_version_vecteur = 0;
     ASSERT_TRUE(wide);
     EXPECT_EQ(static_cast<Vect_ligne*>(wide->v[1])->w, 32767);
@@ -360,7 +356,7 @@ TEST(VectorDrawing, FuzzedFormsEndCleanly)
     int read = 0;
     for (int i = 0; i < 3000; i++) {
         maj_version_vecteur = static_cast<short>(i % 5 == 0);
-        Dessin d = read_text(text_forms::mutate(seeds[i % 2], rng));
+        Dessin d = read_drawing(text_forms::mutate(seeds[i % 2], rng));
         maj_version_vecteur = 0;
         if (!d) continue;
         read++;
@@ -409,7 +405,7 @@ TEST(VectorTextForm, NamesWithDelimitersReadBack)
         Vect_dessin* d = create_vect_dessin(0, c.name, 0, 0, 40, 30, 20, 15);
         Dessin drawing(add_vecteur_dessin(rectangle(0, 0, 40, 30, 3, 0, 16777215), d));
         EXPECT_EQ(vect_name_for_text(drawing->nom), c.read) << c.name;
-        Dessin back = read_text(text_of(drawing.get()));
+        Dessin back = read_drawing(text_of(drawing.get()));
         ASSERT_NE(back, nullptr) << c.name << ": " << text_of(drawing.get());
         EXPECT_STREQ(back->nom, c.read) << c.name;
         EXPECT_EQ(back->tot, 1) << c.name;
@@ -418,7 +414,7 @@ TEST(VectorTextForm, NamesWithDelimitersReadBack)
     Vect_dessin* d = create_vect_dessin(0, "police", 0, 0, 40, 30, 20, 15);
     Dessin drawing(add_vecteur_dessin(texte("la", 1, 2, 0, 12, "Times,New(Roman)"), d));
     const std::string first = text_of(drawing.get());
-    Dessin back = read_text(first);
+    Dessin back = read_drawing(first);
     ASSERT_NE(back, nullptr) << first;
     ASSERT_EQ(back->tot, 1);
     EXPECT_STREQ(static_cast<Vect_texte*>(back->v[1])->police, "Times New Roman ");
@@ -449,7 +445,7 @@ TEST(VectorDrawing, CountsPastTheLargestAreRefused)
     };
     for (const auto& c : refused) {
         short consumed = 0;
-        Dessin d = c.text ? read_text(c.bytes) : unflat(c.bytes, &consumed);
+        Dessin d = c.text ? read_drawing(c.bytes) : unflat(c.bytes, &consumed);
         EXPECT_FALSE(d) << c.what;
     }
 

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace window_lookup {
+
 using namespace platform;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(Dragging, NothingTakesADropOnTheDesktopOrARefusingPanel)
 }
 
 }  // namespace
+
+}  // namespace window_lookup

@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "score/ScoreBuilder.h"
+#include "layout/MeasureAt.h"
 
 namespace {
-
-short id_at(Document* d, short column, short staff)
-{
-    return d->por[d->sys[1]->por[staff]]->mes[column];
-}
 
 // 1 when the accidentals of a sharp key stand where `clef` puts them.
 bool placed_for(CKeySig* k, short clef)

@@ -11,14 +11,9 @@
 
 #include "score/ScoreBuilder.h"
 #include "score/StructureSlots.h"
+#include "layout/MeasureAt.h"
 
 namespace {
-
-// The measure id at (column, staff) of the master system.
-short id_at(Document* d, short column, short staff)
-{
-    return d->por[d->sys[1]->por[staff]]->mes[column];
-}
 
 // A laid-out system of one staff holding the given measure ids, on a new page.
 short lay_out(Document* d, std::initializer_list<short> ids)

@@ -26,6 +26,8 @@
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
+namespace midi_export_on_x {
+
 namespace {
 
 // Every note as "note channel pitch start end program" in milliseconds, every syllable as
@@ -416,3 +418,5 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
 }
 
 }  // namespace
+
+}  // namespace midi_export_on_x

@@ -20,6 +20,8 @@
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
+namespace midi_file_on_x {
+
 namespace {
 
 // A melody over a bass, 4/4 at 100 to the quarter note, four measures.
@@ -327,3 +329,5 @@ TEST(MidiFileOnX, ALongPartContinuedOnOtherStavesOpens)
     EXPECT_GE(wait_for_staves(server.display(), out + "/midi_xvfb_long.png", 15), 15u) << "three systems at least";
     close_without_saving(server.display(), pid, out + "/midi_xvfb_long_close_question.png");
 }
+
+}  // namespace midi_file_on_x

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace midi_format_dialog_on_x {
+
 namespace {
 
 class MidiFormatDialogOnX : public DialogOnX {
@@ -44,3 +46,5 @@ TEST_F(MidiFormatDialogOnX, OffersTheKindAndAnswersOkAndCancel)
 }
 
 }  // namespace
+
+}  // namespace midi_format_dialog_on_x

@@ -8,25 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include "support/SoxStat.h"
 
-namespace {
-
-// sox's "stat" figures of a sound file, by name.
-double sox_stat(const std::string& path, const std::string& name)
-{
-    std::string cmd = "sox '" + path + "' -n stat 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, p)) text += line;
-    pclose(p);
-    size_t at = text.find(name + ":");
-    if (at == std::string::npos) return -1;
-    return std::strtod(text.c_str() + at + name.size() + 1, nullptr);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class BuiltInSynth : public MidiFixture {
 protected:

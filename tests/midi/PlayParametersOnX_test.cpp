@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace play_parameters_on_x {
+
 namespace {
 
 using PlayParametersOnX = DialogOnX;
@@ -34,3 +36,5 @@ TEST_F(PlayParametersOnX, ShowsTheNoteAndStoresItBackOnOk)
 }
 
 }  // namespace
+
+}  // namespace play_parameters_on_x

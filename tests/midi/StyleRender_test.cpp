@@ -14,23 +14,9 @@
 #include <cstdlib>
 #include <set>
 #include <unistd.h>
+#include "support/SoxStat.h"
 
-namespace {
-
-// sox's "stat" figure of a sound file, by name; -1 when there is none.
-double sox_stat(const std::string& path, const std::string& name)
-{
-    FILE* p = popen(("sox '" + path + "' -n stat 2>&1").c_str(), "r");
-    if (!p) return -1;
-    std::string text;
-    char line[256];
-    while (std::fgets(line, sizeof line, p)) text += line;
-    pclose(p);
-    size_t at = text.find(name + ":");
-    return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + name.size() + 1, nullptr);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class StyleUnderChords : public MidiFixture {
 protected:

@@ -17,17 +17,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include "support/WrittenFile.h"
 
 using platform::FileWatch;
 
 namespace {
 
 constexpr char kWatched[] = "MidiFileToOpen.txt";
-
-void write_file(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 }  // namespace
 

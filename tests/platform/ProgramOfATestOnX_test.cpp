@@ -14,6 +14,8 @@
 #include <fstream>
 #include <string>
 
+namespace program_of_a_test_on_x {
+
 namespace {
 
 // True while a process of that number runs (a zombie does not).
@@ -72,3 +74,5 @@ TEST(ProgramOfADisplayTest, EndsWithATestProgramThatCrashesAndLetsItsOutputClose
 }
 
 }  // namespace
+
+}  // namespace program_of_a_test_on_x

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 
+namespace x11_backend {
+
 using namespace platform;
 
 namespace {
@@ -323,3 +325,5 @@ TEST(PressedKeys, TabTypesItsCharacterWhateverTheLayoutGives)
     };
     for (const Case& c : cases) EXPECT_EQ(pressed_key_character(c.key, c.typed), c.expected) << c.key;
 }
+
+}  // namespace x11_backend

@@ -12,7 +12,7 @@ namespace {
 
 // Saves the document, then loads and saves twice more; the two last files must be equal.
 // Returns the first reloaded document for inspection.
-Document* round_trip(Document* d, const std::string& name)
+Document* reloaded(Document* d, const std::string& name)
 {
     std::string a = scratch_path(name + "-a.mrc"), b = scratch_path(name + "-b.mrc"), c = scratch_path(name + "-c.mrc");
     EXPECT_EQ(save_to(d, a), 1);
@@ -34,7 +34,7 @@ Document* round_trip(Document* d, const std::string& name)
 TEST(DocumentFile, MinimalDocumentRoundTrip)
 {
     ScoreBuilder score(1, 1);
-    Document* back = round_trip(score.d, "minimal");
+    Document* back = reloaded(score.d, "minimal");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->tot_mes, 1);
     EXPECT_EQ(back->tot_sub_doc, 1);
@@ -46,7 +46,7 @@ TEST(DocumentFile, RichDocumentRoundTrip)
 {
     ScoreBuilder score(2, 4);
     fill_rich_document(score);
-    Document* back = round_trip(score.d, "rich");
+    Document* back = reloaded(score.d, "rich");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->tot_sub_doc, 2);
     EXPECT_STREQ(back->sub_doc[1].nom->get(), "Extrait. premier");
@@ -85,7 +85,7 @@ TEST(DocumentFile, LibraryDocumentRoundTrip)
 {
     ScoreBuilder score(1, 2);
     fill_library_document(score);
-    Document* back = round_trip(score.d, "library");
+    Document* back = reloaded(score.d, "library");
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->tot_lib, 4);
     CLibTheme* theme = object_as<CLibTheme>(back->lib[1]);

@@ -23,6 +23,8 @@
 #include "support/ProgramOnX.h"
 #include "support/TestPaths.h"
 
+namespace block_drop_on_x {
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -322,3 +324,5 @@ TEST_F(BlockDropOnX, InThePlayAlongViewADroppedBlockIsNotTaken)
     EXPECT_TRUE(wait_program_exit(pid));
     pid = 0;
 }
+
+}  // namespace block_drop_on_x

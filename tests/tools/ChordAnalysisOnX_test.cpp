@@ -26,6 +26,8 @@
 #include "support/AnalysedScore.h"
 #include "support/ProgramOnX.h"
 
+namespace chord_analysis_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 700;  // the palettes float to the right of it
@@ -217,3 +219,5 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
     })) << "the chord symbols' staff chosen in the dialog is kept with the analysis";
     take_screenshot(server.display(), png("saved"));
 }
+
+}  // namespace chord_analysis_on_x

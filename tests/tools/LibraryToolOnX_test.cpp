@@ -20,6 +20,8 @@
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
+namespace library_tool_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 704;
@@ -150,3 +152,5 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
 }
+
+}  // namespace library_tool_on_x

@@ -32,6 +32,8 @@
 #include "score/DocumentServices.h"
 #include "support/ProgramOnX.h"
 
+namespace measure_editing_on_x {
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -473,3 +475,5 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     free_loaded(before);
     free_loaded(after);
 }
+
+}  // namespace measure_editing_on_x

@@ -33,6 +33,8 @@
 #include "score/ScoreItems.h"
 #include "support/ProgramOnX.h"
 
+namespace notation_on_x {
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -454,3 +456,5 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     EXPECT_EQ(played[3].end - played[3].start, quarter) << "the fourth note keeps its value";
     EXPECT_FALSE(words.empty()) << "the lyrics go with the notes";
 }
+
+}  // namespace notation_on_x

@@ -38,6 +38,8 @@
 #include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchDisposition.h"
 
+namespace notation_tools_on_x {
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -913,3 +915,5 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     free_loaded(d);
     EXPECT_EQ(notes, 4) << "the notes of the first measure in the saved score";
 }
+
+}  // namespace notation_tools_on_x

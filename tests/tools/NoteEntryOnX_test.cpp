@@ -26,6 +26,8 @@
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
+namespace note_entry_on_x {
+
 namespace {
 
 // Where the palettes' windows stand ("PAL.PFR" of the program folder: line n, palette n) and
@@ -508,3 +510,5 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
                 notes[1]->alt);
     free_loaded(d);
 }
+
+}  // namespace note_entry_on_x

@@ -19,6 +19,8 @@
 #include "platform/XvfbServer.h"
 #include "support/ProgramOnX.h"
 
+namespace selection_on_x {
+
 namespace {
 
 // The left edge of the palettes on the 1024-wide screen: bar lines are looked for left of it.
@@ -160,3 +162,5 @@ TEST_F(SelectionOnX, ASelectedMeasureDraggedOntoAnotherIsCopiedThere)
     })) << "the last measure shows the copy: darkness "
         << m4_after << " after, " << m4_before << " before";
 }
+
+}  // namespace selection_on_x

@@ -22,6 +22,8 @@
 #include "score/DocumentFileSupport.h"
 #include "support/ProgramOnX.h"
 
+namespace shift_tab_on_x {
+
 namespace {
 
 constexpr int kPaletteLeft = 704;
@@ -168,3 +170,5 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
     EXPECT_EQ(notes_per_measure(saved, 2), (std::vector<size_t>{3, 1}))
         << "the third quarter went to the first measure, where Shift+Tab took the cursor";
 }
+
+}  // namespace shift_tab_on_x

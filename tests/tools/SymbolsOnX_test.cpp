@@ -31,6 +31,8 @@
 #include "score/ToolNumbers.h"
 #include "support/ProgramOnX.h"
 
+namespace symbols_on_x {
+
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
@@ -368,3 +370,5 @@ TEST_F(SymbolsOnX, KeysTypedOverANoteWithThePointerPutTheirSymbolsOnIt)
     }
     free_loaded(d);
 }
+
+}  // namespace symbols_on_x

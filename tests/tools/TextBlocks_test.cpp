@@ -12,8 +12,6 @@
 #include "score/Document.h"
 #include "tools/TextBlocks.h"
 
-namespace tb = text_block;
-
 TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot)
 {
     ScoreBuilder score(1, 1);
@@ -26,11 +24,11 @@ TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot)
     std::vector<CTextBloc*> blocks;
     for (short k = 1; k <= 10; k++) {
         blocks.push_back(new CTextBloc);
-        EXPECT_EQ(tb::store_page_block(d, blocks.back()), k);
+        EXPECT_EQ(text_block::store_page_block(d, blocks.back()), k);
     }
     EXPECT_EQ(d->max_ptx, 10);
     CTextBloc* eleventh = new CTextBloc;
-    EXPECT_EQ(tb::store_page_block(d, eleventh), 11);
+    EXPECT_EQ(text_block::store_page_block(d, eleventh), 11);
     EXPECT_EQ(d->max_ptx, 20);
     EXPECT_EQ(d->tot_ptx, 11);
     for (short k = 1; k <= 10; k++) EXPECT_EQ(d->ptx[k], blocks[k - 1]) << "kept in its slot";
@@ -39,7 +37,7 @@ TEST(TextBlocks, ThePageListGrowsByTenAndReusesAFreedSlot)
     delete d->ptx[3];
     d->ptx[3] = nullptr;
     d->tot_ptx--;
-    EXPECT_EQ(tb::store_page_block(d, new CTextBloc), 3);
+    EXPECT_EQ(text_block::store_page_block(d, new CTextBloc), 3);
     EXPECT_EQ(d->max_ptx, 20);
 }
 
@@ -53,25 +51,25 @@ TEST(TextBlocks, PlacementFlagsPutTheFrameBetweenTheMargins)
         short flags, x, y;
     } cases[] = {
         {0, 100, 200},
-        {tb::CentreAcross, (30 + 20 + 800 - 10 - 40 - 120) / 2, 200},
-        {tb::BottomMargin, 100, 1100 - 35 - 5 - 30},
-        {tb::TopMargin, 100, 25 + 15},
-        {tb::TopMargin | tb::BottomMargin, 100, 40},  // the top wins
-        {tb::CentreAcross | tb::TopMargin | tb::Fixed, 340, 40},
+        {text_block::CentreAcross, (30 + 20 + 800 - 10 - 40 - 120) / 2, 200},
+        {text_block::BottomMargin, 100, 1100 - 35 - 5 - 30},
+        {text_block::TopMargin, 100, 25 + 15},
+        {text_block::TopMargin | text_block::BottomMargin, 100, 40},  // the top wins
+        {text_block::CentreAcross | text_block::TopMargin | text_block::Fixed, 340, 40},
     };
     for (const Case& c : cases) {
         CTextBloc t;
         t.x = 100, t.y = 200, t.w = 120, t.h = 30;
         t.flags = c.flags;
-        tb::apply_page_placement(&t, s);
+        text_block::apply_page_placement(&t, s);
         EXPECT_EQ(t.x, c.x) << c.flags;
         EXPECT_EQ(t.y, c.y) << c.flags;
     }
     // An odd width is halved toward zero.
     CTextBloc odd;
     odd.w = 121;
-    odd.flags = tb::CentreAcross;
-    tb::apply_page_placement(&odd, s);
+    odd.flags = text_block::CentreAcross;
+    text_block::apply_page_placement(&odd, s);
     EXPECT_EQ(odd.x, (30 + 20 + 800 - 10 - 40 - 121) / 2);
 }
 
@@ -88,7 +86,7 @@ TEST(TextBlocks, ASmallFrameIsHitOverSixUnitsEndingAtItsCorner)
     for (const Case& c : cases) {
         CRect in;
         in.init(c.left, c.top, c.right, c.bottom);
-        const CRect r = tb::at_least(in, 6, 6);
+        const CRect r = text_block::at_least(in, 6, 6);
         EXPECT_EQ(r.x1, c.x1);
         EXPECT_EQ(r.y1, c.y1);
         EXPECT_EQ(r.x2, c.right);
@@ -102,12 +100,12 @@ TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort)
         short kind;
         bool placement, measure, page, first_page;
     } controls[] = {
-        {tb::PageOnly, true, false, true, false},
-        {tb::InMeasure, false, true, false, false},
-        {tb::FromPage, true, false, false, true},
+        {text_block::PageOnly, true, false, true, false},
+        {text_block::InMeasure, false, true, false, false},
+        {text_block::FromPage, true, false, false, true},
     };
     for (const Case& c : controls) {
-        const tb::KindControls k = tb::controls_for_kind(c.kind);
+        const text_block::KindControls k = text_block::controls_for_kind(c.kind);
         EXPECT_EQ(k.placement, c.placement) << c.kind;
         EXPECT_EQ(k.measure_fields, c.measure) << c.kind;
         EXPECT_EQ(k.page_field, c.page) << c.kind;
@@ -117,20 +115,20 @@ TEST(TextBlocks, TheDialogsControlsFollowTheKindAndAnEditedBlockKeepsItsSort)
         short kind;
         bool creating, page_only, in_measure, from_page;
     } choices[] = {
-        {tb::InMeasure, false, false, true, false},
-        {tb::PageOnly, false, true, false, true},
-        {tb::FromPage, false, true, false, true},
-        {tb::InMeasure, true, true, true, true},
+        {text_block::InMeasure, false, false, true, false},
+        {text_block::PageOnly, false, true, false, true},
+        {text_block::FromPage, false, true, false, true},
+        {text_block::InMeasure, true, true, true, true},
     };
     for (const Choice& c : choices) {
-        const tb::KindChoices k = tb::kind_choices(c.kind, c.creating);
+        const text_block::KindChoices k = text_block::kind_choices(c.kind, c.creating);
         EXPECT_EQ(k.page_only, c.page_only) << c.kind << c.creating;
         EXPECT_EQ(k.in_measure, c.in_measure) << c.kind << c.creating;
         EXPECT_EQ(k.from_page, c.from_page) << c.kind << c.creating;
     }
-    for (short typed : {0, 5, 19}) EXPECT_EQ(tb::stored_line_spacing(typed), 20);
-    EXPECT_EQ(tb::stored_line_spacing(20), 20);
-    EXPECT_EQ(tb::stored_line_spacing(150), 150);
+    for (short typed : {0, 5, 19}) EXPECT_EQ(text_block::stored_line_spacing(typed), 20);
+    EXPECT_EQ(text_block::stored_line_spacing(20), 20);
+    EXPECT_EQ(text_block::stored_line_spacing(150), 150);
 }
 
 TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn)
@@ -142,6 +140,6 @@ TEST(TextBlocks, APageBlockShowsOnItsPageOrFromItsPageOn)
     for (const Case& c : cases) {
         CTextBloc t;
         t.type = c.type, t.page = c.page;
-        EXPECT_EQ(tb::shown_on_page(&t, c.shown_on), c.shown) << c.type << " " << c.page << " " << c.shown_on;
+        EXPECT_EQ(text_block::shown_on_page(&t, c.shown_on), c.shown) << c.type << " " << c.page << " " << c.shown_on;
     }
 }

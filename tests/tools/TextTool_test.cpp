@@ -12,6 +12,8 @@
 #include "tools/ScoreDispatchText.h"
 #include "tools/TextBlocks.h"
 
+namespace text_tool {
+
 namespace {
 
 namespace tb = text_block;
@@ -269,3 +271,5 @@ TEST_F(TextTool, ATitleStandingOnTheFirstSystemMovesItDownUnderIt)
         }
     }
 }
+
+}  // namespace text_tool

@@ -13,6 +13,8 @@
 #include "midi/MidiExport.h"
 #include "score/ScoreBuilder.h"
 
+namespace tied_note_tools {
+
 namespace {
 
 constexpr short kTrebleC4 = 32;
@@ -155,3 +157,5 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(EachTool, TiedNoteTools, ::testing::ValuesIn(kCases));
 
 }  // namespace
+
+}  // namespace tied_note_tools

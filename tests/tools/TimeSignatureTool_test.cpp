@@ -9,6 +9,8 @@
 #include "score/CTimeSig.h"
 #include "tools/ScoreDispatchTimeSignatures.h"
 
+namespace time_signature_tool {
+
 namespace {
 
 using Terms = std::array<short, kTimeTerms>;
@@ -286,3 +288,5 @@ TEST_F(TimeSignatureTool, NotesStayWhenTheMeasureShrinks)
 }
 
 }  // namespace
+
+}  // namespace time_signature_tool

@@ -10,6 +10,8 @@
 
 #include "score/CMeasure.h"
 
+namespace tool_contract {
+
 namespace {
 
 constexpr short kForte = 2105;  // a symbol of the palettes
@@ -233,3 +235,5 @@ TEST_F(ToolContract, EmptySpaceUnderThePointerIsHandedOnAndThePageIsDragged)
         EXPECT_TRUE(levels().empty());
     }
 }
+
+}  // namespace tool_contract

@@ -22,6 +22,8 @@
 #include "score/ScoreBuilder.h"
 #include "support/ProgramOnX.h"
 
+namespace voice_tools_on_x {
+
 namespace {
 
 constexpr short kMeasures = 4;
@@ -199,3 +201,5 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
     EXPECT_TRUE(wait_program_exit(program)) << "the program ends on Ctrl+Q";
     program = 0;
 }
+
+}  // namespace voice_tools_on_x
