@@ -35,8 +35,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor_dialogs_on_x {
@@ -169,7 +171,7 @@ const DialogCase kDebugDialogs[] = {
 
 // The dialogs of the tools, opened by a click on the score. The note-head chooser opens on a whole
 // note put first in the second measure; a symbol's value on an mf put on that note, by Ctrl and a
-// click; the note's play parameters from the menu of a right click on it. A tuplet's dialog opens
+// click; the note's play parameters from the menu of a right click on a whole note of its own. A tuplet's dialog opens
 // on a double click on the start of a tuplet put first in the third measure. A palette's
 // properties open from the menu of a right click on the palette, which the click makes the
 // active window: it keeps the keyboard once they end; from the same menu, "Nouvel outil..." puts a
@@ -189,7 +191,7 @@ const DialogCase kToolDialogs[] = {
     {"symbol_value", kMfTool, kMfOnTheNote, {}, {553, 468}, {661, 468}, {}, "", AfterOk::ScreenAsBefore,
      kWholeNoteHead, Press::CtrlClick},
     {"play_parameters", kPointerTool, kWholeNoteHead, kPlayParametersItem, {577, 543}, {685, 543}, {}, "",
-     AfterOk::ScreenAsBefore, {}, Press::RightClick},
+     AfterOk::ScreenAsBefore, kInMeasure2, Press::RightClick, {}, kWholeNoteTool},
     {"tuplet", kTupletTool, kInMeasure3, {}, {437, 493}, {577, 493}, {}, "", AfterOk::ScreenAsBefore, kInMeasure3,
      Press::DoubleClick},
     {"palette_properties", {}, kEmptyVoiceCell, kPalettePropertiesItem, {525, 441}, {633, 441}, {}, "",
@@ -311,7 +313,7 @@ print(len(mido.MidiFile(sys.argv[1]).tracks))
 
 // A few dialogs tried in turn in one start of the program: short enough that a slow build on a
 // busy machine stays far from a test's time limit (four dialogs took 300 to 360 s of it in the
-// normal build on a loaded machine: a group holds at most three).
+// normal build on a loaded machine, three up to 338 s: a group holds at most two).
 struct DialogGroup {
     const char* name;
     const DialogCase* first;
@@ -327,20 +329,24 @@ const DialogGroup kDialogGroups[] = {
     {"Favourites_Parameters", kMenuDialogs + 2, 2, false},
     {"AudioSetup_KeyEquivalents", kMenuDialogs + 4, 2, false},
     {"PageSetup_About", kMenuDialogs + 6, 2, false},
-    {"MidiExport_Print_AddOrEraseMeasures", kMenuDialogs + 8, 3, false},
+    {"MidiExport_Print", kMenuDialogs + 8, 2, false},
+    {"AddOrEraseMeasures", kMenuDialogs + 10, 1, false},
     {"Layout_Clef", kToolDialogs, 2, true},
     {"KeySignature_TimeSignature", kToolDialogs + 2, 2, true},
     {"TextBlock_Chord", kToolDialogs + 4, 2, true},
     {"Repeat", kToolDialogs + 6, 1, true},
-    // The note-head chooser's row puts the whole note that the next two open their dialogs on.
-    {"NoteHead_SymbolValue_PlayParameters", kToolDialogs + 7, 3, true},
+    // The note-head chooser's row puts the whole note that the symbol's value opens its dialog
+    // on; the play parameters' row puts its own.
+    {"NoteHead_SymbolValue", kToolDialogs + 7, 2, true},
+    {"PlayParameters", kToolDialogs + 9, 1, true},
     {"Tuplet", kToolDialogs + 10, 1, true},
     {"PaletteProperties", kToolDialogs + 11, 1, true},
     {"ToolProperties", kToolDialogs + 12, 1, true},
     {"HarmonicAnalysis", kAnalysisDialogs, 1, true, false, false, true},
     {"SaveQuestion_Saved", kQuestionDialogs, 1, true},
     {"SaveQuestion_NotSaved", kQuestionDialogs + 1, 1, true},
-    {"InstrumentSymbol_NoteSequence_EveryParameter", kSymbolDialogs, 3, true, true},
+    {"InstrumentSymbol", kSymbolDialogs, 1, true, true},
+    {"NoteSequence_EveryParameter", kSymbolDialogs + 1, 2, true, true},
     {"ScriptEditor_Demonstrations", kDebugDialogs, 2, false, false, true},
 };
 static_assert(sizeof(kMenuDialogs) / sizeof(kMenuDialogs[0]) == 11, "every menu dialog in a group");
@@ -349,6 +355,27 @@ static_assert(sizeof(kAnalysisDialogs) / sizeof(kAnalysisDialogs[0]) == 1, "ever
 static_assert(sizeof(kQuestionDialogs) / sizeof(kQuestionDialogs[0]) == 2, "every question in a group");
 static_assert(sizeof(kSymbolDialogs) / sizeof(kSymbolDialogs[0]) == 3, "every symbol dialog in a group");
 static_assert(sizeof(kDebugDialogs) / sizeof(kDebugDialogs[0]) == 2, "every developers' dialog in a group");
+
+// The most dialogs one start of the program tries.
+constexpr size_t kMostDialogsInAGroup = 2;
+
+// Every dialog of the tables is tried by exactly one group, and no group tries more than
+// `kMostDialogsInAGroup` of them.
+TEST(EditorDialogGroups, EachDialogIsInOneGroupOfAtMostTwo)
+{
+    const std::pair<const DialogCase*, size_t> tables[] = {
+        {kMenuDialogs, std::size(kMenuDialogs)},         {kToolDialogs, std::size(kToolDialogs)},
+        {kAnalysisDialogs, std::size(kAnalysisDialogs)}, {kQuestionDialogs, std::size(kQuestionDialogs)},
+        {kSymbolDialogs, std::size(kSymbolDialogs)},     {kDebugDialogs, std::size(kDebugDialogs)},
+    };
+    std::map<const DialogCase*, int> tried;
+    for (const DialogGroup& g : kDialogGroups) {
+        EXPECT_LE(g.count, kMostDialogsInAGroup) << g.name;
+        for (size_t i = 0; i < g.count; i++) tried[g.first + i]++;
+    }
+    for (const auto& [table, count] : tables)
+        for (size_t i = 0; i < count; i++) EXPECT_EQ(tried[table + i], 1) << table[i].name;
+}
 
 // `text` written to `path`.
 void write_text(const std::string& path, const std::string& text)
