@@ -126,15 +126,19 @@ TEST_F(HandOverOnX, AScoreOnTheCommandLineOrHandedOverOpensInThePlayAlongView)
         SCOPED_TRACE(step.name);
         step.open();
         // The score's first staff with its bar lines (other bar lines than the score shown
-        // before), a picture kept for a person to look at.
+        // before), a picture kept for a person to look at. Either opening reads, lays out and
+        // draws the score, as the program's start does: it is waited for as long as a start.
         ScreenStaff staff;
-        ASSERT_TRUE(wait_for([&] {
-            cairo_surface_t* image = screenshot(server.display(), png(step.name));
-            if (!image) return false;
-            staff = first_screen_staff(image, kPaletteLeft);
-            cairo_surface_destroy(image);
-            return staff.lines.size() == 5 && staff.bars.size() >= 4 && staff.bars != bars_before;
-        })) << "the score is shown";
+        ASSERT_TRUE(wait_for(
+            [&] {
+                cairo_surface_t* image = screenshot(server.display(), png(step.name));
+                if (!image) return false;
+                staff = first_screen_staff(image, kPaletteLeft);
+                cairo_surface_destroy(image);
+                return staff.lines.size() == 5 && staff.bars.size() >= 4 && staff.bars != bars_before;
+            },
+            kProgramStartWait))
+            << "the score is shown";
         ASSERT_TRUE(settled()) << "the drawing is finished";
         bars_before = staff.bars;
         const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
