@@ -128,19 +128,9 @@ void read_all_settings()
     load_equivalents_clavier();
 }
 
-// The desktop's MIDI files come to the program through its tool (`xdg-mime`), a script that
-// runs a few seconds and many more on a busy machine: the window shows without waiting for it.
-void start_capture_aside()
-{
-    if (!application) return start_midifile_capture();
-    const std::string saved = midifile_capture_settings_path();
-    application->start_work.start([saved] { start_midifile_capture(saved); });
-}
-
 void quit_devices()
 {
     quit_joystick();
-    if (application) application->start_work.wait();
     stop_midifile_capture();
 }
 
@@ -249,8 +239,9 @@ void take_hand_over()
 
 ShellSteps default_shell_steps()
 {
-    return {load_menu_bar,       init_devices,        init_music,        read_all_settings, probe_tablet, show_logo,
-            open_first_document, start_capture_aside, move_user_folders, write_options,     quit_devices, quit_music};
+    return {load_menu_bar,     init_devices,  init_music,          read_all_settings,
+            probe_tablet,      show_logo,     open_first_document, start_midifile_capture,
+            move_user_folders, write_options, quit_devices,        quit_music};
 }
 ShellSteps shell_steps = default_shell_steps();
 

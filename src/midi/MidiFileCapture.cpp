@@ -10,14 +10,14 @@
 #include <sys/stat.h>
 
 #include "framework/UserFiles.h"
-#include "platform/Process.h"
+#include "platform/DesktopDefaults.h"
 
 namespace {
 
 // Each value is read and kept bounded, as one line of text.
 constexpr size_t VALUE_BYTES = 500;
 // The user's list of default applications is kept whole up to this size.
-constexpr size_t kListBytes = 1u << 20;
+constexpr size_t kListBytes = platform::kDesktopListBytes;
 
 const char* const MID_TYPE = "audio/midi";
 const char* const RMI_TYPE = "audio/x-midi";
@@ -36,17 +36,12 @@ std::string settings_path()
 
 std::string default_of(const char* type)
 {
-    std::string out;
-    if (platform::run_tool("xdg-mime", {"query", "default", type}, &out, VALUE_BYTES) != 0) return std::string();
-    return one_line(out);
+    return one_line(platform::default_application(type));
 }
 
 std::string applications_folder()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && *data == '/') return std::string(data) + "/applications";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/applications";
+    return platform::application_folders(platform::desktop_folders()).front();
 }
 
 // The Exec values of the program's entry and of its "play" action; empty when missing.
@@ -98,39 +93,10 @@ void write_entry(const std::string& open_command, const std::string& play_comman
     if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
 
-// The user's list of default applications, where `xdg-mime default` writes.
+// The user's list of default applications, the one the program's defaults are written in.
 std::string mimeapps_path()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') return std::string(config) + "/mimeapps.list";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/mimeapps.list";
-}
-
-// The whole text of a file; false when it cannot be read or is larger than `kListBytes`
-// (`*present` tells whether it exists).
-bool read_text(const std::string& path, std::string* text, bool* present = nullptr)
-{
-    text->clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (present) *present = f != nullptr;
-    if (!f) return false;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text->size() <= kListBytes;)
-        text->append(buffer, n);
-    std::fclose(f);
-    return text->size() <= kListBytes;
-}
-
-// Writes `text` as the file `path` through a new file renamed over it.
-void write_text(const std::string& path, const std::string& text)
-{
-    const std::string temporary = path + ".new";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-    std::fclose(out);
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    return platform::user_default_list(platform::desktop_folders());
 }
 
 // The types that had no default application before the run lose the one the run gave them.
@@ -138,9 +104,9 @@ void forget_entry_defaults()
 {
     const std::string path = mimeapps_path();
     std::string text;
-    if (!read_text(path, &text)) return;
+    if (!platform::read_desktop_file(path, &text)) return;
     const std::string kept = mimeapps_without_entry(text, MIDFILE_ENTRY);
-    if (kept != text) write_text(path, kept);
+    if (kept != text) platform::replace_desktop_file(path, kept);
 }
 
 // The list of defaults at `path` as a block of the saved settings: "list N" and its N bytes,
@@ -149,7 +115,7 @@ std::string list_block(const std::string& path)
 {
     std::string text;
     bool present = false;
-    if (read_text(path, &text, &present)) return "list " + std::to_string(text.size()) + "\n" + text;
+    if (platform::read_desktop_file(path, &text, &present)) return "list " + std::to_string(text.size()) + "\n" + text;
     return present ? "list unread\n" : "list none\n";
 }
 
@@ -234,7 +200,7 @@ void set_midifile_capture_key(const char* mid_class, const char* rmi_class, cons
     const std::pair<const char*, const char*> types[] = {{MID_TYPE, mid_class}, {RMI_TYPE, rmi_class}};
     for (auto [type, entry] : types) {
         std::string id = one_line(entry);
-        if (!id.empty()) platform::run_tool("xdg-mime", {"default", id, type});
+        if (!id.empty()) platform::set_default_application(type, id);
     }
 }
 
@@ -245,11 +211,7 @@ std::string midifile_capture_settings_path()
 
 void start_midifile_capture()
 {
-    start_midifile_capture(settings_path());
-}
-
-void start_midifile_capture(const std::string& saved)
-{
+    const std::string saved = settings_path();
     struct stat st;
     FILE* f = nullptr;
     if (!saved.empty() && stat(saved.c_str(), &st) != 0) {
@@ -259,7 +221,6 @@ void start_midifile_capture(const std::string& saved)
         // nothing else changed it meanwhile.
         std::string open_command, play_command;
         read_entry(&open_command, &play_command);
-        // The desktop is asked for the two types in a fixed order, each before the text is built.
         const std::string mid_default = default_of(MID_TYPE);
         const std::string rmi_default = default_of(RMI_TYPE);
         const std::string text = mid_default + "\n" + rmi_default + "\n" + open_command + "\n" + play_command + "\n" +
@@ -297,12 +258,12 @@ void stop_midifile_capture()
     std::fclose(f);
     std::string now;
     bool now_present = false;
-    const bool now_read = read_text(mimeapps_path(), &now, &now_present) || !now_present;
+    const bool now_read = platform::read_desktop_file(mimeapps_path(), &now, &now_present) || !now_present;
     if (kept && now_read && now_present == taken_present && now == taken) {
         // Untouched since the start: the entry's commands and the list go back as they were.
         set_midifile_capture_key("", "", lines[2].c_str(), lines[3].c_str());
         if (found_present)
-            write_text(mimeapps_path(), found);
+            platform::replace_desktop_file(mimeapps_path(), found);
         else
             std::remove(mimeapps_path().c_str());
     } else {

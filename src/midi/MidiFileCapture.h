@@ -10,11 +10,13 @@
 // two types' defaults are set back.
 //
 // The settings, in the file's order, one a line: the default application of "audio/midi", that
-// of "audio/x-midi" (desktop entry ids, as `xdg-mime` gives them), then the command of the
-// program's entry and the command of its "play" action (empty when there were none), then the
-// two lists, each as "list N" and its N bytes, or "list none" when there was no list. The
-// entry lives in the user's folder of applications ($XDG_DATA_HOME/applications); the
-// defaults are set with `xdg-mime`, which writes them in $XDG_CONFIG_HOME/mimeapps.list.
+// of "audio/x-midi" (desktop entry ids as the desktop's lists of defaults give them, empty when
+// none is set: platform/DesktopDefaults.h), then the command of the program's entry and the
+// command of its "play" action (empty when there were none), then the two lists, each as
+// "list N" and its N bytes, or "list none" when there was no list. The entry lives in the
+// user's folder of applications ($XDG_DATA_HOME/applications); the defaults are written in the
+// user's list, $XDG_CONFIG_HOME/mimeapps.list. Reading and writing those files starts no
+// program, so that the start and the exit do it in passing.
 
 #include <string>
 
@@ -22,9 +24,6 @@
 constexpr const char* MIDFILE_ENTRY = "brindlecot-midfile.desktop";
 
 void start_midifile_capture();
-// The same with the saved settings at `saved` (taken on the thread that owns the user's folder
-// when the capture runs on another).
-void start_midifile_capture(const std::string& saved);
 // Where the start saves the desktop's settings ("" when the user's folder has no place for it).
 std::string midifile_capture_settings_path();
 void stop_midifile_capture();

@@ -338,19 +338,20 @@ TEST_F(Application, ADroppedScoreOpensAsAScoreAndNothingOpensWhileAFileIsBeingOp
     EXPECT_EQ(doc_path(), score);
 }
 
-// The desktop's tool (`xdg-mime`, here a stand-in that waits until the test lets it go) runs
-// beside the start: the start's step returns while the tool still works, and the exit waits for
-// it before giving the desktop's MIDI files back, so that the exit finds the settings the start
-// saved and leaves none behind.
-TEST_F(Application, TheDesktopsToolRunsBesideTheStartAndTheExitWaitsForIt)
+// The start's and the exit's steps read and write the desktop's lists themselves: a desktop tool
+// first on the PATH (a stand-in that notes each run) is never run, while the start points both
+// MIDI types at the program and the exit gives the list back as it was.
+TEST_F(Application, TheStartAndTheExitRunNoDesktopTool)
 {
-    const std::string bin = home / "bin", fifo = home / "go", log = home / "tool.log";
+    const std::string bin = home / "bin", log = home / "tool.log", list = home / "config/mimeapps.list";
     std::filesystem::create_directories(bin);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The first run waits for a line from the test; the others go at once.
-    std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\necho \"$*\" >> '" << log << "'\n[ -e '" << fifo
-                                     << ".done' ] || { read line < '" << fifo << "'; touch '" << fifo << ".done'; }\n";
-    std::filesystem::permissions(bin + "/xdg-mime", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(home / "config");
+    for (const char* tool : {"xdg-mime", "xdg-settings", "update-desktop-database", "gio"}) {
+        std::ofstream(bin + "/" + tool) << "#!/bin/sh\necho \"$0 $*\" >> '" << log << "'\n";
+        std::filesystem::permissions(bin + "/" + tool, std::filesystem::perms::owner_all);
+    }
+    const std::string before = "[Default Applications]\ntext/plain=editor.desktop\n";
+    std::ofstream(list, std::ios::binary) << before;
     const char* vars[] = {"PATH", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
     std::vector<std::string> saved;
     for (const char* v : vars) saved.push_back(std::getenv(v) ? std::getenv(v) : "");
@@ -359,21 +360,18 @@ TEST_F(Application, TheDesktopsToolRunsBesideTheStartAndTheExitWaitsForIt)
     ::setenv("XDG_DATA_HOME", (home / "data-home").c_str(), 1);
 
     shell_steps = default_shell_steps();
-    auto start = std::async(std::launch::async, [] { shell_steps.start_capture(); });
-    const bool returned = start.wait_for(kGenerousWait) == std::future_status::ready;
-    EXPECT_TRUE(returned) << "the start's step returns while the desktop's tool works";
-    std::ofstream(fifo) << "go\n";  // opened once the tool waits on it
-    start.wait();
+    shell_steps.start_capture();
+    std::ifstream taken_in(list, std::ios::binary);
+    const std::string taken((std::istreambuf_iterator<char>(taken_in)), std::istreambuf_iterator<char>());
     shell_steps.quit_devices();
     for (size_t i = 0; i < saved.size(); i++) ::setenv(vars[i], saved[i].c_str(), 1);
 
-    std::ifstream in(log);
-    std::vector<std::string> runs;
-    for (std::string line; std::getline(in, line);) runs.push_back(line);
-    const std::vector<std::string> expected = {"query default audio/midi", "query default audio/x-midi",
-                                               std::string("default ") + MIDFILE_ENTRY + " audio/midi",
-                                               std::string("default ") + MIDFILE_ENTRY + " audio/x-midi"};
-    EXPECT_EQ(runs, expected) << "the start's runs of the tool; the exit needs none for an untouched list";
+    EXPECT_EQ(taken, before + "audio/midi=" + MIDFILE_ENTRY + "\naudio/x-midi=" + MIDFILE_ENTRY + "\n")
+        << "the start points both types at the program";
+    std::ifstream given_in(list, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(given_in)), std::istreambuf_iterator<char>()), before)
+        << "the exit gives the list back";
+    EXPECT_FALSE(std::filesystem::exists(log)) << "no desktop tool ran";
     EXPECT_FALSE(std::filesystem::exists(midifile_capture_settings_path())) << "the exit took the saved settings back";
 }
 

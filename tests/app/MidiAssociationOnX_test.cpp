@@ -2,7 +2,8 @@
 // back when it ends: the user's list of default applications names a player for both MIDI
 // types; while the program runs the list names the program's own entry; after "Quitter"
 // (Ctrl+Q) the list is as it was, byte for byte, the program's entry is gone and the desktop's
-// own tool (xdg-mime) answers the player again.
+// own tool (xdg-mime) answers the player again. The program itself runs no desktop tool: stand-ins
+// first on its PATH note any run.
 #include "XWindows.h"
 #include "support/TestPaths.h"
 #include "framework/XKeys.h"
@@ -37,6 +38,7 @@ class MidiAssociationOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     void TearDown() override
     {
+        if (!saved_path.empty()) ::setenv("PATH", saved_path.c_str(), 1);
         if (program <= 0) return;
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
@@ -46,7 +48,7 @@ protected:
     std::string default_of(const std::string& type) const
     {
         const std::string command = "XDG_CONFIG_HOME='" + (home / "config") + "' XDG_DATA_HOME='" + (home / "data") +
-            "' xdg-mime query default " + type;
+            "' '" + tool + "' query default " + type;
         std::string out;
         if (FILE* p = ::popen(command.c_str(), "r")) {
             char buffer[256];
@@ -56,7 +58,23 @@ protected:
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
+    // Puts stand-ins of the desktop's tools first on the PATH the program inherits; each notes
+    // its runs in `tool_log`.
+    void put_stand_ins_first()
+    {
+        const std::string bin = home / "bin";
+        std::filesystem::create_directories(bin);
+        for (const char* name : {"xdg-mime", "xdg-settings", "update-desktop-database", "gio"}) {
+            std::ofstream(bin + "/" + name) << "#!/bin/sh\necho \"$0 $*\" >> '" << tool_log << "'\n";
+            std::filesystem::permissions(bin + "/" + name, std::filesystem::perms::owner_all);
+        }
+        saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+    }
     pid_t program = 0;
+    std::string tool = XvfbServer::find_program("xdg-mime");  // the desktop's own
+    std::string tool_log = home / "tools.log";
+    std::string saved_path;
 };
 
 }  // namespace
@@ -74,6 +92,7 @@ TEST_F(MidiAssociationOnX, TheProgramTakesTheOpeningOfMidiFilesWhileItRunsAndGiv
     std::ofstream(list, std::ios::binary) << kDefaults;
     ASSERT_EQ(default_of("audio/midi"), "player.desktop");
 
+    put_stand_ins_first();
     program = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     EXPECT_TRUE(wait_for([&] { return read_file(list).find(kProgramEntry) != std::string::npos; }))
@@ -88,6 +107,7 @@ TEST_F(MidiAssociationOnX, TheProgramTakesTheOpeningOfMidiFilesWhileItRunsAndGiv
     EXPECT_FALSE(std::filesystem::exists(applications + "/" + kProgramEntry)) << "the program's entry is gone";
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
     EXPECT_EQ(default_of("audio/x-midi"), "player.desktop");
+    EXPECT_FALSE(std::filesystem::exists(tool_log)) << "the program ran a desktop tool: " << read_file(tool_log);
 }
 
 }  // namespace midi_association_on_x

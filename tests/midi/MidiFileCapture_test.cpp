@@ -160,6 +160,8 @@ TEST_F(MidiFileCapture, TheListOfDefaultsIsGivenBackAsItWasFound)
          "[Added Associations]\naudio/x-midi=other.desktop;\n\n[Default Applications]\naudio/x-midi=other.desktop\n"
          "audio/midi=player.desktop\nimage/png=viewer.desktop\n"},
         {"an empty list", true, ""},
+        {"CRLF lines", true, "[Default Applications]\r\ntext/plain=editor.desktop\r\naudio/midi=player.desktop\r\n"},
+        {"no newline at the end", true, "# mine\n[Default Applications]\naudio/midi=player.desktop"},
     };
     const std::string list = folder / "config/mimeapps.list";
     for (const Case& c : cases) {
