@@ -327,27 +327,30 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
         send_x_key(server.display(), w.id, "c");  // the chord-symbol tool ("Accords")
 
     // Ctrl+C, "Aide à la composition libre...": the assistant shows its chord grid, its current
-    // cell blue, and the score is laid out below it.
+    // cell blue, and the score is laid out below it. The press goes to the first system: the
+    // topmost staff below the assistant, once the screen is drawn whole (a screen taken while
+    // the score is being painted may show that staff with fewer bar lines than it has).
     send_x_key(server.display(), w.id, "c", true);
     int grid_x = 0, grid_y = 0;
     ScreenStaff staff;
+    const std::string png = kOutput + "/playalong_assistant_open.png";
+    ASSERT_TRUE(wait_until([&] { return take_screenshot(server.display(), png).first_area(kBlue, &grid_x, &grid_y); },
+                           std::chrono::milliseconds(250)))
+        << "the assistant's grid is shown";
+    ASSERT_TRUE(screen_settled(server.display(), png)) << "the score is drawn below the assistant";
     ASSERT_TRUE(wait_until(
         [&] {
-            const std::string png = kOutput + "/playalong_assistant_open.png";
-            if (!take_screenshot(server.display(), png).first_area(kBlue, &grid_x, &grid_y)) return false;
             cairo_surface_t* image = screenshot(server.display(), png);
             if (!image) return false;
             staff = ScreenStaff{};
             for (ScreenStaff& s : screen_staves(image, kPaletteLeft))
-                if (s.lines[0] > grid_y + kAssistantHeight && s.bars.size() >= 4) {
+                if (s.lines[0] > grid_y + kAssistantHeight && (staff.lines.empty() || s.lines[0] < staff.lines[0]))
                     staff = std::move(s);
-                    break;
-                }
             cairo_surface_destroy(image);
-            return !staff.lines.empty();
+            return staff.bars.size() >= 4;
         },
         std::chrono::milliseconds(250)))
-        << "the assistant is open over the score";
+        << "the assistant is open over the score, its first system below it";
     const std::vector<std::pair<int, int>> measures = screen_measures(staff);
     ASSERT_GE(measures.size(), 3u);
     const int x = measures[1].first + (measures[1].second - measures[1].first) * 6 / 10, y = staff.lines[0] + 1;
