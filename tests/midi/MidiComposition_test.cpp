@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OpeningMidiScore.h"
 #include "SmfBuilder.h"
 #include "framework/CApplication.h"
 #include "platform/TempFolder.h"
@@ -30,28 +31,9 @@
 
 namespace {
 
-// The program folder of the build (with its "Misc/Template.dat") and an open score standing
-// for the document the user had before.
-class MidiComposition : public ::testing::Test {
+// Opening a MIDI file of its own ("Nocturne.MID") as a score.
+class MidiComposition : public OpeningMidiScore {
 protected:
-    void SetUp() override
-    {
-        saved_dir = main_dir;
-        main_dir = program.data();
-        before = creer_document("before.mrc", "before");
-        doc = before;
-        midi_composition_hooks = default_midi_composition_hooks();
-        midi_composition_hooks.choose_soloists = accepter_sans_choix;
-        file_opening = 0;
-    }
-    void TearDown() override
-    {
-        if (doc && doc != before) destroy_document(doc);
-        destroy_document(before);
-        main_dir = saved_dir;
-        working_mode = 2;
-        reset_program_globals();
-    }
     std::string file(const Bytes& b)
     {
         write_bytes(folder / "Nocturne.MID", b);
@@ -69,11 +51,6 @@ protected:
     }
     short staves() { return doc->sys[1]->tot_por; }
     short columns(short s) { return doc->por[doc->sys[1]->por[s]]->tot_mes; }
-
-    std::string program = build_data_dir();
-    char* saved_dir = nullptr;
-    Document* before = nullptr;
-    TempFolder folder;
 };
 
 TEST_F(MidiComposition, OpensTheFileFromTheTemplateWithStaffOneAsSoloist)

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "OpeningMidiScore.h"
 #include "SmfBuilder.h"
 #include "platform/TempFolder.h"
 #include "score/Document.h"
@@ -96,26 +97,8 @@ const std::map<std::string, Recorded> kRecorded = {
     {"wood_whistles.mid", {126410, 0xdbf8bf2df666d319ull}},
 };
 
-class OpenedScoreBytes : public ::testing::Test {
+class OpenedScoreBytes : public OpeningMidiScore {
 protected:
-    void SetUp() override
-    {
-        saved_dir = main_dir;
-        main_dir = program.data();
-        before = creer_document("before.mrc", "before");
-        doc = before;
-        midi_composition_hooks = default_midi_composition_hooks();
-        midi_composition_hooks.choose_soloists = accepter_sans_choix;
-        file_opening = 0;
-    }
-    void TearDown() override
-    {
-        if (doc && doc != before) destroy_document(doc);
-        destroy_document(before);
-        main_dir = saved_dir;
-        working_mode = 2;
-        reset_program_globals();
-    }
     // Opens `path` as a score and saves it; the bytes written ("" when it does not open).
     std::string opened_and_saved(const std::string& path)
     {
@@ -142,11 +125,6 @@ protected:
         EXPECT_EQ(it->second.size, bytes.size()) << now;
         EXPECT_EQ(it->second.hash, fnv1a(bytes)) << now;
     }
-
-    std::string program = build_data_dir();
-    char* saved_dir = nullptr;
-    Document* before = nullptr;
-    TempFolder folder;
 };
 
 TEST_F(OpenedScoreBytes, LongSixteenthTracksSaveAsRecorded)
