@@ -56,13 +56,15 @@ short name_reach(short p, int32_t w)
 }
 
 // The width of an instrument's name, scaled to `percent`, placed as the document places names.
-short name_extent(CUserPanel* panel, short p, bool full, short percent)
+// The panel takes the names' font for the first name it measures (`font_set` then true).
+short name_extent(CUserPanel* panel, short p, bool full, short percent, bool& font_set)
 {
     const char* name = full ? doc->ins[p].nom : doc->ins[p].abrege;
     if (!name[0]) return 0;
     int32_t w = 0;
     if (doc->nom_font) {
-        panel->set_font(doc->nom_font, 1.0f);
+        if (!font_set) panel->set_font(doc->nom_font, 1.0f);
+        font_set = true;
         w = panel->string_width(name) * (int32_t)percent / 100;
     }
     return name_reach(p, w);
@@ -144,9 +146,10 @@ short largeur_tete_ligne(CUserPanel* panel, short ma, short s)
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
     if (own) panel = own;
     short widest = 0;
+    bool font_set = false;  // the names' font, taken once for all the staves
     for (short p = 1; p <= master()->tot_por && p <= doc->tot_ins; p++) {
         if (s && !opens_staff_of(s, ma, p)) continue;
-        short n = name_extent(panel, p, ma == 1, s ? doc->ins[p].staff_size : (short)100);
+        short n = name_extent(panel, p, ma == 1, s ? doc->ins[p].staff_size : (short)100, font_set);
         short b = bracket_extent(p);
         if (n > widest) widest = n;
         if (b > widest) widest = b;
