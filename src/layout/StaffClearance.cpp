@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/Bitmap.h"
@@ -629,15 +628,16 @@ namespace {
 // system's first column ([j] for staff j, 0 when none is); `staves` holds the system's staves.
 std::vector<short> instruments_of(const std::vector<std::vector<CMeasure*>>& staves, short first_column)
 {
-    std::unordered_map<const CMeasure*, short> master_of;
+    // The instruments' measures at that column, [q] for master staff q: a system has a few
+    // staves, each found among them by a look along the column.
     const short masters = doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
-    for (short q = 1; q <= masters; q++)
-        if (const CMeasure* m = mesure_maitre(doc, first_column, q)) master_of.emplace(m, q);
+    std::vector<const CMeasure*> column((size_t)std::max<short>(masters, 0) + 1, nullptr);
+    for (short q = 1; q <= masters; q++) column[(size_t)q] = mesure_maitre(doc, first_column, q);
     std::vector<short> out(staves.size(), 0);
     for (size_t j = 1; j < staves.size(); j++) {
         if (staves[j].empty() || !staves[j][0]) continue;
-        const auto found = master_of.find(staves[j][0]);
-        if (found != master_of.end()) out[j] = found->second;
+        const auto found = std::find(column.begin() + 1, column.end(), staves[j][0]);
+        if (found != column.end()) out[j] = (short)(found - column.begin());
     }
     return out;
 }
