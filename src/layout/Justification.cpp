@@ -130,7 +130,9 @@ void ColumnJustifier::prepare(short staff)
     }
     assigner_voix_mesure(m, staff);
     mes->change_mes_flags(0, 2);
-    if (in_force)
+    // A lone whole rest is converted without the clef and key in force: the run looks them up
+    // only for the staves that need them.
+    if (in_force && !converti_sans_contexte(mes))
         conversion_graphique_midi(m, staff, 1, in_force->clef_at(m, staff), in_force->key_at(m, staff));
     else
         conversion_graphique_midi(m, staff, 1);

@@ -326,7 +326,15 @@ void conversion_graphique_midi(short m, short p, short timing)
 {
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
-    conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
+    if (timing && converti_sans_contexte(measure))
+        conversion_graphique_midi(m, p, timing, 1, nullptr);
+    else
+        conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
+}
+
+bool converti_sans_contexte(CMeasure* measure)
+{
+    return seul_silence_entier(measure) && !(measure->meas & 0x1000);
 }
 
 CRest* seul_silence_entier(CMeasure* measure)
@@ -345,8 +353,8 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
     measure->change_mes_flags(0x02, 0);
     // Timed alone in its voice, without a tuplet, a measure's one rest starts it and lasts what
     // its value does; a free-length measure grows from it the general way.
-    CRest* alone = timing ? seul_silence_entier(measure) : nullptr;
-    if (alone && !(measure->meas & 0x1000)) {
+    if (timing && converti_sans_contexte(measure)) {
+        CRest* alone = seul_silence_entier(measure);
         alone->start = 0;
         alone->length = duree_nominale(alone->rythm, alone->point);
         return;

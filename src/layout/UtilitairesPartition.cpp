@@ -259,7 +259,7 @@ void en_vigueur_suivante(short ma, short pa, short* clef, CKeySig** key, CTimeSi
 
 void en_vigueur_apres(CMeasure* m, short* clef, CKeySig** key, CTimeSig** time)
 {
-    if (!m) return;
+    if (!m || m->without_signs()) return;
     if (CClef* c = rightmost_in<CClef>(m, clef_counts, clef_position)) *clef = c->id;
     if (CKeySig* k = rightmost_in<CKeySig>(m, key_counts, key_position)) *key = k;
     if (CTimeSig* t = rightmost_in<CTimeSig>(m, time_counts, time_position)) *time = t;

@@ -120,28 +120,20 @@ void CMeasure::signs_changed(const CDataObject* added)
     count_signs_change();
 }
 
-short CMeasure::count_of(short kind) const
+void CMeasure::count_signs() const
 {
-    if (!counted_) {
-        clefs_ = keys_ = times_ = 0;
-        for (int i = 1; i <= tab.total(); i++) {
-            const CDataObject* o = (const CDataObject*)tab.get((short)i);
-            if (!o) continue;
-            switch (o->uid) {
-            case KIND_CLEF: clefs_++; break;
-            case KIND_KEYSIG: keys_++; break;
-            case KIND_TIMESIG: times_++; break;
-            default: break;
-            }
+    clefs_ = keys_ = times_ = 0;
+    for (int i = 1; i <= tab.total(); i++) {
+        const CDataObject* o = (const CDataObject*)tab.get((short)i);
+        if (!o) continue;
+        switch (o->uid) {
+        case KIND_CLEF: clefs_++; break;
+        case KIND_KEYSIG: keys_++; break;
+        case KIND_TIMESIG: times_++; break;
+        default: break;
         }
-        counted_ = true;
     }
-    switch (kind) {
-    case KIND_CLEF: return clefs_;
-    case KIND_KEYSIG: return keys_;
-    case KIND_TIMESIG: return times_;
-    default: return 0;
-    }
+    counted_ = true;
 }
 
 CBeams* CMeasure::get_groupe(short gid)
@@ -320,6 +312,7 @@ short CMeasure::stem_x(const CNote* note)
 
 void CMeasure::sort_notes_rests()
 {
+    if (total() < 2) return;
     short slots[SORT_LIMIT], keys[SORT_LIMIT], n = 0;
     for (short i = 1; i <= total() && n < SORT_LIMIT; i++) {
         CNote* note = get_note_item(i);
@@ -344,6 +337,7 @@ short* CMeasure::attached_x(short sid)
 
 void CMeasure::sort_symbols()
 {
+    if (total() < 2) return;
     short slots[SORT_LIMIT], keys[SORT_LIMIT], n = 0;
     for (short i = 1; i <= total() && n < SORT_LIMIT; i++) {
         CSymbol* s = get_symbol_item(i);

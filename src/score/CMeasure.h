@@ -47,7 +47,17 @@ public:
     // How many items of kind KIND_CLEF, KIND_KEYSIG or KIND_TIMESIG the list holds (whatever
     // their flags), so that a look back along a staff for what is in force passes the measures
     // without any at the cost of one read; 0 for any other kind.
-    short count_of(short kind) const;
+    short count_of(short kind) const
+    {
+        if (!counted_) count_signs();
+        return kind == KIND_CLEF ? clefs_ : kind == KIND_KEYSIG ? keys_ : kind == KIND_TIMESIG ? times_ : 0;
+    }
+    // True when the list holds no clef, key or time signature: nothing in force changes in it.
+    bool without_signs() const
+    {
+        if (!counted_) count_signs();
+        return (clefs_ | keys_ | times_) == 0;
+    }
     // Counts the changes to the clefs, keys and time signatures of any measure's list, the
     // measures deleted and those put back by undo, whichever score they belong to (the one in
     // hand, one being read, one no longer open), so that a look-up of what is in force can
@@ -134,6 +144,7 @@ private:
     mutable bool counted_ = true;
 
     void signs_changed(const CDataObject* added);
+    void count_signs() const;
     // Doubles the list's room when it is full, so that items added one at a time are not each
     // copied into a list one slot larger.
     void make_room_for_one_more();
