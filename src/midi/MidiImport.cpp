@@ -537,8 +537,9 @@ short bank_select_kept(short bank, short msb, short lsb)
 
 namespace {
 
-// Takes the opening settings of the track into the instrument and sets its clef.
-void instrument_setup(Document* d, short e)
+// Takes the opening settings of the track, the sound and controllers before its first note,
+// into the instrument of staff e, out of the track.
+void take_opening_settings(Document* d, short e)
 {
     Piste* t = d->piste[e];
     Ins& ins = d->ins[e];
@@ -593,6 +594,16 @@ void instrument_setup(Document* d, short e)
     const std::pair<int, int> effects[] = {{VOLUME, 7}, {PAN, 10}, {REVERB, 91}, {CHORUS, 93}, {MODULATION, 1}};
     for (auto [kind, controller] : effects)
         if (taken[kind] >= 0) ins.effet[controller] = (unsigned char)taken[kind];
+}
+
+// Readies staff e's instrument and sets its clef. A staff that continues a full one (`continues`)
+// takes the instrument of the staff it continues: its first events are no opening but what the
+// file sends on in the middle of the part, and stay in its track.
+void instrument_setup(Document* d, short e, bool continues)
+{
+    if (!continues) take_opening_settings(d, e);
+    Piste* t = d->piste[e];
+    Ins& ins = d->ins[e];
     ins.autom = 0;
     maj_rel_piste_mesures(e);
     // A staff whose sounding notes lie mostly below middle C reads in the bass clef.
@@ -631,7 +642,11 @@ void Importer::finish()
         }
     }
     maj_param_measures();
-    for (short e = 1; e <= d->tot_piste; e++) instrument_setup(d, e);
+    std::vector<bool> continues((size_t)d->tot_piste + 1, false);
+    for (short e = 1; e <= d->tot_piste; e++)
+        if (overflow[(size_t)e] >= 1 && overflow[(size_t)e] <= d->tot_piste)
+            continues[(size_t)overflow[(size_t)e]] = true;
+    for (short e = 1; e <= d->tot_piste; e++) instrument_setup(d, e, continues[(size_t)e]);
     // A staff that continues a full one plays on its channel with its sound and settings
     // (its own settings would change the instrument of the channel they share).
     for (short e = 1; e <= d->tot_piste; e++) {
