@@ -132,10 +132,12 @@ void ColumnJustifier::prepare(short staff)
     mes->change_mes_flags(0, 2);
     // A lone whole rest is converted without the clef and key in force: the run looks them up
     // only for the staves that need them.
-    if (in_force && !converti_sans_contexte(mes))
-        conversion_graphique_midi(m, staff, 1, in_force->clef_at(m, staff), in_force->key_at(m, staff));
-    else
-        conversion_graphique_midi(m, staff, 1);
+    if (!convertir_silence_seul(mes)) {
+        if (in_force)
+            conversion_graphique_midi(m, staff, 1, in_force->clef_at(m, staff), in_force->key_at(m, staff));
+        else
+            conversion_graphique_midi(m, staff, 1);
+    }
     pump();
     mes->change_mes_flags(0, 0x70);
 }

@@ -326,15 +326,21 @@ void conversion_graphique_midi(short m, short p, short timing)
 {
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
-    if (timing && converti_sans_contexte(measure))
-        conversion_graphique_midi(m, p, timing, 1, nullptr);
-    else
-        conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
+    if (timing && convertir_silence_seul(measure)) return;
+    conversion_graphique_midi(m, p, timing, get_clef_start(m, p), get_armure_start(m, p));
 }
 
-bool converti_sans_contexte(CMeasure* measure)
+bool convertir_silence_seul(CMeasure* measure)
 {
-    return seul_silence_entier(measure) && !(measure->meas & 0x1000);
+    // Timed alone in its voice, without a tuplet, a measure's one rest starts it and lasts what
+    // its value does; a free-length measure grows from it the general way.
+    if (measure->meas & 0x1000) return false;
+    CRest* alone = seul_silence_entier(measure);
+    if (!alone) return false;
+    measure->change_mes_flags(0x02, 0);
+    alone->start = 0;
+    alone->length = duree_nominale(alone->rythm, alone->point);
+    return true;
 }
 
 CRest* seul_silence_entier(CMeasure* measure)
@@ -350,15 +356,8 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
 {
     CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
     if (!measure || (measure->flags & 0x02)) return;
+    if (timing && convertir_silence_seul(measure)) return;
     measure->change_mes_flags(0x02, 0);
-    // Timed alone in its voice, without a tuplet, a measure's one rest starts it and lasts what
-    // its value does; a free-length measure grows from it the general way.
-    if (timing && converti_sans_contexte(measure)) {
-        CRest* alone = seul_silence_entier(measure);
-        alone->start = 0;
-        alone->length = duree_nominale(alone->rythm, alone->point);
-        return;
-    }
     const std::vector<short> before = note_pitches(measure);
     Conversion c(doc, measure, m, p, clef_in_force, key_in_force);
     c.prepare();

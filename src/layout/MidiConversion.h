@@ -24,10 +24,12 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
 class CMeasure;
 class CRest;
 CRest* seul_silence_entier(CMeasure* measure);
-// True when a timed conversion of the measure needs neither the clef nor the key in force: it
-// holds such a lone whole rest and its length is fixed. The staves that continue a long part
-// hold thousands of such measures, which are converted without looking along the staff.
-bool converti_sans_contexte(CMeasure* measure);
+// A timed conversion of a measure that holds such a lone whole rest, of a fixed length, needs
+// neither the clef nor the key in force: this converts it at once, the measure at hand, and
+// marks it converted; false, leaving it as it was, for any other measure. The staves that
+// continue a long part hold thousands of such measures, converted without a look along the
+// staff.
+bool convertir_silence_seul(CMeasure* measure);
 
 // After the pitch of notes of the measure at column m of staff p changed (an accidental, an
 // enharmony, a drag, a key, a transposition): that measure and the next are converted again and
