@@ -24,7 +24,6 @@
 #include "platform/FileWatch.h"
 #include "platform/Menu.h"
 #include "platform/Message.h"
-#include "platform/WorkAside.h"
 
 #include <cstdint>
 
@@ -167,9 +166,6 @@ public:
     // Watches the user's folder for the hand-over file of a second start, so that the program
     // at rest needs no timer to find it (app/Application.cpp).
     platform::FileWatch hand_over_watch;
-    // What the start-up leaves to a thread so that the window does not wait for it; the exit
-    // waits for it (app/Application.cpp).
-    platform::WorkAside start_work;
     // What moves on the screen by itself keeps the frame timer (framework/Motion.h).
     Motion motion;
     CMidi* midi = nullptr;
