@@ -193,8 +193,18 @@ bool is_midi_file(const char* path)
     return got == 4 && (std::memcmp(head, "MThd", 4) == 0 || std::memcmp(head, "RIFF", 4) == 0);
 }
 
-// The hand-over file of a second start, as soon as it is written: the watch of the user's folder
-// posts a tick of the frame timer, whose turn takes the file.
+}  // namespace
+
+void post_frame_tick(platform::WindowManager& wm, platform::WindowId frame)
+{
+    if (wm.post_tick(frame, CApplication::kFrameTimer)) return;
+    platform::Message tick;
+    tick.window = frame;
+    tick.kind = platform::MessageKind::Timer;
+    tick.id = CApplication::kFrameTimer;
+    wm.post_message(tick);
+}
+
 void watch_hand_over()
 {
     const std::string folder = user_folder_on_disk();
@@ -202,8 +212,10 @@ void watch_hand_over()
     if (folder.empty() || !wm || !application->hwnd) return;
     const platform::WindowId frame = application->hwnd;
     application->hand_over_watch.start(folder, platform::cp1252_to_utf8(kHandOverFile),
-                                       [wm, frame] { wm->post_tick(frame, CApplication::kFrameTimer); });
+                                       [wm, frame] { post_frame_tick(*wm, frame); });
 }
+
+namespace {
 
 // The file a second start's command line names: its first word that is not an option, with
 // the rest of the line (a path may hold blanks); empty when there is none.

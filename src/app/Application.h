@@ -8,6 +8,11 @@
 #include <string>
 
 #include "app/DocumentLifeCycle.h"
+#include "platform/Message.h"
+
+namespace platform {
+class WindowManager;
+}
 
 // The open document's state (`view`, `modification`...) is the shell's `shell_document`.
 #include "app/OpenDocument.h"
@@ -49,6 +54,14 @@ short app_stop();
 void app_stop_unattended();
 void app_quit();
 void app_open_document(char* path);
+
+// The hand-over file of a second start, as soon as it is written: a watch of the user's folder
+// wakes the program's thread with a tick of the frame timer (`post_frame_tick`), whose turn
+// takes the file.
+void watch_hand_over();
+// Any thread that may allocate: a tick of the frame timer of `frame` that is never lost. With
+// no room left among the window manager's posted ticks it comes as a posted message instead.
+void post_frame_tick(platform::WindowManager& wm, platform::WindowId frame);
 
 // Opens a file given by the desktop (dropped, handed over by a second start or named on the
 // command line): a MIDI file (".mid", ".rmi", or content starting as one) through the MIDI

@@ -28,6 +28,14 @@ std::vector<std::string> g_calls;
 
 using Application = ShellFixture;
 
+// Takes every waiting message; the paints are drawn, so that they do not come back.
+void take_messages_painting(platform::Message& m)
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    while (wm->peek_message(m, true))
+        if (m.kind == platform::MessageKind::Paint) wm->dispatch_message(m);
+}
+
 TEST_F(Application, StartUpRunsItsStepsInOrderAndTheCloseRequestSavesTheOptions)
 {
 #define STEP(field, name) shell_steps.field = [] { g_calls.push_back(name); }
@@ -305,6 +313,69 @@ TEST_F(Application, EveryHandOverIsOpenedOnceInTheOrderGivenWhateverTheRunningPr
         for (const auto& entry : std::filesystem::directory_iterator(hand_over.parent_path()))
             EXPECT_NE(entry.path().filename().string().rfind(kHandOverFile, 0), 0u) << entry.path();
     }
+}
+
+// The frame timer's tick that wakes the program's thread is never lost: whatever waits among the
+// window manager's posted ticks (nothing, the same tick, as many other ticks as it keeps), one
+// tick of the frame timer comes, once.
+TEST_F(Application, TheFrameTickComesOnceWhateverTicksWait)
+{
+    constexpr int32_t kOtherTimers = 100;
+    const platform::WindowId frame = application->hwnd;
+    struct Case {
+        const char* what;
+        bool frame_tick_waits;  // the frame timer's tick waits already
+        int32_t others;  // ticks of other timers waiting
+    };
+    const Case cases[] = {
+        {"nothing waits", false, 0},
+        {"the same tick waits", true, 0},
+        {"some other ticks wait", false, 3},
+        {"as many other ticks as are kept", false, (int32_t)platform::WindowManager::kPostedTicks},
+    };
+    application->pace_frame_timer(kNoPeriod);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::Message m;
+        take_messages_painting(m);
+        if (c.frame_tick_waits) {
+            ASSERT_TRUE(wm->post_tick(frame, CApplication::kFrameTimer));
+        }
+        for (int32_t i = 0; i < c.others; i++) ASSERT_TRUE(wm->post_tick(frame, kOtherTimers + i));
+        post_frame_tick(*wm, frame);
+        int frame_ticks = 0, other_ticks = 0;
+        while (wm->peek_message(m, true)) {
+            if (m.kind == platform::MessageKind::Paint) wm->dispatch_message(m);
+            if (m.kind != platform::MessageKind::Timer || m.window != frame) continue;
+            (m.id == CApplication::kFrameTimer ? frame_ticks : other_ticks)++;
+        }
+        EXPECT_EQ(frame_ticks, 1);
+        EXPECT_EQ(other_ticks, c.others);
+    }
+}
+
+// A second start's hand-over wakes the resting program even while the window manager keeps as
+// many other ticks as it can: the watch's tick then comes with the posted messages, ahead of
+// those ticks.
+TEST_F(Application, AHandOverWakesTheProgramWhenNoTickCanBePosted)
+{
+    constexpr int32_t kOtherTimers = 100;
+    const std::string score = write_score(home / "Handed.bcc");
+    application->pace_frame_timer(kNoPeriod);
+    platform::Message m;
+    take_messages_painting(m);
+    watch_hand_over();
+    ASSERT_TRUE(application->hand_over_watch.watching());
+    for (int32_t i = 0; i < (int32_t)platform::WindowManager::kPostedTicks; i++)
+        ASSERT_TRUE(wm->post_tick(application->hwnd, kOtherTimers + i));
+    ASSERT_FALSE(wm->post_tick(application->hwnd, CApplication::kFrameTimer)) << "no room left";
+    ASSERT_TRUE(write_hand_over(score));
+    // The ticks are looked at, not taken: the first of them stays first until a message passes it.
+    EXPECT_TRUE(wait_until([&] {
+        return wm->peek_message(m, false) && m.kind == platform::MessageKind::Timer && m.window == application->hwnd &&
+            m.id == CApplication::kFrameTimer;
+    }));
+    application->hand_over_watch.stop();
 }
 
 // A MIDI file opened from the shell is laid out on the paper's own page, whatever the size of
