@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/Process.h"
+#include "platform/DesktopDefaults.h"
 #include "platform/TempFolder.h"
 #include "framework/ProgramFiles.h"
 
@@ -44,19 +44,17 @@ protected:
     {
         std::ofstream(folder / "data/applications/player.desktop")
             << "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\nMimeType=audio/midi;audio/x-midi;\n";
-        platform::run_tool("xdg-mime", {"default", "player.desktop", "audio/midi"});
-        platform::run_tool("xdg-mime", {"default", "player.desktop", "audio/x-midi"});
+        std::ofstream(folder / "config/mimeapps.list")
+            << "[Default Applications]\naudio/midi=player.desktop\naudio/x-midi=player.desktop\n";
         // An entry of the program left from before, with or without its "play" action.
         std::ofstream entry(midifile_entry_path());
         entry << "[Desktop Entry]\nType=Application\nName=Old\nExec=old-program %f\n";
         if (with_play) entry << "Actions=play;\n\n[Desktop Action play]\nName=Play\nExec=old-player %f\n";
     }
-    std::string default_of(const char* type)
-    {
-        std::string out;
-        platform::run_tool("xdg-mime", {"query", "default", type}, &out);
-        return out.substr(0, out.find('\n'));
-    }
+    // The desktop's default application of `type` in the private folders, as the desktop's
+    // lists of defaults give it (platform/DesktopDefaults.h, held to the desktop's own tool by
+    // its tests): an entry named there and installed, "" when none is.
+    static std::string default_of(const char* type) { return platform::default_application(type); }
     std::string read(const std::string& path)
     {
         std::ifstream f(path);
@@ -151,17 +149,23 @@ TEST_F(MidiFileCapture, TheListOfDefaultsIsGivenBackAsItWasFound)
         const char* what;
         bool list;  // a list of defaults before the run
         std::string text;
+        const char* mid;  // the defaults of "audio/midi" and "audio/x-midi" it gives, before and after
+        const char* rmi;
     } cases[] = {
-        {"no list", false, ""},
-        {"other types only", true, "[Default Applications]\ntext/plain=editor.desktop\n"},
+        {"no list", false, "", "", ""},
+        {"other types only", true, "[Default Applications]\ntext/plain=editor.desktop\n", "", ""},
         {"several defaults of one type, none of the other", true,
-         "[Default Applications]\ntext/plain=editor.desktop\naudio/midi=player.desktop;other.desktop;\n"},
+         "[Default Applications]\ntext/plain=editor.desktop\naudio/midi=player.desktop;other.desktop;\n",
+         "player.desktop", ""},
         {"both types and their added associations", true,
          "[Added Associations]\naudio/x-midi=other.desktop;\n\n[Default Applications]\naudio/x-midi=other.desktop\n"
-         "audio/midi=player.desktop\nimage/png=viewer.desktop\n"},
-        {"an empty list", true, ""},
-        {"CRLF lines", true, "[Default Applications]\r\ntext/plain=editor.desktop\r\naudio/midi=player.desktop\r\n"},
-        {"no newline at the end", true, "# mine\n[Default Applications]\naudio/midi=player.desktop"},
+         "audio/midi=player.desktop\nimage/png=viewer.desktop\n",
+         "player.desktop", ""},  // no other.desktop installed
+        {"an empty list", true, "", "", ""},
+        {"CRLF lines", true, "[Default Applications]\r\ntext/plain=editor.desktop\r\naudio/midi=player.desktop\r\n",
+         "player.desktop", ""},
+        {"no newline at the end", true, "# mine\n[Default Applications]\naudio/midi=player.desktop", "player.desktop",
+         ""},
     };
     const std::string list = folder / "config/mimeapps.list";
     for (const Case& c : cases) {
@@ -171,17 +175,20 @@ TEST_F(MidiFileCapture, TheListOfDefaultsIsGivenBackAsItWasFound)
         std::ofstream(folder / "data/applications/player.desktop")
             << "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\nMimeType=audio/midi;audio/x-midi;\n";
         if (c.list) std::ofstream(list) << c.text;
-        const std::string mid = default_of("audio/midi"), rmi = default_of("audio/x-midi");
+        ASSERT_EQ(default_of("audio/midi"), c.mid);
+        ASSERT_EQ(default_of("audio/x-midi"), c.rmi);
         start_midifile_capture();
         ASSERT_NE(read(list).find(MIDFILE_ENTRY), std::string::npos) << "taken over";
+        EXPECT_EQ(default_of("audio/midi"), MIDFILE_ENTRY);
+        EXPECT_EQ(default_of("audio/x-midi"), MIDFILE_ENTRY);
         stop_midifile_capture();
         EXPECT_EQ(exists(list), c.list);
         if (c.list) {
             EXPECT_EQ(read(list), c.text);
         }
         EXPECT_FALSE(exists(midifile_entry_path()));
-        EXPECT_EQ(default_of("audio/midi"), mid);
-        EXPECT_EQ(default_of("audio/x-midi"), rmi);
+        EXPECT_EQ(default_of("audio/midi"), c.mid);
+        EXPECT_EQ(default_of("audio/x-midi"), c.rmi);
     }
 }
 
@@ -193,7 +200,13 @@ TEST_F(MidiFileCapture, ADefaultChangedDuringTheRunIsKept)
     std::ofstream(folder / "data/applications/editor.desktop")
         << "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %f\nMimeType=text/plain;\n";
     start_midifile_capture();
-    platform::run_tool("xdg-mime", {"default", "editor.desktop", "text/plain"});
+    // Another program sets its own default in the user's list, as the desktop's tool would.
+    const std::string list = folder / "config/mimeapps.list";
+    std::string text = read(list);
+    const std::string section = "[Default Applications]\n";
+    ASSERT_NE(text.find(section), std::string::npos) << text;
+    text.insert(text.find(section) + section.size(), "text/plain=editor.desktop\n");
+    std::ofstream(list) << text;
     stop_midifile_capture();
     EXPECT_EQ(default_of("text/plain"), "editor.desktop");
     EXPECT_EQ(default_of("audio/midi"), "player.desktop");
