@@ -161,6 +161,12 @@ void wake_for_markers(platform::WindowManager* manager, platform::WindowId windo
     g_markers.manager = manager;
 }
 
+void forget_markers()
+{
+    wake_for_markers(nullptr, 0, 0);
+    g_markers.queue.take_all();
+}
+
 void draw_queued_highlights()
 {
     for (int32_t message : g_markers.queue.take_all()) {

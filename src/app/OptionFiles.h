@@ -63,3 +63,6 @@ void queue_midi_color(char* marker, short unused);
 void wake_for_markers(platform::WindowManager* manager, platform::WindowId window, int32_t id);
 // Draws the waiting markers with midi_color (the periodic task, and before a document closes).
 void draw_queued_highlights();
+// Drops the waiting markers and the wake-up tick (the program's unwiring): nothing queued
+// before is drawn, and no marker reaches a window manager that may be gone.
+void forget_markers();

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/AudioHooks.h"
+#include "app/OptionFiles.h"
 #include "app/Parametres.h"
 #include "chords/ChordServices.h"
 #include "chords/ChordsHooks.h"
@@ -61,4 +62,5 @@ void unwire_program()
     audio_hooks = {};
     tools_active = 0;
     compo_active = 0;
+    forget_markers();
 }

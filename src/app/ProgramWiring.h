@@ -30,7 +30,7 @@ void wire_program();
 
 // Puts every table back to the framework's and the folders' defaults, with each folder's named
 // globals (`reset_<folder>_globals`: no document, no views, undo recording off), then the
-// shell's own tables, with no tool strip or assistant active: the state of a program without
-// its upper parts. It frees nothing. Tests call it to leave no hook or global of theirs to the
+// shell's own tables, with no tool strip or assistant active and no MIDI marker waiting or
+// waking a window manager: the state of a program without its upper parts. It frees nothing. Tests call it to leave no hook or global of theirs to the
 // next case.
 void unwire_program();

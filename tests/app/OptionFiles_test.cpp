@@ -244,6 +244,39 @@ TEST_F(OptionFiles, AMarkerQueuedWhileTheLoopRestsIsDrawnWithoutAnyOtherEvent)
     application->midi = nullptr;
 }
 
+// A shell started and never stopped (a test that ends early) leaves behind, when its window
+// manager goes, the markers' wake-up tick and the markers that wait. The program's unwiring,
+// which every shell test's set-up runs, drops both: no marker of before is drawn, and no marker
+// delivered later posts its tick to a window manager that may be gone.
+TEST_F(OptionFiles, TheUnwiringDropsTheWaitingMarkersAndTheirWakeUpTick)
+{
+    short number = 0;
+    CNote* note = open_first_note(&number);
+    ASSERT_NE(note, nullptr);
+    std::unique_ptr<CMidi> midi = start_shell_with_midi();
+    application->hand_over_watch.stop();
+    application->pace_frame_timer(kNoPeriod);
+    char before[4] = {2, 0, (char)number, 2};
+    queue_midi_color(before, 0);
+    platform::Message message;
+    while (wm->peek_message(message, true))
+        if (message.kind == platform::MessageKind::Paint) wm->dispatch_message(message);
+    // The unwiring forgets the document and its views too: they are given back, with the wiring.
+    Document* const open = doc;
+    std::vector<View*> views(std::begin(vue), std::end(vue));
+    unwire_program();
+    wire_program();
+    doc = open;
+    std::copy(views.begin(), views.end(), std::begin(vue));
+    draw_queued_highlights();
+    EXPECT_EQ(note->flags & 0x0100, 0) << "a marker from before the unwiring drawn";
+    char after[4] = {2, 0, (char)number, 2};
+    queue_midi_color(after, 0);
+    EXPECT_FALSE(wm->peek_message(message, false)) << "a tick posted after the unwiring";
+    draw_queued_highlights();
+    application->midi = nullptr;
+}
+
 }  // namespace
 
 namespace {
