@@ -268,7 +268,7 @@ CComposer::CComposer(short dialog)
     measscale = new CMeasure;
     measscale->x = kScaleX;
     measscale->y = kScaleY;
-    measscale->width = kScaleWidth;
+    measscale->width = kScaleStaffWidth;
     CClef* clef = new CClef;
     clef->x = 4;
     measscale->add(clef);
@@ -293,7 +293,7 @@ CComposer::CComposer(short dialog)
     measbrou = new CMeasure;
     measbrou->x = kScaleX;
     measbrou->y = kScaleY;
-    measbrou->width = kScaleWidth;
+    measbrou->width = kDraftWidth;
     CClef* draft_clef = new CClef;
     draft_clef->x = 4;
     measbrou->add(draft_clef);

@@ -56,9 +56,10 @@ constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kPaleBlue = 0xFFC0C0;
 constexpr int32_t kPaleRed = 0xC0C0FF;
-// The scale staff's measure in its panel, and the note labels' base line.
-constexpr short kScaleX = 5, kScaleY = 37, kScaleWidth = 540;
+// The scale staff's measure in its panel and the note labels' base line; the draft's measure.
+constexpr short kScaleX = 5, kScaleY = 37;
 constexpr short kLabelY = 65;
+constexpr short kDraftWidth = 540;
 constexpr short kScaleVelocityTop = 127, kScaleVelocityBottom = 64;
 // The on-screen piano's place in the window.
 constexpr short kPianoX = 486, kPianoY = 124, kPianoW = 505, kPianoH = 80;

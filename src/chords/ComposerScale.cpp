@@ -15,6 +15,22 @@
 
 using namespace composer_parts;
 
+namespace {
+
+// The width of a note's label under the scale staff, its widest line, in the panel's font.
+short label_width(CUserPanel* p, const std::string& label)
+{
+    short widest = 0;
+    for (size_t from = 0; p && from <= label.size();) {
+        const size_t cut = std::min(label.find("\r\n", from), label.size());
+        widest = std::max(widest, p->string_width(label.substr(from, cut - from).c_str()));
+        from = cut + 2;
+    }
+    return widest;
+}
+
+}  // namespace
+
 short pointer_height_velocity(short top, short y)
 {
     if (y > top + 24) return kScaleVelocityBottom;
@@ -60,31 +76,27 @@ short CComposer::construire_gamme(short index)
     ctx.grid_name = harmony.name;
     ctx.one_cell = harmony.nwch == 1 && harmony.nhch == 1;
     classes = scale_classes(ctx);
-    const bool minor = minor_grid();
     for (short k = kScaleLowKey; k <= kScaleHighKey; k++) {
-        const short cls = classes[k % 12];
-        keyboard->set_note_color(k, scale_key_colour(cls));
-        melody.set_colour(k, scale_key_colour(cls));
-        if (cls == kNotOffered) continue;
-        const ScaleSpelling s = spell_scale_key(k, ctx.key, ctx.one_cell);
-        const ScaleNotePlace place = place_scale_note(k, s);
+        keyboard->set_note_color(k, scale_key_colour(classes[k % 12]));
+        melody.set_colour(k, scale_key_colour(classes[k % 12]));
+    }
+    if (upscale) upscale->set_font("Arial", 10, 0);
+    for (const ScaleStaffNote& o : scale_staff_notes(
+             ctx, minor_grid(), [this](const std::string& label) { return label_width(upscale, label); })) {
         CNote* n = new CNote;
-        n->x = place.x;
-        n->y = place.y;
-        n->alt = s.alt;
-        n->dir = place.dir;
-        n->dax = place.dax;
-        n->day = place.day;
-        n->pitch = k;
-        n->voice = scale_note_voice(cls);
+        n->x = o.at.x;
+        n->y = o.place.y;
+        n->alt = o.spelling.alt;
+        n->dir = o.place.dir;
+        n->dax = o.at.dax;
+        n->day = 0;
+        n->pitch = o.k;
+        n->voice = scale_note_voice(o.cls);
         n->adjust();
         n->ajuster_hampe();
-        if (k == notepitch) n->flags |= 0x100;
+        if (o.k == notepitch) n->flags |= 0x100;
         measscale->add(n);
-        if (cls == kScaleNote || cls == kChordNote) {
-            const std::string label = scale_label(k, ctx.key, canvas, minor, ctx.one_cell);
-            if (!label.empty()) scale_labels.emplace_back(place.x, label);
-        }
+        if (!o.label.empty()) scale_labels.emplace_back(o.at.x, o.label);
     }
     if (keyboard) keyboard->dirty();
     return 1;
@@ -116,11 +128,12 @@ void CComposer::draw_scale()
         const std::string& text = l.second;
         const size_t cut = text.find("\r\n");
         const std::string first = text.substr(0, cut);
-        p->go_to((short)(kScaleX + l.first + 4 - p->string_width(first.c_str()) / 2), (short)(kScaleY + kLabelY));
+        p->go_to((short)(kScaleX + l.first + kLabelCentre - p->string_width(first.c_str()) / 2),
+                 (short)(kScaleY + kLabelY));
         p->draw_string(first.c_str(), 0);
         if (cut != std::string::npos) {
             const std::string second = text.substr(cut + 2);
-            p->go_to((short)(kScaleX + l.first + 4 - p->string_width(second.c_str()) / 2),
+            p->go_to((short)(kScaleX + l.first + kLabelCentre - p->string_width(second.c_str()) / 2),
                      (short)(kScaleY + kLabelY + 12));
             p->draw_string(second.c_str(), 0);
         }

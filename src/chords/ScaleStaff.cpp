@@ -2,6 +2,9 @@
 
 #include "score/MusicSettings.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // Semitones of the major scale's degrees above its tonic, and the pitch class of each letter
@@ -142,20 +145,130 @@ ScaleSpelling spell_scale_key(short k, short key, bool one_cell)
     }
 }
 
-ScaleNotePlace place_scale_note(short k, const ScaleSpelling& s)
+ScaleNotePlace place_scale_note(const ScaleSpelling& s)
 {
     const short w = s.step_key;
     const short d = (short)(7 * (w / 12) + tab_deg[w % 12]);
     ScaleNotePlace p;
-    p.x = (short)(24 + 14 * (k - kScaleLowKey));
     p.y = (short)(3 * (45 - d));
     p.dir = p.y < 12 ? 1 : 0;
-    p.dax = 9;
-    if (p.dir)
-        p.day = s.alt == 4 ? -13 : -10;
-    else
-        p.day = s.alt == 2 ? 15 : 13;
     return p;
+}
+
+short accidental_width(short alt)
+{
+    switch (alt) {
+    case 0: return 0;
+    case 2: return kFlatWidth;
+    case 4: return kSharpWidth;
+    default: return kNaturalWidth;
+    }
+}
+
+namespace {
+
+// The gaps of a row, from the roomiest to the tightest: between a column's heads and the next
+// column's heads, or the next column's accidentals; between an accidental and its head (and
+// between columns of accidentals); between two labels, a space's width always, so that two
+// names never read as one. The sign's ink stands a unit inside its box, so the last spacing
+// lets an accidental's box reach a unit into its own head's.
+struct RowGaps {
+    short head, before_accidental, accidental, label;
+};
+constexpr RowGaps kRowGaps[] = {{2, 2, 0, 3}, {1, 2, 0, 3}, {1, 1, 0, 3}, {1, 1, -1, 3}};
+// With no offset, the note drawing puts an accidental's right edge this far left of the head's x.
+constexpr short kAccidentalDrawnLeft = 3;
+
+// For each note of a column of heads, the column of its accidental (0 next to the heads; -1 no
+// accidental): from the highest note down, each in the first column where it keeps clear of
+// the accidentals already there.
+std::vector<short> accidental_columns(const RowColumn& c)
+{
+    std::vector<size_t> order(c.size());
+    for (size_t i = 0; i < c.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return c[a].y < c[b].y; });
+    std::vector<std::vector<short>> heights;  // the heights of the accidentals of each column
+    std::vector<short> column(c.size(), -1);
+    for (size_t i : order) {
+        if (!c[i].accidental) continue;
+        size_t k = 0;
+        for (; k < heights.size(); k++)
+            if (std::all_of(heights[k].begin(), heights[k].end(),
+                            [&](short y) { return std::abs(y - c[i].y) >= kAccidentalClearance; }))
+                break;
+        if (k == heights.size()) heights.emplace_back();
+        heights[k].push_back(c[i].y);
+        column[i] = (short)k;
+    }
+    return column;
+}
+
+// One column placed at head x `x`: the accidentals' offsets, and the room they take left of x.
+struct ColumnPlace {
+    std::vector<RowPlace> notes;
+    short room = 0;
+};
+ColumnPlace place_column(const RowColumn& c, short x, short gap)
+{
+    const std::vector<short> column = accidental_columns(c);
+    std::vector<short> widths;
+    for (size_t i = 0; i < c.size(); i++)
+        if (column[i] >= 0) {
+            if ((size_t)column[i] >= widths.size()) widths.resize((size_t)column[i] + 1, 0);
+            widths[(size_t)column[i]] = std::max(widths[(size_t)column[i]], c[i].accidental);
+        }
+    // Right edge of accidental column k: this far left of the heads.
+    std::vector<short> right(widths.size() + 1, 0);
+    for (size_t k = 0; k < widths.size(); k++) right[k + 1] = (short)(right[k] + gap + widths[k]);
+    ColumnPlace p;
+    p.room = right.back();
+    for (size_t i = 0; i < c.size(); i++) {
+        RowPlace n;
+        n.x = x;
+        if (column[i] >= 0) n.dax = (short)(kAccidentalDrawnLeft - gap - right[(size_t)column[i]]);
+        p.notes.push_back(n);
+    }
+    return p;
+}
+
+short widest_label(const RowColumn& c)
+{
+    short w = 0;
+    for (const RowNote& n : c) w = std::max(w, n.label);
+    return w;
+}
+
+// The row placed with gaps g; false when its last head ends past `end`.
+bool place_row_with(const std::vector<RowColumn>& columns, short start, short end, const RowGaps& g,
+                    std::vector<std::vector<RowPlace>>* out)
+{
+    out->clear();
+    int32_t heads_end = start;  // the right edge of the heads before
+    int32_t labels_end = 0;
+    bool labelled = false;
+    for (const RowColumn& c : columns) {
+        const short room = place_column(c, 0, g.accidental).room;
+        int32_t x = heads_end + (room ? g.before_accidental : g.head) + room;
+        const short label = widest_label(c);
+        if (label && labelled) x = std::max<int32_t>(x, labels_end + g.label + label / 2 - kLabelCentre);
+        if (label) {
+            labels_end = x + kLabelCentre - label / 2 + label;
+            labelled = true;
+        }
+        heads_end = x + kHeadWidth;
+        out->push_back(place_column(c, (short)std::min<int32_t>(x, 32000), g.accidental).notes);
+    }
+    return heads_end <= end;
+}
+
+}  // namespace
+
+std::vector<std::vector<RowPlace>> place_row(const std::vector<RowColumn>& columns, short start, short end)
+{
+    std::vector<std::vector<RowPlace>> row;
+    for (const RowGaps& g : kRowGaps)
+        if (place_row_with(columns, start, end, g, &row)) return row;
+    return row;
 }
 
 std::string scale_label(short k, short key, bool canvas, bool minor_grid, bool one_cell)
@@ -167,6 +280,30 @@ std::string scale_label(short k, short key, bool canvas, bool minor_grid, bool o
     if (d < 1) return "";
     if (minor_grid) d = kRelativeMinorDegree[d];
     return kRoman[d];
+}
+
+std::vector<ScaleStaffNote> scale_staff_notes(const ScaleContext& c, bool minor_grid,
+                                              const std::function<short(const std::string&)>& label_width)
+{
+    const std::array<short, 12> classes = scale_classes(c);
+    const short key = clamp_scale_key(c.key);
+    std::vector<ScaleStaffNote> notes;
+    std::vector<RowColumn> row;
+    for (short k = kScaleLowKey; k <= kScaleHighKey; k++) {
+        ScaleStaffNote n;
+        n.k = k;
+        n.cls = classes[(size_t)(k % 12)];
+        if (n.cls == kNotOffered) continue;
+        n.spelling = spell_scale_key(k, key, c.one_cell);
+        n.place = place_scale_note(n.spelling);
+        if (n.cls == kScaleNote || n.cls == kChordNote) n.label = scale_label(k, key, c.canvas, minor_grid, c.one_cell);
+        row.push_back(
+            {{n.place.y, accidental_width(n.spelling.alt), n.label.empty() ? (short)0 : label_width(n.label)}});
+        notes.push_back(n);
+    }
+    const std::vector<std::vector<RowPlace>> places = place_row(row, kScaleRowStart, kScaleRowEnd);
+    for (size_t i = 0; i < notes.size(); i++) notes[i].at = places[i].front();
+    return notes;
 }
 
 MelodyAction melody_key(MelodyKeys* k, short note, bool note_on)

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,19 +68,66 @@ struct ScaleSpelling {
 };
 ScaleSpelling spell_scale_key(short k, short key, bool one_cell);
 
-// A staff note's place: x and y in staff units (y 0 the top line), stem down, the accidental's
-// offsets.
+// A staff note's height: y in staff units (y 0 the top line) and its stem (1 down); its
+// accidental stands at the head's height.
 struct ScaleNotePlace {
-    short x = 0, y = 0;
+    short y = 0;
     short dir = 0;
-    short dax = 0, day = 0;
 };
-ScaleNotePlace place_scale_note(short k, const ScaleSpelling& s);
+ScaleNotePlace place_scale_note(const ScaleSpelling& s);
+
+// The widths of the accidentals as the staves draw them (their glyph at 0.84 of the staff's size),
+// by accidental code (2 flat, 4 sharp, else natural); 0 for none.
+constexpr short kFlatWidth = 4, kSharpWidth = 6, kNaturalWidth = 3;
+short accidental_width(short alt);
+
+// A note of a row of heads, as its placement sees it: its height (3 units a step), the width of
+// its accidental (0 none) and of the label written under it (0 none).
+struct RowNote {
+    short y = 0;
+    short accidental = 0;
+    short label = 0;
+};
+// The notes whose heads stand at one x: one on the scale staff, several in a chord.
+using RowColumn = std::vector<RowNote>;
+// A note's place in the row: its head's x and its accidental's offset from its usual place
+// (dax, as the note drawing reads it).
+struct RowPlace {
+    short x = 0;
+    short dax = 0;
+};
+// The row's columns placed after x `start` (the right edge of what stands before them) so
+// that each accidental stands left of its own head, clear of the head before it; accidentals of
+// one column closer than kAccidentalClearance in height step left into columns of their own, the
+// highest nearest the heads; labels stand apart. The roomiest spacing whose last head ends by
+// `end` is taken, else the tightest. Result [column][note], notes in the order given.
+constexpr short kHeadWidth = 9;  // a head's ink at the staff's size
+constexpr short kLabelCentre = 4;  // a label is centred this far right of its head's x
+constexpr short kAccidentalClearance = 18;  // a seventh: two accidentals that far apart share a column
+std::vector<std::vector<RowPlace>> place_row(const std::vector<RowColumn>& columns, short start, short end);
+
+// The scale staff's row of notes: after the clef (its right edge at kScaleRowStart), the last
+// head ending by kScaleRowEnd, on a staff kScaleStaffWidth wide in a panel 505 wide.
+constexpr short kScaleStaffWidth = 496;
+constexpr short kScaleRowStart = 21, kScaleRowEnd = kScaleStaffWidth;
 
 // The label under a staff note of class 1 or 2: the degree in Roman numerals in free mode (read
 // from the relative minor for a minor grid), the note's name in canvas mode (two lines, name
 // and sign, for altered notes), nothing for a one-cell grid in free mode.
 std::string scale_label(short k, short key, bool canvas, bool minor_grid, bool one_cell);
+
+// A note of the scale staff: its key, class, spelling, place and label (empty for none).
+struct ScaleStaffNote {
+    short k = 0, cls = 0;
+    ScaleSpelling spelling;
+    ScaleNotePlace place;
+    RowPlace at;
+    std::string label;
+};
+// The offered keys of the staff, from the lowest, placed in one row; `label_width(text)` gives
+// the width of a label as it is drawn.
+std::vector<ScaleStaffNote> scale_staff_notes(const ScaleContext& c, bool minor_grid,
+                                              const std::function<short(const std::string&)>& label_width);
 
 // A MIDI-keyboard note pulled onto an offered key: the note itself when its key is offered,
 // else the nearest offered key upward (odd notes) or downward (even notes); 0 when none.

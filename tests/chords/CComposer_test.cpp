@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <cstdlib>
@@ -966,6 +967,70 @@ TEST_F(ComposerWindow, EveryControlOfTheThemeDialogsLiesInsideThem)
         }
         delete d;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a pixel is dark grey or black: the ink of the signs and lines, smoothed.
+bool dark(int32_t c)
+{
+    const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+    return r == g && g == b && r < 0x80;
+}
+
+// The dark ink in a box of a panel, the staff's lines (`lines`, their heights) left out.
+int black_ink(CUserPanel* p, int x0, int x1, int y0, int y1, const std::vector<int>& lines)
+{
+    int ink = 0;
+    for (int y = y0; y <= y1; y++) {
+        if (std::find(lines.begin(), lines.end(), y) != lines.end()) continue;
+        for (int x = x0; x <= x1; x++) ink += dark(p->get_pixel((short)x, (short)y)) ? 1 : 0;
+    }
+    return ink;
+}
+
+// The scale staff as the assistant paints it, in free and canvas mode, G chosen in the grid and
+// every key offered: the highest key shows inside the panel, and a sharp stands left of its
+// note at the note's height, nothing under the note where it would be read with the next one.
+TEST_F(ComposerWindow, TheScaleStaffShowsEveryKeyEachSharpLeftOfItsNote)
+{
+    const ScoreDrawing saved_drawing = score_drawing;
+    std::string error;
+    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
+    install_score_drawing();
+    for (short dialog : {kComposerFreeDialog, kComposerCanvasDialog}) {
+        delete composer;
+        composer = nullptr;
+        new CComposer(dialog);
+        press(composer->upchords, (short)(kGridLeft + 4 * 58 + 20), (short)(kGridTop + 5));
+        CUserPanel* p = composer->up(CComposer::kScalePanel);
+        ASSERT_NE(p, nullptr);
+        Event paint;
+        paint.type = EvPaint;
+        p->event_handler(p, &paint);
+        const std::string picture = "assistant_scale_staff_" + std::to_string(dialog) + ".png";
+        p->get_dc()->write_png(std::string(test_output_dir()) + "/" + picture);
+        CMeasure* m = composer->scale_measure();
+        std::vector<int> lines;
+        for (int l = 0; l <= 24; l += 6) lines.push_back(m->y + l);
+        short keys = 0;
+        for (short i = 1; i <= m->total(); i++) {
+            CNote* n = m->get_note_item(i);
+            if (!n) continue;
+            keys++;
+            const int x = m->x + n->x, y = m->y + n->y;
+            EXPECT_LT(x + kHeadWidth, p->get_width() - 1) << picture << ": key " << n->pitch << " shows";
+            if (n->pitch != 66) continue;
+            // F#4, in the staff, stem up.
+            ASSERT_EQ(n->alt, 4) << picture;
+            EXPECT_GT(black_ink(p, x - 8, x - 1, y - 7, y + 7, lines), 8) << picture << ": the sharp left of F#4";
+            EXPECT_EQ(black_ink(p, x - 1, x + 9, y + 8, y + 22, lines), 0) << picture << ": nothing under F#4";
+        }
+        EXPECT_EQ(keys, 36) << picture;
+    }
+    score_drawing = saved_drawing;
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 // piano colours, and the notes of the MIDI keyboard pulled onto offered keys.
 #include "chords/ScaleStaff.h"
 
+#include "framework/CUserPanel.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,38 +122,159 @@ TEST(ScaleColours, ClassesToKeysAndVoices)
     EXPECT_FALSE(is_offered_colour(0));
 }
 
-TEST(ScaleSpellings, SignsStepsAndPlaces)
+TEST(ScaleSpellings, SignsStepsAndHeights)
 {
     struct Case {
         short k, key;
         bool one_cell;
         short step_key, alt;
-        short y, dir, day;
+        short y, dir;
     } cases[] = {
-        {60, 0, false, 60, 0, 3 * (45 - 35), 0, 13},  // C4 below the staff
-        {77, 0, false, 77, 0, 0, 1, -10},  // F5 on the top line, stem down
-        {66, 1, false, 65, 4, 3 * (45 - 38), 0, 13},  // F# in G: on F, sharp
-        {70, -1, false, 71, 2, 3 * (45 - 41), 0, 15},  // Bb in F: on B, flat
-        {61, 0, false, 60, 4, 3 * (45 - 35), 0, 13},  // C# outside C major: sharp
-        {61, -2, false, 62, 2, 3 * (45 - 36), 0, 15},  // outside Bb major: flat
-        {66, -2, true, 65, 4, 3 * (45 - 38), 0, 13},  // the one-cell grid's F#
-        {65, 6, false, 64, 4, 3 * (45 - 37), 0, 13},  // E# in F# major
-        {71, -6, false, 72, 2, 3 * (45 - 42), 1, -10},  // Cb in Gb major, stem down
-        {64, 0, false, 64, 0, 3 * (45 - 37), 0, 13},  // white key outside nothing: own step
-        {84, 0, false, 84, 0, 3 * (45 - 49), 1, -10},  // C6 above: stem down
-        {85, 0, false, 84, 4, 3 * (45 - 49), 1, -13},
+        {60, 0, false, 60, 0, 3 * (45 - 35), 0},  // C4 below the staff
+        {77, 0, false, 77, 0, 0, 1},  // F5 on the top line, stem down
+        {66, 1, false, 65, 4, 3 * (45 - 38), 0},  // F# in G: on F, sharp
+        {70, -1, false, 71, 2, 3 * (45 - 41), 0},  // Bb in F: on B, flat
+        {61, 0, false, 60, 4, 3 * (45 - 35), 0},  // C# outside C major: sharp
+        {61, -2, false, 62, 2, 3 * (45 - 36), 0},  // outside Bb major: flat
+        {66, -2, true, 65, 4, 3 * (45 - 38), 0},  // the one-cell grid's F#
+        {65, 6, false, 64, 4, 3 * (45 - 37), 0},  // E# in F# major
+        {71, -6, false, 72, 2, 3 * (45 - 42), 1},  // Cb in Gb major, stem down
+        {64, 0, false, 64, 0, 3 * (45 - 37), 0},  // white key outside nothing: own step
+        {84, 0, false, 84, 0, 3 * (45 - 49), 1},  // C6 above: stem down
+        {85, 0, false, 84, 4, 3 * (45 - 49), 1},
     };
     for (const Case& c : cases) {
         const ScaleSpelling s = spell_scale_key(c.k, c.key, c.one_cell);
         EXPECT_EQ(s.step_key, c.step_key) << c.k << " in " << c.key;
         EXPECT_EQ(s.alt, c.alt) << c.k << " in " << c.key;
-        const ScaleNotePlace p = place_scale_note(c.k, s);
-        EXPECT_EQ(p.x, 24 + 14 * (c.k - 53));
+        const ScaleNotePlace p = place_scale_note(s);
         EXPECT_EQ(p.y, c.y) << c.k << " in " << c.key;
         EXPECT_EQ(p.dir, c.dir) << c.k;
-        EXPECT_EQ(p.dax, 9);
-        EXPECT_EQ(p.day, c.day) << c.k << " in " << c.key;
     }
+}
+
+// The accidentals of a row stand left of their own heads at the heads' height, clear of the head
+// before them; those of a chord that would touch step left into columns of their own, the
+// highest next to the heads. Labels keep apart, and a row too long for its room is drawn closer.
+TEST(AccidentalRow, EachAccidentalStandsLeftOfItsHead)
+{
+    constexpr short kStart = 20, kWide = 1000;
+    struct Case {
+        const char* what;
+        std::vector<RowColumn> row;
+        short end;
+        std::vector<std::vector<RowPlace>> places;
+    } cases[] = {
+        {"a second without accidentals: heads two units apart",
+         {{{27, 0, 0}}, {{24, 0, 0}}},
+         kWide,
+         {{{22, 0}}, {{33, 0}}}},
+        {"a chromatic second, C then C#: the sharp between the heads, next to its own",
+         {{{30, 0, 0}}, {{30, kSharpWidth, 0}}},
+         kWide,
+         {{{22, 0}}, {{39, 3}}}},
+        {"a flat takes less room than a sharp", {{{30, 0, 0}}, {{27, kFlatWidth, 0}}}, kWide, {{{22, 0}}, {{37, 3}}}},
+        {"a first note with an accidental leaves room for it after the clef",
+         {{{30, kSharpWidth, 0}}},
+         kWide,
+         {{{28, 3}}}},
+        {"a third of two sharps in a chord: two columns, the higher next to the heads",
+         {{{21, kSharpWidth, 0}, {15, kSharpWidth, 0}}},
+         kWide,
+         {{{34, -3}, {34, 3}}}},
+        {"a seventh of two sharps in a chord: far enough apart to share a column",
+         {{{21, kSharpWidth, 0}, {3, kSharpWidth, 0}}},
+         kWide,
+         {{{28, 3}, {28, 3}}}},
+        {"three close accidentals in a chord: three columns, each as wide as its sign",
+         {{{0, kSharpWidth, 0}, {6, kFlatWidth, 0}, {12, kSharpWidth, 0}}},
+         kWide,
+         {{{38, 3}, {38, -3}, {38, -7}}}},
+        {"two accidentals of a chord a seventh apart with one between: the outer two share the "
+         "first column",
+         {{{0, kSharpWidth, 0}, {9, kNaturalWidth, 0}, {18, kFlatWidth, 0}}},
+         kWide,
+         {{{31, 3}, {31, -3}, {31, 3}}}},
+        {"the labels III and IV of a second: the second head moves right to keep them apart",
+         {{{27, 0, 9}}, {{24, 0, 10}}},
+         kWide,
+         {{{22, 0}}, {{35, 0}}}},
+        {"a label with none before it: the heads' spacing",
+         {{{27, 0, 0}}, {{24, 0, 10}}},
+         kWide,
+         {{{22, 0}}, {{33, 0}}}},
+        {"a row too long for its room is drawn closer",
+         {{{30, 0, 0}}, {{30, kSharpWidth, 0}}},
+         46,
+         {{{21, 0}}, {{37, 3}}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::vector<RowPlace>> got = place_row(c.row, kStart, c.end);
+        ASSERT_EQ(got.size(), c.places.size()) << c.what;
+        for (size_t i = 0; i < got.size(); i++) {
+            ASSERT_EQ(got[i].size(), c.places[i].size()) << c.what;
+            for (size_t j = 0; j < got[i].size(); j++) {
+                EXPECT_EQ(got[i][j].x, c.places[i][j].x) << c.what << ", column " << i << ", note " << j;
+                EXPECT_EQ(got[i][j].dax, c.places[i][j].dax) << c.what << ", column " << i << ", note " << j;
+            }
+        }
+    }
+}
+
+// A label's width as the staff's font draws it: its widest line.
+short drawn_label_width(const std::string& label)
+{
+    static CUserPanel panel(nullptr);
+    panel.set_font("Arial", 10, 0);
+    const size_t cut = label.find("\r\n");
+    if (cut == std::string::npos) return panel.string_width(label.c_str());
+    return std::max(panel.string_width(label.substr(0, cut).c_str()),
+                    panel.string_width(label.substr(cut + 2).c_str()));
+}
+
+// Whatever the cell's key, filter and mode, every offered key of the scale staff shows inside
+// its staff, each accidental left of its own head and clear of the head before, the labels apart.
+TEST(ScaleStaffRow, EveryKeyShowsWholeEachAccidentalBesideItsHead)
+{
+    for (short key = kScaleMinKey; key <= kScaleMaxKey; key++)
+        for (short filter : {kFilterChromatic, kFilterScale, kFilterChord})
+            for (bool canvas : {false, true})
+                for (bool one_cell : {false, true}) {
+                    ScaleContext c;
+                    c.key = key;
+                    const int tonic = ((7 * key) % 12 + 12) % 12;  // the key's own major triad
+                    c.chord_classes = (uint16_t)((1 << tonic) | (1 << (tonic + 4) % 12) | (1 << (tonic + 7) % 12));
+                    c.filter = filter;
+                    c.canvas = canvas;
+                    c.one_cell = one_cell;
+                    const std::string what = "key " + std::to_string(key) + ", filter " + std::to_string(filter) +
+                        (canvas ? ", canvas" : "") + (one_cell ? ", one cell" : "");
+                    const std::vector<ScaleStaffNote> notes = scale_staff_notes(c, false, drawn_label_width);
+                    ASSERT_FALSE(notes.empty()) << what;
+                    int32_t heads_end = kScaleRowStart, labels_end = -1;
+                    for (const ScaleStaffNote& n : notes) {
+                        const short w = accidental_width(n.spelling.alt);
+                        if (w) {
+                            // The note drawing puts the accidental's right edge 3 units left of
+                            // x + dax; the sign's ink stands a unit inside it.
+                            const int32_t right = n.at.x + n.at.dax - 3, left = right - w;
+                            EXPECT_LE(right, n.at.x + 1)
+                                << what << ": the accidental of " << n.k << " left of its head";
+                            EXPECT_GE(right, n.at.x - 2) << what << ": the accidental of " << n.k << " by its head";
+                            EXPECT_GT(left, heads_end)
+                                << what << ": the accidental of " << n.k << " clear of the head before";
+                        }
+                        EXPECT_GT(n.at.x, heads_end) << what << ": " << n.k;
+                        heads_end = n.at.x + kHeadWidth;
+                        if (!n.label.empty()) {
+                            const short lw = drawn_label_width(n.label);
+                            const int32_t left = n.at.x + kLabelCentre - lw / 2;
+                            EXPECT_GE(left, labels_end + 3) << what << ": the label of " << n.k << " a space apart";
+                            labels_end = left + lw;
+                        }
+                    }
+                    EXPECT_LE(heads_end, kScaleRowEnd) << what << ": the last key shows";
+                }
 }
 
 TEST(ScaleLabels, DegreesNamesAndNothing)
