@@ -734,10 +734,46 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
     }
 }
 
+int32_t distance_reading_with_own_staff(int32_t upper_lowest, const std::vector<TextSpan>& blocks)
+{
+    int32_t wanted = 0;
+    for (const TextSpan& t : blocks)
+        if (t.bottom <= STAFF_TOP) wanted = std::max(wanted, upper_lowest - t.top + (STAFF_TOP - t.bottom) + GAP);
+    return wanted;
+}
+
+namespace {
+
+// The lowest ink of a staff, from its top: its lines, its music and its texts.
+int32_t lowest_ink(const std::vector<CMeasure*>& staff, const std::vector<Box>& texts)
+{
+    std::vector<Box> music;
+    music_boxes(staff, &music);
+    int32_t lowest = STAFF_BOTTOM;
+    for (const Box& b : music) lowest = std::max(lowest, b.bottom);
+    for (const Box& b : texts) lowest = std::max(lowest, b.bottom);
+    return lowest;
+}
+
+// The heights of the text blocks of a staff as they are written, those kept off the page aside.
+std::vector<TextSpan> block_spans(const std::vector<CMeasure*>& staff)
+{
+    std::vector<TextSpan> spans;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b)) {
+                const Box w = written_box(m, b);
+                spans.push_back({w.top, w.bottom});
+            }
+    return spans;
+}
+
+}  // namespace
+
 short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                             CUserPanel* panel)
 {
-    const short boxes = clear_distance(upper, lower, present, panel);
+    short boxes = clear_distance(upper, lower, present, panel);
     if (!doc) return boxes;
     std::unique_ptr<CUserPanel> scratch;
     if (!panel) {
@@ -747,6 +783,10 @@ short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vect
     std::vector<Box> upper_texts, lower_texts;
     text_boxes(upper, panel, &upper_texts);
     text_boxes(lower, panel, &lower_texts);
+    // The blocks over the lower staff (the labels of a composition) read with it, not with the
+    // system above.
+    const int32_t own = distance_reading_with_own_staff(lowest_ink(upper, upper_texts), block_spans(lower));
+    if (own > boxes) boxes = (short)std::min<int32_t>(own, 32000);
     const int32_t lowest = lowest_under_staff(upper_texts), highest = highest_over_staff(lower_texts);
     if (lowest == kNoRow || highest == kNoRow) return boxes;
     const int32_t rows = lowest - highest + ROWS_GAP;

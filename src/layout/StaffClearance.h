@@ -74,9 +74,23 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 // one (syllables, dynamics, blocks) and those standing over the other (chord symbols,
 // articulations, blocks) would read as one row: then the lowest of the first ends a clear gap
 // above the highest of the others, wherever along the staves each stands. Where the rows
-// already stand that far apart, or one staff has none, clear_distance's distance stands.
+// already stand that far apart, or one staff has none, clear_distance's distance stands; and
+// never less than what keeps each text block over the other nearer its own staff than the one
+// (distance_reading_with_own_staff).
 short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                             CUserPanel* panel);
+
+// A text's height over its staff: its top and bottom in score units from the staff's top.
+struct TextSpan {
+    int32_t top, bottom;
+};
+
+// The distance between the tops of the last staff of a system, whose ink reaches down to
+// `upper_lowest` (from its top), and the first staff of the next, over which the text blocks
+// `blocks` stand, that leaves each block standing wholly over the lower staff nearer to it
+// than to the system above: the white above the block at least the white between it and the
+// staff's top line, and a small gap more. 0 when no block stands wholly over the staff.
+int32_t distance_reading_with_own_staff(int32_t upper_lowest, const std::vector<TextSpan>& blocks);
 
 // The distance between the last staff of laid-out system `upper` and the first staff of
 // `lower`, from `present` on, as clear_system_distance gives it.

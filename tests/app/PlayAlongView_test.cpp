@@ -31,6 +31,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <cstdint>
+#include <set>
 #include <vector>
 
 namespace {
@@ -814,3 +816,57 @@ TEST_F(PlayAlongView, WrittenLabelsStandClearOfTheChordSymbolsAndTheSystemAbove)
                 }
     }
 }
+
+namespace {
+
+// Styles written on the first measure of each of the first three systems, a chord on every
+// measure: on every system the style label stands at one height over its first staff, and on
+// those under another system of the page it stands nearer its own staff's top line than the
+// lowest ink of the system above. The page as the view draws it is written for a person to see.
+TEST_F(PlayAlongView, AStyleLabelStandsNearerItsOwnSystemThanTheSystemAbove)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_TRUE(doc->mise_en_page_ok && doc->tot_pag >= 1);
+    ASSERT_GE(doc->pag[1]->tot_sys, 3) << "three systems on the first page";
+    short column = 1;
+    std::vector<short> firsts;
+    for (short k = 1; k <= 3; k++) {
+        firsts.push_back(column);
+        column = (short)(column + system_staff_lines(doc, doc->pag[1]->sys[k]).front().measures.size());
+    }
+    for (short m : firsts) ASSERT_EQ(v->drop_style(m, pop, {2}, false), 1);
+    for (short m = 1; m < column; m++) ASSERT_EQ(v->drop_chord(m, "C"), 1);
+    CUserPanel panel(nullptr);
+    int checked = 0;
+    std::set<int32_t> heights;
+    for (short k = 1; k <= doc->pag[1]->tot_sys; k++) {
+        const std::vector<StaffLineMeasures> lines = system_staff_lines(doc, doc->pag[1]->sys[k]);
+        CMeasure* first = const_cast<CMeasure*>(lines.front().measures.front());  // read only
+        for (short i = 1; i <= first->total(); i++) {
+            CTextBloc* b = first->get_textbloc_item(i);
+            if (!b || b->color != annotation::StyleLabel) continue;
+            const LabelBox label = label_box(first, b, &panel);
+            heights.insert(label.top - first->py);
+            if (k == 1) continue;
+            int32_t above = INT32_MIN;
+            for (const LabelBox& o : lowest_staff_boxes(doc->pag[1]->sys[k - 1])) above = std::max(above, o.bottom);
+            const int32_t own_top_line = first->py + 2;
+            EXPECT_GT(label.top - above, own_top_line - label.bottom)
+                << "system " << k << ": the label at " << describe(label) << ", the system above down to " << above
+                << ", its own top line at " << own_top_line;
+            checked++;
+        }
+    }
+    EXPECT_EQ(checked, 2) << "the labels of the second and third systems";
+    EXPECT_EQ(heights.size(), 1u) << "the labels stand at one height over their staves";
+    ASSERT_NE(v->up, nullptr);
+    Event paint;
+    paint.type = EvPaint;
+    v->up->event_handler(v->up, &paint);
+    v->up->get_dc()->write_png(std::string(test_output_dir()) + "/composition_style_labels_of_three_systems.png");
+}
+
+}  // namespace

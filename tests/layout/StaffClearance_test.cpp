@@ -270,6 +270,39 @@ TEST(StaffClearance, TextsBetweenTwoSystemsStandInRowsAClearGapApart)
     }
 }
 
+// A text block standing wholly over the lower staff (a composition's style label, its chord
+// blocks) reads with that staff: the white above it, down from the lowest ink of the system
+// above, is at least the white under it down to its staff's top line (at 2), and 2 more.
+TEST(StaffClearance, ABlockOverTheLowerStaffStandsNearerItThanTheSystemAbove)
+{
+    struct Case {
+        const char* what;
+        int32_t upper_lowest;
+        std::vector<TextSpan> blocks;
+        int32_t wanted;
+    } cases[] = {
+        {"a style label of two lines over a chord block, the upper staff bare",
+         26,
+         {{-56, -32}, {-30, -18}},
+         26 + 56 + 34 + 2},
+        {"the same under notes hanging low from the upper staff", 40, {{-56, -32}, {-30, -18}}, 40 + 56 + 34 + 2},
+        {"a chord block alone", 26, {{-30, -18}}, 26 + 30 + 20 + 2},
+        {"a block right on the top line", 26, {{-10, 2}}, 26 + 10 + 0 + 2},
+        {"a block reaching into the staff: it stands with it already", 26, {{-8, 4}}, 0},
+        {"a block under the staff", 26, {{40, 54}}, 0},
+        {"no block", 26, {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(distance_reading_with_own_staff(c.upper_lowest, c.blocks), c.wanted) << c.what;
+
+    // Between two systems: a block of one line (14 high as written) high over the lower staff.
+    CUserPanel panel(nullptr);
+    TwoSystems score;
+    score.block(2, 10, -56);
+    EXPECT_EQ(clear_system_distance(score.staff(1), score.staff(2), 60, &panel), 26 + 56 + 44 + 2);
+    EXPECT_EQ(clear_system_distance(score.staff(1), score.staff(2), 200, &panel), 200) << "already that far apart";
+}
+
 // A staff is known to hold rests and signs alone by its items, over all its measures: anything
 // else written in one of them may hang beside the staff or reach out of it.
 TEST(StaffClearance, AStaffOfRestsAndSignsAloneIsKnownByItsItems)
