@@ -32,6 +32,12 @@ platform::Point fitted_client_size(platform::Point client, const std::vector<pla
     return size;
 }
 
+std::string missing_dialog_text(const char* file, short number)
+{
+    return "Le dialogue " + std::to_string(number) + " du fichier " + (file ? file : "") +
+        " est introuvable.\rL'installation de Brindle-Cot est peut-\xEAtre incorrecte.";
+}
+
 bool is_focusable_kind(short uid)
 {
     return uid == 8 || uid == 9 || uid == 10 || uid == 11 || uid == 12 || uid == 14;
@@ -60,11 +66,11 @@ CDialog::CDialog(const char* folder, const char* file, short number, EventHandle
     tabevt = new CArrayElem((short)sizeof(Event));
     if (!file) return;
     dsp = (char*)read_res(folder, file, 11, number);
-    if (!dsp) {
-        id_dial = 0;
+    if (!dsp) id_dial = 0;
+    if (!dsp || std::strncmp(dsp, "dialog", 6) != 0) {
+        missing_description = missing_dialog_text(file, number);
         return;
     }
-    if (std::strncmp(dsp, "dialog", 6) != 0) return;
     build(dsp);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/Geometry.h"
 #include "platform/Message.h"
 
+#include <string>
 #include <vector>
 
 class CUserPanel;
@@ -62,7 +63,8 @@ public:
     void close();
     // One step of the dialog's modal loop: 1 with `ev` filled (type 100 a control was used, 101
     // a list entry double-clicked, 8 nothing happened), 0 once the dialog is closed or the
-    // program quits.
+    // program quits. A dialog whose description was not found is not shown: its step tells the
+    // user so and returns 0, as if it had been cancelled.
     short run_modal(Event* ev);
     // Tab and Shift+Tab for a character message addressed to a control of the dialog: 1 when
     // the focus moved (the message is then not to be dispatched).
@@ -77,6 +79,10 @@ public:
     short first_focus = 0;
     CArrayElem* tabevt;
     short store_events = 1;
+    // What the user is told when the dialog is run without the description it was to be built
+    // from (its number missing from the file, or not a dialog's text); empty once built, and for
+    // a dialog made without a file.
+    std::string missing_description;
 
 private:
     CPanel* child_of_kind(short id, short kind);
@@ -99,6 +105,10 @@ short find_next_control_tab(CDialog* dialog, CPanel* control);
 // The client size that holds every item (rectangles in client coordinates): `client`, grown
 // past an item that sticks out on the right or below by `margin`.
 platform::Point fitted_client_size(platform::Point client, const std::vector<platform::Rect>& items, int32_t margin);
+
+// What the user is told of a dialog that cannot be built: the file and the number of the
+// description that was not found, then what it tells of the installation (two lines).
+std::string missing_dialog_text(const char* file, short number);
 
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.

@@ -184,6 +184,14 @@ short CDialog::run_modal(Event* ev)
 {
     WindowManager* wm = WindowManager::current();
     if (!wm || !application) return 0;
+    if (!missing_description.empty()) {
+        // Nothing to show nor to answer: waiting would hang the program on an empty window.
+        MessageBoxRequest box;
+        box.text = missing_description;
+        tell_user(box);
+        empty_event(ev);
+        return 0;
+    }
     application->periodic_task();
     if (hwnd) wm->begin_modal(hwnd);  // nothing after the first step
     if (store_events == 1) {

@@ -58,4 +58,46 @@ TEST_F(Descriptions, OddTextsBuildWhatTheyDescribe)
     EXPECT_EQ(other.children.total(), 0);
 }
 
+// A dialog run without its description is not shown: its first step tells the user which
+// dialog of which file is missing and ends as a cancel, where waiting would leave an empty window
+// that nothing answers. A dialog of the header alone is shown as described.
+TEST_F(Descriptions, ADialogWithoutItsDescriptionEndsAtOnceAndSaysSo)
+{
+    const std::vector<test_res::Res> dialogs = {
+        {11, 1, std::string("dialog(300,200,-1,-1,\"Seul\",0,0)") + '\0'},
+        {11, 4, std::string("pas un dialogue") + '\0'},
+    };
+    test_res::ScratchFile file("descriptions.res");
+    const char* path = file.write(test_res::resource_file(dialogs));
+    struct Case {
+        short number;
+        bool shown;
+        short told;
+    };
+    const Case cases[] = {
+        {1, true, 0},
+        {12, false, 1},  // not in the file
+        {4, false, 1},  // not a dialog's text
+    };
+    for (const Case& c : cases) {
+        application->shown = ShownMessages{};
+        CDialog d(nullptr, path, c.number, default_dialog_handler, 0);
+        wm->post_quit(7);  // a step that waits for input ends on it
+        Event ev;
+        int steps = 1;
+        while (d.run_modal(&ev) && steps < 100) steps++;  // the messages before the quit
+        EXPECT_EQ(steps > 1, c.shown) << c.number;
+        EXPECT_EQ(d.vis != 0, c.shown) << c.number;
+        EXPECT_EQ(application->shown.warnings, c.told) << c.number;
+        if (c.told) {
+            EXPECT_STREQ(application->shown.last_warning.get(), missing_dialog_text(path, c.number).c_str());
+        }
+        platform::Message m;
+        EXPECT_FALSE(wm->get_message(m)) << "the quit stays for the program's loop";
+    }
+    EXPECT_EQ(missing_dialog_text("MUSIC.RES", 20),
+              "Le dialogue 20 du fichier MUSIC.RES est introuvable.\rL'installation de Brindle-Cot est peut-"
+              "\xEAtre incorrecte.");
+}
+
 }  // namespace
