@@ -203,7 +203,9 @@ TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt)
 TEST_F(PaletteWindows, TheCommandsDialogsShowAndChangeThePaletteAndItsTools)
 {
     const std::string previous = platform::current_directory();
-    ASSERT_TRUE(platform::set_current_directory(build_data_dir()));  // the dialogs' file
+    // The dialogs' file in the program folder, which the palette file is written to.
+    ASSERT_TRUE(folder.copy_shipped("MUSIC.RES"));
+    ASSERT_TRUE(platform::set_current_directory(folder.dir));
     SCREEN_WIDTH = 1280, SCREEN_HEIGHT = 1024;
     const std::string out = test_output_dir();
     auto text = [](CDialog* d, short id) {

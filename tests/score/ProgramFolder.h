@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/ProgramFiles.h"
+#include "platform/FileSystem.h"
 #include "support/TestPaths.h"
 #include "score/DocumentServices.h"
 #include "score/Synthe.h"
@@ -42,6 +43,11 @@ public:
         f << header << "\n\nSynth\xE9 de test\n"
           << (short_name.empty() ? name : short_name) << "\nFabricant\n"
           << records;
+    }
+    // Copies the shipped file MISC/<name> of the build tree's program directory into MISC/.
+    bool copy_shipped(const std::string& name) const
+    {
+        return platform::copy_file(std::string(build_data_dir()) + "/MISC/" + name, dir + "/MISC/" + name);
     }
     // Reads from the program directory of the build tree, with its shipped definitions.
     void use_shipped()
