@@ -1,5 +1,7 @@
 #include "framework/CResFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -33,19 +35,24 @@ std::string resource_path(const char* dir, const char* file)
 }
 
 // The cached file for the path, opened and cached on first use; null when it cannot be opened.
+// Files are known by where they are on disk: the same relative name read from another program
+// folder is another file.
 CResFile* cached_file(const char* dir, const char* file)
 {
     std::string path = resource_path(dir, file);
+    std::string where;
+    if (!platform::absolute_path(path, &where)) return nullptr;
     if (!res_array) res_array = new CArrayPtr;
     for (short i = 1; i <= res_array->total(); ++i) {
         auto* f = reinterpret_cast<CResFile*>(res_array->get(i));
-        if (f->is_name(path.c_str())) return f;
+        if (f->location == where) return f;
     }
     auto* f = new CResFile;
     if (!f->open_res(path.c_str())) {
         delete f;
         return nullptr;
     }
+    f->location = where;
     res_array->add(reinterpret_cast<intptr_t>(f));
     return f;
 }

@@ -41,6 +41,7 @@ public:
     void* read_res(short type, short id);
 
     std::vector<unsigned char> index;  // copy of area 1: tot, max, entries 0 to max
+    std::string location;  // where the cache found it: the file's path from the root, as on disk
 
 private:
     // Forgets the index and closes the file; 0.
@@ -55,7 +56,9 @@ private:
 extern CArrayPtr* res_array;
 
 // Resource (type, id) of the file "dir\file" (a missing or empty part left out, with its
-// backslash) through the cache; a file that cannot be opened is not remembered.
+// backslash) through the cache, which knows a file by its path from the root: the same relative
+// name is another file once the current folder changes. A file that cannot be opened is not
+// remembered.
 void* read_res(const char* dir, const char* file, short type, short id);
 int32_t size_res(const char* dir, const char* file, short type, short id);
 // Line `line` (from 1) of string list `id`; 1 when found, else 0 with `out` empty.

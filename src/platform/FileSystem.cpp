@@ -116,6 +116,12 @@ bool resolve_path(const std::string& path, std::string* resolved)
     return resolve_path_in("", path, resolved);
 }
 
+bool absolute_path(const std::string& path, std::string* resolved)
+{
+    char here[PATH_MAX];
+    return ::getcwd(here, sizeof here) && resolve_path_in(here, path, resolved);
+}
+
 std::string system_path(const std::string& path)
 {
     std::string resolved;

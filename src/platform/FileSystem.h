@@ -20,6 +20,9 @@ namespace platform {
 // the path is refused.
 bool resolve_path_in(const std::string& base_utf8, const std::string& path, std::string* resolved);
 bool resolve_path(const std::string& path, std::string* resolved);
+// The same path from the root, a relative one taken in the current directory: the one name of
+// a file however it is reached, from any folder and in any letter case.
+bool absolute_path(const std::string& path, std::string* resolved);
 
 // The path as the system names it, written back in Windows-1252: '/' between its parts, each
 // part spelled as on disk (what the user is shown of a file or a folder). The path as given

@@ -2,6 +2,8 @@
 #include "support/TestPaths.h"
 
 #include "ResFileImage.h"
+#include "platform/FileSystem.h"
+#include "platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -133,7 +135,7 @@ TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase)
     EXPECT_EQ(size_res(dir.c_str(), "cache_case.res", 10, 1), 2);
     ASSERT_NE(res_array, nullptr);
     EXPECT_EQ(res_array->total(), 1);
-    // The same path in other letters is the file already open; the file system is not asked.
+    // The same path in other letters is the file already open.
     EXPECT_EQ(size_res(dir.c_str(), upper_name.c_str(), 10, 1), 2);
     EXPECT_EQ(res_array->total(), 1);
     char* p = static_cast<char*>(read_res((dir + "\\cache_case.res").c_str(), nullptr, 10, 1));
@@ -149,6 +151,44 @@ TEST_F(ResCache, OpensEachFileOnceWhateverTheLetterCase)
 
     free_res_files();
     EXPECT_EQ(res_array->total(), 0);
+}
+
+// Two program folders hold a file of the same relative name with different texts: a name read
+// from one folder and then from the other gives each folder's own text, whether the program
+// folder changes in between or the two are named from outside.
+TEST_F(ResCache, TheSameRelativeNameInTwoProgramFoldersIsTwoFiles)
+{
+    TempFolder first, second;
+    ASSERT_TRUE(platform::make_directory(first / "MISC"));
+    ASSERT_TRUE(platform::make_directory(second / "Misc"));
+    auto write = [](const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string bytes = resource_file({{10, 1, text}});
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(first / "MISC/MUSIC.RES", std::string("premier\0", 8));
+    write(second / "Misc/music.res", std::string("second\0", 7));
+    struct BackToFolder {
+        std::string folder = platform::current_directory();
+        ~BackToFolder() { platform::set_current_directory(folder); }
+    } back;
+    struct Step {
+        const std::string* folder;
+        const char* expected;
+    } steps[] = {{&first.path(), "premier"}, {&second.path(), "second"}, {&first.path(), "premier"}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(platform::set_current_directory(step.folder->c_str()));
+        CString line;
+        EXPECT_EQ(gr_string("MISC", "MUSIC.RES", 1, 1, &line), 1) << *step.folder;
+        EXPECT_STREQ(line.get(), step.expected) << *step.folder;
+    }
+    EXPECT_EQ(res_array->total(), 2);  // each folder's file is opened once
+    CString line;
+    EXPECT_EQ(gr_string((second / "MISC").c_str(), "MUSIC.RES", 1, 1, &line), 1);
+    EXPECT_STREQ(line.get(), "second");
+    EXPECT_EQ(res_array->total(), 2);
 }
 
 TEST_F(ResCache, StringListLines)

@@ -89,6 +89,34 @@ TEST_F(FileSystemTest, SystemPathsHaveOneSeparatorAndTheNamesOnDisk)
     for (const Case& c : cases) EXPECT_EQ(system_path(c.given), c.shown) << c.given;
 }
 
+TEST_F(FileSystemTest, AFileHasOneAbsolutePathFromAnyFolderAndInAnyCase)
+{
+    write(folder / "a/Misc/Music.res", "a");
+    write(folder / "b/MISC/MUSIC.RES", "b");
+    const std::string base = std::filesystem::canonical(folder.path()).string();
+    struct Case {
+        const char* here;
+        std::string path;
+        std::string absolute;
+    };
+    const Case cases[] = {
+        {"a", "MISC\\MUSIC.RES", base + "/a/Misc/Music.res"},
+        {"a", "misc/music.RES", base + "/a/Misc/Music.res"},
+        {"b", "MISC\\MUSIC.RES", base + "/b/MISC/MUSIC.RES"},
+        {"b", "misc\\..\\Misc\\.\\music.res", base + "/b/MISC/MUSIC.RES"},
+        {"a", base + "\\B\\Misc\\Music.res", base + "/b/MISC/MUSIC.RES"},  // already absolute
+        {"a", "Misc\\Absent.res", base + "/a/Misc/Absent.res"},  // not there: spelled as given
+    };
+    for (const Case& c : cases) {
+        std::filesystem::current_path(folder / c.here);
+        std::string absolute;
+        ASSERT_TRUE(absolute_path(c.path, &absolute)) << c.here << " " << c.path;
+        EXPECT_EQ(absolute, c.absolute) << c.here << " " << c.path;
+    }
+    std::string absolute;
+    EXPECT_FALSE(absolute_path("..\\a\\Misc\\Music.res", &absolute));  // as resolve_path refuses it
+}
+
 TEST_F(FileSystemTest, RefusesPathsThatLeaveTheirBase)
 {
     std::string resolved;
