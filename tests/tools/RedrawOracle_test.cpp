@@ -10,6 +10,7 @@
 #include "framework/CWindow.h"
 #include "framework/ControlHandlers.h"
 #include "framework/Vector.h"
+#include "platform/FileSystem.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
 #include "score/CKeySig.h"
@@ -726,8 +727,13 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
               {
                   {"a dialog opened over the score",
                    [&] {
+                       // Read from the shipped program folder: a dialog whose description is
+                       // not found is never shown.
+                       const std::string previous = platform::current_directory();
+                       ASSERT_TRUE(platform::set_current_directory(build_data_dir()));
                        dialog =
                            std::make_unique<CDialog>("MISC", "MUSIC.RES", kPaletteDialog, default_dialog_handler, 0);
+                       platform::set_current_directory(previous);
                        // One step of its loop: a message of no meaning lets it show and come back.
                        platform::Message nothing;
                        nothing.kind = platform::MessageKind::User;
