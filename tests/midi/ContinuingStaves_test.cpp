@@ -21,19 +21,15 @@ namespace {
 // ticks, sorted.
 std::vector<std::string> mido_controllers(const std::string& dir, const std::string& file)
 {
-    const std::string script = dir + "/controllers.py", out = dir + "/controllers.txt";
-    std::ofstream(script) << "import sys, mido\n"
+    return mido_script_lines(dir, "controllers",
+                             "import sys, mido\n"
                              "now, out = 0, []\n"
                              "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
                              "    now += m.time\n"
                              "    if m.type == 'control_change':\n"
                              "        out.append('%d %d %d %d' % (now, m.channel, m.control, m.value))\n"
-                             "for line in sorted(out): print(line)\n";
-    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
-    std::vector<std::string> lines;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+                             "for line in sorted(out): print(line)\n",
+                             file);
 }
 
 // Every controller of the score's tracks, as mido's lines (the file's division is the

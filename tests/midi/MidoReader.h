@@ -84,25 +84,36 @@ inline std::vector<std::string> read_with_mido(const std::string& dir, const std
     return lines;
 }
 
-// Every note of a file as mido reads it, tracks merged: "channel pitch start end" in ticks, a
-// Note Off ending the earliest sounding note of its pitch, sorted.
-inline std::vector<std::string> mido_notes_in_ticks(const std::string& dir, const std::string& file)
+// The lines a Python script over mido prints for `file`, the script written as `dir`/`name`.py
+// and its output kept beside it as `name`.txt.
+inline std::vector<std::string> mido_script_lines(const std::string& dir, const std::string& name, const char* script,
+                                                  const std::string& file)
 {
-    const std::string script = dir + "/notes.py", out = dir + "/notes.txt";
-    std::ofstream(script)
-        << "import sys, mido\n"
-           "sounding, out = {}, []\n"
-           "now = 0\n"
-           "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
-           "    now += m.time\n"
-           "    if m.type == 'note_on' and m.velocity > 0:\n"
-           "        sounding.setdefault((m.channel, m.note), []).append(now)\n"
-           "    elif m.type in ('note_on', 'note_off') and sounding.get((m.channel, m.note)):\n"
-           "        out.append('%d %d %d %d' % (m.channel, m.note, sounding[(m.channel, m.note)].pop(0), now))\n"
-           "for line in sorted(out): print(line)\n";
-    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
+    const std::string path = dir + "/" + name + ".py", out = dir + "/" + name + ".txt";
+    std::ofstream(path) << script;
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + path + "' '" + file + "' > '" + out + "'").c_str()), 0)
+        << "mido could not read " << file;
     std::vector<std::string> lines;
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// Every note of a file as mido reads it, tracks merged: "channel pitch start end" in ticks, a
+// Note Off ending the earliest sounding note of its pitch, sorted.
+inline std::vector<std::string> mido_notes_in_ticks(const std::string& dir, const std::string& file)
+{
+    return mido_script_lines(
+        dir, "notes",
+        "import sys, mido\n"
+        "sounding, out = {}, []\n"
+        "now = 0\n"
+        "for m in mido.merge_tracks(mido.MidiFile(sys.argv[1]).tracks):\n"
+        "    now += m.time\n"
+        "    if m.type == 'note_on' and m.velocity > 0:\n"
+        "        sounding.setdefault((m.channel, m.note), []).append(now)\n"
+        "    elif m.type in ('note_on', 'note_off') and sounding.get((m.channel, m.note)):\n"
+        "        out.append('%d %d %d %d' % (m.channel, m.note, sounding[(m.channel, m.note)].pop(0), now))\n"
+        "for line in sorted(out): print(line)\n",
+        file);
 }
