@@ -2,7 +2,6 @@
 
 #include "platform/FileSystem.h"
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -108,14 +107,4 @@ short CStructFile::get_info(File_info* out)
                          &out->res2,      &out->res3, &out->res4,    &out->res5};
     for (int i = 0; i < 8; ++i) *words[i] = word_at(head + 2 * i);
     return 1;
-}
-
-short CStructFile::is_name(const char* other) const
-{
-    if (!other || !*other) return 0;
-    const char* mine = name.get();
-    for (; *mine && *other; ++mine, ++other)
-        if (std::tolower(static_cast<unsigned char>(*mine)) != std::tolower(static_cast<unsigned char>(*other)))
-            return 0;
-    return *mine == *other ? 1 : 0;
 }

@@ -49,8 +49,6 @@ public:
     // The 16 header bytes; 0 when the file is closed.
     short get_info(File_info* out);
     short get_tot_area() const { return tot_area; }
-    // 1 when name is not empty and equals the path given to open, ignoring letter case.
-    short is_name(const char* name) const;
 
     std::vector<File_area> area;  // slot 0 unused, slots 1 to tot_area from the file
     short max_area = 0;  // tot_area + 100

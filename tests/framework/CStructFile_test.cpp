@@ -101,7 +101,7 @@ TEST(CStructFile, ReadAreaIsCutAtTheAreaEndAndRefusesReadsOutside)
     EXPECT_EQ(f.area_length(2), 0);
 }
 
-TEST(CStructFile, HeaderNameAndClosing)
+TEST(CStructFile, HeaderAndClosing)
 {
     std::string bytes = structured_file({"x"});
     poke16(bytes, 2, 0x7DA);
@@ -116,14 +116,6 @@ TEST(CStructFile, HeaderNameAndClosing)
     EXPECT_EQ(info.type, 0x7DA);
     EXPECT_EQ(info.version, 3);
     EXPECT_EQ(f.uid, 18);
-
-    std::string upper = file.path();
-    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(f.is_name(upper.c_str()), 1);
-    EXPECT_EQ(f.is_name(file.path()), 1);
-    EXPECT_EQ(f.is_name(""), 0);
-    EXPECT_EQ(f.is_name((upper + "x").c_str()), 0);
-    EXPECT_EQ(f.is_name(upper.substr(1).c_str()), 0);
 
     // Opening another file closes the first; a failed open leaves the object closed.
     EXPECT_EQ(f.open("no such file.res"), 0);
