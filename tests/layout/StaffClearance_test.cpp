@@ -17,6 +17,15 @@
 
 namespace {
 
+// A quarter in the one measure of `staff` at x, its stem (dir 0 up, 1 down) of `height`.
+void stemmed_quarter(ScoreBuilder& score, short staff, short x, short y, short dir, short height)
+{
+    CNote* n = score.note(1, staff, y, 3);
+    n->x = x;
+    n->dir = dir;
+    n->height = height;
+}
+
 // Two staves of one measure each, 100 wide at the page's x 0.
 struct TwoStaves : ScoreBuilder {
     TwoStaves() : ScoreBuilder(2, 1)
@@ -26,13 +35,9 @@ struct TwoStaves : ScoreBuilder {
             measure(1, p)->width = 100;
         }
     }
-    // A quarter at x with its stem (dir 0 up, 1 down) of `height`.
     void stemmed(short staff, short x, short y, short dir, short height)
     {
-        CNote* n = note(1, staff, y, 3);
-        n->x = x;
-        n->dir = dir;
-        n->height = height;
+        stemmed_quarter(*this, staff, x, y, dir, height);
     }
     // A beam segment laid out at scale `scale`, from (x1, line y1) to (x2, y2), thickness h.
     void beam(short staff, short x1, short y1, short x2, short y2, short h, float scale)
@@ -47,6 +52,23 @@ struct TwoStaves : ScoreBuilder {
         measure(1, staff)->add(b);
     }
     std::vector<CMeasure*> staff(short p) { return {measure(1, p)}; }
+};
+
+// A system of three staves of one measure each, 100 wide at the page's x 0, their tops 60
+// apart. A quarter at x 20 with a stem 21 long reaches the lines of the staff under its own
+// (stem down from line 38) or of the staff above (stem up from line -10).
+struct SystemOfThreeStaves : ScoreBuilder {
+    SystemOfThreeStaves() : ScoreBuilder(3, 1)
+    {
+        for (short p = 1; p <= 3; p++) {
+            CMeasure* m = measure(1, p);
+            m->x = 0;
+            m->width = 100;
+            m->py = m->y = (short)(60 * (p - 1));
+        }
+    }
+    void stem_down_to_next(short staff) { stemmed_quarter(*this, staff, 20, 38, 1, 21); }
+    void stem_up_to_previous(short staff) { stemmed_quarter(*this, staff, 20, -10, 0, 21); }
 };
 
 }  // namespace
@@ -130,20 +152,9 @@ TEST(StaffClearance, EachStaffOfASystemGoesDownByWhatThePairsAboveItAsk)
     };
     CUserPanel panel(nullptr);
     for (const Case& c : cases) {
-        ScoreBuilder score(3, 1);
-        for (short p = 1; p <= 3; p++) {
-            CMeasure* m = score.measure(1, p);
-            m->x = 0;
-            m->width = 100;
-            m->py = m->y = (short)(60 * (p - 1));
-        }
+        SystemOfThreeStaves score;
         for (short p : {1, 2})
-            if (p == 1 ? c.first_reaches : c.second_reaches) {
-                CNote* n = score.note(1, p, 38, 3);
-                n->x = 20;
-                n->dir = 1;
-                n->height = 21;
-            }
+            if (p == 1 ? c.first_reaches : c.second_reaches) score.stem_down_to_next(p);
         clear_staves_of_system(1, &panel, 0);
         for (short p = 1; p <= 3; p++) {
             EXPECT_EQ(score.measure(1, p)->py, c.tops[p - 1]) << c.what << ", staff " << p;
@@ -346,23 +357,11 @@ TEST(StaffClearance, AStaffOfRestsAndSignsAloneIsKnownByItsItems)
 // staff under it clear of its own lines, as a staff of music does.
 TEST(StaffClearance, AStaffOfRestsAloneMovesDownAndPushesTheStaffUnderIt)
 {
-    ScoreBuilder score(3, 1);
-    for (short p = 1; p <= 3; p++) {
-        CMeasure* m = score.measure(1, p);
-        m->x = 0;
-        m->width = 100;
-        m->py = m->y = (short)(60 * (p - 1));
-    }
-    CNote* n = score.note(1, 1, 38, 3);
-    n->x = 20;
-    n->dir = 1;
-    n->height = 21;
+    SystemOfThreeStaves score;
+    score.stem_down_to_next(1);
     score.rest(1, 2, 1);
     score.clef(1, 2, 2);
-    CNote* up = score.note(1, 3, -10, 3);  // its stem up reaches the rests' staff's lines
-    up->x = 20;
-    up->dir = 0;
-    up->height = 21;
+    score.stem_up_to_previous(3);  // it reaches the rests' staff's lines
     CUserPanel panel(nullptr);
     clear_staves_of_system(1, &panel, 0);
     EXPECT_EQ(score.measure(1, 1)->py, 0);

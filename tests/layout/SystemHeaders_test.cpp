@@ -28,18 +28,24 @@ short lay_out(Document* d, short first, short last)
     return s;
 }
 
+// Headers at the start of every system with the header spacings 2, 3, 4 and 5, and no courtesy
+// signatures at a system's end.
+void headers_on(Document* d)
+{
+    d->entete_mesure_automatique = 1;
+    d->dist_entete_1 = 2;
+    d->dist_entete_2 = 3;
+    d->dist_entete_3 = 4;
+    d->dist_entete_4 = 5;
+    d->ksig_end = d->tsig_end = 0;
+}
+
 // Three staves of four 3/4 measures, a note in each: treble with two flats, bass with two
 // flats, treble without key. Headers on, spacings 2, 3, 4, 5.
 struct ThreeStaves {
     ThreeStaves() : score(3, 4)
     {
-        Document* d = score.d;
-        d->entete_mesure_automatique = 1;
-        d->dist_entete_1 = 2;
-        d->dist_entete_2 = 3;
-        d->dist_entete_3 = 4;
-        d->dist_entete_4 = 5;
-        d->ksig_end = d->tsig_end = 0;
+        headers_on(score.d);
         for (short p = 1; p <= 3; p++) {
             score.clef(1, p, p == 2 ? 2 : 1);
             if (p < 3) score.key(1, p, -2);
@@ -352,12 +358,7 @@ TEST(FirstBeat, ALabelOverTheFirstBeatStaysClearOfTheHeaderWhateverItHolds)
             (c.placed_after_layout ? ", placed on the laid-out score" : ", placed before the layout");
         ScoreBuilder score(1, 4);
         Document* d = score.d;
-        d->entete_mesure_automatique = 1;
-        d->dist_entete_1 = 2;
-        d->dist_entete_2 = 3;
-        d->dist_entete_3 = 4;
-        d->dist_entete_4 = 5;
-        d->ksig_end = d->tsig_end = 0;
+        headers_on(d);
         score.clef(1, 1, 1);
         if (c.key != 0) score.key(1, 1, c.key);
         if (c.time) score.time(1, 1, 3, 4);
