@@ -4,8 +4,9 @@
 // measure, a chord and a style variation are written into the measure, a progression is chosen
 // from the view's pop-up menu and written from there, and the composition is exported as a
 // MIDI file, which an outside reader (Python's mido) finds the accompaniment in, measure after
-// measure, with a program change for every accompaniment channel, and rendered offline as a WAV
-// file whose accompaniment sox hears. The screenshots are written for a person to look at.
+// measure, playing the progression's chords, with a program change for every accompaniment
+// channel, and rendered offline as a WAV file whose accompaniment sox hears. The screenshots are
+// written for a person to look at.
 #include "platform/TempFolder.h"
 #include "support/TestPaths.h"
 #include "platform/XvfbServer.h"
@@ -37,12 +38,14 @@ constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 // Per measure of 1920 ticks (4/4), the channels (1-16) that start notes in it: "m c c c"; then
-// "P c p" for each program change (channel and program 1-based) and "T s" the seconds a quarter
-// note lasts at the first tempo.
+// "P c p" for each program change (channel and program 1-based), "T s" the seconds a quarter
+// note lasts at the first tempo, and per measure the pitch classes the accompaniment (every
+// channel but the melody's and the drums') starts: "C m pc pc pc".
 const char* kReader = R"(import sys
 import mido
 f = mido.MidiFile(sys.argv[1])
 measures = {}
+classes = {}
 programs = []
 tempo = 500000
 for track in f.tracks:
@@ -51,6 +54,8 @@ for track in f.tracks:
         now += m.time
         if m.type == 'note_on' and m.velocity > 0:
             measures.setdefault(now // 1920 + 1, set()).add(m.channel + 1)
+            if m.channel not in (0, 9):
+                classes.setdefault(now // 1920 + 1, set()).add(m.note % 12)
         elif m.type == 'program_change':
             programs.append((m.channel + 1, m.program + 1))
         elif m.type == 'set_tempo' and now == 0:
@@ -60,6 +65,8 @@ for k in sorted(measures):
 for c, p in programs:
     print('P', c, p)
 print('T', tempo / 1e6 * 480 / f.ticks_per_beat)
+for k in sorted(classes):
+    print('C', k, ' '.join(str(c) for c in sorted(classes[k])))
 )";
 
 // A WAV file whose header the export has completed: its sizes match the file.
@@ -156,9 +163,15 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         << "the chord and style are written";
     take_screenshot(server.display(), png("written"));
 
-    // A right click in the view under the assistant: its pop-up menu offers the progressions.
+    // A right click in the view under the assistant, where no palette set beside the assistant
+    // covers it: its pop-up menu offers the progressions.
     const XWindow whole = frame();
-    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 900, dialog_y + 490 + 120); })) << "the menu shows";
+    const int view_x = 900;
+    int view_y = whole.y + whole.height - 12;
+    while (view_y > dialog_y + 490 && window_at(server.display(), view_x, view_y).id != whole.id) view_y -= 4;
+    ASSERT_GT(view_y, dialog_y + 490) << "the view shows under the assistant";
+    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, view_x - whole.x, view_y - whole.y); }))
+        << "the menu shows";
     take_screenshot(server.display(), png("menu"));
     key("Down");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog shows";
@@ -251,6 +264,10 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         std::sscanf(line.c_str(), "T %lf", &quarter);
     }
     EXPECT_GE(styled, 2) << "the accompaniment's own instruments";
+    // The progression's chords, C, F, G and C, one a measure: what the accompaniment plays.
+    const char* const kChordClasses[] = {"C 1 0 4 7", "C 2 0 5 9", "C 3 2 7 11", "C 4 0 4 7"};
+    for (const char* chord : kChordClasses)
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), chord) != lines.end()) << "the accompaniment plays " << chord;
     for (int m = 2; m <= 4; m++) {
         std::istringstream in(lines[(size_t)m - 1]);
         int channel = 0;

@@ -22,6 +22,14 @@ std::vector<XWindow> shown_windows(const std::string& display)
     return out;
 }
 
+XWindow window_at(const std::string& display, int x, int y)
+{
+    XWindow top{0, 0, 0, 0, 0};
+    for (const XWindow& w : shown_windows(display))
+        if (x >= w.x && x < w.x + w.width && y >= w.y && y < w.y + w.height) top = w;
+    return top;
+}
+
 XWindow largest_shown_window(const std::string& display)
 {
     XWindow best{0, 0, 0, 0, 0};

@@ -11,6 +11,8 @@ struct XWindow {
 
 // The shown top-level windows, in stacking order (the topmost last).
 std::vector<XWindow> shown_windows(const std::string& display);
+// The topmost shown top-level window at screen point (x, y) (id 0 when none is there).
+XWindow window_at(const std::string& display, int x, int y);
 // The largest shown top-level window (the program's frame; id 0 when none is shown).
 XWindow largest_shown_window(const std::string& display);
 // A left click at (x, y) of the window.
