@@ -372,6 +372,7 @@ private:
     short cell_key() const;
     DraftZone brouillon;
     CMeasure* measbrou = nullptr;
+    std::vector<RowPlace> draft_row;  // the places of the draft's shown elements
     CNote* note_a_inserer = nullptr;  // owned until the step cursor takes it
     std::vector<ChordProgressionEntry> prog;
     bool progressions_found = false;
@@ -385,6 +386,7 @@ private:
     Theme tab_theme;
     ThemePlayback jeu_theme;
     CMeasure* meastheme = nullptr;  // owned
+    std::vector<RowPlace> theme_row;  // the places of the theme's shown elements
     CDialog* closed_theme_dial = nullptr;  // closed by its close box, deleted at the next turn
     short offset_theme = 0, index_play_theme = 0;
     // Rhythm dictation.

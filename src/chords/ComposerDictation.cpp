@@ -102,7 +102,8 @@ void CComposer::pad_tap()
     pad_release();
     const short offset = brouillon.offset;
     const short pitch = brouillon.pad_next();
-    if (brouillon.offset != offset) mise_a_jour_brouillon();
+    // The view scrolls by the pad's steps, or on as far as the cursor has gone past what shows.
+    if (brouillon.offset != offset || brouillon.indicx > (short)draft_row.size()) mise_a_jour_brouillon();
     if (upbrou) upbrou->dirty();
     if (pitch <= 0) return;
     pad_note = pitch;

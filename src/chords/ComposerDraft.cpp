@@ -57,47 +57,26 @@ void CComposer::inserer_note_brouillon(short mid, short rythme)
 
 void CComposer::mise_a_jour_brouillon()
 {
+    brouillon.clamp();
+    // Accidentals take room: a cursor past the elements that show scrolls the view on.
+    for (bool scrolled = measbrou != nullptr; scrolled;) {
+        draft_row = fill_melody_measure(measbrou, upbrou, brouillon.pitches, brouillon.rhythms, brouillon.offset,
+                                        kDraftSlots, cell_key(), melody_classes_now());
+        scrolled = brouillon.keep_cursor_within((short)draft_row.size());
+    }
     if (CScroll* bar = scroll(kDraftScroll)) {
         bar->set_min_max(0, brouillon.size());
         bar->set_value(brouillon.offset);
     }
-    brouillon.clamp();
-    if (!measbrou) return;
-    for (short i = measbrou->total(); i >= 1; i--) {
-        CDataObject* o = measbrou->get_item(i);
-        if (object_as<CNote>(o) || object_as<CRest>(o)) {
-            measbrou->remove(i);
-            delete o;
-        }
-    }
-    const std::array<short, 12> cls = melody_classes_now();
-    const short key = cell_key();
-    for (short j = 1; j <= kDraftSlots && brouillon.offset + j <= brouillon.size(); j++) {
-        const size_t e = (size_t)(brouillon.offset + j - 1);
-        const short pitch = brouillon.pitches[e], code = brouillon.rhythms[e];
-        if (pitch == kDraftRest) {
-            CRest* r = new CRest;
-            r->x = melody_rest_x(j);
-            r->y = kMelodyRestY;
-            r->rythm = code > 100 ? (short)(code - 100) : code;
-            if (code > 100) r->point = 1;
-            measbrou->insert(r, (short)(j + 1));
-        } else {
-            CNote* n = new_melody_note(pitch, code, key, cls);
-            n->x = melody_note_x(j);
-            n->adjust();
-            n->ajuster_hampe();
-            measbrou->insert(n, (short)(j + 1));
-        }
-    }
-    if (upbrou) upbrou->dirty();
+    if (measbrou && upbrou) upbrou->dirty();
 }
 
 void CComposer::draw_brou()
 {
     if (!upbrou || !measbrou) return;
     const bool cursor = destination() == kToDraft || recording_rythm;
-    draw_melody_panel(upbrou, measbrou, "Zone brouillon", cursor ? (short)(14 * brouillon.indicx + 26) : kNoCursor);
+    draw_melody_panel(upbrou, measbrou, "Zone brouillon",
+                      cursor ? (short)(measbrou->x + melody_cursor_x(draft_row, brouillon.indicx)) : kNoCursor);
 }
 
 bool CComposer::theme_menu_event(Event* e, CUserPanel* staff)
@@ -134,16 +113,15 @@ short CComposer::dispatch_brou(Event* e)
     if (application) application->set_cursor_finger();
     if (!mdown || !measbrou) return 1;
     const short old = brouillon.indicx;
-    short pitch = -1;
+    short pitch = -1, passed = 0;
     for (short i = 1; i <= measbrou->total() && e->x <= measbrou->x + measbrou->width; i++) {
         CDataObject* o = measbrou->get_item(i);
         CNote* n = object_as<CNote>(o);
         CRest* r = object_as<CRest>(o);
         if (!n && !r) continue;
-        const short x = n ? n->x : r->x;
-        if (x + measbrou->x > e->x) break;
+        if ((n ? n->x : r->x) + measbrou->x > e->x) break;
         pitch = n ? n->pitch : 0;
-        brouillon.indicx = draft_cursor_after(n ? x : (short)(x - 2));
+        brouillon.indicx = ++passed;  // the cursor goes just after it
     }
     if (brouillon.indicx != old && upbrou) upbrou->dirty();
     // The pointer's height sets the loudness, as on the scale staff; it goes out at once.

@@ -1,9 +1,12 @@
 #include "chords/ComposerParts.h"
 
+#include <algorithm>
+
 #include "chords/MelodyStaff.h"
 #include "framework/CUserPanel.h"
 #include "score/CMeasure.h"
 #include "score/MusicSettings.h"
+#include "score/ScoreItems.h"
 
 namespace composer_parts {
 
@@ -18,10 +21,57 @@ CNote* new_melody_note(short pitch, short code, short key, const std::array<shor
     n->alt = m.alt;
     n->pitch = pitch;
     n->dir = m.dir;
-    n->dax = m.dax;
-    n->day = m.day;
     n->voice = m.voice;
     return n;
+}
+
+std::vector<RowPlace> fill_melody_measure(CMeasure* m, CUserPanel* p, const std::vector<short>& pitches,
+                                          const std::vector<short>& codes, short first, short most, short key,
+                                          const std::array<short, 12>& classes)
+{
+    for (short i = m->total(); i >= 1; i--) {
+        CDataObject* o = m->get_item(i);
+        if (object_as<CNote>(o) || object_as<CRest>(o)) {
+            m->remove(i);
+            delete o;
+        }
+    }
+    const size_t from = (size_t)std::max<short>(first, 0);
+    const size_t end = std::min(pitches.size(), from + (size_t)std::max<short>(most, 0));
+    std::vector<RowColumn> row;
+    for (size_t e = from; e < end; e++) {
+        if (pitches[e] < 0) {
+            row.push_back(melody_row_rest());
+            continue;
+        }
+        const MelodyNote n = melody_note(pitches[e], codes[e], key, classes);
+        row.push_back(melody_row_note(n.y, n.alt));
+    }
+    // A staff wider than its panel shows only what the panel holds, a little clear of its frame.
+    constexpr short kFrameClearance = 3;
+    const short room = p ? std::min<short>(m->width, (short)(p->get_width() - m->x - kFrameClearance)) : m->width;
+    const std::vector<RowPlace> places = place_melody_row(row, room, most);
+    for (size_t j = 0; j < places.size(); j++) {
+        const short pitch = pitches[from + j], code = codes[from + j];
+        CDataObject* o = nullptr;
+        if (pitch < 0) {
+            CRest* r = new CRest;
+            r->x = (short)(places[j].x + kMelodyRestShift);
+            r->y = kMelodyRestY;
+            r->rythm = code > 100 ? (short)(code - 100) : code;
+            if (code > 100) r->point = 1;
+            o = r;
+        } else {
+            CNote* n = new_melody_note(pitch, code, key, classes);
+            n->x = places[j].x;
+            n->dax = places[j].dax;
+            n->adjust();
+            n->ajuster_hampe();
+            o = n;
+        }
+        m->insert(o, (short)(j + 2));
+    }
+    return places;
 }
 
 // A melody staff's panel (the draft's or the theme's): white, framed in black, its title at the

@@ -6,6 +6,9 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <vector>
+
+#include "chords/ScaleStaff.h"
 
 #include "framework/CApplication.h"
 #include "midi/CMidi.h"
@@ -86,6 +89,14 @@ constexpr short kNoCursor = -1;
 // A new note of the melody staves: `pitch` of rhythm code `code`, spelled for `key` and the
 // scale's pitch classes `classes`.
 CNote* new_melody_note(short pitch, short code, short key, const std::array<short, 12>& classes);
+// Fills the measure `m` of a melody staff (the draft's or the theme's; its notes and rests taken
+// away first, its clef kept) shown in panel `p` with the elements of `pitches` and `codes` (a
+// rest's pitch -1) from index `first` on: as many as show whole on the staff and inside the
+// panel (at most `most`) in one row, each note spelled for `key` and coloured by `classes`, its
+// accidental beside its head. Returns their places in the row.
+std::vector<RowPlace> fill_melody_measure(CMeasure* m, CUserPanel* p, const std::vector<short>& pitches,
+                                          const std::vector<short>& codes, short first, short most, short key,
+                                          const std::array<short, 12>& classes);
 
 // A melody staff's panel (the draft's or the theme's): white, framed in black, its title at the
 // top left, a blue cursor at `cursor_x` (unless kNoCursor), then the measure in its voices'

@@ -165,6 +165,7 @@ void CComposer::FermerTheme()
     scrolltheme = nullptr;
     delete meastheme;
     meastheme = nullptr;
+    theme_row.clear();
     tab_theme.clear();
     offset_theme = index_play_theme = 0;
 }
@@ -215,36 +216,9 @@ void CComposer::mise_a_jour_theme()
         scrolltheme->set_value(offset_theme);
     }
     if (!meastheme) return;
-    for (short i = meastheme->total(); i >= 1; i--) {
-        CDataObject* o = meastheme->get_item(i);
-        if (object_as<CNote>(o) || object_as<CRest>(o)) {
-            meastheme->remove(i);
-            delete o;
-        }
-    }
-    const std::array<short, 12> cls = melody_classes_now();
-    const short key = cell_key();
-    for (short k = 1; k <= theme_slots() && offset_theme + k <= tab_theme.size(); k++) {
-        const short element = (short)(offset_theme + k);
-        const short pitch = tab_theme.pitches[(size_t)(element - 1)], code = tab_theme.codes[(size_t)(element - 1)];
-        CDataObject* o = nullptr;
-        if (pitch == kThemeRest) {
-            CRest* r = new CRest;
-            r->x = melody_rest_x(k);
-            r->y = kMelodyRestY;
-            r->rythm = code > 100 ? (short)(code - 100) : code;
-            if (code > 100) r->point = 1;
-            o = r;
-        } else {
-            CNote* n = new_melody_note(pitch, code, key, cls);
-            n->x = melody_note_x(k);
-            n->adjust();
-            n->ajuster_hampe();
-            o = n;
-        }
-        if (jeu_theme.index == element) set_highlight(o, true);
-        meastheme->insert(o, (short)(k + 1));
-    }
+    theme_row = fill_melody_measure(meastheme, uptheme, tab_theme.pitches, tab_theme.codes, offset_theme, theme_slots(),
+                                    cell_key(), melody_classes_now());
+    theme_mark(jeu_theme.index, true);
     if (uptheme) uptheme->dirty();
 }
 
@@ -262,7 +236,7 @@ void CComposer::theme_clear_marks()
 void CComposer::theme_mark(short element, bool on)
 {
     const short k = (short)(element - offset_theme);
-    if (!meastheme || k < 1 || k > theme_slots()) return;
+    if (!meastheme || k < 1 || k > (short)theme_row.size()) return;
     set_highlight(meastheme->get_item((short)(k + 1)), on);
     if (uptheme) uptheme->dirty();
 }
@@ -339,7 +313,7 @@ void CComposer::theme_step()
         return;
     }
     if (jeu_theme.note > 0) scale_note_on(jeu_theme.note, 0);
-    const short offset = theme_offset_showing(jeu_theme.index, offset_theme, theme_slots());
+    const short offset = theme_offset_showing(jeu_theme.index, offset_theme, (short)theme_row.size());
     if (offset != offset_theme) {
         offset_theme = offset;
         mise_a_jour_theme();

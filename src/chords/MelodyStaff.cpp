@@ -67,6 +67,14 @@ bool DraftZone::right()
     return true;
 }
 
+bool DraftZone::keep_cursor_within(short shown)
+{
+    if (indicx <= shown) return false;
+    offset = (short)(offset + indicx - shown);
+    indicx = shown;
+    return true;
+}
+
 void DraftZone::scroll_to(short value)
 {
     indicx = (short)(indicx - value + offset);
@@ -125,11 +133,6 @@ MelodyNote melody_note(short pitch, short code, short key, const std::array<shor
     n.height = n.rythm >= 0 && n.rythm <= 8 ? kStem[n.rythm] : 0;
     n.y = (short)(3 * (45 - step_of(step_pitch)));
     n.dir = n.y < 12 ? kStemDown : 0;
-    n.dax = 9;
-    if (n.dir == kStemDown)
-        n.day = n.alt == 4 ? -13 : -10;
-    else
-        n.day = n.alt == 2 ? 15 : 13;
     const short cls = classes[(size_t)pc];
     n.voice = cls == kChordNote ? 2 : cls == kOutsideScale ? 8 : 3;
     return n;
@@ -178,4 +181,34 @@ short DraftZone::pad_next()
         indicx = (short)(indicx - kPadScrollStep);
     }
     return pitch;
+}
+
+RowColumn melody_row_note(short y, short alt)
+{
+    return {RowNote{y, accidental_width(alt), 0, kMelodyElementWidth}};
+}
+
+RowColumn melody_row_rest()
+{
+    return {RowNote{0, 0, 0, kMelodyElementWidth}};
+}
+
+std::vector<RowPlace> place_melody_row(const std::vector<RowColumn>& elements, short width, short most)
+{
+    // Fewer elements always take less room: the most that fit are found from the most asked.
+    std::vector<RowColumn> shown(elements.begin(), elements.begin() + std::clamp<long>(most, 0, (long)elements.size()));
+    for (; !shown.empty(); shown.pop_back()) {
+        const std::vector<std::vector<RowPlace>> row = place_row(shown, kMelodyRowStart, width);
+        if (row.back().front().x + column_width(shown.back()) > width) continue;
+        std::vector<RowPlace> places;
+        for (const std::vector<RowPlace>& column : row) places.push_back(column.front());
+        return places;
+    }
+    return {};
+}
+
+short melody_cursor_x(const std::vector<RowPlace>& row, short count)
+{
+    if (count <= 0 || row.empty()) return kMelodyRowStart;
+    return (short)(row[(size_t)std::min<short>(count, (short)row.size()) - 1].x + kMelodyElementWidth);
 }

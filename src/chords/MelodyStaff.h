@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "chords/ScaleStaff.h"
+
 // ---- The draft zone ----
 
 // The slots of the draft's staff; the cursor stands before slot 1 .. after slot kDraftSlots.
@@ -39,6 +41,9 @@ struct DraftZone {
     void scroll_to(short value);
     // The cursor held to 0..kDraftSlots.
     void clamp();
+    // The view shows `shown` elements from `offset` on: a cursor past them scrolls the view on
+    // until it stands after the last one shown. False when nothing moves.
+    bool keep_cursor_within(short shown);
     // Every note moved by `semitones`, held to the MIDI range; rests stay rests.
     void transpose(short semitones);
     // A tap on the pad during rhythm dictation: the element after the cursor (its pitch, or
@@ -60,7 +65,8 @@ bool draft_interval(short valeur, short type, short sens, short octave, short* s
 // canvas or harmony-name rule); a grid of one row or one column takes the fixed classes.
 std::array<short, 12> melody_classes(short key, unsigned short chord_classes, short filter, bool one_row_or_column);
 
-// A note of a melody staff: its fields as the staff's measure draws it.
+// A note of a melody staff: its fields as the staff's measure draws it. Its accidental stands
+// at its head's height, as far left of it as the staff's row puts it.
 struct MelodyNote {
     short rythm = 3;
     short point = 0;
@@ -68,29 +74,32 @@ struct MelodyNote {
     short y = 0;  // on a treble staff, before CNote::adjust
     short alt = 0;  // accidental code: 0 none, 2 flat, 4 sharp
     short dir = 0;  // 1 stem down
-    short dax = 9, day = 13;
     short voice = 3;
 };
 // The note of `pitch` with rhythm code `code` in a cell of key `key` (held to -7..7): spelled by
 // the scale (a black key outside it takes a flat in a flat key, else a sharp), its voice from
 // its class (2 chord note, 8 outside the scale, else 3).
 MelodyNote melody_note(short pitch, short code, short key, const std::array<short, 12>& classes);
-// The x of slot j (from 1) of a melody staff, for a note and for a rest.
-constexpr short melody_note_x(short j)
-{
-    return (short)(14 * (j - 1) + 23);
-}
-constexpr short melody_rest_x(short j)
-{
-    return (short)(14 * (j - 1) + 25);
-}
 constexpr short kMelodyRestY = 24;
-// The cursor's slot count before the item at `x` and the item itself (the cursor goes just
-// after it).
-constexpr short draft_cursor_after(short x)
-{
-    return (short)((x - 23) / 14 + 1);
-}
+
+// ---- The row of a melody staff ----
+
+// The elements of a melody staff (the draft's, the theme's) stand in one row after the clef,
+// whose right edge is at kMelodyRowStart in the staff's measure. Each takes kMelodyElementWidth
+// right of its x (its head, and the room after it where the draft's cursor stands), so that
+// elements without accidentals stand 14 apart; a note's accidental stands left of its own head
+// at the head's height, the note moved right to make room for it. A rest stands
+// kMelodyRestShift right of its place's x.
+constexpr short kMelodyRowStart = 21, kMelodyElementWidth = 12, kMelodyRestShift = 2;
+// The column of a note of height y with accidental code `alt`, and the column of a rest.
+RowColumn melody_row_note(short y, short alt);
+RowColumn melody_row_rest();
+// The places of the first elements (at most `most`) that show whole on a staff `width` wide, in
+// the roomiest spacing that fits them: fewer than `most` when accidentals take the room.
+std::vector<RowPlace> place_melody_row(const std::vector<RowColumn>& elements, short width, short most);
+// The x (in the staff's measure) of the cursor standing after the first `count` elements of a
+// placed row: just after the clef, or just after an element's head.
+short melody_cursor_x(const std::vector<RowPlace>& row, short count);
 
 // ---- A note for the score's step cursor ----
 

@@ -255,13 +255,20 @@ bool place_row_with(const std::vector<RowColumn>& columns, short start, short en
             labels_end = x + kLabelCentre - label / 2 + label;
             labelled = true;
         }
-        heads_end = x + kHeadWidth;
+        heads_end = x + column_width(c);
         out->push_back(place_column(c, (short)std::min<int32_t>(x, 32000), g.accidental).notes);
     }
     return heads_end <= end;
 }
 
 }  // namespace
+
+short column_width(const RowColumn& c)
+{
+    short w = 0;
+    for (const RowNote& n : c) w = std::max(w, n.width);
+    return w;
+}
 
 std::vector<std::vector<RowPlace>> place_row(const std::vector<RowColumn>& columns, short start, short end)
 {

@@ -81,12 +81,15 @@ ScaleNotePlace place_scale_note(const ScaleSpelling& s);
 constexpr short kFlatWidth = 4, kSharpWidth = 6, kNaturalWidth = 3;
 short accidental_width(short alt);
 
+constexpr short kHeadWidth = 9;  // a head's ink at the staff's size
 // A note of a row of heads, as its placement sees it: its height (3 units a step), the width of
-// its accidental (0 none) and of the label written under it (0 none).
+// its accidental (0 none) and of the label written under it (0 none), and the room it takes
+// right of its x (its head, and whatever a staff keeps after it).
 struct RowNote {
     short y = 0;
     short accidental = 0;
     short label = 0;
+    short width = kHeadWidth;
 };
 // The notes whose heads stand at one x: one on the scale staff, several in a chord.
 using RowColumn = std::vector<RowNote>;
@@ -101,10 +104,11 @@ struct RowPlace {
 // one column closer than kAccidentalClearance in height step left into columns of their own, the
 // highest nearest the heads; labels stand apart. The roomiest spacing whose last head ends by
 // `end` is taken, else the tightest. Result [column][note], notes in the order given.
-constexpr short kHeadWidth = 9;  // a head's ink at the staff's size
 constexpr short kLabelCentre = 4;  // a label is centred this far right of its head's x
 constexpr short kAccidentalClearance = 18;  // a seventh: two accidentals that far apart share a column
 std::vector<std::vector<RowPlace>> place_row(const std::vector<RowColumn>& columns, short start, short end);
+// The room a column takes right of its x: its widest note's.
+short column_width(const RowColumn& c);
 
 // The scale staff's row of notes: after the clef (its right edge at kScaleRowStart), the last
 // head ending by kScaleRowEnd, on a staff kScaleStaffWidth wide in a panel 505 wide.

@@ -63,6 +63,9 @@ void write_style(const std::string& folder, const std::string& name, int n)
     write_file(folder + "/" + name + ".dat", dat);
 }
 
+// The semitones of the C major scale's degrees above C.
+constexpr int kCMajorSteps[7] = {0, 2, 4, 5, 7, 9, 11};
+
 // A grid of w x h cells named C, Dm, Em... in key 0, its first cell `first`.
 void write_grid(const std::string& folder, const std::string& name, int w, int h, int first)
 {
@@ -543,7 +546,8 @@ std::string title_of(CButton* b)
 }
 
 // Themes in a bank of the test's own, written through the program's MIDI exporter: sixty
-// quarter notes climbing by semitones from middle C, and two notes.
+// quarter notes climbing the C major scale from middle C again and again, sixty climbing by
+// semitones, and two notes.
 class ComposerThemes : public ComposerWindow {
 protected:
     void SetUp() override
@@ -551,9 +555,13 @@ protected:
         ComposerWindow::SetUp();
         bank = tree.path() + "/Banque de th\xc3\xa8mes";
         fs::create_directories(bank);
-        SmfTrack sixty;
-        for (int i = 0; i < 60; i++) sixty.note(0, 0, 60 + i % 12, 480);
+        SmfTrack sixty, chromatic;
+        for (int i = 0; i < 60; i++) {
+            sixty.note(0, 0, 60 + kCMajorSteps[i % 7], 480);
+            chromatic.note(0, 0, 60 + i % 12, 480);
+        }
         export_theme(tree.path(), bank + "/AC Soixante.mid", sixty);
+        export_theme(tree.path(), bank + "/AC Chromatique.mid", chromatic);
         SmfTrack two;
         two.note(0, 0, 67, 960).note(480, 0, 72, 480);
         export_theme(tree.path(), bank + "/BC Deux.mid", two);
@@ -605,7 +613,7 @@ TEST_F(ComposerThemes, TheFreeWindowOpensWhereItWasLeftShowsFiftyThreeElementsAn
     theme_control(4);
     EXPECT_EQ(composer->theme_offset(), 10);
     EXPECT_EQ(shown(composer->theme_measure()), 50);
-    EXPECT_EQ(composer->theme_measure()->get_note_item(2)->pitch, 60 + 10 % 12);
+    EXPECT_EQ(composer->theme_measure()->get_note_item(2)->pitch, 60 + kCMajorSteps[10 % 7]);
     // Play: from the first element, shown and marked; Stop: every mark gone.
     theme_control(2);
     EXPECT_TRUE(composer->theme_playback().playing());
@@ -697,8 +705,11 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
     EXPECT_EQ(logo->get_width(), 240);
     EXPECT_EQ(logo->get_height(), 105);
     EXPECT_LE(logo->get_y() + logo->get_height(), composer->uptheme->get_y());
+    // The staff (538 wide) runs past its panel (442 wide): the elements shown are those that
+    // the panel shows whole, drawn a little closer, 31 of the most of 36.
+    ASSERT_EQ(composer->uptheme->get_width(), 442);
     ASSERT_TRUE(composer->choose_theme("AC Soixante"));
-    EXPECT_EQ(shown(composer->theme_measure()), 36);
+    EXPECT_EQ(shown(composer->theme_measure()), 31);
     // The assistant's play button (51) and scroll bar (50) reach the theme.
     control(CComposer::kThemeCanvasPlay);
     EXPECT_TRUE(composer->theme_playback().playing());
@@ -708,7 +719,7 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
     composer->scrolltheme->set_value(30);
     control(CComposer::kThemeCanvasScroll);
     EXPECT_EQ(composer->theme_offset(), 30);
-    EXPECT_EQ(shown(composer->theme_measure()), 30);
+    EXPECT_EQ(shown(composer->theme_measure()), 30) << "the last thirty";
 }
 
 // The draft and the theme staves as the canvas assistant paints them: each framed in black on
@@ -781,7 +792,9 @@ TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKe
             short j, below;
         };
         for (const Head head : {Head{1, 6}, Head{2, 18}}) {
-            const short x = (short)(composer->draft_measure()->x + melody_note_x(head.j));
+            const CNote* note = composer->draft_measure()->get_note_item((short)(head.j + 1));
+            ASSERT_NE(note, nullptr) << dialog << ": note " << head.j;
+            const short x = (short)(composer->draft_measure()->x + note->x);
             const short y = (short)(bottom + head.below);
             short dark = 0;
             for (short i = (short)(x - 2); i < x + 12; i++)
@@ -795,6 +808,176 @@ TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKe
         EXPECT_EQ(cut, 0) << dialog << ": nothing runs into the frame";
         delete composer;
         composer = nullptr;
+    }
+    score_drawing = saved_drawing;
+}
+
+// A melody staff's elements as drawn: each accidental left of its own head at the head's height,
+// clear of the element before, every element right of the one before, the last one whole inside
+// the staff. The number of elements shown.
+short expect_accidentals_beside_their_heads(CMeasure* m, const std::string& what)
+{
+    int32_t before = kMelodyRowStart;  // the right edge of the head or rest before
+    short shown = 0;
+    for (short i = 1; i <= m->total(); i++) {
+        CNote* n = m->get_note_item(i);
+        CRest* r = object_as<CRest>(m->get_item(i));
+        if (!n && !r) continue;
+        shown++;
+        const std::string element = what + ", element " + std::to_string(shown);
+        const short x = n ? n->x : (short)(r->x - kMelodyRestShift);
+        if (n && n->alt) {
+            // The note drawing puts the sign's right edge 3 left of x + dax.
+            const int32_t right = n->x + n->dax - 3, left = right - accidental_width(n->alt);
+            EXPECT_EQ(n->day, 0) << element << ": the accidental at its head's height";
+            EXPECT_LE(right, n->x + 1) << element << ": the accidental left of its head";
+            EXPECT_GE(right, n->x - 2) << element << ": the accidental by its head";
+            EXPECT_GT(left, before) << element << ": the accidental clear of the element before";
+        }
+        EXPECT_GT(x, before) << element;
+        before = x + kHeadWidth;
+    }
+    EXPECT_LE(before - kHeadWidth + kMelodyElementWidth, m->width) << what << ": the last element shows whole";
+    return shown;
+}
+
+// The dark ink of each accidental drawn in `panel` where its note says it stands: left of its
+// head, at the head's height, the staff's lines left out (the signs are black, the heads in
+// their voices' colours). The fewest pixels found for one accidental.
+short fewest_accidental_pixels(CUserPanel* panel, CMeasure* m)
+{
+    auto dark = [](int32_t c) { return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80; };
+    short fewest = 1000;
+    for (short i = 1; i <= m->total(); i++) {
+        const CNote* n = m->get_note_item(i);
+        if (!n || !n->alt) continue;
+        const short right = (short)(m->x + n->x + n->dax - 3), left = (short)(right - accidental_width(n->alt));
+        const short y = (short)(m->y + n->y);
+        short ink = 0;
+        for (short py = (short)(y - 4); py <= y + 4; py++) {
+            const bool staff_line = py >= m->y && py <= m->y + 24 && (py - m->y) % 6 == 0;
+            for (short px = left; px < right && !staff_line; px++) ink += dark(panel->get_pixel(px, py)) ? 1 : 0;
+        }
+        fewest = std::min(fewest, ink);
+    }
+    return fewest;
+}
+
+// A melody of sixty semitones shown on the theme staff, in the free window and in the canvas
+// assistant: every sharp beside its own head, so that fewer elements show than the staff's
+// most, each whole; scrolled on, the elements shown still keep their accidentals beside them.
+TEST_F(ComposerThemes, TheThemeStaffPutsEachAccidentalBesideItsHeadAndShowsWhatFits)
+{
+    const ScoreDrawing saved_drawing = score_drawing;
+    std::string error;
+    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
+    install_score_drawing();
+    struct Case {
+        short dialog, most;
+        const char* picture;
+    } cases[] = {{kComposerFreeDialog, 53, "assistant_theme_accidentals_free.png"},
+                 {kComposerCanvasDialog, 36, "assistant_theme_accidentals_canvas.png"}};
+    for (const Case& c : cases) {
+        new CComposer(c.dialog);
+        if (c.dialog == kComposerFreeDialog) control(CComposer::kThemesButton);
+        ASSERT_TRUE(composer->choose_theme("AC Chromatique")) << c.picture;
+        const short shown = expect_accidentals_beside_their_heads(composer->theme_measure(), c.picture);
+        CMeasure* m = composer->theme_measure();
+        const CNote* last = m->get_note_item((short)(shown + 1));
+        ASSERT_NE(last, nullptr) << c.picture;
+        EXPECT_LT(m->x + last->x + kMelodyElementWidth, composer->uptheme->get_width())
+            << c.picture << ": the last element inside the panel";
+        EXPECT_LT(shown, c.most) << c.picture << ": the accidentals take room";
+        EXPECT_GT(shown, c.most * 2 / 3) << c.picture << ": the staff is filled";
+        Event paint;
+        paint.type = EvPaint;
+        composer->uptheme->event_handler(composer->uptheme, &paint);
+        composer->uptheme->get_dc()->write_png(std::string(test_output_dir()) + "/" + c.picture);
+        EXPECT_GE(fewest_accidental_pixels(composer->uptheme, composer->theme_measure()), 6)
+            << c.picture << ": every accidental drawn beside its head";
+        composer->scrolltheme->set_value(7);
+        if (c.dialog == kComposerFreeDialog)
+            theme_control(4);
+        else
+            control(CComposer::kThemeCanvasScroll);
+        EXPECT_EQ(composer->theme_offset(), 7) << c.picture;
+        EXPECT_EQ(composer->theme_measure()->get_note_item(2)->pitch, 67) << c.picture;
+        expect_accidentals_beside_their_heads(composer->theme_measure(), std::string(c.picture) + ", scrolled");
+        delete composer;
+        composer = nullptr;
+    }
+    score_drawing = saved_drawing;
+}
+
+// Sixty semitones played into the draft: each accidental beside its own head, as many elements
+// shown as fit whole, the cursor always after the last note played and inside the staff (the
+// view scrolls on when the accidentals leave no room); a press on an element puts the cursor
+// after it.
+TEST_F(ComposerThemes, TheDraftPutsEachAccidentalBesideItsHeadAndKeepsItsCursorInView)
+{
+    const ScoreDrawing saved_drawing = score_drawing;
+    std::string error;
+    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
+    install_score_drawing();
+    new CComposer(kComposerFreeDialog);
+    choose(CComposer::kDestinationPopup, 2);  // the draft: its cursor shows
+    CUserPanel* draft = composer->up(CComposer::kDraftPanel);
+    ASSERT_NE(draft, nullptr);
+    CMeasure* m = composer->draft_measure();
+    Event paint;
+    paint.type = EvPaint;
+    short shown = 0;
+    for (short k = 0; k < 60; k++) {
+        composer->inserer_note_brouillon((short)(60 + k % 12), 3);
+        const std::string what = "after " + std::to_string(k + 1) + " notes";
+        shown = expect_accidentals_beside_their_heads(m, what);
+        const DraftZone& d = composer->draft();
+        EXPECT_EQ(d.position(), k + 1) << what;
+        ASSERT_LE(d.indicx, shown) << what << ": the cursor after an element shown";
+        ASSERT_GE(d.indicx, 1) << what;
+        // The blue cursor stands after the last note's head, inside the staff.
+        draft->event_handler(draft, &paint);
+        const CNote* last = m->get_note_item((short)(d.indicx + 1));
+        ASSERT_NE(last, nullptr) << what;
+        short cursor = -1;
+        for (short x = 0; x < draft->get_width() && cursor < 0; x++)
+            if (draft->get_pixel(x, 20) == kBlue) cursor = x;
+        EXPECT_GT(cursor, m->x + last->x + kHeadWidth) << what << ": the cursor after the last note";
+        EXPECT_LT(cursor, m->x + m->width) << what << ": the cursor inside the staff";
+    }
+    EXPECT_LT(shown, kDraftSlots) << "the accidentals take room";
+    draft->get_dc()->write_png(std::string(test_output_dir()) + "/assistant_draft_accidentals.png");
+    EXPECT_GE(fewest_accidental_pixels(draft, m), 6) << "every accidental drawn beside its head";
+    // A press on the head of the fifth element shown: the cursor goes after it.
+    const CNote* fifth = m->get_note_item(6);
+    ASSERT_NE(fifth, nullptr);
+    Event press;
+    press.type = EvPress;
+    press.flags = EvfLeft;
+    press.x = (short)(m->x + fifth->x + 2);
+    press.y = (short)(m->y + fifth->y);
+    draft->event_handler(draft, &press);
+    Event release = press;
+    release.type = EvRelease;
+    draft->event_handler(draft, &release);
+    EXPECT_EQ(composer->draft().indicx, 5);
+    // A draft of black keys alone (fewer shown than the pad's scrolling step): from its start
+    // (the left arrow held), the pad taps through it to its end, the cursor moving one element a
+    // tap and staying after an element shown.
+    composer->effacer_brouillon();
+    static constexpr short kBlackKeys[5] = {61, 63, 66, 68, 70};
+    for (short k = 0; k < 60; k++) composer->inserer_note_brouillon(kBlackKeys[k % 5], 3);
+    ASSERT_LT(expect_accidentals_beside_their_heads(m, "black keys"), 29);
+    constexpr short kLeftArrowKey = 0x1C;
+    for (short k = 0; k < 60 && composer->draft().position() > 0; k++) composer->raccourcis(kLeftArrowKey);
+    ASSERT_EQ(composer->draft().position(), 0);
+    ASSERT_EQ(composer->draft().offset, 0);
+    const short from = 0;
+    for (short tap = 1; from + tap <= 60; tap++) {
+        composer->pad_tap();
+        const DraftZone& d = composer->draft();
+        EXPECT_EQ(d.position(), from + tap) << "tap " << tap;
+        EXPECT_LE(d.indicx, expect_accidentals_beside_their_heads(m, "tap " + std::to_string(tap))) << "tap " << tap;
     }
     score_drawing = saved_drawing;
 }

@@ -1,8 +1,11 @@
-// The draft zone's melody and cursor, the notes a melody staff shows, and the value of a note
-// sent into the score from the tool of the moment.
+// The draft zone's melody and cursor, the notes a melody staff shows and their row, and the
+// value of a note sent into the score from the tool of the moment.
 #include "chords/MelodyStaff.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "chords/ScaleStaff.h"
 #include "score/ToolNumbers.h"
@@ -197,6 +200,86 @@ TEST(MelodyNotesClasses, AGridOfOneRowOrColumnTakesTheFixedClasses)
     const std::array<short, 12> chord = melody_classes(0, 0x91, kFilterChord, false);
     EXPECT_EQ(chord[0], kChordNote);
     EXPECT_EQ(chord[2], kNotOffered);
+}
+
+// ---- The row of a melody staff ----
+
+// A cursor past the elements shown scrolls the view on until it stands after the last one.
+TEST(DraftZone, ACursorPastTheElementsShownScrollsTheViewOn)
+{
+    struct Case {
+        short offset, indicx, shown;
+        short offset_after, indicx_after;
+        bool moved;
+    } cases[] = {
+        {0, 37, 37, 0, 37, false},  // every slot shown
+        {0, 30, 25, 5, 25, true},  // accidentals leave room for 25
+        {4, 26, 25, 5, 25, true},    {3, 0, 0, 3, 0, false},  // an empty view
+        {10, 12, 20, 10, 12, false},
+    };
+    for (const Case& c : cases) {
+        DraftZone d;
+        d.offset = c.offset;
+        d.indicx = c.indicx;
+        EXPECT_EQ(d.keep_cursor_within(c.shown), c.moved) << c.offset << "+" << c.indicx << " in " << c.shown;
+        EXPECT_EQ(d.offset, c.offset_after) << c.offset << "+" << c.indicx << " in " << c.shown;
+        EXPECT_EQ(d.indicx, c.indicx_after) << c.offset << "+" << c.indicx << " in " << c.shown;
+    }
+}
+
+std::vector<RowColumn> repeated(const RowColumn& c, size_t n)
+{
+    return std::vector<RowColumn>(n, c);
+}
+
+// Elements without accidentals stand 14 apart from x 23; an accidental widens its note by its
+// own width and a gap, standing at the head's right; as many elements show as the staff holds
+// whole (at most the staff's most), drawn closer before any is left out.
+TEST(MelodyRow, ElementsStandFourteenApartAndAnAccidentalWidensItsNote)
+{
+    const RowColumn plain = melody_row_note(27, 0), sharp = melody_row_note(27, 4), flat = melody_row_note(27, 2),
+                    rest = melody_row_rest();
+    struct Case {
+        const char* what;
+        std::vector<RowColumn> elements;
+        short width, most;
+        size_t shown;
+        short first_x, last_x, last_dax;
+    } cases[] = {
+        {"three notes without accidentals", repeated(plain, 3), 540, 37, 3, 23, 51, 0},
+        {"a sharp between two plain notes", {plain, sharp, plain}, 540, 37, 3, 23, 57, 0},
+        {"a sharp: its right edge at its head's x", {plain, sharp}, 540, 37, 2, 23, 43, 3},
+        {"a flat after a rest: less room than a sharp", {rest, flat}, 540, 37, 2, 23, 41, 3},
+        {"the draft's 37 slots", repeated(plain, 40), 540, 37, 37, 23, 527, 0},
+        {"the free theme staff's 53", repeated(plain, 60), 770, 53, 53, 23, 751, 0},
+        {"a staff narrower than the most: drawn closer", repeated(plain, 36), 434, 36, 31, 22, 412, 0},
+        {"sharps only: the tightest spacing, fewer shown", repeated(sharp, 40), 540, 37, 28, 27, 513, 4},
+        {"nothing asked", repeated(plain, 5), 540, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RowPlace> row = place_melody_row(c.elements, c.width, c.most);
+        ASSERT_EQ(row.size(), c.shown) << c.what;
+        if (row.empty()) continue;
+        EXPECT_EQ(row.front().x, c.first_x) << c.what;
+        EXPECT_EQ(row.back().x, c.last_x) << c.what;
+        EXPECT_EQ(row.back().dax, c.last_dax) << c.what;
+        EXPECT_LE(row.back().x + kMelodyElementWidth, c.width) << c.what << ": the last shows whole";
+        for (size_t i = 1; i < row.size(); i++)
+            EXPECT_GE(row[i].x - row[i - 1].x, 13) << c.what << ", element " << i + 1;
+    }
+}
+
+// The cursor stands just after the clef, or just after the head of the element before it.
+TEST(MelodyRow, TheCursorStandsAfterTheElementBeforeIt)
+{
+    const std::vector<RowPlace> row =
+        place_melody_row({melody_row_note(27, 0), melody_row_note(27, 4), melody_row_rest()}, 540, 37);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(melody_cursor_x(row, 0), kMelodyRowStart);
+    EXPECT_EQ(melody_cursor_x(row, 1), 23 + 12);
+    EXPECT_EQ(melody_cursor_x(row, 2), 43 + 12);
+    EXPECT_EQ(melody_cursor_x(row, 3), 57 + 12);
+    EXPECT_EQ(melody_cursor_x({}, 0), kMelodyRowStart);
 }
 
 TEST(NoteToolValue, EachNoteToolGivesItsValueAndStem)
