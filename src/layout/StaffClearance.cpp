@@ -625,31 +625,22 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
 namespace {
 
 // The instrument (master staff) that each staff of a system shows, found by its measure at the
-// system's first column ([j] for staff j, 0 when none is); `staves` holds the system's staves.
-std::vector<short> instruments_of(const std::vector<std::vector<CMeasure*>>& staves, short first_column)
+// system's first column ([j] for staff j, 0 when none is); `openings` holds the first measure of
+// each of the system's staves (null for a staff without one).
+std::vector<short> instruments_of(const std::vector<const CMeasure*>& openings, short first_column)
 {
     // The instruments' measures at that column, [q] for master staff q: a system has a few
     // staves, each found among them by a look along the column.
     const short masters = doc->sys[1] ? doc->sys[1]->tot_por : (short)0;
     std::vector<const CMeasure*> column((size_t)std::max<short>(masters, 0) + 1, nullptr);
     for (short q = 1; q <= masters; q++) column[(size_t)q] = mesure_maitre(doc, first_column, q);
-    std::vector<short> out(staves.size(), 0);
-    for (size_t j = 1; j < staves.size(); j++) {
-        if (staves[j].empty() || !staves[j][0]) continue;
-        const auto found = std::find(column.begin() + 1, column.end(), staves[j][0]);
+    std::vector<short> out(openings.size(), 0);
+    for (size_t j = 1; j < openings.size(); j++) {
+        if (!openings[j]) continue;
+        const auto found = std::find(column.begin() + 1, column.end(), openings[j]);
         if (found != column.end()) out[j] = (short)(found - column.begin());
     }
     return out;
-}
-
-// Moves the measures of one staff down by `dy`.
-void lower_staff(const std::vector<CMeasure*>& staff, short dy)
-{
-    for (CMeasure* m : staff)
-        if (m) {
-            m->py = (short)(m->py + dy);
-            m->y = m->py;
-        }
 }
 
 // Whether the bar lines of the staff showing instrument `upper` run down to the one showing
@@ -665,20 +656,57 @@ bool bar_lines_joined(short upper, short lower)
 
 }  // namespace
 
+namespace {
+
+bool measure_of_rests_and_signs(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++) {
+        const CDataObject* o = m->get_item(i);
+        if (!o) continue;
+        switch (o->uid) {
+        case KIND_REST:
+        case KIND_CLEF:
+        case KIND_KEYSIG:
+        case KIND_TIMESIG: break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Staff j of system s, or null.
+Portee* system_staff(short s, short j)
+{
+    Systeme* sys = doc->sys[s];
+    return sys && j >= 1 && j <= sys->tot_por ? doc->por[sys->por[j]] : nullptr;
+}
+
+// Whether staff j of system s holds rests and signs alone, read in place.
+bool staff_of_rests_and_signs(short s, short j)
+{
+    const Portee* staff = system_staff(s, j);
+    for (short k = 1; staff && k <= staff->tot_mes; k++)
+        if (!measure_of_rests_and_signs(doc->mes[staff->mes[k]])) return false;
+    return true;
+}
+
+// Moves the measures of staff j of system s down by `dy`, in place.
+void lower_system_staff(short s, short j, short dy)
+{
+    const Portee* staff = system_staff(s, j);
+    for (short k = 1; staff && k <= staff->tot_mes; k++)
+        if (CMeasure* m = doc->mes[staff->mes[k]]) {
+            m->py = (short)(m->py + dy);
+            m->y = m->py;
+        }
+}
+
+}  // namespace
+
 bool rests_and_signs_only(const std::vector<CMeasure*>& staff)
 {
     for (CMeasure* m : staff)
-        for (short i = 1; m && i <= m->total(); i++) {
-            const CDataObject* o = m->get_item(i);
-            if (!o) continue;
-            switch (o->uid) {
-            case KIND_REST:
-            case KIND_CLEF:
-            case KIND_KEYSIG:
-            case KIND_TIMESIG: break;
-            default: return false;
-            }
-        }
+        if (!measure_of_rests_and_signs(m)) return false;
     return true;
 }
 
@@ -691,17 +719,28 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
         panel = scratch.get();
     }
     Systeme* sys = doc->sys[s];
-    std::vector<std::vector<CMeasure*>> staves((size_t)std::max<short>(sys->tot_por, 0) + 1);  // [j] staff j
-    for (short j = 1; j <= sys->tot_por; j++) staves[(size_t)j] = staff_measures(s, j);
-    const std::vector<short> shows =
-        first_column >= 1 ? instruments_of(staves, first_column) : std::vector<short>(staves.size(), 0);
+    const size_t count = (size_t)std::max<short>(sys->tot_por, 0) + 1;
     // A staff of rests and signs alone (as the staves continuing a long part are, page after
-    // page) has nothing to move and only its lines to measure.
-    std::vector<bool> bare(staves.size(), false);
-    for (short j = 1; j <= sys->tot_por; j++) bare[(size_t)j] = rests_and_signs_only(staves[(size_t)j]);
+    // page) has nothing to move and only its lines to measure; two such staves, lines against
+    // lines, never meet. Its list of measures is made only when it is measured or lowered.
+    std::vector<bool> bare(count, false);
+    std::vector<const CMeasure*> openings(count, nullptr);
     for (short j = 1; j <= sys->tot_por; j++) {
-        const std::vector<CMeasure*>& staff = staves[(size_t)j];
+        bare[(size_t)j] = staff_of_rests_and_signs(s, j);
+        if (const Portee* p = system_staff(s, j); p && p->tot_mes >= 1) openings[(size_t)j] = doc->mes[p->mes[1]];
+    }
+    std::vector<std::vector<CMeasure*>> staves(count);  // [j] staff j, once made
+    std::vector<bool> made(count, false);
+    auto measures = [&](short j) -> const std::vector<CMeasure*>& {
+        if (!made[(size_t)j]) staves[(size_t)j] = staff_measures(s, j);
+        made[(size_t)j] = true;
+        return staves[(size_t)j];
+    };
+    const std::vector<short> shows =
+        first_column >= 1 ? instruments_of(openings, first_column) : std::vector<short>(count, 0);
+    for (short j = 1; j <= sys->tot_por; j++) {
         if (bare[(size_t)j]) continue;
+        const std::vector<CMeasure*>& staff = measures(j);
         if (first_column >= 1) {
             if (j > 1)
                 keep_chord_symbols_off_bar_lines(staff, first_column,
@@ -713,22 +752,31 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column)
         lower_syllables_under_music(staff, panel);
         lift_texts_over_chord_symbols(staff);
     }
-    // Each staff's boxes stand from its top: lowering a staff leaves them as they are.
-    std::vector<StaffBoxes> boxes(staves.size());
-    for (short j = 1; j <= sys->tot_por; j++)
-        boxes[(size_t)j] = bare[(size_t)j] ? lines_of(staves[(size_t)j]) : boxes_of(staves[(size_t)j], panel);
+    // Each staff's boxes stand from its top: lowering a staff leaves them as they are. A bare
+    // staff's lines are measured only next to a staff with music.
+    auto beside_music = [&](short j) {
+        return (j > 1 && !bare[(size_t)j - 1]) || (j < sys->tot_por && !bare[(size_t)j + 1]);
+    };
+    std::vector<StaffBoxes> boxes(count);
+    for (short j = 1; j <= sys->tot_por; j++) {
+        if (!bare[(size_t)j])
+            boxes[(size_t)j] = boxes_of(measures(j), panel);
+        else if (beside_music(j))
+            boxes[(size_t)j] = lines_of(measures(j));
+    }
     // Each staff goes down by what every pair above it asked for; a pair is measured once its
     // lower staff stands where the pairs above put it.
     short lowered = 0;
     bool moved = false;
     for (short j = 1; j < sys->tot_por; j++) {
-        const std::vector<CMeasure*>&upper = staves[(size_t)j], &lower = staves[(size_t)j + 1];
-        if (moved) lower_staff(lower, lowered);
+        if (moved) lower_system_staff(s, (short)(j + 1), lowered);
+        if (bare[(size_t)j] && bare[(size_t)j + 1]) continue;
+        const std::vector<CMeasure*>&upper = measures(j), &lower = measures((short)(j + 1));
         const short present = (short)(staff_top(lower) - staff_top(upper));
         const short wanted = clear_distance(boxes[(size_t)j], boxes[(size_t)j + 1], present);
         if (wanted == present) continue;
         const short dy = (short)(wanted - present);
-        lower_staff(lower, dy);
+        lower_system_staff(s, (short)(j + 1), dy);
         lowered = (short)(lowered + dy);
         moved = true;
     }
