@@ -31,8 +31,9 @@ void sort_by_x(Placed* list, short n)
 
 short verifier_armures_colonnes(short staff, short from, short to, short clef)
 {
+    const Portee* p = portee_maitre(doc, staff);
     for (short c = from; c <= to; c++) {
-        CMeasure* measure = mesure_maitre(doc, c, staff);
+        CMeasure* measure = mesure_de_portee(doc, p, c);
         // Most measures hold neither: they change nothing, and their items are not read.
         if (!measure || (measure->count_of(KIND_CLEF) == 0 && measure->count_of(KIND_KEYSIG) == 0)) continue;
         Placed clefs[MOST], keys[MOST];

@@ -33,6 +33,10 @@ struct StaffState {
     short clef_at = 1;
     CKeySig* key_at = nullptr;
     CTimeSig* time_at = nullptr;
+    short opening_clef = 1;  // in force at the start of the line
+    const Portee* master = nullptr;  // the master staff, found once
+    CMeasure* here = nullptr;  // its measure in the column being worked on
+    CMeasure* before = nullptr;  // and in the column before it
 };
 
 // A key signature without accidentals (all cancelled) takes no room.
@@ -372,7 +376,6 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 verifier_armures_colonnes(i, (short)(last_column + 1), (short)(last_column + 1), c.check_clef);
         }
     std::vector<StaffState> st(staves + 1);
-    std::vector<short> opening_clef(staves + 1, 1);
     for (short i = 1; i <= staves; i++) {
         short m = slot_at(ma, i);
         for (short j = 1; j <= sys->tot_por && m; j++) {
@@ -385,8 +388,10 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
 
     // The measures of the column being worked on and of the one before it, by master staff,
     // each looked up once.
-    std::vector<CMeasure*> column(staves + 1, nullptr), before(staves + 1, nullptr);
-    for (short i = 1; i <= staves; i++) column[i] = mesure_maitre(doc, ma, i);
+    for (short i = 1; i <= staves; i++) {
+        st[i].master = portee_maitre(doc, i);
+        st[i].here = mesure_de_portee(doc, st[i].master, ma);
+    }
 
     // First column: the header proper.
     short wc = 0, wk = 0, wt = 0;
@@ -404,10 +409,10 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             a.key_at = get_armure_start(ma, i);
             a.time_at = get_mesure_start(ma, i);
         }
-        a.clef = opening_clef[i] = a.clef_at;
+        a.clef = a.opening_clef = a.clef_at;
         a.key = a.key_at;
         a.time = a.time_at;
-        CMeasure* m = column[i];
+        CMeasure* m = st[i].here;
         if (!m) continue;
         m->flags &= ~0x0040;
         record(undo, ma, i);
@@ -437,7 +442,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         if (a.tw > wt) wt = a.tw;
     }
     for (short i = 1; i <= staves; i++) {
-        CMeasure* m = column[i];
+        CMeasure* m = st[i].here;
         if (!m) continue;
         StaffState& a = st[i];
         if (a.clef) {
@@ -463,7 +468,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         if (d > shift) shift = d;
     }
     for (short i = 1; i <= staves; i++) {
-        CMeasure* m = column[i];
+        CMeasure* m = st[i].here;
         if (!m) continue;
         move_caret(ma, i, shift);
         m->width = (short)(m->width + shift);
@@ -482,8 +487,10 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             if (c > columns) continue;
         }
         wc = wk = wt = 0;
-        column.swap(before);
-        for (short i = 1; i <= staves; i++) column[i] = mesure_maitre(doc, c, i);
+        for (short i = 1; i <= staves; i++) {
+            st[i].before = st[i].here;
+            st[i].here = mesure_de_portee(doc, st[i].master, c);
+        }
         for (short i = 1; i <= staves; i++) {
             StaffState& a = st[i];
             if (lookup) {
@@ -492,12 +499,12 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 a.time_at = get_mesure_start(c, i);
             } else {
                 // Column c - 1 is laid out: what it ends with is in force at c.
-                en_vigueur_apres(before[i], &a.clef_at, &a.key_at, &a.time_at);
+                en_vigueur_apres(a.before, &a.clef_at, &a.key_at, &a.time_at);
             }
             a.clef = a.clef_at;
             a.key = a.key_at;
             a.time = a.time_at;
-            CMeasure* m = column[i];
+            CMeasure* m = st[i].here;
             if (!m) continue;
             record(undo, c, i);
             m->flags &= ~0x0040;
@@ -542,9 +549,9 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         header = (short)(b + wc + wk + wt + d4);
         shift = -10000;
         for (short i = 1; i <= staves; i++)
-            if (column[i] && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
+            if (st[i].here && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
         for (short i = 1; i <= staves; i++) {
-            CMeasure* m = column[i];
+            CMeasure* m = st[i].here;
             if (!m) continue;
             move_caret(c, i, shift);
             m->width = (short)(m->width + shift);
@@ -569,7 +576,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 verifier_armures_clefs(m, 0);
             } else {
                 Carried& c = run->staff[j];
-                c.check_clef = verifier_armures_colonnes(j, ma, last_column, opening_clef[j]);
+                c.check_clef = verifier_armures_colonnes(j, ma, last_column, st[j].opening_clef);
                 c.checked = true;
             }
         }

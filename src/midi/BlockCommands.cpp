@@ -112,8 +112,9 @@ bool ties_out(CMeasure* m)
 std::vector<short> events_by_column(short p, short last)
 {
     std::vector<short> events((size_t)std::max<short>(last, 0) + 1, 0);
+    const Portee* staff = portee_maitre(doc, p);
     for (short c = 1; c <= last; c++)
-        if (CMeasure* m = mesure_maitre(doc, c, p)) events[(size_t)c] = m->first_event == 0 ? 0 : m->tot_event;
+        if (CMeasure* m = mesure_de_portee(doc, staff, c)) events[(size_t)c] = m->first_event == 0 ? 0 : m->tot_event;
     return events;
 }
 

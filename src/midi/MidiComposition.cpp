@@ -344,8 +344,9 @@ static void place_measures(Document* d)
 {
     for (short n = 1; n <= d->sys[1]->tot_por; n++) {
         int32_t start = 0;
+        const Portee* p = portee_maitre(d, n);
         for (short c = 1; c <= staff(d, n)->tot_mes; c++) {
-            CMeasure* m = mesure_maitre(d, c, n);
+            CMeasure* m = mesure_de_portee(d, p, c);
             m->pa = n;
             m->start = start;
             start += m->length;
@@ -412,8 +413,10 @@ short load_midi_document(const char* path)
     d->sub_doc[1].piste = d->piste;
     d->sub_doc[1].tot_piste = d->tot_piste;
     d->sub_doc[1].max_piste = d->max_piste;
-    for (short n = 1; n <= d->sys[1]->tot_por; n++)
-        for (short c = 1; c <= staff(d, n)->tot_mes; c++) mesure_maitre(d, c, n)->change_mes_flags(0x4, 0);
+    for (short n = 1; n <= d->sys[1]->tot_por; n++) {
+        const Portee* p = portee_maitre(d, n);
+        for (short c = 1; c <= p->tot_mes; c++) mesure_de_portee(d, p, c)->change_mes_flags(0x4, 0);
+    }
     place_measures(d);
     d->sub_doc[1].tempo = d->tempo;
     if (application->midi) application->midi->tempo = d->tempo;
@@ -457,7 +460,8 @@ short load_midi_document(const char* path)
     }
     for (short n = 1; n <= d->sys[1]->tot_por; n++) {
         short last = staff(d, n)->tot_mes;
-        for (short c = 1; c <= last; c++) mesure_maitre(d, c, n)->change_mes_flags(0, 0x4);
+        const Portee* p = portee_maitre(d, n);
+        for (short c = 1; c <= last; c++) mesure_de_portee(d, p, c)->change_mes_flags(0, 0x4);
         if (last) mesure_maitre(d, last, n)->end_bar = 4;
         Ins& ins = d->ins[n];
         ins.nom[0] = ins.abrege[0] = 0;

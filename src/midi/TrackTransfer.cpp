@@ -57,13 +57,17 @@ void transfer_columns(short first, short last, short p, bool skip_empty)
 {
     if (!transferable(p)) return;
     int32_t offset = 0;
+    const Portee* staff = portee_maitre(doc, p);
     for (short c = 1; c < first; c++)
-        if (CMeasure* before = mesure_maitre(doc, c, p)) offset += before->length;
+        if (CMeasure* before = mesure_de_portee(doc, staff, c)) offset += before->length;
     for (short m = first; m <= last && transferable(p); m++) {
-        CMeasure* measure = mesure_maitre(doc, m, p);
-        if (!(skip_empty && nothing_to_transfer(measure))) transfer_from(m, p, offset);
+        CMeasure* measure = mesure_de_portee(doc, staff, m);
+        if (!(skip_empty && nothing_to_transfer(measure))) {
+            transfer_from(m, p, offset);
+            staff = portee_maitre(doc, p);
+        }
         // Read after the column's transfer: a measure of free length takes its length then.
-        if (CMeasure* done = mesure_maitre(doc, m, p)) offset += done->length;
+        if (CMeasure* done = mesure_de_portee(doc, staff, m)) offset += done->length;
     }
 }
 

@@ -101,6 +101,10 @@ public:
         T = mesure_maitre(d, m, target);
         track = d->piste[p];
     }
+    // Measure M, column m of staff p, written on its own staff.
+    Sortie(Document* d_, CMeasure* M_, short m_, short p_, short v_, ListeTranscription& l_, TranscriptionRun& run_)
+        : d(d_), m(m_), p(p_), target(p_), v(v_), l(l_), run(run_), M(M_), T(M_), track(d_->piste[p_])
+    {}
     void clef_orthographe_effacement();
     // Takes the old notation out of the target measure when the document asks.
     void effacement();
@@ -541,8 +545,9 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     // one.
     if ((d->split_sup && p != 1) || (d->split_inf && p != d->tot_piste)) return false;
     ListeTranscription l;  // its lists keep their room from one column to the next
+    const Portee* staff = portee_maitre(d, p);
     for (short m = first; m <= last; m++) {
-        CMeasure* M = mesure_maitre(d, m, p);
+        CMeasure* M = mesure_de_portee(d, staff, m);
         if (!M) continue;
         const short v = commencer_mesure_transcrite(d, M, up);
         l.e.clear();
@@ -551,7 +556,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
         l.beat = M->length_beat > 0 ? M->length_beat : 480;
         l.carry = m < run.carry_until;
         run.silent_measure(l);
-        Sortie out(d, m, p, p, v, l, run);
+        Sortie out(d, M, m, p, v, l, run);
         out.effacement();
         out.objets();
         verifier_tenues_notes(m, p);

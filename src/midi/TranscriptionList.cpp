@@ -207,8 +207,9 @@ int32_t TranscriptionRun::start_of(short m, short p)
 {
     std::vector<int32_t>& starts = starts_[p];
     if (starts.empty()) starts.assign(2, 0);
+    const Portee* staff = portee_maitre(doc, p);
     for (short c = (short)(starts.size() - 1); c < m; c++) {
-        CMeasure* before = mesure_maitre(doc, c, p);
+        CMeasure* before = mesure_de_portee(doc, staff, c);
         starts.push_back(starts.back() + (before ? before->length : 0));
     }
     return starts[(size_t)std::max<short>(m, 1)];

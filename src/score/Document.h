@@ -280,19 +280,37 @@ void init_var_ins(Ins* ins, short n);
 // freed whole.
 void destroy_document(Document* d);
 
+// Staff `pa` of the master system, null when there is none; every index and array read is
+// checked. A pass over the columns of one staff finds it once and reads its measures with
+// `mesure_de_portee`.
+inline const Portee* portee_maitre(const Document* d, short pa)
+{
+    const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
+    if (!master || pa < 1 || pa > master->tot_por) return nullptr;
+    const short staff = master->por[pa];
+    if (!d->por || staff < 1 || staff > d->max_por) return nullptr;
+    return d->por[staff];
+}
+// The index in `mes` of the measure at column `ma` of master staff `p` (from `portee_maitre`),
+// 0 when there is none.
+inline short mesure_de_portee_id(const Document* d, const Portee* p, short ma)
+{
+    if (!p || ma < 1 || ma > p->tot_mes) return 0;
+    const short m = p->mes[ma];
+    return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
+}
+// The measure at column `ma` of master staff `p` (from `portee_maitre`), or null.
+inline CMeasure* mesure_de_portee(Document* d, const Portee* p, short ma)
+{
+    const short m = mesure_de_portee_id(d, p, ma);
+    return m ? d->mes[m] : nullptr;
+}
 // The index in `mes` of the measure at column `ma` of staff `pa` of the master system, 0 when
 // there is none; every index and array read is checked. Inline, as the look-up below: every
 // pass over a score's measures goes through it, most often for a few instructions of work.
 inline short mesure_maitre_id(const Document* d, short ma, short pa)
 {
-    const Systeme* master = (d && d->sys && d->max_sys >= 1) ? d->sys[1] : nullptr;
-    if (!master || pa < 1 || pa > master->tot_por) return 0;
-    const short staff = master->por[pa];
-    if (!d->por || staff < 1 || staff > d->max_por || !d->por[staff]) return 0;
-    const Portee* p = d->por[staff];
-    if (ma < 1 || ma > p->tot_mes) return 0;
-    const short m = p->mes[ma];
-    return (d->mes && m >= 1 && m <= d->max_mes && d->mes[m]) ? m : 0;
+    return mesure_de_portee_id(d, portee_maitre(d, pa), ma);
 }
 // The measure at column `ma` of staff `pa` of the master system, or null.
 inline CMeasure* mesure_maitre(Document* d, short ma, short pa)

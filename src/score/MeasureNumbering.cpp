@@ -4,6 +4,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
+#include <vector>
+
 namespace {
 
 constexpr short NUMBER_BITS = 0x3FFF;
@@ -42,15 +44,18 @@ void maj_param_measures()
     CMeasure* first = master ? mesure_maitre(d, 1, 1) : nullptr;
     if (!first) return;
     short columns = d->por[master->por[1]]->tot_mes;
+    // Each staff found once, its measures then read by column.
+    std::vector<const Portee*> staves((size_t)master->tot_por + 1, nullptr);
+    for (short p = 1; p <= master->tot_por; p++) staves[(size_t)p] = portee_maitre(d, p);
     for (int c = 1; c <= columns; c++) {
-        CMeasure* ref = mesure_maitre(d, c, 1);
+        CMeasure* ref = mesure_de_portee(d, staves[1], (short)c);
         if (!ref) continue;
         if (ref->number & UNNUMBERED)
             ref->number = (short)(ref->number & ~NUMBER_BITS);
         else if (!(ref->number & FIXED))
             ref->number = (short)((ref->number & ~NUMBER_BITS) | number_after(d, c));
         for (int p = 2; p <= master->tot_por; p++) {
-            CMeasure* m = mesure_maitre(d, c, p);
+            CMeasure* m = mesure_de_portee(d, staves[(size_t)p], (short)c);
             if (!m || m == ref) continue;
             take_column_attributes(m, ref);
         }
