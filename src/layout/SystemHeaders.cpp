@@ -376,12 +376,16 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 verifier_armures_colonnes(i, (short)(last_column + 1), (short)(last_column + 1), c.check_clef);
         }
     std::vector<StaffState> st(staves + 1);
+    // Staff i of the system most often shows master staff i: that one is looked at first.
+    auto opens = [&](short j, short m) {
+        Portee* p = system_staff(s, j);
+        return p && p->tot_mes >= 1 && p->mes[1] == m;
+    };
     for (short i = 1; i <= staves; i++) {
         short m = slot_at(ma, i);
-        for (short j = 1; j <= sys->tot_por && m; j++) {
-            Portee* p = system_staff(s, j);
-            if (p && p->tot_mes >= 1 && p->mes[1] == m) st[i].in_system = true;
-        }
+        if (!m) continue;
+        st[i].in_system = i <= sys->tot_por && opens(i, m);
+        for (short j = 1; j <= sys->tot_por && !st[i].in_system; j++) st[i].in_system = opens(j, m);
     }
     float scale = staff_scale();
     short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3, d4 = doc->dist_entete_4;

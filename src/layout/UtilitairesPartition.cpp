@@ -428,6 +428,14 @@ template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits
     return right_of(notes_at_own_x(m), above, fits);
 }
 
+// Whether `m` holds a note.
+bool holds_a_note(CMeasure* m)
+{
+    for (int i = 1; i <= m->total(); i++)
+        if (m->get_note_item((short)i)) return true;
+    return false;
+}
+
 // The notes of `m` in item order, each at its chord's stem: notes follow one another by their
 // chords' stems (in a crowded measure the head of a second beside its stem can stand where the
 // next chord's notes do). None for no measure.
@@ -589,8 +597,8 @@ void verifier_tenues_notes(short ma, short pa)
     m->flags |= 0x0040;
     // A measure without a note (rests alone, as on the staves that continue a long part) has
     // no tie to find and ends none of the next measure's.
+    if (!holds_a_note(m)) return;
     const std::vector<PlacedNote> here = notes_at_stems(m);
-    if (here.empty()) return;
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
     const std::vector<PlacedNote> in_before = notes_at_stems(before), in_after = notes_at_stems(after);
