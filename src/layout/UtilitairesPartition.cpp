@@ -592,7 +592,11 @@ short syllable_x(CMeasure* m, short lid, short none)
 
 void verifier_tenues_notes(short ma, short pa)
 {
-    CMeasure* m = mesure_maitre(doc, ma, pa);
+    verifier_tenues_mesure(mesure_maitre(doc, ma, pa), ma, pa);
+}
+
+void verifier_tenues_mesure(CMeasure* m, short ma, short pa)
+{
     if (!m || (m->flags & 0x0040)) return;
     m->flags |= 0x0040;
     // A measure without a note (rests alone, as on the staves that continue a long part) has

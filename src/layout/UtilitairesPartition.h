@@ -84,6 +84,8 @@ short mesure_in_page(short ma, short pa, short p);
 // measure whose notes begin or stop continuing a tie is marked for conversion (0x02 cleared):
 // what they sound depends on it.
 void verifier_tenues_notes(short ma, short pa);
+// The same for measure m, the one at column ma of master staff pa, already found.
+void verifier_tenues_mesure(CMeasure* m, short ma, short pa);
 // The room an accidental of code `alt` (1 double flat, else any) takes left of its note's x, as
 // the spacing of a measure keeps it (score units).
 short accidental_room(short alt);

@@ -362,7 +362,12 @@ short Sortie::widened_width(short n)
         short mn = staff->mes[m];
         short old = d->mes[mn]->width;
         d->mes[mn]->width = W;
-        scale_measure_at(mn, m, s, old, W);
+        // A measure still empty (the staves that continue a long part, before their turn)
+        // has nothing to move: it is only marked to be laid out again.
+        if (d->mes[mn]->total() == 0)
+            d->mes[mn]->change_mes_flags(0, 0x70);
+        else
+            scale_measure_at(mn, m, s, old, W);
     }
     return W;
 }
@@ -559,7 +564,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
         Sortie out(d, M, m, p, v, l, run);
         out.effacement();
         out.objets();
-        verifier_tenues_notes(m, p);
+        verifier_tenues_mesure(M, m, p);
     }
     d->modif = 1;
     return true;
