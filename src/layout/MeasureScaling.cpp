@@ -137,7 +137,10 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2)
             }
         }
     }
-    ajuster_paroles(ma, pa);
+    // The syllables follow their notes; a measure without any (most are) has none to move.
+    bool lyrics = false;
+    for (short i = 1; i <= m->total() && !lyrics; i++) lyrics = m->get_lyrics_item(i) != nullptr;
+    if (lyrics) ajuster_paroles(ma, pa);
 }
 
 void ajuster_paroles(short mm, short pp)
