@@ -1362,6 +1362,16 @@ bool WindowManager::peek_message(Message& message, bool remove)
     return take(message, remove);
 }
 
+bool WindowManager::peek_paint(Message& message)
+{
+    if (WindowId w = paint_candidate(top_levels_)) {
+        message = make(w, MessageKind::Paint);
+        return true;
+    }
+    present_damage();
+    return false;
+}
+
 WindowId WindowManager::paint_candidate(const std::vector<WindowId>& list) const
 {
     for (WindowId id : list) {

@@ -253,6 +253,13 @@ public:
     // false when the quit message came first (it stays in the queue).
     bool run_until(int64_t time);
     bool peek_message(Message& message, bool remove);
+    // The Paint message of a shown window with something to draw, taking nothing else: input,
+    // posted messages, timers and the quit stay queued as they are, and the input is still turned
+    // into messages only when the message loop takes it. A wait inside the handling of a message
+    // draws this way, so that the user's next press reaches the window it lands on, not the
+    // one still handling its press (which holds the mouse capture until its release is taken).
+    // False when nothing waits to be drawn; what was drawn is then shown.
+    bool peek_paint(Message& message);
     bool translate_message(const Message& message);  // a key down with a character queues it
     intptr_t dispatch_message(Message& message);
     intptr_t send_message(WindowId window, Message& message);

@@ -387,6 +387,56 @@ TEST_F(WindowManagerTest, PaintErasesTheInvalidAreaAndComposesTheScreen)
     EXPECT_FALSE(headless->presented().empty());
 }
 
+// Painting between the turns of a long handling takes only the paints: a press waiting meanwhile
+// is not yet made a message, so the capture let go after the paints decides where it goes, and
+// the posted message, the timer due and the quit are all still there for the message loop.
+TEST_F(WindowManagerTest, PeekPaintDrawsAndLeavesEverythingElseQueued)
+{
+    const WindowId a = top("Plain", {0, 0, 200, 200});
+    const WindowId b = top("Plain", {300, 0, 500, 200});
+    pump();
+    wm->set_capture(a);
+    wm->inject_mouse_button(ButtonLeft, true, {400, 100});
+    Message posted;
+    posted.window = b;
+    posted.kind = MessageKind::User;
+    wm->post_message(posted);
+    wm->set_timer(b, 7, 10);
+    headless->advance(20);
+    wm->invalidate(a, nullptr, true);
+    wm->invalidate(b, nullptr, true);
+
+    Message m;
+    std::vector<WindowId> painted;
+    while (wm->peek_paint(m)) {
+        EXPECT_EQ(m.kind, MessageKind::Paint);
+        painted.push_back(m.window);
+        wm->dispatch_message(m);
+        ASSERT_LE(painted.size(), 2u) << "each window painted once";
+    }
+    EXPECT_EQ(painted.size(), 2u);
+    wm->post_quit(5);
+    EXPECT_FALSE(wm->peek_paint(m));
+
+    wm->release_capture();
+    g_log.clear();
+    std::vector<MessageKind> taken;
+    while (wm->peek_message(m, true)) {
+        taken.push_back(m.kind);
+        EXPECT_TRUE(m.kind != MessageKind::Quit || m.id == 5);
+        wm->dispatch_message(m);
+        if (m.kind == MessageKind::Timer) wm->kill_timer(b, 7);
+    }
+    const std::vector<MessageKind> expected{MessageKind::User, MessageKind::MouseMove, MessageKind::ButtonDown,
+                                            MessageKind::Quit, MessageKind::Timer};
+    EXPECT_EQ(taken, expected);
+    for (const Message& seen : g_log) {
+        if (seen.kind == MessageKind::ButtonDown) {
+            EXPECT_EQ(seen.window, b) << "the press is where it was made";
+        }
+    }
+}
+
 TEST_F(WindowManagerTest, MaximisedChildrenFollowTheirParent)
 {
     const WindowId frame = top("Plain", {0, 0, 400, 300});
