@@ -138,9 +138,12 @@ void beep()
 
 namespace {
 
-// Waits `ms` milliseconds drawing what needs drawing (0: only draws what waits now); the other
-// messages are dropped, or with `keep` handed back to the message loop afterwards, in their
-// order. A quit ends the wait.
+// Waits `ms` milliseconds drawing what needs drawing (0: only draws what waits now). Without
+// `keep` the other messages are taken and dropped; with it nothing but the paints is taken: the
+// user's input stays queued as it came, and becomes messages for its windows only when the
+// message loop takes it, after the handling that waits here (a press made meanwhile lands where
+// it was made, not on the window whose press is being handled). A quit ends the wait and stays
+// for the message loop.
 void wait_drawing(int32_t ms, bool keep)
 {
     platform::WindowManager* manager = wm();
@@ -149,27 +152,20 @@ void wait_drawing(int32_t ms, bool keep)
         return;
     }
     const int64_t deadline = manager->now() + ms;
-    std::vector<platform::Message> kept;
     platform::Message m;
-    bool quit = false;
-    while (!quit) {
-        if (manager->peek_message(m, true)) {
-            if (m.kind == platform::MessageKind::Paint)
+    while (!(keep && manager->quit_posted())) {
+        if (keep ? manager->peek_paint(m) : manager->peek_message(m, true)) {
+            if (m.kind == platform::MessageKind::Paint) {
                 manager->dispatch_message(m);
-            else if (keep || m.kind == platform::MessageKind::Quit)
-                kept.push_back(m);
-            quit = m.kind == platform::MessageKind::Quit;
+            } else if (m.kind == platform::MessageKind::Quit) {
+                manager->post_quit(m.id);
+                break;
+            }
             continue;
         }
         const int64_t now = manager->now();
         if (ms <= 0 || now > deadline) break;
         manager->backend().wait(deadline - now + 1);
-    }
-    for (const platform::Message& k : kept) {
-        if (k.kind == platform::MessageKind::Quit)
-            manager->post_quit(k.id);
-        else
-            manager->post_message(k);
     }
 }
 

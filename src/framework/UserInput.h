@@ -39,8 +39,10 @@ extern int beep_count;
 // painted; 0 paints what waits and returns). The quit message ends the wait and stays queued
 // for the message loop.
 void wait_ms(int32_t ms);
-// Waits as wait_ms does, but keeps the user's input: what arrives meanwhile is handed to the
-// message loop afterwards, in its order.
+// Waits as wait_ms does, but takes nothing from the queue except the paints: the user's input,
+// the messages posted and the timers due meanwhile wait for the message loop, in their order.
+// The input becomes messages for its windows only then: a press made during the wait goes where
+// it lands (a menu's title opens the menu), not to the window whose handling waits.
 void wait_ms_keeping_input(int32_t ms);
 
 // Handles are plain pointers here: does nothing.

@@ -24,7 +24,8 @@ std::vector<Message> g_seen;
 intptr_t panel_proc(WindowId window, Message& message)
 {
     if (message.kind == MessageKind::ButtonDown || message.kind == MessageKind::ButtonUp ||
-        message.kind == MessageKind::MouseMove || message.kind == MessageKind::Character)
+        message.kind == MessageKind::MouseMove || message.kind == MessageKind::Character ||
+        message.kind == MessageKind::Command)
         g_seen.push_back(message);
     return default_window_proc(window, message);
 }
@@ -167,6 +168,104 @@ TEST_F(UserInput, AWaitDrawsWhatWaitsAndLastsItsTimeNoMore)
     }
 }
 
+namespace {
+
+std::vector<Message> g_child_seen;
+
+// A window that handles a press as the score does with some tools: it takes the mouse, then
+// waits a little (a note sounds) before its handling ends; the release gives the mouse back.
+intptr_t waiting_proc(WindowId window, Message& message)
+{
+    WindowManager* wm = WindowManager::current();
+    if (message.kind == MessageKind::ButtonDown || message.kind == MessageKind::ButtonUp ||
+        message.kind == MessageKind::KeyDown)
+        g_child_seen.push_back(message);
+    if (message.kind == MessageKind::ButtonDown) {
+        wm->set_capture(window);
+        wait_ms_keeping_input(100);
+    }
+    if (message.kind == MessageKind::ButtonUp) wm->release_capture();
+    return default_window_proc(window, message);
+}
+
+}  // namespace
+
+// The user clicks a window whose handling of the press waits, and at once clicks elsewhere: the
+// second click reaches what it lands on once the first one's handling ends (the title of a menu
+// bar opens its menu, another window gets the press and the release), and the first window gets
+// only its own click. The keys typed next go where the keyboard is then: in the open menu, Down
+// and Return choose its first item.
+TEST_F(UserInput, AClickMadeWhileAPressIsHandledLandsWhereItIsMade)
+{
+    const MenuHandle bar = create_menu(false), file = create_menu(true);
+    ASSERT_TRUE(insert_menu_item(file, 0, "Ouvrir", 1, 0));
+    ASSERT_TRUE(insert_menu_item(file, 1, "Fermer", 2, 0));
+    ASSERT_TRUE(insert_menu_item(bar, 0, "Fichier", 0, 0, file));
+    ASSERT_TRUE(set_window_menu(window, bar));
+    wm->register_class({"Waiting", waiting_proc, 0, 0xFFFFFF, Cursor::Arrow});
+    WindowOptions o;
+    o.class_name = "Waiting";
+    o.style = StyleChild | StyleVisible;
+    o.parent = window;
+    o.rect = {0, 0, 400, 300};
+    const WindowId waiting = wm->create_window(o);
+    ASSERT_NE(waiting, 0u);
+    const Point in_waiting = wm->client_to_screen(waiting, {200, 150});
+    const Point title = menu_item_centre(window, bar, 0);
+    const Point beside = wm->client_to_screen(window, {600, 400});  // the frame, off the child
+
+    const struct {
+        const char* name;
+        Point second;
+        MouseButton button;
+        bool menu_opens;
+    } cases[] = {
+        {"the menu bar's title", title, ButtonLeft, true},
+        {"another window", beside, ButtonLeft, false},
+        {"another window, right button", beside, ButtonRight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        close_menus();
+        pump();
+        g_seen.clear();
+        g_child_seen.clear();
+        inject_click(*wm, in_waiting);
+        wm->inject_mouse_move(c.second);
+        wm->inject_mouse_button(c.button, true, c.second);
+        wm->inject_mouse_button(c.button, false, c.second);
+        for (Key k : {KeyDown, KeyReturn}) {
+            wm->inject_key(k, true);
+            wm->inject_key(k, false);
+        }
+        pump();
+        ASSERT_EQ(g_child_seen.size(), 2u) << "the waiting window gets its own press and release only";
+        EXPECT_EQ(g_child_seen[0].kind, MessageKind::ButtonDown);
+        EXPECT_EQ(g_child_seen[1].kind, MessageKind::ButtonUp);
+        EXPECT_EQ(wm->capture() == waiting, false) << "the mouse is given back";
+        std::vector<Message> frame, commands;
+        for (const Message& m : g_seen) {
+            if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::ButtonUp) frame.push_back(m);
+            if (m.kind == MessageKind::Command) commands.push_back(m);
+        }
+        if (c.menu_opens) {
+            EXPECT_TRUE(frame.empty()) << "a press on the bar is the bar's";
+            ASSERT_EQ(commands.size(), 1u) << "the menu opened and took the keys";
+            EXPECT_EQ(commands[0].id, 1);
+        } else {
+            EXPECT_TRUE(commands.empty());
+            ASSERT_EQ(frame.size(), 2u) << "the press and the release";
+            EXPECT_EQ(frame[0].kind, MessageKind::ButtonDown);
+            EXPECT_EQ(frame[0].button, c.button);
+            EXPECT_EQ(frame[1].kind, MessageKind::ButtonUp);
+        }
+        EXPECT_FALSE(menus_open());
+    }
+    close_menus();
+    set_window_menu(window, 0);
+    destroy_menu(bar);
+}
+
 TEST_F(UserInput, WaitSwallowsInputAndKeepsTheQuit)
 {
     wm->inject_text("abc");
@@ -176,12 +275,19 @@ TEST_F(UserInput, WaitSwallowsInputAndKeepsTheQuit)
     pump();
     EXPECT_TRUE(g_seen.empty());
 
-    wm->post_quit(3);
-    wait_ms(10000);
-    EXPECT_LT(get_time_pos() - start, 1000);
-    Message m;
-    EXPECT_FALSE(wm->get_message(m));  // the message loop still gets its quit
-    EXPECT_EQ(m.id, 3);
+    // A quit ends either wait at once and stays for the message loop.
+    for (const bool keep : {false, true}) {
+        const int64_t before = get_time_pos();
+        wm->post_quit(3);
+        if (keep)
+            wait_ms_keeping_input(10000);
+        else
+            wait_ms(10000);
+        EXPECT_LT(get_time_pos() - before, 1000) << keep;
+        Message m;
+        EXPECT_FALSE(wm->get_message(m)) << keep;
+        EXPECT_EQ(m.id, 3) << keep;
+    }
     EXPECT_GE(get_cur_hour(), 0);
     EXPECT_LT(get_cur_minute(), 60);
     EXPECT_LT(get_cur_second(), 61);
