@@ -13,6 +13,7 @@
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
+#include "platform/MidiClock.h"
 #include "platform/PixelBuffer.h"
 #include "platform/WindowManager.h"
 #include "score/CMeasure.h"
@@ -413,7 +414,10 @@ protected:
         ASSERT_NE(v, nullptr);
         v->stop_player();
         v->activer_jeu_bcot(1);
-        // The MIDI layer without devices: its clock is the player's.
+        // The MIDI layer without devices. Its scheduler, on the timer's thread, moves the tick
+        // clock by the milliseconds gone since its last pass: on a clock that stands still the
+        // tick clock is the player's and the test's alone, whenever the timer runs.
+        platform::set_midi_clock(&still);
         midi = std::make_unique<CMidi>();
         application->midi = midi.get();
     }
@@ -422,6 +426,7 @@ protected:
         discard_document();
         application->midi = nullptr;
         midi.reset();
+        platform::set_midi_clock(nullptr);
         init_param();
         ShellFixture::TearDown();
     }
@@ -435,15 +440,18 @@ protected:
         for (short k = 1; k <= staff->tot_mes; k++) out.push_back(doc->mes[staff->mes[k]]);
         return out;
     }
-    // Runs the player's periods with the MIDI clock at `tick`, then the program's periodic
-    // task, which takes what the player asked of the view.
+    // Runs the player's period with the MIDI clock at `tick`, a pass of the MIDI scheduler as
+    // the timer may run one at any moment, then the program's periodic task, which takes what
+    // the player asked of the view.
     void period_at(int32_t tick)
     {
         application->midi->time_unit = tick;
         v->work();
+        application->timer.between_ticks([] { application->midi->run(); });
         v->take_player_requests();
     }
     static constexpr short kLongScore = 60;
+    platform::MidiVirtualClock still;
     std::unique_ptr<CMidi> midi;
     Brindlecot* v = nullptr;
 };
