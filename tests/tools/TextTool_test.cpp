@@ -198,7 +198,8 @@ TEST_F(TextTool, TheEraserDeletesBlocksButLeavesTheMarkersWhileTheAssistantIsClo
     EXPECT_EQ(levels().size(), before);
     EXPECT_EQ(score->d->modif, 0);
     // With the assistant open a style label goes with its style data.
-    static int rearranged = 0;
+    static int rearranged;  // the hook takes no capture; counted from here on each run
+    rearranged = 0;
     text_tool_hooks.assistant_open = [] { return (short)1; };
     text_tool_hooks.rearrange = [] { rearranged++; };
     measure_block(2, 2, 20, 30, 40, 12, tb::kStyleMarker);
