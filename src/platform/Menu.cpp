@@ -617,7 +617,6 @@ void BarStrip::window_destroyed(WindowId window)
     const MenuHandle bar = bar_;
     std::unique_ptr<BarStrip> self = std::move(strips()[window]);
     strips().erase(window);
-    notices().erase(window);
     if (g_session.owner == window) end_session();
     if (Menu* m = find(bar)) m->window = 0;
     destroy_menu(bar);
@@ -802,6 +801,11 @@ void set_menu_bar_notice(WindowId window, const std::string& text)
     else
         notices()[window] = text;
     draw_menu_bar(window);
+}
+
+void forget_menu_bar_notice(WindowId window)
+{
+    notices().erase(window);
 }
 
 std::string menu_bar_notice(WindowId window)

@@ -77,6 +77,9 @@ void draw_menu_bar(WindowId window);  // shows changes made to the bar's items
 // bar it shows, until the window goes; an empty text takes it away.
 void set_menu_bar_notice(WindowId window, const std::string& text);
 std::string menu_bar_notice(WindowId window);
+// The window manager's word that the window is going: its notice goes with it, whether or not
+// the window has a bar (a window without one has no strip to hear of its end).
+void forget_menu_bar_notice(WindowId window);
 
 // ---- pop-ups
 // Opens `menu` with its top-left corner (top-right when right_aligned) at the screen point,

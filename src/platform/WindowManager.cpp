@@ -1,6 +1,7 @@
 #include "platform/WindowManager.h"
 
 #include "platform/Font.h"
+#include "platform/Menu.h"
 #include "platform/Surface.h"
 
 #include <algorithm>
@@ -213,6 +214,8 @@ void WindowManager::destroy_window(WindowId window)
         destroy_window(*alive);
     }
     if (FrameStrip* strip = windows_.at(window)->strip) strip->window_destroyed(window);
+    // A window made later by another manager may have the same id.
+    forget_menu_bar_notice(window);
     forget(window);
 }
 

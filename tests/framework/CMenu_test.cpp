@@ -465,6 +465,29 @@ TEST_F(MenuOnScreen, ANoticeStandsAtTheRightOfTheBarWhileThereIsRoom)
     EXPECT_EQ(red_in_bar(0, width), 0);
 }
 
+// A notice goes with its window, bar or no bar (a later window manager gives its windows the
+// same ids again).
+TEST_F(MenuOnScreen, ANoticeGoesWithItsWindowBarOrNoBar)
+{
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "with a bar" : "without a bar");
+        WindowOptions o;
+        o.class_name = "Frame";
+        o.style = StyleCaption | StyleVisible;
+        o.rect = {100, 100, 300, 300};
+        const WindowId window = wm->create_window(o);
+        CMenu own(0);
+        own.insert_item("Fichier", 1, 0, 1, 1);
+        if (bar) {
+            ASSERT_TRUE(set_window_menu(window, own.hmenu));
+        }
+        set_menu_bar_notice(window, "Sans son");
+        ASSERT_EQ(menu_bar_notice(window), "Sans son");
+        wm->destroy_window(window);
+        EXPECT_EQ(menu_bar_notice(window), "");
+    }
+}
+
 TEST_F(MenuOnScreen, MenusCloseWithTheirOwner)
 {
     WindowOptions o;
