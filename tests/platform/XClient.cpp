@@ -3,6 +3,7 @@
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +37,27 @@ XEvent button_event(int type, int x, int y)
 }
 
 }  // namespace
+
+std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height)
+{
+    std::vector<uint32_t> pixels;
+    *width = *height = 0;
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return pixels;
+    const int screen = DefaultScreen(other);
+    const int w = DisplayWidth(other, screen), h = DisplayHeight(other, screen);
+    XImage* image = XGetImage(other, RootWindow(other, screen), 0, 0, w, h, AllPlanes, ZPixmap);
+    if (image) {
+        pixels.reserve(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+        *width = w;
+        *height = h;
+    }
+    XCloseDisplay(other);
+    return pixels;
+}
 
 bool send_x_click(const std::string& display, unsigned long window, int x, int y)
 {

@@ -1,7 +1,14 @@
 #pragma once
 // Input sent to a window from another X client, as a user's tool would send it.
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// The pixels of the whole screen as 0xRRGGBB words, rows from the top, read straight from the X
+// server (a few milliseconds, where a screenshot program takes a good part of a second); empty
+// when the screen cannot be read.
+std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height);
 
 // A left press and release at (x, y) of `window`.
 bool send_x_click(const std::string& display, unsigned long window, int x, int y);

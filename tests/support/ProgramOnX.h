@@ -291,6 +291,32 @@ struct ScreenShot {
     }
 };
 
+// The screen as the program shows it now, read straight from the X server: fast enough to see
+// what stands on the screen for a moment only (a screenshot program takes a good part of a
+// second).
+inline ScreenShot read_screen(const std::string& display)
+{
+    ScreenShot s;
+    s.rgb = read_x_screen(display, &s.width, &s.height);
+    return s;
+}
+
+// The shot written to `png`, for a person to look at; false when it cannot be written.
+inline bool write_screen_png(const ScreenShot& s, const std::string& png)
+{
+    if (s.rgb.empty()) return false;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < s.height; y++)
+        std::copy_n(s.rgb.begin() + (std::ptrdiff_t)y * s.width, s.width,
+                    reinterpret_cast<uint32_t*>(data + y * stride));
+    cairo_surface_mark_dirty(image);
+    const bool written = cairo_surface_write_to_png(image, png.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return written;
+}
+
 // The box around the pixels that differ between two screenshots, within the rows top..bottom-1
 // and the columns 0..right-1; empty when none does.
 struct ChangedBox {

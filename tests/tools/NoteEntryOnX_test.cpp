@@ -512,3 +512,139 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
 }
 
 }  // namespace note_entry_on_x
+
+namespace note_entry_on_x {
+
+namespace {
+
+constexpr uint32_t kMenuFace = 0xF0F0F0, kLitTitle = 0x3078C0, kActiveCaption = 0x2A5AA0;
+constexpr int kScoreTop = 64;  // the score's client area starts under its document's title
+
+// The "Fichier" menu open: its title lit in the bar, its pop-up over the score's left part.
+bool file_menu_open(const ScreenShot& s)
+{
+    int lit = 0;
+    for (int y = 22; y < 44; y++)
+        for (int x = 4; x < 60; x++) lit += s.at(x, y) == kLitTitle;
+    return lit > 200 && s.at(30, 80) == kMenuFace && s.at(200, 200) == kMenuFace;
+}
+
+// A dialog in front: an active title bar wider than a palette's, under the score's top (the
+// frame's own and the document's stand above).
+bool dialog_shown(const ScreenShot& s)
+{
+    constexpr int kWiderThanAPalette = 200;
+    for (int y = kScoreTop + 4; y < s.height; y += 2)
+        for (int x = 0; x + kWiderThanAPalette < s.width; x += 20)
+            if (s.at(x, y) == kActiveCaption && s.at(x + kWiderThanAPalette / 2, y) == kActiveCaption &&
+                s.at(x + kWiderThanAPalette, y) == kActiveCaption)
+                return true;
+    return false;
+}
+
+// A pop-up menu's face just below and left of a point: a context menu opened by the right
+// button hangs there, its top right corner on the point (or its left edge on the screen's). The
+// face is looked at where no text stands: along the top edge and in the margin right of the items.
+bool popup_at(const ScreenShot& s, int x, int y)
+{
+    return s.at(x - 100, y + 2) == kMenuFace && s.at(x - 6, y + 12) == kMenuFace && s.at(x - 6, y + 40) == kMenuFace;
+}
+
+// Each of the staff's five lines drawn across `x0`..`x1`: the score is painted there.
+bool staff_drawn(const ScreenShot& s, const ScreenStaff& staff, int x0, int x1)
+{
+    for (int y : staff.lines) {
+        int dark = 0;
+        for (int x = x0; x < x1; x++) dark += (s.at(x, y) & 0xFF) < 0x60;
+        if (dark < (x1 - x0) * 9 / 10) return false;
+    }
+    return staff.lines.size() == 5;
+}
+
+// The middle of the last run of dark pixels on row `y` left of `right`: the head of the last
+// note on that row (an accidental stands left of it); -1 when there is none.
+int last_dark_run_middle(const ScreenShot& s, int y, int right)
+{
+    int middle = -1, start = -1;
+    for (int x = 0; x <= right; x++) {
+        const uint32_t c = s.at(x, y);
+        const bool dark = x < right && std::max({c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF}) < 100;
+        if (dark && start < 0) start = x;
+        if (!dark && start >= 0) middle = (start + x) / 2, start = -1;
+    }
+    return middle;
+}
+
+}  // namespace
+
+// A quick hand presses a note with "Hausser" and at once clicks a menu's title, types a
+// dialog's shortcut or right-clicks the note, while the program still sounds the raised note:
+// what was asked for opens all the same, in front of the score painted whole, and takes the
+// keys that follow (the eleventh item of "Fichier" asks which MIDI file to write).
+TEST_F(NoteEntryOnX, WhatIsAskedForWhileAnEditedNoteSoundsOpensOverTheWholeScore)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/quick_hand_before.png", kPaletteLeft - 10));
+    // A half tied to a quarter at the step cursor; the quarter's head is the last dark run on the
+    // row under middle C's ledger line.
+    for (const char* k : {"p", "2", "y", "3", "p"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    EXPECT_TRUE(settled());
+    cairo_surface_t* image = screenshot(server.display(), kOutput + "/quick_hand_typed.png");
+    ASSERT_NE(image, nullptr);
+    const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
+    ASSERT_EQ(staff.lines.size(), 5u);
+    ASSERT_FALSE(staff.bars.empty());
+    const int c4 = staff.lines[4] + staff.gap();
+    const std::vector<std::pair<int, int>> runs = dark_runs(image, c4 + staff.gap() / 3, staff.bars[0]);
+    cairo_surface_destroy(image);
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_TRUE(changes([&] { click(940, 103); })) << "Hausser";
+    EXPECT_TRUE(settled());
+
+    const auto screen = [&] { return read_screen(server.display()); };
+    int quarter = 0;  // the quarter's head moves right as its accidental grows
+    const auto nothing_over_the_score = [&] {
+        const ScreenShot s = screen();
+        quarter = last_dark_run_middle(s, c4 + staff.gap() / 3, staff.bars[0]);
+        return !file_menu_open(s) && !dialog_shown(s) && !popup_at(s, quarter, c4) && staff_drawn(s, staff, 20, 510);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> ask;  // sent right after the press on the note
+        std::function<bool(const ScreenShot&)> opened;
+        int staff_from;  // the staff is seen from there on, right of what opened
+    } cases[] = {
+        {"the Fichier menu", [&] { click(30, 32); }, file_menu_open, 300},
+        {"a dialog by its shortcut", [&] { key("f", true); }, dialog_shown, 20},
+        {"the note's menu", [&] { send_x_right_click(server.display(), window(), quarter, c4); },
+         [&](const ScreenShot& s) { return popup_at(s, quarter, c4); }, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(wait_for(nothing_over_the_score)) << "the score alone, whole";
+        ASSERT_GT(quarter, 0) << "the quarter's head";
+        click(quarter, c4);
+        c.ask();
+        EXPECT_TRUE(wait_for([&] { return c.opened(screen()); })) << "it opens";
+        EXPECT_TRUE(settled());
+        const ScreenShot s = screen();
+        write_screen_png(s, kOutput + "/quick_hand_" + std::to_string(&c - cases) + ".png");
+        EXPECT_TRUE(c.opened(s)) << "and stays open";
+        EXPECT_TRUE(staff_drawn(s, staff, c.staff_from, 510)) << "over the score painted";
+        if (&c == cases) {
+            for (int i = 0; i < 11; i++) key("Down");
+            key("Return");
+            EXPECT_TRUE(wait_for([&] { return dialog_shown(screen()); })) << "the kind of MIDI file is asked";
+            write_screen_png(screen(), kOutput + "/quick_hand_export.png");
+        }
+        key("Escape");
+    }
+    EXPECT_TRUE(wait_for(nothing_over_the_score)) << "the score alone, whole";
+    end_program(pid, kOutput + "/quick_hand_stderr.txt");
+}
+
+}  // namespace note_entry_on_x
