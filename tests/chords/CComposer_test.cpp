@@ -54,6 +54,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The score drawing with the music font, for a test that draws notes; what was installed before
+// comes back when the test ends, whether it passed or not. `error` says why the font was not read.
+struct ScoreDrawingWithMusicFont {
+    ScoreDrawingWithMusicFont() : saved(score_drawing)
+    {
+        if (platform::MusicFont::load(drawing_test::music_map(), &error)) install_score_drawing();
+    }
+    ~ScoreDrawingWithMusicFont() { score_drawing = saved; }
+    ScoreDrawingWithMusicFont(const ScoreDrawingWithMusicFont&) = delete;
+    ScoreDrawingWithMusicFont& operator=(const ScoreDrawingWithMusicFont&) = delete;
+    const ScoreDrawing saved;
+    std::string error;
+};
+
 // A style of `n` variations of four 4/4 bars (the pattern of a shipped style).
 void write_style(const std::string& folder, const std::string& name, int n)
 {
@@ -727,10 +741,8 @@ TEST_F(ComposerThemes, CanvasModeShowsTheThemeInTheAssistantUnderItsLogo)
 TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitles)
 {
     // The staves are drawn with the program's score drawing and music font.
-    const ScoreDrawing saved_drawing = score_drawing;
-    std::string error;
-    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
-    install_score_drawing();
+    const ScoreDrawingWithMusicFont drawing;
+    ASSERT_TRUE(drawing.error.empty()) << drawing.error;
     new CComposer(kComposerCanvasDialog);
     ASSERT_TRUE(composer->choose_theme("BC Deux"));
     for (short p : {60, 64, 67}) composer->inserer_note_brouillon(p, 3);
@@ -764,7 +776,6 @@ TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitle
     for (short x = 40; x < 120; x++)
         for (short y = 14; y < draft->get_height() - 2; y++) dark += draft->get_pixel(x, y) == kBlack ? 1 : 0;
     EXPECT_GT(dark, 100);
-    score_drawing = saved_drawing;
 }
 
 // Notes under the staff are shown whole in the draft in both modes: C4 on its ledger line and
@@ -772,10 +783,8 @@ TEST_F(ComposerThemes, TheDraftAndTheThemeArePaintedInTheirFramesUnderTheirTitle
 // panel's frame.
 TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKey)
 {
-    const ScoreDrawing saved_drawing = score_drawing;
-    std::string error;
-    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
-    install_score_drawing();
+    const ScoreDrawingWithMusicFont drawing;
+    ASSERT_TRUE(drawing.error.empty()) << drawing.error;
     for (const short dialog : {kComposerFreeDialog, kComposerCanvasDialog}) {
         new CComposer(dialog);
         for (short p : {60, 53}) composer->inserer_note_brouillon(p, 3);
@@ -809,7 +818,6 @@ TEST_F(ComposerThemes, TheDraftShowsTheNotesUnderItsStaffDownToThePianosLowestKe
         delete composer;
         composer = nullptr;
     }
-    score_drawing = saved_drawing;
 }
 
 // A melody staff's elements as drawn: each accidental left of its own head at the head's height,
@@ -868,10 +876,8 @@ short fewest_accidental_pixels(CUserPanel* panel, CMeasure* m)
 // most, each whole; scrolled on, the elements shown still keep their accidentals beside them.
 TEST_F(ComposerThemes, TheThemeStaffPutsEachAccidentalBesideItsHeadAndShowsWhatFits)
 {
-    const ScoreDrawing saved_drawing = score_drawing;
-    std::string error;
-    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
-    install_score_drawing();
+    const ScoreDrawingWithMusicFont drawing;
+    ASSERT_TRUE(drawing.error.empty()) << drawing.error;
     struct Case {
         short dialog, most;
         const char* picture;
@@ -906,7 +912,6 @@ TEST_F(ComposerThemes, TheThemeStaffPutsEachAccidentalBesideItsHeadAndShowsWhatF
         delete composer;
         composer = nullptr;
     }
-    score_drawing = saved_drawing;
 }
 
 // Sixty semitones played into the draft: each accidental beside its own head, as many elements
@@ -915,10 +920,8 @@ TEST_F(ComposerThemes, TheThemeStaffPutsEachAccidentalBesideItsHeadAndShowsWhatF
 // after it.
 TEST_F(ComposerThemes, TheDraftPutsEachAccidentalBesideItsHeadAndKeepsItsCursorInView)
 {
-    const ScoreDrawing saved_drawing = score_drawing;
-    std::string error;
-    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
-    install_score_drawing();
+    const ScoreDrawingWithMusicFont drawing;
+    ASSERT_TRUE(drawing.error.empty()) << drawing.error;
     new CComposer(kComposerFreeDialog);
     choose(CComposer::kDestinationPopup, 2);  // the draft: its cursor shows
     CUserPanel* draft = composer->up(CComposer::kDraftPanel);
@@ -979,7 +982,6 @@ TEST_F(ComposerThemes, TheDraftPutsEachAccidentalBesideItsHeadAndKeepsItsCursorI
         EXPECT_EQ(d.position(), from + tap) << "tap " << tap;
         EXPECT_LE(d.indicx, expect_accidentals_beside_their_heads(m, "tap " + std::to_string(tap))) << "tap " << tap;
     }
-    score_drawing = saved_drawing;
 }
 }  // namespace
 
@@ -1179,10 +1181,8 @@ int black_ink(CUserPanel* p, int x0, int x1, int y0, int y1, const std::vector<i
 // note at the note's height, nothing under the note where it would be read with the next one.
 TEST_F(ComposerWindow, TheScaleStaffShowsEveryKeyEachSharpLeftOfItsNote)
 {
-    const ScoreDrawing saved_drawing = score_drawing;
-    std::string error;
-    ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
-    install_score_drawing();
+    const ScoreDrawingWithMusicFont drawing;
+    ASSERT_TRUE(drawing.error.empty()) << drawing.error;
     for (short dialog : {kComposerFreeDialog, kComposerCanvasDialog}) {
         delete composer;
         composer = nullptr;
@@ -1213,7 +1213,6 @@ TEST_F(ComposerWindow, TheScaleStaffShowsEveryKeyEachSharpLeftOfItsNote)
         }
         EXPECT_EQ(keys, 36) << picture;
     }
-    score_drawing = saved_drawing;
 }
 
 }  // namespace
