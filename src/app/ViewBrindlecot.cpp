@@ -423,7 +423,10 @@ void Brindlecot::transfert()
     PlayerPause pause;
     selectionner(1, N, 1, n);
     portee_metronome = 0;
-    if (application && application->midi) application->midi->tempo = d->tempo;
+    if (application && application->midi) {
+        application->midi->tempo = d->tempo;
+        application->midi->follow_percussion(d);
+    }
     for (short s = 1; s <= n; s++) d->ins[s].play = 1;
 
     for (short s = 1; s <= n; s++) {

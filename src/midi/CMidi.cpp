@@ -277,6 +277,11 @@ void CMidi::drain_backlog(Midi_node& n, int max)
 
 // ---- Immediate output ----------------------------------------------------------------------
 
+void CMidi::follow_percussion(const Document* d)
+{
+    percussion_scaled.store(d && d->tot_ins == 16 && d->ins && d->ins[10].percu, std::memory_order_relaxed);
+}
+
 short CMidi::midi_out(short tot, char* bytes, short port)
 {
     // Only the `tot` bytes given are read: a program change comes as two.
@@ -287,7 +292,7 @@ short CMidi::midi_out(short tot, char* bytes, short port)
         cache = &lastctrl[b[0] & 0x0F][b[1] & 0x7F];
         if (cache->load(std::memory_order_relaxed) == b[2]) return 1;
     }
-    if (b[0] == 0x99 && b[2] > 0 && doc && doc->tot_ins == 16 && doc->ins && doc->ins[10].percu) {
+    if (b[0] == 0x99 && b[2] > 0 && percussion_scaled.load(std::memory_order_relaxed)) {
         // The level of the key, not the key map: the map says which note a key plays.
         int v = percussion_level[b[1] & 0x7F].load(std::memory_order_relaxed) * b[2] / 100;
         b[2] = static_cast<unsigned char>(v < 1 ? 1 : v > 127 ? 127 : v);

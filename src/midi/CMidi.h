@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <mutex>
 
+struct Document;
 namespace platform {
 class MidiOutDevice;
 class MidiInDevice;
@@ -199,6 +200,12 @@ public:
     // The level of each key of the percussion channel (10), in percent of its velocity; read by
     // the scheduler as it sends.
     std::atomic<unsigned char> percussion_level[128];
+    // Whether those levels apply: the document being played has 16 instruments and its tenth is
+    // a percussion one. Written by the program's thread as a play starts (`follow_percussion`),
+    // read as messages go out on any thread, which never read the document itself: the program
+    // may be reading another one meanwhile.
+    std::atomic<bool> percussion_scaled{false};
+    void follow_percussion(const Document* d);
 
 private:
     struct Queued {

@@ -38,6 +38,7 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
     if (ins->percu) pitch = ins->map[pitch];
     if (on == 1 && pitch == note_playing) return;
     midi_auto_config();
+    if (midi) midi->follow_percussion(doc);
     const short port = ins->port >= 1 && ins->port <= 4 ? ins->port : 1;
     const char ch = (char)(std::clamp<short>(ins->canal, 1, 16) - 1);
     if (midi) {

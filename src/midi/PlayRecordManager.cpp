@@ -446,6 +446,7 @@ void CPlayRecordManager::start()
     Document* d = doc;
     CMidi* midi = port_layer();
     midi_auto_config();
+    if (midi) midi->follow_percussion(d);
     joue = 1;
     d->joue = 1;
     if (application) {

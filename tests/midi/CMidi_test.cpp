@@ -246,6 +246,7 @@ TEST_F(Output, PercussionLevelFollowsTheKeyLevels)
     midi->percussion_level[36] = 150;
     midi->percussion_level[38] = 0;
     midi->percussion_level[40] = 50;
+    midi->follow_percussion(score.d);
     struct Case {
         int status, note, vel, expected;
     } cases[] = {{0x99, 36, 100, 127}, {0x99, 38, 100, 1},   {0x99, 40, 100, 50}, {0x99, 40, 0, 0},
@@ -258,6 +259,7 @@ TEST_F(Output, PercussionLevelFollowsTheKeyLevels)
         EXPECT_EQ(out[0]->log()[0].bytes[2], c.expected) << "note " << c.note;
     }
     score.d->tot_ins = 15;
+    midi->follow_percussion(score.d);
     out[0]->clear();
     char m[3] = {static_cast<char>(0x99), 36, 100};
     midi->midi_out(3, m, 1);

@@ -1,6 +1,7 @@
 // Three threads send into one queue while the scheduler drains it: nothing is lost or
 // duplicated below the queue's capacity. Run it under ThreadSanitizer too (BRINDLECOT_TSAN).
 #include "MidiFixture.h"
+#include "score/ScoreBuilder.h"
 #include "support/WaitUntil.h"
 
 #include <atomic>
@@ -133,4 +134,36 @@ TEST_F(Stress, SendersOnOtherThreadsOutliveARestartOfTheQueues)
     receiver.join();
     EXPECT_GT(sent, 0);
     EXPECT_GT(received, 0);
+}
+
+// The play-along task sends a percussion note on the timer thread while the program reads
+// another score (a file handed over by a second start): reading makes that score the current
+// document for a while. The notes keep the levels of the score being played, and the sending
+// thread never reads the document.
+TEST_F(Stress, PercussionNotesKeepTheirLevelsWhileTheProgramReadsAnotherScore)
+{
+    write_prefs();
+    make_midi();
+    application->midi = nullptr;  // the notes go out at once, not through the scheduler
+    ScoreBuilder read(15, 1);
+    ScoreBuilder played(16, 1);
+    played.d->ins[10].percu = 1;
+    midi->percussion_level[36] = 50;
+    midi->follow_percussion(played.d);
+    const int total = 4000;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int r = 0; !done; r++) doc = r % 2 ? read.d : played.d;
+    });
+    for (int i = 0; i < total; i++) {
+        char note[3] = {static_cast<char>(0x99), 36, 100};
+        ASSERT_EQ(midi->midi_out(3, note, 1), 1);
+    }
+    done = true;
+    reader.join();
+    doc = nullptr;
+    ASSERT_EQ(out[0]->count(), static_cast<size_t>(total));
+    int unscaled = 0;
+    for (const auto& m : out[0]->log()) unscaled += m.bytes[2] != 50;
+    EXPECT_EQ(unscaled, 0) << "notes sent at another score's level";
 }
