@@ -43,6 +43,14 @@ std::vector<std::string> block_lines(const char* text)
     }
 }
 
+// The pixels from (left, top) to (right, bottom), both included, in either order, and `bleed`
+// around.
+Box drawn_box(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t bleed)
+{
+    return Box{std::min(left, right) - bleed, std::min(top, bottom) - bleed, std::max(left, right) + bleed + 1,
+               std::max(top, bottom) + bleed + 1};
+}
+
 }  // namespace
 
 CUserPanel::CUserPanel(CPanel* parent_panel) : CPanel(parent_panel)
@@ -124,10 +132,20 @@ void CUserPanel::background_drawn(int32_t left, int32_t top, int32_t right, int3
 {
     WindowManager* wm = manager();
     if (!wm || !hwnd || !dc || dc != own_.get() || wm->painting() == hwnd) return;
-    const Rect area = Rect{std::min(left, right) - bleed, std::min(top, bottom) - bleed,
-                           std::max(left, right) + bleed + 1, std::max(top, bottom) + bleed + 1}
-                          .intersected({clip.left, clip.top, clip.right, clip.bottom});
+    const Box drawn = drawn_box(left, top, right, bottom, bleed);
+    const Rect area = Rect{drawn.left, drawn.top, drawn.right, drawn.bottom}.intersected(
+        {clip.left, clip.top, clip.right, clip.bottom});
     if (!area.empty()) wm->invalidate(hwnd, &area, true);
+}
+
+void CUserPanel::shown(const Box& area)
+{
+    WindowManager* wm = manager();
+    if (!dc || dc != own_.get() || !hwnd || !wm) return;
+    // Only what was drawn goes to the screen: a play indicator moved on a page redraws a few
+    // pixels, not the whole window.
+    const Rect drawn = Rect{area.left, area.top, area.right, area.bottom}.intersected(wm->client_rect(hwnd));
+    if (!drawn.empty()) wm->flush(hwnd, drawn);
 }
 
 void CUserPanel::shown()
@@ -287,7 +305,7 @@ void CUserPanel::draw_line(short x1, short y1, short x2, short y2, short mode)
         prepare(s, ink, Pen{ink == Ink::back ? back_color : color, pen_width}, Brush{0, Brush::Kind::none});
         s->draw_line(x1 + ox, y1 + oy, x2 + ox, y2 + oy);
         if (ink == Ink::back) background_drawn(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pen_width + kEraseBleed);
-        shown();
+        shown(drawn_box(x1 + ox, y1 + oy, x2 + ox, y2 + oy, pen_width + kEraseBleed));
     }
     x_ = x2 + ox;
     y_ = y2 + oy;
@@ -321,7 +339,7 @@ void CUserPanel::shape(short x1, short y1, short x2, short y2, short mode, bool 
             s->rectangle(box);
         if (ink == Ink::back) background_drawn(box.left, box.top, box.right, box.bottom, pen.width + kEraseBleed);
     }
-    shown();
+    shown(drawn_box(box.left, box.top, box.right, box.bottom, pen.width + kEraseBleed));
 }
 
 void CUserPanel::draw_rect(short x1, short y1, short x2, short y2, short mode)
@@ -382,14 +400,11 @@ void CUserPanel::poly(short n, const int32_t* points, short mode, bool filled, b
         s->curved_polygon(v.data(), n);
     else
         s->polygon(v.data(), n);
-    if (ink == Ink::back) {
-        const auto [low_x, high_x] =
-            std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
-        const auto [low_y, high_y] =
-            std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
-        background_drawn(low_x->x, low_y->y, high_x->x, high_y->y, pen_width + kEraseBleed);
-    }
-    shown();
+    // A curve stays within the points that shape it.
+    const auto [low_x, high_x] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
+    const auto [low_y, high_y] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
+    if (ink == Ink::back) background_drawn(low_x->x, low_y->y, high_x->x, high_y->y, pen_width + kEraseBleed);
+    shown(drawn_box(low_x->x, low_y->y, high_x->x, high_y->y, pen_width + kEraseBleed));
 }
 
 void CUserPanel::draw_poly(short n, const int32_t* points, short mode)
@@ -421,13 +436,15 @@ void CUserPanel::text(const char* s, short mode, bool advance_inverted)
         // After a text block the window's text stands on the current point (its cell's
         // bottom) rather than on its baseline; a paint's buffer always uses the baseline.
         const bool bottom = !inverted && bottom_aligned_ && surface != offscreen_bmp.get();
-        surface->draw_text(x_, y_, s, bottom ? TextAlign::left_bottom : TextAlign::left_baseline);
+        const TextAlign align = bottom ? TextAlign::left_bottom : TextAlign::left_baseline;
+        const Box reach = surface->text_reach(x_, y_, s, align);
+        surface->draw_text(x_, y_, s, align);
         surface->set_crisp_glyphs(false);
         if (mode == 1) {
             const int32_t high = hf ? hf->ascent() + hf->descent() : 0;
             background_drawn(x_, y_ - high, x_ + width, y_ + high, kEraseBleed);
         }
-        shown();
+        shown(reach);
     }
     if (!inverted || advance_inverted) x_ += width;
 }
@@ -479,7 +496,7 @@ void CUserPanel::put_pixel(short x, short y, int32_t rgb)
 {
     if (Surface* s = target()) {
         s->set_pixel(x + ox, y + oy, rgb);
-        shown();
+        shown(drawn_box(x + ox, y + oy, x + ox, y + oy, 0));
     }
 }
 

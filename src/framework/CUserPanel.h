@@ -111,7 +111,10 @@ private:
     static Ink ink_of(short mode, bool mode0_default);
     platform::Surface* target();  // the current surface, ready to draw on; null when none
     void prepare(platform::Surface* s, Ink ink, const platform::Pen& pen, const platform::Brush& brush);
-    void shown();  // drawing outside a paint reaches the screen
+    // Drawing outside a paint reaches the screen: the area drawn, in device coordinates (the
+    // pixels it may have changed), or the whole panel.
+    void shown(const platform::Box& area);
+    void shown();
     // Drawing in the background colour outside a paint (an object erased by drawing it again)
     // leaves the grey of its smoothed edges and covers what stood under it: the area, in device
     // coordinates, is drawn again from scratch at the next paint.

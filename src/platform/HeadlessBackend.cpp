@@ -47,6 +47,7 @@ void HeadlessBackend::wake()
 void HeadlessBackend::present(const Rect& area)
 {
     presented_ = presented_.united(area);
+    recent_ = recent_.united(area);
 }
 
 }  // namespace platform

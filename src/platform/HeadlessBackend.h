@@ -38,6 +38,13 @@ public:
     void advance(int64_t ms);
     Cursor shown_cursor() const { return cursor_; }
     Rect presented() const { return presented_; }  // union of every area presented
+    // The union of the areas presented since the last call, which starts it again.
+    Rect take_presented()
+    {
+        const Rect since = recent_;
+        recent_ = Rect{};
+        return since;
+    }
     const std::string& title() const { return title_; }
     int bells() const { return bells_; }  // how often the bell was asked for
 
@@ -51,6 +58,7 @@ private:
     std::condition_variable rest_cv_;
     Cursor cursor_ = Cursor::Arrow;
     Rect presented_;
+    Rect recent_;  // presented since take_presented
     std::string title_;
     int bells_ = 0;
 };

@@ -612,14 +612,54 @@ void Surface::invert(const Box& box)
     cairo_restore(cr_);
 }
 
+Surface::PlacedText Surface::place_text(const Font& font, int32_t x, int32_t y, const std::string& text,
+                                        TextAlign align)
+{
+    PlacedText placed;
+    placed.width = font.string_width(text);
+    const int a = static_cast<int>(align);
+    placed.left = a % 3 == 0 ? x : a % 3 == 1 ? x - placed.width / 2 : x - placed.width;
+    placed.baseline = a / 3 == 0 ? y : a / 3 == 1 ? y + font.ascent() : y - font.descent();
+    int32_t pen = placed.left;
+    for (char ch : text) {
+        const FontGlyph& g = font.glyph(static_cast<unsigned char>(ch));
+        if (g.drawn) placed.runs[g.face].push_back({g.index, pen + g.dx, placed.baseline + g.dy});
+        pen += g.advance;
+    }
+    return placed;
+}
+
+Box Surface::ink_bounds(const Font& font, const PlacedText& placed, bool smooth)
+{
+    const int32_t left = placed.left, baseline = placed.baseline;
+    Box bounds{left, baseline - font.ascent(), left + placed.width, baseline + font.descent() + 1};
+    for (int f = 0; f < font.face_count(); ++f) {
+        if (placed.runs[f].empty()) continue;
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(font.scaled(f, smooth), placed.runs[f].data(),
+                                        static_cast<int>(placed.runs[f].size()), &e);
+        bounds.left = std::min(bounds.left, static_cast<int32_t>(std::floor(e.x_bearing)) + left - 1);
+        bounds.top = std::min(bounds.top, static_cast<int32_t>(std::floor(e.y_bearing)) + baseline - 1);
+        bounds.right = std::max(bounds.right, left + static_cast<int32_t>(std::ceil(e.x_bearing + e.width)) + 1);
+        bounds.bottom = std::max(bounds.bottom, baseline + static_cast<int32_t>(std::ceil(e.y_bearing + e.height)) + 1);
+    }
+    return bounds;
+}
+
+Box Surface::text_reach(int32_t x, int32_t y, const std::string& text, TextAlign align) const
+{
+    const std::shared_ptr<const Font> font = font_ ? font_ : Font::create(FontSpec{});
+    const bool smooth = paint_ == Paint::normal && !crisp_glyphs_;
+    return ink_bounds(*font, place_text(*font, x, y, text, align), smooth);
+}
+
 int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAlign align)
 {
     if (!font_) font_ = Font::create(FontSpec{});
     const Font& font = *font_;
-    int32_t width = font.string_width(text);
-    int a = static_cast<int>(align);
-    int32_t left = a % 3 == 0 ? x : a % 3 == 1 ? x - width / 2 : x - width;
-    int32_t baseline = a / 3 == 0 ? y : a / 3 == 1 ? y + font.ascent() : y - font.descent();
+    const PlacedText placed = place_text(font, x, y, text, align);
+    const int32_t width = placed.width, left = placed.left, baseline = placed.baseline;
+    const auto& runs = placed.runs;
     if (log_) {
         log(DrawnOp::Kind::text, {{left, baseline}}, text_color_);
         log_->back().text = text;
@@ -628,23 +668,9 @@ int32_t Surface::draw_text(int32_t x, int32_t y, const std::string& text, TextAl
     }
 
     bool smooth = paint_ == Paint::normal && !crisp_glyphs_;
-    std::vector<cairo_glyph_t> runs[2];
-    int32_t pen = left;
-    for (char ch : text) {
-        const FontGlyph& g = font.glyph(static_cast<unsigned char>(ch));
-        if (g.drawn) runs[g.face].push_back({g.index, pen + g.dx, baseline + g.dy});
-        pen += g.advance;
-    }
-    Box bounds{left, baseline - font.ascent(), left + width, baseline + font.descent() + 1};
-    for (int f = 0; f < font.face_count() && !smooth; ++f) {
-        if (runs[f].empty()) continue;
-        cairo_text_extents_t e;
-        cairo_scaled_font_glyph_extents(font.scaled(f, false), runs[f].data(), static_cast<int>(runs[f].size()), &e);
-        bounds.left = std::min(bounds.left, static_cast<int32_t>(std::floor(e.x_bearing)) + left - 1);
-        bounds.top = std::min(bounds.top, static_cast<int32_t>(std::floor(e.y_bearing)) + baseline - 1);
-        bounds.right = std::max(bounds.right, left + static_cast<int32_t>(std::ceil(e.x_bearing + e.width)) + 1);
-        bounds.bottom = std::max(bounds.bottom, baseline + static_cast<int32_t>(std::ceil(e.y_bearing + e.height)) + 1);
-    }
+    // Only an inverting paint needs the ink's reach: it inverts within it.
+    const Box bounds = smooth ? Box{left, baseline - font.ascent(), left + width, baseline + font.descent() + 1}
+                              : ink_bounds(font, placed, false);
     const int style = font.spec().style;
     if (queues() && !(style & (kFontUnderline | kFontStrikeOut))) {
         if (holds_other_color(text_color_)) send_queued();

@@ -198,6 +198,9 @@ public:
     int32_t draw_text(int32_t x, int32_t y, const std::string& cp1252, TextAlign align = TextAlign::left_baseline);
     // The same, drawn only inside `box` (and the clip box).
     int32_t draw_text_in(const Box& box, int32_t x, int32_t y, const std::string& cp1252, TextAlign align);
+    // The pixels that `draw_text` with the same text, place and font may change: the text's
+    // line box and the ink of its glyphs, which may reach beyond it, with their smoothed edges.
+    Box text_reach(int32_t x, int32_t y, const std::string& cp1252, TextAlign align = TextAlign::left_baseline) const;
 
     // Puts a picture given as program colours (rows from the top, `width` values each) with its
     // top-left corner at (x, y), at its own size; on a printed page it is scaled with the page.
@@ -225,6 +228,14 @@ private:
     Surface(Kind kind, cairo_surface_t* target, cairo_t* cr, int32_t width, int32_t height);
     static cairo_surface_t* wrap(uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
     template <class Draw> void render(const Box& bounds, Draw&& draw);
+    // A text placed in a font: where it starts, its baseline and width, its glyphs by face.
+    struct PlacedText {
+        int32_t left = 0, baseline = 0, width = 0;
+        std::vector<cairo_glyph_t> runs[2];
+    };
+    static PlacedText place_text(const Font& font, int32_t x, int32_t y, const std::string& text, TextAlign align);
+    // The text's line box grown to the ink of its glyphs as drawn smooth or not, a pixel around.
+    static Box ink_bounds(const Font& font, const PlacedText& placed, bool smooth);
     void set_source(int32_t rgb);
     void set_brush_source();
     void set_line_style(bool round_caps, bool square_corners = false);

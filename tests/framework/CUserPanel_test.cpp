@@ -6,7 +6,11 @@
 
 #include "framework/CUserPanel.h"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -120,6 +124,88 @@ TEST_F(Drawing, InvertedTextRestoresAndOnlyACharacterAdvances)
     up->draw_string("ab", 0);
     up->get_pc(&x, &y);
     EXPECT_EQ(x, 10 + up->string_width("ab"));
+}
+
+// What a drawing outside a paint changed, as a box of the panel, and whether it is empty.
+struct Changed {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    bool empty() const { return right < left; }
+};
+
+// Drawn outside a paint, each drawing reaches the screen where it changed pixels, and no more
+// than about where: the screen takes what it drew (an italic letter's ink beyond its advance
+// and its line included), not the whole panel.
+TEST_F(Drawing, DrawingOutsideAPaintShowsWhatItChangedAndLittleMore)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        bool tight = true;  // a curve is shown as far as the points that shape it
+    };
+    const int32_t star[] = {100, 40, 130, 150, 60, 80, 150, 80, 70, 150};
+    const std::vector<Case> cases = {
+        {"thin line", [&] { up->draw_line(40, 30, 90, 60, 0); }},
+        {"thick line",
+         [&] {
+             up->set_pen_width(7);
+             up->draw_line(200, 150, 150, 120, 0);
+             up->set_pen_width(1);
+         }},
+        {"erasing line", [&] { up->draw_line(40, 30, 90, 60, 1); }},
+        {"rectangle", [&] { up->draw_rect(10, 10, 60, 40, 0); }},
+        {"inverted box", [&] { up->fill_rect(200, 20, 240, 60, 2); }},
+        {"filled ellipse", [&] { up->fill_ellipse(120, 100, 170, 140, 0); }},
+        {"polygon", [&] { up->fill_poly(5, star, 0); }},
+        {"curved polygon", [&] { up->fill_curved_poly(5, star, 2); }, false},
+        {"text",
+         [&] {
+             up->set_font("Arial", 14, 0);
+             up->go_to(20, 180);
+             up->draw_string("Brindlecot", 0);
+         }},
+        {"italic letters past their advance",
+         [&] {
+             up->set_font("DejaVu Serif", 60, FontItalic);
+             up->go_to(150, 120);
+             up->draw_string("fj", 0);
+         }},
+        {"inverted character",
+         [&] {
+             up->set_font("DejaVu Serif", 60, FontItalic);
+             up->go_to(250, 120);
+             up->draw_char('f', 2);
+         }},
+        {"pixel", [&] { up->put_pixel(300, 190, 0xFF0000); }},
+    };
+    const Point origin = wm->client_to_screen(up->hwnd, {0, 0});
+    pump();
+    headless->take_presented();
+    for (const Case& c : cases) {
+        const std::vector<int32_t> before = picture();
+        c.draw();
+        const std::vector<int32_t> after = picture();
+        pump();  // the loop's turn presents what waits
+        const Rect shown = headless->take_presented().moved(-origin.x, -origin.y);
+        Changed changed;
+        for (int32_t y = 0; y < 200; y++)
+            for (int32_t x = 0; x < 320; x++)
+                if (after[y * 320 + x] != before[y * 320 + x]) {
+                    changed.left = std::min(changed.left, x);
+                    changed.right = std::max(changed.right, x);
+                    changed.top = std::min(changed.top, y);
+                    changed.bottom = std::max(changed.bottom, y);
+                }
+        ASSERT_FALSE(changed.empty()) << c.what;
+        EXPECT_TRUE(shown.contains({changed.left, changed.top}) && shown.contains({changed.right, changed.bottom}))
+            << c.what << ": changed " << changed.left << "," << changed.top << " to " << changed.right << ","
+            << changed.bottom << "; shown " << shown.left << "," << shown.top << " to " << shown.right << ","
+            << shown.bottom;
+        // The smoothing, the pen and a text's line may reach a few pixels further.
+        constexpr int32_t kMargin = 8;
+        if (!c.tight) continue;
+        EXPECT_LE(shown.width(), changed.right - changed.left + 1 + 2 * kMargin) << c.what;
+        EXPECT_LE(shown.height(), changed.bottom - changed.top + 1 + 2 * kMargin) << c.what;
+    }
 }
 
 TEST_F(Drawing, TextMeasures)
