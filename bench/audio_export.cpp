@@ -9,10 +9,12 @@
 // time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
 // SoundFont, reverb and chorus off as in the program) on the same composition exported as a
 // MIDI file, in the same run, with the core count and the load (the peer's time holds its start
-// and the loading of its SoundFont, which the program has done before an export), and the
+// and the loading of its SoundFont, which the program has done before an export; `speed_vs_peer`
+// is the peer's time over the export's, 1 when as fast), and the
 // processor time of each (every thread of the export; the peer's process), which the machine's
 // load does not change as it changes the wall clock's. The same composition cut to 10 measures
-// (20 seconds) shows the fixed cost of a short export. How often and how long the drive waited
+// (20 seconds) shows the fixed cost of a short export; it runs five times, for the median and
+// the worst (the longest export, the lowest speed against the peer). How often and how long the drive waited
 // for the loopback's buffers (`drive_waits`, `drive_waited_s`) tells whether the export renders
 // or waits for the worker that writes the file.
 // The phases of the last export (`phase_*_s`) and the processor time of the thread that drives it
@@ -24,6 +26,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "score/ScoreBuilder.h"
 #include "BenchMachine.h"
@@ -266,6 +270,8 @@ void BM_ExportToWav(benchmark::State& state)
     state.counters["peer_s"] = peer_s;
     state.counters["peer_cpu_s"] = peer_cpu_s;
     state.counters["peer_times_real_time"] = peer_s > 0 ? music_seconds / peer_s : 0;
+    // How fast the export runs against the peer on the same music (1: as fast; more: faster).
+    state.counters["speed_vs_peer"] = export_s > 0 ? peer_s / export_s : 0;
     state.counters["peer_wav_s"] = wav_seconds(peer_wav);
     state.counters["accompaniment_events"] = events;
     state.counters["drive_waits"] = static_cast<double>(waits);
@@ -286,6 +292,27 @@ void BM_ExportToWav(benchmark::State& state)
     std::system(("rm -rf " + dir).c_str());
 }
 
+// The worst of the repetitions: the longest export, and the lowest of each counter (the speed
+// against the peer among them).
+double longest(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+double lowest(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
-BENCHMARK(BM_ExportToWav)->Arg(90)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ExportToWav)->Arg(90)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The twenty seconds five times over: the median and the worst of the export and of its speed
+// against the peer, each repetition beside a run of the peer.
+BENCHMARK(BM_ExportToWav)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("max", longest)
+    ->ComputeStatistics("min", lowest)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
