@@ -83,8 +83,8 @@ short room_for_one_more_item(short count, short room)
 
 void CMeasure::make_room_for_one_more()
 {
-    const short room = room_for_one_more_item(tab.total(), tab.max_item);
-    if (room != tab.max_item) tab.resize(room);
+    const short room = room_for_one_more_item(tab.total(), tab.capacity());
+    if (room != tab.capacity()) tab.reserve(room);
 }
 
 void CMeasure::add(CDataObject* o)

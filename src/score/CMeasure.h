@@ -13,6 +13,7 @@
 #include "score/CSymbol.h"
 #include "score/CTextBloc.h"
 #include "score/CTimeSig.h"
+#include "score/ItemSlots.h"
 #include "score/ScoreItems.h"
 
 // The room (highest slot) an item list of `count` items in `room` slots takes before one more
@@ -42,8 +43,8 @@ public:
     void insert(CDataObject* o, short i);
     void remove(short i);
     // Makes room for n items without changing them.
-    void reserve_items(short n) { tab.resize(n); }
-    short item_capacity() const { return tab.max_item; }
+    void reserve_items(short n) { tab.reserve(n); }
+    short item_capacity() const { return tab.capacity(); }
     // How many items of kind KIND_CLEF, KIND_KEYSIG or KIND_TIMESIG the list holds (whatever
     // their flags), so that a look back along a staff for what is in force passes the measures
     // without any at the cost of one read; 0 for any other kind.
@@ -138,7 +139,7 @@ public:
     int32_t start = 0;
 
 private:
-    CArrayPtr tab;  // the items, owned
+    ItemSlots tab;  // the items, owned
     // What count_of reports, made again from the list after any change to it (GUI thread).
     mutable short clefs_ = 0, keys_ = 0, times_ = 0;
     mutable bool counted_ = true;
