@@ -414,10 +414,12 @@ void Sortie::objets()
         const EntreeTranscription& x = l.e[(size_t)i];
         short unit = (x.divers & TR_TRIPLET) ? l.t : l.g;
         short dotted = 0;
-        short rythm = valeur_rythmique(x.dq, unit, l.G, &dotted);
+        // A rest alone fills the measure as a whole rest, whatever its length.
+        const bool whole_rest = n == 1 && (x.divers & TR_REST);
+        short rythm = whole_rest ? 1 : valeur_rythmique(x.dq, unit, l.G, &dotted);
         short x_pos = (short)((int32_t)(W - T->front - 9) * i / n + T->front + 3);
         if (x.divers & TR_REST) {
-            const CRest* r = rest(x, x_pos, rythm, dotted, n == 1, W);
+            const CRest* r = rest(x, x_pos, rythm, dotted, whole_rest, W);
             placed(i, r->x, r->y);
         } else {
             const size_t first = l.chord_first((size_t)i);
@@ -550,17 +552,25 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     // one.
     if ((d->split_sup && p != 1) || (d->split_inf && p != d->tot_piste)) return false;
     ListeTranscription l;  // its lists keep their room from one column to the next
+    // The silent list of the measure before serves again for a measure of the same length and
+    // beat: only tuplet brackets, which the writing renumbers, make it be read afresh.
+    bool loaded = false;
     const Portee* staff = portee_maitre(d, p);
     for (short m = first; m <= last; m++) {
         CMeasure* M = mesure_de_portee(d, staff, m);
         if (!M) continue;
         const short v = commencer_mesure_transcrite(d, M, up);
-        l.e.clear();
-        l.triolets.clear();
-        l.L = (short)std::min<int32_t>(M->length, 32000);
-        l.beat = M->length_beat > 0 ? M->length_beat : 480;
+        const short L = (short)std::min<int32_t>(M->length, 32000);
+        const short beat = M->length_beat > 0 ? M->length_beat : 480;
         l.carry = m < run.carry_until;
-        run.silent_measure(l);
+        if (!loaded || L != l.L || beat != l.beat || !l.triolets.empty()) {
+            l.e.clear();
+            l.triolets.clear();
+            l.L = L;
+            l.beat = beat;
+            run.silent_measure(l);
+            loaded = true;
+        }
         Sortie out(d, M, m, p, v, l, run);
         out.effacement();
         out.objets();
