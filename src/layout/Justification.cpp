@@ -130,9 +130,9 @@ void ColumnJustifier::prepare(short staff)
     }
     assigner_voix_mesure(m, staff);
     mes->change_mes_flags(0, 2);
-    // A lone whole rest is converted without the clef and key in force: the run looks them up
-    // only for the staves that need them.
-    if (!convertir_silence_seul(mes)) {
+    // A lone whole rest, or nothing, is converted without the clef and key in force: the run
+    // looks them up only for the staves that need them.
+    if (!convertir_silence_seul(mes) && !convertir_mesure_vide(mes)) {
         if (in_force)
             conversion_graphique_midi(m, staff, 1, in_force->clef_at(m, staff), in_force->key_at(m, staff));
         else

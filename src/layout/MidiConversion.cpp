@@ -343,6 +343,13 @@ bool convertir_silence_seul(CMeasure* measure)
     return true;
 }
 
+bool convertir_mesure_vide(CMeasure* measure)
+{
+    if (!measure || measure->total() != 0 || (measure->meas & 0x1000)) return false;
+    measure->change_mes_flags(0x02, 0);
+    return true;
+}
+
 CRest* seul_silence_entier(CMeasure* measure)
 {
     constexpr short kWholeRest = 1, kLastVoice = 8;

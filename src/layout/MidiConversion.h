@@ -30,6 +30,11 @@ CRest* seul_silence_entier(CMeasure* measure);
 // continue a long part hold thousands of such measures, converted without a look along the
 // staff.
 bool convertir_silence_seul(CMeasure* measure);
+// A measure of a fixed length that holds nothing converts to itself, whatever clef and key are
+// in force: this marks it converted and returns true; false, leaving it as it was, for any
+// other measure. The staves not yet written while a long part is transcribed hold such
+// measures in every column that is spaced.
+bool convertir_mesure_vide(CMeasure* measure);
 
 // After the pitch of notes of the measure at column m of staff p changed (an accidental, an
 // enharmony, a drag, a key, a transposition): that measure and the next are converted again and

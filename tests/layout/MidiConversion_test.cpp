@@ -449,3 +449,42 @@ TEST(MidiConversion, AWholeRestAloneIsTimedAsBesideAText)
         EXPECT_TRUE(s.measure(1, 1)->flags & 0x02);
     }
 }
+
+// An empty measure of a fixed length is converted at once and ends as the full conversion
+// leaves it; an empty free-length measure (which the timing shrinks to one beat) and a measure
+// with a note are left to the full conversion.
+TEST(MidiConversion, AnEmptyMeasureOfAFixedLengthConvertsAtOnce)
+{
+    struct Row {
+        const char* what;
+        bool free_length, note, at_once;
+    };
+    const Row rows[] = {
+        {"empty, fixed length", false, false, true},
+        {"empty, free length", true, false, false},
+        {"a note, fixed length", false, true, false},
+    };
+    auto make = [](ScoreBuilder& s, const Row& row) {
+        CMeasure* m = s.measure(1, 1);
+        if (row.free_length) m->meas |= 0x1000;
+        if (row.note) put(s, 20, 14);
+        m->flags = 0;
+        return m;
+    };
+    for (const Row& row : rows) {
+        ScoreBuilder quick(1, 1), full(1, 1);
+        CMeasure* q = make(quick, row);
+        CMeasure* f = make(full, row);
+        EXPECT_EQ(convertir_mesure_vide(q), row.at_once) << row.what;
+        conversion_graphique_midi(1, 1, 1);
+        if (!row.at_once) {
+            EXPECT_EQ(q->flags, 0) << row.what;
+            continue;
+        }
+        EXPECT_EQ(q->flags, full.measure(1, 1)->flags) << row.what;
+        EXPECT_EQ(q->length, f->length) << row.what;
+        EXPECT_EQ(q->tot_beat, f->tot_beat) << row.what;
+        EXPECT_EQ(q->total(), 0) << row.what;
+    }
+    EXPECT_FALSE(convertir_mesure_vide(nullptr));
+}
