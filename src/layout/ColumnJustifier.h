@@ -130,6 +130,9 @@ private:
     ColumnRun* in_force;  // what is in force at the column's start; null: looked back for
     short staves = 0;
     std::vector<CMeasure*> column_;  // the column's measures by master staff, looked up once
+    // By master staff: whether the column spaces its measure event by event (a treated staff
+    // with more than a lone whole rest), told once its measures are converted.
+    std::vector<char> spaced_;
     bool cursor_here = false;
 
     // The reference measure.

@@ -107,8 +107,8 @@ void ColumnJustifier::room_by_value()
 {
     short r = -1;
     for (short i = 1; i <= staves; i++) {
+        if (!spaced_[(size_t)i]) continue;
         CMeasure* mes = measure(i);
-        if (!treated(i) || !mes || mes->one_pause_measure()) continue;
         for (short k = 1; k <= mes->total(); k++) {
             GridEvent e = event_at(mes, k);
             if ((e.note || e.rest) && e.rythm > r) r = e.rythm;

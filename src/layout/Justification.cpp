@@ -96,10 +96,15 @@ void ColumnJustifier::run()
     ajuster_mesure_libre(m);
     read_reference();
     make_grid();
+    spaced_.assign((size_t)std::max<short>(staves, 0) + 1, 0);
+    for (short i = 1; i <= staves; i++) {
+        CMeasure* mes = measure(i);
+        spaced_[(size_t)i] = treated(i) && mes && !mes->one_pause_measure();
+    }
     room_by_value();
     for (short i = 1; i <= staves; i++) {
         CMeasure* mes = measure(i);
-        if (!treated(i) || !mes || mes->one_pause_measure()) continue;
+        if (!spaced_[(size_t)i]) continue;
         pump();
         std::vector<ClefChange> clefs = clef_changes(mes);
         set_stems(mes);
