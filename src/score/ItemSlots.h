@@ -1,9 +1,10 @@
 #pragma once
 // The item list of a measure: pointers in slots 1 to total(), slot 0 a spare slot that holds
-// nothing. A list of one item keeps it in the list itself: the many measures that hold a lone
-// rest (the staves that wait while another plays) cost no storage of their own. A longer list
-// takes storage for slots 0 to capacity(), which only grows; a slot beyond the list reads as
-// null. The largest index is that of the library's arrays.
+// nothing. A list of up to two items keeps them in the list itself: the many measures that hold
+// a lone rest (the staves that wait while another plays), with the clef of a line's start or
+// not, cost no storage of their own. A longer list takes storage for slots 0 to capacity(),
+// which only grows; a slot beyond the list reads as null. The largest index is that of the
+// library's arrays.
 #include <cstdint>
 
 class ItemSlots {
@@ -32,7 +33,7 @@ public:
     void remove(short i);
 
 private:
-    static constexpr short kInlineRoom = 1;
+    static constexpr short kInlineRoom = 2;
 
     intptr_t inline_[kInlineRoom + 1] = {};
     // Slots 0 to room_: the list's own, or storage taken once it outgrows them. The list is

@@ -1,5 +1,5 @@
-// A measure's item list against a plain vector doing the same edits: the list keeps one item
-// in its own slot and moves to storage of its own from the second on, and no edit may lose,
+// A measure's item list against a plain vector doing the same edits: the list keeps two items
+// in its own slots and moves to storage of its own from the third on, and no edit may lose,
 // repeat or misplace an item on the way there or back.
 #include "score/ItemSlots.h"
 
@@ -77,7 +77,9 @@ TEST(ItemSlots, EditsMatchAVector)
     };
     const std::vector<Case> cases = {
         {"one item stays in the list", {{'a', 0, 7}}},
-        {"second item moves both to storage", {{'a', 0, 7}, {'a', 0, 8}}},
+        {"two items stay in the list", {{'a', 0, 7}, {'a', 0, 8}}},
+        {"a third item moves all to storage", {{'a', 0, 7}, {'a', 0, 8}, {'a', 0, 9}}},
+        {"insert between two kept items", {{'a', 0, 7}, {'a', 0, 8}, {'i', 2, 9}}},
         {"insert before the lone item", {{'a', 0, 7}, {'i', 1, 6}}},
         {"insert past the end appends", {{'a', 0, 7}, {'i', 5, 9}}},
         {"insert into an empty list", {{'i', 1, 3}}},
@@ -107,21 +109,22 @@ TEST(ItemSlots, EditsMatchAVector)
     }
 }
 
-TEST(ItemSlots, OneItemTakesNoStorageAndMoreGrowOnlyAsAsked)
+TEST(ItemSlots, TwoItemsTakeNoStorageAndMoreGrowOnlyAsAsked)
 {
     ItemSlots list;
-    EXPECT_EQ(list.capacity(), 1);
+    EXPECT_EQ(list.capacity(), 2);
     list.add(11);
-    EXPECT_EQ(list.capacity(), 1);
-    EXPECT_EQ(list.get(1), 11);
     list.add(12);
     EXPECT_EQ(list.capacity(), 2);
+    EXPECT_EQ(list.get(2), 12);
+    list.add(13);
+    EXPECT_EQ(list.capacity(), 3);
     ASSERT_TRUE(list.reserve(6));
     EXPECT_EQ(list.capacity(), 6);
     ASSERT_TRUE(list.reserve(3));  // storage never shrinks
     EXPECT_EQ(list.capacity(), 6);
     EXPECT_FALSE(list.reserve(-1));
-    EXPECT_EQ(contents(list), "0 11 12 0 ");
+    EXPECT_EQ(contents(list), "0 11 12 13 0 ");
 }
 
 TEST(ItemSlots, AFullListRefusesMore)
