@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -186,6 +187,25 @@ bool cover_x_screen(const std::string& display)
     do XWindowEvent(other, cover, StructureNotifyMask, &e);
     while (e.type != MapNotify);
     XDestroyWindow(other, cover);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
+}
+
+bool leave_x_window(const std::string& display, int x, int y, int width, int height, unsigned long rgb)
+{
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return false;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = rgb;
+    const ::Window w = XCreateWindow(other, DefaultRootWindow(other), x, y, (unsigned)width, (unsigned)height, 0,
+                                     CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    // The arrow pointer over it, as over a window of the program.
+    XDefineCursor(other, w, XCreateFontCursor(other, XC_left_ptr));
+    XMapRaised(other, w);
+    // The window outlives this connection.
+    XSetCloseDownMode(other, RetainPermanent);
     XSync(other, False);
     XCloseDisplay(other);
     return true;

@@ -33,6 +33,9 @@ bool query_x_pointer(const std::string& display, unsigned long window, int* x, i
 // Covers the whole screen with another program's window for a moment and takes it away: every
 // window under it is exposed and draws its whole picture again.
 bool cover_x_screen(const std::string& display);
+// A window of the colour 0xRRGGBB with its top left corner at (x, y) of the screen and the arrow
+// pointer over it, left there until the server ends; false when the display cannot be opened.
+bool leave_x_window(const std::string& display, int x, int y, int width, int height, unsigned long rgb);
 // The X pointer moved to (x, y) of the screen and its left button pressed and released there
 // through the X server's test extension (xdotool), as a mouse does; false when xdotool is missing
 // or fails. The server takes one client's requests in order, so the press lands where the pointer

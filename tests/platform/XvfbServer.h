@@ -2,6 +2,8 @@
 // A private X server for one test: Xvfb on the first free display, stopped afterwards.
 // display() is empty when Xvfb is not installed or does not start, and failure() says which;
 // a test that needs the display asserts it with ASSERT_XVFB_RUNNING and fails, never skips.
+// The server keeps its screen in a file of a folder of its own, which screen_file_of_display
+// finds from the display's name (XvfbScreenFile.h reads it).
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,10 +16,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/TempFolder.h"
 #include "support/WaitUntil.h"
 
 // Ends the test as failed when its X server is not running: a test that needs a display fails
@@ -29,6 +33,14 @@
 #define ASSERT_PROGRAM_INSTALLED(name)                                                                                 \
     ASSERT_FALSE(XvfbServer::find_program(name).empty())                                                               \
         << "\"" << (name) << "\" is not installed (scripts/setup-deps installs it)"
+
+// Where a test's X server on `display` (":N") shows its screen file: a link, made by the server
+// once it knows its display number, to the file in its own folder.
+inline std::string screen_file_of_display(const std::string& display)
+{
+    const std::string number = display.size() > 1 && display[0] == ':' ? display.substr(1) : display;
+    return (std::filesystem::temp_directory_path() / ("brindlecot-xvfb-screen-" + number)).string();
+}
 
 class XvfbServer {
 public:
@@ -44,7 +56,10 @@ public:
             start(program, screen);
             if (!display_.empty() && !reachable()) stop();
         }
-        if (display_.empty()) failure_ = "Xvfb did not start a display that accepts clients";
+        if (display_.empty())
+            failure_ = "Xvfb did not start a display that accepts clients";
+        else
+            show_screen_file();
     }
     ~XvfbServer() { stop(); }
     XvfbServer(const XvfbServer&) = delete;
@@ -87,8 +102,12 @@ private:
             // or a screenshot), which drops clients connecting meanwhile. -nopn: a display where
             // any of its sockets is still held (by a server of another test that is shutting
             // down) is passed over, rather than shared with that server.
+            // -fbdir: the screen is kept in a file of that folder, read by the tests' screenshots;
+            // -nocursor: without the pointer drawn into it, which a screenshot through the server
+            // never showed and which would otherwise show as a change wherever the pointer moves.
             ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                    "-nopn", "-noreset", static_cast<char*>(nullptr));
+                    "-nopn", "-noreset", "-fbdir", screen_folder_.path().c_str(), "-nocursor",
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -134,8 +153,24 @@ private:
         return accepted;
     }
 
+    // The link from the display's name to the screen file, in place of any link a server of the
+    // same number left behind.
+    void show_screen_file()
+    {
+        link_ = screen_file_of_display(display_);
+        const std::string fresh = link_ + "." + std::to_string(::getpid());
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+        std::filesystem::create_symlink(screen_folder_ / kScreenFileName, fresh, ignored);
+        std::filesystem::rename(fresh, link_, ignored);
+    }
+
     void stop()
     {
+        std::error_code ignored;
+        if (!link_.empty() && std::filesystem::read_symlink(link_, ignored) == screen_folder_ / kScreenFileName)
+            std::filesystem::remove(link_, ignored);
+        link_.clear();
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
@@ -147,6 +182,11 @@ private:
         display_.clear();
     }
 
+    // The file name the server gives its screen inside the folder named with -fbdir.
+    static constexpr const char* kScreenFileName = "Xvfb_screen0";
+
+    TempFolder screen_folder_;
+    std::string link_;
     pid_t pid_ = -1;
     int reader_ = -1;
     std::string display_;

@@ -28,6 +28,7 @@
 #include "platform/TempFolder.h"
 #include "platform/WindowManager.h"
 #include "platform/XClient.h"
+#include "platform/XvfbScreenFile.h"
 #include "platform/XvfbServer.h"
 #include "support/WaitUntil.h"
 
@@ -115,9 +116,6 @@ inline bool wait_program_exit(pid_t pid)
     return false;
 }
 
-// A screenshot of the whole screen written to `png`, as a cairo image (null when it cannot be
-// had). Tests running side by side may write the same file: each reads its own shot from a file
-// of its process before putting it in place.
 // True once the Standard MIDI File at `path` is written to its end: its header is there and its
 // last track's end-of-track event closes the file.
 inline bool midi_file_complete(const std::string& path)
@@ -128,22 +126,49 @@ inline bool midi_file_complete(const std::string& path)
         bytes.compare(bytes.size() - 3, 3, "\xFF\x2F\x00", 3) == 0;
 }
 
-inline cairo_surface_t* screenshot(const std::string& display, const std::string& png)
+// The screen of the X server on `display` as a cairo image (null when it cannot be had): read
+// from the server's screen file, or from ImageMagick's "import" where the server keeps none.
+inline cairo_surface_t* screen_image(const std::string& display)
 {
+    if (cairo_surface_t* image = read_screen_file(screen_file_of_display(display))) return image;
     const std::string import = XvfbServer::find_program("import");
     if (import.empty()) return nullptr;
-    const std::string own = png + "." + std::to_string(::getpid()) + ".png";
-    std::filesystem::remove(own);
-    const std::string command = "DISPLAY=" + display + " " + import + " -window root '" + own + "'";
+    TempFolder scratch;
+    const std::string png = scratch / "screen.png";
+    const std::string command = "DISPLAY=" + display + " " + import + " -window root '" + png + "'";
     if (std::system(command.c_str()) != 0) return nullptr;
-    cairo_surface_t* image = cairo_image_surface_create_from_png(own.c_str());
-    std::error_code ignored;
-    std::filesystem::rename(own, png, ignored);
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
         return nullptr;
     }
     cairo_surface_flush(image);
+    return image;
+}
+
+// `image` written as a PNG at `png` for a person to look at (nothing when `png` is empty). Tests
+// running side by side may write the same file: each writes a file of its process first, then
+// puts it in place.
+inline void keep_picture(cairo_surface_t* image, const std::string& png)
+{
+    if (!image || png.empty()) return;
+    const std::string own = png + "." + std::to_string(::getpid()) + ".png";
+    std::error_code ignored;
+    if (cairo_surface_write_to_png(image, own.c_str()) == CAIRO_STATUS_SUCCESS)
+        std::filesystem::rename(own, png, ignored);
+    else
+        std::filesystem::remove(own, ignored);
+}
+
+// The name given for a screenshot that only tells a step apart: no PNG is written.
+inline constexpr const char* kNoPicture = "";
+
+// A screenshot of the whole screen, as a cairo image (null when it cannot be had), kept as a
+// PNG at `png` unless that is empty.
+inline cairo_surface_t* screenshot(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* image = screen_image(display);
+    keep_picture(image, png);
     return image;
 }
 

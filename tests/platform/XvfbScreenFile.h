@@ -1,0 +1,129 @@
+#pragma once
+// The screen of a private X server read straight from the file the server keeps it in: Xvfb
+// started with "-fbdir FOLDER" holds its frame buffer in FOLDER/Xvfb_screen0, an X window dump
+// (a header of big-endian 32-bit numbers, a colour table, then the rows of pixels). Reading it
+// takes a few milliseconds where asking the server for the screen through a screenshot program
+// takes about a second. A file that is missing, short or laid out otherwise gives no image.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+// Where the pixels of a screen file are and how they are laid out.
+struct ScreenFileLayout {
+    int width = 0, height = 0;
+    int bytes_per_line = 0;
+    size_t pixels_at = 0;  // the offset of the first row
+    bool most_significant_first = false;  // the byte order of each pixel
+};
+
+namespace screen_file {
+
+// The header's numbers, by their index.
+enum Field : size_t {
+    kHeaderSize = 0,
+    kFileVersion = 1,
+    kPixmapFormat = 2,
+    kPixmapWidth = 4,
+    kPixmapHeight = 5,
+    kByteOrder = 7,
+    kBitsPerPixel = 11,
+    kBytesPerLine = 12,
+    kRedMask = 14,
+    kGreenMask = 15,
+    kBlueMask = 16,
+    kColourCount = 19,
+    kFieldCount = 25,
+};
+constexpr uint32_t kDumpVersion = 7;
+constexpr uint32_t kFullPixels = 2;  // each pixel whole, not split in planes
+constexpr uint32_t kMostSignificantFirst = 1;
+constexpr size_t kColourEntryBytes = 12;
+constexpr uint32_t kLargestSide = 1u << 15;
+constexpr uint32_t kLargestColourTable = 1u << 16;
+
+inline uint32_t big_endian_at(const unsigned char* bytes, size_t index)
+{
+    const unsigned char* b = bytes + index * 4;
+    return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | (uint32_t)b[3];
+}
+
+}  // namespace screen_file
+
+// The layout of the `size` bytes of a screen file: 32-bit pixels of 8-bit red, green and blue,
+// whole rows that fit in the file. None for anything else, a short file among them.
+inline std::optional<ScreenFileLayout> screen_file_layout(const unsigned char* bytes, size_t size)
+{
+    using namespace screen_file;
+    if (!bytes || size < kFieldCount * 4) return std::nullopt;
+    const auto field = [&](Field f) { return big_endian_at(bytes, f); };
+    const uint32_t header = field(kHeaderSize), width = field(kPixmapWidth), height = field(kPixmapHeight);
+    const uint32_t per_line = field(kBytesPerLine), colours = field(kColourCount);
+    const bool rgb = field(kBitsPerPixel) == 32 && field(kRedMask) == 0xFF0000 && field(kGreenMask) == 0xFF00 &&
+        field(kBlueMask) == 0xFF;
+    if (field(kFileVersion) != kDumpVersion || field(kPixmapFormat) != kFullPixels || !rgb) return std::nullopt;
+    if (header < kFieldCount * 4 || header > size || colours > kLargestColourTable) return std::nullopt;
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return std::nullopt;
+    if (per_line < width * 4 || per_line > kLargestSide * 8) return std::nullopt;
+    ScreenFileLayout layout;
+    layout.width = (int)width;
+    layout.height = (int)height;
+    layout.bytes_per_line = (int)per_line;
+    layout.pixels_at = header + (size_t)colours * kColourEntryBytes;
+    layout.most_significant_first = field(kByteOrder) == kMostSignificantFirst;
+    if (layout.pixels_at > size || (size - layout.pixels_at) / per_line < height) return std::nullopt;
+    return layout;
+}
+
+// The screen of the `size` bytes of a screen file as a cairo image (0xRRGGBB pixels), or null.
+inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t size)
+{
+    const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes, size);
+    if (!layout) return nullptr;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout->width, layout->height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < layout->height; y++) {
+        const unsigned char* from = bytes + layout->pixels_at + (size_t)y * layout->bytes_per_line;
+        uint32_t* to = reinterpret_cast<uint32_t*>(data + (size_t)y * stride);
+        for (int x = 0; x < layout->width; x++, from += 4) {
+            const uint32_t p = layout->most_significant_first
+                ? (uint32_t)from[0] << 24 | (uint32_t)from[1] << 16 | (uint32_t)from[2] << 8 | from[3]
+                : (uint32_t)from[3] << 24 | (uint32_t)from[2] << 16 | (uint32_t)from[1] << 8 | from[0];
+            to[x] = p & 0xFFFFFF;
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    return image;
+}
+
+// The screen file at `path` read as a cairo image, or null when it is missing or cannot be read.
+// The file is mapped rather than read: its pages are the server's own, and mapping them is much
+// cheaper than copying them into fresh memory.
+inline cairo_surface_t* read_screen_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* mapped = ::fstat(fd, &st) == 0 && st.st_size > 0
+        ? ::mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0)
+        : MAP_FAILED;
+    ::close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    cairo_surface_t* image = screen_file_image(static_cast<const unsigned char*>(mapped), (size_t)st.st_size);
+    ::munmap(mapped, (size_t)st.st_size);
+    return image;
+}
