@@ -40,6 +40,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <ostream>
 
 namespace editor_dialogs_on_x {
 
@@ -323,6 +324,12 @@ struct DialogGroup {
     bool with_debug_menu = false;  // the program shows the developers' menu
     bool analysed_score = false;  // the analysed score opened in the score editor, not a new composition
 };
+
+// Printed by its name in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const DialogGroup& g, std::ostream* os)
+{
+    *os << g.name;
+}
 
 const DialogGroup kDialogGroups[] = {
     {"Transpose_MidiSetup", kMenuDialogs, 2, false},
@@ -1059,6 +1066,12 @@ struct InnerCase {
     // The dialog stands on the score itself: once given up, the keys go back to the score.
     bool keys_to_the_score_when_given_up = false;
 };
+
+// Printed by its name in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const InnerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // How many pixels of the place a dialog covered (where `dialog` differs from `under`) differ
 // from `under` in `s`, away from the points `left_out` (what the steps there touch: a button

@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <ostream>
 
 namespace play_along_dialogs_on_x {
 
@@ -304,6 +305,12 @@ struct ButtonGroup {
     const ButtonCase* first;
     size_t count;
 };
+
+// Printed by its name in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const ButtonGroup& g, std::ostream* os)
+{
+    *os << g.name;
+}
 // Two or three dialogs in one start of the program: four took most of a test's ten minutes under
 // the address sanitizer with every core busy.
 // clang-format off

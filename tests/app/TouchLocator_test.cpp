@@ -4,6 +4,7 @@
 #include "app/TouchLocator.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -80,6 +81,12 @@ struct Case {
     short next_macc;
     short syscur, nextsyscur;
 };
+
+// Printed plainly in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class Locate : public ::testing::TestWithParam<Case> {};
 

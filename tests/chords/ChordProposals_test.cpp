@@ -2,6 +2,7 @@
 #include "chords/ChordProposals.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "chords/HarmonyGrid.h"
 
@@ -25,6 +26,12 @@ struct MarkCase {
     short key;
     short mark;
 };
+
+// Printed plainly in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ProposalMarks : public ::testing::TestWithParam<MarkCase> {};
 

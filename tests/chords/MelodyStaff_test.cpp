@@ -3,6 +3,7 @@
 #include "chords/MelodyStaff.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,12 @@ struct NoteCase {
     short pitch, code, key;
     short y, alt, dir, rythm, point, height, voice;
 };
+
+// Printed plainly in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const NoteCase& c, std::ostream* os)
+{
+    *os << "pitch " << c.pitch << ", code " << c.code << ", key " << c.key;
+}
 
 class MelodyNotes : public ::testing::TestWithParam<NoteCase> {};
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <ostream>
 
 namespace {
 
@@ -72,6 +73,12 @@ struct AuthoredStyle {
     short tempo;
     short tracks;
 };
+
+// Printed by its name in the test's listing, so that the test keeps its name from one build to the next.
+void PrintTo(const AuthoredStyle& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class AuthoredStyles : public ::testing::TestWithParam<AuthoredStyle> {};
 
