@@ -83,7 +83,10 @@ inline std::optional<ScreenFileLayout> screen_file_layout(const unsigned char* b
     return layout;
 }
 
-// The screen of the `size` bytes of a screen file as a cairo image (0xRRGGBB pixels), or null.
+// The screen of the `size` bytes of a screen file as a cairo image, or null. Its pixels are
+// 0xFFRRGGBB, as cairo reads them back from a PNG file, so that a screenshot and a picture kept
+// earlier compare byte for byte.
+constexpr uint32_t kOpaque = 0xFF000000;
 inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t size)
 {
     const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes, size);
@@ -103,7 +106,7 @@ inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t siz
             const uint32_t p = layout->most_significant_first
                 ? (uint32_t)from[0] << 24 | (uint32_t)from[1] << 16 | (uint32_t)from[2] << 8 | from[3]
                 : (uint32_t)from[3] << 24 | (uint32_t)from[2] << 16 | (uint32_t)from[1] << 8 | from[0];
-            to[x] = p & 0xFFFFFF;
+            to[x] = (p & 0xFFFFFF) | kOpaque;
         }
     }
     cairo_surface_mark_dirty(image);

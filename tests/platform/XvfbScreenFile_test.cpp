@@ -106,8 +106,9 @@ TEST(XvfbScreenFile, ReadsTheLayoutsOfItsServerAndNoOther)
         const int stride = cairo_image_surface_get_stride(image);
         for (uint32_t y = 0; y < c.header.height; y++)
             for (uint32_t x = 0; x < c.header.width; x++)
-                EXPECT_EQ(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF,
-                          x << 16 | y << 8 | 0x5Au)
+                // Opaque, as a picture read back from a PNG file, so that the two compare.
+                EXPECT_EQ(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4),
+                          0xFF000000u | x << 16 | y << 8 | 0x5Au)
                     << "at " << x << ", " << y;
         cairo_surface_destroy(image);
     }
