@@ -3,6 +3,7 @@
 #include "platform/Font.h"
 #include "platform/Menu.h"
 #include "platform/Surface.h"
+#include "platform/TitleBarColours.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,8 +19,6 @@ constexpr int32_t kToolCaptionHeight = 16;
 constexpr int32_t kCornerReach = 8;  // a border this close to a corner takes both edges
 constexpr int32_t kMinimumClient = 10;  // a window resized by hand keeps this much client
 constexpr uint32_t kBorderColour = 0x404040;
-constexpr uint32_t kActiveCaption = 0x2A5AA0;
-constexpr uint32_t kInactiveCaption = 0x8C8C8C;
 constexpr uint32_t kDesktopColour = 0x506070;
 
 // The layers of top-level windows, back to front.
@@ -1221,7 +1220,7 @@ void WindowManager::compose_window(const Window& w, const PixelBuffer& screen, c
             const bool active = w.parent ? siblings(w).front() == w.id && top_level(w.id) == active_ : active_ == w.id;
             const Rect caption{outer.left + in.left, outer.top + in.left, outer.right - in.right,
                                inner.top - 1 - strip_height};
-            fill(screen, caption.intersected(clip), active ? kActiveCaption : kInactiveCaption);
+            fill(screen, caption.intersected(clip), active ? kActiveTitleBarColour : kInactiveTitleBarColour);
             if (!w.title.empty()) draw_caption_text(screen, caption, clip, w.title, active);
             if (w.style & StyleCloseBox) {
                 // A light square with a dark cross, at the right end of the title bar.

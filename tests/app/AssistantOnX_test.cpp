@@ -36,7 +36,7 @@ namespace {
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
 constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing
 constexpr uint32_t kSelection = 0x000080;  // a list's selected line
-constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a window not active
+constexpr uint32_t kPaletteTitle = platform::kInactiveTitleBarColour;  // the title bar of a window not active
 // From the top of the assistant's client area down past its window.
 constexpr int kAssistantHeight = 490;
 // The metronome's click on a measure's first beat (the count-in's too).
@@ -79,7 +79,7 @@ protected:
     bool grid_settled(int* x, int* y) const
     {
         int nx = -1, ny = -1;
-        const bool found = take_screenshot(server.display(), png("step")).first_area(kBlue, &nx, &ny);
+        const bool found = take_screenshot(server.display(), kNoPicture).first_area(kBlue, &nx, &ny);
         const bool settled = found && nx == *x && ny == *y;
         *x = nx;
         *y = ny;
@@ -192,8 +192,7 @@ protected:
     bool score_shown_at_start() const
     {
         const auto started = std::chrono::steady_clock::now();
-        const bool shown =
-            wait_for([&] { return top_window().id != 0 && staff_shown(png("step")); }, kProgramStartWait);
+        const bool shown = wait_for([&] { return top_window().id != 0 && staff_shown(kNoPicture); }, kProgramStartWait);
         std::printf("the start showed the score after %.1f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         return shown;
@@ -218,10 +217,10 @@ protected:
         Assistant a;
         key("c", true);
         int gx = 0, gy = 0;
-        if (!wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
+        if (!wait_for([&] { return take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy); }))
             return a;
         EXPECT_TRUE(settled()) << "the drawing is finished";
-        if (!take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy)) return a;
+        if (!take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy)) return a;
         a.x = gx - 34 - 4;
         a.y = gy - 24 - 28;
         return a;
@@ -264,8 +263,8 @@ protected:
                 for (int i = 0; i < 11; i++) on_frame("Down");
             }))
             return "";
-        if (!changes([&] { on_frame("Return"); })) return "";
-        if (!changes([&] { key("Return"); })) return "";
+        if (!dialog_opens([&] { on_frame("Return"); })) return "";
+        if (!dialog_opens([&] { key("Return"); })) return "";
         for (char c : name) key(std::string(1, c).c_str());
         key("Return");
         std::string exported;
@@ -373,7 +372,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     const int dialog_x = gx - 34 - 4, dialog_y = gy - 24 - 28;
 
     // "Thèmes...": the theme window, its staff still empty.
-    const ScreenShot without = take_screenshot(server.display(), png("step"));
+    const ScreenShot without = take_screenshot(server.display(), kNoPicture);
     // The window at its shipped place (50, 350) of the screen, its staff panel (item 3) at (4, 4)
     // of its client area: the staff's five lines drawn across it.
     const int staff_x = 50 + 4, staff_y = 350 + kTitleBar + 4;
@@ -742,7 +741,7 @@ TEST_F(AssistantOnX, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
         const int x = title_x + cell.first, y = title_y + cell.second;
         click_at(x, y);
         EXPECT_TRUE(wait_for([&] {
-            return darkness_around(take_screenshot(server.display(), png("step")), x, y) > 120;
+            return darkness_around(take_screenshot(server.display(), kNoPicture), x, y) > 120;
         })) << name
             << "'s cell shows it the current tool";
         EXPECT_TRUE(settled()) << "the drawing is finished";
@@ -780,7 +779,7 @@ TEST_F(AssistantOnX, ThePianoWritesIntoTheScoreWhateverToolIsInForce)
     // Closed by its close box, the Outils palette comes back with the assistant's "Palette"
     // button, beside the assistant: one title bar fewer under it, then as many as before.
     const auto titles = [&] {
-        return title_bars_below(take_screenshot(server.display(), png("step")), below_assistant);
+        return title_bars_below(take_screenshot(server.display(), kNoPicture), below_assistant);
     };
     const int palettes = titles();
     click_at(title_x + kPaletteCloseBox.first, title_y + kPaletteCloseBox.second);
@@ -830,7 +829,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
     // half of what was there changes).
     ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), png("step"));
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         int differing = 0;
         for (int y = 64; y < 554; y += 4)
             for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != empty.at(x, y);

@@ -126,13 +126,13 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
 
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return staff_shown(png("step")); })) << "the score is drawn";
+    ASSERT_TRUE(wait_for([&] { return staff_shown(kNoPicture); })) << "the score is drawn";
     take_screenshot(server.display(), png("composition"));
 
     // Ctrl+C: the assistant, its current measure the first.
     key("c", true);
     int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).first_area(kBlue, &gx, &gy); }))
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy); }))
         << "the assistant shows its chord grid";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     ASSERT_TRUE(take_screenshot(server.display(), png("open")).first_area(kBlue, &gx, &gy));
@@ -157,7 +157,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     // The style's "Couplet A" plays; "Écrire dans la mesure" writes the chord and the style.
     const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
     click(server.display(), assistant, v_x, v_y);
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).at(v_x, v_y) == kBlue; }))
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).at(v_x, v_y) == kBlue; }))
         << "the variation plays";
     ASSERT_TRUE(changes([&] { click(server.display(), assistant, dialog_x + 602 + 75, dialog_y + 60 + 12); }))
         << "the chord and style are written";
@@ -174,7 +174,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         << "the menu shows";
     take_screenshot(server.display(), png("menu"));
     key("Down");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog shows";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog shows";
     take_screenshot(server.display(), png("dialog"));
     // Return, OK: the first progression (C, F, G, C) from the current measure on.
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
@@ -188,8 +188,8 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         for (int i = 0; i < 11; i++) on_frame("Down");
     }));
     take_screenshot(server.display(), png("export_menu"));
-    ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { on_frame("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"a", "r", "r", "a", "n", "g", "e"}) key(k);
     key("Return");
     auto find = [&](const std::string& name) {
@@ -212,9 +212,9 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
         for (int i = 0; i < 12; i++) on_frame("Down");
     }));
     take_screenshot(server.display(), png("audio_menu"));
-    ASSERT_TRUE(changes([&] { on_frame("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { on_frame("Return"); })) << "the file name is asked";
     for (const char* k : {"BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "w"}) key(k);
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the export dialog opens";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the export dialog opens";
     take_screenshot(server.display(), png("audio_dialog"));
     click(server.display(), {top_window().id, 0, 0, 0, 0}, 674, 529);  // "Exporter"
     std::string wav;

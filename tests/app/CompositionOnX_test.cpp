@@ -125,18 +125,17 @@ protected:
     // A key that changes what the screen shows (a move in a menu), sent to the frame.
     bool key_changes(const char* name) const
     {
-        const std::string before = screen_bytes_of(server.display(), png("step"));
+        const std::string before = screen_bytes_of(server.display());
         send_x_key(server.display(), frame().id, name);
-        return wait_until([&] { return screen_bytes_of(server.display(), png("step")) != before; },
-                          std::chrono::milliseconds(250));
+        return wait_until([&] { return screen_bytes_of(server.display()) != before; }, std::chrono::milliseconds(250));
     }
     // "Fichier" > the library submenu `library` (0 to 3) > its entry `entry` (0 first).
     void open_from_library(int library, int entry) const
     {
-        const std::string before = screen_bytes_of(server.display(), png("step"));
+        const std::string before = screen_bytes_of(server.display());
         click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
-        ASSERT_TRUE(wait_until([&] { return screen_bytes_of(server.display(), png("step")) != before; },
-                               std::chrono::milliseconds(250)))
+        ASSERT_TRUE(
+            wait_until([&] { return screen_bytes_of(server.display()) != before; }, std::chrono::milliseconds(250)))
             << "the file menu opens";
         for (int i = 0; i <= library; i++) ASSERT_TRUE(key_changes("Down"));
         ASSERT_TRUE(key_changes("Right"));

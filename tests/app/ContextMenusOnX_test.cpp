@@ -47,12 +47,16 @@ protected:
         const ScreenShot before = take_screenshot(server.display(), png("before"));
         right_click(server.display(), top_window(), x, y);
         Changed menu;
-        wait_for([&] {
+        if (wait_for([&] {
+                menu = changed(before, take_screenshot(server.display(), kNoPicture));
+                return !menu.empty();
+            }) &&
+            settled())
+            // Its bounds read again once it is drawn whole: the first change seen may be part of it.
             menu = changed(before, take_screenshot(server.display(), png(name)));
-            return !menu.empty();
-        });
         key("Escape");
-        wait_for([&] { return changed(before, take_screenshot(server.display(), png("after"))).empty(); });
+        wait_for([&] { return changed(before, take_screenshot(server.display(), kNoPicture)).empty(); });
+        take_screenshot(server.display(), png("after"));
         return menu;
     }
 };

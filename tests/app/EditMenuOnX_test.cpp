@@ -68,7 +68,7 @@ protected:
     // Whether a staff or more is on the screen.
     bool staves_shown() const
     {
-        cairo_surface_t* image = screenshot(server.display(), step_png());
+        cairo_surface_t* image = screen_image(server.display());
         if (!image) return false;
         const size_t staves = screen_staves(image, kPageRight).size();
         cairo_surface_destroy(image);
@@ -112,7 +112,7 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     const pid_t second = start_program_on_x(home, server.display(), program_folder(), {next});
     EXPECT_TRUE(wait_program_exit(second)) << "the second start hands the score over";
     EXPECT_TRUE(wait_for([&] {
-        return differences_on_page(take_screenshot(server.display(), step_png()), copied) > 0;
+        return differences_on_page(take_screenshot(server.display(), kNoPicture), copied) > 0;
     })) << "the next score opens";
     const ScreenShot after = settled("next");
     EXPECT_EQ(red_on_page(after), red_on_page(reference)) << "no frame stays on the next score";

@@ -418,7 +418,7 @@ protected:
         }
     }
     std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + step_name + ".png"; }
-    ScreenShot now() const { return take_screenshot(server.display(), step_png()); }
+    ScreenShot now() const { return take_screenshot(server.display(), kNoPicture); }
     // The screen once the program has stopped drawing.
     ScreenShot still() const
     {
@@ -465,8 +465,7 @@ protected:
         if (!editor_score.empty()) arguments = {"--editor", editor_score};
         pid = start_program_on_x(home, server.display(), program, arguments);
         ::unsetenv("BRINDLECOT_DEBUG_MENU");
-        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-            << "the program shows";
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
         if (editor_score.empty()) {
             ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
             ASSERT_TRUE(mouse(kNewFreeComposition));
@@ -849,7 +848,7 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
         const std::string png = kOutput + "/editor_dialogs_soloists" + (ok ? "_again" : "") + ".png";
         const ScreenShot before = still();
         ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
-        ASSERT_TRUE(changes([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
+        ASSERT_TRUE(dialog_opens([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
         ASSERT_TRUE(settled());
         if (!ok) shot("editor_dialogs_import_file.png");
         ASSERT_TRUE(xdotool("type Chanson.mid"));
@@ -869,7 +868,7 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
             })) << "Annuler ends the load and the dialog";
             ASSERT_TRUE(settled());
             shot("editor_dialogs_soloists_cancelled.png");
-            cairo_surface_t* image = screenshot(server.display(), step_png());
+            cairo_surface_t* image = screen_image(server.display());
             ASSERT_NE(image, nullptr);
             EXPECT_TRUE(screen_staves(image, kPaletteLeft - 10).empty()) << "no score is open";
             cairo_surface_destroy(image);
@@ -879,7 +878,7 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
         ASSERT_TRUE(mouse(kSoloistsOk));
         EXPECT_TRUE(wait_until(
             [&] {
-                cairo_surface_t* image = screenshot(server.display(), step_png());
+                cairo_surface_t* image = screen_image(server.display());
                 if (!image) return false;
                 const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
                 cairo_surface_destroy(image);
@@ -928,7 +927,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes([&] { mouse(kIconKind); })) << "the icon's kinds";
     ASSERT_TRUE(changes([&] { mouse(kVectorDrawing); })) << "a vector drawing";
-    ASSERT_TRUE(changes([&] { mouse(kEditIcon); })) << "the vector editor";
+    ASSERT_TRUE(dialog_opens([&] { mouse(kEditIcon); })) << "the vector editor";
     ASSERT_TRUE(settled());
     shot("editor_dialogs_vector_editor.png");
     ASSERT_TRUE(mouse(kVectorTextTool));
@@ -1262,7 +1261,7 @@ TEST_F(ProgressBoxOnX, StandsAboveThePanelsWhileTheExportWaitsForItsDiskAndEndsB
     ASSERT_TRUE(mouse(kExportMidi));
     ASSERT_TRUE(shown(before, kMidiKindOk)) << "the kind of file is asked";
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(changes([&] { mouse(kMidiKindOk); })) << "the file's name is asked";
+    ASSERT_TRUE(dialog_opens([&] { mouse(kMidiKindOk); })) << "the file's name is asked";
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes([&] { xdotool("type lent"); })) << "a name typed";
     ASSERT_TRUE(type("Return"));

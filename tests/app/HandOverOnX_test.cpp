@@ -69,8 +69,7 @@ TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)
 
     // The program with no score.
     const pid_t running = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-        << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
     // The frame is drawn, with no score in it.
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("before")).count(kBlack) < kDrawnScore; }))
         << "the frame shows without a score";
@@ -81,7 +80,7 @@ TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)
     // The second start ends by itself, and the running program shows the score.
     const pid_t second = start_program_on_x(home, server.display(), program_dir, {score});
     EXPECT_TRUE(wait_program_exit(second)) << "the second start ends";
-    EXPECT_TRUE(wait_for([&] { return take_screenshot(server.display(), png("step")).count(kBlack) > kDrawnScore; }))
+    EXPECT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).count(kBlack) > kDrawnScore; }))
         << "the running program opens the score";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("after"));
@@ -131,7 +130,7 @@ TEST_F(HandOverOnX, AScoreOnTheCommandLineOrHandedOverOpensInThePlayAlongView)
         ScreenStaff staff;
         ASSERT_TRUE(wait_for(
             [&] {
-                cairo_surface_t* image = screenshot(server.display(), png(step.name));
+                cairo_surface_t* image = screen_image(server.display());
                 if (!image) return false;
                 staff = first_screen_staff(image, kPaletteLeft);
                 cairo_surface_destroy(image);
@@ -139,7 +138,13 @@ TEST_F(HandOverOnX, AScoreOnTheCommandLineOrHandedOverOpensInThePlayAlongView)
             },
             kProgramStartWait))
             << "the score is shown";
-        ASSERT_TRUE(settled()) << "the drawing is finished";
+        // The staff read again once the score is drawn whole: the one found first may have been
+        // caught halfway through its drawing.
+        cairo_surface_t* drawn = settled_screen(server.display(), png(step.name));
+        ASSERT_NE(drawn, nullptr) << "the drawing is finished";
+        staff = first_screen_staff(drawn, kPaletteLeft);
+        cairo_surface_destroy(drawn);
+        ASSERT_EQ(staff.lines.size(), 5u);
         bars_before = staff.bars;
         const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
         ASSERT_GE(measures.size(), 3u);

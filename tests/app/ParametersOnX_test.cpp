@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(changes([&] { click_at(150, 32); })) << "the Options menu opens";
         for (int i = 0; i < 3; i++) key("Down");
         shot("parameters_xvfb_menu.png");
-        ASSERT_TRUE(changes([&] { key("Return"); })) << "the dialog opens";
+        ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the dialog opens";
         EXPECT_TRUE(settled()) << "the drawing is finished";
     }
 };
@@ -70,8 +70,7 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
     const std::string program_dir = program_folder();
 
     pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-        << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     open_dialog();
     shot("parameters_xvfb_first.png");
@@ -92,8 +91,7 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
     // The next start reads it: the dialog shows the box unticked, and OK writes the same values.
     std::filesystem::remove(home / "config/brindlecot/LastDoc.txt");
     pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-        << "the program shows again";
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows again";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     open_dialog();
     shot("parameters_xvfb_again.png");

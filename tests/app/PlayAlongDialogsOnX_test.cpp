@@ -132,12 +132,14 @@ public:
     XWindow frame() const { return largest_shown_window(server.display()); }
     void key(const char* name, bool control = false) { send_x_key(server.display(), frame().id, name, control); }
     ScreenShot shot(const std::string& name) { return take_screenshot(server.display(), kOutput + "/" + name); }
+    // A screenshot that only tells a step apart, kept nowhere.
+    ScreenShot look() { return take_screenshot(server.display(), kNoPicture); }
     // Does `action` and waits until the screen shows a change.
     bool changes(const std::function<void()>& action)
     {
-        const ScreenShot before = shot("playalong_dialogs_step.png");
+        const ScreenShot before = look();
         action();
-        return wait_until([&] { return differing(before, shot("playalong_dialogs_step.png")) > 0; });
+        return wait_until([&] { return differing(before, look()) > 0; });
     }
     // The "Fichier" menu's item reached by `downs` presses of Down.
     void file_menu_item(int downs)
@@ -212,13 +214,15 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
 
         // The dialog over the middle of the screen; Escape leaves the screen as it was.
         c.open(*this);
-        ASSERT_TRUE(wait_until([&] { return differing_in_middle(before, shot("playalong_dialogs_step.png")) > 500; }))
-            << "the dialog shows over the middle of the screen";
+        ASSERT_TRUE(wait_until([&] {
+            const ScreenShot now = look();
+            return dialog_came_up(before, now) && differing_in_middle(before, now) > 500;
+        })) << "the dialog shows over the middle of the screen";
         EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_" + c.name + ".png"));
         key("Escape");
         ScreenShot after;
         EXPECT_TRUE(wait_until([&] {
-            after = shot("playalong_dialogs_step.png");
+            after = look();
             return differing(before, after) == 0;
         })) << "the dialog closed leaves nothing behind: "
             << differing(before, after) << " pixels differ";
@@ -232,7 +236,7 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
 
         // A click on measure 2: its loop goes on after the release.
         EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
-        const ScreenShot untouched = shot("playalong_dialogs_step.png");
+        const ScreenShot untouched = look();
         mark = log_lines(log);
         click(server.display(), frame(), touch_x, touch_y);
         ASSERT_TRUE(wait_until([&] {
@@ -247,7 +251,7 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
         // Delete: the loop stops, and its marks on the score go.
         key("Delete");
         EXPECT_TRUE(wait_until([&] {
-            after = shot("playalong_dialogs_step.png");
+            after = look();
             return differing(untouched, after) == 0;
         })) << "the score is as before the touch: "
             << differing(untouched, after) << " pixels differ";
@@ -352,8 +356,7 @@ public:
     ::testing::AssertionResult back_to(const ScreenShot& before, const Box& except = {})
     {
         ScreenShot after;
-        if (wait_until(
-                [&] { return differing_outside(before, after = shot("playalong_buttons_step.png"), except) == 0; }))
+        if (wait_until([&] { return differing_outside(before, after = look(), except) == 0; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << differing_outside(before, after, except) << " pixels differ";
     }
@@ -388,7 +391,7 @@ public:
         key("F1");
         EXPECT_TRUE(wait_until([&] { return favourite_sent(log, mark); }))
             << "F1 sends the favourite's bank select and program change; sent" << heard_text(log, mark);
-        const ScreenShot untouched = shot("playalong_buttons_step.png");
+        const ScreenShot untouched = look();
         mark = log_lines(log);
         click(server.display(), frame(), touch.x, touch.y);
         ASSERT_TRUE(wait_until([&] {
@@ -408,7 +411,7 @@ public:
     bool drawn_over(const ScreenShot& before, At p)
     {
         return wait_until([&] {
-            const ScreenShot s = shot("playalong_buttons_step.png");
+            const ScreenShot s = look();
             return button_around(s, p) && differing(before, s) > 0;
         });
     }
@@ -416,7 +419,7 @@ public:
     // Opens the dialog, checks it stands above the panels, and ends it by `button`.
     void open_and_end(const ButtonCase& c, At button, const std::string& png)
     {
-        const ScreenShot before = shot("playalong_buttons_step.png");
+        const ScreenShot before = look();
         ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
         ASSERT_TRUE(mouse(c.then));
         // What the screen comes back to when the dialog ends: the dialog that opened it, if any.
@@ -424,11 +427,11 @@ public:
         if (c.opener.x) {
             ASSERT_TRUE(drawn_over(before, c.opener_cancel)) << "the dialog that opens it shows";
             ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
-            under = shot("playalong_buttons_step.png");
+            under = look();
             ASSERT_TRUE(mouse(c.opener));
         }
         if (c.named_first) {
-            ASSERT_TRUE(wait_until([&] { return differing(before, shot("playalong_buttons_step.png")) > 0; }))
+            ASSERT_TRUE(wait_until([&] { return dialog_came_up(before, look()); }))
                 << "a file dialog asks for the name";
             ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_" + c.name + "_name.png"));
             ASSERT_TRUE(xdotool("key Return"));
@@ -444,8 +447,8 @@ public:
         const bool ok = button.x == c.ok.x && button.y == c.ok.y;
         if (ok && c.ok_ends == OkEnds::AsksAFile) {
             ASSERT_TRUE(wait_until([&] {
-                const ScreenShot now = shot("playalong_buttons_step.png");
-                return !button_around(now, c.ok) && differing(before, now) > 0;
+                const ScreenShot now = look();
+                return !button_around(now, c.ok) && dialog_came_up(before, now);
             })) << "a file dialog asks for the name";
             ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_" + c.name + "_file.png"));
             key("Escape");

@@ -40,7 +40,7 @@ constexpr short kColumns = 6;
 constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr short kLongScore = 60;  // measures: more than a page
-constexpr uint32_t kPaletteTitle = 0x8C8C8C;  // the title bar of a palette
+constexpr uint32_t kPaletteTitle = platform::kInactiveTitleBarColour;  // the title bar of a palette
 constexpr uint32_t kBlue = 0x0000FF;  // the assistant's current chord
 // From the assistant's current chord cell down past its window.
 constexpr int kAssistantHeight = 480;
@@ -240,7 +240,7 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     std::vector<ScreenStaff> first_page;
     ASSERT_TRUE(wait_until(
         [&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_pages_first.png");
+            cairo_surface_t* image = screen_image(server.display());
             if (!image) return false;
             first_page = screen_staves(image, kPaletteLeft);
             cairo_surface_destroy(image);
@@ -248,6 +248,13 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
         },
         std::chrono::milliseconds(250), kProgramStartWait))
         << "the score is shown";
+    // The lines counted again once the page is drawn whole: the first look may have caught it
+    // halfway through its drawing.
+    cairo_surface_t* drawn = settled_screen(server.display(), kOutput + "/playalong_pages_first.png");
+    ASSERT_NE(drawn, nullptr) << "the drawing is finished";
+    first_page = screen_staves(drawn, kPaletteLeft);
+    cairo_surface_destroy(drawn);
+    ASSERT_GE(first_page.size(), 2u);
     const std::vector<std::pair<int, int>> last_line = screen_measures(first_page.back());
     ASSERT_GE(last_line.size(), 2u);
     const size_t per_line = screen_measures(first_page.front()).size();

@@ -289,8 +289,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     write_options();
 
     pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-        << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
     settled("start");
     key("r", true);  // records
     // "Fichier" > "Nouvelle composition libre...", after the four libraries.
@@ -302,7 +301,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // opens and closes the assistant, Ctrl+C, but keeps the click).
     const auto assistant_shown = [&] {
         int x = 0, y = 0;
-        return take_screenshot(server.display(), png("step")).first_area(0x0000FF, &x, &y);
+        return take_screenshot(server.display(), kNoPicture).first_area(0x0000FF, &x, &y);
     };
     ASSERT_TRUE(wait_for(assistant_shown)) << "the assistant shows";
     click_at(kAssistantCloseBoxX, kAssistantCloseBoxY);
@@ -320,7 +319,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // the program has taken (and the script recorded) the slide's last place.
     constexpr int kQueuedMeasure = 3;
     ASSERT_TRUE(wait_for([&] {
-        const Indicator at = indicator_on(take_screenshot(server.display(), png("step")), opened, band);
+        const Indicator at = indicator_on(take_screenshot(server.display(), kNoPicture), opened, band);
         return at.narrow() && at.measure == kQueuedMeasure;
     })) << "the player goes on to the measure queued";
     release_button(server.display(), top_window(), 260, y);
@@ -328,7 +327,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Cordes" instead of "Pianos".
     key("i", true);
     ASSERT_TRUE(wait_for([&] {
-        return take_screenshot(server.display(), png("step")).at(kInstrumentsX + 60, kInstrumentsY + 8) !=
+        return take_screenshot(server.display(), kNoPicture).at(kInstrumentsX + 60, kInstrumentsY + 8) !=
             opened.at(kInstrumentsX + 60, kInstrumentsY + 8);
     })) << "the instruments panel shows";
     const ScreenShot panel = settled("panel", &opened, &band);
@@ -339,7 +338,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // The list of categories closed again: a busy program may keep it on the screen, unchanged,
     // for more than the second that counts as settled.
     ASSERT_TRUE(wait_for([&] {
-        return same_area(take_screenshot(server.display(), png("step")), panel, kCategoryList);
+        return same_area(take_screenshot(server.display(), kNoPicture), panel, kCategoryList);
     })) << "the list of categories closes";
     const ScreenShot recorded = settled("recorded", &opened, &band);
     ASSERT_EQ(indicator_on(recorded, opened, band).measure, kQueuedMeasure);
@@ -347,17 +346,19 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     // the system the indicator plays in.
     key("r", true);
     ASSERT_TRUE(wait_for([&] {
-        return differs_beyond(take_screenshot(server.display(), png("step")), recorded, band);
+        const ScreenShot now = take_screenshot(server.display(), kNoPicture);
+        return dialog_came_up(recorded, now) && differs_beyond(now, recorded, band);
     })) << "the save dialog shows";
     // The composition still plays: the dialog is drawn once the screen beyond the system stays
     // the same.
     ScreenShot last;
     EXPECT_TRUE(wait_for([&] {
-        ScreenShot now = take_screenshot(server.display(), png("save"));
+        ScreenShot now = take_screenshot(server.display(), kNoPicture);
         const bool same = !last.rgb.empty() && !differs_beyond(now, last, band);
         last = std::move(now);
         return same;
     })) << "the drawing is finished";
+    take_screenshot(server.display(), png("save"));
     for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) key(k);
     std::vector<std::string> saved;
     wait_for([&] { return !(saved = scripts_under(home.path())).empty(); });
@@ -374,10 +375,9 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     std::filesystem::copy_file(saved[0], kOutput + "/playalong_script.DEM",
                                std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }))
-        << "the program shows again";
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows again";
     settled("before_replay");
-    ASSERT_TRUE(changes([&] { key("j", true); })) << "the list of scripts";
+    ASSERT_TRUE(dialog_opens([&] { key("j", true); })) << "the list of scripts";
     shot("playalong_script_choosing.png");
     key("Return");
     EXPECT_TRUE(wait_for(

@@ -131,12 +131,12 @@ protected:
             for (int i = 0; i <= from_last; i++) key("Up");
         }));
         shot(picture);
-        ASSERT_TRUE(changes([&] { key("Return"); })) << "the box opens";
+        ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the box opens";
     }
     // Whether five staff lines at least are on the screen.
     bool staves_shown() const
     {
-        cairo_surface_t* image = screenshot(server.display(), step_png());
+        cairo_surface_t* image = screen_image(server.display());
         if (!image) return false;
         const size_t lines = staff_rows(image, 120).size();
         cairo_surface_destroy(image);
@@ -146,7 +146,7 @@ protected:
     bool box_shown(int w, int h) const
     {
         return wait_for([&] {
-            const ScreenShot s = take_screenshot(server.display(), step_png());
+            const ScreenShot s = take_screenshot(server.display(), kNoPicture);
             const uint32_t c = s.at((kScreenW + w) / 2 - 30, (kScreenH - h) / 2 + 5);
             const int r = (int)(c >> 16) & 0xFF, b = (int)c & 0xFF;
             return b > 0x80 && b > r + 0x40;
@@ -220,7 +220,7 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     // The page shown turns too: at 100 %, white right of where the portrait page ended, and
     // grey below where the landscape page ends.
     EXPECT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         return s.at(kBeyondPortraitX, kBeyondPortraitY) == kPaper && s.at(kBelowLandscapeX, kBelowLandscapeY) != kPaper;
     })) << "the page is shown in landscape";
     shot("printing_landscape_score.png");
@@ -230,7 +230,7 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     file_menu_item(1, "printing_menu_print.png");
     ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
     shot("printing_print.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
     shot("printing_save.png");
     for (size_t i = 0; i < std::string("Quand les saints.pdf").size(); i++) key("BackSpace");
     EXPECT_TRUE(changes([&] {
@@ -274,7 +274,7 @@ TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
         ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << title;
         file_menu_item(1, "printing_menu_print.png");
         ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << title;
-        ASSERT_TRUE(changes([&] { key("Return"); })) << title << ": the file is asked";
+        ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << title << ": the file is asked";
         for (size_t i = 0; i < std::string(title).size() + 4; i++) key("BackSpace");
         EXPECT_TRUE(changes([&] {
             for (const char* c = name; *c; c++) key(std::string(1, *c).c_str());
@@ -338,7 +338,7 @@ TEST_F(PrintingOnX, TheTestPieceIsPrintedToPdfPagesToRead)
     shot("printing_test_piece_screen.png");
     file_menu_item(1, "printing_menu_print.png");
     ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
     key("Return");  // under the name proposed
     const std::string pdf = written("Morceau.pdf");
     ASSERT_FALSE(pdf.empty()) << "the PDF is written";
@@ -364,7 +364,7 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
     started = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
     // "Fichier" > "Nouvelle composition libre..." (the fifth item).
     ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
@@ -387,7 +387,7 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
 
     file_menu_item(1, "printing_menu_print.png");
     ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
     key("Return");  // under the name proposed
     const std::string pdf = written_pdf();
     ASSERT_FALSE(pdf.empty()) << "the PDF is written";
@@ -435,7 +435,7 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
     ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
     shot("printing_midi_print.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
     shot("printing_midi_save.png");
     key("Return");
     const std::string pdf = written("Valse.pdf");

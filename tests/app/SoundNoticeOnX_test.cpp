@@ -22,7 +22,7 @@ protected:
     // Dark red pixels in the top rows of the screen (title and menu bars), from x = `from` on.
     int notice_pixels(int from) const
     {
-        const ScreenShot s = take_screenshot(server.display(), png("step"));
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         int n = 0;
         for (int y = 0; y < 60 && y < s.height; y++)
             for (int x = from; x < s.width; x++) {

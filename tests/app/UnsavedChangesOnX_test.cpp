@@ -31,7 +31,7 @@ namespace {
 // well under a second, also on a busy machine, keeping a changed score on the way.
 constexpr auto kEndWithin = std::chrono::seconds(5);
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
-constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
+constexpr uint32_t kActiveTitle = platform::kActiveTitleBarColour;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
 // The save question on a screen of 1024 by 768: a point of its title bar, and "Annuler".
 constexpr int kQuestionTitleX = 450, kQuestionTitleY = 323;
@@ -108,7 +108,7 @@ protected:
     bool box_shown() const
     {
         int x = 0, y = 0;
-        return first_area_below(take_screenshot(server.display(), step_png()), kFrameTitleHeight, &x, &y);
+        return first_area_below(take_screenshot(server.display(), kNoPicture), kFrameTitleHeight, &x, &y);
     }
     static bool first_area_below(const ScreenShot& s, int top, int* x, int* y)
     {
@@ -125,7 +125,7 @@ protected:
     // A message box that only tells is open: its "!" is on the screen.
     bool notice_shown() const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         for (int j = 0; j < s.height; j++)
             for (int i = 0; i < s.width; i++)
                 if (s.at(i, j) == kNoticeMark) return true;
@@ -183,7 +183,7 @@ TEST_F(UnsavedChangesOnX, TheLogoBoxAndAMessageBoxEndOnASignal)
                                        std::pair<int, const char*>{SIGINT, "logo_box_sigint_exit_ms"}}) {
         const pid_t pid = start_program_on_x(home, server.display(), program_dir, {}, true);
         const Running running{pid};
-        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+        ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
         EXPECT_TRUE(settled()) << "the drawing is finished";
         shot("unsaved_changes_logo_box.png");
         int status = 0;
@@ -217,7 +217,7 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     const std::string program_dir = program_folder();
     pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
     const Running first_run{pid};
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item), three quarters typed
     // at the step cursor in its first measure.
@@ -234,7 +234,7 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     // "Enregistrer" (the ninth enabled item, the score being changed) opens the save dialog,
     // which is open when SIGTERM comes.
     menu_item(9);
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     shot("unsaved_changes_save_dialog.png");
     int status = 0;
     const auto took = end_with(pid, SIGTERM, &status);
@@ -266,7 +266,7 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     ASSERT_NO_FATAL_FAILURE(close_kept_changes_notice("unsaved_changes_notice_again.png"));
     ASSERT_TRUE(staff_shown("unsaved_changes_back_again.png")) << "the kept score is shown again";
     menu_item(9);
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"r", "e", "p", "r", "i", "s"}) key(k);
     key("Return");
     std::string saved;
@@ -307,7 +307,7 @@ TEST_F(UnsavedChangesOnX, AStartThatNamesAFileAsksAboutTheKeptScoreFirst)
     const Running running{pid};
     // The question stands in the middle of the screen, its title bar across it.
     const auto question_shown = [&] {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         return s.width > kQuestionTitleX + 100 && s.at(kQuestionTitleX, kQuestionTitleY) == kActiveTitle &&
             s.at(kQuestionTitleX + 100, kQuestionTitleY) == kActiveTitle;
     };
@@ -339,7 +339,7 @@ TEST_F(UnsavedChangesOnX, ChangesThatCannotBeKeptAreSaidAndTheProgramStaysOpen)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
     const Running run{pid};
-    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
     menu_item(5);
     key("Return");
     ASSERT_TRUE(staff_shown("unsaved_changes_unkept_new.png")) << "an empty staff with its measures";

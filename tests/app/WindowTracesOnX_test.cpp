@@ -94,45 +94,26 @@ constexpr Area kEffectsPanel{460, 380, 780, 660};
 // How far the dialog is dragged: down over the effects panel and the assistant.
 constexpr int kDragX = 100, kDragY = 150;
 
-constexpr uint32_t kActiveTitle = 0x2A5AA0;  // the title bar of the active window
-constexpr int kTitleBarLeast = 20;  // a title bar is at least this wide, and this long minus 11 high
 constexpr int kFrameTitleBottom = 20;  // the frame's own title bar, at the top of the screen
-
-// The top-left corners of the active title bars on the screen: a block of the active colour
-// with none of it just above or just left of it.
-std::vector<At> active_title_bars(const ScreenShot& s)
-{
-    const auto active = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < s.width && y < s.height && s.at(x, y) == kActiveTitle;
-    };
-    const int high = kTitleBarLeast - 11;
-    std::vector<At> bars;
-    for (int y = 0; y + high < s.height; y++)
-        for (int x = 0; x + kTitleBarLeast < s.width; x++) {
-            if (!active(x, y)) continue;
-            bool corner = true;
-            for (int i = 0; i <= kTitleBarLeast && corner; i++) corner = !active(x + i, y - 1) && active(x + i, y);
-            for (int j = 0; j <= high && corner; j++) corner = !active(x - 1, y + j) && active(x, y + j);
-            if (corner) bars.push_back({x, y});
-        }
-    return bars;
-}
+constexpr int kTitleBarHeight = 20;  // a window's title bar, border and all
 
 class WindowTracesOnX : public ShellFixture {
 public:
     XWindow frame() const { return largest_shown_window(server.display()); }
     ScreenShot shot(const std::string& name) { return take_screenshot(server.display(), kOutput + "/" + name); }
+    // A screenshot that only tells a step apart, kept nowhere.
+    ScreenShot look() { return take_screenshot(server.display(), kNoPicture); }
     // Waits until the screen differs from `before` inside `where`.
     bool changed(const ScreenShot& before, const Area& where)
     {
-        return wait_until([&] { return differing(before, shot("window_traces_step.png"), where) > 0; });
+        return wait_until([&] { return differing(before, look(), where) > 0; });
     }
     // Waits until the screen is `before` again, but inside `except`; false with the count of
     // pixels that still differ written in `left`.
     bool as_before(const ScreenShot& before, size_t* left, const Area& inside, const Area& except)
     {
         return wait_until([&] {
-            *left = differing(before, shot("window_traces_step.png"), inside, except);
+            *left = differing(before, look(), inside, except);
             return *left == 0;
         });
     }
@@ -151,7 +132,7 @@ public:
                                          [&] { return frame().id != 0; }))
             << "the score is shown";
         for (const char* k : {"e", "c"}) {
-            const ScreenShot before = shot("window_traces_step.png");
+            const ScreenShot before = look();
             send_x_key(server.display(), frame().id, k, true);
             ASSERT_TRUE(changed(before, kWholeScreen)) << "Ctrl+" << k;
         }
@@ -284,7 +265,7 @@ TEST_F(WindowTracesOnX, ADialogDraggedOverTheEffectsPanelLeavesItInFrontOnceEnde
         send_x_key(server.display(), frame().id, "f", true);
         ASSERT_TRUE(changed(before, kWholeScreen)) << "Ctrl+F opens the favourite instruments";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
-        const ScreenShot opened = shot("window_traces_step.png");
+        const ScreenShot opened = look();
         ASSERT_TRUE(pointer_drag(server.display(), kFavouritesTitle.x, kFavouritesTitle.y, kFavouritesTitle.x + kDragX,
                                  kFavouritesTitle.y + kDragY));
         ASSERT_TRUE(changed(opened, kEffectsPanel)) << "the dialog goes over the effects panel";
@@ -326,18 +307,18 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
     for (const At button : {kBankCancel, kBankOk}) {
         const bool ok = button.x == kBankOk.x;
         SCOPED_TRACE(ok ? "OK" : "Annuler");
-        const ScreenShot staff = shot("window_traces_step.png");
+        const ScreenShot staff = look();
         right_click(server.display(), frame(), kThemeStaff.x, kThemeStaff.y);
         ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
         ASSERT_TRUE(wait_until([&] {
-            const ScreenShot s = shot("window_traces_step.png");
+            const ScreenShot s = look();
             return button_around(s, kBankOk) && button_around(s, kBankCancel);
         })) << "the bank's OK and Annuler stand above the effects panel";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         if (ok) {
-            const ScreenShot listed = shot("window_traces_step.png");
+            const ScreenShot listed = look();
             ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
             ASSERT_TRUE(changed(listed, kWholeScreen)) << "a line of the bank is chosen";
             ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
@@ -352,7 +333,7 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
             continue;
         }
         EXPECT_TRUE(wait_until([&] {
-            const ScreenShot s = shot("window_traces_step.png");
+            const ScreenShot s = look();
             return !button_around(s, kBankOk) && differing(empty, s, kThemeWindow) > 400;
         })) << "the bank closes and the theme is on the staff";
     }
@@ -405,30 +386,29 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
         const bool ok = button.x == kBankOk.x;
         SCOPED_TRACE(ok ? "OK" : "Annuler");
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
-        const ScreenShot staff = shot("window_traces_step.png");
+        const ScreenShot staff = look();
         ASSERT_TRUE(pointer_at(server.display(), kThemeStaff.x, kThemeStaff.y, "click 3"));
         ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
-        ASSERT_TRUE(wait_until([&] { return button_around(shot("window_traces_step.png"), kBankOk); })) << "the bank";
+        ASSERT_TRUE(wait_until([&] { return button_around(look(), kBankOk); })) << "the bank";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         if (ok) {
-            const ScreenShot listed = shot("window_traces_step.png");
+            const ScreenShot listed = look();
             ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
             ASSERT_TRUE(changed(listed, kWholeScreen)) << "a line of the bank is chosen";
         }
         ASSERT_TRUE(mouse_click_on(server.display(), button));
-        ASSERT_TRUE(wait_until([&] { return !button_around(shot("window_traces_step.png"), kBankOk); }))
-            << "the bank closes";
+        ASSERT_TRUE(wait_until([&] { return !button_around(look(), kBankOk); })) << "the bank closes";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
         const ScreenShot ended = shot(std::string("window_traces_bank_from_menu_") + (ok ? "ok" : "cancel") + ".png");
         // One top-level window shows an active title, the frame, and inside it its front document.
         std::string corners;
         int frame_bars = 0, score_bars = 0;
-        for (const At bar : active_title_bars(ended)) {
-            corners += " " + std::to_string(bar.x) + "," + std::to_string(bar.y);
-            frame_bars += bar.y < kFrameTitleBottom;
-            score_bars += bar.y <= kScoreTitle.y && bar.y > kScoreTitle.y - kTitleBarLeast;
+        for (const TitleBar& bar : active_title_bars(ended)) {
+            corners += " " + std::to_string(bar.left) + "," + std::to_string(bar.top);
+            frame_bars += bar.top < kFrameTitleBottom;
+            score_bars += bar.top <= kScoreTitle.y && bar.top > kScoreTitle.y - kTitleBarHeight;
         }
         EXPECT_EQ(frame_bars, 1) << "active title bars at" << corners;
         EXPECT_EQ(score_bars, 1) << "active title bars at" << corners;

@@ -177,7 +177,7 @@ protected:
     bool export_dialog_opens()
     {
         key("Return");
-        return wait_for([&] { return export_dialog_shown(take_screenshot(server.display(), step_png())); });
+        return wait_for([&] { return export_dialog_shown(take_screenshot(server.display(), kNoPicture)); });
     }
     void keys(std::initializer_list<const char*> names)
     {
@@ -210,7 +210,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     const std::string program_dir = program_folder();
     const pid_t pid = program = start_program_on_x(home, server.display(), program_dir, {});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes(step_png()).size() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
 
     // "Au clair de la lune", the third score of "Bibliothèque d'origine".
     ASSERT_TRUE(open_file_menu());
@@ -221,7 +221,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     ASSERT_TRUE(open_file_menu());
     for (int i = 0; i < 11; i++) keys({"Down"});
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_menu.png"));
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
     // The name proposed is the score's, shown selected: the letters typed replace it.
     keys({"l", "u", "n", "e", "x"});
     EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
@@ -361,7 +361,7 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     EXPECT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     // The page (white) with the staff and the notes (black) on it.
     EXPECT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         return s.count(0xFFFFFF) > 100000 && s.count(0) > 2000;
     })) << "the composition is drawn";
     shot("audio_export_arranged.png");
@@ -370,7 +370,7 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     EXPECT_TRUE(open_file_menu());
     for (int i = 0; i < 11; i++) keys({"Down"});
     shot("audio_export_arranged_menu.png");
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the file dialog opens";
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
     for (char c : name) keys({std::string(1, c).c_str()});
     EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
 
@@ -529,7 +529,7 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes(step_png()).size() > 0; }));
+    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
     // "Au clair de la lune", the third score of "Bibliothèque d'origine".
     ASSERT_TRUE(open_file_menu());
     keys({"Down", "Right", "Down", "Down"});
@@ -543,7 +543,7 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
         EXPECT_TRUE(changes([&] {
             for (int i = 0; i < 11; i++) key("Down");
         })) << name;
-        EXPECT_TRUE(changes([&] { key("Return"); })) << name << ": the file dialog opens";
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << name << ": the file dialog opens";
         EXPECT_TRUE(changes([&] {
             for (const char letter : name) key(std::string(1, letter).c_str());
         })) << name;

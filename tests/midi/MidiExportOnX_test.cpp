@@ -83,7 +83,6 @@ Bytes song_with_words()
 class MidiExportOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     unsigned long screen_window() const { return top_window().id; }
-    std::string pixels(const std::string& png) const { return screen_bytes(png); }
     std::string step_png() const override { return kOutput + "/midi_export_step.png"; }
     // Staff lines on the screen below the window's bars (at least `lines` of them).
     bool staves_shown(const std::string& png, size_t lines)
@@ -100,8 +99,7 @@ protected:
     pid_t open_in_program(const std::string& file, const std::string& page_png)
     {
         pid_t pid = start_program_on_x(home, server.display(), program_dir, {file});
-        EXPECT_TRUE(
-            wait_for([&] { return screen_window() != 0 && !pixels(kOutput + "/midi_export_step.png").empty(); }));
+        EXPECT_TRUE(wait_for([&] { return screen_window() != 0 && !screen_bytes().empty(); }));
         // The choice of soloists comes up over the frame once the file is read; Return accepts it.
         EXPECT_TRUE(screen_settled(server.display(), kOutput + "/midi_export_step.png")) << "the drawing is finished";
         EXPECT_TRUE(wait_for([&] {
@@ -138,10 +136,10 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
         for (int i = 0; i < 11; i++) key("Down");
     }));
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_menu.png"));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_kind.png"));
     // The save dialog proposes the score's name with the extension in lower case; Return takes it.
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_name.png"));
     key("Return");
     std::string exported;
@@ -221,8 +219,8 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     EXPECT_TRUE(changes([&] {
         for (const char* k : {"l", "e", "n", "t", "e"}) key(k);
     }));
@@ -285,7 +283,7 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     const std::string score = home / "export.bcc";
     ASSERT_EQ(write_export_score(score), 1);
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the score";
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(kNoPicture); })) << "the score";
     ASSERT_TRUE(settled());
     ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
     // "Exporter en MIDI...": the ninth item that can be chosen, the two saving items greyed for
@@ -294,8 +292,8 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
         for (int i = 0; i < 9; i++) key("Down");
     }));
     shot("midi_export_editor_menu.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     ASSERT_TRUE(settled()) << "the save dialog is drawn";
     const std::string focus =
         "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
@@ -336,15 +334,15 @@ TEST_F(MidiExportOnX, AScoreOfOneMeasureShowsItsStaffAndIsExported)
     const std::string score = home / "une.bcc";
     ASSERT_EQ(write_export_score(score, 1), 1);
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the staff";
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(kNoPicture); })) << "the staff";
     ASSERT_TRUE(settled());
     shot("midi_export_one_measure.png");
     ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     key("Return");
     std::string exported;
     ASSERT_TRUE(wait_for([&] { return !(exported = find_in_home("une.mid")).empty(); })) << "the file is written";
@@ -387,7 +385,7 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
     const std::string score = home / "long.bcc";
     ASSERT_EQ(write_overlong_measure_score(score), 1);
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(step_png()); })) << "the score";
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(kNoPicture); })) << "the score";
     ASSERT_TRUE(settled());
     const auto x_key = [&](const char* name) {
         const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " key " + name;
@@ -397,8 +395,8 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) x_key("Down");
     }));
-    ASSERT_TRUE(changes([&] { x_key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { x_key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { x_key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { x_key("Return"); })) << "the file name is asked";
     const std::string focus =
         "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
     ASSERT_EQ(std::system(focus.c_str()), 0);
@@ -406,7 +404,7 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
     EXPECT_TRUE(changes([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
     ASSERT_TRUE(settled());
     shot("midi_export_overlong_name.png");
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the refusal is shown";
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the refusal is shown";
     ASSERT_TRUE(settled());
     shot("midi_export_overlong_refused.png");
     EXPECT_EQ(find_in_home("Trop long.mid"), "") << "no file is written";

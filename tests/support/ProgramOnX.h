@@ -30,6 +30,7 @@
 #include "platform/XClient.h"
 #include "platform/XvfbScreenFile.h"
 #include "platform/XvfbServer.h"
+#include "support/ScreenShot.h"
 #include "support/WaitUntil.h"
 
 // How far from a click a test puts the next press so that it is never taken for a double click,
@@ -290,32 +291,6 @@ inline ScreenStaff first_screen_staff(cairo_surface_t* image, int right_limit)
     return staves.empty() ? ScreenStaff{} : std::move(staves.front());
 }
 
-// A screenshot read back as 0xRRGGBB pixels, row by row (empty when none could be had).
-struct ScreenShot {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-    uint32_t at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0; }
-    int count(uint32_t colour) const
-    {
-        int n = 0;
-        for (uint32_t c : rgb) n += c == colour;
-        return n;
-    }
-    // The top left corner of the first area of `colour` at least 21 pixels wide and 9 high,
-    // reading rows from the top.
-    bool first_area(uint32_t colour, int* x, int* y) const
-    {
-        for (int j = 0; j < height; j++)
-            for (int i = 0; i < width; i++)
-                if (at(i, j) == colour && at(i + 20, j) == colour && at(i, j + 8) == colour) {
-                    *x = i;
-                    *y = j;
-                    return true;
-                }
-        return false;
-    }
-};
-
 // The screen as the program shows it now, read straight from the X server: fast enough to see
 // what stands on the screen for a moment only (a screenshot program takes a good part of a
 // second).
@@ -342,25 +317,6 @@ inline bool write_screen_png(const ScreenShot& s, const std::string& png)
     return written;
 }
 
-// The box around the pixels that differ between two screenshots, within the rows top..bottom-1
-// and the columns 0..right-1; empty when none does.
-struct ChangedBox {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    int height() const { return bottom - top + 1; }
-    bool empty() const { return right < 0; }
-};
-inline ChangedBox changed_box(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
-{
-    ChangedBox c;
-    for (int y = top; y < std::min({a.height, b.height, bottom}); y++)
-        for (int x = 0; x < std::min({a.width, b.width, right}); x++)
-            if (a.at(x, y) != b.at(x, y)) {
-                c.left = std::min(c.left, x), c.right = std::max(c.right, x);
-                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
-            }
-    return c;
-}
-
 inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
 {
     ScreenShot s;
@@ -378,6 +334,58 @@ inline ScreenShot take_screenshot(const std::string& display, const std::string&
     return s;
 }
 
+// The bytes of a screen image (empty for none).
+inline std::string image_bytes(cairo_surface_t* image)
+{
+    if (!image) return std::string();
+    return std::string(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
+                       (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+}
+
+// The screen's bytes, from a screenshot kept nowhere (empty when none can be had).
+inline std::string screen_bytes_of(const std::string& display)
+{
+    cairo_surface_t* image = screen_image(display);
+    std::string out = image_bytes(image);
+    cairo_surface_destroy(image);
+    return out;
+}
+
+// How far apart two screenshots are taken that tell the program has drawn what it had to draw: a
+// redraw in several parts pauses between them for less than this, even on a busy machine.
+inline constexpr std::chrono::milliseconds kSettleStep{250};
+// How often a test looks at the screen for a change it waits for.
+inline constexpr std::chrono::milliseconds kShotStep{40};
+
+// Waits until the program on `display` has drawn what it had to draw: two screenshots in a row,
+// `kSettleStep` apart, are the same. The last one, kept as a PNG at `png` unless that is empty;
+// null after a generous wait.
+inline cairo_surface_t* settled_screen(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* last = screen_image(display);
+    const bool settled = wait_until(
+        [&] {
+            cairo_surface_t* now = screen_image(display);
+            const bool same = now && last && image_bytes(now) == image_bytes(last);
+            cairo_surface_destroy(last);
+            last = now;
+            return same;
+        },
+        kSettleStep);
+    keep_picture(last, png);
+    if (settled) return last;
+    cairo_surface_destroy(last);
+    return nullptr;
+}
+
+// The same as a yes or no.
+inline bool screen_settled(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* image = settled_screen(display, png);
+    cairo_surface_destroy(image);
+    return image != nullptr;
+}
+
 // What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
 // server, a test home for the program's folder, settings and data, and the steps a user takes
 // on the program's topmost window, each checked on the screen.
@@ -385,32 +393,8 @@ inline ScreenShot take_screenshot(const std::string& display, const std::string&
 //     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
 //     ASSERT_TRUE(wait_for([&] { return top_window() != 0; }));
 //     ASSERT_TRUE(changes([&] { click_at(30, 32); }));   // the "Fichier" menu opens
-// The screen's bytes, from a screenshot written to `png` (empty when none can be had).
-inline std::string screen_bytes_of(const std::string& display, const std::string& png)
-{
-    cairo_surface_t* image = screenshot(display, png);
-    if (!image) return std::string();
-    const std::string out(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
-                          (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
-    cairo_surface_destroy(image);
-    return out;
-}
-
-// Waits until the program on `display` has drawn what it had to draw: two screenshots in a row,
-// a step apart, are the same (false after a generous wait).
-inline bool screen_settled(const std::string& display, const std::string& png)
-{
-    std::string last = screen_bytes_of(display, png);
-    return wait_until(
-        [&] {
-            std::string now = screen_bytes_of(display, png);
-            const bool same = !now.empty() && now == last;
-            last = std::move(now);
-            return same;
-        },
-        std::chrono::milliseconds(250));
-}
-
+//     ASSERT_TRUE(changes([&] { key("Down"); }));        // its first item
+//     ASSERT_TRUE(dialog_opens([&] { key("Return"); })); // the dialog it opens is up
 class ProgramOnX {
 protected:
     std::string program_folder() const { return copy_program_folder(home); }
@@ -427,9 +411,9 @@ protected:
     {
         return wait_until(done, std::chrono::milliseconds(250), deadline);
     }
-    // The screen's bytes, from a screenshot written to `png` (empty when none can be had).
-    std::string screen_bytes(const std::string& png) const { return screen_bytes_of(server.display(), png); }
-    // True when the screen, shot to `png`, shows a staff of a score: five evenly spaced lines,
+    // The screen's bytes, from a screenshot kept nowhere (empty when none can be had).
+    std::string screen_bytes() const { return screen_bytes_of(server.display()); }
+    // True when the screen, kept at `png` unless that is empty, shows a staff of a score: five evenly spaced lines,
     // however short (a score of one measure). A frame not painted yet is black all over and
     // shows none.
     bool staff_shown(const std::string& png) const
@@ -446,9 +430,19 @@ protected:
     // Does `action` and waits until the screen differs from what it was before.
     bool changes(const std::function<void()>& action) const
     {
-        const std::string before = screen_bytes(step_png());
+        const std::string before = screen_bytes();
         action();
-        return wait_for([&] { return screen_bytes(step_png()) != before; });
+        return wait_until([&] { return screen_bytes() != before; }, kShotStep);
+    }
+    // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
+    // drawn active, the frame's inactive. A change of the screen alone may be a menu closing
+    // before the dialog comes: what is typed then does not reach the dialog.
+    bool dialog_opens(const std::function<void()>& action) const
+    {
+        const ScreenShot before = take_screenshot(server.display(), kNoPicture);
+        action();
+        return wait_until([&] { return dialog_came_up(before, take_screenshot(server.display(), kNoPicture)); },
+                          kShotStep);
     }
     // A screenshot kept for a person to look at, in the test output folder.
     void shot(const std::string& name) const
@@ -487,7 +481,7 @@ protected:
                 for (int i = 0; i < 9; i++) key("Down");
             }))
             return "";
-        if (!changes([&] { key("Return"); })) return "";
+        if (!dialog_opens([&] { key("Return"); })) return "";
         for (char c : name) key(std::string(1, c).c_str());
         key("Return");
         std::string saved;
@@ -501,7 +495,7 @@ protected:
     {
         const auto assistant_shown = [&] {
             int x = 0, y = 0;
-            return take_screenshot(server.display(), step_png()).first_area(0x0000FF, &x, &y);
+            return take_screenshot(server.display(), kNoPicture).first_area(0x0000FF, &x, &y);
         };
         if (!wait_for(assistant_shown)) return false;
         key("c", true);
@@ -527,16 +521,20 @@ protected:
     bool empty_staff_shown(const std::string& png, int right_limit, ScreenStaff* staff = nullptr,
                            std::chrono::steady_clock::duration deadline = kGenerousWait) const
     {
-        return wait_for(
+        cairo_surface_t* last = nullptr;
+        const bool shown = wait_for(
             [&] {
-                cairo_surface_t* image = screenshot(server.display(), png);
-                if (!image) return false;
-                const ScreenStaff found = first_screen_staff(image, right_limit);
-                cairo_surface_destroy(image);
+                cairo_surface_destroy(last);
+                last = screen_image(server.display());
+                if (!last) return false;
+                const ScreenStaff found = first_screen_staff(last, right_limit);
                 if (staff) *staff = found;
                 return found.lines.size() == 5 && found.bars.size() >= 3;
             },
             deadline);
+        keep_picture(last, png);
+        cairo_surface_destroy(last);
+        return shown;
     }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.
     std::vector<std::string> python_lines(const std::string& script, const std::string& file) const

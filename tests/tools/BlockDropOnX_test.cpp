@@ -155,7 +155,7 @@ protected:
     // True when "Copier les mesures" shows: its title strip in the active windows' blue.
     bool count_dialog_shown() const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         const uint32_t c = s.at(kCountLeft + kCountW - 30, kCountTop + 5);
         const int r = (int)(c >> 16) & 0xFF, b = (int)c & 0xFF;
         return b > 0x80 && b > r + 0x40;
@@ -169,7 +169,7 @@ protected:
     bool select(const ShownBox& m) const
     {
         pointer_click_at(server.display(), m.x(), m.y());
-        return wait_for([&] { return inverted(take_screenshot(server.display(), step_png()), m); });
+        return wait_for([&] { return inverted(take_screenshot(server.display(), kNoPicture), m); });
     }
     // The block dragged by its first cell `from` onto `to`, with `held` ("ctrl") held or none.
     // The press stands farther from the click that selected the block than a double click may.
@@ -205,7 +205,7 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     const ScreenShot selected = snap("block_drop_step.png");
     drag(m[1], m[6]);
     ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         return !inverted(s, m[1]) && differing(selected, s, m[6].left, m[6].top - 20, m[6].right, m[6].bottom + 20) > 0;
     })) << "measure 7 shows the copy and the selection is cleared";
     m = measures_settled("block_drop_2_copied.png", 8);
@@ -219,7 +219,7 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     snap("block_drop_3_count.png");
     ASSERT_TRUE(pointer_click_at(server.display(), kCountOkX, kCountButtonsY));
     ASSERT_TRUE(wait_for([&] { return !count_dialog_shown(); })) << "OK ends it";
-    ASSERT_TRUE(wait_for([&] { return !inverted(take_screenshot(server.display(), step_png()), m[1]); }))
+    ASSERT_TRUE(wait_for([&] { return !inverted(take_screenshot(server.display(), kNoPicture), m[1]); }))
         << "the copy clears the selection";
     m = measures_settled("block_drop_4_copied_with_ok.png", 8);
     ASSERT_GE(m.size(), 8u);
@@ -248,7 +248,7 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     // The keyboard is the score's: Backspace, typed with the X server's keyboard, empties the
     // selected block and clears the selection.
     ASSERT_TRUE(pointer_at(server.display(), m[1].x(), m[1].bottom + 30, "key BackSpace"));
-    ASSERT_TRUE(wait_for([&] { return !inverted(take_screenshot(server.display(), step_png()), m[1]); }))
+    ASSERT_TRUE(wait_for([&] { return !inverted(take_screenshot(server.display(), kNoPicture), m[1]); }))
         << "Backspace reaches the score";
     m = measures_settled("block_drop_9_erased.png", 8);
 
@@ -308,7 +308,7 @@ TEST_F(BlockDropOnX, InThePlayAlongViewADroppedBlockIsNotTaken)
     // Ctrl+click on measure 4: that one alone is selected, measure 2 is no longer shown
     // inverted, on the screen and in what the program draws afresh.
     ASSERT_TRUE(pointer_at(server.display(), m[3].x(), m[3].y(), "keydown ctrl click 1 keyup ctrl"));
-    ASSERT_TRUE(wait_for([&] { return inverted(take_screenshot(server.display(), step_png()), m[3]); }))
+    ASSERT_TRUE(wait_for([&] { return inverted(take_screenshot(server.display(), kNoPicture), m[3]); }))
         << "measure 4 selected";
     ASSERT_TRUE(settled());
     const ScreenShot clicked = snap("block_drop_play_along_3_ctrl_click.png");

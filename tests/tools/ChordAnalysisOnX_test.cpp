@@ -107,7 +107,7 @@ protected:
     // Whether the analysis dialog shows: most of its area over the page differs from the score.
     bool dialog_shown(const ScreenShot& score) const
     {
-        const ScreenShot now = take_screenshot(server.display(), png("step"));
+        const ScreenShot now = take_screenshot(server.display(), kNoPicture);
         int differing = 0, all = 0;
         for (int y = kDialogY + 10; y < kDialogY + kDialogH - 10; y += 2)
             for (int x = kDialogX + 10; x < kPageRight - 20; x += 2, all++) differing += now.at(x, y) != score.at(x, y);
@@ -120,11 +120,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pointer("mousemove " + at(x, y) + " click 3"));
         Changed menu;
         ASSERT_TRUE(wait_for([&] {
-            menu = changed(score, take_screenshot(server.display(), png(name + "_menu")));
+            menu = changed(score, take_screenshot(server.display(), kNoPicture));
             return !menu.empty();
         })) << "the chord's menu opens";
+        // Its bounds read again once it is drawn whole: the first change seen may be part of it.
         ASSERT_TRUE(settled());
-        take_screenshot(server.display(), png(name + "_menu"));
+        menu = changed(score, take_screenshot(server.display(), png(name + "_menu")));
         ASSERT_GE(menu.bottom - menu.top, 40) << "the analysis, a separator and the readings";
         ASSERT_NO_FATAL_FAILURE(pointer("mousemove " + at((menu.left + menu.right) / 2, menu.top + 10) + " click 1"));
         ASSERT_TRUE(wait_for([&] { return dialog_shown(score); })) << "the analysis dialog shows";
@@ -135,7 +136,7 @@ protected:
     bool closes_on(const ScreenShot& score, int x, int y)
     {
         pointer("mousemove " + at(x, y) + " click 1");
-        return wait_for([&] { return changed(score, take_screenshot(server.display(), png("step"))).empty(); });
+        return wait_for([&] { return changed(score, take_screenshot(server.display(), kNoPicture)).empty(); });
     }
 
     pid_t program = 0;

@@ -100,13 +100,13 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
         staff = first_screen_staff(image, kPaletteLeft - 10);
         cairo_surface_destroy(image);
         if (staff.lines.size() != 5 || staff.bars.size() < 3) return false;
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         for (int y = staff.lines[4]; y < s.height && label_y < 0; y++)
             if (runs(s, y, kLabel, kPaletteLeft - 10).size() >= 3) label_y = y;
         return label_y > 0;
     })) << "the score and its library row are drawn";
     ASSERT_TRUE(settled());
-    const ScreenShot opened = take_screenshot(server.display(), step_png());
+    const ScreenShot opened = take_screenshot(server.display(), kNoPicture);
     // The third label of the row, "M:Dormez-vous" of measure 3, and measure 4 after it: from the
     // bar line right of the label to the next one.
     const std::vector<std::pair<int, int>> labels = runs(opened, label_y, kLabel, kPaletteLeft - 10);
@@ -134,7 +134,7 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     ASSERT_TRUE(changes([&] { pointer("mousemove " + at(target_x, label_y)); })) << "the outline reaches measure 4";
     pointer("mouseup 1");
     ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         for (const auto& r : runs(s, label_y, kLabel, kPaletteLeft - 10))
             if (r.first > bar && r.second < next_bar) return true;
         return false;

@@ -206,7 +206,7 @@ protected:
     // in the active windows' blue.
     bool dialog_shown(int w, int h) const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         const uint32_t c = s.at((kScreenW + w) / 2 - 30, (kScreenH - h) / 2 + 5);
         const int r = (int)(c >> 16) & 0xFF, b = (int)c & 0xFF;
         return b > 0x80 && b > r + 0x40;
@@ -373,7 +373,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     pause();
     shot("measure_editing_8_save_name.png");
     ASSERT_TRUE(changes([&] {

@@ -136,8 +136,9 @@ protected:
     {
         return {p.left + 12 + at[0] * kCellWidthPitch, p.top + caption + 13 + at[1] * kCellPitch};
     }
-    // The "Fichier" menu's n-th enabled item chosen.
-    bool file_menu(int n)
+    // The "Fichier" menu's n-th enabled item chosen, and the dialog it opens up unless it opens
+    // none (`asks` false).
+    bool file_menu(int n, bool asks = true)
     {
         if (!changes([&] { click(30, 32); })) return false;
         if (!changes([&] {
@@ -145,7 +146,8 @@ protected:
             }))
             return false;
         shot("notation_xvfb_menu_" + std::to_string(++menus) + ".png");
-        return changes([&] { key("Return"); });
+        const auto choose = [&] { key("Return"); };
+        return asks ? dialog_opens(choose) : changes(choose);
     }
     // The file named `name` under the test home, once it is written; empty after a generous wait.
     std::string written_file(const std::string& name)
@@ -288,7 +290,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     const int hw = 300, hh = 290;
     click(cell(kNotes, kNoteHeadCell));
     pause();
-    ASSERT_TRUE(changes([&] { click(head(placed[4])); })) << "the note-head chooser";
+    ASSERT_TRUE(dialog_opens([&] { click(head(placed[4])); })) << "the note-head chooser";
     pause();
     click(dialog_panel_point(hw, hh, 25 + 2 * 50 + 25, 55 + 15)), then();
     pause();
@@ -301,7 +303,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     const int rw = 420, rh = 380;
     click(cell(kTools, kRepeatCell));
     pause();
-    ASSERT_TRUE(changes([&] { click((staff.bars[1] + staff.bars[2]) / 2, top + (int)(12 * unit)); }))
+    ASSERT_TRUE(dialog_opens([&] { click((staff.bars[1] + staff.bars[2]) / 2, top + (int)(12 * unit)); }))
         << "the repeat dialog";
     pause();
     click(dialog_point(rw, rh, 90, 207)), then();
@@ -332,16 +334,23 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
         type("x");
     })) << "a letter typed";
     ASSERT_TRUE(changes([&] { key("BackSpace"); })) << "and taken back";
-    ASSERT_TRUE(file_menu(9)) << "\"Enregistrer\"";
-    ASSERT_TRUE(wait_for([&] { return file_bytes(saved) != first_save; })) << "the score is saved again";
+    ASSERT_TRUE(file_menu(9, false)) << "\"Enregistrer\"";
+    // The second save read once written whole: other bytes than the first save's, the same at two
+    // looks in a row.
+    std::string second_save;
+    ASSERT_TRUE(wait_for([&] {
+        const std::string now = file_bytes(saved);
+        const bool whole = now != first_save && now == second_save;
+        second_save = now;
+        return whole;
+    })) << "the score is saved again";
     pause();
-    const std::string second_save = file_bytes(saved);
     std::ofstream(kOutput + "/notation_xvfb_first.bcc", std::ios::binary) << first_save;
     std::ofstream(kOutput + "/notation_xvfb_second.bcc", std::ios::binary) << second_save;
     // "Exporter en MIDI..." (the ninth, the score being saved): the kind of file (one track a
     // staff), then the name.
     ASSERT_TRUE(file_menu(9)) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     type("chanson");
     key("Return");
     const std::string exported = written_file("chanson.mid");

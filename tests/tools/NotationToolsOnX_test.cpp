@@ -193,7 +193,7 @@ protected:
     // out the rows that red crosses from side to side (the frame of the system).
     bool red_box(int x1, int y1, int x2, int y2, Box* box) const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         const auto red = [&](int i, int j) {
             const uint32_t c = s.at(i, j);
             return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x50 && (c & 0xFF) < 0x50;
@@ -214,7 +214,7 @@ protected:
     // dark pixels each (note heads, with their stems, over ledger lines).
     std::vector<int> dark_runs(int x1, int y1, int x2, int y2) const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         std::vector<int> centres;
         int start = -1;
         for (int i = x1; i <= x2; i++) {
@@ -228,7 +228,7 @@ protected:
     // The bounds of the dark pixels in a rectangle of the screen.
     bool dark_box(int x1, int y1, int x2, int y2, Box* box) const
     {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         *box = Box{x2, y2, x1, y1};
         for (int j = y1; j < y2; j++)
             for (int i = x1; i < x2; i++)
@@ -259,7 +259,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string program_dir = program_folder();
     pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre..." (the fifth enabled item).
     ASSERT_TRUE(file_menu(5));
@@ -321,7 +321,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // A chord symbol over the third measure: A minor typed in the chord dialog.
     ASSERT_TRUE(pick(kTools, kChordSymbolCell));
     const int symbol_y = staff.lines[0] - (int)(14 * unit);
-    ASSERT_TRUE(changes([&] { click(at(3, 1), symbol_y); })) << "the chord dialog";
+    ASSERT_TRUE(dialog_opens([&] { click(at(3, 1), symbol_y); })) << "the chord dialog";
     pause();
     shot("tools_xvfb_chord_dialog.png");
     // The chord's name typed over the one shown, and OK clicked with the mouse.
@@ -367,7 +367,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // screen is as it was before the dialog opened.
     Box edited;
     ASSERT_TRUE(symbol_box(3, &edited)) << "the edited symbol's box";
-    const std::string before_dialog = screen_bytes(step_png());
+    const std::string before_dialog = screen_bytes();
     ASSERT_TRUE(changes([&] {
         click(edited.centre());
         click(edited.centre());
@@ -379,10 +379,10 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(changes([&] { mouse_click(kChordCancel); })) << "the dialog ends by a click on Annuler";
     pause();
     shot("tools_xvfb_chord_symbol_cancelled.png");
-    EXPECT_TRUE(screen_bytes(step_png()) == before_dialog) << "the screen is as before the dialog";
+    EXPECT_TRUE(screen_bytes() == before_dialog) << "the screen is as before the dialog";
 
     // A second symbol, G over the fourth measure, erased again with the eraser.
-    ASSERT_TRUE(changes([&] { click(at(4, 1), symbol_y); })) << "the chord dialog of a second symbol";
+    ASSERT_TRUE(dialog_opens([&] { click(at(4, 1), symbol_y); })) << "the chord dialog of a second symbol";
     pause();
     key("G");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the second symbol is placed";
@@ -398,7 +398,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
 
     // A bass clef at the start of the fourth measure, its notes re-placed.
     ASSERT_TRUE(pick(kClefs, kClefCell));
-    ASSERT_TRUE(changes([&] { click(at(4, 0) + 4, staff.lines[2]); })) << "the clef chooser";
+    ASSERT_TRUE(dialog_opens([&] { click(at(4, 0) + 4, staff.lines[2]); })) << "the clef chooser";
     pause();
     ASSERT_TRUE(changes([&] { click(kBassClefPicture); })) << "the bass clef picked";
     shot("tools_xvfb_clef_dialog.png");
@@ -413,7 +413,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // A treble clef inside the fourth measure between its second and third notes (they go back
     // onto the staff), then dragged to the measure's end: the last two notes, left where they
     // are, are read under the bass clef.
-    ASSERT_TRUE(changes([&] { click((heads[1] + heads[2]) / 2 + (int)(8 * unit), staff.lines[2]); }))
+    ASSERT_TRUE(dialog_opens([&] { click((heads[1] + heads[2]) / 2 + (int)(8 * unit), staff.lines[2]); }))
         << "the clef chooser, inside the measure";
     pause();
     click(kTrebleClefPicture);  // the chooser's first choice already
@@ -433,7 +433,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(staff_shown("tools_xvfb_clef_moved.png", &staff, kFirstSystemBars));
 
     // A treble clef put inside the empty second measure and erased.
-    ASSERT_TRUE(changes([&] { click(at(2, 3), staff.lines[2]); })) << "the clef chooser in the second measure";
+    ASSERT_TRUE(dialog_opens([&] { click(at(2, 3), staff.lines[2]); })) << "the clef chooser in the second measure";
     pause();
     click(kTrebleClefPicture);
     ASSERT_TRUE(changes([&] { click(kClefInsideBox); }));
@@ -451,7 +451,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
 
     // "Enregistrer" (the ninth enabled item) asks for a name.
     ASSERT_TRUE(file_menu(9));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"n", "o", "t", "a"}) key(k);
     key("Return");
     const std::string saved = found_file("nota.bcc");
@@ -464,7 +464,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // The layout tool pressed on the first system: two measures on it and on every following
     // system.
     ASSERT_TRUE(pick(kTools, kLayoutCell));
-    ASSERT_TRUE(changes([&] { click(at(3, 2), staff.lines[4] - 2); })) << "the layout dialog";
+    ASSERT_TRUE(dialog_opens([&] { click(at(3, 2), staff.lines[4] - 2); })) << "the layout dialog";
     pause();
     shot("tools_xvfb_layout_dialog.png");
     ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
@@ -488,8 +488,8 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     // "Exporter en MIDI..." (the tenth enabled item of a saved composition): one track a staff,
     // then the name.
     ASSERT_TRUE(file_menu(10));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"n", "o", "t", "a"}) key(k);
     key("Return");
     const std::string exported = found_file("nota.mid");
@@ -651,7 +651,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
 
     // The first system alone gets two measures.
     ASSERT_TRUE(pick(kTools, kLayoutCell));
-    ASSERT_TRUE(changes([&] { click(inside_first, staff.lines[4] - 2); })) << "the layout dialog";
+    ASSERT_TRUE(dialog_opens([&] { click(inside_first, staff.lines[4] - 2); })) << "the layout dialog";
     pause();
     ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
     count(266, 105, "2");
@@ -662,7 +662,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     ASSERT_TRUE(staff_shown("tools_xvfb_saints_system.png", &staff));
 
     // Every page gets two systems.
-    ASSERT_TRUE(changes([&] { click((staff.bars[0] + staff.bars[1]) / 2, staff.lines[4] - 2); }))
+    ASSERT_TRUE(dialog_opens([&] { click((staff.bars[0] + staff.bars[1]) / 2, staff.lines[4] - 2); }))
         << "the layout dialog again";
     pause();
     shot("tools_xvfb_saints_pages_dialog_opened.png");
@@ -677,7 +677,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
 
     // "Enregistrer" (the ninth enabled item) asks for a name.
     ASSERT_TRUE(file_menu(9));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"s", "a", "i", "n", "t", "s"}) key(k);
     key("Return");
     std::string saved;
@@ -740,7 +740,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     pid = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
     ASSERT_TRUE(file_menu(5));
     key("Return");
     ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
@@ -775,7 +775,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     for (int m = 4; m >= 1; m--) {
         // On the first beat: past the first measure's clef and time signature, near the others' start.
         const int x = m == 1 ? at(1, 1) : edge(m) + (edge(m + 1) - edge(m)) / 10;
-        ASSERT_TRUE(changes([&] { click(x, symbol_y); })) << "the chord dialog over measure " << m;
+        ASSERT_TRUE(dialog_opens([&] { click(x, symbol_y); })) << "the chord dialog over measure " << m;
         pause();
         ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol over measure " << m;
         pause();
@@ -787,14 +787,14 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     key("c", true);
     constexpr uint32_t kBlue = 0x0000FF;
     int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), step_png()).first_area(kBlue, &gx, &gy); }))
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy); }))
         << "the assistant shows its chord grid";
     pause();
     const int panel_x = gx - 34, panel_y = gy - 24;
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
     const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
     click(v_x, v_y);
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), step_png()).at(v_x, v_y) == kBlue; }))
+    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).at(v_x, v_y) == kBlue; }))
         << "the variation is chosen";
     ASSERT_TRUE(changes([&] { click(dialog_x + 602 + 75, dialog_y + 60 + 12); })) << "the chord and style written";
     pause();
@@ -805,7 +805,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 500, dialog_y + 490 + 150); })) << "the menu";
     shot("chords_xvfb_menu.png");
     key("Down");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progressions dialog";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog";
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
     pause();
     shot("chords_xvfb_assistant.png");
@@ -818,7 +818,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     // first letter is the leftmost black over the measure (the chord and style labels are red
     // and blue).
     const auto symbol_box = [&](int m, Box* box) {
-        const ScreenShot s = take_screenshot(server.display(), step_png());
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         const auto black = [&](int i, int j) {
             const uint32_t c = s.at(i, j);
             return (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
@@ -859,14 +859,14 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
 
     // "Enregistrer", then "Exporter en MIDI..." (one track a staff).
     ASSERT_TRUE(file_menu(9));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
     key("Return");
     ASSERT_FALSE(found_file("suite.bcc").empty()) << "the score is saved";
     pause();
     ASSERT_TRUE(file_menu(10));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
     key("Return");
     const std::string exported = found_file("suite.mid");

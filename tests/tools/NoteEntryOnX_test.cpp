@@ -39,7 +39,6 @@ constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 class NoteEntryOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
-    std::string pixels(const std::string& png) const { return screen_bytes(png); }
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
     std::string step_png() const override { return kOutput + "/note_entry_step.png"; }
 };
@@ -52,7 +51,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
@@ -126,7 +125,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     ASSERT_TRUE(changes([&] {
         for (const char* k : {"n", "o", "t", "e", "s"}) key(k);
     }));
@@ -241,7 +240,7 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
     const std::string program_dir = program_folder();
     std::ofstream(home / "notes.py") << kMidiNotes;
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
@@ -276,8 +275,8 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"m", "e", "l", "o"}) key(k);
     key("Return");
     std::string exported;
@@ -407,7 +406,7 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     std::ofstream(home / "notes.py") << kMidiNotes;
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
     ASSERT_TRUE(empty_staff_shown(kOutput + "/tie_raised_before.png", kPaletteLeft - 10))
@@ -456,8 +455,8 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
         EXPECT_TRUE(changes([&] {
             for (int i = 0; i < 11; i++) key("Down");
         }));
-        EXPECT_TRUE(changes([&] { key("Return"); })) << "the kind of file is asked";
-        EXPECT_TRUE(changes([&] { key("Return"); })) << "the file name is asked";
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
         for (char c : name) key(std::string(1, c).c_str());
         key("Return");
         std::string exported;

@@ -37,10 +37,9 @@ protected:
     // "s" chooses the selection tool: done once its palette shows it chosen.
     bool choose_selection_tool()
     {
-        const std::string png = kOutput + "/selection_xvfb_step.png";
-        const std::string before = screen_bytes_of(server.display(), png);
+        const std::string before = screen_bytes_of(server.display());
         send_x_key(server.display(), window(), "s");
-        return wait_for([&] { return screen_bytes_of(server.display(), png) != before; });
+        return wait_for([&] { return screen_bytes_of(server.display()) != before; });
     }
     // The first staff of a fresh screenshot written to `png`, with the darkness of rectangles.
     ScreenStaff staff_in(const std::string& png)

@@ -99,7 +99,7 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
@@ -107,13 +107,13 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     ASSERT_TRUE(empty_staff_shown(kOutput + "/shift_tab_lyrics_before.png", kPaletteLeft - 10, &staff))
         << "an empty staff with its measures";
     ASSERT_TRUE(settled());
-    const ScreenShot empty = take_screenshot(server.display(), step_png());
+    const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
 
     // Two quarters typed at the step cursor, which is then put away: the heads are where the
     // screen changed in the staff.
     ASSERT_TRUE(changes([&] { type("p 3 3 p"); })) << "the notes are drawn";
     ASSERT_TRUE(settled());
-    const ScreenShot notes = take_screenshot(server.display(), step_png());
+    const ScreenShot notes = take_screenshot(server.display(), kNoPicture);
     const std::vector<int> changed = changed_columns(empty, notes, staff.lines[0] - 2 * staff.gap(),
                                                      staff.lines[4] + 2 * staff.gap(), staff.bars[1]);
     ASSERT_FALSE(changed.empty()) << "the notes are on the screen";
@@ -151,7 +151,7 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string program_dir = program_folder();
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes(step_png()).empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
 
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";

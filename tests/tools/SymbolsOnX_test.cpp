@@ -59,7 +59,6 @@ std::pair<int, int> dialog_point(int w, int h, int x, int y)
 class SymbolsOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
-    std::string pixels(const std::string& png) const { return screen_bytes(png); }
     std::string step_png() const override { return kOutput + "/symbols_step.png"; }
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
@@ -80,7 +79,7 @@ protected:
         ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
         ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
         *pid = start_program_on_x(home, server.display(), program_dir, {});
-        ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/symbols_step.png").empty(); }));
+        ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
         ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
         ASSERT_TRUE(wait_for([&] {
             cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + empty_png);
@@ -187,7 +186,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     const int tw = 560, th = 450;
     click(cell(kTools, 1, 1));
     pause();
-    ASSERT_TRUE(changes([&] { click(at(3), top - 60 > 100 ? top - 60 : top - 20); })) << "the text dialog";
+    ASSERT_TRUE(dialog_opens([&] { click(at(3), top - 60 > 100 ? top - 60 : top - 20); })) << "the text dialog";
     pause();
     click(dialog_point(tw, th, 280, 95)), then();
     for (const char* k : {"s", "o", "n", "a", "t", "e"}) key(k);  // keys reach the program in order
@@ -205,7 +204,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the name is asked";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     ASSERT_TRUE(changes([&] {
         for (const char* k : {"s", "y", "m", "b", "o", "l", "e", "s"}) key(k);
     }));
@@ -306,7 +305,7 @@ TEST_F(SymbolsOnX, KeysTypedOverANoteWithThePointerPutTheirSymbolsOnIt)
     const int bar = staff.bars[1], next_bar = staff.bars[2], top = staff.lines[0], gap = staff.gap();
     const int middle = top + 2 * gap, bottom = staff.lines[4];
     const int screen_right = kTools.left - 10;
-    const auto now = [&] { return take_screenshot(server.display(), kOutput + "/symbols_step.png"); };
+    const auto now = [&] { return take_screenshot(server.display(), kNoPicture); };
 
     // Two quarters on the middle line, the first a staff space and a half after the bar line.
     ASSERT_TRUE(changes([&] { click(cell(kNotes, 0, 3)); }));

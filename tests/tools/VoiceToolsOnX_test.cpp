@@ -176,7 +176,7 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
         ASSERT_TRUE(mouse_click(heads[s.note]));
         if (s.tool == tool::VoiceHide) {
             EXPECT_TRUE(wait_for([&] {
-                cairo_surface_t* image = screenshot(server.display(), step_png());
+                cairo_surface_t* image = screen_image(server.display());
                 if (!image) return false;
                 // Only the staff's middle line crosses the head's place.
                 const bool gone = screen_darkness(image, x - 4, y - staff.gap() / 2 + 1, x + 5, y - 1) < 10 &&

@@ -1,0 +1,135 @@
+#pragma once
+// A screenshot read back as plain pixels, and what a test reads off it: the boxes that changed,
+// and the title bars of the windows, which tell when a dialog has come up.
+
+#include "platform/TitleBarColours.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+// A screenshot read back as 0xRRGGBB pixels, row by row (empty when none could be had).
+struct ScreenShot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0; }
+    int count(uint32_t colour) const
+    {
+        int n = 0;
+        for (uint32_t c : rgb) n += c == colour;
+        return n;
+    }
+    // The top left corner of the first area of `colour` at least 21 pixels wide and 9 high,
+    // reading rows from the top.
+    bool first_area(uint32_t colour, int* x, int* y) const
+    {
+        for (int j = 0; j < height; j++)
+            for (int i = 0; i < width; i++)
+                if (at(i, j) == colour && at(i + 20, j) == colour && at(i, j + 8) == colour) {
+                    *x = i;
+                    *y = j;
+                    return true;
+                }
+        return false;
+    }
+};
+
+// The box around the pixels that differ between two screenshots, within the rows top..bottom-1
+// and the columns 0..right-1; empty when none does.
+struct ChangedBox {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    int height() const { return bottom - top + 1; }
+    bool empty() const { return right < 0; }
+};
+inline ChangedBox changed_box(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
+{
+    ChangedBox c;
+    for (int y = top; y < std::min({a.height, b.height, bottom}); y++)
+        for (int x = 0; x < std::min({a.width, b.width, right}); x++)
+            if (a.at(x, y) != b.at(x, y)) {
+                c.left = std::min(c.left, x), c.right = std::max(c.right, x);
+                c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
+            }
+    return c;
+}
+
+// A title bar on a screenshot: the top row of its colour and the columns it spans, [left, right).
+struct TitleBar {
+    int left = 0, top = 0, right = 0;
+    bool operator==(const TitleBar& o) const { return left == o.left && top == o.top && right == o.right; }
+};
+
+// How wide and how deep a run of a title bar's colour is at least to be taken for a title bar:
+// a tool palette's title bar is the narrowest, a small window's title bar the shallowest.
+constexpr int kTitleBarLeast = 40;
+constexpr int kTitleBarDepth = 10;
+
+// The title bars drawn in `colour`, top to bottom: runs of that colour at least kTitleBarLeast
+// pixels wide with nothing of that colour just above them, and whose first or last column goes on
+// kTitleBarDepth rows down (a title's text or close box breaks the rows of its bar, never both
+// ends; a run between two letters has its bar's colour above it).
+inline std::vector<TitleBar> title_bars(const ScreenShot& s, uint32_t colour)
+{
+    std::vector<TitleBar> bars;
+    for (int y = 0; y + kTitleBarDepth <= s.height; y++)
+        for (int x = 0; x < s.width;) {
+            if (s.at(x, y) != colour) {
+                x++;
+                continue;
+            }
+            int end = x;
+            while (end < s.width && s.at(end, y) == colour) end++;
+            const auto deep = [&](int column) {
+                for (int d = 1; d < kTitleBarDepth; d++)
+                    if (s.at(column, y + d) != colour) return false;
+                return true;
+            };
+            const auto clear_above = [&] {
+                for (int column = x; y > 0 && column < end; column++)
+                    if (s.at(column, y - 1) == colour) return false;
+                return true;
+            };
+            if (end - x >= kTitleBarLeast && clear_above() && (deep(x) || deep(end - 1))) bars.push_back({x, y, end});
+            x = end;
+        }
+    return bars;
+}
+
+// The title bars drawn active: the active window's, and its front document window's.
+inline std::vector<TitleBar> active_title_bars(const ScreenShot& s)
+{
+    return title_bars(s, platform::kActiveTitleBarColour);
+}
+
+// How far from the screen's top left corner the frame's title bar begins (past its border).
+constexpr int kFrameBarReach = 6;
+
+// Whether the frame's own title bar, at the top left of the screen, is drawn inactive.
+inline bool frame_bar_inactive(const ScreenShot& s)
+{
+    for (const TitleBar& b : title_bars(s, platform::kInactiveTitleBarColour))
+        if (b.top <= kFrameBarReach && b.left <= kFrameBarReach) return true;
+    return false;
+}
+
+// Whether the title bar `bar` of `after` was shown by `before` as it is: in the same place, with
+// the same pixels (the same title).
+inline bool shown_before(const ScreenShot& before, const ScreenShot& after, const TitleBar& bar)
+{
+    for (int y = bar.top; y < bar.top + kTitleBarDepth; y++)
+        for (int x = bar.left; x < bar.right; x++)
+            if (before.at(x, y) != after.at(x, y)) return false;
+    const std::vector<TitleBar> was = active_title_bars(before);
+    return std::find(was.begin(), was.end(), bar) != was.end();
+}
+
+// Whether a dialog came up between the screenshots `before` and `after`: `after` shows an active
+// title bar that `before` did not show as it is, and the frame's title bar is drawn inactive, the
+// dialog having taken the keyboard from it.
+inline bool dialog_came_up(const ScreenShot& before, const ScreenShot& after)
+{
+    if (!frame_bar_inactive(after)) return false;
+    for (const TitleBar& b : active_title_bars(after))
+        if (!shown_before(before, after, b)) return true;
+    return false;
+}
