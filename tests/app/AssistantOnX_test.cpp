@@ -826,25 +826,29 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
         for (int i = 0; i < 6; i++) key("Down");
     }));
     key("Return");
+    // The logo (240 x 105 at 64, 2 of the window, whose client area starts at 4, 64 of the
+    // screen) holds its title, staff and notes: dark pixels in its area.
+    const auto logo_dark = [](const ScreenShot& s) {
+        int dark = 0;
+        for (int y = 64 + 2; y < 64 + 2 + 105; y++)
+            for (int x = 4 + 64; x < 4 + 64 + 240; x++) dark += (s.at(x, y) & 0x808080) == 0;
+        return dark;
+    };
     // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
-    // half of what was there changes).
+    // half of what was there changes), its logo drawn. The box that shows the composition
+    // loading, over an empty frame, changes as much.
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         int differing = 0;
         for (int y = 64; y < 554; y += 4)
             for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != empty.at(x, y);
-        return differing > 16000;
-    })) << "the canvas assistant shows";
+        return differing > 16000 && logo_dark(s) > 300;
+    })) << "the canvas assistant shows with its logo";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     const ScreenShot canvas = take_screenshot(server.display(), png("canvas"));
     // Where the free assistant's grid shows its current cell in blue, the logo stands.
     EXPECT_NE(canvas.at(4 + 4 + 33 + 6, 64 + 28 + 23 + 4), kBlue) << "no chord grid in canvas mode";
-    // The logo (240 x 105 at 64, 2 of the window, whose client area starts at 4, 64 of the
-    // screen) holds its title, staff and notes: dark pixels in its area.
-    int dark = 0;
-    for (int y = 64 + 2; y < 64 + 2 + 105; y++)
-        for (int x = 4 + 64; x < 4 + 64 + 240; x++) dark += (canvas.at(x, y) & 0x808080) == 0;
-    EXPECT_GT(dark, 300) << "the logo is drawn";
+    EXPECT_GT(logo_dark(canvas), 300) << "the logo is drawn";
 }
 
 }  // namespace
