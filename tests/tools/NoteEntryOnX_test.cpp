@@ -585,7 +585,7 @@ TEST_F(NoteEntryOnX, WhatIsAskedForWhileAnEditedNoteSoundsOpensOverTheWholeScore
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !pixels(kOutput + "/note_entry_step.png").empty(); }));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
     ASSERT_TRUE(empty_staff_shown(kOutput + "/quick_hand_before.png", kPaletteLeft - 10));
     // A half tied to a quarter at the step cursor; the quarter's head is the last dark run on the
