@@ -835,17 +835,18 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
         return dark;
     };
     // The assistant covers the top of the frame: 1000 x 490 under the menu bar (more than
-    // half of what was there changes), its logo drawn. The box that shows the composition
-    // loading, over an empty frame, changes as much.
+    // half of what was there changes), its logo drawn, on a screen drawn whole. The assistant
+    // shows before the composition's own file is read, and the box that shows that file
+    // loading, over an empty frame, stays up for a while and changes as much.
+    ScreenShot canvas;
     ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+        if (!settled()) return false;
+        canvas = take_screenshot(server.display(), png("canvas"));
         int differing = 0;
         for (int y = 64; y < 554; y += 4)
-            for (int x = 4; x < 1004; x += 4) differing += s.at(x, y) != empty.at(x, y);
-        return differing > 16000 && logo_dark(s) > 300;
-    })) << "the canvas assistant shows with its logo";
-    EXPECT_TRUE(settled()) << "the drawing is finished";
-    const ScreenShot canvas = take_screenshot(server.display(), png("canvas"));
+            for (int x = 4; x < 1004; x += 4) differing += canvas.at(x, y) != empty.at(x, y);
+        return differing > 16000 && logo_dark(canvas) > 300;
+    })) << "the canvas assistant shows with its logo once the drawing is finished";
     // Where the free assistant's grid shows its current cell in blue, the logo stands.
     EXPECT_NE(canvas.at(4 + 4 + 33 + 6, 64 + 28 + 23 + 4), kBlue) << "no chord grid in canvas mode";
     EXPECT_GT(logo_dark(canvas), 300) << "the logo is drawn";
