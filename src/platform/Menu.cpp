@@ -1,6 +1,7 @@
 #include "platform/Menu.h"
 
 #include "platform/FrameStrip.h"
+#include "platform/MenuColours.h"
 #include "platform/Surface.h"
 #include "platform/WindowManager.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kSeparatorHeight = 8;
 constexpr int32_t kCheckWidth = 18;  // room for the check mark, left of the texts
 constexpr int32_t kShortcutGap = 24;  // between an item's name and its shortcut
 constexpr int32_t kRightPadding = 18;  // room for the sub-menu arrow
-constexpr int32_t kFace = 0xF0F0F0;
+constexpr int32_t kFace = static_cast<int32_t>(kMenuFaceColour);
 constexpr int32_t kText = 0x000000;
 constexpr int32_t kGrayedText = 0x909090;
 constexpr int32_t kHighlight = 0xC07830;  // blue
@@ -172,7 +173,7 @@ WindowManager* manager()
     WindowManager* wm = WindowManager::current();
     // Menus left open by a window manager that is gone are forgotten, not closed.
     if (g_session.manager && g_session.manager != wm) g_session = Session{};
-    if (wm) wm->register_class({kPopupClass, popup_proc, 0, 0xF0F0F0, Cursor::Arrow});
+    if (wm) wm->register_class({kPopupClass, popup_proc, 0, kMenuFaceColour, Cursor::Arrow});
     return wm;
 }
 

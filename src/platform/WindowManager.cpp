@@ -2,6 +2,7 @@
 
 #include "platform/Font.h"
 #include "platform/Menu.h"
+#include "platform/MenuColours.h"
 #include "platform/Surface.h"
 #include "platform/TitleBarColours.h"
 
@@ -18,7 +19,7 @@ constexpr int32_t kCaptionHeight = 20;
 constexpr int32_t kToolCaptionHeight = 16;
 constexpr int32_t kCornerReach = 8;  // a border this close to a corner takes both edges
 constexpr int32_t kMinimumClient = 10;  // a window resized by hand keeps this much client
-constexpr uint32_t kBorderColour = 0x404040;
+constexpr uint32_t kBorderColour = kThinBorderColour;
 constexpr uint32_t kDesktopColour = 0x506070;
 
 // The layers of top-level windows, back to front.

@@ -258,7 +258,7 @@ protected:
         auto on_frame = [&](const char* k) {
             send_x_key(server.display(), largest_shown_window(server.display()).id, k);
         };
-        if (!changes([&] { click(server.display(), whole, 30, 32); })) return "";
+        if (!menu_opens([&] { click(server.display(), whole, 30, 32); })) return "";
         if (!changes([&] {
                 for (int i = 0; i < 11; i++) on_frame("Down");
             }))
@@ -342,7 +342,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     const std::string log = home / "midi.log";
     start(program_folder(), {}, log);
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 5; i++) key("Down");
     }));
@@ -386,7 +386,7 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     EXPECT_NE(without.at(staff_x + 400, staff_y + 60), empty.at(staff_x + 400, staff_y + 60));
 
     // Its pop-up menu, "Proposer un thème...": the bank.
-    ASSERT_TRUE(changes([&] { right_click(server.display(), top_window(), staff_x + 300, staff_y + 50); }))
+    ASSERT_TRUE(menu_opens([&] { right_click(server.display(), top_window(), staff_x + 300, staff_y + 50); }))
         << "the menu shows";
     const ScreenShot menu = take_screenshot(server.display(), png("theme_menu"));
     // The menu stands left of the pointer, its one entry just below it.
@@ -821,7 +821,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     EXPECT_TRUE(settled()) << "the drawing is finished";
     const ScreenShot empty = take_screenshot(server.display(), png("canvas_empty"));
     // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 6; i++) key("Down");
     }));

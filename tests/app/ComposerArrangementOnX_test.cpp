@@ -170,7 +170,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     int view_y = whole.y + whole.height - 12;
     while (view_y > dialog_y + 490 && window_at(server.display(), view_x, view_y).id != whole.id) view_y -= 4;
     ASSERT_GT(view_y, dialog_y + 490) << "the view shows under the assistant";
-    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, view_x - whole.x, view_y - whole.y); }))
+    ASSERT_TRUE(menu_opens([&] { right_click(server.display(), whole, view_x - whole.x, view_y - whole.y); }))
         << "the menu shows";
     take_screenshot(server.display(), png("menu"));
     key("Down");
@@ -183,7 +183,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
 
     // "Fichier" > "Exporter en MIDI...", one track a staff, named "arrangement".
     auto on_frame = [&](const char* k) { send_x_key(server.display(), frame().id, k); };
-    ASSERT_TRUE(changes([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) on_frame("Down");
     }));
@@ -207,7 +207,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     // the assistant closed first so that its preview of the style is not heard in it.
     key("c", true);
     ASSERT_TRUE(wait_for([&] { return top_window().id == frame().id; })) << "the assistant closes";
-    ASSERT_TRUE(changes([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 12; i++) on_frame("Down");
     }));

@@ -132,11 +132,9 @@ protected:
     // "Fichier" > the library submenu `library` (0 to 3) > its entry `entry` (0 first).
     void open_from_library(int library, int entry) const
     {
-        const std::string before = screen_bytes_of(server.display());
-        click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
-        ASSERT_TRUE(
-            wait_until([&] { return screen_bytes_of(server.display()) != before; }, std::chrono::milliseconds(250)))
-            << "the file menu opens";
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] {
+            click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
+        })) << "the file menu opens";
         for (int i = 0; i <= library; i++) ASSERT_TRUE(key_changes("Down"));
         ASSERT_TRUE(key_changes("Right"));
         for (int i = 0; i < entry; i++) ASSERT_TRUE(key_changes("Down"));

@@ -45,14 +45,8 @@ protected:
     Changed menu_of_right_click(int x, int y, const std::string& name)
     {
         const ScreenShot before = take_screenshot(server.display(), png("before"));
-        right_click(server.display(), top_window(), x, y);
         Changed menu;
-        if (wait_for([&] {
-                menu = changed(before, take_screenshot(server.display(), kNoPicture));
-                return !menu.empty();
-            }) &&
-            settled())
-            // Its bounds read again once it is drawn whole: the first change seen may be part of it.
+        if (menu_opens([&] { right_click(server.display(), top_window(), x, y); }))
             menu = changed(before, take_screenshot(server.display(), png(name)));
         key("Escape");
         wait_for([&] { return changed(before, take_screenshot(server.display(), kNoPicture)).empty(); });

@@ -467,7 +467,7 @@ protected:
         ::unsetenv("BRINDLECOT_DEBUG_MENU");
         ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); })) << "the program shows";
         if (editor_score.empty()) {
-            ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+            ASSERT_TRUE(menu_opens([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
             ASSERT_TRUE(mouse(kNewFreeComposition));
         }
         if (!with_assistant && editor_score.empty()) {
@@ -543,7 +543,7 @@ protected:
             return mouse(c.first);
         };
         if (c.then.x) {
-            ASSERT_TRUE(changes([&] { press_first(); })) << "the menu opens";
+            ASSERT_TRUE(menu_opens([&] { press_first(); })) << "the menu opens";
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_menu.png");
             ASSERT_TRUE(mouse(c.then));
@@ -847,7 +847,7 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
         SCOPED_TRACE(ok ? "OK" : "Annuler");
         const std::string png = kOutput + "/editor_dialogs_soloists" + (ok ? "_again" : "") + ".png";
         const ScreenShot before = still();
-        ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+        ASSERT_TRUE(menu_opens([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
         ASSERT_TRUE(dialog_opens([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
         ASSERT_TRUE(settled());
         if (!ok) shot("editor_dialogs_import_file.png");
@@ -921,7 +921,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     start();
     if (HasFatalFailure()) return;
     const ScreenShot start = still();
-    ASSERT_TRUE(changes([&] { mouse_at(kEmptyVoiceCell, "click 3"); })) << "the palette's menu";
+    ASSERT_TRUE(menu_opens([&] { mouse_at(kEmptyVoiceCell, "click 3"); })) << "the palette's menu";
     ASSERT_TRUE(mouse(kNewToolItem));
     ASSERT_TRUE(shown(start, kToolPropertiesOk)) << "the new tool's properties";
     ASSERT_TRUE(settled());
@@ -1012,7 +1012,7 @@ TEST_F(AssistantDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
             SCOPED_TRACE(std::string(c.name) + (ok ? " OK" : " Annuler"));
             const ScreenShot before = still();
             if (c.from_menu) {
-                ASSERT_TRUE(changes([&] { mouse_at(kScoreUnderTheAssistant, "click 3"); })) << "the menu";
+                ASSERT_TRUE(menu_opens([&] { mouse_at(kScoreUnderTheAssistant, "click 3"); })) << "the menu";
             }
             ASSERT_TRUE(mouse(c.opener));
             ASSERT_TRUE(shown(before, c.ok)) << "the dialog over the panels";
@@ -1257,7 +1257,7 @@ TEST_F(ProgressBoxOnX, StandsAboveThePanelsWhileTheExportWaitsForItsDiskAndEndsB
     const std::string pipe = folder + "/lent.mid.part";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const ScreenShot before = still();
-    ASSERT_TRUE(changes([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+    ASSERT_TRUE(menu_opens([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
     ASSERT_TRUE(mouse(kExportMidi));
     ASSERT_TRUE(shown(before, kMidiKindOk)) << "the kind of file is asked";
     ASSERT_TRUE(settled());

@@ -178,13 +178,9 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
 
     // "Fichier" > "Bibliothèque d'origine" > the score.
-    {
-        const std::string png = kOutput + "/library_band_step_" + picture_name(score);
-        const std::string before = bytes(png);
+    ASSERT_TRUE(menu_opens_on(server.display(), [&] {
         click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
-        ASSERT_TRUE(wait_until([&] { return bytes(png) != before; }, std::chrono::milliseconds(250)))
-            << "the file menu opens";
-    }
+    })) << "the file menu opens";
     ASSERT_TRUE(key_changes("Down"));
     ASSERT_TRUE(key_changes("Right"));
     for (size_t i = 0; i < index; i++) ASSERT_TRUE(key_changes("Down"));

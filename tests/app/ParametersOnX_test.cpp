@@ -55,7 +55,7 @@ protected:
     // "Options" > "Paramètres...": the third item of the menu.
     void open_dialog()
     {
-        ASSERT_TRUE(changes([&] { click_at(150, 32); })) << "the Options menu opens";
+        ASSERT_TRUE(menu_opens([&] { click_at(150, 32); })) << "the Options menu opens";
         for (int i = 0; i < 3; i++) key("Down");
         shot("parameters_xvfb_menu.png");
         ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the dialog opens";

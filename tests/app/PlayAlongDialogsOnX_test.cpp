@@ -144,7 +144,9 @@ public:
     // The "Fichier" menu's item reached by `downs` presses of Down.
     void file_menu_item(int downs)
     {
-        ASSERT_TRUE(changes([&] { click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32); })) << "Fichier";
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] {
+            click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
+        })) << "Fichier";
         for (int i = 0; i < downs; i++) EXPECT_TRUE(changes([&] { key("Down"); }));
         key("Return");
     }
@@ -420,7 +422,7 @@ public:
     void open_and_end(const ButtonCase& c, At button, const std::string& png)
     {
         const ScreenShot before = look();
-        ASSERT_TRUE(changes([&] { mouse(c.first); })) << "the menu opens";
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] { mouse(c.first); })) << "the menu opens";
         ASSERT_TRUE(mouse(c.then));
         // What the screen comes back to when the dialog ends: the dialog that opened it, if any.
         ScreenShot under = before;

@@ -293,7 +293,7 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     settled("start");
     key("r", true);  // records
     // "Fichier" > "Nouvelle composition libre...", after the four libraries.
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
     for (int i = 0; i < 5; i++) key("Down");
     key("Return");
     // It opens with the assistant over it, its chord grid's current cell in blue, which the user

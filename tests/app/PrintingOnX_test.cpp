@@ -126,7 +126,7 @@ protected:
     // "Fichier" opened and its item `from_last` places above "Quitter" (0: "Quitter") chosen.
     void file_menu_item(int from_last, const std::string& picture)
     {
-        ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+        ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
         ASSERT_TRUE(changes([&] {
             for (int i = 0; i <= from_last; i++) key("Up");
         }));
@@ -366,7 +366,7 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
     started = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
     // "Fichier" > "Nouvelle composition libre..." (the fifth item).
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 5; i++) key("Down");
     }));

@@ -126,7 +126,7 @@ protected:
     // Opens "Fichier" by a click on its title, under the frame's caption.
     bool open_file_menu()
     {
-        return changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
+        return menu_opens_on(server.display(), [&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
     }
     void key(const char* name, bool control = false) { send_x_key(server.display(), screen_window(), name, control); }
     // Keys that each change what the screen shows (moves in a menu, letters in a field).

@@ -60,7 +60,7 @@ TEST_F(SoundNoticeOnX, TheMenuBarSaysTheSoundIsNotHeard)
     shot("sound_notice.png");
 
     // The notice asks nothing: the menus open and the program ends from the keyboard as usual.
-    EXPECT_TRUE(changes([&] { click_at(30, 32); })) << "the \"Fichier\" menu opens";
+    EXPECT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the \"Fichier\" menu opens";
     key("Escape");
     send_x_alt_key(server.display(), top_window().id, "F4");
     EXPECT_TRUE(wait_program_exit(pid));

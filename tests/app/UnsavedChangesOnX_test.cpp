@@ -97,7 +97,7 @@ protected:
     // "Fichier" and its n-th enabled item.
     void menu_item(int n) const
     {
-        ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
+        ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
         ASSERT_TRUE(changes([&] {
             for (int i = 0; i < n; i++) key("Down");
         }));

@@ -307,10 +307,9 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
     for (const At button : {kBankCancel, kBankOk}) {
         const bool ok = button.x == kBankOk.x;
         SCOPED_TRACE(ok ? "OK" : "Annuler");
-        const ScreenShot staff = look();
-        right_click(server.display(), frame(), kThemeStaff.x, kThemeStaff.y);
-        ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] {
+            right_click(server.display(), frame(), kThemeStaff.x, kThemeStaff.y);
+        })) << "the staff's pop-up menu";
         ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
         ASSERT_TRUE(wait_until([&] {
             const ScreenShot s = look();
@@ -386,10 +385,11 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
         const bool ok = button.x == kBankOk.x;
         SCOPED_TRACE(ok ? "OK" : "Annuler");
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
-        const ScreenShot staff = look();
-        ASSERT_TRUE(pointer_at(server.display(), kThemeStaff.x, kThemeStaff.y, "click 3"));
-        ASSERT_TRUE(changed(staff, kThemeWindow)) << "the staff's pop-up menu";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        bool clicked = false;
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] {
+            clicked = pointer_at(server.display(), kThemeStaff.x, kThemeStaff.y, "click 3");
+        })) << "the staff's pop-up menu";
+        ASSERT_TRUE(clicked);
         ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
         ASSERT_TRUE(wait_until([&] { return button_around(look(), kBankOk); })) << "the bank";
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));

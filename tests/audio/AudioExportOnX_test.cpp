@@ -170,7 +170,7 @@ protected:
     std::string step_png() const override { return kOutput + "/audio_export_step.png"; }
     bool open_file_menu()
     {
-        return changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
+        return menu_opens([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
     }
     // Return in the file dialog, and the export dialog drawn (its Arrêter shown): a click on its
     // buttons before that would land on what the screen showed before.

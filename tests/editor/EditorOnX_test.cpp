@@ -376,7 +376,7 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     ASSERT_TRUE(settled_screen(display, out + "/script_play_start.png", drawn));
     send_to_program(display, "r", true);  // records
     // "Fichier" > "Bibliothèque d'origine" > its score.
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(menu_opens_on(display, [&] {
         for (unsigned long w : top_level_x_windows(display)) send_x_click(display, w, 30, 32);
     }));
     for (const char* k : {"Down", "Right"}) ASSERT_TRUE(changes([&] { send_to_program(display, k); })) << k;

@@ -131,7 +131,9 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
     // "Fichier" > "Exporter en MIDI..." (the eleventh item that can be chosen), the kind offered
     // (one track a staff) with OK, then a name in the save dialog. The keys reach the program
     // in the order they are typed.
-    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
+    })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) key("Down");
     }));
@@ -215,7 +217,9 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     const std::string original = home / "Valse.mid";
     write_bytes(original, fine_tempo_song());
     pid_t pid = open_in_program(original, kOutput + "/midi_fine_tempo_page.png");
-    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
+    })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) key("Down");
     }));
@@ -285,7 +289,9 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(kNoPicture); })) << "the score";
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
+    })) << "the menu opens";
     // "Exporter en MIDI...": the ninth item that can be chosen, the two saving items greyed for
     // a score just opened.
     ASSERT_TRUE(changes([&] {
@@ -337,7 +343,9 @@ TEST_F(MidiExportOnX, AScoreOfOneMeasureShowsItsStaffAndIsExported)
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0 && staff_shown(kNoPicture); })) << "the staff";
     ASSERT_TRUE(settled());
     shot("midi_export_one_measure.png");
-    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
+    })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
@@ -391,7 +399,9 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
         const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " key " + name;
         EXPECT_EQ(std::system(command.c_str()), 0) << name;
     };
-    ASSERT_TRUE(changes([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
+    })) << "the menu opens";
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) x_key("Down");
     }));

@@ -1,5 +1,7 @@
 // The title bars read off a screenshot, and the decision a display test waits on after a step
 // that opens a dialog: a title bar drawn active that was not there, and the frame's drawn inactive.
+// The pop-up menus read off a screenshot, and the decision a step that opens a menu waits on: a
+// menu drawn whole that was not there, the same in two shots in a row.
 #include "support/ScreenShot.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,10 @@ namespace {
 
 constexpr uint32_t kActive = platform::kActiveTitleBarColour;
 constexpr uint32_t kInactive = platform::kInactiveTitleBarColour;
-constexpr uint32_t kFace = 0xF0F0F0;
+constexpr uint32_t kFace = platform::kMenuFaceColour;
+constexpr uint32_t kBorder = platform::kThinBorderColour;
+constexpr uint32_t kInk = 0x000000;
+constexpr uint32_t kLit = 0x3078C0;
 constexpr uint32_t kTitleText = 0xFFFFFF;
 constexpr int kBarHeight = 18;
 
@@ -127,6 +132,101 @@ TEST(DialogCameUp, WhenANewTitleBarIsActiveAndTheFramesIsNot)
     for (const CameUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dialog_came_up(screen(c.before), screen(c.after)), c.came_up);
+    }
+}
+
+// A menu at (x, y), border included, `items` items deep: its border, its face, a name written in
+// each item and, when `lit` is one of them, that item lit across the face.
+std::vector<Paint> menu(int x, int y, int width, int items, int lit = -1)
+{
+    const int height = 2 + 2 * kMenuMargin + items * kMenuItemHeight;
+    std::vector<Paint> m{{x, y, width, height, kBorder}, {x + 1, y + 1, width - 2, height - 2, kFace}};
+    for (int i = 0; i < items; i++) {
+        const int top = y + 1 + kMenuMargin + i * kMenuItemHeight;
+        if (i == lit) m.push_back({x + 1, top, width - 2, kMenuItemHeight, kLit});
+        m.push_back({x + 18, top + 6, 24, 8, i == lit ? kFace : kInk});
+    }
+    return m;
+}
+
+// The bar's "Fichier" lit, as it is at once when its title is clicked.
+const std::vector<Paint> kTitleLit{{4, 21, 40, 18, kLit}};
+
+struct MenusCase {
+    const char* name;
+    std::vector<Paint> paints;
+    std::vector<MenuBox> menus;
+};
+
+TEST(OpenMenus, AreFramesClosedAllRoundOverAFaceWithNamesWritten)
+{
+    const MenusCase cases[] = {
+        {"a menu under the bar", kFrameActive + menu(4, 40, 90, 4), {{4, 40, 94, 126}}},
+        {"with an item lit", kFrameActive + menu(4, 40, 90, 4, 0), {{4, 40, 94, 126}}},
+        {"its sub-menu beside it, on its right border",
+         kFrameActive + menu(4, 40, 90, 4, 1) + menu(93, 62, 80, 3),
+         {{4, 40, 94, 126}, {93, 62, 173, 128}}},
+        {"its sub-menu beside it, shorter than it",
+         kFrameActive + menu(4, 40, 90, 4, 0) + menu(93, 42, 80, 2),
+         {{4, 40, 94, 126}, {93, 42, 173, 88}}},
+        {"a menu over a window whose top border goes on along the menu's",
+         kFrameActive + std::vector<Paint>{{4, 40, 236, 1, kBorder}} + menu(4, 40, 90, 4),
+         {{4, 40, 94, 126}}},
+        {"a menu against the screen's left and bottom edges", kFrameActive + menu(0, 74, 90, 4), {{0, 74, 90, 160}}},
+        {"a menu of one item", kFrameActive + menu(4, 40, 62, 1), {{4, 40, 66, 66}}},
+        {"none", kFrameActive, {}},
+        {"a menu shown before its items are written",
+         kFrameActive + std::vector<Paint>{{4, 40, 90, 86, kBorder}, {5, 41, 88, 84, kFace}},
+         {}},
+        {"a menu drawn down to half its depth", kFrameActive + menu(4, 40, 90, 4) + window(0, 80, 240, kInactive), {}},
+        {"a menu whose right side is not drawn yet",
+         kFrameActive + menu(4, 40, 90, 4) + window(60, 30, 180, kActive),
+         {}},
+        {"a dialog: its border around a title bar",
+         kFrameInactive + std::vector<Paint>{{59, 49, 122, 60, kBorder}} + window(60, 50, 120, kActive),
+         {}},
+        {"a box too narrow for a menu", kFrameActive + menu(4, 40, 50, 2), {}},
+    };
+    for (const MenusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open_menus(screen(c.paints)), c.menus);
+    }
+}
+
+struct MenuUpCase {
+    const char* name;
+    std::vector<Paint> before, last, now;
+    bool up;
+};
+
+TEST(MenuCameUp, WhenANewMenuIsDrawnWholeTheSameInTwoShots)
+{
+    const std::vector<Paint> file = menu(4, 40, 90, 4);
+    const std::vector<Paint> edit = menu(60, 40, 100, 3);
+    const MenuUpCase cases[] = {
+        {"the menu of a title clicked", kFrameActive, kFrameActive + kTitleLit + file, kFrameActive + kTitleLit + file,
+         true},
+        {"the next title's menu in place of the first", kFrameActive + file, kFrameActive + edit, kFrameActive + edit,
+         true},
+        {"a sub-menu beside the menu", kFrameActive + menu(4, 40, 90, 4, 1),
+         kFrameActive + menu(4, 40, 90, 4, 1) + menu(93, 62, 80, 3),
+         kFrameActive + menu(4, 40, 90, 4, 1) + menu(93, 62, 80, 3), true},
+        {"the title lit, its menu not shown yet", kFrameActive, kFrameActive + kTitleLit, kFrameActive + kTitleLit,
+         false},
+        {"the menu shown before its items are written", kFrameActive, kFrameActive + kTitleLit,
+         kFrameActive + kTitleLit + std::vector<Paint>{{4, 40, 90, 86, kBorder}, {5, 41, 88, 84, kFace}}, false},
+        {"the menu in the latest shot only", kFrameActive, kFrameActive + kTitleLit, kFrameActive + kTitleLit + file,
+         false},
+        {"the menu still changing between the last two shots", kFrameActive, kFrameActive + menu(4, 40, 90, 4, 0),
+         kFrameActive + file, false},
+        {"the menu that was up already, another item lit", kFrameActive + file, kFrameActive + menu(4, 40, 90, 4, 2),
+         kFrameActive + menu(4, 40, 90, 4, 2), false},
+        {"a dialog in place of the menu", kFrameActive + file, kFrameInactive + window(60, 50, 120, kActive),
+         kFrameInactive + window(60, 50, 120, kActive), false},
+    };
+    for (const MenuUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(menu_came_up(screen(c.before), screen(c.last), screen(c.now)), c.up);
     }
 }
 

@@ -386,13 +386,31 @@ inline bool screen_settled(const std::string& display, const std::string& png)
     return image != nullptr;
 }
 
+// Does `action` and waits until the menu it opens is drawn whole on the screen of `display`
+// (`menu_came_up`). A change of the screen alone may be the menu bar's title lit before its menu
+// shows, or a menu shown before its items are written.
+inline bool menu_opens_on(const std::string& display, const std::function<void()>& action)
+{
+    const ScreenShot before = take_screenshot(display, kNoPicture);
+    action();
+    ScreenShot last = before;
+    return wait_until(
+        [&] {
+            ScreenShot now = take_screenshot(display, kNoPicture);
+            const bool up = menu_came_up(before, last, now);
+            last = std::move(now);
+            return up;
+        },
+        kShotStep);
+}
+
 // What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
 // server, a test home for the program's folder, settings and data, and the steps a user takes
 // on the program's topmost window, each checked on the screen.
 //
 //     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
 //     ASSERT_TRUE(wait_for([&] { return top_window() != 0; }));
-//     ASSERT_TRUE(changes([&] { click_at(30, 32); }));   // the "Fichier" menu opens
+//     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })); // the "Fichier" menu opens
 //     ASSERT_TRUE(changes([&] { key("Down"); }));        // its first item
 //     ASSERT_TRUE(dialog_opens([&] { key("Return"); })); // the dialog it opens is up
 class ProgramOnX {
@@ -434,6 +452,8 @@ protected:
         action();
         return wait_until([&] { return screen_bytes() != before; }, kShotStep);
     }
+    // Does `action` and waits until the menu it opens is drawn whole (`menu_opens_on`).
+    bool menu_opens(const std::function<void()>& action) const { return menu_opens_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
     // drawn active, the frame's inactive. A change of the screen alone may be a menu closing
     // before the dialog comes: what is typed then does not reach the dialog.
@@ -476,7 +496,7 @@ protected:
     // menu, the question or the file did not come.
     std::string save_through_menu(const std::function<void()>& open_menu, const std::string& name) const
     {
-        if (!changes(open_menu)) return "";
+        if (!menu_opens(open_menu)) return "";
         if (!changes([&] {
                 for (int i = 0; i < 9; i++) key("Down");
             }))
@@ -507,7 +527,7 @@ protected:
     // assistant did not go.
     bool new_free_composition() const
     {
-        if (!changes([&] { send_x_click(server.display(), top_window().id, 30, 32); })) return false;
+        if (!menu_opens([&] { send_x_click(server.display(), top_window().id, 30, 32); })) return false;
         if (!changes([&] {
                 for (int i = 0; i < 5; i++) key("Down");
             }))

@@ -1,7 +1,9 @@
 #pragma once
 // A screenshot read back as plain pixels, and what a test reads off it: the boxes that changed,
-// and the title bars of the windows, which tell when a dialog has come up.
+// the title bars of the windows, which tell when a dialog has come up, and the pop-up menus,
+// which tell when a menu has.
 
+#include "platform/MenuColours.h"
 #include "platform/TitleBarColours.h"
 
 #include <algorithm>
@@ -132,4 +134,117 @@ inline bool dialog_came_up(const ScreenShot& before, const ScreenShot& after)
     for (const TitleBar& b : active_title_bars(after))
         if (!shown_before(before, after, b)) return true;
     return false;
+}
+
+// A pop-up menu on a screenshot: the box of its border, [left, right) x [top, bottom).
+struct MenuBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const MenuBox& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+// The narrowest and the shallowest a menu is: its border around the narrowest face and one item
+// between the face's margins above and below the items.
+constexpr int kMenuLeast = 62;
+constexpr int kMenuItemHeight = 20;
+constexpr int kMenuMargin = 2;
+constexpr int kMenuShallowest = 2 + 2 * kMenuMargin + kMenuItemHeight;
+
+namespace menu_reading {
+
+// The length of the run of `colour` from (x, y) going (dx, dy).
+inline int run(const ScreenShot& s, int x, int y, int dx, int dy, uint32_t colour)
+{
+    int n = 0;
+    while (s.at(x + n * dx, y + n * dy) == colour) n++;
+    return n;
+}
+
+// Whether the rows [top, bottom) between columns [left, right) are all of `colour`.
+inline bool all_of(const ScreenShot& s, int left, int top, int right, int bottom, uint32_t colour)
+{
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++)
+            if (s.at(x, y) != colour) return false;
+    return true;
+}
+
+// Whether the box's inside holds any pixel but its face: the items' names.
+inline bool inked(const ScreenShot& s, const MenuBox& b)
+{
+    for (int y = b.top + 1; y < b.bottom - 1; y++)
+        for (int x = b.left + 1; x < b.right - 1; x++)
+            if (s.at(x, y) != platform::kMenuFaceColour) return true;
+    return false;
+}
+
+// The menu whose border's top left corner is at (x, y), if one is drawn whole there: its border
+// closed all round, the face's margins above and below its items, and its items' names written
+// (a menu shown before it is painted is all face inside). Its bottom is the first row its border
+// crosses whole: a sub-menu stands on its menu's right border, which may go on below it.
+inline bool menu_at(const ScreenShot& s, int x, int y, MenuBox* box)
+{
+    const uint32_t border = platform::kThinBorderColour, face = platform::kMenuFaceColour;
+    if (s.at(x + 1, y + 1) != face) return false;
+    // Its right side ends the face's margin under its top: the top row itself may go on as the
+    // border of a window that stands beside the menu.
+    MenuBox b{x, y, x + 1 + run(s, x + 1, y + 1, 1, 0, face) + 1, 0};
+    if (b.right - b.left < kMenuLeast || run(s, x, y, 1, 0, border) < b.right - x) return false;
+    const int sides = std::min(run(s, x, y, 0, 1, border), run(s, b.right - 1, y, 0, 1, border));
+    for (int bottom = y + kMenuShallowest - 1; bottom < y + sides && b.bottom == 0; bottom++)
+        if (run(s, x, bottom, 1, 0, border) >= b.right - x) b.bottom = bottom + 1;
+    if (b.bottom == 0) return false;
+    if (!all_of(s, x + 1, y + 1, b.right - 1, y + 1 + kMenuMargin, face) ||
+        !all_of(s, x + 1, b.bottom - 1 - kMenuMargin, b.right - 1, b.bottom - 1, face) || !inked(s, b))
+        return false;
+    *box = b;
+    return true;
+}
+
+}  // namespace menu_reading
+
+// The menus drawn whole on a screenshot, top to bottom.
+inline std::vector<MenuBox> open_menus(const ScreenShot& s)
+{
+    std::vector<MenuBox> menus;
+    for (int y = 0; y + kMenuShallowest <= s.height; y++)
+        for (int x = 0; x + kMenuLeast <= s.width; x++) {
+            MenuBox b;
+            if (s.at(x, y) == platform::kThinBorderColour && menu_reading::menu_at(s, x, y, &b)) menus.push_back(b);
+        }
+    return menus;
+}
+
+// Whether `a` and `b` show the same pixels in the box `box`.
+inline bool same_in(const ScreenShot& a, const ScreenShot& b, const MenuBox& box)
+{
+    for (int y = box.top; y < box.bottom; y++)
+        for (int x = box.left; x < box.right; x++)
+            if (a.at(x, y) != b.at(x, y)) return false;
+    return true;
+}
+
+// The menus of `after` that `before` did not show in their place (a menu that only lights another
+// item is the same menu).
+inline std::vector<MenuBox> new_menus(const ScreenShot& before, const ScreenShot& after)
+{
+    std::vector<MenuBox> fresh;
+    const std::vector<MenuBox> was = open_menus(before);
+    for (const MenuBox& m : open_menus(after))
+        if (std::find(was.begin(), was.end(), m) == was.end()) fresh.push_back(m);
+    return fresh;
+}
+
+// Whether a step that opens a menu has shown it drawn whole: `now` shows a menu that `before`
+// (the screen before the step) did not, and `last` (the shot before `now`) showed the same new
+// menus with the same pixels, the drawing having come to rest.
+inline bool menu_came_up(const ScreenShot& before, const ScreenShot& last, const ScreenShot& now)
+{
+    const std::vector<MenuBox> fresh = new_menus(before, now);
+    if (fresh.empty() || new_menus(before, last) != fresh) return false;
+    for (const MenuBox& m : fresh)
+        if (!same_in(last, now, m)) return false;
+    return true;
 }

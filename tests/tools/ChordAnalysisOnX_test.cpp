@@ -117,15 +117,10 @@ protected:
     // analysis dialog, clicked. False when the menu or the dialog did not show.
     void open_dialog(const ScreenShot& score, int x, int y, const std::string& name)
     {
-        ASSERT_NO_FATAL_FAILURE(pointer("mousemove " + at(x, y) + " click 3"));
-        Changed menu;
-        ASSERT_TRUE(wait_for([&] {
-            menu = changed(score, take_screenshot(server.display(), kNoPicture));
-            return !menu.empty();
-        })) << "the chord's menu opens";
-        // Its bounds read again once it is drawn whole: the first change seen may be part of it.
-        ASSERT_TRUE(settled());
-        menu = changed(score, take_screenshot(server.display(), png(name + "_menu")));
+        ASSERT_TRUE(menu_opens([&] { ASSERT_NO_FATAL_FAILURE(pointer("mousemove " + at(x, y) + " click 3")); }))
+            << "the chord's menu opens";
+        ASSERT_FALSE(HasFatalFailure());
+        const Changed menu = changed(score, take_screenshot(server.display(), png(name + "_menu")));
         ASSERT_GE(menu.bottom - menu.top, 40) << "the analysis, a separator and the readings";
         ASSERT_NO_FATAL_FAILURE(pointer("mousemove " + at((menu.left + menu.right) / 2, menu.top + 10) + " click 1"));
         ASSERT_TRUE(wait_for([&] { return dialog_shown(score); })) << "the analysis dialog shows";

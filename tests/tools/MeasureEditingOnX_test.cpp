@@ -231,7 +231,7 @@ protected:
     // The n-th enabled item of the menu whose title is at x on the menu bar.
     void menu_item(int x, int n) const
     {
-        ASSERT_TRUE(changes([&] { click(x, 32); })) << "the menu opens";
+        ASSERT_TRUE(menu_opens([&] { click(x, 32); })) << "the menu opens";
         ASSERT_TRUE(changes([&] {
             for (int i = 0; i < n; i++) key("Down");
         }));
@@ -369,7 +369,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
 
     // "Fichier" > "Enregistrer" (the ninth enabled item) asks for a name: the library's score
     // is not written over.
-    ASSERT_TRUE(changes([&] { click(kFichier, 32); }));
+    ASSERT_TRUE(menu_opens([&] { click(kFichier, 32); }));
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));

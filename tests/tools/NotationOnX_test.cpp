@@ -140,7 +140,7 @@ protected:
     // none (`asks` false).
     bool file_menu(int n, bool asks = true)
     {
-        if (!changes([&] { click(30, 32); })) return false;
+        if (!menu_opens([&] { click(30, 32); })) return false;
         if (!changes([&] {
                 for (int i = 0; i < n; i++) key("Down");
             }))

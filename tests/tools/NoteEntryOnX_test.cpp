@@ -121,7 +121,7 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     })) << "the erased note leaves no mark";
 
     // "Enregistrer" (the ninth enabled item, the score being changed) asks for a name.
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
+    ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
@@ -271,7 +271,7 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
 
     // "Exporter en MIDI..." (the eleventh enabled item, the score being changed): one track a
     // staff, then the name.
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
+    ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 11; i++) key("Down");
     }));
@@ -451,7 +451,7 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
     // "Hausser" ("Altérations", third column) on the quarter; the MIDI file; "Enharmonie"
     // ("Notes", third column, sixth row) on it; the MIDI file again; the score saved.
     const auto export_midi = [&](const std::string& name) {
-        EXPECT_TRUE(changes([&] { click(30, 32); }));
+        EXPECT_TRUE(menu_opens([&] { click(30, 32); }));
         EXPECT_TRUE(changes([&] {
             for (int i = 0; i < 11; i++) key("Down");
         }));

@@ -200,7 +200,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     shot("symbols_xvfb_after.png");
 
     // "Enregistrer" (the ninth enabled item, the score being changed) asks for a name.
-    ASSERT_TRUE(changes([&] { click(30, 32); }));
+    ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
     ASSERT_TRUE(changes([&] {
         for (int i = 0; i < 9; i++) key("Down");
     }));
