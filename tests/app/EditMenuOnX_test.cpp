@@ -98,8 +98,8 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     pid = start_on(first);
     const ScreenShot before = settled("before");
     // "Édition", the last title of the menu bar (Left from "Fichier"), then its first item.
-    ASSERT_TRUE(changes([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] { key("Left"); })) << "Édition opens";
+    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
+    ASSERT_TRUE(menu_opens([&] { key("Left"); })) << "Édition opens";
     ASSERT_TRUE(changes([&] { key("Down"); }));
     shot("edit_menu_copy.png");
     ASSERT_TRUE(changes([&] { key("Return"); })) << "the menu closes";
@@ -111,12 +111,14 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     // The next score, handed over by a second start, shows as in the program that never copied.
     const pid_t second = start_program_on_x(home, server.display(), program_folder(), {next});
     EXPECT_TRUE(wait_program_exit(second)) << "the second start hands the score over";
+    // Opening it shows a box of its progress over the first score for a while, which a screen at
+    // rest may show too: the step ends once the next score is drawn whole.
+    ScreenShot after;
     EXPECT_TRUE(wait_for([&] {
-        return differences_on_page(take_screenshot(server.display(), kNoPicture), copied) > 0;
-    })) << "the next score opens";
-    const ScreenShot after = settled("next");
+        after = settled("next");
+        return differences_on_page(reference, after) == 0;
+    })) << "the next score opens and shows as in a program that never copied";
     EXPECT_EQ(red_on_page(after), red_on_page(reference)) << "no frame stays on the next score";
-    EXPECT_EQ(differences_on_page(reference, after), 0) << "the next score shows as in a program that never copied";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
