@@ -60,6 +60,8 @@ constexpr int kEraserCell = 1, kChordSymbolCell = 10, kLayoutCell = 11, kMarksCe
 constexpr int kQuarterCell = 3, kChordNoteCell = 9, kEnharmonyCell = 16;
 constexpr int kRaiseCell = 4, kMoveAccidentalCell = 6;
 constexpr int kClefCell = 0;
+// The bar lines of a system of two measures: its opening line and the line that ends each.
+constexpr size_t kTwoMeasures = 3;
 
 // The chord dialog, centred on the screen: the end of its name field, its "Basse" box, OK and
 // Annuler.
@@ -130,7 +132,7 @@ protected:
     // Picks the n-th enabled item of "Fichier".
     bool file_menu(int n) const
     {
-        if (!changes([&] { click(30, 32); })) return false;
+        if (!menu_opens([&] { click(30, 32); })) return false;
         const bool moved = changes([&] {
             for (int i = 0; i < n; i++) key("Down");
         });
@@ -147,12 +149,13 @@ protected:
         });
         return path;
     }
-    // Waits for the program's window with a staff and the palettes; finds the palettes' caption.
-    // At least `bars` bar lines are waited for.
-    bool staff_shown(const std::string& png, ScreenStaff* staff, size_t bars = 2)
+    // Waits for the program's window with a staff and the palettes, on a screen at rest (a screen
+    // read while the program draws may show the staff where it stood before); finds the palettes'
+    // caption. At least `bars` bar lines are waited for, and `most` at the most.
+    bool staff_shown(const std::string& png, ScreenStaff* staff, size_t bars = 2, size_t most = SIZE_MAX)
     {
         return wait_for([&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
+            cairo_surface_t* image = settled_screen(server.display(), kOutput + "/" + png);
             if (!image) return false;
             *staff = first_screen_staff(image, kTools.left - 10);
             // Bar lines only: the staff runs on left of them (not the edges of the score's
@@ -185,7 +188,7 @@ protected:
                     150)
                     caption = c;
             cairo_surface_destroy(image);
-            return staff->lines.size() == 5 && staff->bars.size() >= bars && caption >= 0;
+            return staff->lines.size() == 5 && staff->bars.size() >= bars && staff->bars.size() <= most && caption >= 0;
         });
     }
 
@@ -653,13 +656,14 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     ASSERT_TRUE(pick(kTools, kLayoutCell));
     ASSERT_TRUE(dialog_opens([&] { click(inside_first, staff.lines[4] - 2); })) << "the layout dialog";
     pause();
+    shot("tools_xvfb_saints_system_dialog_opened.png");
     ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
     count(266, 105, "2");
     pause();
     shot("tools_xvfb_saints_system_dialog.png");
     ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the first system laid out";
-    pause();
-    ASSERT_TRUE(staff_shown("tools_xvfb_saints_system.png", &staff));
+    ASSERT_TRUE(staff_shown("tools_xvfb_saints_system.png", &staff, kTwoMeasures, kTwoMeasures))
+        << "the first system redrawn with its two measures";
 
     // Every page gets two systems.
     ASSERT_TRUE(dialog_opens([&] { click((staff.bars[0] + staff.bars[1]) / 2, staff.lines[4] - 2); }))
@@ -787,22 +791,29 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     key("c", true);
     constexpr uint32_t kBlue = 0x0000FF;
     int gx = 0, gy = 0;
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).first_area(kBlue, &gx, &gy); }))
-        << "the assistant shows its chord grid";
+    const auto grid_found = [&] {
+        return take_screenshot(server.display(), kOutput + "/chords_xvfb_grid_found.png").first_area(kBlue, &gx, &gy);
+    };
+    ASSERT_TRUE(wait_for(grid_found)) << "the assistant shows its chord grid";
+    // Found again once the assistant is drawn whole: the first blue drawn may be a key of its
+    // piano or its style's line, drawn before the grid.
     pause();
+    ASSERT_TRUE(grid_found()) << "the chord grid's current cell on the screen drawn whole";
     const int panel_x = gx - 34, panel_y = gy - 24;
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
     const int v_x = panel_x + 2 * 106 + 40, v_y = panel_y + 186 + 7;
     click(v_x, v_y);
-    ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).at(v_x, v_y) == kBlue; }))
-        << "the variation is chosen";
+    ASSERT_TRUE(wait_for([&] {
+        return take_screenshot(server.display(), kOutput + "/chords_xvfb_variation.png").at(v_x, v_y) == kBlue;
+    })) << "the variation is chosen at "
+        << v_x << ", " << v_y << " (the grid's current cell found at " << gx << ", " << gy << ")";
     ASSERT_TRUE(changes([&] { click(dialog_x + 602 + 75, dialog_y + 60 + 12); })) << "the chord and style written";
     pause();
     const XWindow whole = largest_shown_window(server.display());
     // A right click on the score's second system under the assistant, between the palettes
     // that stand beside it and far enough from the left edge for the menu to open left of the
     // pointer (a menu under the pointer would take the button's release for a choice).
-    ASSERT_TRUE(changes([&] { right_click(server.display(), whole, 500, dialog_y + 490 + 150); })) << "the menu";
+    ASSERT_TRUE(menu_opens([&] { right_click(server.display(), whole, 500, dialog_y + 490 + 150); })) << "the menu";
     shot("chords_xvfb_menu.png");
     key("Down");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog";
@@ -831,7 +842,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
             for (int j = top; j < bottom; j++) stroke += black(i, j);
             if (stroke >= 4) left = i;
         }
-        if (left < 0) return false;
+        if (left < 0) {
+            write_screen_png(s, kOutput + "/chords_xvfb_no_symbol_" + std::to_string(m) + ".png");
+            return false;
+        }
         *box = Box{left, bottom, left, top};
         for (int j = top; j < bottom; j++)
             for (int i = left; i < left + (int)(6 * unit); i++)
@@ -841,9 +855,11 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     };
     key("c");
     for (int m = 1; m <= 2; m++) {
+        // Looked for on a screen at rest: the score is drawn again, its symbols last, after each
+        // step (the assistant's going, a symbol written back).
         Box symbol;
-        ASSERT_TRUE(symbol_box(m, &symbol)) << "the symbol over measure " << m;
-        const bool opened = changes([&] {
+        ASSERT_TRUE(wait_for([&] { return settled() && symbol_box(m, &symbol); })) << "the symbol over measure " << m;
+        const bool opened = dialog_opens([&] {
             click(symbol.centre());
             click(symbol.centre());
         });
