@@ -50,6 +50,9 @@ public:
 
     short main;
     short* var_ptr = nullptr;
+    // The number of the set of buttons that exclude one another across groups (the buttons of a
+    // resource dialog each head a group of their own and are tied by this number); 0 for none.
+    short linked = 0;
 };
 
 // The width of a text in the controls' font.

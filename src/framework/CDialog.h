@@ -84,8 +84,14 @@ public:
     // a dialog made without a file.
     std::string missing_description;
 
+    // Where the keyboard lands when it reaches control `id`: the checked button of its set when
+    // it is a radio button, else `id` itself.
+    short focus_stop(short id);
+
 private:
     CPanel* child_of_kind(short id, short kind);
+    // The set a radio button belongs to: its linked buttons, or else its group in the dialog.
+    int32_t radio_set(CRadio* r);
     void build(const char* text);
     // Grows the dialog past an item that sticks out of it, by a margin; centred again on the
     // screen along the axes its description centres it on.
@@ -109,6 +115,17 @@ platform::Point fitted_client_size(platform::Point client, const std::vector<pla
 // What the user is told of a dialog that cannot be built: the file and the number of the
 // description that was not found, then what it tells of the installation (two lines).
 std::string missing_dialog_text(const char* file, short number);
+
+// A radio button as the keyboard sees it: its item number, the set of buttons it excludes (any
+// number shared by the set) and whether it is checked.
+struct RadioStop {
+    short item;
+    int32_t set;
+    bool checked;
+};
+// The checked button of the set of button `reached`: the keyboard lands there, so that the focus
+// and the choice shown agree. `reached` when no button of its set is checked or it is not listed.
+short checked_in_set(const std::vector<RadioStop>& buttons, short reached);
 
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.

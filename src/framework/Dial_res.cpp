@@ -299,7 +299,10 @@ bool Dial_res::build(short slot)
             by_flags(b);
             b->set_value(f & 8 ? 1 : 0);
             action(b);
-            if (par(4) && v) b->set_execute_proc(group_choice);
+            if (par(4) && v) {
+                b->set_execute_proc(group_choice);
+                b->linked = v;
+            }
             receive(b);
             if (par(3)) {
                 short* variable = (short*)cell(v);

@@ -7,6 +7,7 @@
 #include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace platform;
@@ -76,6 +77,36 @@ short button_bit(int32_t button)
 }
 
 }  // namespace
+
+short checked_in_set(const std::vector<RadioStop>& buttons, short reached)
+{
+    const auto at = std::find_if(buttons.begin(), buttons.end(), [&](const RadioStop& b) { return b.item == reached; });
+    if (at == buttons.end()) return reached;
+    for (const RadioStop& b : buttons)
+        if (b.set == at->set && b.checked) return b.item;
+    return reached;
+}
+
+int32_t CDialog::radio_set(CRadio* r)
+{
+    if (r->linked) return -r->linked;  // item numbers are positive: no group head is confused with it
+    const CRadio* head = group_head_of(this, r);
+    return head ? head->item_id : r->item_id;
+}
+
+short CDialog::focus_stop(short id)
+{
+    CRadio* reached = radio(id);
+    if (!reached) return id;
+    std::vector<RadioStop> buttons;
+    for (short i = 1; i <= children.total(); i++) {
+        CPanel* c = (CPanel*)children.get(i);
+        if (c->uid != 12) continue;
+        CRadio* r = (CRadio*)c;
+        buttons.push_back({r->item_id, radio_set(r), r->get_value() != 0});
+    }
+    return checked_in_set(buttons, id);
+}
 
 // Raw keyboard and mouse input offered to the dialog's handler: 1 when it took the message.
 short CDialog::raw_input(Message& m)
@@ -197,8 +228,9 @@ short CDialog::run_modal(Event* ev)
     if (store_events == 1) {
         show();
         application->set_cursor_arrow();
-        set_focus(first_focus);
-        if (CTextedit* t = te(first_focus)) t->select_all();
+        const short focus = focus_stop(first_focus);
+        set_focus(focus);
+        if (CTextedit* t = te(focus)) t->select_all();
         store_events = 2;
     } else if (store_events == 0 && !vis) {
         show();
@@ -238,7 +270,8 @@ short CDialog::handle_tab(Message* msg, WindowId)
     const bool back = get_shift() != 0;
     // A radio group is one stop: the walk passes over the other buttons of the group it
     // leaves, and lands on the checked button of a group it reaches.
-    CRadio* group = current && current->uid == 12 ? group_head_of(this, (CRadio*)current) : nullptr;
+    const bool leaves_set = current && current->uid == 12;
+    const int32_t set = leaves_set ? radio_set((CRadio*)current) : 0;
     short target = 0;
     // Disabled controls are passed over, and so are those not shown, where the focus would
     // vanish. A chain that only meets such controls ends where it comes back on itself.
@@ -260,12 +293,8 @@ short CDialog::handle_tab(Message* msg, WindowId)
             if (!target) return 0;
         }
         if (!current) return 0;
-    } while (!current->en || !current->vis ||
-             (group && current->uid == 12 && group_head_of(this, (CRadio*)current) == group));
-    if (current->uid == 12) {
-        CRadio* head = group_head_of(this, (CRadio*)current);
-        if (head) target = (short)(head->item_id + head->get_group_value() - 1);
-    }
+    } while (!current->en || !current->vis || (leaves_set && current->uid == 12 && radio_set((CRadio*)current) == set));
+    if (current->uid == 12) target = focus_stop(current->item_id);
     set_focus(target);
     if (CTextedit* t = te(target)) t->select_all();
     return 1;

@@ -11,6 +11,7 @@
 #include "framework/CSlider.h"
 #include "framework/CTextedit.h"
 #include "framework/Dial_res.h"
+#include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
 using namespace platform;
@@ -230,6 +231,62 @@ TEST_F(ResourceDialogs, ACopyDialogOfTheProgramTakesItsNumber)
     for (int i = 0; i < 50 && wm->peek_message(m, false); i++) gdr->work(134);
     EXPECT_EQ(cancelled, 1) << "Escape presses the cancel button";
     EXPECT_EQ(gdr->fermer(134), 1);
+}
+
+// The dialog that asks which kind of MIDI file to write: three radio buttons tied by one group
+// number, the kind chosen last checked. Whatever the kind, the keyboard's focus opens on the
+// checked button, and Tab and Shift+Tab reach the three as one stop that lands on it.
+TEST_F(ResourceDialogs, TheFocusOpensAndLandsOnTheCheckedButtonOfLinkedRadioButtons)
+{
+    constexpr short kMidiKindDialog = 106;
+    for (short kind : {1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        short okay = 0, cancelled = 0, chosen = kind;
+        void* cells[4] = {&okay, &cancelled, &chosen, nullptr};
+        ASSERT_EQ(gdr->ouvrir("MISC", "MUSIC.RES", kMidiKindDialog, cells, 0), 1);
+        CDialog* d = gdr->dial[1];
+        const short checked = (short)(2 + kind);
+        ASSERT_EQ(d->radio(checked)->get_value(), 1);
+        Message m;
+        auto work = [&] {
+            for (int i = 0; i < 50 && (d->store_events == 1 || wm->peek_message(m, false)); i++)
+                gdr->work(kMidiKindDialog);
+        };
+        auto focused = [&] { return get_cpan_from_handle(wm->focus())->item_id; };
+        work();
+        EXPECT_EQ(focused(), checked) << "the focus mark opens on the checked kind";
+        key(KeyTab);
+        work();
+        EXPECT_EQ(focused(), 1) << "the three buttons are one stop: Tab goes on to OK";
+        key(KeyTab, true);
+        work();
+        EXPECT_EQ(focused(), checked) << "Shift+Tab comes back to the checked kind";
+        key(KeyTab, true);
+        work();
+        EXPECT_EQ(focused(), 2) << "and leaves the three for Annuler, before them";
+        key(KeyTab);
+        work();
+        EXPECT_EQ(focused(), checked) << "Tab from Annuler comes round to the checked kind";
+        EXPECT_EQ(gdr->fermer(kMidiKindDialog), 1);
+    }
+}
+
+TEST(RadioStops, TheKeyboardLandsOnTheCheckedButtonOfTheSet)
+{
+    // Sets 3 (items 3, 4, 5: 5 checked), -1 (items 10, 20), 7 (item 7 alone, unchecked).
+    const std::vector<RadioStop> buttons = {{3, 3, false},   {4, 3, false}, {5, 3, true},
+                                            {10, -1, false}, {7, 7, false}, {20, -1, true}};
+    const struct {
+        short reached, lands;
+    } cases[] = {
+        {3, 5},  // the first of a set lands on its checked button
+        {4, 5},  // so does any other
+        {5, 5},  // the checked button itself
+        {10, 20},  // a set need not be consecutive nor in child order
+        {7, 7},  // nothing checked in the set: where it was reached
+        {99, 99},  // not a radio button
+    };
+    for (const auto& c : cases) EXPECT_EQ(checked_in_set(buttons, c.reached), c.lands) << c.reached;
 }
 
 }  // namespace
