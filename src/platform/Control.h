@@ -150,6 +150,10 @@ private:
     void user_select(int32_t index);  // notifies
 };
 
+// Where a list box marks its focus: the row `index` among the `rows` box (the entries, without
+// the scroll bar) showing rows from `top` on; an empty box when that row is not in view.
+Box list_focus_row(const Box& rows, int32_t index, int32_t top, int32_t row_height);
+
 // The rows a drop-down list shows of its `entries`: as many as fit in `asked` pixels (the list's
 // own extent) and in the `room` left on the screen under its box, at least one.
 int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height);

@@ -7,6 +7,13 @@
 
 namespace platform {
 
+namespace {
+
+constexpr int32_t kChosenRow = 0x800000;  // the chosen entry's ground, dark blue
+constexpr int32_t kFocusDots = 0xFFFFFF;  // the focus mark, drawn on that ground
+
+}  // namespace
+
 // ---- items, shared by the list box and the drop-down list
 
 int32_t ListControl::insert(const std::string& text, int32_t index)
@@ -66,7 +73,7 @@ void ListControl::paint_rows(Surface& s, const Box& box, int32_t first)
     const int32_t step = row_height();
     for (int32_t i = first, y = box.top; i < count() && y < box.bottom; i++, y += step) {
         const bool selected = i == selection_;
-        if (selected) s.fill({box.left, y, box.right, std::min(y + step, box.bottom)}, 0x800000);
+        if (selected) s.fill({box.left, y, box.right, std::min(y + step, box.bottom)}, kChosenRow);
         s.set_text_color(selected ? 0xFFFFFF : 0);
         s.draw_text_in({box.left, y, box.right, std::min(y + step, box.bottom)}, box.left + 2, y + 1, items_[i],
                        TextAlign::left_top);
@@ -127,12 +134,24 @@ void ListControl::paint(Surface& s, int32_t w, int32_t h)
     s.fill({0, 0, w, h}, 0xFFFFFF);
     paint_entries(s, {2, 2, w - 2, h - 2});
     bevel(s, {0, 0, w, h}, true);
-    if (has_focus() && selection_ >= top_) {
-        const int32_t y = 2 + (selection_ - top_) * row_height();
-        s.set_pen({0, 1, Pen::Style::dot});
-        s.set_brush({0, Brush::Kind::none});
-        if (y < h - 2) s.rectangle({2, y, w - 2, std::min(y + row_height(), h - 2)});
-    }
+    if (!has_focus()) return;
+    const Box entries{2, 2, w - 2, h - 2};
+    const Box bar = scroller(entries);
+    const Box rows{entries.left, entries.top, bar.right == bar.left ? entries.right : bar.left, entries.bottom};
+    const Box mark = list_focus_row(rows, selection_, top_, row_height());
+    if (mark.right == mark.left) return;
+    // Light dots on the chosen row's dark ground, where dark ones would not show.
+    s.set_pen({kFocusDots, 1, Pen::Style::dot});
+    s.set_brush({0, Brush::Kind::none});
+    s.rectangle(mark);
+}
+
+Box list_focus_row(const Box& rows, int32_t index, int32_t top, int32_t row_height)
+{
+    if (index < top || row_height <= 0) return {};
+    const int64_t y = rows.top + (int64_t)(index - top) * row_height;
+    if (y >= rows.bottom) return {};
+    return {rows.left, (int32_t)y, rows.right, (int32_t)std::min<int64_t>(y + row_height, rows.bottom)};
 }
 
 void ListControl::user_select(int32_t index)
@@ -196,7 +215,7 @@ void ComboControl::paint(Surface& s, int32_t w, int32_t h)
     s.fill({0, 0, w, h}, enabled ? 0xFFFFFF : kButtonFace);
     s.set_text_color(enabled ? 0 : kDisabledText);
     if (has_focus()) {
-        s.fill({2, 2, w - arrow - 1, h - 2}, 0x800000);
+        s.fill({2, 2, w - arrow - 1, h - 2}, kChosenRow);
         s.set_text_color(0xFFFFFF);
     }
     s.draw_text_in({2, 2, w - arrow - 1, h - 2}, 4, h / 2 + font_->ascent() / 2 - 1, item(selection_),

@@ -214,6 +214,62 @@ TEST_F(Controls, ALongListScrollsWithItsBar)
     EXPECT_EQ(list->top(), 30 - rows) << "the last page stays full";
 }
 
+// A focused list box marks its chosen row with light dots that show on the row's dark ground,
+// along the entries only: the scroll bar beside them is drawn the same with or without focus.
+TEST_F(Controls, AFocusedListMarksItsChosenRowBesideItsScrollBar)
+{
+    auto* list = make<ListControl>(ControlKind::List, 0, {10, 10, 150, 110});
+    for (int i = 0; i < 30; i++) list->insert("Mesure " + std::to_string(i + 1), -1);
+    list->select(2);
+    const int32_t row_top = 2 + 2 * list->row_height();
+    int32_t width = 0;
+    // The list's pixels (0xRRGGBB), row after row, drawn with or without the focus.
+    auto look = [&](bool focused) {
+        wm->set_focus(focused ? list->window() : parent);
+        list->redraw();
+        run();
+        const PixelBuffer p = wm->pixels(list->window());
+        width = p.width;
+        std::vector<uint32_t> copy;
+        for (int32_t y = 0; y < p.height; y++)
+            for (int32_t x = 0; x < p.width; x++) copy.push_back(p.row(y)[x] & 0xFFFFFF);
+        return copy;
+    };
+    const std::vector<uint32_t> plain = look(false), focused = look(true);
+    ASSERT_EQ(width, 140);
+    int32_t bar_changed = 0, dots_on_row = 0;
+    for (int32_t y = row_top; y < row_top + list->row_height(); y++)
+        for (int32_t x = 2; x < width - 2; x++) {
+            const size_t at = (size_t)(y * width + x);
+            const bool differs = plain[at] != focused[at];
+            if (x >= width - 2 - 16)
+                bar_changed += differs;
+            else
+                dots_on_row += differs && focused[at] == 0xFFFFFF;
+        }
+    EXPECT_EQ(bar_changed, 0) << "the focus mark stays off the scroll bar";
+    EXPECT_GT(dots_on_row, 40) << "the mark shows on the chosen row";
+}
+
+TEST(ListFocusRow, TheChosenRowAmongTheEntriesInView)
+{
+    const Box rows{2, 2, 122, 98};  // 96 pixels: six rows of 16 in view
+    struct Case {
+        int32_t index, top;
+        Box mark;
+    };
+    const Case cases[] = {
+        {0, 0, {2, 2, 122, 18}},  // the first row
+        {3, 1, {2, 34, 122, 50}},  // counted from the first row in view
+        {5, 0, {2, 82, 122, 98}},  // the last row in view
+        {6, 0, {}},  // below the view
+        {1, 2, {}},  // above it
+        {-1, 0, {}},  // nothing chosen
+    };
+    for (const Case& c : cases) EXPECT_EQ(list_focus_row(rows, c.index, c.top, 16), c.mark) << c.index << " " << c.top;
+    EXPECT_EQ(list_focus_row({2, 2, 122, 90}, 5, 0, 16), (Box{2, 82, 122, 90})) << "a row cut by the bottom";
+}
+
 // A disabled drop-down list shows its choice and its arrow in grey, as a disabled button its
 // title: nothing of it stays black.
 TEST_F(Controls, ADisabledDropDownListDrawsItsChoiceGrey)
