@@ -847,7 +847,7 @@ bool WindowManager::is_maximized(WindowId window) const
 void WindowManager::activate_window(WindowId window)
 {
     const WindowId top = top_level(window);
-    if (!top) return;
+    if (!top || blocked_by_modal(top)) return;  // the modal window keeps the activation
     bring_to_top(top);
     if (top == active_) return;
     const WindowId old = active_;
@@ -890,7 +890,7 @@ void WindowManager::activate_other(WindowId leaving)
 
 void WindowManager::set_focus(WindowId window)
 {
-    if (window && !exists(window)) return;
+    if (window && (!exists(window) || blocked_by_modal(window))) return;  // the modal window keeps the keys
     if (window == focus_) return;
     const WindowId old = focus_;
     focus_ = window;

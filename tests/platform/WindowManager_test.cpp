@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -1026,6 +1027,47 @@ TEST_F(WindowStackingTest, ADialogBegunFromAPopUpGivesTheKeyboardBackToWhereItWa
         EXPECT_EQ(wm->top_level(input_log().front().window), tool) << "F1 reaches the window";
         for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
     }
+}
+
+// While a modal dialog runs, the program giving the keyboard to a window under it (the score's
+// view, as starting the play does) or activating one (the frame, a panel) changes nothing: the
+// dialog keeps the activation and the keys, and the windows it owns may still take them.
+TEST_F(WindowStackingTest, WindowsUnderAModalDialogTakeNeitherTheKeyboardNorTheActivation)
+{
+    const Desk d = desk();
+    const WindowId box = dialog(d);
+    const WindowId field = child(box, {10, 10, 200, 30}, 5);
+    wm->set_focus(field);
+    pump();
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+    } asks[] = {
+        {"the view's keyboard", [&] { wm->set_focus(d.view); }},
+        {"the panel's keyboard", [&] { wm->set_focus(d.panel); }},
+        {"the frame's activation", [&] { wm->activate_window(d.frame); }},
+        {"the palette's activation", [&] { wm->activate_window(d.palette); }},
+    };
+    for (const auto& a : asks) {
+        a.ask();
+        pump();
+        EXPECT_EQ(wm->active_window(), box) << a.what;
+        EXPECT_EQ(wm->focus(), field) << a.what;
+        EXPECT_EQ(active_titles({d.frame, d.panel, d.palette, box}), 1) << a.what;
+        g_log.clear();
+        wm->inject_key(function_key(1), true);
+        pump();
+        ASSERT_FALSE(input_log().empty()) << a.what;
+        EXPECT_EQ(input_log().front().window, field) << "F1 reaches the dialog's field after " << a.what;
+    }
+    const WindowId list = top("Plain", {160, 160, 260, 260}, StyleVisible | StyleTopmost, box);
+    wm->set_focus(list);
+    EXPECT_EQ(wm->focus(), list) << "the dialog's own pop-up takes the keys";
+    wm->destroy_window(list);
+    wm->destroy_window(box);
+    pump();
+    EXPECT_EQ(wm->focus(), d.view) << "the keyboard goes back where it was when the dialog began";
+    EXPECT_EQ(wm->active_window(), d.frame);
 }
 
 // While a modal dialog runs, a press on a panel, its title bar or its close box does nothing:
