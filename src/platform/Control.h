@@ -157,6 +157,9 @@ Box list_focus_row(const Box& rows, int32_t index, int32_t top, int32_t row_heig
 // The rows a drop-down list shows of its `entries`: as many as fit in `asked` pixels (the list's
 // own extent) and in the `room` left on the screen under its box, at least one.
 int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height);
+// The first entry an opening drop-down list of `rows` rows shows: its choice `chosen` (-1: none)
+// on its first row, or as far down as the last page allows, so that the choice is in view.
+int32_t drop_down_top(int32_t chosen, int32_t rows, int32_t entries);
 
 // A drop-down list: a box showing the choice and an arrow; a click opens the list below it
 // (its own topmost window, of `drop_height` at most), a click in it chooses. Up and Down

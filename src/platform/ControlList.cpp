@@ -224,6 +224,11 @@ void ComboControl::paint(Surface& s, int32_t w, int32_t h)
     bevel(s, {0, 0, w, h}, true);
 }
 
+int32_t drop_down_top(int32_t chosen, int32_t rows, int32_t entries)
+{
+    return std::max(0, std::min(chosen, entries - std::max(1, rows)));
+}
+
 int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row_height)
 {
     if (row_height <= 0) return 1;
@@ -249,6 +254,7 @@ void ComboControl::open_list()
     o.owner = wm().top_level(window_);
     o.rect = {r.left, r.bottom, r.right, r.bottom + rows * row_height() + kAround};
     o.user_data = (intptr_t)this;
+    top_ = drop_down_top(selection_, rows, count());
     drop_ = wm().create_window(o);
     if (!drop_) return;
     wm().show_window(drop_, true);

@@ -334,6 +334,47 @@ TEST_F(Controls, ADropDownListShowsAScrollBarOnlyWhenItsEntriesDoNotFit)
     }
 }
 
+// An opening drop-down list shows its choice, whatever its place among the entries: the chosen
+// row's dark ground is in view.
+TEST_F(Controls, ADropDownListOpensOnItsChoice)
+{
+    for (int32_t chosen : {0, 12, 29}) {
+        auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 10, 200, 10 + ComboControl::kBoxHeight});
+        combo->set_drop_height(150);
+        for (int32_t i = 0; i < 30; i++) combo->insert("Entrée " + std::to_string(i + 1), -1);
+        combo->select(chosen);
+        combo->open_list();
+        ASSERT_TRUE(combo->dropped());
+        run();
+        const PixelBuffer p = wm->pixels(combo->drop_window());
+        int32_t chosen_ground = 0;
+        // A column right of the entries' texts and left of the scroll bar.
+        for (int32_t y = 0; y < p.height; y++) chosen_ground += (p.row(y)[p.width - 30] & 0xFFFFFF) == 0x000080;
+        EXPECT_GE(chosen_ground, combo->row_height() - 1) << "entry " << chosen << " shows chosen";
+        combo->close_list();
+        wm->destroy_window(combo->window());
+    }
+}
+
+TEST(DropDownTop, TheChoiceOnTheFirstRowOrTheLastPage)
+{
+    struct Case {
+        int32_t chosen, rows, entries, top;
+    };
+    const Case cases[] = {
+        {0, 10, 30, 0},  // the first entry
+        {12, 10, 30, 12},  // on the first row
+        {25, 10, 30, 20},  // the last page stays full
+        {29, 10, 30, 20},  // the last entry
+        {-1, 10, 30, 0},  // no choice: from the top
+        {3, 10, 5, 0},  // every entry fits
+        {5, 0, 8, 5},  // at least one row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drop_down_top(c.chosen, c.rows, c.entries), c.top)
+            << c.chosen << " chosen, " << c.rows << " rows, " << c.entries << " entries";
+}
+
 TEST(DropDownRows, AsManyAsFitInTheListsExtentAndOnTheScreenAtLeastOne)
 {
     struct Case {
