@@ -5,6 +5,7 @@
 #include "framework/CTextedit.h"
 #include "framework/UserInput.h"
 #include "framework/WindowLookup.h"
+#include "platform/Control.h"
 #include "platform/WindowManager.h"
 
 #include <algorithm>
@@ -61,6 +62,13 @@ CRadio* group_head_of(CDialog* d, CRadio* r)
 {
     while (r && r->main == 0) r = d->radio((short)(r->item_id - 1));
     return r;
+}
+
+// Whether the window is a drop-down list's box whose list is open.
+bool has_open_list(WindowId window)
+{
+    const auto* combo = dynamic_cast<const ComboControl*>(Control::of(window));
+    return combo && combo->dropped();
 }
 
 short mouse_flags(const Message& m, short buttons)
@@ -162,6 +170,13 @@ short CDialog::owner_keys(Message& m, Event* ev, bool* done)
 {
     WindowManager* wm = WindowManager::current();
     *done = false;
+    if (m.kind == MessageKind::KeyDown && (m.key == KeyReturn || m.key == KeyEscape) && has_open_list(m.window)) {
+        // An open drop-down list keeps Return and Escape: they close it, and no character
+        // follows them for the dialog's default or cancel button.
+        wm->dispatch_message(m);
+        *done = true;
+        return 0;
+    }
     if (m.kind == MessageKind::Character && (m.character == 13 || m.character == 27)) {
         const short item = m.character == 13 ? enter_item : esc_item;
         if (!item || !event_handler) return 0;

@@ -328,8 +328,8 @@ intptr_t ComboControl::handle(Message& m)
             choose(selection_ < 0 ? 0 : selection_ - 1);
         else if (m.key == KeyDown)
             choose(selection_ + 1);
-        else if (m.key == KeyEscape)
-            close_list();
+        else if (m.key == KeyEscape || m.key == KeyReturn)
+            close_list();  // the choice stays the one shown
         return 0;
     case MessageKind::KillFocus: close_list(); return Control::handle(m);
     case MessageKind::Size:

@@ -330,6 +330,41 @@ TEST_F(Dialogs, ReturnAndEscapeEndTheDialogWithTheirButtons)
     EXPECT_EQ(d->result, 1001);
 }
 
+// Return and Escape pressed while a drop-down list is open close the list only, the entry shown
+// chosen; pressed again, they end the dialog with its buttons.
+TEST_F(Dialogs, ReturnAndEscapeCloseAnOpenDropDownListBeforeTheDialog)
+{
+    const struct {
+        Key key;
+        short result;
+    } cases[] = {{KeyEscape, 1001}, {KeyReturn, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (closed) {
+            delete d;
+            closed = false;
+            d = new CDialog(kTestResourceFolder, kTestResourceFile, kEveryControlDialog, default_dialog_handler, 0);
+            steps(d);
+        }
+        CPopup* popup = d->popup(6);
+        click(at(popup));
+        work();
+        auto* combo = static_cast<ComboControl*>(Control::of(popup->hwnd));
+        ASSERT_TRUE(combo->dropped());
+        key(KeyDown);  // the entry below is shown chosen
+        key(c.key);
+        std::vector<Event> events = work();
+        EXPECT_FALSE(combo->dropped()) << "the list closes";
+        EXPECT_FALSE(closed) << "the dialog stays";
+        EXPECT_EQ(d->result, 0);
+        EXPECT_EQ(popup->get_cur(), 3) << "the entry shown is the choice";
+        key(c.key);
+        work();
+        EXPECT_TRUE(closed) << "the key pressed again ends the dialog";
+        EXPECT_EQ(d->result, c.result);
+    }
+}
+
 TEST_F(Dialogs, TabWalksTheOrderAndSkipsDisabledControls)
 {
     // Reading order from the text field: OK, Cancel, then from the top: the check box, the
