@@ -64,6 +64,17 @@ CRadio* group_head_of(CDialog* d, CRadio* r)
     return r;
 }
 
+// `id`, or when that control is disabled or hidden (until the owner's choice enables it), the
+// first usable one after it in keyboard order: a control that cannot be used would hold the
+// keys where Tab and typing do nothing.
+short first_usable(CDialog* d, short id)
+{
+    std::set<CPanel*> visited;
+    for (CPanel* c = d->find_child(id); c && visited.insert(c).second; c = d->find_child(c->next_item))
+        if (c->en && c->vis) return c->item_id;
+    return id;
+}
+
 // Whether the window is a drop-down list's box whose list is open.
 bool has_open_list(WindowId window)
 {
@@ -243,7 +254,7 @@ short CDialog::run_modal(Event* ev)
     if (store_events == 1) {
         show();
         application->set_cursor_arrow();
-        const short focus = focus_stop(first_focus);
+        const short focus = focus_stop(first_usable(this, first_focus));
         set_focus(focus);
         if (CTextedit* t = te(focus)) t->select_all();
         store_events = 2;

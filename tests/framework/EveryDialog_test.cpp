@@ -6,6 +6,7 @@
 
 #include "framework/CResFile.h"
 #include "framework/ControlHandlers.h"
+#include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
 #include <filesystem>
@@ -164,3 +165,48 @@ TEST(DialogFit, TheClientGrowsOnlyPastAnItemThatSticksOut)
 }
 
 }  // namespace
+
+namespace every_dialog_tab {
+
+// The item numbers where the keyboard may stop in a dialog as built: its shown, enabled controls
+// that take the keys, a set of radio buttons counting once (at its checked button).
+std::set<short> keyboard_stops(CDialog* d)
+{
+    std::set<short> stops;
+    for (short i = 1; i <= d->children.total(); i++) {
+        CPanel* c = (CPanel*)d->children.get(i);
+        if (c->vis && c->en && is_focusable_kind(c->uid) && c->item_id) stops.insert(d->focus_stop(c->item_id));
+    }
+    return stops;
+}
+
+using TabOrder = DialogFixture;
+
+// In every dialog of the program, Tab from the first focus comes round to each control that
+// takes the keys: none is left out of the walk by the places its description gives it.
+TEST_F(TabOrder, TabReachesEveryControlOfEachDialog)
+{
+    for (const Opened& o : kOpeners) {
+        if (o.type != kTextDialog) continue;
+        SCOPED_TRACE(std::string(o.file) + " dialog " + std::to_string(o.id) + ", " + o.by);
+        CDialog* d = new CDialog("MISC", o.file, o.id, default_dialog_handler, 0);
+        steps(d);  // the first step shows it and gives the first focus
+        const std::set<short> stops = keyboard_stops(d);
+        std::set<short> reached;
+        auto focused = [&]() -> short {
+            CPanel* p = get_cpan_from_handle(wm->focus());
+            return p && p->parent == d ? p->item_id : 0;
+        };
+        reached.insert(focused());
+        for (size_t i = 0; i < 2 * stops.size() + 2; i++) {
+            key(KeyTab);
+            steps(d);
+            reached.insert(focused());
+        }
+        for (short s : stops) EXPECT_TRUE(reached.count(s)) << "item " << s << " is never reached by Tab";
+        delete d;
+        pump();
+    }
+}
+
+}  // namespace every_dialog_tab
