@@ -25,6 +25,7 @@ constexpr int32_t kClientHeight = 308;
 constexpr int32_t kLineHeight = 18;
 constexpr int32_t kListTop = 48;  // client y of the list's first line
 constexpr int32_t kMargin = 8;
+constexpr int32_t kCaretRoom = 3;  // right of the typed name: the caret and a pixel
 const char kDialogClass[] = "#FileDialog";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
 constexpr uint32_t kSelectionColour = 0xC07830;  // the list's and the proposed name's selection
@@ -187,11 +188,15 @@ struct ListDialog {
         // The name being typed, in a white field with a caret.
         s->fill({kMargin, 22, w - kMargin, 40}, 0xFFFFFF);
         s->set_text_color(0);
-        const int32_t typed = s->draw_text(kMargin + 3, 36, name);
+        const std::shared_ptr<const platform::Font> font = platform::Font::create(platform::FontSpec{});
+        const int32_t room = (w - kMargin) - (kMargin + 3) - kCaretRoom;
+        const std::string shown =
+            name.substr(typed_name_start(name, room, [&](const std::string& t) { return font->string_width(t); }));
+        const int32_t typed = s->draw_text(kMargin + 3, 36, shown);
         if (proposal_selected && typed > 0) {
             s->fill({kMargin + 2, 24, kMargin + 4 + typed, 38}, kSelectionColour);
             s->set_text_color(0xFFFFFF);
-            s->draw_text(kMargin + 3, 36, name);
+            s->draw_text(kMargin + 3, 36, shown);
         }
         s->fill({kMargin + 4 + typed, 24, kMargin + 5 + typed, 38}, 0);
         s->fill({kMargin, kListTop, w - kMargin, kListTop + rows_shown() * kLineHeight}, 0xFFFFFF);
@@ -352,4 +357,11 @@ bool run_file_list_dialog(FileDialogRequest& request)
     if (dialog.window) run_modal_window(dialog.window, &dialog.done);
     g_dialog = nullptr;
     return dialog.confirmed;
+}
+
+size_t typed_name_start(const std::string& name, int32_t room, const std::function<int32_t(const std::string&)>& width)
+{
+    size_t start = 0;
+    while (start < name.size() && width(name.substr(start)) > room) start++;
+    return start;
 }

@@ -46,6 +46,11 @@ std::string proposed_file_name(const char* document_name, const char* extension)
 // after itself.
 std::vector<std::string> file_dialog_patterns(const CString* ext);
 
+// Where the name field starts showing a typed name wider than its `room` (pixels): the first
+// character from which the rest fits, so that the end being typed and the caret stay in sight;
+// 0 when the whole name fits. `width` measures a text.
+size_t typed_name_start(const std::string& name, int32_t room, const std::function<int32_t(const std::string&)>& width);
+
 // The dialog window itself: a folder line, the name being typed and the list of the folder's
 // sub-folders and matching files. A click picks, a double click opens a folder or confirms a
 // file, Return confirms the name, Escape or the close box cancels. true when confirmed.

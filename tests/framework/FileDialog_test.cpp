@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -210,6 +211,60 @@ TEST_F(ListDialog, TheFolderLineShowsTheFolderAsTheSystemNamesIt)
     ASSERT_TRUE(run_file_list_dialog(request));
     g_on_timer = nullptr;
     EXPECT_EQ(request.chosen, folder.path() + "/Mes compositions/Nocturne.bcc");
+}
+
+// A name typed longer than its field shows its end, the caret after it, inside the field: the
+// start of the name gives way, and nothing is drawn past the field.
+TEST_F(ListDialog, ALongTypedNameShowsItsEndAndTheCaretInsideTheField)
+{
+    request.save = true;
+    request.proposed = "Air.bcc";
+    const std::string typed = "Variations sur un theme populaire pour piano a quatre mains, deuxieme version.bcc";
+    wm->inject_key(KeyBackspace, true);  // the proposed name goes whole
+    wm->inject_key(KeyBackspace, false);
+    wm->inject_text(typed);
+    const WindowId probe = create_probe_window(*wm);
+    wm->set_timer(probe, 1, 50);
+    int32_t width = 0, rightmost_ink = -1;
+    g_on_timer = [&] {
+        const WindowId dialog = wm->active_window();
+        const PixelBuffer p = wm->pixels(dialog);
+        width = p.width;
+        for (int32_t y = 24; y < 38; y++)
+            for (int32_t x = 0; x < p.width; x++) {
+                const uint32_t c = p.row(y)[x];
+                if (std::max({(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF}) < 0x40)
+                    rightmost_ink = std::max(rightmost_ink, x);
+            }
+        snapshot("file_dialog_long_name.png");
+        wm->inject_key(KeyReturn, true);
+    };
+    ASSERT_TRUE(run_file_list_dialog(request));
+    g_on_timer = nullptr;
+    EXPECT_EQ(request.chosen, folder.path() + "/" + typed) << "the whole name is kept";
+    ASSERT_GT(width, 100);
+    const int32_t field_right = width - 8;
+    EXPECT_LT(rightmost_ink, field_right) << "nothing drawn past the field";
+    EXPECT_GT(rightmost_ink, field_right - 12) << "the end of the name and the caret reach the field's end";
+}
+
+TEST(TypedNameStart, TheEndOfTheNameFitsTheRoom)
+{
+    const auto seven_each = [](const std::string& t) { return static_cast<int32_t>(t.size()) * 7; };
+    const struct {
+        const char* name;
+        int32_t room;
+        size_t start;
+    } cases[] = {
+        {"Air.bcc", 100, 0},  // fits whole
+        {"Air.bcc", 49, 0},  // just fits
+        {"Air.bcc", 48, 1},  // one character gives way
+        {"Menuet en sol.bcc", 70, 7},  // the last ten characters
+        {"Air", 0, 3},  // no room: nothing shown
+        {"", 10, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(typed_name_start(c.name, c.room, seven_each), c.start) << c.name << " in " << c.room;
 }
 
 TEST_F(ListDialog, ListShowsFoldersThenMatchingFiles)
