@@ -330,6 +330,13 @@ intptr_t ComboControl::handle(Message& m)
             choose(selection_ + 1);
         else if (m.key == KeyEscape || m.key == KeyReturn)
             close_list();  // the choice stays the one shown
+        if (drop_ && (m.key == KeyUp || m.key == KeyDown)) {
+            // The open list follows the choice made with the keys, and keeps it in view.
+            const Rect r = wm().client_rect(drop_);
+            const int32_t rows = rows_in({1, 1, r.right - 1, r.bottom - 1});
+            if (selection_ < top_ || selection_ >= top_ + rows) top_ = drop_down_top(selection_, rows, count());
+            wm().invalidate(drop_, nullptr, false);
+        }
         return 0;
     case MessageKind::KillFocus: close_list(); return Control::handle(m);
     case MessageKind::Size:

@@ -356,6 +356,44 @@ TEST_F(Controls, ADropDownListOpensOnItsChoice)
     }
 }
 
+// Up and Down pressed while a drop-down list is open move the choice shown in the list too, and
+// keep it in view.
+TEST_F(Controls, AnOpenDropDownListFollowsTheChoiceMadeWithTheKeys)
+{
+    auto* combo = make<ComboControl>(ControlKind::Combo, 0, {10, 10, 200, 10 + ComboControl::kBoxHeight});
+    combo->set_drop_height(150);
+    for (int32_t i = 0; i < 30; i++)
+        combo->insert("Entr\xE9"
+                      "e " +
+                          std::to_string(i + 1),
+                      -1);
+    combo->select(0);
+    wm->set_focus(combo->window());
+    combo->open_list();
+    run();
+    // The rows of the list whose column right of the texts shows the chosen ground.
+    auto chosen_rows = [&] {
+        const PixelBuffer p = wm->pixels(combo->drop_window());
+        std::vector<int32_t> rows;
+        for (int32_t y = 1; y + 1 < p.height; y++)
+            if ((p.row(y)[p.width - 30] & 0xFFFFFF) == 0x000080) rows.push_back((y - 1) / combo->row_height());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
+    };
+    ASSERT_EQ(chosen_rows(), std::vector<int32_t>{0});
+    for (int i = 0; i < 2; i++) wm->inject_key(KeyDown, true), wm->inject_key(KeyDown, false);
+    run();
+    EXPECT_EQ(combo->selection(), 2);
+    EXPECT_EQ(chosen_rows(), std::vector<int32_t>{2}) << "the list shows the third entry chosen";
+    for (int i = 0; i < 20; i++) wm->inject_key(KeyDown, true), wm->inject_key(KeyDown, false);
+    run();
+    EXPECT_EQ(combo->selection(), 22);
+    EXPECT_LE(combo->top(), 22);
+    EXPECT_EQ(chosen_rows(), std::vector<int32_t>{22 - combo->top()}) << "scrolled to keep the choice in view";
+    ASSERT_TRUE(combo->dropped());
+    combo->close_list();
+}
+
 TEST(DropDownTop, TheChoiceOnTheFirstRowOrTheLastPage)
 {
     struct Case {
