@@ -613,8 +613,9 @@ void WindowManager::show_window(WindowId window, bool show)
 {
     Window* w = find(window);
     if (!w || w->visible == show) return;
+    if (!show) damage_window(*w);  // while it is still shown: what it covered comes back
     w->visible = show;
-    damage_window(*w);
+    if (show) damage_window(*w);
     if (show) {
         invalidate(window, nullptr, true);
         if (w->modal) {

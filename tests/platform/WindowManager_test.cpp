@@ -94,6 +94,53 @@ protected:
     std::unique_ptr<WindowManager> wm;
 };
 
+// A backend that keeps the areas of the screen shown to the user.
+class PresentingBackend : public HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    void present(const Rect& area) override
+    {
+        shown = shown.united(area);
+        HeadlessBackend::present(area);
+    }
+    Rect shown;
+};
+
+// A window that goes, hidden or destroyed, or comes, has its place on the screen drawn again: a
+// panel hidden leaves nothing of itself over what it covered.
+TEST(WindowDamage, AWindowThatGoesOrComesIsDrawnAgainWhereItStands)
+{
+    enum class Change { Hidden, Destroyed, Shown };
+    for (Change change : {Change::Hidden, Change::Destroyed, Change::Shown}) {
+        auto backend = std::make_unique<PresentingBackend>(Point{800, 600});
+        PresentingBackend* screen = backend.get();
+        WindowManager wm(std::move(backend));
+        ASSERT_TRUE(wm.register_class({"Plain", recording_proc, 0, 0xFFFFFF, Cursor::Arrow}));
+        auto make = [&](Rect r, uint32_t style) {
+            WindowOptions o;
+            o.class_name = "Plain";
+            o.style = style;
+            o.rect = r;
+            return wm.create_window(o);
+        };
+        make({0, 0, 800, 600}, StyleVisible | StyleCaption);
+        const WindowId panel = make({100, 100, 300, 250}, StyleVisible | StyleCaption | StyleTopmost);
+        if (change == Change::Shown) wm.show_window(panel, false);
+        auto pump = [&] {
+            Message m;
+            while (wm.peek_message(m, true) && m.kind != MessageKind::Quit) wm.dispatch_message(m);
+        };
+        pump();
+        const Rect place = wm.screen_window_rect(panel);
+        screen->shown = Rect{};
+        if (change == Change::Hidden) wm.show_window(panel, false);
+        if (change == Change::Destroyed) wm.destroy_window(panel);
+        if (change == Change::Shown) wm.show_window(panel, true);
+        pump();
+        EXPECT_EQ(screen->shown.intersected(place), place) << static_cast<int>(change);
+    }
+}
+
 TEST_F(WindowManagerTest, TypedLetterGivesKeyDownCharacterKeyUp)
 {
     const WindowId w = top("Plain", {10, 10, 210, 110});
