@@ -97,14 +97,18 @@ public:
     // Two steps: drops pop-up `id` of `dialog()` down, then clicks its entry.
     Steps choose(std::function<CDialog*()> dialog, short id, short entry)
     {
-        return {
-            [this, dialog, id] { click(dialog()->popup(id)); },
-            [this, dialog, id, entry] {
-                auto* combo = static_cast<platform::ComboControl*>(platform::Control::of(dialog()->popup(id)->hwnd));
-                ASSERT_TRUE(combo->dropped());
-                inject_click(
-                    *wm, wm->client_to_screen(combo->drop_window(), {10, 1 + combo->row_height() * (entry - 1) + 3}));
-            }};
+        return {[this, dialog, id] { click(dialog()->popup(id)); },
+                [this, dialog, id, entry] {
+                    auto* combo =
+                        static_cast<platform::ComboControl*>(platform::Control::of(dialog()->popup(id)->hwnd));
+                    ASSERT_TRUE(combo->dropped());
+                    // The list opens on its choice: scrolled first, as its scroll bar would, to
+                    // put the entry asked for on its first row.
+                    combo->set_top(entry - 1);
+                    inject_click(*wm,
+                                 wm->client_to_screen(combo->drop_window(),
+                                                      {10, 1 + combo->row_height() * (entry - 1 - combo->top()) + 3}));
+                }};
     }
     // The text of edit field `id` of the first dialog on screen.
     std::string field(short id)
