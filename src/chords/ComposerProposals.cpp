@@ -101,7 +101,7 @@ short CComposer::appliquer_progression(short p)
     composer_hooks.arrange(first, 1000);
     composer_hooks.redraw_view();
     if (was_playing) {
-        wait_ms(kRestartWaitMs);
+        wait_ms_keeping_input(kRestartWaitMs);  // a key typed meanwhile is read afterwards
         send_play_check(1);
     }
     return 1;

@@ -515,6 +515,28 @@ TEST_F(ComposerProgressions, AProgressionIsWrittenFromTheCurrentMeasureAndArrang
     EXPECT_TRUE(told.empty());
 }
 
+// With the style playing, writing a progression stops the style and starts it again a moment
+// later. A key typed meanwhile (Ctrl+C that closes the assistant, say) is not lost: it waits for
+// the program to read it once the style plays again.
+TEST_F(ComposerProgressions, AKeyTypedWhileTheStyleStartsAgainIsKept)
+{
+    write_file(progressions, "1\r\nUne\r\n2\r\nC\r\nG\r\n");
+    ScoreBuilder score(2, 4);
+    new CComposer(kComposerFreeDialog);
+    composer->set_cur_mes(1);
+    press(composer->upstyle, (short)(2 * 106 + 20), 7);
+    ASSERT_TRUE(composer->preview().playing()) << "the style plays";
+    pump();
+    wm->inject_key(static_cast<platform::Key>(platform::KeyA + 2), true);
+    wm->inject_key(static_cast<platform::Key>(platform::KeyA + 2), false);
+    EXPECT_EQ(composer->appliquer_progression(1), 1);
+    EXPECT_TRUE(composer->preview().playing()) << "the style plays again";
+    platform::Message m;
+    ASSERT_TRUE(wm->peek_message(m, false)) << "the key is still there to be read";
+    EXPECT_EQ(m.kind, platform::MessageKind::KeyDown);
+    EXPECT_EQ(m.key, static_cast<platform::Key>(platform::KeyA + 2));
+}
+
 TEST_F(ComposerProgressions, WithoutTheFileNothingChangesAndTheUserIsTold)
 {
     ScoreBuilder score(1, 4);
