@@ -821,7 +821,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     pause();
     shot("chords_xvfb_assistant.png");
     key("c", true);
-    ASSERT_TRUE(wait_for([&] { return top_window().id == whole.id; })) << "the assistant closes";
+    // Everything is drawn into the one frame window: the assistant is gone when its grid is.
+    ASSERT_TRUE(wait_for([&] {
+        return settled() && take_screenshot(server.display(), kNoPicture).at(gx, gy) != kBlue;
+    })) << "the assistant closes";
     pause();
     ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff, kFirstSystemBars));
 
