@@ -27,6 +27,21 @@ void sort_by_x(Placed* list, short n)
             }
 }
 
+// The clef of the measure's clefs that the ordering by x puts last (the later in the list of
+// two at one x), among the first MOST of them; `none` when it holds none.
+short last_clef(CMeasure* measure, short none)
+{
+    short clef = none, seen = 0, best_x = 0;
+    for (short i = 1; i <= measure->total() && seen < MOST; i++)
+        if (CClef* cl = measure->get_clef_item(i)) {
+            if (seen++ == 0 || cl->x >= best_x) {
+                best_x = cl->x;
+                clef = cl->id;
+            }
+        }
+    return clef;
+}
+
 }  // namespace
 
 short verifier_armures_colonnes(short staff, short from, short to, short clef)
@@ -36,6 +51,12 @@ short verifier_armures_colonnes(short staff, short from, short to, short clef)
         CMeasure* measure = mesure_de_portee(doc, p, c);
         // Most measures hold neither: they change nothing, and their items are not read.
         if (!measure || (measure->count_of(KIND_CLEF) == 0 && measure->count_of(KIND_KEYSIG) == 0)) continue;
+        // Clefs without a key (those that open a line's measures): the last one in x order
+        // is in force after the measure.
+        if (measure->count_of(KIND_KEYSIG) == 0) {
+            clef = last_clef(measure, clef);
+            continue;
+        }
         Placed clefs[MOST], keys[MOST];
         short nc = 0, nk = 0;
         for (short i = 1; i <= measure->total(); i++) {

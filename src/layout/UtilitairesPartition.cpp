@@ -221,8 +221,11 @@ void localiser_mesure(short m, short* ma, short* pa)
         const Document::MeasurePlace& at = places[(size_t)m];
         return at.ma >= 1 && at.ma <= nombre_colonnes() && slot_at(master, at.ma, at.pa) == m;
     };
-    if (!known()) index_places(master);
-    if (!known()) return;
+    // The table is made again only when the measure is not where it says.
+    if (!known()) {
+        index_places(master);
+        if (!known()) return;
+    }
     *ma = places[(size_t)m].ma;
     *pa = places[(size_t)m].pa;
 }

@@ -72,3 +72,30 @@ TEST(KeyClefConsistency, UnknownMeasureChangesNothingAndOnlyFiftyKeysAMeasureAre
     EXPECT_EQ(verifier_armures_clefs(id_at(score.d, 1, 1), 0), 1);
     for (short i = 0; i < 60; i++) EXPECT_EQ(keys[i]->clef, i < 50 ? 2 : 1) << i;
 }
+
+TEST(KeyClefConsistency, AMeasureOfClefsWithoutAKeyHandsOnItsRightmostClef)
+{
+    struct Clef {
+        short x, id;
+    };
+    struct Case {
+        Clef first, second;  // in the measure's list order
+        short in_force;
+    } cases[] = {
+        {{10, 2}, {50, 3}, 3},  // in x order
+        {{50, 2}, {10, 3}, 2},  // the list runs against x
+        {{30, 2}, {30, 3}, 3},  // one place: the later in the list
+        {{30, 3}, {30, 2}, 2},  // and the other way round
+        {{-5, 2}, {-8, 3}, 2},  // left of the bar line
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder score(1, 3);
+        score.clef(1, 1, 1);
+        score.clef(2, 1, c.first.id)->x = c.first.x;
+        score.clef(2, 1, c.second.id)->x = c.second.x;
+        CKeySig* k = score.key(3, 1, 3);
+        EXPECT_EQ(verifier_armures_clefs(id_at(score.d, 1, 1), 0), 1);
+        EXPECT_TRUE(placed_for(k, c.in_force))
+            << "clefs " << c.first.id << " at " << c.first.x << ", " << c.second.id << " at " << c.second.x;
+    }
+}
