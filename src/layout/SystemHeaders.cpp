@@ -264,31 +264,63 @@ void move_caret(short ma, short pa, short shift)
         doc->curseur_x = (short)(doc->curseur_x + shift);
 }
 
+// Where a staff's line ends, for the courtesy signatures: the column c of its last measure
+// `last` on master staff pa, and the measure that follows it there.
+struct LineEnd {
+    enum State : char { Unknown, Skip, Stop, Found };
+    State state = Unknown;
+    short c = 0, pa = 0;
+    CMeasure* last = nullptr;
+    CMeasure* next = nullptr;
+};
+
+// The end of staff j of system s (Stop: the line ends the score, and the pass with it).
+LineEnd line_end(short s, short j, bool at, short last_column, short columns)
+{
+    LineEnd w;
+    w.state = LineEnd::Skip;
+    Portee* staff = system_staff(s, j);
+    if (!staff || staff->tot_mes < 1) return w;
+    short last = staff->mes[staff->tot_mes];
+    if (at)
+        locate_in_column(last, last_column, j, &w.c, &w.pa);
+    else
+        localiser_mesure(last, &w.c, &w.pa);
+    if (w.c >= columns) {
+        w.state = LineEnd::Stop;
+        return w;
+    }
+    w.last = doc->mes[last];
+    w.next = mesure_maitre(doc, (short)(w.c + 1), w.pa);
+    if (w.last && w.next) w.state = LineEnd::Found;
+    return w;
+}
+
 // Courtesy key and time signatures at the end of system s; returns the largest `extended`.
 // `at` (indexed by master staff), when given, holds what is in force at the start of the
 // system's last column, which is laid out: what follows it is then found in one step; the
-// system then ends in column last_column.
+// system then ends in column last_column. Each staff's end is found once for both kinds, and
+// what is in force after it is looked up only when the next measure holds a signature of the
+// kind.
 short courtesy_signatures(short s, const std::vector<StaffState>* at, short last_column)
 {
     short columns = nombre_colonnes();
     short widest = 0;
+    std::vector<LineEnd> ends((size_t)doc->sys[s]->tot_por + 1);
     for (short pass = 0; pass < 2; pass++) {
         bool keys = pass == 0;
         if (keys ? !doc->ksig_end : !doc->tsig_end) continue;
         short e = widest;
         for (short j = 1; j <= doc->sys[s]->tot_por; j++) {
-            Portee* staff = system_staff(s, j);
-            if (!staff || staff->tot_mes < 1) continue;
-            short last = staff->mes[staff->tot_mes];
-            short c, pa;
-            if (at)
-                locate_in_column(last, last_column, j, &c, &pa);
-            else
-                localiser_mesure(last, &c, &pa);
-            if (c >= columns) break;
-            CMeasure* l = doc->mes[last];
-            CMeasure* next = mesure_maitre(doc, (short)(c + 1), pa);
-            if (!l || !next) continue;
+            LineEnd& end = ends[(size_t)j];
+            if (end.state == LineEnd::Unknown) end = line_end(s, j, at != nullptr, last_column, columns);
+            if (end.state == LineEnd::Stop) break;
+            if (end.state == LineEnd::Skip) continue;
+            const short c = end.c, pa = end.pa;
+            CMeasure* l = end.last;
+            CMeasure* next = end.next;
+            // Without a signature of the kind in the next measure there is nothing to announce.
+            if (next->count_of(keys ? KIND_KEYSIG : KIND_TIMESIG) == 0) continue;
             short clef = 1;
             CKeySig* key_next = nullptr;
             CTimeSig* time_next = nullptr;
