@@ -85,10 +85,14 @@ bool opens_staff_of(short s, short ma, short p)
 {
     Systeme* sys = doc->sys[s];
     short m = column_slot(ma, p);
-    for (short j = 1; m && sys && j <= sys->tot_por; j++) {
+    auto opens = [&](short j) {
         Portee* staff = doc->por[sys->por[j]];
-        if (staff && staff->tot_mes >= 1 && staff->mes[1] == m) return true;
-    }
+        return staff && staff->tot_mes >= 1 && staff->mes[1] == m;
+    };
+    // Staff p of a system most often shows master staff p: it is looked at first.
+    if (m && sys && p <= sys->tot_por && opens(p)) return true;
+    for (short j = 1; m && sys && j <= sys->tot_por; j++)
+        if (opens(j)) return true;
     return false;
 }
 
@@ -210,8 +214,9 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
     list->tot_sys = total;
     short staves = master()->tot_por;
     short c = 1;
-    // Every staff slot below this one holds a record: nothing is freed while the pages are made.
-    short taken_below = 1;
+    // Every staff or system slot below these holds a record: nothing is freed while the pages
+    // are made.
+    short taken_below = 1, systems_below = 1;
     for (short s = 1; s <= total; s++) {
         short n = tab->get(s);
         if (s < first || s > last) {  // kept as it stands: only its columns are counted
@@ -219,13 +224,14 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
             c = (short)(c + n);
             continue;
         }
-        short id = nouveau_systeme(doc, staves);
+        short id = nouveau_systeme_depuis(doc, staves, systems_below);
         if (!id) {
             for (short k = first; k < s; k++) free_system(list->sys[k]);
             std::free(list);
             return nullptr;
         }
         list->sys[s] = id;
+        systems_below = (short)(id + 1);
         for (short p = 1; p <= staves; p++) {
             short q = nouvelle_portee_depuis(doc, n, taken_below);
             if (!q) {

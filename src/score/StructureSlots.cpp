@@ -95,7 +95,12 @@ CMeasure* measure_under(Document* d, CMeasure* model)
 
 short nouveau_systeme(Document* d, short n)
 {
-    return store_record(d->sys, d->tot_sys, d->max_sys, 0, nouveau_systeme_record(n));
+    return nouveau_systeme_depuis(d, n, 1);
+}
+
+short nouveau_systeme_depuis(Document* d, short n, short taken_below)
+{
+    return store_record(d->sys, d->tot_sys, d->max_sys, 0, nouveau_systeme_record(n), taken_below);
 }
 
 short nouvelle_portee(Document* d, short n)

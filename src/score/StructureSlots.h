@@ -13,6 +13,8 @@ struct Document;
 // array by 20 slots or half its size, whichever is more, when it is full; returns its index, 0
 // on failure.
 short nouveau_systeme(Document* d, short n);
+// The same, the search starting at slot `taken_below`, as `nouvelle_portee_depuis` does.
+short nouveau_systeme_depuis(Document* d, short n, short taken_below);
 // Creates a staff record with room for n measures in the first free slot of `por`, growing the
 // array as `nouveau_systeme` does; returns its index, 0 on failure.
 short nouvelle_portee(Document* d, short n);
