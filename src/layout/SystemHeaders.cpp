@@ -124,8 +124,8 @@ void locate_in_column(short m, short c, short likely, short* ma, short* pa)
 
 void record(CUndoManager* undo, short ma, short pa)
 {
-    short m = slot_at(ma, pa);
-    if (undo && m) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
+    if (!undo) return;  // a pass without undo looks no measure up for it
+    if (short m = slot_at(ma, pa)) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
 }
 
 void drop(CMeasure* m, short& i)
