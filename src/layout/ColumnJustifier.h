@@ -84,7 +84,7 @@ public:
 
 private:
     // Justification.cpp
-    CMeasure* measure(short staff);
+    CMeasure* measure(short staff) const { return staff >= 1 && staff <= staves ? column_[(size_t)staff] : nullptr; }
     bool treated(short staff) const { return all || staff == p; }
     void prepare(short staff);
     void pump();

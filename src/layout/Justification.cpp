@@ -69,11 +69,6 @@ ColumnJustifier::ColumnJustifier(Document* d_, short m_, short p_, short all_, s
     for (short i = 1; i <= staves; i++) column_[(size_t)i] = mesure_maitre(d, m, i);
 }
 
-CMeasure* ColumnJustifier::measure(short staff)
-{
-    return staff >= 1 && staff <= staves ? column_[(size_t)staff] : nullptr;
-}
-
 void ColumnJustifier::pump()
 {
     if (d->joue) jouer_temps_reel();
