@@ -192,19 +192,26 @@ short slot_at(Systeme* master, short c, short p)
 }
 
 // Makes the place table of the master system again: the smallest column, then the smallest
-// staff, of each id.
+// staff, of each id. It goes staff by staff, each staff looked up once; a later place of an id
+// replaces an earlier one only in a smaller column, which leaves what a walk column by column
+// finds first.
 void index_places(Systeme* master)
 {
     std::vector<Document::MeasurePlace>& places = doc->measure_places;
     places.assign((size_t)std::max<short>(doc->max_mes, 0) + 1, Document::MeasurePlace());
-    short columns = nombre_colonnes();
-    for (short c = 1; c <= columns; c++)
-        for (short p = 1; p <= master->tot_por; p++) {
-            short id = slot_at(master, c, p);
+    const short columns = nombre_colonnes();
+    for (short p = 1; p <= master->tot_por; p++) {
+        const Portee* staff = master_staff(p);
+        if (!staff) continue;
+        const short last = std::min(columns, staff->tot_mes);
+        for (short c = 1; c <= last; c++) {
+            const short id = staff->mes[c];
             if (id < 1) continue;
             if ((size_t)id >= places.size()) places.resize((size_t)id + 1);
-            if (places[(size_t)id].ma == 0) places[(size_t)id] = {c, p};
+            Document::MeasurePlace& at = places[(size_t)id];
+            if (at.ma == 0 || c < at.ma) at = {c, p};
         }
+    }
 }
 
 }  // namespace
