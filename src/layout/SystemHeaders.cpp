@@ -439,7 +439,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             a.clef_at = run->staff[i].clef_at;
             a.key_at = run->staff[i].key_at;
             a.time_at = run->staff[i].time_at;
-            en_vigueur_suivante((short)(ma - 1), i, &a.clef_at, &a.key_at, &a.time_at);
+            en_vigueur_apres(mesure_de_portee(doc, a.master, (short)(ma - 1)), &a.clef_at, &a.key_at, &a.time_at);
         } else {
             a.clef_at = get_clef_start(ma, i);
             a.key_at = get_armure_start(ma, i);
@@ -616,13 +616,14 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 c.checked = true;
             }
         }
+        const Portee* master = j <= staves ? st[j].master : portee_maitre(doc, j);
         for (short k = 1; k <= count; k++) {
             short c = (short)(ma + k - 1);
             if (lookup) {
                 short pa;
                 localiser_mesure(lead->mes[k], &c, &pa);
             }
-            verifier_tenues_notes(c, j);
+            verifier_tenues_mesure(mesure_de_portee(doc, master, c), c, j);
         }
     }
     if (run) {
