@@ -1,4 +1,4 @@
-// Cost of printing a score of 26 pages to a PDF file (the "PDF file" printer, every page drawn
+// Cost of printing a score of 33 pages to a PDF file (the "PDF file" printer, every page drawn
 // as the print command draws it), against drawing the same pages at 150 dots per inch onto a
 // picture and writing each as a PNG file; and the print of the same piece four and sixteen times
 // as long, whose cost a page stays the same when the print is linear in its pages. The time of
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr short kColumns = 324;  // 26 pages of the piece's patterns
+constexpr short kColumns = 324;  // 33 pages of the piece's patterns
 constexpr float kDotsPerUnit = 150.0f / 72.0f;
 
 // The music font, the classes and a laid-out score for the run of `body`.

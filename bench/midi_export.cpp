@@ -2,7 +2,9 @@
 // 2,000 and 8,000 measures of a grand staff (a treble staff of eighths and quarters over a
 // bass staff of quarters, halves and chords): events per second, which stay the same however
 // long the score. Also the real MIDI files the tests read (41 files of two Debian music sets),
-// each imported as a score whose staves play their tracks and exported again.
+// each imported as a score whose staves play their tracks and exported again; and the long
+// one-track file of sixteenths (10,000 to 80,000 events) opened as the program opens it, its
+// soloist transcribed into notation over 2 to 11 staves, exported again.
 // Each runs in the program's folder, as the program does. BRINDLECOT_BENCH_KEEP keeps the files
 // written (KeptExports.h).
 #include <benchmark/benchmark.h>
@@ -20,12 +22,16 @@
 #include "GrandStaffScore.h"
 #include "HeadlessApplication.h"
 #include "KeptExports.h"
+#include "LongTrackFile.h"
 #include "ProgramFolder.h"
 #include "midi/CMidiFile.h"
 #include "midi/MidiExport.h"
+#include "midi/MidiComposition.h"
 #include "midi/MidiImport.h"
 #include "score/Document.h"
+#include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
+#include "score/MusicGlobals.h"
 #include "score/ScoreBuilder.h"
 #include "support/RealMidiFolders.h"
 
@@ -115,5 +121,43 @@ void BM_ExportRealFiles(benchmark::State& state)
     report_machine(state);
 }
 BENCHMARK(BM_ExportRealFiles)->Unit(benchmark::kMillisecond);
+
+// The long track as the user has it after opening it (staff 1 the soloist, the choice dialog
+// accepted as it comes), exported in each turn: events per second, the same at every length
+// when the export is linear in the events.
+void BM_ExportLongTrack(benchmark::State& state)
+{
+    HeadlessApplication app;
+    ProgramFolder program;
+    init_music_classes();
+    midi_composition_hooks = default_midi_composition_hooks();
+    midi_composition_hooks.choose_soloists = accepter_sans_choix;
+    const std::string folder = "/tmp/brindlecot-bench-export-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string source = folder + "/long-track.mid";
+    write_track_file(source, (int)state.range(0) / 2);
+    doc = nullptr;
+    if (load_midi_document(source.c_str()) != 1 || !doc) state.SkipWithError("the file does not open");
+    const std::string out = export_path();
+    for (auto _ : state) {
+        const char* why = nullptr;
+        if (!exporter_midi_document(doc, out.c_str(), 3, &why)) state.SkipWithError(why);
+    }
+    const int64_t events = events_in(out);
+    keep_export(out, "long-track-" + std::to_string(state.range(0)) + ".mid");
+    std::remove(out.c_str());
+    if (doc) {
+        state.counters["staves"] = doc->sys[1]->tot_por;
+        destroy_document(doc);
+        doc = nullptr;
+    }
+    std::filesystem::remove_all(folder);
+    quit_music_classes();
+    state.counters["events"] = (double)events;
+    state.counters["events_per_second"] =
+        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
+}
+BENCHMARK(BM_ExportLongTrack)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,6 @@
 // which stay flat when the work grows with the file only. With BRINDLECOT_BENCH_KEEP naming a
 // folder, the opened score of each length is saved there once, to compare two builds' layouts
 // byte for byte.
-#include "MidiBytes.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "BenchMachine.h"
 #include "HeadlessApplication.h"
 #include "KeptExports.h"
+#include "LongTrackFile.h"
 #include "ProgramFolder.h"
 #include "midi/MidiComposition.h"
 #include "score/Document.h"
@@ -32,27 +32,6 @@
 #include "score/Records.h"
 
 namespace {
-
-// One track on channel 1: `notes` sixteenths, a Note On and a Note Off each.
-void write_track_file(const std::string& path, int notes)
-{
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    put_be(file, 480, 2);
-    std::vector<unsigned char> t;
-    for (int i = 0; i < notes; i++) {
-        unsigned char pitch = (unsigned char)(48 + (i * 5) % 36);
-        t.insert(t.end(), {0x00, 0x90, pitch, 90});
-        put_var_len(t, 120);
-        t.insert(t.end(), {0x80, pitch, 0});
-    }
-    t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
-    file.insert(file.end(), {'M', 'T', 'r', 'k'});
-    put_be(file, (uint32_t)t.size(), 4);
-    file.insert(file.end(), t.begin(), t.end());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
-}
 
 // Saves the opened score under the bench's kept files, the measures' changing value drawn from a
 // fixed seed, so that two builds that lay it out alike write the same bytes.
