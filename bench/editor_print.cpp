@@ -13,6 +13,7 @@
 
 #include "../tests/layout/EngravingScore.h"
 #include "MusicDrawing.h"
+#include "PdfPrint.h"
 #include "editor/ScorePrinting.h"
 #include "framework/CApplication.h"
 #include "framework/CPrinter.h"
@@ -51,36 +52,16 @@ template <class Body> void with_score(benchmark::State& state, Body body, short 
 // Prints the whole score to a PDF file as the print command does, once per iteration.
 void print_score(benchmark::State& state, short columns)
 {
-    const std::string file =
-        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/brindlecot_bench_print.pdf";
+    const std::string file = bench_pdf_path("brindlecot_bench_print.pdf");
     with_score(
         state,
         [&](EngravingScore& score) {
-            for (auto _ : state) {
-                CPrinter printer;
-                printer.output_file = file;
-                const short pages = score.d->tot_pag;
-                printer.set_min_max_page(1, pages);
-                if (!printer.verify_printer_driver() || !printer.job_dialog() || !printer.start_document("Bench")) {
+            for (auto _ : state)
+                if (!print_pages_to_pdf(file, score.d->tot_pag)) {
                     state.SkipWithError("no PDF printer");
                     return;
                 }
-                const float sx =
-                    printer.get_printing_width_pixel() / (float)printer.get_printing_width_mm() * 254 / 720;
-                const float sy =
-                    printer.get_printing_height_pixel() / (float)printer.get_printing_height_mm() * 254 / 720;
-                const PrintedExtent extent = etendue_imprimee();
-                const HeaderPass headers;
-                for (short p = 1; p <= pages; p++) {
-                    printer.start_page();
-                    cur_drawing_page = p;
-                    dessiner_page_partition(p, &printer, sx, sy, extent);
-                    printer.stop_page();
-                }
-                printer.stop_document();
-            }
-            struct stat written;
-            if (stat(file.c_str(), &written) == 0) state.counters["file_kb"] = written.st_size / 1024.0;
+            state.counters["file_kb"] = file_kb(file);
         },
         columns);
     // BRINDLECOT_BENCH_KEEP_PDF leaves the printed file in place, to be read or looked at.
