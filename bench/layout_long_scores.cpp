@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "BenchMachine.h"
-#include "GrandStaffScore.h"
+#include "support/GrandStaffScore.h"
 #include "LayoutEdits.h"
 #include "score/ScoreBuilder.h"
 #include "framework/Arrays.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchMachine.h"
-#include "GrandStaffScore.h"
+#include "support/GrandStaffScore.h"
 #include "HeadlessApplication.h"
 #include "KeptExports.h"
 #include "LongTrackFile.h"

@@ -3,6 +3,7 @@
 // change made on purpose to what an opened file becomes rewrites the table from the values
 // the failures print.
 #include "midi/MidiComposition.h"
+#include "support/FileBytes.h"
 #include "support/RealMidiFolders.h"
 #include "support/TestPaths.h"
 
@@ -26,16 +27,6 @@
 #include "support/ProgramGlobals.h"
 
 namespace {
-
-uint64_t fnv1a(const std::string& bytes)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // One track on channel 1 of `notes` sixteenths climbing by fourths: a long part that goes on
 // over staves of its own.

@@ -1,6 +1,7 @@
 #pragma once
-// The generated grand staff the long-score benchmarks share: a treble staff of eighths and
-// quarters over a bass staff of quarters, halves and chords, in 4/4, `columns` measures long.
+// The generated grand staff the long-score benchmarks and the export's byte check share: a
+// treble staff of eighths and quarters over a bass staff of quarters, halves and chords, in 4/4,
+// `columns` measures long.
 #include <memory>
 
 #include "score/ScoreBuilder.h"

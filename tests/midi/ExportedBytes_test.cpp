@@ -1,0 +1,371 @@
+// What the MIDI export writes is held to the bytes it had when the table below was written: the
+// export's speed work must leave every event, delta time and track where it was. The scores are
+// those the export benchmarks time: the long one-track file of sixteenths and the real files,
+// opened as the program opens them, the real files also imported with every staff playing its
+// own track, and the generated grand staff; each written in the three layouts. A change made on
+// purpose to what the export writes rewrites the table from the values the failures print.
+#include "midi/MidiExport.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "OpeningMidiScore.h"
+#include "SmfBuilder.h"
+#include "midi/MidiImport.h"
+#include "score/ScoreBuilder.h"
+#include "support/FileBytes.h"
+#include "support/GrandStaffScore.h"
+#include "support/RealMidiFolders.h"
+
+namespace {
+
+// The exported file's size and hash, by score and layout ("name/kind").
+struct Exported {
+    size_t size;
+    uint64_t hash;
+};
+const std::map<std::string, Exported> kExported = {
+    {"grand-staff-600/1", {44216, 0x0287b4b12450f0a0ull}},
+    {"grand-staff-600/2", {52, 0xbe51f467e713414cull}},
+    {"grand-staff-600/3", {45782, 0x14a7b55a72d3cabcull}},
+    {"imported/5432gone_redfarn.mid/1", {10730, 0xbaee60804eca2715ull}},
+    {"imported/5432gone_redfarn.mid/2", {67, 0x3d876fb7ead04be0ull}},
+    {"imported/5432gone_redfarn.mid/3", {11762, 0xae683206f4d65eb8ull}},
+    {"imported/be_sharp_bw_redfarn.mid/1", {30014, 0x6806da1957d71c6eull}},
+    {"imported/be_sharp_bw_redfarn.mid/2", {185, 0x86dca3b2c737f9e6ull}},
+    {"imported/be_sharp_bw_redfarn.mid/3", {31316, 0x679d685322358fa8ull}},
+    {"imported/boogi_marabi_redfarn.mid/1", {26444, 0xefcfb4c84eced760ull}},
+    {"imported/boogi_marabi_redfarn.mid/2", {66, 0xce387ec33dfcb1a5ull}},
+    {"imported/boogi_marabi_redfarn.mid/3", {28201, 0xdf8a3f02ab2b5fbeull}},
+    {"imported/busy_schedule.mid/1", {27179, 0x6b03cf8b1ef623ccull}},
+    {"imported/busy_schedule.mid/2", {44, 0x71d9b97a1be7468bull}},
+    {"imported/busy_schedule.mid/3", {29039, 0x318e6a13f5e9a05bull}},
+    {"imported/careless_perc_redfarn.mid/1", {14597, 0x563fe377ac276d93ull}},
+    {"imported/careless_perc_redfarn.mid/2", {58, 0xd55f8eead3305bd8ull}},
+    {"imported/careless_perc_redfarn.mid/3", {15435, 0xb6ab14999f11ae44ull}},
+    {"imported/chemistry_lab.mid/1", {13824, 0x0680d417ed92f04cull}},
+    {"imported/chemistry_lab.mid/2", {52, 0x2242a1b8b8791549ull}},
+    {"imported/chemistry_lab.mid/3", {15293, 0x5f2d9adad8d1fc99ull}},
+    {"imported/chuggachugga.mid/1", {13227, 0x01bb539f384620a6ull}},
+    {"imported/chuggachugga.mid/2", {68, 0x122d2bbd38e32ea3ull}},
+    {"imported/chuggachugga.mid/3", {14258, 0xa8e282a611970254ull}},
+    {"imported/city_blues_redfarn.mid/1", {16430, 0xdf0ade6ed5c07f13ull}},
+    {"imported/city_blues_redfarn.mid/2", {58, 0x6fd6ec9c328691bdull}},
+    {"imported/city_blues_redfarn.mid/3", {17425, 0xec46bce2f02befdaull}},
+    {"imported/coconut_run2.mid/1", {7959, 0x4aa62825f0754e97ull}},
+    {"imported/coconut_run2.mid/2", {52, 0x250fcf6af11bfa4eull}},
+    {"imported/coconut_run2.mid/3", {9074, 0x95c7f099e482fe3cull}},
+    {"imported/flying_scotsman.mid/1", {19654, 0x5ea78be4fced7449ull}},
+    {"imported/flying_scotsman.mid/2", {52, 0x224ea9bf44c66d40ull}},
+    {"imported/flying_scotsman.mid/3", {21283, 0x6df50be2f70d16aaull}},
+    {"imported/harp_harmony.mid/1", {18304, 0x09a2c07d031076deull}},
+    {"imported/harp_harmony.mid/2", {52, 0xfa92f4e788c1ac31ull}},
+    {"imported/harp_harmony.mid/3", {19448, 0xee84df1e6f26ed96ull}},
+    {"imported/keep_on_rolling.mid/1", {54473, 0x82a4ddc46ed1a03full}},
+    {"imported/keep_on_rolling.mid/2", {52, 0x9563ceda8c84ce32ull}},
+    {"imported/keep_on_rolling.mid/3", {57852, 0x181daed4295adf55ull}},
+    {"imported/linns_basket.mid/1", {39533, 0x9f3a53534fc0f0dcull}},
+    {"imported/linns_basket.mid/2", {52, 0xf1995ff24b477610ull}},
+    {"imported/linns_basket.mid/3", {41135, 0xb14baf6217706546ull}},
+    {"imported/midnight_snow_run.mid/1", {20921, 0x29422d32f50856f4ull}},
+    {"imported/midnight_snow_run.mid/2", {504, 0x2d9e22965a13b788ull}},
+    {"imported/midnight_snow_run.mid/3", {22568, 0xc37da9b0216f548cull}},
+    {"imported/mighty_giant_run.mid/1", {19634, 0x62d5d54f995571c1ull}},
+    {"imported/mighty_giant_run.mid/2", {52, 0x5caf7566700835e4ull}},
+    {"imported/mighty_giant_run.mid/3", {21814, 0x88366d18ec9a103full}},
+    {"imported/modern_motion.mid/1", {29555, 0xd734f56309c455fcull}},
+    {"imported/modern_motion.mid/2", {44, 0x0070e74c73b13dfaull}},
+    {"imported/modern_motion.mid/3", {30937, 0x75306931c6f9bb33ull}},
+    {"imported/moo_redfarn.mid/1", {21833, 0xb47b3d1e3cba6057ull}},
+    {"imported/moo_redfarn.mid/2", {58, 0x21cb65699441cab2ull}},
+    {"imported/moo_redfarn.mid/3", {23242, 0xc49a157452ceae99ull}},
+    {"imported/mosey_along_redfarn.mid/1", {20241, 0xa695605b8494e954ull}},
+    {"imported/mosey_along_redfarn.mid/2", {67, 0xcdcc049464f42d18ull}},
+    {"imported/mosey_along_redfarn.mid/3", {21585, 0x1236034a8616f3e9ull}},
+    {"imported/music000.mid/1", {176005, 0x19d8debaa9fe204bull}},
+    {"imported/music000.mid/2", {58, 0x7f45e16e1baae3d5ull}},
+    {"imported/music000.mid/3", {184517, 0x97b5a1b8e40a651eull}},
+    {"imported/music001.mid/1", {201431, 0x643d7a7ff3c702d7ull}},
+    {"imported/music001.mid/2", {58, 0xbbf2bead1f621d75ull}},
+    {"imported/music001.mid/3", {210376, 0x050f65fddb972767ull}},
+    {"imported/music002.mid/1", {216387, 0x74006720877aac15ull}},
+    {"imported/music002.mid/2", {58, 0x2e4ee6d616660067ull}},
+    {"imported/music002.mid/3", {223259, 0x7401774aa447874dull}},
+    {"imported/music003.mid/1", {119732, 0xb93814f479812cd7ull}},
+    {"imported/music003.mid/2", {58, 0x24e2fff7b5ffaaf4ull}},
+    {"imported/music003.mid/3", {124912, 0x567fab3f6917c83aull}},
+    {"imported/music004.mid/1", {98726, 0x5c7d05ea12d44364ull}},
+    {"imported/music004.mid/2", {58, 0xf15d48dcde540d99ull}},
+    {"imported/music004.mid/3", {102335, 0x282cd7711a7ff2edull}},
+    {"imported/music005.mid/1", {216885, 0x10865948d0b4338aull}},
+    {"imported/music005.mid/2", {58, 0x49f8bb5d937ef9ddull}},
+    {"imported/music005.mid/3", {221571, 0x8c153e4b3adc5b44ull}},
+    {"imported/music006.mid/1", {108629, 0xb78b59fa1c70e109ull}},
+    {"imported/music006.mid/2", {58, 0xfe75e9244c9fc958ull}},
+    {"imported/music006.mid/3", {111845, 0x4f6008957f5e6920ull}},
+    {"imported/music007.mid/1", {174373, 0x40a3492638e70f18ull}},
+    {"imported/music007.mid/2", {58, 0xa8e17c17d8eb2e79ull}},
+    {"imported/music007.mid/3", {183156, 0x9a1655a4b0b9f4dfull}},
+    {"imported/music008.mid/1", {154512, 0x05dbb7a4a8d1bfa6ull}},
+    {"imported/music008.mid/2", {58, 0xa7051e6bf5e80bbdull}},
+    {"imported/music008.mid/3", {156207, 0xd1d7b94d31de7a53ull}},
+    {"imported/music009.mid/1", {221864, 0x62e06f065605a79eull}},
+    {"imported/music009.mid/2", {58, 0xf902282036b87c1cull}},
+    {"imported/music009.mid/3", {227530, 0x43e5ee0ff232b18eull}},
+    {"imported/no_work_song_redfarn.mid/1", {29886, 0xcd3e36343222179cull}},
+    {"imported/no_work_song_redfarn.mid/2", {58, 0x9b00424d73c120dbull}},
+    {"imported/no_work_song_redfarn.mid/3", {31266, 0xedd9b87bcafc9ca8ull}},
+    {"imported/relax_song.mid/1", {38362, 0x1f5c789722a6b8b6ull}},
+    {"imported/relax_song.mid/2", {52, 0x52a6e156d3508f0dull}},
+    {"imported/relax_song.mid/3", {40641, 0x8cd8895c228130a0ull}},
+    {"imported/run_for_your_life.mid/1", {38986, 0x137db978f76db429ull}},
+    {"imported/run_for_your_life.mid/2", {52, 0x8b95952091776e32ull}},
+    {"imported/run_for_your_life.mid/3", {42181, 0x81225e0e1f0c1044ull}},
+    {"imported/say_what_redfarn.mid/1", {18433, 0x8083fb6cfc846100ull}},
+    {"imported/say_what_redfarn.mid/2", {66, 0x37e17dc3cfe2a597ull}},
+    {"imported/say_what_redfarn.mid/3", {19828, 0x28c187793b6112fbull}},
+    {"imported/slow_neasy_redfarn.mid/1", {15042, 0xb365a9fec11475b3ull}},
+    {"imported/slow_neasy_redfarn.mid/2", {58, 0xf196d07cdd92c891ull}},
+    {"imported/slow_neasy_redfarn.mid/3", {16338, 0xc321a7708273ec43ull}},
+    {"imported/the_fast_route.mid/1", {29656, 0x402e424c9bddab1bull}},
+    {"imported/the_fast_route.mid/2", {44, 0x77ae246799640094ull}},
+    {"imported/the_fast_route.mid/3", {30873, 0x2edc369e583b32b4ull}},
+    {"imported/the_hobo_redfarn.mid/1", {23926, 0x48707e3f56045ac0ull}},
+    {"imported/the_hobo_redfarn.mid/2", {67, 0x3f48cead210b90f9ull}},
+    {"imported/the_hobo_redfarn.mid/3", {25479, 0xb19f5ed97c60bb89ull}},
+    {"imported/train_filled_with_cash.mid/1", {7737, 0x1d06190a15dd6e51ull}},
+    {"imported/train_filled_with_cash.mid/2", {44, 0x6962affc5896fb65ull}},
+    {"imported/train_filled_with_cash.mid/3", {7937, 0x161cd455b12fcde8ull}},
+    {"imported/ttsong_iii_imuh3.mid/1", {15404, 0x9733fd31d9e2b7aaull}},
+    {"imported/ttsong_iii_imuh3.mid/2", {70, 0x9df52c991c7c27f9ull}},
+    {"imported/ttsong_iii_imuh3.mid/3", {15773, 0x4e5454d1dcb3962full}},
+    {"imported/ttsong_iv_imuh3.mid/1", {20074, 0xdf2425eb7347cf9aull}},
+    {"imported/ttsong_iv_imuh3.mid/2", {44, 0x3cc6308ff762df8eull}},
+    {"imported/ttsong_iv_imuh3.mid/3", {20473, 0x645c4f5cdfc946f0ull}},
+    {"imported/tttheme2.mid/1", {44808, 0xb4e5c6465e86dee8ull}},
+    {"imported/tttheme2.mid/2", {52, 0x0b3b1e449d9bad38ull}},
+    {"imported/tttheme2.mid/3", {46864, 0x90696f2a94f482bdull}},
+    {"imported/ultimate_run.mid/1", {9791, 0x868e0d4cadce0c38ull}},
+    {"imported/ultimate_run.mid/2", {52, 0x04a9ed8d786dbb99ull}},
+    {"imported/ultimate_run.mid/3", {10639, 0x8d1cedb177fc6826ull}},
+    {"imported/wood_whistles.mid/1", {14120, 0x208e9a16f0299fd9ull}},
+    {"imported/wood_whistles.mid/2", {52, 0x4bc2fa369e98ac6cull}},
+    {"imported/wood_whistles.mid/3", {15121, 0xd87dbe082d1f5d88ull}},
+    {"long-track-40000/1", {320301, 0xb6e76cfbc2a92025ull}},
+    {"long-track-40000/2", {45, 0x941952db31fe0b60ull}},
+    {"long-track-40000/3", {320680, 0x40fc97b443f87cfaull}},
+    {"long-track-5000/1", {40086, 0x3f8a39adbb27d79cull}},
+    {"long-track-5000/2", {44, 0x4ca339778033b5dcull}},
+    {"long-track-5000/3", {40155, 0xad048596efaa781eull}},
+    {"opened/5432gone_redfarn.mid/1", {10736, 0xde4b51d442380415ull}},
+    {"opened/5432gone_redfarn.mid/2", {88, 0xf3970d3ea6135d54ull}},
+    {"opened/5432gone_redfarn.mid/3", {11902, 0x665b1eb49273f3afull}},
+    {"opened/be_sharp_bw_redfarn.mid/1", {30092, 0x0c6eda0216158168ull}},
+    {"opened/be_sharp_bw_redfarn.mid/2", {261, 0x0e047b929f5db5bfull}},
+    {"opened/be_sharp_bw_redfarn.mid/3", {31909, 0x97d0fcdd219d362cull}},
+    {"opened/boogi_marabi_redfarn.mid/1", {26431, 0x76102b8fc38cae5full}},
+    {"opened/boogi_marabi_redfarn.mid/2", {66, 0xce387ec33dfcb1a5ull}},
+    {"opened/boogi_marabi_redfarn.mid/3", {28232, 0xa18d5607f2716a20ull}},
+    {"opened/busy_schedule.mid/1", {27106, 0x79113310666ced81ull}},
+    {"opened/busy_schedule.mid/2", {44, 0x71d9b97a1be7468bull}},
+    {"opened/busy_schedule.mid/3", {29023, 0xca88f6c6e503e64cull}},
+    {"opened/careless_perc_redfarn.mid/1", {14627, 0x847b6008d5efbe95ull}},
+    {"opened/careless_perc_redfarn.mid/2", {58, 0xd55f8eead3305bd8ull}},
+    {"opened/careless_perc_redfarn.mid/3", {15633, 0xd6da1ce381291d38ull}},
+    {"opened/chemistry_lab.mid/1", {13805, 0xc99c8daa7446cf91ull}},
+    {"opened/chemistry_lab.mid/2", {52, 0x2242a1b8b8791549ull}},
+    {"opened/chemistry_lab.mid/3", {15348, 0x5bcb290d4fedfbffull}},
+    {"opened/chuggachugga.mid/1", {13222, 0xc9d19a52c78e895eull}},
+    {"opened/chuggachugga.mid/2", {68, 0x122d2bbd38e32ea3ull}},
+    {"opened/chuggachugga.mid/3", {14309, 0x6bdcdbe9b1f0eca2ull}},
+    {"opened/city_blues_redfarn.mid/1", {16477, 0x178ef213c9a27471ull}},
+    {"opened/city_blues_redfarn.mid/2", {99, 0x230f1e70e4ce3144ull}},
+    {"opened/city_blues_redfarn.mid/3", {17743, 0x8a1f98678e7b7c91ull}},
+    {"opened/coconut_run2.mid/1", {7929, 0x7d5402708b67f6f7ull}},
+    {"opened/coconut_run2.mid/2", {52, 0x250fcf6af11bfa4eull}},
+    {"opened/coconut_run2.mid/3", {9164, 0xd14be8653cc97004ull}},
+    {"opened/flying_scotsman.mid/1", {19646, 0xf1fc01a83944559cull}},
+    {"opened/flying_scotsman.mid/2", {52, 0x224ea9bf44c66d40ull}},
+    {"opened/flying_scotsman.mid/3", {21323, 0xd184394327509349ull}},
+    {"opened/harp_harmony.mid/1", {18274, 0xb72620e8cc68b9f7ull}},
+    {"opened/harp_harmony.mid/2", {52, 0xfa92f4e788c1ac31ull}},
+    {"opened/harp_harmony.mid/3", {19472, 0x5e19005e19771280ull}},
+    {"opened/keep_on_rolling.mid/1", {53559, 0x99722c635518fd4eull}},
+    {"opened/keep_on_rolling.mid/2", {52, 0x9563ceda8c84ce32ull}},
+    {"opened/keep_on_rolling.mid/3", {57010, 0x0d9a077333722926ull}},
+    {"opened/linns_basket.mid/1", {39514, 0x66654f5e0d44ef8bull}},
+    {"opened/linns_basket.mid/2", {52, 0xf1995ff24b477610ull}},
+    {"opened/linns_basket.mid/3", {41169, 0x5026d0ca6ffebbf2ull}},
+    {"opened/midnight_snow_run.mid/1", {20903, 0x44f81b59b4bca9faull}},
+    {"opened/midnight_snow_run.mid/2", {504, 0x2d9e22965a13b788ull}},
+    {"opened/midnight_snow_run.mid/3", {22628, 0x39ddd991c1abb278ull}},
+    {"opened/mighty_giant_run.mid/1", {19616, 0x2b6717a705b75633ull}},
+    {"opened/mighty_giant_run.mid/2", {52, 0x5caf7566700835e4ull}},
+    {"opened/mighty_giant_run.mid/3", {21914, 0x6b110bd3d4c255aaull}},
+    {"opened/modern_motion.mid/1", {29438, 0x1bcea9cc54db33a5ull}},
+    {"opened/modern_motion.mid/2", {44, 0x0070e74c73b13dfaull}},
+    {"opened/modern_motion.mid/3", {31137, 0x5d49fc4fd1af1962ull}},
+    {"opened/moo_redfarn.mid/1", {21871, 0x29e7d9aedc4ac466ull}},
+    {"opened/moo_redfarn.mid/2", {120, 0xba4ede1720d13849ull}},
+    {"opened/moo_redfarn.mid/3", {23490, 0xbdd36b66041a42fcull}},
+    {"opened/mosey_along_redfarn.mid/1", {20217, 0x21f1e0685c764195ull}},
+    {"opened/mosey_along_redfarn.mid/2", {67, 0xcdcc049464f42d18ull}},
+    {"opened/mosey_along_redfarn.mid/3", {21600, 0x4f2beaa27be5a120ull}},
+    {"opened/music000.mid/1", {175997, 0xc8a3be0a1c249430ull}},
+    {"opened/music000.mid/2", {58, 0x7f45e16e1baae3d5ull}},
+    {"opened/music000.mid/3", {184605, 0xb8c0eceb6b8c800dull}},
+    {"opened/music001.mid/1", {201423, 0xa023f3a48c0f52b1ull}},
+    {"opened/music001.mid/2", {58, 0xbbf2bead1f621d75ull}},
+    {"opened/music001.mid/3", {210443, 0x529ca8a8a580fd25ull}},
+    {"opened/music002.mid/1", {216379, 0x076d32a85918935aull}},
+    {"opened/music002.mid/2", {58, 0x2e4ee6d616660067ull}},
+    {"opened/music002.mid/3", {223358, 0x3af4c679e7ca8267ull}},
+    {"opened/music003.mid/1", {119759, 0xdc1f9d1a8809e36dull}},
+    {"opened/music003.mid/2", {58, 0x24e2fff7b5ffaaf4ull}},
+    {"opened/music003.mid/3", {125107, 0x98b24ad232237791ull}},
+    {"opened/music004.mid/1", {98751, 0x8eed320f86c6a069ull}},
+    {"opened/music004.mid/2", {58, 0xf15d48dcde540d99ull}},
+    {"opened/music004.mid/3", {102918, 0x8683ce1f89562733ull}},
+    {"opened/music005.mid/1", {216875, 0xf730753287463461ull}},
+    {"opened/music005.mid/2", {58, 0x49f8bb5d937ef9ddull}},
+    {"opened/music005.mid/3", {221623, 0x5fe515c3eec5aeb0ull}},
+    {"opened/music006.mid/1", {108619, 0x07cdaf55590c6bf0ull}},
+    {"opened/music006.mid/2", {58, 0xfe75e9244c9fc958ull}},
+    {"opened/music006.mid/3", {111872, 0xc93cec601ba0e384ull}},
+    {"opened/music007.mid/1", {174433, 0xf0da9b1fc2b79b2eull}},
+    {"opened/music007.mid/2", {58, 0xa8e17c17d8eb2e79ull}},
+    {"opened/music007.mid/3", {184356, 0x8d2d905df10c232aull}},
+    {"opened/music008.mid/1", {154502, 0xfcfcffe2cf4da6aeull}},
+    {"opened/music008.mid/2", {58, 0xa7051e6bf5e80bbdull}},
+    {"opened/music008.mid/3", {156215, 0x4f845cbbb6819c2aull}},
+    {"opened/music009.mid/1", {221854, 0xdc2ef9e21af58b38ull}},
+    {"opened/music009.mid/2", {58, 0xf902282036b87c1cull}},
+    {"opened/music009.mid/3", {227588, 0x7f04aa8b206b6ae8ull}},
+    {"opened/no_work_song_redfarn.mid/1", {29033, 0x9d6b734d4e4c1a29ull}},
+    {"opened/no_work_song_redfarn.mid/2", {127, 0x73768db9e7ad9f6dull}},
+    {"opened/no_work_song_redfarn.mid/3", {30942, 0xcfc423bc19aeaf27ull}},
+    {"opened/relax_song.mid/1", {38343, 0x25768d4bbbaf0f49ull}},
+    {"opened/relax_song.mid/2", {52, 0x52a6e156d3508f0dull}},
+    {"opened/relax_song.mid/3", {40691, 0xc8c01d71dc32bc1eull}},
+    {"opened/run_for_your_life.mid/1", {38957, 0x140317f9b6320c02ull}},
+    {"opened/run_for_your_life.mid/2", {52, 0x8b95952091776e32ull}},
+    {"opened/run_for_your_life.mid/3", {42210, 0x0aa72c8e297d38b6ull}},
+    {"opened/say_what_redfarn.mid/1", {18497, 0xf377dea961ea2d4bull}},
+    {"opened/say_what_redfarn.mid/2", {113, 0x1d64d433744b83aaull}},
+    {"opened/say_what_redfarn.mid/3", {20444, 0x562040519e57b83eull}},
+    {"opened/slow_neasy_redfarn.mid/1", {15059, 0x4451f5b02fc5c816ull}},
+    {"opened/slow_neasy_redfarn.mid/2", {92, 0xb3498c2c6d081d64ull}},
+    {"opened/slow_neasy_redfarn.mid/3", {16556, 0x933980f0a68e0145ull}},
+    {"opened/the_fast_route.mid/1", {29677, 0xa87d7d4e25feb59eull}},
+    {"opened/the_fast_route.mid/2", {44, 0x77ae246799640094ull}},
+    {"opened/the_fast_route.mid/3", {31079, 0xcec18a56600601deull}},
+    {"opened/the_hobo_redfarn.mid/1", {23994, 0x3bcf72b75925020full}},
+    {"opened/the_hobo_redfarn.mid/2", {122, 0xcff2db1b4052c5ebull}},
+    {"opened/the_hobo_redfarn.mid/3", {25998, 0xa4c984b06fe5731dull}},
+    {"opened/train_filled_with_cash.mid/1", {7759, 0xb96ab70c700dfc05ull}},
+    {"opened/train_filled_with_cash.mid/2", {44, 0x6962affc5896fb65ull}},
+    {"opened/train_filled_with_cash.mid/3", {8045, 0x9853ccc27343126aull}},
+    {"opened/ttsong_iii_imuh3.mid/1", {15399, 0x01fa69a1048bb558ull}},
+    {"opened/ttsong_iii_imuh3.mid/2", {70, 0x9df52c991c7c27f9ull}},
+    {"opened/ttsong_iii_imuh3.mid/3", {15802, 0xe5995e9ee422719bull}},
+    {"opened/ttsong_iv_imuh3.mid/1", {20069, 0x919d537834f387fcull}},
+    {"opened/ttsong_iv_imuh3.mid/2", {44, 0x3cc6308ff762df8eull}},
+    {"opened/ttsong_iv_imuh3.mid/3", {20522, 0x87bc0997e4bd017bull}},
+    {"opened/tttheme2.mid/1", {44801, 0xa59f3bdb71b1a74dull}},
+    {"opened/tttheme2.mid/2", {52, 0x0b3b1e449d9bad38ull}},
+    {"opened/tttheme2.mid/3", {46976, 0xe33722f522ebae88ull}},
+    {"opened/ultimate_run.mid/1", {9761, 0x265459d6833f2e4bull}},
+    {"opened/ultimate_run.mid/2", {52, 0x04a9ed8d786dbb99ull}},
+    {"opened/ultimate_run.mid/3", {10693, 0x54cea934c064f7d3ull}},
+    {"opened/wood_whistles.mid/1", {14090, 0x019bc8c624c17c11ull}},
+    {"opened/wood_whistles.mid/2", {52, 0x4bc2fa369e98ac6cull}},
+    {"opened/wood_whistles.mid/3", {15129, 0x177f3f2a9ba61783ull}},
+};
+
+// One track on channel 1 of `notes` sixteenths climbing by fourths, as the benchmark writes it.
+Bytes long_track(int notes)
+{
+    SmfTrack t;
+    for (int i = 0; i < notes; i++) t.on(0, 0, 48 + (i * 5) % 36, 90).off(120, 0, 48 + (i * 5) % 36);
+    return smf(1, 480, {t.end()});
+}
+
+class ExportedBytes : public OpeningMidiScore {
+protected:
+    // Opens `path` as the program opens a MIDI file (null when it does not open).
+    Document* opened(const std::string& path)
+    {
+        if (doc != before) destroy_document(doc);
+        doc = before;
+        if (load_midi_document(path.c_str()) != 1 || doc == before) return nullptr;
+        return doc;
+    }
+    // Imports `path` into a score of one staff, every staff then playing its own track.
+    Document* imported(const std::string& path)
+    {
+        imports.emplace_back(new ScoreBuilder(1, 1));
+        ScoreBuilder& s = *imports.back();
+        s.clef(1, 1, 1);
+        if (importer_midi(s.d, path.c_str()) != 1) return nullptr;
+        for (short n = 1; n <= s.d->tot_ins; n++) s.d->ins[n].in_roll &= ~3;
+        return s.d;
+    }
+    // Exports `d` in each layout and holds each file to the table.
+    void expect_exported(const std::string& name, Document* d)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_NE(d, nullptr);
+        for (short kind = 1; kind <= 3; kind++) {
+            const std::string key = name + "/" + std::to_string(kind);
+            const std::string out = folder / "exported.mid";
+            const char* why = nullptr;
+            ASSERT_EQ(exporter_midi_document(d, out.c_str(), kind, &why), 1) << key << ": " << (why ? why : "");
+            const std::vector<unsigned char> file = read_all(out);
+            const std::string bytes(file.begin(), file.end());
+            char now[112];
+            std::snprintf(now, sizeof now, "    {\"%s\", {%zu, 0x%016" PRIx64 "ull}},", key.c_str(), bytes.size(),
+                          fnv1a(bytes));
+            auto it = kExported.find(key);
+            if (it == kExported.end()) {
+                ADD_FAILURE() << now;
+                continue;
+            }
+            EXPECT_EQ(it->second.size, bytes.size()) << now;
+            EXPECT_EQ(it->second.hash, fnv1a(bytes)) << now;
+        }
+    }
+    std::vector<std::unique_ptr<ScoreBuilder>> imports;
+};
+
+TEST_F(ExportedBytes, LongTrackOpenedExportsAsRecorded)
+{
+    for (int notes : {5000, 40000}) {
+        const std::string name = "long-track-" + std::to_string(notes);
+        write_bytes(folder / (name + ".mid"), long_track(notes));
+        expect_exported(name, opened(folder / (name + ".mid")));
+    }
+}
+
+TEST_F(ExportedBytes, RealFilesExportAsRecorded)
+{
+    const auto files = real_midi_files_present();
+    ASSERT_GE(files.size(), 40u);
+    for (const auto& file : files) {
+        expect_exported("opened/" + file.filename().string(), opened(file.string()));
+        expect_exported("imported/" + file.filename().string(), imported(file.string()));
+        imports.clear();
+    }
+}
+
+TEST_F(ExportedBytes, GrandStaffExportsAsRecorded)
+{
+    std::unique_ptr<ScoreBuilder> score = grand_staff_score(600);
+    expect_exported("grand-staff-600", score->d);
+}
+
+}  // namespace
