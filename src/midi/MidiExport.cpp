@@ -116,8 +116,9 @@ struct Exporter {
     std::vector<CMeasure*> grid = {};
     // [column][staff] as the grid: what the render needs to know of the measure without
     // reading it again, found in the same pass. A long part written on many staves leaves most
-    // of each staff's measures holding rests alone and none of the staff's own events.
-    static constexpr char kRestsOnly = 0x01;  // rests alone (no signature, no note)
+    // of each staff's measures holding a rest alone (and the clef of a line's start) and none
+    // of the staff's own events.
+    static constexpr char kSoundless = 0x01;  // soundless items alone (no signature, no note)
     static constexpr char kOwnEvents = 0x02;  // some of the staff's own track's events
     static constexpr char kUsed = 0x04;  // a note or some of the track's events
     std::vector<char> cell_flags = {};
@@ -166,7 +167,7 @@ struct Exporter {
                 grid[here] = x;
                 const char f = cell_flags[here] = measure_flags(x);
                 here += (size_t)staves;
-                if (!quiet_measure(x != nullptr, f & kRestsOnly, f & kOwnEvents)) busy_here.push_back(c);
+                if (!quiet_measure(x != nullptr, f & kSoundless, f & kOwnEvents)) busy_here.push_back(c);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
         }
@@ -179,14 +180,14 @@ struct Exporter {
     static char measure_flags(CMeasure* x)
     {
         if (!x) return 0;
-        bool rests = true, notes = false;
-        for (short i = 1; i <= x->total() && (rests || !notes); i++) {
+        bool soundless = true, notes = false;
+        for (short i = 1; i <= x->total() && (soundless || !notes); i++) {
             CDataObject* item = x->get_item(i);
-            rests = rests && object_as<CRest>(item) != nullptr;
+            soundless = soundless && item && soundless_item(item->uid);
             notes = notes || object_as<CNote>(item) != nullptr;
         }
         const bool own = x->tot_event > 0;
-        return (char)((rests ? kRestsOnly : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0));
+        return (char)((soundless ? kSoundless : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0));
     }
     CMeasure* measure(short column, short staff)
     {
@@ -200,7 +201,7 @@ struct Exporter {
         if (grid.empty()) make_grid();
         return cell_flags[cell(column, staff)];
     }
-    bool holds_rests_only(short column, short staff) { return (flags(column, staff) & kRestsOnly) != 0; }
+    bool holds_soundless_only(short column, short staff) { return (flags(column, staff) & kSoundless) != 0; }
     // The length of column m, 1 to the last column.
     int32_t column_length(short m)
     {
@@ -266,7 +267,7 @@ struct Exporter {
 
     void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
     {
-        if (holds_rests_only(m, k)) return;
+        if (holds_soundless_only(m, k)) return;
         CMeasure* x = measure(m, k);
         for (short i = 1; x && i <= x->total(); i++) {
             // A courtesy signature at the end of a line announces the next measure's: that
@@ -359,13 +360,13 @@ struct Exporter {
     };
 
     // Whether staff k's measure in column m renders nothing in a track of one staff: it holds
-    // rests alone and none of the staff's own events, its instrument plays, and no effect
+    // soundless items alone (a rest, a clef) and none of the staff's own events, its instrument plays, and no effect
     // curve of the render goes on through it. A long part written on many staves leaves most
     // of each staff's measures so.
     bool silent(const CScoreRender& render, short m, short k)
     {
         const char f = flags(m, k);
-        if (!(f & kRestsOnly) || (f & kOwnEvents) || render.prog.total() > 0 || columns_done.solo < 0) return false;
+        if (!(f & kSoundless) || (f & kOwnEvents) || render.prog.total() > 0 || columns_done.solo < 0) return false;
         if ((size_t)m >= columns_done.made.size() || !columns_done.made[(size_t)m]) return false;
         if (k > d->tot_ins) return false;
         const Ins& ins = d->ins[k];
@@ -394,12 +395,13 @@ struct Exporter {
             for (const MidiEvent *e = own->event + 1, *stop = own->event + std::max<short>(own->tot, 0) + 1; e < stop;
                  ++e)
                 if (e->buf[3] != 0xFF && e->buf[0] == 1) return true;
-        // A quiet measure holds rests alone: only the staff's other columns can hold a symbol.
+        // A quiet measure holds soundless items alone: only the staff's other columns can hold a
+        // symbol.
         if (grid.empty()) make_grid();
         bool found = false;
         for (const short m : busy[(size_t)k]) {
             if (found) break;
-            if (CMeasure* x = holds_rests_only(m, k) ? nullptr : measure(m, k))
+            if (CMeasure* x = holds_soundless_only(m, k) ? nullptr : measure(m, k))
                 for_each_symbol_rule(x, [&](CSymbol* sym, Definition* def, short level) {
                     found = found || RuleReader(sym, def, false, level)(14) == 1;
                 });

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-bool quiet_measure(bool present, bool rests_only, bool own_events)
+#include "score/CDataObject.h"
+
+bool soundless_item(short kind)
 {
-    return present && rests_only && !own_events;
+    return kind == KIND_REST || kind == KIND_CLEF;
+}
+
+bool quiet_measure(bool present, bool soundless, bool own_events)
+{
+    return present && soundless && !own_events;
 }
 
 short quiet_run_end(const std::vector<short>& busy, short from, short limit)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "score/CDataObject.h"
+
 #include <vector>
 
 namespace {
@@ -31,22 +33,47 @@ TEST(QuietColumns, ARunEndsAtTheNextBusyColumnOrPastTheLimit)
     for (const RunCase& c : cases) EXPECT_EQ(quiet_run_end(c.busy, c.from, c.limit), c.end) << c.what;
 }
 
-TEST(QuietColumns, OnlyAPresentMeasureOfRestsWithoutItsStaffsEventsIsQuiet)
+TEST(QuietColumns, RestsAndClefsAloneAreSoundless)
 {
     struct Case {
-        bool present, rests_only, own_events, quiet;
+        short kind;
+        bool soundless;
     };
     const Case cases[] = {
-        {true, true, false, true},  // rests alone
-        {true, true, true, false},  // rests over some of the staff's own events
+        // A rest, and the clef a line starts with: later notes are read through it.
+        {KIND_REST, true},
+        {KIND_CLEF, true},
+        // Notes, the signatures written into the staff's track, symbols that may play a rule,
+        // and the rest of what a measure holds.
+        {KIND_NOTE, false},
+        {KIND_TIMESIG, false},
+        {KIND_KEYSIG, false},
+        {KIND_SYMBOL, false},
+        {KIND_LIBUSE, false},
+        {KIND_CHORDUSE, false},
+        {KIND_REPEAT, false},
+        {KIND_LYRICS, false},
+        {KIND_TEXTBLOC, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(soundless_item(c.kind), c.soundless) << c.kind;
+}
+
+TEST(QuietColumns, OnlyAPresentMeasureOfSoundlessItemsWithoutItsStaffsEventsIsQuiet)
+{
+    struct Case {
+        bool present, soundless, own_events, quiet;
+    };
+    const Case cases[] = {
+        {true, true, false, true},  // a rest and a clef alone
+        {true, true, true, false},  // a rest over some of the staff's own events
         {true, false, false, false},  // a note or a sign
         {true, false, true, false},  // a note over some of the staff's own events
         {false, false, false, false},  // no measure in the column
         {false, true, false, false},  // no measure, whatever is said of it
     };
     for (const Case& c : cases)
-        EXPECT_EQ(quiet_measure(c.present, c.rests_only, c.own_events), c.quiet)
-            << c.present << c.rests_only << c.own_events;
+        EXPECT_EQ(quiet_measure(c.present, c.soundless, c.own_events), c.quiet)
+            << c.present << c.soundless << c.own_events;
 }
 
 }  // namespace
