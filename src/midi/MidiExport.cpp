@@ -448,6 +448,7 @@ struct Exporter {
         render.columns_done = &columns_done;
         render.tempo_only = tempo_map;
         render.writes_tempo = tempos;
+        render.markers = false;
         std::vector<bool> rendered_here((size_t)staves + 1, true);
         for (short k = 2; tempo_map && k <= staves; k++) rendered_here[(size_t)k] = sets_tempo(k);
         // A staff's own track renders that staff alone; the tempo map and a single track

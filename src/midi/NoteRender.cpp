@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstring>
 
+#include "midi/EffectProgression.h"
 #include "midi/ScoreRender.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -51,7 +52,7 @@ void CScoreRender::send_note(Ins* ins, int32_t on, int32_t off, short pitch, sho
 
 void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t on, int32_t off)
 {
-    if (!(follow_flags & 0x10)) return;
+    if (!markers || !(follow_flags & 0x10)) return;
     short index = doc->por[doc->sys[1]->por[p]]->mes[m];
     char start[4] = {(char)(p * 8 + 2), (char)(index >> 8), (char)(index & 0xFF), (char)item};
     char end[4] = {(char)(p * 8 + 3), start[1], start[2], start[3]};
@@ -60,21 +61,35 @@ void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t 
     emit(ins->port, off, 4, end, 0);
 }
 
+short CScoreRender::NoteEffect::at(int32_t unit) const
+{
+    return progression && unit != -1 ? progression->value_at(unit) : base;
+}
+
+CScoreRender::NoteEffect CScoreRender::note_effect(short effet, short p)
+{
+    return {find_progression(effet, p), get_valeur(effet, p, 0, 0, -1)};
+}
+
 void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t)
 {
     if (recording_staff(p) && doc->auto_erase) return;
+    // The effects a note reads, looked up once a measure: rendering its notes adds no
+    // progression.
+    const NoteEffect duration = note_effect(9, p), shift = note_effect(10, p), dynamic = note_effect(2, p),
+                     transposition = note_effect(8, p);
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
         if (!n || ornamented(measure, n)) continue;
         int32_t start = n->rec_start != 32000 ? n->rec_start : n->start;
         int32_t length = n->rec_length != 32000 ? n->rec_length : n->length;
-        length = length * get_valeur(9, p, 0, 0, t + start) / 100;
-        start += get_valeur(10, p, 0, 0, t + start);
+        length = length * duration.at(t + start) / 100;
+        start += shift.at(t + start);
         send_markers(ins, m, p, i, t + start, t + start + length);
         if (n->pitch == 0) continue;
         short velocity = velocite_par_mode(ins->mode_velo, n->velocity == -1 ? ins->velocity : n->velocity,
-                                           get_valeur(2, p, 0, 0, t + start), n->rec_vel);
-        short pitch = (short)std::clamp(n->pitch + get_valeur(8, p, 0, 0, t + start), 0, 127);
+                                           dynamic.at(t + start), n->rec_vel);
+        short pitch = (short)std::clamp(n->pitch + transposition.at(t + start), 0, 127);
         bool continues = (n->flags & 0x0A) == 0x0A;
         bool tied_on = (n->flags & 0x05) == 0x05;
         send_note(ins, t + start, t + start + length, pitch, velocity, !continues, !tied_on);

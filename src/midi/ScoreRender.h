@@ -178,6 +178,9 @@ public:
     CArrayPtr prog;  // CEffectProgression*, owned
     int32_t last_unit_effet = 0;
     short last_tempo_effet = 100;
+    // The notes' score-following markers are sent (when the views follow the play); an export
+    // writes none.
+    bool markers = true;
 
 private:
     friend class CEffectProgression;
@@ -204,6 +207,14 @@ private:
     bool ornamented(CMeasure* measure, CNote* note);
     // The score-following markers of item `item` of the measure at (m, p), from `on` to `off`.
     void send_markers(Ins* ins, short m, short p, short item, int32_t on, int32_t off);
+    // An effect of a staff as a note reads it: its progression (null for none) and the value
+    // in force without one; `at` the value at a tick, as get_valeur gives it.
+    struct NoteEffect {
+        const CEffectProgression* progression;
+        short base;
+        short at(int32_t unit) const;
+    };
+    NoteEffect note_effect(short effet, short p);
     bool recording_staff(short p);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);
