@@ -78,6 +78,7 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
     // progression.
     const NoteEffect duration = note_effect(9, p), shift = note_effect(10, p), dynamic = note_effect(2, p),
                      transposition = note_effect(8, p);
+    const bool with_markers = markers && (follow_flags & 0x10);
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
         if (!n || ornamented(measure, n)) continue;
@@ -85,7 +86,7 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         int32_t length = n->rec_length != 32000 ? n->rec_length : n->length;
         length = length * duration.at(t + start) / 100;
         start += shift.at(t + start);
-        send_markers(ins, m, p, i, t + start, t + start + length);
+        if (with_markers) send_markers(ins, m, p, i, t + start, t + start + length);
         if (n->pitch == 0) continue;
         short velocity = velocite_par_mode(ins->mode_velo, n->velocity == -1 ? ins->velocity : n->velocity,
                                            dynamic.at(t + start), n->rec_vel);
@@ -93,7 +94,7 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         bool continues = (n->flags & 0x0A) == 0x0A;
         bool tied_on = (n->flags & 0x05) == 0x05;
         send_note(ins, t + start, t + start + length, pitch, velocity, !continues, !tied_on);
-        if (!continues && mode > 0) lyric_events(measure, n, t + start);
+        if (!continues && mode > 0 && n->lid != 0) lyric_events(measure, n, t + start);
     }
 }
 

@@ -7,13 +7,22 @@
 
 #include <vector>
 
+#include "score/CDataObject.h"
+
 // Whether an item of a measure, of this kind (CDataObject.h), renders nothing into a track: a
-// rest, or a clef (which changes only how the staff's later notes are read).
-bool soundless_item(short kind);
+// rest, or a clef (which changes only how the staff's later notes are read). Asked of every
+// item of every measure of a long score: inline.
+inline bool soundless_item(short kind)
+{
+    return kind == KIND_REST || kind == KIND_CLEF;
+}
 
 // Whether a measure renders nothing in the track of its staff by what it holds: soundless
 // items alone and none of the staff's own events. A column without a measure is not quiet.
-bool quiet_measure(bool present, bool soundless, bool own_events);
+inline bool quiet_measure(bool present, bool soundless, bool own_events)
+{
+    return present && soundless && !own_events;
+}
 
 // The end of the run of quiet columns that starts at `from`: the first column of `busy` (the
 // staff's other columns, ascending) at `from` or after it, `limit` + 1 when none is up to
