@@ -79,7 +79,14 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
     const NoteEffect duration = note_effect(9, p), shift = note_effect(10, p), dynamic = note_effect(2, p),
                      transposition = note_effect(8, p);
     const bool with_markers = markers && (follow_flags & 0x10);
-    for (short i = 1; i <= measure->total(); i++) {
+    // An export's track writer takes the notes straight, as a run that a syllable interrupts
+    // (markers, which go the other way, leave it none).
+    const short items = measure->total();
+    std::optional<TrackWriter::Run> run;
+    if (mode > 0 && track_writer && track_takes_messages && !with_markers)
+        run.emplace(*track_writer, 2 * (size_t)items);
+    const unsigned char channel = (unsigned char)(ins->canal - 1);
+    for (short i = 1; i <= items; i++) {
         CNote* n = measure->get_note_item(i);
         if (!n || ornamented(measure, n)) continue;
         int32_t start = n->rec_start != 32000 ? n->rec_start : n->start;
@@ -93,8 +100,18 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         short pitch = (short)std::clamp(n->pitch + transposition.at(t + start), 0, 127);
         bool continues = (n->flags & 0x0A) == 0x0A;
         bool tied_on = (n->flags & 0x05) == 0x05;
-        send_note(ins, t + start, t + start + length, pitch, velocity, !continues, !tied_on);
-        if (!continues && mode > 0 && n->lid != 0) lyric_events(measure, n, t + start);
+        if (run) {
+            if (!continues)
+                run->message(t + start, (unsigned char)(0x90 + channel), clamp7(pitch), clamp7(velocity), 3);
+            if (!tied_on) run->message(t + start + length, (unsigned char)(0x80 + channel), clamp7(pitch), 0, 3);
+        } else {
+            send_note(ins, t + start, t + start + length, pitch, velocity, !continues, !tied_on);
+        }
+        if (!continues && mode > 0 && n->lid != 0) {
+            if (run) run->close();
+            lyric_events(measure, n, t + start);
+            if (run) run->open(2 * (size_t)(items - i));
+        }
     }
 }
 
