@@ -74,21 +74,28 @@ CScoreRender::NoteEffect CScoreRender::note_effect(short effet, short p)
 void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t)
 {
     if (recording_staff(p) && doc->auto_erase) return;
-    // The effects a note reads, looked up once a measure: rendering its notes adds no
-    // progression.
-    const NoteEffect duration = note_effect(9, p), shift = note_effect(10, p), dynamic = note_effect(2, p),
-                     transposition = note_effect(8, p);
+    // The effects a note reads, looked up at the measure's first note (most measures of a
+    // staff that plays its own track have none): rendering its notes adds no progression.
+    NoteEffect duration{}, shift{}, dynamic{}, transposition{};
+    bool effects_read = false;
     const bool with_markers = markers && (follow_flags & 0x10);
     // An export's track writer takes the notes straight, as a run that a syllable interrupts
-    // (markers, which go the other way, leave it none).
+    // (markers, which go the other way, leave it none), opened at the first note.
     const short items = measure->total();
+    const bool runs = mode > 0 && track_writer && track_takes_messages && !with_markers;
     std::optional<TrackWriter::Run> run;
-    if (mode > 0 && track_writer && track_takes_messages && !with_markers)
-        run.emplace(*track_writer, 2 * (size_t)items);
     const unsigned char channel = (unsigned char)(ins->canal - 1);
     for (short i = 1; i <= items; i++) {
         CNote* n = measure->get_note_item(i);
         if (!n || ornamented(measure, n)) continue;
+        if (!effects_read) {
+            duration = note_effect(9, p);
+            shift = note_effect(10, p);
+            dynamic = note_effect(2, p);
+            transposition = note_effect(8, p);
+            effects_read = true;
+            if (runs) run.emplace(*track_writer, 2 * (size_t)(items - i + 1));
+        }
         int32_t start = n->rec_start != 32000 ? n->rec_start : n->start;
         int32_t length = n->rec_length != 32000 ? n->rec_length : n->length;
         length = length * duration.at(t + start) / 100;
