@@ -40,6 +40,8 @@ constexpr short kColumns = 6;
 constexpr int kLowestMelodyPitch = 50;  // the accompaniment plays below, the melody above
 constexpr int kPaletteLeft = 690;  // the palettes float to the right of it
 constexpr short kLongScore = 60;  // measures: more than a page
+constexpr long kMeasureMs = 2000;  // a 4/4 measure at 120 to the quarter
+constexpr long kSchedulerSlackMs = 50;  // how much earlier than due the scheduler may send
 constexpr uint32_t kPaletteTitle = platform::kInactiveTitleBarColour;  // the title bar of a palette
 constexpr uint32_t kBlue = 0x0000FF;  // the assistant's current chord
 // From the assistant's current chord cell down past its window.
@@ -58,6 +60,15 @@ std::vector<LoggedMessage> note_ons(const std::string& log, size_t from = 0)
         if ((m.status & 0xF0) == 0x90 && m.d2 > 0) out.push_back(m);
     return out;
 }
+// When the first note of `pitch` began in the log from its line `from` on, on the program's
+// clock; -1 when it has not.
+long first_note_ms(const std::string& log, size_t from, int pitch)
+{
+    for (const LoggedMessage& h : note_ons(log, from))
+        if (h.d1 == pitch) return h.ms;
+    return -1;
+}
+
 bool heard(const std::string& log, size_t from, int pitch)
 {
     for (const LoggedMessage& h : note_ons(log, from))
@@ -280,11 +291,11 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
         move_holding_button(server.display(), w,
                             at(before_last, 0.2) + (at(before_last + 1, 0.97) - at(before_last, 0.2)) * i / 5, y);
     }
+    // For a person to look at: the page as the finger reaches its end (on a loaded machine the
+    // measure's window may already have ended; the log's times below decide).
     cairo_surface_t* before = screenshot(server.display(), kOutput + "/playalong_pageturn_before.png");
     ASSERT_NE(before, nullptr);
-    const size_t lines_before = screen_staves(before, kPaletteLeft).size();
     cairo_surface_destroy(before);
-    EXPECT_EQ(lines_before, first_page.size()) << "still the first page";
 
     // The window ends: the next page is shown, with fewer lines, and its first measure plays.
     mark = log_lines(log);
@@ -301,6 +312,14 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
         << "the page turns";
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 40 + on_first_page + 1); }))
         << "the accompaniment of the next page's first measure";
+    // The page turned when the measure before the last had played its whole window, not when the
+    // finger reached the page's end: on the program's clock, the next page's first measure starts
+    // a measure (2 s at 120 to the quarter) after the one pressed, less a scheduler's step or two.
+    const long pressed_ms = first_note_ms(log, 0, 40 + on_first_page - 1);
+    const long next_ms = first_note_ms(log, 0, 40 + on_first_page + 1);
+    ASSERT_GE(pressed_ms, 0);
+    ASSERT_GE(next_ms, 0);
+    EXPECT_GE(next_ms - pressed_ms, kMeasureMs - kSchedulerSlackMs) << "the page waited for the measure's window";
     release_button(server.display(), w, at(before_last + 1, 0.97), y);
     close_x_windows(server.display());
     wait_program_exit(pid);
