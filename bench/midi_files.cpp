@@ -2,6 +2,7 @@
 // 245 measures) and into the MIDI file object, and writing that score back; events per second.
 // Also one long track of 80,000 events (a score's staves hold 7,997 each: it continues on
 // staves of its own) read into a score, into the MIDI file object and written back.
+#include "LongTrackFile.h"
 #include "MidiBytes.h"
 #include <benchmark/benchmark.h>
 
@@ -190,20 +191,7 @@ std::string long_track_path()
 
 void write_long_track(int notes = long_track_notes)
 {
-    std::vector<unsigned char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
-    put_be(file, 480, 2);
-    std::vector<unsigned char> t;
-    for (int i = 0; i < notes; i++) {
-        unsigned char pitch = (unsigned char)(48 + (i * 5) % 36);
-        t.insert(t.end(), {0x00, 0x90, pitch, 90});
-        put_var_len(t, 120);
-        t.insert(t.end(), {0x80, pitch, 0});
-    }
-    t.insert(t.end(), {0x00, 0xFF, 0x2F, 0x00});
-    add_track(file, t);
-    FILE* f = std::fopen(long_track_path().c_str(), "wb");
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    write_track_file(long_track_path(), notes);
 }
 
 struct LongTrackSetting {
