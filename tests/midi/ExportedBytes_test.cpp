@@ -308,6 +308,9 @@ protected:
     // Imports `path` into a score of one staff, every staff then playing its own track.
     Document* imported(const std::string& path)
     {
+        // The score builder becomes the current document: the one opened before goes first.
+        if (doc != before) destroy_document(doc);
+        doc = before;
         imports.emplace_back(new ScoreBuilder(1, 1));
         ScoreBuilder& s = *imports.back();
         s.clef(1, 1, 1);
