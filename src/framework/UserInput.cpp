@@ -139,11 +139,13 @@ void beep()
 namespace {
 
 // Waits `ms` milliseconds drawing what needs drawing (0: only draws what waits now). Without
-// `keep` the other messages are taken and dropped; with it nothing but the paints is taken: the
-// user's input stays queued as it came, and becomes messages for its windows only when the
-// message loop takes it, after the handling that waits here (a press made meanwhile lands where
-// it was made, not on the window whose press is being handled). A quit ends the wait and stays
-// for the message loop.
+// `keep` the other messages are taken and dropped, and the user's input with them, unmade: it
+// reaches no window, and the release of a button or key held when the wait began stays for the
+// window that took its press (which holds the mouse until then). With `keep` nothing but the
+// paints is taken: the user's input stays queued as it came, and becomes messages for its windows
+// only when the message loop takes it, after the handling that waits here (a press made meanwhile
+// lands where it was made, not on the window whose press is being handled). A quit ends the wait
+// and stays for the message loop.
 void wait_drawing(int32_t ms, bool keep)
 {
     platform::WindowManager* manager = wm();
@@ -152,9 +154,10 @@ void wait_drawing(int32_t ms, bool keep)
         return;
     }
     const int64_t deadline = manager->now() + ms;
+    const platform::WindowManager::HeldInput held = manager->held_input();
     platform::Message m;
     while (!(keep && manager->quit_posted())) {
-        if (keep ? manager->peek_paint(m) : manager->peek_message(m, true)) {
+        if (keep ? manager->peek_paint(m) : manager->take_dropping_input(m, held)) {
             if (m.kind == platform::MessageKind::Paint) {
                 manager->dispatch_message(m);
             } else if (m.kind == platform::MessageKind::Quit) {

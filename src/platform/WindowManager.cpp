@@ -1387,7 +1387,93 @@ WindowId WindowManager::paint_candidate(const std::vector<WindowId>& list) const
     return 0;
 }
 
-bool WindowManager::take(Message& message, bool remove)
+WindowManager::HeldInput WindowManager::held_input() const
+{
+    HeldInput held;
+    held.buttons = buttons_;
+    for (int32_t k = 1; k < KeyCodeLimit; ++k)
+        if (keys_[k]) held.keys.push_back(k);
+    return held;
+}
+
+bool WindowManager::take_dropping_input(Message& message, const HeldInput& held)
+{
+    drop_input(held);
+    if (take(message, true, false)) return true;
+    present_damage();
+    backend_->wait(0);
+    drop_input(held);
+    return take(message, true, false);
+}
+
+void WindowManager::drop_input(const HeldInput& held)
+{
+    // The first release of each held button or key is kept (it stays first in the queue, so it
+    // is met again by the next call); the rest, pressed and let go meanwhile, are dropped.
+    HeldInput pending = held;
+    std::deque<Input> kept;
+    for (const Input& in : input_) {
+        if (in.kind == Input::Button && !in.down && (pending.buttons & in.button)) {
+            pending.buttons &= ~in.button;
+            kept.push_back(in);
+            continue;
+        }
+        if (in.kind == Input::KeyInput && !in.down) {
+            auto it = std::find(pending.keys.begin(), pending.keys.end(), in.key);
+            if (it != pending.keys.end()) {
+                pending.keys.erase(it);
+                kept.push_back(in);
+                continue;
+            }
+        }
+        if (in.kind == Input::Button) buttons_ = in.down ? (buttons_ | in.button) : (buttons_ & ~in.button);
+        if (in.kind == Input::KeyInput && in.key > 0 && in.key < KeyCodeLimit) keys_[in.key] = in.down;
+    }
+    input_.swap(kept);
+}
+
+WindowManager::Aim WindowManager::aim_mouse(const Input& input) const
+{
+    Aim aim;
+    aim.window = input.kind == Input::Drop ? 0 : capture_;  // files land where they are let go
+    if (!aim.window) aim.window = hit_test(top_levels_, input.pos, {0, 0}, &aim.client);
+    return aim;
+}
+
+WindowId WindowManager::receiver(const Input& input) const
+{
+    if (input.kind == Input::KeyInput) {
+        if (input.key <= 0 || input.key >= KeyCodeLimit) return 0;
+        const WindowId target = focus_ ? focus_ : active_;
+        return target && is_enabled(target) ? target : 0;
+    }
+    if (input.kind == Input::Drop) return aim_mouse(input).window ? drop_target(input.pos) : 0;
+    if (frame_drag_.window) return 0;
+    const Aim aim = aim_mouse(input);
+    if (!aim.window || !aim.client || !is_enabled(aim.window)) return 0;
+    if (input.kind == Input::Button && input.down && !capture_ && blocked_by_modal(aim.window)) return 0;
+    return aim.window;
+}
+
+Message WindowManager::preview(const Input& input) const
+{
+    MessageKind kind = MessageKind::MouseMove;
+    if (input.kind == Input::KeyInput) kind = input.down ? MessageKind::KeyDown : MessageKind::KeyUp;
+    if (input.kind == Input::Button) kind = input.down ? MessageKind::ButtonDown : MessageKind::ButtonUp;
+    if (input.kind == Input::Drop) kind = MessageKind::FilesDropped;
+    Message message = make(0, kind);
+    message.time = input.time;
+    message.x = input.pos.x;
+    message.y = input.pos.y;
+    message.key = input.kind == Input::KeyInput ? input.key : 0;
+    message.button = input.kind == Input::Button ? input.button : 0;
+    message.buttons = buttons_;
+    message.modifiers = modifiers();
+    message.paths = input.paths;
+    return message;
+}
+
+bool WindowManager::take(Message& message, bool remove, bool with_input)
 {
     std::deque<Message> arrived;
     {
@@ -1406,7 +1492,12 @@ bool WindowManager::take(Message& message, bool remove)
         return true;
     }
     if (take_posted_tick(message, remove)) return true;
-    while (!input_.empty()) {
+    while (with_input && !input_.empty()) {
+        // Looking leaves input that a window would get as it is: it is given when taken.
+        if (!remove && receiver(input_.front())) {
+            message = preview(input_.front());
+            return true;
+        }
         const Input input = input_.front();
         input_.pop_front();
         if (!cook(input, message)) continue;
@@ -1638,9 +1729,9 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
         drag_frame(input);  // the frame being dragged takes the mouse
         return false;
     }
-    bool client = true;
-    WindowId target = input.kind == Input::Drop ? 0 : capture_;  // files land where they are let go
-    if (!target) target = hit_test(top_levels_, input.pos, {0, 0}, &client);
+    const Aim aim = aim_mouse(input);
+    const bool client = aim.client;
+    WindowId target = aim.window;
     if (!target) return false;
 
     if (input.kind == Input::Drop) {

@@ -252,7 +252,25 @@ public:
     // due by then is left, or the clock has passed `time` (what is due then stays queued);
     // false when the quit message came first (it stays in the queue).
     bool run_until(int64_t time);
+    // The next message, taken (`remove`) or only looked at. Looking decides nothing: the user's
+    // input that comes next stays as it came, and is made into a message for a window only when
+    // it is taken, so that a capture let go or a focus moved meanwhile still decides where it
+    // goes. What is seen of it has window 0, the input's kind, button or key, and its screen
+    // position; input that would reach no window (a press on a title bar, a move while a frame
+    // is dragged) is the frame's own and is taken on the way.
     bool peek_message(Message& message, bool remove);
+    // What the user holds down: the buttons, and the keys as of the last input taken.
+    struct HeldInput {
+        int32_t buttons = 0;
+        std::vector<int32_t> keys;
+    };
+    HeldInput held_input() const;
+    // Takes the next message as peek_message(message, true) does, dropping the user's input that
+    // waits without making messages of it: it reaches no window (no press, no activation, no
+    // title-bar drag); the keys and buttons follow it. Only the release of a button or key in
+    // `held` (what was down when the caller began to drop) stays queued, for the window that took
+    // its press and holds the mouse until that release (the first such release of each).
+    bool take_dropping_input(Message& message, const HeldInput& held);
     // The Paint message of a shown window with something to draw, taking nothing else: input,
     // posted messages, timers and the quit stay queued as they are, and the input is still turned
     // into messages only when the message loop takes it. A wait inside the handling of a message
@@ -352,7 +370,15 @@ private:
     void compose_window(const Window& w, const PixelBuffer& screen, const Rect& clip, Point origin) const;
     WindowId paint_candidate(const std::vector<WindowId>& list) const;
 
-    bool take(Message& message, bool remove);
+    bool take(Message& message, bool remove, bool with_input = true);
+    void drop_input(const HeldInput& held);
+    struct Aim {
+        WindowId window = 0;
+        bool client = true;  // the window's client area, not its frame
+    };
+    Aim aim_mouse(const Input& input) const;  // the capture, else the window under the input
+    WindowId receiver(const Input& input) const;  // the window it would be given to now, or 0
+    Message preview(const Input& input) const;  // the input as peek_message shows it
     // The oldest posted tick whose window still exists.
     bool take_posted_tick(Message& message, bool remove);
     bool cook(const Input& input, Message& message);

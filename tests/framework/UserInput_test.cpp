@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -171,6 +172,7 @@ TEST_F(UserInput, AWaitDrawsWhatWaitsAndLastsItsTimeNoMore)
 namespace {
 
 std::vector<Message> g_child_seen;
+bool g_wait_drops = false;  // the waiting window waits with wait_ms, not wait_ms_keeping_input
 
 // A window that handles a press as the score does with some tools: it takes the mouse, then
 // waits a little (a note sounds) before its handling ends; the release gives the mouse back.
@@ -182,7 +184,10 @@ intptr_t waiting_proc(WindowId window, Message& message)
         g_child_seen.push_back(message);
     if (message.kind == MessageKind::ButtonDown) {
         wm->set_capture(window);
-        wait_ms_keeping_input(100);
+        if (g_wait_drops)
+            wait_ms(100);
+        else
+            wait_ms_keeping_input(100);
     }
     if (message.kind == MessageKind::ButtonUp) wm->release_capture();
     return default_window_proc(window, message);
@@ -194,7 +199,9 @@ intptr_t waiting_proc(WindowId window, Message& message)
 // second click reaches what it lands on once the first one's handling ends (the title of a menu
 // bar opens its menu, another window gets the press and the release), and the first window gets
 // only its own click. The keys typed next go where the keyboard is then: in the open menu, Down
-// and Return choose its first item.
+// and Return choose its first item. A wait that drops the input drops the second click and the
+// keys whole, but not the first click's release: the first window lets go of the mouse, and the
+// user's next click lands where it is made.
 TEST_F(UserInput, AClickMadeWhileAPressIsHandledLandsWhereItIsMade)
 {
     const MenuHandle bar = create_menu(false), file = create_menu(true);
@@ -224,43 +231,69 @@ TEST_F(UserInput, AClickMadeWhileAPressIsHandledLandsWhereItIsMade)
         {"another window", beside, ButtonLeft, false},
         {"another window, right button", beside, ButtonRight, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        close_menus();
-        pump();
-        g_seen.clear();
-        g_child_seen.clear();
-        inject_click(*wm, in_waiting);
-        wm->inject_mouse_move(c.second);
-        wm->inject_mouse_button(c.button, true, c.second);
-        wm->inject_mouse_button(c.button, false, c.second);
+    struct Seen {
+        std::vector<Message> frame, commands;
+    };
+    auto seen_by_frame = [] {
+        Seen s;
+        for (const Message& m : g_seen) {
+            if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::ButtonUp) s.frame.push_back(m);
+            if (m.kind == MessageKind::Command) s.commands.push_back(m);
+        }
+        return s;
+    };
+    auto second_click_and_keys = [&](Point at, MouseButton button) {
+        wm->inject_mouse_move(at);
+        wm->inject_mouse_button(button, true, at);
+        wm->inject_mouse_button(button, false, at);
         for (Key k : {KeyDown, KeyReturn}) {
             wm->inject_key(k, true);
             wm->inject_key(k, false);
         }
-        pump();
-        ASSERT_EQ(g_child_seen.size(), 2u) << "the waiting window gets its own press and release only";
-        EXPECT_EQ(g_child_seen[0].kind, MessageKind::ButtonDown);
-        EXPECT_EQ(g_child_seen[1].kind, MessageKind::ButtonUp);
-        EXPECT_EQ(wm->capture() == waiting, false) << "the mouse is given back";
-        std::vector<Message> frame, commands;
-        for (const Message& m : g_seen) {
-            if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::ButtonUp) frame.push_back(m);
-            if (m.kind == MessageKind::Command) commands.push_back(m);
+    };
+    for (const bool drops : {false, true}) {
+        g_wait_drops = drops;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (drops ? ", the wait drops the input" : ", the wait keeps it"));
+            close_menus();
+            pump();
+            g_seen.clear();
+            g_child_seen.clear();
+            inject_click(*wm, in_waiting);
+            second_click_and_keys(c.second, c.button);
+            pump();
+            ASSERT_EQ(g_child_seen.size(), 2u) << "the waiting window gets its own press and release only";
+            EXPECT_EQ(g_child_seen[0].kind, MessageKind::ButtonDown);
+            EXPECT_EQ(g_child_seen[1].kind, MessageKind::ButtonUp);
+            EXPECT_NE(wm->capture(), waiting) << "the mouse is given back";
+            if (drops) {
+                const Seen dropped = seen_by_frame();
+                EXPECT_TRUE(dropped.frame.empty() && dropped.commands.empty()) << "the click and keys are dropped";
+                EXPECT_FALSE(menus_open());
+                EXPECT_EQ(wm->mouse_buttons(), 0) << "the buttons let go are up";
+                EXPECT_FALSE(wm->key_pressed(KeyReturn));
+                // The user clicks again, the wait over.
+                g_seen.clear();
+                second_click_and_keys(c.second, c.button);
+                pump();
+                EXPECT_EQ(g_child_seen.size(), 2u) << "the next click is not the waiting window's";
+            }
+            const Seen s = seen_by_frame();
+            if (c.menu_opens) {
+                EXPECT_TRUE(s.frame.empty()) << "a press on the bar is the bar's";
+                ASSERT_EQ(s.commands.size(), 1u) << "the menu opened and took the keys";
+                EXPECT_EQ(s.commands[0].id, 1);
+            } else {
+                EXPECT_TRUE(s.commands.empty());
+                ASSERT_EQ(s.frame.size(), 2u) << "the press and the release";
+                EXPECT_EQ(s.frame[0].kind, MessageKind::ButtonDown);
+                EXPECT_EQ(s.frame[0].button, c.button);
+                EXPECT_EQ(s.frame[1].kind, MessageKind::ButtonUp);
+            }
+            EXPECT_FALSE(menus_open());
         }
-        if (c.menu_opens) {
-            EXPECT_TRUE(frame.empty()) << "a press on the bar is the bar's";
-            ASSERT_EQ(commands.size(), 1u) << "the menu opened and took the keys";
-            EXPECT_EQ(commands[0].id, 1);
-        } else {
-            EXPECT_TRUE(commands.empty());
-            ASSERT_EQ(frame.size(), 2u) << "the press and the release";
-            EXPECT_EQ(frame[0].kind, MessageKind::ButtonDown);
-            EXPECT_EQ(frame[0].button, c.button);
-            EXPECT_EQ(frame[1].kind, MessageKind::ButtonUp);
-        }
-        EXPECT_FALSE(menus_open());
     }
+    g_wait_drops = false;
     close_menus();
     set_window_menu(window, 0);
     destroy_menu(bar);

@@ -485,6 +485,62 @@ TEST_F(WindowManagerTest, PeekPaintDrawsAndLeavesEverythingElseQueued)
     }
 }
 
+// Looking at the next message decides nothing: the user's input seen waits as it came, and is
+// given to a window only when it is taken, so that the capture let go or the keyboard moved
+// between the look and the take decides where it goes; nor does a look activate the window
+// pressed. What the look shows is the input itself, for no window yet.
+TEST_F(WindowManagerTest, LookingAtInputLeavesItForTheWindowWhenTaken)
+{
+    const WindowId a = top("Plain", {0, 0, 200, 200});
+    const WindowId b = top("Plain", {300, 0, 500, 200});
+    const struct {
+        const char* name;
+        bool key;
+        MouseButton button;  // 0: a move
+        MessageKind seen;
+    } cases[] = {
+        {"left press", false, ButtonLeft, MessageKind::ButtonDown},
+        {"right press", false, ButtonRight, MessageKind::ButtonDown},
+        {"move", false, ButtonNone, MessageKind::MouseMove},
+        {"key", true, ButtonNone, MessageKind::KeyDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wm->activate_window(a);
+        wm->set_focus(a);
+        pump();
+        wm->set_capture(a);  // a's press is being handled
+        wm->inject_mouse_move({400, 100});
+        pump();  // the pointer is over b, the move a's
+        g_log.clear();
+        if (c.key)
+            wm->inject_key(KeyA, true, -1);
+        else if (c.button)
+            wm->inject_mouse_button(c.button, true, {400, 100});
+        else
+            wm->inject_mouse_move({410, 110});
+
+        Message look;
+        ASSERT_TRUE(wm->peek_message(look, false));
+        EXPECT_EQ(look.kind, c.seen);
+        EXPECT_EQ(look.window, 0u) << "given to no window yet";
+        EXPECT_EQ(wm->active_window(), a) << "looking activates nothing";
+        ASSERT_TRUE(wm->peek_message(look, false)) << "still there";
+
+        wm->release_capture();  // a's handling ends
+        wm->set_focus(b);
+        Message m;
+        ASSERT_TRUE(wm->peek_message(m, true));
+        EXPECT_EQ(m.kind, c.seen);
+        EXPECT_EQ(m.window, b) << "given where it goes when taken";
+        wm->dispatch_message(m);
+        pump();
+        if (c.button) wm->inject_mouse_button(c.button, false, {400, 100});
+        if (c.key) wm->inject_key(KeyA, false, -1);
+        pump();
+    }
+}
+
 TEST_F(WindowManagerTest, MaximisedChildrenFollowTheirParent)
 {
     const WindowId frame = top("Plain", {0, 0, 400, 300});
