@@ -130,10 +130,15 @@ void quit_command()
 void new_composition(bool canvas)
 {
     set_main_dir();
-    // The assistant of the score before closes; the new composition gets one of its own.
-    close_assistant();
+    // The assistant of the score before stays over it while the new composition is read (the
+    // progress box stands over both), then closes: the new composition gets one of its own.
+    const bool canvas_before = canevas;
     canevas = canvas;
-    if (!load_document(composition_model(SCREEN_WIDTH), DocumentShown::PlayAlong)) return;
+    if (!load_document(composition_model(SCREEN_WIDTH), DocumentShown::PlayAlong)) {
+        canevas = canvas_before;
+        return;
+    }
+    close_assistant();
     if (canvas && doc->tot_ptx >= 1 && doc->ptx && doc->ptx[1]) {
         CTextBloc* t = doc->ptx[1];
         t->flags = 0;

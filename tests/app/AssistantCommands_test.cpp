@@ -4,11 +4,13 @@
 #include "ShellFixture.h"
 
 #include "app/AssistantCommands.h"
+#include "app/MenuCommands.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
 #include "framework/CList.h"
 #include "framework/CWindow.h"
+#include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 
 #include <iterator>
@@ -103,6 +105,42 @@ TEST_F(AssistantCommands, ClosedItGivesTheKeysBackToTheScore)
         ASSERT_NE(v->get_win(), nullptr);
         EXPECT_EQ(windows->focus(), v->get_win()->hwnd);
     }
+}
+
+// A new canvas composition chosen while the canvas assistant is open: the assistant stays on
+// the screen while the composition is read, the progress box over it, and a new one of the same
+// mode stands over the new composition once it is read. Looked at from the loop that the box
+// turns while the reading goes on.
+TEST_F(AssistantCommands, ANewCompositionIsReadUnderTheAssistantStillShown)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    assistant_command(true);
+    ASSERT_TRUE(compo_active);
+    struct Look : CPanel {
+        Look() : CPanel(NO_PARENT) {}
+        int box_turns = 0;  // turns with the progress box open
+        int assistant_missing = 0;  // of them, turns without the assistant on the screen
+    } look;
+    look.event_handler = [](CPanel* panel, Event* e) -> short {
+        Look* self = static_cast<Look*>(panel);
+        if (e->type != EvIdle || !application->dial_patience) return 0;
+        self->box_turns++;
+        platform::WindowManager* wm = platform::WindowManager::current();
+        if (!compo_active || !composer || !composer->hwnd || !wm->is_shown(composer->hwnd)) self->assistant_missing++;
+        return 0;
+    };
+    application->add_to_idle(&look);
+    // The box turns the loop on its first step, and then every 100 ms of the clock.
+    static_cast<platform::HeadlessBackend&>(windows->backend()).advance(1000);
+    menu_handler(115);  // "Nouvelle composition Canevas..."
+    application->remove_from_idle(&look);
+    EXPECT_GT(look.box_turns, 0) << "the progress box showed while the composition was read";
+    EXPECT_EQ(look.assistant_missing, 0) << "the assistant stays on the screen under the box";
+    ASSERT_TRUE(compo_active);
+    ASSERT_NE(composer, nullptr);
+    EXPECT_TRUE(composer->canvas_mode());
+    EXPECT_TRUE(windows->is_shown(composer->hwnd));
+    EXPECT_EQ(application->dial_patience, nullptr);
 }
 
 }  // namespace
