@@ -10,7 +10,6 @@
 #include "framework/ControlHandlers.h"
 #include "framework/ProgramFiles.h"
 #include "framework/Startup.h"
-#include "framework/UserInput.h"
 #include "framework/WindowLookup.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -292,11 +291,12 @@ void CApplication::open_patience(short percent, short with_cancel, const char* t
     d->update();
     for (short i = 1; i <= d->children.total(); i++) ((CPanel*)d->children.get(i))->update();
     set_cursor_wait();
-    // The box is on the screen before the job starts, whatever the job does before its first
-    // step (waits on a slow disk, works for less than a step's time): what waits to be drawn is
-    // drawn and shown, and nothing else is taken, so the user's input is left for the windows
-    // it goes to when the loop takes it.
-    if (wm) wait_ms_keeping_input(0);
+    // The box, drawn above, is on the screen before the job starts, whatever the job does before
+    // its first step (waits on a slow disk, works for less than a step's time). Nothing else is
+    // drawn nor taken here: a window waiting to be drawn is drawn when the job lets the loop
+    // turn (drawing a score lays out the measures it shows, which the job may be changing), and
+    // the user's input is left for the windows it goes to when the loop takes it.
+    if (wm) wm->show_drawn();
     if (wm && hwnd) {
         wm->set_timer(hwnd, kPatienceTimer, 20);
         timer_id = kPatienceTimer;

@@ -278,6 +278,9 @@ public:
     // one still handling its press (which holds the mouse capture until its release is taken).
     // False when nothing waits to be drawn; what was drawn is then shown.
     bool peek_paint(Message& message);
+    // Puts on the screen what the windows have drawn so far, drawing nothing and taking nothing
+    // from the queue: a window drawn outside the message loop shows at once.
+    void show_drawn() { present_damage(); }
     bool translate_message(const Message& message);  // a key down with a character queues it
     intptr_t dispatch_message(Message& message);
     intptr_t send_message(WindowId window, Message& message);

@@ -140,6 +140,28 @@ TEST_F(MessageBoxes, TheProgressBoxStandsAboveTheFloatingPanels)
     delete panel;
 }
 
+// The box is drawn and put on the screen as it opens, and only the box: a window waiting to be
+// drawn (a score just opened, whose drawing lays out the measures it shows) is drawn when the
+// job lets the loop turn, not in the middle of the job's first steps.
+TEST_F(MessageBoxes, TheProgressBoxDrawsItselfAndNoOtherWindowAsItOpens)
+{
+    CWindow* waiting = new CWindow(WinNormal);
+    waiting->set_rect(50, 50, 400, 300);
+    waiting->show();
+    pump();
+    waiting->dirty();
+    ASSERT_FALSE(wm->update_area(waiting->hwnd).empty());
+    headless->take_presented();
+    application->open_patience(0, 0, "Mise en page", "", "");
+    CDialog* box = application->dial_patience;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(wm->update_area(box->hwnd).empty()) << "the box is drawn";
+    EXPECT_TRUE(headless->take_presented().contains(at(box))) << "and on the screen";
+    EXPECT_FALSE(wm->update_area(waiting->hwnd).empty()) << "the other window still waits to be drawn";
+    application->close_patience();
+    delete waiting;
+}
+
 TEST_F(MessageBoxes, HelpAddressesNameThePageAndAnchor)
 {
     std::vector<std::string> opened;
