@@ -138,6 +138,13 @@ void beep()
 
 namespace {
 
+// Escape pressed while a demonstration plays asks it to end, as it does between its pauses: a
+// pause drops the other keys, but not that wish.
+bool escape_ends_demonstration(bool playing, const std::vector<int32_t>& pressed)
+{
+    return playing && std::find(pressed.begin(), pressed.end(), platform::KeyEscape) != pressed.end();
+}
+
 // Waits `ms` milliseconds drawing what needs drawing (0: only draws what waits now). Without
 // `keep` the other messages are taken and dropped, and the user's input with them, unmade: it
 // reaches no window, and the release of a button or key held when the wait began stays for the
@@ -155,17 +162,20 @@ void wait_drawing(int32_t ms, bool keep)
     }
     const int64_t deadline = manager->now() + ms;
     const platform::WindowManager::HeldInput held = manager->held_input();
+    std::vector<int32_t> pressed;  // the keys pressed in the input dropped
     platform::Message m;
     while (!(keep && manager->quit_posted())) {
-        if (keep ? manager->peek_paint(m) : manager->take_dropping_input(m, held)) {
-            if (m.kind == platform::MessageKind::Paint) {
-                manager->dispatch_message(m);
-            } else if (m.kind == platform::MessageKind::Quit) {
-                manager->post_quit(m.id);
-                break;
-            }
-            continue;
+        const bool taken = keep ? manager->peek_paint(m) : manager->take_dropping_input(m, held, &pressed);
+        if (taken && m.kind == platform::MessageKind::Paint) manager->dispatch_message(m);
+        if (taken && m.kind == platform::MessageKind::Quit) {
+            manager->post_quit(m.id);
+            break;
         }
+        if (escape_ends_demonstration(application && application->script.playing, pressed)) {
+            TerminerAutoDemo = 1;
+            break;
+        }
+        if (taken) continue;
         const int64_t now = manager->now();
         if (ms <= 0 || now > deadline) break;
         manager->backend().wait(deadline - now + 1);

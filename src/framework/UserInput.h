@@ -39,7 +39,9 @@ extern int beep_count;
 // window (windows are still painted; 0 paints what waits and returns): a click made meanwhile
 // neither presses nor activates anything. The release of a button or key already held when the
 // wait began is kept for the window that took its press, which lets go of the mouse on it. The
-// quit message ends the wait and stays queued for the message loop.
+// quit message ends the wait and stays queued for the message loop. While a demonstration script
+// plays, Escape ends the wait and asks the demonstration to end (TerminerAutoDemo), as it does
+// when the message loop takes it.
 void wait_ms(int32_t ms);
 // Waits as wait_ms does, but takes nothing from the queue except the paints: the user's input,
 // the messages posted and the timers due meanwhile wait for the message loop, in their order.

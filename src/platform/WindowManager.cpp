@@ -1396,17 +1396,17 @@ WindowManager::HeldInput WindowManager::held_input() const
     return held;
 }
 
-bool WindowManager::take_dropping_input(Message& message, const HeldInput& held)
+bool WindowManager::take_dropping_input(Message& message, const HeldInput& held, std::vector<int32_t>* pressed)
 {
-    drop_input(held);
+    drop_input(held, pressed);
     if (take(message, true, false)) return true;
     present_damage();
     backend_->wait(0);
-    drop_input(held);
+    drop_input(held, pressed);
     return take(message, true, false);
 }
 
-void WindowManager::drop_input(const HeldInput& held)
+void WindowManager::drop_input(const HeldInput& held, std::vector<int32_t>* pressed)
 {
     // The first release of each held button or key is kept (it stays first in the queue, so it
     // is met again by the next call); the rest, pressed and let go meanwhile, are dropped.
@@ -1428,6 +1428,7 @@ void WindowManager::drop_input(const HeldInput& held)
         }
         if (in.kind == Input::Button) buttons_ = in.down ? (buttons_ | in.button) : (buttons_ & ~in.button);
         if (in.kind == Input::KeyInput && in.key > 0 && in.key < KeyCodeLimit) keys_[in.key] = in.down;
+        if (pressed && in.kind == Input::KeyInput && in.down) pressed->push_back(in.key);
     }
     input_.swap(kept);
 }

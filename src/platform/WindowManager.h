@@ -269,8 +269,9 @@ public:
     // waits without making messages of it: it reaches no window (no press, no activation, no
     // title-bar drag); the keys and buttons follow it. Only the release of a button or key in
     // `held` (what was down when the caller began to drop) stays queued, for the window that took
-    // its press and holds the mouse until that release (the first such release of each).
-    bool take_dropping_input(Message& message, const HeldInput& held);
+    // its press and holds the mouse until that release (the first such release of each). The
+    // keys pressed in the input dropped are added to `pressed` when it is given.
+    bool take_dropping_input(Message& message, const HeldInput& held, std::vector<int32_t>* pressed = nullptr);
     // The Paint message of a shown window with something to draw, taking nothing else: input,
     // posted messages, timers and the quit stay queued as they are, and the input is still turned
     // into messages only when the message loop takes it. A wait inside the handling of a message
@@ -374,7 +375,7 @@ private:
     WindowId paint_candidate(const std::vector<WindowId>& list) const;
 
     bool take(Message& message, bool remove, bool with_input = true);
-    void drop_input(const HeldInput& held);
+    void drop_input(const HeldInput& held, std::vector<int32_t>* pressed);
     struct Aim {
         WindowId window = 0;
         bool client = true;  // the window's client area, not its frame

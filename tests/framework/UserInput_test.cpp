@@ -299,6 +299,40 @@ TEST_F(UserInput, AClickMadeWhileAPressIsHandledLandsWhereItIsMade)
     destroy_menu(bar);
 }
 
+// The user presses a key during a pause of a demonstration (the pause before a replayed press):
+// Escape ends the pause at once and asks the demonstration to end, as it does between pauses;
+// any other key, or Escape with no demonstration playing, is dropped and the pause lasts its
+// time. Nothing of it reaches a window.
+TEST_F(UserInput, EscapeDuringADemonstrationsPauseEndsIt)
+{
+    constexpr int32_t kPause = 400;
+    const struct {
+        bool playing;
+        Key key;
+        bool ends;
+    } cases[] = {{true, KeyEscape, true}, {true, KeyA, false}, {false, KeyEscape, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.playing) + " " + std::to_string(c.key));
+        pump();
+        g_seen.clear();
+        TerminerAutoDemo = 0;
+        app.script.playing = c.playing ? 1 : 0;
+        wm->inject_key(c.key, true);
+        wm->inject_key(c.key, false);
+        const int64_t start = wm->now();
+        wait_ms(kPause);
+        const int64_t took = wm->now() - start;
+        EXPECT_EQ(TerminerAutoDemo, c.ends ? 1 : 0);
+        if (c.ends)
+            EXPECT_LT(took, kPause) << "the pause ends at once";
+        else
+            EXPECT_GE(took, kPause) << "the pause lasts its time";
+        app.script.playing = 0;
+        pump();
+        EXPECT_TRUE(g_seen.empty()) << "the key reaches no window";
+    }
+}
+
 TEST_F(UserInput, WaitSwallowsInputAndKeepsTheQuit)
 {
     wm->inject_text("abc");
