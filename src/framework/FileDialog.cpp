@@ -9,6 +9,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
+#include "platform/Keys.h"
 #include "platform/Surface.h"
 #include "platform/WindowManager.h"
 
@@ -70,9 +71,9 @@ struct ListDialog {
     int32_t selected = -1;
     int32_t first_shown = 0;
     std::string notice;  // why Return did nothing, shown until the next key
-    // The name proposed at the start is shown selected: the first character typed or a
-    // Backspace replaces it whole, as a user expects of a proposed name.
-    bool proposal_selected = false;
+    // The whole name is selected (the name proposed at the start, or after Ctrl+A): the first
+    // character typed or a Backspace replaces it whole.
+    bool name_selected = false;
     bool done = false;
     bool confirmed = false;
 
@@ -149,7 +150,7 @@ struct ListDialog {
     {
         if (entries.empty()) return;
         selected = std::max(0, std::min(i, static_cast<int32_t>(entries.size()) - 1));
-        proposal_selected = false;
+        name_selected = false;
         if (!entries[static_cast<size_t>(selected)].folder) name = entries[static_cast<size_t>(selected)].name;
         if (selected < first_shown) first_shown = selected;
         if (selected >= first_shown + rows_shown()) first_shown = selected - rows_shown() + 1;
@@ -165,11 +166,11 @@ struct ListDialog {
     // Backspace: the proposed name goes whole, else the last character typed.
     void erase_back()
     {
-        if (proposal_selected)
+        if (name_selected)
             name.clear();
         else if (!name.empty())
             name.pop_back();
-        proposal_selected = false;
+        name_selected = false;
         selected = -1;
     }
 
@@ -193,7 +194,7 @@ struct ListDialog {
         const std::string shown =
             name.substr(typed_name_start(name, room, [&](const std::string& t) { return font->string_width(t); }));
         const int32_t typed = s->draw_text(kMargin + 3, 36, shown);
-        if (proposal_selected && typed > 0) {
+        if (name_selected && typed > 0) {
             s->fill({kMargin + 2, 24, kMargin + 4 + typed, 38}, kSelectionColour);
             s->set_text_color(0xFFFFFF);
             s->draw_text(kMargin + 3, 36, shown);
@@ -255,12 +256,14 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
             d->select(d->selected + 1);
         else if (message.key == platform::KeyBackspace)
             d->erase_back();
+        else if (platform::selects_all_text(static_cast<platform::Key>(message.key), message.modifiers))
+            d->name_selected = !d->name.empty();
         break;
     case MessageKind::Character:
         // Paths may be typed: separators are kept. What is typed wins over the list's selection.
         if (static_cast<unsigned char>(message.character) >= 32) {
-            if (d->proposal_selected) d->name.clear();
-            d->proposal_selected = false;
+            if (d->name_selected) d->name.clear();
+            d->name_selected = false;
             d->name += static_cast<char>(message.character);
             d->selected = -1;
         }
@@ -347,7 +350,7 @@ bool run_file_list_dialog(FileDialogRequest& request)
     // The folder line shows the folder as the system names it, whatever separators it came with.
     dialog.folder = platform::system_path(dialog.folder);
     dialog.name = file_part(request.proposed);
-    dialog.proposal_selected = !dialog.name.empty();
+    dialog.name_selected = !dialog.name.empty();
     dialog.read_folder();
 
     g_dialog = &dialog;

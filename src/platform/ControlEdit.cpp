@@ -1,5 +1,6 @@
 #include "platform/Control.h"
 
+#include "platform/Keys.h"
 #include "platform/WindowManager.h"
 
 #include <algorithm>
@@ -161,6 +162,10 @@ void EditControl::move_caret(int32_t to, bool extend)
 
 void EditControl::key(int32_t k, int32_t modifiers)
 {
+    if (selects_all_text(static_cast<Key>(k), modifiers)) {
+        set_selection(0, -1);
+        return;
+    }
     const bool shift = (modifiers & ModShift) != 0;
     const std::vector<Line> shown = lines();
     const int32_t line = line_of(shown, caret_);

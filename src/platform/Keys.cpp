@@ -76,4 +76,9 @@ int32_t pressed_key_character(Key key, int32_t typed)
     return key == KeyTab ? KeyTab : typed;
 }
 
+bool selects_all_text(Key key, int32_t modifiers)
+{
+    return key == KeyA && (modifiers & (ModControl | ModShift | ModAlt)) == ModControl;
+}
+
 }  // namespace platform

@@ -72,4 +72,8 @@ bool key_for_character(unsigned char character, Key* key, bool* shift);
 // Shift+Tab as a key of its own, with no character).
 int32_t pressed_key_character(Key key, int32_t typed);
 
+// Whether the key pressed with `modifiers` selects the whole text of the field that has the
+// keyboard: Ctrl+A, in every text field alike.
+bool selects_all_text(Key key, int32_t modifiers);
+
 }  // namespace platform

@@ -173,18 +173,26 @@ TEST_F(ListDialog, TypedNameIsSavedInTheFolder)
 TEST_F(ListDialog, AProposedNameIsReplacedByWhatIsTyped)
 {
     // The proposed name stands selected: typing replaces it, Backspace erases it whole and then
-    // one character at a time; Return alone takes it as proposed.
+    // one character at a time; Return alone takes it as proposed. Ctrl+A selects the whole name
+    // again, for the same.
     struct Case {
-        const char* keys;  // '\b' for Backspace
+        const char* keys;  // '\b' for Backspace, '\1' for Ctrl+A
         const char* chosen;
     };
-    for (const Case& c : {Case{"melo", "melo"}, Case{"\bAir", "Air"}, Case{"Airs\b", "Air"}, Case{"", "Chanson.mid"}}) {
+    for (const Case& c : {Case{"melo", "melo"}, Case{"\bAir", "Air"}, Case{"Airs\b", "Air"}, Case{"", "Chanson.mid"},
+                          Case{"Air\1Bal", "Bal"}, Case{"Air\1\bBal", "Bal"}, Case{"\1Bal", "Bal"},
+                          Case{"\b\1Bal", "Bal"}, Case{"Air\1", "Air"}}) {
         request.save = true;
         request.proposed = "Chanson.mid";
         for (const char* k = c.keys; *k; ++k) {
             if (*k == '\b') {
                 wm->inject_key(KeyBackspace, true);
                 wm->inject_key(KeyBackspace, false);
+            } else if (*k == '\1') {
+                wm->inject_key(KeyControl, true);
+                wm->inject_key(KeyA, true);
+                wm->inject_key(KeyA, false);
+                wm->inject_key(KeyControl, false);
             } else {
                 wm->inject_text(std::string(1, *k));
             }

@@ -148,6 +148,37 @@ TEST_F(Controls, EditFieldsTypeWithinTheirLimitAndModes)
     EXPECT_EQ(lines->text(), "do") << "a line break goes as one";
 }
 
+TEST_F(Controls, CtrlASelectsTheWholeTextAndTypingReplacesIt)
+{
+    // A with the modifiers held, then "x" typed, in a field holding a name with the caret at its
+    // end; a multi-line field selects its every line.
+    struct Case {
+        std::vector<Key> held;
+        uint32_t flags;
+        const char* typed_over;
+    };
+    const Case cases[] = {
+        {{KeyControl}, CtlAutoHScroll, "x"},
+        {{KeyControl}, CtlMultiLine, "x"},
+        {{KeyControl, KeyShift}, CtlAutoHScroll, "do\r\nrex"},
+        {{KeyControl, KeyAlt}, CtlAutoHScroll, "do\r\nrex"},
+        {{}, CtlAutoHScroll, "do\r\nreax"},
+    };
+    int32_t id = 20;
+    for (const Case& c : cases) {
+        auto* edit = make<EditControl>(ControlKind::Edit, c.flags, {10, 10, 200, 60}, id++);
+        edit->set_text("do\r\nre");
+        wm->set_focus(edit->window());
+        for (Key k : c.held) wm->inject_key(k, true);
+        wm->inject_key(KeyA, true);
+        wm->inject_key(KeyA, false);
+        for (Key k : c.held) wm->inject_key(k, false);
+        wm->inject_text("x");
+        run();
+        EXPECT_EQ(edit->text(), c.typed_over) << c.held.size() << " keys held, flags " << c.flags;
+    }
+}
+
 TEST_F(Controls, MultiLineFieldsWrapLongLinesBeforeAWord)
 {
     auto* wrapped = make<EditControl>(ControlKind::Edit, CtlMultiLine, {10, 10, 110, 110});
