@@ -119,6 +119,12 @@ ExportPlay export_play_route(bool play_along_view, bool effects_panel)
     return play_along_view && effects_panel ? ExportPlay::Automatic : ExportPlay::Score;
 }
 
+LeavingPlay leaving_play(bool exporting, bool listening_started_here)
+{
+    if (exporting) return LeavingPlay::FinishExport;
+    return listening_started_here ? LeavingPlay::StopListening : LeavingPlay::LeaveAlone;
+}
+
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry)
 {
     PcmFormat f;
@@ -247,6 +253,7 @@ private:
     std::unique_ptr<OfflineDrive> drive;
     SynthLoopbackInput* loopback = nullptr;
     bool monitoring = false;
+    bool listening = false;  // the score plays from the dialog's Écouter
     bool done = false;
 };
 
@@ -420,12 +427,18 @@ void ExportRun::on_item(short item)
     case kExport:
         if (!file) start_export();
         break;
-    case kPlay: start_play(); break;
+    case kPlay:
+        if (!playing() && !automatic_playing()) {
+            start_play();
+            listening = playing() || automatic_playing();
+        }
+        break;
     case kStop:
         if (file)
             finish_export();
         else
             stop_play();
+        listening = false;
         break;
     default: break;
     }
@@ -446,8 +459,13 @@ void ExportRun::run()
         else if (ev.type == EvControl || ev.type == EvSliderMoved)
             on_item(ev.item);
     }
-    // The window closed or the program quits: as Stop while exporting, else as Cancel.
-    if (file) finish_export();
+    // Annuler, the window closed or the program quitting: as Stop while exporting; else the
+    // listening started here ends with the dialog.
+    switch (leaving_play(file != nullptr, listening)) {
+    case LeavingPlay::FinishExport: finish_export(); break;
+    case LeavingPlay::StopListening: stop_play(); break;
+    case LeavingPlay::LeaveAlone: break;
+    }
     if (monitoring && man->recording.load()) stop_recording();
     application->remove_from_idle(dial.get());
     dial.reset();

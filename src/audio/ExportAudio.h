@@ -50,6 +50,11 @@ bool meters_moving(const MeterLevels& m);
 // play-along view and its effects panel are open; otherwise the score's own playback.
 enum class ExportPlay { Automatic, Score };
 ExportPlay export_play_route(bool play_along_view, bool effects_panel);
+// What closing the dialog (Annuler, its window closed, the program quitting) does to the play: an
+// export running is finished, its play stopped with the file; otherwise a play that the dialog's
+// Écouter started stops with the dialog, and one it found going is left alone.
+enum class LeavingPlay { FinishExport, StopListening, LeaveAlone };
+LeavingPlay leaving_play(bool exporting, bool listening_started_here);
 // The file format of the dialog's popups: rate entry 1-3, channel entry 1-2, bits entry 1-2.
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry);
 

@@ -30,6 +30,7 @@
 #include <vector>
 #include "support/CommandOutput.h"
 #include "support/FileBytes.h"
+#include "support/MidiLog.h"
 
 namespace audio_export_on_x {
 
@@ -306,6 +307,48 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     std::printf("the same export without a display: %.3f s from the start of the recording to the file closed\n",
                 r.wall_s);
     EXPECT_NEAR(apart_db, 0, 3.0) << "the file at the play's level";
+}
+
+// "Annuler" after "Écouter": the score the dialog started playing stops with it, the screen back
+// to the score as it was before the export was chosen.
+TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    const std::string log = folder + "/midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+
+    // "Au clair de la lune", the third score of "Bibliothèque d'origine".
+    ASSERT_TRUE(open_file_menu());
+    keys({"Down", "Right", "Down", "Down"});
+    EXPECT_TRUE(changes([&] { key("Return"); })) << "the score opens";
+    ASSERT_TRUE(settled());
+    const std::string score_alone = screen_bytes();
+
+    ASSERT_TRUE(open_file_menu());
+    for (int i = 0; i < 11; i++) keys({"Down"});
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
+    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
+
+    const size_t before_listening = log_lines(log);
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
+    ASSERT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 3; })) << "the score is heard";
+    const size_t cancelled = log_lines(log);
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);  // "Annuler"
+    EXPECT_TRUE(wait_for([&] { return screen_bytes() == score_alone; }))
+        << "the dialog closed and the play's cursor gone";
+    shot("audio_export_cancelled.png");
+    // The tune plays some thirty notes a second with its accompaniment for more than ten
+    // seconds: what began after the click is what the click took to be handled, not the rest of
+    // the tune.
+    EXPECT_LT(notes_begun(log, cancelled), 60) << "the play stopped with the dialog";
+
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
 }
 
 // The arranged composition with its melody, the melody's instrument of colour `melody_colour`,

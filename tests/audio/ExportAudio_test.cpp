@@ -155,3 +155,19 @@ TEST(ExportAudio, TheMetersMoveUntilTheyHaveFallenBack)
 }
 
 }  // namespace
+
+TEST(ExportAudio, ClosingTheDialogStopsOnlyThePlayItStarted)
+{
+    const struct {
+        bool exporting, listening_started_here;
+        LeavingPlay expected;
+    } cases[] = {
+        {true, false, LeavingPlay::FinishExport},
+        {true, true, LeavingPlay::FinishExport},
+        {false, true, LeavingPlay::StopListening},
+        {false, false, LeavingPlay::LeaveAlone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leaving_play(c.exporting, c.listening_started_here), c.expected)
+            << c.exporting << " " << c.listening_started_here;
+}
