@@ -149,6 +149,9 @@ short run_print_dialog(const std::vector<std::string>& printers, short min_page,
     }
     offer_printers(d, 4, printers, choice->printer);
     all->set_group_value(choice->range ? 2 : 1);
+    // The page fields belong to "De la page": the keyboard starts on the range chosen (the
+    // checked one of the two buttons), not in a field that "Toutes" leaves aside.
+    d->first_focus = all->item_id;
     first->set_integer(choice->first);
     last->set_integer(choice->last);
     copies->set_integer(choice->copies);

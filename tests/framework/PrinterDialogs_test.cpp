@@ -125,4 +125,29 @@ TEST_F(PrinterDialogs, PrintDialogGivesThePrinterTheRangeAndTheCopies)
     EXPECT_EQ(run_print_dialog(printers, 1, 5, &choice), 0);
 }
 
+TEST_F(PrinterDialogs, PrintDialogOpensOnTheCheckedRangeButton)
+{
+    // The page fields serve "De la page" only: the dialog opens with the keyboard on the range
+    // chosen, "Toutes" or "De la page", as the user left it.
+    PrintChoice choice;
+    choice.printer = "PDF file";
+    choice.first = 1, choice.last = 5, choice.copies = 1;
+    const struct {
+        short range, focused;
+    } cases[] = {{0, 6}, {1, 7}};
+    for (const auto& c : cases) {
+        choice.range = c.range;
+        short focused = 0;
+        step([&] {
+            CDialog* d = open_dialog();
+            ASSERT_NE(d, nullptr);
+            CPanel* p = get_cpan_from_handle(platform::WindowManager::current()->focus());
+            focused = p ? p->item_id : 0;
+        });
+        escape();
+        EXPECT_EQ(run_print_dialog(printers, 1, 5, &choice), 0);
+        EXPECT_EQ(focused, c.focused) << "range " << c.range;
+    }
+}
+
 }  // namespace
