@@ -500,7 +500,10 @@ short CComposer::handle(Event* e)
             // Placed for a wider screen, the window would stand partly outside this one, its
             // close box out of reach.
             keep_window_in_frame(w);
-            w->show();
+            // The window asked for is the active one and keeps the keys: they do not go back to
+            // the view as after the other controls.
+            w->show_active();
+            return default_event_handler(this, e);
         }
         break;
     case kRestButton:

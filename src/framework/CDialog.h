@@ -66,6 +66,10 @@ public:
     // program quits. A dialog whose description was not found is not shown: its step tells the
     // user so and returns 0, as if it had been cancelled.
     short run_modal(Event* ev);
+    // Shows a dialog that runs beside the windows (not modally) because the user asked for it:
+    // in front, the active window, the keyboard on its first usable control as when a modal
+    // dialog opens. `show` leaves the activation where it is.
+    void show_active();
     // Tab and Shift+Tab for a character message addressed to a control of the dialog: 1 when
     // the focus moved (the message is then not to be dispatched).
     short handle_tab(platform::Message* msg, platform::WindowId window);
@@ -93,6 +97,9 @@ private:
     // The set a radio button belongs to: its linked buttons, or else its group in the dialog.
     int32_t radio_set(CRadio* r);
     void build(const char* text);
+    // Gives the keyboard to the control a dialog opens on (`first_focus`, or the first usable
+    // one after it), its text selected.
+    void give_opening_focus();
     // Grows the dialog past an item that sticks out of it, by a margin; centred again on the
     // screen along the axes its description centres it on.
     void fit_items(bool centre_x, bool centre_y);

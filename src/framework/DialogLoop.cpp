@@ -237,6 +237,22 @@ void CDialog::route(Message& m)
     wm->dispatch_message(m);
 }
 
+void CDialog::give_opening_focus()
+{
+    const short focus = focus_stop(first_usable(this, first_focus));
+    set_focus(focus);
+    if (CTextedit* t = te(focus)) t->select_all();
+}
+
+void CDialog::show_active()
+{
+    show();
+    WindowManager* wm = WindowManager::current();
+    if (!wm || !hwnd || !wm->exists(hwnd)) return;
+    wm->activate_window(hwnd);
+    if (wm->active_window() == hwnd) give_opening_focus();
+}
+
 short CDialog::run_modal(Event* ev)
 {
     WindowManager* wm = WindowManager::current();
@@ -254,9 +270,7 @@ short CDialog::run_modal(Event* ev)
     if (store_events == 1) {
         show();
         application->set_cursor_arrow();
-        const short focus = focus_stop(first_usable(this, first_focus));
-        set_focus(focus);
-        if (CTextedit* t = te(focus)) t->select_all();
+        give_opening_focus();
         store_events = 2;
     } else if (store_events == 0 && !vis) {
         show();

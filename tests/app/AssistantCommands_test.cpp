@@ -8,8 +8,12 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
+#include "chords/ComposerParts.h"
+#include "framework/CDialog.h"
 #include "framework/CList.h"
+#include "framework/Event.h"
 #include "framework/CWindow.h"
+#include "framework/WindowLookup.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
 
@@ -141,6 +145,40 @@ TEST_F(AssistantCommands, ANewCompositionIsReadUnderTheAssistantStillShown)
     EXPECT_TRUE(composer->canvas_mode());
     EXPECT_TRUE(windows->is_shown(composer->hwnd));
     EXPECT_EQ(application->dial_patience, nullptr);
+}
+
+TEST_F(AssistantCommands, ItsMixersOpenActiveWithTheKeys)
+{
+    // Mixage and Percussions open their windows in front, active (their title bars lit) and
+    // with the keyboard on their first control, as a window the user asked for; each again
+    // after the other.
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    assistant_command(false);
+    ASSERT_NE(composer, nullptr);
+    const struct {
+        short button;
+        CDialog* CComposer::*window;
+    } cases[] = {
+        {CComposer::kMixerButton, &CComposer::accomp},
+        {CComposer::kPercussionButton, &CComposer::percu},
+        {CComposer::kMixerButton, &CComposer::accomp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Event e;
+        e.type = EvControl;
+        e.item = c.button;
+        composer->handle(&e);
+        const CDialog* opened = composer->*c.window;
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(windows->is_shown(opened->hwnd));
+        EXPECT_EQ(windows->active_window(), opened->hwnd);
+        const CPanel* keys = get_cpan_from_handle(windows->focus());
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->parent, opened) << "a control of the window has the keys";
+        EXPECT_EQ(keys->item_id, composer_parts::kMixerControllerPopup) << "its first, the popup";
+    }
 }
 
 }  // namespace
