@@ -96,6 +96,9 @@ private:
     CPanel* child_of_kind(short id, short kind);
     // The set a radio button belongs to: its linked buttons, or else its group in the dialog.
     int32_t radio_set(CRadio* r);
+    // The keyboard chain read round from `start` along the controls' next items: the radio set
+    // of each control (0 for one of no set).
+    std::vector<int32_t> chain_sets_from(CPanel* start);
     void build(const char* text);
     // Gives the keyboard to the control a dialog opens on (`first_focus`, or the first usable
     // one after it), its text selected.
@@ -133,6 +136,14 @@ struct RadioStop {
 // The checked button of the set of button `reached`: the keyboard lands there, so that the focus
 // and the choice shown agree. `reached` when no button of its set is checked or it is not listed.
 short checked_in_set(const std::vector<RadioStop>& buttons, short reached);
+
+// Whether the control that starts a keyboard chain lies inside the span of radio button set
+// `set`: between two of its buttons, on the shorter side of the chain's round (a field beside
+// the middle button of a set). `chain_sets` is the chain read round from that control, each
+// entry the set of the control there (0: none). Tab from such a control goes on past the set's
+// buttons; landing on the set again would bring it back to the set's checked button, in a loop
+// that never reaches the controls after the set.
+bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set);
 
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.

@@ -106,6 +106,28 @@ short checked_in_set(const std::vector<RadioStop>& buttons, short reached)
     return reached;
 }
 
+bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set)
+{
+    std::vector<size_t> buttons;
+    for (size_t i = 1; i < chain_sets.size(); i++)
+        if (chain_sets[i] == set) buttons.push_back(i);
+    if (buttons.size() < 2) return false;
+    // The gap of the round that holds the start, and the widest of the others.
+    const size_t around = chain_sets.size() - buttons.back() + buttons.front() - 1;
+    size_t widest = 0;
+    for (size_t k = 1; k < buttons.size(); k++) widest = std::max(widest, buttons[k] - buttons[k - 1] - 1);
+    return around < widest;
+}
+
+std::vector<int32_t> CDialog::chain_sets_from(CPanel* start)
+{
+    std::vector<int32_t> sets;
+    std::set<CPanel*> visited;
+    for (CPanel* c = start; c && visited.insert(c).second; c = c->next_item ? find_child(c->next_item) : nullptr)
+        sets.push_back(c->uid == 12 ? radio_set((CRadio*)c) : 0);
+    return sets;
+}
+
 int32_t CDialog::radio_set(CRadio* r)
 {
     if (r->linked) return -r->linked;  // item numbers are positive: no group head is confused with it
@@ -312,6 +334,15 @@ short CDialog::handle_tab(Message* msg, WindowId)
     // leaves, and lands on the checked button of a group it reaches.
     const bool leaves_set = current && current->uid == 12;
     const int32_t set = leaves_set ? radio_set((CRadio*)current) : 0;
+    // Forward from a field that stands between the buttons of a set, the set's other buttons
+    // are passed over too: the set was left from its checked button before the field.
+    CPanel* const origin = current;
+    auto passed_over = [&](CPanel* c) {
+        if (c->uid != 12) return false;
+        const int32_t reached = radio_set((CRadio*)c);
+        if (leaves_set) return reached == set;
+        return !back && origin && inside_radio_span(chain_sets_from(origin), reached);
+    };
     short target = 0;
     // Disabled controls are passed over, and so are those not shown, where the focus would
     // vanish. A chain that only meets such controls ends where it comes back on itself.
@@ -333,7 +364,7 @@ short CDialog::handle_tab(Message* msg, WindowId)
             if (!target) return 0;
         }
         if (!current) return 0;
-    } while (!current->en || !current->vis || (leaves_set && current->uid == 12 && radio_set((CRadio*)current) == set));
+    } while (!current->en || !current->vis || passed_over(current));
     if (current->uid == 12) target = focus_stop(current->item_id);
     set_focus(target);
     if (CTextedit* t = te(target)) t->select_all();

@@ -6,9 +6,11 @@
 
 #include "framework/CResFile.h"
 #include "framework/ControlHandlers.h"
+#include "framework/Dial_res.h"
 #include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -180,17 +182,77 @@ std::set<short> keyboard_stops(CDialog* d)
     return stops;
 }
 
-using TabOrder = DialogFixture;
+// The dialog of `o` shown with its first focus: a text dialog built from its description, a
+// binary one opened by the binary dialogs' manager with its controls bound to nothing.
+class TabOrder : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        saved = gdr;
+        gdr = new Dial_res;
+        gdr->create();
+    }
+    void TearDown() override
+    {
+        delete gdr;
+        gdr = saved;
+        DialogFixture::TearDown();
+    }
+    CDialog* open(const Opened& o)
+    {
+        if (o.type == kTextDialog) return new CDialog("MISC", o.file, o.id, default_dialog_handler, 0);
+        // Every variable a control may be bound to: a number 1, which checks the first button of
+        // each set of radio buttons, or a text buffer holding it.
+        for (size_t i = 0; i < kCells; i++) {
+            const short one = 1;
+            std::memset(storage[i], 0, sizeof storage[i]);
+            std::memcpy(storage[i], &one, sizeof one);
+            cells[i] = storage[i];
+        }
+        if (gdr->ouvrir("MISC", o.file, o.id, cells, 0) != 1) return nullptr;
+        for (CDialog* d : gdr->dial)
+            if (d && d->id_dial == o.id) return d;
+        return nullptr;
+    }
+    // Runs the dialog's steps while input waits for it (the first step shows it and gives the
+    // first focus).
+    void work(const Opened& o, CDialog* d)
+    {
+        if (o.type == kTextDialog) {
+            steps(d);
+            return;
+        }
+        platform::Message m;
+        for (int guard = 0; guard < 300; guard++) {
+            if (d->store_events != 1 && !d->tabevt->total() && !wm->peek_message(m, false)) return;
+            gdr->work(o.id);
+        }
+    }
+    void close(const Opened& o, CDialog* d)
+    {
+        if (o.type == kTextDialog)
+            delete d;
+        else
+            gdr->fermer(o.id);
+        pump();
+    }
+    Dial_res* saved = nullptr;
+    static constexpr size_t kCells = 40;
+    alignas(short) char storage[kCells][64];
+    void* cells[kCells];
+};
 
 // In every dialog of the program, Tab from the first focus comes round to each control that
 // takes the keys: none is left out of the walk by the places its description gives it.
 TEST_F(TabOrder, TabReachesEveryControlOfEachDialog)
 {
     for (const Opened& o : kOpeners) {
-        if (o.type != kTextDialog) continue;
-        SCOPED_TRACE(std::string(o.file) + " dialog " + std::to_string(o.id) + ", " + o.by);
-        CDialog* d = new CDialog("MISC", o.file, o.id, default_dialog_handler, 0);
-        steps(d);  // the first step shows it and gives the first focus
+        SCOPED_TRACE(std::string(o.file) + (o.type == kBinaryDialog ? " binary" : "") + " dialog " +
+                     std::to_string(o.id) + ", " + o.by);
+        CDialog* d = open(o);
+        ASSERT_NE(d, nullptr);
+        work(o, d);
         const std::set<short> stops = keyboard_stops(d);
         std::set<short> reached;
         auto focused = [&]() -> short {
@@ -200,12 +262,11 @@ TEST_F(TabOrder, TabReachesEveryControlOfEachDialog)
         reached.insert(focused());
         for (size_t i = 0; i < 2 * stops.size() + 2; i++) {
             key(KeyTab);
-            steps(d);
+            work(o, d);
             reached.insert(focused());
         }
         for (short s : stops) EXPECT_TRUE(reached.count(s)) << "item " << s << " is never reached by Tab";
-        delete d;
-        pump();
+        close(o, d);
     }
 }
 

@@ -289,4 +289,25 @@ TEST(RadioStops, TheKeyboardLandsOnTheCheckedButtonOfTheSet)
     for (const auto& c : cases) EXPECT_EQ(checked_in_set(buttons, c.reached), c.lands) << c.reached;
 }
 
+TEST(RadioStops, AFieldBetweenTheButtonsOfASetLiesInsideItsSpan)
+{
+    // Chains read round from the control Tab starts from; 7 marks the buttons of the set, 0 the
+    // other controls.
+    const struct {
+        const char* what;
+        std::vector<int32_t> chain;
+        bool inside;
+    } cases[] = {
+        {"the field beside the middle button of three", {0, 7, 0, 0, 0, 0, 0, 0, 7, 7}, true},
+        {"a check box before the set", {0, 7, 7, 0, 7, 0, 0, 0, 0, 0}, false},
+        {"the control after the set", {0, 0, 0, 0, 0, 7, 7, 0, 7}, false},
+        {"a field between two buttons, more controls around them", {0, 7, 0, 0, 0, 7}, true},
+        {"as far from the set on both sides", {0, 7, 0, 7}, false},
+        {"a set of one button", {0, 0, 7, 0}, false},
+        {"no button of the set", {0, 3, 3, 0}, false},
+        {"a chain of the control alone", {0}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inside_radio_span(c.chain, 7), c.inside) << c.what;
+}
+
 }  // namespace
