@@ -286,6 +286,8 @@ public:
     short dispatch_accomp_up(Event* e);
     short accomp_event(Event* e);
     short percu_event(Event* e);
+    // Hides a mixer closed by the user.
+    void close_mixer(CDialog* mixer);
     CDialog* accomp = nullptr;  // owned
     CDialog* percu = nullptr;  // owned
     RulerSelection ruler;

@@ -99,10 +99,17 @@ void CComposer::change_pot(short k)
     if (CUserPanel* r = accomp->up(kMixerRuler)) r->dirty();
 }
 
+void CComposer::close_mixer(CDialog* mixer)
+{
+    mixer->hide();
+    // The keys go back to the score, as after the assistant's other controls.
+    composer_hooks.focus_view();
+}
+
 short CComposer::accomp_event(Event* e)
 {
     if (e->type == EvClose) {
-        accomp->hide();
+        close_mixer(accomp);
         return 1;
     }
     if (e->type == EvControl || e->type == EvScrollThumb) {
@@ -124,7 +131,7 @@ short CComposer::accomp_event(Event* e)
 short CComposer::percu_event(Event* e)
 {
     if (e->type == EvClose) {
-        percu->hide();
+        close_mixer(percu);
         return 1;
     }
     if (e->type == EvControl) {

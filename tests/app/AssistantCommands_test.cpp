@@ -179,6 +179,18 @@ TEST_F(AssistantCommands, ItsMixersOpenActiveWithTheKeys)
         EXPECT_EQ(keys->parent, opened) << "a control of the window has the keys";
         EXPECT_EQ(keys->item_id, composer_parts::kMixerControllerPopup) << "its first, the popup";
     }
+    // Closed by their close boxes, they give the keys back to the score.
+    for (CDialog* mixer : {composer->accomp, composer->percu}) {
+        Event close;
+        close.type = EvClose;
+        if (mixer == composer->accomp)
+            composer->accomp_event(&close);
+        else
+            composer->percu_event(&close);
+        EXPECT_FALSE(windows->is_shown(mixer->hwnd));
+    }
+    ASSERT_NE(v->get_win(), nullptr);
+    EXPECT_EQ(windows->focus(), v->get_win()->hwnd);
 }
 
 }  // namespace
