@@ -1,4 +1,5 @@
 #include "platform/Control.h"
+#include "platform/MenuColours.h"
 #include "platform/WindowPaint.h"
 
 #include "platform/WindowManager.h"
@@ -286,7 +287,7 @@ intptr_t ComboControl::drop_procedure(WindowId window, Message& m)
     switch (m.kind) {
     case MessageKind::Paint:
         paint_window(wm, window, c->font_, [c](Surface& s, int32_t w, int32_t h) {
-            s.fill({0, 0, w, h}, 0xFFFFFF);
+            s.fill({0, 0, w, h}, (int32_t)kListFaceColour);
             c->paint_entries(s, {1, 1, w - 1, h - 1});
         });
         return 0;

@@ -1,7 +1,8 @@
 // The title bars read off a screenshot, and the decision a display test waits on after a step
 // that opens a dialog: a title bar drawn active that was not there, and the frame's drawn inactive.
 // The pop-up menus read off a screenshot, and the decision a step that opens a menu waits on: a
-// menu drawn whole that was not there, the same in two shots in a row.
+// menu drawn whole that was not there, the same in two shots in a row; the same for the list a
+// drop-down box opens.
 #include "support/ScreenShot.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ constexpr uint32_t kBorder = platform::kThinBorderColour;
 constexpr uint32_t kInk = 0x000000;
 constexpr uint32_t kLit = 0x3078C0;
 constexpr uint32_t kTitleText = 0xFFFFFF;
+constexpr uint32_t kListGround = platform::kListFaceColour;
+constexpr uint32_t kChosen = 0x000080;
+constexpr uint32_t kScroller = 0xE0E0E0;
 constexpr int kBarHeight = 18;
 
 // A rectangle of one colour painted on a screen.
@@ -227,6 +231,118 @@ TEST(MenuCameUp, WhenANewMenuIsDrawnWholeTheSameInTwoShots)
     for (const MenuUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(menu_came_up(screen(c.before), screen(c.last), screen(c.now)), c.up);
+    }
+}
+
+// A drop-down list open at (x, y), border included, `rows` entries deep of `row` pixels: its
+// border, its white ground, a name written in each entry, the entry `chosen` on its dark ground
+// across the list, and a scroll bar down its right side when asked.
+std::vector<Paint> drop_list(int x, int y, int width, int rows, int chosen, bool scroller = false, int row = 16)
+{
+    const int height = 2 + 2 * kListMargin + rows * row;
+    std::vector<Paint> l{{x, y, width, height, kBorder}, {x + 1, y + 1, width - 2, height - 2, kListGround}};
+    for (int i = 0; i < rows; i++) {
+        const int top = y + 1 + kListMargin + i * row;
+        if (i == chosen) l.push_back({x + 2, top, width - 4, row, kChosen});
+        l.push_back({x + 4, top + 4, 24, 7, i == chosen ? kListGround : kInk});
+    }
+    if (scroller) l.push_back({x + width - 2 - 16, y + 2, 16, rows * row, kScroller});
+    return l;
+}
+
+// A dialog over the inactive frame with a drop-down box at (60, 40), 100 x 20: white, sunken.
+const std::vector<Paint> kDialogWithBox = kFrameInactive + window(20, 20, 200, kActive) +
+    std::vector<Paint>{{60, 40, 100, 20, kListGround}, {60, 40, 100, 1, 0x808080}, {60, 40, 1, 20, 0x808080}};
+// The box with the focus: its text on the dark ground.
+const std::vector<Paint> kBoxFocused = kDialogWithBox + std::vector<Paint>{{62, 42, 80, 16, kChosen}};
+
+TEST(OpenLists, AreFramesClosedAllRoundOverAWhiteGroundWithEntriesWritten)
+{
+    const MenusCase cases[] = {
+        {"a list under its box", kDialogWithBox + drop_list(60, 60, 100, 4, 0), {{60, 60, 160, 128}}},
+        {"its choice further down", kDialogWithBox + drop_list(60, 60, 100, 4, 2), {{60, 60, 160, 128}}},
+        {"with a scroll bar", kDialogWithBox + drop_list(60, 60, 100, 4, 1, true), {{60, 60, 160, 128}}},
+        {"a list of one entry",
+         kDialogWithBox + drop_list(60, 60, 100, 1, 0, false, kListRowLeast),
+         {{60, 60, 160, 60 + kListShallowest}}},
+        {"a narrow list", kDialogWithBox + drop_list(60, 60, kListLeast, 3, -1), {{60, 60, 100, 112}}},
+        {"none", kDialogWithBox, {}},
+        {"the box alone, with the focus", kBoxFocused, {}},
+        {"a list shown before its entries are written",
+         kDialogWithBox + std::vector<Paint>{{60, 60, 100, 68, kBorder}, {61, 61, 98, 66, kListGround}},
+         {}},
+        {"a list drawn down to half its depth",
+         kDialogWithBox + drop_list(60, 60, 100, 4, 0) + window(0, 100, 240, kInactive),
+         {}},
+        {"entries drawn up to the border, no ground above them",
+         kDialogWithBox + drop_list(60, 60, 100, 4, -1) + std::vector<Paint>{{61, 61, 98, 2, kChosen}},
+         {}},
+        {"a menu is no list", kFrameActive + menu(4, 40, 90, 4), {}},
+        {"a box too narrow for a list", kDialogWithBox + drop_list(60, 60, kListLeast - 2, 3, 0), {}},
+    };
+    for (const MenusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open_lists(screen(c.paints)), c.menus);
+    }
+}
+
+TEST(OpenMenus, ShowNoOpenList)
+{
+    EXPECT_TRUE(open_menus(screen(kDialogWithBox + drop_list(60, 60, 100, 4, 0))).empty());
+}
+
+TEST(ListCameUp, WhenANewListIsDrawnWholeTheSameInTwoShots)
+{
+    const std::vector<Paint> open = kBoxFocused + drop_list(60, 60, 100, 4, 0);
+    const MenuUpCase cases[] = {
+        {"the list of a box clicked", kDialogWithBox, open, open, true},
+        {"the list over a list box of the dialog, which was there before",
+         kDialogWithBox + drop_list(165, 70, 50, 2, 0), open + drop_list(165, 70, 50, 2, 0),
+         open + drop_list(165, 70, 50, 2, 0), true},
+        {"the box drawn with the focus, its list not shown yet", kDialogWithBox, kBoxFocused, kBoxFocused, false},
+        {"the list shown before its entries are written", kDialogWithBox, kBoxFocused,
+         kBoxFocused + std::vector<Paint>{{60, 60, 100, 68, kBorder}, {61, 61, 98, 66, kListGround}}, false},
+        {"the list in the latest shot only", kDialogWithBox, kBoxFocused, open, false},
+        {"the list still changing between the last two shots", kDialogWithBox,
+         kBoxFocused + drop_list(60, 60, 100, 4, 1), open, false},
+        {"the list that was open already, another entry chosen", open, kBoxFocused + drop_list(60, 60, 100, 4, 1),
+         kBoxFocused + drop_list(60, 60, 100, 4, 1), false},
+        {"a menu in place of the list", kDialogWithBox, kDialogWithBox + menu(60, 60, 90, 3),
+         kDialogWithBox + menu(60, 60, 90, 3), false},
+    };
+    for (const MenuUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list_came_up(screen(c.before), screen(c.last), screen(c.now)), c.up);
+    }
+}
+
+struct ListWentCase {
+    const char* name;
+    std::vector<Paint> open, now;
+    bool went;
+};
+
+TEST(ListWent, WhenTheOpenListIsNoLongerDrawn)
+{
+    const std::vector<Paint> listbox = drop_list(165, 70, 50, 2, 0);
+    const std::vector<Paint> open = kBoxFocused + drop_list(60, 60, 100, 4, 0);
+    const ListWentCase cases[] = {
+        {"an entry clicked: the list gone, the dialog drawn again", open, kDialogWithBox, true},
+        {"beside a list box of the dialog, which stays", open + listbox, kDialogWithBox + listbox, true},
+        {"the list wiped, what it covered not drawn again yet", open,
+         kBoxFocused + std::vector<Paint>{{61, 61, 98, 66, kListGround}}, true},
+        {"the list still open", open, open, false},
+        {"another entry chosen in the open list", open, kBoxFocused + drop_list(60, 60, 100, 4, 1), false},
+        {"the list scrolled", kBoxFocused + drop_list(60, 60, 100, 4, 0, true),
+         kBoxFocused + drop_list(60, 60, 100, 4, 2, true), false},
+        {"no list was open", kDialogWithBox, kDialogWithBox, false},
+        {"the list gone, a list box it covered drawn whole again",
+         kBoxFocused + drop_list(40, 110, 180, 2, -1) + drop_list(60, 60, 100, 4, 0),
+         kDialogWithBox + drop_list(40, 110, 180, 2, -1), true},
+    };
+    for (const ListWentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list_went(screen(c.open), screen(c.now)), c.went);
     }
 }
 

@@ -386,10 +386,9 @@ inline bool screen_settled(const std::string& display, const std::string& png)
     return image != nullptr;
 }
 
-// Does `action` and waits until the menu it opens is drawn whole on the screen of `display`
-// (`menu_came_up`). A change of the screen alone may be the menu bar's title lit before its menu
-// shows, or a menu shown before its items are written.
-inline bool menu_opens_on(const std::string& display, const std::function<void()>& action)
+// Does `action` and waits until the pop-up drawn as `look` says that it opens is drawn whole on
+// the screen of `display` (`popup_came_up`).
+inline bool popup_opens_on(const std::string& display, const PopupLook& look, const std::function<void()>& action)
 {
     const ScreenShot before = take_screenshot(display, kNoPicture);
     action();
@@ -397,11 +396,37 @@ inline bool menu_opens_on(const std::string& display, const std::function<void()
     return wait_until(
         [&] {
             ScreenShot now = take_screenshot(display, kNoPicture);
-            const bool up = menu_came_up(before, last, now);
+            const bool up = popup_came_up(before, last, now, look);
             last = std::move(now);
             return up;
         },
         kShotStep);
+}
+
+// Does `action` and waits until the menu it opens is drawn whole on the screen of `display`
+// (`menu_came_up`). A change of the screen alone may be the menu bar's title lit before its menu
+// shows, or a menu shown before its items are written.
+inline bool menu_opens_on(const std::string& display, const std::function<void()>& action)
+{
+    return popup_opens_on(display, kMenuLook, action);
+}
+
+// Does `action` and waits until the drop-down list it opens is drawn whole (`list_came_up`). A
+// change of the screen alone may be the list's box drawn with the focus before its list shows:
+// a click on an entry then lands on what lies under the list.
+inline bool list_opens_on(const std::string& display, const std::function<void()>& action)
+{
+    return popup_opens_on(display, kListLook, action);
+}
+
+// Does `action` with a drop-down list open and waits until the list has gone from the screen of
+// `display` (`list_went`): the list's window gone, a click where it stood reaches what stands
+// under it, not the list.
+inline bool list_closes_on(const std::string& display, const std::function<void()>& action)
+{
+    const ScreenShot open = take_screenshot(display, kNoPicture);
+    action();
+    return wait_until([&] { return list_went(open, take_screenshot(display, kNoPicture)); }, kShotStep);
 }
 
 // What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
@@ -454,6 +479,10 @@ protected:
     }
     // Does `action` and waits until the menu it opens is drawn whole (`menu_opens_on`).
     bool menu_opens(const std::function<void()>& action) const { return menu_opens_on(server.display(), action); }
+    // Does `action` and waits until the drop-down list it opens is drawn whole (`list_opens_on`).
+    bool list_opens(const std::function<void()>& action) const { return list_opens_on(server.display(), action); }
+    // Does `action`, with a drop-down list open, and waits until the list is gone (`list_closes_on`).
+    bool list_closes(const std::function<void()>& action) const { return list_closes_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
     // drawn active, the frame's inactive. A change of the screen alone may be a menu closing
     // before the dialog comes: what is typed then does not reach the dialog.

@@ -1,7 +1,7 @@
 #pragma once
 // A screenshot read back as plain pixels, and what a test reads off it: the boxes that changed,
-// the title bars of the windows, which tell when a dialog has come up, and the pop-up menus,
-// which tell when a menu has.
+// the title bars of the windows, which tell when a dialog has come up, and the pop-up menus and
+// open drop-down lists, which tell when a menu or a list has.
 
 #include "platform/MenuColours.h"
 #include "platform/TitleBarColours.h"
@@ -136,7 +136,8 @@ inline bool dialog_came_up(const ScreenShot& before, const ScreenShot& after)
     return false;
 }
 
-// A pop-up menu on a screenshot: the box of its border, [left, right) x [top, bottom).
+// A pop-up on a screenshot, a menu or an open drop-down list: the box of its border,
+// [left, right) x [top, bottom).
 struct MenuBox {
     int left = 0, top = 0, right = 0, bottom = 0;
     bool operator==(const MenuBox& o) const
@@ -151,6 +152,21 @@ constexpr int kMenuLeast = 62;
 constexpr int kMenuItemHeight = 20;
 constexpr int kMenuMargin = 2;
 constexpr int kMenuShallowest = 2 + 2 * kMenuMargin + kMenuItemHeight;
+// The narrowest and the shallowest an open drop-down list is: its border around one entry of
+// the smallest font, a pixel of its ground above and below its entries.
+constexpr int kListLeast = 40;
+constexpr int kListRowLeast = 12;
+constexpr int kListMargin = 1;
+constexpr int kListShallowest = 2 + 2 * kListMargin + kListRowLeast;
+
+// How a kind of pop-up is drawn: the ground its entries stand on, the rows of that ground above
+// and below them, and the narrowest and shallowest it is, border included.
+struct PopupLook {
+    uint32_t face;
+    int margin, least, shallowest;
+};
+constexpr PopupLook kMenuLook{platform::kMenuFaceColour, kMenuMargin, kMenuLeast, kMenuShallowest};
+constexpr PopupLook kListLook{platform::kListFaceColour, kListMargin, kListLeast, kListShallowest};
 
 namespace menu_reading {
 
@@ -171,33 +187,34 @@ inline bool all_of(const ScreenShot& s, int left, int top, int right, int bottom
     return true;
 }
 
-// Whether the box's inside holds any pixel but its face: the items' names.
-inline bool inked(const ScreenShot& s, const MenuBox& b)
+// Whether the box's inside holds any pixel but `face`: the entries' names.
+inline bool inked(const ScreenShot& s, const MenuBox& b, uint32_t face)
 {
     for (int y = b.top + 1; y < b.bottom - 1; y++)
         for (int x = b.left + 1; x < b.right - 1; x++)
-            if (s.at(x, y) != platform::kMenuFaceColour) return true;
+            if (s.at(x, y) != face) return true;
     return false;
 }
 
-// The menu whose border's top left corner is at (x, y), if one is drawn whole there: its border
-// closed all round, the face's margins above and below its items, and its items' names written
-// (a menu shown before it is painted is all face inside). Its bottom is the first row its border
-// crosses whole: a sub-menu stands on its menu's right border, which may go on below it.
-inline bool menu_at(const ScreenShot& s, int x, int y, MenuBox* box)
+// The pop-up drawn as `look` says whose border's top left corner is at (x, y), if one is drawn
+// whole there: its border closed all round, the face's margins above and below its entries, and
+// its entries' names written (a pop-up shown before it is painted is all face inside). Its bottom
+// is the first row its border crosses whole: a sub-menu stands on its menu's right border, which
+// may go on below it.
+inline bool popup_at(const ScreenShot& s, const PopupLook& look, int x, int y, MenuBox* box)
 {
-    const uint32_t border = platform::kThinBorderColour, face = platform::kMenuFaceColour;
+    const uint32_t border = platform::kThinBorderColour, face = look.face;
     if (s.at(x + 1, y + 1) != face) return false;
     // Its right side ends the face's margin under its top: the top row itself may go on as the
-    // border of a window that stands beside the menu.
+    // border of a window that stands beside the pop-up.
     MenuBox b{x, y, x + 1 + run(s, x + 1, y + 1, 1, 0, face) + 1, 0};
-    if (b.right - b.left < kMenuLeast || run(s, x, y, 1, 0, border) < b.right - x) return false;
+    if (b.right - b.left < look.least || run(s, x, y, 1, 0, border) < b.right - x) return false;
     const int sides = std::min(run(s, x, y, 0, 1, border), run(s, b.right - 1, y, 0, 1, border));
-    for (int bottom = y + kMenuShallowest - 1; bottom < y + sides && b.bottom == 0; bottom++)
+    for (int bottom = y + look.shallowest - 1; bottom < y + sides && b.bottom == 0; bottom++)
         if (run(s, x, bottom, 1, 0, border) >= b.right - x) b.bottom = bottom + 1;
     if (b.bottom == 0) return false;
-    if (!all_of(s, x + 1, y + 1, b.right - 1, y + 1 + kMenuMargin, face) ||
-        !all_of(s, x + 1, b.bottom - 1 - kMenuMargin, b.right - 1, b.bottom - 1, face) || !inked(s, b))
+    if (!all_of(s, x + 1, y + 1, b.right - 1, y + 1 + look.margin, face) ||
+        !all_of(s, x + 1, b.bottom - 1 - look.margin, b.right - 1, b.bottom - 1, face) || !inked(s, b, face))
         return false;
     *box = b;
     return true;
@@ -205,16 +222,29 @@ inline bool menu_at(const ScreenShot& s, int x, int y, MenuBox* box)
 
 }  // namespace menu_reading
 
+// The pop-ups drawn as `look` says, drawn whole on a screenshot, top to bottom.
+inline std::vector<MenuBox> open_popups(const ScreenShot& s, const PopupLook& look)
+{
+    std::vector<MenuBox> found;
+    for (int y = 0; y + look.shallowest <= s.height; y++)
+        for (int x = 0; x + look.least <= s.width; x++) {
+            MenuBox b;
+            if (s.at(x, y) == platform::kThinBorderColour && menu_reading::popup_at(s, look, x, y, &b))
+                found.push_back(b);
+        }
+    return found;
+}
+
 // The menus drawn whole on a screenshot, top to bottom.
 inline std::vector<MenuBox> open_menus(const ScreenShot& s)
 {
-    std::vector<MenuBox> menus;
-    for (int y = 0; y + kMenuShallowest <= s.height; y++)
-        for (int x = 0; x + kMenuLeast <= s.width; x++) {
-            MenuBox b;
-            if (s.at(x, y) == platform::kThinBorderColour && menu_reading::menu_at(s, x, y, &b)) menus.push_back(b);
-        }
-    return menus;
+    return open_popups(s, kMenuLook);
+}
+
+// The drop-down lists shown open, drawn whole, top to bottom.
+inline std::vector<MenuBox> open_lists(const ScreenShot& s)
+{
+    return open_popups(s, kListLook);
 }
 
 // Whether `a` and `b` show the same pixels in the box `box`.
@@ -226,25 +256,52 @@ inline bool same_in(const ScreenShot& a, const ScreenShot& b, const MenuBox& box
     return true;
 }
 
-// The menus of `after` that `before` did not show in their place (a menu that only lights another
-// item is the same menu).
-inline std::vector<MenuBox> new_menus(const ScreenShot& before, const ScreenShot& after)
+// The pop-ups drawn as `look` says that `after` shows and `before` did not show in their place
+// (a menu that only lights another item is the same menu).
+inline std::vector<MenuBox> new_popups(const ScreenShot& before, const ScreenShot& after, const PopupLook& look)
 {
     std::vector<MenuBox> fresh;
-    const std::vector<MenuBox> was = open_menus(before);
-    for (const MenuBox& m : open_menus(after))
+    const std::vector<MenuBox> was = open_popups(before, look);
+    for (const MenuBox& m : open_popups(after, look))
         if (std::find(was.begin(), was.end(), m) == was.end()) fresh.push_back(m);
     return fresh;
 }
 
-// Whether a step that opens a menu has shown it drawn whole: `now` shows a menu that `before`
-// (the screen before the step) did not, and `last` (the shot before `now`) showed the same new
-// menus with the same pixels, the drawing having come to rest.
-inline bool menu_came_up(const ScreenShot& before, const ScreenShot& last, const ScreenShot& now)
+inline std::vector<MenuBox> new_menus(const ScreenShot& before, const ScreenShot& after)
 {
-    const std::vector<MenuBox> fresh = new_menus(before, now);
-    if (fresh.empty() || new_menus(before, last) != fresh) return false;
+    return new_popups(before, after, kMenuLook);
+}
+
+// Whether a step that opens a pop-up drawn as `look` says has shown it drawn whole: `now` shows
+// one that `before` (the screen before the step) did not, and `last` (the shot before `now`)
+// showed the same new ones with the same pixels, the drawing having come to rest.
+inline bool popup_came_up(const ScreenShot& before, const ScreenShot& last, const ScreenShot& now,
+                          const PopupLook& look)
+{
+    const std::vector<MenuBox> fresh = new_popups(before, now, look);
+    if (fresh.empty() || new_popups(before, last, look) != fresh) return false;
     for (const MenuBox& m : fresh)
         if (!same_in(last, now, m)) return false;
     return true;
+}
+
+// The same for a menu, and for a drop-down list opened.
+inline bool menu_came_up(const ScreenShot& before, const ScreenShot& last, const ScreenShot& now)
+{
+    return popup_came_up(before, last, now, kMenuLook);
+}
+inline bool list_came_up(const ScreenShot& before, const ScreenShot& last, const ScreenShot& now)
+{
+    return popup_came_up(before, last, now, kListLook);
+}
+
+// Whether a step taken with a drop-down list open has closed it: a list drawn whole on `open`
+// (the screen before the step) is no longer drawn in its place on `now` (a list that only
+// scrolled or lit another entry is still there). What it covered may show lists of its own.
+inline bool list_went(const ScreenShot& open, const ScreenShot& now)
+{
+    const std::vector<MenuBox> is = open_lists(now);
+    for (const MenuBox& b : open_lists(open))
+        if (std::find(is.begin(), is.end(), b) == is.end()) return true;
+    return false;
 }
