@@ -225,11 +225,13 @@ protected:
         a.y = gy - 24 - 28;
         return a;
     }
-    // The destination popup's list opened by a click, the next entry taken with the Down key.
+    // The destination popup's list opened by a click, the next entry taken with the Down key,
+    // which closes the list: the piano's keys under it take clicks again.
     void next_destination(const Assistant& a) const
     {
-        ASSERT_TRUE(changes([&] { click_at(a.destination_x(), a.destination_y()); })) << "the destinations are listed";
-        ASSERT_TRUE(changes([&] { key("Down"); })) << "the next destination is taken";
+        ASSERT_TRUE(list_opens([&] { click_at(a.destination_x(), a.destination_y()); }))
+            << "the destinations are listed";
+        ASSERT_TRUE(list_closes([&] { key("Down"); })) << "the next destination is taken, the list closes";
         EXPECT_TRUE(settled()) << "the drawing is finished";
     }
     // With the draft as the destination, C4, E4 and G4 clicked on the piano: three quarter notes

@@ -925,8 +925,8 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
     ASSERT_TRUE(mouse(kNewToolItem));
     ASSERT_TRUE(shown(start, kToolPropertiesOk)) << "the new tool's properties";
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(changes([&] { mouse(kIconKind); })) << "the icon's kinds";
-    ASSERT_TRUE(changes([&] { mouse(kVectorDrawing); })) << "a vector drawing";
+    ASSERT_TRUE(list_opens([&] { mouse(kIconKind); })) << "the icon's kinds";
+    ASSERT_TRUE(list_closes([&] { mouse(kVectorDrawing); })) << "a vector drawing";
     ASSERT_TRUE(dialog_opens([&] { mouse(kEditIcon); })) << "the vector editor";
     ASSERT_TRUE(settled());
     shot("editor_dialogs_vector_editor.png");
@@ -1036,10 +1036,16 @@ struct Step {
     enum Kind { Click, RightClick, DoubleClick, Key } kind;
     At at;
     const char* key = "";
+    bool opens_list = false;  // the step opens a drop-down list
 };
 constexpr Step left_click(At p)
 {
     return {Step::Click, p};
+}
+// A click on a drop-down box, which opens its list.
+constexpr Step list_opened(At p)
+{
+    return {Step::Click, p, "", true};
 }
 
 // What confirming shows.
@@ -1138,7 +1144,7 @@ const InnerCase kInnerCases[] = {
      {left_click(kToolPropertiesCancel)}, {{480, 347}, {600, 347}}},
     // The score editor's zoom: Annuler, and "90" typed and OK, which zooms the page out (its first
     // measure, where "p" then shows the step cursor, stays in sight).
-    {"zoom", {}, {left_click(kZoomList), left_click(kZoomListTrack), left_click(kOtherZoom)}, kZoomOk, 0,
+    {"zoom", {}, {list_opened(kZoomList), left_click(kZoomListTrack), left_click(kOtherZoom)}, kZoomOk, 0,
      {left_click(kZoomCancel)}, {{Step::Key, {}, "9 0"}, left_click(kZoomOk)}, Confirmed::PageChanged, {},
      {}, "Au clair de la lune.bcc", true},
 };
@@ -1163,10 +1169,13 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         return false;
     };
     // Steps in turn: the first seen on the screen (what opens takes the next ones), each but the
-    // last drawn to its end before the next (a list scrolled to its end may already be there).
+    // last drawn to its end before the next (a list scrolled to its end may already be there); a
+    // list opened is waited for drawn whole.
     const auto run = [&](const std::vector<Step>& steps) {
         for (size_t i = 0; i + 1 < steps.size(); i++) {
-            if (i == 0) {
+            if (steps[i].opens_list) {
+                ASSERT_TRUE(list_opens([&] { take(steps[i]); }));
+            } else if (i == 0) {
                 ASSERT_TRUE(changes([&] { take(steps[i]); }));
             } else {
                 ASSERT_TRUE(take(steps[i]));

@@ -324,17 +324,18 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     })) << "the player goes on to the measure queued";
     release_button(server.display(), top_window(), 260, y);
     shot("playalong_script_touched.png");
-    // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Cordes" instead of "Pianos".
+    // "Fenêtres" > "Instruments..." (Ctrl+I), and the category pop-up: "Percussions chromatiques"
+    // instead of "Pianos", taken by Down in its open list. The panel gives the keyboard back to
+    // the score at once, which closes the list: a second Down would reach the score.
     key("i", true);
     ASSERT_TRUE(wait_for([&] {
         return take_screenshot(server.display(), kNoPicture).at(kInstrumentsX + 60, kInstrumentsY + 8) !=
             opened.at(kInstrumentsX + 60, kInstrumentsY + 8);
     })) << "the instruments panel shows";
     const ScreenShot panel = settled("panel", &opened, &band);
-    ASSERT_TRUE(changes([&] { click_at(kCategoryX, kCategoryY); })) << "the categories show";
+    ASSERT_TRUE(list_opens([&] { click_at(kCategoryX, kCategoryY); })) << "the categories show";
     shot("playalong_script_categories.png");
-    for (int i = 0; i < 5; i++) key("Down");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "another category";
+    ASSERT_TRUE(list_closes([&] { key("Down"); })) << "another category";
     // The list of categories closed again: a busy program may keep it on the screen, unchanged,
     // for more than the second that counts as settled.
     ASSERT_TRUE(wait_for([&] {

@@ -310,10 +310,10 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     for (int i = 0; i < 4; i++) key("BackSpace");
     type("1");
     // The bar line at its end: "Barre de reprise", the last of the menu.
-    ASSERT_TRUE(changes([&] { click(dialog_point(rw, rh, 270, 140)); })) << "the menu of the end's bar line";
+    ASSERT_TRUE(list_opens([&] { click(dialog_point(rw, rh, 270, 140)); })) << "the menu of the end's bar line";
     pause();
     shot("notation_xvfb_repeat_bars.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(rw, rh, 200, 234)); })) << "the repeat bar chosen";
+    ASSERT_TRUE(list_closes([&] { click(dialog_point(rw, rh, 200, 234)); })) << "the repeat bar chosen";
     pause();
     shot("notation_xvfb_repeat_dialog.png");
     ASSERT_TRUE(changes([&] { click(dialog_point(rw, rh, 345, 309)); })) << "the repeat is set";
