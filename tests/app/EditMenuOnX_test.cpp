@@ -102,7 +102,7 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     ASSERT_TRUE(menu_opens([&] { key("Left"); })) << "Édition opens";
     ASSERT_TRUE(changes([&] { key("Down"); }));
     shot("edit_menu_copy.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the menu closes";
+    ASSERT_TRUE(menu_closes([&] { key("Return"); })) << "the menu closes";
     const ScreenShot copied = settled("copied");
     // The library's scores show their chord names in red: no red beyond them.
     EXPECT_EQ(red_on_page(copied), red_on_page(before)) << "no frame on the score";

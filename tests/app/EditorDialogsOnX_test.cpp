@@ -482,7 +482,7 @@ protected:
     void open_panels()
     {
         for (const char* k : {"ctrl+v", "ctrl+e", "ctrl+i"})
-            ASSERT_TRUE(changes([&] { type(k); })) << k << " opens its panel";
+            ASSERT_TRUE(window_opens([&] { type(k); })) << k << " opens its panel";
         ASSERT_TRUE(settled());
         with_the_panels = take_screenshot(server.display(), kOutput + "/editor_dialogs_panels.png");
     }

@@ -200,7 +200,8 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
     const int touch_y = staff.lines[0] + 1;
 
     // The three panels.
-    for (const char* k : {"v", "e", "i"}) EXPECT_TRUE(changes([&] { key(k, true); })) << "Ctrl+" << k;
+    for (const char* k : {"v", "e", "i"})
+        EXPECT_TRUE(window_opens_on(server.display(), [&] { key(k, true); })) << "Ctrl+" << k;
     ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
 
     const DialogCase cases[] = {
@@ -382,7 +383,8 @@ public:
         ASSERT_GE(measures.size(), 2u);
         ASSERT_EQ(staff.lines.size(), 5u);
         touch = {measures[1].first + (measures[1].second - measures[1].first) * 3 / 5, staff.lines[0] + 1};
-        for (const char* k : {"v", "e", "i"}) ASSERT_TRUE(changes([&] { key(k, true); })) << "Ctrl+" << k;
+        for (const char* k : {"v", "e", "i"})
+            ASSERT_TRUE(window_opens_on(server.display(), [&] { key(k, true); })) << "Ctrl+" << k;
         ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
     }
 

@@ -346,4 +346,47 @@ TEST(ListWent, WhenTheOpenListIsNoLongerDrawn)
     }
 }
 
+TEST(MenuWent, WhenTheOpenMenuIsNoLongerDrawn)
+{
+    const std::vector<Paint> file = menu(4, 40, 90, 4, 1);
+    const ListWentCase cases[] = {
+        {"an item chosen: the menu gone, the frame drawn again", kFrameActive + file, kFrameActive, true},
+        {"the menu gone, a dialog come up", kFrameActive + file, kFrameInactive + window(60, 50, 120, kActive), true},
+        {"the sub-menu closed, its menu still open", kFrameActive + file + menu(93, 62, 80, 3), kFrameActive + file,
+         true},
+        {"the menu still open", kFrameActive + file, kFrameActive + file, false},
+        {"another item lit", kFrameActive + file, kFrameActive + menu(4, 40, 90, 4, 2), false},
+        {"no menu was open", kFrameActive, kFrameActive, false},
+        {"a list closed is no menu closed", kDialogWithBox + drop_list(60, 60, 100, 4, 0), kDialogWithBox, false},
+    };
+    for (const ListWentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(menu_went(screen(c.open), screen(c.now)), c.went);
+    }
+}
+
+TEST(WindowCameUp, WhenTheScreenShowsATitleBarWhereThereWasNone)
+{
+    const std::vector<Paint> panel = window(20, 90, 120, kActive);
+    const CameUpCase cases[] = {
+        {"a panel over the frame, taking the keyboard", kFrameActive, kFrameInactive + panel, true},
+        {"a panel that leaves the keyboard to the frame", kFrameActive, kFrameActive + window(20, 90, 120, kInactive),
+         true},
+        {"a second panel beside the first", kFrameInactive + panel,
+         kFrameInactive + window(20, 90, 120, kInactive) + window(150, 60, 80, kActive), true},
+        {"a panel over the title bar of a palette", kFrameActive + window(150, 100, 80, kInactive),
+         kFrameActive + window(150, 100, 80, kInactive) + window(130, 90, 100, kInactive), true},
+        {"the frame drawn inactive, the panel not yet", kFrameActive, kFrameInactive, false},
+        {"the panel drawn down to half its title bar", kFrameActive,
+         kFrameInactive + std::vector<Paint>{{20, 90, 120, 7, kActive}}, false},
+        {"the same panel, its title bar drawn inactive", kFrameInactive + panel,
+         kFrameActive + window(20, 90, 120, kInactive), false},
+        {"a menu opened", kFrameActive, kFrameActive + menu(4, 40, 90, 4), false},
+    };
+    for (const CameUpCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(window_came_up(screen(c.before), screen(c.after)), c.came_up);
+    }
+}
+
 }  // namespace

@@ -419,14 +419,23 @@ inline bool list_opens_on(const std::string& display, const std::function<void()
     return popup_opens_on(display, kListLook, action);
 }
 
-// Does `action` with a drop-down list open and waits until the list has gone from the screen of
-// `display` (`list_went`): the list's window gone, a click where it stood reaches what stands
-// under it, not the list.
-inline bool list_closes_on(const std::string& display, const std::function<void()>& action)
+// Does `action` with a pop-up drawn as `look` says open and waits until it has gone from the
+// screen of `display` (`popup_went`): its window gone, a click where it stood reaches what stands
+// under it.
+inline bool popup_closes_on(const std::string& display, const PopupLook& look, const std::function<void()>& action)
 {
     const ScreenShot open = take_screenshot(display, kNoPicture);
     action();
-    return wait_until([&] { return list_went(open, take_screenshot(display, kNoPicture)); }, kShotStep);
+    return wait_until([&] { return popup_went(open, take_screenshot(display, kNoPicture), look); }, kShotStep);
+}
+
+// Does `action` and waits until the window it opens shows its title bar on the screen of
+// `display` (`window_came_up`).
+inline bool window_opens_on(const std::string& display, const std::function<void()>& action)
+{
+    const ScreenShot before = take_screenshot(display, kNoPicture);
+    action();
+    return wait_until([&] { return window_came_up(before, take_screenshot(display, kNoPicture)); }, kShotStep);
 }
 
 // What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
@@ -481,8 +490,18 @@ protected:
     bool menu_opens(const std::function<void()>& action) const { return menu_opens_on(server.display(), action); }
     // Does `action` and waits until the drop-down list it opens is drawn whole (`list_opens_on`).
     bool list_opens(const std::function<void()>& action) const { return list_opens_on(server.display(), action); }
-    // Does `action`, with a drop-down list open, and waits until the list is gone (`list_closes_on`).
-    bool list_closes(const std::function<void()>& action) const { return list_closes_on(server.display(), action); }
+    // Does `action`, with a drop-down list or a menu open, and waits until it is gone
+    // (`popup_closes_on`).
+    bool list_closes(const std::function<void()>& action) const
+    {
+        return popup_closes_on(server.display(), kListLook, action);
+    }
+    bool menu_closes(const std::function<void()>& action) const
+    {
+        return popup_closes_on(server.display(), kMenuLook, action);
+    }
+    // Does `action` and waits until the window it opens shows its title bar (`window_opens_on`).
+    bool window_opens(const std::function<void()>& action) const { return window_opens_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
     // drawn active, the frame's inactive. A change of the screen alone may be a menu closing
     // before the dialog comes: what is typed then does not reach the dialog.

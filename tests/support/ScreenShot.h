@@ -295,13 +295,45 @@ inline bool list_came_up(const ScreenShot& before, const ScreenShot& last, const
     return popup_came_up(before, last, now, kListLook);
 }
 
-// Whether a step taken with a drop-down list open has closed it: a list drawn whole on `open`
-// (the screen before the step) is no longer drawn in its place on `now` (a list that only
-// scrolled or lit another entry is still there). What it covered may show lists of its own.
+// Whether a step taken with a pop-up drawn as `look` says open has closed it: one drawn whole on
+// `open` (the screen before the step) is no longer drawn in its place on `now` (a menu that only
+// lit another item, a list that only scrolled, is still there). What it covered may show
+// pop-ups of its own.
+inline bool popup_went(const ScreenShot& open, const ScreenShot& now, const PopupLook& look)
+{
+    const std::vector<MenuBox> is = open_popups(now, look);
+    for (const MenuBox& b : open_popups(open, look))
+        if (std::find(is.begin(), is.end(), b) == is.end()) return true;
+    return false;
+}
+
+// The same for a drop-down list, and for a menu.
 inline bool list_went(const ScreenShot& open, const ScreenShot& now)
 {
-    const std::vector<MenuBox> is = open_lists(now);
-    for (const MenuBox& b : open_lists(open))
-        if (std::find(is.begin(), is.end(), b) == is.end()) return true;
+    return popup_went(open, now, kListLook);
+}
+inline bool menu_went(const ScreenShot& open, const ScreenShot& now)
+{
+    return popup_went(open, now, kMenuLook);
+}
+
+// The title bars a screenshot shows, drawn active or not.
+inline std::vector<TitleBar> all_title_bars(const ScreenShot& s)
+{
+    std::vector<TitleBar> bars = title_bars(s, platform::kActiveTitleBarColour);
+    const std::vector<TitleBar> inactive = title_bars(s, platform::kInactiveTitleBarColour);
+    bars.insert(bars.end(), inactive.begin(), inactive.end());
+    return bars;
+}
+
+// Whether a step that opens a window among the others (a panel, which need not take the keyboard)
+// has shown it: `now` shows a title bar where `before` showed none. A title bar only drawn in the
+// other colour, the window it tops having taken or lost the keyboard, is no new window; the new
+// window may hide another's title bar.
+inline bool window_came_up(const ScreenShot& before, const ScreenShot& now)
+{
+    const std::vector<TitleBar> was = all_title_bars(before);
+    for (const TitleBar& b : all_title_bars(now))
+        if (std::find(was.begin(), was.end(), b) == was.end()) return true;
     return false;
 }
