@@ -85,6 +85,8 @@ size_t samples_at_full_scale(const std::string& wav)
 // The file keeps the play's level: the synthesizer's samples as it plays them, which leave room
 // below full scale (-1 dBFS, 0.891) for the shipped scores and dense arrangements alike.
 constexpr double kRoomBelowFullScale = 0.891;
+// The library scores open on a page left of this column of the screen, the palettes right of it.
+constexpr int kPalettesLeft = 700;
 
 // The first sample that is not silence.
 size_t first_sound(const std::vector<float>& s)
@@ -325,7 +327,9 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     // "Au clair de la lune", the third score of "Bibliothèque d'origine".
     ASSERT_TRUE(open_file_menu());
     keys({"Down", "Right", "Down", "Down"});
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the score opens";
+    key("Return");
+    // The score drawn whole, its loading box gone, is the screen Annuler must bring back.
+    ASSERT_TRUE(empty_staff_shown(step_png(), kPalettesLeft)) << "the score opens";
     ASSERT_TRUE(settled());
     const std::string score_alone = screen_bytes();
 
