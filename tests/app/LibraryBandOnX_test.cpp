@@ -38,6 +38,7 @@ constexpr int32_t kChordBlock = 0x0000FF;
 constexpr int kMelodyChannel = 0, kDrumChannel = 9;  // 0-based, as in the status byte
 // Where "Options.txt" puts the effects panel, and its Start button (item 7) in it.
 constexpr int kEffectsX = 460, kEffectsY = 380, kStartX = 73, kStartY = 46;
+constexpr int kButtonHalfWidth = 30, kButtonHalfHeight = 8;
 
 // The scores of the built library, in the order of its menu (byte by byte).
 std::vector<std::string> library_scores()
@@ -134,6 +135,21 @@ protected:
         return f;
     }
     XWindow frame() const { return largest_shown_window(server.display()); }
+    // The pixels of the effects panel's Start button, which reads Stop while the band plays
+    // (empty when no screen can be had).
+    std::string start_button_face() const
+    {
+        cairo_surface_t* image = screen_image(server.display());
+        if (!image) return std::string();
+        const int stride = cairo_image_surface_get_stride(image);
+        const unsigned char* data = cairo_image_surface_get_data(image);
+        std::string face;
+        for (int y = kEffectsY + kStartY - kButtonHalfHeight; y <= kEffectsY + kStartY + kButtonHalfHeight; y++)
+            face.append(reinterpret_cast<const char*>(data + y * stride + (kEffectsX + kStartX - kButtonHalfWidth) * 4),
+                        (size_t)(2 * kButtonHalfWidth + 1) * 4);
+        cairo_surface_destroy(image);
+        return face;
+    }
     std::string bytes(const std::string& png) const
     {
         cairo_surface_t* image = screenshot(server.display(), png);
@@ -206,7 +222,10 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
     send_x_key(server.display(), frame().id, "e", true);
     const XWindow w = frame();
     size_t mark = log_lines(log);
+    // The effects panel drawn whole, its button reading Start.
     ASSERT_TRUE(wait_until([&] { return bytes(kOutput + "/library_band_effects.png").size() > 0; }));
+    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/library_band_effects.png"));
+    const std::string start_face = start_button_face();
     click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
     EXPECT_TRUE(wait_until([&] { return accompaniment_classes(log, mark).size() >= 2; }))
         << score << ": Start plays the band";
@@ -218,7 +237,10 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
             << score << ": the first note of the band belongs to the first chord, heard " << first->pitch;
         for (const Heard& h : heard) EXPECT_NE(h.channel, kMelodyChannel) << score << ": the melody is not played";
     }
+    // Stop: the band stops and the button offers Start again.
+    ASSERT_TRUE(wait_until([&] { return start_button_face() != start_face; })) << score << ": the button reads Stop";
     click(server.display(), w, kEffectsX + kStartX - w.x, kEffectsY + kStartY - w.y);
+    ASSERT_TRUE(wait_until([&] { return start_button_face() == start_face; })) << score << ": Stop stops the band";
 
     // A press on measure 3: one of its melody notes, and its chord's root and third in the
     // accompaniment.
