@@ -202,17 +202,11 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
     for (size_t i = 0; i < index; i++) ASSERT_TRUE(key_changes("Down"));
     send_x_key(server.display(), frame().id, "Return");
 
-    // Its first page: a staff with its bar lines, kept for a person to look at.
+    // Its first page: a staff with its bar lines, read once the page is drawn whole (a page
+    // still being drawn may show its last system first), kept for a person to look at.
     ScreenStaff staff;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + picture_name(score));
-            if (!image) return false;
-            staff = first_screen_staff(image, kPaletteLeft);
-            cairo_surface_destroy(image);
-            return staff.lines.size() == 5 && staff.bars.size() >= 4;
-        },
-        std::chrono::milliseconds(250)))
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/" + picture_name(score), kPaletteLeft, &staff,
+                                     [&] { return frame().id != 0; }))
         << score << " is shown";
     const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
     ASSERT_GE(measures.size(), 3u) << score;
