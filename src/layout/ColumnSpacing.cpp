@@ -50,6 +50,7 @@ GridEvent ColumnJustifier::event_at(CMeasure* mes, short i)
 std::vector<GridEvent> ColumnJustifier::voice_events(CMeasure* mes, short voice)
 {
     std::vector<GridEvent> events;
+    events.reserve((size_t)std::clamp<short>(mes->total(), 0, MAX_EVENTS));
     for (short i = 1; i <= mes->total() && events.size() < (size_t)MAX_EVENTS; i++) {
         GridEvent e = event_at(mes, i);
         if ((e.note || e.rest) && e.voice == voice) events.push_back(e);

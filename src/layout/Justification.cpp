@@ -170,6 +170,7 @@ void ColumnJustifier::set_stems(CMeasure* mes)
     short mode = d->justi_hampes;
     if (mode < 2 || mode > 5) return;
     std::vector<CNote*> notes;
+    notes.reserve((size_t)std::max<short>(mes->total(), 0));
     for (short i = 1; i <= mes->total(); i++)
         if (CNote* n = mes->get_note_item(i)) notes.push_back(n);
     if (mode == 5 && voice_count(mes) == 1) mode = 2;

@@ -305,6 +305,7 @@ void Conversion::grow_free_measure()
 std::vector<short> note_pitches(CMeasure* measure)
 {
     std::vector<short> pitches;
+    pitches.reserve((size_t)std::max<short>(measure->total(), 0));
     for (short i = 1; i <= measure->total(); i++)
         if (CNote* n = measure->get_note_item(i)) pitches.push_back(n->pitch);
     return pitches;
