@@ -32,12 +32,55 @@ short group_of(const int32_t* tab_lig, int32_t tick)
     return g;
 }
 
+// The beams of the measure, in list order, whose group (a positive id) no note of the measure
+// carries: the layout of the groups dissolves each of them, having nothing to draw. None while
+// a note carries a temporary (negative) id, whose layout hands out a new id.
+std::vector<CBeams*> orphan_beams(CMeasure* mes)
+{
+    auto carried = [&](short gid) {
+        for (short i = 1; i <= mes->total(); i++)
+            if (CNote* n = mes->get_note_item(i))
+                if (n->gid == gid) return true;
+        return false;
+    };
+    std::vector<CBeams*> beams;
+    for (short i = 1; i <= mes->total(); i++) {
+        CDataObject* item = mes->get_item(i);
+        if (CNote* n = object_as<CNote>(item)) {
+            if (n->gid < 0) return {};
+        } else if (CBeams* b = object_as<CBeams>(item)) {
+            if (b->gid > 0 && !carried(b->gid)) beams.push_back(b);
+        }
+    }
+    return beams;
+}
+
+// The beam item for a new group: a beam the layout would dissolve, taken out of the measure
+// and emptied as a new one, else a new one. A column justified again so keeps its beam items
+// and the storage of their lists instead of deleting and making them anew.
+CBeams* beam_for_group(CMeasure* mes, std::vector<CBeams*>& spare)
+{
+    if (spare.empty()) return new CBeams;
+    CBeams* beam = spare.back();
+    spare.pop_back();
+    for (short i = 1; i <= mes->total(); i++)
+        if (mes->get_item(i) == beam) {
+            mes->remove(i);
+            break;
+        }
+    beam->mode = beam->gid = beam->voice = 0;
+    for (CArrayInt* list : {&beam->x1, &beam->y1, &beam->x2, &beam->y2, &beam->h}) list->clear();
+    beam->sx = beam->sy = 0.0f;
+    return beam;
+}
+
 }  // namespace
 
 void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<GridEvent>& events)
 {
     int32_t tab_lig[GROUPS + 1];
     group_bounds(d, mes, tab_lig);
+    const short first_gid = d->next_pos_gid;
     size_t n = events.size();
     std::vector<short> group(n, 0), chord(n, 0);
     std::vector<int32_t> start(n, 0);
@@ -72,11 +115,15 @@ void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<G
     }
     for (size_t i = 0; i < n; i++)
         if (events[i].note) events[i].note->gid = group[i];
+    // Once the ids handed out have wrapped round past the largest, no beam is taken over: an
+    // orphan's id might come back.
+    const bool counted_up = first_gid > 0 && d->next_pos_gid >= first_gid;
+    std::vector<CBeams*> spare = counted_up ? orphan_beams(mes) : std::vector<CBeams*>();
     short last = 0;
     for (size_t i = 0; i < n; i++) {
         if (group[i] == 0 || group[i] == last) continue;
         last = group[i];
-        CBeams* beam = new CBeams;
+        CBeams* beam = beam_for_group(mes, spare);
         beam->mode = (short)(voice * 256 + 1);
         beam->gid = group[i];
         mes->insert(beam, 1);

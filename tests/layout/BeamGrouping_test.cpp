@@ -2,10 +2,14 @@
 // chords and tuplets, and by the manual flags, counted as the beam items of the measure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "layout/Justification.h"
+#include "score/MusicGlobals.h"
 #include "score/ScoreBuilder.h"
 
 namespace {
@@ -158,4 +162,118 @@ TEST(BeamGrouping, GroupIdsComeFromTheDocumentAndBeamsLeaveWhenSwitchedOff)
     justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
     EXPECT_EQ(v[2]->gid, 41);  // left as they were
     EXPECT_EQ(score.beams(), 2);
+}
+
+namespace {
+
+// The measure's items in list order, the group ids as letters in order of first use: notes as
+// "n<x>:<y><group>", beams as "b<group>" and their segments, so that two layouts compare
+// whatever ids the document handed out.
+std::string laid_out(CMeasure* m)
+{
+    std::string s;
+    std::vector<short> seen;
+    auto letter = [&](short gid) {
+        if (gid == 0) return '-';
+        size_t k = 0;
+        while (k < seen.size() && seen[k] != gid) k++;
+        if (k == seen.size()) seen.push_back(gid);
+        return (char)('a' + k);
+    };
+    for (short i = 1; i <= m->total(); i++) {
+        if (CNote* n = m->get_note_item(i)) {
+            s += "n" + std::to_string(n->x) + ":" + std::to_string(n->y) + letter(n->gid) + " ";
+        } else if (CBeams* b = m->get_beams_item(i)) {
+            s += std::string("b") + letter(b->gid) + "(" + std::to_string(b->mode) + "," + std::to_string(b->voice);
+            for (short k = 1; k <= b->x1.total(); k++)
+                for (CArrayInt* list : {&b->x1, &b->y1, &b->x2, &b->y2, &b->h}) s += "," + std::to_string(list->get(k));
+            s += ") ";
+        } else {
+            s += "o ";
+        }
+    }
+    return s;
+}
+
+std::set<CDataObject*> beam_items(CMeasure* m)
+{
+    std::set<CDataObject*> beams;
+    for (short i = 1; i <= m->total(); i++)
+        if (CBeams* b = m->get_beams_item(i)) beams.insert(b);
+    return beams;
+}
+
+}  // namespace
+
+// A column justified again lays out the same beams as when its old beams are gone beforehand,
+// in the same items: the beams its groups no longer carry serve the new groups instead of
+// going and coming back. A note of another voice left with a temporary group id keeps them
+// from being taken over, and the layout is the same.
+TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GroupedBeams&)> build;
+        std::function<void(GroupedBeams&)> between;  // a change before the second justification
+        bool same_items;
+    } cases[] = {
+        {"eighths by beat and a chord",
+         [](GroupedBeams& s) {
+             for (int i = 0; i < 4; i++) s.note(1, 1, (short)(8 + 3 * i), 4);
+             s.chord(1, 1, {8, 14}, 4);
+             s.note(1, 1, 11, 4);
+             s.note(1, 1, 14, 3);
+         },
+         [](GroupedBeams&) {}, true},
+        {"sixteenths with hooks and a dotted eighth",
+         [](GroupedBeams& s) {
+             s.note(1, 1, 14, 4)->point = 1;
+             s.note(1, 1, 11, 5);
+             for (int i = 0; i < 4; i++) s.note(1, 1, (short)(20 - 2 * i), 5);
+             s.note(1, 1, 8, 2);
+         },
+         [](GroupedBeams&) {}, true},
+        {"fewer groups the second time",
+         [](GroupedBeams& s) {
+             for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 2 * (i % 4)), 4);
+         },
+         [](GroupedBeams& s) { s.d->ligatures = 0x22; }, true},
+        {"a note of another voice with a temporary group id",
+         [](GroupedBeams& s) {
+             for (int i = 0; i < 4; i++) s.note(1, 1, (short)(8 + 3 * i), 4);
+             s.note(1, 1, 14, 2);
+             s.note(1, 1, 26, 1, 2);
+         },
+         [](GroupedBeams& s) {
+             CMeasure* m = s.measure(1, 1);
+             for (short i = 1; i <= m->total(); i++)
+                 if (CNote* n = m->get_note_item(i))
+                     if (n->voice == 2) n->gid = -3;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        GroupedBeams again, fresh;
+        for (GroupedBeams* s : {&again, &fresh}) {
+            doc = s->d;
+            c.build(*s);
+            justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
+            c.between(*s);
+        }
+        const std::set<CDataObject*> first = beam_items(again.measure(1, 1));
+        CMeasure* m = fresh.measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CBeams* b = m->get_beams_item(i)) {
+                m->remove(i);
+                delete b;
+            }
+        for (GroupedBeams* s : {&again, &fresh}) {
+            doc = s->d;
+            justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
+        }
+        EXPECT_EQ(laid_out(again.measure(1, 1)), laid_out(m)) << c.what;
+        const std::set<CDataObject*> second = beam_items(again.measure(1, 1));
+        EXPECT_FALSE(second.empty()) << c.what;
+        EXPECT_EQ(std::includes(first.begin(), first.end(), second.begin(), second.end()), c.same_items) << c.what;
+    }
 }
