@@ -1,6 +1,7 @@
 // Automatic beams: eighths and shorter notes are joined to the previous note of their voice
 // when both start in one beat group of the document's grouping pattern, share a tuplet, or the
 // user asked for it; each group gets an id in the notes' `gid` and a new beam item.
+#include <cstdint>
 #include <vector>
 
 #include "layout/ColumnJustifier.h"
@@ -32,10 +33,11 @@ short group_of(const int32_t* tab_lig, int32_t tick)
     return g;
 }
 
-// The beams of the measure, in list order, whose group (a positive id) no note of the measure
-// carries: the layout of the groups dissolves each of them, having nothing to draw. None while
-// a note carries a temporary (negative) id, whose layout hands out a new id.
-std::vector<CBeams*> orphan_beams(CMeasure* mes)
+// The beams of the measure, in list order, whose group no note of the measure carries: the
+// layout of the groups dissolves each of them, having nothing to draw. A beam whose id is 0,
+// or one of the `coming` ids the layout may yet hand out from `next` on (one for each group of
+// a temporary id), is left to the layout: a note may come to carry it.
+std::vector<CBeams*> orphan_beams(CMeasure* mes, short next, int coming)
 {
     auto carried = [&](short gid) {
         for (short i = 1; i <= mes->total(); i++)
@@ -43,15 +45,11 @@ std::vector<CBeams*> orphan_beams(CMeasure* mes)
                 if (n->gid == gid) return true;
         return false;
     };
+    auto may_come = [&](short gid) { return (uint16_t)(gid - next) < coming; };
     std::vector<CBeams*> beams;
-    for (short i = 1; i <= mes->total(); i++) {
-        CDataObject* item = mes->get_item(i);
-        if (CNote* n = object_as<CNote>(item)) {
-            if (n->gid < 0) return {};
-        } else if (CBeams* b = object_as<CBeams>(item)) {
-            if (b->gid > 0 && !carried(b->gid)) beams.push_back(b);
-        }
-    }
+    for (short i = 1; i <= mes->total(); i++)
+        if (CBeams* b = mes->get_beams_item(i))
+            if (b->gid != 0 && !may_come(b->gid) && !carried(b->gid)) beams.push_back(b);
     return beams;
 }
 
@@ -80,7 +78,6 @@ void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<G
 {
     int32_t tab_lig[GROUPS + 1];
     group_bounds(d, mes, tab_lig);
-    const short first_gid = d->next_pos_gid;
     size_t n = events.size();
     std::vector<short> group(n, 0), chord(n, 0);
     std::vector<int32_t> start(n, 0);
@@ -115,10 +112,8 @@ void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<G
     }
     for (size_t i = 0; i < n; i++)
         if (events[i].note) events[i].note->gid = group[i];
-    // Once the ids handed out have wrapped round past the largest, no beam is taken over: an
-    // orphan's id might come back.
-    const bool counted_up = first_gid > 0 && d->next_pos_gid >= first_gid;
-    std::vector<CBeams*> spare = counted_up ? orphan_beams(mes) : std::vector<CBeams*>();
+    // The layout below takes one id at most for each beam of the measure.
+    std::vector<CBeams*> spare = orphan_beams(mes, d->next_pos_gid, mes->total() + (int)n);
     short last = 0;
     for (size_t i = 0; i < n; i++) {
         if (group[i] == 0 || group[i] == last) continue;

@@ -207,8 +207,8 @@ std::set<CDataObject*> beam_items(CMeasure* m)
 
 // A column justified again lays out the same beams as when its old beams are gone beforehand,
 // in the same items: the beams its groups no longer carry serve the new groups instead of
-// going and coming back. A note of another voice left with a temporary group id keeps them
-// from being taken over, and the layout is the same.
+// going and coming back, unless a beam's id is one the layout may yet hand out to a group of
+// a temporary id: that beam is left to the layout, which may give it a group.
 TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
 {
     struct Case {
@@ -216,6 +216,9 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
         std::function<void(GroupedBeams&)> build;
         std::function<void(GroupedBeams&)> between;  // a change before the second justification
         bool same_items;
+        // Laid out as when the old beams are gone beforehand: not when an old id is handed out
+        // again, which gives its beam a group.
+        bool as_without_old = true;
     } cases[] = {
         {"eighths by beat and a chord",
          [](GroupedBeams& s) {
@@ -250,7 +253,17 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
                  if (CNote* n = m->get_note_item(i))
                      if (n->voice == 2) n->gid = -3;
          },
-         false},
+         true},
+        {"ids wrapped round to temporary ones, far from the old",
+         [](GroupedBeams& s) {
+             for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 3 * (i % 4)), 4);
+         },
+         [](GroupedBeams& s) { s.d->next_pos_gid = -30000; }, true},
+        {"the old ids among those the layout may hand out",
+         [](GroupedBeams& s) {
+             for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 3 * (i % 4)), 4);
+         },
+         [](GroupedBeams& s) { s.d->next_pos_gid = -2; }, false, false},
     };
     for (const Case& c : cases) {
         GroupedBeams again, fresh;
@@ -271,7 +284,9 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
             doc = s->d;
             justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
         }
-        EXPECT_EQ(laid_out(again.measure(1, 1)), laid_out(m)) << c.what;
+        if (c.as_without_old) {
+            EXPECT_EQ(laid_out(again.measure(1, 1)), laid_out(m)) << c.what;
+        }
         const std::set<CDataObject*> second = beam_items(again.measure(1, 1));
         EXPECT_FALSE(second.empty()) << c.what;
         EXPECT_EQ(std::includes(first.begin(), first.end(), second.begin(), second.end()), c.same_items) << c.what;
