@@ -39,18 +39,26 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using FileBytes = TrackWriter::Bytes;
+
+// What an export keeps for the next export of the same document: the file's bytes and the
+// writer of its tracks, whose room stays once made.
+struct ExportRoom {
+    TrackWriter writer;
+    FileBytes file;
+};
 
 // The export's lyric table: 32,000 bytes of 12-byte entries, entry 0 the empty text.
 constexpr int LYRIC_TABLE_SIZE = 32000;
 constexpr short LYRIC_ENTRIES = LYRIC_TABLE_SIZE / 12;
 
-void put_var_len(Bytes& b, uint32_t v)
+template <class Out> void put_var_len(Out& b, uint32_t v)
 {
     unsigned char room[4];
     b.insert(b.end(), room, ::put_var_len(room, v));
 }
 
-void put_be(Bytes& b, uint32_t v, int n)
+template <class Out> void put_be(Out& b, uint32_t v, int n)
 {
     for (int i = n - 1; i >= 0; i--) b.push_back((unsigned char)(v >> (8 * i)));
 }
@@ -68,7 +76,7 @@ struct TrackChunk {
 constexpr size_t kTrackEndRoom = 4 + 3;
 
 // Writes each chunk's end, at `end`, and its length, and closes up the room its end did not take.
-void close_chunks(Bytes& file, const std::vector<TrackChunk>& chunks, int32_t end)
+void close_chunks(FileBytes& file, const std::vector<TrackChunk>& chunks, int32_t end)
 {
     size_t to = chunks.empty() ? file.size() : chunks[0].at;
     for (const TrackChunk& c : chunks) {
@@ -566,13 +574,17 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     Progression progress(1, 0, 66, 12, 0);
     x.progress = &progress;
     x.steps_total = (int32_t)x.last * tracks;
-    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, (unsigned char)(kind == 3 ? 1 : 0)};
+    // The room of the document's last export, or made for this one.
+    std::shared_ptr<ExportRoom> room = std::static_pointer_cast<ExportRoom>(d->export_room);
+    if (!room) d->export_room = room = std::make_shared<ExportRoom>();
+    TrackWriter& writer = room->writer;
+    TrackWriter::Bytes& file = room->file;
+    file.assign({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, (unsigned char)(kind == 3 ? 1 : 0)});
     put_be(file, (uint32_t)tracks, 2);
     put_be(file, 480, 2);
     // Every track ends where the longest ends: the tempo map lasts as long as the music. Each
     // track's chunk is written into the file at once, with room for its end, which is closed
     // once that end is known.
-    TrackWriter writer;
     std::vector<TrackChunk> chunks((size_t)tracks);
     file.reserve(file.size() + (size_t)tracks * 64 + TrackWriter::kMostBytesOfAnEvent * x.events_expected());
     int32_t end = 0;

@@ -9,6 +9,9 @@ namespace {
 constexpr int32_t kLongestTempo = 0xFFFFFF;  // microseconds a quarter note (3.58 a minute)
 // The longer events of a track: their numbers are held in an event's three bytes.
 constexpr size_t kLastSpan = 0xFFFFFF;
+// The moves an event the sort of a track's events may take on average before it sorts them the
+// general way.
+constexpr size_t kMovesPerEvent = 8;
 
 // A variable-length quantity under 0x4000 (one or two bytes).
 inline unsigned char* put_short_var_len(unsigned char* at, uint32_t v)
@@ -130,11 +133,31 @@ void TrackWriter::keep_last_tempos()
     events.resize(kept);
 }
 
-void TrackWriter::body(Bytes& out, const Bytes& head)
+void TrackWriter::sort_by_time()
+{
+    // A render gives its events nearly in order (a note's end a few events after its start), so
+    // each event out of place is moved back past the few before it that come later; when that
+    // takes more moves than a few an event, the rest is sorted the general way. Either keeps the
+    // events of one time in the order they came.
+    size_t moves_left = kMovesPerEvent * events.size();
+    for (size_t i = 1; i < events.size(); i++) {
+        if (events[i].time >= events[i - 1].time) continue;
+        const Out e = events[i];
+        size_t j = i;
+        for (; j > 0 && events[j - 1].time > e.time; j--) events[j] = events[j - 1];
+        events[j] = e;
+        if (i - j > moves_left) {
+            std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
+            return;
+        }
+        moves_left -= i - j;
+    }
+}
+
+void TrackWriter::body(Bytes& out, const std::vector<unsigned char>& head)
 {
     static_assert(offsetof(Out, data) == offsetof(Out, length) + 1, "an event's held bytes follow its length");
-    if (!in_order)
-        std::stable_sort(events.begin(), events.end(), [](const Out& a, const Out& b) { return a.time < b.time; });
+    if (!in_order) sort_by_time();
     if (tempos > 1) keep_last_tempos();
     size_t first = 0;
     if (!events.empty() && events[0].time == 0 && is_tempo(events[0])) first = 1;

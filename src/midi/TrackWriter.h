@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // The number of bytes of a variable-length quantity (four at most).
@@ -15,6 +18,22 @@ size_t var_len_size(uint32_t v);
 // A variable-length quantity at `at`, which has room for four bytes; returns the byte after
 // them. Values past 28 bits keep their low 28.
 unsigned char* put_var_len(unsigned char* at, uint32_t v);
+
+// An allocator whose room is made without being filled: bytes of a file being made are each
+// written before they are read, and a file's worth of zeros would be written for nothing.
+template <class T> struct UnfilledAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U> struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <class U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 class TrackWriter {
     // One event in eight bytes: up to three bytes held in it; a longer one (a meta event) has
@@ -32,7 +51,8 @@ class TrackWriter {
     static constexpr unsigned char kHeldElsewhere = 4;
 
 public:
-    using Bytes = std::vector<unsigned char>;
+    // The bytes of a file being made.
+    using Bytes = std::vector<unsigned char, UnfilledAllocator<unsigned char>>;
 
     // A channel message of one to three bytes as a render gives it: a byte 0xFF after the
     // status ends it there, as in a track's four bytes; one without a status byte is not
@@ -106,7 +126,7 @@ public:
     // times (those of one time in the order they came). Of several tempos at one time only the
     // last is written, where the first stood: it is the one that plays. A tempo at the start
     // leads the track, before the head.
-    void body(Bytes& out, const Bytes& head);
+    void body(Bytes& out, const std::vector<unsigned char>& head);
 
 private:
     // Where the bytes of a longer event are in `longer`.
@@ -128,6 +148,7 @@ private:
     size_t length_of(const Out& e) const { return held(e) ? e.length : spans[slot_of(e)].length; }
     bool is_tempo(const Out& e) const;
     void keep_last_tempos();
+    void sort_by_time();
 
     std::vector<Out> events;
     Bytes longer;

@@ -6,6 +6,7 @@
 // extract fields always hold those of the current extract (see Extracts.h).
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -231,6 +232,11 @@ struct Document {
         short asked = 0, found = 0;
     };
     std::vector<InForceMemo> in_force_memo;
+
+    // The room the last MIDI export of the document made (of the export's own kind: the file's
+    // bytes and the tracks' events), kept for the next: an export made again, as after each
+    // change, finds its memory made rather than asking the system for it page by page.
+    std::shared_ptr<void> export_room;
 };
 
 // Copies the fields that the context switch exchanges (all but the master system) from an

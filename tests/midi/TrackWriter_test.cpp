@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,7 +55,7 @@ const Bytes kHead = {0x00, 0xFF, 0x03, 0x01, 'T'};
 
 Bytes body_of(TrackWriter& w)
 {
-    Bytes out = kChunkStart;
+    TrackWriter::Bytes out(kChunkStart.begin(), kChunkStart.end());
     w.body(out, kHead);
     return Bytes(out.begin() + (std::ptrdiff_t)kChunkStart.size(), out.end());
 }
@@ -110,6 +111,43 @@ TEST(TrackWriter, WritesEachEventOnceInTimeOrderAfterItsDeltaTime)
         TrackWriter w;
         give(w, c.given);
         EXPECT_EQ(body_of(w), c.body) << c.what;
+    }
+}
+
+// Events numbered in their data bytes as they are given, at the times of `times`.
+std::vector<Given> numbered(const std::vector<int32_t>& times)
+{
+    std::vector<Given> given;
+    for (size_t k = 0; k < times.size(); k++)
+        given.push_back(message(times[k], {0x90, (unsigned char)(k & 0x7F), (unsigned char)(k >> 7 & 0x7F)}));
+    return given;
+}
+
+TEST(TrackWriter, EventsInAnyOrderAreWrittenByTimeThoseOfOneTimeAsTheyCame)
+{
+    struct OrderCase {
+        const char* what;
+        std::vector<int32_t> times;
+    };
+    std::vector<OrderCase> cases = {{"notes whose ends come after the next starts", {}},
+                                    {"every event before the last", {}},
+                                    {"one event far back after many in order", {}},
+                                    {"far back and at one time by turns", {}}};
+    for (int32_t k = 0; k < 500; k++) {
+        cases[0].times.insert(cases[0].times.end(), {120 * k, 120 * k + 240});
+        cases[1].times.push_back(5000 - 10 * k);
+        cases[2].times.push_back(k < 499 ? 10 * k : 3);
+        cases[3].times.insert(cases[3].times.end(), {7, 1000 - k % 5 * 200, 7});
+    }
+    for (const OrderCase& c : cases) {
+        const std::vector<Given> given = numbered(c.times);
+        std::vector<Given> in_order = given;
+        std::stable_sort(in_order.begin(), in_order.end(),
+                         [](const Given& a, const Given& b) { return a.time < b.time; });
+        TrackWriter mixed, sorted;
+        give(mixed, given);
+        give(sorted, in_order);
+        EXPECT_EQ(body_of(mixed), body_of(sorted)) << c.what;
     }
 }
 
