@@ -2,7 +2,10 @@
 
 #include "platform/FileSystem.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 CArrayPtr* res_array = nullptr;
@@ -37,15 +40,29 @@ std::string resource_path(const char* dir, const char* file)
 // The cached file for the path, opened and cached on first use; null when it cannot be opened.
 // Files are known by where they are on disk: the same relative name read from another program
 // folder is another file.
+// A file once found by a name from a folder is found again by it without the look for each of
+// its folders on disk (which lists the folders whose names differ in case from the name's).
 CResFile* cached_file(const char* dir, const char* file)
 {
     std::string path = resource_path(dir, file);
-    std::string where;
-    if (!platform::absolute_path(path, &where)) return nullptr;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) return nullptr;
+    std::string asked = here;
+    asked += '\0';
+    asked += path;
     if (!res_array) res_array = new CArrayPtr;
+    auto known = [&](CResFile* f) {
+        return std::find(f->asked_as.begin(), f->asked_as.end(), asked) != f->asked_as.end();
+    };
+    for (short i = 1; i <= res_array->total(); ++i)
+        if (auto* f = reinterpret_cast<CResFile*>(res_array->get(i)); known(f)) return f;
+    std::string where;
+    if (!platform::resolve_path_in(here, path, &where)) return nullptr;
     for (short i = 1; i <= res_array->total(); ++i) {
         auto* f = reinterpret_cast<CResFile*>(res_array->get(i));
-        if (f->location == where) return f;
+        if (f->location != where) continue;
+        f->asked_as.push_back(asked);
+        return f;
     }
     auto* f = new CResFile;
     if (!f->open_res(path.c_str())) {
@@ -53,6 +70,7 @@ CResFile* cached_file(const char* dir, const char* file)
         return nullptr;
     }
     f->location = where;
+    f->asked_as.push_back(asked);
     res_array->add(reinterpret_cast<intptr_t>(f));
     return f;
 }

@@ -42,6 +42,9 @@ public:
 
     std::vector<unsigned char> index;  // copy of area 1: tot, max, entries 0 to max
     std::string location;  // where the cache found it: the file's path from the root, as on disk
+    // The names the cache was asked for it by, each with the folder that was current: asked
+    // again so, the cache gives it without looking for its folders on disk again.
+    std::vector<std::string> asked_as;
 
 private:
     // Forgets the index and closes the file; 0.
