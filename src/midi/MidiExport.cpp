@@ -235,7 +235,7 @@ struct Exporter {
         if (!repeat_of_column.empty()) return repeat_of_column;
         repeat_of_column.assign((size_t)std::max<short>(columns, 0) + 1, nullptr);
         for (short m = 1; m <= columns; m++)
-            if (CMeasure* x = measure(m, 1))
+            if (CMeasure* x = measure(m, 1); x && x->count_of_marks(KIND_REPEAT) > 0)
                 for (short i = 1; i <= x->total() && !repeat_of_column[(size_t)m]; i++)
                     repeat_of_column[(size_t)m] = x->get_repeat_item(i);
         return repeat_of_column;
@@ -277,7 +277,9 @@ struct Exporter {
     {
         if (holds_soundless_only(m, k)) return;
         CMeasure* x = measure(m, k);
-        for (short i = 1; x && i <= x->total(); i++) {
+        // Most measures hold no signature: their items are not read for one.
+        if (!x || (x->count_of(KIND_TIMESIG) == 0 && (!keys || x->count_of(KIND_KEYSIG) == 0))) return;
+        for (short i = 1; i <= x->total(); i++) {
             // A courtesy signature at the end of a line announces the next measure's: that
             // measure writes its own.
             if (CTimeSig* s = x->get_timesig_item(i)) {

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "score/CSymbol.h"
 #include "score/ScoreBuilder.h"
+#include "score/ScoreItems.h"
 #include "framework/UserInput.h"
 #include "score/SymbolDefinitions.h"
 #include "score/ToolsManager.h"
@@ -135,6 +137,46 @@ TEST(CMeasure, CountsOfClefsAndSignaturesFollowTheList)
     EXPECT_EQ(full.total(), array_storage::largest_index);
     EXPECT_EQ(full.count_of(KIND_CLEF), 0);
     delete refused;
+}
+
+// The counts of symbols and repeat signs, asked after each step of a sequence that adds,
+// inserts, replaces and takes out, so that a count kept from the step before would show.
+TEST(CMeasure, CountsOfSymbolsAndRepeatsFollowTheList)
+{
+    CMeasure m;
+    CSymbol* symbol = new CSymbol;
+    CSymbol* other = new CSymbol;
+    CRepeat* repeat = new CRepeat;
+    CNote* note = note_at(10);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        short symbols, repeats;
+    } steps[] = {
+        {"empty", [] {}, 0, 0},
+        {"add a note", [&] { m.add(note); }, 0, 0},
+        {"add a symbol", [&] { m.add(symbol); }, 1, 0},
+        {"insert a repeat at the front", [&] { m.insert(repeat, 1); }, 1, 1},
+        {"store a symbol over the note", [&] { m.set_item(2, other); }, 2, 1},
+        {"swap two items by stores",
+         [&] {
+             m.set_item(1, other);
+             m.set_item(2, repeat);
+         },
+         2, 1},
+        {"store the note over a symbol", [&] { m.set_item(1, note); }, 1, 1},
+        {"take out the repeat", [&] { m.remove(2); }, 1, 0},
+        {"take out the symbol", [&] { m.remove(2); }, 0, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(m.count_of_marks(KIND_SYMBOL), step.symbols) << step.what;
+        EXPECT_EQ(m.count_of_marks(KIND_REPEAT), step.repeats) << step.what;
+        EXPECT_EQ(m.count_of_marks(KIND_NOTE), 0) << step.what;
+    }
+    delete symbol;
+    delete other;
+    delete repeat;
 }
 
 TEST(CMeasure, EachTypedGetterFindsOnlyItsKind)
