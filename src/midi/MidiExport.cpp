@@ -141,8 +141,8 @@ struct Exporter {
     }
     // One pass over each staff's measures links the staff's track's events to them and fills
     // the staff's cells: a long part written on many staves gives the score a measure in every
-    // column for each of them, each an object of its own, and each is read once. The measures,
-    // then their first items, are asked for some measures ahead.
+    // column for each of them, each an object of its own, and each is read once (its items are
+    // not: its counts of them say what it holds). The measures are asked for some ahead.
     void make_grid()
     {
         grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
@@ -168,7 +168,6 @@ struct Exporter {
             size_t here = (size_t)k - 1;
             for (short c = 1; c <= count; c++) {
                 prefetch_object(at[c + kMeasuresAhead]);
-                prefetch_first_item(at[c + kItemsAhead]);
                 CMeasure* x = at[c];
                 if (x && linked) links.link(x, c == count);
                 if (c > columns) continue;
@@ -180,20 +179,12 @@ struct Exporter {
             }
         }
     }
-    static constexpr short kItemsAhead = kMeasuresAhead / 2;
-    static void prefetch_first_item(CMeasure* x)
-    {
-        if (x && x->total() > 0) __builtin_prefetch(x->get_item(1));
-    }
     static char measure_flags(CMeasure* x)
     {
         if (!x) return 0;
-        bool soundless = true, notes = false;
-        for (short i = 1; i <= x->total() && (soundless || !notes); i++) {
-            CDataObject* item = x->get_item(i);
-            soundless = soundless && item && soundless_item(item->uid);
-            notes = notes || object_as<CNote>(item) != nullptr;
-        }
+        // From the measure's counts of its items, which are not read.
+        const bool soundless = soundless_items_alone(*x);
+        const bool notes = x->count_of_kind(KIND_NOTE) > 0;
         const bool own = x->tot_event > 0;
         return (char)((soundless ? kSoundless : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0));
     }
@@ -235,7 +226,7 @@ struct Exporter {
         if (!repeat_of_column.empty()) return repeat_of_column;
         repeat_of_column.assign((size_t)std::max<short>(columns, 0) + 1, nullptr);
         for (short m = 1; m <= columns; m++)
-            if (CMeasure* x = measure(m, 1); x && x->count_of_marks(KIND_REPEAT) > 0)
+            if (CMeasure* x = measure(m, 1); x && x->count_of_kind(KIND_REPEAT) > 0)
                 for (short i = 1; i <= x->total() && !repeat_of_column[(size_t)m]; i++)
                     repeat_of_column[(size_t)m] = x->get_repeat_item(i);
         return repeat_of_column;

@@ -39,7 +39,7 @@ Jeu* ornament_rule(CSymbol* sym, Definition* def)
 
 bool CScoreRender::ornamented(CMeasure* measure, CNote* note)
 {
-    if (note->sid == 0 || !pal || !(working_mode & 2) || measure->count_of_marks(KIND_SYMBOL) == 0) return false;
+    if (note->sid == 0 || !pal || !(working_mode & 2) || measure->count_of_kind(KIND_SYMBOL) == 0) return false;
     for (short i = 1; i <= measure->total(); i++) {
         CSymbol* sym = measure->get_symbol_item(i);
         if (!sym || sym->note_id != note->sid) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/CDataObject.h"
+#include "score/CMeasure.h"
 
 // Whether an item of a measure, of this kind (CDataObject.h), renders nothing into a track: a
 // rest, or a clef (which changes only how the staff's later notes are read). Asked of every
@@ -15,6 +16,13 @@
 inline bool soundless_item(short kind)
 {
     return kind == KIND_REST || kind == KIND_CLEF;
+}
+
+// Whether a measure holds soundless items alone (or none), from its counts of items, without
+// reading them: its rests and clefs are all its items, an empty slot being neither.
+inline bool soundless_items_alone(CMeasure& m)
+{
+    return m.count_of_kind(KIND_REST) + m.count_of(KIND_CLEF) == m.total();
 }
 
 // Whether a measure renders nothing in the track of its staff by what it holds: soundless

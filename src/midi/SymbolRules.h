@@ -51,7 +51,7 @@ template <class F> void for_each_rule(Definition* def, F f)
 template <class F> void for_each_symbol_rule(CMeasure* measure, F f)
 {
     // Most measures hold no symbol: their items are not read for one.
-    if (measure->count_of_marks(KIND_SYMBOL) == 0) return;
+    if (measure->count_of_kind(KIND_SYMBOL) == 0) return;
     for (short i = 1; i <= measure->total(); i++) {
         CSymbol* sym = measure->get_symbol_item(i);
         Definition* def = sym && pal ? pal->get_definition(sym->tool_id) : nullptr;

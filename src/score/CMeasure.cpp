@@ -114,7 +114,7 @@ void CMeasure::remove(short i)
 // for, and every score's look-ups of what is in force look again.
 void CMeasure::signs_changed(const CDataObject* added)
 {
-    marks_counted_ = false;
+    kinds_counted_ = false;
     const bool sign = added && (added->uid == KIND_CLEF || added->uid == KIND_KEYSIG || added->uid == KIND_TIMESIG);
     if (counted_ && clefs_ == 0 && keys_ == 0 && times_ == 0 && !sign) return;
     counted_ = false;
@@ -137,15 +137,17 @@ void CMeasure::count_signs() const
     counted_ = true;
 }
 
-void CMeasure::count_marks() const
+void CMeasure::count_kinds() const
 {
-    symbols_ = repeats_ = 0;
+    notes_ = rests_ = symbols_ = repeats_ = 0;
     for (int i = 1; i <= tab.total(); i++)
         if (const CDataObject* o = (const CDataObject*)tab.get((short)i)) {
+            notes_ = (short)(notes_ + (o->uid == KIND_NOTE));
+            rests_ = (short)(rests_ + (o->uid == KIND_REST));
             symbols_ = (short)(symbols_ + (o->uid == KIND_SYMBOL));
             repeats_ = (short)(repeats_ + (o->uid == KIND_REPEAT));
         }
-    marks_counted_ = true;
+    kinds_counted_ = true;
 }
 
 CBeams* CMeasure::get_groupe(short gid)

@@ -53,12 +53,19 @@ public:
         if (!counted_) count_signs();
         return kind == KIND_CLEF ? clefs_ : kind == KIND_KEYSIG ? keys_ : kind == KIND_TIMESIG ? times_ : 0;
     }
-    // How many symbols (KIND_SYMBOL) or repeat signs (KIND_REPEAT) the list holds, so that a
-    // render passes the many measures without any at the cost of one read; 0 for any other kind.
-    short count_of_marks(short kind) const
+    // How many notes (KIND_NOTE), rests (KIND_REST), symbols (KIND_SYMBOL) or repeat signs
+    // (KIND_REPEAT) the list holds, so that a render or an export learns what a measure holds
+    // (most hold a rest alone, or no symbol) at the cost of one read; 0 for any other kind.
+    short count_of_kind(short kind) const
     {
-        if (!marks_counted_) count_marks();
-        return kind == KIND_SYMBOL ? symbols_ : kind == KIND_REPEAT ? repeats_ : 0;
+        if (!kinds_counted_) count_kinds();
+        switch (kind) {
+        case KIND_NOTE: return notes_;
+        case KIND_REST: return rests_;
+        case KIND_SYMBOL: return symbols_;
+        case KIND_REPEAT: return repeats_;
+        default: return 0;
+        }
     }
     // True when the list holds no clef, key or time signature: nothing in force changes in it.
     bool without_signs() const
@@ -150,10 +157,10 @@ private:
     // What count_of reports, made again from the list after any change to it (GUI thread).
     mutable short clefs_ = 0, keys_ = 0, times_ = 0;
     mutable bool counted_ = true;
-    // What count_of_marks reports, made again from the list after any change to it.
-    mutable short symbols_ = 0, repeats_ = 0;
-    mutable bool marks_counted_ = true;
-    void count_marks() const;
+    // What count_of_kind reports, made again from the list after any change to it.
+    mutable short notes_ = 0, rests_ = 0, symbols_ = 0, repeats_ = 0;
+    mutable bool kinds_counted_ = true;
+    void count_kinds() const;
 
     void signs_changed(const CDataObject* added);
     void count_signs() const;

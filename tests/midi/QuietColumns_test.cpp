@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "score/CDataObject.h"
+#include "score/CKeySig.h"
+#include "score/CMeasure.h"
+#include "score/CNote.h"
+#include "score/CSymbol.h"
+#include "score/CTimeSig.h"
+#include "score/ScoreItems.h"
 
 #include <vector>
 
@@ -56,6 +62,49 @@ TEST(QuietColumns, RestsAndClefsAloneAreSoundless)
         {KIND_TEXTBLOC, false},
     };
     for (const Case& c : cases) EXPECT_EQ(soundless_item(c.kind), c.soundless) << c.kind;
+}
+
+// A measure of items of these kinds (0 an empty slot) holds soundless items alone when each
+// is a soundless item, as its counts say without its items being read.
+TEST(QuietColumns, AMeasureHoldsSoundlessItemsAloneWhenEachOfItsItemsIs)
+{
+    auto item_of = [](short kind) -> CDataObject* {
+        switch (kind) {
+        case KIND_REST: return new CRest;
+        case KIND_CLEF: return new CClef;
+        case KIND_NOTE: return new CNote;
+        case KIND_TIMESIG: return new CTimeSig;
+        case KIND_KEYSIG: return new CKeySig;
+        case KIND_SYMBOL: return new CSymbol;
+        case KIND_REPEAT: return new CRepeat;
+        default: return nullptr;
+        }
+    };
+    const std::vector<std::vector<short>> cases = {
+        {},
+        {KIND_REST},
+        {KIND_CLEF, KIND_REST},
+        {KIND_REST, KIND_REST, KIND_CLEF, KIND_CLEF},
+        {KIND_REST, KIND_NOTE},
+        {KIND_CLEF, KIND_TIMESIG},
+        {KIND_KEYSIG},
+        {KIND_REST, KIND_SYMBOL},
+        {KIND_REPEAT, KIND_REST},
+        {KIND_REST, 0},
+        {KIND_NOTE, KIND_NOTE},
+    };
+    for (const std::vector<short>& kinds : cases) {
+        CMeasure m;
+        bool each = true;
+        for (short k = 0; k < (short)kinds.size(); k++) {
+            m.set_item((short)(k + 1), item_of(kinds[(size_t)k]));
+            each = each && kinds[(size_t)k] != 0 && soundless_item(kinds[(size_t)k]);
+        }
+        // Asked once the list is made, and again after a soundless item more.
+        EXPECT_EQ(soundless_items_alone(m), each) << ::testing::PrintToString(kinds);
+        m.add(new CRest);
+        EXPECT_EQ(soundless_items_alone(m), each) << ::testing::PrintToString(kinds) << " and a rest";
+    }
 }
 
 TEST(QuietColumns, OnlyAPresentMeasureOfSoundlessItemsWithoutItsStaffsEventsIsQuiet)

@@ -139,41 +139,48 @@ TEST(CMeasure, CountsOfClefsAndSignaturesFollowTheList)
     delete refused;
 }
 
-// The counts of symbols and repeat signs, asked after each step of a sequence that adds,
-// inserts, replaces and takes out, so that a count kept from the step before would show.
-TEST(CMeasure, CountsOfSymbolsAndRepeatsFollowTheList)
+// The counts of notes, rests, symbols and repeat signs, asked after each step of a sequence
+// that adds, inserts, replaces and takes out, so that a count kept from the step before would
+// show.
+TEST(CMeasure, CountsOfNotesRestsSymbolsAndRepeatsFollowTheList)
 {
     CMeasure m;
     CSymbol* symbol = new CSymbol;
     CSymbol* other = new CSymbol;
     CRepeat* repeat = new CRepeat;
     CNote* note = note_at(10);
+    CRest* rest = new CRest;
     struct Step {
         const char* what;
         std::function<void()> act;
-        short symbols, repeats;
+        short symbols, repeats, notes, rests;
     } steps[] = {
-        {"empty", [] {}, 0, 0},
-        {"add a note", [&] { m.add(note); }, 0, 0},
-        {"add a symbol", [&] { m.add(symbol); }, 1, 0},
-        {"insert a repeat at the front", [&] { m.insert(repeat, 1); }, 1, 1},
-        {"store a symbol over the note", [&] { m.set_item(2, other); }, 2, 1},
+        {"empty", [] {}, 0, 0, 0, 0},
+        {"add a note", [&] { m.add(note); }, 0, 0, 1, 0},
+        {"add a symbol", [&] { m.add(symbol); }, 1, 0, 1, 0},
+        {"insert a repeat at the front", [&] { m.insert(repeat, 1); }, 1, 1, 1, 0},
+        {"store a symbol over the note", [&] { m.set_item(2, other); }, 2, 1, 0, 0},
+        {"store a rest far past the end", [&] { m.set_item(6, rest); }, 2, 1, 0, 1},
+        {"take out the rest", [&] { m.remove(6); }, 2, 1, 0, 0},
         {"swap two items by stores",
          [&] {
              m.set_item(1, other);
              m.set_item(2, repeat);
          },
-         2, 1},
-        {"store the note over a symbol", [&] { m.set_item(1, note); }, 1, 1},
-        {"take out the repeat", [&] { m.remove(2); }, 1, 0},
-        {"take out the symbol", [&] { m.remove(2); }, 0, 0},
+         2, 1, 0, 0},
+        {"store the note over a symbol", [&] { m.set_item(1, note); }, 1, 1, 1, 0},
+        {"take out the repeat", [&] { m.remove(2); }, 1, 0, 1, 0},
+        {"take out the symbol", [&] { m.remove(2); }, 0, 0, 1, 0},
     };
     for (const Step& step : steps) {
         step.act();
-        EXPECT_EQ(m.count_of_marks(KIND_SYMBOL), step.symbols) << step.what;
-        EXPECT_EQ(m.count_of_marks(KIND_REPEAT), step.repeats) << step.what;
-        EXPECT_EQ(m.count_of_marks(KIND_NOTE), 0) << step.what;
+        EXPECT_EQ(m.count_of_kind(KIND_SYMBOL), step.symbols) << step.what;
+        EXPECT_EQ(m.count_of_kind(KIND_REPEAT), step.repeats) << step.what;
+        EXPECT_EQ(m.count_of_kind(KIND_NOTE), step.notes) << step.what;
+        EXPECT_EQ(m.count_of_kind(KIND_REST), step.rests) << step.what;
+        EXPECT_EQ(m.count_of_kind(KIND_CLEF), 0) << step.what;
     }
+    delete rest;
     delete symbol;
     delete other;
     delete repeat;
