@@ -16,6 +16,14 @@
 
 namespace {
 
+// The width of a measure's line-start part where the pages last put it: the linear view fits
+// the columns it shows as a line of its own, opening wherever it is scrolled to, and what it
+// leaves in `front` must not move the breaks between the pages' lines.
+short front_on_pages(const CMeasure* m)
+{
+    return m->page_front >= 0 ? m->page_front : m->front;
+}
+
 Sub_document& extract()
 {
     return doc->sub_doc[doc->cur_sub_doc];
@@ -176,7 +184,7 @@ void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab)
     for (short c = 1; c <= columns;) {
         if (used == 0) used = largeur_tete_ligne(panel, c, 0);
         CMeasure* m = mesure_maitre(doc, c, 1);
-        int32_t candidate = used + (m->pw == 0 ? m->width : m->pw + m->front);
+        int32_t candidate = used + (m->pw == 0 ? m->width : m->pw + front_on_pages(m));
         if ((per_line < 1 || count < per_line) && (candidate <= limit || per_line != 0 || count == 0)) {
             used = candidate;
             count++;

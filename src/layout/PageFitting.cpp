@@ -157,6 +157,7 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
             scale_measure_at(m, (short)(ma + k - 1), p, old_width, w);
             doc->mes[m]->width = w;
             doc->mes[m]->pw = (short)(w - f);
+            doc->mes[m]->page_front = doc->mes[m]->front;
         }
     }
 

@@ -55,6 +55,7 @@ CDataObject* CMeasure::duplicate()
     copy->tot_event = tot_event;
     copy->lines = lines;
     copy->pw = pw;
+    copy->page_front = page_front;
     copy->number = number;
     copy->meas = meas;
     copy->extended = extended;

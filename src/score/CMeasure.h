@@ -143,6 +143,9 @@ public:
     short first_event = 0, tot_event = 0;
     short lines = 0x7C0;  // staff lines drawn
     short pw = 150;
+    // `front` as the pages last fitted the measure (-1 before): what breaking the score into lines
+    // reads, which the linear view, fitting its own line from any column, leaves alone.
+    short page_front = -1;
     short number = 1;
     short meas = 0, extended = 0;
     int32_t id = 0;
