@@ -168,10 +168,26 @@ void CUserPanel::set_brush(short kind)
 
 short CUserPanel::set_font(const CFont* f, float scale)
 {
+    const char* name = f->name.get() ? f->name.get() : "";
+    const int32_t size = (int32_t)(f->size * scale);
+    const unsigned short style = (unsigned short)f->style;
+    // The font asked for again (the music font, set for each sign drawn): the face in hand serves,
+    // only the colour may be new.
+    if (hf && hf->current() && size == hf->spec().size && (int32_t)style == hf->spec().style &&
+        f->width == hf->spec().width && hf->spec().name == name) {
+        if (&font != f) {
+            if (std::strcmp(font.name.get() ? font.name.get() : "", name) != 0) font.name.set(name);
+            font.size = (short)size;
+            font.style = f->style;
+            font.color = f->color;
+            font.width = f->width;
+        }
+        return 1;
+    }
     FontSpec spec;
-    spec.name = f->name.get();
-    spec.size = (int32_t)(f->size * scale);
-    spec.style = (unsigned short)f->style;
+    spec.name = name;
+    spec.size = size;
+    spec.style = style;
     spec.width = f->width;
     std::shared_ptr<const Font> made = Font::create(spec);
     if (made) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -82,6 +83,9 @@ std::mutex& cache_mutex()
     return m;
 }
 
+// Counts the drops of the shared fonts.
+std::atomic<uint32_t> fonts_dropped{0};
+
 std::map<FontKey, std::shared_ptr<const Font>>& cache()
 {
     static std::map<FontKey, std::shared_ptr<const Font>> fonts;
@@ -131,6 +135,12 @@ void forget_fonts()
 {
     std::lock_guard<std::mutex> lock(cache_mutex());
     cache().clear();
+    fonts_dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool Font::current() const
+{
+    return generation_ == fonts_dropped.load(std::memory_order_relaxed);
 }
 
 std::string substitute_face(const std::string& name)
@@ -192,6 +202,8 @@ Font::Font(const FontSpec& spec) : spec_(spec)
     else
         open_text_face();
     read_metrics();
+    // Read last: opening the first music face may drop the shared fonts.
+    generation_ = fonts_dropped.load(std::memory_order_relaxed);
 }
 
 Font::~Font()

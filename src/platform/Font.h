@@ -68,6 +68,9 @@ public:
 
     const FontSpec& spec() const { return spec_; }
     bool is_music() const { return music_; }
+    // Whether the shared fonts were not dropped since this one was made: a font still current
+    // is the one create() gives for its description.
+    bool current() const;
 
     int32_t ascent() const { return ascent_; }
     int32_t descent() const { return descent_; }
@@ -96,6 +99,7 @@ private:
     void read_metrics();
 
     FontSpec spec_;
+    uint32_t generation_ = 0;  // of the shared fonts when it was made
     bool music_ = false;
     int faces_ = 0;
     cairo_scaled_font_t* smooth_[2] = {nullptr, nullptr};
