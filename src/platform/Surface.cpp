@@ -825,25 +825,68 @@ void Surface::hold_shape(const Vertex* points, int32_t count, bool curved, const
     if (holds_other_color(rgb)) send_queued();
     held_shape_color_ = rgb;
     // A curve stays inside its control points; the outline reaches half its pen further.
-    held_shapes_.push_back({{points, points + count}, curved, paint, around(points, count, paint.pen_width)});
+    HeldShape shape{{points, points + count}, curved, false, paint, around(points, count, paint.pen_width)};
+    if (!curved) {
+        const int turn = convex_turn(points, count);
+        shape.convex = turn != 0;
+        if (turn < 0) std::reverse(shape.points.begin(), shape.points.end());
+    }
+    held_shapes_.push_back(std::move(shape));
 }
 
-size_t shapes_in_one_path(const std::vector<HeldShape>& shapes, size_t first)
+int convex_turn(const Vertex* points, int32_t count)
 {
-    size_t end = first;
-    while (end < shapes.size() && shapes[end].paint == shapes[first].paint &&
-           std::none_of(shapes.begin() + (ptrdiff_t)first, shapes.begin() + (ptrdiff_t)end,
-                        [&](const HeldShape& s) { return overlap(s.bounds, shapes[end].bounds); }))
-        ++end;
-    return end - first;
+    if (count < 3) return 0;
+    int turn = 0, x_turns = 0, last_dx = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Vertex& a = points[i];
+        const Vertex& b = points[(i + 1) % count];
+        const Vertex& c = points[(i + 2) % count];
+        const int64_t cross = (int64_t)(b.x - a.x) * (c.y - b.y) - (int64_t)(b.y - a.y) * (c.x - b.x);
+        const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (sign != 0) {
+            if (turn != 0 && sign != turn) return 0;
+            turn = sign;
+        }
+        // Going round once, the path turns back across the page twice at most.
+        const int dx = b.x > a.x ? 1 : b.x < a.x ? -1 : 0;
+        if (dx != 0) {
+            if (last_dx != 0 && dx != last_dx) ++x_turns;
+            last_dx = dx;
+        }
+    }
+    const Vertex& first = points[0];
+    const Vertex& second = points[1 % count];
+    const int first_dx = second.x > first.x ? 1 : second.x < first.x ? -1 : 0;
+    if (first_dx != 0 && last_dx != 0 && first_dx != last_dx) ++x_turns;
+    return x_turns <= 2 ? turn : 0;
+}
+
+std::vector<ShapePath> shape_paths(const std::vector<HeldShape>& shapes)
+{
+    std::vector<ShapePath> paths;
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        const HeldShape& shape = shapes[k];
+        auto takes = [&](const ShapePath& path) {
+            if (!(shapes[path.shapes.front()].paint == shape.paint)) return false;
+            if (path.non_zero) return shape.convex;
+            return std::none_of(path.shapes.begin(), path.shapes.end(),
+                                [&](size_t other) { return overlap(shapes[other].bounds, shape.bounds); });
+        };
+        auto path = std::find_if(paths.begin(), paths.end(), takes);
+        if (path == paths.end()) path = paths.insert(paths.end(), {shape.convex, {}});
+        path->shapes.push_back(k);
+    }
+    return paths;
 }
 
 void Surface::hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_glyph_t>& glyphs)
 {
     auto run = std::find_if(held_glyphs_.begin(), held_glyphs_.end(),
                             [&](const HeldGlyphs& held) { return held.font == font; });
-    if (run == held_glyphs_.end()) run = held_glyphs_.insert(run, {cairo_scaled_font_reference(font), {}});
-    run->glyphs.insert(run->glyphs.end(), glyphs.begin(), glyphs.end());
+    if (run == held_glyphs_.end()) run = held_glyphs_.insert(run, {cairo_scaled_font_reference(font), {}, {}});
+    for (const cairo_glyph_t& g : glyphs)
+        if (run->placed.insert({g.index, g.x, g.y}).second) run->glyphs.push_back(g);
 }
 
 namespace {
@@ -865,6 +908,7 @@ void Surface::queue_box(const Box& box, int32_t rgb)
     if (empty(box)) return;
     if (holds_other_color(rgb)) send_queued();
     queued_color_ = rgb;
+    if (!queued_set_.insert(box).second) return;
     const uint64_t row =
         static_cast<uint64_t>(static_cast<uint32_t>(box.top)) << 32 | static_cast<uint32_t>(box.bottom);
     auto end = row_ends_.find(row);
@@ -923,6 +967,7 @@ void Surface::send_queued() const
         }
         queued_.clear();
         row_ends_.clear();
+        queued_set_.clear();
     }
     if (!held_glyphs_.empty()) {
         set_rgb(cr_, held_glyph_color_);
@@ -956,25 +1001,25 @@ void Surface::send_held_shapes() const
 {
     if (held_shapes_.empty()) return;
     set_rgb(cr_, held_shape_color_);
-    for (size_t first = 0; first < held_shapes_.size();) {
-        const size_t count = shapes_in_one_path(held_shapes_, first);
-        const ShapePaint& paint = held_shapes_[first].paint;
+    for (const ShapePath& group : shape_paths(held_shapes_)) {
+        const ShapePaint& paint = held_shapes_[group.shapes.front()].paint;
         auto path = [&] {
-            for (size_t i = first; i < first + count; ++i) {
+            for (size_t i : group.shapes) {
                 const HeldShape& s = held_shapes_[i];
                 shape_path(cr_, s.points.data(), (int32_t)s.points.size(), s.curved);
             }
         };
         if (paint.filled) {
             path();
+            if (group.non_zero) cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
             cairo_fill(cr_);
+            cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
         }
         if (paint.outlined) {
             apply_line_style(cr_, {held_shape_color_, paint.pen_width, Pen::Style::solid}, paint.pen_width > 1, false);
             path();
             cairo_stroke(cr_);
         }
-        first += count;
     }
     held_shapes_.clear();
 }

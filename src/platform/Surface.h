@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -97,18 +98,53 @@ struct ShapePaint {
     }
 };
 
+struct BoxHash {
+    size_t operator()(const Box& b) const
+    {
+        const uint64_t a = (uint64_t)(uint32_t)b.left << 32 | (uint32_t)b.top;
+        const uint64_t c = (uint64_t)(uint32_t)b.right << 32 | (uint32_t)b.bottom;
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ c);
+    }
+};
+
+// A glyph of a font at a place on a printed page.
+struct GlyphPlace {
+    unsigned long index;
+    double x, y;
+    bool operator==(const GlyphPlace& o) const { return index == o.index && x == o.x && y == o.y; }
+};
+struct GlyphPlaceHash {
+    size_t operator()(const GlyphPlace& g) const
+    {
+        return std::hash<double>()(g.x) * 31 ^ std::hash<double>()(g.y) * 0x9E3779B97F4A7C15ull ^ g.index;
+    }
+};
+
 // A closed shape held back on a printed page, in the held colour (see Surface::send_queued).
 struct HeldShape {
     std::vector<Vertex> points;
     bool curved = false;
+    // A convex polygon, its corners turned to go round one way: such shapes may overlap in one
+    // path filled by the non-zero rule.
+    bool convex = false;
     ShapePaint paint;
     Box bounds;  // the pixels its fill and outline may reach
 };
 
-// How many shapes from `first` on go out as one path: those painted alike, as long as none
-// reaches into another of them (the shapes are filled alternately, so where two shapes of one
-// path met the fill would be taken away).
-size_t shapes_in_one_path(const std::vector<HeldShape>& shapes, size_t first);
+// The paths the held shapes (all of one colour) go out in, each a list of shapes painted alike,
+// in the order each path was begun. A shape joins the first path it may: one of shapes filled
+// alternately that it reaches into none of (where two shapes of such a path met, the fill would
+// be taken away), or, convex, one begun by a convex shape, whose shapes are all convex and
+// turned one way and are filled by the non-zero rule however they overlap. The order of the
+// shapes is free: they are of one colour, filled and outlined alike.
+struct ShapePath {
+    bool non_zero = false;
+    std::vector<size_t> shapes;
+};
+std::vector<ShapePath> shape_paths(const std::vector<HeldShape>& shapes);
+// 1 when the polygon of `count` corners is convex going round clockwise on the page (y down),
+// -1 counter-clockwise, 0 when it is not convex (or has no area).
+int convex_turn(const Vertex* points, int32_t count);
 
 enum class CopyMode { plain, inverted };
 
@@ -286,11 +322,16 @@ private:
     // Of the held boxes, the one last added or lengthened in each row (by top and bottom): a box
     // that goes on from it along the row (a staff line drawn measure after measure) lengthens it.
     mutable std::unordered_map<uint64_t, size_t> row_ends_;
+    // Every box held, by its corners: a box drawn again where it stands (staves laid one on
+    // another) is not held twice.
+    mutable std::unordered_set<Box, BoxHash> queued_set_;
     // Glyphs held on a printed page, one list per scaled font (referenced while held), all in
     // one colour: each list goes out as one text object.
     struct HeldGlyphs {
         cairo_scaled_font_t* font;
         std::vector<cairo_glyph_t> glyphs;
+        // The glyphs held, by index and place: one drawn again where it stands is held once.
+        std::unordered_set<GlyphPlace, GlyphPlaceHash> placed;
     };
     mutable std::vector<HeldGlyphs> held_glyphs_;
     int32_t held_glyph_color_ = 0;

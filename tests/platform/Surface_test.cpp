@@ -790,7 +790,7 @@ TEST(Surface, APrintedPagePaintsTheShapesOfOneColourAsFewPaths)
              s.polygon(crossing, 4);
              beam(s, 100, 30);
          },
-         2, 2},
+         1, 1},  // convex: filled together by the non-zero rule
         {"a self-crossing shape and a beam",
          [](Surface& s) {
              paint_shapes(s, kBlack, kBlack);
@@ -831,30 +831,106 @@ TEST(Surface, APrintedPagePaintsTheShapesOfOneColourAsFewPaths)
     }
 }
 
-// Shapes go out in one path while they are painted alike and none reaches into another.
+namespace surface_paths {
+
+using platform::HeldShape;
+using platform::ShapePaint;
+
+HeldShape shape_at(int32_t left, const ShapePaint& paint, bool convex = false)
+{
+    HeldShape s;
+    s.paint = paint;
+    s.convex = convex;
+    s.bounds = {left, 0, left + 10, 10};
+    return s;
+}
+
+// The shapes of each path, in the order the paths begin.
+std::vector<std::vector<size_t>> paths_of(const std::vector<HeldShape>& shapes)
+{
+    std::vector<std::vector<size_t>> out;
+    for (const platform::ShapePath& p : platform::shape_paths(shapes)) out.push_back(p.shapes);
+    return out;
+}
+
+}  // namespace surface_paths
+
+// Shapes go out in one path while they are painted alike and none reaches into another; a
+// shape that meets every path begun goes into a new one.
 TEST(Surface, ShapesGoOutInOnePathWhilePaintedAlikeAndApart)
 {
-    using platform::HeldShape;
-    using platform::ShapePaint;
+    using namespace surface_paths;
     const ShapePaint outlined{true, true, 1}, filled{true, false, 1}, wide{true, true, 3};
-    auto shape = [](int32_t left, const ShapePaint& paint) {
-        HeldShape s;
-        s.paint = paint;
-        s.bounds = {left, 0, left + 10, 10};
-        return s;
-    };
     const struct {
         const char* name;
         std::vector<HeldShape> shapes;
-        size_t first, count;
+        std::vector<std::vector<size_t>> paths;
     } cases[] = {
-        {"three apart", {shape(0, outlined), shape(20, outlined), shape(40, outlined)}, 0, 3},
-        {"the third meets the first", {shape(0, outlined), shape(20, outlined), shape(5, outlined)}, 0, 2},
-        {"touching edges do not meet", {shape(0, outlined), shape(10, outlined)}, 0, 2},
-        {"painted otherwise", {shape(0, outlined), shape(20, filled), shape(40, outlined)}, 0, 1},
-        {"another pen width", {shape(0, outlined), shape(20, wide)}, 0, 1},
-        {"from the second on", {shape(0, outlined), shape(5, outlined), shape(40, outlined)}, 1, 2},
-        {"the last alone", {shape(0, outlined), shape(5, outlined)}, 1, 1},
+        {"three apart", {shape_at(0, outlined), shape_at(20, outlined), shape_at(40, outlined)}, {{0, 1, 2}}},
+        {"the third meets the first",
+         {shape_at(0, outlined), shape_at(20, outlined), shape_at(5, outlined)},
+         {{0, 1}, {2}}},
+        {"touching edges do not meet", {shape_at(0, outlined), shape_at(10, outlined)}, {{0, 1}}},
+        {"painted otherwise", {shape_at(0, outlined), shape_at(20, filled), shape_at(40, outlined)}, {{0, 2}, {1}}},
+        {"another pen width", {shape_at(0, outlined), shape_at(20, wide)}, {{0}, {1}}},
+        {"one meeting both paths begun",
+         {shape_at(0, outlined), shape_at(5, outlined), shape_at(3, outlined)},
+         {{0}, {1}, {2}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::shapes_in_one_path(c.shapes, c.first), c.count) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(paths_of(c.shapes), c.paths) << c.name;
+}
+
+// Convex shapes (beams) go out in one path however they overlap, filled by the non-zero rule;
+// a shape that is not convex keeps to the rule of shapes apart, and a convex one apart from a
+// path of such shapes joins it.
+TEST(Surface, ConvexShapesGoOutInOnePathThoughTheyOverlap)
+{
+    using namespace surface_paths;
+    const ShapePaint filled{true, true, 1};
+    const struct {
+        const char* name;
+        std::vector<HeldShape> shapes;
+        std::vector<std::vector<size_t>> paths;
+        bool first_non_zero;
+    } cases[] = {
+        {"convex, overlapping",
+         {shape_at(0, filled, true), shape_at(5, filled, true), shape_at(8, filled, true)},
+         {{0, 1, 2}},
+         true},
+        {"convex, then one that is not over them",
+         {shape_at(0, filled, true), shape_at(5, filled, true), shape_at(3, filled)},
+         {{0, 1}, {2}},
+         true},
+        {"not convex, then a convex one apart", {shape_at(0, filled), shape_at(30, filled, true)}, {{0, 1}}, false},
+        {"not convex, then convex ones over it",
+         {shape_at(0, filled), shape_at(5, filled, true), shape_at(3, filled, true)},
+         {{0}, {1, 2}},
+         false},
+        {"not convex, overlapping", {shape_at(0, filled), shape_at(5, filled)}, {{0}, {1}}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(paths_of(c.shapes), c.paths) << c.name;
+        EXPECT_EQ(platform::shape_paths(c.shapes).front().non_zero, c.first_non_zero) << c.name;
+    }
+}
+
+TEST(Surface, ConvexTurnOfPolygons)
+{
+    using platform::Vertex;
+    const struct {
+        const char* name;
+        std::vector<Vertex> points;
+        int turn;
+    } cases[] = {
+        {"a beam, clockwise on the page", {{0, 0}, {40, -10}, {40, -6}, {0, 4}}, 1},
+        {"the same beam the other way", {{0, 4}, {40, -6}, {40, -10}, {0, 0}}, -1},
+        {"a square with a corner on a straight edge", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, 1},
+        {"an arrow head, not convex", {{0, 0}, {10, 5}, {0, 10}, {3, 5}}, 0},
+        {"a bow tie, crossing itself", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, 0},
+        {"a star going round twice", {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}}, 0},
+        {"a line, no area", {{0, 0}, {10, 0}, {20, 0}}, 0},
+        {"two corners", {{0, 0}, {10, 0}}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::convex_turn(c.points.data(), (int32_t)c.points.size()), c.turn) << c.name;
 }
