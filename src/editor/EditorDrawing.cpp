@@ -182,7 +182,7 @@ void Editeur::draw_system(short k, short* table)
                     up->fill_rect(X, Y, (short)(X + W), T(Y + 24 * scaley * staff_scale), 2);
             }
             // Measure number: the staff's own numbering, or instrument 1's on the top staff.
-            dessiner_numero_mesure(up, m, p, q, t, scalex, scaley, d->col[3]);
+            dessiner_numero_mesure(up, m, p, q, t, scalex, scaley, d->col[3], 0, mesure_au_dessus(s, p, t));
             if (t == 1) {
                 // Full names on the first system of the linear strip or of page 1, then the
                 // abbreviations.

@@ -246,7 +246,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
                     const ClosingBar closing(m, first_column + t - 1 == last_column);
                     m->draw_object(printer, 1, nullptr, 0, sx, sy);
                 }
-                dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3]);
+                dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3], 0, mesure_au_dessus(s, j, t));
                 if (t != 1) continue;
                 dessiner_nom_instrument(printer, m, q, page == 1 && k == 1, sx, sy,
                                         doc->print_color ? doc->col[4] : BLACK);

@@ -9,6 +9,7 @@
 #include "framework/CUserPanel.h"
 #include "layout/DrawingRules.h"
 #include "layout/PageBreaking.h"
+#include "layout/StaffClearance.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -60,17 +61,121 @@ bool porte_numero(short v, short t, const CMeasure* m)
     return (d->ins[v].num_type > 0 || (d->ins[v].num_type < 0 && t == 1)) && (m->number & 0x3FFF) != 0;
 }
 
+CMeasure* mesure_au_dessus(short s, short p, short t)
+{
+    Document* d = doc;
+    if (!d || p < 2 || s < 1 || s > d->max_sys || !d->sys[s] || p > d->sys[s]->tot_por) return nullptr;
+    auto measure = [&](short r) -> CMeasure* {
+        Portee* staff = d->por[d->sys[s]->por[r]];
+        return staff && t >= 1 && t <= staff->tot_mes ? d->mes[staff->mes[t]] : nullptr;
+    };
+    const CMeasure* own = measure(p);
+    for (short r = (short)(p - 1); r >= 1; r--)
+        if (CMeasure* m = measure(r); m && (!own || m->y < own->y)) return m;
+    return nullptr;
+}
+
+MeasureNumberPlace place_measure_number(const MeasureNumberRoom& room)
+{
+    int32_t x = room.x;
+    // Clear of a bar line coming down past the number's height: to its right.
+    if (room.line_through && x < room.staff_left + room.gap && x + room.width > room.staff_left - room.gap)
+        x = room.staff_left + room.gap;
+    int32_t baseline = room.baseline;
+    if (room.clef_top != INT32_MAX && x < room.clef_right && x + room.width > room.clef_left)
+        baseline = std::min(baseline, room.clef_top - room.gap);
+    if (room.above_bottom == INT32_MIN || baseline - room.ascent - room.gap >= room.above_bottom) return {x, baseline};
+    // No room under the staff above: out in front of the system, twice the gap from its line.
+    return {std::min(room.x, room.staff_left - 2 * room.gap - room.width), room.baseline};
+}
+
+namespace {
+
+// The glyph of each clef kind, the staff line (units below the top line) it is drawn on, and
+// how far each glyph reaches above and below that line.
+constexpr short CLEF_SYMBOL[10] = {0, 1, 2, 2, 3, 3, 3, 3, 1, 4};
+constexpr short CLEF_LINE[10] = {0, 18, 6, 12, 24, 18, 12, 6, 24, 12};
+constexpr short CLEF_REACH_UP[5] = {0, 30, 7, 12, 6};
+constexpr short CLEF_REACH_DOWN[5] = {0, 15, 14, 12, 6};
+constexpr short STAFF_HEIGHT = 24;
+
+}  // namespace
+
+short clef_rise(short id)
+{
+    if (id < 1 || id > 9) return 0;
+    return (short)std::max(0, CLEF_REACH_UP[CLEF_SYMBOL[id]] - CLEF_LINE[id]);
+}
+
+short clef_drop(short id)
+{
+    if (id < 1 || id > 9) return 0;
+    return (short)std::max(0, CLEF_LINE[id] + CLEF_REACH_DOWN[CLEF_SYMBOL[id]] - STAFF_HEIGHT);
+}
+
+namespace {
+
+constexpr short NUMBER_GAP = 3;  // score units between a measure number and what it clears
+constexpr short CLEF_SPAN = 20;  // the room a clef takes across, from its x
+
+// The clef opening measure m (the first of its line) across, from `left` to `right`, and its
+// top, in device units; false when the measure opens with none.
+bool opening_clef(CMeasure* m, float sx, float sy, int32_t* left, int32_t* right, int32_t* top)
+{
+    for (short i = 1; i <= m->total(); i++)
+        if (const CClef* c = m->get_clef_item(i)) {
+            *left = T((m->x + c->x) * sx);
+            *right = T((m->x + c->x + CLEF_SPAN) * sx);
+            *top = T(m->y * sy - clef_rise(c->id) * sy * staff_scale);
+            return true;
+        }
+    return false;
+}
+
+// The lowest point, in score units from its staff's top, of what measure m (the first of its
+// line when `opens`) draws between page x `left` and `right`: its music and its clef.
+int32_t lowest_across(CMeasure* m, int32_t left, int32_t right, bool opens)
+{
+    int32_t lowest = lowest_ink_between(m, left, right);
+    for (short i = 1; opens && i <= m->total(); i++)
+        if (const CClef* c = m->get_clef_item(i)) {
+            if (m->x + c->x < right && m->x + c->x + CLEF_SPAN > left)
+                lowest = std::max<int32_t>(lowest, STAFF_HEIGHT + clef_drop(c->id));
+            break;
+        }
+    return lowest;
+}
+
+}  // namespace
+
 void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
-                            short mode)
+                            short mode, CMeasure* above)
 {
     Document* d = doc;
     const short v = instrument_numerotant(p, q);
     if (!porte_numero(v, t, m) || !d->num_font) return;
     up->set_color(colour);
-    up->go_to(T(m->x * sx + d->ins[v].num_dx * sx), T(m->y * sy + d->ins[v].num_dy * sy * staff_scale));
     up->set_font(d->num_font, sy * staff_scale);
     char text[12];
     std::snprintf(text, sizeof text, "%hd", (short)(m->number & 0x3FFF));
+    MeasureNumberRoom room;
+    room.x = T(m->x * sx + d->ins[v].num_dx * sx);
+    room.baseline = T(m->y * sy + d->ins[v].num_dy * sy * staff_scale);
+    room.width = up->string_width(text);
+    room.ascent = up->get_font_ascent();
+    room.staff_left = T(m->x * sx);
+    room.gap = T(NUMBER_GAP * sy);
+    if (t == 1) opening_clef(m, sx, sy, &room.clef_left, &room.clef_right, &room.clef_top);
+    if (above && sx > 0) {
+        room.line_through = above->ext_start_bar > 0;
+        // Across the number where its offsets put it and where a bar line would move it.
+        const int32_t left = std::min(room.x, room.staff_left) - room.gap;
+        const int32_t right = std::max(room.x, room.staff_left + room.gap) + room.width + room.gap;
+        const int32_t lowest = lowest_across(above, (int32_t)(left / sx), (int32_t)(right / sx) + 1, t == 1);
+        if (lowest != INT32_MIN) room.above_bottom = T((above->y + lowest) * sy);
+    }
+    const MeasureNumberPlace at = place_measure_number(room);
+    up->go_to((short)at.x, (short)at.baseline);
     up->draw_string(text, mode);
 }
 

@@ -2,6 +2,7 @@
 // What stands beside the measures of a laid-out system, drawn alike on the screen and on paper:
 // the measure numbers, the instruments' names and the brackets and braces that group staves.
 
+#include <climits>
 #include <cstdint>
 
 class CMeasure;
@@ -20,8 +21,40 @@ bool porte_numero(short v, short t, const CMeasure* m);
 // numbering of q or, on the system's first staff, of instrument 1; nothing when neither numbers.
 // One rule for the screen, for paper and for the measure tool that drags the numbers. `mode` is
 // a text drawing mode (0 normal, 1 in the background colour, 2 inverted).
+// `above` is the measure of the staff above in the same column (null for a system's top staff):
+// the number keeps clear of what it draws (see place_measure_number).
 void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
-                            short mode = 0);
+                            short mode = 0, CMeasure* above = nullptr);
+
+// Measure t of the staff above staff p of laid-out system s, the nearest that stands higher (a
+// staff laid on another one shares its room): null on the system's top staff.
+CMeasure* mesure_au_dessus(short s, short p, short t);
+
+// What stands around a measure number, in device units (y downwards): the place its
+// instrument's offsets give (x, baseline), its width and ascent; the clef opening the line under
+// it, across from `clef_left` to `clef_right`, and its top (INT32_MAX none); the lowest ink of
+// the staff above over the number's reach (INT32_MIN none); where the staff's lines begin, and
+// whether the bar line there comes down from the staff above; the gap to keep.
+struct MeasureNumberRoom {
+    int32_t x = 0, baseline = 0, width = 0, ascent = 0;
+    int32_t clef_left = 0, clef_right = 0, clef_top = INT32_MAX;
+    int32_t above_bottom = INT32_MIN;
+    int32_t staff_left = 0;
+    bool line_through = false;
+    int32_t gap = 0;
+};
+struct MeasureNumberPlace {
+    int32_t x, baseline;
+};
+// A number stands where its offsets put it, moved right of a bar line coming down through it
+// and raised to clear the clef under it; when the staff above leaves no room for it there, it
+// stands at its offsets' height in front of the system, where neither staff draws.
+MeasureNumberPlace place_measure_number(const MeasureNumberRoom& room);
+// How far the glyph of clef `id` (1 to 9) reaches above its staff's top line, in score units at
+// staff size 100 %; 0 for a clef within the lines.
+short clef_rise(short id);
+// How far it reaches below the staff's bottom line; 0 for a clef within the lines.
+short clef_drop(short id);
 // The name of master staff q beside its first measure m: the full name with `full`, else the
 // abbreviation, placed by the document's `position_nom`.
 void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, float sx, float sy, int32_t colour,

@@ -1,6 +1,7 @@
 #include "layout/StaffClearance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -354,6 +355,20 @@ short clear_distance(const StaffBoxes& upper, const StaffBoxes& lower, short pre
 }
 
 }  // namespace
+
+int32_t lowest_ink_between(CMeasure* m, int32_t left, int32_t right)
+{
+    if (!m) return INT32_MIN;
+    const std::vector<CMeasure*> staff{m};
+    std::vector<Box> ink;
+    music_boxes(staff, &ink);
+    beam_boxes(staff, &ink);
+    int32_t lowest = INT32_MIN;
+    const Box span{left, 0, right, 0};
+    for (const Box& b : ink)
+        if (across(b, span)) lowest = std::max(lowest, b.bottom);
+    return lowest;
+}
 
 short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                      CUserPanel* panel)

@@ -101,6 +101,11 @@ short clear_systems(short upper, short lower, short present, CUserPanel* panel);
 // after a verse was moved down: where clear_distance would move a staff.
 bool staves_stand_too_close(short s, short next, CUserPanel* panel);
 
+// The lowest point of what measure m draws between x `left` and `right` (from the page): its
+// lines, its note heads with their ledger lines, stems and beams; in score units from its
+// staff's top, INT32_MIN when it draws nothing there.
+int32_t lowest_ink_between(CMeasure* m, int32_t left, int32_t right);
+
 // The frame of a text of the page, in page units.
 struct PageTextFrame {
     int32_t left, top, right, bottom;

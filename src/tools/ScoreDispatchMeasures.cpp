@@ -237,7 +237,8 @@ void draw_numbers(const Editeur* v, const ShownStaff& st, short mode)
     for (short t = 1; t <= staff->tot_mes; t++) {
         CMeasure* m = doc->mes[staff->mes[t]];
         if (m)
-            dessiner_numero_mesure(v->up, m, st.ppos, st.part, t, v->scalex, v->scaley, doc->col[kNumberColour], mode);
+            dessiner_numero_mesure(v->up, m, st.ppos, st.part, t, v->scalex, v->scaley, doc->col[kNumberColour], mode,
+                                   mesure_au_dessus(st.system, st.ppos, t));
     }
 }
 
