@@ -148,19 +148,16 @@ int32_t lowest_across(CMeasure* m, int32_t left, int32_t right, bool opens)
 
 }  // namespace
 
-void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
-                            short mode, CMeasure* above)
+namespace {
+
+// What stands around the number `text` of measure m (the t-th of its line) under instrument v's
+// numbering, the panel's font being the numbers' at staff scale ss.
+MeasureNumberRoom room_of(CUserPanel* up, CMeasure* m, short v, short t, const char* text, float sx, float sy, float ss,
+                          CMeasure* above)
 {
-    Document* d = doc;
-    const short v = instrument_numerotant(p, q);
-    if (!porte_numero(v, t, m) || !d->num_font) return;
-    up->set_color(colour);
-    up->set_font(d->num_font, sy * staff_scale);
-    char text[12];
-    std::snprintf(text, sizeof text, "%hd", (short)(m->number & 0x3FFF));
     MeasureNumberRoom room;
-    room.x = T(m->x * sx + d->ins[v].num_dx * sx);
-    room.baseline = T(m->y * sy + d->ins[v].num_dy * sy * staff_scale);
+    room.x = T(m->x * sx + doc->ins[v].num_dx * sx);
+    room.baseline = T(m->y * sy + doc->ins[v].num_dy * sy * ss);
     room.width = up->string_width(text);
     room.ascent = up->get_font_ascent();
     room.staff_left = T(m->x * sx);
@@ -174,9 +171,38 @@ void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short
         const int32_t lowest = lowest_across(above, (int32_t)(left / sx), (int32_t)(right / sx) + 1, t == 1);
         if (lowest != INT32_MIN) room.above_bottom = T((above->y + lowest) * sy);
     }
-    const MeasureNumberPlace at = place_measure_number(room);
+    return room;
+}
+
+}  // namespace
+
+void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
+                            short mode, CMeasure* above)
+{
+    Document* d = doc;
+    const short v = instrument_numerotant(p, q);
+    if (!porte_numero(v, t, m) || !d->num_font) return;
+    up->set_color(colour);
+    up->set_font(d->num_font, sy * staff_scale);
+    char text[12];
+    std::snprintf(text, sizeof text, "%hd", (short)(m->number & 0x3FFF));
+    const MeasureNumberPlace at = place_measure_number(room_of(up, m, v, t, text, sx, sy, staff_scale, above));
     up->go_to((short)at.x, (short)at.baseline);
     up->draw_string(text, mode);
+}
+
+void decalage_numero(CUserPanel* up, CMeasure* m, short v, short t, float sx, float sy, float ss, CMeasure* above,
+                     short* dx, short* dy)
+{
+    *dx = *dy = 0;
+    if (!doc || !doc->num_font || v < 1 || v > doc->tot_ins) return;
+    up->set_font(doc->num_font, sy * ss);
+    char text[12];
+    std::snprintf(text, sizeof text, "%hd", (short)(m->number & 0x3FFF));
+    const MeasureNumberRoom room = room_of(up, m, v, t, text, sx, sy, ss, above);
+    const MeasureNumberPlace at = place_measure_number(room);
+    *dx = (short)(at.x - room.x);
+    *dy = (short)(at.baseline - room.baseline);
 }
 
 void dessiner_nom_instrument(CUserPanel* up, CMeasure* m, short q, bool full, float sx, float sy, int32_t colour,

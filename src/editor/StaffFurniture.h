@@ -26,6 +26,11 @@ bool porte_numero(short v, short t, const CMeasure* m);
 void dessiner_numero_mesure(CUserPanel* up, CMeasure* m, short p, short q, short t, float sx, float sy, int32_t colour,
                             short mode = 0, CMeasure* above = nullptr);
 
+// How far from the place its instrument's offsets give (instrument v's numbering, staff scale
+// ss) the number of measure m, the t-th of its line, is drawn to stand clear (see
+// dessiner_numero_mesure): what a press on the number is measured against.
+void decalage_numero(CUserPanel* up, CMeasure* m, short v, short t, float sx, float sy, float ss, CMeasure* above,
+                     short* dx, short* dy);
 // Measure t of the staff above staff p of laid-out system s, the nearest that stands higher (a
 // staff laid on another one shares its room): null on the system's top staff.
 CMeasure* mesure_au_dessus(short s, short p, short t);

@@ -177,7 +177,13 @@ bool hits_number(Editeur* v, const ToolContext& c, const ShownMeasure& s, Grabbe
     v->up->set_font(doc->num_font, v->scaley * s.ss);
     short lx = 0, ly = 0;
     number_place(v, s, ins, &lx, &ly);
-    const LabelArea box = boite_numero(lx, ly, v->up->string_width(text), v->up->get_font()->get_size(), v->ox, v->oy);
+    // The number is drawn moved clear of what stands around it; the press is taken there, the
+    // offsets still measured from the place they give.
+    short dx = 0, dy = 0;
+    decalage_numero(v->up, s.m, ins, s.mpos, v->scalex, v->scaley, s.ss, mesure_au_dessus(s.system, s.ppos, s.mpos),
+                    &dx, &dy);
+    const LabelArea box = boite_numero((short)(lx + dx), (short)(ly + dy), v->up->string_width(text),
+                                       v->up->get_font()->get_size(), v->ox, v->oy);
     if (!box.holds(c.x, c.y)) return false;
     *g = Grabbed{Grab::Number, s, ins, false, lx, ly};
     return true;

@@ -6,6 +6,7 @@
 
 #include "ToolBench.h"
 
+#include "editor/StaffFurniture.h"
 #include "framework/CFont.h"
 #include "tools/ScoreDispatchMeasures.h"
 
@@ -134,13 +135,19 @@ protected:
             for (short c = 1; c <= 4; c++) at_measure(c, s)->number = c;
         d->position_nom = 0;
     }
-    // A press just inside the bottom-left corner of column c's number on staff s (instrument s).
+    // A press just inside the bottom-left corner of column c's number on staff s (instrument s),
+    // where it is drawn: moved from its offsets' place clear of the bar line and clef there.
     Gesture press_number(short c, short s, short flags = 0)
     {
         const Document* d = score->d;
         CMeasure* m = at_measure(c, s);
-        const short x = (short)(m->x * editor->scalex + d->ins[s].num_dx * editor->scalex) - editor->ox;
-        const short y = (short)(m->y * editor->scaley + d->ins[s].num_dy * editor->scaley) - editor->oy;
+        short dx = 0, dy = 0;
+        const short system = d->pag[d->cur_pag]->sys[1];
+        const short v = instrument_numerotant(s, s);
+        decalage_numero(editor->up, m, v, c, editor->scalex, editor->scaley, 1.0f, mesure_au_dessus(system, s, c), &dx,
+                        &dy);
+        const short x = (short)(m->x * editor->scalex + d->ins[s].num_dx * editor->scalex + dx) - editor->ox;
+        const short y = (short)(m->y * editor->scaley + d->ins[s].num_dy * editor->scaley + dy) - editor->oy;
         return Gesture(this, screen_point({x + 1, y - 1}), flags);
     }
     // A press just inside the start of staff s's full name (names start at their place).
