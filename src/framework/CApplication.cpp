@@ -1,4 +1,5 @@
 #include "framework/CApplication.h"
+#include "framework/CDialog.h"
 
 #include "framework/CPanel.h"
 #include "framework/CUserPanel.h"
@@ -10,6 +11,7 @@
 #include "framework/UserInput.h"
 #include "framework/WindowLookup.h"
 #include "platform/Clock.h"
+#include "platform/Control.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemKeys.h"
 #include "platform/WindowManager.h"
@@ -226,8 +228,21 @@ bool CApplication::translate_keys(Message& m)
     WindowManager* wm = WindowManager::current();
     if (translate_system_keys(*wm, m)) return true;
     if (hmdi && wm->translate_document_keys(hmdi, m)) return true;
+    // A text field keeps its own keys: Ctrl+A selects its text, not the whole score.
+    if (m.kind == MessageKind::KeyDown &&
+        field_keeps_key(static_cast<Key>(m.key), m.modifiers, dynamic_cast<EditControl*>(Control::of(m.window))))
+        return false;
     // No accelerator table exists before a menu is loaded (haccel stays 0 until then).
     return haccel && translate_accelerator(hwnd, haccel, m);
+}
+
+bool CApplication::tab_in_dialog(Message& m)
+{
+    if (m.kind != MessageKind::Character || m.character != KeyTab) return false;
+    CPanel* control = get_cpan_from_handle(m.window);
+    if (control && control->uid == kDialogUid) return static_cast<CDialog*>(control)->tab_into(get_shift() != 0) != 0;
+    if (!control || !control->parent || control->parent->uid != kDialogUid) return false;
+    return static_cast<CDialog*>(control->parent)->handle_tab(&m, m.window) != 0;
 }
 
 bool CApplication::character_to_text_field(Message& m, bool copy_back)
@@ -274,6 +289,7 @@ short CApplication::run()
         poll_tablet();
         if (translate_keys(m)) continue;
         wm->translate_message(m);
+        if (tab_in_dialog(m)) continue;
         if (m.kind == MessageKind::Character) {
             if (!get_cpan_from_handle(m.window)) {
                 // The frame's own procedure hands its characters to the filter: once is enough.
@@ -309,6 +325,7 @@ void CApplication::idle()
     poll_tablet();
     if (translate_keys(m)) return;
     wm->translate_message(m);
+    if (tab_in_dialog(m)) return;
     if (m.kind == MessageKind::KeyDown && (wm->mouse_buttons() & ButtonLeft)) {
         switch (m.key) {
         case KeyLeft: move_mouse(-1, 0); return;

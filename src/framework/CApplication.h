@@ -189,6 +189,10 @@ private:
     bool take_message(platform::Message& m);
     void idle_events();
     bool translate_keys(platform::Message& m);
+    // Tab or Shift+Tab typed on a dialog that runs beside the windows or on one of its controls:
+    // the keyboard goes into the dialog, and round its controls as in a modal dialog. True when
+    // it moved.
+    bool tab_in_dialog(platform::Message& m);
     // The character of `m` offered to the text field that has it; true when consumed.
     bool character_to_text_field(platform::Message& m, bool copy_back);
     int32_t frame_period_ = kFramePeriodMs;

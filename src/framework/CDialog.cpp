@@ -58,7 +58,7 @@ std::string dialog_script_name(const char* file, short number)
 CDialog::CDialog(const char* folder, const char* file, short number, EventHandler handler, short window_style)
     : CWindow((short)(WinDialog | window_style)), id_dial(number)
 {
-    uid = 16;
+    uid = kDialogUid;
     name_for_scripts(dialog_script_name(file, number));
     if (WindowManager* wm = WindowManager::current()) wm->release_capture();
     if (application) application->set_cursor_wait();

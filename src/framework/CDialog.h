@@ -38,6 +38,9 @@ class CFrame;
 class CSlider;
 class CProgress;
 
+// The panel kind (uid) of a dialog.
+constexpr short kDialogUid = 16;
+
 class CDialog : public CWindow {
 public:
     // Reads dialog `number` of the resource file `file` in `folder` (a null file builds an empty
@@ -73,6 +76,10 @@ public:
     // Tab and Shift+Tab for a character message addressed to a control of the dialog: 1 when
     // the focus moved (the message is then not to be dispatched).
     short handle_tab(platform::Message* msg, platform::WindowId window);
+    // Tab (Shift+Tab: `back`) typed on the dialog itself, none of its controls holding the keys,
+    // as when the user activated it by its title bar: the keyboard goes to the control it opens
+    // on (Shift+Tab: the one before it). 1 when it moved.
+    short tab_into(bool back);
 
     short id_dial;
     char* dsp = nullptr;
@@ -100,6 +107,12 @@ private:
     // of each control (0 for one of no set).
     std::vector<int32_t> chain_sets_from(CPanel* start);
     void build(const char* text);
+    // The control the keyboard goes on to from `from` by Tab (`back`: the one whose next item
+    // `from` is, passing over what cannot take it), the checked button of a radio set it
+    // reaches; null when there is none.
+    CPanel* tab_stop_after(CPanel* from, bool back);
+    // Where Shift+Tab takes the keyboard from `from`: the stop from which Tab comes to it.
+    CPanel* tab_stop_before(CPanel* from);
     // Gives the keyboard to the control a dialog opens on (`first_focus`, or the first usable
     // one after it), its text selected.
     void give_opening_focus();

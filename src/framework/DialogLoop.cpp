@@ -321,6 +321,56 @@ short CDialog::run_modal(Event* ev)
     }
 }
 
+CPanel* CDialog::tab_stop_after(CPanel* from, bool back)
+{
+    // A radio group is one stop: the walk passes over the other buttons of the group it
+    // leaves, and lands on the checked button of a group it reaches.
+    const bool leaves_set = from && from->uid == 12;
+    const int32_t set = leaves_set ? radio_set((CRadio*)from) : 0;
+    // Forward from a field that stands between the buttons of a set, the set's other buttons
+    // are passed over too: the set was left from its checked button before the field.
+    auto passed_over = [&](CPanel* c) {
+        if (c->uid != 12) return false;
+        const int32_t reached = radio_set((CRadio*)c);
+        if (leaves_set) return reached == set;
+        return !back && from && inside_radio_span(chain_sets_from(from), reached);
+    };
+    // Disabled controls are passed over, and so are those not shown, where the focus would
+    // vanish. A chain that only meets such controls ends where it comes back on itself.
+    CPanel* current = from;
+    std::set<CPanel*> visited;
+    do {
+        if (!current || !visited.insert(current).second) return nullptr;
+        if (!back) {
+            current = current->next_item ? find_child(current->next_item) : nullptr;
+        } else {
+            CPanel* before = nullptr;
+            for (short i = 1; i <= children.total() && !before; i++) {
+                CPanel* c = (CPanel*)children.get(i);
+                if (c != current && is_focusable_kind(c->uid) && c->next_item == current->item_id) before = c;
+            }
+            current = before;
+        }
+        if (!current) return nullptr;
+    } while (!current->en || !current->vis || passed_over(current));
+    return current->uid == 12 ? find_child(focus_stop(current->item_id)) : current;
+}
+
+CPanel* CDialog::tab_stop_before(CPanel* from)
+{
+    // Shift+Tab undoes Tab: the stop before `from` is the last one of the round Tab makes from
+    // it. Several controls may lead on to the same one (a list the order reaches only by its
+    // place, the buttons of a set): their round tells which of them Tab comes from.
+    std::set<CPanel*> seen;
+    CPanel* last = nullptr;
+    for (CPanel* c = tab_stop_after(from, false); c && seen.insert(c).second; c = tab_stop_after(c, false)) {
+        if (c == from) return last;
+        last = c;
+    }
+    // Off the round (a control Tab never comes back to): the control that leads on to it.
+    return tab_stop_after(from, true);
+}
+
 short CDialog::handle_tab(Message* msg, WindowId)
 {
     if (msg->kind != MessageKind::Character) return 0;
@@ -329,45 +379,22 @@ short CDialog::handle_tab(Message* msg, WindowId)
         application->script.record_event(14, script_id, current ? current->item_id : 0,
                                          (short)(unsigned char)msg->character);
     if (msg->character != 9) return 0;
-    const bool back = get_shift() != 0;
-    // A radio group is one stop: the walk passes over the other buttons of the group it
-    // leaves, and lands on the checked button of a group it reaches.
-    const bool leaves_set = current && current->uid == 12;
-    const int32_t set = leaves_set ? radio_set((CRadio*)current) : 0;
-    // Forward from a field that stands between the buttons of a set, the set's other buttons
-    // are passed over too: the set was left from its checked button before the field.
-    CPanel* const origin = current;
-    auto passed_over = [&](CPanel* c) {
-        if (c->uid != 12) return false;
-        const int32_t reached = radio_set((CRadio*)c);
-        if (leaves_set) return reached == set;
-        return !back && origin && inside_radio_span(chain_sets_from(origin), reached);
-    };
-    short target = 0;
-    // Disabled controls are passed over, and so are those not shown, where the focus would
-    // vanish. A chain that only meets such controls ends where it comes back on itself.
-    std::set<CPanel*> visited;
-    do {
-        if (!current || !visited.insert(current).second) return 0;
-        if (!back) {
-            target = current->next_item;
-            if (!target) return 0;
-            current = find_child(target);
-        } else {
-            CPanel* before = nullptr;
-            for (short i = 1; i <= children.total() && !before; i++) {
-                CPanel* c = (CPanel*)children.get(i);
-                if (c != current && is_focusable_kind(c->uid) && c->next_item == current->item_id) before = c;
-            }
-            current = before;
-            target = before ? before->item_id : 0;
-            if (!target) return 0;
-        }
-        if (!current) return 0;
-    } while (!current->en || !current->vis || passed_over(current));
-    if (current->uid == 12) target = focus_stop(current->item_id);
+    CPanel* const to = get_shift() != 0 ? tab_stop_before(current) : tab_stop_after(current, false);
+    if (!to) return 0;
+    const short target = to->item_id;
     set_focus(target);
     if (CTextedit* t = te(target)) t->select_all();
+    return 1;
+}
+
+short CDialog::tab_into(bool back)
+{
+    CPanel* first = find_child(focus_stop(first_usable(this, first_focus)));
+    if (!first || !is_focusable_kind(first->uid) || !first->en || !first->vis) return 0;
+    CPanel* to = back ? tab_stop_before(first) : first;
+    if (!to) to = first;
+    set_focus(to->item_id);
+    if (CTextedit* t = te(to->item_id)) t->select_all();
     return 1;
 }
 

@@ -81,4 +81,9 @@ bool selects_all_text(Key key, int32_t modifiers)
     return key == KeyA && (modifiers & (ModControl | ModShift | ModAlt)) == ModControl;
 }
 
+bool field_keeps_key(Key key, int32_t modifiers, bool in_text_field)
+{
+    return in_text_field && selects_all_text(key, modifiers);
+}
+
 }  // namespace platform

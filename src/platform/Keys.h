@@ -76,4 +76,10 @@ int32_t pressed_key_character(Key key, int32_t typed);
 // keyboard: Ctrl+A, in every text field alike.
 bool selects_all_text(Key key, int32_t modifiers);
 
+// Whether the key pressed with `modifiers` stays with the text field that has the keyboard
+// (`in_text_field`) rather than going to the menu command it is the shortcut of: the field's
+// own keys (Ctrl+A) are the field's wherever it stands, in a modal dialog or in a window beside
+// the others.
+bool field_keeps_key(Key key, int32_t modifiers, bool in_text_field);
+
 }  // namespace platform
