@@ -223,6 +223,15 @@ void justify_all(Document* d)
 
 }  // namespace
 
+short box_program(short patch, const Piste* track, short num_offset)
+{
+    if (patch >= 0) return patch;
+    constexpr unsigned char kProgramChange = 0xC0;
+    for (short i = 1; track && i <= track->tot; i++)
+        if ((track->event[i].buf[0] & 0xF0) == kProgramChange) return (short)(track->event[i].buf[1] + num_offset);
+    return num_offset;
+}
+
 std::string soloist_box_title(Document* d, short n)
 {
     const Ins& ins = d->ins[n];
@@ -231,12 +240,14 @@ std::string soloist_box_title(Document* d, short n)
     title += " - ( ";
     const char* port_synth =
         application && application->midi ? application->midi->midi_prefs.synthe[1] : synthe_port(1);
-    if (Synthe* syn = get_synthe(port_synth))
+    if (Synthe* syn = get_synthe(port_synth)) {
+        const short program = box_program(ins.patch, n <= d->tot_piste ? d->piste[n] : nullptr, syn->num_offset);
         for (short k = 1; k <= syn->tot_instr; k++)
-            if (syn->instr[k].num == ins.patch) {
+            if (syn->instr[k].num == program) {
                 title += syn->instr[k].nom;
                 break;
             }
+    }
     return title + " )";
 }
 

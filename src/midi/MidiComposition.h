@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct Piste;
+
 struct Document;
 
 // What the user chose when the file opened.
@@ -52,9 +54,15 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice);
 // The choice as the dialog gives it when accepted untouched: staff 1 the soloist, no
 // variations staff, the file's name as title; for runs that ask nobody.
 short accepter_sans_choix(Document* d, MidiCompositionChoice* choice);
-// The title of staff n's box: its instrument's name, then the name of its program on the
-// synthesizer of port 1 in " - ( ... )", or three blanks for a percussion staff.
+// The title of staff n's box: its instrument's name, then the name of the program it plays
+// (`box_program`) on the synthesizer of port 1 in " - ( ... )", or three blanks for a
+// percussion staff.
 std::string soloist_box_title(Document* d, short n);
+// The program a staff's box names, counted as the synthesizer counts them from `num_offset`: the
+// instrument's own `patch` when its track opened with a program change; else the first program
+// change the track sends later, which its notes play from then on; else the first program, which
+// a channel plays until it is told another.
+short box_program(short patch, const Piste* track, short num_offset);
 
 // 1 when the composition is open (the current document `doc`), else 0.
 short load_midi_document(const char* path);

@@ -21,6 +21,7 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
+#include "score/Piste.h"
 
 namespace {
 
@@ -81,6 +82,19 @@ public:
         write_bytes(path, smf(1, 480, {tempo, piano.end(), bass.end(), drums.end()}));
         return path;
     }
+    // A track without a name whose notes play the channel's first program, and an oboe's track
+    // whose program change comes after its first note.
+    std::string song_without_opening()
+    {
+        SmfTrack tempo, plain, oboe;
+        tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+        for (int i = 0; i < 8; i++) plain.note(0, 0, 72 + i, 480);
+        oboe.text(0, 0x03, "Hautbois").note(0, 1, 70, 480).program(0, 1, 68);
+        for (int i = 0; i < 4; i++) oboe.note(0, 1, 74, 960);
+        std::string path = folder + "/Sans programme.mid";
+        write_bytes(path, smf(1, 480, {tempo, plain.end(), oboe.end()}));
+        return path;
+    }
     CDialog* dialog() { return find_dialog(17, 22, 30); }
     std::function<void()> box(short n)
     {
@@ -91,12 +105,13 @@ public:
         return [this, n] { click(dialog()->button(n)); };
     }
     // Opens the file through the choice dialog worked by the steps; the load's result.
-    short open(std::vector<Steps> steps)
+    short open(std::vector<Steps> steps, std::string path = "")
     {
         short loaded = -1;
+        if (path.empty()) path = song();
         DialogScript::run(
             std::move(steps), [this] { return dialog() != nullptr; },
-            [&] { loaded = load_midi_document(song().c_str()); });
+            [&] { loaded = load_midi_document(path.c_str()); });
         return loaded;
     }
     // The volume each channel was last sent, from the messages queued for port 1 (due at once, in
@@ -176,6 +191,45 @@ TEST_F(MidiChoiceDialog, BoxTitlesNameTheInstrumentAndItsProgram)
                           },
                           button(22)}});
     EXPECT_EQ(loaded, 0);
+}
+
+TEST_F(MidiChoiceDialog, ABoxNamesTheProgramATrackPlaysWithoutOneAtItsStart)
+{
+    // No program change at all: the channel's first program plays. A program change after the
+    // first note stays in the track, and the notes after it play that program.
+    short loaded = open({{[&] {
+                              EXPECT_EQ(soloist_box_title(doc, 1), "1 - ( Piano acoustique )");
+                              EXPECT_EQ(soloist_box_title(doc, 2), "Hautbois - ( Hautbois )");
+                          },
+                          button(22)}},
+                        song_without_opening());
+    EXPECT_EQ(loaded, 0);
+}
+
+TEST(BoxProgram, TheOpeningProgramElseTheFirstChangeElseTheFirstProgram)
+{
+    Piste* later = creer_piste(10);
+    char note[3] = {(char)0x90, 60, 80}, change[2] = {(char)0xC0, 68};
+    later = inserer_dans_piste(0, 3, note, later);
+    later = inserer_dans_piste(480, 2, change, later);
+    Piste* none = creer_piste(10);
+    none = inserer_dans_piste(0, 3, note, none);
+    const struct {
+        const char* what;
+        short patch;
+        const Piste* track;
+        short offset;
+        short program;
+    } cases[] = {
+        {"its opening program", 41, later, 1, 41},
+        {"a later change", -1, later, 1, 69},
+        {"a later change, counted from 0", -1, later, 0, 68},
+        {"no change", -1, none, 1, 1},
+        {"no track", -1, nullptr, 1, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(box_program(c.patch, c.track, c.offset), c.program) << c.what;
+    detruire_piste(later);
+    detruire_piste(none);
 }
 
 TEST_F(MidiChoiceDialog, EndsOfTheDialog)
