@@ -1,5 +1,6 @@
 #include "app/FloatingPanels.h"
 
+#include "app/DocumentLifeCycle.h"
 #include "app/OpenDocument.h"
 #include "app/FavouriteInstruments.h"
 #include "app/OptionFiles.h"
@@ -25,6 +26,7 @@
 #include "score/MusicSettings.h"
 #include "score/Synthe.h"
 #include "score/ToolNumbers.h"
+#include "platform/WindowManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -163,7 +165,9 @@ void create_paninstru()
     fill_instru_panneau(cur_patch);
 }
 
-// Shows or hides a panel, creating it first.
+// Shows or hides a panel, creating it first. Shown, it leaves the keys with the score, which the
+// play-along's keys and a typed note reach while the panels stand beside it. A hidden panel that
+// held the keys (the user clicked into it) gives them back to the score.
 void toggle(CDialog*& panel, void (*create)(), short command, short* open, short visi)
 {
     if (!doc) return;
@@ -173,9 +177,12 @@ void toggle(CDialog*& panel, void (*create)(), short command, short* open, short
         check_menu(command, 1);
         *open = 1;
     } else {
+        platform::WindowManager* wm = platform::WindowManager::current();
+        const bool had_keys = wm && panel->hwnd && wm->top_level(wm->focus()) == panel->hwnd;
         panel->hide();
         check_menu(command, 0);
         *open = 0;
+        if (had_keys || (wm && !wm->focus())) focus_document_view();
     }
 }
 
@@ -188,11 +195,12 @@ void close_panel(CDialog*& panel, short* x, short* y)
     panel = nullptr;
 }
 
-// The close box hides the panel; it stays for the document.
+// The close box hides the panel; it stays for the document. The keys go back to the score.
 short closed_box(Event* e, void (*toggle)(short))
 {
     if (e->type != EvClose) return 0;
     toggle(0);
+    focus_document_view();
     return 1;
 }
 

@@ -892,6 +892,134 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
     }
 }
 
+// A MIDI file whose track has neither a name nor a program change: its staff's box in the choice
+// of soloists names the program its notes play, the first ("1 - ( Piano acoustique )"), not an
+// empty pair of brackets.
+Bytes melody_without_program()
+{
+    SmfTrack tempo, melody;
+    tempo.tempo(0, 600000).time_sig(0, 4, 2).key_sig(0, 0, 0).end();
+    for (int p : {72, 74, 76, 77, 79, 77, 76, 74}) melody.note(0, 0, p, 480);
+    return smf(1, 480, {tempo, melody.end()});
+}
+
+// The first box's title on the screen: the rightmost dark pixel of its line, right of the box.
+int first_box_title_end(const ScreenShot& s)
+{
+    int end = 0;
+    for (int y = kFirstSoloist.y - 6; y <= kFirstSoloist.y + 6; y++)
+        for (int x = kFirstSoloist.x + 10; x < kSoloistsRight; x++)
+            if ((s.at(x, y) & 0xFF) < 0x60 && ((s.at(x, y) >> 8) & 0xFF) < 0x60) end = std::max(end, x);
+    return end;
+}
+
+TEST_F(MidiImportOnX, ABoxNamesTheProgramOfATrackWithoutOne)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    const std::string folder = home / "data/brindlecot";
+    std::filesystem::create_directories(folder);
+    write_bytes(folder + "/Melodie.mid", melody_without_program());
+    start();
+    if (HasFatalFailure()) return;
+    const ScreenShot before = still();
+    ASSERT_TRUE(menu_opens([&] { mouse(kFileMenu); })) << "the Fichier menu opens";
+    ASSERT_TRUE(dialog_opens([&] { mouse(kImportMidi); })) << "the file dialog asks for the file";
+    ASSERT_TRUE(xdotool("type Melodie.mid"));
+    ASSERT_TRUE(type("Return"));
+    ASSERT_TRUE(shown(before, kSoloistsOk)) << "the choice of soloists shows";
+    ASSERT_TRUE(settled());
+    const ScreenShot dialog = take_screenshot(server.display(), kOutput + "/editor_dialogs_soloists_program.png");
+    // "1 - (  )" ends some 40 pixels right of the box; the program's name takes it past 110.
+    EXPECT_GT(first_box_title_end(dialog), kFirstSoloist.x + 110) << "the box names a program";
+    ASSERT_TRUE(mouse(kSoloistsCancel));
+    EXPECT_TRUE(wait_for([&] { return button_gone(dialog, now(), kSoloistsOk); })) << "Annuler ends the load";
+}
+
+// The panels as the user works them. Shown again by "Fenêtres" > "Instruments..." (Ctrl+I), the
+// instruments panel leaves the keys with the score; a click on its title bar makes it the active
+// window, and Tab then takes the keyboard onto its category list, Tab again on to the instrument
+// list and Shift+Tab back, each list drawn with the keyboard's mark in turn. Closed by its close
+// box, as the effects and volumes panels after it, the panel gives the keys back to the score:
+// "p" shows the step cursor there.
+class PanelKeysOnX : public ::testing::Test, protected EditorOnX {
+protected:
+    void SetUp() override { step_name = "panel_keys"; }
+    void TearDown() override { stop(); }
+    // Whether the title bar of the panel `width` wide with its corner at `corner` shows: a strip
+    // of its right half, left of the close box, mostly of a title bar's colour (active or not).
+    bool title_at(At corner, int width) const
+    {
+        const ScreenShot s = now();
+        int titled = 0, all = 0;
+        for (int y = corner.y + 3; y <= corner.y + 5; y++)
+            for (int x = corner.x + width - 200; x < corner.x + width - 40; x++, all++)
+                titled += s.at(x, y) == kActiveTitle || s.at(x, y) == kInactiveTitle;
+        return titled * 4 > all * 3;
+    }
+    // The close box of the panel at `corner`, `width` wide, clicked; whether the panel went.
+    bool closed_by_its_box(At corner, int width) const
+    {
+        return mouse({corner.x + width - 11, corner.y + 10}) && wait_for([&] { return !title_at(corner, width); });
+    }
+    static constexpr uint32_t kActiveTitle = 0x2A5AA0, kInactiveTitle = 0x8C8C8C;
+};
+
+// The panels' corners and widths, and where the instruments panel's lists show the keyboard's
+// mark (the list's box filled with the selection's dark blue).
+constexpr At kVolumesCorner{kOverTheMiddle.volumes_x, kOverTheMiddle.volumes_y},
+    kEffectsCorner{kOverTheMiddle.effects_x, kOverTheMiddle.effects_y},
+    kInstrumentsCorner{kOverTheMiddle.instruments_x, kOverTheMiddle.instruments_y};
+constexpr int kVolumesWidth = 300, kEffectsWidth = 320, kInstrumentsWidth = 430;
+constexpr At kCategoryMark{kInstrumentsCorner.x + 200, kInstrumentsCorner.y + 42},
+    kInstrumentMark{kInstrumentsCorner.x + 300, kInstrumentsCorner.y + 72};
+constexpr At kInstrumentsTitle{kInstrumentsCorner.x + 300, kInstrumentsCorner.y + 10};
+constexpr uint32_t kKeyboardMark = 0x000080;
+
+TEST_F(PanelKeysOnX, TabGoesRoundAnActivePanelAndItsCloseBoxGivesTheKeysBackToTheScore)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    start();
+    if (HasFatalFailure()) return;
+    // Shown: Ctrl+I hides it, and shows it again; the keys stay with the score.
+    ASSERT_TRUE(type("ctrl+i"));
+    ASSERT_TRUE(wait_for([&] { return !title_at(kInstrumentsCorner, kInstrumentsWidth); }))
+        << "Ctrl+I hides the shown panel";
+    key_reaches_the_score("instruments_hidden");
+    ASSERT_TRUE(window_opens([&] { type("ctrl+i"); })) << "Ctrl+I shows it again";
+    key_reaches_the_score("instruments_shown");
+    ASSERT_TRUE(dialog_opens([&] { mouse(kInstrumentsTitle); })) << "a click on its title bar makes it active";
+    const auto marked = [&](At on, At off) {
+        return wait_for([&] {
+            const ScreenShot s = now();
+            return s.at(on.x, on.y) == kKeyboardMark && s.at(off.x, off.y) != kKeyboardMark;
+        });
+    };
+    ASSERT_TRUE(type("Tab"));
+    EXPECT_TRUE(marked(kCategoryMark, kInstrumentMark)) << "Tab: the keyboard on the category list";
+    ASSERT_TRUE(settled());
+    shot("editor_dialogs_panel_keys_opened.png");
+    ASSERT_TRUE(type("Tab"));
+    EXPECT_TRUE(marked(kInstrumentMark, kCategoryMark)) << "Tab: on the instrument list";
+    ASSERT_TRUE(settled());
+    shot("editor_dialogs_panel_keys_tab.png");
+    ASSERT_TRUE(type("shift+Tab"));
+    EXPECT_TRUE(marked(kCategoryMark, kInstrumentMark)) << "Shift+Tab: back on the category list";
+    ASSERT_TRUE(type("Tab"));
+    EXPECT_TRUE(marked(kInstrumentMark, kCategoryMark)) << "Tab again";
+    // Each panel closed by its close box, the frontmost first: the score takes the key.
+    ASSERT_TRUE(closed_by_its_box(kInstrumentsCorner, kInstrumentsWidth)) << "the instruments panel closes";
+    key_reaches_the_score("instruments_closed");
+    ASSERT_TRUE(closed_by_its_box(kEffectsCorner, kEffectsWidth)) << "the effects panel closes";
+    key_reaches_the_score("effects_closed");
+    ASSERT_TRUE(closed_by_its_box(kVolumesCorner, kVolumesWidth)) << "the volumes panel closes";
+    key_reaches_the_score("volumes_closed");
+    shot("editor_dialogs_panel_keys_closed.png");
+}
+
 // The vector editor's text dialog, reached as a user reaches it: a right click on a palette,
 // "Nouvel outil...", the new tool's icon made a vector drawing and "Modifier l'icône...", the
 // editor's text tool and a click in its drawing. The dialog stands above the editor, the tool's

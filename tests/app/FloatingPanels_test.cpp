@@ -19,6 +19,7 @@
 #include "framework/CDialog.h"
 #include "framework/NativeControl.h"
 #include "platform/Control.h"
+#include "platform/WindowManager.h"
 #include "framework/CRect.h"
 #include "framework/WindowLookup.h"
 #include "framework/CList.h"
@@ -230,6 +231,49 @@ TEST_F(PanelsOnComposition, TheMenusShowAndHideEachPanelAndTheDocumentsCloseDele
     EXPECT_EQ(paninstru_x, 321);
     EXPECT_EQ(paninstru_y, 123);
     EXPECT_EQ(paninstru_open, 1);  // the next document shows it again
+}
+
+TEST_F(PanelsOnComposition, APanelLeavesTheKeysWithTheScoreAndGivesThemBackWhenItCloses)
+{
+    // Shown from "Fenêtres", each panel leaves the keys with the score, which the play-along's
+    // keys reach. Once the user has put the keys in it (its first control), hidden again by its
+    // menu item or by its close box, it gives them back to the score.
+    platform::WindowManager* windows = platform::WindowManager::current();
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v->get_win(), nullptr);
+    v->get_win()->set_focus(0);
+    const platform::WindowId score = v->get_win()->hwnd;
+    struct Case {
+        int32_t command;
+        CDialog** panel;
+        short control;  // where the user puts the keys (0: the panel itself)
+        short (*dispatch)(CPanel*, Event*);
+        bool by_close_box;
+    };
+    const Case cases[] = {
+        {201, &panvol, 0, panvol_dispatch, true},
+        {202, &paneffect, effects_item::StartStop, paneffect_dispatch, false},
+        {202, &paneffect, effects_item::StartStop, paneffect_dispatch, true},
+        {203, &paninstru, instruments_item::Category, paninstru_dispatch, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        menu_handler(c.command);
+        CDialog* panel = *c.panel;
+        ASSERT_TRUE(panel->vis);
+        EXPECT_EQ(windows->focus(), score) << "shown, the panel leaves the keys with the score";
+        panel->set_focus(c.control);
+        ASSERT_EQ(windows->top_level(windows->focus()), panel->hwnd);
+        if (c.by_close_box) {
+            Event close;
+            close.type = EvClose;
+            c.dispatch(panel, &close);
+        } else {
+            menu_handler(c.command);
+        }
+        EXPECT_FALSE(panel->vis);
+        EXPECT_EQ(windows->focus(), score) << "the keys are the score's again";
+    }
 }
 
 // Places kept from another screen (larger, or with the frame elsewhere) open the panels inside
