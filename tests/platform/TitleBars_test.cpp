@@ -2,7 +2,8 @@
 // that opens a dialog: a title bar drawn active that was not there, and the frame's drawn inactive.
 // The pop-up menus read off a screenshot, and the decision a step that opens a menu waits on: a
 // menu drawn whole that was not there, the same in two shots in a row; the same for the list a
-// drop-down box opens.
+// drop-down box opens. The item of a menu that the keyboard lit, the dialog gone after a step that
+// closes it, and a check box's tick.
 #include "support/ScreenShot.h"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,163 @@ TEST(WindowCameUp, WhenTheScreenShowsATitleBarWhereThereWasNone)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(window_came_up(screen(c.before), screen(c.after)), c.came_up);
     }
+}
+
+// A menu at (x, y) whose rows are `rows`: 'e' an enabled item, 'g' a greyed one, '-' a separator;
+// the row `lit` (counted among all rows) lit across the face with its name in the face's colour.
+std::vector<Paint> menu_of(int x, int y, int width, const std::string& rows, int lit = -1)
+{
+    int height = 2 + 2 * kMenuMargin;
+    for (char r : rows) height += r == '-' ? kMenuSeparatorHeight : kMenuItemHeight;
+    std::vector<Paint> m{{x, y, width, height, kBorder}, {x + 1, y + 1, width - 2, height - 2, kFace}};
+    int top = y + 1 + kMenuMargin;
+    for (int i = 0; i < (int)rows.size(); i++) {
+        if (rows[(size_t)i] == '-') {
+            m.push_back({x + 5, top + kMenuSeparatorHeight / 2, width - 10, 1, kMenuSeparatorColour});
+            top += kMenuSeparatorHeight;
+            continue;
+        }
+        if (i == lit) m.push_back({x + 1, top, width - 2, kMenuItemHeight, kMenuLitColour});
+        const uint32_t ink = i == lit ? kFace : rows[(size_t)i] == 'g' ? 0x909090 : 0x202020;
+        m.push_back({x + 18, top + 6, 24, 8, ink});
+        top += kMenuItemHeight;
+    }
+    return m;
+}
+
+struct LitCase {
+    const char* name;
+    std::vector<Paint> paints;
+    int lit;
+};
+
+TEST(LitMenuItem, CountsTheEnabledItemsAboveTheLitOne)
+{
+    const LitCase cases[] = {
+        {"none lit", kFrameActive + menu_of(4, 30, 90, "eee"), -1},
+        {"the first", kFrameActive + menu_of(4, 30, 90, "eee", 0), 0},
+        {"the third", kFrameActive + menu_of(4, 30, 90, "eee", 2), 2},
+        {"past a separator", kFrameActive + menu_of(4, 30, 90, "e-ee", 3), 2},
+        {"past two separators", kFrameActive + menu_of(4, 10, 90, "e-e-e", 4), 2},
+        {"past a greyed item", kFrameActive + menu_of(4, 30, 90, "ege", 2), 1},
+        {"the last, under greyed items and a separator", kFrameActive + menu_of(4, 10, 90, "gg-ee", 4), 1},
+    };
+    for (const LitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenShot s = screen(c.paints);
+        const std::vector<MenuBox> menus = open_menus(s);
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(lit_menu_item(s, menus[0]), c.lit);
+    }
+}
+
+TEST(MenuItemLit, InAnyMenuDrawnWhole)
+{
+    const std::vector<Paint> file = menu_of(4, 30, 90, "ee-e", 3);
+    EXPECT_TRUE(menu_item_lit(screen(kFrameActive + file), 2));
+    EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file), 1)) << "another item lit";
+    EXPECT_TRUE(menu_item_lit(screen(kFrameActive + file + menu_of(93, 60, 80, "eee", 1)), 1)) << "in its sub-menu";
+    EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file + window(60, 40, 180, kActive)), 2))
+        << "a menu not drawn whole";
+    EXPECT_FALSE(menu_item_lit(screen(kFrameActive), 0)) << "no menu";
+}
+
+TEST(DialogWent, WhenItsTitleBarIsNoLongerDrawn)
+{
+    const std::vector<Paint> dialog = window(60, 50, 120, kActive);
+    const std::vector<Paint> message = window(90, 70, 100, kActive);
+    const ListWentCase cases[] = {
+        {"closed, the frame active again", kFrameInactive + dialog, kFrameActive, true},
+        {"closed, the window under it given the keyboard", kFrameInactive + window(10, 30, 200, kInactive) + dialog,
+         kFrameInactive + window(10, 30, 200, kActive), true},
+        {"closed, another dialog opened elsewhere", kFrameInactive + dialog,
+         kFrameInactive + window(20, 90, 150, kActive), true},
+        {"still up", kFrameInactive + dialog, kFrameInactive + dialog, false},
+        {"still up, a field drawn again", kFrameInactive + dialog,
+         kFrameInactive + dialog + std::vector<Paint>{{70, 80, 30, 10, kTitleText}}, false},
+        {"a message over it, its title bar drawn inactive", kFrameInactive + dialog,
+         kFrameInactive + window(60, 50, 120, kInactive) + message, false},
+        {"no dialog was up", kFrameActive, kFrameActive, false},
+    };
+    for (const ListWentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dialog_went(screen(c.open), screen(c.now)), c.went);
+    }
+}
+
+// A check box of the dialog whose white square's top left corner is at (x, y), 13 pixels across
+// inside a grey bevel, its tick drawn when `ticked`.
+std::vector<Paint> check_box(int x, int y, bool ticked)
+{
+    std::vector<Paint> b{{x - 1, y - 1, 15, 15, 0x808080}, {x, y, 13, 13, 0xFFFFFF}};
+    if (ticked)
+        for (int k = 0; k < 7; k++) b.push_back({x + 3 + k, y + 9 - k, 2, 2, 0x000000});
+    return b;
+}
+
+TEST(TickedAt, WhenInkCrossesTheSquareAroundThePoint)
+{
+    struct Case {
+        const char* name;
+        std::vector<Paint> paints;
+        int x, y;
+        bool ticked;
+    } cases[] = {
+        {"ticked, at its middle", kDialogWithBox + check_box(30, 70, true), 36, 76, true},
+        {"ticked, near its corner", kDialogWithBox + check_box(30, 70, true), 34, 74, true},
+        {"not ticked", kDialogWithBox + check_box(30, 70, false), 36, 76, false},
+        {"not ticked, its label's ink beside it",
+         kDialogWithBox + check_box(30, 70, false) + std::vector<Paint>{{48, 72, 30, 8, kInk}}, 36, 76, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ticked_at(screen(c.paints), c.x, c.y), c.ticked);
+    }
+}
+
+// A palette's cell 24 pixels across around (x, y): white with a dark picture of `picture` pixels
+// across in its middle, or inverted when `chosen`; a stroke of the picture reaching its top left
+// corner when asked.
+std::vector<Paint> cell(int x, int y, bool chosen, int picture = 10, bool to_corner = false)
+{
+    const uint32_t ground = chosen ? 0x000000 : 0xFFFFFF, ink = chosen ? 0xFFFFFF : 0x000000;
+    std::vector<Paint> c{{x - 12, y - 12, 24, 24, 0x808080},
+                         {x - 11, y - 11, 22, 22, ground},
+                         {x - picture / 2, y - picture / 2, picture, picture, ink}};
+    if (to_corner) c.push_back({x - 10, y - 10, 12, 4, ink});
+    return c;
+}
+
+TEST(CellChosen, WhenItsGroundIsDarkAtThreeCornersAtLeast)
+{
+    struct Case {
+        const char* name;
+        std::vector<Paint> paints;
+        bool chosen;
+    } cases[] = {
+        {"chosen", kFrameActive + cell(60, 60, true), true},
+        {"chosen, its picture across a corner", kFrameActive + cell(60, 60, true, 10, true), true},
+        {"not chosen", kFrameActive + cell(60, 60, false), false},
+        {"not chosen, a large dark picture", kFrameActive + cell(60, 60, false, 12), false},
+        {"not chosen, its picture into a corner", kFrameActive + cell(60, 60, false, 10, true), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cell_chosen(screen(c.paints), 60, 60), c.chosen);
+    }
+}
+
+TEST(RedInk, IsCountedFromTheRowAsked)
+{
+    const ScreenShot s = screen(kFrameActive +
+                                std::vector<Paint>{{10, 100, 5, 4, 0xFF3F3F},
+                                                   {30, 120, 3, 3, 0xFF0000},
+                                                   {50, 130, 4, 4, 0xB01818},
+                                                   {70, 140, 4, 4, 0xFF8080}});
+    EXPECT_EQ(red_ink_from(s, 0), 20 + 9) << "a label's red and its smoothed edge; not a dark red, nor a pink";
+    EXPECT_EQ(red_ink_from(s, 110), 9);
+    EXPECT_EQ(red_ink_from(s, 150), 0);
+    EXPECT_EQ(played_note_pixels(s), 9) << "the pure red of the note played, not a label's smoothed edge";
 }
 
 }  // namespace

@@ -429,6 +429,25 @@ inline bool popup_closes_on(const std::string& display, const PopupLook& look, c
     return wait_until([&] { return popup_went(open, take_screenshot(display, kNoPicture), look); }, kShotStep);
 }
 
+// Does `action` with a dialog up and waits until the dialog has gone from the screen of `display`
+// (`dialog_went`). A change of the screen alone may be a button drawn pressed, or a field
+// drawn again, before the dialog goes.
+inline bool dialog_closes_on(const std::string& display, const std::function<void()>& action)
+{
+    const ScreenShot open = take_screenshot(display, kNoPicture);
+    action();
+    return wait_until([&] { return dialog_went(open, take_screenshot(display, kNoPicture)); }, kShotStep);
+}
+
+// Does `action`, keys that move in an open menu, and waits until a menu drawn whole on the screen
+// of `display` shows its enabled item `n` (from 0) lit (`menu_item_lit`): every key taken. A
+// change of the screen alone may be the first key taken only.
+inline bool menu_lights_on(const std::string& display, int n, const std::function<void()>& action)
+{
+    action();
+    return wait_until([&] { return menu_item_lit(take_screenshot(display, kNoPicture), n); }, kShotStep);
+}
+
 // Does `action` and waits until the window it opens shows its title bar on the screen of
 // `display` (`window_came_up`).
 inline bool window_opens_on(const std::string& display, const std::function<void()>& action)
@@ -445,7 +464,7 @@ inline bool window_opens_on(const std::string& display, const std::function<void
 //     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
 //     ASSERT_TRUE(wait_for([&] { return top_window() != 0; }));
 //     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })); // the "Fichier" menu opens
-//     ASSERT_TRUE(changes([&] { key("Down"); }));        // its first item
+//     ASSERT_TRUE(menu_down(1));                          // its first item lit
 //     ASSERT_TRUE(dialog_opens([&] { key("Return"); })); // the dialog it opens is up
 class ProgramOnX {
 protected:
@@ -500,6 +519,22 @@ protected:
     {
         return popup_closes_on(server.display(), kMenuLook, action);
     }
+    // Does `action` with a dialog up and waits until the dialog is gone (`dialog_closes_on`).
+    bool dialog_closes(const std::function<void()>& action) const { return dialog_closes_on(server.display(), action); }
+    // Does `action` and waits until an open menu shows its enabled item `n` (from 0) lit
+    // (`menu_lights_on`).
+    bool menu_lights(int n, const std::function<void()>& action) const
+    {
+        return menu_lights_on(server.display(), n, action);
+    }
+    // Down pressed `n` times in the menu that has just opened, nothing lit in it: its n-th enabled
+    // item lit.
+    bool menu_down(int n) const
+    {
+        return menu_lights(n - 1, [&] {
+            for (int i = 0; i < n; i++) key("Down");
+        });
+    }
     // Does `action` and waits until the window it opens shows its title bar (`window_opens_on`).
     bool window_opens(const std::function<void()>& action) const { return window_opens_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
@@ -545,10 +580,7 @@ protected:
     std::string save_through_menu(const std::function<void()>& open_menu, const std::string& name) const
     {
         if (!menu_opens(open_menu)) return "";
-        if (!changes([&] {
-                for (int i = 0; i < 9; i++) key("Down");
-            }))
-            return "";
+        if (!menu_down(9)) return "";
         if (!dialog_opens([&] { key("Return"); })) return "";
         for (char c : name) key(std::string(1, c).c_str());
         key("Return");
@@ -576,10 +608,7 @@ protected:
     bool new_free_composition() const
     {
         if (!menu_opens([&] { send_x_click(server.display(), top_window().id, 30, 32); })) return false;
-        if (!changes([&] {
-                for (int i = 0; i < 5; i++) key("Down");
-            }))
-            return false;
+        if (!menu_down(5)) return false;
         key("Return");
         return assistant_closed();
     }

@@ -326,6 +326,19 @@ inline std::vector<TitleBar> all_title_bars(const ScreenShot& s)
     return bars;
 }
 
+// Whether a step taken with a dialog up has closed it: a title bar drawn active on `open` (the
+// screen before the step, the frame's title bar drawn inactive under the dialog) is drawn on `now`
+// neither active nor inactive in its place. A dialog that only lost the keyboard to a message
+// over it keeps its title bar, drawn inactive.
+inline bool dialog_went(const ScreenShot& open, const ScreenShot& now)
+{
+    if (!frame_bar_inactive(open)) return false;
+    const std::vector<TitleBar> shown = all_title_bars(now);
+    for (const TitleBar& b : active_title_bars(open))
+        if (std::find(shown.begin(), shown.end(), b) == shown.end()) return true;
+    return false;
+}
+
 // Whether a step that opens a window among the others (a panel, which need not take the keyboard)
 // has shown it: `now` shows a title bar where `before` showed none. A title bar only drawn in the
 // other colour, the window it tops having taken or lost the keyboard, is no new window; the new
@@ -336,4 +349,113 @@ inline bool window_came_up(const ScreenShot& before, const ScreenShot& now)
     for (const TitleBar& b : all_title_bars(now))
         if (std::find(was.begin(), was.end(), b) == was.end()) return true;
     return false;
+}
+
+// Whether a pixel is dark ink: a black stroke, or its edge smoothed against a light ground.
+inline bool dark_ink(uint32_t c)
+{
+    return (c >> 16) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+}
+
+// The colour a menu's item is lit in, under the pointer or reached by the keyboard, and the line
+// a separator draws across a menu, in its rows of their own.
+constexpr uint32_t kMenuLitColour = 0x3078C0;
+constexpr uint32_t kMenuSeparatorColour = 0xA0A0A0;
+constexpr int kMenuSeparatorHeight = 8;
+
+// Which item of the menu `box` is lit on `s`, its enabled items counted from 0 (separators and
+// greyed items are passed over, as Down passes over them); -1 when none is. An enabled item's
+// name is written in dark ink, a greyed one's in grey only.
+inline int lit_menu_item(const ScreenShot& s, const MenuBox& box)
+{
+    const int left = box.left + 1, right = box.right - 1, bottom = box.bottom - 1 - kMenuMargin;
+    int enabled = 0;
+    for (int y = box.top + 1 + kMenuMargin; y + kMenuSeparatorHeight <= bottom;) {
+        const bool lit = s.at(left + 1, y + 1) == kMenuLitColour;
+        const int middle = y + kMenuSeparatorHeight / 2;
+        if (!lit && s.at(left + 6, middle) == kMenuSeparatorColour && s.at(right - 7, middle) == kMenuSeparatorColour) {
+            y += kMenuSeparatorHeight;
+            continue;
+        }
+        if (lit) return enabled;
+        bool inked = false;
+        for (int j = y; j < y + kMenuItemHeight && !inked; j++)
+            for (int i = left; i < right && !inked; i++) inked = dark_ink(s.at(i, j));
+        enabled += inked;
+        y += kMenuItemHeight;
+    }
+    return -1;
+}
+
+// Whether a menu drawn whole on `s` has its enabled item `n` (from 0) lit.
+inline bool menu_item_lit(const ScreenShot& s, int n)
+{
+    for (const MenuBox& m : open_menus(s))
+        if (lit_menu_item(s, m) == n) return true;
+    return false;
+}
+
+// How far from a point inside a check box its tick reaches on every side, and the least of its
+// pixels that tell it drawn.
+constexpr int kTickReach = 4;
+constexpr int kTickLeast = 6;
+
+// Whether the check box drawn around (x, y), a point of its white square at least kTickReach
+// pixels inside its border, shows its tick: dark strokes across the square. The square's bevel
+// is a mid grey, no ink.
+inline bool ticked_at(const ScreenShot& s, int x, int y)
+{
+    int ink = 0;
+    for (int j = y - kTickReach; j <= y + kTickReach; j++)
+        for (int i = x - kTickReach; i <= x + kTickReach; i++) ink += dark_ink(s.at(i, j));
+    return ink >= kTickLeast;
+}
+
+// Whether a pixel is the pure red the score draws the notes being played in.
+inline bool played_red(uint32_t c)
+{
+    return (c >> 16) >= 230 && ((c >> 8) & 0xFF) <= 40 && (c & 0xFF) <= 40;
+}
+
+// How many pixels of a screenshot are of that red.
+inline int played_note_pixels(const ScreenShot& s)
+{
+    return (int)std::count_if(s.rgb.begin(), s.rgb.end(), played_red);
+}
+
+// Whether a pixel is red ink: the chord labels a score shows, or their edges smoothed on white.
+inline bool red_ink(uint32_t c)
+{
+    return (c >> 16) >= 0xE0 && ((c >> 8) & 0xFF) <= 0x60 && (c & 0xFF) <= 0x60;
+}
+
+// How many pixels of red ink a screenshot shows in its rows from `top` down.
+inline int red_ink_from(const ScreenShot& s, int top)
+{
+    int n = 0;
+    for (int y = std::max(top, 0); y < s.height; y++)
+        for (int x = 0; x < s.width; x++) n += red_ink(s.at(x, y));
+    return n;
+}
+
+// How far from its middle, across and down, a cell of a palette or of a dialog's row of pictures
+// is looked at for its ground: a chosen cell is drawn inverted, its picture light on a dark
+// ground. Its four corners are looked at, a few pixels each: a picture reaches into one or two of
+// them at most, and a stroke of it may cross the patch of a corner.
+constexpr int kCellCorner = 7;
+constexpr int kCornerDarkLeast = 6;  // of the 9 pixels of a corner's patch
+constexpr int kDarkCornersLeast = 3;
+
+// Whether the cell around (x, y), a point near its middle, is drawn chosen.
+inline bool cell_chosen(const ScreenShot& s, int x, int y)
+{
+    int corners = 0;
+    for (const int cx : {x - kCellCorner, x + kCellCorner})
+        for (const int cy : {y - kCellCorner, y + kCellCorner}) {
+            int dark = 0;
+            for (int j = cy - 1; j <= cy + 1; j++)
+                for (int i = cx - 1; i <= cx + 1; i++) dark += dark_ink(s.at(i, j));
+            corners += dark >= kCornerDarkLeast;
+        }
+    return corners >= kDarkCornersLeast;
 }
