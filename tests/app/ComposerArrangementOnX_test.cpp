@@ -36,6 +36,9 @@ namespace {
 
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// How far below its top the assistant's window shows nothing in red: the rows from there down
+// show the score under it, where the chords written are labelled in red.
+constexpr int kUnderAssistant = 500;
 
 // Per measure of 1920 ticks (4/4), the channels (1-16) that start notes in it: "m c c c"; then
 // "P c p" for each program change (channel and program 1-based), "T s" the seconds a quarter
@@ -159,9 +162,15 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     click(server.display(), assistant, v_x, v_y);
     ASSERT_TRUE(wait_for([&] { return take_screenshot(server.display(), kNoPicture).at(v_x, v_y) == kBlue; }))
         << "the variation plays";
-    ASSERT_TRUE(changes([&] { click(server.display(), assistant, dialog_x + 602 + 75, dialog_y + 60 + 12); }))
-        << "the chord and style are written";
+    const auto labels = [&] {
+        return red_ink_from(take_screenshot(server.display(), kNoPicture), dialog_y + kUnderAssistant);
+    };
+    const int unlabelled = labels();
+    click(server.display(), assistant, dialog_x + 602 + 75, dialog_y + 60 + 12);
+    ASSERT_TRUE(wait_for([&] { return labels() > unlabelled; })) << "the chord and style are written";
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("written"));
+    const int written = labels();
 
     // A right click in the view under the assistant, where no palette set beside the assistant
     // covers it: its pop-up menu offers the progressions.
@@ -177,14 +186,15 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog shows";
     take_screenshot(server.display(), png("dialog"));
     // Return, OK: the first progression (C, F, G, C) from the current measure on.
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
+    ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the progressions dialog closes";
+    ASSERT_TRUE(wait_for([&] { return labels() > written; })) << "the progression is written";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     take_screenshot(server.display(), png("progression"));
 
     // "Fichier" > "Exporter en MIDI...", one track a staff, named "arrangement".
     auto on_frame = [&](const char* k) { send_x_key(server.display(), frame().id, k); };
     ASSERT_TRUE(menu_opens([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(menu_lights(10, [&] {
         for (int i = 0; i < 11; i++) on_frame("Down");
     }));
     take_screenshot(server.display(), png("export_menu"));
@@ -208,7 +218,7 @@ TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentEx
     key("c", true);
     ASSERT_TRUE(wait_for([&] { return top_window().id == frame().id; })) << "the assistant closes";
     ASSERT_TRUE(menu_opens([&] { click(server.display(), frame(), 30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(menu_lights(11, [&] {
         for (int i = 0; i < 12; i++) on_frame("Down");
     }));
     take_screenshot(server.display(), png("audio_menu"));

@@ -85,8 +85,6 @@ size_t samples_at_full_scale(const std::string& wav)
 // The file keeps the play's level: the synthesizer's samples as it plays them, which leave room
 // below full scale (-1 dBFS, 0.891) for the shipped scores and dense arrangements alike.
 constexpr double kRoomBelowFullScale = 0.891;
-// The library scores open on a page left of this column of the screen, the palettes right of it.
-constexpr int kPalettesLeft = 700;
 
 // The first sample that is not silence.
 size_t first_sound(const std::vector<float>& s)
@@ -182,9 +180,24 @@ protected:
         key("Return");
         return wait_for([&] { return export_dialog_shown(take_screenshot(server.display(), kNoPicture)); });
     }
-    void keys(std::initializer_list<const char*> names)
+    // "Au clair de la lune", the third score of "Bibliothèque d'origine", opened by the keys: its
+    // staff shown and the drawing finished.
+    bool open_library_score()
     {
-        for (const char* k : names) EXPECT_TRUE(changes([&] { key(k); })) << k;
+        return open_file_menu() && menu_down(1) && menu_opens([&] { key("Right"); }) &&
+            menu_lights(2,
+                        [&] {
+                            key("Down");
+                            key("Down");
+                        }) &&
+            menu_closes([&] { key("Return"); }) && wait_for([&] { return staff_shown(kNoPicture); }) && settled();
+    }
+    // "Exporter en AUDIO...", the eleventh enabled item of "Fichier" with a score open, lit.
+    bool export_item_lit() { return open_file_menu() && menu_down(11); }
+    // A name typed in the file dialog, in place of the one it proposes (shown selected).
+    void type_name(const std::string& name)
+    {
+        for (const char c : name) key(std::string(1, c).c_str());
     }
     // The file whose name ends so, in the user's data folder.
     // `watch`, when given, looks at the screen with the export dialog open just before Exporter is
@@ -215,18 +228,13 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
 
-    // "Au clair de la lune", the third score of "Bibliothèque d'origine".
-    ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Right", "Down", "Down"});
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the score opens";
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
 
-    // "Exporter en AUDIO..." is the eleventh enabled item of "Fichier" with a score open.
-    ASSERT_TRUE(open_file_menu());
-    for (int i = 0; i < 11; i++) keys({"Down"});
+    ASSERT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_menu.png"));
     EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
     // The name proposed is the score's, shown selected: the letters typed replace it.
-    keys({"l", "u", "n", "e", "x"});
+    type_name("lunex");
     EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_dialog.png"));
 
@@ -324,17 +332,10 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
 
-    // "Au clair de la lune", the third score of "Bibliothèque d'origine".
-    ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Right", "Down", "Down"});
-    key("Return");
-    // The score drawn whole, its loading box gone, is the screen Annuler must bring back.
-    ASSERT_TRUE(empty_staff_shown(step_png(), kPalettesLeft)) << "the score opens";
-    ASSERT_TRUE(settled());
-    const std::string score_alone = screen_bytes();
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
+    const ScreenShot score_alone = take_screenshot(server.display(), kOutput + "/audio_export_before_cancel.png");
 
-    ASSERT_TRUE(open_file_menu());
-    for (int i = 0; i < 11; i++) keys({"Down"});
+    ASSERT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
     EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
     EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
 
@@ -342,10 +343,19 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
     ASSERT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 3; })) << "the score is heard";
     const size_t cancelled = log_lines(log);
-    click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);  // "Annuler"
-    EXPECT_TRUE(wait_for([&] { return screen_bytes() == score_alone; }))
-        << "the dialog closed and the play's cursor gone";
-    shot("audio_export_cancelled.png");
+    EXPECT_TRUE(dialog_closes([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);
+    })) << "Annuler closes the dialog";
+    EXPECT_TRUE(wait_for([&] { return notes_sounding(log, before_listening) == 0; })) << "the notes stopped";
+    const int red_alone = played_note_pixels(score_alone);
+    EXPECT_TRUE(wait_for([&] {
+        return played_note_pixels(take_screenshot(server.display(), kNoPicture)) <= red_alone;
+    })) << "the play's cursor gone";
+    ASSERT_TRUE(settled());
+    const ScreenShot after = take_screenshot(server.display(), kOutput + "/audio_export_cancelled.png");
+    const ChangedBox changed = changed_box(score_alone, after, 0, after.height, after.width);
+    EXPECT_TRUE(changed.empty()) << "the score as it was before the export, but for " << changed.left << ".."
+                                 << changed.right << " x " << changed.top << ".." << changed.bottom;
     // The tune plays some thirty notes a second with its accompaniment for more than ten
     // seconds: what began after the click is what the click took to be handled, not the rest of
     // the tune.
@@ -413,12 +423,10 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     })) << "the composition is drawn";
     shot("audio_export_arranged.png");
 
-    // "Exporter en AUDIO...": the eleventh enabled item of "Fichier".
-    EXPECT_TRUE(open_file_menu());
-    for (int i = 0; i < 11; i++) keys({"Down"});
+    EXPECT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
     shot("audio_export_arranged_menu.png");
     EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
-    for (char c : name) keys({std::string(1, c).c_str()});
+    type_name(name);
     EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
 
     // "Écouter": the meters follow the composition's sound; "Arrêter"; "Exporter".
@@ -577,23 +585,15 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
     const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
-    // "Au clair de la lune", the third score of "Bibliothèque d'origine".
-    ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Right", "Down", "Down"});
-    EXPECT_TRUE(changes([&] { key("Return"); })) << "the score opens";
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
 
     std::vector<std::vector<float>> files;
     for (const std::string name : {"lunea", "luneb"}) {
         // "Exporter en AUDIO..." is the eleventh enabled item of "Fichier" with a score open.
         // The keys of one step go out together: the program takes them in their order.
-        ASSERT_TRUE(open_file_menu()) << name;
-        EXPECT_TRUE(changes([&] {
-            for (int i = 0; i < 11; i++) key("Down");
-        })) << name;
+        ASSERT_TRUE(export_item_lit()) << name;
         EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << name << ": the file dialog opens";
-        EXPECT_TRUE(changes([&] {
-            for (const char letter : name) key(std::string(1, letter).c_str());
-        })) << name;
+        type_name(name);
         EXPECT_TRUE(export_dialog_opens()) << name << ": the export dialog opens";
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
         EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") > 50; }))

@@ -198,8 +198,10 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
     // "OK" with the chord symbols asked for on the first staff: the dialog goes, and the score
     // saved keeps the choice.
     ASSERT_NO_FATAL_FAILURE(open_dialog(shown, symbol_x, symbol_y, "ok"));
-    ASSERT_TRUE(changes([&] { pointer("mousemove " + at(kDialogX + 12 + 6, kDialogY + 48 + 10) + " click 1"); }))
-        << "the check box is ticked";
+    pointer("mousemove " + at(kDialogX + 12 + 6, kDialogY + 48 + 10) + " click 1");
+    ASSERT_TRUE(wait_for([&] {
+        return ticked_at(take_screenshot(server.display(), kNoPicture), kDialogX + 12 + 6, kDialogY + 48 + 10);
+    })) << "the check box is ticked";
     take_screenshot(server.display(), png("ok_ticked"));
     pointer("mousemove " + at(kDialogX + 216 + 50, kDialogY + 256 + 13) + " click 1");
     EXPECT_TRUE(wait_for([&] { return !dialog_shown(shown); })) << "OK ends the dialog";

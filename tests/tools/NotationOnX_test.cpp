@@ -141,13 +141,10 @@ protected:
     bool file_menu(int n, bool asks = true)
     {
         if (!menu_opens([&] { click(30, 32); })) return false;
-        if (!changes([&] {
-                for (int i = 0; i < n; i++) key("Down");
-            }))
-            return false;
+        if (!menu_down(n)) return false;
         shot("notation_xvfb_menu_" + std::to_string(++menus) + ".png");
         const auto choose = [&] { key("Return"); };
-        return asks ? dialog_opens(choose) : changes(choose);
+        return asks ? dialog_opens(choose) : menu_closes(choose);
     }
     // The file named `name` under the test home, once it is written; empty after a generous wait.
     std::string written_file(const std::string& name)
@@ -295,7 +292,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     click(dialog_panel_point(hw, hh, 25 + 2 * 50 + 25, 55 + 15)), then();
     pause();
     shot("notation_xvfb_heads.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(hw, hh, 85, 249)); })) << "the chooser closes";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(hw, hh, 85, 249)); })) << "the chooser closes";
     pause();
 
     // A repeat of the first two measures: the repeat tool pressed on the second, its range left
@@ -316,7 +313,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     ASSERT_TRUE(list_closes([&] { click(dialog_point(rw, rh, 200, 234)); })) << "the repeat bar chosen";
     pause();
     shot("notation_xvfb_repeat_dialog.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(rw, rh, 345, 309)); })) << "the repeat is set";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(rw, rh, 345, 309)); })) << "the repeat is set";
     pause();
     shot("notation_xvfb_done.png");
 

@@ -75,6 +75,10 @@ constexpr short kBassClef = 2;
 constexpr std::pair<int, int> kTrebleClefPicture{418, 329}, kBassClefPicture{438, 329};
 constexpr std::pair<int, int> kClefInsideBox{413, 376}, kClefOk{457, 466};
 
+// How far below its top the assistant's window shows nothing in red: the rows from there down
+// show the score under it.
+constexpr int kUnderAssistant = 500;
+
 // A point of a dialog of size (w, h) centred on the screen: its client point (x, y) on the
 // screen (the dialog's border and title strip above its client area).
 std::pair<int, int> dialog_point(int w, int h, int x, int y)
@@ -129,13 +133,22 @@ protected:
     {
         return changes([&] { click(cell(p, index)); });
     }
+    // Waits until the picture around `p`, a point at its middle, is drawn chosen.
+    bool chosen(std::pair<int, int> p) const
+    {
+        return wait_for([&] { return cell_chosen(now(), p.first, p.second); });
+    }
+    // Waits until the check box around `p` shows its tick, or (`is` false) none.
+    bool ticked(std::pair<int, int> p, bool is = true) const
+    {
+        return wait_for([&] { return ticked_at(now(), p.first, p.second) == is; });
+    }
+    ScreenShot now() const { return take_screenshot(server.display(), kNoPicture); }
     // Picks the n-th enabled item of "Fichier".
     bool file_menu(int n) const
     {
         if (!menu_opens([&] { click(30, 32); })) return false;
-        const bool moved = changes([&] {
-            for (int i = 0; i < n; i++) key("Down");
-        });
+        const bool moved = menu_down(n);
         shot("tools_xvfb_menu_" + std::to_string(n) + ".png");
         return moved;
     }
@@ -331,7 +344,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     for (const char* k : {"A", "m"}) key(k), then();
     pause();
     shot("tools_xvfb_chord_dialog_am.png");
-    ASSERT_TRUE(changes([&] { mouse_click(kChordOk); })) << "the symbol is placed by a click on OK";
+    ASSERT_TRUE(dialog_closes([&] { mouse_click(kChordOk); })) << "the symbol is placed by a click on OK";
     pause();
     shot("tools_xvfb_chord_symbol.png");
 
@@ -348,21 +361,22 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     Box symbol;
     ASSERT_TRUE(symbol_box(3, &symbol)) << "the symbol's box is drawn over the measure";
     shot("tools_xvfb_chord_symbol_marks.png");
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(dialog_opens([&] {
         click(symbol.centre());
         click(symbol.centre());
     })) << "a double click on the symbol opens its chord";
     pause();
     shot("tools_xvfb_chord_dialog_edit.png");
-    ASSERT_TRUE(changes([&] { click(kChordName); })) << "the name field";
+    click(kChordName);  // the name field, which the keys then reach in their order
     for (int i = 0; i < 8; i++) key("BackSpace"), then();
     for (const char* k : {"D", "7"}) key(k), then();
     pause();
     shot("tools_xvfb_chord_dialog_d7.png");
-    ASSERT_TRUE(changes([&] { mouse_click(kChordBass); })) << "Basse is checked";
+    mouse_click(kChordBass);
+    ASSERT_TRUE(ticked(kChordBass)) << "Basse is checked";
     pause();
     shot("tools_xvfb_chord_dialog_d7_bass.png");
-    ASSERT_TRUE(changes([&] { mouse_click(kChordOk); })) << "the symbol is edited by a click on OK";
+    ASSERT_TRUE(dialog_closes([&] { mouse_click(kChordOk); })) << "the symbol is edited by a click on OK";
     pause();
     shot("tools_xvfb_chord_symbol_edited.png");
 
@@ -371,15 +385,16 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     Box edited;
     ASSERT_TRUE(symbol_box(3, &edited)) << "the edited symbol's box";
     const std::string before_dialog = screen_bytes();
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(dialog_opens([&] {
         click(edited.centre());
         click(edited.centre());
     })) << "a double click on the symbol opens its chord again";
     pause();
-    ASSERT_TRUE(changes([&] { mouse_click(kChordBass); })) << "Basse is unchecked";
+    mouse_click(kChordBass);
+    ASSERT_TRUE(ticked(kChordBass, false)) << "Basse is unchecked";
     pause();
     shot("tools_xvfb_chord_dialog_no_bass.png");
-    ASSERT_TRUE(changes([&] { mouse_click(kChordCancel); })) << "the dialog ends by a click on Annuler";
+    ASSERT_TRUE(dialog_closes([&] { mouse_click(kChordCancel); })) << "the dialog ends by a click on Annuler";
     pause();
     shot("tools_xvfb_chord_symbol_cancelled.png");
     EXPECT_TRUE(screen_bytes() == before_dialog) << "the screen is as before the dialog";
@@ -388,7 +403,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(dialog_opens([&] { click(at(4, 1), symbol_y); })) << "the chord dialog of a second symbol";
     pause();
     key("G");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the second symbol is placed";
+    ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the second symbol is placed";
     Box second;
     ASSERT_TRUE(symbol_box(4, &second)) << "the second symbol's box";
     shot("tools_xvfb_chord_symbol_second.png");
@@ -403,9 +418,10 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(pick(kClefs, kClefCell));
     ASSERT_TRUE(dialog_opens([&] { click(at(4, 0) + 4, staff.lines[2]); })) << "the clef chooser";
     pause();
-    ASSERT_TRUE(changes([&] { click(kBassClefPicture); })) << "the bass clef picked";
+    click(kBassClefPicture);
+    ASSERT_TRUE(chosen(kBassClefPicture)) << "the bass clef picked";
     shot("tools_xvfb_clef_dialog.png");
-    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the clef is inserted";
+    ASSERT_TRUE(dialog_closes([&] { click(kClefOk); })) << "the clef is inserted";
     pause();
     ASSERT_TRUE(staff_shown("tools_xvfb_clef.png", &staff, kFirstSystemBars)) << "the measures laid out again";
     // The notes of the fourth measure now stand above the staff.
@@ -420,9 +436,10 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
         << "the clef chooser, inside the measure";
     pause();
     click(kTrebleClefPicture);  // the chooser's first choice already
-    ASSERT_TRUE(changes([&] { click(kClefInsideBox); })) << "inside the measure";
+    click(kClefInsideBox);
+    ASSERT_TRUE(ticked(kClefInsideBox)) << "inside the measure";
     shot("tools_xvfb_clef_dialog_inside.png");
-    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "the treble clef is inserted";
+    ASSERT_TRUE(dialog_closes([&] { click(kClefOk); })) << "the treble clef is inserted";
     pause();
     ASSERT_TRUE(staff_shown("tools_xvfb_clef_inside.png", &staff, kFirstSystemBars));
     Box treble;
@@ -439,8 +456,9 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(dialog_opens([&] { click(at(2, 3), staff.lines[2]); })) << "the clef chooser in the second measure";
     pause();
     click(kTrebleClefPicture);
-    ASSERT_TRUE(changes([&] { click(kClefInsideBox); }));
-    ASSERT_TRUE(changes([&] { click(kClefOk); })) << "a clef in the second measure";
+    click(kClefInsideBox);
+    ASSERT_TRUE(ticked(kClefInsideBox)) << "inside the measure";
+    ASSERT_TRUE(dialog_closes([&] { click(kClefOk); })) << "a clef in the second measure";
     pause();
     ASSERT_TRUE(staff_shown("tools_xvfb_clef_second.png", &staff, kFirstSystemBars));
     Box spare;
@@ -477,7 +495,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     key("2");
     pause();
     shot("tools_xvfb_layout_dialog_2.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the layout is made";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the layout is made";
     pause();
     shot("tools_xvfb_layout.png");
 
@@ -661,7 +679,8 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     count(266, 105, "2");
     pause();
     shot("tools_xvfb_saints_system_dialog.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the first system laid out";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); }))
+        << "the first system laid out";
     ASSERT_TRUE(staff_shown("tools_xvfb_saints_system.png", &staff, kTwoMeasures, kTwoMeasures))
         << "the first system redrawn with its two measures";
 
@@ -675,7 +694,7 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     count(266, 217, "2");
     pause();
     shot("tools_xvfb_saints_pages_dialog.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the pages laid out";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the pages laid out";
     pause();
     shot("tools_xvfb_saints_pages.png");
 
@@ -769,7 +788,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         for (int i = 0; i < 8; i++) key("BackSpace"), then();
         for (const char* k : keys) key(k), then();
         pause();
-        return changes([&] { key("Return"); });
+        return dialog_closes([&] { key("Return"); });
     };
 
     // The user's chords, the last measure first so that the first is the one pressed last (the
@@ -807,8 +826,13 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         return take_screenshot(server.display(), kOutput + "/chords_xvfb_variation.png").at(v_x, v_y) == kBlue;
     })) << "the variation is chosen at "
         << v_x << ", " << v_y << " (the grid's current cell found at " << gx << ", " << gy << ")";
-    ASSERT_TRUE(changes([&] { click(dialog_x + 602 + 75, dialog_y + 60 + 12); })) << "the chord and style written";
+    // The chords written are labelled in red on the score, which shows under the assistant.
+    const auto labels = [&] { return red_ink_from(now(), dialog_y + kUnderAssistant); };
+    const int unlabelled = labels();
+    click(dialog_x + 602 + 75, dialog_y + 60 + 12);
+    ASSERT_TRUE(wait_for([&] { return labels() > unlabelled; })) << "the chord and style written";
     pause();
+    const int written = labels();
     const XWindow whole = largest_shown_window(server.display());
     // A right click on the score's second system under the assistant, between the palettes
     // that stand beside it and far enough from the left edge for the menu to open left of the
@@ -817,7 +841,8 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     shot("chords_xvfb_menu.png");
     key("Down");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog";
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the progression is written";
+    ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the progressions dialog closes";
+    ASSERT_TRUE(wait_for([&] { return labels() > written; })) << "the progression is written";
     pause();
     shot("chords_xvfb_assistant.png");
     key("c", true);

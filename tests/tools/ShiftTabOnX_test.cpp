@@ -90,6 +90,15 @@ std::vector<int> changed_columns(const ScreenShot& a, const ScreenShot& b, int t
     return columns;
 }
 
+// How many runs of neighbouring columns `columns` (in increasing order) makes: the notes drawn,
+// a head and its stem side by side.
+size_t column_runs(const std::vector<int>& columns)
+{
+    size_t runs = 0;
+    for (size_t i = 0; i < columns.size(); i++) runs += i == 0 || columns[i] != columns[i - 1] + 1;
+    return runs;
+}
+
 }  // namespace
 
 TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
@@ -110,13 +119,19 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
 
     // Two quarters typed at the step cursor, which is then put away: the heads are where the
-    // screen changed in the staff.
-    ASSERT_TRUE(changes([&] { type("p 3 3 p"); })) << "the notes are drawn";
+    // screen changed in the staff, two runs of columns in the first measure.
+    const auto changed_in_first = [&](const ScreenShot& now) {
+        return changed_columns(empty, now, staff.lines[0] - 2 * staff.gap(), staff.lines[4] + 2 * staff.gap(),
+                               staff.bars[1]);
+    };
+    type("p 3 3 p");
+    ASSERT_TRUE(wait_for([&] {
+        return column_runs(changed_in_first(take_screenshot(server.display(), kNoPicture))) == 2;
+    })) << "the two notes are drawn, the step cursor gone";
     ASSERT_TRUE(settled());
     const ScreenShot notes = take_screenshot(server.display(), kNoPicture);
-    const std::vector<int> changed = changed_columns(empty, notes, staff.lines[0] - 2 * staff.gap(),
-                                                     staff.lines[4] + 2 * staff.gap(), staff.bars[1]);
-    ASSERT_FALSE(changed.empty()) << "the notes are on the screen";
+    const std::vector<int> changed = changed_in_first(notes);
+    ASSERT_EQ(column_runs(changed), 2u) << "the notes are on the screen";
     int first_end = changed.front();
     while (std::find(changed.begin(), changed.end(), first_end + 1) != changed.end()) first_end++;
     const int head_x = (changed.front() + first_end) / 2;
@@ -155,10 +170,24 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
 
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
-    ASSERT_TRUE(empty_staff_shown(kOutput + "/shift_tab_xvfb_before.png", kPaletteLeft - 10))
+    ScreenStaff staff;
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/shift_tab_xvfb_before.png", kPaletteLeft - 10, &staff))
         << "an empty staff with its measures";
+    ASSERT_TRUE(settled());
+    const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
 
-    ASSERT_TRUE(changes([&] { type("p 3 3 Tab 3 shift+Tab 3"); })) << "the notes are drawn";
+    // Three quarters end in the first measure and one in the second: at least three runs of
+    // changed columns left of the first measure's end, and one more left of the second's.
+    type("p 3 3 Tab 3 shift+Tab 3");
+    const auto runs_in = [&](const ScreenShot& now, int measure) {
+        return column_runs(changed_columns(empty, now, staff.lines[0] - 2 * staff.gap(),
+                                           staff.lines[4] + 2 * staff.gap(), staff.bars[(size_t)measure]));
+    };
+    ASSERT_TRUE(wait_for([&] {
+        const ScreenShot now = take_screenshot(server.display(), kNoPicture);
+        return runs_in(now, 1) >= 3 && runs_in(now, 2) >= 4;
+    })) << "the notes are drawn";
+    ASSERT_TRUE(settled());
     shot("shift_tab_xvfb.png");
 
     // "Enregistrer" asks for a name.
