@@ -261,7 +261,7 @@ protected:
             send_x_key(server.display(), largest_shown_window(server.display()).id, k);
         };
         if (!menu_opens([&] { click(server.display(), whole, 30, 32); })) return "";
-        if (!changes([&] {
+        if (!menu_lights(10, [&] {
                 for (int i = 0; i < 11; i++) on_frame("Down");
             }))
             return "";
@@ -345,9 +345,7 @@ TEST_F(AssistantOnX, ANewFreeCompositionGetsTheAssistantItsChordsStylesAndPiano)
     start(program_folder(), {}, log);
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(5));
     key("Return");
     ASSERT_TRUE(wait_for([&] { return staff_shown(png("new_composition")); })) << "the composition is drawn";
     chord_variation_and_piano("new_", log, false);
@@ -519,7 +517,8 @@ TEST_F(AssistantOnX, RhythmDictationTapsTheDraftsNotesIntoTheScore)
     // "Vers la partition": the dictation is offered; it starts from the first measure, with the
     // metronome ticked, so that the first measure's click tells when the count-in is over.
     ASSERT_NO_FATAL_FAILURE(next_destination(a));
-    ASSERT_TRUE(changes([&] { click_at(metronome_x, metronome_y); })) << "the metronome is ticked";
+    click_at(metronome_x, metronome_y);
+    ASSERT_TRUE(box_ticked(metronome_x, metronome_y)) << "the metronome is ticked";
     // The dictation starts with the count-in's measure click and its beats, then the recorded
     // measure's click (channel 10, the measure's pitch), looked for in the log every few
     // milliseconds: the taps follow the clicks closely (no screenshot between, which a loaded
@@ -824,9 +823,7 @@ TEST_F(AssistantOnX, CanvasModeShowsItsLogoThemeStaffAndTheTwinsOfThePanels)
     const ScreenShot empty = take_screenshot(server.display(), png("canvas_empty"));
     // "Nouvelle composition Canevas..." (the sixth enabled item with no score open).
     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 6; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(6));
     key("Return");
     // The logo (240 x 105 at 64, 2 of the window, whose client area starts at 4, 64 of the
     // screen) holds its title, staff and notes: dark pixels in its area.

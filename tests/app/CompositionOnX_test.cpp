@@ -122,12 +122,10 @@ protected:
                 if (s.at(x, y) != kWhite) return false;
         return true;
     }
-    // A key that changes what the screen shows (a move in a menu), sent to the frame.
-    bool key_changes(const char* name) const
+    // Keys sent to the frame, `n` of them.
+    void frame_keys(const char* name, int n) const
     {
-        const std::string before = screen_bytes_of(server.display());
-        send_x_key(server.display(), frame().id, name);
-        return wait_until([&] { return screen_bytes_of(server.display()) != before; }, std::chrono::milliseconds(250));
+        for (int i = 0; i < n; i++) send_x_key(server.display(), frame().id, name);
     }
     // "Fichier" > the library submenu `library` (0 to 3) > its entry `entry` (0 first).
     void open_from_library(int library, int entry) const
@@ -135,9 +133,11 @@ protected:
         ASSERT_TRUE(menu_opens_on(server.display(), [&] {
             click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
         })) << "the file menu opens";
-        for (int i = 0; i <= library; i++) ASSERT_TRUE(key_changes("Down"));
-        ASSERT_TRUE(key_changes("Right"));
-        for (int i = 0; i < entry; i++) ASSERT_TRUE(key_changes("Down"));
+        ASSERT_TRUE(menu_lights_on(server.display(), library, [&] { frame_keys("Down", library + 1); }))
+            << "the library lit";
+        // Right opens its sub-menu, its first entry lit.
+        ASSERT_TRUE(menu_opens_on(server.display(), [&] { frame_keys("Right", 1); })) << "the library's scores";
+        ASSERT_TRUE(menu_lights_on(server.display(), entry, [&] { frame_keys("Down", entry); })) << "the score lit";
         send_x_key(server.display(), frame().id, "Return");
     }
     // True once what the screen shows satisfies `done`, looked at four times a second.

@@ -100,7 +100,7 @@ TEST_F(EditMenuOnX, CopyingWithNothingSelectedLeavesNoMarkOnThisScoreOrTheNext)
     // "Édition", the last title of the menu bar (Left from "Fichier"), then its first item.
     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
     ASSERT_TRUE(menu_opens([&] { key("Left"); })) << "Édition opens";
-    ASSERT_TRUE(changes([&] { key("Down"); }));
+    ASSERT_TRUE(menu_down(1)) << "its first item lit";
     shot("edit_menu_copy.png");
     ASSERT_TRUE(menu_closes([&] { key("Return"); })) << "the menu closes";
     const ScreenShot copied = settled("copied");

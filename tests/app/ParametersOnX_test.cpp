@@ -74,7 +74,8 @@ TEST_F(ParametersOnX, AChangedParameterIsSavedAndReadAgainAtTheNextStart)
     EXPECT_TRUE(settled()) << "the drawing is finished";
     open_dialog();
     shot("parameters_xvfb_first.png");
-    ASSERT_TRUE(changes([&] { click_at(kClientX + kFollowingX, kClientY + kFollowingY); })) << "the box is unticked";
+    click_at(kClientX + kFollowingX, kClientY + kFollowingY);
+    ASSERT_TRUE(box_ticked(kClientX + kFollowingX, kClientY + kFollowingY, false)) << "the box is unticked";
     shot("parameters_xvfb_changed.png");
     click_at(kClientX + kOkX, kClientY + kOkY);
     std::vector<int> saved;

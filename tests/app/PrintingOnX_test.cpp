@@ -216,7 +216,7 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     const auto [px, py] = box_point(kPrinterBoxW, kSetupBoxH, kLandscapeX, kLandscapeY);
     ASSERT_TRUE(changes([&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
     shot("printing_landscape.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
+    ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the page setup closes";
     // The page shown turns too: at 100 %, white right of where the portrait page ended, and
     // grey below where the landscape page ends.
     EXPECT_TRUE(wait_for([&] {
@@ -233,9 +233,9 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
     shot("printing_save.png");
     for (size_t i = 0; i < std::string("Quand les saints.pdf").size(); i++) key("BackSpace");
-    EXPECT_TRUE(changes([&] {
-        for (const char* k : {"s", "a", "i", "n", "t", "s"}) key(k);
-    }));
+    // The name and Return: the file written under that name tells they were taken.
+    for (const char* k : {"s", "a", "i", "n", "t", "s"}) key(k);
+    EXPECT_TRUE(settled()) << "the drawing is finished";
     shot("printing_name.png");
     key("Return");
     const std::string pdf = written("saints.pdf");
@@ -276,9 +276,7 @@ TEST_F(PrintingOnX, LibraryScoresArePrintedToPdfPagesToRead)
         ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << title;
         ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << title << ": the file is asked";
         for (size_t i = 0; i < std::string(title).size() + 4; i++) key("BackSpace");
-        EXPECT_TRUE(changes([&] {
-            for (const char* c = name; *c; c++) key(std::string(1, *c).c_str());
-        }));
+        for (const char* c = name; *c; c++) key(std::string(1, *c).c_str());
         key("Return");
         const std::string pdf = written(std::string(name) + ".pdf");
         ASSERT_FALSE(pdf.empty()) << title << ": the PDF is written";
@@ -367,9 +365,7 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
     // "Fichier" > "Nouvelle composition libre..." (the fifth item).
     ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 5; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(5));
     key("Return");
     ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the new composition shows its staff";
     // Where the composition opens with its assistant over it, the assistant is put away.
@@ -432,7 +428,7 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     file_menu_item(1, "printing_midi_menu.png");
     ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
     shot("printing_midi_setup.png");
-    ASSERT_TRUE(changes([&] { key("Return"); })) << "the page setup closes";
+    key("Return");  // OK: the page setup gives way to the print box
     ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
     shot("printing_midi_print.png");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";

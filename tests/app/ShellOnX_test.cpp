@@ -138,7 +138,9 @@ protected:
     void choose_in_file_menu(int downs)
     {
         ASSERT_TRUE(open_file_menu());
-        for (int i = 0; i < downs; i++) keys({"Down"});
+        EXPECT_TRUE(menu_lights_on(server.display(), downs - 1, [&] {
+            for (int i = 0; i < downs; i++) key("Down");
+        })) << "the item is lit";
         key("Return");
     }
     bool score_shown(const std::string& png) { return staff_drawn(server.display(), png); }

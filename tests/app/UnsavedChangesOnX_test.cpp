@@ -98,9 +98,7 @@ protected:
     void menu_item(int n) const
     {
         ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-        ASSERT_TRUE(changes([&] {
-            for (int i = 0; i < n; i++) key("Down");
-        }));
+        ASSERT_TRUE(menu_down(n));
     }
 
     // An active title bar below the frame's own: a box is open over the frame (no document

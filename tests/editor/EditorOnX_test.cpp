@@ -379,7 +379,8 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     ASSERT_TRUE(menu_opens_on(display, [&] {
         for (unsigned long w : top_level_x_windows(display)) send_x_click(display, w, 30, 32);
     }));
-    for (const char* k : {"Down", "Right"}) ASSERT_TRUE(changes([&] { send_to_program(display, k); })) << k;
+    ASSERT_TRUE(menu_lights_on(display, 0, [&] { send_to_program(display, "Down"); })) << "the library lit";
+    ASSERT_TRUE(menu_opens_on(display, [&] { send_to_program(display, "Right"); })) << "its scores";
     send_to_program(display, "Return");
     ASSERT_TRUE(settled_screen(display, out + "/script_play_opened.png", at_rest));
     // Played to its end. The play is short (a couple of seconds): a loaded machine may show none

@@ -134,9 +134,7 @@ TEST_F(MidiExportOnX, AnOpenedFileIsExportedWithEveryNote)
     ASSERT_TRUE(menu_opens([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
     })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 11; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(11));
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_menu.png"));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/midi_export_kind.png"));
@@ -220,14 +218,11 @@ TEST_F(MidiExportOnX, AFileBetweenWholeTempos)
     ASSERT_TRUE(menu_opens([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
     })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 11; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(11));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
-    EXPECT_TRUE(changes([&] {
-        for (const char* k : {"l", "e", "n", "t", "e"}) key(k);
-    }));
+    // The name and Return: the file written under that name tells they were taken.
+    for (const char* k : {"l", "e", "n", "t", "e"}) key(k);
     key("Return");
     std::string exported;
     ASSERT_TRUE(wait_for([&] {
@@ -294,9 +289,7 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     })) << "the menu opens";
     // "Exporter en MIDI...": the ninth item that can be chosen, the two saving items greyed for
     // a score just opened.
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(9));
     shot("midi_export_editor_menu.png");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
@@ -346,9 +339,7 @@ TEST_F(MidiExportOnX, AScoreOfOneMeasureShowsItsStaffAndIsExported)
     ASSERT_TRUE(menu_opens([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
     })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(9));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     key("Return");
@@ -402,7 +393,7 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
     ASSERT_TRUE(menu_opens([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32);
     })) << "the menu opens";
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(menu_lights(8, [&] {
         for (int i = 0; i < 9; i++) x_key("Down");
     }));
     ASSERT_TRUE(dialog_opens([&] { x_key("Return"); })) << "the kind of file is asked";
@@ -419,7 +410,7 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
     shot("midi_export_overlong_refused.png");
     EXPECT_EQ(find_in_home("Trop long.mid"), "") << "no file is written";
     // The message ends by its OK (Return), and the keys reach the program again: Ctrl+Q ends it.
-    EXPECT_TRUE(changes([&] { x_key("Return"); })) << "the message closes";
+    EXPECT_TRUE(dialog_closes([&] { x_key("Return"); })) << "the message closes";
     x_key("ctrl+q");
     EXPECT_TRUE(wait_program_exit(pid)) << "the program takes Ctrl+Q after the refusal";
     EXPECT_EQ(find_in_home("Trop long.mid"), "");

@@ -438,12 +438,16 @@ TEST(LitMenuItem, CountsTheEnabledItemsAboveTheLitOne)
     }
 }
 
-TEST(MenuItemLit, InAnyMenuDrawnWhole)
+TEST(MenuItemLit, InTheDeepestMenuDrawnWhole)
 {
     const std::vector<Paint> file = menu_of(4, 30, 90, "ee-e", 3);
     EXPECT_TRUE(menu_item_lit(screen(kFrameActive + file), 2));
     EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file), 1)) << "another item lit";
     EXPECT_TRUE(menu_item_lit(screen(kFrameActive + file + menu_of(93, 60, 80, "eee", 1)), 1)) << "in its sub-menu";
+    EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file + menu_of(93, 60, 80, "eee", 0)), 2))
+        << "lit in the menu, not in its sub-menu";
+    EXPECT_TRUE(menu_item_lit(screen(kFrameActive + file + menu_of(150, 60, 80, "eee")), 2))
+        << "a window drawn as a menu is, right of the menu, nothing lit in it";
     EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file + window(60, 40, 180, kActive)), 2))
         << "a menu not drawn whole";
     EXPECT_FALSE(menu_item_lit(screen(kFrameActive), 0)) << "no menu";

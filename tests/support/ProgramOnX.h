@@ -527,6 +527,12 @@ protected:
     {
         return menu_lights_on(server.display(), n, action);
     }
+    // Waits until the check box around (x, y) of the screen, a point of its square, shows its tick,
+    // or (`ticked` false) none (`ticked_at`).
+    bool box_ticked(int x, int y, bool ticked = true) const
+    {
+        return wait_for([&] { return ticked_at(take_screenshot(server.display(), kNoPicture), x, y) == ticked; });
+    }
     // Down pressed `n` times in the menu that has just opened, nothing lit in it: its n-th enabled
     // item lit.
     bool menu_down(int n) const

@@ -387,12 +387,17 @@ inline int lit_menu_item(const ScreenShot& s, const MenuBox& box)
     return -1;
 }
 
-// Whether a menu drawn whole on `s` has its enabled item `n` (from 0) lit.
+// Whether the deepest menu drawn whole on `s` with an item lit has its enabled item `n` (from 0)
+// lit: the keys move in the deepest one, a sub-menu standing on the right of the menu that opened
+// it. A window drawn as a menu is (a panel's face in its border) has no item lit.
 inline bool menu_item_lit(const ScreenShot& s, int n)
 {
-    for (const MenuBox& m : open_menus(s))
-        if (lit_menu_item(s, m) == n) return true;
-    return false;
+    int deepest_left = -1, lit = -1;
+    for (const MenuBox& m : open_menus(s)) {
+        const int item = lit_menu_item(s, m);
+        if (item >= 0 && m.left > deepest_left) deepest_left = m.left, lit = item;
+    }
+    return lit >= 0 && lit == n;
 }
 
 // How far from a point inside a check box its tick reaches on every side, and the least of its

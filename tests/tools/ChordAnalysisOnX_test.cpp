@@ -199,9 +199,7 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
     // saved keeps the choice.
     ASSERT_NO_FATAL_FAILURE(open_dialog(shown, symbol_x, symbol_y, "ok"));
     pointer("mousemove " + at(kDialogX + 12 + 6, kDialogY + 48 + 10) + " click 1");
-    ASSERT_TRUE(wait_for([&] {
-        return ticked_at(take_screenshot(server.display(), kNoPicture), kDialogX + 12 + 6, kDialogY + 48 + 10);
-    })) << "the check box is ticked";
+    ASSERT_TRUE(box_ticked(kDialogX + 12 + 6, kDialogY + 48 + 10)) << "the check box is ticked";
     take_screenshot(server.display(), png("ok_ticked"));
     pointer("mousemove " + at(kDialogX + 216 + 50, kDialogY + 256 + 13) + " click 1");
     EXPECT_TRUE(wait_for([&] { return !dialog_shown(shown); })) << "OK ends the dialog";

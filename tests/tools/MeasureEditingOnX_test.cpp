@@ -232,9 +232,7 @@ protected:
     void menu_item(int x, int n) const
     {
         ASSERT_TRUE(menu_opens([&] { click(x, 32); })) << "the menu opens";
-        ASSERT_TRUE(changes([&] {
-            for (int i = 0; i < n; i++) key("Down");
-        }));
+        ASSERT_TRUE(menu_down(n));
         key("Return");
     }
     // A click inside measure m on its staff's top space.
@@ -284,7 +282,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     shot("measure_editing_1_key_dialog.png");
     for (int i = 0; i < 2; i++) click(dialog_point(kw, kh, 60, 104)), pause();
     shot("measure_editing_1_key_dialog_two_sharps.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kw, kh, 260, 347)); })) << "the key changes";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kw, kh, 260, 347)); })) << "the key changes";
     m = settled("measure_editing_1_key.png", 8);
     ASSERT_GE(m.size(), 8u);
 
@@ -302,7 +300,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     key("3");
     click(bindialog_point(tw, th, 30, 210)), pause();  // "Nombre de mesures :", 1 shown
     shot("measure_editing_2_time_dialog_3_4.png");
-    ASSERT_TRUE(changes([&] { click(bindialog_point(tw, th, 115, 313)); })) << "the metre changes";
+    ASSERT_TRUE(dialog_closes([&] { click(bindialog_point(tw, th, 115, 313)); })) << "the metre changes";
     m = settled("measure_editing_2_time.png", 8);
     ASSERT_GE(m.size(), 8u);
 
@@ -327,7 +325,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     click(dialog_point(380, 250, 155, 83)), pause();
     for (int i = 0; i < 3; i++) key("BackSpace");
     key("2");
-    ASSERT_TRUE(changes([&] { click(dialog_point(380, 250, 200, 199)); })) << "two measures added";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(380, 250, 200, 199)); })) << "two measures added";
     m = settled("measure_editing_4_added.png", 10);
     ASSERT_GE(m.size(), 10u) << "ten measures shown";
 
@@ -364,21 +362,18 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     ASSERT_TRUE(wait_for([&] { return dialog_shown(260, 150); })) << "the copy-count dialog";
     pause();
     shot("measure_editing_7_copy_count_dialog.png");
-    ASSERT_TRUE(changes([&] { click(bindialog_point(260, 150, 65, 103)); })) << "copied";
+    ASSERT_TRUE(dialog_closes([&] { click(bindialog_point(260, 150, 65, 103)); })) << "copied";
     settled("measure_editing_7_copied.png", 10);
 
     // "Fichier" > "Enregistrer" (the ninth enabled item) asks for a name: the library's score
     // is not written over.
     ASSERT_TRUE(menu_opens([&] { click(kFichier, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(9));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     pause();
     shot("measure_editing_8_save_name.png");
-    ASSERT_TRUE(changes([&] {
-        for (const char* k : {"c", "o", "p", "i", "e", "s"}) key(k);
-    }));
+    // The name and Return: the file written under that name tells they were taken.
+    for (const char* k : {"c", "o", "p", "i", "e", "s"}) key(k);
     key("Return");
     std::string saved;
     ASSERT_TRUE(wait_for([&] {

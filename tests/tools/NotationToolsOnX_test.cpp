@@ -138,11 +138,7 @@ protected:
     {
         return wait_for([&] { return cell_chosen(now(), p.first, p.second); });
     }
-    // Waits until the check box around `p` shows its tick, or (`is` false) none.
-    bool ticked(std::pair<int, int> p, bool is = true) const
-    {
-        return wait_for([&] { return ticked_at(now(), p.first, p.second) == is; });
-    }
+    bool ticked(std::pair<int, int> p, bool is = true) const { return box_ticked(p.first, p.second, is); }
     ScreenShot now() const { return take_screenshot(server.display(), kNoPicture); }
     // Picks the n-th enabled item of "Fichier".
     bool file_menu(int n) const

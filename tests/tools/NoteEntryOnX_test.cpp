@@ -122,13 +122,10 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
 
     // "Enregistrer" (the ninth enabled item, the score being changed) asks for a name.
     ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(9));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
-    ASSERT_TRUE(changes([&] {
-        for (const char* k : {"n", "o", "t", "e", "s"}) key(k);
-    }));
+    // The name and Return: the file written under that name tells they were taken.
+    for (const char* k : {"n", "o", "t", "e", "s"}) key(k);
     key("Return");
     std::string saved;
     ASSERT_TRUE(wait_for([&] {
@@ -272,9 +269,7 @@ TEST_F(NoteEntryOnX, AMelodyTypedAtTheStepCursorIsSavedAndExported)
     // "Exporter en MIDI..." (the eleventh enabled item, the score being changed): one track a
     // staff, then the name.
     ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 11; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(11));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"m", "e", "l", "o"}) key(k);
@@ -452,9 +447,7 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
     // ("Notes", third column, sixth row) on it; the MIDI file again; the score saved.
     const auto export_midi = [&](const std::string& name) {
         EXPECT_TRUE(menu_opens([&] { click(30, 32); }));
-        EXPECT_TRUE(changes([&] {
-            for (int i = 0; i < 11; i++) key("Down");
-        }));
+        EXPECT_TRUE(menu_down(11));
         EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
         EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
         for (char c : name) key(std::string(1, c).c_str());

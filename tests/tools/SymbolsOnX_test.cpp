@@ -169,7 +169,7 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     for (int i = 0; i < 10; i++) click(dialog_point(dw, dh, 390, 33)), then();
     pause();
     shot("symbols_xvfb_tempo_dialog_70.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(dw, dh, 256, 163)); })) << "the dialog closes";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(dw, dh, 256, 163)); })) << "the dialog closes";
 
     // A slur above the next measure, bent up by its middle point.
     const int slur_x = staff.bars[2] + (int)(20 * unit), slur_y = top - (int)(8 * unit);
@@ -195,19 +195,16 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     click(dialog_point(tw, th, 303, 362)), then();  // centred across
     pause();
     shot("symbols_xvfb_text_dialog.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(tw, th, 390, 409)); })) << "the title is placed";
+    ASSERT_TRUE(dialog_closes([&] { click(dialog_point(tw, th, 390, 409)); })) << "the title is placed";
     pause();
     shot("symbols_xvfb_after.png");
 
     // "Enregistrer" (the ninth enabled item, the score being changed) asks for a name.
     ASSERT_TRUE(menu_opens([&] { click(30, 32); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 9; i++) key("Down");
-    }));
+    ASSERT_TRUE(menu_down(9));
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
-    ASSERT_TRUE(changes([&] {
-        for (const char* k : {"s", "y", "m", "b", "o", "l", "e", "s"}) key(k);
-    }));
+    // The name and Return: the file written under that name tells they were taken.
+    for (const char* k : {"s", "y", "m", "b", "o", "l", "e", "s"}) key(k);
     key("Return");
     std::string saved;
     ASSERT_TRUE(wait_for([&] {
