@@ -109,6 +109,10 @@ public:
     // Takes the old notation out of the target measure when the document asks.
     void effacement();
     void objets();
+    // Writes the list when it is a lone rest outside any chord and tuplet (a measure in which
+    // the staff plays nothing) as `objets` would, without its bookkeeping for notes; false,
+    // writing nothing, for any other list.
+    bool silence();
 
 private:
     // What a note entry plays: the pitch, velocities and spelling hint of its Note On, or of the
@@ -391,6 +395,15 @@ CRest* Sortie::rest(const EntreeTranscription& x, short x_pos, short rythm, shor
     return r;
 }
 
+bool Sortie::silence()
+{
+    if (l.e.size() != 1 || !l.triolets.empty()) return false;
+    const EntreeTranscription& x = l.e.front();
+    if (!(x.divers & TR_REST) || x.acid) return false;
+    rest(x, 0, 1, 0, true, widened_width(1));
+    return true;
+}
+
 void Sortie::objets()
 {
     const short n = (short)l.e.size();
@@ -573,7 +586,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
         }
         Sortie out(d, M, m, p, v, l, run);
         out.effacement();
-        out.objets();
+        if (!out.silence()) out.objets();
         verifier_tenues_mesure(M, m, p);
     }
     d->modif = 1;
