@@ -105,6 +105,14 @@ public:
     Sortie(Document* d_, CMeasure* M_, short m_, short p_, short v_, ListeTranscription& l_, TranscriptionRun& run_)
         : d(d_), m(m_), p(p_), target(p_), v(v_), l(l_), run(run_), M(M_), T(M_), track(d_->piste[p_])
     {}
+    // Turns to measure M_, column m_ of the same staff, its new items in voice v_: the columns
+    // of a silent run are written one after the other by one writer.
+    void move_to(CMeasure* M_, short m_, short v_)
+    {
+        M = T = M_;
+        m = m_;
+        v = v_;
+    }
     void clef_orthographe_effacement();
     // Takes the old notation out of the target measure when the document asks.
     void effacement();
@@ -569,6 +577,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     // beat: only tuplet brackets, which the writing renumbers, make it be read afresh.
     bool loaded = false;
     const Portee* staff = portee_maitre(d, p);
+    Sortie out(d, nullptr, first, p, 1, l, run);
     for (short m = first; m <= last; m++) {
         CMeasure* M = mesure_de_portee(d, staff, m);
         if (!M) continue;
@@ -584,7 +593,7 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
             run.silent_measure(l);
             loaded = true;
         }
-        Sortie out(d, M, m, p, v, l, run);
+        out.move_to(M, m, v);
         out.effacement();
         if (!out.silence()) out.objets();
         verifier_tenues_mesure(M, m, p);
