@@ -63,6 +63,44 @@ CMeasure* staff_measure_at(const Portee* staff, short c)
     return slot >= 1 && slot <= doc->max_mes ? doc->mes[slot] : nullptr;
 }
 
+// The staff record at entry pa of the master system as mesure_maitre finds it, for the
+// look-ups of what is in force; null when there is none.
+Portee* in_force_staff(short pa)
+{
+    Systeme* master = doc && doc->sys ? doc->sys[1] : nullptr;
+    if (!master || pa < 1 || pa > master->tot_por || !doc->por || !doc->mes) return nullptr;
+    short s = master->por[pa];
+    return s >= 1 && s <= doc->max_por ? doc->por[s] : nullptr;
+}
+
+// Whether the last look back for kind T on staff pa (record `staff`) still tells what stands
+// before column ma: no measure's signs changed since, it was asked at or before ma, and the
+// measure it found is still in its place.
+template <class T> bool remembered(short ma, short pa, const Portee* staff)
+{
+    const Document::InForceMemo& memo = in_force_memo<T>(pa);
+    return memo.revision == CMeasure::signs_revision() && memo.staff == staff && memo.asked >= 1 && memo.asked <= ma &&
+        (memo.found == 0 || staff_measure_at(staff, memo.found) == memo.measure);
+}
+
+// The column the look-ups of the clef, key and time in force at column ma of staff pa can
+// start from and find the same: when none of the three is remembered, the one after the
+// nearest column before ma that holds any of them, so that the columns without one between
+// are read once for the three kinds rather than once for each; else ma.
+short look_ups_from(short ma, short pa)
+{
+    const Portee* staff = in_force_staff(pa);
+    if (ma <= 1 || !staff || remembered<CClef>(ma, pa, staff) || remembered<CKeySig>(ma, pa, staff) ||
+        remembered<CTimeSig>(ma, pa, staff))
+        return ma;
+    short c = (short)(ma - 1 < staff->tot_mes ? ma - 1 : staff->tot_mes);
+    for (; c >= 1; c--) {
+        const CMeasure* m = staff_measure_at(staff, c);
+        if (m && !m->without_signs()) break;
+    }
+    return (short)(c + 1);
+}
+
 // The rightmost such item in the nearest column before ma on staff pa that holds one. The
 // measures without an item of the kind are passed at the cost of reading their count; and
 // while no measure's items changed, the columns before the last look-up of the staff are not
@@ -70,15 +108,10 @@ CMeasure* staff_measure_at(const Portee* staff, short c)
 // looking up every column in turn reads each column once.
 template <class T, class Counts, class Position> T* in_force_at(short ma, short pa, Counts counts, Position position)
 {
-    // The staff as mesure_maitre finds it.
-    Systeme* master = doc && doc->sys ? doc->sys[1] : nullptr;
-    if (!master || pa < 1 || pa > master->tot_por || !doc->por || !doc->mes) return nullptr;
-    short s = master->por[pa];
-    Portee* staff = s >= 1 && s <= doc->max_por ? doc->por[s] : nullptr;
+    Portee* staff = in_force_staff(pa);
     if (!staff) return nullptr;
     Document::InForceMemo& memo = in_force_memo<T>(pa);
-    const bool memo_holds = memo.revision == CMeasure::signs_revision() && memo.staff == staff && memo.asked >= 1 &&
-        memo.asked <= ma && (memo.found == 0 || staff_measure_at(staff, memo.found) == memo.measure);
+    const bool memo_holds = remembered<T>(ma, pa, staff);
     T* best = nullptr;
     short found = 0;
     bool passed_other = false;  // a column holding items of the kind, none of which counts
@@ -281,9 +314,10 @@ void aller_en_vigueur(EnVigueur& v, short ma, short pa)
     if (v.ma >= 1 && v.ma + 1 == ma) {
         en_vigueur_suivante(v.ma, pa, &v.clef, &v.key, &v.time);
     } else {
-        v.clef = get_clef_start(ma, pa);
-        v.key = get_armure_start(ma, pa);
-        v.time = get_mesure_start(ma, pa);
+        const short from = look_ups_from(ma, pa);
+        v.clef = get_clef_start(from, pa);
+        v.key = get_armure_start(from, pa);
+        v.time = get_mesure_start(from, pa);
     }
     v.ma = ma;
 }

@@ -353,8 +353,9 @@ TEST(MeasureAddressing, AChangeToAScoreNotInHandIsSeenWhenItIsInHandAgain)
 }
 
 // What a walk carries from column to column, in the orders walks take (on from the start, on
-// from the middle, back to an earlier column, the same column asked twice), with the column at
-// hand given a new clef before the walk steps over it: always what the full look back finds.
+// from the middle, back to an earlier column, the same column asked twice, first at the end),
+// with the column at hand given a new clef before the walk steps over it: always what the full
+// look back finds.
 TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
 {
     const short columns = 9;
@@ -366,6 +367,7 @@ TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
         {"on from the middle", {5, 6, 7, 8, 9, 10}},
         {"back and on again", {3, 4, 5, 2, 3, 4, 9, 10}},
         {"a column asked twice", {1, 1, 2, 2, 3, 4, 4, 5}},
+        {"first at the end, past a column whose only key does not count", {10, 8, 10}},
     };
     for (const Walk& walk : walks)
         for (short p = 1; p <= 2; p++) {
@@ -377,6 +379,7 @@ TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
             add_key(score.measure(6, p), 20);
             add_key(score.measure(6, p), 140, 0x0001);  // courtesy: not in force
             add<CTimeSig>(score.measure(7, p), 20);
+            add_key(score.measure(8, p), 150, 0x0001);
             EnVigueur v;
             for (short c : walk.order) {
                 aller_en_vigueur(v, c, p);
