@@ -101,6 +101,16 @@ short look_ups_from(short ma, short pa)
     return (short)(c + 1);
 }
 
+// The look-ups of kind T on staff pa made from column `from` stand for column ma as well when
+// the columns between hold none of the three kinds: remembered as asked at ma, the next look-up
+// from there on does not pass them again.
+template <class T> void remember_as_asked_at(short ma, short from, short pa)
+{
+    const Portee* staff = in_force_staff(pa);
+    Document::InForceMemo& memo = in_force_memo<T>(pa);
+    if (staff && memo.asked == from && remembered<T>(from, pa, staff)) memo.asked = ma;
+}
+
 // The rightmost such item in the nearest column before ma on staff pa that holds one. The
 // measures without an item of the kind are passed at the cost of reading their count; and
 // while no measure's items changed, the columns before the last look-up of the staff are not
@@ -318,6 +328,11 @@ void aller_en_vigueur(EnVigueur& v, short ma, short pa)
         v.clef = get_clef_start(from, pa);
         v.key = get_armure_start(from, pa);
         v.time = get_mesure_start(from, pa);
+        if (from < ma) {
+            remember_as_asked_at<CClef>(ma, from, pa);
+            remember_as_asked_at<CKeySig>(ma, from, pa);
+            remember_as_asked_at<CTimeSig>(ma, from, pa);
+        }
     }
     v.ma = ma;
 }

@@ -353,9 +353,9 @@ TEST(MeasureAddressing, AChangeToAScoreNotInHandIsSeenWhenItIsInHandAgain)
 }
 
 // What a walk carries from column to column, in the orders walks take (on from the start, on
-// from the middle, back to an earlier column, the same column asked twice, first at the end),
-// with the column at hand given a new clef before the walk steps over it: always what the full
-// look back finds.
+// from the middle, back to an earlier column, the same column asked twice, first at the end or
+// on a change), with the column at hand given a new clef before the walk steps over it, and
+// the look-ups after it: always what the full look back finds.
 TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
 {
     const short columns = 9;
@@ -368,6 +368,7 @@ TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
         {"back and on again", {3, 4, 5, 2, 3, 4, 9, 10}},
         {"a column asked twice", {1, 1, 2, 2, 3, 4, 4, 5}},
         {"first at the end, past a column whose only key does not count", {10, 8, 10}},
+        {"first on a column holding a change, nothing before it remembered", {6}},
     };
     for (const Walk& walk : walks)
         for (short p = 1; p <= 2; p++) {
@@ -391,6 +392,13 @@ TEST(MeasureAddressing, CarriedInForceMatchesTheLookBack)
                 // The column at hand changes before the walk passes it.
                 if (c == 4 && score.measure(4, p)->count_of(KIND_CLEF) == 0)
                     add<CClef>(score.measure(4, p), 50)->id = 3;
+            }
+            // The look-ups after the walk start from what it left remembered.
+            for (short c = (short)(walk.order.back() + 1); c <= columns + 1; c++) {
+                InForce want = walked_back(d, c, p);
+                EXPECT_EQ(get_clef_start(c, p), want.clef) << walk.what << " then at " << c << "," << p;
+                EXPECT_EQ(get_armure_start(c, p), want.key) << walk.what << " then at " << c << "," << p;
+                EXPECT_EQ(get_mesure_start(c, p), want.time) << walk.what << " then at " << c << "," << p;
             }
         }
 }
