@@ -651,18 +651,26 @@ void Importer::finish()
     // (its own settings would change the instrument of the channel they share).
     for (short e = 1; e <= d->tot_piste; e++) {
         short o = overflow[(size_t)e];
-        if (!o) continue;
-        Ins& to = d->ins[o];
-        Msg_use* messages = to.buf_msg;
-        short use = to.use_msg, count = to.tot_msg;
-        to = d->ins[e];
-        to.buf_msg = messages;
-        to.use_msg = use;
-        to.tot_msg = count;
+        if (o) d->ins[o] = continuing_instrument(d->ins[e], d->ins[o]);
     }
 }
 
 }  // namespace
+
+Ins continuing_instrument(const Ins& continued, const Ins& own)
+{
+    Ins out = continued;
+    out.buf_msg = own.buf_msg;
+    out.use_msg = own.use_msg;
+    out.tot_msg = own.tot_msg;
+    out.dx = own.dx;
+    out.dy = own.dy;
+    out.relier = own.relier;
+    out.accol_type = own.accol_type;
+    out.accol_tot = own.accol_tot;
+    out.accol_dx = own.accol_dx;
+    return out;
+}
 
 const char* midi_import_error()
 {

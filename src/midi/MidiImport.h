@@ -17,6 +17,7 @@
 #include <vector>
 
 struct Document;
+struct Ins;
 
 // The tempo of a file that gives none, in quarter notes a minute.
 constexpr short SMF_DEFAULT_TEMPO = 120;
@@ -31,6 +32,12 @@ short importer_midi(Document* d, const char* path);
 // full (0 for none), for staves 1 to the document's `tot_piste`.
 short importer_midi(Document* d, const char* path, std::vector<short>* continued_on);
 const char* midi_import_error();
+
+// The instrument of a staff that takes what a full staff cannot hold: the sound and settings
+// of the staff it continues (`continued`), and of its own (`own`) its message list and its place
+// in a system: its offsets, the bracket it opens and whether its bar lines join the next staff.
+// Each continuing staff thus stands under the one before instead of on top of it.
+Ins continuing_instrument(const Ins& continued, const Ins& own);
 
 // The document name of a file path: the name after the last folder, without a ".mid",
 // ".midi", ".rmi" or ".kar" extension in any case.

@@ -230,6 +230,57 @@ TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff)
     EXPECT_EQ(d()->ins[2].canal, 1);
 }
 
+// The staves continuing a full one stand one under another, each at its own offset, and play
+// with the sound of the staff they continue.
+TEST_F(MidiImport, ContinuingStavesStandUnderTheOneTheyContinue)
+{
+    SmfTrack t;
+    t.program(0, 0, 40).cc(0, 0, 91, 33);
+    for (int i = 0; i < 9000; i++) t.note(0, 0, 60 + i % 12, 30);  // three staves of events
+    ASSERT_EQ(import(smf(0, 480, {t.end()})), 1);
+    ASSERT_EQ(staves(), 3);
+    for (short s = 2; s <= 3; s++) {
+        SCOPED_TRACE("staff " + std::to_string(s));
+        EXPECT_EQ(d()->ins[s].dy, d()->ins[s - 1].dy + 75);
+        EXPECT_EQ(d()->ins[s].patch, d()->ins[1].patch);
+        EXPECT_EQ(d()->ins[s].canal, 1);
+        EXPECT_EQ(d()->ins[s].effet[91], 33);
+    }
+}
+
+// What a continuing staff takes of the staff it continues and what it keeps of its own.
+TEST(ContinuingInstrument, TakesTheSoundAndKeepsItsPlace)
+{
+    Ins continued{}, own{};
+    Msg_use message{};
+    continued.patch = 41, continued.canal = 3, continued.effet[7] = 90, continued.staff_size = 80;
+    continued.dx = 30, continued.dy = 30, continued.relier = 1;
+    continued.accol_type = 1, continued.accol_tot = 2, continued.accol_dx = 4;
+    own.patch = -1, own.canal = 1, own.effet[7] = 255, own.staff_size = 100;
+    own.dx = 30, own.dy = 255, own.relier = 0;
+    own.buf_msg = &message, own.tot_msg = own.use_msg = 1;
+    const Ins out = continuing_instrument(continued, own);
+    const struct {
+        const char* field;
+        int got, wanted;
+    } cases[] = {
+        {"patch", out.patch, 41},
+        {"canal", out.canal, 3},
+        {"volume", out.effet[7], 90},
+        {"staff_size", out.staff_size, 80},
+        {"dy", out.dy, 255},
+        {"dx", out.dx, 30},
+        {"relier", out.relier, 0},
+        {"accol_type", out.accol_type, 0},
+        {"accol_tot", out.accol_tot, 0},
+        {"accol_dx", out.accol_dx, 0},
+        {"tot_msg", out.tot_msg, 1},
+        {"use_msg", out.use_msg, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.wanted) << c.field;
+    EXPECT_EQ(out.buf_msg, &message);
+}
+
 // A track that fills its staff goes on over staves of its own, each message on the first of
 // them with room for it: a controller (one event) still fits on a staff that has no room left
 // for a Note On and its Note Off, wherever the notes already went.
