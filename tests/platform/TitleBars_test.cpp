@@ -18,7 +18,6 @@ constexpr uint32_t kInactive = platform::kInactiveTitleBarColour;
 constexpr uint32_t kFace = platform::kMenuFaceColour;
 constexpr uint32_t kBorder = platform::kThinBorderColour;
 constexpr uint32_t kInk = 0x000000;
-constexpr uint32_t kLit = 0x3078C0;
 constexpr uint32_t kTitleText = 0xFFFFFF;
 constexpr uint32_t kListGround = platform::kListFaceColour;
 constexpr uint32_t kChosen = 0x000080;
@@ -140,22 +139,36 @@ TEST(DialogCameUp, WhenANewTitleBarIsActiveAndTheFramesIsNot)
     }
 }
 
-// A menu at (x, y), border included, `items` items deep: its border, its face, a name written in
-// each item and, when `lit` is one of them, that item lit across the face.
-std::vector<Paint> menu(int x, int y, int width, int items, int lit = -1)
+// A menu at (x, y) whose rows are `rows`: 'e' an enabled item, 'g' a greyed one, '-' a separator;
+// the row `lit` (counted among all rows) lit across the face with its name in the face's colour.
+std::vector<Paint> menu_of(int x, int y, int width, const std::string& rows, int lit = -1)
 {
-    const int height = 2 + 2 * kMenuMargin + items * kMenuItemHeight;
+    int height = 2 + 2 * kMenuMargin;
+    for (char r : rows) height += r == '-' ? kMenuSeparatorHeight : kMenuItemHeight;
     std::vector<Paint> m{{x, y, width, height, kBorder}, {x + 1, y + 1, width - 2, height - 2, kFace}};
-    for (int i = 0; i < items; i++) {
-        const int top = y + 1 + kMenuMargin + i * kMenuItemHeight;
-        if (i == lit) m.push_back({x + 1, top, width - 2, kMenuItemHeight, kLit});
-        m.push_back({x + 18, top + 6, 24, 8, i == lit ? kFace : kInk});
+    int top = y + 1 + kMenuMargin;
+    for (int i = 0; i < (int)rows.size(); i++) {
+        if (rows[(size_t)i] == '-') {
+            m.push_back({x + 5, top + kMenuSeparatorHeight / 2, width - 10, 1, kMenuSeparatorColour});
+            top += kMenuSeparatorHeight;
+            continue;
+        }
+        if (i == lit) m.push_back({x + 1, top, width - 2, kMenuItemHeight, kMenuLitColour});
+        const uint32_t ink = i == lit ? kFace : rows[(size_t)i] == 'g' ? 0x909090 : 0x202020;
+        m.push_back({x + 18, top + 6, 24, 8, ink});
+        top += kMenuItemHeight;
     }
     return m;
 }
 
+// A menu at (x, y), border included, of `items` enabled items, the item `lit` lit.
+std::vector<Paint> menu(int x, int y, int width, int items, int lit = -1)
+{
+    return menu_of(x, y, width, std::string((size_t)items, 'e'), lit);
+}
+
 // The bar's "Fichier" lit, as it is at once when its title is clicked.
-const std::vector<Paint> kTitleLit{{4, 21, 40, 18, kLit}};
+const std::vector<Paint> kTitleLit{{4, 21, 40, 18, kMenuLitColour}};
 
 struct MenusCase {
     const char* name;
@@ -388,28 +401,6 @@ TEST(WindowCameUp, WhenTheScreenShowsATitleBarWhereThereWasNone)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(window_came_up(screen(c.before), screen(c.after)), c.came_up);
     }
-}
-
-// A menu at (x, y) whose rows are `rows`: 'e' an enabled item, 'g' a greyed one, '-' a separator;
-// the row `lit` (counted among all rows) lit across the face with its name in the face's colour.
-std::vector<Paint> menu_of(int x, int y, int width, const std::string& rows, int lit = -1)
-{
-    int height = 2 + 2 * kMenuMargin;
-    for (char r : rows) height += r == '-' ? kMenuSeparatorHeight : kMenuItemHeight;
-    std::vector<Paint> m{{x, y, width, height, kBorder}, {x + 1, y + 1, width - 2, height - 2, kFace}};
-    int top = y + 1 + kMenuMargin;
-    for (int i = 0; i < (int)rows.size(); i++) {
-        if (rows[(size_t)i] == '-') {
-            m.push_back({x + 5, top + kMenuSeparatorHeight / 2, width - 10, 1, kMenuSeparatorColour});
-            top += kMenuSeparatorHeight;
-            continue;
-        }
-        if (i == lit) m.push_back({x + 1, top, width - 2, kMenuItemHeight, kMenuLitColour});
-        const uint32_t ink = i == lit ? kFace : rows[(size_t)i] == 'g' ? 0x909090 : 0x202020;
-        m.push_back({x + 18, top + 6, 24, 8, ink});
-        top += kMenuItemHeight;
-    }
-    return m;
 }
 
 struct LitCase {
