@@ -193,6 +193,31 @@ TEST_F(MidiComposition, ASoloistTooLongForOneStaffGoesOnInNotation)
     EXPECT_EQ(last_written, measures) << "written to the last measure";
 }
 
+// A part long enough for three staves opens with each of them at its own place in every line
+// of every page, one under another, whether it plays there or waits.
+TEST_F(MidiComposition, TheStavesOfALongPartStandOneUnderAnotherInEveryLine)
+{
+    const int notes = PISTE_MAX_EVENTS + 400;  // three staves of events
+    SmfTrack melody;
+    for (int i = 0; i < notes; i++) melody.note(0, 0, 48 + (i * 5) % 36, 120);
+    ASSERT_EQ(load_midi_document(file(smf(0, 480, {melody.end()})).c_str()), 1);
+    ASSERT_EQ(staves(), 3);
+    ASSERT_GE(doc->tot_pag, 2);
+    int lines = 0;
+    for (short p = 1; p <= doc->tot_pag; p++)
+        for (short k = 1; k <= doc->pag[p]->tot_sys; k++) {
+            const Systeme* line = doc->sys[doc->pag[p]->sys[k]];
+            ASSERT_EQ(line->tot_por, 3) << "page " << p << ", line " << k;
+            lines++;
+            for (short j = 2; j <= line->tot_por; j++) {
+                const short above = doc->mes[doc->por[line->por[j - 1]]->mes[1]]->py;
+                const short below = doc->mes[doc->por[line->por[j]]->mes[1]]->py;
+                EXPECT_GE(below - above, 24 + 6) << "page " << p << ", line " << k << ", staff " << j;
+            }
+        }
+    EXPECT_GE(lines, 2);
+}
+
 // The composition is laid out in pages as it opens. When the program sets the margins, a page
 // is the template's paper (A4, 1190 by 1683 units at 50 %) less 10 mm all round, with room for
 // the title, page number and composer above the first system, whatever the size of the window;
