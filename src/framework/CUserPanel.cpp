@@ -138,10 +138,15 @@ void CUserPanel::background_drawn(int32_t left, int32_t top, int32_t right, int3
     if (!area.empty()) wm->invalidate(hwnd, &area, true);
 }
 
+bool CUserPanel::on_screen() const
+{
+    return dc && dc == own_.get() && hwnd && manager();
+}
+
 void CUserPanel::shown(const Box& area)
 {
+    if (!on_screen()) return;
     WindowManager* wm = manager();
-    if (!dc || dc != own_.get() || !hwnd || !wm) return;
     // Only what was drawn goes to the screen: a play indicator moved on a page redraws a few
     // pixels, not the whole window.
     const Rect drawn = Rect{area.left, area.top, area.right, area.bottom}.intersected(wm->client_rect(hwnd));
@@ -453,7 +458,8 @@ void CUserPanel::text(const char* s, short mode, bool advance_inverted)
         // bottom) rather than on its baseline; a paint's buffer always uses the baseline.
         const bool bottom = !inverted && bottom_aligned_ && surface != offscreen_bmp.get();
         const TextAlign align = bottom ? TextAlign::left_bottom : TextAlign::left_baseline;
-        const Box reach = surface->text_reach(x_, y_, s, align);
+        // What the text covers is only worked out for a window, which shows it.
+        const Box reach = on_screen() ? surface->text_reach(x_, y_, s, align) : Box{};
         surface->draw_text(x_, y_, s, align);
         surface->set_crisp_glyphs(false);
         if (mode == 1) {

@@ -115,6 +115,7 @@ private:
     // pixels it may have changed), or the whole panel.
     void shown(const platform::Box& area);
     void shown();
+    bool on_screen() const;  // drawing reaches a window of the screen
     // Drawing in the background colour outside a paint (an object erased by drawing it again)
     // leaves the grey of its smoothed edges and covers what stood under it: the area, in device
     // coordinates, is drawn again from scratch at the next paint.

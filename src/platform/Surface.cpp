@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -444,7 +445,7 @@ void Surface::draw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 void Surface::polyline(const Vertex* points, int32_t count)
 {
     if (count < 2 || pen_.style == Pen::Style::none) return;
-    log(DrawnOp::Kind::curve, {points, points + count}, pen_.color);
+    log(DrawnOp::Kind::curve, points, count, pen_.color);
     render(around(points, count, pen_.width), [&] {
         set_source(pen_.color);
         set_line_style(pen_.width > 1);
@@ -457,7 +458,7 @@ void Surface::polyline(const Vertex* points, int32_t count)
 void Surface::bezier(const Vertex* points, int32_t count)
 {
     if (count < 4 || pen_.style == Pen::Style::none) return;
-    log(DrawnOp::Kind::curve, {points, points + count}, pen_.color);
+    log(DrawnOp::Kind::curve, points, count, pen_.color);
     render(around(points, count, pen_.width), [&] {
         set_source(pen_.color);
         set_line_style(pen_.width > 1);
@@ -558,7 +559,7 @@ void Surface::curved_polygon(const Vertex* points, int32_t count)
 
 void Surface::closed_shape(const Vertex* points, int32_t count, bool curved)
 {
-    log(DrawnOp::Kind::polygon, {points, points + count}, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
+    log(DrawnOp::Kind::polygon, points, count, brush_.kind != Brush::Kind::none ? brush_.color : pen_.color);
     const ShapePaint paint{brush_.kind != Brush::Kind::none, pen_.style != Pen::Style::none, std::max(1, pen_.width)};
     const bool one_colour = (!paint.filled || brush_.kind == Brush::Kind::solid) &&
         (!paint.outlined || pen_.style == Pen::Style::solid) &&
@@ -796,12 +797,17 @@ bool Surface::write_png(const std::string& path) const
     return picture && picture->write_png(path);
 }
 
-void Surface::log(DrawnOp::Kind kind, std::vector<Vertex> points, int32_t color)
+void Surface::log(DrawnOp::Kind kind, std::initializer_list<Vertex> points, int32_t color)
+{
+    if (log_) log(kind, points.begin(), (int32_t)points.size(), color);
+}
+
+void Surface::log(DrawnOp::Kind kind, const Vertex* points, int32_t count, int32_t color)
 {
     if (!log_) return;
     DrawnOp op;
     op.kind = kind;
-    op.points = std::move(points);
+    op.points.assign(points, points + count);
     op.color = color;
     op.inverted = paint_ == Paint::invert;
     log_->push_back(std::move(op));
@@ -884,9 +890,22 @@ void Surface::hold_glyphs(cairo_scaled_font_t* font, const std::vector<cairo_gly
 {
     auto run = std::find_if(held_glyphs_.begin(), held_glyphs_.end(),
                             [&](const HeldGlyphs& held) { return held.font == font; });
-    if (run == held_glyphs_.end()) run = held_glyphs_.insert(run, {cairo_scaled_font_reference(font), {}, {}});
-    for (const cairo_glyph_t& g : glyphs)
-        if (run->placed.insert({g.index, g.x, g.y}).second) run->glyphs.push_back(g);
+    if (run == held_glyphs_.end()) run = held_glyphs_.insert(run, {cairo_scaled_font_reference(font), {}});
+    run->glyphs.insert(run->glyphs.end(), glyphs.begin(), glyphs.end());
+}
+
+void drawn_once(std::vector<cairo_glyph_t>& glyphs)
+{
+    auto key = [&](size_t i) { return std::make_tuple(glyphs[i].y, glyphs[i].x, glyphs[i].index); };
+    std::vector<size_t> order(glyphs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    std::vector<bool> again(glyphs.size(), false);
+    for (size_t k = 1; k < order.size(); ++k) again[order[k]] = key(order[k]) == key(order[k - 1]);
+    size_t kept = 0;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (!again[i]) glyphs[kept++] = glyphs[i];
+    glyphs.resize(kept);
 }
 
 namespace {
@@ -908,19 +927,25 @@ void Surface::queue_box(const Box& box, int32_t rgb)
     if (empty(box)) return;
     if (holds_other_color(rgb)) send_queued();
     queued_color_ = rgb;
-    if (!queued_set_.insert(box).second) return;
-    const uint64_t row =
-        static_cast<uint64_t>(static_cast<uint32_t>(box.top)) << 32 | static_cast<uint32_t>(box.bottom);
-    auto end = row_ends_.find(row);
-    if (end != row_ends_.end()) {
-        Box& last = queued_[end->second];
-        if (box.left >= last.left && box.left <= last.right) {
-            last.right = std::max(last.right, box.right);
-            return;
-        }
-    }
-    row_ends_[row] = queued_.size();
     queued_.push_back(box);
+}
+
+std::vector<Box> joined_rows(std::vector<Box> boxes)
+{
+    auto key = [](const Box& b) { return std::make_tuple(b.top, b.bottom, b.left, b.right); };
+    std::sort(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) { return key(a) < key(b); });
+    std::vector<Box> joined;
+    for (const Box& b : boxes) {
+        if (!joined.empty()) {
+            Box& last = joined.back();
+            if (last.top == b.top && last.bottom == b.bottom && b.left <= last.right) {
+                last.right = std::max(last.right, b.right);
+                continue;
+            }
+        }
+        joined.push_back(b);
+    }
+    return joined;
 }
 
 // One path of every held box, filled by the non-zero rule: overlapping boxes stay filled; then
@@ -932,9 +957,10 @@ void Surface::send_queued() const
         // Thin boxes (staff lines, stems, bar lines) go out as strokes of their thickness, one
         // per thickness and direction, which a reader's rasteriser keeps solid however small
         // the page is shown; the others as one fill.
+        const std::vector<Box> boxes = joined_rows(std::move(queued_));
         std::vector<const Box*> thin;
         bool thick = false;
-        for (const Box& b : queued_) {
+        for (const Box& b : boxes) {
             if (std::min(b.right - b.left, b.bottom - b.top) <= kThinBox) {
                 thin.push_back(&b);
             } else {
@@ -966,12 +992,11 @@ void Surface::send_queued() const
             }
         }
         queued_.clear();
-        row_ends_.clear();
-        queued_set_.clear();
     }
     if (!held_glyphs_.empty()) {
         set_rgb(cr_, held_glyph_color_);
-        for (const HeldGlyphs& run : held_glyphs_) {
+        for (HeldGlyphs& run : held_glyphs_) {
+            drawn_once(run.glyphs);
             cairo_set_scaled_font(cr_, run.font);
             cairo_show_glyphs(cr_, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
             cairo_scaled_font_destroy(run.font);

@@ -15,10 +15,9 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -98,27 +97,17 @@ struct ShapePaint {
     }
 };
 
-struct BoxHash {
-    size_t operator()(const Box& b) const
-    {
-        const uint64_t a = (uint64_t)(uint32_t)b.left << 32 | (uint32_t)b.top;
-        const uint64_t c = (uint64_t)(uint32_t)b.right << 32 | (uint32_t)b.bottom;
-        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ull ^ c);
-    }
-};
+// The boxes of one colour held on a printed page, as few as cover the same pixels: row by row
+// (boxes of one top and bottom) from the top, left to right, a box that starts inside the one
+// before it in its row, or where it ends, lengthening it (a staff line drawn measure after
+// measure is one box), so a box drawn again where it stands (staves laid one on another) goes.
+std::vector<Box> joined_rows(std::vector<Box> boxes);
 
-// A glyph of a font at a place on a printed page.
-struct GlyphPlace {
-    unsigned long index;
-    double x, y;
-    bool operator==(const GlyphPlace& o) const { return index == o.index && x == o.x && y == o.y; }
-};
-struct GlyphPlaceHash {
-    size_t operator()(const GlyphPlace& g) const
-    {
-        return std::hash<double>()(g.x) * 31 ^ std::hash<double>()(g.y) * 0x9E3779B97F4A7C15ull ^ g.index;
-    }
-};
+// Glyphs of one font and colour held on a printed page, a glyph drawn again where one like it
+// stands left out; the others keep the order they were drawn in, which places them on the page
+// as drawn one by one (a PDF text object would place glyphs that follow one another on a
+// baseline by the font's advances, a shade off the places asked for).
+void drawn_once(std::vector<cairo_glyph_t>& glyphs);
 
 // A closed shape held back on a printed page, in the held colour (see Surface::send_queued).
 struct HeldShape {
@@ -299,7 +288,9 @@ private:
     // Whether a line of the pen from `from` goes on from where the held slanted lines end.
     bool continues_held_lines(Vertex from) const;
     uint32_t* pixel_address(int32_t x, int32_t y) const;
-    void log(DrawnOp::Kind kind, std::vector<Vertex> points, int32_t color);
+    // Appends an operation to the log, when there is one (nothing is built without it).
+    void log(DrawnOp::Kind kind, std::initializer_list<Vertex> points, int32_t color);
+    void log(DrawnOp::Kind kind, const Vertex* points, int32_t count, int32_t color);
     std::unique_ptr<Surface> snapshot(const Box& area) const;
 
     Kind kind_;
@@ -319,19 +310,11 @@ private:
     std::vector<DrawnOp>* log_ = nullptr;
     mutable std::vector<Box> queued_;
     int32_t queued_color_ = 0;
-    // Of the held boxes, the one last added or lengthened in each row (by top and bottom): a box
-    // that goes on from it along the row (a staff line drawn measure after measure) lengthens it.
-    mutable std::unordered_map<uint64_t, size_t> row_ends_;
-    // Every box held, by its corners: a box drawn again where it stands (staves laid one on
-    // another) is not held twice.
-    mutable std::unordered_set<Box, BoxHash> queued_set_;
     // Glyphs held on a printed page, one list per scaled font (referenced while held), all in
     // one colour: each list goes out as one text object.
     struct HeldGlyphs {
         cairo_scaled_font_t* font;
-        std::vector<cairo_glyph_t> glyphs;
-        // The glyphs held, by index and place: one drawn again where it stands is held once.
-        std::unordered_set<GlyphPlace, GlyphPlaceHash> placed;
+        std::vector<cairo_glyph_t> glyphs;  // as drawn; see drawn_once
     };
     mutable std::vector<HeldGlyphs> held_glyphs_;
     int32_t held_glyph_color_ = 0;

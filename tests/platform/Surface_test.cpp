@@ -934,3 +934,61 @@ TEST(Surface, ConvexTurnOfPolygons)
     for (const auto& c : cases)
         EXPECT_EQ(platform::convex_turn(c.points.data(), (int32_t)c.points.size()), c.turn) << c.name;
 }
+
+// The glyphs of one font held on a printed page go out in the order drawn, so that each stands
+// where it was asked for; a glyph drawn again where one like it stands goes out once, another
+// glyph at its place, or one a shade off, still goes out.
+TEST(Surface, HeldGlyphsGoOutOnceInTheOrderDrawn)
+{
+    const struct {
+        const char* name;
+        std::vector<cairo_glyph_t> drawn;
+        std::vector<cairo_glyph_t> sent;
+    } cases[] = {
+        {"note heads of a scale, then of another staff",
+         {{2, 10, 50}, {2, 20, 47}, {2, 30, 44}, {2, 40, 50}, {2, 12, 20}, {2, 25, 20}},
+         {{2, 10, 50}, {2, 20, 47}, {2, 30, 44}, {2, 40, 50}, {2, 12, 20}, {2, 25, 20}}},
+        {"a head drawn again where it stands, after others",
+         {{2, 40, 50}, {2, 10, 50}, {2, 20, 50}, {2, 10, 50}, {2, 40, 50}},
+         {{2, 40, 50}, {2, 10, 50}, {2, 20, 50}}},
+        {"a head and a sharp at one place", {{7, 10, 50}, {2, 10, 50}}, {{7, 10, 50}, {2, 10, 50}}},
+        {"half a pixel apart", {{2, 10.5, 50}, {2, 10, 50}}, {{2, 10.5, 50}, {2, 10, 50}}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<cairo_glyph_t> glyphs = c.drawn;
+        platform::drawn_once(glyphs);
+        ASSERT_EQ(glyphs.size(), c.sent.size()) << c.name;
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].index, c.sent[i].index) << c.name << ", glyph " << i;
+            EXPECT_EQ(glyphs[i].x, c.sent[i].x) << c.name << ", glyph " << i;
+            EXPECT_EQ(glyphs[i].y, c.sent[i].y) << c.name << ", glyph " << i;
+        }
+    }
+}
+
+// The boxes of one colour held on a printed page go out as few as cover the same pixels: along a
+// row (one top and bottom) the boxes that meet or overlap make one, in whatever order they were
+// drawn; boxes of other rows, or apart, stay apart.
+TEST(Surface, HeldBoxesJoinAlongTheirRows)
+{
+    const struct {
+        const char* name;
+        std::vector<Box> drawn;
+        std::vector<Box> sent;
+    } cases[] = {
+        {"a staff line drawn measure after measure",
+         {{0, 5, 50, 6}, {50, 5, 100, 6}, {100, 5, 150, 6}},
+         {{0, 5, 150, 6}}},
+        {"the measures drawn last to first", {{100, 5, 150, 6}, {50, 5, 100, 6}, {0, 5, 50, 6}}, {{0, 5, 150, 6}}},
+        {"over the bar line", {{0, 5, 52, 6}, {50, 5, 100, 6}}, {{0, 5, 100, 6}}},
+        {"a line drawn again where it stands", {{0, 5, 50, 6}, {0, 5, 50, 6}}, {{0, 5, 50, 6}}},
+        {"a short line inside a long one", {{0, 5, 100, 6}, {20, 5, 30, 6}}, {{0, 5, 100, 6}}},
+        {"two ledger lines a gap apart", {{10, 5, 20, 6}, {30, 5, 40, 6}}, {{10, 5, 20, 6}, {30, 5, 40, 6}}},
+        {"a thicker box on the row", {{0, 5, 50, 6}, {50, 5, 100, 7}}, {{0, 5, 50, 6}, {50, 5, 100, 7}}},
+        {"rows from the top", {{0, 20, 50, 21}, {0, 5, 50, 6}}, {{0, 5, 50, 6}, {0, 20, 50, 21}}},
+        {"stems side by side", {{10, 0, 11, 30}, {11, 0, 12, 30}}, {{10, 0, 12, 30}}},
+        {"none", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::joined_rows(c.drawn), c.sent) << c.name;
+}
