@@ -5,6 +5,9 @@
 // each imported as a score whose staves play their tracks and exported again; and the long
 // one-track file of sixteenths (10,000 to 80,000 events) opened as the program opens it, its
 // soloist transcribed into notation over 2 to 11 staves, exported again.
+// The first export after a score is built converts its measures (their notes' times and pitches,
+// their ties): it is measured on its own, and done before the timing of the others, whose
+// figure then stays the same however many turns the timing takes.
 // Each runs in the program's folder, as the program does. BRINDLECOT_BENCH_KEEP keeps the files
 // written (KeptExports.h).
 #include <benchmark/benchmark.h>
@@ -54,6 +57,15 @@ int64_t events_in(const std::string& file)
     return events;
 }
 
+// Exports `d` to `out` in each turn of the timing, once first outside it.
+void exports_after_the_first(benchmark::State& state, Document* d, const std::string& out)
+{
+    const char* why = nullptr;
+    if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
+    for (auto _ : state)
+        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
+}
+
 void BM_ExportNotationByLength(benchmark::State& state)
 {
     HeadlessApplication app;
@@ -61,10 +73,7 @@ void BM_ExportNotationByLength(benchmark::State& state)
     const short columns = (short)state.range(0);
     std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
     const std::string out = export_path();
-    for (auto _ : state) {
-        const char* why = nullptr;
-        if (!exporter_midi_document(score->d, out.c_str(), 3, &why)) state.SkipWithError(why);
-    }
+    exports_after_the_first(state, score->d, out);
     // The events of the file, counted by reading it back.
     const int64_t events = events_in(out);
     keep_export(out, "grand-staff-" + std::to_string(columns) + ".mid");
@@ -76,6 +85,34 @@ void BM_ExportNotationByLength(benchmark::State& state)
     report_machine(state);
 }
 BENCHMARK(BM_ExportNotationByLength)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The grand staff's first export after it is built, which converts every measure; the building
+// is outside the timing.
+void BM_FirstExportOfNotation(benchmark::State& state)
+{
+    HeadlessApplication app;
+    ProgramFolder program;
+    const short columns = (short)state.range(0);
+    const std::string out = export_path();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
+        state.ResumeTiming();
+        const char* why = nullptr;
+        if (!exporter_midi_document(score->d, out.c_str(), 3, &why)) state.SkipWithError(why);
+        state.PauseTiming();
+        score.reset();
+        state.ResumeTiming();
+    }
+    const int64_t events = events_in(out);
+    std::remove(out.c_str());
+    state.counters["measures"] = columns;
+    state.counters["events"] = (double)events;
+    state.counters["events_per_second"] =
+        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
+}
+BENCHMARK(BM_FirstExportOfNotation)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The real files, each imported once as the program opens a MIDI file into a score of one
 // staff, every staff then playing its own track (no soloists), and exported in each turn.
@@ -139,10 +176,7 @@ void BM_ExportLongTrack(benchmark::State& state)
     doc = nullptr;
     if (load_midi_document(source.c_str()) != 1 || !doc) state.SkipWithError("the file does not open");
     const std::string out = export_path();
-    for (auto _ : state) {
-        const char* why = nullptr;
-        if (!exporter_midi_document(doc, out.c_str(), 3, &why)) state.SkipWithError(why);
-    }
+    exports_after_the_first(state, doc, out);
     const int64_t events = events_in(out);
     keep_export(out, "long-track-" + std::to_string(state.range(0)) + ".mid");
     std::remove(out.c_str());
