@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <vector>
 
 #include "layout/UtilitairesPartition.h"
@@ -49,6 +50,11 @@ struct Timed {
     int32_t start;
     int32_t length;
 };
+using TimedList = std::pmr::vector<Timed>;
+
+// The lists made while converting a measure take their room from a block on the stack, which a
+// measure's items seldom pass: a conversion then makes no block of memory.
+constexpr size_t kConversionRoom = 4096;
 
 class Conversion {
 public:
@@ -62,7 +68,7 @@ public:
 private:
     void time_voice(short v);
     // The position analysis of an incomplete voice; false when the measure is too narrow.
-    bool place_by_position(std::vector<Timed>& u, short v);
+    bool place_by_position(TimedList& u, short v);
     short clef_at(short x) const;
     bool partners(const Timed& a, const Timed& b) const
     {
@@ -125,9 +131,11 @@ void Conversion::timing()
 
 void Conversion::time_voice(short v)
 {
-    std::vector<Timed> u;
+    std::byte block[kConversionRoom];
+    std::pmr::monotonic_buffer_resource room(block, sizeof block);
+    TimedList u(&room);
     u.reserve((size_t)measure->total() + 1);  // with room for the end mark of place_by_position
-    std::vector<CNolet*> tuplets;
+    std::pmr::vector<CNolet*> tuplets(&room);
     for (short i = 1; i <= measure->total(); i++) {
         if (CNolet* t = measure->get_nolet_item(i))
             if ((short)tuplets.size() < MAX_TUPLETS) tuplets.push_back(t);
@@ -183,7 +191,7 @@ void Conversion::time_voice(short v)
     }
 }
 
-bool Conversion::place_by_position(std::vector<Timed>& u, short v)
+bool Conversion::place_by_position(TimedList& u, short v)
 {
     // A measure too narrow for its beats has no cells to place by: the voice goes in sequence.
     if (N < 1 || B < 1 || (W - 8) / N < 1 || (W - 8) / (2 * N) < 1) return false;
@@ -235,7 +243,9 @@ bool Conversion::place_by_position(std::vector<Timed>& u, short v)
 void Conversion::pitches()
 {
     CKeySig* key = start_key;
-    for (short i = 1; i <= measure->total(); i++)
+    // Most measures hold no key: their items are not read for one.
+    const short items_read = measure->count_of(KIND_KEYSIG) > 0 ? measure->total() : 0;
+    for (short i = 1; i <= items_read; i++)
         if (CKeySig* k = measure->get_keysig_item(i))
             if (!(k->flags & 1)) key = k;
     short taba[TABA_SIZE];
@@ -275,6 +285,7 @@ void Conversion::pitches()
 
 void Conversion::order_symbols()
 {
+    if (measure->count_of_kind(KIND_SYMBOL) == 0) return;
     short slots[MAX_SYMBOLS], keys[MAX_SYMBOLS], n = 0;
     for (short i = 1; i <= measure->total() && n < MAX_SYMBOLS; i++)
         if (CSymbol* s = measure->get_symbol_item(i)) {
@@ -301,14 +312,23 @@ void Conversion::grow_free_measure()
         if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) prog->update();
 }
 
-// The pitches of the measure's notes, in item order.
-std::vector<short> note_pitches(CMeasure* measure)
+// The pitches of the measure's notes, in item order, into `out`.
+void note_pitches(CMeasure* measure, std::pmr::vector<short>& out)
 {
-    std::vector<short> pitches;
-    pitches.reserve((size_t)std::max<short>(measure->total(), 0));
+    out.clear();
+    out.reserve((size_t)std::max<short>(measure->count_of_kind(KIND_NOTE), 0));
     for (short i = 1; i <= measure->total(); i++)
-        if (CNote* n = measure->get_note_item(i)) pitches.push_back(n->pitch);
-    return pitches;
+        if (CNote* n = measure->get_note_item(i)) out.push_back(n->pitch);
+}
+
+// Whether the pitches of the measure's notes, in item order, are still `pitches`.
+bool same_pitches(CMeasure* measure, const std::pmr::vector<short>& pitches)
+{
+    size_t k = 0;
+    for (short i = 1; i <= measure->total(); i++)
+        if (CNote* n = measure->get_note_item(i))
+            if (k == pitches.size() || pitches[k++] != n->pitch) return false;
+    return k == pitches.size();
 }
 
 // The pitches of column m changed: the ties into it, in it and out of it are checked again, and
@@ -366,12 +386,15 @@ void conversion_graphique_midi(short m, short p, short timing, short clef_in_for
     if (!measure || (measure->flags & 0x02)) return;
     if (timing && convertir_silence_seul(measure)) return;
     measure->change_mes_flags(0x02, 0);
-    const std::vector<short> before = note_pitches(measure);
+    std::byte block[kConversionRoom];
+    std::pmr::monotonic_buffer_resource room(block, sizeof block);
+    std::pmr::vector<short> before(&room);
+    note_pitches(measure, before);
     Conversion c(doc, measure, m, p, clef_in_force, key_in_force);
     c.prepare();
     if (timing) c.timing();
     c.pitches();
-    if (note_pitches(measure) != before) ties_to_check_again(m, p);
+    if (!same_pitches(measure, before)) ties_to_check_again(m, p);
     c.order_symbols();
     if (timing && c.free_length()) c.grow_free_measure();
 }

@@ -1,8 +1,10 @@
 #include "layout/UtilitairesPartition.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstddef>
+#include <memory_resource>
 #include <utility>
+#include <vector>
 
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
@@ -487,33 +489,60 @@ template <class Fits> CNote* right_neighbour(CMeasure* m, short above, Fits fits
     return right_of(notes_at_own_x(m), above, fits);
 }
 
-// Whether `m` holds a note.
-bool holds_a_note(CMeasure* m)
+// The lists the tie check makes of a measure and its neighbours take their room from a block
+// on the stack: a measure's notes seldom fill it, and checking one then makes no block of memory.
+using PlacedNotes = std::pmr::vector<PlacedNote>;
+using TieEnds = std::pmr::vector<short>;
+constexpr size_t kTieCheckRoom = 8192;
+
+// The stem of the chord `n` belongs to among `notes`, all the notes of its measure in item
+// order: its heads stand at its stem but one across it (of a second), right of a stem up, left
+// of a stem down; the first note of the chord tells the stem's direction.
+short stem_among(const PlacedNotes& notes, const CNote* n)
 {
-    for (int i = 1; i <= m->total(); i++)
-        if (m->get_note_item((short)i)) return true;
-    return false;
+    if (n->cid == 0) return n->x;
+    short low = n->x, high = n->x, dir = -1;
+    for (const PlacedNote& p : notes)
+        if (p.note->cid == n->cid) {
+            if (dir < 0) dir = p.note->dir;
+            low = std::min(low, p.note->x);
+            high = std::max(high, p.note->x);
+        }
+    return dir == 1 ? high : low;
 }
 
-// The notes of `m` in item order, each at its chord's stem: notes follow one another by their
-// chords' stems (in a crowded measure the head of a second beside its stem can stand where the
-// next chord's notes do). None for no measure.
-std::vector<PlacedNote> notes_at_stems(CMeasure* m)
+// The notes of `m` in item order, each at its chord's stem, into `out`: notes follow one another
+// by their chords' stems (in a crowded measure the head of a second beside its stem can stand
+// where the next chord's notes do). None for no measure.
+void notes_at_stems(CMeasure* m, PlacedNotes& out)
 {
-    std::vector<PlacedNote> out;
-    for (int i = 1; m && i <= m->total(); i++)
-        if (CNote* n = m->get_note_item((short)i)) out.push_back({n, m->stem_x(n)});
-    return out;
+    out.clear();
+    if (!m) return;
+    out.reserve((size_t)std::max<short>(m->count_of_kind(KIND_NOTE), 0));
+    for (int i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item((short)i)) out.push_back({n, n->x});
+    for (PlacedNote& p : out) p.x = stem_among(out, p.note);
 }
 
 // The notes of a measure gathered by the line their heads stand on, in item order on each line:
 // a tie joins notes of one line, so each note looks for its neighbours among its line's alone.
 class NotesByLine {
 public:
-    explicit NotesByLine(std::vector<PlacedNote> notes) : notes_(std::move(notes))
+    NotesByLine(const PlacedNotes& notes, std::pmr::memory_resource* room) : notes_(notes, room)
     {
-        std::stable_sort(notes_.begin(), notes_.end(),
-                         [](const PlacedNote& a, const PlacedNote& b) { return a.note->y < b.note->y; });
+        const auto higher = [](const PlacedNote& a, const PlacedNote& b) { return a.note->y < b.note->y; };
+        // A measure's few notes are put in order in place; a crowded one the general way.
+        constexpr size_t kFewNotes = 48;
+        if (notes_.size() > kFewNotes) {
+            std::stable_sort(notes_.begin(), notes_.end(), higher);
+            return;
+        }
+        for (size_t i = 1; i < notes_.size(); i++) {
+            const PlacedNote p = notes_[i];
+            size_t j = i;
+            for (; j > 0 && higher(p, notes_[j - 1]); j--) notes_[j] = notes_[j - 1];
+            notes_[j] = p;
+        }
     }
     struct Line {
         const PlacedNote *first, *last;
@@ -530,7 +559,7 @@ public:
     }
 
 private:
-    std::vector<PlacedNote> notes_;
+    PlacedNotes notes_;
 };
 
 // Over a bar line a tie's end written without an accidental continues the tie's pitch; one
@@ -540,13 +569,25 @@ bool same_pitch_over_bar_line(const CNote* from, const CNote* to)
     return to->alt == 0 || to->pitch == from->pitch;
 }
 
-// The tie-end marks of those notes, in their order.
-std::vector<short> tie_ends(const std::vector<PlacedNote>& notes)
+// The tie-end mark of a note.
+short tie_end(const PlacedNote& p)
 {
-    std::vector<short> ends;
+    return (short)(p.note->flags & TIED_FROM);
+}
+
+// The tie-end marks of those notes, in their order, into `ends`.
+void tie_ends(const PlacedNotes& notes, TieEnds& ends)
+{
+    ends.clear();
     ends.reserve(notes.size());
-    for (const PlacedNote& p : notes) ends.push_back((short)(p.note->flags & TIED_FROM));
-    return ends;
+    for (const PlacedNote& p : notes) ends.push_back(tie_end(p));
+}
+
+// Whether those notes' tie-end marks are still `ends`.
+bool same_tie_ends(const PlacedNotes& notes, const TieEnds& ends)
+{
+    return std::equal(notes.begin(), notes.end(), ends.begin(), ends.end(),
+                      [](const PlacedNote& p, short end) { return tie_end(p) == end; });
 }
 
 }  // namespace
@@ -660,13 +701,19 @@ void verifier_tenues_mesure(CMeasure* m, short ma, short pa)
     m->flags |= 0x0040;
     // A measure without a note (rests alone, as on the staves that continue a long part) has
     // no tie to find and ends none of the next measure's.
-    if (!holds_a_note(m)) return;
-    const std::vector<PlacedNote> here = notes_at_stems(m);
+    if (m->count_of_kind(KIND_NOTE) == 0) return;
+    std::byte block[kTieCheckRoom];
+    std::pmr::monotonic_buffer_resource room(block, sizeof block);
+    PlacedNotes here(&room), in_before(&room), in_after(&room);
+    TieEnds ends_here(&room), ends_after(&room);
+    notes_at_stems(m, here);
     CMeasure* before = ma > 1 ? mesure_maitre(doc, (short)(ma - 1), pa) : nullptr;
     CMeasure* after = ma < nombre_colonnes() ? mesure_maitre(doc, (short)(ma + 1), pa) : nullptr;
-    const std::vector<PlacedNote> in_before = notes_at_stems(before), in_after = notes_at_stems(after);
-    const std::vector<short> ends_here = tie_ends(here), ends_after = tie_ends(in_after);
-    const NotesByLine lines(here);
+    notes_at_stems(before, in_before);
+    notes_at_stems(after, in_after);
+    tie_ends(here, ends_here);
+    tie_ends(in_after, ends_after);
+    const NotesByLine lines(here, &room);
     for (const PlacedNote& at : here) {
         CNote* n = at.note;
         const NotesByLine::Line line = lines.on(n->y);
@@ -706,8 +753,8 @@ void verifier_tenues_mesure(CMeasure* m, short ma, short pa)
     part_chord_ties(m);
     // A note that begins or stops continuing a tie sounds another pitch: its measure is
     // converted again.
-    if (tie_ends(here) != ends_here) m->change_mes_flags(0, 0x02);
-    if (after && tie_ends(in_after) != ends_after) after->change_mes_flags(0, 0x02);
+    if (!same_tie_ends(here, ends_here)) m->change_mes_flags(0, 0x02);
+    if (after && !same_tie_ends(in_after, ends_after)) after->change_mes_flags(0, 0x02);
 }
 
 namespace {

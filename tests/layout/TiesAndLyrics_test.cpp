@@ -111,6 +111,28 @@ TEST(TieCheck, TiesOfAChordCurveApart)
     }
 }
 
+// However many notes a measure holds (a few, more than are put in order in place, more than
+// the check's room on the stack), each tie finds its partner on its own line and no other.
+TEST(TieCheck, EveryTieOfACrowdedMeasureFindsItsPartner)
+{
+    for (const short pairs : {3, 30, 300}) {
+        Staff s;
+        s.measure(2, 1)->width = 32000;
+        std::vector<CNote*> starts, ends;
+        for (short i = 0; i < pairs; i++) {
+            // Lines falling then rising again along the measure, so that their order is not the items'.
+            const short y = (short)(8 + 3 * ((pairs - i) % 20));
+            starts.push_back(s.at(2, (short)(20 + 30 * i), y, 0x1));
+            ends.push_back(s.at(2, (short)(30 + 30 * i), y));
+        }
+        verifier_tenues_notes(2, 1);
+        for (short i = 0; i < pairs; i++) {
+            EXPECT_EQ(starts[(size_t)i]->flags, 0x5) << pairs << " pairs, tie " << i;
+            EXPECT_EQ(ends[(size_t)i]->flags, 0xA) << pairs << " pairs, tie " << i;
+        }
+    }
+}
+
 TEST(TieCheck, StaleMarksAreClearedAndUpToDateMeasuresLeftAlone)
 {
     Staff s;
