@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
+#include <memory_resource>
 #include <vector>
 
 #include "score/CMeasure.h"
@@ -43,9 +45,14 @@ struct Unit {
     short previous = 0;  // the voice it had before
 };
 
+// The search's lists take their room from a block of its own, which holds them at their
+// largest: a measure's search makes no block of memory.
+constexpr size_t kSearchRoom =
+    sizeof(Unit) * MAX_UNITS + sizeof(short) * MAX_CHORDS + sizeof(CNolet*) * MAX_TUPLETS + 256;
+
 class VoiceSearch {
 public:
-    VoiceSearch(CMeasure* m) : measure(m) {}
+    VoiceSearch(CMeasure* m) : measure(m) { units.reserve((size_t)MAX_UNITS); }
     void run();
 
 private:
@@ -59,17 +66,21 @@ private:
     void settle_followers(bool searched);
 
     CMeasure* measure;
-    std::vector<Unit> units;
+    std::byte block[kSearchRoom];
+    std::pmr::monotonic_buffer_resource room{block, sizeof block};
+    std::pmr::vector<Unit> units{&room};
     int32_t L = 0;
     short V = 1;
 };
 
 void VoiceSearch::collect()
 {
-    std::vector<CNolet*> tuplets;
+    std::pmr::vector<CNolet*> tuplets(&room);
+    tuplets.reserve((size_t)MAX_TUPLETS);
     for (short i = 1; i <= measure->total() && (short)tuplets.size() < MAX_TUPLETS; i++)
         if (CNolet* t = measure->get_nolet_item(i)) tuplets.push_back(t);
-    std::vector<short> chords;
+    std::pmr::vector<short> chords(&room);
+    chords.reserve((size_t)MAX_CHORDS);
     bool chords_full = false;
     for (short i = 1; i <= measure->total() && (short)units.size() < MAX_UNITS; i++) {
         CNote* n = measure->get_note_item(i);
@@ -213,7 +224,13 @@ void VoiceSearch::run()
         if (u.best >= 1 && u.best <= V) fill[u.best] += u.length;
     short order[MAX_VOICES + 1];
     for (short v = 1; v <= V; v++) order[v] = v;
-    std::stable_sort(order + 1, order + V + 1, [&](short a, short b) { return fill[a] > fill[b]; });
+    // In place (a few voices), the fuller first, voices as full as each other in their order.
+    for (short k = 2; k <= V; k++) {
+        const short v = order[k];
+        short j = k;
+        for (; j > 1 && fill[v] > fill[order[j - 1]]; j--) order[j] = order[j - 1];
+        order[j] = v;
+    }
     short renumber[MAX_VOICES + 1] = {0};
     for (short k = 1; k <= V; k++) renumber[order[k]] = k;
     for (Unit& u : units) {
