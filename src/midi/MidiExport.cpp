@@ -139,42 +139,50 @@ struct Exporter {
     {
         return column >= 1 && column <= columns && staff >= 1 && staff <= staves;
     }
-    // One pass over each staff's measures links the staff's track's events to them and fills
-    // the staff's cells: a long part written on many staves gives the score a measure in every
-    // column for each of them, each an object of its own, and each is read once (its items are
-    // not: its counts of them say what it holds). The measures are asked for some ahead.
+    // One pass over the columns links each staff's track's events to the staff's measures and
+    // fills the table a row at a time: a long part written on many staves gives the score a
+    // measure in every column for each of them, each an object of its own, and each is read
+    // once (its items are not: its counts of them say what it holds). The measures are asked
+    // for some ahead.
     void make_grid()
     {
         grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
         cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
         busy.assign((size_t)staves + 1, {});
-        std::vector<CMeasure*> row;
+        // [k]: staff k's measures, each looked up once, then read in order (nulls past the
+        // last, so that those ahead are asked for without a bound).
+        std::vector<std::vector<CMeasure*>> rows((size_t)staves + 1);
+        std::vector<TrackLinks> links;
+        links.reserve((size_t)staves + 1);
+        links.emplace_back(nullptr);
+        std::vector<short> counts((size_t)staves + 1, 0);
+        short longest = 0;
         for (short k = 1; k <= staves; k++) {
             const Portee* p = d->por[d->sys[1]->por[k]];
-            const short count = p->tot_mes;
-            // The staff's measures, each looked up once, then read in order (nulls past the
-            // last, so that those ahead are asked for without a bound).
+            const short count = counts[(size_t)k] = p->tot_mes;
+            longest = std::max(longest, count);
+            std::vector<CMeasure*>& row = rows[(size_t)k];
             row.assign((size_t)count + 1 + kMeasuresAhead, nullptr);
             for (short c = 1; c <= count; c++) {
                 const short id = p->mes[c];
                 row[(size_t)c] = id >= 1 && id <= d->max_mes ? d->mes[id] : nullptr;
             }
-            TrackLinks links(d->piste[k]);
-            const bool linked = d->piste[k] != nullptr;
-            std::vector<short>& busy_here = busy[(size_t)k];
-            CMeasure* const* const at = row.data();
-            // The staff's cells, a row apart.
-            size_t here = (size_t)k - 1;
-            for (short c = 1; c <= count; c++) {
+            links.emplace_back(d->piste[k]);
+        }
+        for (short c = 1; c <= longest; c++) {
+            size_t here = c <= columns ? cell(c, 1) : 0;
+            for (short k = 1; k <= staves; k++, here++) {
+                const short count = counts[(size_t)k];
+                if (c > count) continue;
+                CMeasure* const* const at = rows[(size_t)k].data();
                 prefetch_object(at[c + kMeasuresAhead]);
                 CMeasure* x = at[c];
-                if (x && linked) links.link(x, c == count);
+                if (x && d->piste[k]) links[(size_t)k].link(x, c == count);
                 if (c > columns) continue;
                 grid[here] = x;
                 const char f = cell_flags[here] = measure_flags(x);
-                here += (size_t)staves;
-                if (!quiet_measure(x != nullptr, f & kSoundless, f & kOwnEvents)) busy_here.push_back(c);
+                if (!quiet_measure(x != nullptr, f & kSoundless, f & kOwnEvents)) busy[(size_t)k].push_back(c);
                 if (k == 1 && x) lengths[(size_t)c] = x->length;
             }
         }
