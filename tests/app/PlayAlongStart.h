@@ -1,7 +1,7 @@
 #pragma once
 // How the play-along display tests start the program on X: the score they play opened as the
-// last document, "Options.txt" with the favourites and the panels' places, the built-in
-// synthesizer's message log, and the wait for the score's first staff on the screen.
+// last document, "Options.txt" with the favourites and the panels' places, and the built-in
+// synthesizer's message log.
 
 #include <stdlib.h>
 #include <sys/types.h>
@@ -73,33 +73,6 @@ inline pid_t start_play_along_program(const TempFolder& home, const std::string&
     const pid_t pid = start_program_on_x(home, display, program_dir, {});
     ::unsetenv("BRINDLECOT_MIDI_LOG");
     return pid;
-}
-
-// Waits until the score's first staff, with four bar lines at least, is on the screen left of
-// `right_limit` and `window_shown()` holds; the staff in `staff`, read again once the screen is
-// drawn whole (a staff found while the score is still being drawn may stand elsewhere at the end).
-// The settled screenshot is kept as `png` for a person to look at.
-inline bool wait_for_first_staff(const std::string& display, const std::string& png, int right_limit,
-                                 ScreenStaff* staff, const std::function<bool()>& window_shown)
-{
-    const auto staff_on = [&](cairo_surface_t* image) {
-        if (!image) return false;
-        *staff = first_screen_staff(image, right_limit);
-        return staff->lines.size() == 5 && staff->bars.size() >= 4;
-    };
-    const bool shown = wait_until(
-        [&] {
-            cairo_surface_t* image = screen_image(display);
-            const bool found = staff_on(image);
-            cairo_surface_destroy(image);
-            return found && window_shown();
-        },
-        std::chrono::milliseconds(250), kProgramStartWait);
-    if (!shown) return false;
-    cairo_surface_t* settled = settled_screen(display, png);
-    const bool found = staff_on(settled);
-    cairo_surface_destroy(settled);
-    return found;
 }
 
 // The measures of a staff on the screen: the spans between bar lines wide enough to hold a note.

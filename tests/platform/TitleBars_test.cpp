@@ -529,6 +529,38 @@ TEST(CellChosen, WhenItsGroundIsDarkAtThreeCornersAtLeast)
     }
 }
 
+// A palette at (x, y), 60 pixels across: its border of three rows, its title bar of `bar` colour
+// with a letter of its title, the line under the bar and its first cell, drawn chosen or not.
+std::vector<Paint> palette(int x, int y, uint32_t bar, bool first_chosen)
+{
+    constexpr int kBorder3 = 3, kBar = 15;
+    return std::vector<Paint>{{x, y, 60, 60, 0x404040},
+                              {x + kBorder3, y + kBorder3, 54, kBar, bar},
+                              {x + 10, y + kBorder3 + 3, 5, 8, kTitleText},
+                              {x + kBorder3, y + kBorder3 + kBar + 1, 54, 40, 0xFFFFFF}} +
+        cell(x + kBorder3 + 12, y + kBorder3 + kBar + 1 + 12, first_chosen);
+}
+
+TEST(InsideTopUnderTitle, IsTheRowPastTheTitleBarAndItsLine)
+{
+    struct Case {
+        const char* name;
+        std::vector<Paint> paints;
+        int x;
+        int inside;
+    } cases[] = {
+        // The first cell drawn chosen is as dark as the bar: its top is still the inside's.
+        {"inactive bar, first cell chosen", kFrameActive + palette(100, 40, kInactive, true), 104, 59},
+        {"inactive bar, first cell not chosen", kFrameActive + palette(100, 40, kInactive, false), 104, 59},
+        {"active bar", kFrameInactive + palette(100, 40, kActive, true), 104, 59},
+        {"no title bar in the column", kFrameActive + palette(100, 40, kInactive, true), 170, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inside_top_under_title(screen(c.paints), c.x, 40), c.inside);
+    }
+}
+
 TEST(RedInk, IsCountedFromTheRowAsked)
 {
     const ScreenShot s = screen(kFrameActive +

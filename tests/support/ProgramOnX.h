@@ -448,6 +448,33 @@ inline bool menu_lights_on(const std::string& display, int n, const std::functio
     return wait_until([&] { return menu_item_lit(take_screenshot(display, kNoPicture), n); }, kShotStep);
 }
 
+// Waits until the score's first staff, with four bar lines at least, is on the screen left of
+// `right_limit` and `window_shown()` holds; the staff in `staff`, read again once the screen is
+// drawn whole (a staff found while the score is still being drawn may stand elsewhere at the end).
+// The settled screenshot is kept as `png` for a person to look at.
+inline bool wait_for_first_staff(const std::string& display, const std::string& png, int right_limit,
+                                 ScreenStaff* staff, const std::function<bool()>& window_shown)
+{
+    const auto staff_on = [&](cairo_surface_t* image) {
+        if (!image) return false;
+        *staff = first_screen_staff(image, right_limit);
+        return staff->lines.size() == 5 && staff->bars.size() >= 4;
+    };
+    const bool shown = wait_until(
+        [&] {
+            cairo_surface_t* image = screen_image(display);
+            const bool found = staff_on(image);
+            cairo_surface_destroy(image);
+            return found && window_shown();
+        },
+        std::chrono::milliseconds(250), kProgramStartWait);
+    if (!shown) return false;
+    cairo_surface_t* settled = settled_screen(display, png);
+    const bool found = staff_on(settled);
+    cairo_surface_destroy(settled);
+    return found;
+}
+
 // Does `action` and waits until the window it opens shows its title bar on the screen of
 // `display` (`window_came_up`).
 inline bool window_opens_on(const std::string& display, const std::function<void()>& action)
@@ -455,6 +482,33 @@ inline bool window_opens_on(const std::string& display, const std::function<void
     const ScreenShot before = take_screenshot(display, kNoPicture);
     action();
     return wait_until([&] { return window_came_up(before, take_screenshot(display, kNoPicture)); }, kShotStep);
+}
+
+// A column of a palette window's title bar, counted from the window's left edge: past its border,
+// before its title's first letter.
+constexpr int kPaletteBarColumn = 4;
+// A palette window's cells: 24 x 26 pixels, one pixel between, filling each column from the top,
+// the first at the top left corner of the window's inside (past its border of three pixels and
+// its caption).
+constexpr int kPaletteBorder = 3, kPaletteCellWidth = 24, kPaletteCellHeight = 26;
+
+// The middle of the cell at `column` and `row` (from 0) of the palette window whose left edge is
+// `left` and whose cells begin `caption` rows below its top edge `top`.
+inline std::pair<int, int> palette_cell_middle(int left, int top, int caption, int column, int row)
+{
+    return {left + kPaletteBorder + column * (kPaletteCellWidth + 1) + kPaletteCellWidth / 2,
+            top + caption + row * (kPaletteCellHeight + 1) + kPaletteCellHeight / 2};
+}
+
+// The step cursor's cell in the tools' palette: second column, first row.
+constexpr int kStepCursorColumn = 1, kStepCursorRow = 0;
+
+// The part of the screen the edits of `staff` are drawn in: its measures left of `right`, with
+// room above and below for ledger lines, ties, accidentals and symbols.
+inline ScreenArea staff_area(const ScreenStaff& staff, int right)
+{
+    const int room = 4 * staff.gap();
+    return {0, staff.lines[0] - room, right, staff.lines[4] + room};
 }
 
 // What a display test of the program holds, mixed into its fixture: a private 1024 x 768 X
@@ -505,6 +559,49 @@ protected:
         action();
         return wait_until([&] { return screen_bytes() != before; }, kShotStep);
     }
+    // Does `action` and waits until the screen's pixels in `area` differ from what they were
+    // before, then until the screen is at rest: an edit drawn where it was made, every part of its
+    // drawing done. A change elsewhere (a palette's cell, a redraw left from the step before) is
+    // not taken for it.
+    bool draws_in(const ScreenArea& area, const std::function<void()>& action) const
+    {
+        const ScreenShot before = take_screenshot(server.display(), kNoPicture);
+        action();
+        return wait_until([&] { return !same_in(before, take_screenshot(server.display(), kNoPicture), area); },
+                          kShotStep) &&
+            settled();
+    }
+    // Does `action`, a click on a palette's cell, and waits until the cell around (x, y), a point
+    // near its middle, is drawn chosen (`cell_chosen`), or (`chosen` false) not; false when the
+    // cell was drawn so before, which would tell nothing of the click.
+    bool cell_turns(int x, int y, bool chosen, const std::function<void()>& action) const
+    {
+        const auto shown = [&] { return cell_chosen(take_screenshot(server.display(), kNoPicture), x, y); };
+        if (shown() == chosen) return false;
+        action();
+        return wait_for([&] { return shown() == chosen; });
+    }
+    bool picks_cell(int x, int y, const std::function<void()>& action) const { return cell_turns(x, y, true, action); }
+    // Does `action` and waits until the step cursor's cell of the tools' palette, whose window's
+    // top left corner is (left, top), is drawn chosen while the cursor is on, or (`on` false) not
+    // once it is off; false when the cell showed that before. The cursor itself blinks on the
+    // staff: what the staff shows does not tell whether it is on.
+    bool step_cursor_turns(int left, int top, bool on, const std::function<void()>& action) const
+    {
+        const int caption = palette_caption(left, top);
+        if (caption < 0) return false;
+        const auto [x, y] = palette_cell_middle(left, top, caption, kStepCursorColumn, kStepCursorRow);
+        return cell_turns(x, y, on, action);
+    }
+    // Does `action`, a click on a check box or a radio button, and waits until the box around
+    // (x, y), a point of its square or circle, shows its tick or dot (`ticked_at`); false when it
+    // showed one before.
+    bool ticks_box(int x, int y, const std::function<void()>& action) const
+    {
+        if (ticked_at(take_screenshot(server.display(), kNoPicture), x, y)) return false;
+        action();
+        return box_ticked(x, y);
+    }
     // Does `action` and waits until the menu it opens is drawn whole (`menu_opens_on`).
     bool menu_opens(const std::function<void()>& action) const { return menu_opens_on(server.display(), action); }
     // Does `action` and waits until the drop-down list it opens is drawn whole (`list_opens_on`).
@@ -552,6 +649,15 @@ protected:
         action();
         return wait_until([&] { return dialog_came_up(before, take_screenshot(server.display(), kNoPicture)); },
                           kShotStep);
+    }
+    // How far below the top edge `top` of the palette window whose left edge is `left` its cells
+    // begin (its border, title bar and the line under it above them); -1 while no title bar is
+    // drawn there.
+    int palette_caption(int left, int top) const
+    {
+        const int inside =
+            inside_top_under_title(take_screenshot(server.display(), kNoPicture), left + kPaletteBarColumn, top);
+        return inside < 0 ? -1 : inside - top;
     }
     // A screenshot kept for a person to look at, in the test output folder.
     void shot(const std::string& name) const

@@ -247,6 +247,9 @@ inline std::vector<MenuBox> open_lists(const ScreenShot& s)
     return open_popups(s, kListLook);
 }
 
+// Any box of the screen, [left, right) x [top, bottom): the part of a score an edit is drawn in.
+using ScreenArea = MenuBox;
+
 // Whether `a` and `b` show the same pixels in the box `box`.
 inline bool same_in(const ScreenShot& a, const ScreenShot& b, const MenuBox& box)
 {
@@ -441,6 +444,28 @@ inline int red_ink_from(const ScreenShot& s, int top)
     for (int y = std::max(top, 0); y < s.height; y++)
         for (int x = 0; x < s.width; x++) n += red_ink(s.at(x, y));
     return n;
+}
+
+// How far down from a window's top edge its title bar begins at the most (past the frame's
+// border), and how far below the bar its inside begins (the line that closes the bar).
+constexpr int kTitleBarFarthest = 8;
+constexpr int kLineUnderTitle = 1;
+
+// The first row of a window's inside, read down the column `x` (one its title's letters do not
+// reach) from the window's top edge `top`: past its border, the rows of its title bar, drawn
+// active or not, and the line under the bar; -1 when the column shows no title bar there. A
+// palette's first cell begins on that row, whether it is drawn chosen (dark) or not.
+inline int inside_top_under_title(const ScreenShot& s, int x, int top)
+{
+    const auto bar = [&](int y) {
+        const uint32_t c = s.at(x, y);
+        return c == platform::kActiveTitleBarColour || c == platform::kInactiveTitleBarColour;
+    };
+    int y = top;
+    while (y <= top + kTitleBarFarthest && !bar(y)) y++;
+    if (y > top + kTitleBarFarthest) return -1;
+    while (y < s.height && bar(y)) y++;
+    return y + kLineUnderTitle;
 }
 
 // How far from its middle, across and down, a cell of a palette or of a dialog's row of pictures

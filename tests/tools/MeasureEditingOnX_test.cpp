@@ -44,7 +44,6 @@ struct PaletteAt {
     int left, top;
 };
 constexpr PaletteAt kTools{704, 70}, kClefs{876, 232};
-constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 constexpr int kPaletteLeft = 704;
 // The menu titles "Fichier" and "Édition" on the menu bar.
 constexpr int kFichier = 30, kEdition = 248;
@@ -226,7 +225,7 @@ protected:
     void pause() const { EXPECT_TRUE(ProgramOnX::settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int column, int row) const
     {
-        return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
+        return palette_cell_middle(p.left, p.top, caption, column, row);
     }
     // The n-th enabled item of the menu whose title is at x on the menu bar.
     void menu_item(int x, int n) const
@@ -261,11 +260,8 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/measure_editing_0_start.png");
         if (!image) return false;
         m = screen_measures(image, kPaletteLeft - 10);
-        for (int c = 8; c <= 30 && caption < 0 && m.size() >= 8; c++)
-            if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
-                150)
-                caption = c;
         cairo_surface_destroy(image);
+        caption = palette_caption(kTools.left, kTools.top);
         return m.size() >= 8 && caption >= 0;
     })) << "the melody's eight measures and the palettes";
     key("j");  // the notes stay where they are put

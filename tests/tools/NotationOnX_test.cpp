@@ -45,7 +45,6 @@ struct PaletteAt {
     int left, top;
 };
 constexpr PaletteAt kTools{704, 70}, kNotes{704, 232};
-constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 // Cells (column, row) of the tools used.
 constexpr int kVerseHeightCell[] = {1, 3}, kRepeatCell[] = {2, 3};
 constexpr int kTupletCell[] = {2, 0}, kNoteHeadCell[] = {2, 3};
@@ -134,7 +133,7 @@ protected:
     void pause() { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, const int (&at)[2]) const
     {
-        return {p.left + 12 + at[0] * kCellWidthPitch, p.top + caption + 13 + at[1] * kCellPitch};
+        return palette_cell_middle(p.left, p.top, caption, at[0], at[1]);
     }
     // The "Fichier" menu's n-th enabled item chosen, and the dialog it opens up unless it opens
     // none (`asks` false).
@@ -205,11 +204,8 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/notation_xvfb_opened.png");
         if (!image) return false;
         staff = first_screen_staff(image, kTools.left - 10);
-        for (int c = 8; c <= 30 && caption < 0 && staff.lines.size() == 5; c++)
-            if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
-                150)
-                caption = c;
         cairo_surface_destroy(image);
+        caption = palette_caption(kTools.left, kTools.top);
         return staff.lines.size() == 5 && staff.bars.size() >= 3 && caption >= 0;
     })) << "the melody's first staff with its measures, and the palettes";
     key("j");  // the notes stay where they are

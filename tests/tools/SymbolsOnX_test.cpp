@@ -43,7 +43,6 @@ struct PaletteAt {
     int left, top;
 };
 constexpr PaletteAt kTools{704, 70}, kNotes{704, 232}, kDynamics{876, 312}, kArticulations{876, 151}, kTempo{876, 447};
-constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 // Symbols of the palettes.
 constexpr short kStaccato = 2200, kStaccatoBelow = 2230, kCrescendo = 2110, kHalfNoteMark = tool::TempoHalf,
@@ -66,7 +65,7 @@ protected:
     void pause() const { EXPECT_TRUE(settled()) << "the drawing is finished"; }
     std::pair<int, int> cell(PaletteAt p, int column, int row) const
     {
-        return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
+        return palette_cell_middle(p.left, p.top, caption, column, row);
     }
 
     // The program started from `program_dir` on the private server, "Fichier" > "Nouvelle
@@ -85,11 +84,8 @@ protected:
             cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + empty_png);
             if (!image) return false;
             *staff = first_screen_staff(image, kTools.left - 10);
-            for (int c = 8; c <= 30 && caption < 0 && staff->lines.size() == 5; c++)
-                if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
-                    150)
-                    caption = c;
             cairo_surface_destroy(image);
+            caption = palette_caption(kTools.left, kTools.top);
             return staff->lines.size() == 5 && staff->bars.size() >= 4 && caption >= 0;
         })) << "an empty staff with its measures, and the palettes";
         key("j");
