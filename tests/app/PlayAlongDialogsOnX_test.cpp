@@ -134,20 +134,17 @@ public:
     ScreenShot shot(const std::string& name) { return take_screenshot(server.display(), kOutput + "/" + name); }
     // A screenshot that only tells a step apart, kept nowhere.
     ScreenShot look() { return take_screenshot(server.display(), kNoPicture); }
-    // Does `action` and waits until the screen shows a change.
-    bool changes(const std::function<void()>& action)
-    {
-        const ScreenShot before = look();
-        action();
-        return wait_until([&] { return differing(before, look()) > 0; });
-    }
     // The "Fichier" menu's item reached by `downs` presses of Down.
     void file_menu_item(int downs)
     {
         ASSERT_TRUE(menu_opens_on(server.display(), [&] {
             click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
         })) << "Fichier";
-        for (int i = 0; i < downs; i++) EXPECT_TRUE(changes([&] { key("Down"); }));
+        const bool lit = menu_lights_on(server.display(), downs - 1, [&] {
+            for (int i = 0; i < downs; i++) key("Down");
+        });
+        shot("playalong_dialogs_menu_" + std::to_string(downs) + ".png");
+        ASSERT_TRUE(lit) << "the menu's enabled item " << downs << " lit";
         key("Return");
     }
     // After Delete: F1 pressed again and again over two measures of the program's clock marks

@@ -50,7 +50,6 @@ struct PaletteAt {
     int left, top, rows;
 };
 constexpr PaletteAt kTools{704, 70, 5}, kNotes{704, 232, 6}, kAccidentals{876, 70, 2}, kClefs{876, 232, 1};
-constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 // The bar lines a new composition's first system shows at the least, which the tests index
 // from the system's end: the line that opens its first measure and the line that ends each of
 // its four measures.
@@ -67,8 +66,14 @@ constexpr size_t kTwoMeasures = 3;
 // Annuler.
 constexpr std::pair<int, int> kChordName{515, 543};
 constexpr std::pair<int, int> kChordBass{302, 481}, kChordOk{680, 585}, kChordCancel{568, 585};
-// The layout dialog's size.
+// The layout dialog's size; the middles of its boxes that change the measures of a system and the
+// systems of a page, of the radio buttons that take the following systems and pages too, and
+// the left of its two count fields.
 constexpr int kLayoutW = 470, kLayoutH = 400;
+constexpr std::pair<int, int> kSystemsBox{27, 21}, kFollowingSystems{51, 71}, kSystemsCount{266, 105};
+constexpr std::pair<int, int> kPagesBox{27, 133}, kFollowingPages{51, 183}, kPagesCount{266, 217};
+// How far a count field reaches left of the point clicked, right of it, above and below it.
+constexpr int kCountLeft = 48, kCountRight = 6, kCountAbove = 14, kCountBelow = 6;
 // The clef chooser: the treble and bass clefs' pictures in its strip (the first two), the box
 // that puts the clef inside the measure, and OK.
 constexpr short kBassClef = 2;
@@ -126,13 +131,41 @@ protected:
     std::pair<int, int> cell(PaletteAt p, int index) const
     {
         const int column = index / p.rows, row = index % p.rows;
-        return {p.left + 12 + column * kCellWidthPitch, p.top + caption + 13 + row * kCellPitch};
+        return palette_cell_middle(p.left, p.top, caption, column, row);
     }
     // Picks a palette's tool: its cell shows it chosen.
     bool pick(PaletteAt p, int index) const
     {
-        return changes([&] { click(cell(p, index)); });
+        const auto [x, y] = cell(p, index);
+        return picks_cell(x, y, [&] { click(x, y); });
     }
+    // The editing marks shown or hidden by their cell of "Outils", drawn chosen while they show.
+    bool marks_shown(bool shown) const
+    {
+        const auto [x, y] = cell(kTools, kMarksCell);
+        return cell_turns(x, y, shown, [&] { click(x, y); });
+    }
+    // A click on the layout dialog's check box or radio button whose square or circle has its
+    // middle at (x, y) of the dialog: its tick or dot drawn.
+    bool layout_box(int x, int y) const
+    {
+        const auto [bx, by] = dialog_point(kLayoutW, kLayoutH, x, y);
+        return ticks_box(bx, by, [&] { click(bx, by); });
+    }
+    // A count field of the layout dialog at `field` (a point of the dialog) emptied and `value`
+    // typed in it: the field drawn anew.
+    bool count_typed(std::pair<int, int> field, const char* value) const
+    {
+        const auto [x, y] = dialog_point(kLayoutW, kLayoutH, field.first, field.second);
+        click(x, y);
+        if (!settled()) return false;
+        return draws_in({x - kCountLeft, y - kCountAbove, x + kCountRight, y + kCountBelow}, [&] {
+            for (int i = 0; i < 4; i++) key("BackSpace");
+            key(value);
+        });
+    }
+    // The part of the screen the first staff's edits are drawn in.
+    ScreenArea edits_of(const ScreenStaff& staff) const { return staff_area(staff, kTools.left - 10); }
     // Waits until the picture around `p`, a point at its middle, is drawn chosen.
     bool chosen(std::pair<int, int> p) const
     {
@@ -192,11 +225,8 @@ protected:
                 }
                 staff->bars = bars;
             }
-            for (int c = 8; c <= 30 && caption < 0 && staff->lines.size() == 5; c++)
-                if (screen_darkness(image, kTools.left + 2, kTools.top + c + 2, kTools.left + 22, kTools.top + c + 24) >
-                    150)
-                    caption = c;
             cairo_surface_destroy(image);
+            caption = palette_caption(kTools.left, kTools.top);
             return staff->lines.size() == 5 && staff->bars.size() >= bars && staff->bars.size() <= most && caption >= 0;
         });
     }
@@ -298,36 +328,30 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
 
     // Four quarters on G4 in each of the third and fourth measures.
     ASSERT_TRUE(pick(kNotes, kQuarterCell));
-    ASSERT_TRUE(changes([&] {
-        for (int m = 3; m <= 4; m++)
-            for (int i = 1; i <= 4; i++) click(at(m, i), g4), then();
-    })) << "eight notes";
-    pause();
+    for (int m = 3; m <= 4; m++)
+        for (int i = 1; i <= 4; i++)
+            ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(m, i), g4); })) << "measure " << m << ", note " << i;
     shot("tools_xvfb_notes.png");
 
     // A sharp on the first note, then dragged 4 units left.
     ASSERT_TRUE(pick(kAccidentals, kRaiseCell));
-    ASSERT_TRUE(changes([&] { click(at(3, 1) + 2, g4); })) << "the sharp";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(3, 1) + 2, g4); })) << "the sharp";
     shot("tools_xvfb_sharp.png");
     ASSERT_TRUE(pick(kAccidentals, kMoveAccidentalCell));
     const int sharp_x = at(3, 1) - (int)(12 * unit);
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] {
         send_x_drag(server.display(), window(), sharp_x, g4, sharp_x - (int)(4 * unit), g4, 4);
     })) << "the sharp dragged";
-    pause();
     shot("tools_xvfb_moved.png");
 
     // The second note respelled.
     ASSERT_TRUE(pick(kNotes, kEnharmonyCell));
-    ASSERT_TRUE(changes([&] { click(at(3, 2), g4); })) << "the respelling";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(3, 2), g4); })) << "the respelling";
     shot("tools_xvfb_respelled.png");
 
     // The third note made a chord with the B above.
     ASSERT_TRUE(pick(kNotes, kChordNoteCell));
-    ASSERT_TRUE(changes([&] { click(at(3, 3), b4); })) << "the chord";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(3, 3), b4); })) << "the chord";
     shot("tools_xvfb_chord.png");
 
     // A chord symbol over the third measure: A minor typed in the chord dialog.
@@ -353,7 +377,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
                            staff.lines[0] - (int)(8 * unit), box);
         });
     };
-    ASSERT_TRUE(changes([&] { click(cell(kTools, kMarksCell)); })) << "the editing marks";
+    ASSERT_TRUE(marks_shown(true)) << "the editing marks";
     Box symbol;
     ASSERT_TRUE(symbol_box(3, &symbol)) << "the symbol's box is drawn over the measure";
     shot("tools_xvfb_chord_symbol_marks.png");
@@ -404,10 +428,9 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(symbol_box(4, &second)) << "the second symbol's box";
     shot("tools_xvfb_chord_symbol_second.png");
     ASSERT_TRUE(pick(kTools, kEraserCell));
-    ASSERT_TRUE(changes([&] { click(second.centre()); })) << "the second symbol erased";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(second.centre()); })) << "the second symbol erased";
     shot("tools_xvfb_chord_symbol_erased.png");
-    ASSERT_TRUE(changes([&] { click(cell(kTools, kMarksCell)); })) << "the editing marks hidden";
+    ASSERT_TRUE(marks_shown(false)) << "the editing marks hidden";
     pause();
 
     // A bass clef at the start of the fourth measure, its notes re-placed.
@@ -442,10 +465,9 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(dark_box(heads[1] + (int)(10 * unit), staff.lines[0] - (int)(11 * unit), edge(5) - 1,
                          staff.lines[0] - (int)(5 * unit), &treble))
         << "the treble clef rises over the staff";
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] {
         send_x_drag(server.display(), window(), treble.x1 + 2, staff.lines[2], edge(5), staff.lines[2], 6);
     })) << "the treble clef dragged";
-    pause();
     ASSERT_TRUE(staff_shown("tools_xvfb_clef_moved.png", &staff, kFirstSystemBars));
 
     // A treble clef put inside the empty second measure and erased.
@@ -462,8 +484,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
         dark_box(edge(2) + 2, staff.lines[0] - (int)(11 * unit), edge(3) - 2, staff.lines[0] - (int)(5 * unit), &spare))
         << "the clef rises over the staff";
     ASSERT_TRUE(pick(kTools, kEraserCell));
-    ASSERT_TRUE(changes([&] { click(spare.x1 + 2, staff.lines[2]); })) << "the clef erased";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(spare.x1 + 2, staff.lines[2]); })) << "the clef erased";
     shot("tools_xvfb_clef_erased.png");
 
     // "Enregistrer" (the ninth enabled item) asks for a name.
@@ -484,12 +505,9 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     ASSERT_TRUE(dialog_opens([&] { click(at(3, 2), staff.lines[4] - 2); })) << "the layout dialog";
     pause();
     shot("tools_xvfb_layout_dialog.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 52, 78)); })) << "and the following systems";
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 266, 105)); })) << "the count";
-    for (int i = 0; i < 4; i++) key("BackSpace"), then();
-    key("2");
-    pause();
+    ASSERT_TRUE(layout_box(kSystemsBox.first, kSystemsBox.second)) << "measures per system";
+    ASSERT_TRUE(layout_box(kFollowingSystems.first, kFollowingSystems.second)) << "and the following systems";
+    ASSERT_TRUE(count_typed(kSystemsCount, "2")) << "the count";
     shot("tools_xvfb_layout_dialog_2.png");
     ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the layout is made";
     pause();
@@ -659,21 +677,14 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
     ScreenStaff staff;
     ASSERT_TRUE(staff_shown("tools_xvfb_saints.png", &staff)) << "the score's first staff, and the palettes";
     const int inside_first = (staff.bars[0] + staff.bars[1]) / 2;
-    const auto then = [&] { pause(); };
-    const auto count = [&](int x, int y, const char* value) {
-        ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, x, y)); })) << "the count";
-        for (int i = 0; i < 4; i++) key("BackSpace"), then();
-        key(value);
-    };
 
     // The first system alone gets two measures.
     ASSERT_TRUE(pick(kTools, kLayoutCell));
     ASSERT_TRUE(dialog_opens([&] { click(inside_first, staff.lines[4] - 2); })) << "the layout dialog";
     pause();
     shot("tools_xvfb_saints_system_dialog_opened.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 28)); })) << "measures per system";
-    count(266, 105, "2");
-    pause();
+    ASSERT_TRUE(layout_box(kSystemsBox.first, kSystemsBox.second)) << "measures per system";
+    ASSERT_TRUE(count_typed(kSystemsCount, "2")) << "the count";
     shot("tools_xvfb_saints_system_dialog.png");
     ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); }))
         << "the first system laid out";
@@ -685,10 +696,9 @@ TEST_F(NotationToolsOnX, TheLayoutToolMovesMeasuresOfALibraryScoreBetweenSystems
         << "the layout dialog again";
     pause();
     shot("tools_xvfb_saints_pages_dialog_opened.png");
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 28, 140)); })) << "systems per page";
-    ASSERT_TRUE(changes([&] { click(dialog_point(kLayoutW, kLayoutH, 52, 190)); })) << "and the following pages";
-    count(266, 217, "2");
-    pause();
+    ASSERT_TRUE(layout_box(kPagesBox.first, kPagesBox.second)) << "systems per page";
+    ASSERT_TRUE(layout_box(kFollowingPages.first, kFollowingPages.second)) << "and the following pages";
+    ASSERT_TRUE(count_typed(kPagesCount, "2")) << "the count";
     shot("tools_xvfb_saints_pages_dialog.png");
     ASSERT_TRUE(dialog_closes([&] { click(dialog_point(kLayoutW, kLayoutH, 300, 369)); })) << "the pages laid out";
     pause();
@@ -776,7 +786,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     const auto then = [&] { pause(); };
     // Four quarters typed at the step cursor in the first measure, which the assistant's steps
     // must leave there.
-    for (const char* k : {"p", "3", "3", "3", "3", "p"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    ASSERT_TRUE(step_cursor_turns(kTools.left, kTools.top, true, [&] { key("p"); })) << "the step cursor comes";
+    for (int i = 0; i < 4; i++) key("3");
+    // The keys are taken in the order they come: the cursor gone tells the quarters' were taken.
+    ASSERT_TRUE(step_cursor_turns(kTools.left, kTools.top, false, [&] { key("p"); })) << "the step cursor goes";
     pause();
     // The name field of the chord dialog emptied and a name typed, OK by Return.
     const auto name_chord = [&](std::vector<const char*> keys) {

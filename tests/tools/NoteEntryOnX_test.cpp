@@ -34,14 +34,29 @@ namespace {
 // their cells: 24 x 26 pixels a cell, one pixel between, filling columns from the top.
 constexpr int kPaletteLeft = 704;
 constexpr int kToolsTop = 70, kNotesTop = 232, kRestsTop = 421;
-constexpr int kCellPitch = 27, kCellWidthPitch = 25;
 
 class NoteEntryOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
     std::string step_png() const override { return kOutput + "/note_entry_step.png"; }
+    static ScreenArea around(const ScreenStaff& staff) { return staff_area(staff, kPaletteLeft - 10); }
+    // A C half tied to a C quarter typed at the step cursor of an empty staff: the cursor on, a
+    // half, tied, a quarter and the cursor off. The keys are taken in the order they come: the
+    // cursor gone tells that the notes' keys were taken before it.
+    void type_tied_half_and_quarter(const std::string& empty_png)
+    {
+        ASSERT_TRUE(empty_staff_shown(kOutput + "/" + empty_png, kPaletteLeft - 10))
+            << "an empty staff with its measures";
+        ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, true, [&] { key("p"); })) << "the step cursor comes";
+        for (const char* k : {"2", "y", "3"}) key(k);
+        ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, false, [&] { key("p"); })) << "the step cursor goes";
+    }
 };
+
+// The middle of the "Hausser" cell of "Altérations" (third column) and of the "Enharmonie" cell
+// of "Notes" (third column, fifth row).
+constexpr std::pair<int, int> kRaiseCell{940, 103}, kEnharmonyCell{768, 375};
 
 }  // namespace
 
@@ -58,20 +73,11 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     ScreenStaff staff;
     const std::string before_png = kOutput + "/note_entry_xvfb_before.png";
     ASSERT_TRUE(empty_staff_shown(before_png, kPaletteLeft - 10, &staff)) << "an empty staff with its measures";
-    // The palettes' captions: the pointer's cell of "Outils" is the dark one.
-    int caption = -1;
-    {
-        cairo_surface_t* image = screenshot(server.display(), before_png);
-        ASSERT_NE(image, nullptr);
-        for (int c = 8; c <= 30 && caption < 0; c++)
-            if (screen_darkness(image, kPaletteLeft + 2, kToolsTop + c + 2, kPaletteLeft + 22, kToolsTop + c + 24) >
-                150)
-                caption = c;
-        cairo_surface_destroy(image);
-    }
+    // The palettes' captions: their cells begin under them.
+    const int caption = palette_caption(kPaletteLeft, kToolsTop);
     ASSERT_GE(caption, 0) << "the palettes are shown";
     const auto cell = [&](int top, int column, int row) {
-        return std::pair<int, int>{kPaletteLeft + 12 + column * kCellWidthPitch, top + caption + 13 + row * kCellPitch};
+        return palette_cell_middle(kPaletteLeft, top, caption, column, row);
     };
 
     // Notes stay where they are put: the view's justification is switched off ("j").
@@ -85,22 +91,20 @@ TEST_F(NoteEntryOnX, NotesAndARestAreEnteredDraggedErasedSavedAndReadBack)
     const int rows[4] = {top + gap, top + 2 * gap, top + 3 * gap / 2, top + 4 * gap};  // lines 2, 3, a space, line 5
 
     const auto [quarter_x, quarter_y] = cell(kNotesTop, 0, 3);
-    ASSERT_TRUE(changes([&] { click(quarter_x, quarter_y); })) << "the quarter's cell is chosen";
-    // The window system hands the program the presses in the order they are made.
-    const auto then = [&] { EXPECT_TRUE(settled()) << "the drawing is finished"; };
-    ASSERT_TRUE(changes([&] {
-        for (int i = 0; i < 4; i++) click(at(i + 1), rows[i]), then();
-    })) << "four notes";
+    ASSERT_TRUE(picks_cell(quarter_x, quarter_y, [&] { click(quarter_x, quarter_y); }))
+        << "the quarter's cell is chosen";
+    for (int i = 0; i < 4; i++)
+        ASSERT_TRUE(draws_in(around(staff), [&] { click(at(i + 1), rows[i]); })) << "note " << i + 1;
     // The first dragged up by two steps (a step is half a line gap), the second erased.
     const auto [eraser_x, eraser_y] = cell(kToolsTop, 0, 1);
     const auto [rest_x, rest_y] = cell(kRestsTop, 1, 0);
-    ASSERT_TRUE(changes([&] {
-        send_x_drag(server.display(), window(), at(1), rows[0], at(1), rows[0] - gap, 4), then();
-        click(eraser_x, eraser_y), then();
-        click(at(2), rows[1]), then();
-        click(rest_x, rest_y), then();
-        click(at(5), top + 2 * gap);
-    }));
+    ASSERT_TRUE(draws_in(around(staff), [&] {
+        send_x_drag(server.display(), window(), at(1), rows[0], at(1), rows[0] - gap, 4);
+    })) << "the first note dragged";
+    ASSERT_TRUE(picks_cell(eraser_x, eraser_y, [&] { click(eraser_x, eraser_y); })) << "the eraser";
+    ASSERT_TRUE(draws_in(around(staff), [&] { click(at(2), rows[1]); })) << "the second note erased";
+    ASSERT_TRUE(picks_cell(rest_x, rest_y, [&] { click(rest_x, rest_y); })) << "the quarter rest";
+    ASSERT_TRUE(draws_in(around(staff), [&] { click(at(5), top + 2 * gap); })) << "the rest entered";
     // Where the erased note stood nothing is left: no grey edge of its head between the lines.
     const std::string after_png = kOutput + "/note_entry_xvfb_after.png";
     ASSERT_TRUE(wait_for([&] {
@@ -404,17 +408,14 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
     // "Fichier" > "Nouvelle composition libre...", the assistant over it closed.
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
-    ASSERT_TRUE(empty_staff_shown(kOutput + "/tie_raised_before.png", kPaletteLeft - 10))
-        << "an empty staff with its measures";
-
-    // The step cursor: a half, tied, and a quarter; the cursor off again.
-    for (const char* k : {"p", "2", "y", "3"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
-    EXPECT_TRUE(changes([&] { key("p"); })) << "the step cursor goes off";
+    type_tied_half_and_quarter("tie_raised_before.png");
+    if (HasFatalFailure()) return;
 
     // The heads of the half and the quarter: the last two dark runs of the first measure just
     // under the ledger line of middle C (the clef's foot is before them). Under the middle of
     // the way between them (or at the x given) hangs the tie, when there is one.
     int c4 = 0;
+    ScreenStaff shown;
     struct Heads {
         int half = 0, quarter = 0, tie = -1;
     };
@@ -424,6 +425,7 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
         if (!image) return h;
         const ScreenStaff staff = first_screen_staff(image, kPaletteLeft - 10);
         if (staff.lines.size() == 5 && !staff.bars.empty()) {
+            shown = staff;
             c4 = staff.lines[4] + staff.gap();
             const std::vector<std::pair<int, int>> runs = dark_runs(image, c4 + staff.gap() / 3, staff.bars[0]);
             if (runs.size() >= 3) {
@@ -439,7 +441,17 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
         cairo_surface_destroy(image);
         return h;
     };
-    const Heads typed = heads("tie_raised_typed.png", 0);
+    // The half, the quarter and the tie drawn in black (a note sounding after its edit is drawn
+    // red); read again off the screen at rest.
+    const auto none_sounding = [&] { return played_note_pixels(take_screenshot(server.display(), kNoPicture)) == 0; };
+    Heads typed;
+    EXPECT_TRUE(wait_for([&] {
+        typed = heads("tie_raised_typed.png", 0);
+        return typed.half > 0 && typed.quarter > typed.half && typed.tie > 0 && none_sounding();
+    })) << "the heads and the tie are drawn";
+    EXPECT_TRUE(settled());
+    typed = heads("tie_raised_typed.png", 0);
+    ASSERT_GT(typed.half, 0) << "the heads are drawn";
     ASSERT_GT(typed.quarter, typed.half);
     EXPECT_GT(typed.tie, 0) << "the tie is drawn";
 
@@ -460,14 +472,26 @@ TEST_F(NoteEntryOnX, RaisingTheSecondOfTwoTiedNotesPartsThemInTheExportAndTheSav
         })) << "the MIDI file is written";
         return exported;
     };
-    EXPECT_TRUE(changes([&] { click(940, 103); })) << "Hausser";
-    EXPECT_TRUE(changes([&] { click(typed.quarter, c4); })) << "the quarter raised";
-    // The sharp now stands between the heads: the tie is looked for where it hung.
-    const Heads raised_heads = heads("tie_raised.png", (typed.half + typed.quarter) / 2);
+    const ScreenArea measure = around(shown);
+    ASSERT_TRUE(picks_cell(kRaiseCell.first, kRaiseCell.second, [&] { click(kRaiseCell.first, kRaiseCell.second); }))
+        << "Hausser";
+    EXPECT_TRUE(draws_in(measure, [&] { click(typed.quarter, c4); })) << "the quarter raised";
+    // The sharp now stands between the heads: the tie is looked for where it hung, the heads
+    // drawn in black, and again on the screen at rest.
+    const int tie_middle = (typed.half + typed.quarter) / 2;
+    Heads raised_heads;
+    EXPECT_TRUE(wait_for([&] {
+        raised_heads = heads("tie_raised.png", tie_middle);
+        return raised_heads.tie == 0 && none_sounding();
+    })) << "the tie erased";
+    EXPECT_TRUE(settled());
+    raised_heads = heads("tie_raised.png", tie_middle);
     EXPECT_EQ(raised_heads.tie, 0) << "no tie is drawn from C to C sharp";
     const std::string raised = export_midi("raised");
-    EXPECT_TRUE(changes([&] { click(768, 375); })) << "Enharmonie";
-    EXPECT_TRUE(changes([&] { click(raised_heads.quarter, c4); })) << "the quarter spelt again";
+    ASSERT_TRUE(picks_cell(kEnharmonyCell.first, kEnharmonyCell.second, [&] {
+        click(kEnharmonyCell.first, kEnharmonyCell.second);
+    })) << "Enharmonie";
+    EXPECT_TRUE(draws_in(measure, [&] { click(raised_heads.quarter, c4); })) << "the quarter spelt again";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/tie_raised_enharmony.png"));
     const std::string respelt = export_midi("respelt");
     const std::string saved = save_through_menu([&] { click(30, 32); }, "tier");
@@ -580,10 +604,10 @@ TEST_F(NoteEntryOnX, WhatIsAskedForWhileAnEditedNoteSoundsOpensOverTheWholeScore
     const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
-    ASSERT_TRUE(empty_staff_shown(kOutput + "/quick_hand_before.png", kPaletteLeft - 10));
     // A half tied to a quarter at the step cursor; the quarter's head is the last dark run on the
     // row under middle C's ledger line.
-    for (const char* k : {"p", "2", "y", "3", "p"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
+    type_tied_half_and_quarter("quick_hand_before.png");
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(settled());
     cairo_surface_t* image = screenshot(server.display(), kOutput + "/quick_hand_typed.png");
     ASSERT_NE(image, nullptr);
@@ -594,8 +618,8 @@ TEST_F(NoteEntryOnX, WhatIsAskedForWhileAnEditedNoteSoundsOpensOverTheWholeScore
     const std::vector<std::pair<int, int>> runs = dark_runs(image, c4 + staff.gap() / 3, staff.bars[0]);
     cairo_surface_destroy(image);
     ASSERT_GE(runs.size(), 3u);
-    EXPECT_TRUE(changes([&] { click(940, 103); })) << "Hausser";
-    EXPECT_TRUE(settled());
+    ASSERT_TRUE(picks_cell(kRaiseCell.first, kRaiseCell.second, [&] { click(kRaiseCell.first, kRaiseCell.second); }))
+        << "Hausser";
 
     const auto screen = [&] { return read_screen(server.display()); };
     int quarter = 0;  // the quarter's head moves right as its accidental grows

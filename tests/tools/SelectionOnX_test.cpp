@@ -25,6 +25,9 @@ namespace {
 
 // The left edge of the palettes on the 1024-wide screen: bar lines are looked for left of it.
 constexpr int kSelectionPaletteLeft = 704;
+// The top edge of "Outils", and the selection tool's cell in it (first column, fourth row).
+constexpr int kToolsTop = 70;
+constexpr int kSelectionColumn = 0, kSelectionRow = 3;
 
 class SelectionOnX : public ::testing::Test {
 protected:
@@ -34,12 +37,22 @@ protected:
         return w.empty() ? 0 : w.back();
     }
     bool wait_for(const std::function<bool()>& done) { return wait_until(done, std::chrono::milliseconds(250)); }
-    // "s" chooses the selection tool: done once its palette shows it chosen.
+    // Whether "Outils" shows the selection tool's cell drawn chosen.
+    bool selection_tool_shown_chosen()
+    {
+        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+        const int inside = inside_top_under_title(s, kSelectionPaletteLeft + kPaletteBarColumn, kToolsTop);
+        if (inside < 0) return false;
+        const auto [x, y] =
+            palette_cell_middle(kSelectionPaletteLeft, kToolsTop, inside - kToolsTop, kSelectionColumn, kSelectionRow);
+        return cell_chosen(s, x, y);
+    }
+    // "s" chooses the selection tool: done once its palette shows it chosen (it is not before).
     bool choose_selection_tool()
     {
-        const std::string before = screen_bytes_of(server.display());
+        if (selection_tool_shown_chosen()) return false;
         send_x_key(server.display(), window(), "s");
-        return wait_for([&] { return screen_bytes_of(server.display()) != before; });
+        return wait_for([&] { return selection_tool_shown_chosen(); });
     }
     // The first staff of a fresh screenshot written to `png`, with the darkness of rectangles.
     ScreenStaff staff_in(const std::string& png)
@@ -69,11 +82,12 @@ protected:
         melody = home / "melodie.bcc";
         std::filesystem::copy_file(program_dir + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc", melody);
         pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
+        // Read on the screen at rest: while the score is drawn, the staff found first may be
+        // another, or stand elsewhere at the end.
         ScreenStaff staff;
-        wait_for([&] {
-            staff = staff_in(png);
-            return staff.lines.size() == 5 && staff.bars.size() >= 4;
-        });
+        if (!wait_for_first_staff(server.display(), png, kSelectionPaletteLeft - 10, &staff,
+                                  [&] { return window() != 0; }))
+            return ScreenStaff{};
         return staff;
     }
     void TearDown() override
