@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -595,8 +596,9 @@ protected:
             })) << "a file dialog asks for the name";
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_file.png");
+            // The name typed and Return: the file written under that name tells both were taken.
             if (!midi && !pdf) {
-                ASSERT_TRUE(changes([&] { xdotool("type essai"); })) << "a name typed";
+                ASSERT_TRUE(xdotool("type essai")) << "a name typed";
             }
             ASSERT_TRUE(type("Return"));
             std::string written;
@@ -604,6 +606,11 @@ protected:
                 written = file_ending_with(home.path(), midi ? ".mid" : pdf ? ".pdf" : ".DEM");
                 return !written.empty() && (!midi || midi_file_complete(written));
             })) << "the file is written";
+            if (!midi && !pdf) {
+                std::string name = std::filesystem::path(written).filename().string();
+                for (char& ch : name) ch = (char)std::tolower((unsigned char)ch);
+                EXPECT_EQ(name, "essai.dem") << "the script is written under the name typed";
+            }
             if (midi) {
                 const std::vector<std::string> tracks = python_lines(kMidiTracks, written);
                 ASSERT_EQ(tracks.size(), 1u) << "mido reads " << written;
@@ -632,7 +639,8 @@ protected:
             })) << "a file dialog asks for the score's name";
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_file.png");
-            ASSERT_TRUE(changes([&] { xdotool("type essai"); })) << "a name typed";
+            // The name typed and Return: the file written under that name tells both were taken.
+            ASSERT_TRUE(xdotool("type essai")) << "a name typed";
             ASSERT_TRUE(type("Return"));
             EXPECT_TRUE(wait_for([&] { return !find_in_home("essai.bcc").empty(); })) << "the score is written";
             new_composition(c);
@@ -874,7 +882,8 @@ TEST_F(MidiImportOnX, TheSoloistChoiceEndsByItsButtonsAndTheImportedScoreTakesTh
             cairo_surface_destroy(image);
             continue;
         }
-        ASSERT_TRUE(changes([&] { mouse(kFirstSoloist); })) << "the first staff ticked";
+        ASSERT_TRUE(ticks_box(kFirstSoloist.x, kFirstSoloist.y, [&] { mouse(kFirstSoloist); }))
+            << "the first staff ticked";
         ASSERT_TRUE(mouse(kSoloistsOk));
         EXPECT_TRUE(wait_until(
             [&] {
@@ -1074,7 +1083,8 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
             EXPECT_TRUE(back_to(editor, "vector_text_left_by_cancel")) << "Annuler leaves the editor as it was";
             continue;
         }
-        ASSERT_TRUE(changes([&] { xdotool("type Ab"); })) << "a word typed";
+        // The keys reach the dialog before the click on OK: the word drawn is their result.
+        ASSERT_TRUE(xdotool("type Ab")) << "a word typed";
         ASSERT_TRUE(mouse(kTextOk));
         EXPECT_TRUE(wait_for([&] {
             const ScreenShot s = now();
@@ -1400,7 +1410,8 @@ TEST_F(ProgressBoxOnX, StandsAboveThePanelsWhileTheExportWaitsForItsDiskAndEndsB
     ASSERT_TRUE(settled());
     ASSERT_TRUE(dialog_opens([&] { mouse(kMidiKindOk); })) << "the file's name is asked";
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(changes([&] { xdotool("type lent"); })) << "a name typed";
+    // The name typed and Return: the export into the file of that name tells both were taken.
+    ASSERT_TRUE(xdotool("type lent")) << "a name typed";
     ASSERT_TRUE(type("Return"));
     EXPECT_TRUE(wait_for([&] { return now().at(kProgressBar.x, kProgressBar.y) == kProgressBarColour; }))
         << "the progress box stands above the panels while the file waits";

@@ -47,6 +47,8 @@ constexpr PaletteAt kTools{704, 70}, kClefs{876, 232};
 constexpr int kPaletteLeft = 704;
 // The menu titles "Fichier" and "Édition" on the menu bar.
 constexpr int kFichier = 30, kEdition = 248;
+// How dark a selected measure is at the least, drawn inverted across its staff.
+constexpr int kSelectedDarkness = 200;
 
 // A point of a dialog of size (w, h) centred on the screen: its client point (x, y).
 std::pair<int, int> dialog_point(int w, int h, int x, int y)
@@ -236,6 +238,31 @@ protected:
     }
     // A click inside measure m on its staff's top space.
     void click_in(const ScreenMeasure& m) const { click(m.mid_x(), m.top + (m.bottom - m.top) / 8); }
+    // Whether measure `m` is drawn selected: inverted, dark across its staff.
+    bool shown_selected(const ScreenMeasure& m) const
+    {
+        return darkness("measure_editing_step_selected.png", m.left + 4, m.top + 1, m.right - 4, m.bottom - 1) >
+            kSelectedDarkness;
+    }
+    // A click in measure `m`, not drawn selected before: it is drawn selected.
+    bool selects(const ScreenMeasure& m) const
+    {
+        if (shown_selected(m)) return false;
+        click_in(m);
+        return wait_for([&] { return shown_selected(m); });
+    }
+    // Picks the tool of a palette's cell: the cell drawn chosen.
+    bool pick(PaletteAt p, int column, int row) const
+    {
+        const auto [x, y] = cell(p, column, row);
+        return picks_cell(x, y, [&] { click(x, y); });
+    }
+    // The part of the screen measure `m`'s drawing takes, with room above and below its staff.
+    static ScreenArea area_of(const ScreenMeasure& m)
+    {
+        const int room = m.bottom - m.top;
+        return {m.left, m.top - room, m.right, m.bottom + room};
+    }
 
     pid_t pid = 0;
     int caption = -1;
@@ -301,19 +328,18 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     ASSERT_GE(m.size(), 8u);
 
     // Measure 1 widened by 30 pixels: the measure tool drags its bar line.
-    click(cell(kTools, 0, 4));
-    pause();
+    ASSERT_TRUE(pick(kTools, 0, 4)) << "the measure tool";
     const int bar = m[0].right, bar_y = m[0].top + (m[0].bottom - m[0].top) / 2;
-    ASSERT_TRUE(changes([&] { send_x_drag(server.display(), window(), bar - 1, bar_y, bar + 29, bar_y, 6); }))
-        << "the bar line moves";
+    ASSERT_TRUE(draws_in(area_of(m[0]), [&] {
+        send_x_drag(server.display(), window(), bar - 1, bar_y, bar + 29, bar_y, 6);
+    })) << "the bar line moves";
     m = settled("measure_editing_3_bar_line.png", 8);
     ASSERT_GE(m.size(), 8u);
 
     // Two measures added after the last one: the selection tool selects measure 8, "Édition" >
     // "Ajouter ou effacer des mesures..." adds 2 after it.
-    click(cell(kTools, 0, 3));
-    pause();
-    ASSERT_TRUE(changes([&] { click_in(m[7]); })) << "measure 8 selected";
+    ASSERT_TRUE(pick(kTools, 0, 3)) << "the selection tool";
+    ASSERT_TRUE(selects(m[7])) << "measure 8 selected";
     menu_item(kEdition, 4);
     ASSERT_TRUE(wait_for([&] { return dialog_shown(380, 250); })) << "the measures dialog";
     pause();
@@ -326,7 +352,7 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     ASSERT_GE(m.size(), 10u) << "ten measures shown";
 
     // Measures 2 and 3 selected (a click, Shift and a click), copied; measure 9 selected, pasted.
-    ASSERT_TRUE(changes([&] { click_in(m[1]); }));
+    ASSERT_TRUE(selects(m[1])) << "measure 2 selected";
     pause();
     hold("Shift_L", true);
     click_in(m[2]);
@@ -335,26 +361,24 @@ TEST_F(MeasureEditingOnX, KeyTimeBarLineAndBlocksCopiedThroughEditionAreSavedAnd
     shot("measure_editing_5_selected_2_3.png");
     EXPECT_GT(
         darkness("measure_editing_5_selected_2_3.png", m[1].left + 4, m[1].top + 1, m[2].right - 4, m[1].bottom - 1),
-        200)
+        kSelectedDarkness)
         << "measures 2 and 3 inverted";
     menu_item(kEdition, 1);  // Copier les mesures
     pause();
-    ASSERT_TRUE(changes([&] { click_in(m[8]); })) << "measure 9 selected";
+    ASSERT_TRUE(selects(m[8])) << "measure 9 selected";
     pause();
-    ASSERT_TRUE(changes([&] { menu_item(kEdition, 2); })) << "pasted";  // Coller les mesures
+    ASSERT_TRUE(draws_in(area_of(m[8]), [&] { menu_item(kEdition, 2); })) << "pasted";  // Coller les mesures
     m = settled("measure_editing_6_pasted.png", 10);
     ASSERT_GE(m.size(), 10u);
 
     // Measure 2 dragged with Ctrl onto measure 8: the copy-count dialog, OK for one copy.
-    ASSERT_TRUE(changes([&] { click_in(m[1]); })) << "measure 2 selected";
+    ASSERT_TRUE(selects(m[1])) << "measure 2 selected";
     // The press that starts the drag stands farther from the click than a double click may, so
     // that it is a press of its own however soon it follows.
-    ASSERT_TRUE(changes([&] {
-        hold("Control_L", true);
-        send_x_drag(server.display(), window(), m[1].mid_x() + kBeyondDoubleClick, m[1].top + 2, m[7].mid_x(),
-                    m[7].top + 2, 8);
-        hold("Control_L", false);
-    }));
+    hold("Control_L", true);
+    send_x_drag(server.display(), window(), m[1].mid_x() + kBeyondDoubleClick, m[1].top + 2, m[7].mid_x(), m[7].top + 2,
+                8);
+    hold("Control_L", false);
     ASSERT_TRUE(wait_for([&] { return dialog_shown(260, 150); })) << "the copy-count dialog";
     pause();
     shot("measure_editing_7_copy_count_dialog.png");

@@ -46,7 +46,7 @@ struct PaletteAt {
 };
 constexpr PaletteAt kTools{704, 70}, kNotes{704, 232};
 // Cells (column, row) of the tools used.
-constexpr int kVerseHeightCell[] = {1, 3}, kRepeatCell[] = {2, 3};
+constexpr int kVerseHeightCell[] = {1, 3}, kRepeatCell[] = {2, 3}, kLyricsCell[] = {1, 2};
 constexpr int kTupletCell[] = {2, 0}, kNoteHeadCell[] = {2, 3};
 
 // A point (x, y) of a dialog of size (w, h) of the program's resources, centred on the screen:
@@ -134,6 +134,19 @@ protected:
     std::pair<int, int> cell(PaletteAt p, const int (&at)[2]) const
     {
         return palette_cell_middle(p.left, p.top, caption, at[0], at[1]);
+    }
+    // Picks the tool of a palette's cell: the cell drawn chosen.
+    bool pick(PaletteAt p, const int (&at)[2])
+    {
+        const auto [x, y] = cell(p, at);
+        return picks_cell(x, y, [&] { click(x, y); });
+    }
+    // Does `action` and waits until the lyrics tool's cell is drawn chosen, or (`chosen` false)
+    // not, another tool taken.
+    bool lyrics_tool(bool chosen, const std::function<void()>& action) const
+    {
+        const auto [x, y] = cell(kTools, kLyricsCell);
+        return cell_turns(x, y, chosen, action);
     }
     // The "Fichier" menu's n-th enabled item chosen, and the dialog it opens up unless it opens
     // none (`asks` false).
@@ -223,8 +236,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
 
     // Lyrics: "l" chooses the tool, a click on the first note its syllable; Right goes on, "-"
     // puts a hyphen after the syllable, Down goes to the second verse, "_" draws an extender.
-    key("l");
-    pause();
+    ASSERT_TRUE(lyrics_tool(true, [&] { key("l"); })) << "the lyrics tool";
     ASSERT_TRUE(changes([&] {
         click(head(placed[0])), then();
         type("au");
@@ -258,31 +270,28 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     // The second verse dragged six staff units lower under the first note, for the whole part.
     const CLyrics fresh;
     const int second_baseline = top + (int)((24 + fresh.y[1]) * unit);
-    click(cell(kTools, kVerseHeightCell));
-    pause();
-    ASSERT_TRUE(changes([&] {
+    // The verse height tool's picture fills its cell: drawn chosen, its corners are not dark.
+    // The lyrics tool's cell, drawn as any other again, tells it is taken.
+    ASSERT_TRUE(lyrics_tool(false, [&] { click(cell(kTools, kVerseHeightCell)); })) << "the verse height tool";
+    ASSERT_TRUE(draws_in(staff_area(staff, kTools.left - 10), [&] {
         const int x = head(placed[0]).first;
         send_x_drag(server.display(), window(), x, second_baseline - (int)(3 * unit), x,
                     second_baseline + (int)(3 * unit), 6);
     })) << "the second verse moves";
-    pause();
     shot("notation_xvfb_verse_moved.png");
 
     // A triplet over the three first notes: the tuplet tool pressed in the upper half of the
     // staff before the first and stretched past the third.
-    click(cell(kNotes, kTupletCell));
-    pause();
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(pick(kNotes, kTupletCell)) << "the tuplet tool";
+    ASSERT_TRUE(draws_in(staff_area(staff, kTools.left - 10), [&] {
         const int x0 = head(placed[0]).first - (int)(4 * unit), x2 = head(placed[2]).first + (int)(4 * unit);
         send_x_drag(server.display(), window(), x0, top + (int)(2 * unit), x2, top + (int)(2 * unit), 6);
     })) << "the triplet's bracket";
-    pause();
     shot("notation_xvfb_triplet.png");
 
     // The head of the fifth note (the first of the second measure): the chooser's third shape.
     const int hw = 300, hh = 290;
-    click(cell(kNotes, kNoteHeadCell));
-    pause();
+    ASSERT_TRUE(pick(kNotes, kNoteHeadCell)) << "the note-head tool";
     ASSERT_TRUE(dialog_opens([&] { click(head(placed[4])); })) << "the note-head chooser";
     pause();
     click(dialog_panel_point(hw, hh, 25 + 2 * 50 + 25, 55 + 15)), then();
@@ -294,8 +303,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     // A repeat of the first two measures: the repeat tool pressed on the second, its range left
     // at that measure, and playback going back to measure 1 after the first pass.
     const int rw = 420, rh = 380;
-    click(cell(kTools, kRepeatCell));
-    pause();
+    ASSERT_TRUE(pick(kTools, kRepeatCell)) << "the repeat tool";
     ASSERT_TRUE(dialog_opens([&] { click((staff.bars[1] + staff.bars[2]) / 2, top + (int)(12 * unit)); }))
         << "the repeat dialog";
     pause();
@@ -320,8 +328,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     const std::string first_save = file_bytes(saved);
     // Saved again after a change that comes to nothing (a letter typed after "rot" and taken
     // back): "Enregistrer", the ninth item, writes the same file again.
-    key("l");
-    pause();
+    ASSERT_TRUE(lyrics_tool(true, [&] { key("l"); })) << "the lyrics tool";
     ASSERT_TRUE(changes([&] {
         click(head(placed[4])), then();
         type("x");

@@ -67,6 +67,14 @@ protected:
     {
         return palette_cell_middle(p.left, p.top, caption, column, row);
     }
+    // Picks the tool of a palette's cell: the cell drawn chosen.
+    bool pick(PaletteAt p, int column, int row)
+    {
+        const auto [x, y] = cell(p, column, row);
+        return picks_cell(x, y, [&] { click(x, y); });
+    }
+    // The part of the screen the staff's edits are drawn in.
+    static ScreenArea edits_of(const ScreenStaff& staff) { return staff_area(staff, kTools.left - 10); }
 
     // The program started from `program_dir` on the private server, "Fichier" > "Nouvelle
     // composition libre..." (the fifth enabled item) taken, the assistant over it closed, and
@@ -139,23 +147,18 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
     const auto then = [&] { pause(); };
 
     // Three quarters on the middle line.
-    ASSERT_TRUE(changes([&] { click(cell(kNotes, 0, 3)); }));
-    ASSERT_TRUE(changes([&] {
-        for (int i = 1; i <= 3; i++) click(at(i), middle), then();
-    })) << "three notes";
+    ASSERT_TRUE(pick(kNotes, 0, 3)) << "the quarter";
+    for (int i = 1; i <= 3; i++) ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(i), middle); })) << "note " << i;
     // A staccato on the first, a crescendo on the second.
-    ASSERT_TRUE(changes([&] {
-        click(cell(kArticulations, 0, 0)), then();
-        click(at(1) + 2, middle - 1), then();
-        click(cell(kDynamics, 2, 2)), then();
-        click(at(2) + 2, middle - 1);
-    })) << "a staccato and a crescendo";
+    ASSERT_TRUE(pick(kArticulations, 0, 0)) << "the staccato";
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(1) + 2, middle - 1); })) << "a staccato";
+    ASSERT_TRUE(pick(kDynamics, 2, 2)) << "the crescendo";
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(at(2) + 2, middle - 1); })) << "a crescendo";
 
     // The half-note mark on the third, its dialog opened by Ctrl: 60 shown, ten steps up, OK.
     const int dw = 430, dh = 200;
-    click(cell(kTempo, 2, 2));
-    pause();
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(pick(kTempo, 2, 2)) << "the half-note mark";
+    ASSERT_TRUE(dialog_opens([&] {
         send_x_key_state(server.display(), window(), "Control_L", true);
         click(at(3) + 2, middle - 1);
         send_x_key_state(server.display(), window(), "Control_L", false);
@@ -169,19 +172,16 @@ TEST_F(SymbolsOnX, SymbolsAndATitleArePlacedEditedSavedAndReadBack)
 
     // A slur above the next measure, bent up by its middle point.
     const int slur_x = staff.bars[2] + (int)(20 * unit), slur_y = top - (int)(8 * unit);
-    ASSERT_TRUE(changes([&] {
-        click(cell(kArticulations, 4, 0)), then();
-        click(slur_x, slur_y);
-    })) << "a slur";
+    ASSERT_TRUE(pick(kArticulations, 4, 0)) << "the slur";
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(slur_x, slur_y); })) << "a slur";
     const int mid_x = slur_x + (int)(20 * unit), mid_y = slur_y - (int)(6 * unit);
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] {
         send_x_drag(server.display(), window(), mid_x, mid_y, mid_x, mid_y - (int)(10 * unit), 5);
     })) << "the slur bent";
 
     // A title: the text tool pressed above the staff, its dialog filled in.
     const int tw = 560, th = 450;
-    click(cell(kTools, 1, 1));
-    pause();
+    ASSERT_TRUE(pick(kTools, 1, 1)) << "the text tool";
     ASSERT_TRUE(dialog_opens([&] { click(at(3), top - 60 > 100 ? top - 60 : top - 20); })) << "the text dialog";
     pause();
     click(dialog_point(tw, th, 280, 95)), then();
@@ -301,32 +301,29 @@ TEST_F(SymbolsOnX, KeysTypedOverANoteWithThePointerPutTheirSymbolsOnIt)
     const auto now = [&] { return take_screenshot(server.display(), kNoPicture); };
 
     // Two quarters on the middle line, the first a staff space and a half after the bar line.
-    ASSERT_TRUE(changes([&] { click(cell(kNotes, 0, 3)); }));
+    ASSERT_TRUE(pick(kNotes, 0, 3)) << "the quarter";
     pause();
     const ScreenShot empty = now();
-    ASSERT_TRUE(changes([&] { click(bar + gap * 3 / 2, middle); })) << "the first note";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(bar + gap * 3 / 2, middle); })) << "the first note";
     const ScreenShot one_note = now();
     // The head: what the note drew on the rows of its head (its stem only along one side).
     const ChangedBox head = changed_box(empty, one_note, middle - gap / 2 + 1, middle + gap / 2, screen_right);
     ASSERT_FALSE(head.empty());
     const int head_x = (head.left + head.right) / 2;
-    ASSERT_TRUE(changes([&] { click(bar + (next_bar - bar) / 2, middle); })) << "the second note";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { click(bar + (next_bar - bar) / 2, middle); })) << "the second note";
 
     // The pointer tool, the X pointer on the first head, and the keys.
-    key("a");
+    const auto [pointer_x, pointer_y] = cell(kTools, 0, 0);
+    ASSERT_TRUE(cell_turns(pointer_x, pointer_y, true, [&] { key("a"); })) << "the pointer tool";
     pause();
     const XWindow w = top_window();
     const std::string move = "DISPLAY=" + server.display() + " " + xdotool + " mousemove " +
         std::to_string(w.x + head_x) + " " + std::to_string(w.y + middle);
     ASSERT_EQ(std::system(move.c_str()), 0);
     const ScreenShot before = now();
-    ASSERT_TRUE(changes([&] { key("x"); })) << "the accent";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { key("x"); })) << "the accent";
     const ScreenShot accented = now();
-    ASSERT_TRUE(changes([&] { key("f"); })) << "the forte";
-    pause();
+    ASSERT_TRUE(draws_in(edits_of(staff), [&] { key("f"); })) << "the forte";
     const ScreenShot with_forte = now();
     shot("symbols_keys_after.png");
 
