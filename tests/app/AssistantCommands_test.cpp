@@ -1,7 +1,7 @@
 // The assistant's open and close commands over the play-along view of a library score: the
 // number of measures the view loops the accompaniment over follows the assistant (20 while it
 // is open, 1 once closed) and the loop popup's choice, and the popup shows it.
-#include "ShellFixture.h"
+#include "TuneInPlayAlong.h"
 
 #include "app/AssistantCommands.h"
 #include "app/MenuCommands.h"
@@ -22,26 +22,13 @@
 
 namespace {
 
-class AssistantCommands : public ShellFixture {
+class AssistantCommands : public TuneInPlayAlong {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        init_param();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
-        v = play_along_view();
-        ASSERT_NE(v, nullptr);
-        v->stop_player();
-    }
     void TearDown() override
     {
         close_assistant();
-        init_param();
-        ShellFixture::TearDown();
+        TuneInPlayAlong::TearDown();
     }
-    Brindlecot* v = nullptr;
 };
 
 enum class Step { OpenFree, OpenCanvas, Choose, Close };

@@ -4,7 +4,7 @@
 // velocities on the release, the repeated volumes removed when the button switches it off; the
 // program's watch over the touch-play tool; and the rhythm dictation's quantisation kept among
 // the program's parameters, saved and shown again by the next assistant.
-#include "ShellFixture.h"
+#include "TuneInPlayAlong.h"
 
 #include "app/AssistantCommands.h"
 #include "app/OpenDocument.h"
@@ -45,18 +45,12 @@ std::ostream& operator<<(std::ostream& o, const Volume& v)
     return o << "{" << v.time << " " << v.value << "}";
 }
 
-class AssistantDictation : public ShellFixture {
+class AssistantDictation : public TuneInPlayAlong {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        init_param();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
-        v = play_along_view();
-        ASSERT_NE(v, nullptr);
-        v->stop_player();
+        TuneInPlayAlong::SetUp();
+        if (HasFatalFailure()) return;
         v->activer_jeu_bcot(1);
         assistant_command(false);
         ASSERT_TRUE(compo_active);
@@ -72,8 +66,7 @@ protected:
     {
         if (pal) pal->set_tool(tool_before, 0);
         close_assistant();
-        init_param();
-        ShellFixture::TearDown();
+        TuneInPlayAlong::TearDown();
     }
     void control(short item)
     {
@@ -111,7 +104,6 @@ protected:
         platform::ButtonControl* c = b ? button_control(b) : nullptr;
         return c ? c->text() : std::string();
     }
-    Brindlecot* v = nullptr;
     short tool_before = tool::None;
 };
 

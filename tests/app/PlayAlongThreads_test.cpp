@@ -3,7 +3,7 @@
 // metronome's level, a play of the score starting over the tracks. Every round leaves pending
 // controller values and makes the change again and again until the timer has sent them, so
 // that the changes and the passes overlap. Run under the thread sanitizer by the test script, which halts on the first race.
-#include "ShellFixture.h"
+#include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
 
 #include "app/FloatingPanels.h"
@@ -30,21 +30,14 @@ struct Change {
     void (*run)(PlayAlongThreads& t);
 };
 
-class PlayAlongThreads : public ShellFixture, public ::testing::WithParamInterface<Change> {
+class PlayAlongThreads : public TuneInPlayAlong, public ::testing::WithParamInterface<Change> {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        init_param();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
-        v = play_along_view();
-        ASSERT_NE(v, nullptr);
-        ASSERT_TRUE(v->player_registered) << "the play-along task runs while the document is open";
+        TuneInPlayAlong::SetUp();
+        if (HasFatalFailure()) return;
         // The program's play and record manager, made before the player runs (as at start-up),
         // counting no measure in.
-        v->stop_player();
         manager = std::make_unique<CPlayRecordManager>();
         mpr = manager.get();
         mpr->compter = 0;
@@ -56,8 +49,7 @@ protected:
         if (v) v->stop_player();
         mpr = nullptr;
         manager.reset();
-        init_param();
-        ShellFixture::TearDown();
+        TuneInPlayAlong::TearDown();
     }
     // A press in column c of staff 1: the player takes its window and plays the tracks.
     void touch(short type, short c)
@@ -71,7 +63,6 @@ protected:
         e.y = (short)((m->y + 2) * v->scaley - v->oy);
         bcot_proc(v->up, &e);
     }
-    Brindlecot* v = nullptr;
     std::unique_ptr<CPlayRecordManager> manager;
 };
 

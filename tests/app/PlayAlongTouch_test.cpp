@@ -3,7 +3,7 @@
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
 // use or an editing tool is taken.
 #include "PlayAlongProgram.h"
-#include "ShellFixture.h"
+#include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
 
 #include "app/Parametres.h"
@@ -30,20 +30,12 @@ namespace {
 // The score tool palette.
 constexpr short kScorePalette = 16;
 
-class PlayAlongTouch : public ShellFixture {
+class PlayAlongTouch : public TuneInPlayAlong {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        init_param();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
-        v = play_along_view();
-        ASSERT_NE(v, nullptr);
-        ASSERT_TRUE(v->player_registered) << "the play-along task runs while the document is open";
-        // The test runs the periods itself.
-        v->stop_player();
+        TuneInPlayAlong::SetUp();
+        if (HasFatalFailure()) return;
         v->activer_jeu_bcot(1);
     }
     void TearDown() override
@@ -53,8 +45,7 @@ protected:
             application->midi = nullptr;
             midi.reset();
         }
-        init_param();
-        ShellFixture::TearDown();
+        TuneInPlayAlong::TearDown();
     }
     // Sends a mouse event at a point of column c of staff 1, `part` of the way through its notes.
     short mouse(short type, short c, double part, short flags = EvfLeft)
@@ -69,7 +60,6 @@ protected:
         e.y = (short)((m->y + 2) * v->scaley - v->oy);
         return bcot_proc(v->up, &e);
     }
-    Brindlecot* v = nullptr;
     std::unique_ptr<CMidi> midi;
 };
 
