@@ -389,6 +389,12 @@ protected:
         DialogFixture::SetUp();
         g_log.clear();
         TerminerAutoDemo = 0;
+        hooks_before = app_hooks;
+    }
+    void TearDown() override
+    {
+        app_hooks = hooks_before;
+        DialogFixture::TearDown();
     }
     // The window of the session: number 1 while a script records or plays.
     void open_window()
@@ -417,15 +423,36 @@ protected:
             wm->run_until(wm->now() + 10);
         }
     }
+    // A new recording, with the window of the session open and `handler` on the window itself
+    // when there is one.
+    CScript& record(EventHandler handler = nullptr)
+    {
+        CScript& s = application->script;
+        s.clear();
+        s.record();
+        open_window();
+        if (handler) window->event_handler = handler;
+        return s;
+    }
+    // The recording replayed from the same starting state: a new window of the session, the log
+    // emptied, the program's loop run until the script has played.
+    void replay(EventHandler handler = nullptr)
+    {
+        delete window;
+        g_log.clear();
+        ASSERT_EQ(application->script.play(), 1);
+        open_window();
+        if (handler) window->event_handler = handler;
+        play_out();
+        EXPECT_EQ(application->script.playing, 0);
+    }
     CWindow* window = nullptr;
+    AppHooks hooks_before;
 };
 
 TEST_F(ScriptSession, ARecordedSessionReplaysTheSameEvents)
 {
-    CScript& s = application->script;
-    s.clear();
-    s.record();
-    open_window();
+    CScript& s = record();
     // Press and release on panel 1; press, drag and release on panel 2.
     inject_click(*wm, at_panel(1, 20, 30));
     wm->inject_mouse_button(ButtonLeft, true, at_panel(2, 5, 5));
@@ -447,12 +474,7 @@ TEST_F(ScriptSession, ARecordedSessionReplaysTheSameEvents)
     EXPECT_EQ(kinds, (std::vector<short>{5, 6, 5, 10, 10, 10, 6}));
 
     // Replayed from the same starting state, the panels get the same events.
-    delete window;
-    g_log.clear();
-    ASSERT_EQ(s.play(), 1);
-    open_window();
-    play_out();
-    EXPECT_EQ(s.playing, 0);
+    ASSERT_NO_FATAL_FAILURE(replay());
     std::vector<std::string> replayed;
     for (const std::string& line : g_log)
         if (line.find(":4@") == std::string::npos) replayed.push_back(line);
@@ -477,10 +499,7 @@ std::vector<std::string> with_button(const std::vector<std::string>& log)
 
 TEST_F(ScriptSession, ASlideWhoseMovesCameTogetherReplaysToItsLastPlace)
 {
-    CScript& s = application->script;
-    s.clear();
-    s.record();
-    open_window();
+    CScript& s = record();
     wm->inject_mouse_button(ButtonLeft, true, at_panel(2, 5, 5));
     pump(50);
     headless->advance(250);
@@ -492,12 +511,7 @@ TEST_F(ScriptSession, ASlideWhoseMovesCameTogetherReplaysToItsLastPlace)
     const std::vector<std::string> slide = {"2:2@5,5/1", "2:4@60,8/1", "2:3@60,8/1"};
     EXPECT_EQ(with_button(g_log), slide);
 
-    delete window;
-    g_log.clear();
-    ASSERT_EQ(s.play(), 1);
-    open_window();
-    play_out();
-    EXPECT_EQ(s.playing, 0);
+    ASSERT_NO_FATAL_FAILURE(replay());
     EXPECT_EQ(with_button(g_log), slide) << "the replayed slide";
     delete window;
 }
@@ -515,13 +529,8 @@ short passing_filter(CPanel* panel, Event* event)
 // (their own paths keep them as control events).
 TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
 {
-    const AppHooks saved = app_hooks;
     app_hooks.event_filter = passing_filter;
-    CScript& s = application->script;
-    s.clear();
-    s.record();
-    open_window();
-    window->event_handler = logging_handler;
+    CScript& s = record(logging_handler);
     const auto type = [&](WindowId to, int character, unsigned modifiers) {
         Message m;
         m.kind = MessageKind::Character;
@@ -576,16 +585,9 @@ TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
         EXPECT_EQ(ev->param[6], expected[i - 1].mods) << i;
     }
 
-    delete window;
-    g_log.clear();
-    ASSERT_EQ(s.play(), 1);
-    open_window();
-    window->event_handler = logging_handler;
-    play_out();
-    EXPECT_EQ(s.playing, 0);
+    ASSERT_NO_FATAL_FAILURE(replay(logging_handler));
     EXPECT_EQ(keys(), recorded);
     delete window;
-    app_hooks = saved;
 }
 
 // A window closed by its close box while the script records (a panel, a palette, the
@@ -593,18 +595,12 @@ TEST_F(ScriptSession, KeysOfPanelsAndWindowsAreRecordedAndReplayed)
 // again; other windows' events around it are kept as before.
 TEST_F(ScriptSession, AWindowClosedByItsCloseBoxIsRecordedAndClosedAgain)
 {
-    const AppHooks saved = app_hooks;
     app_hooks.event_filter = passing_filter;
-    CScript& s = application->script;
-    s.clear();
-    s.record();
-    open_window();
-    int closes = 0;
     const auto counting = [](CPanel*, Event* e) -> short {
         if (e->type == EvClose) g_log.push_back("close");
         return 1;
     };
-    window->event_handler = counting;
+    CScript& s = record(counting);
     Event close;
     close.type = EvClose;
     application->event_filter(window, &close);
@@ -613,17 +609,11 @@ TEST_F(ScriptSession, AWindowClosedByItsCloseBoxIsRecordedAndClosedAgain)
     EXPECT_EQ(s.get(1)->type, ScriptClose);
     EXPECT_EQ(s.get(1)->param[1], window->script_id);
 
-    delete window;
-    g_log.clear();
-    ASSERT_EQ(s.play(), 1);
-    open_window();
-    window->event_handler = counting;
-    play_out();
-    EXPECT_EQ(s.playing, 0);
+    ASSERT_NO_FATAL_FAILURE(replay(counting));
+    int closes = 0;
     for (const std::string& line : g_log) closes += line == "close";
     EXPECT_EQ(closes, 1) << "the replay closes the window again";
     delete window;
-    app_hooks = saved;
 }
 
 // A window's number in scripts comes from its name alone: the same in every run, the next of
@@ -746,10 +736,7 @@ TEST_F(ScriptSession, EachEventReachesItsWindowWhateverOrderTheReplayMakesThemIn
 
 TEST_F(ScriptSession, TabMakesTheEventDueAndEscapeEndsTheScript)
 {
-    CScript& s = application->script;
-    s.clear();
-    s.record();
-    open_window();
+    CScript& s = record();
     s.recording = 0;
     for (int i = 0; i < 3; i++) {
         auto* ev = new ScriptEvent;
