@@ -128,22 +128,53 @@ Document* template_score()
     return d;
 }
 
-void BM_ImportIntoScore(benchmark::State& state)
+// The events a second, at `events` events a round.
+void count_rate(benchmark::State& state, double events)
 {
-    BenchSetting setting;
+    state.counters["events_per_second"] =
+        benchmark::Counter(events * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// Every round imports `path` into a new template score; making and freeing the score are not
+// timed.
+void import_each_round(benchmark::State& state, const std::string& path)
+{
     for (auto _ : state) {
         state.PauseTiming();
         Document* d = template_score();
         state.ResumeTiming();
-        if (!importer_midi(d, bench_path().c_str())) state.SkipWithError(midi_import_error());
+        if (!importer_midi(d, path.c_str())) state.SkipWithError(midi_import_error());
         state.PauseTiming();
         state.counters["staves"] = d->tot_piste;
         destroy_document(d);
         state.ResumeTiming();
     }
+}
+
+// `path` imported once, then written back as a format-1 file every round; the last file is kept
+// as `kept_as` when that is not empty.
+void export_each_round(benchmark::State& state, const std::string& path, const std::string& kept_as)
+{
+    Document* d = template_score();
+    if (!importer_midi(d, path.c_str())) state.SkipWithError(midi_import_error());
+    // No soloists: every staff plays (and is written from) its track.
+    for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
+    std::string out = path + ".export.mid";
+    for (auto _ : state) {
+        const char* why = nullptr;
+        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
+    }
+    if (!kept_as.empty()) keep_export(out, kept_as);
+    std::remove(out.c_str());
+    destroy_document(d);
+}
+
+void BM_ImportIntoScore(benchmark::State& state)
+{
+    BenchSetting setting;
+    import_each_round(state, bench_path());
     state.counters["events"] = (double)events_in_file;
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events_in_file * (double)state.iterations(), benchmark::Counter::kIsRate);
+    count_rate(state, (double)events_in_file);
 }
 BENCHMARK(BM_ImportIntoScore)->Unit(benchmark::kMillisecond);
 
@@ -154,8 +185,7 @@ void BM_ReadMidiFileObject(benchmark::State& state)
         CMidiFile f;
         if (!f.open(bench_path().c_str())) state.SkipWithError(f.error);
     }
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events_in_file * (double)state.iterations(), benchmark::Counter::kIsRate);
+    count_rate(state, (double)events_in_file);
 }
 BENCHMARK(BM_ReadMidiFileObject)->Unit(benchmark::kMillisecond);
 
@@ -163,20 +193,8 @@ BENCHMARK(BM_ReadMidiFileObject)->Unit(benchmark::kMillisecond);
 void BM_ExportScore(benchmark::State& state)
 {
     BenchSetting setting;
-    Document* d = template_score();
-    if (!importer_midi(d, bench_path().c_str())) state.SkipWithError(midi_import_error());
-    // No soloists: every staff plays (and is written from) its track.
-    for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
-    std::string out = bench_path() + ".export.mid";
-    for (auto _ : state) {
-        const char* why = nullptr;
-        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
-    }
-    keep_export(out, "one-million-events.mid");
-    std::remove(out.c_str());
-    destroy_document(d);
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events_in_file * (double)state.iterations(), benchmark::Counter::kIsRate);
+    export_each_round(state, bench_path(), "one-million-events.mid");
+    count_rate(state, (double)events_in_file);
     report_machine(state);
 }
 BENCHMARK(BM_ExportScore)->Unit(benchmark::kMillisecond);
@@ -204,18 +222,8 @@ struct LongTrackSetting {
 void BM_ImportLongTrack(benchmark::State& state)
 {
     LongTrackSetting setting;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Document* d = template_score();
-        state.ResumeTiming();
-        if (!importer_midi(d, long_track_path().c_str())) state.SkipWithError(midi_import_error());
-        state.PauseTiming();
-        state.counters["staves"] = d->tot_piste;
-        destroy_document(d);
-        state.ResumeTiming();
-    }
-    state.counters["events_per_second"] =
-        benchmark::Counter(2.0 * long_track_notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    import_each_round(state, long_track_path());
+    count_rate(state, 2.0 * long_track_notes);
 }
 BENCHMARK(BM_ImportLongTrack)->Unit(benchmark::kMillisecond);
 
@@ -227,26 +235,15 @@ void BM_ReadLongTrackObject(benchmark::State& state)
         if (!f.open(long_track_path().c_str())) state.SkipWithError(f.error);
         state.counters["events"] = f.total() ? f.get(1)->tot : 0;
     }
-    state.counters["events_per_second"] =
-        benchmark::Counter(2.0 * long_track_notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    count_rate(state, 2.0 * long_track_notes);
 }
 BENCHMARK(BM_ReadLongTrackObject)->Unit(benchmark::kMillisecond);
 
 void BM_ExportLongTrack(benchmark::State& state)
 {
     LongTrackSetting setting;
-    Document* d = template_score();
-    if (!importer_midi(d, long_track_path().c_str())) state.SkipWithError(midi_import_error());
-    for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
-    std::string out = long_track_path() + ".export.mid";
-    for (auto _ : state) {
-        const char* why = nullptr;
-        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
-    }
-    std::remove(out.c_str());
-    destroy_document(d);
-    state.counters["events_per_second"] =
-        benchmark::Counter(2.0 * long_track_notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    export_each_round(state, long_track_path(), "");
+    count_rate(state, 2.0 * long_track_notes);
     report_machine(state);
 }
 BENCHMARK(BM_ExportLongTrack)->Unit(benchmark::kMillisecond);
@@ -258,19 +255,8 @@ void BM_ExportLongTrackByLength(benchmark::State& state)
 {
     const int notes = (int)state.range(0);
     LongTrackSetting setting(notes);
-    Document* d = template_score();
-    if (!importer_midi(d, long_track_path().c_str())) state.SkipWithError(midi_import_error());
-    for (short n = 1; n <= d->tot_ins; n++) d->ins[n].in_roll &= ~3;
-    std::string out = long_track_path() + ".export.mid";
-    for (auto _ : state) {
-        const char* why = nullptr;
-        if (!exporter_midi_document(d, out.c_str(), 3, &why)) state.SkipWithError(why);
-    }
-    keep_export(out, "long-track-" + std::to_string(notes) + ".mid");
-    std::remove(out.c_str());
-    destroy_document(d);
-    state.counters["events_per_second"] =
-        benchmark::Counter(2.0 * notes * (double)state.iterations(), benchmark::Counter::kIsRate);
+    export_each_round(state, long_track_path(), "long-track-" + std::to_string(notes) + ".mid");
+    count_rate(state, 2.0 * notes);
     report_machine(state);
 }
 BENCHMARK(BM_ExportLongTrackByLength)
