@@ -300,19 +300,15 @@ short dispatch_editeur_notes(Editeur* v, Event* e)
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ItemHit hit;
-    if (find_note_at(v, c.x, c.y, &hit)) {
-        if (is_refused(hit.at.m)) return tool_result::NotMine;
-        c.touch(hit.at);
-        return note_pressed(c, hit.item);
+    switch (entry_press(c, find_note_at, find_rest_at, &hit)) {
+    case EntryPress::Nothing: return tool_result::NotMine;
+    case EntryPress::Other: return tool_result::HandOn;
+    case EntryPress::Own: return note_pressed(c, hit.item);
+    case EntryPress::Measure: break;
     }
-    ItemHit rest;
-    if (find_rest_at(v, c.x, c.y, &rest)) return tool_result::HandOn;
-    ShownMeasure target;
-    if (!target_measure(v, c.x, c.y, &target) || is_refused(target.m)) return tool_result::NotMine;
-    c.touch(target);
     const float vx = (float)(c.x + v->ox), vy = (float)(c.y + v->oy);
-    for (short i = 1; i <= target.m->total(); i++)
-        if (CNote* n = target.m->get_note_item(i); n && note_box_holds(v, c.at, n, vx, vy)) return note_pressed(c, i);
+    for (short i = 1; i <= c.at.m->total(); i++)
+        if (CNote* n = c.at.m->get_note_item(i); n && note_box_holds(v, c.at, n, vx, vy)) return note_pressed(c, i);
     if (c.tool == tool::Pointer || c.tool == tool::BeamBreak) return tool_result::NotMine;
     if (c.erase) return tool_result::HandOn;
     return enter_note(c);

@@ -99,16 +99,12 @@ short dispatch_editeur_silences(Editeur* v, Event* e)
     ToolContext c;
     if (!c.begin(v, e)) return tool_result::NotMine;
     ItemHit hit;
-    if (find_rest_at(v, c.x, c.y, &hit)) {
-        if (is_refused(hit.at.m)) return tool_result::NotMine;
-        c.touch(hit.at);
-        return rest_pressed(c, hit.item);
+    switch (entry_press(c, find_rest_at, find_note_at, &hit)) {
+    case EntryPress::Nothing: return tool_result::NotMine;
+    case EntryPress::Other: return tool_result::HandOn;
+    case EntryPress::Own: return rest_pressed(c, hit.item);
+    case EntryPress::Measure: break;
     }
-    ItemHit note;
-    if (find_note_at(v, c.x, c.y, &note)) return tool_result::HandOn;
-    ShownMeasure target;
-    if (!target_measure(v, c.x, c.y, &target) || is_refused(target.m)) return tool_result::NotMine;
-    c.touch(target);
     if (c.tool == tool::Pointer) return tool_result::NotMine;
     if (c.erase) return tool_result::HandOn;
     return enter_rest(c);

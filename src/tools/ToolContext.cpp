@@ -63,6 +63,21 @@ bool ToolContext::begin(Editeur* view, Event* event)
     return true;
 }
 
+EntryPress entry_press(ToolContext& c, ItemFinder own, ItemFinder other, ItemHit* hit)
+{
+    if (own(c.v, c.x, c.y, hit)) {
+        if (is_refused(hit->at.m)) return EntryPress::Nothing;
+        c.touch(hit->at);
+        return EntryPress::Own;
+    }
+    ItemHit elsewhere;
+    if (other(c.v, c.x, c.y, &elsewhere)) return EntryPress::Other;
+    ShownMeasure target;
+    if (!target_measure(c.v, c.x, c.y, &target) || is_refused(target.m)) return EntryPress::Nothing;
+    c.touch(target);
+    return EntryPress::Measure;
+}
+
 void ToolContext::touch(const ShownMeasure& s)
 {
     at = s;

@@ -129,6 +129,14 @@ struct ToolContext {
     void sound(CNote* n) const;
 };
 
+// What the press of a tool that enters items of one kind (notes, rests) lands on: an item of its
+// own kind, `hit` (its measure touched); an item of the other kind, which the tool leaves alone
+// but keeps the hand on; a place in a measure, touched, where the tool may enter one; or nothing
+// the tool works on (no measure there, or a refused one).
+enum class EntryPress { Own, Other, Measure, Nothing };
+using ItemFinder = short (*)(const Editeur* v, short x, short y, ItemHit* hit);
+EntryPress entry_press(ToolContext& c, ItemFinder own, ItemFinder other, ItemHit* hit);
+
 // The score panel's origin moved by the view's scroll for the life of the guard, so that
 // document places times the zoom land where the view shows them.
 class ScrolledOrigin {
