@@ -4,6 +4,7 @@
 // play records, and it keeps the play's level: a dense arrangement and every shipped score stay
 // below full scale.
 #include "ArrangedComposition.h"
+#include "ExportedWav.h"
 #include "support/TestPaths.h"
 
 #include "score/DocumentFileSupport.h"
@@ -46,18 +47,8 @@ TEST_F(ArrangedExport, TheAccompanimentAndTheMelodySoundAtTheirTimesForTheMusicA
     std::filesystem::copy_file(wav, std::string(test_output_dir()) + "/arranged_export.wav",
                                std::filesystem::copy_options::overwrite_existing);
 
-    // sox reads it; it holds the four measures (8 s), the play's end and the one-second tail,
-    // to within one buffer of the recording.
-    EXPECT_EQ(run("soxi -r '" + wav + "'"), "44100\n");
-    EXPECT_EQ(run("soxi -c '" + wav + "'"), "2\n");
-    EXPECT_EQ(run("soxi -b '" + wav + "'"), "16\n");
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &seconds), 1);
-    const double music = kMeasures * 4 * 60.0 / kTempo;
-    EXPECT_NEAR(seconds, r.music_ms / 1000.0, r.buffer_bytes / 4.0 / kSampleRate);
-    EXPECT_GE(r.play_end_ms / 1000.0, music);
-    EXPECT_LT(r.play_end_ms / 1000.0, music + 0.05);
-    EXPECT_EQ(r.music_ms, r.play_end_ms + 1000);
+    // sox reads it; it holds the four measures (8 s), the play's end and the one-second tail.
+    ASSERT_NO_FATAL_FAILURE(expect_wav_holds_play(wav, r, kMeasures * 4 * 60.0 / kTempo));
 
     // The accompaniment's first accented notes: a sound starts within 10 ms of each of them.
     const std::vector<float> all = left_channel(wav), accompaniment = left_channel(alone);

@@ -1,6 +1,7 @@
 // A score exported to WAV without a display through the synthesizer's loopback, as the audio
 // export does: sox reads the file; it lasts as long as the music and its tail; the notes sound
 // at their pitches and at their times.
+#include "ExportedWav.h"
 #include "OfflineExport.h"
 #include "support/TestPaths.h"
 
@@ -68,19 +69,8 @@ TEST_F(OfflineExport, AMelodySoundsAtItsPitchesAndTimesAndTheFileHoldsItsTail)
                                std::filesystem::copy_options::overwrite_existing);
 
     // sox: the format, and the music (two measures, 8 s, and the play's end) with its one-second
-    // tail, to within one buffer of the recording.
-    EXPECT_EQ(run("soxi -r '" + wav + "'"), "44100\n");
-    EXPECT_EQ(run("soxi -c '" + wav + "'"), "2\n");
-    EXPECT_EQ(run("soxi -b '" + wav + "'"), "16\n");
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(run("soxi -D '" + wav + "'").c_str(), "%lf", &seconds), 1);
-    const double buffer_s = r.buffer_bytes / 4.0 / kRate;
-    EXPECT_NEAR(seconds, r.music_ms / 1000.0, buffer_s) << "what was rendered is in the file";
-    // The play ends on the pump's first pass after the last measure, and the tail follows it.
-    const double played = r.play_end_ms / 1000.0;
-    EXPECT_GE(played, 2 * 4 * kQuarter) << "the whole music";
-    EXPECT_LT(played, 2 * 4 * kQuarter + 0.05) << "and no more than the play's end";
-    EXPECT_EQ(r.music_ms, r.play_end_ms + 1000) << "the one-second tail right after it";
+    // tail.
+    ASSERT_NO_FATAL_FAILURE(expect_wav_holds_play(wav, r, 2 * 4 * kQuarter));
 
     // Each note: its onset, where the sound's sharp part starts to rise near the note's time;
     // and in the note's first 100 ms its pitch is the strongest of the four.
