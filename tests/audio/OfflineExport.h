@@ -48,6 +48,57 @@ inline void start_counting_wait(CPlayRecordManager& manager, OfflineExportResult
     r.start_waited_ms = wm ? wm->now() - before : 0;
 }
 
+// A play manager of the export's own, current while it lives, on `layer` at `tempo` and counting
+// no measure in; the manager before it is current again, and the application without a MIDI
+// layer, once it goes.
+class OwnPlayManager {
+public:
+    OwnPlayManager(CMidi& layer, short tempo) : kept_(mpr)
+    {
+        application->midi = &layer;
+        manager_ = std::make_unique<CPlayRecordManager>();
+        layer.tempo = tempo;  // after the manager, which starts the layer at 60
+        mpr = manager_.get();
+        manager_->id = manager_->sub_id = 1;
+        manager_->compter = 0;
+    }
+    ~OwnPlayManager()
+    {
+        mpr = kept_;
+        application->midi = nullptr;
+    }
+    OwnPlayManager(const OwnPlayManager&) = delete;
+    OwnPlayManager& operator=(const OwnPlayManager&) = delete;
+    CPlayRecordManager& manager() { return *manager_; }
+
+private:
+    CPlayRecordManager* kept_;
+    std::unique_ptr<CPlayRecordManager> manager_;
+};
+
+// The audio manager opened at its defaults, recording through the synthesizer's loopback
+// (`*loopback`); the buffer's size in `r`. An error, or nullptr.
+inline const char* open_loopback(CAudioManager& audio, SynthLoopbackInput** loopback, OfflineExportResult& r)
+{
+    if (!audio.open()) return "the wave devices do not open";
+    r.buffer_bytes = audio.inBufferSize;
+    *loopback = dynamic_cast<SynthLoopbackInput*>(audio.input_device());
+    return *loopback ? nullptr : "the standard input is not the synthesizer's loopback";
+}
+
+// The recorded file's header completed and the file closed; the time from `start` in `r`. An
+// error, or nullptr.
+inline const char* close_recorded(CAudioFile& file, const CAudioManager& audio,
+                                  std::chrono::steady_clock::time_point start, OfflineExportResult& r)
+{
+    const PcmFormat recorded = audio.format();
+    file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
+                    static_cast<short>(recorded.bits));
+    const bool closed = file.Close() && !file.failed();
+    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return closed ? nullptr : "the WAV file was not written whole";
+}
+
 // The MIDI settings that put port 1 on the built-in synthesizer, for `main_dir`'s "MISC".
 constexpr char kSynthOnPort1[] = "1\n1 0000 0 0 0 0 0 \"GM-1\"\n";
 
@@ -58,26 +109,16 @@ inline OfflineExportResult export_offline_through(CMidi& layer, const std::strin
 {
     constexpr int32_t kTailMs = 1000, kBudgetMs = 50, kStopMs = 60000;
     OfflineExportResult r;
-    CMidi* midi = &layer;
-    application->midi = midi;
-    auto manager = std::make_unique<CPlayRecordManager>();
-    midi->tempo = tempo;  // after the manager, which starts the layer at 60
-    CPlayRecordManager* kept = mpr;
-    mpr = manager.get();
-    manager->id = manager->sub_id = 1;
-    manager->compter = 0;
+    OwnPlayManager play(layer, tempo);
+    CPlayRecordManager* manager = &play.manager();
     CAudioManager audio;  // records at its defaults; the file converts to `format`
     const auto finish = [&](const char* error) {
         if (error) r.error = error;
         audio.stop();
-        mpr = kept;
-        application->midi = nullptr;
         return r;
     };
-    if (!audio.open()) return finish("the wave devices do not open");
-    r.buffer_bytes = audio.inBufferSize;
-    auto* loopback = dynamic_cast<SynthLoopbackInput*>(audio.input_device());
-    if (!loopback) return finish("the standard input is not the synthesizer's loopback");
+    SynthLoopbackInput* loopback = nullptr;
+    if (const char* error = open_loopback(audio, &loopback, r)) return finish(error);
     AudioExport shared;
     shared.recording = audio.format();
     CAudioFile file;
@@ -106,12 +147,7 @@ inline OfflineExportResult export_offline_through(CMidi& layer, const std::strin
     r.play_end_ms = drive.play_end_ms();
     drive.end();
     shared.file.store(nullptr);
-    const PcmFormat recorded = audio.format();
-    file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
-                    static_cast<short>(recorded.bits));
-    const bool closed = file.Close() && !file.failed();
-    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return finish(closed ? nullptr : "the WAV file was not written whole");
+    return finish(close_recorded(file, audio, start, r));
 }
 
 // The export through a MIDI layer of its own, opened for it.
@@ -129,26 +165,17 @@ inline OfflineExportResult capture_real_time(const std::string& wav, short tempo
 {
     constexpr int32_t kTailMs = 1000, kPumpMs = 20, kStopMs = 60000;
     OfflineExportResult r;
-    auto midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
-    auto manager = std::make_unique<CPlayRecordManager>();
-    midi->tempo = tempo;  // after the manager, which starts the layer at 60
-    CPlayRecordManager* kept = mpr;
-    mpr = manager.get();
-    manager->id = manager->sub_id = 1;
-    manager->compter = 0;
+    CMidi layer;
+    OwnPlayManager play(layer, tempo);
+    CPlayRecordManager* manager = &play.manager();
     CAudioManager audio;
     const auto finish = [&](const char* error) {
         if (error) r.error = error;
         audio.stop();
-        mpr = kept;
-        application->midi = nullptr;
         return r;
     };
-    if (!audio.open()) return finish("the wave devices do not open");
-    r.buffer_bytes = audio.inBufferSize;
-    const auto* loopback = dynamic_cast<const SynthLoopbackInput*>(audio.input_device());
-    if (!loopback) return finish("the standard input is not the synthesizer's loopback");
+    SynthLoopbackInput* loopback = nullptr;
+    if (const char* error = open_loopback(audio, &loopback, r)) return finish(error);
     AudioExport shared;
     shared.recording = audio.format();
     CAudioFile file;
@@ -173,12 +200,7 @@ inline OfflineExportResult capture_real_time(const std::string& wav, short tempo
     audio.stop_recording();
     audio.wait_recording_stopped(kStopMs);
     shared.file.store(nullptr);
-    const PcmFormat recorded = audio.format();
-    file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
-                    static_cast<short>(recorded.bits));
-    const bool closed = file.Close() && !file.failed();
-    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return finish(closed ? nullptr : "the WAV file was not written whole");
+    return finish(close_recorded(file, audio, start, r));
 }
 
 // The left channel of a 16-bit stereo WAV file with a 44-byte header.
