@@ -214,6 +214,17 @@ std::vector<std::pair<int, int>> screen_measures(const ScreenStaff& staff)
     return out;
 }
 
+// How far right the score's bar lines can be read on `shot`: up to the leftmost palette whose
+// title bar stands below row `top` (the palettes set beside the open assistant cover the score
+// from there on), and never past kPaletteLeft.
+int free_score_right(const ScreenShot& shot, int top)
+{
+    int right = kPaletteLeft;
+    for (const TitleBar& b : title_bars(shot, kPaletteTitle))
+        if (b.top > top && b.right - b.left < shot.width / 4) right = std::min(right, b.left);
+    return right;
+}
+
 // A score of several pages on a screen tall enough to show a whole page, with the page turn on
 // (parameter 23).
 class PlayAlongPagesOnX : public ShellFixture {
@@ -335,9 +346,12 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
     make_last_document(own, score_path);
     const std::string log = own / "midi.log";
     const pid_t pid = start_play_along_program(own, server.display(), log);
+    // Each of the two tests keeps its own pictures: they may run side by side.
+    const std::string shots =
+        kOutput + (touch_tool_first ? "/playalong_assistant_touchfirst" : "/playalong_assistant_chordfirst");
     ASSERT_TRUE(wait_until(
         [&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/playalong_assistant_score.png");
+            cairo_surface_t* image = screenshot(server.display(), shots + "_score.png");
             if (!image) return false;
             const bool shown = !screen_staves(image, kPaletteLeft).empty();
             cairo_surface_destroy(image);
@@ -355,11 +369,15 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
     // Ctrl+C, "Aide à la composition libre...": the assistant shows its chord grid, its current
     // cell blue, and the score is laid out below it. The press goes to the first system: the
     // topmost staff below the assistant, once the screen is drawn whole (a screen taken while
-    // the score is being painted may show that staff with fewer bar lines than it has).
+    // the score is being painted may show that staff with fewer bar lines than it has). The
+    // grid, the palettes and the staff are read off one screenshot, the one of the drawn screen,
+    // not the grid off the first that showed an area of the blue. The palettes, set in a row
+    // over the top of the score, cover the staff's bar lines to their right and cross its lines
+    // with their own: the bar lines are read left of them.
     send_x_key(server.display(), w.id, "c", true);
     int grid_x = 0, grid_y = 0;
     ScreenStaff staff;
-    const std::string png = kOutput + "/playalong_assistant_open.png";
+    const std::string png = shots + "_open.png";
     ASSERT_TRUE(wait_until([&] { return take_screenshot(server.display(), png).first_area(kBlue, &grid_x, &grid_y); },
                            std::chrono::milliseconds(250)))
         << "the assistant's grid is shown";
@@ -368,17 +386,19 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
         [&] {
             cairo_surface_t* image = screenshot(server.display(), png);
             if (!image) return false;
+            const ScreenShot shot = shot_of(image);
             staff = ScreenStaff{};
-            for (ScreenStaff& s : screen_staves(image, kPaletteLeft))
-                if (s.lines[0] > grid_y + kAssistantHeight && (staff.lines.empty() || s.lines[0] < staff.lines[0]))
-                    staff = std::move(s);
+            if (shot.first_area(kBlue, &grid_x, &grid_y))
+                for (ScreenStaff& s : screen_staves(image, free_score_right(shot, grid_y)))
+                    if (s.lines[0] > grid_y + kAssistantHeight && (staff.lines.empty() || s.lines[0] < staff.lines[0]))
+                        staff = std::move(s);
             cairo_surface_destroy(image);
-            return staff.bars.size() >= 4;
+            return staff.bars.size() >= 3;
         },
         std::chrono::milliseconds(250)))
         << "the assistant is open over the score, its first system below it";
     const std::vector<std::pair<int, int>> measures = screen_measures(staff);
-    ASSERT_GE(measures.size(), 3u);
+    ASSERT_GE(measures.size(), 2u);
     const int x = measures[1].first + (measures[1].second - measures[1].first) * 6 / 10, y = staff.lines[0] + 1;
 
     // A press on measure 2: its melody note and accompaniment; held, the loop goes on to
@@ -387,12 +407,16 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
     press_button(server.display(), w, x, y);
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, melody[1]); })) << "the melody's second note";
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 42); })) << "measure 2's accompaniment";
-    take_screenshot(server.display(), kOutput + "/playalong_assistant_touch.png");
+    take_screenshot(server.display(), shots + "_touch.png");
     EXPECT_TRUE(wait_until([&] { return heard(log, mark, 43); })) << "the loop goes on to measure 3";
     release_button(server.display(), w, x, y);
     int resets = 0;
     for (const LoggedMessage& m : logged_messages(log, mark)) resets += m.status == kSystemReset;
     EXPECT_EQ(resets, 0) << "the synthesizer was reset while the finger played";
+    if (HasFailure()) {
+        take_screenshot(server.display(), shots + "_failed.png");
+        std::filesystem::copy_file(log, shots + "_midi.log", std::filesystem::copy_options::overwrite_existing);
+    }
     close_x_windows(server.display());
     wait_program_exit(pid);
 }

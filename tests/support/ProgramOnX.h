@@ -317,10 +317,10 @@ inline bool write_screen_png(const ScreenShot& s, const std::string& png)
     return written;
 }
 
-inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
+// The pixels of a screen image (none for no image).
+inline ScreenShot shot_of(cairo_surface_t* image)
 {
     ScreenShot s;
-    cairo_surface_t* image = screenshot(display, png);
     if (!image) return s;
     s.width = cairo_image_surface_get_width(image);
     s.height = cairo_image_surface_get_height(image);
@@ -330,6 +330,13 @@ inline ScreenShot take_screenshot(const std::string& display, const std::string&
     for (int y = 0; y < s.height; y++)
         for (int x = 0; x < s.width; x++)
             s.rgb.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF);
+    return s;
+}
+
+inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
+{
+    cairo_surface_t* image = screenshot(display, png);
+    ScreenShot s = shot_of(image);
     cairo_surface_destroy(image);
     return s;
 }
