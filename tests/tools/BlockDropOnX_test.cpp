@@ -235,15 +235,20 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     snap("block_drop_6_count_again.png");
     ASSERT_TRUE(pointer_click_at(server.display(), kCountCancelX, kCountButtonsY));
     ASSERT_TRUE(wait_for([&] { return !count_dialog_shown(); })) << "Annuler ends it";
-    ASSERT_TRUE(settled());
-    const ScreenShot cancelled = snap("block_drop_7_cancelled.png");
-    EXPECT_EQ(differing(before, cancelled, kPageLeft, kPageTop, kPageRight, kPageBottom), 0u)
-        << "Annuler changes nothing";
+    // The page under the dialog drawn again shows the score as it was; a busy program may leave
+    // it unpainted for longer than the screen takes to look settled, so the page itself is
+    // waited for.
+    ScreenShot cancelled;
+    EXPECT_TRUE(wait_for([&] {
+        cancelled = snap("block_drop_7_cancelled.png");
+        return differing(before, cancelled, kPageLeft, kPageTop, kPageRight, kPageBottom) == 0;
+    })) << "Annuler changes nothing";
     EXPECT_TRUE(inverted(cancelled, m[1])) << "the block stays selected";
     ASSERT_TRUE(cover_x_screen(server.display()));
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(differing(cancelled, snap("block_drop_8_redrawn.png"), kPageLeft, kPageTop, kPageRight, kPageBottom), 0u)
-        << "what the screen shows is what the program draws afresh";
+    EXPECT_TRUE(wait_for([&] {
+        return differing(cancelled, snap("block_drop_8_redrawn.png"), kPageLeft, kPageTop, kPageRight, kPageBottom) ==
+            0;
+    })) << "what the screen shows is what the program draws afresh";
 
     // The keyboard is the score's: Backspace, typed with the X server's keyboard, empties the
     // selected block and clears the selection.
