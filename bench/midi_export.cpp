@@ -57,6 +57,15 @@ int64_t events_in(const std::string& file)
     return events;
 }
 
+// The events written in a turn, and how many a second the timing's turns wrote; the machine.
+void report_events(benchmark::State& state, int64_t events)
+{
+    state.counters["events"] = (double)events;
+    state.counters["events_per_second"] =
+        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
+    report_machine(state);
+}
+
 // Exports `d` to `out` in each turn of the timing, once first outside it.
 void exports_after_the_first(benchmark::State& state, Document* d, const std::string& out)
 {
@@ -79,10 +88,7 @@ void BM_ExportNotationByLength(benchmark::State& state)
     keep_export(out, "grand-staff-" + std::to_string(columns) + ".mid");
     std::remove(out.c_str());
     state.counters["measures"] = columns;
-    state.counters["events"] = (double)events;
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
-    report_machine(state);
+    report_events(state, events);
 }
 BENCHMARK(BM_ExportNotationByLength)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -107,10 +113,7 @@ void BM_FirstExportOfNotation(benchmark::State& state)
     const int64_t events = events_in(out);
     std::remove(out.c_str());
     state.counters["measures"] = columns;
-    state.counters["events"] = (double)events;
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
-    report_machine(state);
+    report_events(state, events);
 }
 BENCHMARK(BM_FirstExportOfNotation)->Arg(600)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
@@ -152,10 +155,7 @@ void BM_ExportRealFiles(benchmark::State& state)
     scores.clear();
     quit_music_classes();
     state.counters["files"] = (double)files.size();
-    state.counters["events"] = (double)events;
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
-    report_machine(state);
+    report_events(state, events);
 }
 BENCHMARK(BM_ExportRealFiles)->Unit(benchmark::kMillisecond);
 
@@ -187,10 +187,7 @@ void BM_ExportLongTrack(benchmark::State& state)
     }
     std::filesystem::remove_all(folder);
     quit_music_classes();
-    state.counters["events"] = (double)events;
-    state.counters["events_per_second"] =
-        benchmark::Counter((double)events * (double)state.iterations(), benchmark::Counter::kIsRate);
-    report_machine(state);
+    report_events(state, events);
 }
 BENCHMARK(BM_ExportLongTrack)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
