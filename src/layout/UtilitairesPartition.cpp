@@ -495,20 +495,12 @@ using PlacedNotes = std::pmr::vector<PlacedNote>;
 using TieEnds = std::pmr::vector<short>;
 constexpr size_t kTieCheckRoom = 8192;
 
-// The stem of the chord `n` belongs to among `notes`, all the notes of its measure in item
-// order: its heads stand at its stem but one across it (of a second), right of a stem up, left
-// of a stem down; the first note of the chord tells the stem's direction.
+// The stem of the chord `n` belongs to among `notes`, all the notes of its measure in item order.
 short stem_among(const PlacedNotes& notes, const CNote* n)
 {
-    if (n->cid == 0) return n->x;
-    short low = n->x, high = n->x, dir = -1;
-    for (const PlacedNote& p : notes)
-        if (p.note->cid == n->cid) {
-            if (dir < 0) dir = p.note->dir;
-            low = std::min(low, p.note->x);
-            high = std::max(high, p.note->x);
-        }
-    return dir == 1 ? high : low;
+    return chord_stem_x(n, [&notes](auto visit) {
+        for (const PlacedNote& p : notes) visit(p.note);
+    });
 }
 
 // The notes of `m` in item order, each at its chord's stem, into `out`: notes follow one another

@@ -312,17 +312,10 @@ constexpr short SORT_LIMIT = 100;
 
 short CMeasure::stem_x(const CNote* note)
 {
-    // A chord's heads stand at its stem but one across it (of a second): right of a stem up,
-    // left of a stem down. The first note of the chord tells the stem's direction.
-    if (note->cid == 0) return note->x;
-    short low = note->x, high = note->x, dir = -1;
-    for (short i = 1; i <= total(); i++)
-        if (CNote* o = get_note_item(i); o && o->cid == note->cid) {
-            if (dir < 0) dir = o->dir;
-            low = std::min(low, o->x);
-            high = std::max(high, o->x);
-        }
-    return dir == 1 ? high : low;
+    return chord_stem_x(note, [this](auto visit) {
+        for (short i = 1; i <= total(); i++)
+            if (CNote* o = get_note_item(i)) visit(o);
+    });
 }
 
 void CMeasure::sort_notes_rests()

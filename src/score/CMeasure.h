@@ -21,6 +21,23 @@
 // after, up to the largest index.
 short room_for_one_more_item(short count, short room);
 
+// The x of the stem of the chord of `note` (its own x when it is in none) among the notes that
+// `each_note` visits, every note of its measure in item order: a chord's heads stand at its stem
+// but one across it (of a second), right of a stem up, left of a stem down; the first note of
+// the chord tells the stem's direction.
+template <class EachNote> short chord_stem_x(const CNote* note, EachNote each_note)
+{
+    if (note->cid == 0) return note->x;
+    short low = note->x, high = note->x, dir = -1;
+    each_note([&](const CNote* o) {
+        if (o->cid != note->cid) return;
+        if (dir < 0) dir = o->dir;
+        low = o->x < low ? o->x : low;
+        high = o->x > high ? o->x : high;
+    });
+    return dir == 1 ? high : low;
+}
+
 class CMeasure : public CDataObject {
 public:
     static constexpr short KIND = KIND_MEASURE;
