@@ -203,6 +203,15 @@ bool page_staves_stand_too_close(short p, CUserPanel* panel)
     return false;
 }
 
+bool page_syllables_stand_on_music(short p, CUserPanel* panel)
+{
+    if (!doc || !doc->pag || p < 1 || p > doc->max_pag || !doc->pag[p]) return false;
+    const Page* page = doc->pag[p];
+    for (short k = 1; k <= page->tot_sys; k++)
+        if (syllables_stand_on_music(page->sys[k], panel)) return true;
+    return false;
+}
+
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo)
 {
     if (!doc || p < 1 || p > doc->max_pag || !doc->pag[p]) return;

@@ -36,6 +36,10 @@ bool page_texts_stand_on_first_system(short p, CUserPanel* panel);
 // or the next one of the page, as after a verse line was moved down.
 bool page_staves_stand_too_close(short p, CUserPanel* panel);
 
+// Whether, on page p, a syllable stands on the music of its own staff, as one just typed under
+// a low note may.
+bool page_syllables_stand_on_music(short p, CUserPanel* panel);
+
 class CArrayInt;
 class CUserPanel;
 

@@ -594,7 +594,7 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
     }
 }
 
-void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+int32_t syllable_drop_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel)
 {
     std::vector<Box> syllables;
     for (CMeasure* m : staff)
@@ -603,7 +603,7 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
             for (short v = 0; v < CLyrics::VERSES; v++)
                 if (hangs_below(l, v) && syllable_box(m, l, v, panel, &b)) syllables.push_back(b);
         }
-    if (syllables.empty()) return;
+    if (syllables.empty()) return 0;
     // Heads, stems as far as they are drawn, and beams as they slope.
     std::vector<Box> music;
     for (CMeasure* m : staff)
@@ -630,6 +630,12 @@ void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel
             if (met) break;
         }
     }
+    return drop;
+}
+
+void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    const int32_t drop = syllable_drop_under_music(staff, panel);
     if (drop == 0) return;
     for (CMeasure* m : staff)
         for (CLyrics* l : syllables_of(m))
@@ -876,6 +882,19 @@ bool staves_stand_too_close(short s, short next, CUserPanel* panel)
     if (next < 1 || next > doc->max_sys || !doc->sys[next]) return false;
     const short present = (short)(staff_top(staff_measures(next, 1)) - staff_top(staff_measures(s, sys->tot_por)));
     return clear_systems(s, next, present, panel) > present;
+}
+
+bool syllables_stand_on_music(short s, CUserPanel* panel)
+{
+    if (!doc || s < 1 || s > doc->max_sys || !doc->sys[s]) return false;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    for (short j = 1; j <= doc->sys[s]->tot_por; j++)
+        if (syllable_drop_under_music(staff_measures(s, j), panel) > 0) return true;
+    return false;
 }
 
 bool page_block_drawn_on(const CTextBloc* t, short page)

@@ -56,6 +56,9 @@ void keep_syllables_off_bar_lines(const std::vector<CMeasure*>& staff, bool join
 // distance so that each line stays level, until none stands on a note head, ledger line, stem
 // or beam of the staff, a small gap between; where none meets one, nothing moves.
 void lower_syllables_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
+// The distance, in score units, by which lower_syllables_under_music lowers the syllables
+// under that staff: 0 when none stands on its music.
+int32_t syllable_drop_under_music(const std::vector<CMeasure*>& staff, CUserPanel* panel);
 
 // Whether the measures of a staff hold rests, clefs, key and time signatures alone: nothing
 // there hangs beside the staff or reaches out of it, and the clearance moves none of it.
@@ -100,6 +103,11 @@ short clear_systems(short upper, short lower, short present, CUserPanel* panel);
 // the staff under it, or, its last staff, on the first staff of system `next` (0 none), as
 // after a verse was moved down: where clear_distance would move a staff.
 bool staves_stand_too_close(short s, short next, CUserPanel* panel);
+
+// Whether a syllable under a staff of laid-out system s stands on that staff's own note heads,
+// ledger lines, stems or beams, as one just typed under a low note may: where the layout would
+// lower the verse line.
+bool syllables_stand_on_music(short s, CUserPanel* panel);
 
 // The lowest point of what measure m draws between x `left` and `right` (from the page): its
 // lines, its note heads with their ledger lines, stems and beams; in score units from its

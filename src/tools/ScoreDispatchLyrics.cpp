@@ -198,6 +198,51 @@ short press_lyrics(Editeur* v, Event* e)
     return tool_result::Handled;
 }
 
+bool holds_text(const CLyrics* l)
+{
+    for (short k = 0; k < kVerses; k++)
+        if (l->text[k].get()[0]) return true;
+    return false;
+}
+
+// A syllable of measure m, other than `besides`, that holds text; null when none does.
+const CLyrics* sung_syllable(CMeasure* m, const CLyrics* besides)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (const CLyrics* other = m->get_lyrics_item(i); other && other != besides && holds_text(other)) return other;
+    return nullptr;
+}
+
+// A syllable about to take its first character joins the verse lines of the part's syllables:
+// those of another syllable of its measure, else of the nearest measure before it, else after
+// it, that holds one; so a syllable added beside verses the layout lowered stands level with
+// them. A part without sung syllables leaves it where it stands.
+void join_verse_lines(CMeasure* m, CLyrics* l, short ma, short pa)
+{
+    const CLyrics* model = sung_syllable(m, l);
+    const short columns = column_count();
+    for (short c = (short)(ma - 1); !model && c >= 1; c--)
+        if (const short i = column_measure(c, pa)) model = sung_syllable(doc->mes[i], l);
+    for (short c = (short)(ma + 1); !model && c <= columns; c++)
+        if (const short i = column_measure(c, pa)) model = sung_syllable(doc->mes[i], l);
+    if (model)
+        for (short k = 0; k < kVerses; k++) l->y[k] = model->y[k];
+}
+
+// A syllable typed under a low note stands on its head, its ledger line or its stem: the page
+// shown is laid out again, which lowers the verse line clear of the music as every layout
+// does, and is drawn anew (the caret comes back at its next blink). False when nothing stands
+// on the music, or the view shows no page.
+bool lower_verses_typed_onto_music(Editeur* v)
+{
+    const short p = doc->cur_pag;
+    if (!doc->mise_en_page_ok || !doc->pag || p < 1 || p > doc->tot_pag) return false;
+    if (!page_syllables_stand_on_music(p, v->up)) return false;
+    lay_out_again_from_page(v, p);
+    doc->par_cur = 0;
+    return true;
+}
+
 short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned char ch, float ss)
 {
     Editeur* v = c.v;
@@ -221,13 +266,15 @@ short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned
         if (pl) draw_lyrics(c, pm, pl, DrawErase, ss);
     }
     draw_lyrics(c, m, l, DrawErase, ss);
+    if (!holds_text(l)) join_verse_lines(m, l, doc->par_mes, doc->par_por);
     CString& text = l->text[doc->par_h - 1];
     text.set(lyrics_typed(text.get(), key, ch).c_str());
     respace(v, doc->par_mes, doc->par_por, true, lyrics_undo::Typed);
+    doc->modif = 1;
+    if (lower_verses_typed_onto_music(v)) return tool_result::Handled;
     if (pl) draw_lyrics(c, pm, pl, DrawNormal, ss);
     draw_lyrics(c, m, l, DrawNormal, ss);
     curseur_paroles(v, 1);
-    doc->modif = 1;
     return tool_result::Handled;
 }
 

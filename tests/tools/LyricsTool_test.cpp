@@ -2,7 +2,9 @@
 // the staff, what is refused, and a selection left behind by removed measures.
 #include "ToolBench.h"
 
+#include "../editor/ScorePages.h"
 #include "framework/EventDispatch.h"
+#include "layout/PageFitting.h"
 #include "tools/ScoreDispatchLyrics.h"
 
 TEST(LyricsDecisions, KeysTextsAndSelections)
@@ -308,4 +310,84 @@ TEST_F(LyricsTool, TheRouterHandsTheToolItsKeysAndPassesOnWhatItLeaves)
     const short just = score->d->sub_doc[editor->sub_id].actif_just;
     editor->dispatch(&e);
     EXPECT_NE(score->d->sub_doc[editor->sub_id].actif_just, just);
+}
+
+namespace {
+
+// One staff laid out on a page: a quarter on the middle line in the first measure, and two
+// middle Cs in the second, their ledger lines and heads where a verse line at its usual height
+// runs.
+class LyricsOnPages : public ToolBench {
+protected:
+    void SetUp() override
+    {
+        ToolBench::SetUp();
+        make_score(1, 2);
+        open_score();
+        Document* d = score->d;
+        d->sub_doc[d->cur_sub_doc].actif_just = 0;
+        high = score->note(1, 1, 14, 3);
+        low = score->note(2, 1, 32, 3);
+        lower = score->note(2, 1, 32, 3);
+        build_pages(d, 2, 1);
+        d->cur_pag = 1;
+        editor->draw();
+        pal->set_tool(tool::Lyrics, 0);
+    }
+    void type(const char* text)
+    {
+        for (const char* p = text; *p; p++) {
+            if (editor->undo) editor->undo->new_level(0, 0);
+            Event e{};
+            e.type = EvKey;
+            e.value = (unsigned char)*p;
+            dispatch_editeur_paroles(editor, &e);
+        }
+    }
+    CLyrics* syllable(short column, const CNote* n)
+    {
+        for (CLyrics* l : items<CLyrics>(column, 1))
+            if (l->lid == n->lid) return l;
+        return nullptr;
+    }
+    CNote* high = nullptr;
+    CNote* low = nullptr;
+    CNote* lower = nullptr;
+};
+
+}  // namespace
+
+// A syllable typed under a note on the staff keeps the verse line where it is; one typed under
+// a middle C would stand on its head: the verse line goes down under it as the layout puts it,
+// the syllable typed before with it, and the syllable typed next (reached with Tab) stands on
+// that line from its first letter, clear of its own middle C.
+TEST_F(LyricsOnPages, ASyllableTypedUnderALowNoteTakesTheVerseLineDownClearOfIt)
+{
+    click(1, 1, high->x + 1, high->y - 2);
+    type("Au");
+    CLyrics* first = syllable(1, high);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->y[0], 15) << "nothing to clear under the middle line";
+    EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up));
+
+    click(2, 1, low->x + 1, low->y - 2);
+    type("clair");
+    CLyrics* second = syllable(2, low);
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(second->text[0].get(), "clair");
+    EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up)) << "the syllable stands clear of the middle C";
+    // The head (3 units each side of its y; the verse's base line 24 units under the staff's
+    // top) above the syllable's top, some 10 units over its base line.
+    EXPECT_GT(24 + second->y[0] - 10, low->y + 3) << "the verse line under the head";
+    EXPECT_EQ(first->y[0], second->y[0]) << "the verse line stays level";
+
+    type("\t");
+    type("de");
+    CLyrics* third = syllable(2, lower);
+    ASSERT_TRUE(third);
+    EXPECT_STREQ(third->text[0].get(), "de");
+    EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up));
+    EXPECT_EQ(third->y[0], second->y[0]) << "the next syllable on the line";
+    EXPECT_EQ(first->y[0], second->y[0]) << "and the line not lowered again";
+    EXPECT_EQ(score->d->modif, 1);
 }
