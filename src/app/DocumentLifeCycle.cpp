@@ -210,7 +210,8 @@ short fermer_document(bool close_assistant)
         doc->modif = 0;
     }
     if (modification || doc->modif) {
-        std::string text = res_line(65, 3) + " \"" + (doc->nom ? doc->nom->get() : "") + "\"";
+        // The question names the document between quotes and ends with its mark.
+        std::string text = res_line(65, 3) + " \"" + (doc->nom ? doc->nom->get() : "") + "\" ?";
         const short answer = ask_save_question(text.c_str());
         if (answer == kAnswerSave) {
             const short saved = named ? save_document(doc) : save_as(doc);

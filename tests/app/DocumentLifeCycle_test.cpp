@@ -56,7 +56,7 @@ TEST_F(DocumentLifeCycle, TheSaveQuestionsAnswers)
         dialogs.clear();
         EXPECT_EQ(fermer_document(true), c.closed) << c.answer;
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_NE(questions[0].find(" \"q\""), std::string::npos) << questions[0];
+        EXPECT_EQ(questions[0], "Enregistrer les modifications de \"q\" ?") << "a question, with its mark";
         EXPECT_EQ(bytes(path) != old, c.written) << c.answer;
         EXPECT_EQ(!dialogs.empty(), c.asked_for_name) << c.answer;
         EXPECT_EQ(doc == nullptr, c.closed == 1);
