@@ -105,6 +105,11 @@ public:
 
     // ---- Re-spacing an edited measure ----
     short justifier_et_dessiner(short ma, short pa);
+    // A syllable of the page shown that stands on the music of its staff (typed under a low
+    // note, or a note moved, turned or written over it) is cleared as every layout clears it:
+    // the page is laid out again from there, the verse line going down, and drawn anew. True
+    // when it was; false when nothing stands on the music or the view shows no page.
+    bool clear_verses_of_music();
 
     // ---- Input: every click, key and menu command of the score panel, to the tool of the
     // moment; 1 when consumed (editor/ToolDispatch.cpp) ----

@@ -9,8 +9,12 @@
 #include "framework/CPanel.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
+#include "framework/Arrays.h"
 #include "layout/DrawingRules.h"
 #include "layout/Justification.h"
+#include "layout/PageBreaking.h"
+#include "layout/PageFitting.h"
+#include "layout/UndoGeneral.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -150,4 +154,20 @@ short Editeur::justifier_et_dessiner(short ma, short pa)
         draw_items_regrouped(m, 0);
     });
     return 0;
+}
+
+bool Editeur::clear_verses_of_music()
+{
+    if (!set_cur_doc(id, sub_id) || !doc || !up) return false;
+    const short p = doc->cur_pag;
+    if (!doc->mise_en_page_ok || !doc->pag || p < 1 || p > doc->tot_pag) return false;
+    if (!page_syllables_stand_on_music(p, up)) return false;
+    if (undo) enregistrer_undo_general(undo, doc, 0);
+    CArrayInt messys, syspag;
+    recup_tableaux(&messys, &syspag);
+    adapter_mep(&messys, &syspag, p, scalex, scaley, up, 1, nullptr, 0);
+    // The lyrics caret drawn over the page goes with it; its next blink draws it again.
+    doc->par_cur = 0;
+    up->dirty();
+    return true;
 }

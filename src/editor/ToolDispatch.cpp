@@ -352,6 +352,9 @@ short Editeur::dispatch(Event* e)
     }
     if (o.respace && doc->sub_doc[doc->cur_sub_doc].actif_just && last_ma && last_pa)
         justifier_et_dessiner(last_ma, last_pa);
+    // An edit that put music under a syllable (a note, a turned stem, a sign); the lyrics tools
+    // see to their own syllables.
+    if (o.handled && !tool::is_lyrics(t)) clear_verses_of_music();
     pal->set_tool(t_before, 0);
     pal->set_erase_tool(0);
     pal->annuler_raccourci();

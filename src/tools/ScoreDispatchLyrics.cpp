@@ -229,20 +229,6 @@ void join_verse_lines(CMeasure* m, CLyrics* l, short ma, short pa)
         for (short k = 0; k < kVerses; k++) l->y[k] = model->y[k];
 }
 
-// A syllable typed under a low note stands on its head, its ledger line or its stem: the page
-// shown is laid out again, which lowers the verse line clear of the music as every layout
-// does, and is drawn anew (the caret comes back at its next blink). False when nothing stands
-// on the music, or the view shows no page.
-bool lower_verses_typed_onto_music(Editeur* v)
-{
-    const short p = doc->cur_pag;
-    if (!doc->mise_en_page_ok || !doc->pag || p < 1 || p > doc->tot_pag) return false;
-    if (!page_syllables_stand_on_music(p, v->up)) return false;
-    lay_out_again_from_page(v, p);
-    doc->par_cur = 0;
-    return true;
-}
-
 short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned char ch, float ss)
 {
     Editeur* v = c.v;
@@ -271,7 +257,7 @@ short type_into(ToolContext& c, CMeasure* m, CLyrics* l, LyricsKey key, unsigned
     text.set(lyrics_typed(text.get(), key, ch).c_str());
     respace(v, doc->par_mes, doc->par_por, true, lyrics_undo::Typed);
     doc->modif = 1;
-    if (lower_verses_typed_onto_music(v)) return tool_result::Handled;
+    if (v->clear_verses_of_music()) return tool_result::Handled;
     if (pl) draw_lyrics(c, pm, pl, DrawNormal, ss);
     draw_lyrics(c, m, l, DrawNormal, ss);
     curseur_paroles(v, 1);

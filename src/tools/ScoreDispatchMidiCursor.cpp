@@ -342,6 +342,7 @@ short advance(Editeur* v, CursorPlace at, short delta)
         v->justifier_et_dessiner(d->curseur_ma, d->curseur_pa);
     else
         draw_measure(v, at.m, DrawNormal, 1);
+    v->clear_verses_of_music();
     // Spacing the measure again draws its notes out of their old places in white, which leaves
     // their edges: the measure is painted afresh.
     repaint_measure_band(v, at.m, staff_scale_of(d->curseur_pa));

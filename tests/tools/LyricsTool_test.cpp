@@ -391,3 +391,20 @@ TEST_F(LyricsOnPages, ASyllableTypedUnderALowNoteTakesTheVerseLineDownClearOfIt)
     EXPECT_EQ(first->y[0], second->y[0]) << "and the line not lowered again";
     EXPECT_EQ(score->d->modif, 1);
 }
+
+// A stem turned down through the syllable under its note takes the verse line down under the
+// stem's end, as the layout would.
+TEST_F(LyricsOnPages, AStemTurnedDownThroughASyllableTakesTheVerseLineDown)
+{
+    click(1, 1, high->x + 1, high->y - 2);
+    type("Au");
+    CLyrics* sung = syllable(1, high);
+    ASSERT_TRUE(sung);
+    ASSERT_EQ(sung->y[0], 15);
+    ASSERT_EQ(high->dir, 0) << "the stem up, clear of the verse";
+    pal->set_tool(tool::StemFlip, 0);
+    click(1, 1, high->x + 1, high->y - 2);
+    ASSERT_EQ(high->dir, 1) << "the stem turned down";
+    EXPECT_FALSE(page_syllables_stand_on_music(1, editor->up)) << "the syllable clear of the stem";
+    EXPECT_GT(24 + sung->y[0] - 10, high->y + high->height) << "the verse line under the stem's end";
+}
