@@ -6,6 +6,7 @@
 
 #include "layout/ColumnJustifier.h"
 #include "layout/UtilitairesGroupesAccords.h"
+#include "score/GroupIds.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void ColumnJustifier::beam_voice(CMeasure* mes, short voice, const std::vector<G
             if (note->flags & 0x80) link = false;
         }
         if (!link) continue;
-        if (group[j] == 0 && (chord[i] != chord[j] || chord[i] == 0)) group[j] = d->next_pos_gid++;
+        if (group[j] == 0 && (chord[i] != chord[j] || chord[i] == 0)) group[j] = take_group_id(d, mes);
         group[i] = group[j];
         if (group[j] != 0 && chord[j] != 0)
             for (size_t k = 0; k < i; k++)

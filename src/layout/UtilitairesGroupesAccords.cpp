@@ -5,6 +5,7 @@
 
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/GroupIds.h"
 #include "score/CMusicalSymbolManager.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
@@ -425,7 +426,7 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
     // 4. A temporary id becomes the next positive one.
     short group = gid;
     if (gid < 0) {
-        group = doc->next_pos_gid++;
+        group = take_group_id(doc, obj);
         for (int i = 1; i <= obj->total(); i++) {
             CDataObject* item = obj->get_item((short)i);
             if (CNote* n = object_as<CNote>(item)) {

@@ -19,6 +19,7 @@
 #include "score/DocumentServices.h"
 #include "score/DocumentWriter.h"
 #include "score/Extracts.h"
+#include "score/GroupIds.h"
 #include "score/MusicGlobals.h"
 #include "score/OldFormats.h"
 #include "score/Piste.h"
@@ -1388,11 +1389,11 @@ void renumber_ids(Document* d)
             CNote* n = measure->get_note_item(i);
             CBeams* b = measure->get_beams_item(i);
             short* gid = n ? &n->gid : b ? &b->gid : nullptr;
-            if (gid && *gid) *gid = (short)(d->next_pos_gid + index(groups, *gid));
-            if (n && n->cid) n->cid = (short)(d->next_pos_acid + index(chords, n->cid));
+            if (gid && *gid) *gid = positive_id_from(d->next_pos_gid, index(groups, *gid));
+            if (n && n->cid) n->cid = positive_id_from(d->next_pos_acid, index(chords, n->cid));
         }
-        d->next_pos_gid = (short)(d->next_pos_gid + groups.size());
-        d->next_pos_acid = (short)(d->next_pos_acid + chords.size());
+        d->next_pos_gid = positive_id_from(d->next_pos_gid, (long)groups.size());
+        d->next_pos_acid = positive_id_from(d->next_pos_acid, (long)chords.size());
     }
 }
 

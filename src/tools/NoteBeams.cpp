@@ -4,6 +4,7 @@
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/GroupIds.h"
 #include "score/MusicGlobals.h"
 #include "tools/NoteToolParts.h"
 
@@ -97,7 +98,7 @@ void join_group(ToolContext& c, CMeasure* first_m, CNote* first, const CNote* pr
     erase_note_or_chord(c, first_m, first);
     if (open_m) v->dessiner_groupe(open_m, v->cur_gid, DrawErase);
     if (v->cur_gid > 0 && open_m && open_m != first_m) {
-        const short cross = doc->next_neg_gid--;
+        const short cross = take_temporary_group_id(doc);
         v->changer_groupe_id(open_m, v->cur_gid, cross, 0);
         v->cur_gid = cross;
     }
@@ -114,7 +115,7 @@ bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k
     const bool same_measure = nindex == v->cur_mes_groupe;
     const bool column = c.shift && same_column(v, v->cur_mes_groupe, nindex);
     if (!v->cur_gid) {
-        v->cur_gid = doc->next_pos_gid++, v->note_1_groupe = k, v->cur_mes_groupe = nindex;
+        v->cur_gid = take_group_id(doc, nm), v->note_1_groupe = k, v->cur_mes_groupe = nindex;
         return false;
     }
     if (!v->note_1_groupe) {
@@ -125,14 +126,14 @@ bool join_unbeamed(ToolContext& c, CMeasure* nm, short nindex, CNote* n, short k
         if (!c.shift)
             v->cur_gid = v->note_1_groupe = v->cur_mes_groupe = 0;
         else
-            v->cur_mes_groupe = nindex, v->note_1_groupe = k, v->cur_gid = doc->next_pos_gid++;
+            v->cur_mes_groupe = nindex, v->note_1_groupe = k, v->cur_gid = take_group_id(doc, nm);
         return false;
     }
     if (same_measure && k == v->note_1_groupe) return false;
     CMeasure* first_m = measure_at(v->cur_mes_groupe);
     CNote* first = first_m ? first_m->get_note_item(v->note_1_groupe) : nullptr;
     if (first && first != n && (same_measure || column)) {
-        if (!same_measure) v->cur_gid = doc->next_neg_gid--;
+        if (!same_measure) v->cur_gid = take_temporary_group_id(doc);
         erase_note_or_chord(c, nm, n);
         erase_note_or_chord(c, first_m, first);
         set_chord_gid(nm, n, v->cur_gid);
@@ -161,7 +162,7 @@ void merge_groups(ToolContext& c, short g)
     v->dessiner_groupe(m, g, DrawErase);
     if (open_m) v->dessiner_groupe(open_m, v->cur_gid, DrawErase);
     if (g > 0 && v->cur_gid > 0 && v->cur_mes_groupe != c.at.index) {
-        const short cross = doc->next_neg_gid--;
+        const short cross = take_temporary_group_id(doc);
         v->changer_groupe_id(m, g, cross, 0);
         g = cross;
     }
@@ -188,7 +189,7 @@ void split_group(ToolContext& c, const PressedNote& p)
     const short nx = (short)(n->x * v->scalex);
     v->dessiner_groupe(m, p.gid, DrawErase);
     if (min < nx && nx < max) {
-        const short nid = p.gid > 0 ? doc->next_pos_gid++ : doc->next_neg_gid--;
+        const short nid = p.gid > 0 ? take_group_id(doc, m) : take_temporary_group_id(doc);
         if (move_right_part(c, m, p.gid, nid, nx) == 1 && p.gid < 0) c.draw_measure(DrawNormal);
         add_beams(m, nid);
         short id = nid;
@@ -247,6 +248,6 @@ bool join_beams(ToolContext& c, const PressedNote& p)
         join_group(c, first_m, first, n);
         return true;
     }
-    v->cur_mes_groupe = first_index, v->note_1_groupe = first_k, v->cur_gid = doc->next_pos_gid++;
+    v->cur_mes_groupe = first_index, v->note_1_groupe = first_k, v->cur_gid = take_group_id(doc, first_m);
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "editor/Editeur.h"
 #include "framework/CUndoManager.h"
+#include "score/GroupIds.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -122,7 +123,7 @@ short dispatch_editeur_accord(Editeur* v, Event* e)
     A = ids[0];
     if (G) {
         if (G > 0 && A < 0) {
-            const short cross = doc->next_neg_gid--;
+            const short cross = take_temporary_group_id(doc);
             v->changer_groupe_id(cm, G, cross, 0);
             if (cm != tm) v->changer_groupe_id(tm, G, cross, 0);
             G = cross;

@@ -5,6 +5,7 @@
 #include "layout/UtilitairesGroupesAccords.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/GroupIds.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/ScoreItems.h"
@@ -151,7 +152,7 @@ Image beam_new_note(ToolContext& c, CNote* n, short k)
     };
     auto form_group = [&](CMeasure* first_m) {
         CNote* first = first_m ? first_m->get_note_item(v->note_1_groupe) : nullptr;
-        if (!first) return start_group(doc->next_pos_gid++);  // the remembered note is gone
+        if (!first) return start_group(take_group_id(doc, m));  // the remembered note is gone
         if (first->cid)
             v->dessiner_accord(first_m, first->cid, DrawErase);
         else
@@ -167,13 +168,13 @@ Image beam_new_note(ToolContext& c, CNote* n, short k)
     };
     CMeasure* open_m =
         v->cur_mes_groupe >= 1 && v->cur_mes_groupe <= doc->max_mes ? doc->mes[v->cur_mes_groupe] : nullptr;
-    if (!v->cur_gid || !open_m) return start_group(doc->next_pos_gid++);
+    if (!v->cur_gid || !open_m) return start_group(take_group_id(doc, m));
     const bool column = c.shift && same_column(v, v->cur_mes_groupe, here);
     if (!v->note_1_groupe) {
         if (v->cur_mes_groupe == here) return join_open_group();
-        if (!column) return start_group(doc->next_pos_gid++);
+        if (!column) return start_group(take_group_id(doc, m));
         if (v->cur_gid > 0) {
-            const short cross = doc->next_neg_gid--;
+            const short cross = take_temporary_group_id(doc);
             v->changer_groupe_id(open_m, v->cur_gid, cross, 0);
             v->cur_gid = cross;
         }
@@ -184,8 +185,8 @@ Image beam_new_note(ToolContext& c, CNote* n, short k)
         v->note_1_groupe = k, v->cur_mes_groupe = here;
         return Image::None;
     }
-    if (!column) return start_group(doc->next_pos_gid++);
-    v->cur_gid = doc->next_neg_gid--;
+    if (!column) return start_group(take_group_id(doc, m));
+    v->cur_gid = take_temporary_group_id(doc);
     return form_group(open_m);
 }
 
@@ -280,7 +281,7 @@ void routine_auxiliaire(short grouper_precedente, CNote* ob, float scalex, float
         *cur_gid = partner->gid;
     } else {
         *note_1_groupe = i;
-        *cur_gid = doc->next_pos_gid++;
+        *cur_gid = take_group_id(doc, doc->mes[mn]);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "layout/Justification.h"
 #include "score/MusicGlobals.h"
 #include "score/ScoreBuilder.h"
+#include "support/GrandStaffScore.h"
 
 namespace {
 
@@ -207,18 +209,14 @@ std::set<CDataObject*> beam_items(CMeasure* m)
 
 // A column justified again lays out the same beams as when its old beams are gone beforehand,
 // in the same items: the beams its groups no longer carry serve the new groups instead of
-// going and coming back, unless a beam's id is one the layout may yet hand out to a group of
-// a temporary id: that beam is left to the layout, which may give it a group.
+// going and coming back; a new group's id is none the measure carries, not even once the ids
+// have wrapped round.
 TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
 {
     struct Case {
         const char* what;
         std::function<void(GroupedBeams&)> build;
         std::function<void(GroupedBeams&)> between;  // a change before the second justification
-        bool same_items;
-        // Laid out as when the old beams are gone beforehand: not when an old id is handed out
-        // again, which gives its beam a group.
-        bool as_without_old = true;
     } cases[] = {
         {"eighths by beat and a chord",
          [](GroupedBeams& s) {
@@ -227,7 +225,7 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
              s.note(1, 1, 11, 4);
              s.note(1, 1, 14, 3);
          },
-         [](GroupedBeams&) {}, true},
+         [](GroupedBeams&) {}},
         {"sixteenths with hooks and a dotted eighth",
          [](GroupedBeams& s) {
              s.note(1, 1, 14, 4)->point = 1;
@@ -235,12 +233,12 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
              for (int i = 0; i < 4; i++) s.note(1, 1, (short)(20 - 2 * i), 5);
              s.note(1, 1, 8, 2);
          },
-         [](GroupedBeams&) {}, true},
+         [](GroupedBeams&) {}},
         {"fewer groups the second time",
          [](GroupedBeams& s) {
              for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 2 * (i % 4)), 4);
          },
-         [](GroupedBeams& s) { s.d->ligatures = 0x22; }, true},
+         [](GroupedBeams& s) { s.d->ligatures = 0x22; }},
         {"a note of another voice with a temporary group id",
          [](GroupedBeams& s) {
              for (int i = 0; i < 4; i++) s.note(1, 1, (short)(8 + 3 * i), 4);
@@ -252,18 +250,17 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
              for (short i = 1; i <= m->total(); i++)
                  if (CNote* n = m->get_note_item(i))
                      if (n->voice == 2) n->gid = -3;
-         },
-         true},
+         }},
         {"ids wrapped round to temporary ones, far from the old",
          [](GroupedBeams& s) {
              for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 3 * (i % 4)), 4);
          },
-         [](GroupedBeams& s) { s.d->next_pos_gid = -30000; }, true},
-        {"the old ids among those the layout may hand out",
+         [](GroupedBeams& s) { s.d->next_pos_gid = -30000; }},
+        {"ids wrapped round next to the old ones, which the new groups skip",
          [](GroupedBeams& s) {
              for (int i = 0; i < 8; i++) s.note(1, 1, (short)(8 + 3 * (i % 4)), 4);
          },
-         [](GroupedBeams& s) { s.d->next_pos_gid = -2; }, false, false},
+         [](GroupedBeams& s) { s.d->next_pos_gid = -2; }},
     };
     for (const Case& c : cases) {
         GroupedBeams again, fresh;
@@ -284,11 +281,56 @@ TEST(BeamGrouping, AColumnJustifiedAgainLaysOutItsBeamsInTheSameItems)
             doc = s->d;
             justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
         }
-        if (c.as_without_old) {
-            EXPECT_EQ(laid_out(again.measure(1, 1)), laid_out(m)) << c.what;
-        }
+        EXPECT_EQ(laid_out(again.measure(1, 1)), laid_out(m)) << c.what;
         const std::set<CDataObject*> second = beam_items(again.measure(1, 1));
         EXPECT_FALSE(second.empty()) << c.what;
-        EXPECT_EQ(std::includes(first.begin(), first.end(), second.begin(), second.end()), c.same_items) << c.what;
+        EXPECT_TRUE(std::includes(first.begin(), first.end(), second.begin(), second.end())) << c.what;
+    }
+}
+
+namespace {
+
+// The first fault of the groups of a measure of eighths by beat (four groups of two), as
+// text, else "": every group has an id of its own, laid out (positive), carried by one beam.
+std::string eighths_fault(CMeasure* m)
+{
+    std::vector<short> ids;
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) ids.push_back(n->gid);
+    std::vector<short> beams;
+    for (short i = 1; i <= m->total(); i++)
+        if (CBeams* b = m->get_beams_item(i)) beams.push_back(b->gid);
+    std::string all;
+    for (short id : ids) all += std::to_string(id) + " ";
+    if (ids.size() != 8) return "ids " + all + "are not those of eight eighths";
+    for (short id : ids)
+        if (id <= 0) return "ids " + all + "are not all laid out";
+    std::set<short> groups;
+    for (size_t k = 0; k < 8; k += 2) {
+        if (ids[k] != ids[k + 1]) return "ids " + all + "do not join the eighths by beat";
+        groups.insert(ids[k]);
+        if (std::count(beams.begin(), beams.end(), ids[k]) != 1)
+            return "group " + std::to_string(ids[k]) + " has not one beam";
+    }
+    if (groups.size() != 4) return "ids " + all + "are shared by two groups";
+    return "";
+}
+
+}  // namespace
+
+// A long score laid out whole again and again (each opening, each change of the page setup or
+// zoom) hands out more group ids than 16 bits hold: the ids start again from 1, never 0 (no
+// group) nor a negative (temporary) id, and never one another group of the measure carries.
+TEST(BeamGrouping, GroupIdsStayLaidOutAndOwnToTheirMeasureInALongScoreLaidOutManyTimes)
+{
+    const short columns = 4000;  // 8,000 groups a layout
+    std::unique_ptr<ScoreBuilder> score = grand_staff_score(columns);
+    for (int pass = 1; pass <= 9; pass++) {
+        ColumnRun run;
+        for (short c = 1; c <= columns; c++) justifier_mesure(c, 1, 1, 1, 1.0f, 1.0f, nullptr, nullptr, &run);
+        for (short c = 1; c <= columns; c += 2) {
+            const std::string fault = eighths_fault(score->measure(c, 1));
+            ASSERT_EQ(fault, "") << "layout " << pass << ", column " << c;
+        }
     }
 }
