@@ -16,6 +16,7 @@
 #include "framework/CUserPanel.h"
 #include "framework/FileDialog.h"
 #include "framework/ProgramFiles.h"
+#include "layout/PageSetup.h"
 #include "midi/CMidi.h"
 #include "midi/MidiComposition.h"
 #include "platform/FileSystem.h"
@@ -26,6 +27,7 @@
 #include "score/MusicClasses.h"
 #include "score/MusicGlobals.h"
 #include "score/ReadReport.h"
+#include "score/StaffPlaces.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +76,17 @@ bool ends_with_bcc(const std::string& name)
     if (name.size() < 4) return false;
     const char* end = name.c_str() + name.size() - 4;
     return end[0] == '.' && (end[1] | 0x20) == 'b' && (end[2] | 0x20) == 'c' && (end[3] | 0x20) == 'c';
+}
+
+// The pages of a score whose staves were moved apart as it opened were laid out for the staves
+// where they stood: they are laid out again, at the scale of the view that shows them.
+void lay_out_pages_again(Document* d)
+{
+    if (d->tot_pag < 1 || !view || !view->up) return;
+    Editeur* editor = view->shows_score() ? static_cast<Editeur*>(view) : nullptr;
+    const float sx = editor ? editor->scalex : 1.0f, sy = editor ? editor->scaley : 1.0f;
+    dialogue_mise_en_page(1, sx, sy, view->up, 0);
+    if (editor) editor->dirty_page_lin();
 }
 
 // Gives every instrument the synthesizer of output port 1 and routes it there; drops the printer
@@ -187,11 +200,13 @@ short load_document(const char* path, DocumentShown shown)
     from_midi = 0;
     working_mode = 2;
     doc = d;
+    const short moved = place_stacked_staves(d);
     prepare_score(d);
     if (shown == DocumentShown::PlayAlong)
         open_play_along_view();
     else
         open_view_of_document();
+    if (moved) lay_out_pages_again(d);
     // An assistant kept open stands over the new score.
     assistant_over_document();
     working_mode = 2;

@@ -15,7 +15,12 @@
 #include "framework/CUserPanel.h"
 #include "framework/UserFiles.h"
 #include "midi/MidiFileCapture.h"
+#include "midi/SmfBuilder.h"
+#include "layout/PageLayout.h"
+#include "score/Piste.h"
 #include "score/CMeasure.h"
+#include "support/StaffLines.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
 #include <algorithm>
@@ -393,6 +398,61 @@ TEST_F(Application, AMidiFilePageIsLaidOutOnThePaper)
     EXPECT_EQ(s.my, 1683) << "297 mm at 50 %";
     for (short mm : {s.mme_g, s.mme_d, s.mme_s, s.mme_i}) EXPECT_EQ(mm, 10);
     EXPECT_EQ(doc->cur_pag, 1) << "shown as pages";
+    EXPECT_EQ(doc->mise_en_page_ok, 1);
+}
+
+// Opens a MIDI file of one part long enough for three staves, written at `path`.
+void open_long_part(const std::string& path)
+{
+    SmfTrack melody;
+    for (int i = 0; i < PISTE_MAX_EVENTS + 400; i++) melody.note(0, 0, 48 + (i * 5) % 36, 120);
+    const Bytes file = smf(0, 480, {melody.end()});
+    std::ofstream(path, std::ios::binary).write((const char*)file.data(), (std::streamsize)file.size());
+    midifile_captured(path.c_str());
+}
+
+// A score saved by an older opening of MIDI files keeps the staves that continue a long part at
+// the height of the staff they continue, its pages laid out so, one staff over another. Opened,
+// each staff stands under the one above it in every line of every page; the file is kept in the
+// tests' output folder for a look in the program.
+TEST_F(Application, AStoredScoreWithAPartStackedOnOneStaffOpensWithItsStavesOneUnderAnother)
+{
+    open_long_part(home / "long.mid");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->tot_ins, 3);
+    ASSERT_EQ(staves_not_apart(doc), "");
+    for (short k = 2; k <= 3; k++) doc->ins[k].dy = doc->ins[1].dy;
+    mise_en_page(1.0f, 1.0f, view->up);
+    ASSERT_NE(staves_not_apart(doc), "") << "stacked as the older opening left them";
+    const std::string stacked = kOutput + "/stacked-staves.bcc";
+    std::filesystem::create_directories(kOutput);
+    ASSERT_EQ(save_to(doc, stacked), 1);
+
+    ASSERT_EQ(load_document(stacked.c_str()), 1);
+    ASSERT_EQ(doc->tot_ins, 3);
+    EXPECT_LT(doc->ins[1].dy, doc->ins[2].dy);
+    EXPECT_LT(doc->ins[2].dy, doc->ins[3].dy);
+    EXPECT_GE(doc->tot_pag, 2);
+    EXPECT_EQ(doc->mise_en_page_ok, 1);
+    EXPECT_EQ(staves_not_apart(doc), "");
+    EXPECT_EQ(doc->modif, 0);
+}
+
+// A score whose staves stand apart opens with its pages as they were saved.
+TEST_F(Application, AStoredScoreWithItsStavesApartKeepsItsPages)
+{
+    open_long_part(home / "long.mid");
+    ASSERT_NE(doc, nullptr);
+    auto places = [] {
+        std::vector<short> y = {doc->tot_pag};
+        for (short m = 1; m <= doc->tot_mes; m++) y.push_back(doc->mes[m] ? doc->mes[m]->py : (short)-1);
+        return y;
+    };
+    const std::vector<short> saved = places();
+    const std::string path = home / "apart.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    ASSERT_EQ(load_document(path.c_str()), 1);
+    EXPECT_TRUE(places() == saved) << "pages and staves as saved";
     EXPECT_EQ(doc->mise_en_page_ok, 1);
 }
 

@@ -28,6 +28,7 @@
 #include "score/Piste.h"
 #include "framework/ProgramFiles.h"
 #include "support/ProgramGlobals.h"
+#include "support/StaffLines.h"
 
 namespace {
 
@@ -206,16 +207,11 @@ TEST_F(MidiComposition, TheStavesOfALongPartStandOneUnderAnotherInEveryLine)
     int lines = 0;
     for (short p = 1; p <= doc->tot_pag; p++)
         for (short k = 1; k <= doc->pag[p]->tot_sys; k++) {
-            const Systeme* line = doc->sys[doc->pag[p]->sys[k]];
-            ASSERT_EQ(line->tot_por, 3) << "page " << p << ", line " << k;
+            ASSERT_EQ(doc->sys[doc->pag[p]->sys[k]]->tot_por, 3) << "page " << p << ", line " << k;
             lines++;
-            for (short j = 2; j <= line->tot_por; j++) {
-                const short above = doc->mes[doc->por[line->por[j - 1]]->mes[1]]->py;
-                const short below = doc->mes[doc->por[line->por[j]]->mes[1]]->py;
-                EXPECT_GE(below - above, 24 + 6) << "page " << p << ", line " << k << ", staff " << j;
-            }
         }
     EXPECT_GE(lines, 2);
+    EXPECT_EQ(staves_not_apart(doc), "");
 }
 
 // The composition is laid out in pages as it opens. When the program sets the margins, a page
