@@ -128,7 +128,7 @@ void ColumnJustifier::prepare(short staff)
         short slot = d->por[d->sys[1]->por[staff]]->mes[m];
         undo->add_obj((void**)&d->mes[slot], 2, 0, 0);
     }
-    assigner_voix_mesure(m, staff);
+    assigner_voix(mes);
     mes->change_mes_flags(0, 2);
     // A lone whole rest, or nothing, is converted without the clef and key in force: the run
     // looks them up only for the staves that need them.

@@ -1,5 +1,7 @@
 #include "layout/KeyClefConsistency.h"
 
+#include <algorithm>
+
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -47,8 +49,12 @@ short last_clef(CMeasure* measure, short none)
 short verifier_armures_colonnes(short staff, short from, short to, short clef)
 {
     const Portee* p = portee_maitre(doc, staff);
-    for (short c = from; c <= to; c++) {
-        CMeasure* measure = mesure_de_portee(doc, p, c);
+    if (!p || !doc->mes) return clef;
+    // The staff's measures read straight from its list, the columns it lacks left out.
+    const short first = std::max<short>(from, 1), last = std::min<short>(to, p->tot_mes);
+    for (short c = first; c <= last; c++) {
+        const short id = p->mes[c];
+        CMeasure* measure = id >= 1 && id <= doc->max_mes ? doc->mes[id] : nullptr;
         // Most measures hold neither: they change nothing, and their items are not read.
         if (!measure || (measure->count_of(KIND_CLEF) == 0 && measure->count_of(KIND_KEYSIG) == 0)) continue;
         // Clefs without a key (those that open a line's measures): the last one in x order

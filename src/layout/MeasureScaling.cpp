@@ -46,6 +46,20 @@ void move_key(CKeySig* key, const Scale& k)
     for (short j = 1; j <= key->x.total(); j++) key->x.set((short)(key->x.get(j) + dx), j);
 }
 
+// Moves the rest at item i of m, with the symbols bound to it.
+void scale_rest(CMeasure* m, CRest* r, short i, const Scale& k)
+{
+    const short old_x = r->x;
+    r->x = k.position(r->x);
+    if (r->x != old_x && r->sid) deplacer_symbole(r->sid, m, old_x, r->y, 0, 0, i, 0, 0, nullptr, nullptr);
+}
+
+// The rests of a measure that holds nothing else.
+void scale_rests(CMeasure* m, const Scale& k)
+{
+    for (short i = 1; i <= m->total(); i++) scale_rest(m, static_cast<CRest*>(m->get_item(i)), i, k);
+}
+
 CLyrics* lyrics_with(CMeasure* m, short lid)
 {
     for (short i = 1; m && i <= m->total(); i++)
@@ -104,6 +118,12 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2)
     m->change_mes_flags(0, 0x70);
     Scale k{m->front, l1 - m->front, l2 - m->front};
     if (k.to < 0) k.to = 0;
+    // Rests alone (most measures of a long part's other staves) move, without a syllable to
+    // follow them.
+    if (rests_alone(m->makeup())) {
+        if (k.from > 0) scale_rests(m, k);
+        return;
+    }
     if (k.from > 0) {
         for (short i = 1; i <= m->total(); i++) {
             CDataObject* o = m->get_item(i);
@@ -115,9 +135,7 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2)
                 if (n->x != old_x && n->sid)
                     deplacer_symbole(n->sid, m, old_x, n->y, n->height, n->dir, i, 0, 0, nullptr, nullptr);
             } else if (CRest* r = object_as<CRest>(o)) {
-                short old_x = r->x;
-                r->x = k.position(r->x);
-                if (r->x != old_x && r->sid) deplacer_symbole(r->sid, m, old_x, r->y, 0, 0, i, 0, 0, nullptr, nullptr);
+                scale_rest(m, r, i, k);
             } else if (CTimeSig* t = object_as<CTimeSig>(o)) {
                 t->x = k.position(t->x);
             } else if (CClef* c = object_as<CClef>(o)) {

@@ -266,18 +266,49 @@ Page* create_page_allsys(CArrayInt* tab, short first, short last, CUndoManager* 
     return list;
 }
 
-short empty_staff(short s, short i)
+namespace {
+
+// The master staff that staff i of system s shows, the system opening in `column` (0 when not
+// known): most often staff i itself, which holds the staff's first measure in that column (a
+// measure stands in one place only); else the staff where the score finds that measure.
+short shown_master_staff(short s, short i, short column)
+{
+    const Portee* p = doc->por[doc->sys[s]->por[i]];
+    const short first = p->tot_mes >= 1 ? p->mes[1] : 0;
+    if (first && column >= 1 && mesure_maitre_id(doc, column, i) == first) return i;
+    short ma, pa;
+    localiser_mesure(first, &ma, &pa);
+    return pa;
+}
+
+// The column system s opens with, 0 when it has no measure.
+short opening_column(short s)
+{
+    const Systeme* sys = doc->sys[s];
+    const Portee* p = sys->tot_por >= 1 ? doc->por[sys->por[1]] : nullptr;
+    if (!p || p->tot_mes < 1) return 0;
+    short ma, pa;
+    localiser_mesure(p->mes[1], &ma, &pa);
+    return ma;
+}
+
+short staff_left_empty(short s, short i, short column)
 {
     Portee* p = doc->por[doc->sys[s]->por[i]];
-    short ma, pa;
-    localiser_mesure(p->tot_mes >= 1 ? p->mes[1] : 0, &ma, &pa);
-    if (doc->ins[pa].in_roll & 0x0002) return 0;
+    if (doc->ins[shown_master_staff(s, i, column)].in_roll & 0x0002) return 0;
     // A staff with music stays, whatever its instrument says: dropping it would lose notes
     // from the page and the printout. So does a staff that shows library elements.
     for (short k = 1; k <= p->tot_mes; k++)
         if (CMeasure* m = doc->mes[p->mes[k]])
             if (!m->one_pause_measure() || (m->flags & measure_flag::LibraryMarkers)) return 0;
     return 1;
+}
+
+}  // namespace
+
+short empty_staff(short s, short i)
+{
+    return staff_left_empty(s, i, 0);
 }
 
 short optimiser_systeme(short s, short apply, CUndoManager* undo)
@@ -287,12 +318,13 @@ short optimiser_systeme(short s, short apply, CUndoManager* undo)
     // The place of the staff above before anything moved: dropping the last staff removes the
     // same height whether or not the staves are really dropped.
     short above = 0;
+    const short column = opening_column(s);
     for (short i = 1; i <= sys->tot_por;) {
         Portee* p = doc->por[sys->por[i]];
         if (!p || p->tot_mes < 1) return 0;
         short here = first_measure(p)->py;
         bool last = i == sys->tot_por;
-        bool stays = !empty_staff(s, i) || (last && kept == 0);
+        bool stays = !staff_left_empty(s, i, column) || (last && kept == 0);
         if (stays) {
             kept++;
             if (apply)

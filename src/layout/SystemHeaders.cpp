@@ -183,6 +183,10 @@ template <class KeyFn, class TimeFn> short survey(CMeasure* m, StaffState& st, K
 {
     short least = NONE;
     st.start_clef = nullptr;
+    if (rests_alone(m->makeup())) {
+        for (short i = 1; i <= m->total(); i++) least = std::min(least, static_cast<CRest*>(m->get_item(i))->x);
+        return least;
+    }
     for (short i = 1; i <= m->total(); i++) {
         CDataObject* o = m->get_item(i);
         if (CNote* n = object_as<CNote>(o)) {
@@ -218,6 +222,14 @@ short own_time_width(CMeasure* m, CTimeSig* t, CTimeSig* in_force)
 void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, short wk, float scale, float sx,
                  bool first_column, bool keep_times)
 {
+    if (rests_alone(m->makeup())) {
+        for (short i = 1; i <= m->total(); i++) {
+            CRest* r = static_cast<CRest*>(m->get_item(i));
+            r->x = (short)(r->x + shift);
+        }
+        m->extended = 0;
+        return;
+    }
     for (short i = 1; i <= m->total(); i++) {
         CDataObject* o = m->get_item(i);
         if (CClef* c = object_as<CClef>(o); c && c->type == 1) {

@@ -255,7 +255,11 @@ void VoiceSearch::run()
 
 void assigner_voix_mesure(short m, short p)
 {
-    CMeasure* measure = doc ? mesure_maitre(doc, m, p) : nullptr;
+    assigner_voix(doc ? mesure_maitre(doc, m, p) : nullptr);
+}
+
+void assigner_voix(CMeasure* measure)
+{
     if (!measure) return;
     measure->sort_notes_rests();
     measure->sort_symbols();

@@ -90,7 +90,7 @@ void CMeasure::make_room_for_one_more()
 
 void CMeasure::add(CDataObject* o)
 {
-    make_room_for_one_more();
+    if (tab.total() >= tab.capacity()) make_room_for_one_more();
     tab.add((intptr_t)o);
     signs_changed(o);
 }

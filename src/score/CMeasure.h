@@ -21,6 +21,18 @@
 // after, up to the largest index.
 short room_for_one_more_item(short count, short room);
 
+// What a measure's item list holds, as its counts give it.
+struct MeasureMakeup {
+    short items = 0;
+    short rests = 0;
+};
+// A list of rests and nothing else (the many measures of a staff that waits while another
+// plays): nothing in it but rests to place or move, no sign in force, no note or symbol.
+inline bool rests_alone(const MeasureMakeup& m)
+{
+    return m.items > 0 && m.rests == m.items;
+}
+
 // The x of the stem of the chord of `note` (its own x when it is in none) among the notes that
 // `each_note` visits, every note of its measure in item order: a chord's heads stand at its stem
 // but one across it (of a second), right of a stem up, left of a stem down; the first note of
@@ -84,6 +96,8 @@ public:
         default: return 0;
         }
     }
+    // Its item count and rest count.
+    MeasureMakeup makeup() const { return {tab.total(), count_of_kind(KIND_REST)}; }
     // True when the list holds no clef, key or time signature: nothing in force changes in it.
     bool without_signs() const
     {

@@ -5,6 +5,8 @@
 
 #include "framework/Arrays.h"
 
+static_assert(ItemSlots::most_items() == array_storage::largest_index, "the item list's largest index is the arrays'");
+
 ItemSlots::~ItemSlots()
 {
     if (slots_ != inline_) std::free(slots_);
@@ -35,7 +37,7 @@ void ItemSlots::set(intptr_t v, short i)
     s[i] = v;
 }
 
-void ItemSlots::add(intptr_t v)
+void ItemSlots::add_with_room(intptr_t v)
 {
     if (total_ < array_storage::largest_index) set(v, (short)(total_ + 1));
 }

@@ -15,6 +15,8 @@ public:
     ~ItemSlots();
 
     short total() const { return total_; }
+    // The largest index a list takes.
+    static constexpr short most_items() { return kMostItems; }
     // The highest slot the list holds without taking more storage.
     short capacity() const { return room_; }
     // The item at 1 to total(), else null.
@@ -26,7 +28,15 @@ public:
     // between null.
     void set(intptr_t v, short i);
     // Appends v; a full list (the largest index) changes nothing.
-    void add(intptr_t v);
+    void add(intptr_t v)
+    {
+        // A list with a free slot takes the item there, without making room.
+        if (total_ < room_ && total_ < kMostItems) {
+            slots_[++total_] = v;
+            return;
+        }
+        add_with_room(v);
+    }
     // Inserts v before item i (1 or more); i above the count appends.
     void insert(intptr_t v, short i);
     // Takes out item i (1 to total()) and moves the later ones down.
@@ -34,6 +44,11 @@ public:
 
 private:
     static constexpr short kInlineRoom = 2;
+    // The largest index, that of the library's arrays.
+    static constexpr short kMostItems = 32767;
+
+    // Appends v to a list whose slots are all taken.
+    void add_with_room(intptr_t v);
 
     intptr_t inline_[kInlineRoom + 1] = {};
     // Slots 0 to room_: the list's own, or storage taken once it outgrows them. The list is

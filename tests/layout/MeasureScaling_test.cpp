@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "framework/CUserPanel.h"
 #include "score/ScoreBuilder.h"
 #include "score/SymbolDefinitions.h"
@@ -243,4 +245,33 @@ TEST(ScaleMesure, LyricsFollowTheirNotes)
     CLyrics* l = s.syllable(1, n, "la");
     scale_mesure(s.mn(1), 100, 180);
     EXPECT_EQ(l->x, 103);
+}
+
+// A measure of rests alone (a staff that waits while another plays) moves them as it would
+// among other items: those past the front follow the width, those on it stay.
+TEST(ScaleMesure, RestsAloneFollowTheWidth)
+{
+    struct Case {
+        std::vector<short> before, after;
+        short old_width, new_width;
+    } cases[] = {
+        {{80}, {140}, 100, 180},  // front 20: 60 of 80 content units become 120 of 160
+        {{20, 60}, {20, 100}, 100, 180},
+        {{60}, {40}, 100, 60},
+        {{60}, {60}, 20, 180},  // no content width: nothing moves
+    };
+    for (const Case& c : cases) {
+        ScaledScore s;
+        CMeasure* m = s.measure(1, 1);
+        m->front = 20;
+        m->width = c.old_width;
+        std::vector<CRest*> rests;
+        for (short x : c.before) {
+            rests.push_back(s.rest(1, 1));
+            rests.back()->x = x;
+        }
+        scale_mesure(s.mn(1), c.old_width, c.new_width);
+        for (size_t i = 0; i < rests.size(); i++) EXPECT_EQ(rests[i]->x, c.after[i]) << c.new_width << " rest " << i;
+        EXPECT_EQ(m->flags & 0x70, 0);
+    }
 }

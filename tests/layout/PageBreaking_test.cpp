@@ -105,6 +105,28 @@ TEST(SystemOptimisation, EmptyStavesGoButStavesWithMusicStay)
     }
 }
 
+// A later line finds each staff's instrument as the first line does: the staff marked to stay
+// stays there too, and the staves that follow it are read right after one goes.
+TEST(SystemOptimisation, ALaterLineKeepsTheStaffMarkedToStay)
+{
+    for (short marked : {1, 2, 3}) {
+        Paper paper(3, 4);
+        paper.score.d->ins[marked].in_roll = 0x0002;
+        CArrayInt messys;
+        messys.add(2);
+        messys.add(2);
+        Page* list = create_page_allsys(&messys, 1, nullptr);
+        const short first = list->sys[1], second = list->sys[2];
+        const short shrink = optimiser_systeme(first, 0, nullptr);
+        EXPECT_EQ(optimiser_systeme(second, 1, nullptr), shrink) << "marked " << marked;
+        Systeme* sys = paper.score.d->sys[second];
+        ASSERT_EQ(sys->tot_por, 1) << "marked " << marked;
+        const short m = paper.score.d->por[sys->por[1]]->mes[1];
+        EXPECT_EQ(m, paper.score.d->por[paper.score.d->sys[1]->por[marked]]->mes[3]) << "marked " << marked;
+        liberer_liste_systemes(list);
+    }
+}
+
 TEST(PageFitting, SystemsStackOrSpreadDownThePage)
 {
     struct Case {

@@ -658,3 +658,38 @@ TEST(CMeasure, TheItemRoomDoublesWhenTheListIsFull)
     EXPECT_EQ(m.get_item(1), first);
     EXPECT_EQ(m.get_item(101), rests.back());
 }
+
+TEST(MeasureMakeup, RestsAloneOnlyWhenEveryItemIsARest)
+{
+    struct Case {
+        MeasureMakeup makeup;
+        bool alone;
+    } cases[] = {
+        {{0, 0}, false},  // an empty list has no rest to move
+        {{1, 1}, true},  {{2, 2}, true}, {{2, 1}, false},  // a rest beside a clef, a note or a symbol
+        {{1, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rests_alone(c.makeup), c.alone) << c.makeup.items << " items, " << c.makeup.rests << " rests";
+}
+
+TEST(MeasureMakeup, FollowsTheList)
+{
+    CMeasure m;
+    auto alone = [&] { return rests_alone(m.makeup()); };
+    EXPECT_FALSE(alone());
+    m.add(new CRest);
+    EXPECT_TRUE(alone());
+    m.add(new CClef);
+    EXPECT_EQ(m.makeup().items, 2);
+    EXPECT_EQ(m.makeup().rests, 1);
+    EXPECT_FALSE(alone());
+    CDataObject* clef = m.get_item(2);
+    m.remove(2);
+    delete clef;
+    EXPECT_TRUE(alone());
+    m.add(new CRest);
+    EXPECT_TRUE(alone());
+    m.add(new CNote);
+    EXPECT_FALSE(alone());
+}
