@@ -91,16 +91,46 @@ void CMeasure::make_room_for_one_more()
 void CMeasure::add(CDataObject* o)
 {
     if (tab.total() >= tab.capacity()) make_room_for_one_more();
+    const short before = tab.total();
     tab.add((intptr_t)o);
-    signs_changed(o);
+    if (tab.total() > before)
+        one_more(o);
+    else
+        signs_changed(o);
 }
 
 // A position before the first inserts at the front.
 void CMeasure::insert(CDataObject* o, short i)
 {
     make_room_for_one_more();
+    const short before = tab.total();
     tab.insert((intptr_t)o, i < 1 ? (short)1 : i);
-    signs_changed(o);
+    if (tab.total() > before)
+        one_more(o);
+    else
+        signs_changed(o);
+}
+
+// The counts of a list that took one more item take it in as a count from the list would: a
+// measure that gets its rest, or its clef at a line's start, is not read again when next asked
+// what it holds.
+void CMeasure::one_more(const CDataObject* added)
+{
+    const short kind = added ? added->uid : (short)0;
+    if (kinds_counted_) {
+        notes_ = (short)(notes_ + (kind == KIND_NOTE));
+        rests_ = (short)(rests_ + (kind == KIND_REST));
+        symbols_ = (short)(symbols_ + (kind == KIND_SYMBOL));
+        repeats_ = (short)(repeats_ + (kind == KIND_REPEAT));
+    }
+    const bool sign = kind == KIND_CLEF || kind == KIND_KEYSIG || kind == KIND_TIMESIG;
+    if (counted_ && clefs_ == 0 && keys_ == 0 && times_ == 0 && !sign) return;
+    if (counted_) {
+        clefs_ = (short)(clefs_ + (kind == KIND_CLEF));
+        keys_ = (short)(keys_ + (kind == KIND_KEYSIG));
+        times_ = (short)(times_ + (kind == KIND_TIMESIG));
+    }
+    count_signs_change();
 }
 
 void CMeasure::remove(short i)

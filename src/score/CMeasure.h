@@ -188,15 +188,18 @@ public:
 
 private:
     ItemSlots tab;  // the items, owned
-    // What count_of reports, made again from the list after any change to it (GUI thread).
+    // What count_of reports: taken on as an item comes in, made again from the list after any
+    // other change to it (GUI thread).
     mutable short clefs_ = 0, keys_ = 0, times_ = 0;
     mutable bool counted_ = true;
-    // What count_of_kind reports, made again from the list after any change to it.
+    // What count_of_kind reports, kept the same way.
     mutable short notes_ = 0, rests_ = 0, symbols_ = 0, repeats_ = 0;
     mutable bool kinds_counted_ = true;
     void count_kinds() const;
 
     void signs_changed(const CDataObject* added);
+    // The same for a list that took `added` as one more item.
+    void one_more(const CDataObject* added);
     void count_signs() const;
     // Doubles the list's room when it is full, so that items added one at a time are not each
     // copied into a list one slot larger.
