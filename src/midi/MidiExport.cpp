@@ -134,6 +134,13 @@ struct Exporter {
     std::vector<std::vector<short>> busy = {};
     // [c]: the length of column c (its measure of staff 1), from 1.
     std::vector<int32_t> lengths = {};
+    // [c]: the length of the longest measure of column c, from 1.
+    std::vector<int32_t> longest_measure = {};
+    // The first column with a measure not converted yet, and the first with a repeat sign on
+    // staff 1 (columns + 1 for none); the columns whose measures were told where they start.
+    short first_unconverted = 0, first_repeat = 0, told_until = 0;
+    // A measure's flags: its notes' times and its pitches converted.
+    static constexpr short kConverted = 0x03;
     size_t cell(short column, short staff) const { return (size_t)(column - 1) * (size_t)staves + (size_t)(staff - 1); }
     bool inside(short column, short staff) const
     {
@@ -149,6 +156,10 @@ struct Exporter {
         grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
         cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
+        longest_measure.assign(lengths.size(), 0);
+        repeat_of_column.assign(lengths.size(), nullptr);
+        first_unconverted = first_repeat = (short)(std::max<short>(columns, 0) + 1);
+        told_until = 0;
         busy.assign((size_t)staves + 1, {});
         // [k]: staff k's measures, each looked up once, then read in order (nulls past the
         // last, so that those ahead are asked for without a bound).
@@ -172,6 +183,7 @@ struct Exporter {
         }
         for (short c = 1; c <= longest; c++) {
             size_t here = c <= columns ? cell(c, 1) : 0;
+            bool used = false;
             for (short k = 1; k <= staves; k++, here++) {
                 const short count = counts[(size_t)k];
                 if (c > count) continue;
@@ -182,9 +194,52 @@ struct Exporter {
                 if (c > columns) continue;
                 grid[here] = x;
                 const char f = cell_flags[here] = measure_flags(x);
+                used = used || (f & kUsed);
                 if (!quiet_measure(x != nullptr, f & kSoundless, f & kOwnEvents)) busy[(size_t)k].push_back(c);
-                if (k == 1 && x) lengths[(size_t)c] = x->length;
+                if (x) read_for_tempo_map(x, c, k);
             }
+            if (used) tell_starts(c);
+        }
+    }
+    // What the tempo map's walk would read of measure x (column c, staff k) again, read while
+    // the measure is at hand: the length of the column and of its longest measure, whether it
+    // is converted, staff 1's first repeat sign.
+    void read_for_tempo_map(CMeasure* x, short c, short k)
+    {
+        longest_measure[(size_t)c] = std::max(longest_measure[(size_t)c], x->length);
+        if ((x->flags & kConverted) != kConverted) first_unconverted = std::min(first_unconverted, c);
+        if (k != 1) return;
+        lengths[(size_t)c] = x->length;
+        if (x->count_of_kind(KIND_REPEAT) == 0) return;
+        CRepeat*& r = repeat_of_column[(size_t)c];
+        for (short i = 1; i <= x->total() && !r; i++) r = x->get_repeat_item(i);
+        if (r) first_repeat = std::min(first_repeat, c);
+    }
+    // Tells the measures of the columns up to `c` where they start, as the first walk over the
+    // columns does: in score order, up to the first repeat sign, after which the walk may go
+    // back. Only columns up to one holding something are told: the walk ends at the last such.
+    void tell_starts(short c)
+    {
+        const short until = std::min(c, first_repeat);
+        for (short m = (short)(told_until + 1); m <= until; m++) {
+            const int32_t start = column_start(m);
+            for (size_t at = cell(m, 1), end = at + (size_t)staves; at < end; at++)
+                if (CMeasure* x = grid[at]) x->start_time = start;
+        }
+        told_until = std::max(told_until, until);
+    }
+    // Where the whole score is converted, has no repeat sign up to `last` and the renders see
+    // the staves of the grid, the renders are given columns 1 to `last` made and started: the
+    // tempo map then reads only the measures it renders.
+    void mark_columns_made()
+    {
+        tell_starts(last);
+        if (staves != d->sys[1]->tot_por || first_unconverted <= last || first_repeat <= last) return;
+        columns_done.cover(last);
+        for (short c = 1; c <= last; c++) {
+            columns_done.made[(size_t)c] = 1;
+            columns_done.longest[(size_t)c] = longest_measure[(size_t)c];
+            columns_done.started[(size_t)c] = column_start(c);
         }
     }
     static char measure_flags(CMeasure* x)
@@ -225,18 +280,13 @@ struct Exporter {
         return n;
     }
 
-    // The first repeat of each column of staff 1 ([c], null for none), found once an export.
+    // The first repeat of each column of staff 1 ([c], null for none), found with the grid.
     std::vector<CRepeat*> repeat_of_column = {};
     // What the export's renders have made of each column.
     CScoreRender::ColumnsDone columns_done = {};
     const std::vector<CRepeat*>& repeats()
     {
-        if (!repeat_of_column.empty()) return repeat_of_column;
-        repeat_of_column.assign((size_t)std::max<short>(columns, 0) + 1, nullptr);
-        for (short m = 1; m <= columns; m++)
-            if (CMeasure* x = measure(m, 1); x && x->count_of_kind(KIND_REPEAT) > 0)
-                for (short i = 1; i <= x->total() && !repeat_of_column[(size_t)m]; i++)
-                    repeat_of_column[(size_t)m] = x->get_repeat_item(i);
+        if (grid.empty()) make_grid();
         return repeat_of_column;
     }
 
@@ -571,6 +621,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
     for (short m = x.columns; m >= 1 && x.last == 1; m--)
         for (short k = 1; k <= x.staves && x.last == 1; k++)
             if (x.flags(m, k) & Exporter::kUsed) x.last = m;
+    x.mark_columns_made();
     short tracks = kind == 3 ? (short)(x.staves + 1) : 1;
     Progression progress(1, 0, 66, 12, 0);
     x.progress = &progress;
