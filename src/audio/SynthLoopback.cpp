@@ -190,12 +190,16 @@ void SynthLoopbackInput::deliver(const unsigned char* bytes, int32_t count)
         bytes += taken;
         count -= taken;
     }
-    if (count <= 0 || !held.load(std::memory_order_acquire)) return;
+    if (count <= 0) return;
     if (backlog_from > 0 && backlog_from * 2 >= backlog.size()) {
         backlog.erase(backlog.begin(), backlog.begin() + static_cast<long>(backlog_from));
         backlog_from = 0;
     }
-    backlog.insert(backlog.end(), bytes, bytes + count);
+    // Held, the drive renders no more than the backlog has room for; live, what lies beyond it
+    // is lost.
+    const int64_t kept =
+        held.load(std::memory_order_acquire) ? count : std::clamp<int64_t>(backlog_limit - backlog_locked(), 0, count);
+    backlog.insert(backlog.end(), bytes, bytes + kept);
 }
 
 void SynthLoopbackInput::take_backlog()

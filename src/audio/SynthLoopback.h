@@ -5,8 +5,12 @@
 //
 // Two paces:
 // - live (the default): a thread of its own renders the synthesizer at the pace of the wall
-//   clock from `start` on, as a sound card would record it; frames that find no queued buffer
-//   are lost, as on a card whose buffers come back late;
+//   clock from `start` on, as a sound card would record it. That thread may itself get a
+//   processor late on a busy machine, and then renders all the frames that fell due meanwhile
+//   at once, more than the queued buffers hold, while the worker that queues them again had
+//   nothing to take: what finds no buffer waits in a backlog of a second and goes first into
+//   the buffers queued next. Only frames beyond that second are lost, as on a card whose
+//   buffers come back a second late;
 // - driven: while an offline drive holds it (`hold(true)`), nothing renders by itself; the
 //   drive calls `render_frames` on its own thread, as fast as it likes, and renders only what
 //   the queued buffers and a backlog of a second have room for, so nothing is lost and the
@@ -81,8 +85,8 @@ private:
     void render_owed();  // under lock
     static void on_message(void* self);  // the synthesizer's hook while held
     // Hands bytes of the recording's format to the queued buffers, the backlog first (into a
-    // buffer queued since it grew); held, what finds no buffer waits in the backlog, else it
-    // is lost (as on a card). Under lock.
+    // buffer queued since it grew); what finds no buffer waits in the backlog, live as far as
+    // its second reaches only (the rest is lost, as on a card). Under lock.
     void deliver(const unsigned char* bytes, int32_t count);
     void take_backlog();  // into the queued buffers, under lock
     void clear_backlog();  // under lock

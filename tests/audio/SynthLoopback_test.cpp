@@ -5,6 +5,7 @@
 
 #include "platform/MidiDevices.h"
 #include "platform/MidiSynth.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,50 @@ TEST(SynthLoopbackRuns, HeldItRendersInRunsAndEachMessageSoundsAtItsFrame)
         EXPECT_EQ(differ, 0) << "samples not where rendering every millisecond puts them, of " << expected.size();
         const int64_t runs = kRate * kMs / 1000 / SynthLoopbackInput::kLazyFrames + 1;
         EXPECT_LE(renders, runs + static_cast<int64_t>(2 * c.at_ms.size())) << "a render a run and one a message";
+    }
+}
+
+// Live, the loopback's own thread renders at the wall clock's pace; when it gets a processor late
+// it renders at once every frame that fell due meanwhile, more than the buffers queued hold,
+// while the worker had no buffer to take and queue again. What finds no buffer waits, a second
+// of it at most, and goes first into the buffers queued next: a late turn of the thread loses
+// nothing. Only beyond that second are frames lost, as on a card whose buffers come back late.
+TEST(SynthLoopbackBacklog, LiveAFrameRenderedLateWaitsForTheNextBufferASecondOfThemAtMost)
+{
+    constexpr int32_t kFrameBytes = 4, kFirstBytes = 4000, kSecond = 44100 * SynthLoopbackInput::kBacklogSeconds;
+    struct Case {
+        const char* what;
+        int32_t late;  // frames rendered at once beyond the buffers queued
+        int64_t lost_least, lost_most;  // frames: beyond the second, and what the thread renders meanwhile
+    } cases[] = {
+        {"a quarter of a second late: nothing lost", kSecond / 4, 0, 0},
+        {"a second and a half late", kSecond + kSecond / 2, kSecond / 2, kSecond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> first(kFirstBytes), second(kFirstBytes), later(size_t{4} * kSecond * kFrameBytes);
+        WaveHeader h[3];
+        SynthLoopbackInput loopback({44100, 2, 16});
+        h[0].set(first.data(), kFirstBytes, 0);
+        h[1].set(second.data(), kFirstBytes, 0);
+        loopback.add_buffer(&h[0]);
+        loopback.add_buffer(&h[1]);
+        loopback.start();
+        const int32_t at_once = 2 * kFirstBytes / kFrameBytes + c.late;
+        ASSERT_EQ(loopback.render_frames(at_once), at_once);
+        EXPECT_TRUE(h[0].done() && h[1].done()) << "the buffers queued are full";
+        const int64_t waiting = loopback.backlog_bytes();
+        EXPECT_GE(waiting, int64_t{std::min(c.late, kSecond)} * kFrameBytes) << "what finds no buffer waits";
+        EXPECT_LE(waiting, int64_t{kSecond} * kFrameBytes) << "a second of it at most";
+        // The worker queues a buffer again: the live pace hands the backlog on first.
+        h[2].set(later.data(), static_cast<uint32_t>(later.size()), 0);
+        loopback.add_buffer(&h[2]);
+        EXPECT_TRUE(wait_until([&] { return loopback.backlog_bytes() == 0; }));
+        loopback.reset();
+        const int64_t recorded = int64_t{h[0].recorded.load()} + h[1].recorded.load() + h[2].recorded.load();
+        const int64_t lost = loopback.frames_rendered() * kFrameBytes - recorded;
+        EXPECT_GE(lost, c.lost_least * kFrameBytes);
+        EXPECT_LE(lost, c.lost_most * kFrameBytes);
     }
 }
 
