@@ -37,17 +37,6 @@ struct OfflineExportResult {
     int64_t start_waited_ms = 0;  // the display's clock run on while the play started
 };
 
-// Starts the manager's play, counting how far the display's clock ran on meanwhile (the wait
-// in a headless run moves a virtual clock instead of waiting).
-inline void start_counting_wait(CPlayRecordManager& manager, OfflineExportResult& r)
-{
-    platform::WindowManager* wm = platform::WindowManager::current();
-    const int64_t before = wm ? wm->now() : 0;
-    manager.set_play_but(1);
-    manager.play(0);
-    r.start_waited_ms = wm ? wm->now() - before : 0;
-}
-
 // A play manager of the export's own, current while it lives, on `layer` at `tempo` and counting
 // no measure in; the manager before it is current again, and the application without a MIDI
 // layer, once it goes.
@@ -76,78 +65,119 @@ private:
     std::unique_ptr<CPlayRecordManager> manager_;
 };
 
-// The audio manager opened at its defaults, recording through the synthesizer's loopback
-// (`*loopback`); the buffer's size in `r`. An error, or nullptr.
-inline const char* open_loopback(CAudioManager& audio, SynthLoopbackInput** loopback, OfflineExportResult& r)
-{
-    if (!audio.open()) return "the wave devices do not open";
-    r.buffer_bytes = audio.inBufferSize;
-    *loopback = dynamic_cast<SynthLoopbackInput*>(audio.input_device());
-    return *loopback ? nullptr : "the standard input is not the synthesizer's loopback";
-}
-
-// The recorded file's header completed and the file closed; the time from `start` in `r`. An
-// error, or nullptr.
-inline const char* close_recorded(CAudioFile& file, const CAudioManager& audio,
-                                  std::chrono::steady_clock::time_point start, OfflineExportResult& r)
-{
-    const PcmFormat recorded = audio.format();
-    file.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
-                    static_cast<short>(recorded.bits));
-    const bool closed = file.Close() && !file.failed();
-    r.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return closed ? nullptr : "the WAV file was not written whole";
-}
-
 // The MIDI settings that put port 1 on the built-in synthesizer, for `main_dir`'s "MISC".
 constexpr char kSynthOnPort1[] = "1\n1 0000 0 0 0 0 0 \"GM-1\"\n";
+
+// A play recorded through the synthesizer's loopback into a WAV file: a play manager of its own
+// on `layer` at `tempo`, the audio manager opened at its defaults, the file created in `format`
+// (converted from what the manager records). `result().error` says what did not open; every
+// ending (`finish`, `close`) stops the audio manager.
+class LoopbackRecording {
+public:
+    LoopbackRecording(CMidi& layer, short tempo, const std::string& wav, PcmFormat format) : play_(layer, tempo)
+    {
+        if (!audio_.open()) {
+            r_.error = "the wave devices do not open";
+            return;
+        }
+        r_.buffer_bytes = audio_.inBufferSize;
+        loopback_ = dynamic_cast<SynthLoopbackInput*>(audio_.input_device());
+        if (!loopback_) {
+            r_.error = "the standard input is not the synthesizer's loopback";
+            return;
+        }
+        shared_.recording = audio_.format();
+        if (!file_.Create(wav.c_str(), format.rate, static_cast<uint16_t>(format.bits),
+                          static_cast<uint16_t>(format.channels), 0))
+            r_.error = "the WAV file cannot be created";
+    }
+    LoopbackRecording(const LoopbackRecording&) = delete;
+    LoopbackRecording& operator=(const LoopbackRecording&) = delete;
+
+    OfflineExportResult& result() { return r_; }
+    CPlayRecordManager& manager() { return play_.manager(); }
+    SynthLoopbackInput* loopback() { return loopback_; }
+    // The file takes what is recorded from now on; the time to the file closed counts from here.
+    void hand_file_over()
+    {
+        shared_.file.store(&file_);
+        start_ = std::chrono::steady_clock::now();
+    }
+    bool start_recording() { return audio_.start_recording(&AudioExport::record, &shared_); }
+    // The manager's play started, counting how far the display's clock ran on meanwhile (the
+    // wait in a headless run moves a virtual clock instead of waiting).
+    void start_play()
+    {
+        platform::WindowManager* wm = platform::WindowManager::current();
+        const int64_t before = wm ? wm->now() : 0;
+        manager().set_play_but(1);
+        manager().play(0);
+        r_.start_waited_ms = wm ? wm->now() - before : 0;
+    }
+    // The recording stopped, its last buffers handed to the file.
+    void stop_recording()
+    {
+        audio_.stop_recording();
+        audio_.wait_recording_stopped(kStopMs);
+    }
+    // The file taken back, its header completed and the file closed; the time from the hand
+    // over in the result.
+    OfflineExportResult close()
+    {
+        shared_.file.store(nullptr);
+        const PcmFormat recorded = audio_.format();
+        file_.write_data(nullptr, 0, true, static_cast<int32_t>(recorded.rate), static_cast<short>(recorded.channels),
+                         static_cast<short>(recorded.bits));
+        const bool closed = file_.Close() && !file_.failed();
+        r_.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        return finish(closed ? nullptr : "the WAV file was not written whole");
+    }
+    OfflineExportResult finish(const char* error)
+    {
+        if (error) r_.error = error;
+        audio_.stop();
+        return r_;
+    }
+    static constexpr int32_t kTailMs = 1000, kStopMs = 60000;
+
+private:
+    OwnPlayManager play_;
+    CAudioManager audio_;  // records at its defaults; the file converts to the format asked
+    SynthLoopbackInput* loopback_ = nullptr;
+    AudioExport shared_;
+    CAudioFile file_;
+    OfflineExportResult r_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 // The export through a MIDI layer the caller keeps, as the program keeps its own from one
 // export to the next (its ports, and the synthesizer on them, stay open).
 inline OfflineExportResult export_offline_through(CMidi& layer, const std::string& wav, short tempo,
                                                   PcmFormat format = {44100, 2, 16})
 {
-    constexpr int32_t kTailMs = 1000, kBudgetMs = 50, kStopMs = 60000;
-    OfflineExportResult r;
-    OwnPlayManager play(layer, tempo);
-    CPlayRecordManager* manager = &play.manager();
-    CAudioManager audio;  // records at its defaults; the file converts to `format`
-    const auto finish = [&](const char* error) {
-        if (error) r.error = error;
-        audio.stop();
-        return r;
-    };
-    SynthLoopbackInput* loopback = nullptr;
-    if (const char* error = open_loopback(audio, &loopback, r)) return finish(error);
-    AudioExport shared;
-    shared.recording = audio.format();
-    CAudioFile file;
-    if (!file.Create(wav.c_str(), format.rate, static_cast<uint16_t>(format.bits),
-                     static_cast<uint16_t>(format.channels), 0))
-        return finish("the WAV file cannot be created");
-
-    const auto start = std::chrono::steady_clock::now();
-    shared.file.store(&file);
+    constexpr int32_t kBudgetMs = 50;
+    LoopbackRecording recording(layer, tempo, wav, format);
+    if (!recording.result().error.empty()) return recording.finish(nullptr);
+    recording.hand_file_over();
     OfflineDrive drive(
-        loopback, &application->timer,
+        recording.loopback(), &application->timer,
         [] {
             if (mpr && mpr->get_cur_play_mes()) mpr->play_temps_reel();
         },
         [] { return mpr && mpr->get_play_but(); });
     // Held before it starts, the loopback records nothing at the wall clock's pace.
     drive.begin();
-    if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
-    start_counting_wait(*manager, r);
-    while (manager->get_play_but()) drive.advance(kBudgetMs);
-    for (int32_t left = kTailMs; left > 0;) left -= drive.advance(kBudgetMs, left);
-    if (!drive.settle(kStopMs)) return finish("the recording's last buffers were not taken");
-    audio.stop_recording();
-    audio.wait_recording_stopped(kStopMs);
-    r.music_ms = drive.music_ms();
-    r.play_end_ms = drive.play_end_ms();
+    if (!recording.start_recording()) return recording.finish("the recording does not start");
+    recording.start_play();
+    while (recording.manager().get_play_but()) drive.advance(kBudgetMs);
+    for (int32_t left = LoopbackRecording::kTailMs; left > 0;) left -= drive.advance(kBudgetMs, left);
+    if (!drive.settle(LoopbackRecording::kStopMs))
+        return recording.finish("the recording's last buffers were not taken");
+    recording.stop_recording();
+    recording.result().music_ms = drive.music_ms();
+    recording.result().play_end_ms = drive.play_end_ms();
     drive.end();
-    shared.file.store(nullptr);
-    return finish(close_recorded(file, audio, start, r));
+    return recording.close();
 }
 
 // The export through a MIDI layer of its own, opened for it.
@@ -160,47 +190,37 @@ inline OfflineExportResult export_offline(const std::string& wav, short tempo, P
 // The same play captured in real time through the loopback, the way a sound card records what
 // the synthesizer plays: the loopback renders at the wall clock's pace, the timer's own thread
 // runs the scheduler, the pump turns every 20 ms; one second of tail, as the loopback renders
-// it. The file starts when the recording does, a little before the play's first message.
+// it. The file starts when the recording does, a little before the play's first message; it
+// stops once what the loopback rendered has reached the buffers.
 inline OfflineExportResult capture_real_time(const std::string& wav, short tempo)
 {
-    constexpr int32_t kTailMs = 1000, kPumpMs = 20, kStopMs = 60000;
-    OfflineExportResult r;
+    constexpr int32_t kPumpMs = 20;
     CMidi layer;
-    OwnPlayManager play(layer, tempo);
-    CPlayRecordManager* manager = &play.manager();
-    CAudioManager audio;
-    const auto finish = [&](const char* error) {
-        if (error) r.error = error;
-        audio.stop();
-        return r;
-    };
-    SynthLoopbackInput* loopback = nullptr;
-    if (const char* error = open_loopback(audio, &loopback, r)) return finish(error);
-    AudioExport shared;
-    shared.recording = audio.format();
-    CAudioFile file;
-    if (!file.Create(wav.c_str(), 44100, 16, 2, 0)) return finish("the WAV file cannot be created");
-    shared.file.store(&file);
-    const auto start = std::chrono::steady_clock::now();
-    if (!audio.start_recording(&AudioExport::record, &shared)) return finish("the recording does not start");
-    start_counting_wait(*manager, r);
+    LoopbackRecording recording(layer, tempo, wav, {44100, 2, 16});
+    if (!recording.result().error.empty()) return recording.finish(nullptr);
+    SynthLoopbackInput* loopback = recording.loopback();
+    CPlayRecordManager& manager = recording.manager();
+    const auto pump = std::chrono::milliseconds(kPumpMs), stop = std::chrono::milliseconds(LoopbackRecording::kStopMs);
+    recording.hand_file_over();
+    if (!recording.start_recording()) return recording.finish("the recording does not start");
+    recording.start_play();
     // The program's turn comes every 20 ms until the play ends; then the loopback renders the
     // tail.
     const bool ended = wait_until(
         [&] {
-            if (manager->get_cur_play_mes()) manager->play_temps_reel();
-            return !manager->get_play_but();
+            if (manager.get_cur_play_mes()) manager.play_temps_reel();
+            return !manager.get_play_but();
         },
-        std::chrono::milliseconds(kPumpMs), std::chrono::milliseconds(kStopMs));
-    if (!ended) return finish("the play does not end");
-    const int64_t tail_end = loopback->frames_rendered() + int64_t{SynthLoopbackInput::kSynthRate} * kTailMs / 1000;
-    if (!wait_until([&] { return loopback->frames_rendered() >= tail_end; }, std::chrono::milliseconds(kPumpMs),
-                    std::chrono::milliseconds(kStopMs)))
-        return finish("the loopback stops rendering");
-    audio.stop_recording();
-    audio.wait_recording_stopped(kStopMs);
-    shared.file.store(nullptr);
-    return finish(close_recorded(file, audio, start, r));
+        pump, stop);
+    if (!ended) return recording.finish("the play does not end");
+    const int64_t tail_end =
+        loopback->frames_rendered() + int64_t{SynthLoopbackInput::kSynthRate} * LoopbackRecording::kTailMs / 1000;
+    if (!wait_until([&] { return loopback->frames_rendered() >= tail_end; }, pump, stop))
+        return recording.finish("the loopback stops rendering");
+    if (!loopback->wait_backlog_taken(Doorbell::Clock::now() + stop))
+        return recording.finish("the loopback's last frames were not taken");
+    recording.stop_recording();
+    return recording.close();
 }
 
 // The left channel of a 16-bit stereo WAV file with a 44-byte header.
