@@ -177,27 +177,19 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
 }
 
 // The touch-play tool taken from the "Outils" palette (the topmost left palette): its cell, the
-// second of the fourth column, turns dark.
-void take_touch_play_tool(const std::string& display, const XWindow& w)
+// second of the fourth column, turns dark. The pictures are kept under `shots` + "_tools_palette.png"
+// and "_touch_tool.png": the tests that take the tool each keep their own, side by side.
+void take_touch_play_tool(const std::string& display, const XWindow& w, const std::string& shots)
 {
-    const ScreenShot palettes = take_screenshot(display, kOutput + "/playalong_tools_palette.png");
+    const ScreenShot palettes = take_screenshot(display, shots + "_tools_palette.png");
     int title_x = 0, title_y = 0;
     ASSERT_TRUE(palettes.first_area(kPaletteTitle, &title_x, &title_y)) << "the palette's title bar";
     const int cell_x = title_x + kTouchPlayCell.first, cell_y = title_y + kTouchPlayCell.second;
-    const auto cell_darkness = [&](const ScreenShot& shot) {
-        long sum = 0;
-        for (int y = cell_y - 8; y < cell_y + 8; y++)
-            for (int x = cell_x - 8; x < cell_x + 8; x++) {
-                const uint32_t c = shot.at(x, y);
-                sum += 255 - (int)(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
-            }
-        return (int)(sum / 256);
-    };
-    const int light = cell_darkness(palettes);
+    ASSERT_FALSE(cell_chosen(palettes, cell_x, cell_y)) << "another tool is the current one";
     click(display, w, cell_x, cell_y);
-    EXPECT_TRUE(wait_until(
-        [&] { return cell_darkness(take_screenshot(display, kOutput + "/playalong_touch_tool.png")) > light + 100; },
-        std::chrono::milliseconds(250)))
+    EXPECT_TRUE(
+        wait_until([&] { return cell_chosen(take_screenshot(display, shots + "_touch_tool.png"), cell_x, cell_y); },
+                   std::chrono::milliseconds(250)))
         << "the touch-play tool is the current one";
 }
 
@@ -290,7 +282,7 @@ TEST_F(PlayAlongPagesOnX, TheFingerAtTheEndOfThePageTurnsIt)
     };
     const size_t before_last = last_line.size() - 2;
 
-    take_touch_play_tool(server.display(), w);
+    take_touch_play_tool(server.display(), w, kOutput + "/playalong_pages");
 
     // A press on the line's measure before the last starts its accompaniment.
     size_t mark = log_lines(log);
@@ -362,7 +354,7 @@ void PlayAlongPagesOnX::touch_under_assistant(bool touch_tool_first)
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
     const XWindow w = screen();
     if (touch_tool_first)
-        take_touch_play_tool(server.display(), w);
+        take_touch_play_tool(server.display(), w, shots);
     else
         send_x_key(server.display(), w.id, "c");  // the chord-symbol tool ("Accords")
 

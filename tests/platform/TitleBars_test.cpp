@@ -497,20 +497,29 @@ TEST(TickedAt, WhenInkCrossesTheSquareAroundThePoint)
     }
 }
 
+// How a cell's picture reaches out: kept in its middle, a stroke into its top left corner, or
+// strokes round the middle through all four corners (a picture that fills its cell).
+enum class Reach { middle, one_corner, every_corner };
+
 // A palette's cell 24 pixels across around (x, y): white with a dark picture of `picture` pixels
-// across in its middle, or inverted when `chosen`; a stroke of the picture reaching its top left
-// corner when asked.
-std::vector<Paint> cell(int x, int y, bool chosen, int picture = 10, bool to_corner = false)
+// across in its middle, or inverted when `chosen`, and strokes of the picture reaching out as
+// `reach` says.
+std::vector<Paint> cell(int x, int y, bool chosen, int picture = 10, Reach reach = Reach::middle)
 {
     const uint32_t ground = chosen ? 0x000000 : 0xFFFFFF, ink = chosen ? 0xFFFFFF : 0x000000;
     std::vector<Paint> c{{x - 12, y - 12, 24, 24, 0x808080},
                          {x - 11, y - 11, 22, 22, ground},
                          {x - picture / 2, y - picture / 2, picture, picture, ink}};
-    if (to_corner) c.push_back({x - 10, y - 10, 12, 4, ink});
+    if (reach == Reach::one_corner) c.push_back({x - 10, y - 10, 12, 4, ink});
+    if (reach == Reach::every_corner)
+        for (const int k : {-8, 6}) {
+            c.push_back({x - 8, y + k, 17, 2, ink});  // across the top and the bottom
+            c.push_back({x + k, y - 8, 2, 17, ink});  // down the left and the right
+        }
     return c;
 }
 
-TEST(CellChosen, WhenItsGroundIsDarkAtThreeCornersAtLeast)
+TEST(CellChosen, WhenMoreThanHalfOfItIsDarkWhereverItsPictureReaches)
 {
     struct Case {
         const char* name;
@@ -518,10 +527,13 @@ TEST(CellChosen, WhenItsGroundIsDarkAtThreeCornersAtLeast)
         bool chosen;
     } cases[] = {
         {"chosen", kFrameActive + cell(60, 60, true), true},
-        {"chosen, its picture across a corner", kFrameActive + cell(60, 60, true, 10, true), true},
+        {"chosen, its picture across a corner", kFrameActive + cell(60, 60, true, 10, Reach::one_corner), true},
+        {"chosen, its picture through every corner", kFrameActive + cell(60, 60, true, 0, Reach::every_corner), true},
         {"not chosen", kFrameActive + cell(60, 60, false), false},
         {"not chosen, a large dark picture", kFrameActive + cell(60, 60, false, 12), false},
-        {"not chosen, its picture into a corner", kFrameActive + cell(60, 60, false, 10, true), false},
+        {"not chosen, its picture into a corner", kFrameActive + cell(60, 60, false, 10, Reach::one_corner), false},
+        {"not chosen, its picture through every corner", kFrameActive + cell(60, 60, false, 0, Reach::every_corner),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,6 +570,29 @@ TEST(InsideTopUnderTitle, IsTheRowPastTheTitleBarAndItsLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(inside_top_under_title(screen(c.paints), c.x, 40), c.inside);
+    }
+}
+
+TEST(InkedColumns, AreTheColumnsOfTheBoxThatHoldDarkInk)
+{
+    const ScreenArea box{20, 100, 60, 110};
+    struct Case {
+        const char* name;
+        std::vector<Paint> paints;
+        int columns;
+    } cases[] = {
+        {"nothing written", {}, 0},
+        {"a caret", {{30, 100, 1, 10, kInk}}, 1},
+        {"two letters and a caret beside them",
+         {{22, 103, 4, 6, kInk}, {27, 103, 4, 6, kInk}, {33, 100, 1, 10, kInk}},
+         9},
+        {"a letter's smoothed edge is ink, a grey is none", {{40, 104, 3, 3, 0x505050}, {44, 104, 3, 3, 0x909090}}, 3},
+        {"outside the box", {{10, 100, 8, 10, kInk}, {60, 100, 8, 10, kInk}, {30, 111, 8, 4, kInk}}, 0},
+        {"across it, a column counted once", {{18, 95, 10, 20, kInk}}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inked_columns(screen(kFrameActive + c.paints), box), c.columns);
     }
 }
 

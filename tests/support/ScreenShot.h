@@ -446,6 +446,21 @@ inline int red_ink_from(const ScreenShot& s, int top)
     return n;
 }
 
+// How many columns of the box `box` of `s` hold dark ink: how wide what is written there is.
+inline int inked_columns(const ScreenShot& s, const ScreenArea& box)
+{
+    int n = 0;
+    for (int x = box.left; x < box.right; x++) {
+        bool ink = false;
+        for (int y = box.top; y < box.bottom && !ink; y++) ink = dark_ink(s.at(x, y));
+        n += ink;
+    }
+    return n;
+}
+
+// The most columns a text caret takes beside a text: a letter typed widens the text by more.
+constexpr int kCaretColumns = 2;
+
 // How far down from a window's top edge its title bar begins at the most (past the frame's
 // border), and how far below the bar its inside begins (the line that closes the bar).
 constexpr int kTitleBarFarthest = 8;
@@ -469,23 +484,18 @@ inline int inside_top_under_title(const ScreenShot& s, int x, int top)
 }
 
 // How far from its middle, across and down, a cell of a palette or of a dialog's row of pictures
-// is looked at for its ground: a chosen cell is drawn inverted, its picture light on a dark
-// ground. Its four corners are looked at, a few pixels each: a picture reaches into one or two of
-// them at most, and a stroke of it may cross the patch of a corner.
-constexpr int kCellCorner = 7;
-constexpr int kCornerDarkLeast = 6;  // of the 9 pixels of a corner's patch
-constexpr int kDarkCornersLeast = 3;
+// is looked at: a chosen cell is drawn inverted, its picture light on a dark ground. The square
+// looked at stays inside the narrowest cell (a clef's, 20 pixels across) and takes in most of the
+// cell, the picture as much as its ground: a line drawing darkens less than half of it, its
+// inversion more than half, wherever its strokes reach, to the cell's corners included.
+constexpr int kCellReach = 8;
 
-// Whether the cell around (x, y), a point near its middle, is drawn chosen.
+// Whether the cell around (x, y), a point near its middle, is drawn chosen: more than half of
+// the square around the point is dark.
 inline bool cell_chosen(const ScreenShot& s, int x, int y)
 {
-    int corners = 0;
-    for (const int cx : {x - kCellCorner, x + kCellCorner})
-        for (const int cy : {y - kCellCorner, y + kCellCorner}) {
-            int dark = 0;
-            for (int j = cy - 1; j <= cy + 1; j++)
-                for (int i = cx - 1; i <= cx + 1; i++) dark += dark_ink(s.at(i, j));
-            corners += dark >= kCornerDarkLeast;
-        }
-    return corners >= kDarkCornersLeast;
+    int dark = 0, all = 0;
+    for (int j = y - kCellReach; j <= y + kCellReach; j++)
+        for (int i = x - kCellReach; i <= x + kCellReach; i++, all++) dark += dark_ink(s.at(i, j));
+    return 2 * dark > all;
 }
