@@ -363,6 +363,9 @@ inline std::string screen_bytes_of(const std::string& display)
 inline constexpr std::chrono::milliseconds kSettleStep{250};
 // How often a test looks at the screen for a change it waits for.
 inline constexpr std::chrono::milliseconds kShotStep{40};
+// How long a test looks at a blinking caret to see it off once: it shows and hides every half
+// second, and a busy machine may make a blink late.
+inline constexpr std::chrono::milliseconds kCaretBlinkSpan{1500};
 
 // Waits until the program on `display` has drawn what it had to draw: two screenshots in a row,
 // `kSettleStep` apart, are the same. The last one, kept as a PNG at `png` unless that is empty;
@@ -577,6 +580,49 @@ protected:
         return wait_until([&] { return !same_in(before, take_screenshot(server.display(), kNoPicture), area); },
                           kShotStep) &&
             settled();
+    }
+    // The columns of `area` that hold ink while a blinking caret in it is off: the fewest that the
+    // screen shows while it is looked at for `kCaretBlinkSpan`, or until the count has changed
+    // (the caret shown or hidden). A caret elsewhere leaves the count as it is.
+    int columns_caret_off(const ScreenArea& area) const
+    {
+        int fewest = -1, most = -1;
+        wait_until(
+            [&] {
+                const int n = inked_columns(take_screenshot(server.display(), kNoPicture), area);
+                fewest = fewest < 0 ? n : std::min(fewest, n);
+                most = std::max(most, n);
+                return most > fewest;
+            },
+            kShotStep, kCaretBlinkSpan);
+        return fewest;
+    }
+    // Waits until a caret blinks in `area`: the columns holding ink there change with nothing
+    // else done, a syllable or a text being selected.
+    bool caret_blinks_in(const ScreenArea& area) const
+    {
+        const int first = inked_columns(take_screenshot(server.display(), kNoPicture), area);
+        return wait_for([&] { return inked_columns(take_screenshot(server.display(), kNoPicture), area) != first; });
+    }
+    // Does `action`, text typed at a caret in `area` (or that brings the caret there), and waits
+    // until the text written there is wider than it was with the caret off, by more than the
+    // caret: a letter written at least.
+    bool writes_in(const ScreenArea& area, const std::function<void()>& action) const
+    {
+        const int before = columns_caret_off(area);
+        action();
+        return wait_for([&] {
+            return inked_columns(take_screenshot(server.display(), kNoPicture), area) > before + kCaretColumns;
+        });
+    }
+    // Does `action`, keys that take text back, and waits until the text in `area` is no wider
+    // than `columns`, the caret beside it.
+    bool writes_back_in(const ScreenArea& area, int columns, const std::function<void()>& action) const
+    {
+        action();
+        return wait_for([&] {
+            return inked_columns(take_screenshot(server.display(), kNoPicture), area) <= columns + kCaretColumns;
+        });
     }
     // Does `action`, a click on a palette's cell, and waits until the cell around (x, y), a point
     // near its middle, is drawn chosen (`cell_chosen`), or (`chosen` false) not; false when the

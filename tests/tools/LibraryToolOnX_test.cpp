@@ -28,6 +28,8 @@ constexpr int kPaletteLeft = 704;
 constexpr uint32_t kLabel = 0x00FFFF;  // the fill of a label of a plain element
 // The "Librairies" tool on the "Outils" palette: its third column, third row.
 constexpr int kLibraryToolX = 768, kLibraryToolY = 156;
+// How far around a label its outline may be drawn while it is dragged.
+constexpr int kOutlineRoom = 12;
 
 class LibraryToolOnX : public ToolBench, protected ProgramOnX {
 protected:
@@ -123,15 +125,23 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     const int target_x = (bar + next_bar) / 2;
 
     // The "Librairies" tool, then the drag with the X server's pointer.
-    ASSERT_TRUE(changes([&] { click(kLibraryToolX, kLibraryToolY); })) << "the tool is chosen";
+    ASSERT_TRUE(picks_cell(kLibraryToolX, kLibraryToolY, [&] { click(kLibraryToolX, kLibraryToolY); }))
+        << "the tool is chosen";
     ASSERT_TRUE(settled());
-    // Each step once the program drew the one before: the label's outline follows the pointer.
+    // Each step once the program drew the one before: the label's outline, drawn around the
+    // label where the pointer holds it, follows the pointer.
     const auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-    ASSERT_TRUE(changes([&] { pointer("mousemove " + at(label_x, label_y) + " mousedown 1"); }))
+    const int half = (labels[2].second - labels[2].first) / 2 + kOutlineRoom;
+    const auto outline = [&](int x) {
+        return ScreenArea{x - half, label_y - kOutlineRoom, x + half, label_y + kOutlineRoom};
+    };
+    ASSERT_TRUE(draws_in(outline(label_x), [&] { pointer("mousemove " + at(label_x, label_y) + " mousedown 1"); }))
         << "the label's outline is drawn";
-    ASSERT_TRUE(changes([&] { pointer("mousemove " + at((label_x + target_x) / 2, label_y)); }))
+    const int halfway = (label_x + target_x) / 2;
+    ASSERT_TRUE(draws_in(outline(halfway), [&] { pointer("mousemove " + at(halfway, label_y)); }))
         << "the outline follows the pointer";
-    ASSERT_TRUE(changes([&] { pointer("mousemove " + at(target_x, label_y)); })) << "the outline reaches measure 4";
+    ASSERT_TRUE(draws_in(outline(target_x), [&] { pointer("mousemove " + at(target_x, label_y)); }))
+        << "the outline reaches measure 4";
     pointer("mouseup 1");
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), kNoPicture);

@@ -48,6 +48,8 @@ constexpr PaletteAt kTools{704, 70}, kNotes{704, 232};
 // Cells (column, row) of the tools used.
 constexpr int kVerseHeightCell[] = {1, 3}, kRepeatCell[] = {2, 3}, kLyricsCell[] = {1, 2};
 constexpr int kTupletCell[] = {2, 0}, kNoteHeadCell[] = {2, 3};
+// How far the second verse is dragged down, in staff units.
+constexpr int kVerseMoved = 6;
 
 // A point (x, y) of a dialog of size (w, h) of the program's resources, centred on the screen:
 // its controls are placed from the dialog's top left corner, the panels it draws in (the head
@@ -233,14 +235,21 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
         return std::pair<int, int>{left + (int)((n.x + 2) * zoom), top + (int)((n.y - 2) * unit)};
     };
     const auto then = [&] { pause(); };
+    // The letters of the syllable under the note `n` in the verse `v` (from 0) whose line stands
+    // `lower` staff units below where a new syllable puts it: the rows above the line, which the
+    // extender runs along, from before the note to before the next note's syllable.
+    const CLyrics fresh;
+    const auto syllable = [&](const Placed& n, int v, int lower = 0) {
+        const int x = head(n).first, line = top + (int)((24 + fresh.y[v] + lower) * unit);
+        return ScreenArea{x - 2 * staff.gap(), line - 2 * staff.gap(), x + 2 * staff.gap(), line - staff.gap()};
+    };
 
     // Lyrics: "l" chooses the tool, a click on the first note its syllable; Right goes on, "-"
     // puts a hyphen after the syllable, Down goes to the second verse, "_" draws an extender.
     ASSERT_TRUE(lyrics_tool(true, [&] { key("l"); })) << "the lyrics tool";
-    ASSERT_TRUE(changes([&] {
-        click(head(placed[0])), then();
-        type("au");
-    })) << "the first syllable";
+    click(head(placed[0]));
+    ASSERT_TRUE(caret_blinks_in(syllable(placed[0], 0))) << "the first note's syllable is selected";
+    ASSERT_TRUE(writes_in(syllable(placed[0], 0), [&] { type("au"); })) << "the first syllable";
     for (const char* s : {"clair", "de", "la", "lu"}) {
         key("Right"), then();
         type(s);
@@ -248,7 +257,7 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     key("minus"), then();
     key("Right"), then();
     type("ne");
-    ASSERT_TRUE(changes([&] {
+    ASSERT_TRUE(writes_in(syllable(placed[0], 1), [&] {
         click(head(placed[0])), then();
         key("Down"), then();
         type("mon");
@@ -268,15 +277,12 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     shot("notation_xvfb_lyrics.png");
 
     // The second verse dragged six staff units lower under the first note, for the whole part.
-    const CLyrics fresh;
     const int second_baseline = top + (int)((24 + fresh.y[1]) * unit);
-    // The verse height tool's picture fills its cell: drawn chosen, its corners are not dark.
-    // The lyrics tool's cell, drawn as any other again, tells it is taken.
-    ASSERT_TRUE(lyrics_tool(false, [&] { click(cell(kTools, kVerseHeightCell)); })) << "the verse height tool";
+    ASSERT_TRUE(pick(kTools, kVerseHeightCell)) << "the verse height tool";
     ASSERT_TRUE(draws_in(staff_area(staff, kTools.left - 10), [&] {
         const int x = head(placed[0]).first;
-        send_x_drag(server.display(), window(), x, second_baseline - (int)(3 * unit), x,
-                    second_baseline + (int)(3 * unit), 6);
+        send_x_drag(server.display(), window(), x, second_baseline - (int)(kVerseMoved / 2 * unit), x,
+                    second_baseline + (int)(kVerseMoved / 2 * unit), 6);
     })) << "the second verse moves";
     shot("notation_xvfb_verse_moved.png");
 
@@ -329,11 +335,13 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     // Saved again after a change that comes to nothing (a letter typed after "rot" and taken
     // back): "Enregistrer", the ninth item, writes the same file again.
     ASSERT_TRUE(lyrics_tool(true, [&] { key("l"); })) << "the lyrics tool";
-    ASSERT_TRUE(changes([&] {
-        click(head(placed[4])), then();
-        type("x");
-    })) << "a letter typed";
-    ASSERT_TRUE(changes([&] { key("BackSpace"); })) << "and taken back";
+    const ScreenArea rot = syllable(placed[4], 1, kVerseMoved);
+    click(head(placed[4]));
+    ASSERT_TRUE(caret_blinks_in(rot)) << "the syllable \"rot\" is selected";
+    const int written = columns_caret_off(rot);
+    ASSERT_TRUE(writes_in(rot, [&] { type("x"); })) << "a letter typed";
+    shot("notation_xvfb_letter_typed.png");
+    ASSERT_TRUE(writes_back_in(rot, written, [&] { key("BackSpace"); })) << "and taken back";
     ASSERT_TRUE(file_menu(9, false)) << "\"Enregistrer\"";
     // The second save read once written whole: other bytes than the first save's, the same at two
     // looks in a row.

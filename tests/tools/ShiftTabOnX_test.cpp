@@ -132,9 +132,15 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
     const ScreenShot notes = take_screenshot(server.display(), kNoPicture);
     const std::vector<int> changed = changed_in_first(notes);
     ASSERT_EQ(column_runs(changed), 2u) << "the notes are on the screen";
-    int first_end = changed.front();
-    while (std::find(changed.begin(), changed.end(), first_end + 1) != changed.end()) first_end++;
+    // The last column of the run of changed columns that starts at `start`.
+    const auto run_end = [&](int start) {
+        while (std::find(changed.begin(), changed.end(), start + 1) != changed.end()) start++;
+        return start;
+    };
+    const int first_end = run_end(changed.front());
     const int head_x = (changed.front() + first_end) / 2;
+    const int second_start = *std::upper_bound(changed.begin(), changed.end(), first_end);
+    const int second_x = (second_start + run_end(second_start)) / 2;
 
     // The lyrics tool ("l"), a click on the first note, and the syllables.
     type("l");
@@ -145,8 +151,15 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
             head_y = y;
             break;
         }
-    ASSERT_TRUE(changes([&] { click(head_x, head_y + 2); })) << "the syllable is selected";
-    ASSERT_TRUE(changes([&] { type("l a Tab l i shift+Tab x"); })) << "the syllables are drawn";
+    // The letters of the syllable under the note whose head's middle is at `x`: below the head,
+    // from before the note to before the next one's syllable.
+    const auto syllable = [&](int x) {
+        return ScreenArea{x - 2 * staff.gap(), head_y + staff.gap() + 2, x + 2 * staff.gap(), head_y + 4 * staff.gap()};
+    };
+    click(head_x, head_y + 2);
+    ASSERT_TRUE(caret_blinks_in(syllable(head_x))) << "the syllable is selected";
+    ASSERT_TRUE(writes_in(syllable(second_x), [&] { type("l a Tab l i"); })) << "the second syllable is drawn";
+    ASSERT_TRUE(writes_in(syllable(head_x), [&] { type("shift+Tab x"); })) << "a letter more in the first";
     ASSERT_TRUE(settled());
     shot("shift_tab_lyrics_xvfb.png");
 
