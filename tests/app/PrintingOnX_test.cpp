@@ -46,6 +46,8 @@ constexpr int kLandscapeX = 30 + 8, kLandscapeY = 96 + 26 + 12;
 constexpr int kBeyondPortraitX = 650, kBeyondPortraitY = 650;
 constexpr int kBelowLandscapeX = 300, kBelowLandscapeY = 720;
 constexpr uint32_t kPaper = 0xFFFFFF;
+// The palettes' column right of the score, and the top of the tools' palette.
+constexpr int kPaletteLeft = 704, kToolsTop = 70;
 
 // The screen point of client point (x, y) of a box of client size (w, h) centred on the screen
 // (a border of one pixel, a title bar of twenty).
@@ -127,9 +129,7 @@ protected:
     void file_menu_item(int from_last, const std::string& picture)
     {
         ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-        ASSERT_TRUE(changes([&] {
-            for (int i = 0; i <= from_last; i++) key("Up");
-        }));
+        ASSERT_TRUE(menu_up(from_last)) << "the item lit";
         shot(picture);
         ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the box opens";
     }
@@ -214,7 +214,7 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
     shot("printing_page_setup.png");
     const auto [px, py] = box_point(kPrinterBoxW, kSetupBoxH, kLandscapeX, kLandscapeY);
-    ASSERT_TRUE(changes([&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
+    ASSERT_TRUE(ticks_box(px, py, [&] { click(server.display(), top_window(), px, py); })) << "Paysage is chosen";
     shot("printing_landscape.png");
     ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the page setup closes";
     // The page shown turns too: at 100 %, white right of where the portrait page ended, and
@@ -363,21 +363,22 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
     ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
     started = start_program_on_x(home, server.display(), program_folder(), {});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
-    // "Fichier" > "Nouvelle composition libre..." (the fifth item).
-    ASSERT_TRUE(menu_opens([&] { click_at(30, 32); })) << "the menu opens";
-    ASSERT_TRUE(menu_down(5));
-    key("Return");
-    ASSERT_TRUE(wait_for([&] { return staves_shown(); })) << "the new composition shows its staff";
-    // Where the composition opens with its assistant over it, the assistant is put away.
-    const XWindow frame = largest_shown_window(server.display());
-    if (top_window().id != frame.id) {
-        key("c", true);
-        ASSERT_TRUE(wait_for([&] { return top_window().id == frame.id; })) << "the assistant closes";
-    }
+    // "Fichier" > "Nouvelle composition libre...", the assistant that opens over it put away.
+    ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+    ScreenStaff staff;
+    ASSERT_TRUE(empty_staff_shown(png("new_composition_empty"), kPaletteLeft - 10, &staff)) << "the empty staff";
     ASSERT_TRUE(settled());
-    shot("printing_new_composition_empty.png");
-    for (const char* k : {"p", "3", "3", "3", "3"}) EXPECT_TRUE(changes([&] { key(k); })) << k;
-    EXPECT_TRUE(changes([&] { key("p"); })) << "the step cursor goes off";
+    const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
+    // Four quarters typed at the step cursor in the first measure, which is then put away: four
+    // runs of changed columns in the measure, a head and its stem each.
+    ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, true, [&] { key("p"); })) << "the step cursor comes";
+    for (const char* k : {"3", "3", "3", "3"}) key(k);
+    ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, false, [&] { key("p"); })) << "the step cursor goes off";
+    ASSERT_TRUE(wait_for([&] {
+        return column_runs(changed_columns(empty, take_screenshot(server.display(), kNoPicture),
+                                           staff.lines[0] - 2 * staff.gap(), staff.lines[4] + 2 * staff.gap(),
+                                           staff.bars[1])) == 4;
+    })) << "the four quarters are drawn in the first measure";
     ASSERT_TRUE(settled());
     shot("printing_new_composition_notes.png");
 

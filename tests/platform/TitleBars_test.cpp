@@ -406,19 +406,19 @@ TEST(WindowCameUp, WhenTheScreenShowsATitleBarWhereThereWasNone)
 struct LitCase {
     const char* name;
     std::vector<Paint> paints;
-    int lit;
+    int lit, enabled;
 };
 
 TEST(LitMenuItem, CountsTheEnabledItemsAboveTheLitOne)
 {
     const LitCase cases[] = {
-        {"none lit", kFrameActive + menu_of(4, 30, 90, "eee"), -1},
-        {"the first", kFrameActive + menu_of(4, 30, 90, "eee", 0), 0},
-        {"the third", kFrameActive + menu_of(4, 30, 90, "eee", 2), 2},
-        {"past a separator", kFrameActive + menu_of(4, 30, 90, "e-ee", 3), 2},
-        {"past two separators", kFrameActive + menu_of(4, 10, 90, "e-e-e", 4), 2},
-        {"past a greyed item", kFrameActive + menu_of(4, 30, 90, "ege", 2), 1},
-        {"the last, under greyed items and a separator", kFrameActive + menu_of(4, 10, 90, "gg-ee", 4), 1},
+        {"none lit", kFrameActive + menu_of(4, 30, 90, "eee"), -1, 3},
+        {"the first", kFrameActive + menu_of(4, 30, 90, "eee", 0), 0, 3},
+        {"the third", kFrameActive + menu_of(4, 30, 90, "eee", 2), 2, 3},
+        {"past a separator", kFrameActive + menu_of(4, 30, 90, "e-ee", 3), 2, 3},
+        {"past two separators", kFrameActive + menu_of(4, 10, 90, "e-e-e", 4), 2, 3},
+        {"past a greyed item", kFrameActive + menu_of(4, 30, 90, "ege", 2), 1, 2},
+        {"the last, under greyed items and a separator", kFrameActive + menu_of(4, 10, 90, "gg-ee", 4), 1, 2},
     };
     for (const LitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,6 +426,7 @@ TEST(LitMenuItem, CountsTheEnabledItemsAboveTheLitOne)
         const std::vector<MenuBox> menus = open_menus(s);
         ASSERT_EQ(menus.size(), 1u);
         EXPECT_EQ(lit_menu_item(s, menus[0]), c.lit);
+        EXPECT_EQ(menu_items(s, menus[0]).enabled, c.enabled);
     }
 }
 
@@ -442,6 +443,17 @@ TEST(MenuItemLit, InTheDeepestMenuDrawnWhole)
     EXPECT_FALSE(menu_item_lit(screen(kFrameActive + file + window(60, 40, 180, kActive)), 2))
         << "a menu not drawn whole";
     EXPECT_FALSE(menu_item_lit(screen(kFrameActive), 0)) << "no menu";
+}
+
+TEST(MenuItemLitFromLast, CountsTheEnabledItemsBelowTheLitOne)
+{
+    EXPECT_TRUE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege", 4)), 0)) << "the last";
+    EXPECT_TRUE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege", 2)), 1))
+        << "above the last, past a greyed item";
+    EXPECT_FALSE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege", 2)), 2));
+    EXPECT_TRUE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege", 0)), 2))
+        << "the first, past a separator";
+    EXPECT_FALSE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege")), 0)) << "none lit";
 }
 
 TEST(DialogWent, WhenItsTitleBarIsNoLongerDrawn)
@@ -593,6 +605,28 @@ TEST(InkedColumns, AreTheColumnsOfTheBoxThatHoldDarkInk)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(inked_columns(screen(kFrameActive + c.paints), box), c.columns);
+    }
+}
+
+TEST(ChangedColumns, AreWhereTwoScreensDifferInTheRowsAndRunsAreTheirNeighbourGroups)
+{
+    const ScreenShot before = screen(kFrameActive);
+    struct Case {
+        const char* name;
+        std::vector<Paint> drawn;
+        std::vector<int> columns;
+        size_t runs;
+    } cases[] = {
+        {"nothing drawn", {}, {}, 0},
+        {"a head and its stem side by side", {{30, 100, 4, 3, kInk}, {34, 90, 1, 12, kInk}}, {30, 31, 32, 33, 34}, 1},
+        {"two notes", {{30, 100, 2, 3, kInk}, {40, 104, 2, 3, kInk}}, {30, 31, 40, 41}, 2},
+        {"above the rows, and right of the limit", {{50, 80, 4, 5, kInk}, {120, 100, 4, 4, kInk}}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> columns = changed_columns(before, screen(kFrameActive + c.drawn), 88, 120, 100);
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(column_runs(columns), c.runs);
     }
 }
 

@@ -691,6 +691,13 @@ protected:
             for (int i = 0; i < n; i++) key("Down");
         });
     }
+    // Up pressed `n` + 1 times in the menu that has just opened, nothing lit in it: its enabled
+    // item `n` places above the last lit (0: the last), every key taken.
+    bool menu_up(int n) const
+    {
+        for (int i = 0; i <= n; i++) key("Up");
+        return wait_for([&] { return menu_item_lit_from_last(take_screenshot(server.display(), kNoPicture), n); });
+    }
     // Does `action` and waits until the window it opens shows its title bar (`window_opens_on`).
     bool window_opens(const std::function<void()>& action) const { return window_opens_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar

@@ -366,13 +366,16 @@ constexpr uint32_t kMenuLitColour = 0x3078C0;
 constexpr uint32_t kMenuSeparatorColour = 0xA0A0A0;
 constexpr int kMenuSeparatorHeight = 8;
 
-// Which item of the menu `box` is lit on `s`, its enabled items counted from 0 (separators and
-// greyed items are passed over, as Down passes over them); -1 when none is. An enabled item's
-// name is written in dark ink, a greyed one's in grey only.
-inline int lit_menu_item(const ScreenShot& s, const MenuBox& box)
+// The enabled items of the menu `box` on `s` (separators and greyed items are passed over, as
+// Down passes over them) and which of them is lit, counted from 0 (-1 when none is). An enabled
+// item's name is written in dark ink, a greyed one's in grey only.
+struct MenuItems {
+    int lit = -1, enabled = 0;
+};
+inline MenuItems menu_items(const ScreenShot& s, const MenuBox& box)
 {
     const int left = box.left + 1, right = box.right - 1, bottom = box.bottom - 1 - kMenuMargin;
-    int enabled = 0;
+    MenuItems items;
     for (int y = box.top + 1 + kMenuMargin; y + kMenuSeparatorHeight <= bottom;) {
         const bool lit = s.at(left + 1, y + 1) == kMenuLitColour;
         const int middle = y + kMenuSeparatorHeight / 2;
@@ -380,27 +383,49 @@ inline int lit_menu_item(const ScreenShot& s, const MenuBox& box)
             y += kMenuSeparatorHeight;
             continue;
         }
-        if (lit) return enabled;
-        bool inked = false;
+        if (lit) items.lit = items.enabled;
+        bool inked = lit;
         for (int j = y; j < y + kMenuItemHeight && !inked; j++)
             for (int i = left; i < right && !inked; i++) inked = dark_ink(s.at(i, j));
-        enabled += inked;
+        items.enabled += inked;
         y += kMenuItemHeight;
     }
-    return -1;
+    return items;
 }
 
-// Whether the deepest menu drawn whole on `s` with an item lit has its enabled item `n` (from 0)
-// lit: the keys move in the deepest one, a sub-menu standing on the right of the menu that opened
-// it. A window drawn as a menu is (a panel's face in its border) has no item lit.
+// Which item of the menu `box` is lit on `s`, its enabled items counted from 0; -1 when none is.
+inline int lit_menu_item(const ScreenShot& s, const MenuBox& box)
+{
+    return menu_items(s, box).lit;
+}
+
+// The items of the deepest menu drawn whole on `s` with an item lit: the keys move in the
+// deepest one, a sub-menu standing on the right of the menu that opened it. A window drawn as a
+// menu is (a panel's face in its border) has no item lit. None lit when no menu has one.
+inline MenuItems deepest_lit_menu(const ScreenShot& s)
+{
+    int deepest_left = -1;
+    MenuItems deepest;
+    for (const MenuBox& m : open_menus(s)) {
+        const MenuItems items = menu_items(s, m);
+        if (items.lit >= 0 && m.left > deepest_left) deepest_left = m.left, deepest = items;
+    }
+    return deepest;
+}
+
+// Whether that menu has its enabled item `n` (from 0) lit.
 inline bool menu_item_lit(const ScreenShot& s, int n)
 {
-    int deepest_left = -1, lit = -1;
-    for (const MenuBox& m : open_menus(s)) {
-        const int item = lit_menu_item(s, m);
-        if (item >= 0 && m.left > deepest_left) deepest_left = m.left, lit = item;
-    }
-    return lit >= 0 && lit == n;
+    const MenuItems items = deepest_lit_menu(s);
+    return items.lit >= 0 && items.lit == n;
+}
+
+// Whether that menu has its enabled item `n` places above its last lit (0: the last): Up from
+// nothing lit lights the last item first.
+inline bool menu_item_lit_from_last(const ScreenShot& s, int n)
+{
+    const MenuItems items = deepest_lit_menu(s);
+    return items.lit >= 0 && items.lit == items.enabled - 1 - n;
 }
 
 // How far from a point inside a check box its tick reaches on every side, and the least of its
@@ -444,6 +469,29 @@ inline int red_ink_from(const ScreenShot& s, int top)
     for (int y = std::max(top, 0); y < s.height; y++)
         for (int x = 0; x < s.width; x++) n += red_ink(s.at(x, y));
     return n;
+}
+
+// The columns left of `right` where two screenshots of the same size differ between the rows
+// `top` and `bottom`, in increasing order.
+inline std::vector<int> changed_columns(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < right && x < a.width; x++)
+        for (int y = top; y < bottom; y++)
+            if (a.at(x, y) != b.at(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// How many runs of neighbouring columns `columns` (in increasing order) makes: the notes drawn,
+// a head and its stem side by side.
+inline size_t column_runs(const std::vector<int>& columns)
+{
+    size_t runs = 0;
+    for (size_t i = 0; i < columns.size(); i++) runs += i == 0 || columns[i] != columns[i - 1] + 1;
+    return runs;
 }
 
 // How many columns of the box `box` of `s` hold dark ink: how wide what is written there is.

@@ -77,28 +77,6 @@ std::vector<std::string> syllables_of_first_measure(const std::string& path)
     return out;
 }
 
-// The columns where two screenshots of the same size differ between rows top and bottom.
-std::vector<int> changed_columns(const ScreenShot& a, const ScreenShot& b, int top, int bottom, int right)
-{
-    std::vector<int> columns;
-    for (int x = 0; x < right && x < a.width; x++)
-        for (int y = top; y < bottom; y++)
-            if (a.rgb[(size_t)(y * a.width + x)] != b.rgb[(size_t)(y * a.width + x)]) {
-                columns.push_back(x);
-                break;
-            }
-    return columns;
-}
-
-// How many runs of neighbouring columns `columns` (in increasing order) makes: the notes drawn,
-// a head and its stem side by side.
-size_t column_runs(const std::vector<int>& columns)
-{
-    size_t runs = 0;
-    for (size_t i = 0; i < columns.size(); i++) runs += i == 0 || columns[i] != columns[i - 1] + 1;
-    return runs;
-}
-
 }  // namespace
 
 TEST_F(ShiftTabOnX, ShiftTabTakesTheLyricsToolBackASyllable)
