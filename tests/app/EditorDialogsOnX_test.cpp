@@ -48,6 +48,9 @@ namespace editor_dialogs_on_x {
 namespace {
 
 constexpr int kPaletteLeft = 704;
+// How far from a click, across, the screen is looked at for what the click draws there (half as
+// far up and down).
+constexpr int kAroundAClick = 40;
 // The three panels over the middle of the screen, where the dialogs open.
 constexpr PanelPlaces kOverTheMiddle{200, 300, 420, 300, 200, 450};
 // The score's page on the screen: below the title strips, left of the panels' grey ground.
@@ -145,6 +148,9 @@ struct DialogCase {
     // (a palette's title bar; {0, 0}: nothing).
     At activated = {};
     AfterCancel after_cancel = AfterCancel::ScreenAsBefore;
+    // Where the click on `placed` shows what it did, when not around it ({0, 0}): a symbol put
+    // beside the note clicked, the status line telling where the score was pressed.
+    At placed_shows = {};
 };
 
 // The dialogs of the menus. "Ajouter ou effacer des mesures..." comes last: its OK adds a
@@ -191,7 +197,7 @@ const DialogCase kToolDialogs[] = {
     {"note_head", kNoteHeadTool, kWholeNoteHead, {}, {447, 488}, {577, 488}, {}, "", AfterOk::ScreenAsBefore,
      kInMeasure2, Press::Click, {}, kWholeNoteTool},
     {"symbol_value", kMfTool, kMfOnTheNote, {}, {553, 468}, {661, 468}, {}, "", AfterOk::ScreenAsBefore,
-     kWholeNoteHead, Press::CtrlClick},
+     kWholeNoteHead, Press::CtrlClick, {}, {}, {}, AfterCancel::ScreenAsBefore, kMfOnTheNote},
     {"play_parameters", kPointerTool, kWholeNoteHead, kPlayParametersItem, {577, 543}, {685, 543}, {}, "",
      AfterOk::ScreenAsBefore, kInMeasure2, Press::RightClick, {}, kWholeNoteTool},
     {"tuplet", kTupletTool, kInMeasure3, {}, {437, 493}, {577, 493}, {}, "", AfterOk::ScreenAsBefore, kInMeasure3,
@@ -208,9 +214,11 @@ const DialogCase kToolDialogs[] = {
 // the symbol first shows it there, where the right click leaves it.
 constexpr short kAnalysedColumn = 2;  // of "Quand les saints", a whole note under its symbol
 constexpr At kAnalysedSymbol{307, 207}, kAnalysisItem{226, 219};
+constexpr At kStatusLine{940, 756};  // where the last press on the score is shown
 const DialogCase kAnalysisDialogs[] = {
     {"harmonic_analysis", {}, kAnalysedSymbol, kAnalysisItem, {558, 513}, {670, 513}, {}, "",
-     AfterOk::ScreenAsBefore, kAnalysedSymbol, Press::RightClick},
+     AfterOk::ScreenAsBefore, kAnalysedSymbol, Press::RightClick, {}, {}, {}, AfterCancel::ScreenAsBefore,
+     kStatusLine},
 };
 
 // The question a changed score asks before it closes, here as "Nouvelle composition libre..." of
@@ -420,6 +428,31 @@ protected:
     }
     std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + step_name + ".png"; }
     ScreenShot now() const { return take_screenshot(server.display(), kNoPicture); }
+    // Does `action`, a click on the screen at `p`, and waits until it is drawn around the point
+    // (a tool's cell chosen, a title bar lit, a symbol put), the drawing at its end.
+    bool draws_around(At p, const std::function<void()>& action) const
+    {
+        return draws_in({p.x - kAroundAClick, p.y - kAroundAClick / 2, p.x + kAroundAClick, p.y + kAroundAClick / 2},
+                        action);
+    }
+    // Does `action`, a step taken in the dialog up (the lowest title bar drawn active), and waits
+    // until the dialog shows its answer: more of its columns drawn anew than a blinking caret
+    // takes (a choice inverted, a text typed over a chosen one), the drawing at its end.
+    bool dialog_answers(const std::function<void()>& action) const
+    {
+        const ScreenShot before = now();
+        const std::vector<TitleBar> bars = active_title_bars(before);
+        if (bars.empty()) return false;
+        const TitleBar dialog = bars.back();
+        action();
+        return wait_for([&] {
+                   const std::vector<int> changed =
+                       changed_columns(before, now(), dialog.top, before.height, dialog.right);
+                   return std::count_if(changed.begin(), changed.end(), [&](int x) { return x >= dialog.left; }) >
+                       kCaretColumns;
+               }) &&
+            settled();
+    }
     // The screen once the program has stopped drawing.
     ScreenShot still() const
     {
@@ -719,8 +752,8 @@ protected:
         if (c.tool.x && !c.placed_with.x) pick(c.tool);
         if (HasFatalFailure()) return;
         if (c.placed.x) {
-            ASSERT_TRUE(changes([&] { mouse(c.placed); })) << "the tool puts what the dialog edits";
-            ASSERT_TRUE(settled());
+            ASSERT_TRUE(draws_around(c.placed_shows.x ? c.placed_shows : c.placed, [&] { mouse(c.placed); }))
+                << "the tool puts what the dialog edits";
             shot(std::string("editor_dialogs_") + c.name + "_placed.png");
         }
         if (c.placed_with.x) pick(c.tool);
@@ -746,13 +779,12 @@ protected:
         open(c, before, kOutput + "/editor_dialogs_" + c.name + (c.cancel.x ? "_again" : "") + ".png", &dialog);
         if (HasFatalFailure()) return;
         if (c.clicked_before_ok.x) {
-            ASSERT_TRUE(changes([&] { mouse(c.clicked_before_ok); })) << "a choice clicked in the dialog";
-            ASSERT_TRUE(settled());
+            ASSERT_TRUE(dialog_answers([&] { mouse(c.clicked_before_ok); })) << "a choice clicked in the dialog";
             shot(std::string("editor_dialogs_") + c.name + "_chosen.png");
         }
         if (*c.typed_before_ok) {
-            ASSERT_TRUE(changes([&] { xdotool(std::string("type ") + c.typed_before_ok); })) << "typed in the dialog";
-            ASSERT_TRUE(settled());
+            ASSERT_TRUE(dialog_answers([&] { xdotool(std::string("type ") + c.typed_before_ok); }))
+                << "typed in the dialog";
             shot(std::string("editor_dialogs_") + c.name + "_typed.png");
         }
         ASSERT_TRUE(mouse(c.ok));
@@ -1169,21 +1201,32 @@ TEST_F(AssistantDialogsOnX, StandAboveThePanelsAndEndByTheirButtons)
         }
 }
 
-// A step of the mouse or the keyboard: a click (right or double on request), or a key typed.
+// A step of the mouse or the keyboard: a click (right or double on request), or a key typed;
+// and what it shows: drawn around the point clicked (the keys typed: in the dialog up), a
+// drop-down list opened or closed on the entry chosen, a menu or a dialog opened.
 struct Step {
     enum Kind { Click, RightClick, DoubleClick, Key } kind;
     At at;
     const char* key = "";
-    bool opens_list = false;  // the step opens a drop-down list
+    enum Shows { AroundIt, ListOpened, ListClosed, MenuOpened, DialogOpened } shows = AroundIt;
 };
 constexpr Step left_click(At p)
 {
     return {Step::Click, p};
 }
-// A click on a drop-down box, which opens its list.
+// A click on a drop-down box, which opens its list; on an entry of the list open; on what opens
+// a dialog.
 constexpr Step list_opened(At p)
 {
-    return {Step::Click, p, "", true};
+    return {Step::Click, p, "", Step::ListOpened};
+}
+constexpr Step list_entry(At p)
+{
+    return {Step::Click, p, "", Step::ListClosed};
+}
+constexpr Step dialog_opened(At p)
+{
+    return {Step::Click, p, "", Step::DialogOpened};
 }
 
 // What confirming shows.
@@ -1246,12 +1289,13 @@ protected:
 
 // The text block's dialog, opened by its tool over the third measure, with its buttons.
 constexpr At kTextBlockCancel{730, 588}, kTextColour{304, 365}, kTextFont{421, 365}, kTextCaret{252, 220};
-const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDocumentTitle), left_click(kOverMeasure3)};
+const std::vector<Step> kTextBlockPath = {left_click(kTextTool), left_click(kDocumentTitle),
+                                          dialog_opened(kOverMeasure3)};
 // A new tool's properties, from the right click on the "Voix" palette's empty cell; its icon
 // kinds ("Image en points", "Dessin vectoriel") and the button that edits the icon.
 constexpr At kKinds{552, 347}, kPixelPicture{490, 383}, kVectorPicture{490, 397}, kEditTheIcon{522, 379};
 const std::vector<Step> kNewToolPath = {
-    {Step::RightClick, kEmptyVoiceCell}, left_click(kNewToolItem), left_click(kKinds)};
+    {Step::RightClick, kEmptyVoiceCell, "", Step::MenuOpened}, dialog_opened(kNewToolItem), list_opened(kKinds)};
 // The score editor's zoom list: a click on its track pages down to its last entry, "Autre...".
 constexpr At kZoomList{110, 75}, kZoomListTrack{141, 235}, kOtherZoom{95, 245}, kZoomOk{447, 412},
     kZoomCancel{567, 412};
@@ -1272,12 +1316,12 @@ const InnerCase kInnerCases[] = {
      {{Step::DoubleClick, {326, 309}}}, Confirmed::WhatItStoodOnChanged, {left_click(kTextBlockCancel)},
      {kTextCaret}},
     // "Épaisseur du trait", from the vector editor's strip.
-    {"line_width", then(kNewToolPath, {left_click(kVectorPicture), left_click(kEditTheIcon)}),
+    {"line_width", then(kNewToolPath, {list_entry(kVectorPicture), dialog_opened(kEditTheIcon)}),
      {left_click({430, 381})}, {448, 416}, 0, {left_click({564, 416})}, {left_click({448, 416})},
      Confirmed::ScreenAsBefore,
      {left_click({673, 340}), left_click(kToolPropertiesCancel)}},
     // The pixel editor: its palette's red, its close box, Return.
-    {"pixel_editor", then(kNewToolPath, {left_click(kPixelPicture)}), {left_click(kEditTheIcon)}, {460, 256},
+    {"pixel_editor", then(kNewToolPath, {list_entry(kPixelPicture)}), {left_click(kEditTheIcon)}, {460, 256},
      0xFF0000, {left_click({644, 216})}, {{Step::Key, {}, "Return"}}, Confirmed::ScreenAsBefore,
      {left_click(kToolPropertiesCancel)}, {{480, 347}, {600, 347}}},
     // The score editor's zoom: Annuler, and "90" typed and OK, which zooms the page out (its first
@@ -1306,15 +1350,25 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         }
         return false;
     };
+    // A step taken, and what it shows seen.
+    const auto seen = [&](const Step& s) {
+        const auto act = [&] { take(s); };
+        switch (s.shows) {
+        case Step::ListOpened: return list_opens(act);
+        case Step::ListClosed: return list_closes(act);
+        case Step::MenuOpened: return menu_opens(act);
+        case Step::DialogOpened: return dialog_opens(act);
+        case Step::AroundIt: return s.kind == Step::Key ? dialog_answers(act) : draws_around(s.at, act);
+        }
+        return false;
+    };
     // Steps in turn: the first seen on the screen (what opens takes the next ones), each but the
     // last drawn to its end before the next (a list scrolled to its end may already be there); a
     // list opened is waited for drawn whole.
     const auto run = [&](const std::vector<Step>& steps) {
         for (size_t i = 0; i + 1 < steps.size(); i++) {
-            if (steps[i].opens_list) {
-                ASSERT_TRUE(list_opens([&] { take(steps[i]); }));
-            } else if (i == 0) {
-                ASSERT_TRUE(changes([&] { take(steps[i]); }));
+            if (i == 0 || steps[i].shows == Step::ListOpened) {
+                ASSERT_TRUE(seen(steps[i]));
             } else {
                 ASSERT_TRUE(take(steps[i]));
             }
@@ -1325,7 +1379,7 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         }
     };
     for (const Step& s : c.path) {
-        ASSERT_TRUE(changes([&] { take(s); })) << "a step towards what the dialog stands on";
+        ASSERT_TRUE(seen(s)) << "a step towards what the dialog stands on";
         ASSERT_TRUE(settled());
     }
     shot(std::string("editor_dialogs_") + c.name + "_under.png");

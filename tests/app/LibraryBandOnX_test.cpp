@@ -159,14 +159,7 @@ protected:
         cairo_surface_destroy(image);
         return out;
     }
-    // A key that changes what the screen shows (a move in a menu).
-    bool key_changes(const char* name)
-    {
-        const std::string png = kOutput + "/library_band_step_" + picture_name(GetParam());
-        const std::string before = bytes(png);
-        send_x_key(server.display(), frame().id, name);
-        return wait_until([&] { return bytes(png) != before; }, std::chrono::milliseconds(250));
-    }
+    void key(const char* name) const { send_x_key(server.display(), frame().id, name); }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };
@@ -197,10 +190,12 @@ TEST_P(LibraryBandOnX, OpenedFromItsMenuItPlaysWithItsBand)
     ASSERT_TRUE(menu_opens_on(server.display(), [&] {
         click(server.display(), {frame().id, 0, 0, 0, 0}, 30, 32);
     })) << "the file menu opens";
-    ASSERT_TRUE(key_changes("Down"));
-    ASSERT_TRUE(key_changes("Right"));
-    for (size_t i = 0; i < index; i++) ASSERT_TRUE(key_changes("Down"));
-    send_x_key(server.display(), frame().id, "Return");
+    ASSERT_TRUE(menu_lights_on(server.display(), 0, [&] { key("Down"); })) << "its first item lit";
+    ASSERT_TRUE(menu_opens_on(server.display(), [&] { key("Right"); })) << "the library's menu opens";
+    ASSERT_TRUE(menu_lights_on(server.display(), (int)index, [&] {
+        for (size_t i = 0; i < index; i++) key("Down");
+    })) << "the score's item lit";
+    key("Return");
 
     // Its first page: a staff with its bar lines, read once the page is drawn whole (a page
     // still being drawn may show its last system first), kept for a person to look at.

@@ -113,35 +113,34 @@ protected:
         std::vector<XWindow> w = shown_windows(server.display());
         return w.empty() ? 0 : w.back().id;
     }
-    // Does `action` and waits until the screen shows a change.
-    bool changes(const std::function<void()>& action)
-    {
-        // One file a test: the tests run side by side.
-        const std::string png =
-            kOutput + "/shell_step_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
-        const std::string before = pixels(server.display(), png);
-        action();
-        return wait_for([&] { return pixels(server.display(), png) != before; });
-    }
     // Opens "Fichier" by a click on its title, under the frame's caption.
     bool open_file_menu()
     {
         return menu_opens_on(server.display(), [&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
     }
     void key(const char* name, bool control = false) { send_x_key(server.display(), screen_window(), name, control); }
-    // Keys that each change what the screen shows (moves in a menu, letters in a field).
-    void keys(std::initializer_list<const char*> names)
+    // Down pressed `downs` times in the deepest menu open: its enabled item `n` lit (from 0).
+    bool downs_light(int downs, int n)
     {
-        for (const char* k : names) EXPECT_TRUE(changes([&] { key(k); })) << k;
+        return menu_lights_on(server.display(), n, [&] {
+            for (int i = 0; i < downs; i++) key("Down");
+        });
+    }
+    // Right in the open menus: the sub-menu of the item lit, or the next title's menu, opens.
+    bool right_opens()
+    {
+        return menu_opens_on(server.display(), [&] { key("Right"); });
     }
     // The menu's first item is reached by Down; each more Down goes to the next enabled item.
-    void choose_in_file_menu(int downs)
+    // Return chooses it; when it `asks`, the dialog it opens is waited for.
+    void choose_in_file_menu(int downs, bool asks = false)
     {
         ASSERT_TRUE(open_file_menu());
-        EXPECT_TRUE(menu_lights_on(server.display(), downs - 1, [&] {
-            for (int i = 0; i < downs; i++) key("Down");
-        })) << "the item is lit";
-        key("Return");
+        EXPECT_TRUE(downs_light(downs, downs - 1)) << "the item is lit";
+        if (asks)
+            ASSERT_TRUE(dialog_opens_on(server.display(), [&] { key("Return"); })) << "the dialog it opens";
+        else
+            key("Return");
     }
     bool score_shown(const std::string& png) { return staff_drawn(server.display(), png); }
 
@@ -159,25 +158,26 @@ TEST_F(ShellOnX, AScoreOfTheLibraryOpensIsSavedUnderAnotherNameClosedAndOpensAga
 
     // "Fichier" > "Bibliothèque d'origine..." lists the scores; the third is "Au clair de la lune".
     ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Right"});
+    ASSERT_TRUE(downs_light(1, 0)) << "Bibliothèque d'origine...";
+    ASSERT_TRUE(right_opens()) << "its scores";
     const std::string menu_png = kOutput + "/shell_library_menu.png";
     cairo_surface_t* shot = screenshot(server.display(), menu_png);
     ASSERT_NE(shot, nullptr);
     cairo_surface_destroy(shot);
-    keys({"Down", "Down"});
+    ASSERT_TRUE(downs_light(2, 2)) << "the third score";
     key("Return");
     const std::string score_png = kOutput + "/shell_library_score.png";
     EXPECT_TRUE(wait_for([&] { return score_shown(score_png); })) << "the score is drawn";
 
     // The space bar plays it: the notes being played are marked as the play goes on.
-    EXPECT_TRUE(changes([&] { key("space"); })) << "playing shows on the score";
+    key("space");
     EXPECT_TRUE(wait_for([&] { return highlight_pixels(server.display(), kOutput + "/shell_playing.png") > 10; }))
         << "the note being played is drawn red";
     key("space");
 
     // "Enregistrer sous..." (the ninth enabled item) asks for a name in "Mes variations".
-    choose_in_file_menu(9);
-    keys({"m", "o", "n", "space", "a", "i", "r"});
+    choose_in_file_menu(9, true);
+    for (const char* k : {"m", "o", "n", "space", "a", "i", "r"}) key(k);
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/shell_save_dialog.png"));
     key("Return");
     std::string saved;
@@ -194,7 +194,8 @@ TEST_F(ShellOnX, AScoreOfTheLibraryOpensIsSavedUnderAnotherNameClosedAndOpensAga
 
     // "Mes variations..." holds it; chosen, it opens again.
     ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Down", "Right"});
+    ASSERT_TRUE(downs_light(2, 1)) << "Mes variations...";
+    ASSERT_TRUE(right_opens()) << "the variations";
     key("Return");
     EXPECT_TRUE(wait_for([&] { return score_shown(kOutput + "/shell_variation.png"); })) << "opened again";
 
@@ -245,7 +246,9 @@ TEST_F(ShellOnX, TheProgramFolderIsOnlyRead)
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return pixels(server.display(), kOutput + "/shell_step_read_only.png").size() > 0; }));
     ASSERT_TRUE(open_file_menu());
-    keys({"Down", "Right", "Down", "Down"});
+    ASSERT_TRUE(downs_light(1, 0)) << "Bibliothèque d'origine...";
+    ASSERT_TRUE(right_opens()) << "its scores";
+    ASSERT_TRUE(downs_light(2, 2)) << "the third score";
     key("Return");
     EXPECT_TRUE(wait_for([&] { return score_shown(kOutput + "/shell_read_only_score.png"); })) << "the score is drawn";
     key("q", true);
@@ -300,7 +303,8 @@ TEST_F(ShellOnX, TheLogoBoxComesAtStartBeforeTheScoreAndFromTheHelpMenu)
 
     // "Aide" is the fourth title of the bar: Right from "Fichier" three times; its second item.
     ASSERT_TRUE(open_file_menu());
-    keys({"Right", "Right", "Right", "Down", "Down"});
+    for (const char* title : {"Fenêtres", "Options", "Aide"}) ASSERT_TRUE(right_opens()) << title;
+    ASSERT_TRUE(downs_light(2, 1)) << "its second item";
     key("Return");
     EXPECT_TRUE(wait_for([&] { return logo_pixels(server.display(), kOutput + "/shell_logo_box_again.png") > 2000; }))
         << "the about command shows it";

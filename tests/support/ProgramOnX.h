@@ -458,6 +458,17 @@ inline bool menu_lights_on(const std::string& display, int n, const std::functio
     return wait_until([&] { return menu_item_lit(take_screenshot(display, kNoPicture), n); }, kShotStep);
 }
 
+// Does `action` and waits until the dialog it opens is up on the screen of `display`
+// (`dialog_came_up`): its title bar drawn active, the frame's inactive. A change of the screen
+// alone may be a menu closing before the dialog comes: what is typed then does not reach the
+// dialog.
+inline bool dialog_opens_on(const std::string& display, const std::function<void()>& action)
+{
+    const ScreenShot before = take_screenshot(display, kNoPicture);
+    action();
+    return wait_until([&] { return dialog_came_up(before, take_screenshot(display, kNoPicture)); }, kShotStep);
+}
+
 // Waits until the score's first staff, with four bar lines at least, is on the screen left of
 // `right_limit` and `window_shown()` holds; the staff in `staff`, read again once the screen is
 // drawn whole (a staff found while the score is still being drawn may stand elsewhere at the end).
@@ -700,16 +711,8 @@ protected:
     }
     // Does `action` and waits until the window it opens shows its title bar (`window_opens_on`).
     bool window_opens(const std::function<void()>& action) const { return window_opens_on(server.display(), action); }
-    // Does `action` and waits until the dialog it opens is up (`dialog_came_up`): its title bar
-    // drawn active, the frame's inactive. A change of the screen alone may be a menu closing
-    // before the dialog comes: what is typed then does not reach the dialog.
-    bool dialog_opens(const std::function<void()>& action) const
-    {
-        const ScreenShot before = take_screenshot(server.display(), kNoPicture);
-        action();
-        return wait_until([&] { return dialog_came_up(before, take_screenshot(server.display(), kNoPicture)); },
-                          kShotStep);
-    }
+    // Does `action` and waits until the dialog it opens is up (`dialog_opens_on`).
+    bool dialog_opens(const std::function<void()>& action) const { return dialog_opens_on(server.display(), action); }
     // How far below the top edge `top` of the palette window whose left edge is `left` its cells
     // begin (its border, title bar and the line under it above them); -1 while no title bar is
     // drawn there.
