@@ -36,6 +36,7 @@ namespace {
 constexpr uint32_t kBlue = 0x0000FF;  // the current chord and the variation playing
 constexpr uint32_t kRed = 0xFF0000;  // the theme's note playing
 constexpr uint32_t kSelection = 0x000080;  // a list's selected line
+constexpr int kPastTheNames = 350;  // a column of the bank's list right of its themes' names
 constexpr uint32_t kPaletteTitle = platform::kInactiveTitleBarColour;  // the title bar of a window not active
 // From the top of the assistant's client area down past its window.
 constexpr int kAssistantHeight = 490;
@@ -402,16 +403,21 @@ TEST_F(AssistantOnX, ThemeFromTheBankShownAndPlayed)
     EXPECT_TRUE(settled()) << "the bank is drawn whole";
     // The second filter, then the list's fourth entry: "Ah vous dirai-je maman", "Au clair de
     // la lune", "Berceuse de Brahms", "Frère Jacques", in the order of their names.
-    ASSERT_TRUE(changes([&] { click_at(bank_x + 16 + 8, bank_y + 34 + 24 + 10); })) << "the lullabies are listed";
+    const int lullabies_x = bank_x + 16 + 8, lullabies_y = bank_y + 34 + 24 + 10;
+    ASSERT_TRUE(ticks_box(lullabies_x, lullabies_y, [&] { click_at(lullabies_x, lullabies_y); }))
+        << "the lullabies are chosen";
     EXPECT_TRUE(settled()) << "the list is drawn whole";
     take_screenshot(server.display(), png("bank_lullabies"));
-    ASSERT_TRUE(changes([&] { click_at(bank_x + 60, bank_y + 134 + 8); })) << "a line is selected";
+    // The list's rows of 15 pixels from 134 in the bank: the first one selected, then the fourth.
+    const int first_y = bank_y + 134 + 8, fourth_y = first_y + 3 * 15;
+    click_at(bank_x + 60, first_y);
+    ASSERT_TRUE(wait_for([&] {
+        return take_screenshot(server.display(), kNoPicture).at(bank_x + kPastTheNames, first_y) == kSelection;
+    })) << "a line is selected";
     EXPECT_TRUE(settled()) << "the selection is drawn";
     key("Down");
     key("Down");
     key("Down");
-    // The list's rows of 15 pixels from 134 in the bank: the fourth one selected.
-    const int fourth_y = bank_y + 134 + 8 + 3 * 15;
     EXPECT_TRUE(wait_for([&] {
         return take_screenshot(server.display(), png("bank_chosen")).at(bank_x + 60, fourth_y) == kSelection;
     })) << "Fr\xC3\xA8re Jacques is selected";

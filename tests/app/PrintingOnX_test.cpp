@@ -367,18 +367,9 @@ TEST_F(PrintingOnX, ANewCompositionPrintsItsMusicWithoutItsEmptyMeasures)
     ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
     ScreenStaff staff;
     ASSERT_TRUE(empty_staff_shown(png("new_composition_empty"), kPaletteLeft - 10, &staff)) << "the empty staff";
-    ASSERT_TRUE(settled());
-    const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
-    // Four quarters typed at the step cursor in the first measure, which is then put away: four
-    // runs of changed columns in the measure, a head and its stem each.
-    ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, true, [&] { key("p"); })) << "the step cursor comes";
-    for (const char* k : {"3", "3", "3", "3"}) key(k);
-    ASSERT_TRUE(step_cursor_turns(kPaletteLeft, kToolsTop, false, [&] { key("p"); })) << "the step cursor goes off";
-    ASSERT_TRUE(wait_for([&] {
-        return column_runs(changed_columns(empty, take_screenshot(server.display(), kNoPicture),
-                                           staff.lines[0] - 2 * staff.gap(), staff.lines[4] + 2 * staff.gap(),
-                                           staff.bars[1])) == 4;
-    })) << "the four quarters are drawn in the first measure";
+    // Four quarters typed at the step cursor in the first measure, which is then put away.
+    ASSERT_TRUE(quarters_typed(staff, kPaletteLeft, kToolsTop, 4))
+        << "the four quarters are drawn in the first measure";
     ASSERT_TRUE(settled());
     shot("printing_new_composition_notes.png");
 

@@ -31,6 +31,7 @@ namespace {
 // well under a second, also on a busy machine, keeping a changed score on the way.
 constexpr auto kEndWithin = std::chrono::seconds(5);
 constexpr int kPaletteLeft = 704;  // the palettes' column, right of the score
+constexpr int kToolsTop = 70;  // the tools' palette, the first of the column
 constexpr uint32_t kActiveTitle = platform::kActiveTitleBarColour;  // the title bar of the active window
 constexpr int kFrameTitleHeight = 24;  // the frame's own title bar, at the top
 // The save question on a screen of 1024 by 768: a point of its title bar, and "Annuler".
@@ -222,10 +223,10 @@ TEST_F(UnsavedChangesOnX, AScoreChangedWhenTheSaveDialogIsOpenIsKeptAndComesBack
     menu_item(5);
     key("Return");
     ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
-    ASSERT_TRUE(staff_shown("unsaved_changes_new.png")) << "an empty staff with its measures";
-    ASSERT_TRUE(changes([&] {
-        for (const char* k : {"p", "3", "3", "3"}) key(k);
-    }));
+    ScreenStaff staff;
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/unsaved_changes_new.png", kPaletteLeft - 10, &staff))
+        << "an empty staff with its measures";
+    ASSERT_TRUE(quarters_typed(staff, kPaletteLeft, kToolsTop, 3)) << "three quarters in the first measure";
     EXPECT_TRUE(settled()) << "the drawing is finished";
     shot("unsaved_changes_typed.png");
 
@@ -340,10 +341,11 @@ TEST_F(UnsavedChangesOnX, ChangesThatCannotBeKeptAreSaidAndTheProgramStaysOpen)
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0 && !screen_bytes().empty(); }));
     menu_item(5);
     key("Return");
-    ASSERT_TRUE(staff_shown("unsaved_changes_unkept_new.png")) << "an empty staff with its measures";
-    ASSERT_TRUE(changes([&] {
-        for (const char* k : {"p", "3", "3", "3"}) key(k);
-    }));
+    ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
+    ScreenStaff staff;
+    ASSERT_TRUE(empty_staff_shown(kOutput + "/unsaved_changes_unkept_new.png", kPaletteLeft - 10, &staff))
+        << "an empty staff with its measures";
+    ASSERT_TRUE(quarters_typed(staff, kPaletteLeft, kToolsTop, 3)) << "three quarters in the first measure";
     std::filesystem::create_directories(kept_document());
 
     ::kill(pid, SIGTERM);

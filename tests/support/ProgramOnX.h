@@ -657,6 +657,23 @@ protected:
         const auto [x, y] = palette_cell_middle(left, top, caption, kStepCursorColumn, kStepCursorRow);
         return cell_turns(x, y, on, action);
     }
+    // "p", `count` times "3", "p": quarters typed at the step cursor in the first measure of
+    // `staff`, shown empty before, and the cursor put away. Waits for the cursor come and gone
+    // (its cell of the tools' palette whose window's top left corner is (left, top) drawn chosen,
+    // then not) and for `count` runs of columns changed in the measure, a head and its stem each.
+    bool quarters_typed(const ScreenStaff& staff, int left, int top, int count) const
+    {
+        if (staff.bars.size() < 2 || !settled()) return false;
+        const ScreenShot empty = take_screenshot(server.display(), kNoPicture);
+        if (!step_cursor_turns(left, top, true, [&] { key("p"); })) return false;
+        for (int i = 0; i < count; i++) key("3");
+        if (!step_cursor_turns(left, top, false, [&] { key("p"); })) return false;
+        return wait_for([&] {
+            return column_runs(changed_columns(empty, take_screenshot(server.display(), kNoPicture),
+                                               staff.lines[0] - 2 * staff.gap(), staff.lines[4] + 2 * staff.gap(),
+                                               staff.bars[1])) == static_cast<size_t>(count);
+        });
+    }
     // Does `action`, a click on a check box or a radio button, and waits until the box around
     // (x, y), a point of its square or circle, shows its tick or dot (`ticked_at`); false when it
     // showed one before.
