@@ -435,24 +435,6 @@ protected:
         return draws_in({p.x - kAroundAClick, p.y - kAroundAClick / 2, p.x + kAroundAClick, p.y + kAroundAClick / 2},
                         action);
     }
-    // Does `action`, a step taken in the dialog up (the lowest title bar drawn active), and waits
-    // until the dialog shows its answer: more of its columns drawn anew than a blinking caret
-    // takes (a choice inverted, a text typed over a chosen one), the drawing at its end.
-    bool dialog_answers(const std::function<void()>& action) const
-    {
-        const ScreenShot before = now();
-        const std::vector<TitleBar> bars = active_title_bars(before);
-        if (bars.empty()) return false;
-        const TitleBar dialog = bars.back();
-        action();
-        return wait_for([&] {
-                   const std::vector<int> changed =
-                       changed_columns(before, now(), dialog.top, before.height, dialog.right);
-                   return std::count_if(changed.begin(), changed.end(), [&](int x) { return x >= dialog.left; }) >
-                       kCaretColumns;
-               }) &&
-            settled();
-    }
     // The screen once the program has stopped drawing.
     ScreenShot still() const
     {

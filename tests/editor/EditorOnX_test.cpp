@@ -351,23 +351,6 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
             }
         return true;
     };
-    // Does `action` and waits until the screen is other than it was.
-    const auto changes = [&](const std::function<void()>& action) {
-        const std::string png = out + "/script_play_step.png";
-        cairo_surface_t* before = screenshot(display, png);
-        action();
-        const bool changed = wait_until(
-            [&] {
-                cairo_surface_t* now = screenshot(display, png);
-                const bool differs = now && !same_pixels(now, before);
-                if (now) cairo_surface_destroy(now);
-                return differs;
-            },
-            std::chrono::milliseconds(250));
-        if (before) cairo_surface_destroy(before);
-        return changed;
-    };
-
     // The built-in synthesizer writes what it is sent to a log: the notes played are read there.
     const std::string log = home / "midi.log";
     ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
@@ -405,7 +388,7 @@ TEST_F(EditorOnX, AScriptThatOpensAndPlaysAScoreReplaysToTheSameScreen)
     std::filesystem::copy_file(saved[0], out + "/script_play.DEM", std::filesystem::copy_options::overwrite_existing);
     pid = start_program_on_x(home, display, program_dir, {});
     ASSERT_TRUE(settled_screen(display, out + "/script_play_before_replay.png", drawn));
-    ASSERT_TRUE(changes([&] { send_to_program(display, "j", true); }));  // the list of scripts
+    ASSERT_TRUE(dialog_opens_on(display, [&] { send_to_program(display, "j", true); }));  // the list of scripts
     send_to_program(display, "Return");
     cairo_surface_t* recorded = cairo_image_surface_create_from_png((out + "/script_play_recorded.png").c_str());
     EXPECT_TRUE(settled_screen(display, out + "/script_play_replayed.png", [&](cairo_surface_t* s) {

@@ -302,12 +302,11 @@ TEST_F(MidiExportOnX, AnAccentedNameTypedInTheSaveDialogIsTheFilesNameInUtf8)
     // here, the program held while xdotool types and let go afterwards.
     ASSERT_TRUE(give_x_key(server.display(), "egrave"));
     const std::string typed = "DISPLAY=" + server.display() + " " + xdotool + " type --delay 20 '" + name + "'";
-    EXPECT_TRUE(changes([&] {
+    EXPECT_TRUE(dialog_answers([&] {
         ::kill(pid, SIGSTOP);
         EXPECT_EQ(std::system(typed.c_str()), 0);
         ::kill(pid, SIGCONT);
     })) << "the name shows as it is typed";
-    ASSERT_TRUE(settled());
     shot("midi_export_accented_typed.png");
     const std::string enter = "DISPLAY=" + server.display() + " " + xdotool + " key Return";
     ASSERT_EQ(std::system(enter.c_str()), 0);
@@ -402,8 +401,7 @@ TEST_F(MidiExportOnX, AMeasureOfMoreThan255BeatsIsRefusedWithAMessageAndTheProgr
         "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " + std::to_string(top_window().id);
     ASSERT_EQ(std::system(focus.c_str()), 0);
     const std::string typed = "DISPLAY=" + server.display() + " " + xdotool + " type --delay 20 'Trop long'";
-    EXPECT_TRUE(changes([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
-    ASSERT_TRUE(settled());
+    EXPECT_TRUE(dialog_answers([&] { EXPECT_EQ(std::system(typed.c_str()), 0); })) << "the name shows as it is typed";
     shot("midi_export_overlong_name.png");
     EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the refusal is shown";
     ASSERT_TRUE(settled());

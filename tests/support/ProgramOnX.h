@@ -573,13 +573,6 @@ protected:
     }
     // Waits until the program has drawn what it had to draw (`screen_settled`).
     bool settled() const { return screen_settled(server.display(), step_png()); }
-    // Does `action` and waits until the screen differs from what it was before.
-    bool changes(const std::function<void()>& action) const
-    {
-        const std::string before = screen_bytes();
-        action();
-        return wait_until([&] { return screen_bytes() != before; }, kShotStep);
-    }
     // Does `action` and waits until the screen's pixels in `area` differ from what they were
     // before, then until the screen is at rest: an edit drawn where it was made, every part of its
     // drawing done. A change elsewhere (a palette's cell, a redraw left from the step before) is
@@ -730,6 +723,24 @@ protected:
     bool window_opens(const std::function<void()>& action) const { return window_opens_on(server.display(), action); }
     // Does `action` and waits until the dialog it opens is up (`dialog_opens_on`).
     bool dialog_opens(const std::function<void()>& action) const { return dialog_opens_on(server.display(), action); }
+    // Does `action`, a step taken in the dialog up (the lowest title bar drawn active), and waits
+    // until the dialog shows its answer: more of its columns drawn anew than a blinking caret
+    // takes (a choice inverted, a text typed, over a chosen one or not), the drawing at its end.
+    bool dialog_answers(const std::function<void()>& action) const
+    {
+        const ScreenShot before = take_screenshot(server.display(), kNoPicture);
+        const std::vector<TitleBar> bars = active_title_bars(before);
+        if (bars.empty()) return false;
+        const TitleBar dialog = bars.back();
+        action();
+        return wait_for([&] {
+                   const std::vector<int> changed = changed_columns(
+                       before, take_screenshot(server.display(), kNoPicture), dialog.top, before.height, dialog.right);
+                   return std::count_if(changed.begin(), changed.end(), [&](int x) { return x >= dialog.left; }) >
+                       kCaretColumns;
+               }) &&
+            settled();
+    }
     // How far below the top edge `top` of the palette window whose left edge is `left` its cells
     // begin (its border, title bar and the line under it above them); -1 while no title bar is
     // drawn there.

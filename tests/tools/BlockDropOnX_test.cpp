@@ -160,10 +160,11 @@ protected:
         const int r = (int)(c >> 16) & 0xFF, b = (int)c & 0xFF;
         return b > 0x80 && b > r + 0x40;
     }
-    // The selection tool chosen on its palette; false when the screen did not change.
+    // The selection tool chosen on its palette: its cell drawn chosen (false when it was before).
     bool choose_selection_tool() const
     {
-        return changes([&] { pointer_click_at(server.display(), kSelectionToolX, kSelectionToolY); });
+        return picks_cell(kSelectionToolX, kSelectionToolY,
+                          [&] { pointer_click_at(server.display(), kSelectionToolX, kSelectionToolY); });
     }
     // A click with the X server's mouse in measure `m`, which then shows inverted.
     bool select(const ShownBox& m) const

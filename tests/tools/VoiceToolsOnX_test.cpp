@@ -169,7 +169,10 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
                  {tool::VoiceHide, 3}};
     for (const auto& s : steps) {
         SCOPED_TRACE("tool " + std::to_string(s.tool));
-        EXPECT_TRUE(changes([&] { ASSERT_TRUE(mouse_click(cell(s.tool))); })) << "the tool is taken";
+        const auto [cell_x, cell_y] = cell(s.tool);
+        EXPECT_TRUE(picks_cell(cell_x, cell_y, [&] {
+            ASSERT_TRUE(mouse_click({cell_x, cell_y}));
+        })) << "the tool is taken";
         ASSERT_TRUE(settled()) << "the drawing is finished";
         ASSERT_LT(s.note, heads.size());
         const int x = heads[s.note].first, y = heads[s.note].second;
