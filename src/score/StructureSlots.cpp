@@ -10,6 +10,7 @@
 #include "score/MeasureNumbering.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
+#include "score/StaffPlaces.h"
 #include "framework/CUndoManager.h"
 
 namespace {
@@ -236,6 +237,6 @@ short ajouter_piste_portee_midi(short* counter, short columns)
     d->piste[n] = creer_piste(1000);
     master->por[++master->tot_por] = s;
     ins.dx = d->ins[1].dx;
-    if (n > 1) ins.dy = (short)(d->ins[n - 1].dy + 75);
+    if (n > 1) ins.dy = (short)(d->ins[n - 1].dy + kStaffPlaceStep);
     return 1;
 }
