@@ -378,15 +378,20 @@ void Brindlecot::auto_zoom_position()
     }
     for (CPanel* c : {(CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();
+    // The origin stays where the scroll bars can put it, as every later fitting of the bars to
+    // the window keeps it: a page narrower than half the window shows from its left edge, the
+    // margin it cannot scroll away included, whether the score was just made or opened again.
     if (hor) {
         hor->enable();
         hor->set_min_max(-10, (short)(s.mx * scalex + 10 - w / 2));
         hor->set_value(ox);
+        ox = hor->get_value();
     }
     if (ver) {
         ver->enable();
         ver->set_min_max(-5, (short)std::max<int32_t>(-5, (int32_t)(s.my * scaley + 10 - h / 2)));
         ver->set_value(oy);
+        oy = ver->get_value();
     }
     pox = ox, poy = oy;
     // The tablet covers the page's printed area.

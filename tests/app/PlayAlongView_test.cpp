@@ -24,6 +24,8 @@
 #include "app/AssistantMeasureCommands.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/Application.h"
+#include "app/AssistantCommands.h"
+#include "app/MenuCommands.h"
 #include "framework/CString.h"
 #include "layout/SystemHeaders.h"
 
@@ -868,5 +870,56 @@ TEST_F(PlayAlongView, AStyleLabelStandsNearerItsOwnSystemThanTheSystemAbove)
     v->up->event_handler(v->up, &paint);
     v->up->get_dc()->write_png(std::string(test_output_dir()) + "/composition_style_labels_of_three_systems.png");
 }
+
+// A composition made on a screen of the given size, saved among the user's compositions and
+// opened again, as the menus do it.
+class CompositionReopened : public ShellFixture, public ::testing::WithParamInterface<platform::Point> {
+protected:
+    CompositionReopened() { screen = GetParam(); }
+};
+
+// Opened again in the same window, a composition shows as it did when it was saved: on a screen
+// where the page is narrower than half the window its left margin and the start of its staves
+// stay in sight; where the page is wider its outer margins are scrolled away, both times.
+TEST_P(CompositionReopened, ItShowsAsItDidWhenItWasSaved)
+{
+    menu_handler(111);  // Nouvelle composition libre
+    close_assistant();
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->composition_document);
+    const short fresh_x = v->ox, fresh_y = v->oy;
+    const Sub_document& s = doc->sub_doc[v->sub_id];
+    const bool page_fits = s.mx * v->scalex + 10 - v->up->get_width() / 2 < -10;
+    EXPECT_EQ(fresh_x, page_fits ? -10 : (short)(s.me_g * v->scalex - 4)) << "the new composition";
+    const std::string folder = home / "Mes compositions";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Essai.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    discard_document();
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->ox, fresh_x);
+    EXPECT_EQ(v->oy, fresh_y);
+    EXPECT_EQ(v->pox, fresh_x) << "the page view's own origin";
+    EXPECT_EQ(v->poy, fresh_y);
+    // The view's scroll bars agree with what it shows, so fitting them to the window again
+    // leaves it in place.
+    v->adjust_scroll();
+    EXPECT_EQ(v->ox, fresh_x);
+    EXPECT_EQ(v->oy, fresh_y);
+    Event paint;
+    paint.type = EvPaint;
+    v->up->event_handler(v->up, &paint);
+    v->up->get_dc()->write_png(std::string(test_output_dir()) + "/composition_reopened_" +
+                               std::to_string(GetParam().x) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CompositionReopened,
+                         ::testing::Values(platform::Point{1024, 768}, platform::Point{1280, 1024}),
+                         [](const ::testing::TestParamInfo<platform::Point>& p) {
+                             return std::to_string(p.param.x) + "x" + std::to_string(p.param.y);
+                         });
 
 }  // namespace

@@ -45,6 +45,9 @@
 
 class ShellFixture : public ::testing::Test {
 public:
+    // The screen the program runs on; a fixture may set another before SetUp.
+    platform::Point screen{1024, 768};
+
     void SetUp() override
     {
         before = platform::current_directory();
@@ -62,7 +65,7 @@ public:
         set_main_dir();
 
         unwire_program();
-        auto backend = std::make_unique<platform::HeadlessBackend>(platform::Point{1024, 768});
+        auto backend = std::make_unique<platform::HeadlessBackend>(screen);
         wm = std::make_unique<platform::WindowManager>(std::move(backend));
         ASSERT_TRUE(register_window_classes());
         make_own_application();
