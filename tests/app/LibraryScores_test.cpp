@@ -7,7 +7,10 @@
 #include "platform/Cp1252.h"
 #include "support/ScreenPicture.h"
 
+#include "../midi/MidoReader.h"
+#include "app/FloatingPanels.h"
 #include "layout/MidiConversion.h"
+#include "midi/MidiExport.h"
 
 #include <fstream>
 #include <map>
@@ -190,6 +193,55 @@ TEST_F(LibraryScores, NoShippedScoreUsesTheMiddleLineFClefAndEveryPitchIsAsWritt
         EXPECT_EQ(clef_kinds().count(3), 0u) << name;
         EXPECT_EQ(converted_pitches(), melody_pitches(entry.path().string())) << name;
     }
+}
+
+// The scores with a second staff (a left hand or a bass line) sound each of its notes once: in
+// their MIDI file (which the player renders as it plays) the second staff's channel holds as many
+// notes as the staff shows, none doubled, and Start plays that staff with the band while the
+// melody is left to the finger.
+TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
+{
+    const std::string sources =
+        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library" / "origin").string();
+    const std::string dir = mido_output_dir("library_");
+    constexpr short kSecond = 2;
+    constexpr short kOneTrackAStaff = 3;
+    int scores = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
+        std::ifstream in(entry.path());
+        bool second_staff = false;
+        for (std::string line; std::getline(in, line);) second_staff = second_staff || line.rfind("bass ", 0) == 0;
+        if (!second_staff) continue;
+        const std::string name = entry.path().stem().string();
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1) << name;
+        ASSERT_GE(doc->tot_ins, kSecond) << name;
+        // The notes that begin a sound on the second staff (a tied continuation begins none).
+        int shown = 0;
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        for (short c = 1; c <= columns; c++) {
+            CMeasure* m = mesure_maitre(doc, c, kSecond);
+            for (short i = 1; m && i <= m->total(); i++)
+                if (CNote* n = m->get_note_item(i)) shown += (n->flags & 0x0A) != 0x0A;
+        }
+        EXPECT_GT(shown, 0) << name;
+        const std::string out = dir + "/score" + std::to_string(scores) + ".mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(doc, out.c_str(), kOneTrackAStaff, &why), 1)
+            << name << ": " << (why ? why : "");
+        const std::string channel = "note " + std::to_string(doc->ins[kSecond].canal - 1) + " ";
+        int heard = 0;
+        for (const std::string& line : read_with_mido(dir, out)) {
+            heard += line.rfind(channel, 0) == 0;
+            EXPECT_NE(line.rfind("unended", 0), 0u) << name << ": " << line;
+        }
+        EXPECT_EQ(heard, shown) << name << ": each note of the second staff sounds once";
+        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0);
+        EXPECT_EQ(plan.plays[1], 0) << name << ": Start leaves the melody to the finger";
+        EXPECT_EQ(plan.plays[kSecond], 1) << name << ": Start plays the second staff with the band";
+        scores++;
+    }
+    EXPECT_EQ(scores, 3);
 }
 
 TEST_F(LibraryScores, PictureOfTheMenuet)

@@ -26,7 +26,8 @@
 //                     sixteen instruments, and its accompaniment is arranged into their tracks
 //                     as the play-along view arranges a composition
 //   bass NOTES        measures of a second staff in the bass clef (a left hand or a bass line),
-//                     written as the melody's and played from its own track
+//                     written as the melody's and, like it, played from its notation: Start
+//                     plays it with the band, a touch on it plays it as the finger goes
 //   element K T NAME  an element of the score's composition library, numbered from 1 in the
 //                     order given: K is rhythm, melody, chord or theme, T its type (1 a plain
 //                     element, 2 the other kind)
@@ -48,7 +49,6 @@
 #include "layout/PageLayout.h"
 #include "layout/ScoreDrawing.h"
 #include "midi/MidiExport.h"
-#include "midi/TrackTransfer.h"
 #include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "platform/HeadlessBackend.h"
@@ -459,7 +459,7 @@ bool move_track_from_second_staff(Document* d)
 }
 
 // The chords and styles of the score written as the play-along view writes them when they are
-// dropped, the second staff's notes put into its track, then the accompaniment arranged.
+// dropped, then the accompaniment arranged; the second staff keeps a track of its own.
 bool write_band(Document* d, const Melody& m, const std::string& where)
 {
     for (size_t k = 0; k < m.chords.size(); k++)
@@ -474,8 +474,13 @@ bool write_band(Document* d, const Melody& m, const std::string& where)
             return fail(where, "the accompaniment cannot be arranged");
     if (m.bass.empty()) return true;
     if (!move_track_from_second_staff(d)) return fail(where, "no track left for the second staff");
-    for (short column = 1; column <= N; column++) transfert_mesure_piste(column, 2);
-    maj_rel_piste_mesures(2);
+    // The second staff sounds from its notation, as the melody does: a part of the score, whose
+    // track the view builds from its notes when the score opens (an accompaniment instrument
+    // would sound its track's notes on top of its notation, every note twice). Colour 0: Start
+    // plays it with the band, while the coloured melody is left to the finger.
+    constexpr short kScorePart = 3;  // played from its notation, and never left out of a system
+    d->ins[2].in_roll = (short)(d->ins[2].in_roll | kScorePart);
+    d->ins[2].color = 0;
     return true;
 }
 
