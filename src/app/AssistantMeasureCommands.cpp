@@ -16,6 +16,7 @@
 #include "framework/ControlHandlers.h"
 #include "framework/Event.h"
 #include "midi/BlockCommands.h"
+#include "midi/ScoreEditCommands.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
@@ -188,15 +189,32 @@ void hold_current_chord(Brindlecot* v, short current, short n)
     v->arrange(current < 1 ? 1 : current, N);
 }
 
-void transpose_chord_blocks(Brindlecot* v, short first, short last)
+short transpose_chord_blocks(Brindlecot* v, short first, short last)
 {
-    if (!set_cur_doc(v->id, v->sub_id) || !doc) return;
+    if (!set_cur_doc(v->id, v->sub_id) || !doc) return 0;
     Document* d = doc;
     const IntervalChoice interval{d->valeur_intervalle, d->type_intervalle, d->octave_intervalle, d->sens_intervalle};
     const Transposition t = transposition_of(interval);
+    short rewritten = 0;
     for (short m = first; m <= last; m++)
-        if (CTextBloc* b = chord_block(d, m)) b->text.set(transposed_chord_name(block_text(b), t).c_str());
+        if (CTextBloc* b = chord_block(d, m)) {
+            b->text.set(transposed_chord_name(block_text(b), t).c_str());
+            rewritten++;
+        }
     d->modif = 1;
+    return rewritten;
+}
+
+void transpose_selection_command(Brindlecot* v)
+{
+    TransposedBlock moved;
+    if (!v || !transposer_edition(v, &moved)) return;
+    if (moved.first_staff == 1 && set_cur_doc(v->id, v->sub_id) && doc &&
+        transpose_chord_blocks(v, moved.first, moved.last) > 0) {
+        v->give_labels_room(moved.first);
+        v->arrange(moved.first, columns(doc));
+    }
+    after_change(v);
 }
 
 void show_assistant_measure_menu(Brindlecot* v, short x, short y)

@@ -32,5 +32,10 @@ short assistant_measure_command(Brindlecot* v, short command);
 // for n < 1.
 void hold_current_chord(Brindlecot* v, short current, short n);
 // The chord blocks of columns first..last written again transposed by the document's interval
-// (as the transposition dialog left it).
-void transpose_chord_blocks(Brindlecot* v, short first, short last);
+// (as the transposition dialog left it); how many there were.
+short transpose_chord_blocks(Brindlecot* v, short first, short last);
+// The "Édition" menu's transposition of view `v`'s selection: when the measures moved are those of
+// the first staff, their chord blocks take the same interval and the accompaniment is arranged
+// again from the first of them, as the assistant's own transposition does; a score without chord
+// blocks there keeps its tracks.
+void transpose_selection_command(Brindlecot* v);

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/UnsavedChanges.h"
 #include "app/AssistantCommands.h"
+#include "app/AssistantMeasureCommands.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/FavouriteInstruments.h"
@@ -282,7 +283,14 @@ const MenuCommand kCommands[] = {
     {CMD_COLLER_MESURES, [] { commande_edition(view, CMD_COLLER_MESURES); }, document_open},
     {CMD_EFFACER_MESURES, [] { commande_edition(view, CMD_EFFACER_MESURES); }, document_open},
     {CMD_AJOUTER_EFFACER, [] { commande_edition(view, CMD_AJOUTER_EFFACER); }, document_open},
-    {CMD_TRANSPOSER, [] { commande_edition(view, CMD_TRANSPOSER); }, document_open},
+    {CMD_TRANSPOSER,
+     [] {
+         if (Brindlecot* b = play_along_view())
+             transpose_selection_command(b);
+         else
+             commande_edition(view, CMD_TRANSPOSER);
+     },
+     document_open},
     {CMD_TRANSCRIRE, [] { commande_edition(view, CMD_TRANSCRIRE); }, document_open},
     {CMD_REGENERER_PISTES, [] { commande_edition(view, CMD_REGENERER_PISTES); }, document_open},
     {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},

@@ -81,11 +81,7 @@ short commande_edition(Editeur* e, int32_t id)
         e->dirty_page_lin();
         break;
     }
-    case CMD_TRANSPOSER: {
-        Block block(e);
-        transposer_proc(e, level(e, UNDO_OP_TRANSPOSER));
-        break;
-    }
+    case CMD_TRANSPOSER: transposer_edition(e, nullptr); break;
     case CMD_TRANSCRIRE: {
         Block block(e);
         transcrire_proc(e, level(e, UNDO_OP_TRANSCRIRE));
@@ -105,4 +101,15 @@ short commande_edition(Editeur* e, int32_t id)
     }
     if (e->up) e->up->dirty(1);
     return 1;
+}
+
+bool transposer_edition(Editeur* e, TransposedBlock* moved)
+{
+    if (!e || !set_cur_doc(e->id, e->sub_id) || !doc || !doc->sys || !doc->sys[1] || nombre_colonnes() < 1)
+        return false;
+    Block block(e);
+    const TransposedBlock span{e->sel_first_m, e->sel_last_m, e->sel_first_p, e->sel_last_p};
+    if (!transposer_proc(e, level(e, UNDO_OP_TRANSPOSER))) return false;
+    if (moved) *moved = span;
+    return true;
 }

@@ -28,3 +28,13 @@ constexpr short UNDO_OP_JUSTIFIER = 0x4E;
 // Carries out menu command `id` on editor `e`: 1 when `id` is one of the commands above (done,
 // or nothing to do without an editor or a document), 0 otherwise.
 short commande_edition(Editeur* e, int32_t id);
+
+// The measures a transposition moved: columns `first`..`last` of staves `first_staff`..
+// `last_staff`.
+struct TransposedBlock {
+    short first = 0, last = 0, first_staff = 0, last_staff = 0;
+};
+// The "Transposer..." command of editor `e`: its selection (the whole score when nothing is
+// selected) transposed by the interval asked in the dialog, one undo level. True when the dialog
+// was confirmed and the measures moved; `moved` then tells which.
+bool transposer_edition(Editeur* e, TransposedBlock* moved);

@@ -13,6 +13,7 @@
 #include "framework/CString.h"
 #include "framework/HeadlessInput.h"
 #include "framework/WindowLookup.h"
+#include "midi/BlockCommands.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
@@ -97,6 +98,42 @@ TEST_F(AssistantMeasureCommands, TransposingRewritesTheChordBlocksOfTheSpan)
         transpose_chord_blocks(v, r.first, r.last);
         EXPECT_EQ(chords(), r.expected) << r.value << "/" << r.type << " " << r.first << ".." << r.last;
     }
+}
+
+// The "Édition" menu's "Transposer..." on measures of the first staff takes their chord blocks
+// along (the accompaniment is arranged on them), as the assistant's transposition does; measures
+// of another staff, or a cancelled dialog, leave the chords as they were.
+TEST_F(AssistantMeasureCommands, TheEditMenusTranspositionTakesTheChordBlocksOfTheFirstStaffAlong)
+{
+    struct Row {
+        const char* what;
+        short first, last, staff;  // the selection; staff 0: nothing selected (the whole score)
+        short answer;  // the dialog: 1 OK (a major second up), 0 cancelled
+        std::vector<std::string> expected;
+    };
+    static short answer = 0;
+    const auto stand_in = [](Document* d) -> short {
+        d->valeur_intervalle = 2;
+        d->type_intervalle = 4;
+        d->sens_intervalle = 1;
+        d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+        return answer;
+    };
+    const auto saved = dialogue_transposition;
+    dialogue_transposition = stand_in;
+    const std::vector<std::string> before = {"C", "F", "G", "", "Am", "Dm", "", ""};
+    ASSERT_EQ(chords(), before);
+    // Each row after those before it.
+    for (const Row& r :
+         {Row{"the dialog cancelled", 1, 3, 1, 0, before}, Row{"columns 1-3 of the second staff", 1, 3, 2, 1, before},
+          Row{"columns 1-3 of the first staff", 1, 3, 1, 1, {"D", "G", "A", "", "Am", "Dm", "", ""}},
+          Row{"nothing selected", 0, 0, 0, 1, {"E", "A", "B", "", "B m", "E m", "", ""}}}) {
+        answer = r.answer;
+        v->selectionner(r.first, r.last, r.staff, r.staff);
+        transpose_selection_command(v);
+        EXPECT_EQ(chords(), r.expected) << r.what;
+    }
+    dialogue_transposition = saved;
 }
 
 // Command 752 through its dialog: 2 typed in its field and OK.
