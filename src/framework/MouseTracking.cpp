@@ -87,6 +87,13 @@ bool left_release(const platform::Message& m)
     return m.kind == platform::MessageKind::ButtonUp && m.button == platform::ButtonLeft;
 }
 
+// The screen point of a mouse message: where the pointer was when it came, which may be behind
+// the pointer's present position (moves read in the same batch, after it).
+platform::Point message_screen_point(const platform::WindowManager& wm, const platform::Message& m)
+{
+    return wm.client_to_screen(m.window, {m.x, m.y});
+}
+
 }  // namespace
 
 short drag_and_drop(void* data, short kind)
@@ -94,6 +101,7 @@ short drag_and_drop(void* data, short kind)
     platform::WindowManager* wm = platform::WindowManager::current();
     if (!wm) return 0;
     platform::Point last{-100, -100};  // the first turn always counts as a move
+    platform::Point dropped_at = last;
     platform::Message m;
     while (true) {
         const bool playing = application && application->script.playing;
@@ -113,13 +121,17 @@ short drag_and_drop(void* data, short kind)
                     application->set_cursor_no_drop();
             }
         }
-        if (playing && !application->script.left_button) break;
+        if (playing && !application->script.left_button) {
+            dropped_at = p;  // a script lets go where it left the pointer
+            break;
+        }
         if (!wm->get_message(m)) {
             wm->post_quit(m.id);  // the message loop ends the program; nothing is dropped
             if (application) application->set_cursor_arrow();
             return 0;
         }
         if (left_release(m)) {
+            dropped_at = message_screen_point(*wm, m);
             wm->release_capture();
             break;
         }
@@ -131,7 +143,7 @@ short drag_and_drop(void* data, short kind)
         wm->dispatch_message(m);
     }
     bool found = false;
-    const short result = send_drag_event(EvDrop, wm->cursor_position(), data, kind, &found);
+    const short result = send_drag_event(EvDrop, dropped_at, data, kind, &found);
     if (application) application->set_cursor_arrow();
     return result;
 }
@@ -143,7 +155,7 @@ void apply_resize_limits(CRect* r, const ResizeLimits& l)
 }
 
 short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, short a, short b, short c, short d,
-                  short mouse_x, short mouse_y, short count)
+                  short mouse_x, short mouse_y, short count, DragEnd* end)
 {
     platform::WindowManager* wm = platform::WindowManager::current();
     if (!wm || !rects || count < 1) return 0;
@@ -153,44 +165,49 @@ short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, 
     std::vector<CRect> copies(rects, rects + count);  // follow the mouse without limits
     show_outlines(wm, rects, count);
     platform::Point reference{mouse_x, mouse_y};
+    // The rectangles follow the pointer from `reference` to `now`.
+    const auto follow = [&](platform::Point now) {
+        if (now.x == reference.x && now.y == reference.y) return;
+        const short dx = static_cast<short>(now.x - reference.x), dy = static_cast<short>(now.y - reference.y);
+        for (short i = 0; i < count; ++i) {
+            CRect& copy = copies[static_cast<size_t>(i)];
+            if (m_x1) copy.x1 = static_cast<short>(copy.x1 + dx);
+            if (m_x2) copy.x2 = static_cast<short>(copy.x2 + dx);
+            if (m_y1) copy.y1 = static_cast<short>(copy.y1 + dy);
+            if (m_y2) copy.y2 = static_cast<short>(copy.y2 + dy);
+            rects[i] = copy;
+            apply_resize_limits(&rects[i], limits);
+        }
+        show_outlines(wm, rects, count);
+        reference = now;
+    };
     platform::Message m;
     while (true) {
         if (application) {
             application->periodic_task();
             application->run_script();
         }
-        const platform::Point now = wm->cursor_position();
-        if (now.x != reference.x || now.y != reference.y) {
-            const short dx = static_cast<short>(now.x - reference.x), dy = static_cast<short>(now.y - reference.y);
-            for (short i = 0; i < count; ++i) {
-                CRect& copy = copies[static_cast<size_t>(i)];
-                if (m_x1) copy.x1 = static_cast<short>(copy.x1 + dx);
-                if (m_x2) copy.x2 = static_cast<short>(copy.x2 + dx);
-                if (m_y1) copy.y1 = static_cast<short>(copy.y1 + dy);
-                if (m_y2) copy.y2 = static_cast<short>(copy.y2 + dy);
-                rects[i] = copy;
-                apply_resize_limits(&rects[i], limits);
-            }
-            show_outlines(wm, rects, count);
-            reference = now;
-        }
+        follow(wm->cursor_position());
         if (get_out_of_resize_rect) break;
         if (!wm->get_message(m)) {
             wm->post_quit(m.id);  // the message loop ends the program
             break;
         }
-        if (left_release(m)) break;
+        if (left_release(m)) {
+            // The pointer may have gone on since: the rectangles end where the button came up.
+            follow(message_screen_point(*wm, m));
+            break;
+        }
         nudge_pointer(m);
         if (m.kind == platform::MessageKind::MouseMove && application && application->script.recording) record_move(m);
         // Paints still reach their windows; other input is taken and dropped.
         if (m.kind == platform::MessageKind::Paint) wm->dispatch_message(m);
     }
     wm->release_capture();
-    if (application && application->script.recording) {
-        const platform::Point p = wm->cursor_position();
-        application->script.record_event(6, -1, -1, p.x, p.y, 0, 0);
-    }
+    if (application && application->script.recording)
+        application->script.record_event(6, -1, -1, reference.x, reference.y, 0, 0);
     wm->set_screen_outlines({});
+    if (end) *end = {static_cast<short>(reference.x), static_cast<short>(reference.y)};
     return first.x1 != rects[0].x1 || first.x2 != rects[0].x2 || first.y1 != rects[0].y1 || first.y2 != rects[0].y2 ? 1
                                                                                                                     : 0;
 }

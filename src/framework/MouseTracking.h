@@ -25,7 +25,14 @@ struct ResizeLimits {
 // Keeps `r` within the limits, as a rectangle whose edges were just moved.
 void apply_resize_limits(CRect* r, const ResizeLimits& limits);
 
+// Where a move or resize ended, in screen coordinates: the pointer when the left button came up,
+// whatever moves were read after the release.
+struct DragEnd {
+    short x = 0, y = 0;
+};
+
 // Moves or resizes the `count` rectangles (screen coordinates) with the mouse, which starts at
-// (mouse_x, mouse_y); 1 when the first rectangle ends up changed, else 0.
+// (mouse_x, mouse_y); 1 when the first rectangle ends up changed, else 0. `end`, when given,
+// gets where the drag ended.
 short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, short a, short b, short c, short d,
-                  short mouse_x, short mouse_y, short count);
+                  short mouse_x, short mouse_y, short count, DragEnd* end = nullptr);

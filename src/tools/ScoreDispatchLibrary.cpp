@@ -190,10 +190,12 @@ short dispatch_editeur_librairies(Editeur* v, Event* e)
     v->up->local_to_global(&box.x1, &box.y1);
     v->up->local_to_global(&box.x2, &box.y2);
     v->offset = 0;
-    resize_rect(&box, 1, 1, 1, 1, (short)-kScreenReach, kScreenReach, (short)-kScreenReach, kScreenReach, c.gx, c.gy,
-                1);
+    DragEnd end;
+    resize_rect(&box, 1, 1, 1, 1, (short)-kScreenReach, kScreenReach, (short)-kScreenReach, kScreenReach, c.gx, c.gy, 1,
+                &end);
     v->offset = 1;
-    const short x = get_mouse_x(), y = get_mouse_y();
+    // The drop lands where the button came up, not where the pointer went since.
+    const short x = end.x, y = end.y;
     Editeur* target = view_under(v, x, y);
     short ma = 0, pa = 0;
     if (target && target->localiser_dest_edit(&ma, &pa, x, y)) {

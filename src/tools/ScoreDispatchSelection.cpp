@@ -104,9 +104,10 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
     r.init(first->left, first->top, first->right, first->bottom);
     v->up->local_to_global(&r.x1, &r.y1);
     v->up->local_to_global(&r.x2, &r.y2);
-    resize_rect(&r, 1, 1, 1, 1, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT, c.gx, c.gy, 1);
+    DragEnd end;
+    resize_rect(&r, 1, 1, 1, 1, 0, SCREEN_WIDTH, 0, SCREEN_HEIGHT, c.gx, c.gy, 1, &end);
     short column = 0, staff = 0;
-    Editeur* target = drop_target(get_mouse_x(), get_mouse_y(), &column, &staff);
+    Editeur* target = drop_target(end.x, end.y, &column, &staff);
     set_cur_doc(v->id, v->sub_id);
     if (!target || (target == v && column == block.first_m && staff == block.first_p)) return;
     const short copies = c.ctrl ? ask_copy_count() : (short)1;

@@ -77,6 +77,18 @@ TEST(ResizeLimits, MovesKeepInsideAndResizesKeepTheirSize)
     }
 }
 
+bool g_released = false;
+
+// Lets the left button go where the pointer is, once the down arrow has nudged it to (120, 101).
+void release_once_nudged()
+{
+    WindowManager* wm = WindowManager::current();
+    const Point p = wm->cursor_position();
+    if (g_released || p.x != 120 || p.y != 101) return;
+    wm->inject_mouse_button(ButtonLeft, false, p);
+    g_released = true;
+}
+
 class Tracking : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,14 +130,49 @@ TEST_F(Tracking, ComingBackToTheStartChangesNothing)
     EXPECT_EQ(resize_rect(rs, 1, 1, 1, 1, 0, 800, 0, 600, 100, 100, 2), 0);
     EXPECT_EQ(edges(rs[1]), (std::vector<short>{60, 10, 90, 50}));
 
-    // Two rectangles moved together; the arrow keys nudge the pointer.
+    // Two rectangles moved together; the arrow keys nudge the pointer, and the button comes up
+    // where the nudge left it.
     wm->inject_mouse_move({120, 100});
     wm->inject_key(KeyDown, true);
     wm->inject_key(KeyDown, false);
-    wm->inject_mouse_button(ButtonLeft, false, {120, 100});
+    const AppHooks kept = app_hooks;
+    app_hooks.periodic_task = release_once_nudged;
+    g_released = false;
     EXPECT_EQ(resize_rect(rs, 1, 1, 1, 1, 0, 800, 0, 600, 100, 100, 2), 1);
+    app_hooks = kept;
     EXPECT_EQ(edges(rs[0]), (std::vector<short>{30, 11, 70, 51}));
     EXPECT_EQ(edges(rs[1]), (std::vector<short>{80, 11, 110, 51}));
+}
+
+// What the user does after the button came up, read by the program in the same batch as the
+// release: the drag ends at the release, not where the pointer went since.
+TEST_F(Tracking, TheDragEndsWhereTheButtonCameUp)
+{
+    const struct {
+        const char* what;
+        std::vector<Point> drag;  // the moves, the button let go at the last
+        std::vector<Point> after;  // clicks read after the release
+        std::vector<short> rect;
+        short changed;
+    } cases[] = {
+        {"a click on the menu bar after the drop", {{300, 200}}, {{30, 12}}, {210, 110, 260, 160}, 1},
+        {"two clicks far off", {{150, 120}, {250, 150}}, {{700, 500}, {5, 590}}, {160, 60, 210, 110}, 1},
+        {"back to the start, then off", {{400, 300}, {100, 100}}, {{600, 50}}, {10, 10, 60, 60}, 0},
+        {"let go at once", {{100, 100}}, {{500, 400}}, {10, 10, 60, 60}, 0},
+    };
+    for (const auto& c : cases) {
+        wm->set_capture(frame);
+        drag_to(c.drag);
+        for (Point p : c.after) inject_click(*wm, p);
+        CRect r = rect(10, 10, 60, 60);
+        DragEnd end;
+        EXPECT_EQ(resize_rect(&r, 1, 1, 1, 1, -1000, 1000, -1000, 1000, 100, 100, 1, &end), c.changed) << c.what;
+        EXPECT_EQ(edges(r), c.rect) << c.what;
+        EXPECT_EQ(end.x, c.drag.back().x) << c.what;
+        EXPECT_EQ(end.y, c.drag.back().y) << c.what;
+        Message m;
+        while (wm->peek_message(m, true)) {}
+    }
 }
 
 TEST_F(Tracking, MainWindowArea)

@@ -163,6 +163,20 @@ TEST_F(Dragging, TheTargetIsAskedAndTakesTheDrop)
     EXPECT_EQ(application->cursor, 0);  // the arrow again
 }
 
+TEST_F(Dragging, TheDropLandsWhereTheButtonCameUp)
+{
+    // The release, then a click far off, read in one batch: the palette still gets the drop, at
+    // the point of the release.
+    int payload = 0;
+    drag_to({{100, 100}, screen(palette, 120, 130)});
+    inject_click(*wm, {790, 590});
+    EXPECT_EQ(drag_and_drop(&payload, 7), 5);
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.back().type, EvDrop);
+    EXPECT_EQ(g_events.back().x, 120);
+    EXPECT_EQ(g_events.back().y, 130);
+}
+
 std::vector<CursorHandle> g_cursors;  // the cursor imposed at each turn of the drag
 
 void note_cursor()

@@ -30,6 +30,8 @@ constexpr uint32_t kLabel = 0x00FFFF;  // the fill of a label of a plain element
 constexpr int kLibraryToolX = 768, kLibraryToolY = 156;
 // How far around a label its outline may be drawn while it is dragged.
 constexpr int kOutlineRoom = 12;
+// The same label drawn in another measure may start a pixel off.
+constexpr int kLabelWidthSlack = 2;
 
 class LibraryToolOnX : public ToolBench, protected ProgramOnX {
 protected:
@@ -143,10 +145,14 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     ASSERT_TRUE(draws_in(outline(target_x), [&] { pointer("mousemove " + at(target_x, label_y)); }))
         << "the outline reaches measure 4";
     pointer("mouseup 1");
+    // The drop's own result: the whole label drawn in measure 4, as wide as the one dragged. The
+    // outline that followed the pointer is a line one pixel wide and never passes for it.
+    const int label_width = labels[2].second - labels[2].first;
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), kNoPicture);
         for (const auto& r : runs(s, label_y, kLabel, kPaletteLeft - 10))
-            if (r.first > bar && r.second < next_bar) return true;
+            if (r.first > bar && r.second < next_bar && r.second - r.first >= label_width - kLabelWidthSlack)
+                return true;
         return false;
     })) << "measure 4 shows the label";
     ASSERT_TRUE(settled());

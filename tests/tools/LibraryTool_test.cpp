@@ -162,6 +162,28 @@ TEST_F(LibraryTool, ALabelDraggedOntoAMeasureAddsItsElementOnce)
     EXPECT_EQ(listed(2, 1), (std::vector<short>{1, 3}));
 }
 
+// The release read in one batch with the user's next clicks: the label lands where the button
+// came up, whether the pointer went on to empty paper or onto another label.
+TEST_F(LibraryTool, TheDropLandsWhereTheButtonCameUpWhateverFollows)
+{
+    const platform::Point target = screen_point(panel_point(2, 1, 75, 12));
+    const struct {
+        const char* what;
+        short entry;  // the label dragged, of measure 1
+        platform::Point click;
+        std::vector<short> landed;  // measure 2's elements after
+    } cases[] = {
+        {"below every system", 1, {target.x, target.y + 400}, {1}},
+        {"onto a label of measure 1", 2, label_point(1, 1, 3), {1, 2}},
+    };
+    for (const auto& c : cases) {
+        const platform::Point from = label_point(1, 1, c.entry);
+        Gesture(this, from, 0).move_px(target.x - from.x, target.y - from.y).then_click(c.click).release();
+        EXPECT_EQ(listed(2, 1), c.landed) << c.what;
+        EXPECT_EQ(listed(1, 1), (std::vector<short>{1, 2, 3})) << c.what;
+    }
+}
+
 TEST_F(LibraryTool, AMoveThatFindsNoMeasureGoesBack)
 {
     const size_t before = levels().size();

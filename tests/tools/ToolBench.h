@@ -156,8 +156,15 @@ protected:
         {
             return move_px((int)(dux * bench_->editor->scalex), (int)(duy * bench_->editor->scaley * ss));
         }
+        // A click at `p` after the release, queued with the rest: read by the program in the
+        // same batch as the release, as from a quick user on a slow machine.
+        Gesture& then_click(platform::Point p)
+        {
+            after_.push_back(p);
+            return *this;
+        }
         // Lets go and runs the whole gesture through the program.
-        void release() { bench_->perform(start_, moves_, flags_); }
+        void release() { bench_->perform(start_, moves_, flags_, after_); }
 
     private:
         friend class ToolBench;
@@ -166,6 +173,7 @@ protected:
         platform::Point start_ = at_;
         short flags_;
         std::vector<platform::Point> moves_;
+        std::vector<platform::Point> after_;
     };
     // A press held at score units (ux, uy) of measure (column, staff); flags add EvfCtrl or
     // EvfShift.
@@ -233,7 +241,8 @@ protected:
     std::vector<Answer> answers;
 
 private:
-    void perform(platform::Point start, const std::vector<platform::Point>& moves, short flags)
+    void perform(platform::Point start, const std::vector<platform::Point>& moves, short flags,
+                 const std::vector<platform::Point>& after = {})
     {
         if (flags & EvfCtrl) wm->inject_key(platform::KeyControl, true);
         if (flags & EvfShift) wm->inject_key(platform::KeyShift, true);
@@ -244,6 +253,10 @@ private:
         wm->inject_mouse_button(platform::ButtonLeft, false, last);
         if (flags & EvfShift) wm->inject_key(platform::KeyShift, false);
         if (flags & EvfCtrl) wm->inject_key(platform::KeyControl, false);
+        for (const platform::Point& p : after) {
+            wm->inject_mouse_button(platform::ButtonLeft, true, p);
+            wm->inject_mouse_button(platform::ButtonLeft, false, p);
+        }
         pump();
     }
     static short spy(const char* name, ToolHandler real, Editeur* v, Event* e)
