@@ -18,6 +18,7 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
+#include "score/DrawingHold.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
@@ -33,7 +34,11 @@ constexpr int32_t kGreen = rgb(0, 255, 0);
 
 void Editeur::draw()
 {
-    if (editeur_non_affichable || !set_cur_doc(id, sub_id) || !doc || !up) return;
+    if (editeur_non_affichable) {
+        note_refused_paint();  // painted again when the hold ends
+        return;
+    }
+    if (!set_cur_doc(id, sub_id) || !doc || !up) return;
     Document* d = doc;
     inside_draw = 1;
     cur_drawing_page = d->cur_pag;

@@ -56,6 +56,9 @@ void install_document_view_hooks()
         e->dirty_page_lin();
         if (e->up) e->up->dirty();
     };
+    document_view_hooks.repaint = [](View* v) {
+        if (v->up) v->up->dirty();
+    };
 }
 
 void anchor(CPanel* p, short l, short lm, short t, short tm, short r, short rm, short b, short bm)

@@ -28,6 +28,7 @@
 #include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
+#include "score/DrawingHold.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 
@@ -369,7 +370,7 @@ short imprimer_partition_sur(CPrinter* printer)
         if (application) application->close_patience();
         return 0;
     }
-    editeur_non_affichable = 1;
+    const DrawingHold hold;  // until the run ends
     const CString line = texte(8);
     short printed = 0;
     // The pages' systems are fitted in score order: each takes what is in force at its start from
@@ -397,7 +398,6 @@ short imprimer_partition_sur(CPrinter* printer)
         printed++;
     }
     doc->flag_maj |= 0x10;
-    editeur_non_affichable = 0;
     if (application) application->patience_string_1(texte(10).get());
     printer->stop_document();
     if (application) application->close_patience();

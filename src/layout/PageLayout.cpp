@@ -14,6 +14,7 @@
 #include "layout/SystemHeaders.h"
 #include "layout/UndoGeneral.h"
 #include "score/Document.h"
+#include "score/DrawingHold.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 
@@ -47,7 +48,7 @@ void mise_en_page(float scalex, float scaley, CUserPanel* panel)
     CString title;
     gr_string("MISC", "MUSIC.RES", 67, 5, &title);
     if (application) application->open_patience(0, 0, title.get(), "", "");
-    editeur_non_affichable = 1;
+    const DrawingHold hold;
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
     if (own) panel = own;
 
@@ -82,6 +83,5 @@ void mise_en_page(float scalex, float scaley, CUserPanel* panel)
         doc->mise_en_page_ok = 1;
     }
     delete own;
-    editeur_non_affichable = 0;
     if (application) application->close_patience();
 }

@@ -22,6 +22,7 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/DrawingHold.h"
 #include "score/Extracts.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
@@ -590,15 +591,16 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
         const short staves = master()->tot_por, columns = nombre_colonnes();
         progress.total = (short)(n * staves + k * columns + k * n);
         if (application) application->open_patience(0, 0, res_line(66, 5).get(), "", "");
-        editeur_non_affichable = 1;
-        if (undo) {
-            undo->new_level(0x31, 4);
-            record_snapshot(undo, preparer_undo_general(doc, k != 0));
+        {
+            const DrawingHold hold;
+            if (undo) {
+                undo->new_level(0x31, 4);
+                record_snapshot(undo, preparer_undo_general(doc, k != 0));
+            }
+            if (n) add_columns(m, c, n, choice.cote_mesures == 1, k == 0, progress, ms, sp);
+            if (k) add_staves(p, k, choice.cote_portees == 1, progress);
+            if (application) application->close_patience();
         }
-        if (n) add_columns(m, c, n, choice.cote_mesures == 1, k == 0, progress, ms, sp);
-        if (k) add_staves(p, k, choice.cote_portees == 1, progress);
-        if (application) application->close_patience();
-        editeur_non_affichable = 0;
     } else {
         if (undo) {
             undo->new_level(0x32, 4);

@@ -25,6 +25,7 @@ DocumentViewHooks default_document_view_hooks()
     h.calculer_page_0 = [](View*) {};
     h.invalider_lineaire = [](View*) {};
     h.dirty_page_lin = [](View*) {};
+    h.repaint = [](View*) {};
     return h;
 }
 DocumentViewHooks document_view_hooks = default_document_view_hooks();

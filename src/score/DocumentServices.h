@@ -34,6 +34,8 @@ struct DocumentViewHooks {
     void (*invalider_lineaire)(View* v);
     // A score editor lays out both its linear and its page view again at its next drawing.
     void (*dirty_page_lin)(View* v);
+    // The view paints again: a paint it refused while drawing was held off.
+    void (*repaint)(View* v);
 };
 extern DocumentViewHooks document_view_hooks;
 DocumentViewHooks default_document_view_hooks();

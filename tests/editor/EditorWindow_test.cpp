@@ -9,6 +9,7 @@
 #include "framework/CDialog.h"
 #include "framework/CTextedit.h"
 #include "framework/WindowLookup.h"
+#include "score/DrawingHold.h"
 #include "platform/FileSystem.h"
 #include "support/ScreenPicture.h"
 
@@ -370,4 +371,21 @@ TEST_F(EditorFixture, CloseAsksTheShellAndARefusalKeepsTheWindow)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(ask_flag, 1);
     EXPECT_TRUE(e->win->visible());
+}
+
+// A paint the editor refused while drawing was held (a layout or a print run at work) comes
+// again when the hold ends; without a refused paint nothing is asked.
+TEST_F(EditorFixture, APaintRefusedDuringAHoldIsAskedAgainWhenItEnds)
+{
+    make_score(2, 8);
+    Editeur* e = open(800, 600);
+    for (const bool asked : {false, true}) {
+        wm->validate(e->up->hwnd);
+        {
+            const DrawingHold hold;
+            if (asked) e->draw();
+            EXPECT_TRUE(wm->update_area(e->up->hwnd).empty()) << "nothing is drawn while held";
+        }
+        EXPECT_EQ(!wm->update_area(e->up->hwnd).empty(), asked) << asked;
+    }
 }

@@ -150,6 +150,16 @@ TEST_F(ScorePrintingTest, AllPagesMakeAThreePageA4Pdf)
     EXPECT_TRUE(std::ifstream(png + ".png").good());
 }
 
+// A print run made while the editor's drawing is already held off (a layout at work) leaves it
+// held: the run gives the flag back the value it found.
+TEST_F(ScorePrintingTest, APrintRunLeavesAnEarlierHoldOnTheEditorInForce)
+{
+    editeur_non_affichable = 1;
+    EXPECT_EQ(imprimer_partition_sur(&printer), 3);
+    EXPECT_EQ(editeur_non_affichable, 1);
+    editeur_non_affichable = 0;
+}
+
 // The composer's name a new composition proposes is an invitation on the page shown, not part
 // of the printed score: the print leaves it out, and prints a name the user typed instead.
 TEST_F(ScorePrintingTest, TheComposerPromptIsLeftOutOfThePrint)
