@@ -69,6 +69,18 @@ std::vector<std::vector<short>> library_row(const std::string& path, short colum
     return row;
 }
 
+// A row of markers as text: "{1 2} {} {3} {3}".
+std::string row_text(const std::vector<std::vector<short>>& row)
+{
+    std::string out;
+    for (const std::vector<short>& ids : row) {
+        out += out.empty() ? "{" : " {";
+        for (size_t i = 0; i < ids.size(); i++) out += (i ? " " : "") + std::to_string(ids[i]);
+        out += "}";
+    }
+    return out.empty() ? "nothing readable" : out;
+}
+
 // The horizontal runs of `colour` along row y, left to right, as their first and last x.
 std::vector<std::pair<int, int>> runs(const ScreenShot& s, int y, uint32_t colour, int right)
 {
@@ -163,7 +175,8 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     const std::string saved = save_through_menu([&] { click(30, 32); }, "ronde");
     ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
     const std::vector<std::vector<short>> copied = {{1, 2}, {}, {3}, {3}};
-    EXPECT_TRUE(wait_for([&] { return library_row(saved, 4) == copied; })) << "the copy is saved";
+    EXPECT_TRUE(wait_for([&] { return library_row(saved, 4) == copied; }))
+        << "the copy is saved; the file holds " << row_text(library_row(saved, 4));
     std::printf("saved as %s\n", saved.c_str());
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
