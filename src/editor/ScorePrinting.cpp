@@ -30,7 +30,9 @@
 #include "score/DocumentServices.h"
 #include "score/DrawingHold.h"
 #include "score/MusicGlobals.h"
+#include "score/MeasureFlags.h"
 #include "score/MusicSettings.h"
+#include "score/Signatures.h"
 
 short imprimer_cadre_decoupe = 0;
 
@@ -144,6 +146,26 @@ private:
     short kept;
 };
 
+// The last column after `music` (the last holding music) in which a measure of the master
+// system carries a change, else `music`: the columns after the music are looked at from the
+// end, so that a score ending with its music costs nothing.
+short derniere_colonne_changee(short music)
+{
+    const Systeme* master = doc->sys && doc->max_sys >= 1 ? doc->sys[1] : nullptr;
+    if (!master) return music;
+    for (short column = nombre_colonnes(); column > music; column--)
+        for (short pa = 1; pa <= master->tot_por; pa++) {
+            CMeasure* m = mesure_de_portee(doc, portee_maitre(doc, pa), column);
+            if (!m) continue;
+            const bool added = m->flags & measure_flag::AddedByUser;
+            if (!added && m->without_signs()) continue;
+            if (porte_un_changement(m, get_clef_start(column, pa), get_armure_start(column, pa),
+                                    get_mesure_start(column, pa)))
+                return column;
+        }
+    return music;
+}
+
 // The last column printed on a page: none past the last holding music.
 short derniere_colonne_imprimee(const PrintedExtent& extent)
 {
@@ -151,6 +173,23 @@ short derniere_colonne_imprimee(const PrintedExtent& extent)
 }
 
 }  // namespace
+
+bool porte_un_changement(CMeasure* m, short clef, CKeySig* key, CTimeSig* time)
+{
+    if (m->flags & measure_flag::AddedByUser) return true;
+    if (m->without_signs()) return false;
+    const CTimeSig common;  // 4/4 before any time signature
+    for (short i = 1; i <= m->total(); i++) {
+        if (CClef* c = m->get_clef_item(i); c && c->id != clef) return true;
+        if (CKeySig* k = m->get_keysig_item(i); k && !(k->flags & 0x0001)) {
+            if (key ? !armures_egales(k, key) : k->total() > 0) return true;
+        }
+        if (CTimeSig* t = m->get_timesig_item(i); t && !(t->flags & 0x0002)) {
+            if (!temps_egaux(t, time ? time : const_cast<CTimeSig*>(&common))) return true;
+        }
+    }
+    return false;
+}
 
 PrintedExtent etendue_imprimee()
 {
@@ -161,6 +200,7 @@ PrintedExtent etendue_imprimee()
         pour_chaque_mesure(page, [&](short column, CMeasure* m) {
             if (column > last && tient_de_la_musique(m)) last = column;
         });
+    if (last >= 1) last = derniere_colonne_changee(last);
     extent.last_page = doc->tot_pag;
     if (last < 1) return extent;
     for (short page = 1; doc->pag && page <= doc->tot_pag; page++) {

@@ -5,17 +5,20 @@
 
 #include <string>
 
+class CKeySig;
+class CMeasure;
 class CPrinter;
+class CTimeSig;
 
 // When non-zero, each printed page also gets a dotted frame 140 units outside the side margins
 // (a guide for cutting the paper); 0 by default.
 extern short imprimer_cadre_decoupe;
 
 // What every page of a print job shares, found once for the job by one walk over the pages:
-// the last column holding music (`derniere_colonne_musicale`) and the last page printed
+// the last column printed (`derniere_colonne_musicale`) and the last page printed
 // (`derniere_page_imprimee`).
 struct PrintedExtent {
-    short last_music_column = 0;  // 0: no measure holds music
+    short last_music_column = 0;  // 0: no measure holds music nor a change
     short last_page = 0;
 };
 PrintedExtent etendue_imprimee();
@@ -28,12 +31,19 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
 // The same for a page drawn on its own: the extent is found for it.
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 
-// The last column of the current extract in which a measure of a staff holds music: a note, a
-// rest, a sign, a syllable, a chord symbol or a text shown on the page, anything but a clef, a key
-// or a time signature; 0 when no measure holds any. Printing stops after that column, so that
-// the empty measures a composition is begun with are not printed after its music, and that
-// column's plain bar line is printed as the final bar: the measures stay in the score as they
-// are.
+// Whether measure m, with the clef `clef`, the key `key` and the time `time` in force at its
+// start (null: none yet, C major and 4/4), changes one of them (a courtesy signature at a line's
+// end changes nothing), or was added by the user with the add-measures command: a measure the
+// print keeps even when it holds no music.
+bool porte_un_changement(CMeasure* m, short clef, CKeySig* key, CTimeSig* time);
+
+// The last column of the current extract that the print shows: the last in which a measure of
+// a staff holds music (a note, a rest, a sign, a syllable, a chord symbol or a text shown on the
+// page, anything but a clef, a key or a time signature) or, after it, the last in which one
+// changes the clef, the key or the time or was added by the user; 0 when no measure holds any
+// of these. Printing stops after that column, so that the empty measures a composition is
+// begun with are not printed after its music, and that column's plain bar line is printed as
+// the final bar: the measures stay in the score as they are.
 short derniere_colonne_musicale();
 // The last page printed: the one that holds the last column holding music, or the last page
 // when no measure holds any.

@@ -21,6 +21,7 @@
 #include "layout/UtilitairesPartition.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
+#include "score/MeasureFlags.h"
 #include "score/Document.h"
 #include "score/DrawingHold.h"
 #include "score/Extracts.h"
@@ -179,7 +180,7 @@ CMeasure* column_measure(CMeasure* next_to, CMeasure* at_c)
     m->x = m->px = 0;
     m->y = m->py = next_to->y;
     m->lines = at_c->lines;
-    m->flags = (short)(at_c->flags & ~0x3);
+    m->flags = (short)((at_c->flags & ~0x3) | measure_flag::AddedByUser);
     if (at_c->meas & 0x1000)
         m->meas = 0x1000;
     else if (at_c->meas & 0x800)

@@ -10,6 +10,7 @@ enum : short {
     LibraryMarkers = 0x08,  // drawn as its style-library markers
     Flag20 = 0x20,
     TiesChecked = 0x40,
+    AddedByUser = 0x80,  // added with the add-measures command: printed even while it holds nothing
     Refused = PlayAlong | LibraryMarkers,  // the tools leave such a measure alone
 };
 }  // namespace measure_flag

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "EditorFixture.h"
@@ -16,10 +17,12 @@
 #include "framework/FileDialog.h"
 #include "framework/UserFiles.h"
 #include "layout/PageSetup.h"
+#include "layout/StructureEditing.h"
 #include "platform/FileSystem.h"
 #include "platform/PdfInfo.h"
 #include "platform/TempFolder.h"
 #include "score/CTextBloc.h"
+#include "score/MeasureFlags.h"
 
 namespace {
 
@@ -340,6 +343,81 @@ TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
         run("pdftoppm -r 50 -f " + std::to_string(c.pages) + " -l " + std::to_string(c.pages) + " -singlefile -png " +
             printer.last_output + " " + png);
     }
+}
+
+// The empty measures after the music are left out of the print only while nothing in them
+// changes: a measure with a new key, time or clef, or one the user added with the add-measures
+// command, is printed with every column before it, however empty; a signature that repeats what
+// is in force, or a courtesy one at a line's end, keeps nothing.
+TEST_F(ScorePrintingTest, EmptyMeasuresThatCarryAChangeArePrinted)
+{
+    for (short column = 7; column <= 12; column++) empty_column(*score, column);
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // what the case puts into the empty columns
+        short last_column, pages;
+    };
+    const auto courtesy = [&](short column) {
+        CKeySig* k = score->key(column, 1, 3);
+        k->flags |= 0x0001;
+    };
+    const auto added = [&](short column) {
+        for (short staff = 1; staff <= 2; staff++) score->measure(column, staff)->flags |= measure_flag::AddedByUser;
+    };
+    const Case cases[] = {
+        {"nothing after the music", [] {}, 6, 2},
+        {"a new key", [&] { score->key(9, 1, -3); }, 9, 3},
+        {"the key in force written again", [&] { score->key(9, 1, 2); }, 6, 2},
+        {"a courtesy key at a line's end", [&] { courtesy(8); }, 6, 2},
+        {"a new time on the lower staff", [&] { score->time(10, 2, 3, 4); }, 10, 3},
+        {"the time in force written again", [&] { score->time(10, 2, 4, 4); }, 6, 2},
+        {"a new clef", [&] { score->clef(11, 1, 2); }, 11, 3},
+        {"the clef in force written again", [&] { score->clef(11, 1, 1); }, 6, 2},
+        {"a measure the user added", [&] { added(12); }, 12, 3},
+        {"a measure the user added before the last", [&] { added(8); }, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (short column = 7; column <= 12; column++)
+            for (short staff = 1; staff <= 2; staff++) {
+                CMeasure* m = score->measure(column, staff);
+                m->flags &= (short)~measure_flag::AddedByUser;
+                for (short i = m->total(); i >= 1; i--) {
+                    CDataObject* item = m->get_item(i);
+                    m->remove(i);
+                    delete item;
+                }
+            }
+        CMeasure::count_signs_change();
+        c.make();
+        CMeasure::count_signs_change();
+        const PrintedExtent extent = etendue_imprimee();
+        EXPECT_EQ(extent.last_music_column, c.last_column);
+        EXPECT_EQ(extent.last_page, c.pages);
+        printer.last_output.clear();
+        EXPECT_EQ(imprimer_partition_sur(&printer), c.pages);
+        EXPECT_EQ(pages(), std::to_string(c.pages));
+        CMeasure* last = score->measure(c.last_column, 1);
+        EXPECT_TRUE(final_bar_at_end_of(c.pages, last)) << "the print ends with the measure kept";
+        const std::string png = drawing_test::output_file("printed_through_column_" + std::to_string(c.last_column));
+        run("pdftoppm -r 50 -f " + std::to_string(c.pages) + " -l " + std::to_string(c.pages) + " -singlefile -png " +
+            printer.last_output + " " + png);
+    }
+    // The measures the add-measures command appends are the user's: printed though empty.
+    for (short column = 7; column <= 12; column++) {
+        score->measure(column, 1)->flags &= (short)~measure_flag::AddedByUser;
+        score->measure(column, 2)->flags &= (short)~measure_flag::AddedByUser;
+    }
+    ASSERT_EQ(etendue_imprimee().last_music_column, 6);
+    ajouter_effacer(score->d->por[score->d->sys[1]->por[1]]->mes[12], 1.0f, 1.0f, nullptr, {1, 2, 0, 2, 2});
+    ASSERT_EQ(nombre_colonnes(), 14);
+    EXPECT_EQ(etendue_imprimee().last_music_column, 14);
+    printer.last_output.clear();
+    const short printed = imprimer_partition_sur(&printer);
+    EXPECT_EQ(printed, score->d->tot_pag);
+    const std::string png = drawing_test::output_file("printed_with_added_measures");
+    run("pdftoppm -r 50 -f " + std::to_string(printed) + " -l " + std::to_string(printed) + " -singlefile -png " +
+        printer.last_output + " " + png);
 }
 
 // Forty measures laid out from scratch on A4 at 100 % by the print command: the lines fill
