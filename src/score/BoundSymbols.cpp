@@ -68,12 +68,16 @@ short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, s
 {
     const short middle = (short)(note.y - kHeadMiddle);
     const bool above = (options & symbol_option::FromStaff) ? k <= kStaffBottom / 2 : k < note.y;
+    // A stem's end on the symbol's side is kept as far off as the head's middle line: a symbol
+    // under a stem turned down stands as clear of its end as one under a head of the stem's end.
     const short stem_end = (short)(note.stem_up ? middle - note.stem : middle + note.stem);
     if (above) {
-        const short limit = (short)(std::min({(short)(middle - kHeadReach), stem_end, note.above}) - kClearance);
+        const short stem_reach = note.stem_up ? (short)(stem_end - kHeadReach) : stem_end;
+        const short limit = (short)(std::min({(short)(middle - kHeadReach), stem_reach, note.above}) - kClearance);
         if (k + reach.bottom > limit) k = (short)(limit - reach.bottom);
     } else {
-        const short limit = (short)(std::max({(short)(middle + kHeadReach), stem_end, note.below}) + kClearance);
+        const short stem_reach = note.stem_up ? stem_end : (short)(stem_end + kHeadReach);
+        const short limit = (short)(std::max({(short)(middle + kHeadReach), stem_reach, note.below}) + kClearance);
         if (k + reach.top < limit) k = (short)(limit - reach.top);
     }
     const bool crosses = k + reach.top < kStaffBottom && k + reach.bottom > 0;

@@ -74,8 +74,8 @@ struct BoundNote {
 // Where a symbol bound to a note stands, in staff units from the top line: `k` its origin as
 // its definition puts it (the note's y plus dy, or dy alone with FromStaff). On the side of the
 // note it stands (above when k < the note's y; with FromStaff, when k is in the staff's upper
-// half or above) it keeps a unit clear of the head and of a stem
-// on that side; with KeepClear it goes out of the five lines on that side when its drawing
+// half or above) it keeps a unit clear of the head, and as clear of the end of a stem on that
+// side as of a head standing there; with KeepClear it goes out of the five lines on that side when its drawing
 // would cross one; with IntoSpace it then goes to the middle of a space away from the note.
 short bound_symbol_y(short k, const SymbolReach& reach, const BoundNote& note, short options);
 

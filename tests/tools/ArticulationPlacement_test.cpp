@@ -1,7 +1,7 @@
 // Where the shipped articulations and dynamics land when they are put on a note with their tool,
 // in score units, for every head position from two ledger lines above the staff to two below:
 // centred on the head, on the side away from the stem (the marcato and the fermata always
-// above), a unit clear of the head and of the stem, across no staff line or ledger line and
+// above), a unit clear of the head and as clear of the stem's end as of a head there, across no staff line or ledger line and
 // inside the measure's bar lines; the dynamics under the staff at one distance, lower only under
 // a head that reaches further down.
 #include "ToolBench.h"
@@ -136,13 +136,22 @@ void expect_on_its_head(const Articulation& c, const Box& b, const CNote* note, 
     for (short line : lines_for(middle)) EXPECT_FALSE(b.top < line && line < b.bottom) << "across the line at " << line;
 }
 
+// Where the top of a dynamic under a note whose head's middle line is at `middle` begins: under
+// the staff at one distance, lower only under a lower head or stem end, a unit below the head,
+// and as far below a stem turned down as below a head at its end.
+short dynamic_top(short middle, const CNote* note)
+{
+    const short head_bottom = (short)(middle + 3);
+    const short stem_end = note->dir == 1 ? (short)(middle + note->height) : middle;
+    return std::max({kDynamicTop, (short)(head_bottom + 1), (short)(stem_end + 3 + 1)});
+}
+
 // A dynamic's drawing `b` under a note whose head's middle line is at `middle`: centred on the
-// head, under the staff at one distance, lower only under a lower head.
+// head, under the staff at one distance, lower only under a lower head or stem.
 void expect_under_the_staff(const Box& b, const CNote* note, short middle, double head)
 {
     EXPECT_NEAR((b.left + b.right) / 2, note->x + head / 2.0, 1.0) << "centred on the head";
-    const short head_bottom = (short)(middle + 3);
-    EXPECT_EQ(b.top, std::max<short>(kDynamicTop, (short)(head_bottom + 1)));
+    EXPECT_EQ(b.top, dynamic_top(middle, note));
 }
 
 }  // namespace
@@ -390,4 +399,53 @@ TEST_F(ArticulationPlacement, APictureOfArticulationsOnEveryHeight)
     clear_image();
     editor->draw();
     EXPECT_TRUE(image->write_png(output("articulations_on_every_height.png")));
+}
+
+// A dynamic under a note whose stem goes down past the dynamics' row stands as far below the
+// stem's end as one under a low head stands below the head: the stem is turned down by the user
+// or lengthened, the note a quarter or an eighth with its flag. A picture at zoom 300 shows them
+// beside a dynamic under a low head, its stem up.
+TEST_F(ArticulationPlacement, DynamicsUnderATurnedDownStemKeepTheHeadsClearance)
+{
+    struct Put {
+        short middle, stem, rythm;
+        bool stem_down;
+    } puts[] = {
+        {36, 21, 3, false}, {12, 21, 3, true}, {15, 21, 3, true}, {18, 21, 3, true},
+        {24, 21, 3, true},  {18, 21, 4, true}, {24, 24, 4, true}, {30, 18, 3, true},
+    };
+    CMeasure* m = at_measure(2, 1);
+    for (short i = m->total(); i >= 1; i--)
+        if (CDataObject* o = m->get_item(i)) {
+            m->remove(i);
+            delete o;
+        }
+    m->width = (short)(14 + 20 * std::size(puts));
+    short x = 14;
+    std::vector<CNote*> notes;
+    for (const Put& p : puts) {
+        CNote* n = score->note(2, 1, (short)(p.middle + 2), p.rythm);
+        n->x = x;
+        x = (short)(x + 20);
+        n->dir = p.stem_down ? 1 : 0;
+        n->height = p.stem;
+        pal->set_tool(2105, 0);
+        click(2, 1, n->x + head / 2.0, n->y);
+        notes.push_back(n);
+    }
+    const std::vector<CSymbol*> placed = items<CSymbol>(2, 1);
+    ASSERT_EQ(placed.size(), std::size(puts));
+    for (size_t i = 0; i < placed.size(); i++) {
+        const Put& p = puts[i];
+        SCOPED_TRACE("a note at " + std::to_string(p.middle) + (p.stem_down ? ", stem down " : ", stem up ") +
+                     std::to_string(p.stem));
+        EXPECT_EQ(box_of(placed[i]).top, dynamic_top(p.middle, notes[i]));
+    }
+    resize(1600, 400);
+    editor->appliquer_zoom(300);
+    editor->ox = (short)(at_measure(2, 1)->x * 3 - 40);
+    log_drawing();
+    clear_image();
+    editor->draw();
+    EXPECT_TRUE(image->write_png(output("dynamics_under_turned_down_stems.png")));
 }

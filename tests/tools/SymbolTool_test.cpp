@@ -163,7 +163,8 @@ TEST_F(SymbolTool, ABoundSymbolOnTheStemSideStandsBeyondTheStemsEnd)
     pal->set_tool(Dot, 0);
     click(1, 1, n->x + 2, n->y - 2);
     ASSERT_EQ(symbols().size(), 1u);
-    EXPECT_EQ(param(symbols()[0], 2), -13) << "its bottom a unit above the stem's end at -9";
+    EXPECT_EQ(param(symbols()[0], 2), -16)
+        << "its bottom as far above the stem's end at -9 as above a head there: its reach and a unit";
 }
 
 TEST_F(SymbolTool, ASlurIsBentByItsMiddleAndItsLastPoint)
