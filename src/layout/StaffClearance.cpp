@@ -837,6 +837,31 @@ std::vector<TextSpan> block_spans(const std::vector<CMeasure*>& staff)
     return spans;
 }
 
+// The bottom of the lowest syllable hanging under a staff, from its top; kNoRow when none does.
+int32_t lowest_verse_line(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    int32_t lowest = kNoRow;
+    for (CMeasure* m : staff)
+        for (CLyrics* l : syllables_of(m))
+            for (short v = 0; v < CLyrics::VERSES; v++) {
+                Box b;
+                if (hangs_below(l, v) && syllable_box(m, l, v, panel, &b)) lowest = std::max(lowest, b.bottom);
+            }
+    return lowest;
+}
+
+// The top of the music of a staff, from its top: its top line, or higher its heads with their
+// ledger lines, its stems and its beams.
+int32_t highest_music(const std::vector<CMeasure*>& staff)
+{
+    std::vector<Box> music;
+    music_boxes(staff, &music);
+    beam_boxes(staff, &music);
+    int32_t highest = STAFF_TOP;
+    for (const Box& b : music) highest = std::min(highest, b.top);
+    return highest;
+}
+
 }  // namespace
 
 short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
@@ -856,6 +881,13 @@ short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vect
     // system above.
     const int32_t own = distance_reading_with_own_staff(lowest_ink(upper, upper_texts), block_spans(lower));
     if (own > boxes) boxes = (short)std::min<int32_t>(own, 32000);
+    // A verse line under the upper staff, however far it went down clear of its low notes, reads
+    // with its own staff: it ends a row's gap above the top of the next system's music.
+    const int32_t verse = lowest_verse_line(upper, panel);
+    if (verse != kNoRow) {
+        const int32_t under = verse - highest_music(lower) + ROWS_GAP;
+        if (under > boxes) boxes = (short)std::min<int32_t>(under, 32000);
+    }
     const int32_t lowest = lowest_under_staff(upper_texts), highest = highest_over_staff(lower_texts);
     if (lowest == kNoRow || highest == kNoRow) return boxes;
     const int32_t rows = lowest - highest + ROWS_GAP;

@@ -79,7 +79,9 @@ void clear_staves_of_system(short s, CUserPanel* panel, short first_column);
 // above the highest of the others, wherever along the staves each stands. Where the rows
 // already stand that far apart, or one staff has none, clear_distance's distance stands; and
 // never less than what keeps each text block over the other nearer its own staff than the one
-// (distance_reading_with_own_staff).
+// (distance_reading_with_own_staff), nor than what leaves the same clear gap between the
+// lowest verse line under the one (however far it went down clear of its notes) and the top of
+// the other's music, its lines, notes, stems and beams.
 short clear_system_distance(const std::vector<CMeasure*>& upper, const std::vector<CMeasure*>& lower, short present,
                             CUserPanel* panel);
 

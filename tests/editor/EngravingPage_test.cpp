@@ -1286,6 +1286,77 @@ TEST_F(EngravingPage, TextsBetweenTwoSystemsStandInTwoRowsEachByItsStaff)
     EXPECT_GE(dynamics, 4);
 }
 
+// The bass's first notes written low, on the third ledger line under the staff in every other
+// measure, each with a syllable, the treble's first notes high over its staff and no chord symbol
+// over it: the bass's verse line goes
+// down under the low notes, and the next system down the page with it, so that every verse line
+// under a system still ends two staff spaces at least above the next system's music.
+TEST_F(EngravingPage, AVerseLineLoweredUnderLowNotesTakesTheNextSystemDown)
+{
+    EngravingScore score(&panel);
+    Document* d = score.d;
+    for (short c = 1; c <= EngravingScore::COLUMNS; c += 2)
+        if (CNote* n = first_note(score.measure(c, 2))) {
+            n->y = 44;
+            n->adjust();
+            if (!n->lid) score.lyric(c, 2, n, "oh");
+        }
+    // The treble's first notes three ledger lines over the staff, and no chord symbols over it:
+    // nothing but its music stands under the verse line.
+    for (short c = 1; c <= EngravingScore::COLUMNS; c++)
+        if (CNote* n = first_note(score.measure(c, 1)); n && !n->cid) {
+            n->y = -16;
+            n->adjust();
+        }
+    for (short c = 1; c <= EngravingScore::COLUMNS; c++)
+        for (short p = 1; p <= 2; p++) {
+            CMeasure* m = score.measure(c, p);
+            for (short i = m->total(); i >= 1; i--)
+                if (CChordUse* u = m->get_chorduse_item(i)) {
+                    m->remove(i);
+                    delete u;
+                }
+        }
+    ColumnRun run;
+    for (short col = 1; col <= EngravingScore::COLUMNS; col++)
+        justifier_mesure(col, 1, 1, 1, 1.0f, 1.0f, &panel, nullptr, &run);
+    mise_en_page(1.0f, 1.0f, &panel);
+    const int32_t rows_gap = (int32_t)(12 * kDotsPerUnit);  // two staff spaces
+    int pairs = 0;
+    for (short page = 1; page <= d->tot_pag; page++) {
+        const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_verse_lowered.png", true);
+        const Page* pg = d->pag[page];
+        for (short k = 1; k < pg->tot_sys; k++) {
+            const Systeme* upper = d->sys[pg->sys[k]];
+            const Systeme* lower = d->sys[pg->sys[k + 1]];
+            const int32_t upper_bottom =
+                (int32_t)((d->mes[d->por[upper->por[upper->tot_por]]->mes[1]]->py + 26) * kDotsPerUnit);
+            const int32_t lower_top = (int32_t)((d->mes[d->por[lower->por[1]]->mes[1]]->py + 2) * kDotsPerUnit);
+            int32_t verse = upper_bottom, verse_top = upper_bottom;
+            for (const DrawnOp& op : ops)
+                if (op.kind == DrawnOp::Kind::text && is_syllable(op.text)) {
+                    const PageBox b = box_of(op);
+                    if (b.top > upper_bottom && b.bottom < lower_top && b.bottom > verse) {
+                        verse = b.bottom;
+                        verse_top = b.top;
+                    }
+                }
+            ASSERT_GT(verse, upper_bottom) << "page " << page << ": a verse line under system " << k;
+            // The top of the next system's music as lines draw it: its top line, or higher the
+            // ledger lines and stems of its notes, all under the verse line's top.
+            int32_t music = lower_top;
+            for (const DrawnOp& op : ops) {
+                if (op.kind == DrawnOp::Kind::text) continue;
+                const PageBox b = box_of(op);
+                if (b.top > verse_top && b.top < music) music = b.top;
+            }
+            pairs++;
+            EXPECT_GE(music - verse, rows_gap) << "page " << page << ", under system " << k;
+        }
+    }
+    EXPECT_GE(pairs, 4);
+}
+
 // The check of the music against itself finds what the page would show wrong: an accidental
 // moved onto its measure's bar line, a sharp written under the end of the tie that reaches its
 // note, two accidentals of a chord set on each other; the test piece as written shows none.

@@ -281,6 +281,45 @@ TEST(StaffClearance, TextsBetweenTwoSystemsStandInRowsAClearGapApart)
     }
 }
 
+// A verse line under the upper system, lowered clear of a low note there (to 43..55 under the
+// head reaching 41), ends 14 above the top of the next system's music, wherever along the staff
+// that stands: its lines (at 2) or a stem going up over it; a verse line at its usual height,
+// one written over the staff, or a dynamic as low leave the distance as it is.
+TEST(StaffClearance, AVerseLineLoweredUnderLowNotesTakesTheNextSystemDown)
+{
+    struct Case {
+        const char* what;
+        bool low_note;  // the verse line lowered under a head at 38
+        short verse_y;  // the verse line's height before any lowering
+        bool high_stem;  // a note at -10 over the lower staff, its stem 21 up (to -35 with a beam)
+        bool dynamic;  // an "f" under the upper staff, from 41 to 55, instead of the verse line
+        short present, wanted;
+    } cases[] = {
+        {"a verse line at its usual height", false, 15, false, false, 60, 60},
+        {"lowered under a low note", true, 15, false, false, 60, 55 - 2 + 14},
+        {"lowered, a stem going up over the next staff further along", true, 15, true, false, 60, 55 + 35 + 14},
+        {"lowered, the systems already that far apart", true, 15, true, false, 120, 120},
+        {"a verse line over the upper staff", true, -30, false, false, 60, 60},
+        {"a dynamic as low as the lowered verse line", false, 15, false, true, 60, 60},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoSystems score;
+        if (c.low_note) score.stemmed(1, 20, 38, 0, 21);
+        if (c.dynamic) {
+            score.forte(20, 39);
+        } else {
+            CNote* under = score.note(1, 1, 14);
+            under->x = c.low_note ? 20 : 24;
+            score.lyric(1, 1, under, "clair")->y[0] = c.verse_y;
+        }
+        lower_syllables_under_music(score.staff(1), &panel);
+        if (c.high_stem) score.stemmed(2, 70, -10, 0, 21);
+        EXPECT_EQ(clear_system_distance(score.staff(1), score.staff(2), c.present, &panel), c.wanted);
+    }
+}
+
 // A text block standing wholly over the lower staff (a composition's style label, its chord
 // blocks) reads with that staff: the white above it, down from the lowest ink of the system
 // above, is at least the white under it down to its staff's top line (at 2), and 2 more.

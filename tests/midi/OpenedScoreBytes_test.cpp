@@ -77,7 +77,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"say_what_redfarn.mid", {138268, 0x4a89b57068176c94ull}},
     {"sixteenths-40000", {7358237, 0x4fc1897f87d625efull}},
     {"sixteenths-5000", {603472, 0x6865c423e10e138eull}},
-    {"slow_neasy_redfarn.mid", {102361, 0xa840a9cf929db63full}},
+    {"slow_neasy_redfarn.mid", {102361, 0xa1e83edab9ea39b1ull}},
     {"the_fast_route.mid", {215577, 0x9add90bd38dda45bull}},
     {"the_hobo_redfarn.mid", {167106, 0xd3c892ea0eca51b5ull}},
     {"train_filled_with_cash.mid", {55606, 0x36243b43c5392bcbull}},
