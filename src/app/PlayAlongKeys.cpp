@@ -57,6 +57,14 @@ bool in_foreign_dialog(CPanel* panel)
     return top != panvol && top != paneffect && top != paninstru && top != composer;
 }
 
+// The volumes, effects and instruments panels, or a window inside one.
+bool in_floating_panel(CPanel* panel)
+{
+    CPanel* top = panel;
+    while (top && top->parent) top = top->parent;
+    return top && (top == panvol || top == paneffect || top == paninstru);
+}
+
 // Keys reach the play-along while the score's window, one of the floating panels, the assistant
 // or the frame has the keyboard; a key for another window (a file dialog, a palette) is that
 // window's.
@@ -286,6 +294,29 @@ KeyState current_key_state()
     s.series = serie_favoris;
     for (short e = 1; e <= kShortcuts; e++) s.keys[e] = param[e];
     return s;
+}
+
+bool panel_key_goes_to_score(short kind)
+{
+    constexpr short kKeyControls[] = {8, 9, 10, 11, 12, 14};
+    for (short k : kKeyControls)
+        if (kind == k) return false;
+    return true;
+}
+
+CPanel* key_receiver(CPanel* panel, Event* e)
+{
+    if (!panel || (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp)) return panel;
+    if (!in_floating_panel(panel) || !panel_key_goes_to_score(panel->uid)) return panel;
+    Brindlecot* v = play_along_view();
+    CWindow* score = v ? v->get_win() : nullptr;
+    if (!score || !score->event_handler) return panel;
+    if (platform::WindowManager* wm = platform::WindowManager::current(); wm && score->hwnd) {
+        const platform::Point p = wm->screen_to_client(score->hwnd, wm->cursor_position());
+        e->x = (short)p.x;
+        e->y = (short)p.y;
+    }
+    return score;
 }
 
 short play_along_key_event(CPanel* panel, Event* e)

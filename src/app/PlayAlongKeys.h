@@ -14,7 +14,7 @@
 // window answers by itself stay its own whatever the parameters say: Space plays the score, Enter
 // records, the arrows and PageUp/PageDown scroll it. The assistant's shortcuts come after the
 // function and page keys and before the others. Keys typed in a dialog other than the floating
-// panels go to the dialog.
+// panels go to the dialog; keys that a floating panel has no use for go on to the score's window.
 //
 // `play_along_key` decides from plain data; `play_along_key_event` carries the decision out.
 //
@@ -67,6 +67,17 @@ bool window_key(short code);
 
 // The state of the program for the keys.
 KeyState current_key_state();
+
+// Whether a key that reached a window of a floating panel, of class kind `kind`, goes on to the
+// score's window: the panels' focusable controls (button 8, list 9, pop-up list 10, check box 11,
+// radio button 12, text field 14) keep their keys; the panel's face, its sliders, labels and
+// drawing surfaces use none, so the keyboard is never lost to a panel that the mouse worked.
+bool panel_key_goes_to_score(short kind);
+
+// The panel that a key event (types 6, 9, 10) reaching `panel` is for: the score's window when
+// `panel` is a floating panel's window that uses no keys (its point then moves into the score's
+// window), else `panel` itself.
+CPanel* key_receiver(CPanel* panel, Event* e);
 
 // Events of types 6 (key), 9 and 10 (key pressed and released, with their character) in the
 // play-along: -1 when they are not play-along keys (the caller hands them on), else whether

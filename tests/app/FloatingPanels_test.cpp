@@ -4,7 +4,8 @@
 // sliders' clamps; and on a composition in the play-along view, the panels opened and closed
 // from "Fenêtres", F3 in series 2, a shortcut's step of the soloist's volume held at its floor
 // with the panels hidden, a category change with its bank and program, every control of the
-// play-along's dialogs inside them, and Delete and Space stopping automatic play.
+// play-along's dialogs inside them, Delete and Space stopping automatic play, and the keys that a
+// panel has no use for (after a slider drag or a click on its face) going on to the score.
 #include "ShellFixture.h"
 
 #include "app/FavouriteInstruments.h"
@@ -27,6 +28,8 @@
 #include "framework/CSlider.h"
 #include "score/Synthe.h"
 #include "score/MusicSettings.h"
+#include "editor/EditorServices.h"
+#include "framework/HeadlessInput.h"
 
 #include <cstring>
 #include <vector>
@@ -439,4 +442,126 @@ TEST_F(PanelsOnComposition, AutomaticPlayStartsAtTheTouchedMeasureAndTheButtonFo
         EXPECT_EQ(start_stop_title(), "Start");
         EXPECT_FALSE(v->own_play_range(&first, &last)) << "the page decides again";
     }
+}
+
+namespace {
+
+std::vector<short> transport_keys;  // the keys the score's transport was handed, in order
+
+short record_transport_key(Event* e)
+{
+    transport_keys.push_back(e->value);
+    return 1;
+}
+
+// Takes, translates and dispatches every message waiting, as the program's loop does.
+void run_waiting(platform::WindowManager& wm)
+{
+    platform::Message m;
+    while (wm.peek_message(m, true)) {
+        wm.translate_message(m);
+        wm.dispatch_message(m);
+    }
+}
+
+}  // namespace
+
+// The user plays the score with Space, works a control of a panel with the mouse, and stops the
+// play with Space again: the panels use no key of their own but those of their native controls
+// (a button's Space, a list's arrows), so the keys typed after a slider drag, a click on a
+// slider or a click on the panel's face reach the score's transport.
+TEST_F(PanelsOnComposition, SpaceReachesTheScoreAfterTheMouseWorkedAPanel)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v->get_win(), nullptr);
+    const auto saved = editeur_hooks.transport_key;
+    editeur_hooks.transport_key = record_transport_key;
+    struct Case {
+        const char* what;
+        int32_t command;
+        CDialog** panel;
+        short item;  // the control pressed (0: the panel's face)
+        bool drag;
+    };
+    const Case cases[] = {
+        {"drag on the vibrato slider", kEffectsCommand, &paneffect, effects_item::Vibrato, true},
+        {"click on the tempo slider", kEffectsCommand, &paneffect, effects_item::Tempo, false},
+        {"drag on the soloist's volume", kVolumesCommand, &panvol, volumes_item::Soloist, true},
+        {"click on the effects panel's face", kEffectsCommand, &paneffect, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport_keys.clear();
+        if (!(*c.panel) || !(*c.panel)->vis) menu_handler(c.command);
+        CDialog* panel = *c.panel;
+        ASSERT_TRUE(panel->vis);
+        v->get_win()->set_focus(0);
+        CPanel* pressed = c.item ? panel->find_child(c.item) : panel;
+        ASSERT_NE(pressed, nullptr);
+        const platform::Point at =
+            windows->client_to_screen(pressed->hwnd, c.item ? platform::Point{10, 8} : platform::Point{2, 2});
+        windows->inject_mouse_move(at);
+        windows->inject_mouse_button(platform::ButtonLeft, true, at);
+        if (c.drag)
+            inject_drag(*windows, {{at.x + 6, at.y - 6}, {at.x + 12, at.y - 12}});
+        else
+            windows->inject_mouse_button(platform::ButtonLeft, false, at);
+        run_waiting(*windows);
+        ASSERT_EQ(windows->capture(), 0u) << "the mouse is let go";
+        windows->inject_key(platform::KeySpace, true);
+        windows->inject_key(platform::KeySpace, false);
+        run_waiting(*windows);
+        EXPECT_EQ(transport_keys, std::vector<short>{' '}) << "Space is the score's transport's";
+    }
+    editeur_hooks.transport_key = saved;
+}
+
+// Which window a key is for once it reached a floating panel: the panel's face, a slider and the
+// favourites' drawing hand it to the score's window; a button and the pop-up lists keep it, and
+// so does every window outside the floating panels.
+TEST_F(PanelsOnComposition, TheKeysAPanelHasNoUseForAreTheScoresWindows)
+{
+    for (int32_t command : {kVolumesCommand, kEffectsCommand, kInstrumentsCommand}) menu_handler(command);
+    ASSERT_TRUE(panvol->vis && paneffect->vis && paninstru->vis);
+    Brindlecot* v = play_along_view();
+    CPanel* score = v->get_win();
+    ASSERT_NE(score, nullptr);
+    struct Case {
+        const char* what;
+        CPanel* panel;
+        bool to_score;
+    };
+    const Case cases[] = {
+        {"the effects panel's face", paneffect, true},
+        {"the vibrato slider", paneffect->find_child(effects_item::Vibrato), true},
+        {"the transposition slider", panvol->find_child(volumes_item::Transposition), true},
+        {"the favourites' drawing", paninstru->find_child(instruments_item::Favourites), true},
+        {"the Start/Stop button", paneffect->find_child(effects_item::StartStop), false},
+        {"the category pop-up list", paninstru->find_child(instruments_item::Category), false},
+        {"the instrument pop-up list", paninstru->find_child(instruments_item::Instrument), false},
+        {"the score's window", score, false},
+        {"the score's drawing", v->up, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.panel, nullptr);
+        for (short type : {EvKey, EvKeyDown, EvKeyUp}) {
+            Event e;
+            e.type = type;
+            e.value = ' ';
+            EXPECT_EQ(key_receiver(c.panel, &e), c.to_score ? score : c.panel) << type;
+        }
+        Event press;
+        press.type = EvPress;
+        EXPECT_EQ(key_receiver(c.panel, &press), c.panel) << "the mouse stays where it is";
+    }
+    struct Kind {
+        short kind;
+        bool to_score;
+    };
+    for (const Kind& k :
+         {Kind{5, true}, Kind{7, true}, Kind{8, false}, Kind{9, false}, Kind{10, false}, Kind{11, false},
+          Kind{12, false}, Kind{13, true}, Kind{14, false}, Kind{16, true}, Kind{23, true}})
+        EXPECT_EQ(panel_key_goes_to_score(k.kind), k.to_score) << k.kind;
 }

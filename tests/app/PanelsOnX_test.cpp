@@ -5,7 +5,8 @@
 // Stop ends it; "Aide à la composition libre..." (Ctrl+C) shows the on-screen piano. What the
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at. Automatic play of a short piece ends by itself: the button reads Start
-// again and the next click plays again; Start after a touch plays from the touched measure.
+// again and the next click plays again; Start after a touch plays from the touched measure; Space
+// stops the score played by Space after a drag of the vibrato slider.
 #include "DialogButtons.h"
 #include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
@@ -21,6 +22,7 @@
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"
+#include "platform/XClient.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,58 @@ TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
     ASSERT_FALSE(accompaniment.empty());
     EXPECT_EQ(accompaniment.front(), 43) << "measure 3's accompaniment first";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/panels_xvfb_from_touched.png"));
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// The effects panel's vibrato slider (item 12, 170 x 18 at (130, 54) of the panel's client area),
+// its knob at the left end while the vibrato is 0, on the screen.
+constexpr At kVibratoKnob{kEffectsX + 1 + 135, kEffectsY + 21 + 63};
+
+// Space plays the score; a drag of the effects panel's vibrato slider sends the vibrato; Space
+// then stops the play, the keys having gone on from the panel to the score.
+TEST_F(PanelsOnX, SpaceStopsThePlayAfterADragOfAnEffectsSlider)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("xdotool").empty()) << "xdotool is needed";
+
+    const std::string score_path = own / "long.bcc";
+    constexpr short kLongMeasures = 8;
+    ASSERT_EQ(write_play_along_score(score_path, kLongMeasures, 60, 1), 1);
+    const std::string log = own / "midi.log";
+    ScreenStaff staff;
+    pid_t pid = 0;
+    ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_space", log, &staff, &pid));
+
+    const size_t played_from = log_lines(log);
+    send_x_key(server.display(), frame().id, "space");
+    ASSERT_TRUE(wait_until([&] { return !pitches_of(log, played_from, Part::Accompaniment).empty(); }))
+        << "Space plays the score";
+
+    const size_t mark = log_lines(log);
+    ASSERT_TRUE(pointer_drag(server.display(), kVibratoKnob.x, kVibratoKnob.y, kVibratoKnob.x + 80, kVibratoKnob.y, 4));
+    const auto vibrato_sent = [&] {
+        for (const LoggedMessage& h : logged_messages(log, mark))
+            if ((h.status & 0xF0) == 0xB0 && h.d1 == 1 && h.d2 > 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_until(vibrato_sent)) << "the drag sends the vibrato";
+    cairo_surface_destroy(screenshot(server.display(), kOutput + "/panels_xvfb_space_dragged.png"));
+
+    const size_t at_stop = log_lines(log);
+    send_x_key(server.display(), frame().id, "space");
+    const auto reset_sent = [&] {
+        for (const LoggedMessage& h : logged_messages(log, at_stop))
+            if (h.status == 0xFF) return true;
+        return false;
+    };
+    ASSERT_TRUE(wait_until(reset_sent)) << "the synthesizer is reset";
+    // The piece (one accompaniment note a measure, four seconds each) would reset the synthesizer
+    // too at its end, 32 seconds on: Space stopped it well before.
+    EXPECT_LT(pitches_of(log, played_from, Part::Accompaniment).size(), size_t{kLongMeasures})
+        << "Space stops the play";
+    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/panels_xvfb_space_stopped.png"));
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }
