@@ -23,18 +23,6 @@ char clamp7(int32_t v)
 
 }  // namespace
 
-short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel)
-{
-    int32_t v = velocity;
-    if (mode == 2)
-        v = dynamic;
-    else if (mode == 4)
-        v = (dynamic + velocity) / 2;
-    else if (mode == 3 && rec_vel == -1)
-        v = dynamic;
-    return (short)std::clamp<int32_t>(v, 0, 127);
-}
-
 void CScoreRender::send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on,
                              bool with_off)
 {
@@ -68,7 +56,11 @@ short CScoreRender::NoteEffect::at(int32_t unit) const
 
 CScoreRender::NoteEffect CScoreRender::note_effect(short effet, short p)
 {
-    return {find_progression(effet, p), get_valeur(effet, p, 0, 0, -1)};
+    // The value in force without a progression is the instrument's own; a render that has
+    // made no progression (most) is not searched for one.
+    CEffectProgression* progression = prog.total() > 0 ? find_progression(effet, p) : nullptr;
+    Ins* ins = doc && p >= 1 && p <= doc->tot_ins ? &doc->ins[p] : nullptr;
+    return {progression, valeur_de_base(effet, ins, doc ? doc->tempo : 100)};
 }
 
 void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t)
@@ -85,9 +77,11 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
     const bool runs = mode > 0 && track_writer && track_takes_messages && !with_markers;
     std::optional<TrackWriter::Run> run;
     const unsigned char channel = (unsigned char)(ins->canal - 1);
+    // Only a measure with symbols can replace a note by an ornament.
+    const bool ornaments = may_ornament(measure);
     for (short i = 1; i <= items; i++) {
         CNote* n = measure->get_note_item(i);
-        if (!n || ornamented(measure, n)) continue;
+        if (!n || (ornaments && ornamented(measure, n))) continue;
         if (!effects_read) {
             duration = note_effect(9, p);
             shift = note_effect(10, p);

@@ -37,9 +37,14 @@ Jeu* ornament_rule(CSymbol* sym, Definition* def)
 
 }  // namespace
 
+bool CScoreRender::may_ornament(CMeasure* measure) const
+{
+    return pal && (working_mode & 2) && measure->count_of_kind(KIND_SYMBOL) > 0;
+}
+
 bool CScoreRender::ornamented(CMeasure* measure, CNote* note)
 {
-    if (note->sid == 0 || !pal || !(working_mode & 2) || measure->count_of_kind(KIND_SYMBOL) == 0) return false;
+    if (note->sid == 0 || !may_ornament(measure)) return false;
     for (short i = 1; i <= measure->total(); i++) {
         CSymbol* sym = measure->get_symbol_item(i);
         if (!sym || sym->note_id != note->sid) continue;

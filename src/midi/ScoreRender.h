@@ -66,7 +66,17 @@ short developper_message(const Message& msg, const Msg_use& use, short canal, ch
 
 // Applies an instrument's velocity mode to a note's velocity: 2 the dynamic in force, 4 the mean
 // of both, 3 the dynamic unless the note was recorded with its own velocity; held to 0..127.
-short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel);
+inline short velocite_par_mode(short mode, short velocity, short dynamic, short rec_vel)
+{
+    int32_t v = velocity;
+    if (mode == 2)
+        v = dynamic;
+    else if (mode == 4)
+        v = (dynamic + velocity) / 2;
+    else if (mode == 3 && rec_vel == -1)
+        v = dynamic;
+    return (short)(v < 0 ? 0 : v > 127 ? 127 : v);
+}
 
 // The tick, from the start of column m, of position x of staff `staff`: walking on through the
 // following measures while x lies beyond them, then the start of the note or rest nearest to x,
@@ -203,6 +213,9 @@ private:
                       int32_t dm);
     // An instrument change to the synthesizer's instrument `number`: its bank select and program.
     void change_instrument(Ins* ins, short p, short number, int32_t at);
+    // Whether the measure can replace any of its notes by an ornament (it has symbols whose
+    // rules play).
+    bool may_ornament(CMeasure* measure) const;
     // True when a note is replaced by an ornament of the measure (the note loop skips it).
     bool ornamented(CMeasure* measure, CNote* note);
     // The score-following markers of item `item` of the measure at (m, p), from `on` to `off`.
