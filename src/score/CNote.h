@@ -19,6 +19,17 @@ public:
     // Caps and lengthens the stem so that it reaches the middle line.
     void ajuster_hampe();
 
+    // What a render reads of every note comes first, next to the kind the note is told by.
+    short pitch = 0;  // sounding MIDI pitch
+    short velocity = 64;
+    short start = 0;  // ticks from the start of the measure
+    short length = 480;  // ticks
+    short rec_vel = -1, rec_start = 32000, rec_length = 32000;  // recorded values; 32000 (-1) none
+    short flags = 0;  // 0x1 tied to the next note, 0x2 tied from the previous one
+    short sid = 0;  // id by which symbols attach to this note
+    short lid = 0;  // id of the lyrics of this note
+    short cid = 0;  // chord id shared by the notes of one chord
+    short voice = 0;
     short x = 0, y = 0;
     short rythm = 3;  // value code: 3840 >> rythm ticks
     short point = 0;  // non-zero: dotted
@@ -28,19 +39,9 @@ public:
     short bar_sup = 0;  // number of ledger lines
     short gid = 0;  // beam group id, 0 for none
     short height = 21;  // stem length
-    short cid = 0;  // chord id shared by the notes of one chord
     short dpx = 0, dpy = 0;  // dot offset
     short dax = 0, day = 0;  // accidental offset
-    short pitch = 0;  // sounding MIDI pitch
-    short velocity = 64;
-    short start = 0;  // ticks from the start of the measure
-    short length = 480;  // ticks
-    short voice = 0;
-    short rec_vel = -1, rec_start = 32000, rec_length = 32000;  // recorded values; 32000 (-1) none
-    short flags = 0;  // 0x1 tied to the next note, 0x2 tied from the previous one
     short tdx = 0, tdy = 0, tdh = 5, tdw = 20;  // tie curve
-    short sid = 0;  // id by which symbols attach to this note
-    short lid = 0;  // id of the lyrics of this note
     short head = 0;  // head shape
     short nmask = 0;  // bits of the tuplets holding the note
     int32_t color = 0;  // colour the note was last drawn in; never copied
