@@ -6,7 +6,7 @@
 namespace {
 
 constexpr short kIntervalSemitones[9] = {0, 0, 2, 4, 5, 7, 9, 11, 12};  // by value 1..8
-constexpr short kDiminished = 2, kMinor = 3, kAugmented = 6, kDown = 2;
+constexpr short kDiminished = 2, kMinor = 3, kAugmented = 6, kDirectionDown = 2;
 
 // Seconds, thirds, sixths and sevenths: the values that have a minor form.
 bool imperfect(short value)
@@ -38,7 +38,7 @@ Transposition transposition_of(const IntervalChoice& i)
     Transposition t;
     t.steps = (short)(i.octaves * 7 + value - 1);
     t.semitones = (short)(i.octaves * 12 + semitones);
-    if (i.direction == kDown) {
+    if (i.direction == kDirectionDown) {
         t.steps = (short)-t.steps;
         t.semitones = (short)-t.semitones;
     }

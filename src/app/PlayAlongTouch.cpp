@@ -85,7 +85,7 @@ private:
     Brindlecot* view_;
 };
 
-short current_tool()
+short palette_tool()
 {
     return pal ? pal->get_tool() : 0;
 }
@@ -296,7 +296,7 @@ void Brindlecot::take_player_requests()
     play.param22 = param[parameter::MetronomeHigh].load();
     live_targets.publish(live_snapshot(doc, portee_metronome));
     play.assistant_open = compo_active != 0;
-    play.assistant_preview = compo_active && current_tool() != (short)tool::TouchPlay;
+    play.assistant_preview = compo_active && palette_tool() != (short)tool::TouchPlay;
     // The timer rests while the player has nothing to play: what the user did at this turn (a
     // slider, the pedal, a setting) reaches the player at once.
     if (player_registered && application && application->timer.resting()) application->timer.wake_in_us(0);
@@ -585,7 +585,7 @@ short Brindlecot::dispatch(Event* e)
     // touch-play tool is taken, and the assistant follows at once, so that the measure pressed
     // stays its current one.
     if (e->type == EvPress && (e->flags & EvfLeft) && pal &&
-        press_plays_under_assistant(compo_active != 0, current_tool(), doc && doc->curseur) &&
+        press_plays_under_assistant(compo_active != 0, palette_tool(), doc && doc->curseur) &&
         measure_column_at(this, e->x, e->y)) {
         pal->choisir_outil((short)tool::TouchPlay);
         assistant_follows_tool();

@@ -11,7 +11,7 @@ constexpr unsigned char kNoteOn = 0x90, kNoteOff = 0x80, kControl = 0xB0, kPolyP
 constexpr unsigned char kProgramChange = 0xC0;
 constexpr unsigned char kTempoMarker = 1, kHighlightMarker = 2;
 constexpr unsigned char kSilent = 0x80;  // a held pitch that does not sound
-constexpr unsigned char kVolume = 7;
+constexpr unsigned char kVolumeControl = 7;
 constexpr short kPitches = 128;
 constexpr short kMetronomeLow = 67, kMetronomeHigh = 81;
 constexpr short kLastData = 127;
@@ -20,11 +20,11 @@ bool is_midi(const MidiEvent& e)
 {
     return e.buf[3] == 0xFF;
 }
-bool note_on(const MidiEvent& e)
+bool plays_note(const MidiEvent& e)
 {
     return is_midi(e) && (e.buf[0] & 0xF0) == kNoteOn && e.buf[2] != 0;
 }
-bool note_off(const MidiEvent& e)
+bool ends_note(const MidiEvent& e)
 {
     return is_midi(e) && ((e.buf[0] & 0xF0) == kNoteOff || ((e.buf[0] & 0xF0) == kNoteOn && e.buf[2] == 0));
 }
@@ -323,7 +323,7 @@ void send_other(PlayerIo& io, const MidiEvent& e, short track, short cur_volacc)
     if (status == kPolyPressure || status < kPolyPressure) return;
     unsigned char bytes[3] = {e.buf[0], e.buf[1], e.buf[2]};
     short tot = (status == kProgramChange || status == 0xD0) ? 2 : 3;
-    if (status == kControl && e.buf[1] == kVolume && track >= 2 && cur_volacc >= 0)
+    if (status == kControl && e.buf[1] == kVolumeControl && track >= 2 && cur_volacc >= 0)
         bytes[2] = (unsigned char)std::clamp(cur_volacc * e.buf[2] * 2 / 100, 0, (int)kLastData);
     io.midi_out(1, bytes, tot);
 }
@@ -353,8 +353,9 @@ void play_group(PlayerIo& io, const TouchShared& s, Piste* t, unsigned char on_s
                 if (tsol > t->last_tsol)
                     for (short j = std::max<short>(first, 1); j <= last && j <= t->tot; j++) {
                         const MidiEvent& e = t->event[j];
-                        if (!note_on(e) && !note_off(e)) continue;
-                        const unsigned char bytes[3] = {on_status, e.buf[1], note_on(e) ? e.buf[2] : (unsigned char)0};
+                        if (!plays_note(e) && !ends_note(e)) continue;
+                        const unsigned char bytes[3] = {on_status, e.buf[1],
+                                                        plays_note(e) ? e.buf[2] : (unsigned char)0};
                         io.send(clock - time_of(first) + e.time, bytes, 3);
                     }
                 break;
@@ -447,13 +448,13 @@ public:
             const bool chase = next == 0;
             for (short k = chase ? 1 : next; k < e && k <= t_->tot; k++) {
                 const MidiEvent& ev = t_->event[k];
-                if (note_on(ev)) {
+                if (plays_note(ev)) {
                     const short p = pitch_of(ev);
                     if (!playable(p)) continue;
                     short id, third;
                     marker_before(t_, k, &id, &third);
                     c.set(p, ev.buf[2], 0, id, third);
-                } else if (note_off(ev)) {
+                } else if (ends_note(ev)) {
                     const short p = pitch_of(ev);
                     if (!playable(p)) continue;
                     c.set(p, 0, chase ? c.f[p] : 1, 0, 0);
@@ -464,14 +465,14 @@ public:
         } else {
             for (short k = (short)std::min<int>(next - 1, t_->tot); k >= e; k--) {
                 const MidiEvent& ev = t_->event[k];
-                if (note_on(ev)) {
+                if (plays_note(ev)) {
                     const short p = pitch_of(ev);
                     if (playable(p)) c.set(p, 0, 1, 0, 0);
-                } else if (note_off(ev)) {
+                } else if (ends_note(ev)) {
                     const short p = pitch_of(ev);
                     if (!playable(p)) continue;
                     for (short j = (short)(k - 1); j >= 1; j--)
-                        if (note_on(t_->event[j]) && t_->event[j].buf[1] == ev.buf[1]) {
+                        if (plays_note(t_->event[j]) && t_->event[j].buf[1] == ev.buf[1]) {
                             short id, third;
                             marker_before(t_, j, &id, &third);
                             c.set(p, t_->event[j].buf[2], 0, id, third);

@@ -43,7 +43,8 @@ constexpr short kAnnotationFontSize = 10;
 // style (higher in a canvas composition).
 constexpr short kChordLabelY = -30, kStyleLabelY = -50, kCanvasStyleLabelY = -60;
 constexpr short kInstrumentNameMax = 30;
-constexpr unsigned char kVolume = 7, kBalance = 10, kReverb = 91, kChorus = 93;
+constexpr unsigned char kArrangementVolume = 7, kArrangementBalance = 10, kArrangementReverb = 91,
+                        kArrangementChorus = 93;
 
 const char* const kNoChannelLine1 = "Impossible d'int\xE9grer le style";
 const char* const kNoChannelLine2 = "dans ce document.";
@@ -220,7 +221,10 @@ short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short meas
                                  style->arrangement[p->chan & 0x0F], &w.events);
         w.first_measure = measure;
         w.last_measure = std::min<short>(N, (short)(measure + var->tot_mes - 1));
-        const short values[4][2] = {{kVolume, p->vol}, {kBalance, p->bal}, {kReverb, p->rev}, {kChorus, p->cho}};
+        const short values[4][2] = {{kArrangementVolume, p->vol},
+                                    {kArrangementBalance, p->bal},
+                                    {kArrangementReverb, p->rev},
+                                    {kArrangementChorus, p->cho}};
         std::memcpy(w.controllers, values, sizeof values);
         DocumentTrackUse& use = (*state)[(size_t)c];
         use.patch = w.patch;

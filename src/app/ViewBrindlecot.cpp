@@ -41,7 +41,7 @@ constexpr short kAccompanimentMenuItem = 304;
 constexpr short kCompositionScrollRoom = 16;  // the vertical scroll bar's width
 constexpr short kStripHeight = 38;
 constexpr short kPlayAlongZoomEntry = 5;
-constexpr unsigned char kVolumeController = 7;
+constexpr unsigned char kShownVolumeController = 7;
 constexpr short kWholeMeasureRest = 1;  // the rest value that fills a measure
 
 std::string upper(std::string s)
@@ -68,7 +68,7 @@ void keep_volume_events(Piste* t)
     short kept = 0;
     for (short i = 1; i <= t->tot; i++) {
         const MidiEvent& e = t->event[i];
-        if ((e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == kVolumeController && e.buf[3] == 0xFF) t->event[++kept] = e;
+        if ((e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == kShownVolumeController && e.buf[3] == 0xFF) t->event[++kept] = e;
     }
     t->tot = kept;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr short kClassKind = 70;
+constexpr short kAudioManagerKind = 70;
 
 // The ring position after `p`, back to 1 after `total`.
 short next_position(short p, short total)
@@ -37,7 +37,7 @@ RingSettings correct_ring(RingSettings r, short frame_size)
 
 CAudioManager::CAudioManager()
 {
-    uid = kClassKind;
+    uid = kAudioManagerKind;
     init();
 }
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 namespace {
-constexpr short kClassKind = 61;
+constexpr short kFileKind = 61;
 }
 
 CFile::CFile()
 {
-    uid = kClassKind;
+    uid = kFileKind;
     buffer = new unsigned char[kPageSize];
 }
 

@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr int32_t kWhite = 0xFFFFFF;
-constexpr int32_t kBlack = 0x000000;
+constexpr int32_t kWhiteKey = 0xFFFFFF;
+constexpr int32_t kBlackKey = 0x000000;
 constexpr short kUnitsPerOctave = 21;
 constexpr short kUnitDivisor = 15;  // automatic key unit: the height over this
 constexpr short kSmallestUnit = 2;
@@ -36,7 +36,7 @@ short lower_band(short height)
 
 int32_t default_colour(short n)
 {
-    return is_black_key(n) ? kBlack : kWhite;
+    return is_black_key(n) ? kBlackKey : kWhiteKey;
 }
 
 bool valid_key(short n)
@@ -143,7 +143,7 @@ void CKeyboardPanel::note_off(short n)
 
 void CKeyboardPanel::draw()
 {
-    set_color(kBlack);
+    set_color(kBlackKey);
     draw_rect(0, 0, get_width(), get_height(), 0);
     for (short n = left_note; n < 128; n++) draw_note(n);
 }
@@ -156,7 +156,7 @@ void CKeyboardPanel::draw_note(short n)
     set_color(notestatus[n] ? kSounding : notecolor[n]);
     for (short i = 0; i < a.count; i++) fill_rect(a.area[i].left, a.area[i].top, a.area[i].right, a.area[i].bottom, 0);
     const short x = key_origin(n, first_note, deltax, w);
-    set_color(kBlack);
+    set_color(kBlackKey);
     if (is_black_key(n))
         draw_rect(x, 0, (short)(x + 2 * w), (short)(h - b), 0);
     else if (full_left_edge((short)(n % 12)))

@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr unsigned char kControlChange = 0xB0;
+constexpr unsigned char kControlChangeStatus = 0xB0;
 constexpr unsigned char kVolume = 7;
 constexpr short kMelodyTrack = 1;
 constexpr short kNotRecorded = 32000;
 
 bool is_volume(const MidiEvent& e)
 {
-    return (e.buf[0] & 0xF0) == kControlChange && e.buf[1] == kVolume;
+    return (e.buf[0] & 0xF0) == kControlChangeStatus && e.buf[1] == kVolume;
 }
 bool is_melody_volume(const MidiEvent& e)
 {
-    return e.buf[0] == kControlChange && e.buf[1] == kVolume;
+    return e.buf[0] == kControlChangeStatus && e.buf[1] == kVolume;
 }
 
 void erase_event(Piste* t, short k)
@@ -47,7 +47,7 @@ short apply_volume_dictation(Document* d, const VolumeSamples& s)
     for (size_t j = 0; j < n; j++) {
         if (j > 0 && s.vol[j] == last) continue;
         last = s.vol[j];
-        char bytes[4] = {(char)kControlChange, (char)kVolume, (char)std::clamp<short>(last, 0, 127), (char)0xFF};
+        char bytes[4] = {(char)kControlChangeStatus, (char)kVolume, (char)std::clamp<short>(last, 0, 127), (char)0xFF};
         t = inserer_dans_piste(s.unit[j], 3, bytes, t);
     }
     d->piste[kMelodyTrack] = t;

@@ -38,7 +38,7 @@ short imprimer_cadre_decoupe = 0;
 
 namespace {
 
-constexpr int32_t BLACK = 0;
+constexpr int32_t kPrintBlack = 0;
 
 CString texte(short n)
 {
@@ -271,7 +271,7 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
         const short first_column = colonne_du_systeme(s);
         for (short j = 1; j <= sys->tot_por; j++) {
             const short q = table[j];
-            couleur_notes = doc->print_color == 0 ? BLACK : couleur_des_notes(0, q, doc->cur_sub_doc);
+            couleur_notes = doc->print_color == 0 ? kPrintBlack : couleur_des_notes(0, q, doc->cur_sub_doc);
             voix_visibles = (short)((doc->voix_visibles >> 8) & 0xFF);
             Portee* staff = doc->por[sys->por[j]];
             const short shown = (short)std::min<int>(staff->tot_mes, last_column - first_column + 1);
@@ -290,10 +290,10 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
                 dessiner_numero_mesure(printer, m, j, q, t, sx, sy, doc->col[3], 0, mesure_au_dessus(s, j, t));
                 if (t != 1) continue;
                 dessiner_nom_instrument(printer, m, q, page == 1 && k == 1, sx, sy,
-                                        doc->print_color ? doc->col[4] : BLACK);
-                printer->set_color(doc->print_color ? doc->col[2] : BLACK);
+                                        doc->print_color ? doc->col[4] : kPrintBlack);
+                printer->set_color(doc->print_color ? doc->col[2] : kPrintBlack);
                 dessiner_accolade(printer, s, j, q, m, table.data(), sx, sy);
-                printer->set_color(BLACK);
+                printer->set_color(kPrintBlack);
             }
         }
     }
@@ -428,7 +428,7 @@ short imprimer_partition_sur(CPrinter* printer)
         dessiner_page_partition(p, printer, sx, sy, extent);
         if (imprimer_cadre_decoupe) {
             printer->set_brush(1);
-            printer->set_color(BLACK);
+            printer->set_color(kPrintBlack);
             printer->draw_dotted_rect((short)((sd.me_g - 140) * sx), (short)((sd.me_s - 54) * sy),
                                       (short)((sd.rmx - sd.me_d + 140) * sx), (short)((sd.rmy - sd.me_i - 3) * sy),
                                       (short)(12 * sx), 0);

@@ -45,7 +45,7 @@ void fill(CUserPanel* up, short colour, short x1, short y1, short x2, short y2, 
 void draw_swatches(CUserPanel* up)
 {
     fill(up, bak_col, 21, 0, 60, 39);
-    fill(up, cur_col, 30, 10, 50, 30);
+    fill(up, bitmap_editor::cur_col, 30, 10, 50, 30);
     up->set_color(0);
     up->draw_rect(30, 10, 50, 30, 0);
 }
@@ -131,7 +131,7 @@ void draw_bitmap(CUserPanel* up)
         up->draw_line(static_cast<short>(60 + 20 * i), 0, static_cast<short>(60 + 20 * i), 39, 0);
     up->draw_rect(-1, -1, 220, 40, 0);
     draw_swatches(up);
-    invert_tool(up, cur_outil);
+    invert_tool(up, bitmap_editor::cur_outil);
     draw_image_ptr(up, block, 230, 10);
     up->set_color(0);
     for (short j = 0; j <= h; j++)
@@ -155,10 +155,10 @@ short dispatch_bitmap(Event* e, CUserPanel* up)
     // The tools.
     if (x >= 0 && x <= 20 && y >= 0 && y <= 40) {
         const short tool = y <= 20 ? 1 : 2;
-        if (tool != cur_outil) {
+        if (tool != bitmap_editor::cur_outil) {
             invert_tool(up, 1);
             invert_tool(up, 2);
-            cur_outil = tool;
+            bitmap_editor::cur_outil = tool;
         }
         return 1;
     }
@@ -170,9 +170,9 @@ short dispatch_bitmap(Event* e, CUserPanel* up)
             draw_swatches(up);
             return 1;
         }
-        if (k != cur_col) {
-            cur_col = k;
-            fill(up, cur_col, 30, 10, 50, 30);
+        if (k != bitmap_editor::cur_col) {
+            bitmap_editor::cur_col = k;
+            fill(up, bitmap_editor::cur_col, 30, 10, 50, 30);
             up->set_color(0);
             up->draw_rect(30, 10, 50, 30, 0);
             return 1;
@@ -182,7 +182,8 @@ short dispatch_bitmap(Event* e, CUserPanel* up)
     // The grid.
     short c0, r0;
     if (!cell_at(block, x, y, &c0, &r0)) return 0;
-    const short colour = second || cell_colour(block, c0, r0) == cur_col ? bak_col : cur_col;
+    const short colour =
+        second || cell_colour(block, c0, r0) == bitmap_editor::cur_col ? bak_col : bitmap_editor::cur_col;
     paint_cell(up, block, c0, r0, colour);
     draw_image_ptr(up, block, 230, 10);
     short last_c = c0, last_r = r0, far_c = c0, far_r = r0;
@@ -192,7 +193,7 @@ short dispatch_bitmap(Event* e, CUserPanel* up)
         short px, py, c, r;
         pointer(up, &px, &py);
         if (!cell_at(block, px, py, &c, &r)) continue;
-        if (cur_outil == 1) {
+        if (bitmap_editor::cur_outil == 1) {
             if (c == last_c && r == last_r) continue;
             last_c = c, last_r = r;
             paint_cell(up, block, c, r, colour);
@@ -232,12 +233,12 @@ short edit_bitmap(char* block)
     CUserPanel* up = open_editor_window(width, height, 3, 660 * 65536 + 2, block, bitmap_handler);
     CWindow* window = static_cast<CWindow*>(up->parent);
     close_bitmap_var = 0;
-    cur_col = 0;
+    bitmap_editor::cur_col = 0;
     bak_col = 15;
-    cur_outil = 1;
-    surface = up;
+    bitmap_editor::cur_outil = 1;
+    bitmap_editor::surface = up;
     while (!close_bitmap_var) window->run_modal();
-    surface = nullptr;
+    bitmap_editor::surface = nullptr;
     delete window;
     return 1;
 }

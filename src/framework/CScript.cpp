@@ -43,7 +43,7 @@ const short lookup_order[ScriptKindCount] = {1,  22, 2,  3,  4,  5,  6,  7,  8, 
 const char magic[] = "D899-TW001FR";
 const char magic_mac[] = "D899-TM001FR";
 
-void nothing() {}
+void no_script_action() {}
 short closed()
 {
     return 1;
@@ -68,15 +68,15 @@ std::string program_string(short n)
 ScriptHooks default_script_hooks()
 {
     ScriptHooks h{};
-    h.stop_application = nothing;
+    h.stop_application = no_script_action;
     h.close_document = closed;
     h.open_document = not_opened;
-    h.close_panels = nothing;
+    h.close_panels = no_script_action;
     h.choose_tool = no_tool;
-    h.start_scale = nothing;
-    h.stop_scale = nothing;
-    h.score_adjust = nothing;
-    h.clear_modified = nothing;
+    h.start_scale = no_script_action;
+    h.stop_scale = no_script_action;
+    h.score_adjust = no_script_action;
+    h.clear_modified = no_script_action;
     return h;
 }
 ScriptHooks script_hooks = default_script_hooks();

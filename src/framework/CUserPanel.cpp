@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kEraseBleed = 2;  // the smoothing of an edge reaches this far
 
-WindowManager* manager()
+WindowManager* window_manager()
 {
     return WindowManager::current();
 }
@@ -22,7 +22,7 @@ WindowManager* manager()
 Point screen_extent()
 {
     if (SCREEN_WIDTH > 0 && SCREEN_HEIGHT > 0) return {SCREEN_WIDTH, SCREEN_HEIGHT};
-    if (WindowManager* wm = manager()) return wm->screen_size();
+    if (WindowManager* wm = window_manager()) return wm->screen_size();
     return {1024, 768};
 }
 
@@ -61,7 +61,7 @@ CUserPanel::CUserPanel(CPanel* parent_panel) : CPanel(parent_panel)
     set_font(&font, 1.0f);
     if (parent_panel == NO_PARENT) return;
     has_window_surface_ = true;
-    WindowManager* wm = manager();
+    WindowManager* wm = window_manager();
     if (!parent || !parent->hwnd || !wm) return;
     WindowOptions o;
     o.class_name = "MyUserPanelClass";
@@ -74,7 +74,7 @@ CUserPanel::CUserPanel(CPanel* parent_panel) : CPanel(parent_panel)
 CUserPanel::~CUserPanel()
 {
     offscreen_redraw(0);
-    WindowManager* wm = manager();
+    WindowManager* wm = window_manager();
     if (wm && hwnd && wm->exists(hwnd)) wm->destroy_window(hwnd);
     hwnd = 0;
 }
@@ -95,7 +95,7 @@ Surface* CUserPanel::target()
 {
     if (!has_window_surface_ && !dc) return nullptr;
     if (!dc || dc == own_.get()) {
-        WindowManager* wm = manager();
+        WindowManager* wm = window_manager();
         if (hwnd && wm) {
             const PixelBuffer pb = wm->pixels(hwnd);
             if (!pb.pixels) return nullptr;
@@ -130,7 +130,7 @@ Surface* CUserPanel::get_dc()
 
 void CUserPanel::background_drawn(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t bleed)
 {
-    WindowManager* wm = manager();
+    WindowManager* wm = window_manager();
     if (!wm || !hwnd || !dc || dc != own_.get() || wm->painting() == hwnd) return;
     const Box drawn = drawn_box(left, top, right, bottom, bleed);
     const Rect area = Rect{drawn.left, drawn.top, drawn.right, drawn.bottom}.intersected(
@@ -140,13 +140,13 @@ void CUserPanel::background_drawn(int32_t left, int32_t top, int32_t right, int3
 
 bool CUserPanel::on_screen() const
 {
-    return dc && dc == own_.get() && hwnd && manager();
+    return dc && dc == own_.get() && hwnd && window_manager();
 }
 
 void CUserPanel::shown(const Box& area)
 {
     if (!on_screen()) return;
-    WindowManager* wm = manager();
+    WindowManager* wm = window_manager();
     // Only what was drawn goes to the screen: a play indicator moved on a page redraws a few
     // pixels, not the whole window.
     const Rect drawn = Rect{area.left, area.top, area.right, area.bottom}.intersected(wm->client_rect(hwnd));
@@ -155,7 +155,7 @@ void CUserPanel::shown(const Box& area)
 
 void CUserPanel::shown()
 {
-    WindowManager* wm = manager();
+    WindowManager* wm = window_manager();
     if (dc && dc == own_.get() && hwnd && wm) wm->flush(hwnd, wm->client_rect(hwnd));
 }
 

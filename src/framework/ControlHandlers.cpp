@@ -24,7 +24,7 @@ void store(short* variable, short value)
     if (variable) *variable = value;
 }
 
-void run(CPanel* c)
+void run_procedure(CPanel* c)
 {
     if (c->execute_proc) c->execute_proc(c);
 }
@@ -35,21 +35,21 @@ void control_used(CPanel* panel, short id)
         if (l->clic_proc) l->clic_proc();
     } else if (CButton* b = (CButton*)control(panel, id, 8)) {
         short* pressed = b->var_ptr;  // the button's action may close its dialog
-        run(b);
+        run_procedure(b);
         store(pressed, 1);
     } else if (CPanel* r = control(panel, id, 12)) {
-        run(r);
+        run_procedure(r);
     } else if (CCheck* c = (CCheck*)control(panel, id, 11)) {
-        run(c);
+        run_procedure(c);
         store(c->var_ptr, c->get_value());
     } else if (CPopup* p = (CPopup*)control(panel, id, 10)) {
-        run(p);
+        run_procedure(p);
         store(p->var_ptr, p->get_cur());
     } else if (CSlider* s = (CSlider*)control(panel, id, 23)) {
-        run(s);
+        run_procedure(s);
         store(s->var_ptr, s->get_value());
     } else if (CScroll* sb = (CScroll*)control(panel, id, 13)) {
-        run(sb);
+        run_procedure(sb);
         store(sb->var_ptr, sb->get_value());
     }
 }
@@ -65,7 +65,7 @@ short control_event_handler(CPanel* panel, Event* e)
         break;
     case EvTextChanged:
         if (CTextedit* t = (CTextedit*)control(panel, e->item, 14)) {
-            run(t);
+            run_procedure(t);
             t->copy_to_buffer();
         }
         break;

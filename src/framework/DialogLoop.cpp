@@ -39,7 +39,7 @@ void empty_event(Event* ev)
     ev->item = 0;
 }
 
-bool is_within(WindowManager* wm, WindowId window, WindowId ancestor)
+bool is_inside(WindowManager* wm, WindowId window, WindowId ancestor)
 {
     for (WindowId w = window; w; w = wm->parent(w))
         if (w == ancestor) return true;
@@ -82,7 +82,7 @@ bool has_open_list(WindowId window)
     return combo && combo->dropped();
 }
 
-short mouse_flags(const Message& m, short buttons)
+short dialog_mouse_flags(const Message& m, short buttons)
 {
     short flags = buttons;
     if (m.modifiers & ModControl) flags |= EvfCtrl;
@@ -163,23 +163,23 @@ short CDialog::raw_input(Message& m)
         break;
     case MessageKind::MouseMove:
         e.type = EvMove;
-        e.flags = mouse_flags(m,
-                              (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) |
-                                      ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
-                                      ((m.buttons & ButtonRight) ? EvfRight : 0)));
+        e.flags = dialog_mouse_flags(m,
+                                     (short)(((m.buttons & ButtonLeft) ? EvfLeft : 0) |
+                                             ((m.buttons & ButtonMiddle) ? EvfMiddle : 0) |
+                                             ((m.buttons & ButtonRight) ? EvfRight : 0)));
         break;
     case MessageKind::ButtonDown:
         e.type = EvPress;
-        e.flags = mouse_flags(m, button_bit(m.button));
+        e.flags = dialog_mouse_flags(m, button_bit(m.button));
         press = true;
         break;
     case MessageKind::ButtonUp:
         e.type = EvRelease;
-        e.flags = mouse_flags(m, button_bit(m.button));
+        e.flags = dialog_mouse_flags(m, button_bit(m.button));
         break;
     case MessageKind::DoubleClick:
         e.type = EvPress;
-        e.flags = mouse_flags(m, (short)(button_bit(m.button) | EvfDouble));
+        e.flags = dialog_mouse_flags(m, (short)(button_bit(m.button) | EvfDouble));
         press = true;
         break;
     default: return 0;
@@ -253,7 +253,7 @@ void CDialog::route(Message& m)
     const bool pass = m.kind == MessageKind::Paint ||
         (m.window && wm->exists(m.window) &&
          (is_above(wm, m.window, hwnd) ||
-          (is_within(wm, m.window, hwnd) && (m.window == hwnd || !handle_tab(&m, m.window)))));
+          (is_inside(wm, m.window, hwnd) && (m.window == hwnd || !handle_tab(&m, m.window)))));
     if (!pass) return;  // input for the windows behind the dialog is lost while it runs
     wm->translate_message(m);
     wm->dispatch_message(m);
@@ -307,7 +307,7 @@ short CDialog::run_modal(Event* ev)
         }
         application->call_idle_handlers();
         application->run_script();
-        const bool mine = m.window && wm->exists(m.window) && is_within(wm, m.window, hwnd);
+        const bool mine = m.window && wm->exists(m.window) && is_inside(wm, m.window, hwnd);
         bool done = filter && event_handler && mine && raw_input(m);
         if (!done) {
             if (m.window == hwnd && m.kind == MessageKind::Close) return 0;

@@ -19,13 +19,13 @@
 
 namespace {
 
-FileDialogResponder g_responder;
+FileDialogResponder g_file_responder;
 
-constexpr int32_t kClientWidth = 420;
-constexpr int32_t kClientHeight = 308;
+constexpr int32_t kFileClientWidth = 420;
+constexpr int32_t kFileClientHeight = 308;
 constexpr int32_t kLineHeight = 18;
-constexpr int32_t kListTop = 48;  // client y of the list's first line
-constexpr int32_t kMargin = 8;
+constexpr int32_t kFileListTop = 48;  // client y of the list's first line
+constexpr int32_t kFileMargin = 8;
 constexpr int32_t kCaretRoom = 3;  // right of the typed name: the caret and a pixel
 const char kDialogClass[] = "#FileDialog";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
@@ -78,7 +78,7 @@ struct ListDialog {
     bool confirmed = false;
 
     // The list leaves room under it for the notice line and the keys' line.
-    int32_t rows_shown() const { return (kClientHeight - kListTop - 44) / kLineHeight; }
+    int32_t rows_shown() const { return (kFileClientHeight - kFileListTop - 44) / kLineHeight; }
 
     void read_folder()
     {
@@ -158,9 +158,9 @@ struct ListDialog {
 
     int32_t entry_at(int32_t y) const
     {
-        if (y < kListTop) return -1;
-        const int32_t i = first_shown + (y - kListTop) / kLineHeight;
-        return i < static_cast<int32_t>(entries.size()) && (y - kListTop) / kLineHeight < rows_shown() ? i : -1;
+        if (y < kFileListTop) return -1;
+        const int32_t i = first_shown + (y - kFileListTop) / kLineHeight;
+        return i < static_cast<int32_t>(entries.size()) && (y - kFileListTop) / kLineHeight < rows_shown() ? i : -1;
     }
 
     // Backspace: the proposed name goes whole, else the last character typed.
@@ -185,37 +185,37 @@ struct ListDialog {
     {
         s->fill({0, 0, w, h}, 0xF0F0F0);
         s->set_text_color(0x404040);
-        s->draw_text(kMargin, 16, folder);
+        s->draw_text(kFileMargin, 16, folder);
         // The name being typed, in a white field with a caret.
-        s->fill({kMargin, 22, w - kMargin, 40}, 0xFFFFFF);
+        s->fill({kFileMargin, 22, w - kFileMargin, 40}, 0xFFFFFF);
         s->set_text_color(0);
         const std::shared_ptr<const platform::Font> font = platform::Font::create(platform::FontSpec{});
-        const int32_t room = (w - kMargin) - (kMargin + 3) - kCaretRoom;
+        const int32_t room = (w - kFileMargin) - (kFileMargin + 3) - kCaretRoom;
         const std::string shown =
             name.substr(typed_name_start(name, room, [&](const std::string& t) { return font->string_width(t); }));
-        const int32_t typed = s->draw_text(kMargin + 3, 36, shown);
+        const int32_t typed = s->draw_text(kFileMargin + 3, 36, shown);
         if (name_selected && typed > 0) {
-            s->fill({kMargin + 2, 24, kMargin + 4 + typed, 38}, kSelectionColour);
+            s->fill({kFileMargin + 2, 24, kFileMargin + 4 + typed, 38}, kSelectionColour);
             s->set_text_color(0xFFFFFF);
-            s->draw_text(kMargin + 3, 36, shown);
+            s->draw_text(kFileMargin + 3, 36, shown);
         }
-        s->fill({kMargin + 4 + typed, 24, kMargin + 5 + typed, 38}, 0);
-        s->fill({kMargin, kListTop, w - kMargin, kListTop + rows_shown() * kLineHeight}, 0xFFFFFF);
+        s->fill({kFileMargin + 4 + typed, 24, kFileMargin + 5 + typed, 38}, 0);
+        s->fill({kFileMargin, kFileListTop, w - kFileMargin, kFileListTop + rows_shown() * kLineHeight}, 0xFFFFFF);
         for (int32_t row = 0; row < rows_shown(); ++row) {
             const int32_t i = first_shown + row;
             if (i >= static_cast<int32_t>(entries.size())) break;
             const Entry& e = entries[static_cast<size_t>(i)];
-            const int32_t top = kListTop + row * kLineHeight;
-            if (i == selected) s->fill({kMargin, top, w - kMargin, top + kLineHeight}, kSelectionColour);
+            const int32_t top = kFileListTop + row * kLineHeight;
+            if (i == selected) s->fill({kFileMargin, top, w - kFileMargin, top + kLineHeight}, kSelectionColour);
             s->set_text_color(i == selected ? 0xFFFFFF : 0);
-            s->draw_text(kMargin + 4, top + 14, e.folder ? "[" + e.name + "]" : e.name);
+            s->draw_text(kFileMargin + 4, top + 14, e.folder ? "[" + e.name + "]" : e.name);
         }
         if (!notice.empty()) {
             s->set_text_color(kNoticeColour);
-            s->draw_text(kMargin, h - 28, notice);
+            s->draw_text(kFileMargin, h - 28, notice);
         }
         s->set_text_color(0x606060);
-        s->draw_text(kMargin, h - 10,
+        s->draw_text(kFileMargin, h - 10,
                      request->save ? "Entr\xE9"
                                      "e : enregistrer    Echap : annuler"
                                    : "Entr\xE9"
@@ -283,8 +283,8 @@ short run_dialog(File_dialog_struct* fd, bool save, const char* dir)
     request.proposed = fd->path.length() > 0 ? fd->path.get() : fd->name.get();
     request.patterns = file_dialog_patterns(fd->ext);
     bool confirmed = false;
-    if (g_responder) {
-        confirmed = g_responder(request);
+    if (g_file_responder) {
+        confirmed = g_file_responder(request);
     } else {
         platform::WindowManager* wm = platform::WindowManager::current();
         confirmed = wm && !wm->backend().virtual_clock() && run_file_list_dialog(request);
@@ -300,7 +300,7 @@ short run_dialog(File_dialog_struct* fd, bool save, const char* dir)
 
 void set_file_dialog_responder(FileDialogResponder responder)
 {
-    g_responder = std::move(responder);
+    g_file_responder = std::move(responder);
 }
 
 std::vector<std::string> file_dialog_patterns(const CString* ext)
@@ -356,7 +356,7 @@ bool run_file_list_dialog(FileDialogRequest& request)
     g_dialog = &dialog;
     const CWindow* front = get_front_window();
     dialog.window =
-        create_modal_window(kDialogClass, request.title, kClientWidth, kClientHeight, front ? front->hwnd : 0);
+        create_modal_window(kDialogClass, request.title, kFileClientWidth, kFileClientHeight, front ? front->hwnd : 0);
     if (dialog.window) run_modal_window(dialog.window, &dialog.done);
     g_dialog = nullptr;
     return dialog.confirmed;

@@ -12,7 +12,7 @@ short joy_x = 0, joy_y = 0;
 namespace {
 
 std::unique_ptr<platform::JoystickDevice> device;
-uint16_t held = 0;  // the buttons down, as read from the device
+uint16_t held_buttons = 0;  // the buttons down, as read from the device
 
 void send(short type, short x, short y)
 {
@@ -37,7 +37,7 @@ short init_joystick()
     if (joy_ok) return 1;
     device = platform::open_joystick();
     joy_ok = device ? 1 : 0;
-    held = 0;
+    held_buttons = 0;
     return 1;
 }
 
@@ -88,9 +88,9 @@ void poll_joystick()
         } else {
             const uint16_t bit = (uint16_t)(1 << (r.button - 1));
             const bool down = r.kind == platform::JoystickReading::ButtonDown;
-            held = down ? (uint16_t)(held | bit) : (uint16_t)(held & ~bit);
+            held_buttons = down ? (uint16_t)(held_buttons | bit) : (uint16_t)(held_buttons & ~bit);
             m.kind = down ? JoystickMessage::ButtonDown : JoystickMessage::ButtonUp;
-            m.buttons = held;
+            m.buttons = held_buttons;
             m.changed = bit;
         }
         dispatch_joystick_events(m);

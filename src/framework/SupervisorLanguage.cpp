@@ -83,7 +83,7 @@ void let_program_run(int32_t ms)
         if (!wm->run_until(wm->now() + (until - get_time_pos()))) break;  // the program quits
 }
 
-short run(const char* p, short* v, short level);
+short run_statements(const char* p, short* v, short level);
 
 // Runs the block opening at `open` ("{"); *resume is set after its "}". false when it has no end.
 bool run_block(const char* open, short* v, short level, bool really, short* result, const char** resume)
@@ -91,12 +91,12 @@ bool run_block(const char* open, short* v, short level, bool really, short* resu
     const char* body = open + 1;
     const char* end = block_end(body);
     if (!end) return false;
-    *result = really ? run(body, v, (short)(level + 1)) : kSupNoAnswer;
+    *result = really ? run_statements(body, v, (short)(level + 1)) : kSupNoAnswer;
     *resume = past(end + 1);
     return true;
 }
 
-short run(const char* p, short* v, short level)
+short run_statements(const char* p, short* v, short level)
 {
     if (level > 16) return 0;
     bool last_if_false = false;
@@ -128,7 +128,7 @@ short run(const char* p, short* v, short level)
             *var = (short)start;
             for (int32_t rounds = 0; rounds < kSupMaxRounds; rounds++) {
                 if (up ? *var > stop : *var < stop) break;
-                const short r = run(body, v, (short)(level + 1));
+                const short r = run_statements(body, v, (short)(level + 1));
                 if (r != kSupNoAnswer && r != kSupContinue) return r;
                 const int32_t next = *var + (up ? 1 : -1);
                 if (next > 32767 || next < -32768) break;  // the stop is a limit of the variable
@@ -259,7 +259,7 @@ short executer_fonction(const char* text, short* variables, short* level)
     if (!text || !*text) return 0;
     if (!variables) {
         short fresh[10] = {};
-        return run(text, fresh, 0);
+        return run_statements(text, fresh, 0);
     }
-    return run(text, variables, (short)((level ? *level : 0) + 1));
+    return run_statements(text, variables, (short)((level ? *level : 0) + 1));
 }

@@ -27,7 +27,7 @@ bool machine_tablet(char* name, int32_t size, int32_t* mx, int32_t* my, int32_t*
     return true;
 }
 
-void nothing() {}
+void no_tablet_action() {}
 
 // Thousandths of the maximum pressure; a device that gives no maximum counts as 1000.
 short thousandths(int32_t raw)
@@ -54,7 +54,7 @@ void send(short type, short pressure_value = 0)
 
 TabletSource default_tablet_source()
 {
-    return TabletSource{machine_tablet, nothing};
+    return TabletSource{machine_tablet, no_tablet_action};
 }
 TabletSource tablet_source = default_tablet_source();
 

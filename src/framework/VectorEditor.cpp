@@ -89,14 +89,14 @@ void draw_colours(CUserPanel* up)
 {
     up->set_color(translate_color(cur_col_sec));
     up->fill_rect(141, 0, 180, 40, 0);
-    up->set_color(translate_color(cur_col));
+    up->set_color(translate_color(vector_editor::cur_col));
     up->fill_rect(150, 10, 170, 30, 0);
     up->set_color(0);
     up->draw_rect(150, 10, 170, 30, 0);
 }
 
 // The pointer in the surface's coordinates.
-void pointer(CUserPanel* up, short* x, short* y)
+void vec_pointer(CUserPanel* up, short* x, short* y)
 {
     *x = get_mouse_x();
     *y = get_mouse_y();
@@ -112,7 +112,7 @@ void track(CUserPanel* up, short x0, short y0, const std::function<void(short, s
         if (application) application->idle();
         if (!get_mouse_left()) break;
         short x, y;
-        pointer(up, &x, &y);
+        vec_pointer(up, &x, &y);
         if (x == lx && y == ly) continue;
         moved(static_cast<short>(x - lx), static_cast<short>(y - ly), x, y);
         lx = x, ly = y;
@@ -337,7 +337,7 @@ void outline(CUserPanel* up, const void* e, short part, short ox, short oy)
 
 void recolour(void* e)
 {
-    const int32_t col = translate_color(cur_col), fill = translate_color(cur_col_sec);
+    const int32_t col = translate_color(vector_editor::cur_col), fill = translate_color(cur_col_sec);
     switch (vect_kind(e)) {
     case VECT_RECTANGLE:
     case VECT_ELLIPSE: {
@@ -404,7 +404,7 @@ short tool_strip(Event* e, CUserPanel* up, Vect_dessin* d)
 {
     const short c = static_cast<short>(std::min(e->x / 20, 6)), r = static_cast<short>(std::min(e->y / 20, 1));
     const short t = static_cast<short>(2 * c + r + 1);
-    if ((e->flags & EvfDouble) && t == 2 && cur_outil == 2) {
+    if ((e->flags & EvfDouble) && t == 2 && vector_editor::cur_outil == 2) {
         if (cur_font.edit() && cur_sel && d->v[cur_sel] && vect_kind(d->v[cur_sel]) == VECT_TEXTE) {
             Vect_texte* text = static_cast<Vect_texte*>(d->v[cur_sel]);
             std::memset(text->police, 0, sizeof text->police);
@@ -415,11 +415,11 @@ short tool_strip(Event* e, CUserPanel* up, Vect_dessin* d)
         }
         return 1;
     }
-    if (t == cur_outil) return 0;
+    if (t == vector_editor::cur_outil) return 0;
     invert_cell(up, t);
     if (t >= 10) return strip_command(up, d, t);
-    invert_cell(up, cur_outil);
-    cur_outil = t;
+    invert_cell(up, vector_editor::cur_outil);
+    vector_editor::cur_outil = t;
     return 1;
 }
 
@@ -430,7 +430,7 @@ short palette(Event* e, CUserPanel* up, Vect_dessin* d)
     if ((e->flags & EvfRight) || (e->flags & EvfShift))
         cur_col_sec = k;
     else
-        cur_col = k;
+        vector_editor::cur_col = k;
     draw_colours(up);
     if (cur_sel && d->v[cur_sel]) {
         recolour(d->v[cur_sel]);
@@ -496,14 +496,15 @@ Vect_polygone* build_polygon(CUserPanel* up, short px, short py, short ox, short
         if (application) application->idle();
     }
     std::vector<Vect_point> points{{px, py}};
-    int32_t col = translate_color(cur_col), fill = cur_outil == 8 ? translate_color(cur_col_sec) : -1;
+    int32_t col = translate_color(vector_editor::cur_col),
+            fill = vector_editor::cur_outil == 8 ? translate_color(cur_col_sec) : -1;
     short rx = static_cast<short>(px + ox), ry = static_cast<short>(py + oy);  // the rubber line's far end
     up->set_color(0);
     up->draw_line(static_cast<short>(points.back().x + ox), static_cast<short>(points.back().y + oy), rx, ry, 2);
     for (;;) {
         if (application) application->idle();
         short x, y;
-        pointer(up, &x, &y);
+        vec_pointer(up, &x, &y);
         if (!get_mouse_left()) {
             if (x != rx || y != ry) {
                 const Vect_point& from = points.back();
@@ -526,7 +527,7 @@ Vect_polygone* build_polygon(CUserPanel* up, short px, short py, short ox, short
         else if (get_shift())
             done = true;
         else {
-            up->set_color(translate_color(cur_col));
+            up->set_color(translate_color(vector_editor::cur_col));
             preview_pen(up);
             up->draw_line(static_cast<short>(from.x + ox), static_cast<short>(from.y + oy), x, y, 0);
             up->set_pen_width(1);
@@ -554,7 +555,7 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
     cur_sel = 0;
     const short ox = static_cast<short>(10 + d->x1), oy = static_cast<short>(50 + d->y1);
     const short px = static_cast<short>(e->x - ox), py = static_cast<short>(e->y - oy);
-    switch (cur_outil) {
+    switch (vector_editor::cur_outil) {
     case 3:
     case 4:
     case 5:
@@ -563,9 +564,9 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
         short ex = e->x, ey = e->y;
         auto rubber = [&] {
             up->set_color(0);
-            if (cur_outil == 9)
+            if (vector_editor::cur_outil == 9)
                 up->draw_line(e->x, e->y, ex, ey, 2);
-            else if (cur_outil >= 5)
+            else if (vector_editor::cur_outil >= 5)
                 up->draw_ellipse(e->x, e->y, ex, ey, 2);
             else
                 up->draw_rect(e->x, e->y, ex, ey, 2);
@@ -579,17 +580,21 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
         rubber();
         if (ex == e->x && ey == e->y) return 1;
         const short qx = static_cast<short>(ex - ox), qy = static_cast<short>(ey - oy);
-        if (cur_outil == 9) {
+        if (vector_editor::cur_outil == 9) {
             Vect_ligne* l = create_vect_ligne();
             if (!l) return 1;
-            l->x1 = px, l->y1 = py, l->x2 = qx, l->y2 = qy, l->w = cur_w, l->col = translate_color(cur_col);
+            l->x1 = px, l->y1 = py, l->x2 = qx, l->y2 = qy, l->w = cur_w,
+            l->col = translate_color(vector_editor::cur_col);
             add_element(up, l, 0);
         } else {
-            Vect_rectangle* b =
-                cur_outil <= 4 ? create_vect_rectangle() : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
+            Vect_rectangle* b = vector_editor::cur_outil <= 4
+                ? create_vect_rectangle()
+                : reinterpret_cast<Vect_rectangle*>(create_vect_ellipse());
             if (!b) return 1;
-            b->x1 = px, b->y1 = py, b->x2 = qx, b->y2 = qy, b->w = cur_w, b->col = translate_color(cur_col);
-            b->col_fill = (cur_outil == 4 || cur_outil == 6) ? translate_color(cur_col_sec) : -1;
+            b->x1 = px, b->y1 = py, b->x2 = qx, b->y2 = qy, b->w = cur_w,
+            b->col = translate_color(vector_editor::cur_col);
+            b->col_fill =
+                (vector_editor::cur_outil == 4 || vector_editor::cur_outil == 6) ? translate_color(cur_col_sec) : -1;
             add_element(up, b, 0);
         }
         return 1;
@@ -599,7 +604,7 @@ short create(Event* e, CUserPanel* up, Vect_dessin* d)
         if (!text_dialog(7, &text) || text.empty()) return 1;
         Vect_texte* t = create_vect_texte(text.c_str(), nullptr);
         if (!t) return 1;
-        t->x = px, t->y = py, t->justi = 0, t->col = translate_color(cur_col);
+        t->x = px, t->y = py, t->justi = 0, t->col = translate_color(vector_editor::cur_col);
         std::strncpy(t->police, cur_font.name.get() ? cur_font.name.get() : "", sizeof t->police - 1);
         t->taille = cur_font.size;
         t->style = cur_font.style;
@@ -751,7 +756,7 @@ void draw_vecteur(CUserPanel* up)
     up->draw_line(180, 20, 340, 20, 0);
     for (short x = 20; x <= 140; x = static_cast<short>(x + 20)) up->draw_line(x, 0, x, 40, 0);
     for (short x = 180; x <= 340; x = static_cast<short>(x + 20)) up->draw_line(x, 0, x, 40, 0);
-    if (cur_outil >= 1 && cur_outil <= 9) invert_cell(up, cur_outil);
+    if (vector_editor::cur_outil >= 1 && vector_editor::cur_outil <= 9) invert_cell(up, vector_editor::cur_outil);
     repaint(up, 0);
 }
 
@@ -786,16 +791,16 @@ Vect_dessin* edit_vect_dessin(Vect_dessin* dessin)
     const short height = static_cast<short>(dessin->y2 + 86);
     CUserPanel* up = open_editor_window(width, height, 1, 0x029E0001, dessin, dessin_handler);
     CWindow* window = static_cast<CWindow*>(up->parent);
-    cur_outil = 1;
-    cur_col = 0;
+    vector_editor::cur_outil = 1;
+    vector_editor::cur_col = 0;
     cur_col_sec = 15;
     cur_w = 1;
     cur_sel = 0;
     close_vecteur_var = 0;
     inside_dispatch_vecteur = 0;
-    surface = up;
+    vector_editor::surface = up;
     while (!close_vecteur_var) window->run_modal();
-    surface = nullptr;
+    vector_editor::surface = nullptr;
     Vect_dessin* result = static_cast<Vect_dessin*>(up->data);
     delete window;
     return result;

@@ -47,7 +47,7 @@ void move_system(Systeme* sys, short delta, CUndoManager* undo)
     }
 }
 
-void record(CUndoManager* undo, short m)
+void record_fitting(CUndoManager* undo, short m)
 {
     if (undo && m) undo->add_obj((void**)&doc->mes[m], 2, 0, 0);
 }
@@ -107,7 +107,7 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
     for (short p = 1; p <= staves; p++) {
         short m = master_slot(ma, p);
         if (!m || !doc->mes[m]) continue;
-        record(undo, m);
+        record_fitting(undo, m);
         doc->mes[m]->x = doc->mes[m]->px = head;
     }
     ajuster_mesures_systeme(s, ma, scalex, scaley, panel, undo);
@@ -153,7 +153,7 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
         for (short p = 1; p <= staves; p++) {
             short m = master_slot((short)(ma + k - 1), p);
             if (!m || !doc->mes[m]) continue;
-            record(undo, m);
+            record_fitting(undo, m);
             scale_measure_at(m, (short)(ma + k - 1), p, old_width, w);
             doc->mes[m]->width = w;
             doc->mes[m]->pw = (short)(w - f);
@@ -169,7 +169,7 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
             CMeasure* m = doc->mes[staff->mes[k]];
             if (k > 1) x = (short)(x + line[k - 1]->width);
             if (!m) continue;
-            record(undo, staff->mes[k]);
+            record_fitting(undo, staff->mes[k]);
             m->x = x;
             if (k > 1) m->px = x;
         }

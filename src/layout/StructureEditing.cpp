@@ -44,21 +44,21 @@ namespace {
 
 constexpr short STAFF_SPACING = 75;
 
-Systeme* master()
+Systeme* master_system_of()
 {
     return doc->sys[1];
 }
-Portee* master_staff(short j)
+Portee* structure_master_staff(short j)
 {
-    return doc->por[master()->por[j]];
+    return doc->por[master_system_of()->por[j]];
 }
-Sub_document& extract()
+Sub_document& edited_extract()
 {
     return doc->sub_doc[doc->cur_sub_doc];
 }
 CUndoManager* extract_undo()
 {
-    return extract().undo;
+    return edited_extract().undo;
 }
 
 CString res_line(short group, short line)
@@ -118,7 +118,7 @@ short measure_slot(short* from)
 // inside [from, to] become 0 when `clear_range` is set.
 void remap_repeats(short j, short from, short to, short by, bool clear_range)
 {
-    Portee* staff = master_staff(j);
+    Portee* staff = structure_master_staff(j);
     for (short c = 1; c <= staff->tot_mes; c++) {
         CMeasure* m = doc->mes[staff->mes[c]];
         for (short i = 1; m && i <= m->total(); i++) {
@@ -143,7 +143,7 @@ void remap_repeats(short j, short from, short to, short by, bool clear_range)
 // The tick at which column c begins along staff 1.
 int32_t column_start(short c)
 {
-    Portee* staff = master_staff(1);
+    Portee* staff = structure_master_staff(1);
     int32_t t = 0;
     for (short k = 1; k < c && k <= staff->tot_mes; k++) t += doc->mes[staff->mes[k]]->length;
     return t;
@@ -246,7 +246,7 @@ struct Progress {
 void add_columns(short m, short c, short n, bool before, bool record_tracks, Progress& progress, CArrayInt* messys,
                  CArrayInt* syspag)
 {
-    Sub_document& sd = extract();
+    Sub_document& sd = edited_extract();
     if (messys && syspag) {
         for (short i = 0; i < n; i++) {
             short last = messys->total();
@@ -269,15 +269,15 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
     const int32_t at_time = column_start(at);
     CMeasure* next_to = doc->mes[m];
     short slot = 1;
-    for (short j = 1; j <= master()->tot_por; j++) {
+    for (short j = 1; j <= master_system_of()->tot_por; j++) {
         if (record_tracks && undo && j <= doc->tot_piste) undo->add_obj((void**)&doc->piste[j], 6, 0, 0);
-        Portee* staff = master_staff(j);
+        Portee* staff = structure_master_staff(j);
         if (c >= 1 && c <= staff->tot_mes) {
             doc->mes[staff->mes[c]]->change_mes_flags(0, 0x40);
             short across = before ? (c > 1 ? (short)(c - 1) : 0) : (c < staff->tot_mes ? (short)(c + 1) : 0);
             if (across) doc->mes[staff->mes[across]]->change_mes_flags(0, 0x40);
         }
-        staff = grow_staff(master()->por[j], (short)(columns + n + 10));
+        staff = grow_staff(master_system_of()->por[j], (short)(columns + n + 10));
         if (staff->max_mes < staff->tot_mes + n) continue;
         CMeasure* at_c = doc->mes[staff->mes[c < staff->tot_mes ? c : staff->tot_mes]];
         for (short i = staff->tot_mes; i >= at; i--) staff->mes[i + n] = staff->mes[i];
@@ -304,13 +304,13 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
     // the time they really take.
     maj_duree_mesures();
     int32_t added = column_start((short)(at + n)) - at_time;
-    for (short j = 1; j <= master()->tot_por && j <= doc->tot_piste; j++) shift_track(j, at_time, added);
+    for (short j = 1; j <= master_system_of()->tot_por && j <= doc->tot_piste; j++) shift_track(j, at_time, added);
 }
 
 void add_staves(short p, short k, bool before, Progress& progress)
 {
     if (application) application->patience_string_1(res_line(66, 7).get());
-    Systeme* sys = master();
+    Systeme* sys = master_system_of();
     const short staves = sys->tot_por;
     const short columns = nombre_colonnes();
     if (doc->max_piste < doc->tot_piste + k) {
@@ -362,7 +362,7 @@ void add_staves(short p, short k, bool before, Progress& progress)
         sys->por[b + i] = q;
         if (!q) continue;
         Portee* staff = doc->por[q];
-        Portee* from = master_staff(source);
+        Portee* from = structure_master_staff(source);
         for (short c = 1; c <= columns; c++) {
             short s = measure_slot(&slot);
             if (!s) break;
@@ -421,14 +421,14 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
         }
     }
     CUndoManager* undo = extract_undo();
-    Sub_document& sd = extract();
-    for (short j = 1; j <= master()->tot_por; j++) {
+    Sub_document& sd = edited_extract();
+    for (short j = 1; j <= master_system_of()->tot_por; j++) {
         if (j > doc->tot_piste) continue;
         if (record_tracks && undo) undo->add_obj((void**)&doc->piste[j], 6, 0, 0);
         supprimer_piste_entre(j, first, last);
     }
-    for (short j = 1; j <= master()->tot_por; j++) {
-        Portee* staff = master_staff(j);
+    for (short j = 1; j <= master_system_of()->tot_por; j++) {
+        Portee* staff = structure_master_staff(j);
         for (short i = first; i <= last && i <= staff->tot_mes; i++) {
             short m = staff->mes[i];
             delete doc->mes[m];
@@ -439,19 +439,20 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
         staff->tot_mes = (short)(staff->tot_mes - n);
     }
     if (first <= nombre_colonnes())
-        for (short j = 1; j <= master()->tot_por; j++) verifier_armures_clefs(master_staff(j)->mes[first], 0);
+        for (short j = 1; j <= master_system_of()->tot_por; j++)
+            verifier_armures_clefs(structure_master_staff(j)->mes[first], 0);
     if (sd.chprog) {
         if (undo) undo->add_obj((void**)&sd.chprog, 5, 0, 0);
         sd.chprog->remove_measures(first, n);
     }
-    for (short j = 1; j <= master()->tot_por; j++) remap_repeats(j, first, last, (short)-n, true);
-    for (short j = 1; j <= master()->tot_por && j <= doc->tot_piste; j++) maj_rel_piste_mesures(j);
+    for (short j = 1; j <= master_system_of()->tot_por; j++) remap_repeats(j, first, last, (short)-n, true);
+    for (short j = 1; j <= master_system_of()->tot_por && j <= doc->tot_piste; j++) maj_rel_piste_mesures(j);
 }
 
 void erase_staves(short p, short k, bool ending_at_p)
 {
     doc->rec_piste = 0;
-    Systeme* sys = master();
+    Systeme* sys = master_system_of();
     const short staves = sys->tot_por;
     short first, last;
     if (ending_at_p) {
@@ -467,7 +468,7 @@ void erase_staves(short p, short k, bool ending_at_p)
     int32_t gaps = 0;
     for (short j = first; j <= last; j++) {
         if (j < staves && j + 1 <= doc->tot_ins && j <= doc->tot_ins) gaps += doc->ins[j + 1].dy - doc->ins[j].dy;
-        Portee* staff = master_staff(j);
+        Portee* staff = structure_master_staff(j);
         for (short c = 1; staff && c <= staff->tot_mes; c++) {
             short m = staff->mes[c];
             if (doc->mes[m]) {
@@ -566,7 +567,7 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
     if (m >= 1 && m <= doc->max_mes && doc->mes[m])
         localiser_mesure(m, &c, &p);
     else
-        m = master_staff(1)->mes[1];
+        m = structure_master_staff(1)->mes[1];
     CArrayInt messys, syspag;
     const bool laid_out = doc->mise_en_page_ok != 0;
     short page = 1;
@@ -589,7 +590,7 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
     CArrayInt* sp = laid_out ? &syspag : nullptr;
     if (choice.operation == 1) {
         Progress progress;
-        const short staves = master()->tot_por, columns = nombre_colonnes();
+        const short staves = master_system_of()->tot_por, columns = nombre_colonnes();
         progress.total = (short)(n * staves + k * columns + k * n);
         if (application) application->open_patience(0, 0, res_line(66, 5).get(), "", "");
         {
@@ -618,8 +619,8 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
     if (laid_out) adapter_mep(&messys, &syspag, page, sx, sy, panel, 1, nullptr, 0);
     if (doc->cur_pag > doc->tot_pag) doc->cur_pag = doc->tot_pag;
     doc->flag_maj |= 0x37;
-    if (extract().chprog) extract().chprog->update();
+    if (edited_extract().chprog) edited_extract().chprog->update();
     maj_param_measures();
     maj_duree_mesures();
-    for (short j = 1; j <= master()->tot_por && j <= doc->tot_piste; j++) maj_rel_piste_mesures(j);
+    for (short j = 1; j <= master_system_of()->tot_por && j <= doc->tot_piste; j++) maj_rel_piste_mesures(j);
 }

@@ -136,7 +136,7 @@ void drop(CMeasure* m, short& i)
     i--;
 }
 
-Portee* system_staff(short s, short j)
+Portee* header_system_staff(short s, short j)
 {
     return doc->por[doc->sys[s]->por[j]];
 }
@@ -261,7 +261,7 @@ void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, sh
     m->extended = 0;
 }
 
-float staff_scale()
+float header_staff_scale()
 {
     float scale = 1.0f;
     for (short i = 1; i <= doc->sys[1]->tot_por; i++)
@@ -291,7 +291,7 @@ LineEnd line_end(short s, short j, bool at, short last_column, short columns)
 {
     LineEnd w;
     w.state = LineEnd::Skip;
-    Portee* staff = system_staff(s, j);
+    Portee* staff = header_system_staff(s, j);
     if (!staff || staff->tot_mes < 1) return w;
     short last = staff->mes[staff->tot_mes];
     if (at)
@@ -389,13 +389,13 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
     if (!doc || !doc->sys || s < 1 || s > doc->max_sys || !doc->sys[s] || !doc->sys[1]) return;
     Systeme* sys = doc->sys[s];
     short staves = doc->sys[1]->tot_por;
-    Portee* lead = sys->tot_por >= 1 ? system_staff(s, 1) : nullptr;
+    Portee* lead = sys->tot_por >= 1 ? header_system_staff(s, 1) : nullptr;
     if (!lead || lead->tot_mes < 1) return;
     short count = lead->tot_mes;
 
     if (!doc->entete_mesure_automatique) {
         for (short j = 1; j <= sys->tot_por; j++) {
-            Portee* p = system_staff(s, j);
+            Portee* p = header_system_staff(s, j);
             for (short k = 1; p && k <= p->tot_mes; k++) {
                 if (undo) undo->add_obj((void**)&doc->mes[p->mes[k]], 2, 0, 0);
                 if (CMeasure* m = doc->mes[p->mes[k]]) m->front = 0;
@@ -422,7 +422,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
     std::vector<StaffState> st(staves + 1);
     // Staff i of the system most often shows master staff i: that one is looked at first.
     auto opens = [&](short j, short m) {
-        Portee* p = system_staff(s, j);
+        Portee* p = header_system_staff(s, j);
         return p && p->tot_mes >= 1 && p->mes[1] == m;
     };
     for (short i = 1; i <= staves; i++) {
@@ -431,7 +431,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         st[i].in_system = i <= sys->tot_por && opens(i, m);
         for (short j = 1; j <= sys->tot_por && !st[i].in_system; j++) st[i].in_system = opens(j, m);
     }
-    float scale = staff_scale();
+    float scale = header_staff_scale();
     short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3, d4 = doc->dist_entete_4;
 
     // The measures of the column being worked on and of the one before it, by master staff,

@@ -27,7 +27,7 @@ namespace {
 
 constexpr short MAX_UNITS = 100;
 constexpr short MAX_CHORDS = 100;
-constexpr short MAX_TUPLETS = 20;
+constexpr short kVoiceMaxTuplets = 20;
 constexpr short MAX_VOICES = 8;
 constexpr short CANDIDATES_PER_ROUND = 11;
 
@@ -48,7 +48,7 @@ struct Unit {
 // The search's lists take their room from a block of its own, which holds them at their
 // largest: a measure's search makes no block of memory.
 constexpr size_t kSearchRoom =
-    sizeof(Unit) * MAX_UNITS + sizeof(short) * MAX_CHORDS + sizeof(CNolet*) * MAX_TUPLETS + 256;
+    sizeof(Unit) * MAX_UNITS + sizeof(short) * MAX_CHORDS + sizeof(CNolet*) * kVoiceMaxTuplets + 256;
 
 class VoiceSearch {
 public:
@@ -76,8 +76,8 @@ private:
 void VoiceSearch::collect()
 {
     std::pmr::vector<CNolet*> tuplets(&room);
-    tuplets.reserve((size_t)MAX_TUPLETS);
-    for (short i = 1; i <= measure->total() && (short)tuplets.size() < MAX_TUPLETS; i++)
+    tuplets.reserve((size_t)kVoiceMaxTuplets);
+    for (short i = 1; i <= measure->total() && (short)tuplets.size() < kVoiceMaxTuplets; i++)
         if (CNolet* t = measure->get_nolet_item(i)) tuplets.push_back(t);
     std::pmr::vector<short> chords(&room);
     chords.reserve((size_t)MAX_CHORDS);

@@ -58,7 +58,7 @@ short manager_playing()
 }
 
 // Items of the choice dialog.
-constexpr short kBoxes = 16, kAccept = 17, kPlay = 18, kPages = 20, kCancel = 22, kStop = 23, kTitle = 24,
+constexpr short kBoxes = 16, kAccept = 17, kPlay = 18, kPages = 20, kCompositionCancel = 22, kStop = 23, kTitle = 24,
                 kComposer = 25, kVariations = 30;
 constexpr short kResultAccept = 1000;
 const char kTooMany[] = "Maximum trois port\xE9"
@@ -304,7 +304,7 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice)
             if (!midi_composition_hooks.playing()) midi_composition_hooks.start_playing();
         } else if (item == kStop) {
             stop();
-        } else if (item == kCancel) {
+        } else if (item == kCompositionCancel) {
             stop();
             dialog->result = 0;
             dialog->close();

@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr short kOk = 1, kCancel = 2, kInput = 5, kOutput = 6, kModel = 8, kEcho = 9, kScale = 10, kScaleSilence = 12;
+constexpr short kConfigOk = 1, kConfigCancel = 2, kInput = 5, kOutput = 6, kModel = 8, kEcho = 9, kScale = 10,
+                kScaleSilence = 12;
 constexpr short kResultOk = 1000, kResultCancel = 1001;
 constexpr short kScalePeriod = 10;  // ms of the timer while the test scale plays
 const char kOtherModel[] = "MODELE-1";
@@ -150,11 +151,11 @@ void midi_config()
     while (d->run_modal(&ev)) {
         if (ev.type != EvControl) continue;
         switch (ev.item) {
-        case kOk:
+        case kConfigOk:
             d->result = kResultOk;
             d->close();
             break;
-        case kCancel:
+        case kConfigCancel:
             d->result = kResultCancel;
             d->close();
             break;

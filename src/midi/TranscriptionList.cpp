@@ -15,11 +15,11 @@ short MINRESTVALUE = 240;
 namespace {
 
 // A Note On may carry a spelling hint in its fourth byte, so the status byte alone tells.
-bool note_on(const MidiEvent& ev)
+bool is_note_on(const MidiEvent& ev)
 {
     return (ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] != 0;
 }
-bool note_off(const MidiEvent& ev)
+bool is_note_off(const MidiEvent& ev)
 {
     return (ev.buf[0] & 0xF0) == 0x80 || ((ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] == 0);
 }
@@ -66,7 +66,7 @@ std::vector<short> note_partners(const Piste* t)
     std::vector<size_t> first(16 * 128, 0);  // the earliest of each list still sounding
     for (short k = 1; k <= t->tot; k++) {
         const MidiEvent& ev = t->event[k];
-        bool on = note_on(ev), off = note_off(ev);
+        bool on = is_note_on(ev), off = is_note_off(ev);
         if (!on && !off) continue;
         size_t key = (size_t)(ev.buf[0] & 0x0F) * 128 + (ev.buf[1] & 0x7F);
         std::vector<short>& held = sounding[key];
@@ -87,7 +87,7 @@ short syllable_of(const Piste* t, short first, short last, short on, int32_t nea
     int32_t time = t->event[on].time;
     if (on + 1 <= last && lyric_event(t->event[on + 1]) && t->event[on + 1].time - time <= near) return (short)(on + 1);
     for (short k = (short)(on - 1); k >= first && time - t->event[k].time <= near; k--) {
-        if (note_on(t->event[k])) break;
+        if (is_note_on(t->event[k])) break;
         if (lyric_event(t->event[k])) return k;
     }
     return 0;
@@ -303,7 +303,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
         x.d = x.dq = L;
         const short pitch = l.tenues[k]->pitch;
         short off = search_from;
-        while (off <= track->tot && !(note_off(track->event[off]) && track->event[off].buf[1] == pitch)) off++;
+        while (off <= track->tot && !(is_note_off(track->event[off]) && track->event[off].buf[1] == pitch)) off++;
         if (off > track->tot) {  // never released: held over the whole measure
             add(x);
             continue;
@@ -326,7 +326,7 @@ void collecter_notes(ListeTranscription& l, short m, short p, short target, shor
         short last = (short)std::min<int>(from->first_event + from->tot_event - 1, track->tot);
         for (short k = from->first_event; k <= last; k++) {
             const MidiEvent& on = track->event[k];
-            if (!note_on(on) || !pass_takes(d, pass, p, on.buf[1])) continue;
+            if (!is_note_on(on) || !pass_takes(d, pass, p, on.buf[1])) continue;
             short off = partner[(size_t)k];
             if (!off) continue;
             int32_t B = on.time - S, E = track->event[off].time - S;

@@ -19,7 +19,7 @@ std::vector<PrinterInfo>& configured()
     return list;
 }
 
-std::string trimmed(const std::string& s)
+std::string trimmed_text(const std::string& s)
 {
     size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return "";
@@ -63,11 +63,11 @@ bool load_printer_list(const std::string& path)
     std::vector<PrinterInfo> read;
     std::string line;
     while (std::getline(in, line)) {
-        line = trimmed(line.substr(0, line.find('#')));
+        line = trimmed_text(line.substr(0, line.find('#')));
         if (line.empty()) continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) return false;
-        PrinterInfo p{trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1))};
+        PrinterInfo p{trimmed_text(line.substr(0, eq)), trimmed_text(line.substr(eq + 1))};
         if (p.name.empty()) return false;
         read.push_back(p);
     }

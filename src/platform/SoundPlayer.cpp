@@ -45,7 +45,7 @@ WavResult read_format(const unsigned char* body, uint32_t size, WavFormat* forma
 
 // ALSA's own complaints (no sound card, for one) are not the user's business: the player says
 // once that nothing will be heard instead.
-void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+void quiet_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
 void tell_once(const char* what)
 {
@@ -64,7 +64,7 @@ public:
     bool start(const WavFormat& format) override
     {
         static std::once_flag quiet;
-        std::call_once(quiet, [] { snd_lib_error_set_handler(quiet_alsa); });
+        std::call_once(quiet, [] { snd_lib_error_set_handler(quiet_alsa_errors); });
         if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
             pcm = nullptr;
             tell_once("les sons de clic et de touche n'ont pas de sortie audio (rien ne s'entend)");

@@ -263,7 +263,7 @@ void shift_note(Editeur* v, short mid, short index, short shift)
     m->change_mes_flags(0, kNoteReplacedFlags);
 }
 
-void record_measure(Editeur* v, short mid)
+void record_clef_measure(Editeur* v, short mid)
 {
     if (v->undo && mid >= 1) v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[mid]), kUndoKindMeasure, 0, 0);
 }
@@ -279,7 +279,7 @@ void replace_following(Editeur* v, short from_column, short part, short from, sh
         const short mid = measure_id(col, part);
         CMeasure* m = mid ? doc->mes[mid] : nullptr;
         if (!m) continue;
-        record_measure(v, mid);
+        record_clef_measure(v, mid);
         m->change_mes_flags(0, measure_flag::MidiCurrent);
         bool other = false;
         short limit = 0;

@@ -92,7 +92,7 @@ void record_measures(ToolContext& c, const short* tabm, short from, short to)
             c.v->undo->add_obj(reinterpret_cast<void**>(&doc->mes[tabm[i]]), kUndoKindMeasure, 0, 0);
 }
 
-CMeasure* measure_at(short index)
+CMeasure* shown_measure_at(short index)
 {
     return index >= 1 && index <= doc->max_mes ? doc->mes[index] : nullptr;
 }
@@ -100,7 +100,7 @@ CMeasure* measure_at(short index)
 // The symbols bound to note k of measure `index` placed again after its stem turned.
 void move_symbols(ToolContext& c, short index, short k, short old_h, short old_d)
 {
-    CMeasure* m = measure_at(index);
+    CMeasure* m = shown_measure_at(index);
     CNote* n = m ? m->get_note_item(k) : nullptr;
     if (!n || !n->sid) return;
     Editeur* v = c.v;
@@ -179,7 +179,7 @@ short dispatch_editeur_point(Editeur* v, Event* e)
     v->dessiner_accord(m, cid, DrawErase);
     v->dessiner_complement_accord(m, cid);
     for (short i = 1; i <= chord.tot; i++)
-        if (CMeasure* cm = measure_at(chord.tabm[i]))
+        if (CMeasure* cm = shown_measure_at(chord.tabm[i]))
             if (CNote* k = cm->get_note_item(chord.tabi[i])) k->point = p, k->adjust();
     calcul_accord(m, &cid, staff_scale);
     v->dessiner_accord(m, cid, DrawNormal);
@@ -255,11 +255,11 @@ short dispatch_editeur_voix(Editeur* v, Event* e)
             v->get_info_groupe(m, n->gid, tabi, tabm, tabx, &tot);
             record_measures(c, tabm, 1, tot);
             for (short i = 1; i <= tot; i++)
-                if (CMeasure* gm = measure_at(tabm[i]))
+                if (CMeasure* gm = shown_measure_at(tabm[i]))
                     if (CNote* g = gm->get_note_item(tabi[i])) g->voice = voice;
             // The beam items of the group carry its voice, as the beam layout writes it.
             for (short i = 1; i <= tot; i++)
-                if (CMeasure* gm = measure_at(tabm[i]))
+                if (CMeasure* gm = shown_measure_at(tabm[i]))
                     for (short k = 1; k <= gm->total(); k++)
                         if (CBeams* b = gm->get_beams_item(k); b && b->gid == n->gid) {
                             b->voice = voice;
@@ -291,7 +291,7 @@ void move_chord_stem(const InfoAccord& chord)
     CNote* bottom = nullptr;
     short top_y = 32767, bottom_y = -32768;
     for (short i = 1; i <= chord.tot; i++) {
-        CMeasure* m = measure_at(chord.tabm[i]);
+        CMeasure* m = shown_measure_at(chord.tabm[i]);
         CNote* n = m ? m->get_note_item(chord.tabi[i]) : nullptr;
         if (!n) continue;
         if (chord.taby[i] < top_y) top_y = chord.taby[i], top = n;
@@ -306,7 +306,7 @@ void move_chord_stem(const InfoAccord& chord)
 
 CNote* note_of(short index, short item)
 {
-    CMeasure* m = measure_at(index);
+    CMeasure* m = shown_measure_at(index);
     return m ? m->get_note_item(item) : nullptr;
 }
 
@@ -341,7 +341,7 @@ template <class Step> void each_chord_once(const short* tabi, const short* tabm,
 
 void chord_step(Editeur* v, short index, short cid, bool ties)
 {
-    CMeasure* m = measure_at(index);
+    CMeasure* m = shown_measure_at(index);
     if (!m) return;
     InfoAccord chord;
     v->get_info_accord(m, cid, chord.tabi, chord.tabm, chord.tabx, chord.taby, &chord.tot);
@@ -450,7 +450,7 @@ constexpr short kRepeatDialog = 0x77;
 constexpr short kPasses = 10;
 constexpr short kPlainBar = 1;  // one thin line; 0 is none
 constexpr short kNumberMask = 0x3FFF;
-constexpr short kStaffUnits = 24;
+constexpr short kMiscStaffUnits = 24;
 
 // The dialog's preview: a measure without items showing the two bar lines chosen.
 CMeasure* preview_measure = nullptr;
@@ -616,7 +616,7 @@ short dispatch_editeur_reprises(Editeur* v, Event* e)
     ShownMeasure hit;
     const bool found = walk_shown(v, [&](const ShownMeasure& s) {
         const short top = (short)(s.my - v->oy);
-        if (!spans_x(v, s, c.x) || c.y < top || c.y >= top + kStaffUnits * v->scaley * s.ss) return false;
+        if (!spans_x(v, s, c.x) || c.y < top || c.y >= top + kMiscStaffUnits * v->scaley * s.ss) return false;
         hit = s;
         return true;
     });

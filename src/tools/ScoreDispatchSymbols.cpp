@@ -440,7 +440,7 @@ short place_free(ToolContext& c, Definition* def, const ShownMeasure& at)
     return answer_for(def);
 }
 
-short place_symbol(ToolContext& c, const ShownMeasure& pressed)
+short place_pressed_symbol(ToolContext& c, const ShownMeasure& pressed)
 {
     if (c.tool == tool::Pointer || c.erase || !tool::is_symbol(c.tool)) return tool_result::NotMine;
     Definition* def = pal->get_definition(c.tool);
@@ -483,5 +483,5 @@ short dispatch_editeur_symbole(Editeur* v, Event* e)
         if (c.erase) return erase_pressed(c, p);
         return drag_pressed(c, p);
     }
-    return place_symbol(c, pressed);
+    return place_pressed_symbol(c, pressed);
 }

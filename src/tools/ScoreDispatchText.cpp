@@ -22,8 +22,6 @@
 
 TextToolHooks text_tool_hooks;
 
-namespace tb = text_block;
-
 namespace {
 
 constexpr short kUndoKindPageSlot = 3;  // a slot of the page list, recorded before a change
@@ -40,7 +38,7 @@ Sub_document& extract()
 // The view's panel origin moved by its scroll, for drawing page blocks at the page origin.
 void draw_page_block(Editeur* v, CTextBloc* t, short mode)
 {
-    if (!t || (doc->cur_pag && !tb::shown_on_page(t, doc->cur_pag))) return;
+    if (!t || (doc->cur_pag && !text_block::shown_on_page(t, doc->cur_pag))) return;
     short x0 = 0, y0 = 0;
     v->up->get_origin(&x0, &y0);
     v->up->set_origin((short)(x0 - v->ox), (short)(y0 - v->oy));
@@ -138,7 +136,7 @@ short page_block_pressed(ToolContext& c, short slot)
             take_level_back(v);
         } else {
             t->ajuster_cadre_texte();
-            tb::apply_page_placement(t, extract());
+            text_block::apply_page_placement(t, extract());
             doc->modif = 1;
             make_room_under_page_text(v, t);
         }
@@ -159,7 +157,7 @@ short page_block_pressed(ToolContext& c, short slot)
     CRect frame = page_frame(v, t);
     const bool corner = c.x >= (short)(frame.x2 - kCornerSquare * v->scalex) &&
         c.y >= (short)(frame.y2 - kCornerSquare * v->scaley) && c.x <= frame.x2 && c.y <= frame.y2;
-    if (!corner && (t->flags & tb::Fixed)) return tool_result::Handled;
+    if (!corner && (t->flags & text_block::Fixed)) return tool_result::Handled;
     open_level(v, text_undo::Moved, where, kUndoKindPageSlot, 0);
     if (!track_frame(c, &frame, corner)) {
         take_level_back(v);
@@ -173,7 +171,7 @@ short page_block_pressed(ToolContext& c, short slot)
         t->x = (short)((v->ox + frame.x1) / v->scalex);
         t->y = (short)((v->oy + frame.y1) / v->scaley);
     }
-    tb::apply_page_placement(t, extract());
+    text_block::apply_page_placement(t, extract());
     draw_page_block(v, t, DrawNormal);
     v->up->dirty();
     doc->modif = 1;
@@ -187,9 +185,9 @@ short find_page_block(const ToolContext& c)
     if (!doc->cur_pag || !doc->ptx) return 0;
     for (short i = 1; i <= doc->max_ptx; i++) {
         CTextBloc* t = doc->ptx[i];
-        if (!t || !tb::shown_on_page(t, doc->cur_pag)) continue;
-        const CRect r = tb::at_least(page_frame(c.v, t), (short)(tb::kMinFrame * c.v->scalex),
-                                     (short)(tb::kMinFrame * c.v->scaley));
+        if (!t || !text_block::shown_on_page(t, doc->cur_pag)) continue;
+        const CRect r = text_block::at_least(page_frame(c.v, t), (short)(text_block::kMinFrame * c.v->scalex),
+                                             (short)(text_block::kMinFrame * c.v->scaley));
         if (holds(r, c.x, c.y)) return i;
     }
     return 0;
@@ -213,8 +211,9 @@ bool find_measure_block(const ToolContext& c, ShownMeasure* where, short* index)
         for (short i = 1; i <= s.m->total(); i++) {
             const CTextBloc* t = s.m->get_textbloc_item(i);
             if (!t) continue;
-            const CRect r = tb::at_least(measure_frame(c.v, s, t), (short)(tb::kMinFrame * c.v->scalex * s.ss),
-                                         (short)(tb::kMinFrame * c.v->scaley * s.ss));
+            const CRect r =
+                text_block::at_least(measure_frame(c.v, s, t), (short)(text_block::kMinFrame * c.v->scalex * s.ss),
+                                     (short)(text_block::kMinFrame * c.v->scaley * s.ss));
             if (holds(r, c.x, c.y)) {
                 *where = s;
                 *index = i;
@@ -228,13 +227,13 @@ bool find_measure_block(const ToolContext& c, ShownMeasure* where, short* index)
 short erase_measure_block(ToolContext& c, CTextBloc* t, short index)
 {
     CMeasure* m = c.at.m;
-    const bool marker = tb::is_marker(t->color);
+    const bool marker = text_block::is_marker(t->color);
     if (marker && !(text_tool_hooks.assistant_open && text_tool_hooks.assistant_open())) {
         // The composition's markers go only with the assistant: nothing erased, nothing changed.
         ToolContext::untouch();
         return tool_result::Handled;
     }
-    const bool style_label = t->color == tb::kStyleMarker, chord_block = t->color == tb::kChordMarker;
+    const bool style_label = t->color == text_block::kStyleMarker, chord_block = t->color == text_block::kChordMarker;
     c.draw_item(t, DrawErase);
     c.record(text_undo::Deleted);
     m->remove(index);
@@ -243,7 +242,7 @@ short erase_measure_block(ToolContext& c, CTextBloc* t, short index)
         // A style label takes its hidden style data with it.
         for (short i = 1; i <= m->total(); i++) {
             CTextBloc* data = m->get_textbloc_item(i);
-            if (!data || data->color != tb::kStyleData) continue;
+            if (!data || data->color != text_block::kStyleData) continue;
             m->remove(i);
             delete data;
             break;
@@ -264,7 +263,7 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
     c.touch(s);
     Editeur* v = c.v;
     CTextBloc* t = s.m->get_textbloc_item(index);
-    const bool marker = tb::is_marker(t->color);
+    const bool marker = text_block::is_marker(t->color);
     const short modif = doc->modif;
     if ((c.e->flags & EvfDouble) && !marker) {
         c.draw_item(t, DrawErase);
@@ -286,7 +285,7 @@ short measure_block_pressed(ToolContext& c, const ShownMeasure& s, short index)
     CRect frame = measure_frame(v, s, t);
     const bool corner =
         c.x >= frame.x2 - kCornerSquare && c.y >= frame.y2 - kCornerSquare && c.x <= frame.x2 && c.y <= frame.y2;
-    if (!corner && (t->flags & tb::Fixed)) return tool_result::Handled;
+    if (!corner && (t->flags & text_block::Fixed)) return tool_result::Handled;
     c.record(text_undo::Moved);
     if (!track_frame(c, &frame, corner)) {
         take_level_back(v);
@@ -333,14 +332,14 @@ short create_block(ToolContext& c)
     t->page = 1;
     if (doc->cur_pag) {
         t->page = doc->cur_pag;
-        t->type = tb::InMeasure;
+        t->type = text_block::InMeasure;
     }
     if (!run_dialog(v, t.get(), 1)) {
         ToolContext::untouch();
         return tool_result::Handled;
     }
     doc->modif = 1;
-    if (t->type == tb::InMeasure) {
+    if (t->type == text_block::InMeasure) {
         t->x = (short)((v->ox + c.x - target.mx) / v->scalex);
         t->y = (short)((v->oy + c.y - target.my) / (v->scaley * target.ss));
         c.record(text_undo::Created);
@@ -353,11 +352,11 @@ short create_block(ToolContext& c)
     t->x = (short)((v->ox + c.x) / v->scalex);
     t->y = (short)((v->oy + c.y) / v->scaley);
     t->ajuster_cadre_texte();
-    tb::apply_page_placement(t.get(), extract());
+    text_block::apply_page_placement(t.get(), extract());
     CTextBloc** before = doc->ptx;
     const short before_max = doc->max_ptx;
     CTextBloc* added = t.release();
-    const short slot = tb::store_page_block(doc, added);
+    const short slot = text_block::store_page_block(doc, added);
     if (v->undo && before && before != doc->ptx)
         for (short i = 1; i <= before_max; i++)
             v->undo->replace_object_location(reinterpret_cast<void**>(&before[i]),

@@ -33,9 +33,9 @@ namespace {
 constexpr short kTimeDialog = 44;  // the time-signature dialog of "MUSIC.RES"
 constexpr short kBadTermsWarning = 193;  // string: the terms are refused
 constexpr short kUndoTimeSignature = 29;  // undo operation of a change of time signature
-constexpr short kUndoActionMany = 2;  // the level holds measures of several staves
-constexpr short kLeftMargin = 9;  // pixels kept between a time signature and the bar lines
-constexpr short kRightMargin = 10;
+constexpr short kTimeUndoActionMany = 2;  // the level holds measures of several staves
+constexpr short kTimeLeftMargin = 9;  // pixels kept between a time signature and the bar lines
+constexpr short kTimeRightMargin = 10;
 
 // Range choices of the dialog's radio group.
 enum RangeChoice : short { ChoiceToTheEnd = 1, ChoiceCount = 2, ChoiceThisMeasure = 3 };
@@ -58,7 +58,7 @@ void remove_times(CMeasure* m)
         }
 }
 
-void record(CUndoManager* undo, short id)
+void record_time_signature(CUndoManager* undo, short id)
 {
     if (undo && id) undo->add_obj(reinterpret_cast<void**>(&doc->mes[id]), kUndoKindMeasure, 0, 0);
 }
@@ -172,7 +172,7 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
     if (range < 0) range = (short)(columns - ma + 1);
     for (short k = 1; k <= staves; k++) {
         if (staff_only && k != pa) {
-            for (short j = ma; j <= columns; j++) record(undo, column_measure(j, k));
+            for (short j = ma; j <= columns; j++) record_time_signature(undo, column_measure(j, k));
             continue;
         }
         // What to write back after the range, read before this staff changes.
@@ -183,7 +183,7 @@ void poser_temps(const CTimeSig& ts, short ma, short pa, short range, bool staff
         for (short j = ma; j <= columns; j++) {
             const short id = column_measure(j, k);
             if (!id) break;
-            record(undo, id);
+            record_time_signature(undo, id);
             CMeasure* m = doc->mes[id];
             if (range == 0 && j > ma) break;
             if (range > 0 && j >= ma + range) {
@@ -214,7 +214,7 @@ short dispatch_editeur_temps(Editeur* v, Event* e)
     CTimeSig ts;
     if (CTimeSig* in_force = get_mesure_start(ma, pa)) ts = *in_force;
     const short at = (short)(c.x - hit.mx + v->ox);
-    ts.x = std::max(kLeftMargin, std::min(at, (short)(hit.mw - kRightMargin)));
+    ts.x = std::max(kTimeLeftMargin, std::min(at, (short)(hit.mw - kTimeRightMargin)));
     short range = 0, staff_only = 0;
     v->offset = 0;
     const short accepted = edit_temps(&ts, &range, &staff_only);
@@ -222,7 +222,7 @@ short dispatch_editeur_temps(Editeur* v, Event* e)
     if (!accepted) return tool_result::Handled;
     doc->modif = 1;
     localiser_mesure(hit.index, &ma, &pa);
-    if (v->undo) v->undo->set_operation(kUndoTimeSignature, kUndoActionMany);
+    if (v->undo) v->undo->set_operation(kUndoTimeSignature, kTimeUndoActionMany);
     poser_temps(ts, ma, pa, range, staff_only != 0, v->undo);
     v->dirty_page_lin();
     v->up->dirty(1);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr short kCornerSquare = 6;  // pixels of the resize square, up and left of the corner
+constexpr short kResizeSquare = 6;  // pixels of the resize square, up and left of the corner
 constexpr short kPointSquare = 3;  // pixels on each side of a curve point
 
 short trunc_short(double v)
@@ -96,7 +96,7 @@ SymbolHit grab_symbol(const SymbolShape& g, const SymbolFrame& f, const short p[
     const short cx = (short)(px - f.x), cy = (short)(py - f.y);
     if (inside_corners(c, cx, cy)) hit.kind = GrabBody;
     const short x2 = c.x[1], y2 = c.y[1];
-    if (resizable && cx >= x2 - kCornerSquare && cx <= x2 && cy >= y2 - kCornerSquare && cy <= y2)
+    if (resizable && cx >= x2 - kResizeSquare && cx <= x2 && cy >= y2 - kResizeSquare && cy <= y2)
         hit.kind = ctrl ? GrabShear : GrabResize;
     if (hit.kind) {
         hit.del_x = (short)(x2 - cx);

@@ -15,15 +15,13 @@
 #include "score/CTextBloc.h"
 #include "tools/TextBlocks.h"
 
-namespace tb = text_block;
-
 namespace {
 
 constexpr short kDialog = 13;
 constexpr size_t kFontNameChars = 49;
 constexpr const char* kSample = "abc ABC 123...";
 
-namespace item {
+namespace block_item {
 enum : short {
     Ok = 1,
     Cancel = 2,
@@ -81,13 +79,14 @@ struct Controls {
     }
     void show_kind(short kind)
     {
-        const tb::KindControls k = tb::controls_for_kind(kind);
-        for (short id : {item::Placement, item::PlacementTop, item::PlacementBottom, item::Centre})
+        const text_block::KindControls k = text_block::controls_for_kind(kind);
+        for (short id :
+             {block_item::Placement, block_item::PlacementTop, block_item::PlacementBottom, block_item::Centre})
             enable(id, k.placement);
-        enable(item::Measure, k.measure_fields);
-        enable(item::Staff, k.measure_fields);
-        enable(item::Page, k.page_field);
-        enable(item::FirstPage, k.first_page_field);
+        enable(block_item::Measure, k.measure_fields);
+        enable(block_item::Staff, k.measure_fields);
+        enable(block_item::Page, k.page_field);
+        enable(block_item::FirstPage, k.first_page_field);
     }
 };
 
@@ -95,39 +94,39 @@ struct Controls {
 void fill_block(Controls& c, const Preview& p, CTextBloc* t, bool raise_spacing)
 {
     short flags = 0;
-    if (c.check(item::Centre)) flags |= tb::CentreAcross;
-    if (c.check(item::Fixed)) flags |= tb::Fixed;
-    const short placement = c.radio(item::Placement);
+    if (c.check(block_item::Centre)) flags |= text_block::CentreAcross;
+    if (c.check(block_item::Fixed)) flags |= text_block::Fixed;
+    const short placement = c.radio(block_item::Placement);
     if (placement == 2)
-        flags |= tb::TopMargin;
+        flags |= text_block::TopMargin;
     else if (placement == 3)
-        flags |= tb::BottomMargin;
+        flags |= text_block::BottomMargin;
     t->flags = flags;
-    if (CPopup* a = c.d->popup(item::Align)) t->align = a->get_cur();
+    if (CPopup* a = c.d->popup(block_item::Align)) t->align = a->get_cur();
     CString text;
-    if (CTextedit* te = c.d->te(item::Text)) te->get_text(&text);
+    if (CTextedit* te = c.d->te(block_item::Text)) te->get_text(&text);
     t->text.set(text.get());
-    t->type = c.radio(item::KindPage);
-    t->meas = c.number(item::Measure);
-    t->staff = c.number(item::Staff);
-    t->page = t->type == tb::FromPage ? c.number(item::FirstPage) : c.number(item::Page);
+    t->type = c.radio(block_item::KindPage);
+    t->meas = c.number(block_item::Measure);
+    t->staff = c.number(block_item::Staff);
+    t->page = t->type == text_block::FromPage ? c.number(block_item::FirstPage) : c.number(block_item::Page);
     t->font.set(&p.font);
     t->color = p.colour;
-    const short spacing = c.number(item::Spacing);
-    t->interligne = raise_spacing ? tb::stored_line_spacing(spacing) : spacing;
+    const short spacing = c.number(block_item::Spacing);
+    t->interligne = raise_spacing ? text_block::stored_line_spacing(spacing) : spacing;
 }
 
 void paste_block(Controls& c, Preview& p, const CTextBloc* copy)
 {
-    if (copy->flags & tb::CentreAcross) c.set_check(item::Centre, 1);
-    if (copy->flags & tb::Fixed) c.set_check(item::Fixed, 1);
-    if (copy->flags & tb::TopMargin)
-        c.set_radio(item::Placement, 2);
-    else if (copy->flags & tb::BottomMargin)
-        c.set_radio(item::Placement, 3);
-    if (CPopup* a = c.d->popup(item::Align)) a->set_cur(copy->align);
-    if (CTextedit* te = c.d->te(item::Text)) te->set_text(copy->text.get());
-    c.set_number(item::Spacing, copy->interligne);
+    if (copy->flags & text_block::CentreAcross) c.set_check(block_item::Centre, 1);
+    if (copy->flags & text_block::Fixed) c.set_check(block_item::Fixed, 1);
+    if (copy->flags & text_block::TopMargin)
+        c.set_radio(block_item::Placement, 2);
+    else if (copy->flags & text_block::BottomMargin)
+        c.set_radio(block_item::Placement, 3);
+    if (CPopup* a = c.d->popup(block_item::Align)) a->set_cur(copy->align);
+    if (CTextedit* te = c.d->te(block_item::Text)) te->set_text(copy->text.get());
+    c.set_number(block_item::Spacing, copy->interligne);
     p.font.set(&copy->font);
     p.colour = copy->color;
 }
@@ -174,49 +173,49 @@ CTextBloc* edit_bloc_texte(CTextBloc* t, short creating)
     preview.colour = t->color;
     CDialog* d = new CDialog("MISC", "MUSIC.RES", kDialog, default_dialog_handler, 0);
     Controls c(d);
-    if (!d->te(item::Text) || !d->radio(item::KindPage)) {
+    if (!d->te(block_item::Text) || !d->radio(block_item::KindPage)) {
         delete d;
         return nullptr;
     }
-    c.set_check(item::Centre, (t->flags & tb::CentreAcross) ? 1 : 0);
-    c.set_check(item::Fixed, (t->flags & tb::Fixed) ? 1 : 0);
-    if (t->flags & tb::TopMargin)
-        c.set_radio(item::Placement, 2);
-    else if (t->flags & tb::BottomMargin)
-        c.set_radio(item::Placement, 3);
-    if (CPopup* a = d->popup(item::Align)) a->set_cur(t->align);
-    d->te(item::Text)->set_text(t->text.get());
-    c.set_radio(item::KindPage, t->type >= 1 && t->type <= 3 ? t->type : (short)tb::PageOnly);
-    c.set_number(item::Spacing, t->interligne);
-    c.set_number(item::Measure, t->meas);
-    c.set_number(item::Staff, t->staff);
-    c.set_number(item::Page, t->page);
-    c.set_number(item::FirstPage, t->type == tb::FromPage ? t->page : 1);
+    c.set_check(block_item::Centre, (t->flags & text_block::CentreAcross) ? 1 : 0);
+    c.set_check(block_item::Fixed, (t->flags & text_block::Fixed) ? 1 : 0);
+    if (t->flags & text_block::TopMargin)
+        c.set_radio(block_item::Placement, 2);
+    else if (t->flags & text_block::BottomMargin)
+        c.set_radio(block_item::Placement, 3);
+    if (CPopup* a = d->popup(block_item::Align)) a->set_cur(t->align);
+    d->te(block_item::Text)->set_text(t->text.get());
+    c.set_radio(block_item::KindPage, t->type >= 1 && t->type <= 3 ? t->type : (short)text_block::PageOnly);
+    c.set_number(block_item::Spacing, t->interligne);
+    c.set_number(block_item::Measure, t->meas);
+    c.set_number(block_item::Staff, t->staff);
+    c.set_number(block_item::Page, t->page);
+    c.set_number(block_item::FirstPage, t->type == text_block::FromPage ? t->page : 1);
     c.show_kind(t->type);
-    const tb::KindChoices choices = tb::kind_choices(t->type, creating != 0);
-    c.enable(item::KindPage, choices.page_only);
-    c.enable(item::KindMeasure, choices.in_measure);
-    c.enable(item::KindFromPage, choices.from_page);
-    CUserPanel* sample = d->up(item::Preview);
+    const text_block::KindChoices choices = text_block::kind_choices(t->type, creating != 0);
+    c.enable(block_item::KindPage, choices.page_only);
+    c.enable(block_item::KindMeasure, choices.in_measure);
+    c.enable(block_item::KindFromPage, choices.from_page);
+    CUserPanel* sample = d->up(block_item::Preview);
     if (sample) {
         sample->data = &preview;
         sample->event_handler = up_color_font_text;
     }
-    c.enable(item::Paste, memory.copy != nullptr);
+    c.enable(block_item::Paste, memory.copy != nullptr);
 
     short result = 0;
     Event ev;
     while (!result && d->run_modal(&ev)) {
         if (ev.type != EvControl) continue;
         switch (ev.item) {
-        case item::Ok: result = 1000; break;
-        case item::Cancel: result = 1001; break;
-        case item::Colour:
+        case block_item::Ok: result = 1000; break;
+        case block_item::Cancel: result = 1001; break;
+        case block_item::Colour:
             edit_color(&preview.colour);
             memory.font_color = preview.colour;
             if (sample) sample->dirty();
             break;
-        case item::Font:
+        case block_item::Font:
             preview.font.set_color(0);
             if (edit_font(&preview.font)) {
                 memory.font_name = std::string(preview.font.get_name()).substr(0, kFontNameChars);
@@ -225,20 +224,20 @@ CTextBloc* edit_bloc_texte(CTextBloc* t, short creating)
             }
             if (sample) sample->dirty();
             break;
-        case item::KindPage:
-        case item::KindMeasure:
-        case item::KindFromPage:
-            c.show_kind((short)(ev.item - item::KindPage + 1));
-            if (ev.item == item::KindMeasure) c.set_radio(item::Placement, 1);
+        case block_item::KindPage:
+        case block_item::KindMeasure:
+        case block_item::KindFromPage:
+            c.show_kind((short)(ev.item - block_item::KindPage + 1));
+            if (ev.item == block_item::KindMeasure) c.set_radio(block_item::Placement, 1);
             break;
-        case item::Copy: {
+        case block_item::Copy: {
             auto copy = std::make_unique<CTextBloc>();
             fill_block(c, preview, copy.get(), false);
             memory.copy = std::move(copy);
-            c.enable(item::Paste, true);
+            c.enable(block_item::Paste, true);
             break;
         }
-        case item::Paste:
+        case block_item::Paste:
             if (memory.copy) paste_block(c, preview, memory.copy.get());
             if (sample) sample->dirty();
             break;
@@ -251,7 +250,8 @@ CTextBloc* edit_bloc_texte(CTextBloc* t, short creating)
         fill_block(c, preview, t, true);
         // The block stays in its list: a page block is never made a measure block, nor the
         // reverse, when it is edited.
-        if (!creating && tb::is_page_kind(sort_before) != tb::is_page_kind(t->type)) t->type = sort_before;
+        if (!creating && text_block::is_page_kind(sort_before) != text_block::is_page_kind(t->type))
+            t->type = sort_before;
         answer = t;
     }
     if (sample) sample->data = nullptr;
