@@ -194,6 +194,7 @@ std::vector<Field> fields()
         FIELD(document_view_hooks, calculer_page_0, Wired),
         FIELD(document_view_hooks, invalider_lineaire, Wired),
         FIELD(document_view_hooks, dirty_page_lin, Wired),
+        FIELD(document_view_hooks, repaint, Wired),
         FIELD(play_record_hooks, create, Wired),
         FIELD(play_record_hooks, destroy, Wired),
         FIELD(play_record_hooks, pump, Wired),
