@@ -45,6 +45,13 @@ short key_width(CKeySig* k)
     return k->total() > 0 ? get_armure_width(k) : 0;
 }
 
+// Whether key k in force shows at a line's start: a key without accidentals (C major, A minor)
+// is in force all the same, but a line opens on nothing of it.
+bool draws_accidentals(CKeySig* k)
+{
+    return k && k->total() > 0;
+}
+
 short bar_allowance(short start_bar)
 {
     switch (start_bar) {
@@ -466,7 +473,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         record(undo, ma, i);
         a.old_front = m->front;
         a.tw = (a.time && (m->meas & 0x8000)) ? (short)(get_temps_width(a.time) + d3) : 0;
-        a.kw = (a.key && !(m->meas & 0x0400)) ? (short)(key_width(a.key) + d2) : 0;
+        a.kw = (draws_accidentals(a.key) && !(m->meas & 0x0400)) ? (short)(key_width(a.key) + d2) : 0;
         short least = survey(
             m, a,
             [&](CKeySig* k) {
@@ -500,7 +507,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             c->x = (short)(d1 + 2);
             m->add(c);
         }
-        if (a.key) {
+        if (draws_accidentals(a.key)) {
             CKeySig* k = static_cast<CKeySig*>(a.key->duplicate());
             supprimer_becarres(k);
             m->add(k);

@@ -166,9 +166,12 @@ bool key_counts(CKeySig* k)
 {
     return !(k->flags & 0x0001);
 }
+// A key without accidentals (C major, A minor) draws nothing, yet it is a key with its mode: it
+// stands at the start of its measure, behind any key of the same measure that draws accidentals.
+constexpr short kKeyWithoutAccidentalsX = -9;
 short key_position(CKeySig* k)
 {
-    return k->x.total() >= 1 ? (short)k->x.get(1) : (short)-10;
+    return k->x.total() >= 1 ? (short)k->x.get(1) : kKeyWithoutAccidentalsX;
 }
 bool clef_counts(CClef*)
 {

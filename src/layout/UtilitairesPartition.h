@@ -35,7 +35,8 @@ short find_abs_staff(short m);
 
 // What is in force at the start of column ma on staff pa: the rightmost item of that kind in
 // the nearest column before it that holds one (courtesy signatures at system ends are passed
-// over). Column 1 has nothing before it.
+// over; a key without accidentals, as C major or A minor, counts with its mode). Column 1 has
+// nothing before it.
 CTimeSig* get_mesure_start(short ma, short pa);  // null when none
 CKeySig* get_armure_start(short ma, short pa);  // null when none
 short get_clef_start(short ma, short pa);  // the clef id; 1 when none

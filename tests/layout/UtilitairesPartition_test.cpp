@@ -182,6 +182,59 @@ TEST(MeasureAddressing, SignaturesAndClefsInForceAtAColumn)
     doc = d;
 }
 
+// A key of no accidentals (C major, A minor) is in force with its mode after its measure, in
+// place of the key before it; a key that draws accidentals in the same measure stands in front
+// of it; a score without any key has none in force.
+TEST(MeasureAddressing, AKeyWithoutAccidentalsIsInForceWithItsMode)
+{
+    auto bare_key = [](CMeasure* m, short mode, short flags = 0) {
+        CKeySig* k = new CKeySig;
+        k->mode = mode;
+        k->flags = flags;
+        m->add(k);
+        return k;
+    };
+    ScoreBuilder score(4, 4);
+    CKeySig* d_major = score.key(1, 1, 2);
+    CKeySig* a_minor = bare_key(score.measure(2, 1), kMinorKeyMode);
+    CKeySig* c_major = bare_key(score.measure(1, 2), kMajorKeyMode);
+    CKeySig* g_major = score.key(2, 3, 1);
+    bare_key(score.measure(2, 3), kMinorKeyMode);  // behind the key that draws its sharp
+    score.key(1, 4, 3);
+    bare_key(score.measure(2, 4), kMinorKeyMode, 0x0001);  // a courtesy key announces only
+    struct Case {
+        const char* what;
+        short ma, pa;
+        CKeySig* key;
+    } cases[] = {
+        {"A minor after D major", 3, 1, a_minor},
+        {"D major before it", 2, 1, d_major},
+        {"C major", 2, 2, c_major},
+        {"C major further on", 4, 2, c_major},
+        {"a key that draws accidentals in the same measure", 3, 3, g_major},
+        {"a courtesy key without accidentals", 3, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        CKeySig* got = get_armure_start(c.ma, c.pa);
+        if (c.key) {
+            EXPECT_EQ(got, c.key) << c.what;
+        } else {
+            ASSERT_NE(got, nullptr) << c.what;
+            EXPECT_EQ(got->value, 3) << c.what;
+        }
+    }
+    EXPECT_EQ(get_armure_start(4, 1)->mode, kMinorKeyMode);
+    EXPECT_EQ(get_armure_start(4, 1)->value, 0);
+    // The step along a staff gives the same.
+    EnVigueur v;
+    for (short c = 1; c <= 4; c++) aller_en_vigueur(v, c, 1);
+    EXPECT_EQ(v.key, a_minor);
+
+    ScoreBuilder keyless(1, 3);
+    keyless.note(1, 1, 14);
+    EXPECT_EQ(get_armure_start(3, 1), nullptr) << "no key at all";
+}
+
 // What is in force at the start of (ma, pa) by looking at every item of every column before
 // it, with the rules of the lookups (the rightmost counting item right of -10 in the nearest
 // column holding one, the first of equal positions): what the lookups must give whatever the
@@ -205,9 +258,11 @@ InForce walked_back(Document* d, short ma, short pa)
         for (short i = 1; m && i <= m->total(); i++) {
             CDataObject* o = m->get_item(i);
             if (CTimeSig* it = object_as<CTimeSig>(o); it && !(it->flags & 0x0002) && it->x > tx) tx = it->x, t = it;
-            if (CKeySig* it = object_as<CKeySig>(o);
-                it && !(it->flags & 0x0001) && it->x.total() >= 1 && it->x.get(1) > kx)
-                kx = (short)it->x.get(1), k = it;
+            // A key without accidentals stands behind those that draw some in its measure.
+            if (CKeySig* it = object_as<CKeySig>(o); it && !(it->flags & 0x0001)) {
+                const short at = it->x.total() >= 1 ? (short)it->x.get(1) : (short)-9;
+                if (at > kx) kx = at, k = it;
+            }
             if (CClef* it = object_as<CClef>(o); it && it->x > cx) cx = it->x, cl = it;
         }
         if (!time && t) time = true, found.time = t;

@@ -314,15 +314,17 @@ TEST(Transcription, ThreeNotesInABeatCellBecomeATripletUnlessAFourthStartsInIt)
     EXPECT_EQ(four, (Lines{"N60 q 0+480", "N62 q 480+480 c", "N64 q 480+480 c", "N65 q 480+480 c", "R h 960+960"}));
 }
 
-// Played pitches, one eighth each, transcribed in the key of `sharps`; the pitches that the
-// written notes give back when the notation is converted to MIDI again are in `again`.
-Lines spelled(std::vector<short> pitches, short sharps, std::vector<short>* again = nullptr, short prefs = 0x4339)
+// Played pitches, one eighth each, transcribed in the key of `sharps` (of mode `mode` when it is
+// given: a key then stands even without sharps or flats); the pitches that the written notes
+// give back when the notation is converted to MIDI again are in `again`.
+Lines spelled(std::vector<short> pitches, short sharps, std::vector<short>* again = nullptr, short prefs = 0x4339,
+              short mode = 0)
 {
     PlayedScore score(1, 1);
     score.d->auto_quantification = 0;
     score.d->min_quantification = 5;
     score.d->contexte_alt_acc = prefs;
-    if (sharps) score.key(1, 1, sharps);
+    if (sharps || mode) score.key(1, 1, sharps)->mode = mode ? mode : kMajorKeyMode;
     for (size_t k = 0; k < pitches.size(); k++) score.play(1, (int32_t)(240 * k), (int32_t)(240 * k + 240), pitches[k]);
     score.relate();
     transcrire_une_mesure(1, 1, 1.0f, 1.0f, nullptr);
@@ -366,6 +368,27 @@ TEST(Transcription, NotesAreSpelledFromTheKeyThePreferencesAndTheEarlierNotes)
     again.clear();
     EXPECT_EQ(spelled({63, 70, 64, 68}, -2, &again), (Lines{"63", "70", "64 n", "68 b"}));
     EXPECT_EQ(again, (std::vector<short>{63, 70, 64, 68}));
+}
+
+// The spelling follows the mode of a key without sharps or flats: the minor preferences of A
+// minor write its leading note G sharp where C major and no key write A flat.
+TEST(Transcription, AKeyWithoutSharpsOrFlatsSpellsByItsMode)
+{
+    const std::vector<short> played = {69, 68, 69, 70};
+    struct Case {
+        const char* what;
+        short mode;
+        Lines expected;
+    } cases[] = {
+        {"no key", 0, {"69", "68 b", "69 n", "70 b"}},
+        {"C major", kMajorKeyMode, {"69", "68 b", "69 n", "70 b"}},
+        {"A minor", kMinorKeyMode, {"69", "68 #", "69", "70 b"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<short> again;
+        EXPECT_EQ(spelled(played, 0, &again, 0x4339, c.mode), c.expected) << c.what;
+        EXPECT_EQ(again, played) << c.what;
+    }
 }
 
 // A spelled pitch named by its line's letter and its accidentals: "Db", "A#", "Ebb".
