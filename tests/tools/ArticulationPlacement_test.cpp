@@ -421,6 +421,7 @@ TEST_F(ArticulationPlacement, DynamicsUnderATurnedDownStemKeepTheHeadsClearance)
             delete o;
         }
     m->width = (short)(14 + 20 * std::size(puts));
+    const short forte = kDynamics[2];  // the library's "f"
     short x = 14;
     std::vector<CNote*> notes;
     for (const Put& p : puts) {
@@ -429,7 +430,7 @@ TEST_F(ArticulationPlacement, DynamicsUnderATurnedDownStemKeepTheHeadsClearance)
         x = (short)(x + 20);
         n->dir = p.stem_down ? 1 : 0;
         n->height = p.stem;
-        pal->set_tool(2105, 0);
+        pal->set_tool(forte, 0);
         click(2, 1, n->x + head / 2.0, n->y);
         notes.push_back(n);
     }
