@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../score/DocumentFileSupport.h"
@@ -758,6 +759,16 @@ std::vector<short> system_tops(Document* d)
     return tops;
 }
 
+// The room between two systems, in page dots: from the bottom line of the upper one's last staff
+// to the top line of the lower one's first staff.
+std::pair<int32_t, int32_t> room_between(Document* d, short upper_system, short lower_system)
+{
+    const Systeme* upper = d->sys[upper_system];
+    const Systeme* lower = d->sys[lower_system];
+    return {(int32_t)((d->mes[d->por[upper->por[upper->tot_por]]->mes[1]]->py + 26) * kDotsPerUnit),
+            (int32_t)((d->mes[d->por[lower->por[1]]->mes[1]]->py + 2) * kDotsPerUnit)};
+}
+
 // Draws page `page` logging every operation; page 1 (every page with `every_page`) is written
 // as a picture named `picture_name`, the page's number before its extension after page 1.
 std::vector<DrawnOp> logged_page_number(short page, const std::string& picture_name, bool every_page = false)
@@ -1253,11 +1264,7 @@ TEST_F(EngravingPage, TextsBetweenTwoSystemsStandInTwoRowsEachByItsStaff)
         const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_rows_between_systems.png");
         const Page* pg = d->pag[page];
         for (short k = 1; k < pg->tot_sys; k++) {
-            const Systeme* upper = d->sys[pg->sys[k]];
-            const Systeme* lower = d->sys[pg->sys[k + 1]];
-            const int32_t upper_bottom =
-                (int32_t)((d->mes[d->por[upper->por[upper->tot_por]]->mes[1]]->py + 26) * kDotsPerUnit);
-            const int32_t lower_top = (int32_t)((d->mes[d->por[lower->por[1]]->mes[1]]->py + 2) * kDotsPerUnit);
+            const auto [upper_bottom, lower_top] = room_between(d, pg->sys[k], pg->sys[k + 1]);
             int32_t hanging = upper_bottom, standing = lower_top;
             std::vector<PageBox> marks;  // the dynamics
             for (const DrawnOp& op : ops) {
@@ -1327,11 +1334,7 @@ TEST_F(EngravingPage, AVerseLineLoweredUnderLowNotesTakesTheNextSystemDown)
         const std::vector<DrawnOp> ops = logged_page_number(page, "engraving_verse_lowered.png", true);
         const Page* pg = d->pag[page];
         for (short k = 1; k < pg->tot_sys; k++) {
-            const Systeme* upper = d->sys[pg->sys[k]];
-            const Systeme* lower = d->sys[pg->sys[k + 1]];
-            const int32_t upper_bottom =
-                (int32_t)((d->mes[d->por[upper->por[upper->tot_por]]->mes[1]]->py + 26) * kDotsPerUnit);
-            const int32_t lower_top = (int32_t)((d->mes[d->por[lower->por[1]]->mes[1]]->py + 2) * kDotsPerUnit);
+            const auto [upper_bottom, lower_top] = room_between(d, pg->sys[k], pg->sys[k + 1]);
             int32_t verse = upper_bottom, verse_top = upper_bottom;
             for (const DrawnOp& op : ops)
                 if (op.kind == DrawnOp::Kind::text && is_syllable(op.text)) {

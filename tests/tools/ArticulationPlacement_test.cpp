@@ -75,6 +75,18 @@ protected:
         return box_of(placed[0]);
     }
 
+    // A picture of the second measure and what follows it, three times as large, under `name`.
+    void picture_second_measure(const std::string& name)
+    {
+        resize(1600, 400);
+        editor->appliquer_zoom(300);
+        editor->ox = (short)(at_measure(2, 1)->x * 3 - 40);
+        log_drawing();
+        clear_image();
+        editor->draw();
+        EXPECT_TRUE(image->write_png(output(name)));
+    }
+
     Box box_of(CSymbol* s)
     {
         Definition* def = pal->get_definition(s->tool_id);
@@ -392,13 +404,7 @@ TEST_F(ArticulationPlacement, APictureOfArticulationsOnEveryHeight)
             const bool meet = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
             EXPECT_FALSE(meet) << placed[i]->tool_id << " and " << placed[j]->tool_id << " on one place";
         }
-    resize(1600, 400);
-    editor->appliquer_zoom(300);
-    editor->ox = (short)(at_measure(2, 1)->x * 3 - 40);
-    log_drawing();
-    clear_image();
-    editor->draw();
-    EXPECT_TRUE(image->write_png(output("articulations_on_every_height.png")));
+    picture_second_measure("articulations_on_every_height.png");
 }
 
 // A dynamic under a note whose stem goes down past the dynamics' row stands as far below the
@@ -442,11 +448,5 @@ TEST_F(ArticulationPlacement, DynamicsUnderATurnedDownStemKeepTheHeadsClearance)
                      std::to_string(p.stem));
         EXPECT_EQ(box_of(placed[i]).top, dynamic_top(p.middle, notes[i]));
     }
-    resize(1600, 400);
-    editor->appliquer_zoom(300);
-    editor->ox = (short)(at_measure(2, 1)->x * 3 - 40);
-    log_drawing();
-    clear_image();
-    editor->draw();
-    EXPECT_TRUE(image->write_png(output("dynamics_under_turned_down_stems.png")));
+    picture_second_measure("dynamics_under_turned_down_stems.png");
 }
