@@ -40,14 +40,14 @@ constexpr int kMelodyChannel = 0, kDrumChannel = 9;  // 0-based, as in the statu
 constexpr int kEffectsX = 460, kEffectsY = 380, kStartX = 73, kStartY = 46;
 constexpr int kButtonHalfWidth = 30, kButtonHalfHeight = 8;
 
-// The scores of the built library, in the order of its menu (byte by byte).
+// The scores of the library, in the order of its menu (byte by byte): one for each shipped
+// source, read from the sources so that the list is whole when the tests are listed, before or
+// after the build wrote the library.
 std::vector<std::string> library_scores()
 {
     std::vector<std::string> names;
-    const std::string folder = std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine";
-    std::error_code error;
-    for (const auto& e : std::filesystem::directory_iterator(folder, error))
-        if (e.path().extension() == ".bcc") names.push_back(e.path().stem().string());
+    for (const auto& e : std::filesystem::directory_iterator(std::string(library_sources_dir()) + "/origin"))
+        if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -171,9 +171,7 @@ std::vector<short> converted_pitches()
 // constant changes no pitch of theirs. Each melody sounds as its source reads.
 TEST_F(LibraryScores, NoShippedScoreUsesTheMiddleLineFClefAndEveryPitchIsAsWritten)
 {
-    // The sources beside the tests' own data: <repository>/data/library.
-    const std::string sources =
-        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library").string();
+    const std::string sources = library_sources_dir();
     int scores = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sources + "/origin")) {
         const std::string name = entry.path().stem().string();
@@ -201,8 +199,7 @@ TEST_F(LibraryScores, NoShippedScoreUsesTheMiddleLineFClefAndEveryPitchIsAsWritt
 // melody is left to the finger.
 TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
 {
-    const std::string sources =
-        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library" / "origin").string();
+    const std::string sources = std::string(library_sources_dir()) + "/origin";
     const std::string dir = mido_output_dir("library_");
     constexpr short kSecond = 2;
     constexpr short kOneTrackAStaff = 3;

@@ -38,3 +38,8 @@ const char* resource_sources_dir()
 {
     return kResourceSourcesDir;
 }
+
+const char* library_sources_dir()
+{
+    return kLibrarySourcesDir;
+}

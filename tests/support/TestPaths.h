@@ -21,3 +21,5 @@ const char* toolgen_program();
 const char* tool_sources_dir();
 // The resource compiler's text sources (data/resources).
 const char* resource_sources_dir();
+// The shipped scores' sources (data/library: origin/<Name>.txt becomes the library's <Name>.bcc).
+const char* library_sources_dir();
