@@ -57,12 +57,14 @@ bool in_foreign_dialog(CPanel* panel)
     return top != panvol && top != paneffect && top != paninstru && top != composer;
 }
 
-// The volumes, effects and instruments panels, or a window inside one.
-bool in_floating_panel(CPanel* panel)
+// The volumes, effects or instruments panel that `panel` is or lies in; null for any other.
+CDialog* floating_panel_of(CPanel* panel)
 {
     CPanel* top = panel;
     while (top && top->parent) top = top->parent;
-    return top && (top == panvol || top == paneffect || top == paninstru);
+    for (CDialog* floating : {panvol, paneffect, paninstru})
+        if (top && top == floating) return floating;
+    return nullptr;
 }
 
 // Keys reach the play-along while the score's window, one of the floating panels, the assistant
@@ -304,10 +306,30 @@ bool panel_key_goes_to_score(short kind)
     return true;
 }
 
+PanelKeyRoute panel_key_route(short kind, short type, short value, short default_button)
+{
+    if (value == kEnter) {
+        if (type == EvKey && default_button) return PanelKeyRoute::DefaultButton;
+        return panel_key_goes_to_score(kind) ? PanelKeyRoute::Nowhere : PanelKeyRoute::Panel;
+    }
+    return panel_key_goes_to_score(kind) ? PanelKeyRoute::Score : PanelKeyRoute::Panel;
+}
+
 CPanel* key_receiver(CPanel* panel, Event* e)
 {
     if (!panel || (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp)) return panel;
-    if (!in_floating_panel(panel) || !panel_key_goes_to_score(panel->uid)) return panel;
+    CDialog* floating = floating_panel_of(panel);
+    if (!floating) return panel;
+    switch (panel_key_route(panel->uid, e->type, e->value, floating->enter_item)) {
+    case PanelKeyRoute::Panel: return panel;
+    case PanelKeyRoute::Nowhere: return nullptr;
+    case PanelKeyRoute::DefaultButton:
+        e->type = EvControl;
+        e->item = floating->enter_item;
+        e->value = 0;
+        return floating;
+    case PanelKeyRoute::Score: break;
+    }
     Brindlecot* v = play_along_view();
     CWindow* score = v ? v->get_win() : nullptr;
     if (!score || !score->event_handler) return panel;

@@ -14,7 +14,8 @@
 // window answers by itself stay its own whatever the parameters say: Space plays the score, Enter
 // records, the arrows and PageUp/PageDown scroll it. The assistant's shortcuts come after the
 // function and page keys and before the others. Keys typed in a dialog other than the floating
-// panels go to the dialog; keys that a floating panel has no use for go on to the score's window.
+// panels go to the dialog; keys that a floating panel has no use for go on to the score's window,
+// but Enter, which presses a panel's default button or does nothing there.
 //
 // `play_along_key` decides from plain data; `play_along_key_event` carries the decision out.
 //
@@ -74,9 +75,28 @@ KeyState current_key_state();
 // drawing surfaces use none, so the keyboard is never lost to a panel that the mouse worked.
 bool panel_key_goes_to_score(short kind);
 
-// The panel that a key event (types 6, 9, 10) reaching `panel` is for: the score's window when
-// `panel` is a floating panel's window that uses no keys (its point then moves into the score's
-// window), else `panel` itself.
+// Where a key that reached a window of a floating panel goes.
+enum class PanelKeyRoute : short {
+    Panel,  // the window keeps it
+    Score,  // the score's window takes it
+    DefaultButton,  // the panel's default button is pressed
+    Nowhere,  // taken, and nothing happens
+};
+
+// Where a key event of type `type` (6, 9, 10) and key `value` that reached a window of class kind
+// `kind` of a floating panel goes, the panel's default button being item `default_button` (0 for
+// none). Enter never goes on to the score, where it would start a recording: typed (type 6) it
+// presses the panel's default button, as Return does in a dialog, whatever window of the panel
+// has the keyboard; without one, and pressed or released (types 9, 10), it stays with a
+// focusable control and is lost on a window that uses no keys. The other keys go as
+// panel_key_goes_to_score says.
+PanelKeyRoute panel_key_route(short kind, short type, short value, short default_button);
+
+// The panel that a key event (types 6, 9, 10) reaching `panel` is for, by panel_key_route: the
+// score's window when `panel` is a floating panel's window that uses no keys (its point then
+// moves into the score's window); the panel itself, the event turned into its default button's
+// item event (type 100), for Enter on a panel that has one; null for a key that nobody takes
+// (Enter on a panel without a default button); else `panel` itself.
 CPanel* key_receiver(CPanel* panel, Event* e);
 
 // Events of types 6 (key), 9 and 10 (key pressed and released, with their character) in the

@@ -5,7 +5,8 @@
 // from "Fenêtres", F3 in series 2, a shortcut's step of the soloist's volume held at its floor
 // with the panels hidden, a category change with its bank and program, every control of the
 // play-along's dialogs inside them, Delete and Space stopping automatic play, and the keys that a
-// panel has no use for (after a slider drag or a click on its face) going on to the score.
+// panel has no use for (after a slider drag or a click on its face) going on to the score, but
+// Enter, which presses a panel's default button or nothing and never starts a recording.
 #include "ShellFixture.h"
 
 #include "app/FavouriteInstruments.h"
@@ -564,4 +565,113 @@ TEST_F(PanelsOnComposition, TheKeysAPanelHasNoUseForAreTheScoresWindows)
          {Kind{5, true}, Kind{7, true}, Kind{8, false}, Kind{9, false}, Kind{10, false}, Kind{11, false},
           Kind{12, false}, Kind{13, true}, Kind{14, false}, Kind{16, true}, Kind{23, true}})
         EXPECT_EQ(panel_key_goes_to_score(k.kind), k.to_score) << k.kind;
+}
+
+// Where each key goes once it reached a window of a floating panel: Enter is never the score's,
+// where it would start a recording; typed, it presses the panel's default button (none of the
+// three panels has one), and without one it stays with a control that takes keys or is lost.
+TEST(PanelKeys, EnterNeverGoesOnToTheScore)
+{
+    constexpr short kEnter = 13, kEscape = 27, kLeft = 0x1C, kPageDown = 2;
+    constexpr short kFace = 16, kSlider = 23, kDrawing = 7, kButton = 8, kPopup = 10, kTextField = 14;
+    using R = PanelKeyRoute;
+    const struct Case {
+        const char* what;
+        short kind, type, value, default_button;
+        R route;
+    } cases[] = {
+        {"Enter on the face", kFace, EvKey, kEnter, 0, R::Nowhere},
+        {"Enter on a slider", kSlider, EvKey, kEnter, 0, R::Nowhere},
+        {"Enter on a drawing", kDrawing, EvKey, kEnter, 0, R::Nowhere},
+        {"Enter on a button", kButton, EvKey, kEnter, 0, R::Panel},
+        {"Enter on a pop-up list", kPopup, EvKey, kEnter, 0, R::Panel},
+        {"Enter in a text field", kTextField, EvKey, kEnter, 0, R::Panel},
+        {"Enter pressed on a slider", kSlider, EvKeyDown, kEnter, 0, R::Nowhere},
+        {"Enter released on a slider", kSlider, EvKeyUp, kEnter, 0, R::Nowhere},
+        {"Enter pressed on a button", kButton, EvKeyDown, kEnter, 0, R::Panel},
+        {"Enter on a slider, a default button", kSlider, EvKey, kEnter, 4, R::DefaultButton},
+        {"Enter on the face, a default button", kFace, EvKey, kEnter, 4, R::DefaultButton},
+        {"Enter on a button, a default button", kButton, EvKey, kEnter, 4, R::DefaultButton},
+        {"Enter in a text field, a default button", kTextField, EvKey, kEnter, 4, R::DefaultButton},
+        {"Enter pressed, a default button", kSlider, EvKeyDown, kEnter, 4, R::Nowhere},
+        {"Space on a slider", kSlider, EvKey, ' ', 0, R::Score},
+        {"Space on the face, a default button", kFace, EvKey, ' ', 4, R::Score},
+        {"Space on a button", kButton, EvKey, ' ', 0, R::Panel},
+        {"Space pressed on a slider", kSlider, EvKeyDown, ' ', 0, R::Score},
+        {"Escape on a slider", kSlider, EvKey, kEscape, 0, R::Score},
+        {"Left on a slider", kSlider, EvKey, kLeft, 0, R::Score},
+        {"Left in a pop-up list", kPopup, EvKey, kLeft, 0, R::Panel},
+        {"PageDown on a drawing", kDrawing, EvKey, kPageDown, 0, R::Score},
+        {"a letter on the face", kFace, EvKey, 'a', 0, R::Score},
+        {"a letter in a text field", kTextField, EvKey, 'a', 4, R::Panel},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(panel_key_route(c.kind, c.type, c.value, c.default_button), c.route) << c.what;
+}
+
+// After a slider drag or a click on a panel's face the user types Enter, then Space: Enter
+// reaches neither the score's transport (no recording starts) nor anything else, and Space plays
+// the score; a panel given a default button has it pressed by Enter.
+TEST_F(PanelsOnComposition, EnterAfterTheMouseWorkedAPanelStartsNoRecording)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v->get_win(), nullptr);
+    const auto saved = editeur_hooks.transport_key;
+    editeur_hooks.transport_key = record_transport_key;
+    static std::vector<short> pressed_items;  // the items the volumes panel's handler was handed
+    struct Case {
+        const char* what;
+        int32_t command;
+        CDialog** panel;
+        short item;  // the control pressed (0: the panel's face)
+        bool drag;
+        short default_button;  // given to the panel for the case
+    };
+    const Case cases[] = {
+        {"drag on the vibrato slider", kEffectsCommand, &paneffect, effects_item::Vibrato, true, 0},
+        {"click on the effects panel's face", kEffectsCommand, &paneffect, 0, false, 0},
+        {"drag on the soloist's volume", kVolumesCommand, &panvol, volumes_item::Soloist, true, 0},
+        {"the volumes panel with a default button", kVolumesCommand, &panvol, volumes_item::Soloist, true,
+         volumes_item::Accompaniment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        transport_keys.clear();
+        pressed_items.clear();
+        if (!(*c.panel) || !(*c.panel)->vis) menu_handler(c.command);
+        CDialog* panel = *c.panel;
+        ASSERT_TRUE(panel->vis);
+        panel->enter_item = c.default_button;
+        const auto handler = panel->event_handler;
+        panel->event_handler = [](CPanel* p, Event* e) -> short {
+            if (e->type == EvControl) pressed_items.push_back(e->item);
+            return p == panvol ? panvol_dispatch(p, e) : paneffect_dispatch(p, e);
+        };
+        v->get_win()->set_focus(0);
+        CPanel* worked = c.item ? panel->find_child(c.item) : panel;
+        ASSERT_NE(worked, nullptr);
+        const platform::Point at =
+            windows->client_to_screen(worked->hwnd, c.item ? platform::Point{10, 8} : platform::Point{2, 2});
+        windows->inject_mouse_move(at);
+        windows->inject_mouse_button(platform::ButtonLeft, true, at);
+        if (c.drag)
+            inject_drag(*windows, {{at.x + 6, at.y - 6}, {at.x + 12, at.y - 12}});
+        else
+            windows->inject_mouse_button(platform::ButtonLeft, false, at);
+        run_waiting(*windows);
+        ASSERT_EQ(windows->capture(), 0u) << "the mouse is let go";
+        pressed_items.clear();  // the drag's own
+        for (platform::Key k : {platform::KeyReturn, platform::KeySpace}) {
+            windows->inject_key(k, true);
+            windows->inject_key(k, false);
+        }
+        run_waiting(*windows);
+        panel->event_handler = handler;
+        panel->enter_item = 0;
+        EXPECT_EQ(transport_keys, std::vector<short>{' '}) << "Enter is not the score's transport's; Space is";
+        EXPECT_EQ(pressed_items, c.default_button ? std::vector<short>{c.default_button} : std::vector<short>{})
+            << "the default button pressed";
+    }
+    editeur_hooks.transport_key = saved;
 }
