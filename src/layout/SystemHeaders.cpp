@@ -45,11 +45,40 @@ short key_width(CKeySig* k)
     return k->total() > 0 ? get_armure_width(k) : 0;
 }
 
-// Whether key k in force shows at a line's start: a key without accidentals (C major, A minor)
-// is in force all the same, but a line opens on nothing of it.
-bool draws_accidentals(CKeySig* k)
+// Key k in force as a line opens on it: its own accidentals, without the naturals that cancelled
+// the key before it where it changed; null when that leaves nothing to draw (C major, A minor,
+// however many naturals they showed at the change), a line then opening on nothing of it.
+CKeySig* opening_key(CKeySig* k)
 {
-    return k && k->total() > 0;
+    if (!k) return nullptr;
+    CKeySig* copy = static_cast<CKeySig*>(k->duplicate());
+    supprimer_becarres(copy);
+    if (copy->total() > 0) return copy;
+    delete copy;
+    return nullptr;
+}
+
+// The width a line's opening gives key k in force: that of opening_key, 0 when it draws nothing.
+short opening_key_width(CKeySig* k)
+{
+    CKeySig* shown = opening_key(k);
+    const short width = shown ? key_width(shown) : (short)0;
+    delete shown;
+    return width;
+}
+
+bool minor_key(const CKeySig* k)
+{
+    return k->mode == kMinorKeyMode;
+}
+
+// Whether a measure's own key inside a line, which draws the same accidentals as the key in
+// force (none: C major after A minor, A minor after C major), changes its mode: it then stays,
+// taking no room, instead of going as a repeat, so that the mode is kept.
+bool changes_mode_only(CKeySig* key, CKeySig* in_force)
+{
+    return key->type == 1 && in_force->type == 1 && key->value == 0 && in_force->value == 0 &&
+        minor_key(key) != minor_key(in_force);
 }
 
 short bar_allowance(short start_bar)
@@ -473,7 +502,8 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
         record(undo, ma, i);
         a.old_front = m->front;
         a.tw = (a.time && (m->meas & 0x8000)) ? (short)(get_temps_width(a.time) + d3) : 0;
-        a.kw = (draws_accidentals(a.key) && !(m->meas & 0x0400)) ? (short)(key_width(a.key) + d2) : 0;
+        const short opening_width = opening_key_width(a.key);
+        a.kw = (opening_width && !(m->meas & 0x0400)) ? (short)(opening_width + d2) : 0;
         short least = survey(
             m, a,
             [&](CKeySig* k) {
@@ -507,11 +537,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             c->x = (short)(d1 + 2);
             m->add(c);
         }
-        if (draws_accidentals(a.key)) {
-            CKeySig* k = static_cast<CKeySig*>(a.key->duplicate());
-            supprimer_becarres(k);
-            m->add(k);
-        }
+        if (CKeySig* k = opening_key(a.key)) m->add(k);
         if (a.time && (m->meas & 0x8000)) m->add(a.time->duplicate());
     }
     CMeasure* opening = doc->mes[lead->mes[1]];
@@ -570,7 +596,11 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             short least = survey(
                 m, a,
                 [&](CKeySig* key) {
-                    if (armures_egales(key, a.key)) return true;
+                    if (armures_egales(key, a.key)) {
+                        if (!changes_mode_only(key, a.key)) return true;
+                        supprimer_becarres(key);
+                        return false;
+                    }
                     if (!(m->meas & 0x0400)) {
                         ajouter_becarres(key, a.key);
                         a.kw = (short)(key_width(key) + d2);

@@ -402,3 +402,74 @@ TEST(FirstBeat, ALabelOverTheFirstBeatStaysClearOfTheHeaderWhateverItHolds)
         }
     }
 }
+
+// A key change inside a line or at a line's start, on a staff of four measures laid out as two
+// lines (columns 1-2 and 3-4) from D major (or C major) on, with or without courtesy keys: the
+// change shows the naturals of the key before it where it stands, and the next line opens on the
+// key's own accidentals only; a key without any (C major) opens it on nothing, no key item left
+// there to be saved or exported, and takes no room. A change of mode alone without accidentals
+// (A minor after C major) stays with its mode; a plain repeat goes.
+TEST(SystemHeaders, ALineOpensOnTheOwnAccidentalsOfTheKeyInForce)
+{
+    constexpr short kNoCheck = -1;
+    const struct Case {
+        const char* what;
+        short from, to, at, mode;  // the first key, the change and its column, its mode
+        short ends;  // courtesy keys at the line's end
+        short keys_at_change, naturals_at_change;  // key items in the change's measure, naturals
+        short keys_at_line, front_at_line;  // key items opening line 2 (column 3), its front
+    } cases[] = {
+        {"C major inside a line after D major", 2, 0, 2, kMajorKeyMode, 0, 1, 2, 0, 25},
+        {"the same with courtesy keys", 2, 0, 2, kMajorKeyMode, 1, 1, 2, 0, 25},
+        {"G major inside a line after D major", 2, 1, 2, kMajorKeyMode, 0, 1, 1, 1, 20 + 6 + 3 + 5},
+        {"C major opening a line after D major", 2, 0, 3, kMajorKeyMode, 0, 1, 2, 1, 20 + 12 + 3 + 5},
+        {"C major opening a line after a courtesy key", 2, 0, 3, kMajorKeyMode, 1, 1, 0, 1, kNoCheck},
+        {"A minor inside a line after C major", 0, 0, 2, kMinorKeyMode, 0, 1, 0, 0, 25},
+        {"C major inside a line after C major", 0, 0, 2, kMajorKeyMode, 0, 0, 0, 0, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder score(1, 4);
+        headers_on(score.d);
+        score.d->ksig_end = c.ends;
+        score.clef(1, 1, 1);
+        score.key(1, 1, c.from);
+        score.time(1, 1, 4, 4);
+        for (short col = 1; col <= 4; col++) score.note(col, 1, 14);
+        score.key(c.at, 1, c.to)->mode = c.mode;
+        const short first = lay_out(score.d, 1, 2), second = lay_out(score.d, 3, 4);
+        std::string once;
+        for (int pass = 1; pass <= 2; pass++) {
+            SCOPED_TRACE(pass);
+            ajuster_mesures_systeme(first, 1, 1.0f, 1.0f, nullptr, nullptr);
+            ajuster_mesures_systeme(second, 3, 1.0f, 1.0f, nullptr, nullptr);
+            auto own_keys = [&](short col) {
+                std::vector<CKeySig*> keys;
+                CMeasure* m = score.measure(col, 1);
+                for (short i = 1; i <= m->total(); i++)
+                    if (CKeySig* k = m->get_keysig_item(i); k && !(k->flags & 0x0001)) keys.push_back(k);
+                return keys;
+            };
+            const std::vector<CKeySig*> change = own_keys(c.at);
+            EXPECT_EQ((short)change.size(), c.keys_at_change);
+            if (!change.empty()) {
+                short naturals = 0;
+                for (short j = 1; j <= change[0]->total(); j++) naturals += change[0]->alt.get(j) == 3;
+                EXPECT_EQ(naturals, c.naturals_at_change);
+                EXPECT_EQ(change[0]->mode, c.mode);
+            }
+            if (c.at != 3) {
+                const std::vector<CKeySig*> opening = own_keys(3);
+                EXPECT_EQ((short)opening.size(), c.keys_at_line);
+                for (CKeySig* k : opening) {
+                    for (short j = 1; j <= k->total(); j++) {
+                        EXPECT_NE(k->alt.get(j), 3) << "no natural opens the line";
+                    }
+                }
+            }
+            if (c.front_at_line != kNoCheck) {
+                EXPECT_EQ(score.measure(3, 1)->front, c.front_at_line);
+            }
+        }
+    }
+}
