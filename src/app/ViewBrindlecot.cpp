@@ -106,19 +106,20 @@ std::vector<SystemGeometry> page_geometry(Document* d)
     return systems;
 }
 
-// The page tops of the text blocks of the first system of page `p` (its staves' measures),
-// those put off the page aside.
-std::vector<int32_t> first_system_text_tops(const Document* d, short p)
+// The page tops of what the staves of the first system of page `p` draw: their music and what
+// stands over them (symbols, ties, chord symbols, text blocks, those put off the page aside), as
+// the drawing places it.
+std::vector<int32_t> first_system_tops(const Document* d, short p)
 {
     std::vector<int32_t> tops;
     if (!d->pag || p < 1 || p > d->tot_pag || !d->pag[p] || d->pag[p]->tot_sys < 1) return tops;
-    for (const StaffLineMeasures& line : system_staff_lines(d, d->pag[p]->sys[1]))
-        for (const CMeasure* shown : line.measures) {
-            CMeasure* m = const_cast<CMeasure*>(shown);  // read only: the lookups are not const
-            for (short i = 1; i <= m->total(); i++)
-                if (const CTextBloc* b = m->get_textbloc_item(i); b && !off_the_page(b))
-                    tops.push_back((int32_t)m->py + b->y);
-        }
+    CUserPanel measuring(nullptr);
+    for (const StaffLineMeasures& line : system_staff_lines(d, d->pag[p]->sys[1])) {
+        std::vector<CMeasure*> staff;
+        // Read only: the lookups are not const.
+        for (const CMeasure* shown : line.measures) staff.push_back(const_cast<CMeasure*>(shown));
+        tops.push_back((int32_t)staff.front()->py + highest_drawn(staff, &measuring));
+    }
     return tops;
 }
 
@@ -187,24 +188,24 @@ Brindlecot* play_along_view()
     return view && view->typ == kPlayAlongViewType ? static_cast<Brindlecot*>(view) : nullptr;
 }
 
-short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_tops, float scale)
+short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops, float scale)
 {
     int32_t top = margin_top;
-    for (int32_t t : text_tops) top = std::min(top, t);
+    for (int32_t t : tops) top = std::min(top, t);
     return (short)std::max<int32_t>(top * scale - 4, -32000);
 }
 
-short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& text_tops, float scale)
+short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& tops, float scale)
 {
     if (oy > composition_scroll_top(margin_top, {}, scale)) return oy;
-    return std::min(oy, composition_scroll_top(margin_top, text_tops, scale));
+    return std::min(oy, composition_scroll_top(margin_top, tops, scale));
 }
 
 void Brindlecot::keep_top_labels_in_sight()
 {
     if (!composition_document || !set_cur_doc(id, sub_id) || !doc || doc->cur_pag < 1) return;
     const short top =
-        scroll_top_for_labels(oy, doc->sub_doc[sub_id].me_s, first_system_text_tops(doc, doc->cur_pag), scaley);
+        scroll_top_for_labels(oy, doc->sub_doc[sub_id].me_s, first_system_tops(doc, doc->cur_pag), scaley);
     if (top == oy) return;
     oy = poy = top;
     if (ver) ver->set_value(oy);
@@ -374,7 +375,7 @@ void Brindlecot::auto_zoom_position()
         appliquer_zoom(zoom_table[kPlayAlongZoomEntry]);
         d->modif = modified;  // fitting the page to the screen is no change of the score
         ox = (short)(s.me_g * scalex - 4);
-        oy = composition_scroll_top(s.me_s, first_system_text_tops(d, d->cur_pag), scaley);
+        oy = composition_scroll_top(s.me_s, first_system_tops(d, d->cur_pag), scaley);
     }
     for (CPanel* c : {(CPanel*)hor, (CPanel*)page_scroll})
         if (c) c->hide();

@@ -236,16 +236,17 @@ struct StaffLineMeasures {
 // and a system, staff or measure that is not there is left out.
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
 // The vertical scroll origin (pixels, at `scale` pixels a page unit) a composition opens at:
-// the page's outer top margin `margin_top` scrolled away, less a few pixels, unless a text
-// written above the first system (a style label, a chord block) reaches higher: then it shows
-// whole, its top as far under the panel's top. `text_tops` are page units.
-short composition_scroll_top(short margin_top, const std::vector<int32_t>& text_tops, float scale);
-// The vertical scroll origin of a composition's view at `oy` once the texts above its first
-// system reach `text_tops` (page units), as after labels written there rose over the chord
+// the page's outer top margin `margin_top` scrolled away, less a few pixels, unless something
+// drawn above the first system (a style label, a chord block, a fermata, an accent, a dynamic or
+// a tie over a high note, the note itself) reaches higher: then it shows whole, its top as far
+// under the panel's top. `tops` are the page tops of what the first system's staves draw.
+short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops, float scale);
+// The vertical scroll origin of a composition's view at `oy` once what is drawn above its first
+// system reaches `tops` (page units), as after labels written there rose over the chord
 // symbols: a view showing the page's top scrolls up as far as composition_scroll_top asks, so
-// that none is cut by the panel's top; a view scrolled further down, or already showing them,
-// stays.
-short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& text_tops, float scale);
+// that nothing is cut by the panel's top; a view scrolled further down, or already showing it
+// all, stays.
+short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& tops, float scale);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
 // open document is not shown in one. A style dropped this way replaces the measures' styles.
 short arrange_play_along(short first, short last);

@@ -227,12 +227,10 @@ void symbol_boxes(const std::vector<CMeasure*>& staff, std::vector<Box>* out)
         }
 }
 
-// The texts of a staff: its syllables, text blocks and chord symbols, and the symbols written
-// with them (articulations, dynamics, tempo marks), which take room beside the staff as texts do.
-void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
+// The written texts of a staff: its syllables, text blocks and chord symbols.
+void written_text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
 {
     const short chord_height = chord_symbol_height();
-    symbol_boxes(staff, out);
     for (CMeasure* m : staff) {
         if (!m) continue;
         for (short i = 1; i <= m->total(); i++) {
@@ -248,6 +246,14 @@ void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vec
             }
         }
     }
+}
+
+// The texts of a staff: its syllables, text blocks and chord symbols, and the symbols written
+// with them (articulations, dynamics, tempo marks), which take room beside the staff as texts do.
+void text_boxes(const std::vector<CMeasure*>& staff, CUserPanel* panel, std::vector<Box>* out)
+{
+    symbol_boxes(staff, out);
+    written_text_boxes(staff, panel, out);
 }
 
 // The distance between the staves' tops from which box a of the upper staff stands above box b
@@ -977,6 +983,45 @@ short room_under_page_texts(short s, short shift, const std::vector<PageTextFram
         }
     }
     return met ? (short)std::min<int32_t>(room, 32000) : (short)0;
+}
+
+namespace {
+
+// The tops of the ties that rise over their notes in a staff, as the drawing arches them: from a
+// unit over the head's middle line, four units higher at their middle, with the curve's
+// thickness; in units from the staff's top line.
+int32_t highest_tie(const std::vector<CMeasure*>& staff)
+{
+    constexpr short kTieStart = 2 + 4, kTieThickness = 1;
+    int32_t highest = INT32_MAX;
+    for (CMeasure* m : staff)
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i); n && (n->flags & 0x01) && n->tdh < 0)
+                highest = std::min<int32_t>(highest, n->tdy + n->y - kTieStart + n->tdh - kTieThickness);
+    return highest;
+}
+
+}  // namespace
+
+int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel)
+{
+    if (!doc) return 0;
+    std::unique_ptr<CUserPanel> scratch;
+    if (!panel) {
+        scratch.reset(new CUserPanel(nullptr));
+        panel = scratch.get();
+    }
+    // The boxes of the music and of the symbols stand STAFF_TOP under the staff's top line, as
+    // the drawing's own places do; those of the texts are the texts' own places.
+    std::vector<Box> music, texts;
+    music_boxes(staff, &music);
+    beam_boxes(staff, &music);
+    symbol_boxes(staff, &music);
+    written_text_boxes(staff, panel, &texts);
+    int32_t highest = std::min<int32_t>(0, highest_tie(staff));
+    for (const Box& b : music) highest = std::min<int32_t>(highest, b.top - STAFF_TOP);
+    for (const Box& b : texts) highest = std::min<int32_t>(highest, b.top);
+    return highest;
 }
 
 bool off_the_page(const CTextBloc* b)

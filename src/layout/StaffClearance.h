@@ -116,6 +116,14 @@ bool syllables_stand_on_music(short s, CUserPanel* panel);
 // staff's top, INT32_MIN when it draws nothing there.
 int32_t lowest_ink_between(CMeasure* m, int32_t left, int32_t right);
 
+// The top of what a staff (its measures in a system) draws, in score units from its top line as
+// the drawing places it (the staff's `py`), each thing measured where the drawing puts it: the
+// top line, or higher the note heads with their ledger lines, stems, beams, ties arching over
+// the notes, the symbols written on the notes or over the staff (articulations, ornaments,
+// dynamics, slurs), chord symbols, syllables and text blocks (those kept off the page aside).
+// `panel` measures the syllables (a scratch one when null).
+int32_t highest_drawn(const std::vector<CMeasure*>& staff, CUserPanel* panel);
+
 // The frame of a text of the page, in page units.
 struct PageTextFrame {
     int32_t left, top, right, bottom;

@@ -923,3 +923,100 @@ INSTANTIATE_TEST_SUITE_P(Screens, CompositionReopened,
                          });
 
 }  // namespace
+
+namespace {
+
+// The topmost row of dark ink from row `from` down in columns [left, right) of a picture, -1
+// when none is dark.
+int top_ink_row(platform::Surface* s, int from, int left, int right)
+{
+    for (int y = std::max(from, 0); y < s->height(); y++)
+        for (int x = std::max(left, 0); x < std::min(right, s->width()); x++) {
+            const uint32_t p = (uint32_t)s->pixel(x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128) return y;
+        }
+    return -1;
+}
+
+}  // namespace
+
+// A high note opening a composition, with a mark over it as its tools put one (a fermata, an
+// accent, a trill, a dynamic, a tie rising to the next note): the composition opens scrolled so
+// that the mark shows whole, clear of the panel's top, as the texts over its first system do.
+TEST_F(PlayAlongView, AMarkOverAHighFirstNoteShowsWholeUnderThePanelsTop)
+{
+    constexpr short kFermata = 2205, kAccent = 2203, kTrill = 2206, kForte = 2105, kTie = -1, kNone = 0;
+    const struct Case {
+        const char* what;
+        short y;  // the notes' height (2 the top line, 3 a step)
+        short mark;
+    } cases[] = {
+        {"notes on the staff", 8, kNone},
+        {"a fermata over a note of three ledger lines", -16, kFermata},
+        {"an accent over a note of three ledger lines", -16, kAccent},
+        {"a trill over a note of three ledger lines", -16, kTrill},
+        {"a forte over a note of three ledger lines", -16, kForte},
+        {"a tie over notes of four ledger lines", -22, kTie},
+        {"a fermata over a note of five ledger lines", -28, kFermata},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Brindlecot* v = open_composition();
+        ASSERT_NE(v, nullptr);
+        CMeasure* m = mesure_maitre(doc, 1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CDataObject* o = m->get_item(i); object_as<CRest>(o) || object_as<CNote>(o)) {
+                m->remove(i);
+                delete o;
+            }
+        std::vector<CNote*> notes;
+        for (short k = 0; k < 2; k++) {
+            CNote* n = new CNote;
+            n->y = c.y;
+            n->rythm = 2;
+            n->length = 960;
+            n->start = (short)(960 * k);
+            n->voice = 1;
+            n->dir = 1;
+            n->x = (short)(m->front + 10 + 40 * k);
+            n->adjust();
+            n->ajuster_hampe();
+            m->add(n);
+            notes.push_back(n);
+        }
+        if (c.mark == kTie) {
+            notes[0]->flags |= 0x01;
+        } else if (c.mark != kNone) {
+            notes[0]->sid = 1;
+            CSymbol* s = new CSymbol;
+            s->tool_id = c.mark;
+            s->note_id = 1;
+            s->set_local_param(1, notes[0]->x);
+            s->set_local_param(2, notes[0]->y);
+            m->add(s);
+        }
+        v->justifier_et_dessiner(1, 1);
+        v->auto_zoom_position();
+        const short oy = v->oy;
+        // The panel painted from higher up, where what it cuts off shows too: the first
+        // measure's ink under the page's top edge, against the panel's top at its origin.
+        constexpr short kHigher = 200;
+        ASSERT_NE(v->up, nullptr);
+        Event paint;
+        paint.type = EvPaint;
+        v->oy = v->poy = (short)(oy - kHigher);
+        v->up->event_handler(v->up, &paint);
+        platform::Surface* shown = v->up->get_dc();
+        const int page_top = kHigher - oy;  // the row of the page's top edge
+        const int left = (int)(m->x * v->scalex) - v->ox, right = (int)((m->x + m->width) * v->scalex) - v->ox;
+        const int ink = top_ink_row(shown, page_top + 1, left + m->front, right);
+        shown->draw_line(0, kHigher, shown->width(), kHigher);  // where the panel's top stands
+        std::string name = c.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        shown->write_png(std::string(test_output_dir()) + "/composition_mark_" + name + ".png");
+        v->oy = v->poy = oy;
+        ASSERT_GE(ink, 0) << "the first measure draws its notes";
+        EXPECT_GE(ink - kHigher, 2) << "the top of the first measure's ink, in the panel";
+        discard_document();
+    }
+}
