@@ -19,6 +19,7 @@
 #include "layout/PageSetup.h"
 #include "midi/CMidi.h"
 #include "midi/MidiComposition.h"
+#include "midi/RepeatedStaves.h"
 #include "platform/FileSystem.h"
 #include "score/Document.h"
 #include "score/DocumentReader.h"
@@ -201,6 +202,7 @@ short load_document(const char* path, DocumentShown shown)
     working_mode = 2;
     doc = d;
     const short moved = place_stacked_staves(d);
+    play_repeated_staves_from_notation(d);
     prepare_score(d);
     if (shown == DocumentShown::PlayAlong)
         open_play_along_view();

@@ -11,6 +11,7 @@
 #include "app/FloatingPanels.h"
 #include "layout/MidiConversion.h"
 #include "midi/MidiExport.h"
+#include "midi/TrackTransfer.h"
 
 #include <fstream>
 #include <map>
@@ -233,6 +234,56 @@ TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
             EXPECT_NE(line.rfind("unended", 0), 0u) << name << ": " << line;
         }
         EXPECT_EQ(heard, shown) << name << ": each note of the second staff sounds once";
+        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0);
+        EXPECT_EQ(plan.plays[1], 0) << name << ": Start leaves the melody to the finger";
+        EXPECT_EQ(plan.plays[kSecond], 1) << name << ": Start plays the second staff with the band";
+        scores++;
+    }
+    EXPECT_EQ(scores, 3);
+}
+
+// Older library scores put the notes of their second staff into that staff's track as well,
+// so a variation saved from one sounded each of them twice (from the notation and from the
+// track). Such a variation, opened now, sounds each once, and Start still plays the staff with
+// the band; what the melody and the band play is the same as from the library score.
+TEST_F(LibraryScores, AnOlderVariationWithItsSecondStaffInItsTrackSoundsThatStaffOnce)
+{
+    const std::string sources =
+        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library" / "origin").string();
+    const std::string dir = mido_output_dir("older_variation_");
+    constexpr short kSecond = 2;
+    constexpr short kOneTrackAStaff = 3;
+    int scores = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
+        std::ifstream in(entry.path());
+        bool second_staff = false;
+        for (std::string line; std::getline(in, line);) second_staff = second_staff || line.rfind("bass ", 0) == 0;
+        if (!second_staff) continue;
+        const std::string name = entry.path().stem().string();
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1) << name;
+        const std::string library_midi = dir + "/library" + std::to_string(scores) + ".mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(doc, library_midi.c_str(), kOneTrackAStaff, &why), 1) << name;
+
+        // The second staff as older library scores held it: an accompaniment staff whose track
+        // plays the staff's notes.
+        Ins& second = doc->ins[kSecond];
+        second.in_roll = 0;
+        second.color = 255;
+        doc->piste[kSecond]->tot = 0;
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        transfert_mesures_piste(1, columns, kSecond);
+        const std::string older = data + "/Mes variations/older" + std::to_string(scores) + ".bcc";
+        std::filesystem::create_directories(data + "/Mes variations");
+        ASSERT_EQ(save_to(doc, older), 1) << name;
+
+        ASSERT_EQ(load_document(older.c_str()), 1) << name;
+        const std::string out = dir + "/older" + std::to_string(scores) + ".mid";
+        ASSERT_EQ(exporter_midi_document(doc, out.c_str(), kOneTrackAStaff, &why), 1)
+            << name << ": " << (why ? why : "");
+        EXPECT_EQ(read_with_mido(dir, out), read_with_mido(dir, library_midi))
+            << name << ": each note of the second staff sounds once, as from the library score";
         const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0);
         EXPECT_EQ(plan.plays[1], 0) << name << ": Start leaves the melody to the finger";
         EXPECT_EQ(plan.plays[kSecond], 1) << name << ": Start plays the second staff with the band";
