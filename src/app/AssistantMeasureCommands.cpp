@@ -15,6 +15,7 @@
 #include "framework/CTextedit.h"
 #include "framework/ControlHandlers.h"
 #include "framework/Event.h"
+#include "layout/UtilitairesPartition.h"
 #include "midi/BlockCommands.h"
 #include "midi/ScoreEditCommands.h"
 #include "score/CChord.h"
@@ -24,6 +25,7 @@
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicGlobals.h"
+#include "score/Signatures.h"
 
 #include <cstdlib>
 #include <string>
@@ -198,7 +200,9 @@ short transpose_chord_blocks(Brindlecot* v, short first, short last)
     short rewritten = 0;
     for (short m = first; m <= last; m++)
         if (CTextBloc* b = chord_block(d, m)) {
-            b->text.set(transposed_chord_name(block_text(b), t).c_str());
+            // The key in force over the column's notes, as their transposition reads it.
+            const KeyLetters key = key_letters(get_armure_start((short)(m + 1), 1));
+            b->text.set(transposed_chord_name(block_text(b), t, key).c_str());
             rewritten++;
         }
     d->modif = 1;

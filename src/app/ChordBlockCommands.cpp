@@ -1,6 +1,7 @@
 #include "app/ChordBlockCommands.h"
 
 #include "framework/CString.h"
+#include "midi/Transposition.h"
 #include "score/CChord.h"
 
 namespace {
@@ -36,6 +37,7 @@ Transposition transposition_of(const IntervalChoice& i)
     if (i.type == kDiminished) semitones = (short)(semitones - (imperfect(value) ? 2 : 1));
     if (i.type == kAugmented) semitones++;
     Transposition t;
+    t.by_degrees = i.type == kIntervalByDegrees;
     t.steps = (short)(i.octaves * 7 + value - 1);
     t.semitones = (short)(i.octaves * 12 + semitones);
     if (i.direction == kDirectionDown) {
@@ -45,13 +47,16 @@ Transposition transposition_of(const IntervalChoice& i)
     return t;
 }
 
-std::string transposed_chord_name(const std::string& name, const Transposition& t)
+std::string transposed_chord_name(const std::string& name, const Transposition& t, const KeyLetters& key)
 {
     std::vector<char> text(name.begin(), name.end());
     text.push_back(0);
     CChord chord;
     if (!chord.set_chord_name(text.data())) return name;
-    chord.transpose(t.steps, t.semitones);
+    if (t.by_degrees)
+        chord.transpose_by_degrees(t.steps, key);
+    else
+        chord.transpose(t.steps, t.semitones);
     CString out;
     chord.get_chord_name(&out);
     std::string transposed = out.get() ? out.get() : name;

@@ -131,7 +131,7 @@ void transposer_notes_mesure(short m, short p, short transposer_accords)
         auto index = [&](int32_t step) { return 64 + step + offset; };
         short old_y = n->y;
         short new_y = (short)(n->y - 3 * steps);
-        if (type != 1) {
+        if (type != kIntervalByDegrees) {
             int32_t sum = 0, cur = s, dir = steps > 0 ? 1 : -1;
             for (int32_t j = 0; j < std::abs((int)steps); j++) {
                 int32_t before;
@@ -195,7 +195,12 @@ void transposer_notes_mesure(short m, short p, short transposer_accords)
         }
     }
     if (transposer_accords && d->sub_doc && d->cur_sub_doc >= 1 && d->cur_sub_doc <= d->tot_sub_doc)
-        if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) prog->transpose(m, steps, semitones);
+        if (CChordProgression* prog = d->sub_doc[d->cur_sub_doc].chprog) {
+            if (type == kIntervalByDegrees)
+                prog->transpose_by_degrees(m, steps, key_letters(key));
+            else
+                prog->transpose(m, steps, semitones);
+        }
 }
 
 void transposer_une_mesure(short m, short p, short transposer_accords)

@@ -6,6 +6,10 @@
 // accidentals); the MIDI pitches, the keys of the measure's notes in the staff's track and, on
 // request, the chords of the column in the chord progression follow.
 
+// The quality « Par degrés (altérations gardées) »: the notes move by degrees of the key and
+// keep their written accidentals, the chords by the same degrees keeping their own.
+constexpr short kIntervalByDegrees = 1;
+
 // Semitones of an interval number (1 to 8) of a quality (1 to 6), before octaves and direction;
 // -1000 outside the table.
 short demi_tons_intervalle(short valeur, short type);

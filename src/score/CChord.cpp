@@ -396,13 +396,37 @@ void CChord::set_octave(short o)
 
 void CChord::transpose(short steps, short semitones)
 {
+    move(steps, semitones, semitones);
+}
+
+void CChord::transpose_by_degrees(short steps, const KeyLetters& key)
+{
+    const short root = degree_semitones(base_note, steps, key);
+    move(steps, root, alt_bass == -1 ? root : degree_semitones(alt_bass, steps, key));
+}
+
+namespace {
+
+// Whether two note codes name the same note in any octaves: the same letter, the same pitch.
+bool same_note_name(short a, short b)
+{
+    return ((a >> 8) - (b >> 8)) % 7 == 0 && ((a & 0xFF) - (b & 0xFF)) % 12 == 0;
+}
+
+}  // namespace
+
+void CChord::move(short steps, short semitones, short bass_semitones)
+{
     tonic = transposer_note(tonic, steps, semitones, &octave, 1);
     for (short i = 1; i <= scale.total(); i++)
         scale.set(transposer_note(scale.get(i), steps, semitones, nullptr, 0), i);
-    if (alt_bass != -1) alt_bass = transposer_note(alt_bass, steps, semitones, nullptr, 0);
+    // The name model puts the bass first, below the chord.
+    const bool bass_first = alt_bass != -1 && chord.total() >= 1 && same_note_name(chord.get(1), alt_bass);
+    if (alt_bass != -1) alt_bass = transposer_note(alt_bass, steps, bass_semitones, nullptr, 0);
     base_note = transposer_note(base_note, steps, semitones, nullptr, 0);
     for (short i = 1; i <= chord.total(); i++)
-        chord.set(transposer_note(chord.get(i), steps, semitones, nullptr, 0), i);
+        chord.set(transposer_note(chord.get(i), steps, i == 1 && bass_first ? bass_semitones : semitones, nullptr, 0),
+                  i);
     rename();
 }
 

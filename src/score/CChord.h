@@ -7,6 +7,7 @@
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
 #include "framework/CString.h"
+#include "score/NoteCodes.h"
 
 class CRealizedChord;
 
@@ -42,6 +43,10 @@ public:
     void set_type(short t);
     void set_octave(short o);
     void transpose(short steps, short semitones);
+    // Moves the chord by `steps` degrees of the key's scale (`degree_semitones`): its root and
+    // its bass each keep their own alteration as the notes of the staff keep theirs, and the
+    // rest of the chord follows its root.
+    void transpose_by_degrees(short steps, const KeyLetters& key);
     CChord* duplicate();
     // The notes from the scale model / from the name model.
     void compute_chord();
@@ -82,6 +87,9 @@ public:
 private:
     void build_scale();
     void rename();
+    // Moves everything by the steps and `semitones`, but the bass (and the chord's note that
+    // sounds it) by `bass_semitones`.
+    void move(short steps, short semitones, short bass_semitones);
 };
 
 // A voicing of a chord: per voice a pitch range and the chord notes it may take.

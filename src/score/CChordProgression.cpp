@@ -156,6 +156,12 @@ void CChordProgression::transpose(short m, short steps, short semitones)
         if (meas.get(i) == m) get_chord(i)->transpose(steps, semitones);
 }
 
+void CChordProgression::transpose_by_degrees(short m, short steps, const KeyLetters& key)
+{
+    for (short i = 1; i <= total(); i++)
+        if (meas.get(i) == m) get_chord(i)->transpose_by_degrees(steps, key);
+}
+
 void CChordProgression::remove_measures(short first, short count)
 {
     for (short i = total(); i >= 1; i--) {

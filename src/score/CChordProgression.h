@@ -8,6 +8,7 @@
 
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
+#include "score/NoteCodes.h"
 
 class CChord;
 class CUndoManager;
@@ -39,6 +40,8 @@ public:
     short get_end_measure() { return end_mes; }
     // Transposes the chords of measure m.
     void transpose(short m, short steps, short semitones);
+    // Moves the chords of measure m by degrees of the key (`CChord::transpose_by_degrees`).
+    void transpose_by_degrees(short m, short steps, const KeyLetters& key);
     // Follows the deletion of `count` measures from `first` on.
     void remove_measures(short first, short count);
     // Recomputes `start` and `length` and drops the chords that no longer fit their measure.

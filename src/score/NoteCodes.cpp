@@ -55,6 +55,22 @@ short note_alteration(short code)
     return (short)((code & 0xFF) - octave * 12 - tab_gamme_midi[step - octave * 7]);
 }
 
+// The pitch of step s without alteration (steps below 0 in the octaves below).
+static short natural_pitch_of_step(short s)
+{
+    short octave = floor_div7(s);
+    return (short)(octave * 12 + tab_gamme_midi[s - octave * 7]);
+}
+
+short degree_semitones(short note, short steps, const KeyLetters& key)
+{
+    const short from = code_step(note), to = (short)(from + steps);
+    auto key_alteration = [&key](short s) { return key.alt[s - floor_div7(s) * 7]; };
+    const short own = note_alteration(note);
+    const short alteration = own == key_alteration(from) ? key_alteration(to) : own;
+    return (short)(natural_pitch_of_step(to) + alteration - (note & 0xFF));
+}
+
 short note_name(short code, CString* out)
 {
     short step = code_step(code);

@@ -15,6 +15,15 @@ short note_from_define(short index);
 short apply_note_range(short code, short low, short high);
 // Alteration of a code: its pitch less the natural pitch of its step (-2..+2 when spelled).
 short note_alteration(short code);
+// The alteration a key gives each letter, C to B (0 to 6): -1 flat, 1 sharp, 0 none.
+struct KeyLetters {
+    short alt[7] = {0, 0, 0, 0, 0, 0, 0};
+};
+// The semitones that move note code `note` by `steps` degrees (negative: down) of the key's
+// scale, as the notes of a staff move in it when their accidentals are kept: a note spelled as
+// the key spells its letter takes the key's alteration at its new letter; one with an
+// alteration of its own (a sharp, a flat, or a natural against the key) keeps that alteration.
+short degree_semitones(short note, short steps, const KeyLetters& key);
 // Sets `out` to the note's name; 0 (with "?" appended) for an alteration outside -2..+2.
 short note_name(short code, CString* out);
 // Sets `out` to the chord's name from its root, its intervals or its dictionary name, and bass.

@@ -182,6 +182,17 @@ void armure_to_taba(CKeySig* k, short* taba)
     }
 }
 
+KeyLetters key_letters(CKeySig* k)
+{
+    KeyLetters letters;
+    short taba[TABA_SIZE];
+    armure_to_taba(k, taba);
+    // Entry 64 + s is step s below the top line under the clef the accidentals were placed for.
+    const short top = (short)(clef_constant(k && k->clef ? k->clef : 1) + 45);
+    for (short s = 0; s < 7; s++) letters.alt[(top + 7 * 10 - s) % 7] = taba[64 - s];
+    return letters;
+}
+
 short get_accol_width()
 {
     return musical_font_index == 1 ? 8 : 5;

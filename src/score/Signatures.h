@@ -2,6 +2,8 @@
 // Key and time signature utilities: placing a key signature's accidentals for a clef, the
 // cautionary naturals, comparisons, drawn widths, the alteration table, the brace width.
 
+#include "score/NoteCodes.h"
+
 class CKeySig;
 class CTimeSig;
 
@@ -23,5 +25,8 @@ short get_armure_width(CKeySig* k);
 short get_temps_width(CTimeSig* t);
 // Fills `taba` (TABA_SIZE entries) with the alteration each staff step gets from `k`.
 void armure_to_taba(CKeySig* k, short* taba);
+// The alteration `k` gives each letter (none for every letter without a signature), read
+// from its alteration table at the steps of the staff's top line and the six below it.
+KeyLetters key_letters(CKeySig* k);
 // Width of the brace or bracket at the start of a system.
 short get_accol_width();

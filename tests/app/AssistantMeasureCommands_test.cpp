@@ -14,7 +14,9 @@
 #include "framework/HeadlessInput.h"
 #include "framework/WindowLookup.h"
 #include "midi/BlockCommands.h"
+#include "layout/UtilitairesPartition.h"
 #include "score/CChordProgression.h"
+#include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "support/DialogSteps.h"
@@ -97,6 +99,35 @@ TEST_F(AssistantMeasureCommands, TransposingRewritesTheChordBlocksOfTheSpan)
         doc->octave_intervalle = r.octaves;
         transpose_chord_blocks(v, r.first, r.last);
         EXPECT_EQ(chords(), r.expected) << r.value << "/" << r.type << " " << r.first << ".." << r.last;
+    }
+}
+
+// By degrees (« Par degrés (altérations gardées) ») the chord blocks move along the key in force
+// over their columns, as the notes do: in C major a third up turns A m into C m and D m into
+// F m (not C# m and F# m); with one sharp added, a second down turns C m into B m (the key's
+// B) and F m, whose F is natural against the key, into E m (not Bb m and Eb m).
+TEST_F(AssistantMeasureCommands, TransposingByDegreesMovesTheChordBlocksAlongTheKey)
+{
+    struct Row {
+        short sharps;  // a key of that many sharps put at the start first
+        short value, direction;
+        std::vector<std::string> expected;  // after this row and those before it
+    };
+    for (const Row& r : {Row{0, 3, 1, {"E", "A", "B", "", "C m", "F m", "", ""}},
+                         Row{1, 2, 2, {"D", "G", "A", "", "B m", "E m", "", ""}}}) {
+        if (r.sharps) {
+            CKeySig* k = new CKeySig;
+            k->value = r.sharps;
+            k->clef = get_clef_start(1, 1);
+            for (short i = 1; i <= r.sharps; i++) k->add_accidental((short)(6 * i), tab_clef_diese[k->clef][i], 4);
+            mesure_maitre(doc, 1, 1)->add(k);
+        }
+        doc->valeur_intervalle = r.value;
+        doc->type_intervalle = 1;
+        doc->sens_intervalle = r.direction;
+        doc->octave_intervalle = 0;
+        transpose_chord_blocks(v, 1, 6);
+        EXPECT_EQ(chords(), r.expected) << r.sharps << " sharps, " << r.value << (r.direction == 2 ? " down" : " up");
     }
 }
 

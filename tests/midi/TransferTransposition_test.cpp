@@ -2,10 +2,14 @@
 // the measure's events in the track and the chords of the column.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "midi/TrackTransfer.h"
+#include "score/CChord.h"
+#include "score/CChordProgression.h"
+#include "score/NoteCodes.h"
 #include "midi/Transposition.h"
 #include "TranscriptionFixture.h"
 #include "RenderFixture.h"
@@ -194,6 +198,65 @@ TEST(Transposition, AnIntervalOutsideTheTableChangesNothing)
     score.d->type_intervalle = 0;
     transposer_une_mesure(1, 1, 1);
     EXPECT_EQ(n->y, 20);
+}
+
+// The root of a chord and its bass after "/", spelled with the letters.
+std::string root_and_bass(CChord* c)
+{
+    CArrayString letters;
+    for (const char* n : {"C", "D", "E", "F", "G", "A", "B"}) {
+        letters.add();
+        letters.get(letters.total())->set(n);
+    }
+    CArrayString* const shown = note_names;
+    note_names = &letters;
+    CString root, bass;
+    note_name(c->base_note, &root);
+    if (c->alt_bass != -1) note_name(c->alt_bass, &bass);
+    note_names = shown;
+    return std::string(root.get()) + (c->alt_bass != -1 ? std::string("/") + bass.get() : "");
+}
+
+// By degrees (quality 1) the notes move along the key's scale keeping their written
+// accidentals; the chords of the column move the same way, root and bass each by the degrees
+// of the key, an altered root or bass keeping its own alteration: the chords still fit the
+// notes. Semitones would have given the roots in brackets.
+TEST(Transposition, ByDegreesTheChordsMoveAlongTheKeyAsTheNotesDo)
+{
+    struct Row {
+        short key;  // sharps > 0, flats < 0
+        const char* chord;
+        short valeur, sens, octave;
+        const char* expected;  // root and bass
+    };
+    for (const Row& r : {Row{0, "C", 2, 1, 0, "D"},  // a second up
+                         Row{0, "G/B", 2, 1, 0, "A/C"},  // (A/C#)
+                         Row{1, "D/F#", 2, 1, 0, "E/G"},  // (E/G#)
+                         Row{1, "Am", 3, 2, 0, "F#"},  // a third down (F)
+                         Row{-1, "Am", 2, 1, 0, "Bb"},  // (B)
+                         Row{-1, "B", 2, 1, 0, "C"},  // B natural against the key's flat (C#)
+                         Row{0, "Bb", 2, 1, 0, "Cb"},  // a flat of its own (C)
+                         Row{0, "F#m", 2, 2, 0, "E#"},  // a sharp of its own, a second down (E)
+                         Row{-3, "Bb/D", 3, 1, 0, "D/F"},  // (D/F#)
+                         Row{2, "C#m/E", 4, 2, 1, "G/B"},  // an octave and a fourth down (G#/B)
+                         Row{-2, "Dm", 6, 1, 0, "Bb"}}) {  // a sixth up (B)
+        ScoreBuilder score(1, 1);
+        if (r.key) score.key(1, 1, r.key);
+        score.note(1, 1, 20);
+        CChordProgression* prog = score.d->sub_doc[score.d->cur_sub_doc].chprog;
+        CChord c;
+        std::vector<char> name(r.chord, r.chord + std::strlen(r.chord) + 1);
+        ASSERT_TRUE(c.set_chord_name(name.data())) << r.chord;
+        prog->set_chord(1, 0, &c);
+        score.d->valeur_intervalle = r.valeur;
+        score.d->type_intervalle = 1;
+        score.d->sens_intervalle = r.sens;
+        score.d->octave_intervalle = r.octave;
+        transposer_une_mesure(1, 1, 1);
+        ASSERT_EQ(prog->total(), 1);
+        EXPECT_EQ(root_and_bass(prog->get_chord(1)), r.expected)
+            << r.chord << " in key " << r.key << ", interval " << r.valeur << (r.sens == 2 ? " down" : " up");
+    }
 }
 
 }  // namespace

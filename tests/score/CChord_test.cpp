@@ -242,6 +242,24 @@ TEST_F(ChordNames, TransposingMovesRootBassNotesAndName)
     EXPECT_EQ(chord.octave, 5);
 }
 
+// By degrees of G major, D/F# up one degree is E/G: the root moves a whole tone, the bass and
+// the chord's lowest note (which sounds it) a semitone.
+TEST_F(ChordNames, TransposingByDegreesMovesTheBassByItsOwnDegree)
+{
+    CChord chord;
+    char name[] = "D/F#";
+    ASSERT_TRUE(chord.set_chord_name(name));
+    std::vector<short> before = list(chord.chord);
+    ASSERT_EQ(before.size(), 4u);
+    const KeyLetters g_major{{0, 0, 0, 1, 0, 0, 0}};
+    chord.transpose_by_degrees(1, g_major);
+    EXPECT_EQ(chord.base_note, make_note(2, 4));
+    EXPECT_EQ(chord.alt_bass, make_note(4, 7));
+    EXPECT_EQ(chord.get_chord_note(1), transposer_note(before[0], 1, 1, nullptr, 0)) << "the bass";
+    for (size_t i = 1; i < before.size(); i++)
+        EXPECT_EQ(chord.get_chord_note((short)(i + 1)), transposer_note(before[i], 1, 2, nullptr, 0));
+}
+
 TEST_F(ChordNames, TheScaleModelBuildsFromTheScaleTables)
 {
     // One scale (C major) and one scale chord (root, third, fifth).

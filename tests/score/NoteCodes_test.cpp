@@ -118,4 +118,32 @@ TEST_F(NoteNameTest, ChordNameWithBassAndDictionaryName)
     chord_library = nullptr;
 }
 
+// Moving by degrees of a key: a note spelled as the key spells it takes the key's alteration
+// at its new letter; one altered against the key keeps its own alteration.
+TEST(NoteCodes, DegreesOfAKey)
+{
+    const KeyLetters c_major{}, g_major{{0, 0, 0, 1, 0, 0, 0}}, f_major{{0, 0, 0, 0, 0, 0, -1}},
+        d_major{{1, 0, 0, 1, 0, 0, 0}}, e_flat_major{{0, 0, -1, 0, 0, -1, -1}};
+    struct Row {
+        const char* what;
+        KeyLetters key;
+        short note, steps, semitones;
+    };
+    for (const Row& r : {Row{"C major: C up to D", c_major, make_note(0, 0), 1, 2},
+                         Row{"C major: E up to F", c_major, make_note(2, 4), 1, 1},
+                         Row{"G major: E up to F sharp", g_major, make_note(2, 4), 1, 2},
+                         Row{"G major: F sharp up to G", g_major, make_note(3, 6), 1, 1},
+                         Row{"G major: F natural keeps its natural, up to G", g_major, make_note(3, 5), 1, 2},
+                         Row{"C major: B flat keeps its flat, up to C flat", c_major, make_note(6, 10), 1, 1},
+                         Row{"F major: B flat up to C", f_major, make_note(6, 10), 1, 2},
+                         Row{"F major: B natural keeps its natural, up to C", f_major, make_note(6, 11), 1, 1},
+                         Row{"D major: C sharp down to B", d_major, make_note(0, 1), -1, -2},
+                         Row{"E flat major: E flat down a third to C", e_flat_major, make_note(2, 3), -2, -3},
+                         Row{"E flat major: A flat up a fourth to D", e_flat_major, make_note(5, 8), 3, 6},
+                         Row{"C major: F sharp keeps its sharp, up a third to A sharp", c_major, make_note(3, 6), 2, 4},
+                         Row{"C major: C down an octave and a second to B", c_major, make_note(0, 0), -8, -13},
+                         Row{"C major: C flat (step 7) up to D flat", c_major, make_note(7, 11), 1, 2}})
+        EXPECT_EQ(degree_semitones(r.note, r.steps, r.key), r.semitones) << r.what;
+}
+
 }  // namespace

@@ -228,6 +228,33 @@ TEST(Signatures, AlterationTable)
     EXPECT_EQ(taba[64], 0);
 }
 
+// What each letter C..B takes from a key: the standard keys under the treble and bass clefs, a
+// free signature, and no signature at all.
+TEST(Signatures, TheAlterationOfEachLetter)
+{
+    struct Row {
+        short value, clef;
+        std::vector<short> letters;  // C D E F G A B
+    };
+    for (const Row& r :
+         {Row{0, 1, {0, 0, 0, 0, 0, 0, 0}}, Row{1, 1, {0, 0, 0, 1, 0, 0, 0}}, Row{2, 2, {1, 0, 0, 1, 0, 0, 0}},
+          Row{3, 1, {1, 0, 0, 1, 1, 0, 0}}, Row{7, 2, {1, 1, 1, 1, 1, 1, 1}}, Row{-1, 1, {0, 0, 0, 0, 0, 0, -1}},
+          Row{-3, 2, {0, 0, -1, 0, 0, -1, -1}}, Row{-4, 3, {0, -1, -1, 0, 0, -1, -1}},
+          Row{-7, 1, {-1, -1, -1, -1, -1, -1, -1}}}) {
+        auto k = standard(r.value, r.clef);
+        const KeyLetters letters = key_letters(k.get());
+        EXPECT_EQ(std::vector<short>(letters.alt, letters.alt + 7), r.letters) << r.value << " clef " << r.clef;
+    }
+    CKeySig free_key;  // a flat on the second line (G) and a sharp in the top space (E)
+    free_key.clef = 1;
+    free_key.add_accidental(0, 6, 2);
+    free_key.add_accidental(6, 1, 4);
+    const KeyLetters letters = key_letters(&free_key);
+    EXPECT_EQ(std::vector<short>(letters.alt, letters.alt + 7), (std::vector<short>{0, 0, 1, 0, -1, 0, 0}));
+    const KeyLetters none = key_letters(nullptr);
+    EXPECT_EQ(std::vector<short>(none.alt, none.alt + 7), (std::vector<short>(7, 0)));
+}
+
 TEST(Signatures, BraceWidthFollowsTheMusicFont)
 {
     musical_font_index = 1;
