@@ -129,7 +129,7 @@ void ColumnJustifier::place_staff(short staff)
         place_voice(mes, events);
     }
     lay_out_chords(mes);
-    place_clefs(clefs, any_event);
+    place_clefs(mes, clefs, any_event);
     if (staff == p && cursor_here && cursor_item) place_cursor(mes);
     place_tuplets(mes, tuplets);
     lay_out_chords(mes);
@@ -146,23 +146,18 @@ void ColumnJustifier::lay_out_chords(CMeasure* mes)
             if (n->cid != 0) calcul_accord(mes, &n->cid, 1.0f);
 }
 
-void ColumnJustifier::place_clefs(std::vector<ClefChange>& clefs, bool any_event)
+void ColumnJustifier::place_clefs(CMeasure* mes, std::vector<ClefChange>& clefs, bool any_event)
 {
     if (!any_event) return;
-    short J = d->justi_clef;
+    const short gap = clef_gap(d->justi_clef);
     for (ClefChange& c : clefs) {
-        short x0;
-        switch (c.clef->id) {
-        case 2:
-        case 3: x0 = (short)(J * 12 / 100 - 8 + J * 8 / 100); break;
-        case 1:
-        case 7: x0 = (short)(J * 13 / 100 - 8 + J * 2 / 100 + 5); break;
-        case 0: x0 = (short)(J * 9 / 100 - 1); break;
-        default: x0 = (short)(J * 9 / 100 - 1 + J * 6 / 100 - 2);
+        // Where the notes and rests that start before the clef end, the furthest of them.
+        short end = entete;
+        for (short i = 1; i <= mes->total(); i++) {
+            GridEvent e = event_at(mes, i);
+            if ((e.note || e.rest) && column(e.start) < c.tc) end = std::max(end, (short)(e.x + reach(e)));
         }
-        short k = (short)std::max(1, c.tc - 1);
-        short x = (short)(x0 + prefix[k]);
-        c.clef->x = (short)((short)(x * f) + entete);
+        c.clef->x = (short)(end + gap);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "layout/ClefRoom.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 
@@ -100,6 +101,12 @@ private:
     short column(int32_t start) const;
     std::vector<ClefChange> clef_changes(CMeasure* mes);
     void margins(CMeasure* mes, const std::vector<ClefChange>& clefs);
+    // Room in one voice's tables for a clef change: after the voice's last event before it, the
+    // event's reach, the clef and a gap on each side; before the voice's first event when the
+    // clef stands before them all.
+    void clef_room(const std::vector<GridEvent>& events, const ClefChange& c, GridTable& a_t, GridTable& b_t);
+    // How far right of its x an event reaches when drawn.
+    short reach(const GridEvent& e) const;
     void event_room(CMeasure* mes, const GridEvent& e, short* a, short* b);
     void symbol_room(CMeasure* mes, const GridEvent& e, short* a, short* b);
     void merge();
@@ -111,7 +118,8 @@ private:
 
     // AttachedObjects.cpp
     void place_staff(short staff);
-    void place_clefs(std::vector<ClefChange>& clefs, bool any_event);
+    // Each clef change a gap after the furthest reach of the notes and rests before it.
+    void place_clefs(CMeasure* mes, std::vector<ClefChange>& clefs, bool any_event);
     void place_cursor(CMeasure* mes);
     void place_tuplets(CMeasure* mes, const std::vector<TupletAnchors>& tuplets);
     void stretch_symbols(CMeasure* mes, const std::vector<StretchSymbol>& symbols);
@@ -140,6 +148,8 @@ private:
     // The grid.
     short unit = 5, tot_unit = 1, bar_room = 0;
     short tax[9] = {}, tbx[9] = {};
+    GlyphWidths widths;  // measured once the column has a clef change
+    bool widths_measured = false;
     int32_t fullest = 0;  // D: the largest time any voice fills
     std::vector<GridTable> after, before;  // A_t, B_t per voice table, in the order made
     GridTable starts{};  // non-zero where an event of any treated voice starts

@@ -154,6 +154,10 @@ std::vector<ClefChange> ColumnJustifier::clef_changes(CMeasure* mes)
         }
         clefs.push_back({c, tc});
     }
+    if (!clefs.empty() && !widths_measured) {
+        widths = glyph_widths(up);
+        widths_measured = true;
+    }
     return clefs;
 }
 
@@ -188,13 +192,36 @@ void ColumnJustifier::margins(CMeasure* mes, const std::vector<ClefChange>& clef
             raise(a_t[k], a);
             raise(b_t[k], b);
         }
-        short q = (short)(d->justi_clef * 12 / 100);
-        for (const ClefChange& c : clefs) {
-            short k = (short)std::max(1, c.tc - 1);
-            raise(a_t[k], q);
-            raise(b_t[k], q);
-        }
+        for (const ClefChange& c : clefs) clef_room(events, c, a_t, b_t);
         if (d->justi_liga) beam_voice(mes, v, events);
+    }
+}
+
+short ColumnJustifier::reach(const GridEvent& e) const
+{
+    return e.note ? note_reach(*e.note, widths) : e.rest ? rest_reach(*e.rest, widths) : 0;
+}
+
+void ColumnJustifier::clef_room(const std::vector<GridEvent>& events, const ClefChange& c, GridTable& a_t,
+                                GridTable& b_t)
+{
+    const short gap = clef_gap(d->justi_clef), room = (short)(clef_width(*c.clef, widths) + 2 * gap);
+    short before = 0, furthest = 0, first = 0;
+    for (const GridEvent& e : events) {
+        const short k = column(e.start);
+        if (k >= c.tc) {
+            if (first == 0 || k < first) first = k;
+            continue;
+        }
+        if (k > before) before = k, furthest = 0;
+        if (k == before) furthest = std::max(furthest, reach(e));
+    }
+    if (before != 0 && before <= tot_unit) {
+        raise(a_t[before], (short)(furthest + room));
+        // After the last event the room is kept before the bar line.
+        if (c.tc > tot_unit && before < tot_unit) raise(b_t[tot_unit], 1);
+    } else if (before == 0 && first != 0 && first <= tot_unit) {
+        b_t[first] = (short)(b_t[first] + room);
     }
 }
 

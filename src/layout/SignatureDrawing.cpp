@@ -2,6 +2,7 @@
 #include <string>
 
 #include "framework/CUserPanel.h"
+#include "layout/ClefRoom.h"
 #include "layout/DrawingRules.h"
 #include "layout/ScoreDrawing.h"
 #include "score/CMeasure.h"
@@ -12,15 +13,14 @@
 void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy)
 {
     if (!(working_mode & 2) && c->id > 2) return;
-    // Symbol and staff line (in units from the top line) of each clef kind 1 to 9.
-    static const short symbol[10] = {0, 1, 2, 2, 3, 3, 3, 3, 1, 4};
+    // The staff line (in units from the top line) each clef kind 1 to 9 is drawn on.
     static const short line[10] = {0, 18, 6, 12, 24, 18, 12, 6, 24, 12};
     if (c->id < 1 || c->id > 9) return;
     p->set_color(document_color(p, 1));
     short px, py;
     p->get_pc(&px, &py);
     float s = sy * staff_scale;
-    msm->draw(symbol[c->id], c->red ? s * 0.75f : s, T(px + c->x * sx), T(py + line[c->id] * s), p, mode);
+    msm->draw(clef_symbol(c->id), c->red ? s * 0.75f : s, T(px + c->x * sx), T(py + line[c->id] * s), p, mode);
     p->go_to(px, py);
 }
 

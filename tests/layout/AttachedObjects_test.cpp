@@ -2,6 +2,7 @@
 // changes, tuplets, the step-entry cursor and chord symbols.
 #include <gtest/gtest.h>
 
+#include "layout/ClefRoom.h"
 #include "layout/Justification.h"
 #include "framework/CUserPanel.h"
 #include "score/ScoreBuilder.h"
@@ -72,11 +73,13 @@ TEST(AttachedObjects, TextBlocksAndFreeSymbolsFollowTheContentWidth)
     EXPECT_EQ(stretched->get_local_param(&stretch, 3), 50);
 }
 
-// A clef change after the last quarter (justi_clef 100): it asks 12 before and after column
-// 192, which then stands at 56 (S = 66, then 129 once scaled by 140/66); the clef is placed its
-// offset (8 for clef 0, 12 for the others) after the sum of the columns before 192 (71).
+// A clef change after the last quarter (justi_clef 100, a gap of 8) stands that gap after where
+// the quarter reaches, whatever its kind, and the column keeps the clef's room before the bar
+// line: the clef, a gap, and the bar line's own room.
 TEST(AttachedObjects, AClefChangeAfterTheLastNote)
 {
+    const GlyphWidths widths = glyph_widths(nullptr);
+    ASSERT_EQ(clef_gap(100), 8);
     for (short id = 0; id <= 9; id++) {
         AttachedScore score;
         score.d->justi_clef = 100;
@@ -85,8 +88,8 @@ TEST(AttachedObjects, AClefChangeAfterTheLastNote)
         c->type = 0;
         c->x = 140;
         justifier_mesure(1, 1, 1, 0, 1.0f, 1.0f, nullptr, nullptr);
-        EXPECT_EQ(q[3]->x, 87) << id;
-        EXPECT_EQ(c->x, id == 0 ? 95 : 100) << id;
+        EXPECT_EQ(c->x, q[3]->x + note_reach(*q[3], widths) + 8) << id;
+        EXPECT_LE(c->x + clef_width(*c, widths) + 8, score.measure(1, 1)->width) << id;
     }
 }
 
