@@ -208,6 +208,13 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
     return track;
 }
 
+bool CScoreRender::effects_settled() const
+{
+    if (prog.total() > 0) return false;
+    return !writes_tempo ||
+        (tempo_curve.flat_from(last_unit_effet) && tempo_curve.value(last_unit_effet) == last_tempo_effet);
+}
+
 void CScoreRender::reset_effets()
 {
     for (short i = 1; i <= prog.total(); i++) delete (CEffectProgression*)prog.get(i);

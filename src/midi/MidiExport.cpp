@@ -129,6 +129,8 @@ struct Exporter {
     static constexpr char kSoundless = 0x01;  // soundless items alone (no signature, no note)
     static constexpr char kOwnEvents = 0x02;  // some of the staff's own track's events
     static constexpr char kUsed = 0x04;  // a note or some of the track's events
+    static constexpr char kSymbols = 0x08;  // some symbols (which may have play rules)
+    static constexpr char kSigns = 0x10;  // a time or key signature
     std::vector<char> cell_flags = {};
     // [k]: the columns of staff k that are not quiet (QuietColumns.h), ascending.
     std::vector<std::vector<short>> busy = {};
@@ -249,7 +251,10 @@ struct Exporter {
         const bool soundless = soundless_items_alone(*x);
         const bool notes = x->count_of_kind(KIND_NOTE) > 0;
         const bool own = x->tot_event > 0;
-        return (char)((soundless ? kSoundless : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0));
+        const bool symbols = x->count_of_kind(KIND_SYMBOL) > 0;
+        const bool signs = x->count_of(KIND_TIMESIG) > 0 || x->count_of(KIND_KEYSIG) > 0;
+        return (char)((soundless ? kSoundless : 0) | (own ? kOwnEvents : 0) | (own || notes ? kUsed : 0) |
+                      (symbols ? kSymbols : 0) | (signs ? kSigns : 0));
     }
     CMeasure* measure(short column, short staff)
     {
@@ -324,7 +329,7 @@ struct Exporter {
 
     void signatures(TrackWriter& w, short m, short k, int32_t T, bool keys)
     {
-        if (holds_soundless_only(m, k)) return;
+        if (!(flags(m, k) & kSigns)) return;
         CMeasure* x = measure(m, k);
         // Most measures hold no signature: their items are not read for one.
         if (!x || (x->count_of(KIND_TIMESIG) == 0 && (!keys || x->count_of(KIND_KEYSIG) == 0))) return;
@@ -432,6 +437,15 @@ struct Exporter {
         return ins.play && (!columns_done.solo || ins.solo);
     }
 
+    // Whether staff k's measure in column m gives the tempo map nothing: no symbol (whose rules
+    // may set the tempo) and none of the staff's own events (which may hold tempo changes), in
+    // a column made whose measures start at T, while the render's effects hold still. The
+    // render would only move on to the column's end.
+    bool gives_tempo_nothing(const CScoreRender& render, short m, short k, int32_t T)
+    {
+        return !(flags(m, k) & (kSymbols | kOwnEvents)) && columns_done.made_at(m, T) && render.effects_settled();
+    }
+
     // Passes over the run of silent columns of staff k's own track that starts at column m (a
     // silent one) as the walk column by column would: the render only moves on to the end of
     // the run's last column. Returns the column after the run; T moves to its start.
@@ -521,9 +535,14 @@ struct Exporter {
         auto renders_here = [&](short k) {
             return (kind == 2 ? k == 1 : kind != 3 || t == 1 || t == k + 1) && rendered_here[(size_t)k];
         };
-        std::vector<short> writing;
+        struct Writing {
+            short staff;
+            bool signs, renders;
+        };
+        std::vector<Writing> writing;
         for (short k = first_staff; k <= last_staff; k++)
-            if (signs_here(k) || renders_here(k)) writing.push_back(k);
+            if (signs_here(k) || renders_here(k)) writing.push_back({k, signs_here(k), renders_here(k)});
+        const bool lyrics_carried = messages && own_lyrics && own_lyric_count >= 1;
         Piste* scratch = creer_piste(1);
         // Room for about the events the staves' tracks hold, so that the list seldom moves.
         size_t expected = 0;
@@ -542,10 +561,11 @@ struct Exporter {
                 m = pass_silent_run(render, m, (short)(t - 1), T);
                 continue;
             }
-            for (const short k : writing) {
+            for (const Writing& staff : writing) {
+                const short k = staff.staff;
                 // One track a staff: each staff's track holds its keys, the tempo map none.
-                if (signs_here(k)) signatures(w, m, k, T, kind != 3 || t != 1);
-                if (!renders_here(k)) continue;
+                if (staff.signs) signatures(w, m, k, T, kind != 3 || t != 1);
+                if (!staff.renders) continue;
                 // The set-up messages go into no tempo map.
                 if (m == 1 && kind != 2 && !tempo_map && setup_due[(size_t)k]) {
                     scratch = render.jouer_mesures(1, 1, 0, 1, k, scratch, 0);
@@ -556,8 +576,12 @@ struct Exporter {
                     render.last_unit_effet = T + columns_done.longest[(size_t)m];
                     continue;
                 }
+                if (tempo_map && m != 1 && gives_tempo_nothing(render, m, k, T)) {
+                    render.last_unit_effet = T + columns_done.longest[(size_t)m];
+                    continue;
+                }
                 scratch = render.jouer_mesures(m, m, T, 0, k, scratch, 0);
-                if (messages) own_lyric_events(sink, m, k, T);
+                if (lyrics_carried && (flags(m, k) & kOwnEvents)) own_lyric_events(sink, m, k, T);
                 // Each syllable is written as soon as it is rendered: the entries of the
                 // table are free again for the next staff's column, however long the score.
                 d->tot_lyric = 0;

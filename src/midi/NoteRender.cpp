@@ -49,9 +49,9 @@ void CScoreRender::send_markers(Ins* ins, short m, short p, short item, int32_t 
     emit(ins->port, off, 4, end, 0);
 }
 
-short CScoreRender::NoteEffect::at(int32_t unit) const
+short CScoreRender::NoteEffect::progression_value(int32_t unit) const
 {
-    return progression && unit != -1 ? progression->value_at(unit) : base;
+    return progression->value_at(unit);
 }
 
 CScoreRender::NoteEffect CScoreRender::note_effect(short effet, short p)
@@ -61,6 +61,23 @@ CScoreRender::NoteEffect CScoreRender::note_effect(short effet, short p)
     CEffectProgression* progression = prog.total() > 0 ? find_progression(effet, p) : nullptr;
     Ins* ins = doc && p >= 1 && p <= doc->tot_ins ? &doc->ins[p] : nullptr;
     return {progression, valeur_de_base(effet, ins, doc ? doc->tempo : 100)};
+}
+
+CScoreRender::NoteEffects CScoreRender::note_effects(short p)
+{
+    // Without a progression the values in force are the instrument's own, which nothing
+    // changes while an export runs.
+    ColumnsDone* done = mode > 0 && prog.total() == 0 ? columns_done : nullptr;
+    if (done && (size_t)p < done->note_bases.size() && done->note_bases[(size_t)p].read) {
+        const ColumnsDone::NoteBases& b = done->note_bases[(size_t)p];
+        return {{nullptr, b.duration}, {nullptr, b.shift}, {nullptr, b.dynamic}, {nullptr, b.transposition}};
+    }
+    NoteEffects e{note_effect(9, p), note_effect(10, p), note_effect(2, p), note_effect(8, p)};
+    if (done && p >= 1) {
+        if (done->note_bases.size() <= (size_t)p) done->note_bases.resize((size_t)p + 1);
+        done->note_bases[(size_t)p] = {true, e.duration.base, e.shift.base, e.dynamic.base, e.transposition.base};
+    }
+    return e;
 }
 
 void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t)
@@ -83,10 +100,11 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         CNote* n = measure->get_note_item(i);
         if (!n || (ornaments && ornamented(measure, n))) continue;
         if (!effects_read) {
-            duration = note_effect(9, p);
-            shift = note_effect(10, p);
-            dynamic = note_effect(2, p);
-            transposition = note_effect(8, p);
+            const NoteEffects e = note_effects(p);
+            duration = e.duration;
+            shift = e.shift;
+            dynamic = e.dynamic;
+            transposition = e.transposition;
             effects_read = true;
             if (runs) run.emplace(*track_writer, 2 * (size_t)(items - i + 1));
         }

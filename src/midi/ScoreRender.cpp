@@ -146,11 +146,6 @@ void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te)
     if (CMidi* midi = application ? application->midi : nullptr) midi->ajouter_progression_tempo(start, end, ts, te);
 }
 
-bool CScoreRender::recording_staff(short p)
-{
-    return rec_but && doc && doc->rec_piste == p;
-}
-
 void CScoreRender::setup_pass(int32_t when, short midi_file)
 {
     for (short i = 1; i <= doc->tot_ins; i++) {
@@ -234,12 +229,18 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
         starts_of_ = midi_file ? doc : nullptr;
         column_starts_.clear();
     }
+    if ((size_t)first < starts.size() && first >= 1) return starts[(size_t)first];
     if (starts.empty()) starts.assign(2, 0);
     for (short c = (short)(starts.size() - 1); c < first; c++) {
         CMeasure* m1 = measure_at(c, 1);
         starts.push_back(starts.back() + (m1 ? m1->length : 0));
     }
     return starts[(size_t)first];
+}
+
+bool CScoreRender::recording_staff(short p)
+{
+    return rec_but && doc && doc->rec_piste == p;
 }
 
 CMeasure* CScoreRender::measure_in_score(short m, short p)
@@ -279,6 +280,9 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     if (!doc) return pi;
     mode = midi_file;
     track = pi;
+    // An export walks its columns one call at a time, each made by the first track's walk.
+    if (!param && midi_file > 0 && first == last && columns_done && columns_done->made_at(first, when))
+        return render_made_column(first, when, midi_file);
     short staves = staff_count();
     if (param) {
         setup_pass(when, midi_file);
@@ -385,21 +389,7 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
         const short last_staff = midi_file ? std::min(midi_file, staves) : staves;
         for (short p = first_staff; p <= last_staff; p++) {
             if (p == 1 && metronome && midi_file == 0) metronome_clicks(t, db, beats);
-            if (p > doc->tot_ins) continue;
-            Ins* ins = &doc->ins[p];
-            CMeasure* mp = measure_at(m, p);
-            bool valid = ins->canal >= 1 && ins->canal <= 16 && ins->port >= 1 && ins->port <= 4;
-            if ((!solo || ins->solo) && ins->play) {
-                if (valid && mp) {
-                    symbol_rules(mp, m, p, ins, t, dm);
-                    if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
-                    if (!tempo_only) render_notes(mp, m, p, ins, t);
-                    if (!not_track && !recording_staff(p)) replay_track(mp, p, ins, t, l1);
-                }
-            } else if (valid) {
-                char off[3] = {(char)(0xB0 + ins->canal - 1), 123, 0};
-                emit(ins->port, t, 3, off, 1);
-            }
+            render_staff(m, p, t, dm, l1, solo, not_track);
         }
         t += dm;
         l1 += dm;
@@ -407,6 +397,35 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
         track = generer_effets(t, midi_file, track);
     }
     return track;
+}
+
+void CScoreRender::render_staff(short m, short p, int32_t t, int32_t dm, int32_t l1, bool solo, short not_track)
+{
+    if (p > doc->tot_ins) return;
+    Ins* ins = &doc->ins[p];
+    CMeasure* mp = measure_at(m, p);
+    bool valid = ins->canal >= 1 && ins->canal <= 16 && ins->port >= 1 && ins->port <= 4;
+    if ((!solo || ins->solo) && ins->play) {
+        if (valid && mp) {
+            symbol_rules(mp, m, p, ins, t, dm);
+            if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
+            if (!tempo_only) render_notes(mp, m, p, ins, t);
+            if (!not_track && !recording_staff(p)) replay_track(mp, p, ins, t, l1);
+        }
+    } else if (valid) {
+        char off[3] = {(char)(0xB0 + ins->canal - 1), 123, 0};
+        emit(ins->port, t, 3, off, 1);
+    }
+}
+
+Piste* CScoreRender::render_made_column(short m, int32_t when, short p)
+{
+    ColumnsDone& done = *columns_done;
+    const int32_t dm = done.longest[(size_t)m];
+    const int32_t l1 = track_offset(m, p);
+    if (p <= staff_count()) render_staff(m, p, when, dm, l1, any_solo(&done), 0);
+    fin_jeu = when + dm;
+    return track = generer_effets(when + dm, p, track);
 }
 
 void wait_for_set_up(int32_t ms)

@@ -122,6 +122,18 @@ public:
             *held = measures && c >= 1 && c <= columns && p >= 1 && p <= staves;
             return *held ? (*measures)[(size_t)(c - 1) * (size_t)staves + (size_t)(p - 1)] : nullptr;
         }
+        // [p]: the values in force for the notes of staff p where no progression changes them
+        // (its instrument's length and start shift, velocity and transposition), read once.
+        struct NoteBases {
+            bool read = false;
+            short duration = 0, shift = 0, dynamic = 0, transposition = 0;
+        };
+        std::vector<NoteBases> note_bases;
+        // Whether column c is made and its measures were last told that they start at `when`.
+        bool made_at(short c, int32_t when) const
+        {
+            return c >= 1 && (size_t)c < made.size() && made[(size_t)c] && started[(size_t)c] == when;
+        }
         void cover(short c)
         {
             if ((size_t)c < made.size()) return;
@@ -160,6 +172,9 @@ public:
     short get_valeur(short effet, short portee, short canal, short port, int32_t unit);
     Piste* generer_effets(int32_t unit, short midi_file, Piste* pi);
     void reset_effets();
+    // Whether the end of a column writes nothing of the effects into an export's track: no
+    // progression runs, and the tempo stays the one last written (or the track keeps no tempo).
+    bool effects_settled() const;
 
     // The tempo of the render: the port layer's progression in play, the render's own curve in
     // export.
@@ -198,7 +213,11 @@ private:
     void emit_elsewhere(short port, int32_t tick, short length, const char* bytes, short echo);
     CEffectProgression* find_progression(short effet, short portee);
     void setup_pass(int32_t when, short midi_file);
-    void render_staff(short m, short p, int32_t t, int32_t l1, short not_track);
+    // Staff p's part of column m, `dm` long, from tick t (l1 in the staves' own tracks).
+    void render_staff(short m, short p, int32_t t, int32_t dm, int32_t l1, bool solo, short not_track);
+    // An export's render of column m of staff p, a column already made whose measures start at
+    // `when`: the staff's part and the effects at the column's end, without the walk's set-up.
+    Piste* render_made_column(short m, int32_t when, short p);
     void render_notes(CMeasure* measure, short m, short p, Ins* ins, int32_t t);
     void replay_track(CMeasure* measure, short p, Ins* ins, int32_t t, int32_t l1);
     void lyric_events(CMeasure* measure, CNote* note, int32_t when);
@@ -225,9 +244,16 @@ private:
     struct NoteEffect {
         const CEffectProgression* progression;
         short base;
-        short at(int32_t unit) const;
+        short at(int32_t unit) const { return progression && unit != -1 ? progression_value(unit) : base; }
+        short progression_value(int32_t unit) const;
     };
     NoteEffect note_effect(short effet, short p);
+    // The four a note reads: its length in percent, its start shift, its dynamic, its
+    // transposition. An export's renders read the instrument's own values once a staff.
+    struct NoteEffects {
+        NoteEffect duration, shift, dynamic, transposition;
+    };
+    NoteEffects note_effects(short p);
     bool recording_staff(short p);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);

@@ -11,7 +11,10 @@
 #include "MidiFixture.h"
 #include "RenderFixture.h"
 #include "midi/EffectProgression.h"
+#include "midi/MidiExport.h"
 #include "midi/ScoreRender.h"
+#include "platform/TempFolder.h"
+#include "support/FileBytes.h"
 #include "score/MusicSettings.h"
 #include "score/Synthe.h"
 #include "score/SymbolDefinitions.h"
@@ -206,6 +209,33 @@ TEST(RenderRules, TempoRulesIntoATrack)
         s.symbol(1, 3003);
         EXPECT_EQ(only(export_staff(1), "*01"), (Lines{"100: *01 00 78 00"}));
     }
+}
+
+// The tempo track of a file of one track a staff holds what a tempo rule changes after the
+// column of its symbol too: a local 90 for two measures from the second column goes back to 120
+// in the fourth, whose measure holds nothing, and the tempo stays so over the columns after it.
+// A later export of the score, whose columns are made by then, writes the same bytes.
+TEST(RenderRules, ATempoChangeLastsPastItsSymbolsColumnInTheTempoTrack)
+{
+    Score s(8);
+    for (short c = 1; c <= 8; c += 2) s.note(c, 1, 14, 2);
+    Rule local(3004, {{14, 1}, {17, 2}, {20, 1}, {21, 90}, {23, 1}});
+    s.symbol(2, 3004);
+    TempFolder folder;
+    std::vector<std::vector<unsigned char>> files;
+    for (const char* name : {"first.mid", "later.mid"}) {
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, (folder / name).c_str(), 3, &why), 1) << (why ? why : "");
+        files.push_back(read_all(folder / name));
+    }
+    EXPECT_EQ(files[0], files[1]);
+    // The tempos of the file (FF 51 03, three bytes of microseconds a quarter note), in order.
+    std::vector<uint32_t> tempos;
+    const std::vector<unsigned char>& b = files[1];
+    for (size_t i = 0; i + 6 <= b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == 0x51 && b[i + 2] == 0x03)
+            tempos.push_back((uint32_t)b[i + 3] << 16 | (uint32_t)b[i + 4] << 8 | b[i + 5]);
+    EXPECT_EQ(tempos, (std::vector<uint32_t>{500000, 666666, 500000}));
 }
 
 // A trill: the group of two notes repeats as often as it fits the note, pitches relative to the
