@@ -183,6 +183,12 @@ Piste* CScoreRender::generer_effets(int32_t unit, short midi_file, Piste* pi)
 {
     mode = midi_file;
     track = pi;
+    // Most columns of an export end with nothing of the effects to write.
+    if (midi_file && effects_settled()) {
+        tempo_curve.drop_before(unit);
+        last_unit_effet = unit;
+        return track;
+    }
     for (short i = 1; i <= prog.total(); i++) {
         auto* e = (CEffectProgression*)prog.get(i);
         Ins* ins = doc && e->portee >= 1 && e->portee <= doc->tot_ins ? &doc->ins[e->portee] : nullptr;

@@ -407,8 +407,11 @@ void CScoreRender::render_staff(short m, short p, int32_t t, int32_t dm, int32_t
     bool valid = ins->canal >= 1 && ins->canal <= 16 && ins->port >= 1 && ins->port <= 4;
     if ((!solo || ins->solo) && ins->play) {
         if (valid && mp) {
-            symbol_rules(mp, m, p, ins, t, dm);
-            if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
+            // Most measures hold no symbol, whose rules alone play.
+            if (mp->count_of_kind(KIND_SYMBOL) > 0) {
+                symbol_rules(mp, m, p, ins, t, dm);
+                if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
+            }
             if (!tempo_only) render_notes(mp, m, p, ins, t);
             if (!not_track && !recording_staff(p)) replay_track(mp, p, ins, t, l1);
         }
