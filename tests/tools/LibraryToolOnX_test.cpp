@@ -107,22 +107,32 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     ASSERT_EQ(library_row(score, 4), (std::vector<std::vector<short>>{{1, 2}, {}, {3}, {}}));
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {score});
 
-    // The melody's staff and its bar lines; the first row of labels under it.
+    // The melody's staff and its bar lines, and the first row of labels under it, read from one
+    // picture of the score drawn whole: while the program is still drawing, the first staff found
+    // may be another system's, with its own row of labels.
     ScreenStaff staff;
     int label_y = -1;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/library_tool_opened.png");
-        if (!image) return false;
+    const auto read_row = [&](cairo_surface_t* image) {
         staff = first_screen_staff(image, kPaletteLeft - 10);
-        cairo_surface_destroy(image);
+        label_y = -1;
         if (staff.lines.size() != 5 || staff.bars.size() < 3) return false;
-        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
+        const ScreenShot s = shot_of(image);
         for (int y = staff.lines[4]; y < s.height && label_y < 0; y++)
             if (runs(s, y, kLabel, kPaletteLeft - 10).size() >= 3) label_y = y;
         return label_y > 0;
+    };
+    ASSERT_TRUE(wait_for([&] {
+        cairo_surface_t* image = screen_image(server.display());
+        const bool found = image && read_row(image);
+        cairo_surface_destroy(image);
+        return found;
     })) << "the score and its library row are drawn";
-    ASSERT_TRUE(settled());
-    const ScreenShot opened = take_screenshot(server.display(), kNoPicture);
+    cairo_surface_t* drawn = settled_screen(server.display(), kOutput + "/library_tool_opened.png");
+    ASSERT_NE(drawn, nullptr) << "the score is drawn whole";
+    const bool row_found = read_row(drawn);
+    const ScreenShot opened = shot_of(drawn);
+    cairo_surface_destroy(drawn);
+    ASSERT_TRUE(row_found) << "the score drawn whole shows its library row";
     // The third label of the row, "M:Dormez-vous" of measure 3, and measure 4 after it: from the
     // bar line right of the label to the next one.
     const std::vector<std::pair<int, int>> labels = runs(opened, label_y, kLabel, kPaletteLeft - 10);
