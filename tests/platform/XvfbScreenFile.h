@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where the pixels of a screen file are and how they are laid out.
 struct ScreenFileLayout {
@@ -83,6 +84,26 @@ inline std::optional<ScreenFileLayout> screen_file_layout(const unsigned char* b
     return layout;
 }
 
+// One row of `width` pixels of a screen file, from `from` in the file's byte order, written to
+// `to` as 0xRRGGBB with `high` over it. A display test converts the whole screen at each look at
+// it: the byte order is settled once for the row, and each pixel is one load.
+constexpr uint32_t kPixelColour = 0xFFFFFF;
+inline void screen_file_row(const unsigned char* from, int width, bool most_significant_first, uint32_t high,
+                            uint32_t* to)
+{
+    if (most_significant_first) {
+        for (int x = 0; x < width; x++, from += 4)
+            to[x] = ((uint32_t)from[1] << 16 | (uint32_t)from[2] << 8 | from[3]) | high;
+        return;
+    }
+    for (int x = 0; x < width; x++, from += 4) {
+        uint32_t p;
+        std::memcpy(&p, from, sizeof p);
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) p = __builtin_bswap32(p);
+        to[x] = (p & kPixelColour) | high;
+    }
+}
+
 // The screen of the `size` bytes of a screen file as a cairo image, or null. Its pixels are
 // 0xFFRRGGBB, as cairo reads them back from a PNG file, so that a screenshot and a picture kept
 // earlier compare byte for byte.
@@ -99,34 +120,61 @@ inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t siz
     cairo_surface_flush(image);
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < layout->height; y++) {
-        const unsigned char* from = bytes + layout->pixels_at + (size_t)y * layout->bytes_per_line;
-        uint32_t* to = reinterpret_cast<uint32_t*>(data + (size_t)y * stride);
-        for (int x = 0; x < layout->width; x++, from += 4) {
-            const uint32_t p = layout->most_significant_first
-                ? (uint32_t)from[0] << 24 | (uint32_t)from[1] << 16 | (uint32_t)from[2] << 8 | from[3]
-                : (uint32_t)from[3] << 24 | (uint32_t)from[2] << 16 | (uint32_t)from[1] << 8 | from[0];
-            to[x] = (p & 0xFFFFFF) | kOpaque;
-        }
-    }
+    for (int y = 0; y < layout->height; y++)
+        screen_file_row(bytes + layout->pixels_at + (size_t)y * layout->bytes_per_line, layout->width,
+                        layout->most_significant_first, kOpaque,
+                        reinterpret_cast<uint32_t*>(data + (size_t)y * stride));
     cairo_surface_mark_dirty(image);
     return image;
 }
 
-// The screen file at `path` read as a cairo image, or null when it is missing or cannot be read.
-// The file is mapped rather than read: its pages are the server's own, and mapping them is much
-// cheaper than copying them into fresh memory.
-inline cairo_surface_t* read_screen_file(const std::string& path)
+// The screen of the `size` bytes of a screen file as plain 0xRRGGBB pixels, row by row, in
+// `*pixels` (its size set by `*width` and `*height`); false, with nothing written, for a file
+// that gives no image. What a test reads off the screen without keeping it as a picture comes
+// this way, without a cairo image between.
+inline bool screen_file_pixels(const unsigned char* bytes, size_t size, std::vector<uint32_t>* pixels, int* width,
+                               int* height)
+{
+    const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes, size);
+    if (!layout) return false;
+    pixels->resize((size_t)layout->width * layout->height);
+    for (int y = 0; y < layout->height; y++)
+        screen_file_row(bytes + layout->pixels_at + (size_t)y * layout->bytes_per_line, layout->width,
+                        layout->most_significant_first, 0, pixels->data() + (size_t)y * layout->width);
+    *width = layout->width;
+    *height = layout->height;
+    return true;
+}
+
+// Calls `read(bytes, size)` on the screen file at `path` and returns what it returns, or `none`
+// when the file is missing or cannot be read. The file is mapped rather than read: its pages are
+// the server's own, and mapping them is much cheaper than copying them into fresh memory.
+template <class Read, class Result> Result with_screen_file(const std::string& path, Result none, Read&& read)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return none;
     struct stat st {};
     void* mapped = ::fstat(fd, &st) == 0 && st.st_size > 0
         ? ::mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0)
         : MAP_FAILED;
     ::close(fd);
-    if (mapped == MAP_FAILED) return nullptr;
-    cairo_surface_t* image = screen_file_image(static_cast<const unsigned char*>(mapped), (size_t)st.st_size);
+    if (mapped == MAP_FAILED) return none;
+    Result result = read(static_cast<const unsigned char*>(mapped), (size_t)st.st_size);
     ::munmap(mapped, (size_t)st.st_size);
-    return image;
+    return result;
+}
+
+// The screen file at `path` read as a cairo image, or null when it is missing or cannot be read.
+inline cairo_surface_t* read_screen_file(const std::string& path)
+{
+    return with_screen_file(path, static_cast<cairo_surface_t*>(nullptr), screen_file_image);
+}
+
+// The screen file at `path` read as plain pixels (`screen_file_pixels`); false when it is missing
+// or cannot be read.
+inline bool read_screen_file_pixels(const std::string& path, std::vector<uint32_t>* pixels, int* width, int* height)
+{
+    return with_screen_file(path, false, [&](const unsigned char* bytes, size_t size) {
+        return screen_file_pixels(bytes, size, pixels, width, height);
+    });
 }

@@ -96,9 +96,18 @@ TEST(XvfbScreenFile, ReadsTheLayoutsOfItsServerAndNoOther)
         const std::vector<unsigned char> bytes = screen_file(c.header, c.read ? c.header : kServer, c.cut);
         const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes.data(), bytes.size());
         cairo_surface_t* image = screen_file_image(bytes.data(), bytes.size());
+        std::vector<uint32_t> pixels{1, 2, 3};
+        int width = -1, height = -1;
+        const bool read = screen_file_pixels(bytes.data(), bytes.size(), &pixels, &width, &height);
         ASSERT_EQ(layout.has_value(), c.read);
         ASSERT_EQ(image != nullptr, c.read);
-        if (!c.read) continue;
+        ASSERT_EQ(read, c.read);
+        if (!c.read) {
+            EXPECT_EQ(pixels, (std::vector<uint32_t>{1, 2, 3})) << "nothing written";
+            EXPECT_EQ(width, -1);
+            EXPECT_EQ(height, -1);
+            continue;
+        }
         EXPECT_EQ(layout->pixels_at, c.header.header_size + c.header.colours * 12u);
         ASSERT_EQ(cairo_image_surface_get_width(image), (int)c.header.width);
         ASSERT_EQ(cairo_image_surface_get_height(image), (int)c.header.height);
@@ -110,6 +119,13 @@ TEST(XvfbScreenFile, ReadsTheLayoutsOfItsServerAndNoOther)
                 EXPECT_EQ(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4),
                           0xFF000000u | x << 16 | y << 8 | 0x5Au)
                     << "at " << x << ", " << y;
+        // The plain pixels are the image's, without the opaque byte, row after row.
+        ASSERT_EQ(width, (int)c.header.width);
+        ASSERT_EQ(height, (int)c.header.height);
+        ASSERT_EQ(pixels.size(), (size_t)c.header.width * c.header.height);
+        for (uint32_t y = 0; y < c.header.height; y++)
+            for (uint32_t x = 0; x < c.header.width; x++)
+                EXPECT_EQ(pixels[y * c.header.width + x], x << 16 | y << 8 | 0x5Au) << "at " << x << ", " << y;
         cairo_surface_destroy(image);
     }
 }
@@ -118,6 +134,9 @@ TEST(XvfbScreenFile, AMissingFileGivesNoImage)
 {
     TempFolder folder;
     EXPECT_EQ(read_screen_file(folder / "Xvfb_screen0"), nullptr);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    EXPECT_FALSE(read_screen_file_pixels(folder / "Xvfb_screen0", &pixels, &width, &height));
     EXPECT_EQ(screen_file_layout(nullptr, 0), std::nullopt);
 }
 

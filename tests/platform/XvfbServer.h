@@ -105,8 +105,11 @@ private:
             // -fbdir: the screen is kept in a file of that folder, read by the tests' screenshots;
             // -nocursor: without the pointer drawn into it, which a screenshot through the server
             // never showed and which would otherwise show as a change wherever the pointer moves.
+            // -extension GLX: the program draws through Cairo on plain X, never through OpenGL;
+            // without the extension the server starts without loading the software OpenGL
+            // driver, in half the time and processor time.
             ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                    "-nopn", "-noreset", "-fbdir", screen_folder_.path().c_str(), "-nocursor",
+                    "-nopn", "-noreset", "-fbdir", screen_folder_.path().c_str(), "-nocursor", "-extension", "GLX",
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }

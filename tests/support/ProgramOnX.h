@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -326,17 +327,24 @@ inline ScreenShot shot_of(cairo_surface_t* image)
     s.height = cairo_image_surface_get_height(image);
     const unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
-    s.rgb.reserve((size_t)s.width * s.height);
-    for (int y = 0; y < s.height; y++)
-        for (int x = 0; x < s.width; x++)
-            s.rgb.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF);
+    s.rgb.resize((size_t)s.width * s.height);
+    uint32_t* to = s.rgb.data();
+    for (int y = 0; y < s.height; y++) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(data + (size_t)y * stride);
+        for (int x = 0; x < s.width; x++) *to++ = from[x] & kPixelColour;
+    }
     return s;
 }
 
+// The screen as plain pixels, kept as a PNG at `png` unless that is empty. A test looks at the
+// screen many times a second while it waits for a step's result: a look that keeps no picture
+// reads the server's screen file straight into the pixels.
 inline ScreenShot take_screenshot(const std::string& display, const std::string& png)
 {
+    ScreenShot s;
+    if (png.empty() && read_screen_file_pixels(screen_file_of_display(display), &s.rgb, &s.width, &s.height)) return s;
     cairo_surface_t* image = screenshot(display, png);
-    ScreenShot s = shot_of(image);
+    s = shot_of(image);
     cairo_surface_destroy(image);
     return s;
 }
@@ -347,6 +355,16 @@ inline std::string image_bytes(cairo_surface_t* image)
     if (!image) return std::string();
     return std::string(reinterpret_cast<const char*>(cairo_image_surface_get_data(image)),
                        (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
+}
+
+// True when `a` and `b` are both images and hold the same bytes (what `image_bytes` gives of
+// each), compared where they stand.
+inline bool same_image(cairo_surface_t* a, cairo_surface_t* b)
+{
+    if (!a || !b) return false;
+    const int stride = cairo_image_surface_get_stride(a), height = cairo_image_surface_get_height(a);
+    return stride == cairo_image_surface_get_stride(b) && height == cairo_image_surface_get_height(b) &&
+        std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), (size_t)stride * height) == 0;
 }
 
 // The screen's bytes, from a screenshot kept nowhere (empty when none can be had).
@@ -376,7 +394,7 @@ inline cairo_surface_t* settled_screen(const std::string& display, const std::st
     const bool settled = wait_until(
         [&] {
             cairo_surface_t* now = screen_image(display);
-            const bool same = now && last && image_bytes(now) == image_bytes(last);
+            const bool same = same_image(now, last);
             cairo_surface_destroy(last);
             last = now;
             return same;
