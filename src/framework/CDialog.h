@@ -37,6 +37,7 @@ class CLabel;
 class CFrame;
 class CSlider;
 class CProgress;
+class Dial_res;
 
 // The panel kind (uid) of a dialog.
 constexpr short kDialogUid = 16;
@@ -82,6 +83,9 @@ public:
     short tab_into(bool back);
 
     short id_dial;
+    // The set of resource dialogs that built this dialog and binds its controls to the caller's
+    // variables (whichever set that is, the shared one or a caller's own); null for the others.
+    Dial_res* resource_set = nullptr;
     char* dsp = nullptr;
     short esc_item = 0;
     short enter_item = 0;

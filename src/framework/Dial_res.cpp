@@ -129,13 +129,20 @@ void add_strings(CListBase* list, short count, short number)
     }
 }
 
-// The dialog's slot and its record, found from one of its controls.
-short slot_of_control(CPanel* control)
+// The set of resource dialogs that built the control's dialog, and the dialog's slot in it;
+// {null, 0} for a control of another dialog.
+struct OwnedSlot {
+    Dial_res* set = nullptr;
+    short slot = 0;
+};
+OwnedSlot slot_of_control(CPanel* control)
 {
-    if (!gdr || !control) return 0;
+    if (!control || !control->parent || control->parent->uid != kDialogUid) return {};
+    Dial_res* set = ((CDialog*)control->parent)->resource_set;
+    if (!set) return {};
     for (short s = 1; s <= Dial_res::kSlots; s++)
-        if (gdr->res[s] && gdr->dial[s] == control->parent) return s;
-    return 0;
+        if (set->res[s] && set->dial[s] == control->parent) return {set, s};
+    return {};
 }
 
 int32_t item_of(const Record& r, short id)
@@ -200,6 +207,7 @@ short Dial_res::ouvrir(const char* section, const char* file, short number, void
     }
     dial[slot] =
         new CDialog(nullptr, nullptr, number, default_dialog_handler, close_box ? (short)WinSysMenu : (short)0);
+    dial[slot]->resource_set = this;
     if (!build(slot)) {
         release(slot);  // an item of unknown kind: nothing half-built stays
         return 0;
@@ -494,6 +502,7 @@ void Dial_res::release(short slot)
     CDialog* d = dial[slot];
     dial[slot] = nullptr;
     if (!d) return;
+    d->resource_set = nullptr;
     if (working) {
         d->hide();
         doomed().push_back(d);
@@ -504,35 +513,35 @@ void Dial_res::release(short slot)
 
 short autre_dial_proc(CPanel* button)
 {
-    const short slot = slot_of_control(button);
+    const auto [set, slot] = slot_of_control(button);
     if (!slot) return 0;
-    const Record r{gdr->res[slot], gdr->res_size[slot]};
+    const Record r{set->res[slot], set->res_size[slot]};
     const int32_t item = item_of(r, button->item_id);
     if (item < 0) return 0;
-    void** table = gdr->ppp[slot];
+    void** table = set->ppp[slot];
     short v;
     if (get_item_par(r, item, 2, &v) && table && table[v]) ((short (*)(CPanel*))table[v])(nullptr);
     const short number = r.word(12);
     const bool closes = get_item_par(r, item, 3, &v);
     short other = 0;
     const bool opens = get_item_par(r, item, 6, &other);
-    if (closes) gdr->fermer(number);  // the record is gone from here on
-    if (opens && gdr->ouvrir("MISC", "MARCAWIN.RES", other, table, 0)) gdr->work(other);
+    if (closes) set->fermer(number);  // the record is gone from here on
+    if (opens && set->ouvrir("MISC", "MARCAWIN.RES", other, table, 0)) set->work(other);
     return 0;
 }
 
 short group_choice(CPanel* radio)
 {
-    const short slot = slot_of_control(radio);
+    const auto [set, slot] = slot_of_control(radio);
     if (!slot) return 0;
-    const Record r{gdr->res[slot], gdr->res_size[slot]};
+    const Record r{set->res[slot], set->res_size[slot]};
     const int32_t item = item_of(r, radio->item_id);
     short group, value, variable;
     if (item < 0 || !get_item_par(r, item, 4, &group) || !get_item_par(r, item, 5, &value) ||
         !get_item_par(r, item, 3, &variable))
         return 0;
-    CDialog* d = gdr->dial[slot];
-    void** table = gdr->ppp[slot];
+    CDialog* d = set->dial[slot];
+    void** table = set->ppp[slot];
     for (int32_t other : item_offsets(r)) {
         short g;
         CRadio* b = d->radio(r.word(other + 12));

@@ -271,6 +271,50 @@ TEST_F(ResourceDialogs, TheFocusOpensAndLandsOnTheCheckedButtonOfLinkedRadioButt
     }
 }
 
+// The program's dialogs with radio buttons, opened by a set of dialogs of their own: a pressed button checks itself, clears the other
+// buttons of its group (whatever controls lie between them) and writes its value into the
+// group's variable.
+TEST_F(ResourceDialogs, ARadioButtonOfTheProgramsDialogsExcludesTheOthersOfItsGroup)
+{
+    const struct {
+        short dialog, pressed;
+        std::vector<short> cleared;
+        short cell, value;
+    } cases[] = {
+        {105, 7, {5}, 4, 2},    {105, 5, {7}, 4, 1},  // Transposer: down, then up again
+        {106, 4, {3, 5}, 2, 2}, {106, 5, {3, 4}, 2, 3},  // Exporter en MIDI
+        {44, 9, {6, 7}, 6, 3},  {44, 7, {6, 9}, 6, 2},  // Chiffrage de la mesure
+        {47, 6, {5}, 5, 2},     {47, 9, {8}, 7, 2},  // Nolet: side, then bracket
+        {156, 4, {3}, 3, 2},  // Têtes de notes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "dialog " << c.dialog << ", button " << c.pressed);
+        // Every cell holds a zero short or an empty text; cell 0 and the flags stay zero.
+        alignas(short) char cells[24][64] = {};
+        void* cell_table[25] = {};
+        for (int i = 0; i < 24; i++) cell_table[i] = cells[i];
+        *(short*)cells[c.cell] = c.value == 1 ? 2 : 1;  // another button of the group is checked
+        // A set of dialogs of the caller's own, as the transposition opens, beside the shared one.
+        Dial_res own;
+        own.create();
+        ASSERT_EQ(own.ouvrir("MISC", "MUSIC.RES", c.dialog, cell_table, 0), 1);
+        CDialog* d = own.dial[1];
+        Message m;
+        auto run = [&] {
+            for (int i = 0; i < 50 && (d->store_events == 1 || wm->peek_message(m, false)); i++) own.work(c.dialog);
+        };
+        run();
+        ASSERT_NE(d->radio(c.pressed), nullptr);
+        click(at(d->radio(c.pressed), 5));
+        run();
+        EXPECT_EQ(d->radio(c.pressed)->get_value(), 1);
+        for (short other : c.cleared) EXPECT_EQ(d->radio(other)->get_value(), 0) << "button " << other;
+        own.update_var();
+        EXPECT_EQ(*(short*)cells[c.cell], c.value);
+        EXPECT_EQ(own.fermer(c.dialog), 1);
+    }
+}
+
 TEST(RadioStops, TheKeyboardLandsOnTheCheckedButtonOfTheSet)
 {
     // Sets 3 (items 3, 4, 5: 5 checked), -1 (items 10, 20), 7 (item 7 alone, unchecked).

@@ -9,6 +9,8 @@
 #include "support/TestPaths.h"
 #include "framework/CString.h"
 #include "framework/CApplication.h"
+#include "framework/CButton.h"
+#include "framework/CDialog.h"
 #include "framework/CResFile.h"
 #include "framework/Dial_res.h"
 #include "midi/BlockCommands.h"
@@ -185,6 +187,45 @@ TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre)
         EXPECT_EQ(moved(2), together == 1);
         EXPECT_EQ(score.d->flag_maj & 0x17, 0x17);
     }
+}
+
+// The program's transposition dialog with "Vers le bas" pressed and OK: the dialog is a set of
+// its own, as the command opens it, and the button runs the action a press runs.
+short dialog_pressing_down(Document* d)
+{
+    std::string misc = std::string(build_data_dir()) + "/misc";
+    Dial_res dialogs;
+    short ok = 0, cancel = 0;
+    void* table[7] = {
+        &ok, &cancel, &d->valeur_intervalle, &d->type_intervalle, &d->sens_intervalle, &d->octave_intervalle, nullptr};
+    if (!dialogs.ouvrir(misc.c_str(), "MUSIC.RES", 105, table, 0)) return 0;
+    CDialog* dialog = dialogs.dial[1];
+    CRadio* down = dialog->radio(7);
+    if (!down || !down->execute_proc) return 0;
+    down->set_value(1);
+    down->execute_proc(down);
+    EXPECT_EQ(dialog->radio(5)->get_value(), 0) << "\"Vers le haut\" is cleared";
+    dialogs.update_var();
+    dialogs.fermer(105);
+    return 1;
+}
+
+TEST(BlockCommands, PressingDownInTheTranspositionDialogMovesTheNotesDown)
+{
+    PlayedScore score(1, 1);
+    CNote* n = score.note(1, 1, 20);  // G
+    score.d->valeur_intervalle = 2;  // a major second, up when the dialog opens
+    score.d->type_intervalle = 4;
+    score.d->sens_intervalle = 1;
+    score.d->octave_intervalle = 0;
+    View v = selection(1, 1, 1, 1);
+    auto saved = dialogue_transposition;
+    dialogue_transposition = dialog_pressing_down;
+    transposer_proc(&v, nullptr);
+    dialogue_transposition = saved;
+    EXPECT_EQ(score.d->sens_intervalle, 2) << "the direction chosen is kept for the next time";
+    EXPECT_EQ(n->pitch, 65) << "F, a major second below";
+    EXPECT_EQ(n->y, 23);
 }
 
 TEST(BlockCommands, TheTranspositionDialogOpensWithItsBoundFields)
