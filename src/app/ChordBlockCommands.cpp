@@ -6,14 +6,7 @@
 
 namespace {
 
-constexpr short kIntervalSemitones[9] = {0, 0, 2, 4, 5, 7, 9, 11, 12};  // by value 1..8
-constexpr short kDiminished = 2, kMinor = 3, kAugmented = 6, kDirectionDown = 2;
-
-// Seconds, thirds, sixths and sevenths: the values that have a minor form.
-bool imperfect(short value)
-{
-    return value == 2 || value == 3 || value == 6 || value == 7;
-}
+constexpr short kPerfectOrMajor = 1, kAugmented = 6, kDirectionDown = 2;
 
 }  // namespace
 
@@ -32,10 +25,9 @@ std::vector<std::string> hold_chord(const std::vector<std::string>& chords, shor
 Transposition transposition_of(const IntervalChoice& i)
 {
     const short value = i.value < 1 ? 1 : i.value > 8 ? 8 : i.value;
-    short semitones = kIntervalSemitones[value];
-    if (i.type == kMinor && imperfect(value)) semitones--;
-    if (i.type == kDiminished) semitones = (short)(semitones - (imperfect(value) ? 2 : 1));
-    if (i.type == kAugmented) semitones++;
+    // A quality outside the dialog's list counts as perfect or major.
+    const short type = i.type >= kPerfectOrMajor && i.type <= kAugmented ? i.type : kPerfectOrMajor;
+    const short semitones = demi_tons_intervalle(value, type);
     Transposition t;
     t.by_degrees = i.type == kIntervalByDegrees;
     t.steps = (short)(i.octaves * 7 + value - 1);
