@@ -215,12 +215,36 @@ ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vect
 
 std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
                                                   const std::vector<bool>& has_block,
-                                                  const std::vector<std::string>& in_force, short from)
+                                                  const std::vector<std::string>& in_force, short from,
+                                                  const std::vector<bool>& styled)
 {
     std::vector<ChordBlockChange> changes;
     const size_t n = std::min({blocks.size(), has_block.size(), in_force.size()});
-    for (size_t m = (size_t)std::max<short>(from, 1); m < n; m++)
-        if (has_block[m] && !in_force[m].empty() && blocks[m] != in_force[m])
-            changes.push_back({(short)m, in_force[m]});
+    const size_t first = (size_t)std::max<short>(from, 1);
+    std::string playing;  // the chord the blocks up to the column leave playing
+    for (size_t m = 1; m < n; m++) {
+        const bool changed = m >= first && !in_force[m].empty();
+        if (has_block[m]) {
+            playing = blocks[m];
+            if (changed && blocks[m] != in_force[m]) {
+                changes.push_back({(short)m, in_force[m]});
+                playing = in_force[m];
+            }
+        } else if (changed && m < styled.size() && styled[m] && in_force[m] != playing) {
+            changes.push_back({(short)m, in_force[m], true});
+            playing = in_force[m];
+        }
+    }
     return changes;
+}
+
+std::vector<bool> styled_measures(const std::vector<MeasureNotes>& measures)
+{
+    std::vector<bool> styled(measures.size(), false);
+    bool style = false;
+    for (size_t m = 1; m < measures.size(); m++) {
+        if (measures[m].style_block && !style_lines(measures[m].style_text).empty()) style = true;
+        styled[m] = style;
+    }
+    return styled;
 }

@@ -143,16 +143,25 @@ struct ArrangementFit {
 ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
                                const std::vector<TrackLoad>& loads, short last, int32_t room);
 
-// A chord block of the first staff to rewrite so that it names the chord in force there.
+// A chord block of the first staff to rewrite so that it names the chord in force there, or to
+// write where the measure holds none (`add`).
 struct ChordBlockChange {
     short measure;
     std::string name;
+    bool add = false;
 };
 // After the chord progression changed from column `from` on: `blocks` gives the text of the
 // chord block of each column (entries 1..N, entry 0 unused; `has_block` says which columns hold
 // one) and `in_force` the name of the chord in force at each column's start ("" none). Every
 // block from `from` on whose text is not that name is to be rewritten with it, in column order;
-// a column without a chord in force keeps its block.
+// a column without a chord in force keeps its block. `styled` says which columns a style is in
+// force at (none when empty): there, a column from `from` on without a block whose chord in
+// force is not the one the blocks before it leave playing gets a block naming it, so that the
+// band plays the chord the symbols show.
 std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
                                                   const std::vector<bool>& has_block,
-                                                  const std::vector<std::string>& in_force, short from);
+                                                  const std::vector<std::string>& in_force, short from,
+                                                  const std::vector<bool>& styled = {});
+// The columns (entries 1..N) at which a style is in force: from a style block with at least one
+// line on.
+std::vector<bool> styled_measures(const std::vector<MeasureNotes>& measures);

@@ -602,34 +602,55 @@ short Brindlecot::drop_chord(short measure, const char* name)
     return arrange(measure, 1000);
 }
 
-short Brindlecot::follow_chord_symbols(short from)
+namespace {
+
+// What the chord blocks of the first staff must become from column `from` on so that they name
+// the chord the chord progression holds in force at each column's start (see chord_block_changes).
+std::vector<ChordBlockChange> chord_blocks_to_follow(Document* d, short from)
 {
-    if (!set_cur_doc(id, sub_id) || !doc) return 0;
-    Document* d = doc;
     CChordProgression* prog = d->sub_doc[1].chprog;
     const short N = master_measures(d);
-    if (!prog || from < 1 || from > N) return 1;
+    if (!prog || from < 1 || from > N) return {};
     std::vector<std::string> texts((size_t)N + 1), in_force((size_t)N + 1);
     std::vector<bool> has_block((size_t)N + 1, false);
-    for (short m = from; m <= N; m++) {
+    for (short m = 1; m <= N; m++) {
         const std::vector<CTextBloc*> found = blocks(mesure_maitre(d, m, 1), annotation::Chord);
-        if (found.empty()) continue;
-        has_block[(size_t)m] = true;
-        texts[(size_t)m] = text_of(found.front());
+        if (!found.empty()) {
+            has_block[(size_t)m] = true;
+            texts[(size_t)m] = text_of(found.front());
+        }
+        if (m < from) continue;
         if (const short index = prog->get_chord_index(m, 0, 0))
             if (CChord* chord = prog->get_chord(index)) {
                 CString name;
                 if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = name.get();
             }
     }
-    const std::vector<ChordBlockChange> changes = chord_block_changes(texts, has_block, in_force, from);
+    return chord_block_changes(texts, has_block, in_force, from, styled_measures(read_annotations(d, N)));
+}
+
+void write_chord_block(Document* d, const ChordBlockChange& c)
+{
+    CMeasure* M = mesure_maitre(d, c.measure, 1);
+    CTextBloc* b = first_or_new_block(M, c.measure, annotation::Chord);
+    if (c.add) place_block(b, first_beat_x(measure_opening(M)), kChordLabelY, true);
+    b->text.set(c.name.c_str());
+}
+
+}  // namespace
+
+short Brindlecot::follow_chord_symbols(short from)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return 0;
+    Document* d = doc;
+    const std::vector<ChordBlockChange> changes = chord_blocks_to_follow(d, from);
     if (changes.empty()) {
         // A symbol written under a label that already names its chord: the label rises over it.
-        if (has_block[(size_t)from]) give_labels_room(from);
+        if (from >= 1 && from <= master_measures(d) && !blocks(mesure_maitre(d, from, 1), annotation::Chord).empty())
+            give_labels_room(from);
         return 1;
     }
-    for (const ChordBlockChange& c : changes)
-        blocks(mesure_maitre(d, c.measure, 1), annotation::Chord).front()->text.set(c.name.c_str());
+    for (const ChordBlockChange& c : changes) write_chord_block(d, c);
     modification = 1;
     d->modif = 1;
     give_labels_room(changes.front().measure);
@@ -740,6 +761,9 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
             }
         }
     }
+    // The chord blocks from there on name the chords that the chord symbols show (those placed
+    // over measures without a block included), so that the style plays them.
+    for (const ChordBlockChange& c : chord_blocks_to_follow(d, measure)) write_chord_block(d, c);
     modification = 1;
     d->modif = 1;
     give_labels_room(measure);

@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <cstdint>
 #include <set>
@@ -438,7 +440,8 @@ std::vector<std::string> accompaniment_notes(int32_t from, int32_t to)
 
 // The chord-symbol tool's edits reach the chord blocks that the accompaniment is arranged from:
 // chords written back by the symbols over those the assistant wrote are what the page shows,
-// what the blocks say and what the accompaniment plays; a measure without a block keeps none.
+// what the blocks say and what the accompaniment plays; a measure without a block, where the
+// style plays, gets one.
 TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFollows)
 {
     Brindlecot* v = open_composition();
@@ -457,7 +460,7 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
         short measure;
         const char* chord;  // chosen in the chord-symbol tool's chooser
         bool block;  // the measure holds a chord block
-    } cases[] = {{2, "F", true}, {3, "D7", true}, {4, "G", true}, {5, "C", true}, {7, "Dm", false}};
+    } cases[] = {{2, "F", true}, {3, "D7", true}, {4, "G", true}, {5, "C", true}, {7, "Dm", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chord);
         CChord chord;
@@ -477,6 +480,90 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
     const char* written_back[] = {"F", "D7", "G", "C"};
     for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
+}
+
+namespace {
+
+// The pitch classes (0 C to 11 B) that the accompaniment of a MIDI file of 4/4 measures starts in
+// each measure, every channel but the melody's (1) and the drums' (10), as an outside reader
+// (Python's mido) finds them: "measure pc pc ...".
+const char* const kPitchClassesPerMeasure = R"(import sys, mido
+f = mido.MidiFile(sys.argv[1])
+measures = {}
+for track in f.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0 and m.channel not in (0, 9):
+            measures.setdefault(now // (4 * f.ticks_per_beat) + 1, set()).add(m.note % 12)
+for k in sorted(measures):
+    print(k, ' '.join(str(p) for p in sorted(measures[k])))
+)";
+
+}  // namespace
+
+// Chords written with the chord-symbol tool over measures that hold no chord block, before any
+// style, and then a chord and a style written into the first measure by the assistant: the
+// band plays the chord each symbol shows, not the first measure's chord all along.
+TEST_F(PlayAlongView, TheStyleWrittenAfterTheChordSymbolsPlaysTheChordsTheyShow)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* style = find_style("Styles Vari\xe9t\xe9s");
+    ASSERT_NE(style, nullptr);
+    short couplet = 0;
+    for (short i = 1; i <= style->total_variations() && !couplet; i++)
+        if (style->get_variation(i)->name.get() && std::strcmp(style->get_variation(i)->name.get(), "Couplet A") == 0)
+            couplet = i;
+    ASSERT_NE(couplet, 0);
+    CChordProgression* prog = doc->sub_doc[1].chprog;
+    ASSERT_NE(prog, nullptr);
+    ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+    struct Symbol {
+        short measure;
+        const char* chord;
+        std::vector<int> has, lacks;  // pitch classes heard in the measure, and not
+    } symbols[] = {
+        {1, "C", {0, 4}, {}},
+        {2, "F", {5, 9}, {4}},
+        {3, "G7", {7, 11}, {4}},
+        {4, "C", {0, 4}, {11}},
+    };
+    for (const Symbol& s : symbols) {
+        CChord chord;
+        std::vector<char> text(s.chord, s.chord + std::strlen(s.chord) + 1);
+        ASSERT_EQ(chord.set_chord_name(text.data()), 1);
+        prog->set_chord(s.measure, 0, &chord);
+        chord_symbol_hooks.chords_changed(s.measure);
+    }
+    ASSERT_EQ(v->drop_chord(1, "C"), 1);
+    ASSERT_EQ(v->drop_style(1, style, {couplet}, false), 1);
+    for (const Symbol& s : symbols) {
+        const std::vector<CTextBloc*> found = blocks(s.measure, annotation::Chord);
+        EXPECT_EQ(found.size(), 1u) << "measure " << s.measure;
+        if (!found.empty()) {
+            EXPECT_STREQ(found.front()->text.get(), s.chord) << "measure " << s.measure;
+        }
+    }
+
+    const std::string out = std::string(test_output_dir()) + "/symbols_then_style.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
+    const std::string script = home / "pitch_classes.py", listing = out + ".txt";
+    std::ofstream(script) << kPitchClassesPerMeasure;
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
+    std::map<int, std::set<int>> heard;
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int measure = 0;
+        words >> measure;
+        for (int pc = 0; words >> pc;) heard[measure].insert(pc);
+    }
+    for (const Symbol& s : symbols) {
+        for (int pc : s.has) EXPECT_EQ(heard[s.measure].count(pc), 1u) << s.chord << ": pitch class " << pc;
+        for (int pc : s.lacks) EXPECT_EQ(heard[s.measure].count(pc), 0u) << s.chord << ": pitch class " << pc;
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -344,4 +345,68 @@ TEST(ChordBlockChanges, BlocksFromTheChangeOnFollowTheChordInForce)
             got.emplace_back(x.measure, x.name);
         EXPECT_EQ(got, c.changes) << c.what;
     }
+}
+
+// Where a style plays, a column without a chord block whose chord in force is not the one the
+// blocks before it leave playing gets a block naming it; columns without a style, before the
+// change, or already playing that chord get none.
+TEST(ChordBlockChanges, WhereAStylePlaysAChordWithoutABlockGetsOne)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocks, in_force;
+        std::vector<bool> has_block, styled;
+        short from;
+        std::vector<std::tuple<short, std::string, bool>> changes;  // measure, name, added
+    } cases[] = {
+        {"the symbols after the first block",
+         {"", "C", "", "", "", ""},
+         {"", "C", "F", "G7", "C", "C"},
+         {false, true, false, false, false, false},
+         {false, true, true, true, true, true},
+         1,
+         {{2, "F", true}, {3, "G7", true}, {4, "C", true}}},
+        {"no style: nothing added", {"", "C", ""}, {"", "C", "F"}, {false, true, false}, {false, false, false}, 1, {}},
+        {"no style given at all", {"", "C", ""}, {"", "C", "F"}, {false, true, false}, {}, 1, {}},
+        {"the style from a later column",
+         {"", "", "", ""},
+         {"", "C", "F", "G"},
+         {false, false, false, false},
+         {false, false, true, true},
+         1,
+         {{2, "F", true}, {3, "G", true}}},
+        {"before the change: the block before it still counts",
+         {"", "C", "", ""},
+         {"", "C", "C", "D"},
+         {false, true, false, false},
+         {false, true, true, true},
+         2,
+         {{3, "D", true}}},
+        {"a block rewritten, then the chord held on",
+         {"", "C", ""},
+         {"", "F", "F"},
+         {false, true, false},
+         {false, true, true},
+         1,
+         {{1, "F", false}}},
+        {"no chord in force: nothing added", {"", ""}, {"", ""}, {false, false}, {false, true}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::tuple<short, std::string, bool>> got;
+        for (const ChordBlockChange& x : chord_block_changes(c.blocks, c.has_block, c.in_force, c.from, c.styled))
+            got.emplace_back(x.measure, x.name, x.add);
+        EXPECT_EQ(got, c.changes) << c.what;
+    }
+}
+
+// A style is in force from the first style block with a line on; an emptied block changes nothing.
+TEST(StyledMeasures, FromTheFirstStyleBlockWithALineOn)
+{
+    std::vector<MeasureNotes> measures(5);
+    measures[2].style_block = true;  // emptied
+    measures[3].style_block = true;
+    measures[3].style_text = "Pop@Couplet";
+    measures[4].style_block = true;  // emptied: the style goes on
+    EXPECT_EQ(styled_measures(measures), (std::vector<bool>{false, false, false, true, true}));
+    EXPECT_TRUE(styled_measures({}).empty());
 }

@@ -851,7 +851,8 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     key("Down");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog";
     ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the progressions dialog closes";
-    ASSERT_TRUE(wait_for([&] { return labels() > written; })) << "the progression is written";
+    // The symbols' chords already stand in blocks: the progression changes their red ink.
+    ASSERT_TRUE(wait_for([&] { return labels() != written; })) << "the progression is written";
     pause();
     shot("chords_xvfb_assistant.png");
     key("c", true);
