@@ -113,7 +113,8 @@ short edit_chord_use(CChordUse* cu, CChordProgression* prog, short placing)
         const short index = prog->get_chord_index(was_measure, was_offset, 1);
         if (index && !shown_elsewhere(prog, index, nullptr)) prog->remove_chord(index);
     }
-    if (chord_symbol_hooks.chords_changed)
+    // A symbol being placed is told of by the tool once it stands in its measure.
+    if (!placing && chord_symbol_hooks.chords_changed)
         chord_symbol_hooks.chords_changed(was_measure ? std::min(was_measure, column) : column);
     return 1;
 }
@@ -219,8 +220,12 @@ short place_symbol(ToolContext& c, const ShownMeasure& target)
             break;
         }
     m->add(cu);
+    const short column = last_ma;
     c.draw_item(cu, DrawNormal);
     v->up->dirty();  // other symbols may show the new chord
+    // The chord blocks written for it are laid out with the symbol in its measure, so that they
+    // rise clear of it.
+    if (chord_symbol_hooks.chords_changed) chord_symbol_hooks.chords_changed(column);
     return tool_result::Handled;
 }
 

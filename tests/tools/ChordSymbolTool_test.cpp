@@ -175,6 +175,35 @@ TEST_F(ChordSymbolTool, APlacedSymbolTakesItsBeatAndStoresTheChosenChord)
     EXPECT_TRUE(items<CChordUse>(3, 1).empty());
 }
 
+namespace {
+
+// What the shell saw when the tool told it that the chords changed: the column, and the chord
+// symbols that column's measure of the first staff then held.
+std::vector<std::pair<short, size_t>> told_chords_changed;
+void note_chords_changed(short column)
+{
+    size_t symbols = 0;
+    if (CMeasure* m = mesure_maitre(doc, column, 1))
+        for (short i = 1; i <= m->total(); i++) symbols += m->get_chorduse_item(i) != nullptr;
+    told_chords_changed.emplace_back(column, symbols);
+}
+
+}  // namespace
+
+// The shell hears of a placed symbol's chord once the symbol stands in its measure, so that the
+// chord block it writes there is laid out clear of the symbol; a cancelled placement tells nothing.
+TEST_F(ChordSymbolTool, APlacedSymbolIsInItsMeasureWhenTheShellHearsOfItsChord)
+{
+    told_chords_changed.clear();
+    const ChordSymbolHooks kept = chord_symbol_hooks;
+    chord_symbol_hooks.chords_changed = note_chords_changed;
+    click(2, 1, 80, -10);
+    script.confirm = 0;
+    click(3, 1, 80, -10);
+    chord_symbol_hooks = kept;
+    EXPECT_EQ(told_chords_changed, (std::vector<std::pair<short, size_t>>{{2, 1u}}));
+}
+
 // Measures the tools leave alone (play-along or library markers) are passed over by the search
 // for a pressed symbol: a symbol is still placed in a measure beside them, and none in them.
 TEST_F(ChordSymbolTool, MeasuresTheToolsLeaveAloneNeitherTakeASymbolNorStopThePlacingOfOne)
