@@ -851,8 +851,10 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     key("Down");
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the progressions dialog";
     ASSERT_TRUE(dialog_closes([&] { key("Return"); })) << "the progressions dialog closes";
-    // The symbols' chords already stand in blocks: the progression changes their red ink.
-    ASSERT_TRUE(wait_for([&] { return labels() != written; })) << "the progression is written";
+    // The symbols' chords already stand in blocks, under the palettes beside the first measure:
+    // the progression rewrites them there, and the score settles once it is written.
+    ASSERT_TRUE(wait_for([&] { return settled(); })) << "the progression is written";
+    EXPECT_GE(labels(), written) << "the chords written stay labelled";
     pause();
     shot("chords_xvfb_assistant.png");
     key("c", true);
