@@ -465,6 +465,22 @@ void run_waiting(platform::WindowManager& wm)
     }
 }
 
+// Presses the mouse on a control of a panel (item 0: on the panel's own face) and lets it go
+// there, or after a short drag up and right, then runs what that sent.
+void work_panel_with_the_mouse(platform::WindowManager& wm, CPanel* panel, short item, bool drag)
+{
+    CPanel* worked = item ? panel->find_child(item) : panel;
+    ASSERT_NE(worked, nullptr);
+    const platform::Point at = wm.client_to_screen(worked->hwnd, item ? platform::Point{10, 8} : platform::Point{2, 2});
+    wm.inject_mouse_move(at);
+    wm.inject_mouse_button(platform::ButtonLeft, true, at);
+    if (drag)
+        inject_drag(wm, {{at.x + 6, at.y - 6}, {at.x + 12, at.y - 12}});
+    else
+        wm.inject_mouse_button(platform::ButtonLeft, false, at);
+    run_waiting(wm);
+}
+
 }  // namespace
 
 // The user plays the score with Space, works a control of a panel with the mouse, and stops the
@@ -498,17 +514,7 @@ TEST_F(PanelsOnComposition, SpaceReachesTheScoreAfterTheMouseWorkedAPanel)
         CDialog* panel = *c.panel;
         ASSERT_TRUE(panel->vis);
         v->get_win()->set_focus(0);
-        CPanel* pressed = c.item ? panel->find_child(c.item) : panel;
-        ASSERT_NE(pressed, nullptr);
-        const platform::Point at =
-            windows->client_to_screen(pressed->hwnd, c.item ? platform::Point{10, 8} : platform::Point{2, 2});
-        windows->inject_mouse_move(at);
-        windows->inject_mouse_button(platform::ButtonLeft, true, at);
-        if (c.drag)
-            inject_drag(*windows, {{at.x + 6, at.y - 6}, {at.x + 12, at.y - 12}});
-        else
-            windows->inject_mouse_button(platform::ButtonLeft, false, at);
-        run_waiting(*windows);
+        ASSERT_NO_FATAL_FAILURE(work_panel_with_the_mouse(*windows, panel, c.item, c.drag));
         ASSERT_EQ(windows->capture(), 0u) << "the mouse is let go";
         windows->inject_key(platform::KeySpace, true);
         windows->inject_key(platform::KeySpace, false);
@@ -649,17 +655,7 @@ TEST_F(PanelsOnComposition, EnterAfterTheMouseWorkedAPanelStartsNoRecording)
             return p == panvol ? panvol_dispatch(p, e) : paneffect_dispatch(p, e);
         };
         v->get_win()->set_focus(0);
-        CPanel* worked = c.item ? panel->find_child(c.item) : panel;
-        ASSERT_NE(worked, nullptr);
-        const platform::Point at =
-            windows->client_to_screen(worked->hwnd, c.item ? platform::Point{10, 8} : platform::Point{2, 2});
-        windows->inject_mouse_move(at);
-        windows->inject_mouse_button(platform::ButtonLeft, true, at);
-        if (c.drag)
-            inject_drag(*windows, {{at.x + 6, at.y - 6}, {at.x + 12, at.y - 12}});
-        else
-            windows->inject_mouse_button(platform::ButtonLeft, false, at);
-        run_waiting(*windows);
+        ASSERT_NO_FATAL_FAILURE(work_panel_with_the_mouse(*windows, panel, c.item, c.drag));
         ASSERT_EQ(windows->capture(), 0u) << "the mouse is let go";
         pressed_items.clear();  // the drag's own
         for (platform::Key k : {platform::KeyReturn, platform::KeySpace}) {

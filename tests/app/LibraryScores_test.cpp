@@ -194,23 +194,30 @@ TEST_F(LibraryScores, NoShippedScoreUsesTheMiddleLineFClefAndEveryPitchIsAsWritt
     }
 }
 
+// The library's scores whose source writes a second staff (a left hand or a bass line).
+std::vector<std::string> scores_with_a_second_staff()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(library_sources_dir()) + "/origin")) {
+        std::ifstream in(entry.path());
+        bool second_staff = false;
+        for (std::string line; std::getline(in, line);) second_staff = second_staff || line.rfind("bass ", 0) == 0;
+        if (second_staff) names.push_back(entry.path().stem().string());
+    }
+    return names;
+}
+
 // The scores with a second staff (a left hand or a bass line) sound each of its notes once: in
 // their MIDI file (which the player renders as it plays) the second staff's channel holds as many
 // notes as the staff shows, none doubled, and Start plays that staff with the band while the
 // melody is left to the finger.
 TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
 {
-    const std::string sources = std::string(library_sources_dir()) + "/origin";
     const std::string dir = mido_output_dir("library_");
     constexpr short kSecond = 2;
     constexpr short kOneTrackAStaff = 3;
     int scores = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
-        std::ifstream in(entry.path());
-        bool second_staff = false;
-        for (std::string line; std::getline(in, line);) second_staff = second_staff || line.rfind("bass ", 0) == 0;
-        if (!second_staff) continue;
-        const std::string name = entry.path().stem().string();
+    for (const std::string& name : scores_with_a_second_staff()) {
         const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
         ASSERT_EQ(load_document(path.c_str()), 1) << name;
         ASSERT_GE(doc->tot_ins, kSecond) << name;
@@ -248,18 +255,11 @@ TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
 // the band; what the melody and the band play is the same as from the library score.
 TEST_F(LibraryScores, AnOlderVariationWithItsSecondStaffInItsTrackSoundsThatStaffOnce)
 {
-    const std::string sources =
-        (std::filesystem::path(test_data_dir()).parent_path().parent_path() / "data" / "library" / "origin").string();
     const std::string dir = mido_output_dir("older_variation_");
     constexpr short kSecond = 2;
     constexpr short kOneTrackAStaff = 3;
     int scores = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sources)) {
-        std::ifstream in(entry.path());
-        bool second_staff = false;
-        for (std::string line; std::getline(in, line);) second_staff = second_staff || line.rfind("bass ", 0) == 0;
-        if (!second_staff) continue;
-        const std::string name = entry.path().stem().string();
+    for (const std::string& name : scores_with_a_second_staff()) {
         const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
         ASSERT_EQ(load_document(path.c_str()), 1) << name;
         const std::string library_midi = dir + "/library" + std::to_string(scores) + ".mid";
