@@ -4,6 +4,7 @@
 
 #include "chords/ChordProposals.h"
 #include "chords/ComposerParts.h"
+#include "chords/ProgressionWriting.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
 #include "framework/CString.h"

@@ -7,12 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "score/CChord.h"
-#include "score/CChordProgression.h"
-#include "score/CMeasure.h"
-#include "score/CTextBloc.h"
-#include "score/Document.h"
-
 namespace {
 
 // Reads the bytes line by line; a line ends at CR, LF or CR LF.
@@ -105,40 +99,4 @@ std::vector<std::vector<std::string>> progression_lines(const std::vector<ChordP
         lines.push_back(std::move(l));
     }
     return lines;
-}
-
-short write_progression(Document* d, short first, const std::vector<std::string>& chords)
-{
-    if (!d || d->tot_sys < 1 || !d->sys[1] || d->sys[1]->tot_por < 1) return 0;
-    const Portee* staff = d->por[d->sys[1]->por[1]];
-    const short measures = staff ? staff->tot_mes : 0;
-    short m = first > 0 ? first : 1;
-    short written = 0;
-    for (const std::string& name : chords) {
-        if (m > measures) break;
-        CMeasure* M = mesure_maitre(d, m, 1);
-        if (!M) break;
-        CTextBloc* block = nullptr;
-        for (short i = 1; i <= M->total() && !block; i++)
-            if (CTextBloc* b = M->get_textbloc_item(i))
-                if (b->color == kChordBlockColour) block = b;
-        if (!block) {
-            block = new CTextBloc;
-            block->color = kChordBlockColour;
-            block->meas = m;
-            block->staff = 1;
-            M->add(block);
-        }
-        block->x = kChordBlockX;
-        block->y = kChordBlockY;
-        block->font.set_size(kChordBlockFontSize);
-        block->text.set(name.c_str());
-        CChord chord;
-        std::string text = name;
-        if (!text.empty()) chord.set_chord_name(&text[0]);
-        if (d->sub_doc && d->sub_doc[1].chprog) d->sub_doc[1].chprog->set_chord(m, 0, &chord);
-        written++;
-        m++;
-    }
-    return written;
 }

@@ -1,16 +1,11 @@
-// The chord progressions: the file read on every kind of line end, and a progression written
-// into a score as the measures' chord blocks and the main extract's chord progression.
+// The chord progressions: the file read on every kind of line end, and the lines the audition
+// takes.
 #include "chords/Progressions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "score/CChordProgression.h"
-#include "score/CMeasure.h"
-#include "score/CTextBloc.h"
-#include "score/Document.h"
-#include "score/ScoreBuilder.h"
+#include <vector>
 
 namespace {
 
@@ -84,65 +79,6 @@ TEST(ProgressionFile, TheAuditionsLinesAreTheNameThenTheChords)
     const auto lines = progression_lines(parse_progressions(kTwo));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], (std::vector<std::string>{"Blues court", "C7", "F7", "G7"}));
-}
-
-// The red blocks of a measure of the first staff.
-std::vector<CTextBloc*> chord_blocks(CMeasure* m)
-{
-    std::vector<CTextBloc*> out;
-    for (short i = 1; i <= m->total(); i++)
-        if (CTextBloc* b = m->get_textbloc_item(i))
-            if (b->color == kChordBlockColour) out.push_back(b);
-    return out;
-}
-
-TEST(ProgressionWriting, FourChordsFromMeasureTwoGiveFourRedBlocksAndFourProgressionChords)
-{
-    ScoreBuilder score(2, 6);
-    Document* d = score.d;
-    // Measure 3 already holds a chord block, and a blue label that stays.
-    CTextBloc* old = new CTextBloc;
-    old->color = kChordBlockColour;
-    old->text.set("Bb");
-    score.measure(3, 1)->add(old);
-    CTextBloc* label = new CTextBloc;
-    label->color = 0xFF0000;
-    score.measure(3, 1)->add(label);
-
-    EXPECT_EQ(write_progression(d, 2, {"C", "Am", "F", "G7"}), 4);
-
-    const char* const expected[] = {"C", "Am", "F", "G7"};
-    for (short m = 2; m <= 5; m++) {
-        const std::vector<CTextBloc*> blocks = chord_blocks(score.measure(m, 1));
-        ASSERT_EQ(blocks.size(), 1u) << m;
-        EXPECT_STREQ(blocks[0]->text.get(), expected[m - 2]);
-        EXPECT_EQ(blocks[0]->x, kChordBlockX);
-        EXPECT_EQ(blocks[0]->y, kChordBlockY);
-        EXPECT_TRUE(chord_blocks(score.measure(m, 2)).empty()) << "only the first staff";
-    }
-    EXPECT_EQ(chord_blocks(score.measure(3, 1))[0], old) << "the block there is reused";
-    EXPECT_TRUE(chord_blocks(score.measure(1, 1)).empty());
-    EXPECT_TRUE(chord_blocks(score.measure(6, 1)).empty());
-    EXPECT_EQ(score.measure(3, 1)->total(), 2) << "the label stays, nothing is added";
-
-    CChordProgression* prog = d->sub_doc[1].chprog;
-    ASSERT_EQ(prog->total(), 4);
-    for (short i = 1; i <= 4; i++) {
-        EXPECT_EQ(prog->get_chord_measure(i), i + 1);
-        EXPECT_EQ(prog->get_chord_offset(i), 0);
-    }
-}
-
-TEST(ProgressionWriting, ChordsPastTheLastMeasureAreDropped)
-{
-    ScoreBuilder score(1, 4);
-    EXPECT_EQ(write_progression(score.d, 4, {"C", "F", "G"}), 1);
-    ASSERT_EQ(chord_blocks(score.measure(4, 1)).size(), 1u);
-    EXPECT_STREQ(chord_blocks(score.measure(4, 1))[0]->text.get(), "C");
-    EXPECT_EQ(write_progression(score.d, 0, {"Dm"}), 1) << "no current measure: the first";
-    EXPECT_STREQ(chord_blocks(score.measure(1, 1))[0]->text.get(), "Dm");
-    EXPECT_EQ(write_progression(score.d, 5, {"C"}), 0);
-    EXPECT_EQ(write_progression(nullptr, 1, {"C"}), 0);
 }
 
 }  // namespace
