@@ -185,13 +185,22 @@ int32_t page_head(short p)
     return sd.mi_s + sd.me_s + (p == 1 && sd.reserve_titre ? sd.reserve_titre : 0);
 }
 
+// What the first system of page p must stand under: the texts at the head of the page, and the
+// top of the page above the printable part.
+std::vector<PageTextFrame> over_first_system(short p)
+{
+    std::vector<PageTextFrame> over = page_texts_above(p, page_head(p) + 24);
+    over.push_back(above_printable_page(doc->sub_doc[doc->cur_sub_doc].me_s));
+    return over;
+}
+
 }  // namespace
 
 bool page_texts_stand_on_first_system(short p, CUserPanel* panel)
 {
     if (!doc || !doc->pag || p < 1 || p > doc->max_pag || !doc->pag[p] || doc->pag[p]->tot_sys < 1) return false;
     const short s = doc->pag[p]->sys[1];
-    return doc->sys[s] && room_under_page_texts(s, 0, page_texts_above(p, page_head(p) + 24), panel) > 0;
+    return doc->sys[s] && room_under_page_texts(s, 0, over_first_system(p), panel) > 0;
 }
 
 bool page_staves_stand_too_close(short p, CUserPanel* panel)
@@ -237,10 +246,11 @@ void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoMan
         // Texts between two systems standing on the other's music move the lower one down.
         if (i > 1 && !spread)
             top += clear_systems(page->sys[i - 1], page->sys[i], (short)(after + 24), nullptr) - (after + 24);
-        // The texts at the head of the page keep the first system under them.
+        // The texts at the head of the page and the page's top keep the first system, with
+        // what stands over it, under them.
         if (i == 1 && !keep_first) {
             const short shift = (short)(top + 24 - first_top(sys));
-            top += room_under_page_texts(page->sys[1], shift, page_texts_above(p, top + 24), nullptr);
+            top += room_under_page_texts(page->sys[1], shift, over_first_system(p), nullptr);
         }
         if (!(i == 1 && keep_first)) move_system(sys, (short)(top + 24 - first_top(sys)), undo);
         top = last_top(sys) + after;

@@ -25,7 +25,9 @@ void adjust_system_horizontally(short s, float scalex, float scaley, CUserPanel*
                                 short even);
 
 // Places the systems of page p; keep_first (keep_last) leaves the first (last) system where
-// it is. With undo, every measure is recorded before it moves.
+// it is. The first goes further down than the top margin asks where the texts at the head of
+// the page, or the page's top above its printable part (the outer margin), would stand on what
+// it draws, the texts over it included. With undo, every measure is recorded before it moves.
 void adjust_page_vertically(short p, short keep_first, short keep_last, CUndoManager* undo);
 
 // Whether a text at the head of page p (one of the page's blocks that begins above where its

@@ -953,6 +953,12 @@ std::vector<PageTextFrame> page_texts_above(short page, int32_t line)
     return out;
 }
 
+PageTextFrame above_printable_page(int32_t printable_top)
+{
+    constexpr int32_t kWholePage = 1 << 20;
+    return {-kWholePage, -kWholePage, kWholePage, printable_top};
+}
+
 short room_under_page_texts(short s, short shift, const std::vector<PageTextFrame>& texts, CUserPanel* panel)
 {
     if (!doc || texts.empty() || s < 1 || s > doc->max_sys || !doc->sys[s]) return 0;

@@ -137,6 +137,10 @@ bool page_block_drawn_on(const CTextBloc* t, short page);
 // the head of the page: title, origin, header), leaving out blocks kept off the page.
 std::vector<PageTextFrame> page_texts_above(short page, int32_t line);
 
+// The part of a page above its printable part (above `printable_top`, the outer top margin), as
+// a frame across the whole width: what the first system of the page draws stays under it.
+PageTextFrame above_printable_page(int32_t printable_top);
+
 // How much further down laid-out system s, were it moved down by `shift` first, must go so that
 // none of its lines, notes, stems, beams and texts stands on one of `texts`: 0 when none meets
 // one, else what brings everything of the system under every text it stands beside, a small gap

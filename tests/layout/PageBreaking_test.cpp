@@ -8,6 +8,7 @@
 #include "framework/Arrays.h"
 #include "layout/PageFitting.h"
 #include "layout/PaperFixture.h"
+#include "score/CTextBloc.h"
 
 TEST(LineBreaking, ColumnsFillTheWidthOrTheAskedCount)
 {
@@ -127,6 +128,22 @@ TEST(SystemOptimisation, ALaterLineKeepsTheStaffMarkedToStay)
     }
 }
 
+namespace {
+
+// The current extract broken into lines and pages as its settings ask, the lines not yet placed
+// down the pages.
+void break_into_pages()
+{
+    CArrayInt messys, syspag;
+    calculer_tableau_messys(nullptr, &messys);
+    Page* list = create_page_allsys(&messys, 1, nullptr);
+    calculer_tableau_syspag(list, &syspag, 1);
+    create_all_pages(list, &syspag, 1);
+    liberer_liste_systemes(list);
+}
+
+}  // namespace
+
 TEST(PageFitting, SystemsStackOrSpreadDownThePage)
 {
     struct Case {
@@ -145,17 +162,59 @@ TEST(PageFitting, SystemsStackOrSpreadDownThePage)
         paper.sd().dist_syst = c.dist;
         paper.sd().repartir_syst = c.spread;
         paper.sd().reserve_titre = c.title;
-        CArrayInt messys, syspag;
-        calculer_tableau_messys(nullptr, &messys);
-        Page* list = create_page_allsys(&messys, 1, nullptr);
-        calculer_tableau_syspag(list, &syspag, 1);
-        create_all_pages(list, &syspag, 1);
-        liberer_liste_systemes(list);
+        break_into_pages();
         adjust_page_vertically(1, 0, 0, nullptr);
         for (short k = 1; k <= 3; k++) {
             EXPECT_EQ(paper.py(k, 1), c.tops[k - 1]) << c.spread << ' ' << c.dist << ' ' << k;
             EXPECT_EQ(paper.py(k, 2), c.tops[k - 1] + 60);
         }
+    }
+}
+
+// What stands over the first line of a page keeps it under the page's printable part, whose top
+// is the outer margin: with nothing high over it, the line's top staff line stands 24 units under
+// the top margin (and the title reserve); a chord block, or a style label over one, that would
+// rise above the outer margin takes the line down just far enough that its top stands 2 units
+// under it, and where the inner margin or the title reserve leaves them room, the line stays.
+TEST(PageFitting, WhatStandsOverThePagesFirstLineStaysUnderThePageTop)
+{
+    struct Block {
+        short y, height;
+    };
+    const struct Case {
+        const char* what;
+        short outer, inner, title;
+        std::vector<Block> blocks;
+        short top;  // the line's top staff line
+    } cases[] = {
+        {"nothing over the staff", 42, 0, 0, {}, 66},
+        {"a block low enough", 42, 0, 0, {{-20, 10}}, 66},
+        {"a chord block", 42, 0, 0, {{-30, 10}}, 74},
+        {"a style label of two lines over a chord block", 42, 0, 0, {{-30, 10}, {-58, 24}}, 102},
+        {"an inner margin that leaves them room", 42, 40, 0, {{-30, 10}, {-58, 24}}, 106},
+        {"a title reserve that leaves them room", 42, 0, 50, {{-58, 24}}, 116},
+        {"no outer margin: the paper's edge", 0, 0, 0, {{-58, 24}}, 60},
+    };
+    for (const Case& c : cases) {
+        Paper paper(1, 2);
+        paper.sd().mes_par_por = 2;
+        paper.sd().me_s = c.outer;
+        paper.sd().mi_s = c.inner;
+        paper.sd().reserve_titre = c.title;
+        for (const Block& b : c.blocks) {
+            CTextBloc* block = new CTextBloc;
+            block->x = 4;
+            block->y = b.y;
+            block->w = 30;
+            block->h = b.height;
+            block->font.set_size(10);
+            block->text.set("C");
+            paper.score.measure(1, 1)->add(block);
+        }
+        break_into_pages();
+        adjust_page_vertically(1, 0, 0, nullptr);
+        EXPECT_EQ(paper.py(1, 1), c.top) << c.what;
+        EXPECT_EQ(paper.py(2, 1), c.top) << c.what << ": the whole line";
     }
 }
 
