@@ -277,27 +277,42 @@ std::vector<FidelityCase> fidelity_cases()
     return c;
 }
 
-// The time in milliseconds of the last event of a MIDI file but its tracks' ends (which add
+// The time in milliseconds of the last event of each MIDI file but its tracks' ends (which add
 // no measures to an imported score), as mido reads it; -1 for a file timed by frames or one
 // mido does not read.
-int mido_length_ms(const std::string& dir, const std::string& file)
+std::vector<int> mido_lengths_ms(const std::string& dir, const std::vector<std::string>& files)
 {
-    const std::string script = dir + "/length.py", out = file + ".length";
-    std::ofstream(script) << "import sys, mido\n"
-                             "raw = open(sys.argv[1], 'rb').read()\n"
-                             "try:\n"
-                             "    if int.from_bytes(raw[12:14], 'big', signed=True) < 0: raise ValueError\n"
-                             "    now, last = 0.0, 0.0\n"
-                             "    for m in mido.MidiFile(sys.argv[1]):\n"
-                             "        now += m.time\n"
-                             "        if m.type != 'end_of_track': last = now\n"
-                             "    print(round(last * 1000))\n"
-                             "except Exception:\n"
-                             "    print(-1)\n";
-    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "'").c_str()), 0);
-    int ms = -1;
-    std::ifstream(out) >> ms;
-    return ms;
+    const char* const script = "import sys, mido\n"
+                               "raw = open(sys.argv[1], 'rb').read()\n"
+                               "try:\n"
+                               "    if int.from_bytes(raw[12:14], 'big', signed=True) < 0: raise ValueError\n"
+                               "    now, last = 0.0, 0.0\n"
+                               "    for m in mido.MidiFile(sys.argv[1]):\n"
+                               "        now += m.time\n"
+                               "        if m.type != 'end_of_track': last = now\n"
+                               "    print(round(last * 1000))\n"
+                               "except Exception:\n"
+                               "    print(-1)\n";
+    std::vector<int> out;
+    for (const std::vector<std::string>& lines : mido_script_on_files(dir, "length", script, files))
+        out.push_back(lines.empty() ? -1 : std::atoi(lines.front().c_str()));
+    return out;
+}
+
+// What mido reads from the file of each case that says nothing of what it reads (`ins`, in the
+// cases' order); nothing for the others, whose file mido may not read.
+std::vector<std::vector<std::string>> read_cases_with_mido(const std::string& dir,
+                                                           const std::vector<FidelityCase>& cases,
+                                                           const std::vector<std::string>& ins)
+{
+    std::vector<std::string> unread;
+    for (size_t i = 0; i < cases.size(); i++)
+        if (cases[i].expected.empty()) unread.push_back(ins[i]);
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, unread);
+    std::vector<std::vector<std::string>> out(cases.size());
+    for (size_t i = 0, k = 0; i < cases.size(); i++)
+        if (cases[i].expected.empty()) out[i] = read[k++];
+    return out;
 }
 
 // What a reader of the notation hears against what it plays. A note that continues no tie
@@ -553,25 +568,36 @@ protected:
 TEST_F(MidiFileFidelity, SmallFilesComeBackAsTheyWentIn)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    for (const FidelityCase& c : fidelity_cases()) {
+    const std::vector<FidelityCase> cases = fidelity_cases();
+    // Every case is imported and exported first (each file under its own name), then every
+    // file is read at once.
+    std::vector<std::string> ins, outs;
+    for (size_t i = 0; i < cases.size(); i++) {
+        const FidelityCase& c = cases[i];
         SCOPED_TRACE(c.what);
-        std::string in = dir + "/" + c.name, out = dir + "/back-" + c.name;
-        out = out.substr(0, out.size() - 4) + ".mid";
-        write_bytes(in, c.file);
+        ins.push_back(dir + "/" + std::to_string(i) + "-" + c.name);
+        outs.push_back(dir + "/back-" + std::to_string(i) + "-" + c.name);
+        outs.back() = outs.back().substr(0, outs.back().size() - 4) + ".mid";
+        write_bytes(ins.back(), c.file);
         short tempo = 0;
-        round_trip(in, out, &tempo);
+        round_trip(ins.back(), outs.back(), &tempo);
         EXPECT_EQ(tempo, c.tempo);
-        std::vector<std::string> expected = c.expected.empty() ? read_with_mido(dir, in) : c.expected;
-        ASSERT_FALSE(expected.empty());
-        std::vector<std::string> back = read_with_mido(dir, out);
+    }
+    const std::vector<std::vector<std::string>> read = read_cases_with_mido(dir, cases, ins),
+                                                back = read_many_with_mido(dir, outs);
+    const std::vector<int> lengths = mido_lengths_ms(dir, ins), back_lengths = mido_lengths_ms(dir, outs);
+    for (size_t i = 0; i < cases.size(); i++) {
+        const FidelityCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> expected = c.expected.empty() ? read[i] : c.expected;
+        EXPECT_FALSE(expected.empty());
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(back, expected);
+        EXPECT_EQ(back[i], expected);
         // The export lasts as long as the file's events: no shorter (a tempo change after the
         // last note lost), nor longer by more than the rest of its last measure.
-        const int length = mido_length_ms(dir, in), back_length = mido_length_ms(dir, out);
-        if (length >= 0) {
-            EXPECT_GE(back_length, length) << "the export's length in ms";
-            EXPECT_LE(back_length, length + 2000) << "the export's length in ms";
+        if (lengths[i] >= 0) {
+            EXPECT_GE(back_lengths[i], lengths[i]) << "the export's length in ms";
+            EXPECT_LE(back_lengths[i], lengths[i] + 2000) << "the export's length in ms";
         }
     }
 }
@@ -588,9 +614,9 @@ TEST_F(MidiFileFidelity, ALongTrackKeepsEveryNote)
     std::vector<TrackNote> notes;
     round_trip(dir + "/long.mid", dir + "/back.mid", nullptr, &notes);
     EXPECT_EQ(notes.size(), 20000u);
-    std::vector<std::string> expected = read_with_mido(dir, dir + "/long.mid");
-    EXPECT_EQ(expected.size(), 20000u);
-    EXPECT_EQ(read_with_mido(dir, dir + "/back.mid"), expected);
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, {dir + "/long.mid", dir + "/back.mid"});
+    EXPECT_EQ(read[0].size(), 20000u);
+    EXPECT_EQ(read[1], read[0]);
 }
 
 }  // namespace
@@ -602,21 +628,25 @@ namespace {
 TEST_F(MidiFileFidelity, TheFilesThatShipComeBackWhole)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    int files = 0;
+    std::vector<std::string> shipped, ins, outs;
     for (const auto& e : std::filesystem::recursive_directory_iterator(build_data_dir())) {
         std::string ext = e.path().extension().string();
         if (ext != ".mid" && ext != ".MID") continue;
         SCOPED_TRACE(e.path().string());
-        files++;
-        std::string in = dir + "/" + std::to_string(files) + ".mid",
-                    out = dir + "/back-" + std::to_string(files) + ".mid";
-        std::filesystem::copy_file(e.path(), in);
-        round_trip(in, out);
-        std::vector<std::string> expected = read_with_mido(dir, in);
-        EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(read_with_mido(dir, out), expected);
+        shipped.push_back(e.path().string());
+        ins.push_back(dir + "/" + std::to_string(shipped.size()) + ".mid");
+        outs.push_back(dir + "/back-" + std::to_string(shipped.size()) + ".mid");
+        std::filesystem::copy_file(e.path(), ins.back());
+        round_trip(ins.back(), outs.back());
     }
-    EXPECT_GE(files, 1);
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, ins),
+                                                back = read_many_with_mido(dir, outs);
+    for (size_t i = 0; i < shipped.size(); i++) {
+        SCOPED_TRACE(shipped[i]);
+        EXPECT_FALSE(read[i].empty());
+        EXPECT_EQ(back[i], read[i]);
+    }
+    EXPECT_GE(shipped.size(), 1u);
 }
 
 }  // namespace
@@ -650,27 +680,38 @@ std::vector<std::string> strikes(const std::vector<std::string>& lines)
 TEST_F(MidiFileFidelity, TheNotationPlaysThePitchesOfTheFile)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    for (const FidelityCase& c : fidelity_cases()) {
+    const std::vector<FidelityCase> cases = fidelity_cases();
+    // Every case is written as notation and exported first, then every file is read at once.
+    std::vector<std::string> ins, outs;
+    for (size_t i = 0; i < cases.size(); i++) {
+        const FidelityCase& c = cases[i];
         SCOPED_TRACE(c.what);
-        const std::string in = dir + "/" + c.name;
-        const std::string out = dir + "/written-" + std::string(c.name).substr(0, std::strlen(c.name) - 4) + ".mid";
-        write_bytes(in, c.file);
+        const std::string stem = std::to_string(i) + "-" + std::string(c.name).substr(0, std::strlen(c.name) - 4);
+        ins.push_back(dir + "/" + std::to_string(i) + "-" + c.name);
+        outs.push_back(dir + "/written-" + stem + ".mid");
+        write_bytes(ins.back(), c.file);
         int tied = 0;
-        through_notation(in, out, &tied);
+        through_notation(ins.back(), outs.back(), &tied);
         if (std::string(c.name) == "tied.mid") {
             EXPECT_EQ(tied, 2) << "the D flat and the D sharp are each tied over a bar line";
         }
-        const std::vector<std::string> played = c.expected.empty() ? read_with_mido(dir, in) : c.expected;
-        ASSERT_FALSE(played.empty());
+    }
+    const std::vector<std::vector<std::string>> read = read_cases_with_mido(dir, cases, ins),
+                                                back = read_many_with_mido(dir, outs);
+    for (size_t i = 0; i < cases.size(); i++) {
+        const FidelityCase& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> played = c.expected.empty() ? read[i] : c.expected;
+        EXPECT_FALSE(played.empty());
+        if (played.empty()) continue;
         if (c.off_grid) {
-            const StrikeDifference d =
-                compare_strikes(strikes_of(played), strikes_of(read_with_mido(dir, out)), {kGridLeeway, 0});
+            const StrikeDifference d = compare_strikes(strikes_of(played), strikes_of(back[i]), {kGridLeeway, 0});
             EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}),
                       std::vector<int>({0, 0, 0, 0}))
                 << "lost, invented, re-pitched and re-channelled of " << d.notes << " notes";
             continue;
         }
-        EXPECT_EQ(strikes(read_with_mido(dir, out)), strikes(played));
+        EXPECT_EQ(strikes(back[i]), strikes(played));
     }
 }
 
@@ -688,9 +729,11 @@ TEST_F(MidiFileFidelity, ALongTrackIsWrittenWhole)
     for (int i = 0; i < 20000; i++) t.on(0, 3, 48 + i % 24).off(120, 3, 48 + i % 24);
     write_bytes(dir + "/long.mid", smf(0, 480, {t.end()}));
     through_notation(dir + "/long.mid", dir + "/written.mid");
-    const std::vector<std::string> expected = strikes(read_with_mido(dir, dir + "/long.mid"));
+    const std::vector<std::vector<std::string>> read =
+        read_many_with_mido(dir, {dir + "/long.mid", dir + "/written.mid"});
+    const std::vector<std::string> expected = strikes(read[0]);
     EXPECT_EQ(expected.size(), 20000u);
-    EXPECT_EQ(strikes(read_with_mido(dir, dir + "/written.mid")), expected);
+    EXPECT_EQ(strikes(read[1]), expected);
 }
 
 }  // namespace
@@ -719,18 +762,23 @@ std::map<std::string, std::vector<int>> starts_by_sound(const std::vector<std::s
 TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
 {
     const std::string dir = mido_output_dir("fidelity-");
-    int files = 0;
+    std::vector<std::string> shipped, ins, outs;
     for (const auto& e : std::filesystem::recursive_directory_iterator(build_data_dir())) {
         std::string ext = e.path().extension().string();
         if (ext != ".mid" && ext != ".MID") continue;
         SCOPED_TRACE(e.path().string());
-        files++;
-        const std::string in = dir + "/" + std::to_string(files) + ".mid";
-        const std::string out = dir + "/written-" + std::to_string(files) + ".mid";
-        std::filesystem::copy_file(e.path(), in);
-        through_notation(in, out);
-        const auto expected = starts_by_sound(read_with_mido(dir, in));
-        const auto written = starts_by_sound(read_with_mido(dir, out));
+        shipped.push_back(e.path().string());
+        ins.push_back(dir + "/" + std::to_string(shipped.size()) + ".mid");
+        outs.push_back(dir + "/written-" + std::to_string(shipped.size()) + ".mid");
+        std::filesystem::copy_file(e.path(), ins.back());
+        through_notation(ins.back(), outs.back());
+    }
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, ins),
+                                                back = read_many_with_mido(dir, outs);
+    for (size_t file = 0; file < shipped.size(); file++) {
+        SCOPED_TRACE(shipped[file]);
+        const auto expected = starts_by_sound(read[file]);
+        const auto written = starts_by_sound(back[file]);
         EXPECT_FALSE(expected.empty());
         std::vector<std::string> sounds, written_sounds;
         for (const auto& [sound, starts] : expected) sounds.push_back(sound + " x" + std::to_string(starts.size()));
@@ -741,7 +789,7 @@ TEST_F(MidiFileFidelity, TheFilesThatShipAreWrittenAsTheyPlay)
             for (size_t i = 0; i < starts.size(); i++)
                 EXPECT_NEAR(written.at(sound)[i], starts[i], kGridLeeway) << sound << ", note " << i;
     }
-    EXPECT_GE(files, 1);
+    EXPECT_GE(shipped.size(), 1u);
 }
 
 }  // namespace
@@ -802,19 +850,25 @@ protected:
         EXPECT_GE(files.size() + left_out.size(), 40u);
         std::ofstream figures(dir + "/figures.txt");
         figures << "file notes lost invented repitched rechannelled\n";
+        // Every file goes through first, then all are read at once.
+        std::vector<std::string> ins, outs;
+        for (size_t k = 0; k < files.size(); k++) {
+            SCOPED_TRACE(files[k].string());
+            ins.push_back(dir + "/" + std::to_string(k + 1) + ".mid");
+            outs.push_back(dir + "/back-" + std::to_string(k + 1) + ".mid");
+            std::filesystem::copy_file(files[k], ins.back());
+            if (written)
+                through_notation(ins.back(), outs.back());
+            else
+                round_trip(ins.back(), outs.back());
+        }
+        const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, ins),
+                                                    back = read_many_with_mido(dir, outs);
         StrikeDifference sum;
         for (size_t k = 0; k < files.size(); k++) {
             SCOPED_TRACE(files[k].string());
-            const std::string in = dir + "/" + std::to_string(k + 1) + ".mid";
-            const std::string out = dir + "/back-" + std::to_string(k + 1) + ".mid";
-            std::filesystem::copy_file(files[k], in);
-            if (written)
-                through_notation(in, out);
-            else
-                round_trip(in, out);
-            const StrikeDifference d =
-                compare_strikes(strikes_of(read_with_mido(dir, in)), strikes_of(read_with_mido(dir, out)),
-                                {written ? kGridLeeway : kTickLeeway, kTempoDriftPerMinute});
+            const StrikeDifference d = compare_strikes(strikes_of(read[k]), strikes_of(back[k]),
+                                                       {written ? kGridLeeway : kTickLeeway, kTempoDriftPerMinute});
             figures << files[k].filename().string() << " " << d.notes << " " << d.lost << " " << d.invented << " "
                     << d.repitched << " " << d.rechannelled << "\n";
             EXPECT_GT(d.notes, 0);
@@ -866,14 +920,19 @@ TEST_F(RealMidiFiles, NotesNearABarLineAreWrittenOnItsNearSide)
         rows.push_back({"a chord struck just before the bar line, held over it", smf(0, 480, {t})});
     }
     const std::string dir = mido_output_dir("fidelity-");
+    std::vector<std::string> ins, outs;
     for (size_t k = 0; k < rows.size(); k++) {
         SCOPED_TRACE(rows[k].what);
-        const std::string in = dir + "/near-" + std::to_string(k + 1) + ".mid";
-        const std::string out = dir + "/written-" + std::to_string(k + 1) + ".mid";
-        write_bytes(in, rows[k].file);
-        through_notation(in, out);
-        const StrikeDifference d = compare_strikes(strikes_of(read_with_mido(dir, in)),
-                                                   strikes_of(read_with_mido(dir, out)), {kGridLeeway, 0});
+        ins.push_back(dir + "/near-" + std::to_string(k + 1) + ".mid");
+        outs.push_back(dir + "/written-" + std::to_string(k + 1) + ".mid");
+        write_bytes(ins.back(), rows[k].file);
+        through_notation(ins.back(), outs.back());
+    }
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(dir, ins),
+                                                back = read_many_with_mido(dir, outs);
+    for (size_t k = 0; k < rows.size(); k++) {
+        SCOPED_TRACE(rows[k].what);
+        const StrikeDifference d = compare_strikes(strikes_of(read[k]), strikes_of(back[k]), {kGridLeeway, 0});
         EXPECT_GT(d.notes, 0);
         EXPECT_EQ(std::vector<int>({d.lost, d.invented, d.repitched, d.rechannelled}), std::vector<int>({0, 0, 0, 0}))
             << "lost, invented, re-pitched and re-channelled of " << d.notes << " notes";

@@ -157,12 +157,19 @@ constexpr int kStep = 5;
 TEST_F(MidiFilePlayback, EveryNoteSoundsOnItsChannelWithItsProgramAtItsTime)
 {
     const std::string files = mido_output_dir("playback-");
-    int n = 0;
-    for (const PlaybackCase& c : playback_cases()) {
+    const std::vector<PlaybackCase> cases = playback_cases();
+    // Every case's file is written first and all are read at once.
+    std::vector<std::string> paths;
+    for (const PlaybackCase& c : cases) {
+        paths.push_back(files + "/" + std::to_string(paths.size() + 1) + ".mid");
+        write_bytes(paths.back(), c.file);
+    }
+    const std::vector<std::vector<std::string>> read = read_many_with_mido(files, paths);
+    for (size_t n = 0; n < cases.size(); n++) {
+        const PlaybackCase& c = cases[n];
         SCOPED_TRACE(c.what);
-        const std::string path = files + "/" + std::to_string(++n) + ".mid";
-        write_bytes(path, c.file);
-        const std::vector<Heard> expected = notes_read(read_with_mido(files, path));
+        const std::string& path = paths[n];
+        const std::vector<Heard> expected = notes_read(read[n]);
         ASSERT_FALSE(expected.empty());
 
         Document* d = make_score(1, 1);

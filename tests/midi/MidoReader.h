@@ -6,8 +6,14 @@
 
 #include "support/TestPaths.h"
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,30 +79,117 @@ inline std::string mido_output_dir(const std::string& prefix)
     return dir;
 }
 
-inline std::vector<std::string> read_with_mido(const std::string& dir, const std::string& file)
+// Runs a per-file script on many files in one Python process (mido imported once): the script
+// is given "path" as sys.argv[1] as when run alone, and what it prints for each file goes to the
+// output named after it. A failing file ends the process with an error.
+inline const char* const kMidoBatchDriver = R"(import sys, contextlib
+script = sys.argv[1]
+code = compile(open(script).read(), script, 'exec')
+names = sys.argv[2:]
+for i in range(0, len(names), 2):
+    sys.argv = [script, names[i]]
+    with open(names[i + 1], 'w') as out, contextlib.redirect_stdout(out):
+        exec(code, {'__name__': '__main__'})
+)";
+
+inline std::string mido_file_bytes(const std::string& path)
 {
-    std::string out = file + ".txt";
-    int status = std::system(("/usr/bin/python3 '" + dir + "/read.py' '" + file + "' > '" + out + "'").c_str());
-    EXPECT_EQ(status, 0) << "mido could not read " << file;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> mido_file_lines(const std::string& path)
+{
     std::vector<std::string> lines;
-    std::ifstream in(out);
+    std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
+// The name under which a script's reading of a file is kept: two FNV-1a hashes (of different
+// offsets) of the script and the file's bytes, and the bytes' length.
+inline std::string mido_cache_key(const std::string& script, const std::string& bytes)
+{
+    const auto fnv = [&](uint64_t h) {
+        for (const std::string* part : {&script, &bytes})
+            for (unsigned char c : *part) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    char key[64];
+    std::snprintf(key, sizeof key, "%016llx%016llx-%zu", (unsigned long long)fnv(14695981039346656037ull),
+                  (unsigned long long)fnv(0x9E3779B97F4A7C15ull), bytes.size());
+    return key;
+}
+
+// The folder, under the build's test output, that keeps what a script printed for a file: a file
+// read again unchanged (a shipped file, or an export that comes out the same) is read from there.
+inline std::string mido_cache_dir()
+{
+    const std::string dir = std::string(test_output_dir()) + "/mido-cache";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+// The lines the Python script `script` (the text of a script for one file, written as `dir`/`name`.py)
+// prints for each of `files`, in their order, each kept beside its file as <file>.<name>.txt. The
+// files not read before run in one Python process.
+inline std::vector<std::vector<std::string>> mido_script_on_files(const std::string& dir, const std::string& name,
+                                                                  const std::string& script,
+                                                                  const std::vector<std::string>& files)
+{
+    const std::string cache = mido_cache_dir();
+    std::vector<std::string> kept;
+    std::string args;
+    for (const std::string& file : files) {
+        kept.push_back(cache + "/" + mido_cache_key(script, mido_file_bytes(file)));
+        if (!std::filesystem::exists(kept.back()))
+            args += " '" + file + "' '" + kept.back() + "." + std::to_string(::getpid()) + "'";
+    }
+    bool read = true;
+    if (!args.empty()) {
+        const std::string path = dir + "/" + name + ".py", driver = dir + "/batch.py";
+        std::ofstream(path) << script;
+        std::ofstream(driver) << kMidoBatchDriver;
+        read = std::system(("/usr/bin/python3 '" + driver + "' '" + path + "'" + args).c_str()) == 0;
+        EXPECT_TRUE(read) << "mido could not read one of " << files.size() << " files";
+    }
+    std::vector<std::vector<std::string>> out;
+    for (size_t i = 0; i < files.size(); i++) {
+        // Only a whole reading is kept; a test running beside this one may have put the same
+        // reading in place meanwhile.
+        const std::string own = kept[i] + "." + std::to_string(::getpid());
+        std::error_code ignored;
+        const std::string& from = std::filesystem::exists(own) ? own : kept[i];
+        out.push_back(mido_file_lines(from));
+        std::filesystem::copy_file(from, files[i] + "." + name + ".txt",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        if (from == own && read)
+            std::filesystem::rename(own, kept[i], ignored);
+        else if (from == own)
+            std::filesystem::remove(own, ignored);
+    }
+    return out;
+}
+
+// Every file of `files` read with the reader above, in one Python process.
+inline std::vector<std::vector<std::string>> read_many_with_mido(const std::string& dir,
+                                                                 const std::vector<std::string>& files)
+{
+    return mido_script_on_files(dir, "read", kMidoReader, files);
+}
+
+inline std::vector<std::string> read_with_mido(const std::string& dir, const std::string& file)
+{
+    return read_many_with_mido(dir, {file}).front();
+}
+
 // The lines a Python script over mido prints for `file`, the script written as `dir`/`name`.py
-// and its output kept beside it as `name`.txt.
+// and its output kept beside the file as <file>.`name`.txt.
 inline std::vector<std::string> mido_script_lines(const std::string& dir, const std::string& name, const char* script,
                                                   const std::string& file)
 {
-    const std::string path = dir + "/" + name + ".py", out = dir + "/" + name + ".txt";
-    std::ofstream(path) << script;
-    EXPECT_EQ(std::system(("/usr/bin/python3 '" + path + "' '" + file + "' > '" + out + "'").c_str()), 0)
-        << "mido could not read " << file;
-    std::vector<std::string> lines;
-    std::ifstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return mido_script_on_files(dir, name, script, {file}).front();
 }
 
 // Every note of a file as mido reads it, tracks merged: "channel pitch start end" in ticks, a
