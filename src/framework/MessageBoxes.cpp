@@ -142,6 +142,8 @@ void set_message_box_responder(MessageBoxResponder r)
 
 short tell_user(const MessageBoxRequest& request)
 {
+    // A box comes over the open menus: they close first, whoever answers it.
+    if (WindowManager* wm = WindowManager::current()) wm->cancel_modes();
     if (application) {
         ShownMessages& shown = application->shown;
         (request.question ? shown.questions : shown.warnings)++;

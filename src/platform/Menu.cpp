@@ -234,7 +234,7 @@ bool open_popup(size_t level, MenuHandle menu, Point corner, bool right_aligned)
     const PopupLayout layout = popup_layout(*m);
     WindowOptions options;
     options.class_name = kPopupClass;
-    options.style = StyleBorder | StyleTopmost;
+    options.style = StyleBorder | StyleTopmost | StyleMenu;
     const int32_t w = layout.width + 2, h = layout.height + 2;
     int32_t x = right_aligned ? corner.x - w : corner.x, y = corner.y;
     const Point screen = wm->screen_size();
@@ -839,6 +839,19 @@ void close_menus()
 bool menus_open()
 {
     return !g_session.chain.empty();
+}
+
+WindowId menu_owner()
+{
+    // Menus left open by a window manager that is gone belong to nobody now.
+    return g_session.chain.empty() || g_session.manager != WindowManager::current() ? 0 : g_session.owner;
+}
+
+bool cancel_menus_of(WindowId window)
+{
+    if (!window || menu_owner() != window) return false;
+    end_session();
+    return true;
 }
 
 MenuHandle open_menu(int32_t level)

@@ -13,7 +13,9 @@
 // and check the items; MenuLoop (flag 1 / 0) marks the first pop-up opening and the last one
 // closing; MenuIdle is posted to the owner each time a pop-up has opened and waits.
 //
-// Pop-ups are top-level windows of the window manager in use; a grayed item cannot be chosen.
+// Pop-ups are top-level windows of the window manager in use (StyleMenu: in front of every other
+// window, dialogs included); a grayed item cannot be chosen. A modal window that begins closes
+// the menus open first: their owner is sent CancelMode, whose default processing closes them.
 // Everything here runs on the GUI thread.
 
 #include "platform/Geometry.h"
@@ -89,6 +91,10 @@ bool track_popup_menu(MenuHandle menu, WindowId owner, Point screen_point, bool 
 bool open_menu_bar_item(WindowId window, int32_t position);
 void close_menus();  // closes every open pop-up without a choice
 bool menus_open();
+WindowId menu_owner();  // the window the open menus belong to, 0 when none is open
+// What a window's default processing does with CancelMode: the menus it owns close without a
+// choice. False when it owns none.
+bool cancel_menus_of(WindowId window);
 MenuHandle open_menu(int32_t level);  // the pop-up open at that depth (0 the first), or 0
 // Screen rectangle of item `position` of `menu`, as shown in the bar of `window` or in an
 // open pop-up; false when the menu is shown nowhere.

@@ -38,6 +38,7 @@ enum class MessageKind : int32_t {
     MenuInit,  // param1 = the menu (Menu.h) about to open: the owner updates its items
     MenuLoop,  // flag: 1 a menu of the window opens, 0 the last one closed
     MenuIdle,  // a menu of the window is shown and waits for the user
+    CancelMode,  // a modal window begins: the window's modes end (default: its open menus close)
     Quit,  // id = the exit code; get_message returns false
 };
 

@@ -26,7 +26,16 @@ constexpr uint32_t kDesktopColour = 0x506070;
 constexpr int32_t kLayerNormal = 0;
 constexpr int32_t kLayerTopmost = 1;
 constexpr int32_t kLayerModal = 2;
+constexpr int32_t kLayerMenu = 3;
 constexpr int32_t kOwnerChainLimit = 64;  // owners are never this deep; a loop stops here
+
+// The layer of a top-level window by itself, whoever owns it.
+int32_t own_layer(uint32_t style, bool modal, bool topmost)
+{
+    if (style & StyleMenu) return kLayerMenu;
+    if (modal) return kLayerModal;
+    return topmost ? kLayerTopmost : kLayerNormal;
+}
 
 bool is_inside_chain(const WindowManager& wm, WindowId window, WindowId ancestor)
 {
@@ -706,7 +715,7 @@ int32_t WindowManager::layer(const Window& w) const
     int32_t highest = kLayerNormal;
     const Window* x = &w;
     for (int32_t depth = 0; x && depth < kOwnerChainLimit; ++depth) {
-        highest = std::max(highest, x->modal ? kLayerModal : x->topmost ? kLayerTopmost : kLayerNormal);
+        highest = std::max(highest, own_layer(x->style, x->modal, x->topmost));
         auto it = x->owner ? windows_.find(x->owner) : windows_.end();
         x = it == windows_.end() ? nullptr : it->second.get();
     }
@@ -729,12 +738,23 @@ void WindowManager::begin_modal(WindowId window)
 {
     Window* w = find(window);
     if (!w || w->parent || w->modal) return;
+    // The menus open close first, so that the keyboard taken back is where it was before them.
+    cancel_modes(window);
+    if (!(w = find(window))) return;
     modal_runs_.push_back({window, focus_, active_});
     w->modal = true;
     bring_to_top(window);
     if (!is_shown(window)) return;  // showing it activates it
     activate_window(window);
     if (exists(window) && top_level(focus_) != window) set_focus(window);
+}
+
+void WindowManager::cancel_modes(WindowId modal)
+{
+    const WindowId owner = menu_owner();
+    if (!exists(owner) || (modal && top_level(owner) == modal)) return;
+    Message cancel = make(owner, MessageKind::CancelMode);
+    send_message(owner, cancel);
 }
 
 void WindowManager::end_modal(WindowId window)
@@ -1833,6 +1853,7 @@ intptr_t default_window_proc(WindowId window, Message& message)
         manager->end_paint(window, context);
         return 0;
     }
+    case MessageKind::CancelMode: cancel_menus_of(window); return 0;
     default: return 0;
     }
 }

@@ -17,8 +17,9 @@
 // any thread may call. Window procedures may create, destroy and change windows while they run.
 //
 // Stacking, keyboard and mouse, for the whole frame:
-// - Top-level windows stand in three layers, front to back: modal windows (a dialog or chooser
-//   while it runs, see begin_modal), topmost windows (panels, palettes, pop-ups), the others. A
+// - Top-level windows stand in four layers, front to back: the pop-ups of the menus (StyleMenu),
+//   modal windows (a dialog or chooser while it runs, see begin_modal), topmost windows (panels,
+//   palettes, drop-down lists), the others. A
 //   window owned by another stands in its owner's layer when that is higher, above its owner:
 //   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette. The
 //   layers always stay in that order: a dialog that stops running modally goes back among the
@@ -88,6 +89,7 @@ enum WindowStyle : uint32_t {
     StyleDisabled = 0x100,  // disabled at creation
     StyleMaximized = 0x200,  // fills its parent's client area (or the screen)
     StyleCloseBox = 0x400,  // a close box in the title bar: a click on it sends Close
+    StyleMenu = 0x800,  // a menu's pop-up: top-level window in front of every other, modal ones too
 };
 
 // The parts of a window's frame: dragging the title bar moves the window, dragging a
@@ -194,9 +196,14 @@ public:
     void accept_file_drops(WindowId window, bool accept);
 
     // ---- modality (the header's first lines tell the model)
-    // The top-level window runs modally from now on; nothing when it already does. It is raised
-    // above every window, activated and given the keyboard.
+    // The top-level window runs modally from now on; nothing when it already does. The modes of
+    // the windows behind it end first (cancel_modes), then it is raised above every window but
+    // the menus, activated and given the keyboard.
     void begin_modal(WindowId window);
+    // Ends the modes the windows are in before something modal comes over them: the owner of
+    // the menus open, unless it is inside `modal`, is sent CancelMode (its default processing
+    // closes them, giving the keyboard back to where it was before they opened).
+    void cancel_modes(WindowId modal = 0);
     // The window stops running modally; the keyboard goes back where it was before.
     void end_modal(WindowId window);
     bool is_modal(WindowId window) const;
@@ -433,7 +440,7 @@ private:
 
 // The processing a window procedure falls back on: Close destroys the window,
 // EraseBackground fills with the class background, SetCursor shows the class cursor,
-// Paint validates. Every other message gives 0.
+// Paint validates, CancelMode closes the menus the window owns. Every other message gives 0.
 intptr_t default_window_proc(WindowId window, Message& message);
 
 }  // namespace platform

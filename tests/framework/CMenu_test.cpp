@@ -2,6 +2,7 @@
 
 #include "framework/CResFile.h"
 #include "framework/CPanel.h"
+#include "framework/MessageBoxes.h"
 
 #include "HeadlessInput.h"
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -190,7 +192,7 @@ std::vector<Message> g_commands;
 intptr_t frame_proc(WindowId window, Message& message)
 {
     if (message.kind == MessageKind::Command || message.kind == MessageKind::MenuInit ||
-        message.kind == MessageKind::MenuLoop)
+        message.kind == MessageKind::MenuLoop || message.kind == MessageKind::CancelMode)
         g_commands.push_back(message);
     return default_window_proc(window, message);
 }
@@ -513,6 +515,186 @@ TEST_F(MenuOnScreen, MenusCloseWithTheirOwner)
     wm.reset();
     wm = std::make_unique<WindowManager>(std::make_unique<HeadlessBackend>(Point{800, 600}));
     EXPECT_FALSE(menus_open());
+}
+
+// ---------------------------------------------------------------- menus and modal windows
+
+// The pop-ups open now, taken from the top-level windows.
+std::vector<WindowId> popups_shown(const WindowManager& wm, const std::vector<WindowId>& others)
+{
+    std::vector<WindowId> popups;
+    for (WindowId w : wm.top_level_windows())
+        if (std::find(others.begin(), others.end(), w) == others.end()) popups.push_back(w);
+    return popups;
+}
+
+std::vector<uint32_t> composed(const WindowManager& wm)
+{
+    std::vector<uint32_t> pixels(800 * 600);
+    wm.compose({800, 600, 800 * 4, pixels.data()}, {0, 0, 800, 600});
+    return pixels;
+}
+
+// The pixels of the screen that differ between two pictures of it inside `area`.
+int32_t pixels_changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Rect& area)
+{
+    int32_t n = 0;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x)
+            n += (a[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF) !=
+                (b[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF);
+    return n;
+}
+
+// A modal window that begins while menus are open (a dialog or a message box that a command
+// run by its shortcut, or the periodic task, opens) closes them first: their owner hears
+// CancelMode, nothing of them stays on the screen, the keyboard is the dialog's, and when the
+// dialog ends it goes back to the window that had it before the menus opened.
+TEST_F(MenuOnScreen, AModalWindowOrABoxThatComesClosesTheMenusFirst)
+{
+    enum class Opened { BarWithSubMenu, ContextMenuOfAPalette };
+    enum class Comes { ModalDialog, MessageBox };
+    WindowOptions o;
+    o.class_name = "Frame";
+    o.style = StyleChild | StyleVisible;
+    o.parent = frame;
+    o.rect = {0, 0, 780, 500};
+    const WindowId view = wm->create_window(o);
+    o.style = StyleCaption | StyleTopmost | StyleVisible;
+    o.parent = 0;
+    o.owner = frame;
+    o.rect = {500, 60, 700, 200};
+    const WindowId palette = wm->create_window(o);
+    CMenu context(1);
+    context.insert_item("Couleur", 1, 0, 1, 1);
+    context.insert_item("Rouge", 0, 61, 2, 1, 1);
+    for (Opened opened : {Opened::BarWithSubMenu, Opened::ContextMenuOfAPalette})
+        for (Comes comes : {Comes::ModalDialog, Comes::MessageBox}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(opened)) + "/" + std::to_string(static_cast<int>(comes)));
+            wm->activate_window(frame);
+            wm->set_focus(view);
+            pump();
+            const std::vector<uint32_t> before = composed(*wm);
+            const WindowId owner = opened == Opened::BarWithSubMenu ? frame : palette;
+            if (opened == Opened::BarWithSubMenu) {
+                click(centre(menu.hmenu, 0));
+                wm->inject_mouse_move(centre(open_menu(0), 1));
+            } else {
+                ASSERT_TRUE(track_popup_menu(context.hmenu, palette, {150, 150}, false));
+                wm->inject_mouse_move(centre(context.hmenu, 0));
+            }
+            pump();
+            ASSERT_NE(open_menu(1), 0u) << "a sub-menu is open";
+            const std::vector<WindowId> popups = popups_shown(*wm, {frame, palette});
+            ASSERT_EQ(popups.size(), 2u);
+            ASSERT_EQ(std::count(popups.begin(), popups.end(), wm->focus()), 1) << "the menus have the keyboard";
+            g_commands.clear();
+
+            bool open_when_asked = true;
+            WindowId dialog = 0;
+            if (comes == Comes::ModalDialog) {
+                o.style = StyleCaption | StyleVisible;
+                o.owner = frame;
+                o.rect = {450, 380, 750, 560};
+                dialog = wm->create_window(o);
+                wm->begin_modal(dialog);
+                pump();
+                open_when_asked = menus_open();
+                EXPECT_EQ(wm->focus(), dialog) << "the keyboard is the dialog's";
+                EXPECT_EQ(wm->capture(), 0u);
+            } else {
+                set_message_box_responder([&](const MessageBoxRequest&) {
+                    open_when_asked = menus_open();
+                    return static_cast<short>(1);
+                });
+                MessageBoxRequest box;
+                box.text = "Attention";
+                tell_user(box);
+                set_message_box_responder(nullptr);
+            }
+            EXPECT_FALSE(open_when_asked) << "closed before the box is there";
+            EXPECT_FALSE(menus_open());
+            ASSERT_GE(g_commands.size(), 2u);
+            EXPECT_EQ(g_commands[0].kind, MessageKind::CancelMode);
+            EXPECT_EQ(g_commands[0].window, owner);
+            EXPECT_EQ(g_commands[1].kind, MessageKind::MenuLoop);
+            EXPECT_EQ(g_commands[1].flag, 0);
+            for (const Message& m : g_commands) EXPECT_NE(m.kind, MessageKind::Command) << "nothing is chosen";
+            EXPECT_TRUE(popups_shown(*wm, {frame, palette, dialog}).empty()) << "every pop-up is gone";
+            pump();
+            const std::vector<uint32_t> after = composed(*wm);
+            for (WindowId popup : popups) EXPECT_FALSE(wm->exists(popup));
+            // Where the menus stood, the screen is as it was before they opened: nothing of them
+            // stays (the bar's title lit included). The frame's title bar shows inactive under
+            // the dialog.
+            const int32_t bar_top = wm->client_to_screen(frame, {0, 0}).y - 20;
+            EXPECT_EQ(pixels_changed(before, after, {0, bar_top, 440, 600}), 0);
+
+            if (dialog) wm->destroy_window(dialog);
+            pump();
+            EXPECT_EQ(wm->focus(), view) << "the keyboard goes back to the window that had it";
+            EXPECT_EQ(wm->active_window(), frame);
+        }
+}
+
+// The pop-ups of the menus stand in front of every other window of the frame, raised or shown
+// after them: a panel, a palette, a window of the assistant, and the windows that a modal
+// dialog owns (whose context menu is open).
+TEST_F(MenuOnScreen, MenusStandInFrontOfEveryOtherWindow)
+{
+    wm->register_class({"Green", frame_proc, 0, 0x00FF00, Cursor::Arrow});
+    const auto window = [&](uint32_t style, WindowId owner, Rect r) {
+        WindowOptions o;
+        o.class_name = "Green";
+        o.style = style;
+        o.owner = owner;
+        o.rect = r;
+        return wm->create_window(o);
+    };
+    const WindowId dialog = window(StyleCaption | StyleVisible, frame, {20, 300, 600, 580});
+    const struct {
+        const char* name;
+        uint32_t style;
+        WindowId owner;
+    } cases[] = {
+        {"panel", StyleCaption | StyleTopmost | StyleCloseBox, frame},
+        {"palette", StyleToolCaption | StyleTopmost, frame},
+        {"assistant", StyleCaption, frame},
+        {"drop-down list of a modal dialog", StyleBorder | StyleTopmost, dialog},
+    };
+    CMenu context(1);
+    context.insert_item("Couper", 0, 71, 1, 1);
+    context.insert_item("Copier", 0, 72, 1, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool in_dialog = c.owner == dialog;
+        if (in_dialog) {
+            wm->begin_modal(dialog);
+            ASSERT_TRUE(track_popup_menu(context.hmenu, dialog, {100, 350}, false));
+        } else {
+            click(centre(menu.hmenu, 0));
+        }
+        pump();
+        ASSERT_TRUE(menus_open());
+        const MenuHandle shown = open_menu(0);
+        Rect item;
+        ASSERT_TRUE(menu_item_screen_rect(frame, shown, 1, &item));
+        const Point inside{item.right - 3, item.bottom - 3};
+        const WindowId popup = wm->window_at(inside);
+        ASSERT_NE(popup, frame);
+        const WindowId w = window(c.style | StyleVisible, c.owner, {0, 0, 400, 500});
+        wm->bring_to_top(w);
+        pump();
+        EXPECT_EQ(wm->window_at(inside), popup) << "the menu stays in front";
+        EXPECT_EQ(wm->top_level_windows().front(), popup);
+        EXPECT_NE(composed(*wm)[static_cast<size_t>(inside.y) * 800 + static_cast<size_t>(inside.x)] & 0xFFFFFF,
+                  0x00FF00u)
+            << "and is drawn over the window";
+        close_menus();
+        wm->destroy_window(w);
+        if (in_dialog) wm->end_modal(dialog);
+        pump();
+    }
 }
 
 }  // namespace
