@@ -248,6 +248,9 @@ void take_hand_over()
     if (!take_hand_over_line(&line)) return;
     const std::string path = handed_over_path(platform::utf8_to_cp1252(line));
     if (path.empty()) return;
+    // A menu left open closes first: the file opens in front of the user, with nothing over it
+    // and the keyboard where it was before the menu opened.
+    if (platform::WindowManager* wm = platform::WindowManager::current()) wm->cancel_modes();
     application->bring_to_top();
     open_given_file(path.c_str());
 }

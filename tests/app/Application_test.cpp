@@ -7,6 +7,8 @@
 #include "app/ViewBrindlecot.h"
 #include "app/IdlePace.h"
 #include "framework/HandOver.h"
+#include "framework/EventDispatch.h"
+#include "platform/Menu.h"
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -273,6 +275,34 @@ TEST_F(Application, AHandedOverFileOpensOnceByItsKindAndTheHandOverIsDeleted)
     app_periodic_task();
     EXPECT_TRUE(std::filesystem::exists(user_system_file(kHandOverFile)));
     file_opening = 0;
+}
+
+// A file handed over while a menu of the frame, or a context menu, is open: the menus close
+// before it opens (their owner hears it as the end of the menu loop), nothing is chosen, and the
+// score opens.
+TEST_F(Application, AHandOverClosesTheOpenMenusBeforeItsFileOpens)
+{
+    const std::string score = write_score(home / "Handed.bcc");
+    CMenu context(1);
+    context.insert_item("Copier les mesures", 0, 601, 1, 1);
+    for (const bool bar : {true, false}) {
+        SCOPED_TRACE(bar ? "a menu of the bar" : "a context menu");
+        discard_document();
+        if (bar) {
+            ASSERT_TRUE(platform::open_menu_bar_item(application->hwnd, 0));
+        } else {
+            ASSERT_TRUE(platform::track_popup_menu(context.hmenu, application->hwnd, {200, 200}, false));
+        }
+        ASSERT_TRUE(platform::menus_open());
+        ASSERT_EQ(inmenuloop, 1);
+        write(user_system_file(kHandOverFile), score);
+        app_periodic_task();
+        EXPECT_FALSE(platform::menus_open());
+        EXPECT_EQ(inmenuloop, 0);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc_path(), score);
+        EXPECT_EQ(platform::WindowManager::current()->capture(), 0u);
+    }
 }
 
 // Hand-overs in the orders a second start and the running program may meet: each one is opened
