@@ -11,6 +11,7 @@
 #include "platform/WindowManager.h"
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,45 @@ TEST_F(MessageBoxes, APictureOfAQuestion)
     EXPECT_EQ(
         application->question("Le document a \xE9t\xE9 modifi\xE9.", "Voulez-vous enregistrer les modifications ?"), 1);
     EXPECT_GE(g_steps, 2);
+}
+
+std::vector<std::string> g_captions;  // the title of each box seen running, once each
+
+// Each box shows the caption it is given, and no other: the warnings and questions none, the
+// installation error its own.
+TEST_F(MessageBoxes, EachBoxShowsItsOwnCaption)
+{
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        std::string caption;
+    } cases[] = {
+        {"warning", [] { application->warning("Le fichier est introuvable."); }, ""},
+        {"question", [] { application->question("Enregistrer ?"); }, ""},
+        {"installation error",
+         [] {
+             MessageBoxRequest box;
+             box.title = installation_error_title;
+             box.text = installation_error_text;
+             tell_user(box);
+         },
+         "Erreur..."},
+    };
+    app_hooks.periodic_task = [] {
+        WindowManager* w = WindowManager::current();
+        const WindowId box = w->modal_window();
+        if (box && w->is_shown(box) && (g_captions.empty() || g_captions.back() != "#" + std::to_string(box)))
+            g_captions.push_back(w->title(box)), g_captions.push_back("#" + std::to_string(box));
+    };
+    set_message_box_responder(show_message_box);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_captions.clear();
+        key(KeyReturn);
+        c.show();
+        ASSERT_EQ(g_captions.size(), 2u) << "one box seen";
+        EXPECT_EQ(g_captions[0], c.caption);
+    }
 }
 
 TEST_F(MessageBoxes, TheProgressBoxShowsClampsAndCancels)
