@@ -94,6 +94,33 @@ platform::Point message_screen_point(const platform::WindowManager& wm, const pl
     return wm.client_to_screen(m.window, {m.x, m.y});
 }
 
+// Follows the left button through a drag, which ends when it comes up. Its release usually comes
+// as a message for the window holding the mouse; when it reaches no window (the capture let go,
+// the button let go off every window) it makes no message, and the drag ends anyway, on the next
+// message taken, where the pointer is.
+class LeftButtonWatch {
+public:
+    explicit LeftButtonWatch(const platform::WindowManager& wm) : wm_(wm), held_(held_now()) {}
+    // Whether the drag ends with the message just taken; `*at` is then where the button came up.
+    bool released(const platform::Message& m, platform::Point* at)
+    {
+        if (left_release(m)) {
+            *at = message_screen_point(wm_, m);
+            return true;
+        }
+        const bool was_held = held_;
+        held_ = held_now();
+        if (!was_held || held_) return false;
+        *at = wm_.cursor_position();
+        return true;
+    }
+
+private:
+    bool held_now() const { return (wm_.mouse_buttons() & platform::ButtonLeft) != 0; }
+    const platform::WindowManager& wm_;
+    bool held_;
+};
+
 }  // namespace
 
 short drag_and_drop(void* data, short kind)
@@ -103,6 +130,7 @@ short drag_and_drop(void* data, short kind)
     platform::Point last{-100, -100};  // the first turn always counts as a move
     platform::Point dropped_at = last;
     platform::Message m;
+    LeftButtonWatch left(*wm);
     while (true) {
         const bool playing = application && application->script.playing;
         if (application) {
@@ -130,8 +158,7 @@ short drag_and_drop(void* data, short kind)
             if (application) application->set_cursor_arrow();
             return 0;
         }
-        if (left_release(m)) {
-            dropped_at = message_screen_point(*wm, m);
+        if (left.released(m, &dropped_at)) {
             wm->release_capture();
             break;
         }
@@ -182,6 +209,8 @@ short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, 
         reference = now;
     };
     platform::Message m;
+    LeftButtonWatch left(*wm);
+    platform::Point released_at;
     while (true) {
         if (application) {
             application->periodic_task();
@@ -193,9 +222,9 @@ short resize_rect(CRect* rects, short m_x1, short m_y1, short m_x2, short m_y2, 
             wm->post_quit(m.id);  // the message loop ends the program
             break;
         }
-        if (left_release(m)) {
+        if (left.released(m, &released_at)) {
             // The pointer may have gone on since: the rectangles end where the button came up.
-            follow(message_screen_point(*wm, m));
+            follow(released_at);
             break;
         }
         nudge_pointer(m);

@@ -175,6 +175,61 @@ TEST_F(Tracking, TheDragEndsWhereTheButtonCameUp)
     }
 }
 
+int g_turns = 0;
+constexpr int kTurnLimit = 50;
+
+// Counts the turns of a drag loop, and gives up the drag after kTurnLimit of them: a drag whose
+// release was lost would otherwise wait for it for ever.
+void count_turns()
+{
+    if (++g_turns >= kTurnLimit) get_out_of_resize_rect = 1;
+}
+
+// A release that makes no message for the window that took the press still ends the drag, where
+// the button came up: the mouse no longer captured and let go off every window, the window
+// holding the mouse disabled meanwhile. A release queued with the press, before the drag began,
+// ends it at once.
+TEST_F(Tracking, TheDragEndsOnAReleaseThatReachesNoWindow)
+{
+    const struct {
+        const char* what;
+        bool captured;  // the window keeps the mouse
+        bool disabled;  // the window is disabled once the press is taken
+        std::vector<Point> moves;
+        Point release;
+    } cases[] = {
+        {"let go off every window", false, false, {{300, 200}, {700, 500}}, {900, 700}},
+        {"let go in a disabled window", true, true, {{300, 200}}, {350, 250}},
+        {"let go with the press, before the drag", true, false, {}, {100, 100}},
+    };
+    const AppHooks kept = app_hooks;
+    app_hooks.periodic_task = count_turns;
+    wm->set_timer(frame, 1, 10);  // the loop keeps turning when no input comes
+    for (const auto& c : cases) {
+        wm->release_capture();
+        wm->enable_window(frame, true);
+        wm->inject_mouse_button(ButtonLeft, true, {100, 100});
+        for (Point p : c.moves) wm->inject_mouse_move(p);
+        wm->inject_mouse_button(ButtonLeft, false, c.release);
+        Message press;  // taken as the program takes it, the pointer's move to it first
+        while (wm->peek_message(press, true) && press.kind != MessageKind::ButtonDown) {}
+        ASSERT_EQ(press.kind, MessageKind::ButtonDown) << c.what;
+        if (c.captured) wm->set_capture(frame);
+        if (c.disabled) wm->enable_window(frame, false);
+        g_turns = 0;
+        CRect r = rect(10, 10, 60, 60);
+        DragEnd end;
+        resize_rect(&r, 1, 1, 1, 1, -1000, 1000, -1000, 1000, 100, 100, 1, &end);
+        EXPECT_LT(g_turns, kTurnLimit) << c.what << ": the drag waited for a release already made";
+        EXPECT_EQ(end.x, c.release.x) << c.what;
+        EXPECT_EQ(end.y, c.release.y) << c.what;
+        EXPECT_EQ(wm->mouse_buttons() & ButtonLeft, 0) << c.what;
+    }
+    app_hooks = kept;
+    wm->kill_timer(frame, 1);
+    wm->enable_window(frame, true);
+}
+
 TEST_F(Tracking, MainWindowArea)
 {
     CRect area;
