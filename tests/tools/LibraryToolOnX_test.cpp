@@ -9,7 +9,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,16 +169,23 @@ TEST_F(LibraryToolOnX, ALabelDraggedOntoTheNextMeasureIsCopiedThereAndSaved)
     ASSERT_TRUE(draws_in(outline(target_x), [&] { pointer("mousemove " + at(target_x, label_y)); }))
         << "the outline reaches measure 4";
     pointer("mouseup 1");
-    // The drop's own result: the whole label drawn in measure 4, as wide as the one dragged. The
-    // outline that followed the pointer is a line one pixel wide and never passes for it.
+    // The drop's own result: the labels of the row where they were, the one dragged kept in
+    // measure 3, and a copy as wide drawn whole in measure 4. A view that moved under the pointer
+    // (a label missed, the page dragged instead) shows the row elsewhere, and the outline that
+    // followed the pointer inverts the row's lines, never a label's fill.
     const int label_width = labels[2].second - labels[2].first;
-    ASSERT_TRUE(wait_for([&] {
-        const ScreenShot s = take_screenshot(server.display(), kNoPicture);
-        for (const auto& r : runs(s, label_y, kLabel, kPaletteLeft - 10))
-            if (r.first > bar && r.second < next_bar && r.second - r.first >= label_width - kLabelWidthSlack)
-                return true;
-        return false;
-    })) << "measure 4 shows the label";
+    const auto copied_row = [&](const ScreenShot& s) {
+        const std::vector<std::pair<int, int>> now = runs(s, label_y, kLabel, kPaletteLeft - 10);
+        const auto kept = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+            return std::abs(a.first - b.first) <= kLabelWidthSlack && std::abs(a.second - b.second) <= kLabelWidthSlack;
+        };
+        if (now.size() != labels.size() + 1 || !std::equal(labels.begin(), labels.end(), now.begin(), kept))
+            return false;
+        const std::pair<int, int> copy = now.back();
+        return copy.first > bar && copy.second < next_bar && copy.second - copy.first >= label_width - kLabelWidthSlack;
+    };
+    ASSERT_TRUE(wait_for([&] { return copied_row(take_screenshot(server.display(), kNoPicture)); }))
+        << "the row keeps its labels and shows the copy in measure 4";
     ASSERT_TRUE(settled());
     shot("library_tool_copied_xvfb.png");
 
