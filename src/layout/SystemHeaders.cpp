@@ -67,18 +67,14 @@ short opening_key_width(CKeySig* k)
     return width;
 }
 
-bool minor_key(const CKeySig* k)
+// The room a measure's own key inside a line takes when it draws the same accidentals as the key
+// in force and changes its mode alone (E minor after G major, A minor after C major): it stays,
+// so that the mode is kept, and shows its accidentals again, without the naturals of a change;
+// none (C major, A minor) take no room.
+short mode_change_width(CKeySig* key, const CMeasure* m, short d2)
 {
-    return k->mode == kMinorKeyMode;
-}
-
-// Whether a measure's own key inside a line, which draws the same accidentals as the key in
-// force (none: C major after A minor, A minor after C major), changes its mode: it then stays,
-// taking no room, instead of going as a repeat, so that the mode is kept.
-bool changes_mode_only(CKeySig* key, CKeySig* in_force)
-{
-    return key->type == 1 && in_force->type == 1 && key->value == 0 && in_force->value == 0 &&
-        minor_key(key) != minor_key(in_force);
+    supprimer_becarres(key);
+    return key->total() > 0 && !(m->meas & 0x0400) ? (short)(key_width(key) + d2) : (short)0;
 }
 
 short bar_allowance(short start_bar)
@@ -597,8 +593,8 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
                 m, a,
                 [&](CKeySig* key) {
                     if (armures_egales(key, a.key)) {
-                        if (!changes_mode_only(key, a.key)) return true;
-                        supprimer_becarres(key);
+                        if (changement_de_tonalite(a.key, key) == KeyChange::None) return true;
+                        a.kw = mode_change_width(key, m, d2);
                         return false;
                     }
                     if (!(m->meas & 0x0400)) {

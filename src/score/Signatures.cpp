@@ -125,6 +125,22 @@ short armures_egales(CKeySig* a, CKeySig* b)
     return equal ? 1 : 0;
 }
 
+bool mode_mineur(const CKeySig* k)
+{
+    return k && k->mode == kMinorKeyMode;
+}
+
+KeyChange changement_de_tonalite(CKeySig* before, CKeySig* chosen)
+{
+    if (!chosen) return KeyChange::None;
+    if (!before) {
+        if (chosen->total() > 0) return KeyChange::Key;
+        return mode_mineur(chosen) ? KeyChange::Mode : KeyChange::None;
+    }
+    if (!armures_egales(chosen, before)) return KeyChange::Key;
+    return mode_mineur(chosen) != mode_mineur(before) ? KeyChange::Mode : KeyChange::None;
+}
+
 short temps_egaux(CTimeSig* a, CTimeSig* b)
 {
     if (!a || !b) return 0;

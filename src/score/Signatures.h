@@ -17,6 +17,13 @@ void supprimer_becarres(CKeySig* k);
 void ajouter_becarres(CKeySig* k, CKeySig* prev);
 // 1 when two key signatures are the same, else 0.
 short armures_egales(CKeySig* a, CKeySig* b);
+// What key `chosen` changes against the key in force before it (null: none yet, C major):
+// nothing (the same key, the two major modes alike), the mode alone (E minor after G major: the
+// same accidentals, kept as a change of key all the same) or the key.
+enum class KeyChange : short { None, Mode, Key };
+KeyChange changement_de_tonalite(CKeySig* before, CKeySig* chosen);
+// True when key k is in a minor mode.
+bool mode_mineur(const CKeySig* k);
 // 1 when two time signatures are the same, else 0 (also when either is missing).
 short temps_egaux(CTimeSig* a, CTimeSig* b);
 // Drawn width of a key signature.

@@ -70,6 +70,13 @@ CKeySig* copy_of(const CKeySig* k)
     return k ? static_cast<CKeySig*>(const_cast<CKeySig*>(k)->duplicate()) : nullptr;
 }
 
+// Whether key k, met after the column of a change, changes the key `until` in force there (a
+// change of mode alone included).
+bool changes_key(CKeySig* until, CKeySig* k)
+{
+    return !until || changement_de_tonalite(until, k) != KeyChange::None;
+}
+
 // What a column's key was before the change: its value, mode and kind.
 struct KeyFacts {
     short value = 0, mode = 1, type = kStandardKind;
@@ -247,7 +254,7 @@ short appliquer_armure(const CKeySig& key, short ma, short pa, short count, bool
                 if (!k) continue;
                 armure_to_taba(k, tab_old);
                 clef_old = k->clef ? k->clef : (short)1;
-                if (count == kKeyUntilNext && m > ma && !armures_egales(k, until.get())) later_change = true;
+                if (count == kKeyUntilNext && m > ma && changes_key(until.get(), k)) later_change = true;
             }
             if (later_change) break;
             ClefAt clefs[kMaxClefsInMeasure];

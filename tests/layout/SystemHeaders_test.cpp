@@ -408,7 +408,7 @@ TEST(FirstBeat, ALabelOverTheFirstBeatStaysClearOfTheHeaderWhateverItHolds)
 // change shows the naturals of the key before it where it stands, and the next line opens on the
 // key's own accidentals only; a key without any (C major) opens it on nothing, no key item left
 // there to be saved or exported, and takes no room. A change of mode alone without accidentals
-// (A minor after C major) stays with its mode; a plain repeat goes.
+// (A minor after C major, E minor after G major) stays with its mode; a plain repeat goes.
 TEST(SystemHeaders, ALineOpensOnTheOwnAccidentalsOfTheKeyInForce)
 {
     constexpr short kNoCheck = -1;
@@ -425,6 +425,7 @@ TEST(SystemHeaders, ALineOpensOnTheOwnAccidentalsOfTheKeyInForce)
         {"C major opening a line after D major", 2, 0, 3, kMajorKeyMode, 0, 1, 2, 1, 20 + 12 + 3 + 5},
         {"C major opening a line after a courtesy key", 2, 0, 3, kMajorKeyMode, 1, 1, 0, 1, kNoCheck},
         {"A minor inside a line after C major", 0, 0, 2, kMinorKeyMode, 0, 1, 0, 0, 25},
+        {"E minor inside a line after G major", 1, 1, 2, kMinorKeyMode, 0, 1, 0, 1, 20 + 6 + 3 + 5},
         {"C major inside a line after C major", 0, 0, 2, kMajorKeyMode, 0, 0, 0, 0, 25},
     };
     for (const Case& c : cases) {

@@ -265,3 +265,37 @@ TEST(Signatures, BraceWidthFollowsTheMusicFont)
 }
 
 }  // namespace
+
+// What a key chosen over a measure changes against the key in force there: a change of mode
+// alone (same accidentals) is a change that stays, the two major modes are one.
+TEST(KeyChange, WhatAChosenKeyChangesAgainstTheKeyInForce)
+{
+    constexpr short kNoKey = 99;  // no key in force before: C major
+    constexpr short kOtherMajor = 2;
+    struct Case {
+        const char* what;
+        short before_value, before_mode, chosen_value, chosen_mode;
+        KeyChange change;
+    } cases[] = {
+        {"E minor over G major", 1, kMajorKeyMode, 1, kMinorKeyMode, KeyChange::Mode},
+        {"G major over E minor", 1, kMinorKeyMode, 1, kMajorKeyMode, KeyChange::Mode},
+        {"D minor over F major", -1, kMajorKeyMode, -1, kMinorKeyMode, KeyChange::Mode},
+        {"A minor over C major", 0, kMajorKeyMode, 0, kMinorKeyMode, KeyChange::Mode},
+        {"A minor with no key before", kNoKey, 0, 0, kMinorKeyMode, KeyChange::Mode},
+        {"C major with no key before", kNoKey, 0, 0, kMajorKeyMode, KeyChange::None},
+        {"G major with no key before", kNoKey, 0, 1, kMajorKeyMode, KeyChange::Key},
+        {"G major again", 1, kMajorKeyMode, 1, kMajorKeyMode, KeyChange::None},
+        {"E minor again", 1, kMinorKeyMode, 1, kMinorKeyMode, KeyChange::None},
+        {"the other major mode", 1, kMajorKeyMode, 1, kOtherMajor, KeyChange::None},
+        {"D major over G major", 1, kMajorKeyMode, 2, kMajorKeyMode, KeyChange::Key},
+        {"B minor over G major", 1, kMajorKeyMode, 2, kMinorKeyMode, KeyChange::Key},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CKeySig> before = c.before_value == kNoKey ? nullptr : standard(c.before_value);
+        if (before) before->mode = c.before_mode;
+        std::unique_ptr<CKeySig> chosen = standard(c.chosen_value);
+        chosen->mode = c.chosen_mode;
+        EXPECT_EQ(changement_de_tonalite(before.get(), chosen.get()), c.change) << c.what;
+    }
+    EXPECT_EQ(changement_de_tonalite(standard(1).get(), nullptr), KeyChange::None) << "nothing chosen";
+}

@@ -621,3 +621,72 @@ TEST_F(TiesUnderKeysAndTransposition, ShownPlayedAndKeptAgree)
         doc = s.d;
     }
 }
+
+// A key chosen over a measure that changes the mode alone (E minor over G major, the same
+// sharp) is a change of key: it stays in the measure through the layout, is saved and read back
+// with its mode, and ends a change made "until the next change" before it.
+TEST_F(KeySignatureTool, AChangeOfModeAloneIsKeptAndSaved)
+{
+    constexpr short kMinor = kMinorKeyMode, kMajor = kMajorKeyMode;
+    struct Key {
+        short column, value, mode;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Key> before;  // on both staves
+        short column, value, mode, total;
+        std::vector<std::string> keys;  // columns 1 to 6: "value/mode", "-" without key
+    } cases[] = {
+        {"E minor over G major", {{1, 1, kMajor}}, 3, 1, kMinor, kKeyToTheEnd, {"1/1", "-", "1/3", "-", "-", "-"}},
+        {"G major over E minor", {{1, 1, kMinor}}, 2, 1, kMajor, kKeyToTheEnd, {"1/3", "1/1", "-", "-", "-", "-"}},
+        {"A minor over C major", {}, 4, 0, kMinor, kKeyToTheEnd, {"-", "-", "-", "0/3", "-", "-"}},
+        {"G major again: a repeat goes",
+         {{1, 1, kMajor}},
+         3,
+         1,
+         kMajor,
+         kKeyToTheEnd,
+         {"1/1", "-", "-", "-", "-", "-"}},
+        {"D major until E minor after G major",
+         {{1, 1, kMajor}, {5, 1, kMinor}},
+         3,
+         2,
+         kMajor,
+         kKeyUntilNext,
+         {"1/1", "-", "2/1", "-", "1/3", "-"}},
+    };
+    const std::string dir = mido_output_dir("mode-");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (editor) editor->destroy(1);
+        editor = nullptr;
+        make_score(2, 6);
+        for (short s = 1; s <= 2; s++) {
+            for (short col = 1; col <= 6; col++) score->note(col, s, 12);
+            for (const Key& k : c.before) at_measure(k.column, s)->insert(make_key(k.value, k.mode), 1);
+        }
+        open_score();
+        given.value = c.value, given.mode = c.mode, given.total = c.total;
+        click(c.column, 1, 60, 12);
+        editor->draw();
+        auto shown = [](Document* d, short staff) {
+            std::vector<std::string> keys;
+            for (short col = 1; col <= 6; col++) {
+                CMeasure* m = d->mes[d->por[d->sys[1]->por[staff]]->mes[col]];
+                std::string k = "-";
+                for (short i = 1; i <= m->total(); i++)
+                    if (CKeySig* key = m->get_keysig_item(i); key && !(key->flags & 0x0001))
+                        k = std::to_string(key->value) + "/" + std::to_string(key->mode);
+                keys.push_back(k);
+            }
+            return keys;
+        };
+        for (short s = 1; s <= 2; s++) EXPECT_EQ(shown(score->d, s), c.keys) << "staff " << s;
+        ASSERT_EQ(save_to(score->d, dir + "/mode.bcc"), 1);
+        Document* again = load_from(dir + "/mode.bcc");
+        ASSERT_NE(again, nullptr);
+        for (short s = 1; s <= 2; s++) EXPECT_EQ(shown(again, s), c.keys) << "read back, staff " << s;
+        free_loaded(again);
+        doc = score->d;
+    }
+}
