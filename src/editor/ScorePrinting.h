@@ -32,8 +32,8 @@ void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy, 
 void dessiner_page_partition(short page, CPrinter* printer, float sx, float sy);
 
 // Whether measure m, with the clef `clef`, the key `key` and the time `time` in force at its
-// start (null: none yet, C major and 4/4), changes one of them (a courtesy signature at a line's
-// end changes nothing), or was added by the user with the add-measures command: a measure the
+// start (null: none yet, C major and 4/4), changes one of them (a key its mode alone; a
+// courtesy signature at a line's end changes nothing), or was added by the user with the add-measures command: a measure the
 // print keeps even when it holds no music.
 bool porte_un_changement(CMeasure* m, short clef, CKeySig* key, CTimeSig* time);
 

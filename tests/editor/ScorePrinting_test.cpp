@@ -346,7 +346,7 @@ TEST_F(ScorePrintingTest, PrintingStopsAfterTheLastColumnHoldingMusic)
 }
 
 // The empty measures after the music are left out of the print only while nothing in them
-// changes: a measure with a new key, time or clef, or one the user added with the add-measures
+// changes: a measure with a new key (a new mode alone included), time or clef, or one the user added with the add-measures
 // command, is printed with every column before it, however empty; a signature that repeats what
 // is in force, or a courtesy one at a line's end, keeps nothing.
 TEST_F(ScorePrintingTest, EmptyMeasuresThatCarryAChangeArePrinted)
@@ -368,6 +368,7 @@ TEST_F(ScorePrintingTest, EmptyMeasuresThatCarryAChangeArePrinted)
         {"nothing after the music", [] {}, 6, 2},
         {"a new key", [&] { score->key(9, 1, -3); }, 9, 3},
         {"the key in force written again", [&] { score->key(9, 1, 2); }, 6, 2},
+        {"a change of mode alone", [&] { score->key(9, 1, 2)->mode = kMinorKeyMode; }, 9, 3},
         {"a courtesy key at a line's end", [&] { courtesy(8); }, 6, 2},
         {"a new time on the lower staff", [&] { score->time(10, 2, 3, 4); }, 10, 3},
         {"the time in force written again", [&] { score->time(10, 2, 4, 4); }, 6, 2},
@@ -418,6 +419,37 @@ TEST_F(ScorePrintingTest, EmptyMeasuresThatCarryAChangeArePrinted)
     const std::string png = drawing_test::output_file("printed_with_added_measures");
     run("pdftoppm -r 50 -f " + std::to_string(printed) + " -l " + std::to_string(printed) + " -singlefile -png " +
         printer.last_output + " " + png);
+}
+
+// Whether a measure changes what is in force at its start, as the print asks it of the empty
+// measures after the music: a key is a change when its accidentals or its mode differ from the
+// key in force (none in force: C major).
+TEST(PrintedChanges, AMeasureChangesTheKeyByItsAccidentalsOrItsMode)
+{
+    constexpr short kNone = 99;  // no key in force
+    struct Case {
+        const char* what;
+        short in_force_value, in_force_mode, value, mode;
+        bool change;
+    } cases[] = {
+        {"D major after G major", 1, kMajorKeyMode, 2, kMajorKeyMode, true},
+        {"G major again", 1, kMajorKeyMode, 1, kMajorKeyMode, false},
+        {"E minor after G major", 1, kMajorKeyMode, 1, kMinorKeyMode, true},
+        {"G major after E minor", 1, kMinorKeyMode, 1, kMajorKeyMode, true},
+        {"G major with no key before", kNone, 0, 1, kMajorKeyMode, true},
+        {"C major with no key before", kNone, 0, 0, kMajorKeyMode, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMeasure m;
+        CKeySig* k = new CKeySig;
+        k->value = c.value, k->mode = c.mode;
+        for (short i = 0; i < std::abs(c.value); i++) k->add_accidental((short)(22 + 6 * i), i, c.value > 0 ? 4 : 2);
+        m.add(k);
+        CKeySig in_force;
+        in_force.value = c.in_force_value, in_force.mode = c.in_force_mode;
+        EXPECT_EQ(porte_un_changement(&m, 1, c.in_force_value == kNone ? nullptr : &in_force, nullptr), c.change);
+    }
 }
 
 // Forty measures laid out from scratch on A4 at 100 % by the print command: the lines fill
