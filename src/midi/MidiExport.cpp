@@ -52,6 +52,21 @@ struct ExportRoom {
 constexpr int LYRIC_TABLE_SIZE = 32000;
 constexpr short LYRIC_ENTRIES = LYRIC_TABLE_SIZE / 12;
 
+// The last time and key signature a track was given, as written: a line's opening repeats the
+// signatures in force, and only a change is written again.
+struct WrittenSignatures {
+    Bytes time = {}, key = {};
+};
+
+// Whether meta event `data` (n bytes) of a signature differs from the one `last` written before
+// it in the track (none: empty); `last` then becomes it.
+bool signature_changes(Bytes& last, const unsigned char* data, int n)
+{
+    if (last.size() == (size_t)n && std::equal(data, data + n, last.begin())) return false;
+    last.assign(data, data + n);
+    return true;
+}
+
 template <class Out> void put_var_len(Out& b, uint32_t v)
 {
     unsigned char room[4];
@@ -351,17 +366,18 @@ struct Exporter {
                 for (short j = 0; j < 6; j++)
                     if (lowers[j] == s->lower[1]) dd = j;
                 unsigned char data[4] = {(unsigned char)nn, (unsigned char)dd, (unsigned char)(96 >> dd), 8};
-                w.meta(T, 0x58, data, 4);
+                if (signature_changes(written.time, data, 4)) w.meta(T, 0x58, data, 4);
             } else if (CKeySig* key = x->get_keysig_item(i)) {
                 if (!keys || key->type != 1 || (key->flags & kCourtesyKey)) continue;
                 unsigned char data[2] = {(unsigned char)(key->value & 0xFF),
                                          (unsigned char)(key->mode == kMinorKeyMode ? 1 : 0)};
-                w.meta(T, 0x59, data, 2);
+                if (signature_changes(written.key, data, 2)) w.meta(T, 0x59, data, 2);
             }
         }
     }
 
     bool numerator_refused = false;
+    WrittenSignatures written = {};  // in the track being written
 
     // The document's own lyric table (of an imported file), kept while the export fills a
     // fresh one; its syllables are carried into the fresh table when their events are written.
@@ -550,6 +566,7 @@ struct Exporter {
             if (d->piste[k] && (kind != 3 || t == k + 1)) expected += (size_t)d->piste[k]->tot;
         w.reserve(expected + 64);
         std::vector<bool> setup_due((size_t)staves + 1, true);
+        written = WrittenSignatures{};
         int32_t T = 0;
         int guard = 0;
         // A staff's own track passes over its silent columns run by run where no repeat sign

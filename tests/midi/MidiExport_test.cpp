@@ -519,6 +519,45 @@ TEST(MidiExportFields, SignaturesOnceAndTheTempoTrackAsLongAsTheMusic)
     }
 }
 
+// The signatures a line opens on repeat those in force (the layout puts a copy of each at the
+// start of every line): the file holds a time and a key signature at the start, then one only
+// where the time, the key or its mode alone changes, in every kind of file.
+TEST(MidiExportFields, ASignatureIsWrittenAtTheStartAndWhereItChangesOnly)
+{
+    TempFolder folder;
+    ScoreBuilder s(1, 8);
+    s.clef(1, 1, 1);
+    s.key(1, 1, 1);
+    s.time(1, 1, 4, 4);
+    for (short c = 1; c <= 8; c++) s.note(c, 1, 14);
+    // Lines open at columns 3, 6 and 8 on copies of what is in force there.
+    s.key(3, 1, 1);
+    s.time(3, 1, 4, 4);
+    s.key(5, 1, 1)->mode = kMinorKeyMode;  // E minor after G major
+    s.key(6, 1, 1)->mode = kMinorKeyMode;
+    s.time(6, 1, 4, 4);
+    s.time(7, 1, 3, 4);
+    s.key(8, 1, 1)->mode = kMinorKeyMode;
+    s.time(8, 1, 3, 4);
+    const std::vector<std::string> signs = {"0 key G", "0 time 4 4", "7680 key Em", "11520 time 3 4"};
+    const std::string end = "14400 end";
+    struct Case {
+        short kind;
+        std::vector<std::string> meta;  // per track, in the file's order
+    } cases[] = {
+        {1, {signs[0], signs[1], signs[2], signs[3], end}},
+        {2, {signs[0], signs[1], signs[2], signs[3], end}},
+        {3, {signs[1], signs[3], end, signs[0], signs[1], signs[2], signs[3], end}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string out = folder / ("s" + std::to_string(c.kind) + ".mid");
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), c.kind, &why), 1) << (why ? why : "");
+        EXPECT_EQ(meta_events_read(folder.path(), out), c.meta);
+    }
+}
+
 // A note held past the end of the last measure: every track, the tempo map's included, ends
 // where it ends.
 TEST(MidiExportFields, EveryTrackEndsWhereTheMusicEnds)
