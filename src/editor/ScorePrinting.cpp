@@ -182,7 +182,7 @@ bool porte_un_changement(CMeasure* m, short clef, CKeySig* key, CTimeSig* time)
     for (short i = 1; i <= m->total(); i++) {
         if (CClef* c = m->get_clef_item(i); c && c->id != clef) return true;
         if (CKeySig* k = m->get_keysig_item(i); k && !(k->flags & 0x0001)) {
-            if (key ? changement_de_tonalite(key, k) != KeyChange::None : k->total() > 0) return true;
+            if (changement_de_tonalite(key, k) != KeyChange::None) return true;
         }
         if (CTimeSig* t = m->get_timesig_item(i); t && !(t->flags & 0x0002)) {
             if (!temps_egaux(t, time ? time : const_cast<CTimeSig*>(&common))) return true;

@@ -421,6 +421,30 @@ TEST_F(ScorePrintingTest, EmptyMeasuresThatCarryAChangeArePrinted)
         printer.last_output + " " + png);
 }
 
+// A score without any key: an empty measure after the music that sets A minor changes the key
+// (its mode) and is printed.
+TEST_F(ScorePrintingTest, AnEmptyMeasureSettingAMinorWithNoKeyBeforeIsPrinted)
+{
+    for (short column = 1; column <= 12; column++)
+        for (short staff = 1; staff <= 2; staff++) {
+            CMeasure* m = score->measure(column, staff);
+            for (short i = m->total(); i >= 1; i--)
+                if (CKeySig* k = m->get_keysig_item(i)) {
+                    m->remove(i);
+                    delete k;
+                }
+        }
+    for (short column = 7; column <= 12; column++) empty_column(*score, column);
+    CMeasure::count_signs_change();
+    ASSERT_EQ(etendue_imprimee().last_music_column, 6);
+    score->key(9, 1, 0)->mode = kMinorKeyMode;
+    CMeasure::count_signs_change();
+    EXPECT_EQ(etendue_imprimee().last_music_column, 9);
+    printer.last_output.clear();
+    EXPECT_EQ(imprimer_partition_sur(&printer), 3);
+    EXPECT_TRUE(final_bar_at_end_of(3, score->measure(9, 1))) << "the print ends with the measure kept";
+}
+
 // Whether a measure changes what is in force at its start, as the print asks it of the empty
 // measures after the music: a key is a change when its accidentals or its mode differ from the
 // key in force (none in force: C major).
@@ -438,6 +462,8 @@ TEST(PrintedChanges, AMeasureChangesTheKeyByItsAccidentalsOrItsMode)
         {"G major after E minor", 1, kMinorKeyMode, 1, kMajorKeyMode, true},
         {"G major with no key before", kNone, 0, 1, kMajorKeyMode, true},
         {"C major with no key before", kNone, 0, 0, kMajorKeyMode, false},
+        {"A minor with no key before", kNone, 0, 0, kMinorKeyMode, true},
+        {"F major with no key before", kNone, 0, -1, kMajorKeyMode, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
