@@ -18,6 +18,7 @@
 namespace {
 
 constexpr short NONE = 10000;
+constexpr short kBarToClef = 2;  // from the bar line to a clef opening a measure, before its spacing
 
 // What one master staff brings to the column being worked on.
 struct StaffState {
@@ -75,6 +76,14 @@ short mode_change_width(CKeySig* key, const CMeasure* m, short d2)
 {
     supprimer_becarres(key);
     return key->total() > 0 && !(m->meas & 0x0400) ? (short)(key_width(key) + d2) : (short)0;
+}
+
+// The room a key change inside a line keeps after the bar line when no clef comes between them
+// (`wc` the clef room of its column, `wk` the key room): the gap a clef opening a line has
+// after its bar line, taken before the key, whose first accidental would touch it otherwise.
+short bar_to_key(short wc, short wk)
+{
+    return wc == 0 && wk > 0 ? kBarToClef : (short)0;
 }
 
 short bar_allowance(short start_bar)
@@ -266,7 +275,7 @@ void place_items(CMeasure* m, StaffState& st, short shift, short b, short wc, sh
         CDataObject* o = m->get_item(i);
         if (CClef* c = object_as<CClef>(o); c && c->type == 1) {
             if (first_column || c == st.start_clef) {
-                c->x = (short)((b + 2 + doc->dist_entete_1) * scale);
+                c->x = (short)((b + kBarToClef + doc->dist_entete_1) * scale);
                 st.clef = c->id;
             }
         } else if (CKeySig* k = object_as<CKeySig>(o)) {
@@ -530,7 +539,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             CClef* c = new CClef;
             c->id = a.clef;
             c->type = 1;
-            c->x = (short)(d1 + 2);
+            c->x = (short)(d1 + kBarToClef);
             m->add(c);
         }
         if (CKeySig* k = opening_key(a.key)) m->add(k);
@@ -627,6 +636,7 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
             if (a.kw > wk) wk = a.kw;
             if (a.tw > wt) wt = a.tw;
         }
+        wc = (short)(wc + bar_to_key(wc, wk));
         header = (short)(b + wc + wk + wt + d4);
         shift = -10000;
         for (short i = 1; i <= staves; i++)
