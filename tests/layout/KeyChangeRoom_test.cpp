@@ -1,7 +1,8 @@
 // A change of key inside a line stands clear of the bar line before it: drawn with the music
-// font, the first accidental of the new key (a natural cancelling the old key, a sharp or a
-// flat) leaves the same gap after the bar line as the clef that opens the line leaves after
-// its own, and the music after the key stays clear of it.
+// font, the first accidental of the new key (a natural cancelling the old key, a sharp, a flat,
+// or the key's own sharp shown again for a change of mode alone) leaves the same gap after the
+// bar line as the clef that opens the line leaves after its own, and the music after the key
+// stays clear of it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,12 +62,13 @@ TEST_F(KeyChangeRoom, TheFirstAccidentalOfAKeyChangeKeepsItsGapAfterTheBarLine)
 {
     struct Case {
         const char* what;
-        short from, to;
+        short from, to, mode = kMajorKeyMode;
     } cases[] = {
         {"D major after A major: a natural first", 3, 2},
         {"B flat major after A major: naturals first", 3, -2},
         {"D major after C major: a sharp first", 0, 2},
         {"F major after C major: a flat first", 0, -1},
+        {"E minor after G major: the sharp again", 1, 1, kMinorKeyMode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,6 +80,7 @@ TEST_F(KeyChangeRoom, TheFirstAccidentalOfAKeyChangeKeepsItsGapAfterTheBarLine)
         score.time(1, 1, 4, 4);
         for (short col = 1; col <= 3; col++) score.note(col, 1, 14);
         CKeySig* change = score.key(2, 1, c.to);
+        change->mode = c.mode;
         lay_out_one_line(score);
         CMeasure* first = score.measure(1, 1);
         CMeasure* second = score.measure(2, 1);
