@@ -74,7 +74,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"no_work_song_redfarn.mid", {211377, 0xbf330b48b5fc1682ull}},
     {"relax_song.mid", {248488, 0x9bfbac712de5e605ull}},
     {"run_for_your_life.mid", {263987, 0x8d0d4dc13a28f951ull}},
-    {"say_what_redfarn.mid", {138332, 0x2da89255fb4401feull}},
+    {"say_what_redfarn.mid", {138332, 0xdff06e211f70b1f9ull}},
     {"sixteenths-40000", {7367920, 0xac8e992c584e9b9cull}},
     {"sixteenths-5000", {604680, 0xf9fbd5272802ce0full}},
     {"slow_neasy_redfarn.mid", {102218, 0x67ab5cbaeb96d271ull}},
