@@ -65,6 +65,9 @@ struct Message {
     intptr_t param1 = 0;
     intptr_t param2 = 0;
     int64_t time = 0;  // milliseconds of the clock when the message was made
+    // ButtonDown / ButtonUp / DoubleClick: when the display server saw the button move
+    // (milliseconds of the server's clock, which wraps around at 2^32).
+    uint32_t server_time = 0;
     std::shared_ptr<const std::vector<std::string>> paths;  // FilesDropped
 };
 

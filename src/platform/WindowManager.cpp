@@ -63,6 +63,12 @@ void fill(const PixelBuffer& buffer, const Rect& area, uint32_t rgb)
 
 }  // namespace
 
+bool within_double_click_time(uint32_t previous_ms, uint32_t now_ms, int32_t limit_ms)
+{
+    // The difference taken in 32 bits is right across the server clock's wrap-around.
+    return limit_ms >= 0 && now_ms - previous_ms <= static_cast<uint32_t>(limit_ms);
+}
+
 struct WindowManager::WindowClass {
     WindowClassInfo info;
 };
@@ -1488,6 +1494,7 @@ Message WindowManager::preview(const Input& input) const
     message.y = input.pos.y;
     message.key = input.kind == Input::KeyInput ? input.key : 0;
     message.button = input.kind == Input::Button ? input.button : 0;
+    message.server_time = input.kind == Input::Button ? input.server_time : 0;
     message.buttons = buttons_;
     message.modifiers = modifiers();
     message.paths = input.paths;
@@ -1670,13 +1677,15 @@ void WindowManager::inject_mouse_move(Point screen_point)
         input_.push_back(in);
 }
 
-void WindowManager::inject_mouse_button(MouseButton button, bool down, Point screen_point)
+void WindowManager::inject_mouse_button(MouseButton button, bool down, Point screen_point,
+                                        std::optional<uint32_t> server_time)
 {
     if (screen_point.x != cursor_pos_.x || screen_point.y != cursor_pos_.y) inject_mouse_move(screen_point);
     Input in{Input::Button, screen_point};
     in.button = button;
     in.down = down;
     in.time = backend_->now_ms();
+    in.server_time = server_time ? *server_time : static_cast<uint32_t>(in.time);
     input_.push_back(in);
 }
 
@@ -1807,7 +1816,7 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
     if (kind == MessageKind::ButtonDown) {
         const bool doubled = (windows_.at(target)->cls->info.style & ClassDoubleClicks) &&
             last_press_window_ == target && last_press_button_ == input.button &&
-            input.time - last_press_time_ <= double_click_ms_ &&
+            within_double_click_time(last_press_server_time_, input.server_time, double_click_ms_) &&
             std::abs(input.pos.x - last_press_pos_.x) <= kDoubleClickDistance &&
             std::abs(input.pos.y - last_press_pos_.y) <= kDoubleClickDistance;
         if (doubled) {
@@ -1816,13 +1825,14 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
         } else {
             last_press_window_ = target;
             last_press_button_ = input.button;
-            last_press_time_ = input.time;
+            last_press_server_time_ = input.server_time;
             last_press_pos_ = input.pos;
         }
     }
     message = make(target, kind);
     message.time = input.time;
     message.button = input.kind == Input::Button ? input.button : 0;
+    message.server_time = input.kind == Input::Button ? input.server_time : 0;
     message.buttons = buttons_;
     message.modifiers = modifiers();
     const Point p = screen_to_client(target, input.pos);

@@ -55,6 +55,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ namespace platform {
 // A second press is a DoubleClick only this close to the first (pixels either way) and within
 // the double-click time.
 constexpr int32_t kDoubleClickDistance = 2;
+
+// Whether a press the display server stamped `now_ms` follows one it stamped `previous_ms` within
+// `limit_ms`. The server's clock counts milliseconds in 32 bits and starts again from 0 every
+// 49.7 days; a press stamped before the previous one does not follow it.
+bool within_double_click_time(uint32_t previous_ms, uint32_t now_ms, int32_t limit_ms);
 
 enum ClassStyle : uint32_t {
     ClassDoubleClicks = 0x1,  // a second press soon after the first is a DoubleClick
@@ -299,7 +305,11 @@ public:
     void inject_key(Key key, bool down, int32_t character = kLayoutCharacter);
     void inject_text(const std::string& cp1252);  // down and up of the keys that type it
     void inject_mouse_move(Point screen_point);
-    void inject_mouse_button(MouseButton button, bool down, Point screen_point);
+    // `server_time`: when the display server saw the press or release (milliseconds of its clock,
+    // as the display stamps its events), which decides double clicks however late the input is
+    // taken; without it, the program's clock now stands in.
+    void inject_mouse_button(MouseButton button, bool down, Point screen_point,
+                             std::optional<uint32_t> server_time = std::nullopt);
     void inject_file_drop(Point screen_point, const std::vector<std::string>& paths);
     bool key_pressed(Key key) const;  // as of the last input message taken
     int32_t modifiers() const;
@@ -341,6 +351,7 @@ private:
         int32_t character = -1;
         int32_t button = 0;
         int64_t time = 0;
+        uint32_t server_time = 0;  // Button: the display server's time of it
         std::shared_ptr<const std::vector<std::string>> paths;
     };
     struct FrameDrag {
@@ -434,7 +445,7 @@ private:
     int32_t double_click_ms_ = 500;
     WindowId last_press_window_ = 0;
     int32_t last_press_button_ = 0;
-    int64_t last_press_time_ = 0;
+    uint32_t last_press_server_time_ = 0;
     Point last_press_pos_;
 };
 

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,14 @@ std::unique_ptr<TabletTracker> listen_to_pen(Display* display, ::Window window, 
     return std::make_unique<TabletTracker>(pen);
 }
 
+// The server's time of an input event. An event another program sent (a test, an automation tool)
+// carries none (CurrentTime): the program's clock stands in.
+std::optional<uint32_t> server_time(Time time)
+{
+    if (time == CurrentTime) return std::nullopt;
+    return static_cast<uint32_t>(time);
+}
+
 // Asks for the touch screen's touches over the window, when the display has one: its fingers
 // then come as touches rather than as the pointer the server would make of them. The opcode of
 // the extension, or -1.
@@ -171,7 +180,7 @@ void touch_event(Display* display, TouchScreenTracker& touch, int opcode, XEvent
         const Point p{step.x, step.y};
         if (step.kind == TouchStep::Press || step.kind == TouchStep::Move) m.inject_mouse_move(p);
         if (step.kind != TouchStep::Nothing && step.kind != TouchStep::Move)
-            m.inject_mouse_button(ButtonLeft, step.kind == TouchStep::Press, p);
+            m.inject_mouse_button(ButtonLeft, step.kind == TouchStep::Press, p, server_time(d->time));
     }
     XFreeEventData(display, &event.xcookie);
 }
@@ -409,7 +418,7 @@ bool X11Backend::handle_events()
             static const MouseButton buttons[] = {ButtonNone, ButtonLeft, ButtonMiddle, ButtonRight};
             if (event.xbutton.button >= 1 && event.xbutton.button <= 3)
                 m->inject_mouse_button(buttons[event.xbutton.button], event.type == ButtonPress,
-                                       {event.xbutton.x, event.xbutton.y});
+                                       {event.xbutton.x, event.xbutton.y}, server_time(event.xbutton.time));
             break;
         }
         case MotionNotify: {

@@ -277,6 +277,77 @@ TEST_F(WindowManagerTest, DoubleClickOnlyWithinTimeDistanceAndClassStyle)
               (std::vector<MessageKind>{MessageKind::ButtonDown, MessageKind::DoubleClick, MessageKind::ButtonDown}));
 }
 
+TEST(DoubleClickTime, WithinTheLimitByTheServersClockAcrossItsWrapAround)
+{
+    struct Case {
+        uint32_t previous, now;
+        int32_t limit;
+        bool within;
+    };
+    const Case cases[] = {
+        {1000, 1100, 500, true},
+        {1000, 1500, 500, true},
+        {1000, 1501, 500, false},
+        {1000, 1000, 500, true},
+        {1000, 999, 500, false},  // stamped before the previous press
+        {1000, 1000, 0, true},
+        {1000, 1001, 0, false},
+        {1000, 1000, -1, false},  // no time at all
+        {0xFFFFFF00u, 0x50, 500, true},  // 336 ms, across the wrap-around
+        {0xFFFFFF00u, 0x200, 500, false},  // 768 ms, across it
+        {0xFFFFFFFFu, 0, 1, true},
+        {0x10, 0xFFFFFFF0u, 500, false},  // backwards across it
+        {0, 0x7FFFFFFF, 500, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(within_double_click_time(c.previous, c.now, c.limit), c.within)
+            << std::hex << c.previous << " then " << c.now << std::dec << " within " << c.limit;
+}
+
+TEST_F(WindowManagerTest, DoubleClicksGoByTheServersTimesOfThePressesHoweverLateTheyAreTaken)
+{
+    const WindowId a = top("Clicks", {0, 0, 200, 200});
+    wm->set_double_click_time(500);
+    struct Case {
+        const char* what;
+        uint32_t first, second;  // the server's times of the presses
+        int64_t taken_apart;  // the program's clock between taking the two clicks
+        bool doubled;
+    };
+    const Case cases[] = {
+        {"100 ms apart, the second taken late", 5000, 5100, 900, true},
+        {"900 ms apart, taken together", 10000, 10900, 0, false},
+        {"100 ms apart across the wrap-around, taken late", 0xFFFFFFC0u, 0x24, 900, true},
+        {"600 ms apart across the wrap-around, taken together", 0xFFFFFFC0u, 0x218, 0, false},
+    };
+    constexpr uint32_t kHeld = 40;  // from each press to its release
+    const Point at{50, 50};
+    for (const Case& c : cases) {
+        g_log.clear();
+        wm->inject_mouse_button(ButtonLeft, true, at, c.first);
+        wm->inject_mouse_button(ButtonLeft, false, at, c.first + kHeld);
+        pump();
+        headless->advance(c.taken_apart);
+        wm->inject_mouse_button(ButtonLeft, true, at, c.second);
+        wm->inject_mouse_button(ButtonLeft, false, at, c.second + kHeld);
+        pump();
+        std::vector<Message> presses;
+        for (const Message& m : input_log())
+            if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::DoubleClick) presses.push_back(m);
+        ASSERT_EQ(presses.size(), 2u) << c.what;
+        EXPECT_EQ(presses[0].kind, MessageKind::ButtonDown) << c.what;
+        EXPECT_EQ(presses[1].kind, c.doubled ? MessageKind::DoubleClick : MessageKind::ButtonDown) << c.what;
+        EXPECT_EQ(presses[0].server_time, c.first) << c.what;
+        EXPECT_EQ(presses[1].server_time, c.second) << c.what;
+        EXPECT_EQ(presses[0].window, a);
+        headless->advance(1000);
+        // The next case's first press is no double click of this one's second.
+        wm->inject_mouse_button(ButtonRight, true, {150, 150}, c.second + 1);
+        wm->inject_mouse_button(ButtonRight, false, {150, 150}, c.second + 2);
+        pump();
+    }
+}
+
 TEST_F(WindowManagerTest, CaptureRoutesMouseMessages)
 {
     const WindowId a = top("Plain", {0, 0, 100, 100});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,11 +84,12 @@ TEST(DisplayChoice, SwitchesForceTheHeadlessDisplay)
 class X11Display : public XDisplayFixture {
 protected:
     // A maximised frame window that has the keyboard, shown on the server (0 when it could not
-    // be made); a timer keeps the loop turning while the server answers.
-    WindowId shown_frame()
+    // be made), of a class with the ClassStyle bits `class_style`; a timer keeps the loop turning
+    // while the server answers.
+    WindowId shown_frame(uint32_t class_style = 0)
     {
         WindowManager& wm = *window_manager;
-        if (!wm.register_class({"Frame", frame_proc, 0, 0xFFFFFF, platform::Cursor::Arrow})) return 0;
+        if (!wm.register_class({"Frame", frame_proc, class_style, 0xFFFFFF, platform::Cursor::Arrow})) return 0;
         WindowOptions options;
         options.class_name = "Frame";
         options.style = StyleCaption | StyleMaximized | StyleVisible;
@@ -236,6 +238,70 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
             EXPECT_EQ((m.modifiers & ModShift) != 0, c.shift) << c.keys;
         }
     }
+}
+
+// Two clicks at one place are a double click when the X server stamped their presses within the
+// double-click time, however close together or far apart the program reads them: clicks sent
+// together but stamped 900 ms apart are two presses. The server's mouse stamps its own clicks;
+// a click sent without a time takes the program's clock when it is read.
+TEST_F(X11Display, ClicksAreDoubleByTheTimesTheServerGaveThePresses)
+{
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    WindowManager& wm = *window_manager;
+    wm.set_double_click_time(500);
+    const WindowId frame = shown_frame(ClassDoubleClicks);
+    ASSERT_NE(frame, 0u);
+    const std::string& display = server.display();
+    const unsigned long now = x_server_time(display);
+    ASSERT_NE(now, 0ul);
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+        bool doubled;
+        unsigned long second_time;  // the server's time of the second press, 0: not checked
+    };
+    const unsigned long x_window = x11->x_window();
+    const Case cases[] = {
+        {"stamped 100 ms apart, sent together",
+         [&] {
+             return send_x_click(display, x_window, 100, 100, now) &&
+                 send_x_click(display, x_window, 100, 100, now + 100);
+         },
+         true, now + 100},
+        {"stamped 900 ms apart, sent together",
+         [&] {
+             return send_x_click(display, x_window, 200, 100, now + 1000) &&
+                 send_x_click(display, x_window, 200, 100, now + 1900);
+         },
+         false, now + 1900},
+        {"the server's mouse", [&] { return pointer_at(display, 400, 100, pointer_double_click()); }, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        ASSERT_TRUE(c.act());
+        const auto count = [](MessageKind kind) {
+            return std::count_if(g_log.begin(), g_log.end(), [&](const Message& m) { return m.kind == kind; });
+        };
+        ASSERT_TRUE(pump_until(wm, [&] { return count(MessageKind::ButtonUp) == 2; }));
+        std::vector<Message> presses;
+        for (const Message& m : g_log)
+            if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::DoubleClick) presses.push_back(m);
+        ASSERT_EQ(presses.size(), 2u);
+        EXPECT_EQ(presses[0].kind, MessageKind::ButtonDown);
+        EXPECT_EQ(presses[1].kind, c.doubled ? MessageKind::DoubleClick : MessageKind::ButtonDown);
+        if (c.second_time) {
+            EXPECT_EQ(presses[1].server_time, static_cast<uint32_t>(c.second_time));
+        }
+    }
+    // A click sent without a time has the program's clock of when it was read.
+    g_log.clear();
+    ASSERT_TRUE(send_x_click(display, x_window, 300, 100));
+    ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::ButtonUp, frame); }));
+    for (const Message& m : g_log)
+        if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::ButtonUp) {
+            EXPECT_EQ(m.server_time, static_cast<uint32_t>(m.time));
+        }
 }
 
 // How long a click through xdotool may take: a second or two on a busy machine, where xdotool's

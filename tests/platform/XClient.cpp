@@ -3,6 +3,7 @@
 #include "XvfbServer.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
@@ -23,10 +24,11 @@ bool send(const std::string& display, unsigned long window, XEvent event, long m
     return sent;
 }
 
-XEvent button_event(int type, int x, int y)
+XEvent button_event(int type, int x, int y, Time time = CurrentTime)
 {
     XEvent e{};
     e.xbutton.type = type;
+    e.xbutton.time = time;
     e.xbutton.x = x;
     e.xbutton.y = y;
     e.xbutton.x_root = x;
@@ -60,10 +62,28 @@ std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int*
     return pixels;
 }
 
-bool send_x_click(const std::string& display, unsigned long window, int x, int y)
+unsigned long x_server_time(const std::string& display)
 {
-    return send(display, window, button_event(ButtonPress, x, y), ButtonPressMask) &&
-        send(display, window, button_event(ButtonRelease, x, y), ButtonReleaseMask);
+    Display* own = XOpenDisplay(display.c_str());
+    if (!own) return CurrentTime;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window w = XCreateWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                                   CopyFromParent, CWEventMask, &attributes);
+    const Atom stamp = XInternAtom(own, "TEST_SERVER_TIME", False);
+    XChangeProperty(own, w, stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent e{};
+    XWindowEvent(own, w, PropertyChangeMask, &e);  // the server answers the change with it
+    const Time now = e.xproperty.time;
+    XDestroyWindow(own, w);
+    XCloseDisplay(own);
+    return now;
+}
+
+bool send_x_click(const std::string& display, unsigned long window, int x, int y, unsigned long server_time)
+{
+    return send(display, window, button_event(ButtonPress, x, y, server_time), ButtonPressMask) &&
+        send(display, window, button_event(ButtonRelease, x, y, server_time), ButtonReleaseMask);
 }
 
 bool pointer_click_at(const std::string& display, int x, int y)

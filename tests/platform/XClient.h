@@ -10,8 +10,22 @@
 // when the screen cannot be read.
 std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height);
 
-// A left press and release at (x, y) of `window`.
-bool send_x_click(const std::string& display, unsigned long window, int x, int y);
+// The X server's time now (milliseconds of its clock, which stamps its input events), read from
+// the event of a property changed on a window of our own; 0 (CurrentTime) when the display cannot
+// be opened.
+unsigned long x_server_time(const std::string& display);
+// How far apart the server's clock stamps the two presses of a double click sent by a test: a
+// quick hand's.
+constexpr unsigned long kDoubleClickGapMs = 60;
+// xdotool's actions for a left double click with the X server's mouse (for pointer_at): the
+// presses kDoubleClickGapMs apart, stamped by the server as it takes them.
+inline std::string pointer_double_click()
+{
+    return "click --repeat 2 --delay " + std::to_string(kDoubleClickGapMs) + " 1";
+}
+// A left press and release at (x, y) of `window`, both stamped `server_time` (milliseconds of the
+// server's clock); 0 (CurrentTime) leaves them without a time, as a program sending events does.
+bool send_x_click(const std::string& display, unsigned long window, int x, int y, unsigned long server_time = 0);
 // A left press at (x0, y0) of `window`, the pointer moved with the button held to (x1, y1) in
 // `steps` even steps, and the release there.
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps = 4);
