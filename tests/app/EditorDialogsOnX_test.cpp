@@ -554,7 +554,7 @@ protected:
             case Press::Click: break;
             case Press::CtrlClick: return mouse_at(c.first, "keydown ctrl click 1 keyup ctrl");
             case Press::RightClick: return mouse_at(c.first, "click 3");
-            case Press::DoubleClick: return mouse_at(c.first, "click --repeat 2 --delay 60 1");
+            case Press::DoubleClick: return mouse_at(c.first, pointer_double_click());
             }
             return mouse(c.first);
         };
@@ -1327,7 +1327,7 @@ TEST_P(InnerDialogsOnX, StandAboveWhatTheyStandOnAndThePanelsAndEndAsAsked)
         switch (s.kind) {
         case Step::Click: return mouse(s.at);
         case Step::RightClick: return mouse_at(s.at, "click 3");
-        case Step::DoubleClick: return mouse_at(s.at, "click --repeat 2 --delay 60 1");
+        case Step::DoubleClick: return mouse_at(s.at, pointer_double_click());
         case Step::Key: return type(s.key);
         }
         return false;

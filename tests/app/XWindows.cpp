@@ -1,5 +1,7 @@
 #include "XWindows.h"
 
+#include "platform/XClient.h"
+
 #include <X11/Xlib.h>
 
 #include <initializer_list>
@@ -41,13 +43,14 @@ XWindow largest_shown_window(const std::string& display)
 namespace {
 
 void send_buttons(const std::string& display, const XWindow& w, int x, int y, std::initializer_list<int> types,
-                  unsigned int button = Button1)
+                  unsigned int button = Button1, Time time = CurrentTime)
 {
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return;
     for (int type : types) {
         XEvent e{};
         e.xbutton.type = type;
+        e.xbutton.time = time;
         e.xbutton.window = w.id;
         e.xbutton.root = DefaultRootWindow(d);
         e.xbutton.x = x;
@@ -68,6 +71,13 @@ void send_buttons(const std::string& display, const XWindow& w, int x, int y, st
 void click(const std::string& display, const XWindow& w, int x, int y)
 {
     send_buttons(display, w, x, y, {ButtonPress, ButtonRelease});
+}
+
+void double_click(const std::string& display, const XWindow& w, int x, int y)
+{
+    const Time now = x_server_time(display);
+    send_buttons(display, w, x, y, {ButtonPress, ButtonRelease}, Button1, now);
+    send_buttons(display, w, x, y, {ButtonPress, ButtonRelease}, Button1, now + kDoubleClickGapMs);
 }
 
 void right_click(const std::string& display, const XWindow& w, int x, int y)

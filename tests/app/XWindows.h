@@ -17,6 +17,10 @@ XWindow window_at(const std::string& display, int x, int y);
 XWindow largest_shown_window(const std::string& display);
 // A left click at (x, y) of the window.
 void click(const std::string& display, const XWindow& w, int x, int y);
+// A left double click at (x, y) of the window: two clicks the X server's clock stamps a quick
+// hand's gap apart from now, which the program takes for a double click however late it reads
+// them (a click sent without a time gets the program's own when it reads it).
+void double_click(const std::string& display, const XWindow& w, int x, int y);
 // A right click at (x, y) of the window.
 void right_click(const std::string& display, const XWindow& w, int x, int y);
 // The left button pressed, or released, at (x, y) of the window.

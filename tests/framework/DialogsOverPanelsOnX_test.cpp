@@ -417,7 +417,7 @@ TEST_F(DialogsOverPanelsOnX, TheProgramsOwnWindowsEndByADoubleClickOnAChoiceAndB
     const auto mouse = [&](WindowId dialog, const OwnWindowCase& c, bool confirm) {
         const Point at = confirm ? wm->client_to_screen(dialog, c.choice) : close_box(dialog);
         ASSERT_TRUE(confirm || (wm->frame_part(dialog, at) & FrameCloseBox)) << c.name << ": a close box";
-        EXPECT_TRUE(pointer_at(server.display(), at.x, at.y, confirm ? "click --repeat 2 --delay 60 1" : "click 1"));
+        EXPECT_TRUE(pointer_at(server.display(), at.x, at.y, confirm ? pointer_double_click() : "click 1"));
     };
     run_own_windows("the mouse", mouse);
     stop_probe();

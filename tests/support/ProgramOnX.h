@@ -775,6 +775,9 @@ protected:
     }
     // A left click at (x, y) of the topmost window, and a key typed there (Ctrl held on request).
     void click_at(int x, int y) const { click(server.display(), top_window(), x, y); }
+    // A left double click at (x, y) of the topmost window: its presses stamped by the X server's
+    // clock a quick hand's gap apart, so that it is one however busy the program is.
+    void double_click_at(int x, int y) const { double_click(server.display(), top_window(), x, y); }
     void key(const char* name, bool control = false) const
     {
         send_x_key(server.display(), top_window().id, name, control);

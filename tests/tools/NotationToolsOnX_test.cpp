@@ -124,6 +124,7 @@ protected:
     std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
     void click(int x, int y) const { click_at(x, y); }
     void click(std::pair<int, int> p) const { click_at(p.first, p.second); }
+    void double_click(std::pair<int, int> p) const { double_click_at(p.first, p.second); }
     // A click of the mouse itself (the X pointer moved there, its button pressed and released).
     void mouse_click(std::pair<int, int> p) const { EXPECT_TRUE(pointer_click(p.first, p.second)) << "xdotool"; }
     // Waits until the program has drawn what the last event asked for.
@@ -381,10 +382,7 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     Box symbol;
     ASSERT_TRUE(symbol_box(3, &symbol)) << "the symbol's box is drawn over the measure";
     shot("tools_xvfb_chord_symbol_marks.png");
-    ASSERT_TRUE(dialog_opens([&] {
-        click(symbol.centre());
-        click(symbol.centre());
-    })) << "a double click on the symbol opens its chord";
+    ASSERT_TRUE(dialog_opens([&] { double_click(symbol.centre()); })) << "a double click on the symbol opens its chord";
     pause();
     shot("tools_xvfb_chord_dialog_edit.png");
     click(kChordName);  // the name field, which the keys then reach in their order
@@ -405,10 +403,8 @@ TEST_F(NotationToolsOnX, AccidentalsRespellingChordsChordSymbolsClefsAndLayoutAr
     Box edited;
     ASSERT_TRUE(symbol_box(3, &edited)) << "the edited symbol's box";
     const std::string before_dialog = screen_bytes();
-    ASSERT_TRUE(dialog_opens([&] {
-        click(edited.centre());
-        click(edited.centre());
-    })) << "a double click on the symbol opens its chord again";
+    ASSERT_TRUE(dialog_opens([&] { double_click(edited.centre()); }))
+        << "a double click on the symbol opens its chord again";
     pause();
     mouse_click(kChordBass);
     ASSERT_TRUE(ticked(kChordBass, false)) << "Basse is unchecked";
@@ -899,10 +895,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         // step (the assistant's going, a symbol written back).
         Box symbol;
         ASSERT_TRUE(wait_for([&] { return settled() && symbol_box(m, &symbol); })) << "the symbol over measure " << m;
-        const bool opened = dialog_opens([&] {
-            click(symbol.centre());
-            click(symbol.centre());
-        });
+        const bool opened = dialog_opens([&] { double_click(symbol.centre()); });
         shot("chords_xvfb_dialog_" + std::to_string(m) + ".png");
         ASSERT_TRUE(opened) << "a double click on the symbol over measure " << m << " at " << symbol.centre().first
                             << ", " << symbol.centre().second << " opens its chord";
