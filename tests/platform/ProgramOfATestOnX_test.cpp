@@ -2,6 +2,7 @@
 // program's standard output is the test's, and the test runner reads that output to its end, so
 // a program left running would hold it open until the runner's time limit ended the test.
 #include "support/ProgramOnX.h"
+#include "support/ProgramsAsleep.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 
 namespace program_of_a_test_on_x {
@@ -21,9 +22,8 @@ namespace {
 // True while a process of that number runs (a zombie does not).
 bool process_runs(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    return stat >> number >> name >> state && state != "Z" && state != "X";
+    const std::optional<ThreadStat> stat = main_thread_stat(pid);
+    return stat && stat->state != 'Z' && stat->state != 'X';
 }
 
 TEST(ProgramOfADisplayTest, EndsWithATestProgramThatCrashesAndLetsItsOutputClose)

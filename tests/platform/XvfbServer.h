@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/TempFolder.h"
+#include "support/ProgramsAsleep.h"
 #include "support/WaitUntil.h"
 
 // Ends the test as failed when its X server is not running: a test that needs a display fails
@@ -122,6 +123,8 @@ private:
         char c = 0;
         while (pid_ > 0 && ::poll(&p, 1, kGenerousWaitMs) == 1 && ::read(reader_, &c, 1) == 1 && c != '\n') number += c;
         if (c == '\n' && !number.empty()) display_ = ":" + number;
+        // A test that waits for the screen to be at rest waits for the server asleep too.
+        if (!display_.empty()) watch_process_on_display(display_, pid_);
     }
 
     // True when the display accepts a client: the X connection setup is answered with success
@@ -174,6 +177,7 @@ private:
         if (!link_.empty() && std::filesystem::read_symlink(link_, ignored) == screen_folder_ / kScreenFileName)
             std::filesystem::remove(link_, ignored);
         link_.clear();
+        if (!display_.empty()) forget_display(display_);
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;

@@ -31,6 +31,7 @@
 #include "platform/XClient.h"
 #include "platform/XvfbScreenFile.h"
 #include "platform/XvfbServer.h"
+#include "support/ProgramsAsleep.h"
 #include "support/ScreenShot.h"
 #include "support/WaitUntil.h"
 
@@ -60,7 +61,12 @@ inline pid_t start_program_on_x(const TempFolder& home, const std::string& displ
 {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
-    if (pid != 0) return pid;
+    if (pid > 0) {
+        // The screen is at rest only once the program has done its work as well.
+        watch_process_on_display(display, pid);
+        return pid;
+    }
+    if (pid < 0) return pid;
     // Killed outright: a test program that is gone answers none of its questions.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
@@ -385,19 +391,22 @@ inline constexpr std::chrono::milliseconds kShotStep{40};
 // second, and a busy machine may make a blink late.
 inline constexpr std::chrono::milliseconds kCaretBlinkSpan{1500};
 
-// Waits until the program on `display` has drawn what it had to draw: two screenshots in a row,
-// `kSettleStep` apart, are the same. The last one, kept as a PNG at `png` unless that is empty;
-// null after a generous wait.
+// Waits until the program on `display` has drawn what it had to draw: the X server and every
+// program started on it are seen asleep (`processes_asleep_on`) together with a screenshot that
+// is the same as the one `kSettleStep` before. A screen that stays the same alone may be a
+// program still at work on a busy machine, or a server with drawing still queued. The last
+// screenshot, kept as a PNG at `png` unless that is empty; null after a generous wait.
 inline cairo_surface_t* settled_screen(const std::string& display, const std::string& png)
 {
     cairo_surface_t* last = screen_image(display);
     const bool settled = wait_until(
         [&] {
+            const bool asleep = processes_asleep_on(display);
             cairo_surface_t* now = screen_image(display);
             const bool same = same_image(now, last);
             cairo_surface_destroy(last);
             last = now;
-            return same;
+            return asleep && same;
         },
         kSettleStep);
     keep_picture(last, png);
