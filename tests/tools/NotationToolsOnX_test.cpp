@@ -127,8 +127,12 @@ protected:
     void double_click(std::pair<int, int> p) const { double_click_at(p.first, p.second); }
     // A click of the mouse itself (the X pointer moved there, its button pressed and released).
     void mouse_click(std::pair<int, int> p) const { EXPECT_TRUE(pointer_click(p.first, p.second)) << "xdotool"; }
-    // Waits until the program has drawn what the last event asked for.
-    void pause() const { EXPECT_TRUE(settled()) << "the drawing is finished"; }
+    // Waits until the program has drawn what the last event asked for, `after` naming that step
+    // in a failure.
+    void pause(const std::string& after = "the step before") const
+    {
+        EXPECT_TRUE(settled()) << "the drawing is finished after " << after;
+    }
     std::pair<int, int> cell(PaletteAt p, int index) const
     {
         const int column = index / p.rows, row = index % p.rows;
@@ -765,8 +769,8 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     pid = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
-    ASSERT_TRUE(file_menu(5));
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); })) << "the program's window";
+    ASSERT_TRUE(file_menu(5)) << "\"Nouvelle composition libre...\" lit in the \"Fichier\" menu";
     key("Return");
     ASSERT_TRUE(assistant_closed()) << "the assistant over the new composition closes";
     ScreenStaff staff;
@@ -779,20 +783,19 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         return left + (right - left) * fifth / 5;
     };
     const int symbol_y = staff.lines[0] - (int)(14 * unit);
-    const auto then = [&] { pause(); };
+    const auto then = [&](const std::string& key) { pause("the key " + key); };
     // Four quarters typed at the step cursor in the first measure, which the assistant's steps
     // must leave there.
     ASSERT_TRUE(step_cursor_turns(kTools.left, kTools.top, true, [&] { key("p"); })) << "the step cursor comes";
     for (int i = 0; i < 4; i++) key("3");
     // The keys are taken in the order they come: the cursor gone tells the quarters' were taken.
     ASSERT_TRUE(step_cursor_turns(kTools.left, kTools.top, false, [&] { key("p"); })) << "the step cursor goes";
-    pause();
+    pause("the quarters typed");
     // The name field of the chord dialog emptied and a name typed, OK by Return.
     const auto name_chord = [&](std::vector<const char*> keys) {
         click(kChordName);
-        for (int i = 0; i < 8; i++) key("BackSpace"), then();
-        for (const char* k : keys) key(k), then();
-        pause();
+        for (int i = 0; i < 8; i++) key("BackSpace"), then("BackSpace");
+        for (const char* k : keys) key(k), then(k);
         return dialog_closes([&] { key("Return"); });
     };
 
@@ -801,12 +804,13 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     const std::vector<std::vector<const char*>> users = {{"F"}, {"D", "7"}, {"G"}, {"C"}};
     key("c");
     for (int m = 4; m >= 1; m--) {
+        SCOPED_TRACE("the user's chord symbol over measure " + std::to_string(m));
         // On the first beat: past the first measure's clef and time signature, near the others' start.
         const int x = m == 1 ? at(1, 1) : edge(m) + (edge(m + 1) - edge(m)) / 10;
         ASSERT_TRUE(dialog_opens([&] { click(x, symbol_y); })) << "the chord dialog over measure " << m;
-        pause();
+        pause("the chord dialog opened over measure " + std::to_string(m));
         ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol over measure " << m;
-        pause();
+        pause("the symbol written over measure " + std::to_string(m));
     }
     shot("chords_xvfb_users.png");
 
@@ -821,7 +825,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     ASSERT_TRUE(wait_for(grid_found)) << "the assistant shows its chord grid";
     // Found again once the assistant is drawn whole: the first blue drawn may be a key of its
     // piano or its style's line, drawn before the grid.
-    pause();
+    pause("the assistant opened");
     ASSERT_TRUE(grid_found()) << "the chord grid's current cell on the screen drawn whole";
     const int panel_x = gx - 34, panel_y = gy - 24;
     const int dialog_x = panel_x - 4, dialog_y = panel_y - 28;
@@ -836,7 +840,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     const int unlabelled = labels();
     click(dialog_x + 602 + 75, dialog_y + 60 + 12);
     ASSERT_TRUE(wait_for([&] { return labels() > unlabelled; })) << "the chord and style written";
-    pause();
+    pause("the chord and style written");
     const XWindow whole = largest_shown_window(server.display());
     // A right click on the score's second system under the assistant, between the palettes
     // that stand beside it and far enough from the left edge for the menu to open left of the
@@ -851,15 +855,16 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     // red shows under the assistant then depends on the names and places of the blocks
     // rewritten; what they play is checked at the end.
     ASSERT_TRUE(wait_for([&] { return settled(); })) << "the progression is written";
-    pause();
+    pause("the progression written");
     shot("chords_xvfb_assistant.png");
     key("c", true);
     // Everything is drawn into the one frame window: the assistant is gone when its grid is.
     ASSERT_TRUE(wait_for([&] {
         return settled() && take_screenshot(server.display(), kNoPicture).at(gx, gy) != kBlue;
     })) << "the assistant closes";
-    pause();
-    ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff, kFirstSystemBars));
+    pause("the assistant closed");
+    ASSERT_TRUE(staff_shown("chords_xvfb_written.png", &staff, kFirstSystemBars))
+        << "the first system's staff and bar lines once the assistant is gone";
 
     // The first two symbols written back: a double click on each opens its chord. A symbol's
     // first letter is the leftmost black over the measure (the chord and style labels are red
@@ -891,6 +896,7 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
     };
     key("c");
     for (int m = 1; m <= 2; m++) {
+        SCOPED_TRACE("the chord symbol over measure " + std::to_string(m) + " written back");
         // Looked for on a screen at rest: the score is drawn again, its symbols last, after each
         // step (the assistant's going, a symbol written back).
         Box symbol;
@@ -899,21 +905,21 @@ TEST_F(NotationToolsOnX, ChordSymbolsWrittenBackOverTheAssistantsAreWhatTheAccom
         shot("chords_xvfb_dialog_" + std::to_string(m) + ".png");
         ASSERT_TRUE(opened) << "a double click on the symbol over measure " << m << " at " << symbol.centre().first
                             << ", " << symbol.centre().second << " opens its chord";
-        pause();
+        pause("the chord dialog opened by the symbol over measure " + std::to_string(m));
         shot("chords_xvfb_dialog_" + std::to_string(m) + ".png");
-        ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol written back";
-        pause();
+        ASSERT_TRUE(name_chord(users[(size_t)m - 1])) << "the symbol over measure " << m << " written back";
+        pause("the symbol over measure " + std::to_string(m) + " written back");
     }
     shot("chords_xvfb_written_back.png");
 
     // "Enregistrer", then "Exporter en MIDI..." (one track a staff).
-    ASSERT_TRUE(file_menu(9));
+    ASSERT_TRUE(file_menu(9)) << "\"Enregistrer\" lit in the \"Fichier\" menu";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the name is asked";
     for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
     key("Return");
     ASSERT_FALSE(found_file("suite.bcc").empty()) << "the score is saved";
-    pause();
-    ASSERT_TRUE(file_menu(10));
+    pause("the score saved");
+    ASSERT_TRUE(file_menu(10)) << "\"Exporter en MIDI...\" lit in the \"Fichier\" menu";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the kind of file is asked";
     ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file name is asked";
     for (const char* k : {"s", "u", "i", "t", "e"}) key(k);
