@@ -50,12 +50,7 @@ class AssistantOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     // The program a test started, ended on whatever path the test leaves by.
     pid_t program = 0;
-    void TearDown() override
-    {
-        if (program <= 0) return;
-        ::kill(program, SIGKILL);
-        ::waitpid(program, nullptr, 0);
-    }
+    void TearDown() override { stop_program(program); }
     // The program started from its folder `program_dir` with `args`, the built-in synthesizer
     // logging to `log`; its process, which the test's end stops.
     pid_t start(const std::string& program_dir, const std::vector<std::string>& args, const std::string& log)

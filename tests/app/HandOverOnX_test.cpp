@@ -47,12 +47,7 @@ class HandOverOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     // The program a test started, ended on whatever path the test leaves by.
     pid_t program = 0;
-    void TearDown() override
-    {
-        if (program <= 0) return;
-        ::kill(program, SIGKILL);
-        ::waitpid(program, nullptr, 0);
-    }
+    void TearDown() override { stop_program(program); }
     std::string png(const std::string& name) const { return kOutput + "/handover_xvfb_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
 };

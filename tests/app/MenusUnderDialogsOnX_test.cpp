@@ -34,12 +34,7 @@ int differences(const ScreenShot& a, const ScreenShot& b)
 class MenusUnderDialogsOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     pid_t program = 0;
-    void TearDown() override
-    {
-        if (program <= 0) return;
-        ::kill(program, SIGKILL);
-        ::waitpid(program, nullptr, 0);
-    }
+    void TearDown() override { stop_program(program); }
     std::string png(const std::string& name) const { return kOutput + "/menus_under_dialogs_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
     ScreenShot shot_as(const std::string& name) const { return take_screenshot(server.display(), png(name)); }

@@ -39,9 +39,7 @@ protected:
     void TearDown() override
     {
         if (!saved_path.empty()) ::setenv("PATH", saved_path.c_str(), 1);
-        if (program <= 0) return;
-        ::kill(program, SIGKILL);
-        ::waitpid(program, nullptr, 0);
+        stop_program(program);
     }
     std::string step_png() const override { return std::string(test_output_dir()) + "/midi_association_step.png"; }
     // What xdg-mime answers for `type` with the test's home as the desktop's folders.

@@ -161,10 +161,7 @@ protected:
     // The program a test started is ended on every path, also when the test stops at a failure.
     void TearDown() override
     {
-        if (program > 0 && ::waitpid(program, nullptr, WNOHANG) == 0) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, nullptr, 0);
-        }
+        stop_program(program);
         ArrangedComposition::TearDown();
     }
     unsigned long screen_window() const { return top_window().id; }

@@ -115,6 +115,15 @@ inline std::vector<std::string> scripts_under(const std::string& folder)
     return found;
 }
 
+// Ends the program `pid` started by the test if it still runs: a test's own end, on every path
+// it leaves by (a failed assertion's too).
+inline void stop_program(pid_t pid)
+{
+    if (pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) != 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 // Waits for the program to end, a generous while, then ends it; true when it ended by itself.
 inline bool wait_program_exit(pid_t pid)
 {
@@ -882,10 +891,7 @@ protected:
     // it wrote to its standard error as `kept`, beside the test's pictures.
     void end_program(pid_t pid, const std::string& kept) const
     {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
+        stop_program(pid);
         if (std::filesystem::exists(home / "stderr.txt"))
             std::filesystem::copy_file(home / "stderr.txt", kept, std::filesystem::copy_options::overwrite_existing);
     }

@@ -88,10 +88,7 @@ class ChordAnalysisOnX : public ToolBench, protected ProgramOnX {
 protected:
     void TearDown() override
     {
-        if (program > 0) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, nullptr, 0);
-        }
+        stop_program(program);
         ToolBench::TearDown();
     }
     std::string png(const std::string& name) const { return kOutput + "/chord_analysis_" + name + ".png"; }

@@ -84,10 +84,7 @@ class VoiceToolsOnX : public ToolBench, protected ProgramOnX {
 protected:
     void TearDown() override
     {
-        if (program > 0) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, nullptr, 0);
-        }
+        stop_program(program);
         ToolBench::TearDown();
     }
     std::string png(const std::string& name) const { return kOutput + "/voice_tools_" + name + ".png"; }
