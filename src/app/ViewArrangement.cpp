@@ -17,6 +17,7 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/CTimeSig.h"
+#include "score/MeasureBlocks.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "framework/CString.h"
@@ -67,30 +68,6 @@ std::string lower(std::string s)
 std::string text_of(CTextBloc* b)
 {
     return b && b->text.get() ? b->text.get() : "";
-}
-
-// Blocks of one kind in a measure, in item order.
-std::vector<CTextBloc*> blocks(CMeasure* m, int32_t color)
-{
-    std::vector<CTextBloc*> found;
-    if (!m) return found;
-    for (short i = 1; i <= m->total(); i++)
-        if (CTextBloc* b = m->get_textbloc_item(i))
-            if (b->color == color) found.push_back(b);
-    return found;
-}
-
-// The first block of a kind in measure `measure` of the first staff, or a new one.
-CTextBloc* first_or_new_block(CMeasure* m, short measure, int32_t color)
-{
-    std::vector<CTextBloc*> found = blocks(m, color);
-    if (!found.empty()) return found.front();
-    CTextBloc* b = new CTextBloc;
-    b->color = color;
-    b->meas = measure;
-    b->staff = 1;
-    m->add(b);
-    return b;
 }
 
 void place_block(CTextBloc* b, short x, short y, bool sized)
@@ -614,7 +591,7 @@ std::vector<ChordBlockChange> chord_blocks_to_follow(Document* d, short from)
     std::vector<std::string> texts((size_t)N + 1), in_force((size_t)N + 1);
     std::vector<bool> has_block((size_t)N + 1, false);
     for (short m = 1; m <= N; m++) {
-        const std::vector<CTextBloc*> found = blocks(mesure_maitre(d, m, 1), annotation::Chord);
+        const std::vector<CTextBloc*> found = measure_blocks(mesure_maitre(d, m, 1), annotation::Chord);
         if (!found.empty()) {
             has_block[(size_t)m] = true;
             texts[(size_t)m] = text_of(found.front());
@@ -646,7 +623,8 @@ short Brindlecot::follow_chord_symbols(short from)
     const std::vector<ChordBlockChange> changes = chord_blocks_to_follow(d, from);
     if (changes.empty()) {
         // A symbol written under a label that already names its chord: the label rises over it.
-        if (from >= 1 && from <= master_measures(d) && !blocks(mesure_maitre(d, from, 1), annotation::Chord).empty())
+        if (from >= 1 && from <= master_measures(d) &&
+            !measure_blocks(mesure_maitre(d, from, 1), annotation::Chord).empty())
             give_labels_room(from);
         return 1;
     }
@@ -663,7 +641,7 @@ short Brindlecot::chord_block_erased(short column)
     Document* d = doc;
     CMeasure* M = mesure_maitre(d, column, 1);
     if (!M) return 0;
-    if (blocks(M, annotation::Chord).empty())
+    if (measure_blocks(M, annotation::Chord).empty())
         if (CChordProgression* prog = d->sub_doc[1].chprog)
             if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
     modification = 1;

@@ -5,6 +5,7 @@
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
+#include "score/MeasureBlocks.h"
 
 std::vector<ProgressionBlock> progression_blocks(short first, const std::vector<std::string>& chords,
                                                  const std::vector<MeasureOpening>& openings)
@@ -36,19 +37,6 @@ std::vector<MeasureOpening> first_staff_openings(Document* d)
     return out;
 }
 
-CTextBloc* first_chord_block_or_new(CMeasure* M, short measure)
-{
-    for (short i = 1; i <= M->total(); i++)
-        if (CTextBloc* b = M->get_textbloc_item(i))
-            if (b->color == kChordBlockColour) return b;
-    CTextBloc* block = new CTextBloc;
-    block->color = kChordBlockColour;
-    block->meas = measure;
-    block->staff = 1;
-    M->add(block);
-    return block;
-}
-
 }  // namespace
 
 short write_progression(Document* d, short first, const std::vector<std::string>& chords)
@@ -56,7 +44,7 @@ short write_progression(Document* d, short first, const std::vector<std::string>
     if (!d || d->tot_sys < 1 || !d->sys[1] || d->sys[1]->tot_por < 1) return 0;
     const std::vector<ProgressionBlock> blocks = progression_blocks(first, chords, first_staff_openings(d));
     for (const ProgressionBlock& p : blocks) {
-        CTextBloc* block = first_chord_block_or_new(mesure_maitre(d, p.measure, 1), p.measure);
+        CTextBloc* block = first_or_new_block(mesure_maitre(d, p.measure, 1), p.measure, kChordBlockColour);
         block->x = p.x;
         block->y = kChordBlockY;
         block->font.set_size(kChordBlockFontSize);
