@@ -1,11 +1,13 @@
 // Opening a one-track MIDI file of sixteenth notes as the program opens it from the shell: the
 // import from the template, staff 1 as the soloist (the choice dialog accepted as it comes),
 // its transcription into notation over the staves that continue it, the justification of every
-// column and the page layout. 10,000 to 160,000 events (5,000 to 80,000 notes; a staff holds
-// 7,997 events, the rest continues on staves of its own). Reports the microseconds per event,
-// which stay flat when the work grows with the file only. With BRINDLECOT_BENCH_KEEP naming a
-// folder, the opened score of each length is saved there once, to compare two builds' layouts
-// byte for byte.
+// column and the page layout. 10,000 events up to 87,956, the longest such file a score holds (a
+// staff holds 7,997 events, the rest continues on staves of its own, each with a measure in
+// every column, and a score holds 32,000 measures: 11 staves of 2,749 columns; with one note
+// more the file is refused). Reports the microseconds per event, which stay flat when the work
+// grows with the file only: the measures of the staves that wait grow with its square. With
+// BRINDLECOT_BENCH_KEEP naming a folder, the opened score of each length is saved there once, to
+// compare two builds' layouts byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -32,6 +34,9 @@
 #include "score/Records.h"
 
 namespace {
+
+// The longest file of the kind that opens: 43,978 sixteenths on 11 staves of 2,749 columns.
+constexpr int kMostEventsAScoreHolds = 87956;
 
 // Saves the opened score under the bench's kept files, the measures' changing value drawn from a
 // fixed seed, so that two builds that lay it out alike write the same bytes.
@@ -94,7 +99,7 @@ BENCHMARK(BM_OpenLongMidiFile)
     ->Arg(20000)
     ->Arg(40000)
     ->Arg(80000)
-    ->Arg(160000)
+    ->Arg(kMostEventsAScoreHolds)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
