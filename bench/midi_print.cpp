@@ -1,7 +1,8 @@
 // Cost of printing the long one-track MIDI file to a PDF file once it is opened as the program
 // opens it (staff 1 the soloist, the choice dialog accepted as it comes, laid out at the page
-// setup the opening chooses): 20,000 and 80,000 events, 24 and 115 pages dense with sixteenths
-// and their beams. The time of one iteration is the whole print; "per_page" gives a page's
+// setup the opening chooses): 20,000 and 80,000 events, 35 pages dense with sixteenths and their
+// beams (3 staves), and 834 pages of one system each (11 staves, the part on one of them, whole
+// rests on the others). The time of one iteration is the whole print; "per_page" gives a page's
 // share (of the processor time), "file_kb" the size of the PDF file.
 #include <benchmark/benchmark.h>
 
