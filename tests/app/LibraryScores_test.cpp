@@ -9,9 +9,12 @@
 
 #include "../midi/MidoReader.h"
 #include "app/FloatingPanels.h"
+#include "app/StyleArrangement.h"
 #include "layout/MidiConversion.h"
 #include "midi/MidiExport.h"
 #include "midi/TrackTransfer.h"
+#include "score/CChord.h"
+#include "score/MeasureBlocks.h"
 
 #include <fstream>
 #include <map>
@@ -91,8 +94,8 @@ TEST_F(LibraryScores, EighthsAreBeamedByBeatAndStemsTurnAsTheLayoutTurnsThem)
         int groups;
     };
     const Case cases[] = {
-        {"Menuet en sol", 20}, {"Fr\xE8re Jacques", 4}, {"Amazing Grace", 5},          {"Berceuse de Brahms", 6},
-        {"Jingle Bells", 2},   {"Ode \xE0 la joie", 0}, {"Largo du Nouveau Monde", 0}, {"Au clair de la lune", 0},
+        {"Menuet en sol", 20}, {"Fr\xE8re Jacques", 4}, {"Amazing Grace", 5},          {"Berceuse de Brahms", 12},
+        {"Jingle Bells", 2},   {"Ode \xE0 la joie", 2}, {"Largo du Nouveau Monde", 0}, {"Au clair de la lune", 0},
     };
     for (const Case& c : cases) {
         const std::string path = origin_folder() + "/" + c.name + ".bcc";
@@ -153,18 +156,32 @@ std::set<short> clef_kinds()
     return kinds;
 }
 
-// The pitches of staff 1 as the notation converts them, column by column, item by item.
+struct StaffNote {
+    short column;
+    short pitch;
+};
+
+// The notes of a staff as the notation converts them, column by column, item by item.
+std::vector<StaffNote> converted_notes(short staff)
+{
+    std::vector<StaffNote> notes;
+    const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+    for (short c = 1; c <= columns; c++) {
+        CMeasure* m = mesure_maitre(doc, c, staff);
+        if (!m) continue;
+        m->change_mes_flags(0, 0x2);
+        conversion_graphique_midi(c, staff, 1);
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i)) notes.push_back({c, n->pitch});
+    }
+    return notes;
+}
+
+// The pitches of staff 1 as the notation converts them.
 std::vector<short> converted_pitches()
 {
     std::vector<short> pitches;
-    const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
-    for (short c = 1; c <= columns; c++) {
-        CMeasure* m = mesure_maitre(doc, c, 1);
-        m->change_mes_flags(0, 0x2);
-        conversion_graphique_midi(c, 1, 1);
-        for (short i = 1; i <= m->total(); i++)
-            if (CNote* n = m->get_note_item(i)) pitches.push_back(n->pitch);
-    }
+    for (const StaffNote& n : converted_notes(1)) pitches.push_back(n.pitch);
     return pitches;
 }
 
@@ -290,6 +307,60 @@ TEST_F(LibraryScores, AnOlderVariationWithItsSecondStaffInItsTrackSoundsThatStaf
         scores++;
     }
     EXPECT_EQ(scores, 3);
+}
+
+// The chord symbol written in a column of the first staff, or "" when it has none.
+std::string chord_symbol(short column)
+{
+    const std::vector<CTextBloc*> blocks = measure_blocks(mesure_maitre(doc, column, 1), annotation::Chord);
+    return blocks.empty() ? "" : blocks.front()->text.get();
+}
+
+constexpr int kOctave = 12;
+
+// The pitch classes of a chord symbol as the program reads it, its root first.
+std::vector<int> chord_tones(const std::string& symbol)
+{
+    CChord chord;
+    std::vector<char> text(symbol.begin(), symbol.end());
+    text.push_back('\0');
+    std::vector<int> tones;
+    if (!chord.set_chord_name(text.data())) return tones;
+    for (short i = 1; i <= chord.get_chord_total(); i++) tones.push_back((chord.get_chord_note(i) & 0x7F) % kOctave);
+    return tones;
+}
+
+// Each piece of the library is the whole tune a musician knows, so that playing along comes to
+// its end: every strain and its return, ending on the key's tonic in the melody and in the last
+// chord symbol.
+TEST_F(LibraryScores, EachPieceIsTheWholeTuneAndEndsOnItsTonic)
+{
+    enum PitchClass { C = 0, Db = 1, F = 5, G = 7 };
+    struct Case {
+        const char* name;
+        short measures;
+        int tonic;
+    };
+    const Case cases[] = {
+        {"Ah vous dirai-je maman", 12, C}, {"Amazing Grace", 16, F},    {"Au clair de la lune", 16, G},
+        {"Berceuse de Brahms", 17, C},     {"Fr\xE8re Jacques", 8, C},  {"Jingle Bells", 16, G},
+        {"Largo du Nouveau Monde", 8, Db}, {"London Bridge", 8, C},     {"Mary Had a Little Lamb", 8, C},
+        {"Menuet en sol", 16, G},          {"Ode \xE0 la joie", 16, C}, {"Old MacDonald", 8, C},
+        {"Quand les saints", 16, F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = origin_folder() + "/" + c.name + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1);
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        EXPECT_EQ(columns, c.measures);
+        const std::vector<StaffNote> melody = converted_notes(1);
+        ASSERT_FALSE(melody.empty());
+        EXPECT_EQ(melody.back().pitch % kOctave, c.tonic) << "the melody's last note";
+        const std::vector<int> last_chord = chord_tones(chord_symbol(columns));
+        ASSERT_FALSE(last_chord.empty()) << chord_symbol(columns);
+        EXPECT_EQ(last_chord.front(), c.tonic) << "the last chord " << chord_symbol(columns);
+    }
 }
 
 TEST_F(LibraryScores, PictureOfTheMenuet)
