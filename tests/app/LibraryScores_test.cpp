@@ -16,6 +16,8 @@
 #include "score/CChord.h"
 #include "score/MeasureBlocks.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -330,6 +332,11 @@ std::vector<int> chord_tones(const std::string& symbol)
     return tones;
 }
 
+bool holds(const std::vector<int>& tones, short pitch)
+{
+    return std::find(tones.begin(), tones.end(), pitch % kOctave) != tones.end();
+}
+
 // Each piece of the library is the whole tune a musician knows, so that playing along comes to
 // its end: every strain and its return, ending on the key's tonic in the melody and in the last
 // chord symbol.
@@ -361,6 +368,36 @@ TEST_F(LibraryScores, EachPieceIsTheWholeTuneAndEndsOnItsTonic)
         ASSERT_FALSE(last_chord.empty()) << chord_symbol(columns);
         EXPECT_EQ(last_chord.front(), c.tonic) << "the last chord " << chord_symbol(columns);
     }
+}
+
+// Where a piece has a left hand or a bass line, the band plays the chord symbols with it: every
+// note of that staff that begins a measure, or that is reached by a leap, belongs to the
+// measure's chord (only a note reached and left by a step may pass between two of them).
+TEST_F(LibraryScores, TheChordSymbolsHoldTheNotesOfTheSecondStaff)
+{
+    constexpr int kStep = 2;
+    int scores = 0;
+    for (const std::string& name : scores_with_a_second_staff()) {
+        SCOPED_TRACE(name);
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1);
+        const std::vector<StaffNote> bass = converted_notes(2);
+        ASSERT_FALSE(bass.empty());
+        for (size_t k = 0; k < bass.size(); k++) {
+            const StaffNote& n = bass[k];
+            const bool first_of_measure = k == 0 || bass[k - 1].column != n.column;
+            const auto by_step = [&](size_t j) {
+                return j < bass.size() && std::abs(bass[j].pitch - n.pitch) <= kStep;
+            };
+            const bool passing = !first_of_measure && by_step(k - 1) && by_step(k + 1);
+            if (passing) continue;
+            const std::string symbol = chord_symbol(n.column);
+            EXPECT_TRUE(holds(chord_tones(symbol), n.pitch))
+                << "measure " << n.column << ": note " << n.pitch << " is not in " << symbol;
+        }
+        scores++;
+    }
+    EXPECT_EQ(scores, 3);
 }
 
 TEST_F(LibraryScores, PictureOfTheMenuet)
