@@ -161,6 +161,8 @@ std::set<short> clef_kinds()
 struct StaffNote {
     short column;
     short pitch;
+    short start;  // ticks from the start of the measure
+    short length;  // ticks
 };
 
 // The notes of a staff as the notation converts them, column by column, item by item.
@@ -174,7 +176,7 @@ std::vector<StaffNote> converted_notes(short staff)
         m->change_mes_flags(0, 0x2);
         conversion_graphique_midi(c, staff, 1);
         for (short i = 1; i <= m->total(); i++)
-            if (CNote* n = m->get_note_item(i)) notes.push_back({c, n->pitch});
+            if (CNote* n = m->get_note_item(i)) notes.push_back({c, n->pitch, n->start, n->length});
     }
     return notes;
 }
@@ -398,6 +400,37 @@ TEST_F(LibraryScores, TheChordSymbolsHoldTheNotesOfTheSecondStaff)
         scores++;
     }
     EXPECT_EQ(scores, 3);
+}
+
+// The melody rings over the band without a clash that a musician hears at once: no note that
+// begins a measure, nor any note held a half note or longer, lies a semitone above a note of its
+// measure's chord, unless it goes on by a step to the next note (a suspension that resolves).
+TEST_F(LibraryScores, NoMelodyNoteGrindsASemitoneAboveItsChord)
+{
+    constexpr short kHalfNote = 960;
+    constexpr int kStep = 2;
+    int scores = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(library_sources_dir()) + "/origin")) {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1);
+        const std::vector<StaffNote> melody = converted_notes(1);
+        for (size_t k = 0; k < melody.size(); k++) {
+            const StaffNote& n = melody[k];
+            if (n.start != 0 && n.length < kHalfNote) continue;
+            const bool resolves = k + 1 < melody.size() && melody[k + 1].pitch != n.pitch &&
+                std::abs(melody[k + 1].pitch - n.pitch) <= kStep;
+            if (resolves) continue;
+            const std::string symbol = chord_symbol(n.column);
+            const std::vector<int> tones = chord_tones(symbol);
+            ASSERT_FALSE(tones.empty()) << "measure " << n.column;
+            EXPECT_TRUE(holds(tones, n.pitch) || !holds(tones, n.pitch - 1))
+                << "measure " << n.column << ": note " << n.pitch << " grinds against " << symbol;
+        }
+        scores++;
+    }
+    EXPECT_GE(scores, 13);
 }
 
 TEST_F(LibraryScores, PictureOfTheMenuet)
