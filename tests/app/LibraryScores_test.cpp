@@ -354,7 +354,7 @@ TEST_F(LibraryScores, EachPieceIsTheWholeTuneAndEndsOnItsTonic)
         {"Ah vous dirai-je maman", 12, C}, {"Amazing Grace", 16, F},    {"Au clair de la lune", 16, G},
         {"Berceuse de Brahms", 17, C},     {"Fr\xE8re Jacques", 8, C},  {"Jingle Bells", 16, G},
         {"Largo du Nouveau Monde", 8, Db}, {"London Bridge", 8, C},     {"Mary Had a Little Lamb", 8, C},
-        {"Menuet en sol", 16, G},          {"Ode \xE0 la joie", 16, C}, {"Old MacDonald", 8, C},
+        {"Menuet en sol", 16, G},          {"Ode \xE0 la joie", 16, C}, {"Old MacDonald", 16, C},
         {"Quand les saints", 16, F},
     };
     for (const Case& c : cases) {
