@@ -188,6 +188,21 @@ Brindlecot* play_along_view()
     return view && view->typ == kPlayAlongViewType ? static_cast<Brindlecot*>(view) : nullptr;
 }
 
+bool accompaniment_switchable()
+{
+    const Brindlecot* b = play_along_view();
+    return b && b->accomp;
+}
+
+void switch_accompaniment()
+{
+    Brindlecot* b = play_along_view();
+    if (!b || !b->accomp) return;
+    b->play.accomp_actif = b->play.accomp_actif ? 0 : 1;
+    if (application && application->menu)
+        application->menu->set_check_state(kAccompanimentMenuItem, b->play.accomp_actif ? 1 : 0);
+}
+
 short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops, float scale)
 {
     int32_t top = margin_top;

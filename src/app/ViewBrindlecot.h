@@ -262,6 +262,12 @@ short drop_style_on_play_along(short measure, CStyleFile* style, const std::vect
 void refresh_play_along_view();
 // The number of measures the view loops the accompaniment over.
 void set_play_along_loop(short measures);
+// The automatic accompaniment's switch ("Avec accompagnement automatique"): whether the open
+// play-along view's score has an accompaniment to switch, and the switch, which turns the
+// accompaniment's own clock on (it plays on, a measure after another) or off (it follows the
+// finger as the melody does), with the menu item's check mark. Nothing without such a score.
+bool accompaniment_switchable();
+void switch_accompaniment();
 // Runs `change` with the play-along task kept off the tracks (see PlayerPause).
 void change_tracks_paused(const std::function<void()>& change);
 // The style of that name (letter case aside) among those of "Misc/Styles", or null; they are

@@ -10,6 +10,7 @@
 #include "score/ToolsManager.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
+#include "app/ViewBrindlecot.h"
 #include "framework/CPrinter.h"
 #include "midi/MidiExport.h"
 #include "support/RedrawOracle.h"
@@ -50,6 +51,46 @@ TEST_F(MenuCommands, TheEnablingMatrix)
                 EXPECT_TRUE(grayed(*id)) << *id << " in state " << s;
             }
     }
+}
+
+// "Avec accompagnement automatique" switches the band's own clock of the open score: on, the
+// band plays on measure after measure; off, it follows the finger. The item carries the switch's
+// check mark and is greyed without a score that has an accompaniment.
+TEST_F(MenuCommands, TheAccompanimentSwitchTurnsTheBandsOwnClockOffAndOnAgain)
+{
+    constexpr int32_t kAccompaniment = 304;
+    const auto checked = [&] {
+        platform::MenuHandle holder = 0;
+        int32_t position = 0;
+        EXPECT_TRUE(platform::find_menu_command(application->menu->hmenu, kAccompaniment, &holder, &position));
+        return (platform::menu_item_flags(holder, position) & platform::MenuChecked) != 0;
+    };
+    discard_document();
+    menu_enabler();
+    EXPECT_TRUE(grayed(kAccompaniment)) << "no score";
+    menu_handler(kAccompaniment);
+
+    write_score(program + "/Biblioth\xC3\xA8que d'origine/Air.bcc");
+    menu_handler(2001);
+    Brindlecot* b = play_along_view();
+    ASSERT_NE(b, nullptr);
+    menu_enabler();
+    EXPECT_FALSE(grayed(kAccompaniment));
+    EXPECT_TRUE(checked());
+    EXPECT_EQ(b->play.accomp_actif, 1);
+    for (const short expected : {0, 1}) {
+        menu_handler(kAccompaniment);
+        EXPECT_EQ(b->play.accomp_actif, expected);
+        EXPECT_EQ(checked(), expected == 1);
+    }
+
+    // A score whose play mode takes the accompaniment off has nothing to switch.
+    b->accomp = 0;
+    b->play.accomp_actif = 0;
+    menu_enabler();
+    EXPECT_TRUE(grayed(kAccompaniment)) << "no accompaniment";
+    menu_handler(kAccompaniment);
+    EXPECT_EQ(b->play.accomp_actif, 0);
 }
 
 TEST_F(MenuCommands, ALibraryScoreOpensWithTheFlagsOfItsLibraryAndIsRemembered)
