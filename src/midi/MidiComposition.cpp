@@ -1,5 +1,6 @@
 #include "midi/MidiComposition.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,9 +150,19 @@ void page_settings(Document* d, const MidiCompositionChoice& choice)
     s.mme_i = mm(s.me_i);
 }
 
+// What the number of the measure that begins a line takes over its staff: the number's font
+// and its lift over the staff's top line (`num_dy`, negative upward).
+short measure_number_room(const Document* d)
+{
+    const short size = d->num_font ? d->num_font->get_size() : (short)0;
+    const short lift = d->tot_ins >= 1 ? (short)-d->ins[1].num_dy : (short)0;
+    return (short)(size + std::max<short>(lift, 0));
+}
+
 // The title, page-number and composer blocks of a composition laid out in pages: the title
-// centred at the top margin, the page number on the left and the composer on the right, both
-// resting on the inner top margin.
+// centred at the top margin, the composer on the right resting on the inner top margin, and
+// the page number on the left resting as high over it as the measure number of each page's
+// first line stands over its staff, so that the two do not meet.
 void title_blocks(Document* d, const MidiCompositionChoice& choice)
 {
     Sub_document& s = d->sub_doc[1];
@@ -169,7 +180,7 @@ void title_blocks(Document* d, const MidiCompositionChoice& choice)
     title->x = (short)((s.mx - title->w) / 2);
     title->y = s.me_s;
     number->x = s.me_g;
-    number->y = (short)(s.me_s + s.mi_s - number->h);
+    number->y = (short)(s.me_s + s.mi_s - number->h - measure_number_room(d));
     composer->x = (short)(s.mx - s.me_d - composer->w);
     composer->y = (short)(s.me_s + s.mi_s - composer->h);
 }

@@ -2,9 +2,10 @@
 // landscape in "Mise en page..." and printed through "Imprimer..." to a PDF file named in the
 // save dialog, in the user's folder, its page shown in landscape too; and a MIDI file of four
 // tracks opened and printed on A4 under the name the dialog proposes, without the composer's
-// name it proposes. The PDF files are read back by pdfinfo and their pages
-// turned into pictures by pdftoppm, on which the music keeps a margin from the paper's edges;
-// the screenshots and pages are written for a person to look at.
+// name it proposes; and a MIDI file long enough for several pages, each printed with its
+// number. The PDF files are read back by pdfinfo and their pages turned into pictures by
+// pdftoppm, on which the music keeps a margin from the paper's edges; the screenshots and pages
+// are written for a person to look at.
 #include "../layout/DrawingTest.h"
 #include "support/TestPaths.h"
 #include "../layout/EngravingScore.h"
@@ -73,6 +74,16 @@ Bytes four_track_song()
         chords.on(0, 3, 60).on(0, 3, 64).on(0, 3, 67).off(1920, 3, 60).off(0, 3, 64).off(0, 3, 67);
     }
     return smf(1, 480, {tempo, melody.end(), counter.end(), bass.end(), chords.end()});
+}
+
+// A melody of `measures` measures of quavers on one track, long enough for several pages.
+Bytes long_melody(int measures)
+{
+    SmfTrack tempo, melody;
+    tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+    melody.text(0, 0x03, "Hautbois").program(0, 0, 68);
+    for (int i = 0; i < 8 * measures; i++) melody.note(0, 0, 64 + (i * 5) % 17, 240);
+    return smf(1, 480, {tempo, melody.end()});
 }
 
 // How close the darkest marks of a page picture come to its left and right edges, in pixels
@@ -442,6 +453,47 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     const auto [left, right] = room_at_the_sides(kOutput + "/printing_midi_printed-1.png");
     EXPECT_GE(left, kLeastMargin) << "the music stands inside the paper, left";
     EXPECT_GE(right, kLeastMargin) << "the music stands inside the paper, right";
+    std::printf("%s\n", info.c_str());
+}
+
+// A MIDI file long enough for several pages, opened and printed: every page carries its number
+// and the page count, the way the composition's first page shows them on the screen.
+TEST_F(PrintingOnX, ALongMidiFileIsPrintedWithItsNumberOnEveryPage)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
+    ASSERT_FALSE(XvfbServer::find_program("pdftotext").empty()) << "poppler-utils are installed";
+    const std::string file = home / "Sonate.mid";
+    write_bytes(file, long_melody(360));
+    started = start_program_on_x(home, server.display(), program_folder(), {file});
+    ASSERT_TRUE(wait_for([&] {
+        for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+        return staves_shown();
+    })) << "the page shows its staves";
+    shot("printing_long_midi_page.png");
+    file_menu_item(1, "printing_long_midi_menu.png");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
+    key("Return");
+    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
+    key("Return");
+    const std::string pdf = written("Sonate.pdf");
+    ASSERT_FALSE(pdf.empty()) << "the PDF is written";
+    ::kill(started, SIGTERM);
+    wait_program_exit(started);
+    started = 0;
+
+    const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
+    const int pages = std::atoi(pdf_test::info_field(info, "Pages").c_str());
+    ASSERT_GE(pages, 2) << info;
+    for (int p = 1; p <= pages; p++) {
+        const std::string page = std::to_string(p);
+        std::string text = pdf_test::run("pdftotext -f " + page + " -l " + page + " '" + pdf + "' -");
+        // "- 1 / 3 -", which the text extraction reads without its blanks.
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        const std::string number = "-" + page + "/" + std::to_string(pages);
+        EXPECT_NE(text.find(number), std::string::npos) << "page " << p << ": " << text.substr(0, 80);
+    }
+    EXPECT_EQ(pages_as_pictures(pdf, "printing_long_midi"), "");
     std::printf("%s\n", info.c_str());
 }
 

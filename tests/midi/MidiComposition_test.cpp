@@ -214,11 +214,14 @@ TEST_F(MidiComposition, TheStavesOfALongPartStandOneUnderAnotherInEveryLine)
     EXPECT_EQ(staves_not_apart(doc), "");
 }
 
+// The kind of a page block shown on its page and on every page after it.
+constexpr short kRepeatedFromItsPage = 3;
+
 // The composition is laid out in pages as it opens. When the program sets the margins, a page
 // is the template's paper (A4, 1190 by 1683 units at 50 %) less 10 mm all round, with room for
 // the title, page number and composer above the first system, whatever the size of the window;
 // else the template's margins stay. Every measure stands inside its page's margins, on
-// staves of several soloists too. The pages are numbered when there are several.
+// staves of several soloists too. The pages are numbered when there are several, each of them.
 TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
 {
     struct Case {
@@ -292,11 +295,19 @@ TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
         EXPECT_STREQ(doc->ptx[3]->text.get(), "F. C.");
         const std::string number = c.several_pages ? "- $1 / " + std::to_string(doc->tot_pag) + " -" : "";
         EXPECT_EQ(doc->ptx[2]->text.get(), number);
+        // The page number stands on every page, not on the first alone.
+        EXPECT_EQ(doc->ptx[2]->type, kRepeatedFromItsPage);
+        EXPECT_EQ(doc->ptx[2]->page, 1);
         // The title centred at the top margin, the number and the composer on either side,
         // all three inside the paper.
         EXPECT_EQ(doc->ptx[1]->x, (s.mx - doc->ptx[1]->w) / 2);
         EXPECT_EQ(doc->ptx[1]->y, s.me_s);
         EXPECT_EQ(doc->ptx[2]->x, s.me_g);
+        // The page number clear of the number of the measure that begins each page's first
+        // line, which stands over the staff's left end: its font and its lift over the staff.
+        const short number_room = (short)(doc->num_font->get_size() - doc->ins[1].num_dy);
+        EXPECT_GT(number_room, 0);
+        EXPECT_EQ(doc->ptx[2]->y + doc->ptx[2]->h, s.me_s + s.mi_s - number_room);
         EXPECT_EQ(doc->ptx[3]->x + doc->ptx[3]->w, s.mx - s.me_d);
         EXPECT_EQ(doc->ptx[3]->y + doc->ptx[3]->h, s.me_s + s.mi_s);
         for (short b = 1; b <= 3; b++) {
