@@ -89,6 +89,10 @@ short rescaled(short x, short old_reduction, short new_reduction)
     return (short)((int32_t)x * old_reduction / new_reduction);
 }
 
+// How far a page block's middle may stand from its frame's middle and count as centred, in
+// score units: a centred title whose width or frame rounded one way or the other.
+constexpr short kCentreSlack = 3;
+
 // The views of the document lay out both their views again at their next drawing.
 void dirty_views()
 {
@@ -292,11 +296,31 @@ short mm_en_unites(short mm, short reduction)
     return (short)((int32_t)mm * 36000 / ((int32_t)in_range(reduction) * 127));
 }
 
+PageFrame cadre_de_page(const Sub_document& s, short reduction)
+{
+    PageFrame f;
+    f.left = (short)(mm_en_unites(s.mme_g, reduction) + mm_en_unites(s.mmi_g, reduction));
+    f.right =
+        (short)(mm_en_unites(s.mmx, reduction) - mm_en_unites(s.mme_d, reduction) - mm_en_unites(s.mmi_d, reduction));
+    return f;
+}
+
+short suivre_cadre(short x, short w, PageFrame was, PageFrame now)
+{
+    if (was.left == now.left && was.right == now.right) return x;
+    const int32_t middle_twice = 2 * x + w, frame_twice = was.left + was.right;
+    if (std::abs(middle_twice - frame_twice) <= 2 * kCentreSlack) return (short)((now.left + now.right - w) / 2);
+    if (middle_twice > frame_twice) return (short)(now.right - (was.right - x));
+    return (short)(now.left + (x - was.left));
+}
+
 short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUserPanel* panel, short relayout)
 {
     if (!doc || !doc->sub_doc) return 0;
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
     const short old_reduction = in_range(sd.reduction);
+    // The page's frame before, in the units of the reduction the blocks are about to take.
+    const PageFrame was = cadre_de_page(sd, in_range(edited.reduction));
 
     sd.mme_g = edited.mme_g;
     sd.mme_d = edited.mme_d;
@@ -355,6 +379,9 @@ short accepter_mise_en_page(const Sub_document& edited, float sx, float sy, CUse
             t->font.set_size(rescaled(t->font.get_size(), old_reduction, r));
             t->ajuster_cadre_texte();
         }
+    const PageFrame now = cadre_de_page(sd, r);
+    for (short i = 1; doc->ptx && i <= doc->max_ptx; i++)
+        if (CTextBloc* t = doc->ptx[i]) t->x = suivre_cadre(t->x, t->w, was, now);
     return doc->mise_en_page_ok;
 }
 

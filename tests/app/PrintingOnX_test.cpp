@@ -1,6 +1,7 @@
 // Printing in the program on a private X server, as a user does it: a library score set to
 // landscape in "Mise en page..." and printed through "Imprimer..." to a PDF file named in the
-// save dialog, in the user's folder, its page shown in landscape too; and a MIDI file of four
+// save dialog, in the user's folder, its page shown in landscape too, its title centred on the
+// turned page; and a MIDI file of four
 // tracks opened and printed on A4 under the name the dialog proposes, without the composer's
 // name it proposes; and a MIDI file long enough for several pages, each printed with its
 // number. The PDF files are read back by pdfinfo and their pages turned into pictures by
@@ -111,6 +112,8 @@ std::pair<int, int> room_at_the_sides(const std::string& png)
 
 // A margin no printed page goes without: 5 mm, in pixels of a page rendered at 72 dpi.
 constexpr int kLeastMargin = 14;
+// How far, in points, a title's middle or a name's end may stand from where it is set.
+constexpr double kTitleSlack = 6;
 
 class PrintingOnX : public ::testing::Test, protected ProgramOnX {
 protected:
@@ -263,6 +266,13 @@ TEST_F(PrintingOnX, ALibraryScoreIsPrintedInLandscapeToAPdfNamedByTheUser)
     const auto [left, right] = room_at_the_sides(kOutput + "/printing_landscape_page-1.png");
     EXPECT_GE(left, kLeastMargin) << "the music stands inside the paper, left";
     EXPECT_GE(right, kLeastMargin) << "the music stands inside the paper, right";
+    // The title centred on the turned page, the composer's name at its right margin, where the
+    // staves end (the page of 841.89 points less 15 mm).
+    const pdf_test::WordBox first = pdf_test::word_box(pdf, 1, "Quand"), last = pdf_test::word_box(pdf, 1, "saints");
+    ASSERT_GE(first.left, 0) << "the title is printed";
+    EXPECT_NEAR((first.left + last.right) / 2, 841.89 / 2, kTitleSlack) << "the title is centred";
+    EXPECT_NEAR(pdf_test::word_box(pdf, 1, "traditionnel").right, 841.89 - 42, kTitleSlack)
+        << "the composer at the right margin";
     std::printf("%s\n", info.c_str());
 }
 

@@ -1,5 +1,5 @@
 // Accepting page settings: millimetres into score units, the reduction's range, the limits,
-// the text blocks following the reduction, and the layout made when there is none. The dialog
+// the text blocks following the reduction and the paper's frame, and the layout made when there is none. The dialog
 // itself, worked by clicks in a headless program: what it shows, what OK takes, and Annuler
 // leaving the saved document byte for byte as it was. The dialog is written to a PNG.
 #include "layout/PageSetup.h"
@@ -85,6 +85,64 @@ TEST(PageSetup, TextBlocksFollowTheReduction)
         EXPECT_EQ(t->y, c.x);
         EXPECT_EQ(t->font.get_size(), c.size);
     }
+}
+
+// A page block keeps its place on the page when the page's frame between the margins changes:
+// centred, it is centred again; otherwise it keeps its distance to the side it is nearer.
+TEST(PageSetup, PageBlocksKeepTheirPlaceInAnotherFrame)
+{
+    const PageFrame portrait{42, 553}, landscape{42, 799};
+    struct Case {
+        const char* what;
+        short x, w;
+        PageFrame was, now;
+        short moved;
+    } cases[] = {
+        {"a title centred on portrait paper", 225, 144, portrait, landscape, 348},
+        {"a title a unit off the middle", 226, 144, portrait, landscape, 348},
+        {"a composer on the right margin", 460, 93, portrait, landscape, 706},
+        {"a page number on the left margin", 42, 40, portrait, landscape, 42},
+        {"a block left of the middle", 100, 60, portrait, landscape, 100},
+        {"back to portrait, a composer on the right", 706, 93, landscape, portrait, 460},
+        {"a wider left margin", 42, 40, portrait, {70, 553}, 70},
+        {"the same frame: nothing moves", 226, 144, portrait, portrait, 226},
+    };
+    for (const Case& c : cases) EXPECT_EQ(suivre_cadre(c.x, c.w, c.was, c.now), c.moved) << c.what;
+}
+
+// Turned to landscape, a score's title stays centred on the page and the composer's name at
+// the right margin.
+TEST(PageSetup, TheTitleBlocksFollowThePaperTurned)
+{
+    Paper paper(1, 2);
+    Document* d = paper.score.d;
+    Sub_document& sd = paper.sd();
+    sd.reduction = 100;
+    sd.mmx = 210;
+    sd.mmy = 297;
+    sd.mme_g = sd.mme_d = sd.mme_s = sd.mme_i = 15;
+    sd.mmi_g = sd.mmi_d = sd.mmi_s = sd.mmi_i = 0;
+    Sub_document settled = sd;
+    accepter_mise_en_page(settled, 1.0f, 1.0f, nullptr, 0);
+    CTextBloc* title = new CTextBloc;
+    title->type = 1;
+    title->align = 4;  // the frame keeps its width
+    title->x = 225;
+    title->w = 144;
+    CTextBloc* composer = new CTextBloc;
+    composer->type = 1;
+    composer->align = 4;
+    composer->x = 460;
+    composer->w = 93;
+    d->ptx[++d->tot_ptx] = title;
+    d->ptx[++d->tot_ptx] = composer;
+    Sub_document turned = sd;
+    turned.mmx = 297;
+    turned.mmy = 210;
+    accepter_mise_en_page(turned, 1.0f, 1.0f, nullptr, 0);
+    EXPECT_EQ(sd.mx, 841);
+    EXPECT_EQ(title->x, (sd.me_g + sd.mx - sd.me_d - title->w) / 2) << "centred";
+    EXPECT_EQ(composer->x + composer->w, sd.mx - sd.me_d) << "at the right margin";
 }
 
 // A score without pages is laid out when a panel is given, never without one.

@@ -2,6 +2,8 @@
 // Reading printed PDF files back with the PDF tools of poppler-utils.
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace pdf_test {
@@ -25,6 +27,26 @@ inline std::string info_field(const std::string& info, const std::string& name)
     if (at == std::string::npos) return "";
     size_t from = info.find_first_not_of(' ', at + name.size() + 1);
     return info.substr(from, info.find('\n', from) - from);
+}
+
+// Where the first word `word` of page `page` of `pdf` stands, from pdftotext's boxes: its left
+// and right ends in points ({-1, -1} when the page has no such word).
+struct WordBox {
+    double left = -1, right = -1;
+};
+inline WordBox word_box(const std::string& pdf, int page, const std::string& word)
+{
+    const std::string p = std::to_string(page);
+    const std::string boxes = run("pdftotext -bbox -f " + p + " -l " + p + " '" + pdf + "' -");
+    const size_t end = boxes.find(">" + word + "</word>");
+    const size_t start = end == std::string::npos ? end : boxes.rfind("<word ", end);
+    if (start == std::string::npos) return {};
+    const std::string tag = boxes.substr(start, end - start);
+    auto number = [&](const char* name) {
+        const size_t at = tag.find(std::string(name) + "=\"");
+        return at == std::string::npos ? -1.0 : std::atof(tag.c_str() + at + std::strlen(name) + 2);
+    };
+    return {number("xMin"), number("xMax")};
 }
 
 }  // namespace pdf_test
