@@ -124,18 +124,20 @@ constexpr short kImportedPageMargin = 57;
 constexpr short kImportedTitleRoom = 50;
 
 // The page settings of a composition opened from a file: half size, systems optimised, no
-// forced measures a line nor title reserve and, when the program sets the margins, the paper's
-// own page less a margin all round, so that every measure stands inside the printed page
-// whatever the size of the window it is first shown in.
+// forced measures a line and, when the program sets the margins, the paper's own page less a
+// margin all round with room for the title blocks above the first system and no title reserve,
+// so that every measure stands inside the printed page whatever the size of the window it is
+// first shown in. With the template's margins, whose top one leaves the title no room, the
+// template's title reserve stays: the first line of page 1 stands under the title.
 void page_settings(Document* d, const MidiCompositionChoice& choice)
 {
     Sub_document& s = d->sub_doc[1];
     s.opti_sys = 1;
     s.reduction = 50;
     s.mes_par_por = 0;
-    s.reserve_titre = s.reserve_titre_mm = 0;
     s.mise_en_page_ok = d->mise_en_page_ok = 0;
-    if (!choice.preset_pages) return;  // the template's margins stay
+    if (!choice.preset_pages) return;  // the template's margins and title reserve stay
+    s.reserve_titre = s.reserve_titre_mm = 0;
     s.me_g = s.me_d = s.me_s = s.me_i = kImportedPageMargin;
     s.mi_g = s.mi_d = s.mi_i = 0;
     s.mi_s = kImportedTitleRoom;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <dirent.h>
 #include <cstdlib>
 #include <fstream>
@@ -310,6 +311,12 @@ TEST_F(MidiComposition, LaysThePagesOutOnThePaper)
         EXPECT_EQ(doc->ptx[2]->y + doc->ptx[2]->h, s.me_s + s.mi_s - number_room);
         EXPECT_EQ(doc->ptx[3]->x + doc->ptx[3]->w, s.mx - s.me_d);
         EXPECT_EQ(doc->ptx[3]->y + doc->ptx[3]->h, s.me_s + s.mi_s);
+        // The title above the first line of page 1 and the number of its first measure, in
+        // the template's margins too.
+        short first_line = SHRT_MAX;
+        for (const MeasurePlace& m : places)
+            if (m.page == 1) first_line = std::min(first_line, m.top);
+        EXPECT_LE(doc->ptx[1]->y + doc->ptx[1]->h + number_room, first_line) << "the title clear of the music";
         for (short b = 1; b <= 3; b++) {
             EXPECT_GE(doc->ptx[b]->x, 0) << "block " << b;
             EXPECT_LE(doc->ptx[b]->x + doc->ptx[b]->w, s.mx) << "block " << b;
