@@ -20,6 +20,7 @@
 // Prints every note as "note channel pitch start end program" (milliseconds, a Note Off
 // ending the earliest sounding note of its pitch), every lyric or karaoke text as
 // "lyric time text". A time-code file (division below 0 in the header) is timed by its frames.
+// The events are timed in the order of their ticks, the tempo map walked once beside them.
 inline const char* const kMidoReader = R"(import sys
 import mido
 path = sys.argv[1]
@@ -27,41 +28,45 @@ raw = open(path, 'rb').read()
 division = int.from_bytes(raw[12:14], 'big', signed=True)
 f = mido.MidiFile(path)
 karaoke = path.lower().endswith('.kar')
-def seconds(tick, tempo_map):
-    if division < 0:
-        fps = -(division >> 8)
-        fps = 30000 / 1001 if fps == 29 else fps
-        return tick / (fps * (division & 0xFF))
-    total, last_tick, tempo = 0.0, 0, 500000
-    for at, t in tempo_map:
-        if at >= tick:
-            break
-        total += (at - last_tick) * tempo / 1e6 / f.ticks_per_beat
-        last_tick, tempo = at, t
-    return total + (tick - last_tick) * tempo / 1e6 / f.ticks_per_beat
 events = []
 for number, track in enumerate(f.tracks):
     now = 0
     for order, m in enumerate(track):
         now += m.time
         events.append((now, number, order, m))
-events.sort(key=lambda e: (e[0], e[1], e[2]))
+events.sort(key=lambda e: e[:3])
 tempo_map = [(t, m.tempo) for t, _, _, m in events if m.type == 'set_tempo']
+# The events come in the order of their ticks: the tempo map is walked once, each tempo taking
+# effect after its tick.
+passed, total, last_tick, tempo = 0, 0.0, 0, 500000
+def seconds(tick):
+    global passed, total, last_tick, tempo
+    if division < 0:
+        fps = -(division >> 8)
+        fps = 30000 / 1001 if fps == 29 else fps
+        return tick / (fps * (division & 0xFF))
+    while passed < len(tempo_map) and tempo_map[passed][0] < tick:
+        at, t = tempo_map[passed]
+        total += (at - last_tick) * tempo / 1e6 / f.ticks_per_beat
+        last_tick, tempo = at, t
+        passed += 1
+    return total + (tick - last_tick) * tempo / 1e6 / f.ticks_per_beat
 program = {}
 sounding = {}
 out = []
 for tick, _, _, m in events:
-    ms = round(seconds(tick, tempo_map) * 1000)
-    if m.type == 'program_change':
+    ms = round(seconds(tick) * 1000)
+    kind = m.type
+    if kind == 'program_change':
         program[m.channel] = m.program
-    elif m.type == 'note_on' and m.velocity > 0:
+    elif kind == 'note_on' and m.velocity > 0:
         sounding.setdefault((m.channel, m.note), []).append((ms, program.get(m.channel, -1)))
-    elif m.type in ('note_off', 'note_on'):
+    elif kind == 'note_off' or kind == 'note_on':
         held = sounding.get((m.channel, m.note))
         if held:
             start, p = held.pop(0)
             out.append('note %d %d %d %d %d' % (m.channel, m.note, start, ms, p))
-    elif m.type == 'lyrics' or (karaoke and m.type == 'text' and not m.text.startswith('@')):
+    elif kind == 'lyrics' or (karaoke and kind == 'text' and not m.text.startswith('@')):
         out.append('lyric %d %s' % (ms, m.text.lstrip('/\\')))
 for key, held in sounding.items():
     for start, p in held:
@@ -81,8 +86,18 @@ inline std::string mido_output_dir(const std::string& prefix)
 
 // Runs a per-file script on many files in one Python process (mido imported once): the script
 // is given "path" as sys.argv[1] as when run alone, and what it prints for each file goes to the
-// output named after it. A failing file ends the process with an error.
-inline const char* const kMidoBatchDriver = R"(import sys, contextlib
+// output named after it. A failing file ends the process with an error. mido parses a file it
+// opens by name through a buffered file whose position it asks for before every event, a
+// system call each time; handed the file's bytes in memory, the same parser reads it at a
+// fraction of the cost.
+inline const char* const kMidoBatchDriver = R"(import sys, contextlib, io, mido
+class InMemoryMidiFile(mido.MidiFile):
+    def __init__(self, filename=None, file=None, *args, **options):
+        if filename is not None and file is None:
+            with open(filename, 'rb') as f:
+                file = io.BytesIO(f.read())
+        super().__init__(filename, file, *args, **options)
+mido.MidiFile = InMemoryMidiFile
 script = sys.argv[1]
 code = compile(open(script).read(), script, 'exec')
 names = sys.argv[2:]
@@ -121,11 +136,14 @@ inline std::string mido_cache_key(const std::string& script, const std::string& 
     return key;
 }
 
-// The folder, under the build's test output, that keeps what a script printed for a file: a file
-// read again unchanged (a shipped file, or an export that comes out the same) is read from there.
+// The folder that keeps what a script printed for a file: a file read again unchanged (a shipped
+// file, or an export that comes out the same) is read from there. It is the one named by
+// BRINDLECOT_MIDO_CACHE when set, so that the builds tested one after the other (normal, then
+// under the sanitizers) read each file once between them; else one under the build's test output.
 inline std::string mido_cache_dir()
 {
-    const std::string dir = std::string(test_output_dir()) + "/mido-cache";
+    const char* shared = std::getenv("BRINDLECOT_MIDO_CACHE");
+    const std::string dir = shared && *shared ? std::string(shared) : std::string(test_output_dir()) + "/mido-cache";
     std::error_code ignored;
     std::filesystem::create_directories(dir, ignored);
     return dir;
