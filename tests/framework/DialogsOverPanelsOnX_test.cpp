@@ -26,13 +26,11 @@
 #include "support/RedrawOracle.h"
 #include "support/WaitUntil.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -147,7 +145,6 @@ protected:
     {
         ASSERT_XVFB_RUNNING(server);
         ASSERT_PROGRAM_INSTALLED("xdotool");
-        ASSERT_PROGRAM_INSTALLED("import");
         std::unique_ptr<X11Backend> backend = X11Backend::open(server.display().c_str(), {800, 600});
         ASSERT_NE(backend, nullptr);
         x11 = backend.get();
@@ -182,26 +179,9 @@ protected:
     {
         return std::system(("DISPLAY=" + server.display() + " " + command).c_str());
     }
-    // The screen pixel at (x, y) of the X server, 0xRRGGBB (-1 when no picture could be had).
-    int64_t x_screen_pixel(int x, int y)
-    {
-        // One picture per test and process: the tests of this suite run at once, each on its own
-        // server, and copies of one test may run side by side, each reading only its own shot.
-        const std::string png = std::string(test_output_dir()) + "/dialogs_over_panels_screen_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "." + std::to_string(::getpid()) + ".png";
-        if (x_command(XvfbServer::find_program("import") + " -window root '" + png + "'") != 0) return -1;
-        cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-        int64_t pixel = -1;
-        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-            cairo_surface_flush(image);
-            const unsigned char* data = cairo_image_surface_get_data(image);
-            pixel =
-                *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image) + x * 4) & 0xFFFFFF;
-        }
-        cairo_surface_destroy(image);
-        std::remove(png.c_str());
-        return pixel;
-    }
+    // The screen pixel at (x, y) of the X server, 0xRRGGBB (-1 when the screen could not be read),
+    // as another client connecting now reads it.
+    int64_t x_screen_pixel(int x, int y) { return read_x_pixel(server.display(), x, y); }
     // A document with the keyboard and three panels over the middle of the screen.
     void document_under_panels()
     {

@@ -62,6 +62,22 @@ std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int*
     return pixels;
 }
 
+int64_t read_x_pixel(const std::string& display, int x, int y)
+{
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return -1;
+    const int screen = DefaultScreen(other);
+    int64_t pixel = -1;
+    if (x >= 0 && y >= 0 && x < DisplayWidth(other, screen) && y < DisplayHeight(other, screen)) {
+        if (XImage* image = XGetImage(other, RootWindow(other, screen), x, y, 1, 1, AllPlanes, ZPixmap)) {
+            pixel = static_cast<int64_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(other);
+    return pixel;
+}
+
 unsigned long x_server_time(const std::string& display)
 {
     Display* own = XOpenDisplay(display.c_str());

@@ -9,6 +9,8 @@
 // server (a few milliseconds, where a screenshot program takes a good part of a second); empty
 // when the screen cannot be read.
 std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height);
+// The one pixel at (x, y) of the screen as 0xRRGGBB, read the same way; -1 when it cannot be read.
+int64_t read_x_pixel(const std::string& display, int x, int y);
 
 // The X server's time now (milliseconds of its clock, which stamps its input events), read from
 // the event of a property changed on a window of our own; 0 (CurrentTime) when the display cannot
