@@ -135,20 +135,11 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     wait_program_exit(pid);
 }
 
-// The screen's pixels now (empty when no screenshot could be had).
+// The screen's pixels now (empty when no screenshot could be had), kept as a PNG at `png` unless
+// that is empty.
 std::vector<uint32_t> screen_pixels(const std::string& display, const std::string& png)
 {
-    std::vector<uint32_t> out;
-    cairo_surface_t* shot = screenshot(display, png);
-    if (!shot) return out;
-    const int stride = cairo_image_surface_get_stride(shot), h = cairo_image_surface_get_height(shot);
-    const unsigned char* data = cairo_image_surface_get_data(shot);
-    out.reserve((size_t)(stride / 4) * h);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < stride / 4; x++)
-            out.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFF);
-    cairo_surface_destroy(shot);
-    return out;
+    return take_screenshot(display, png).rgb;
 }
 
 // The screen's pixels once the program has stopped drawing: two screenshots in a row, a step
@@ -212,14 +203,20 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
     const std::string step = out + "/play_stop_step.png";
     const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");
     const auto key = [&](const char* name) { return std::system((xdotool + " key " + name).c_str()) == 0; };
-    const auto pixels_now = [&] { return settled_pixels(server.display(), step); };
+    // The screens looked at while waiting are compared, not kept: the one a wait ends on is kept
+    // as play_stop_step.png.
+    const auto pixels_now = [&] { return settled_pixels(server.display(), kNoPicture); };
+    const auto step_kept = [&](bool done) {
+        cairo_surface_destroy(screenshot(server.display(), step));
+        return done;
+    };
     // The score drawn: the screen stays the same and shows a staff.
-    ASSERT_TRUE(wait_until([&] {
-        cairo_surface_t* shot = screenshot(server.display(), step);
+    ASSERT_TRUE(step_kept(wait_until([&] {
+        cairo_surface_t* shot = screenshot(server.display(), kNoPicture);
         const bool staff = shot && !screen_staves(shot, cairo_image_surface_get_width(shot)).empty();
         if (shot) cairo_surface_destroy(shot);
         return staff;
-    })) << "the score";
+    }))) << "the score";
     // A click on the document's title bar gives it the keyboard without touching the score.
     ASSERT_TRUE(pointer_click_at(server.display(), 300, 52));
     const std::vector<uint32_t> fresh = pixels_now();
@@ -230,23 +227,25 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
         std::vector<uint32_t> before = fresh;
         if (c.step_cursor) {
             ASSERT_TRUE(key("p"));
-            ASSERT_TRUE(wait_until([&] { return differing(fresh, pixels_now()) > 0; })) << "p shows the step cursor";
+            ASSERT_TRUE(step_kept(wait_until([&] { return differing(fresh, pixels_now()) > 0; })))
+                << "p shows the step cursor";
             before = pixels_now();
         }
         ASSERT_TRUE(key("space"));
-        ASSERT_TRUE(wait_until([&] { return differing(before, screen_pixels(server.display(), step)) > 0; }))
-            << "the play indicator shows";
+        ASSERT_TRUE(step_kept(wait_until([&] {
+            return differing(before, screen_pixels(server.display(), kNoPicture)) > 0;
+        }))) << "the play indicator shows";
         cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_" + c.name + "_playing.png"));
         if (c.by_space) {
             ASSERT_TRUE(key("space"));
         }
         size_t left = 0;
-        EXPECT_TRUE(wait_until([&] { return (left = differing(before, pixels_now())) == 0; }))
+        EXPECT_TRUE(step_kept(wait_until([&] { return (left = differing(before, pixels_now())) == 0; })))
             << left << " pixels differ once the play stopped (play_stop_" << c.name << "_stopped.png)";
         if (left) cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_" + c.name + "_stopped.png"));
         if (c.step_cursor) {
             ASSERT_TRUE(key("p"));
-            EXPECT_TRUE(wait_until([&] { return (left = differing(fresh, pixels_now())) == 0; }))
+            EXPECT_TRUE(step_kept(wait_until([&] { return (left = differing(fresh, pixels_now())) == 0; })))
                 << left << " pixels differ once the step cursor is put away";
         }
     }
