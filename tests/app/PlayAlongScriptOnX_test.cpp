@@ -254,19 +254,21 @@ protected:
     std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
     std::string step_png() const override { return png("step"); }
     // The screen once it stays the same for a second running (within a minute); while the
-    // composition plays, the same but for its indicator, which is to stay in one measure.
+    // composition plays, the same but for its indicator, which is to stay in one measure. The
+    // last look is kept as the PNG `name`.
     ScreenShot settled(const std::string& name, const ScreenShot* still = nullptr, const SystemBand* band = nullptr)
     {
         ScreenShot last;
         auto changed = std::chrono::steady_clock::now();
         wait_for([&] {
-            ScreenShot now = take_screenshot(server.display(), png(name));
+            ScreenShot now = take_screenshot(server.display(), kNoPicture);
             const bool same =
                 !now.rgb.empty() && (still ? same_but_pointer(now, last, *still, *band) : now.rgb == last.rgb);
-            last = now;
+            last = std::move(now);
             if (!same) changed = std::chrono::steady_clock::now();
             return same && std::chrono::steady_clock::now() - changed >= std::chrono::seconds(1);
         });
+        write_screen_png(last, png(name));
         return last;
     }
     void write_options()
@@ -381,12 +383,17 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     ASSERT_TRUE(dialog_opens([&] { key("j", true); })) << "the list of scripts";
     shot("playalong_script_choosing.png");
     key("Return");
+    ScreenShot replayed;
     EXPECT_TRUE(wait_for(
-        [&] { return same_but_pointer(take_screenshot(server.display(), png("replayed")), recorded, opened, band); },
+        [&] {
+            replayed = take_screenshot(server.display(), kNoPicture);
+            return same_but_pointer(replayed, recorded, opened, band);
+        },
         replay_deadline(saved[0])))
         << "the replay comes to the recorded screen within twice the script's recorded times and "
         << std::chrono::duration_cast<std::chrono::seconds>(kGenerousWait).count() << " s; the program said:\n"
         << file_text(home / "stderr.txt");
+    write_screen_png(replayed, png("replayed"));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::unsetenv("BRINDLECOT_DEBUG_MENU");
