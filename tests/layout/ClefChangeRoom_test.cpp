@@ -13,6 +13,7 @@
 #include "platform/DrawingTestSupport.h"
 #include "score/DocumentServices.h"
 #include "score/ScoreBuilder.h"
+#include "support/RestoredValue.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(ClefChangeRoom, TheClefStandsClearOfTheNoteBeforeItAndTheNoteAfterIt)
 {
-    working_mode |= 2;  // every clef kind is drawn
+    const RestoredValue<short> every_clef(working_mode, (short)(working_mode | 2));  // every clef kind is drawn
     const std::vector<ClefRoomCase> cases = {
         {"a bass clef between two quarters, stems up", 2, 0,
          [](ScoreBuilder& s) {
@@ -130,7 +131,6 @@ TEST_F(ClefChangeRoom, TheClefStandsClearOfTheNoteBeforeItAndTheNoteAfterIt)
         const std::string name = "clef_inside_measure_" + std::to_string(&c - cases.data() + 1) + ".png";
         ASSERT_TRUE(surface->write_png(drawing_test::output_file(name)));
     }
-    working_mode &= ~2;
 }
 
 // How far right of its x a note or rest reaches, with made-up glyph widths: heads 8, 8, 11, 13,

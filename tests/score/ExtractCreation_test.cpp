@@ -8,6 +8,7 @@
 #include "score/Extracts.h"
 #include "score/CChord.h"
 #include "score/ScoreBuilder.h"
+#include "support/RestoredValue.h"
 #include "score/CChordProgression.h"
 
 namespace {
@@ -37,14 +38,12 @@ TEST(ExtractCreation, NothingWithoutTheWorkingMode)
 {
     ScoreBuilder score(2, 3);
     LibraryWindow w;
-    short mode = working_mode;
-    working_mode = 0;
+    const RestoredValue<short> no_extracts(working_mode, 0);
     application->set_cursor_arrow();
     creer_extrait(0, 1, 1, 2, 1, 3, 0, 10, 10, &w.win);
     EXPECT_EQ(score.d->tot_sub_doc, 1);
     EXPECT_EQ(score.d->tot_mes, 6);
     EXPECT_EQ(application->cursor, 0);
-    working_mode = mode;
 }
 
 TEST(ExtractCreation, CopiesTheSelectionFromTheSourceExtract)

@@ -14,6 +14,7 @@
 #include "score/CMusicalSymbolManager.h"
 #include "score/DocumentServices.h"
 #include "tools/ScoreDispatchClefs.h"
+#include "support/RestoredValue.h"
 
 namespace {
 
@@ -169,8 +170,7 @@ TEST_F(ClefChooserDialog, EveryClefsPictureLiesInsideItsCell)
 {
     // Each picture drawn alone on white, the strip's corner well inside the panel, so that ink
     // running past the cell on any side is on the panel to be seen.
-    const short saved_mode = working_mode;
-    working_mode = 2;  // every clef is offered
+    const RestoredValue<short> every_clef(working_mode, 2);  // every clef is offered
     CWindow window(WinNormal);
     wm->set_window_rect(window.hwnd, {0, 0, 400, 200});
     window.show();
@@ -191,5 +191,4 @@ TEST_F(ClefChooserDialog, EveryClefsPictureLiesInsideItsCell)
         EXPECT_LE(ink.right, cell.right) << ink;
         EXPECT_LE(ink.bottom, cell.bottom) << ink;
     }
-    working_mode = saved_mode;
 }
