@@ -69,7 +69,7 @@ protected:
         return ended;
     }
     std::string png(const std::string& name) const { return kOutput + "/assistant_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     // The chord grid's current cell found at the place where the last look found it (the
     // window stands still); (*x, *y) keep what this look found. Start them at -1.
     bool grid_settled(int* x, int* y) const

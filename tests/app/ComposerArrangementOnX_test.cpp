@@ -97,7 +97,7 @@ class ComposerArrangementOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     XWindow frame() const { return largest_shown_window(server.display()); }
     std::string png(const std::string& name) const { return kOutput + "/arrangement_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
 };
 
 TEST_F(ComposerArrangementOnX, ProposalsProgressionAndTheArrangedAccompanimentExported)

@@ -38,7 +38,7 @@ Changed changed(const ScreenShot& a, const ScreenShot& b)
 class ContextMenusOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/context_menu_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
 
     // Right click at (x, y) of the screen: the rectangle of the menu that opened (empty when none
     // did), a screenshot kept under `name`; the menu is closed again with Escape.

@@ -48,7 +48,7 @@ int differences_on_page(const ScreenShot& a, const ScreenShot& b)
 class EditMenuOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/edit_menu_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     std::string library_score(const std::string& name) const
     {
         return program_folder() + "/Biblioth\xC3\xA8que d'origine/" + name + ".bcc";

@@ -426,7 +426,7 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
     }
-    std::string step_png() const override { return kOutput + "/editor_dialogs_step_" + step_name + ".png"; }
+    std::string step_picture() const override { return kOutput + "/editor_dialogs_step_" + step_name + ".png"; }
     ScreenShot now() const { return take_screenshot(server.display(), kNoPicture); }
     // Does `action`, a click on the screen at `p`, and waits until it is drawn around the point
     // (a tool's cell chosen, a title bar lit, a symbol put), the drawing at its end.

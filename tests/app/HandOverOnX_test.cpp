@@ -49,7 +49,7 @@ protected:
     pid_t program = 0;
     void TearDown() override { stop_program(program); }
     std::string png(const std::string& name) const { return kOutput + "/handover_xvfb_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
 };
 
 TEST_F(HandOverOnX, AScoreGivenToASecondStartOpensInTheRunningProgram)

@@ -36,7 +36,7 @@ protected:
     pid_t program = 0;
     void TearDown() override { stop_program(program); }
     std::string png(const std::string& name) const { return kOutput + "/menus_under_dialogs_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     ScreenShot shot_as(const std::string& name) const { return take_screenshot(server.display(), png(name)); }
 };
 

@@ -41,7 +41,7 @@ protected:
         if (!saved_path.empty()) ::setenv("PATH", saved_path.c_str(), 1);
         stop_program(program);
     }
-    std::string step_png() const override { return std::string(test_output_dir()) + "/midi_association_step.png"; }
+    std::string step_picture() const override { return std::string(test_output_dir()) + "/midi_association_step.png"; }
     // What xdg-mime answers for `type` with the test's home as the desktop's folders.
     std::string default_of(const std::string& type) const
     {

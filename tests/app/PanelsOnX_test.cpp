@@ -19,6 +19,7 @@
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"
@@ -228,7 +229,7 @@ TEST_F(PanelsOnX, AutomaticPlayEndingByItselfOffersStartAgainAndPlaysOnTheNextCl
     ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_short", log, &staff, &pid));
     // The face that reads Start, the mouse over it as when it is clicked.
     ASSERT_TRUE(pointer_at(server.display(), kStartStop.x, kStartStop.y, ""));
-    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/panels_xvfb_step.png"));
+    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/panels_xvfb_step.png")));
     const std::vector<uint32_t> start_face =
         start_stop_face(take_screenshot(server.display(), kOutput + "/panels_xvfb_start.png"));
 

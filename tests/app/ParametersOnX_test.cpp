@@ -50,7 +50,7 @@ std::vector<int> values_of(const std::string& text)
 class ParametersOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/parameters_xvfb_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     std::string parameters_file() const { return home / "config/brindlecot/Parameters.txt"; }
     // "Options" > "Paramètres...": the third item of the menu.
     void open_dialog()

@@ -13,6 +13,7 @@
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"
@@ -199,7 +200,7 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
     // The three panels.
     for (const char* k : {"v", "e", "i"})
         EXPECT_TRUE(window_opens_on(server.display(), [&] { key(k, true); })) << "Ctrl+" << k;
-    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
+    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_dialogs_step.png")));
 
     const DialogCase cases[] = {
         {"import", [](PlayAlongDialogsOnX& t) { t.file_menu_item(7); }},
@@ -235,7 +236,7 @@ TEST_F(PlayAlongDialogsOnX, AfterEachDialogF1SendsTheFavouriteAndDeleteStopsTheT
             << "F1 sends the favourite's bank select and program change; sent" << heard_text(log, mark);
 
         // A click on measure 2: its loop goes on after the release.
-        EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_dialogs_step.png"));
+        EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_dialogs_step.png")));
         const ScreenShot untouched = look();
         mark = log_lines(log);
         click(server.display(), frame(), touch_x, touch_y);
@@ -382,7 +383,7 @@ public:
         touch = {measures[1].first + (measures[1].second - measures[1].first) * 3 / 5, staff.lines[0] + 1};
         for (const char* k : {"v", "e", "i"})
             ASSERT_TRUE(window_opens_on(server.display(), [&] { key(k, true); })) << "Ctrl+" << k;
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_buttons_step.png")));
     }
 
     // F1 sends the favourite; a measure touched loops, and Delete stops it.
@@ -427,7 +428,7 @@ public:
         ScreenShot under = before;
         if (c.opener.x) {
             ASSERT_TRUE(drawn_over(before, c.opener_cancel)) << "the dialog that opens it shows";
-            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/playalong_buttons_step.png"));
+            ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_buttons_step.png")));
             under = look();
             ASSERT_TRUE(mouse(c.opener));
         }

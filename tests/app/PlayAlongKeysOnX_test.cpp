@@ -10,6 +10,7 @@
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"
@@ -106,7 +107,7 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
     ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_xvfb_page1.png", kPaletteLeft, &staff,
                                      [&] { return frame().id != 0; }))
         << "the score is shown";
-    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_keys_xvfb_step.png"))
+    EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_xvfb_step.png")))
         << "the first page drawn whole";
     const std::vector<uint32_t> first = page_pixels(server.display(), "playalong_keys_xvfb_page1.png");
     ASSERT_FALSE(first.empty());
@@ -137,7 +138,8 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
         cairo_surface_destroy(image);
         return shown;
     })) << "the volumes panel";
-    EXPECT_TRUE(screen_settled(server.display(), kOutput + "/playalong_keys_xvfb_step.png")) << "the panel drawn whole";
+    EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_xvfb_step.png")))
+        << "the panel drawn whole";
     const auto panel = [&](const std::string& png) {
         cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + png);
         std::vector<uint32_t> all = pixels(image), part;

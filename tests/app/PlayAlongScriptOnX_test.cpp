@@ -252,7 +252,7 @@ std::string file_text(const std::filesystem::path& path)
 class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     // The screen once it stays the same for a second running (within a minute); while the
     // composition plays, the same but for its indicator, which is to stay in one measure. The
     // last look is kept as the PNG `name`.

@@ -137,7 +137,7 @@ protected:
             ::unsetenv("CUPS_SERVER");
     }
     std::string png(const std::string& name) const { return kOutput + "/printing_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
 
     // "Fichier" opened and its item `from_last` places above "Quitter" (0: "Quitter") chosen.
     void file_menu_item(int from_last, const std::string& picture)

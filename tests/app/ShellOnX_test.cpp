@@ -7,6 +7,7 @@
 #include "platform/XvfbServer.h"
 #include "framework/XKeys.h"
 #include "XWindows.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 
 #include <cairo.h>
@@ -154,7 +155,8 @@ TEST_F(ShellOnX, AScoreOfTheLibraryOpensIsSavedUnderAnotherNameClosedAndOpensAga
     ASSERT_PROGRAM_INSTALLED("import");
     pid_t pid = start_program(home, server.display());
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return pixels(server.display(), kOutput + "/shell_step.png").size() > 0; }));
+    ASSERT_TRUE(
+        wait_for([&] { return pixels(server.display(), own_picture(kOutput + "/shell_step.png")).size() > 0; }));
 
     // "Fichier" > "Bibliothèque d'origine..." lists the scores; the third is "Au clair de la lune".
     ASSERT_TRUE(open_file_menu());
@@ -244,7 +246,8 @@ TEST_F(ShellOnX, TheProgramFolderIsOnlyRead)
     const auto before = files_of(program_dir);
     pid_t pid = start_program(home, server.display());
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return pixels(server.display(), kOutput + "/shell_step_read_only.png").size() > 0; }));
+    ASSERT_TRUE(wait_for(
+        [&] { return pixels(server.display(), own_picture(kOutput + "/shell_step_read_only.png")).size() > 0; }));
     ASSERT_TRUE(open_file_menu());
     ASSERT_TRUE(downs_light(1, 0)) << "Bibliothèque d'origine...";
     ASSERT_TRUE(right_opens()) << "its scores";
@@ -276,7 +279,8 @@ TEST_F(ShellOnX, AltF4EndsTheProgram)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is not available";
     const pid_t pid = start_program(home, server.display());
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return pixels(server.display(), kOutput + "/shell_step_alt_f4.png").size() > 0; }));
+    ASSERT_TRUE(
+        wait_for([&] { return pixels(server.display(), own_picture(kOutput + "/shell_step_alt_f4.png")).size() > 0; }));
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/shell_before_alt_f4.png"));
     send_x_alt_key(server.display(), screen_window(), "F4");
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Alt+F4";
@@ -293,12 +297,13 @@ TEST_F(ShellOnX, TheLogoBoxComesAtStartBeforeTheScoreAndFromTheHelpMenu)
     ASSERT_TRUE(std::filesystem::exists(score)) << score;
     const std::string logo_png = kOutput + "/shell_logo_box.png";
     ASSERT_TRUE(wait_for([&] { return logo_pixels(server.display(), logo_png) > 2000; })) << "the logo box shows";
-    EXPECT_FALSE(score_shown(kOutput + "/shell_logo_step.png")) << "the score waits for the logo box";
+    EXPECT_FALSE(score_shown(own_picture(kOutput + "/shell_logo_step.png"))) << "the score waits for the logo box";
     cairo_surface_destroy(screenshot(server.display(), logo_png));
 
     key("Return");
-    EXPECT_TRUE(wait_for([&] { return logo_pixels(server.display(), kOutput + "/shell_logo_step.png") < 100; }))
-        << "OK closes it";
+    EXPECT_TRUE(wait_for([&] {
+        return logo_pixels(server.display(), own_picture(kOutput + "/shell_logo_step.png")) < 100;
+    })) << "OK closes it";
     EXPECT_TRUE(wait_for([&] { return score_shown(kOutput + "/shell_after_logo.png"); })) << "then the score opens";
 
     // "Aide" is the fourth title of the bar: Right from "Fichier" three times; its second item.
@@ -309,7 +314,8 @@ TEST_F(ShellOnX, TheLogoBoxComesAtStartBeforeTheScoreAndFromTheHelpMenu)
     EXPECT_TRUE(wait_for([&] { return logo_pixels(server.display(), kOutput + "/shell_logo_box_again.png") > 2000; }))
         << "the about command shows it";
     key("Escape");
-    EXPECT_TRUE(wait_for([&] { return logo_pixels(server.display(), kOutput + "/shell_logo_step.png") < 100; }));
+    EXPECT_TRUE(
+        wait_for([&] { return logo_pixels(server.display(), own_picture(kOutput + "/shell_logo_step.png")) < 100; }));
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }

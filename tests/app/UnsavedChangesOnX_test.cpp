@@ -50,7 +50,7 @@ struct Running {
 
 class UnsavedChangesOnX : public ::testing::Test, protected ProgramOnX {
 protected:
-    std::string step_png() const override { return kOutput + "/unsaved_changes_step.png"; }
+    std::string step_picture() const override { return kOutput + "/unsaved_changes_step.png"; }
 
     // Sends `signal` and waits for the program to end: how long it took, and its exit status in
     // `status` (-1 when it did not end by itself within a generous wait, or ended by a signal).

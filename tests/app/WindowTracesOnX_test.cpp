@@ -15,6 +15,7 @@
 #include "platform/XClient.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 #include "XWindows.h"
@@ -211,12 +212,12 @@ TEST_F(WindowTracesOnX, WhatGoesAwayLeavesTheScreenAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         const ScreenShot before = shot(std::string("window_traces_before_") + c.name + ".png");
         ASSERT_FALSE(before.rgb.empty());
         c.open();
         ASSERT_TRUE(changed(before, c.shows)) << "it shows";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         const ScreenShot open = shot(std::string("window_traces_") + c.name + ".png");
         if (c.check) c.check(open);
         c.close();
@@ -260,11 +261,11 @@ TEST_F(WindowTracesOnX, ADialogDraggedOverTheEffectsPanelLeavesItInFrontOnceEnde
     ASSERT_TRUE(mouse_click_on(server.display(), kAssistantTitle));
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         const ScreenShot before = shot(std::string("window_traces_before_drag_") + e.name + ".png");
         send_x_key(server.display(), frame().id, "f", true);
         ASSERT_TRUE(changed(before, kWholeScreen)) << "Ctrl+F opens the favourite instruments";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         const ScreenShot opened = look();
         ASSERT_TRUE(pointer_drag(server.display(), kFavouritesTitle.x, kFavouritesTitle.y, kFavouritesTitle.x + kDragX,
                                  kFavouritesTitle.y + kDragY));
@@ -299,7 +300,7 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
     ScreenShot before;
     open_theme_window(log, "window_traces_before_themes.png", &before);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+    ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
     const ScreenShot empty = shot("window_traces_theme_window.png");
     EXPECT_TRUE(button_around(empty, kThemePlay)) << "\"Jouer...\" stands above the effects panel";
 
@@ -315,12 +316,12 @@ TEST_F(WindowTracesOnX, TheThemeWindowAndItsBankStandAboveThePanelsAndTheKeysCom
             const ScreenShot s = look();
             return button_around(s, kBankOk) && button_around(s, kBankCancel);
         })) << "the bank's OK and Annuler stand above the effects panel";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         if (ok) {
             const ScreenShot listed = look();
             ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
             ASSERT_TRUE(changed(listed, kWholeScreen)) << "a line of the bank is chosen";
-            ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+            ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         }
         shot(std::string("window_traces_bank_") + (ok ? "ok" : "cancel") + ".png");
         ASSERT_TRUE(mouse_click_on(server.display(), button));
@@ -378,13 +379,13 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
     ASSERT_PROGRAM_INSTALLED("xdotool");
     const std::string log = own / "midi.log";
     ScreenShot before;
-    open_theme_window(log, "window_traces_step.png", &before);
+    open_theme_window(log, own_picture("window_traces_step.png"), &before);
     if (HasFatalFailure()) return;
 
     for (const At button : {kBankCancel, kBankOk}) {
         const bool ok = button.x == kBankOk.x;
         SCOPED_TRACE(ok ? "OK" : "Annuler");
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         bool clicked = false;
         ASSERT_TRUE(menu_opens_on(server.display(), [&] {
             clicked = pointer_at(server.display(), kThemeStaff.x, kThemeStaff.y, "click 3");
@@ -392,7 +393,7 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
         ASSERT_TRUE(clicked);
         ASSERT_TRUE(mouse_click_on(server.display(), kProposeTheme));
         ASSERT_TRUE(wait_until([&] { return button_around(look(), kBankOk); })) << "the bank";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         if (ok) {
             const ScreenShot listed = look();
             ASSERT_TRUE(mouse_click_on(server.display(), kBankFirstLine));
@@ -400,7 +401,7 @@ TEST_F(WindowTracesOnX, TheBankOpenedFromTheStaffsMenuGivesTheKeysBackWhenItEnds
         }
         ASSERT_TRUE(mouse_click_on(server.display(), button));
         ASSERT_TRUE(wait_until([&] { return !button_around(look(), kBankOk); })) << "the bank closes";
-        ASSERT_TRUE(screen_settled(server.display(), kOutput + "/window_traces_step.png"));
+        ASSERT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/window_traces_step.png")));
         const ScreenShot ended = shot(std::string("window_traces_bank_from_menu_") + (ok ? "ok" : "cancel") + ".png");
         // One top-level window shows an active title, the frame, and inside it its front document.
         std::string corners;

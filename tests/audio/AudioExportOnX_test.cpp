@@ -165,7 +165,7 @@ protected:
         ArrangedComposition::TearDown();
     }
     unsigned long screen_window() const { return top_window().id; }
-    std::string step_png() const override { return kOutput + "/audio_export_step.png"; }
+    std::string step_picture() const override { return kOutput + "/audio_export_step.png"; }
     bool open_file_menu()
     {
         return menu_opens([&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });

@@ -10,6 +10,7 @@
 #include "score/DocumentFileSupport.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 #include "support/WaitUntil.h"
 
@@ -200,7 +201,7 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
     const pid_t pid = start_editor_on(d, "short.bcc");
     ASSERT_GT(pid, 0);
     const std::string out = test_output_dir();
-    const std::string step = out + "/play_stop_step.png";
+    const std::string step = own_picture(out + "/play_stop_step.png");
     const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");
     const auto key = [&](const char* name) { return std::system((xdotool + " key " + name).c_str()) == 0; };
     // The screens looked at while waiting are compared, not kept: the one a wait ends on is kept

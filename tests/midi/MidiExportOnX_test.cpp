@@ -83,7 +83,7 @@ Bytes song_with_words()
 class MidiExportOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     unsigned long screen_window() const { return top_window().id; }
-    std::string step_png() const override { return kOutput + "/midi_export_step.png"; }
+    std::string step_picture() const override { return kOutput + "/midi_export_step.png"; }
     // Staff lines on the screen below the window's bars (at least `lines` of them).
     bool staves_shown(const std::string& png, size_t lines)
     {
@@ -101,7 +101,7 @@ protected:
         pid_t pid = start_program_on_x(home, server.display(), program_dir, {file});
         EXPECT_TRUE(wait_for([&] { return screen_window() != 0 && !screen_bytes().empty(); }));
         // The choice of soloists comes up over the frame once the file is read; Return accepts it.
-        EXPECT_TRUE(screen_settled(server.display(), kOutput + "/midi_export_step.png")) << "the drawing is finished";
+        EXPECT_TRUE(screen_settled(server.display(), step_png())) << "the drawing is finished";
         EXPECT_TRUE(wait_for([&] {
             for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
             return staves_shown(page_png, 5);

@@ -31,6 +31,7 @@
 #include "platform/XClient.h"
 #include "platform/XvfbScreenFile.h"
 #include "platform/XvfbServer.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramsAsleep.h"
 #include "support/ScreenShot.h"
 #include "support/WaitUntil.h"
@@ -895,8 +896,10 @@ protected:
         if (std::filesystem::exists(home / "stderr.txt"))
             std::filesystem::copy_file(home / "stderr.txt", kept, std::filesystem::copy_options::overwrite_existing);
     }
-    // Where the screenshots that only tell a change apart are written.
-    virtual std::string step_png() const { return std::string(test_output_dir()) + "/program_on_x_step.png"; }
+    // Where the screenshots that only tell a change apart are written: the fixture's name for
+    // them, with the running test's name put in (`own_picture`).
+    std::string step_png() const { return own_picture(step_picture()); }
+    virtual std::string step_picture() const { return std::string(test_output_dir()) + "/program_on_x_step.png"; }
 
     XvfbServer server{"1024x768x24"};
     TempFolder home;

@@ -132,7 +132,7 @@ protected:
         end_program(pid, kOutput + "/block_drop_stderr.txt");
         ToolBench::TearDown();
     }
-    std::string step_png() const override { return kOutput + "/block_drop_step.png"; }
+    std::string step_picture() const override { return kOutput + "/block_drop_step.png"; }
     ScreenShot snap(const std::string& name) const { return take_screenshot(server.display(), kOutput + "/" + name); }
     // Waits until the screen settles showing at least `count` measures, kept as `name`.
     std::vector<ShownBox> measures_settled(const std::string& name, size_t count) const
@@ -203,7 +203,7 @@ TEST_F(BlockDropOnX, InTheScoreEditorTheBlockIsCopiedWhereDroppedAndCtrlAsksHowM
     // Measure 2 dropped on measure 7 (the second line's third): copied there, the selection gone.
     ASSERT_TRUE(select(m[1])) << "measure 2 selected";
     snap("block_drop_1_selected.png");
-    const ScreenShot selected = snap("block_drop_step.png");
+    const ScreenShot selected = take_screenshot(server.display(), step_png());
     drag(m[1], m[6]);
     ASSERT_TRUE(wait_for([&] {
         const ScreenShot s = take_screenshot(server.display(), kNoPicture);

@@ -92,7 +92,7 @@ protected:
         ToolBench::TearDown();
     }
     std::string png(const std::string& name) const { return kOutput + "/chord_analysis_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     // Pointer moves and buttons of the X server's own pointer, in order.
     void pointer(const std::string& actions) const
     {

@@ -39,7 +39,7 @@ class LibraryToolOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
-    std::string step_png() const override { return kOutput + "/library_tool_step.png"; }
+    std::string step_picture() const override { return kOutput + "/library_tool_step.png"; }
     // Pointer moves and buttons of the X server's own pointer, in order.
     void pointer(const std::string& actions) const
     {

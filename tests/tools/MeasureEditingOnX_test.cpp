@@ -30,6 +30,7 @@
 #include "score/CTimeSig.h"
 #include "score/DocumentFileSupport.h"
 #include "score/DocumentServices.h"
+#include "support/OwnPicture.h"
 #include "support/ProgramOnX.h"
 
 namespace measure_editing_on_x {
@@ -180,7 +181,7 @@ protected:
         end_program(pid, kOutput + "/measure_editing_stderr.txt");
         ToolBench::TearDown();
     }
-    std::string step_png() const override { return kOutput + "/measure_editing_step.png"; }
+    std::string step_picture() const override { return kOutput + "/measure_editing_step.png"; }
     unsigned long window() const { return top_window().id; }
     // The measures on the screen, written to `name`; empty when it cannot be had.
     std::vector<ScreenMeasure> measures(const std::string& name) const
@@ -241,8 +242,8 @@ protected:
     // Whether measure `m` is drawn selected: inverted, dark across its staff.
     bool shown_selected(const ScreenMeasure& m) const
     {
-        return darkness("measure_editing_step_selected.png", m.left + 4, m.top + 1, m.right - 4, m.bottom - 1) >
-            kSelectedDarkness;
+        return darkness(own_picture("measure_editing_step_selected.png"), m.left + 4, m.top + 1, m.right - 4,
+                        m.bottom - 1) > kSelectedDarkness;
     }
     // A click in measure `m`, not drawn selected before: it is drawn selected.
     bool selects(const ScreenMeasure& m) const

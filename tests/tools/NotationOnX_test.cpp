@@ -117,7 +117,7 @@ struct Played {
 class NotationOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
-    std::string step_png() const override { return kOutput + "/notation_step.png"; }
+    std::string step_picture() const override { return kOutput + "/notation_step.png"; }
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
     // Letters typed one by one, capitals with Shift.

@@ -121,7 +121,7 @@ protected:
         ToolBench::TearDown();
     }
     unsigned long window() const { return top_window().id; }
-    std::string step_png() const override { return kOutput + "/notation_tools_step.png"; }
+    std::string step_picture() const override { return kOutput + "/notation_tools_step.png"; }
     void click(int x, int y) const { click_at(x, y); }
     void click(std::pair<int, int> p) const { click_at(p.first, p.second); }
     void double_click(std::pair<int, int> p) const { double_click_at(p.first, p.second); }

@@ -39,7 +39,7 @@ class NoteEntryOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
-    std::string step_png() const override { return kOutput + "/note_entry_step.png"; }
+    std::string step_picture() const override { return kOutput + "/note_entry_step.png"; }
     static ScreenArea around(const ScreenStaff& staff) { return staff_area(staff, kPaletteLeft - 10); }
     // A C half tied to a C quarter typed at the step cursor of an empty staff: the cursor on, a
     // half, tied, a quarter and the cursor off. The keys are taken in the order they come: the

@@ -32,7 +32,7 @@ class ShiftTabOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
     void click(int x, int y) const { send_x_click(server.display(), window(), x, y); }
-    std::string step_png() const override { return kOutput + "/shift_tab_step.png"; }
+    std::string step_picture() const override { return kOutput + "/shift_tab_step.png"; }
     // Keys typed with xdotool on the program's window, in order.
     void type(const std::string& keys) const
     {

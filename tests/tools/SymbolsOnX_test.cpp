@@ -58,7 +58,7 @@ std::pair<int, int> dialog_point(int w, int h, int x, int y)
 class SymbolsOnX : public ToolBench, protected ProgramOnX {
 protected:
     unsigned long window() const { return top_window().id; }
-    std::string step_png() const override { return kOutput + "/symbols_step.png"; }
+    std::string step_picture() const override { return kOutput + "/symbols_step.png"; }
     void click(int x, int y) { send_x_click(server.display(), window(), x, y); }
     void click(std::pair<int, int> p) { click(p.first, p.second); }
     // Waits until the program has drawn what the last click or key asked for.

@@ -88,7 +88,7 @@ protected:
         ToolBench::TearDown();
     }
     std::string png(const std::string& name) const { return kOutput + "/voice_tools_" + name + ".png"; }
-    std::string step_png() const override { return png("step"); }
+    std::string step_picture() const override { return png("step"); }
     // The centre of a tool's cell on the "Voix" palette.
     static std::pair<int, int> cell(short tool)
     {
