@@ -43,8 +43,9 @@ XWindow largest_shown_window(const std::string& display)
 namespace {
 
 void send_buttons(const std::string& display, const XWindow& w, int x, int y, std::initializer_list<int> types,
-                  unsigned int button = Button1, Time time = CurrentTime)
+                  unsigned int button = Button1, unsigned long server_time = kServerTimeNow)
 {
+    const Time time = x_event_time(display, server_time);
     Display* d = XOpenDisplay(display.c_str());
     if (!d) return;
     for (int type : types) {

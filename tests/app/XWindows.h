@@ -15,6 +15,10 @@ std::vector<XWindow> shown_windows(const std::string& display);
 XWindow window_at(const std::string& display, int x, int y);
 // The largest shown top-level window (the program's frame; id 0 when none is shown).
 XWindow largest_shown_window(const std::string& display);
+// The clicks and presses below are stamped with the X server's time when they are sent, as the
+// server stamps a real mouse's: the program judges a click after another (a double click or two
+// clicks) by those times, not by when it happens to read them.
+//
 // A left click at (x, y) of the window.
 void click(const std::string& display, const XWindow& w, int x, int y);
 // A left double click at (x, y) of the window: two clicks the X server's clock stamps a quick

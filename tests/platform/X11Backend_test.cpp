@@ -4,6 +4,8 @@
 
 #include "XClient.h"
 #include "XDisplayFixture.h"
+#include "app/XWindows.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -242,13 +244,16 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
 
 // Two clicks at one place are a double click when the X server stamped their presses within the
 // double-click time, however close together or far apart the program reads them: clicks sent
-// together but stamped 900 ms apart are two presses. The server's mouse stamps its own clicks;
-// a click sent without a time takes the program's clock when it is read.
+// together but stamped 900 ms apart are two presses. The server's mouse stamps its own clicks,
+// and so do the tests' shared click helpers, with the server's time when they send them: two of
+// their clicks sent farther apart than the double-click time are two presses though the program
+// reads them together. A click sent without a time takes the program's clock when it is read.
 TEST_F(X11Display, ClicksAreDoubleByTheTimesTheServerGaveThePresses)
 {
     ASSERT_PROGRAM_INSTALLED("xdotool");
     WindowManager& wm = *window_manager;
-    wm.set_double_click_time(500);
+    constexpr int32_t kDoubleClickMs = 500;
+    wm.set_double_click_time(kDoubleClickMs);
     const WindowId frame = shown_frame(ClassDoubleClicks);
     ASSERT_NE(frame, 0u);
     const std::string& display = server.display();
@@ -261,6 +266,14 @@ TEST_F(X11Display, ClicksAreDoubleByTheTimesTheServerGaveThePresses)
         unsigned long second_time;  // the server's time of the second press, 0: not checked
     };
     const unsigned long x_window = x11->x_window();
+    const XWindow frame_window{x_window, 0, 0, 0, 0};
+    // `click` twice, the second once the server's clock has passed the double-click time since
+    // the first was sent; the program reads neither before both are sent.
+    const auto clicks_apart = [&](const std::function<bool()>& click_once) {
+        if (!click_once()) return false;
+        const unsigned long sent = x_server_time(display);
+        return wait_until([&] { return x_server_time(display) > sent + kDoubleClickMs; }) && click_once();
+    };
     const Case cases[] = {
         {"stamped 100 ms apart, sent together",
          [&] {
@@ -275,6 +288,12 @@ TEST_F(X11Display, ClicksAreDoubleByTheTimesTheServerGaveThePresses)
          },
          false, now + 1900},
         {"the server's mouse", [&] { return pointer_at(display, 400, 100, pointer_double_click()); }, true, 0},
+        {"two clicks of the helper, sent farther apart than the double-click time",
+         [&] { return clicks_apart([&] { return send_x_click(display, x_window, 500, 100); }); }, false, 0},
+        {"two clicks of the window helper, sent farther apart than the double-click time",
+         [&] { return clicks_apart([&] { return click(display, frame_window, 600, 100), true; }); }, false, 0},
+        {"two clicks of the window helper, sent one after the other",
+         [&] { return click(display, frame_window, 550, 100), click(display, frame_window, 550, 100), true; }, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,7 +315,7 @@ TEST_F(X11Display, ClicksAreDoubleByTheTimesTheServerGaveThePresses)
     }
     // A click sent without a time has the program's clock of when it was read.
     g_log.clear();
-    ASSERT_TRUE(send_x_click(display, x_window, 300, 100));
+    ASSERT_TRUE(send_x_click(display, x_window, 300, 100, kNoServerTime));
     ASSERT_TRUE(pump_until(wm, [&] { return logged(MessageKind::ButtonUp, frame); }));
     for (const Message& m : g_log)
         if (m.kind == MessageKind::ButtonDown || m.kind == MessageKind::ButtonUp) {

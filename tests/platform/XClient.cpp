@@ -24,7 +24,7 @@ bool send(const std::string& display, unsigned long window, XEvent event, long m
     return sent;
 }
 
-XEvent button_event(int type, int x, int y, Time time = CurrentTime)
+XEvent button_event(int type, int x, int y, Time time)
 {
     XEvent e{};
     e.xbutton.type = type;
@@ -96,10 +96,16 @@ unsigned long x_server_time(const std::string& display)
     return now;
 }
 
+unsigned long x_event_time(const std::string& display, unsigned long time)
+{
+    return time == kServerTimeNow ? x_server_time(display) : time;
+}
+
 bool send_x_click(const std::string& display, unsigned long window, int x, int y, unsigned long server_time)
 {
-    return send(display, window, button_event(ButtonPress, x, y, server_time), ButtonPressMask) &&
-        send(display, window, button_event(ButtonRelease, x, y, server_time), ButtonReleaseMask);
+    const Time time = x_event_time(display, server_time);
+    return send(display, window, button_event(ButtonPress, x, y, time), ButtonPressMask) &&
+        send(display, window, button_event(ButtonRelease, x, y, time), ButtonReleaseMask);
 }
 
 bool pointer_click_at(const std::string& display, int x, int y)
@@ -129,17 +135,19 @@ bool pointer_drag(const std::string& display, int x0, int y0, int x1, int y1, in
 
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps)
 {
-    if (!send(display, window, button_event(ButtonPress, x0, y0), ButtonPressMask)) return false;
+    const Time time = x_server_time(display);
+    if (!send(display, window, button_event(ButtonPress, x0, y0, time), ButtonPressMask)) return false;
     for (int i = 1; i <= steps; i++) {
         XEvent move{};
         move.xmotion.type = MotionNotify;
+        move.xmotion.time = time;
         move.xmotion.x = move.xmotion.x_root = x0 + (x1 - x0) * i / steps;
         move.xmotion.y = move.xmotion.y_root = y0 + (y1 - y0) * i / steps;
         move.xmotion.state = Button1Mask;
         move.xmotion.same_screen = True;
         if (!send(display, window, move, PointerMotionMask | ButtonMotionMask)) return false;
     }
-    return send(display, window, button_event(ButtonRelease, x1, y1), ButtonReleaseMask);
+    return send(display, window, button_event(ButtonRelease, x1, y1, time), ButtonReleaseMask);
 }
 
 bool send_x_key(const std::string& display, unsigned long window, char letter)
@@ -353,7 +361,8 @@ void XDragSource::service()
 
 bool send_x_right_click(const std::string& display, unsigned long window, int x, int y)
 {
-    XEvent press = button_event(ButtonPress, x, y), release = button_event(ButtonRelease, x, y);
+    const Time time = x_server_time(display);
+    XEvent press = button_event(ButtonPress, x, y, time), release = button_event(ButtonRelease, x, y, time);
     press.xbutton.button = release.xbutton.button = Button3;
     release.xbutton.state = Button3Mask;
     return send(display, window, press, ButtonPressMask) && send(display, window, release, ButtonReleaseMask);

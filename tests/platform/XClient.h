@@ -25,13 +25,23 @@ inline std::string pointer_double_click()
 {
     return "click --repeat 2 --delay " + std::to_string(kDoubleClickGapMs) + " 1";
 }
+// The times a test's input events are sent with: kServerTimeNow, the X server's time when they
+// are sent (`x_server_time`), as the server stamps a real mouse's; kNoServerTime (CurrentTime)
+// none, as another program sending events may leave them, which the program reading them takes
+// for its own clock's time when it reads them, however long after they were sent.
+constexpr unsigned long kNoServerTime = 0;
+constexpr unsigned long kServerTimeNow = ~0ul;
+// `time` itself, or the server's time now for kServerTimeNow.
+unsigned long x_event_time(const std::string& display, unsigned long time);
 // A left press and release at (x, y) of `window`, both stamped `server_time` (milliseconds of the
-// server's clock); 0 (CurrentTime) leaves them without a time, as a program sending events does.
-bool send_x_click(const std::string& display, unsigned long window, int x, int y, unsigned long server_time = 0);
+// server's clock), by default the server's time when they are sent: a click after another is
+// judged by the server's times, as a real mouse's is.
+bool send_x_click(const std::string& display, unsigned long window, int x, int y,
+                  unsigned long server_time = kServerTimeNow);
 // A left press at (x0, y0) of `window`, the pointer moved with the button held to (x1, y1) in
-// `steps` even steps, and the release there.
+// `steps` even steps, and the release there, all stamped the server's time when the press is sent.
 bool send_x_drag(const std::string& display, unsigned long window, int x0, int y0, int x1, int y1, int steps = 4);
-// The same with the right button.
+// A right press and release, stamped the server's time when they are sent.
 bool send_x_right_click(const std::string& display, unsigned long window, int x, int y);
 // A press of the key that types the ASCII letter `letter`.
 bool send_x_key(const std::string& display, unsigned long window, char letter);
