@@ -162,7 +162,7 @@ int32_t drop_down_rows(int32_t entries, int32_t asked, int32_t room, int32_t row
 int32_t drop_down_top(int32_t chosen, int32_t rows, int32_t entries);
 
 // A drop-down list: a box showing the choice and an arrow; a click opens the list below it
-// (its own topmost window, of `drop_height` at most), a click in it chooses. Up and Down
+// (its own pop-up window, StylePopup, of `drop_height` at most), a click in it chooses. Up and Down
 // choose the item before or after.
 class ComboControl : public ListControl {
 public:

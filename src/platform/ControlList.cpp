@@ -251,7 +251,8 @@ void ComboControl::open_list()
                                         wm().screen_size().y - r.bottom - kAround, row_height());
     WindowOptions o;
     o.class_name = "ComboDropDown";
-    o.style = StyleTopmost | StyleBorder;
+    // Over its window and every panel or palette raised while it is open; under the menus.
+    o.style = StyleTopmost | StylePopup | StyleBorder;
     o.owner = wm().top_level(window_);
     o.rect = {r.left, r.bottom, r.right, r.bottom + rows * row_height() + kAround};
     o.user_data = (intptr_t)this;

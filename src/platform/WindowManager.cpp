@@ -26,13 +26,15 @@ constexpr uint32_t kDesktopColour = 0x506070;
 constexpr int32_t kLayerNormal = 0;
 constexpr int32_t kLayerTopmost = 1;
 constexpr int32_t kLayerModal = 2;
-constexpr int32_t kLayerMenu = 3;
+constexpr int32_t kLayerPopup = 3;
+constexpr int32_t kLayerMenu = 4;
 constexpr int32_t kOwnerChainLimit = 64;  // owners are never this deep; a loop stops here
 
 // The layer of a top-level window by itself, whoever owns it.
 int32_t own_layer(uint32_t style, bool modal, bool topmost)
 {
     if (style & StyleMenu) return kLayerMenu;
+    if (style & StylePopup) return kLayerPopup;
     if (modal) return kLayerModal;
     return topmost ? kLayerTopmost : kLayerNormal;
 }

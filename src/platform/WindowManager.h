@@ -17,9 +17,11 @@
 // any thread may call. Window procedures may create, destroy and change windows while they run.
 //
 // Stacking, keyboard and mouse, for the whole frame:
-// - Top-level windows stand in four layers, front to back: the pop-ups of the menus (StyleMenu),
-//   modal windows (a dialog or chooser while it runs, see begin_modal), topmost windows (panels,
-//   palettes, drop-down lists), the others. A
+// - Top-level windows stand in five layers, front to back: the pop-ups of the menus (StyleMenu),
+//   the pop-ups of controls (StylePopup: an open drop-down list), modal windows (a dialog or
+//   chooser while it runs, see begin_modal), topmost windows (panels, palettes), the others. A
+//   drop-down list thus stays over its window, a dialog running or not, whatever panel or
+//   palette is raised or shown while it is open; a menu that opens stands above it. A
 //   window owned by another stands in its owner's layer when that is higher, above its owner:
 //   the pop-ups and nested dialogs of a modal dialog stand above every panel and palette. The
 //   layers always stay in that order: a dialog that stops running modally goes back among the
@@ -96,6 +98,7 @@ enum WindowStyle : uint32_t {
     StyleMaximized = 0x200,  // fills its parent's client area (or the screen)
     StyleCloseBox = 0x400,  // a close box in the title bar: a click on it sends Close
     StyleMenu = 0x800,  // a menu's pop-up: top-level window in front of every other, modal ones too
+    StylePopup = 0x1000,  // a control's pop-up (a drop-down list): in front of all but the menus
 };
 
 // The parts of a window's frame: dragging the title bar moves the window, dragging a

@@ -1,4 +1,6 @@
+#include "platform/Control.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Menu.h"
 #include "platform/WindowManager.h"
 #include "platform/SystemKeys.h"
 
@@ -1080,6 +1082,68 @@ TEST_F(WindowStackingTest, AModalDialogAndWhatItOwnsStandAboveThePanels)
     EXPECT_EQ(wm->window_at({320, 320}), nested);
     EXPECT_EQ(wm->active_window(), nested);
     EXPECT_EQ(wm->top_level_windows().front(), nested);
+}
+
+// The drop-down list of a dialog, modal or not, stands above the dialog and every panel and
+// palette, even one raised or shown again after the list opened: the panels and palettes are
+// topmost as a modeless dialog's list would be by itself. Only a menu's pop-up may stand above
+// it; the list closes when a menu opens, and when the dialog ends, however it ends.
+TEST_F(WindowStackingTest, ADialogsDropDownListStandsUnderTheMenusOnlyAndClosesWithTheDialog)
+{
+    enum class End { Destroyed, Hidden, Ended, MenuOpened };
+    for (const bool modal : {true, false})
+        for (const End end : {End::Destroyed, End::Hidden, End::Ended, End::MenuOpened}) {
+            if (!modal && end == End::Ended) continue;  // only a modal run ends
+            SCOPED_TRACE(std::string(modal ? "modal, " : "not modal, ") + std::to_string(static_cast<int>(end)));
+            const Desk d = desk();
+            const WindowId box =
+                modal ? dialog(d) : top("Plain", {80, 50, 480, 250}, StyleVisible | StyleCaption, d.frame);
+            const WindowId combo_window =
+                Control::create(ControlKind::Combo, box, 7, 0, {10, 10, 380, 10 + ComboControl::kBoxHeight});
+            wm->show_window(combo_window, true);
+            auto* combo = static_cast<ComboControl*>(Control::of(combo_window));
+            combo->set_drop_height(150);
+            for (int32_t i = 0; i < 20; i++) combo->insert("Entrée " + std::to_string(i + 1), -1);
+            click_at(wm->client_to_screen(combo_window, {20, 5}));  // opens the list
+            ASSERT_TRUE(combo->dropped());
+            const WindowId list = combo->drop_window();
+            const Rect r = wm->screen_window_rect(list);
+            const Point over_panel{r.left + 20, r.top + 10}, over_palette{450, r.top + 10};
+            ASSERT_TRUE(wm->screen_window_rect(d.panel).contains(over_panel));
+            ASSERT_TRUE(wm->screen_window_rect(d.palette).contains(over_palette));
+            ASSERT_TRUE(r.contains(over_palette));
+            EXPECT_EQ(wm->window_at(over_panel), list);
+            EXPECT_EQ(wm->window_at(over_palette), list);
+            wm->bring_to_top(d.panel);
+            wm->show_window(d.palette, false);
+            wm->show_window(d.palette, true);
+            wm->bring_to_top(d.palette);
+            pump();
+            EXPECT_EQ(wm->window_at(over_panel), list) << "a panel raised stays below";
+            EXPECT_EQ(wm->window_at(over_palette), list) << "a palette shown again stays below";
+            EXPECT_EQ(wm->top_level_windows().front(), list);
+            if (end == End::MenuOpened) {
+                const MenuHandle menu = create_menu(true);
+                ASSERT_TRUE(insert_menu_item(menu, 0, "Article", 1, 0));
+                ASSERT_TRUE(track_popup_menu(menu, d.frame, {100, 210}, false));
+                pump();
+                EXPECT_TRUE(menus_open());
+                EXPECT_FALSE(combo->dropped()) << "a menu that opens closes the list";
+                EXPECT_FALSE(wm->exists(list));
+                close_menus();
+                destroy_menu(menu);
+            } else {
+                if (end == End::Destroyed) wm->destroy_window(box);
+                if (end == End::Hidden) wm->show_window(box, false);
+                if (end == End::Ended) wm->end_modal(box);
+                pump();
+                EXPECT_FALSE(wm->exists(list) && wm->is_shown(list)) << "the list goes with its dialog";
+                if (end != End::Destroyed) {
+                    EXPECT_FALSE(combo->dropped());
+                }
+            }
+            for (WindowId w : wm->top_level_windows()) wm->destroy_window(w);
+        }
 }
 
 // When a modal dialog ends, however it ends, the keyboard goes back to the window that had it,
