@@ -175,11 +175,15 @@ void wait_drawing(int32_t ms, bool keep)
             TerminerAutoDemo = 1;
             break;
         }
-        if (taken) continue;
         const int64_t now = manager->now();
-        if (ms <= 0 || now > deadline) break;
+        // Windows that keep asking to be drawn again do not hold the wait past its time.
+        if (ms > 0 && now > deadline) break;
+        if (taken) continue;
+        if (ms <= 0) break;
         manager->backend().wait(deadline - now + 1);
     }
+    // What was drawn shows, even when paints were still coming as the wait ended.
+    manager->show_drawn();
 }
 
 }  // namespace

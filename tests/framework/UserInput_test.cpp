@@ -171,6 +171,65 @@ TEST_F(UserInput, AWaitDrawsWhatWaitsAndLastsItsTimeNoMore)
 
 namespace {
 
+// A window drawn again and again, as one that animates asks: each drawing takes a millisecond of
+// the clock and asks for the next, `g_paints_left` more times.
+int g_paints_left = 0;
+
+intptr_t animated_proc(WindowId window, Message& message)
+{
+    WindowManager* wm = WindowManager::current();
+    if (message.kind != MessageKind::Paint) return default_window_proc(window, message);
+    const PaintContext paint = wm->begin_paint(window);
+    wm->end_paint(window, paint);
+    wm->backend().sleep(1);
+    if (g_paints_left > 0) {
+        g_paints_left--;
+        wm->invalidate(window, nullptr, false);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A window that keeps asking to be drawn again holds neither wait past its time, and what it drew
+// is on the screen when the wait ends: a window drawn while its handling waits (the score, after
+// a progression is written) is not left hidden behind a window gone meanwhile.
+TEST_F(UserInput, AWaitEndsOnTimeWhileAWindowKeepsAskingToBeDrawn)
+{
+    constexpr int32_t kWait = 20;
+    constexpr int kPaints = 1000;
+    wm->register_class({"Animated", animated_proc, 0, 0xFFFFFF, Cursor::Arrow});
+    WindowOptions o;
+    o.class_name = "Animated";
+    o.style = StyleChild | StyleVisible;
+    o.parent = window;
+    o.rect = {10, 10, 110, 60};
+    const WindowId animated = wm->create_window(o);
+    ASSERT_NE(animated, 0u);
+    auto& display = dynamic_cast<HeadlessBackend&>(wm->backend());
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "the wait keeps the input" : "the wait drops the input");
+        g_paints_left = 0;
+        pump();
+        display.take_presented();
+        g_paints_left = kPaints;
+        wm->invalidate(animated, nullptr, false);
+        const int64_t start = wm->now();
+        if (keep)
+            wait_ms_keeping_input(kWait);
+        else
+            wait_ms(kWait);
+        const int64_t took = wm->now() - start;
+        EXPECT_GE(took, kWait);
+        EXPECT_LE(took, kWait + 2) << "the wait ends on time, not once the window stops asking";
+        EXPECT_GT(g_paints_left, 0);
+        EXPECT_FALSE(display.take_presented().empty()) << "what was drawn is on the screen";
+    }
+    g_paints_left = 0;
+}
+
+namespace {
+
 std::vector<Message> g_child_seen;
 bool g_wait_drops = false;  // the waiting window waits with wait_ms, not wait_ms_keeping_input
 
