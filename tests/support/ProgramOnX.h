@@ -727,8 +727,15 @@ protected:
     {
         return popup_closes_on(server.display(), kMenuLook, action);
     }
-    // Does `action` with a dialog up and waits until the dialog is gone (`dialog_closes_on`).
-    bool dialog_closes(const std::function<void()>& action) const { return dialog_closes_on(server.display(), action); }
+    // Does `action` with a dialog up and waits until the dialog is gone (`dialog_closes_on`). A
+    // dialog still up at the end is kept as the step's picture, for a person to see what stood
+    // on the screen.
+    bool dialog_closes(const std::function<void()>& action) const
+    {
+        if (dialog_closes_on(server.display(), action)) return true;
+        take_screenshot(server.display(), step_png());
+        return false;
+    }
     // Does `action` and waits until an open menu shows its enabled item `n` (from 0) lit
     // (`menu_lights_on`).
     bool menu_lights(int n, const std::function<void()>& action) const
@@ -797,9 +804,13 @@ protected:
     // A left double click at (x, y) of the topmost window: its presses stamped by the X server's
     // clock a quick hand's gap apart, so that it is one however busy the program is.
     void double_click_at(int x, int y) const { double_click(server.display(), top_window(), x, y); }
+    // A key that could not be sent fails the test at once: lost, it would show only as a later
+    // step that waited in vain.
     void key(const char* name, bool control = false) const
     {
-        send_x_key(server.display(), top_window().id, name, control);
+        const XWindow top = top_window();
+        EXPECT_TRUE(top.id != 0 && send_x_key(server.display(), top.id, name, control))
+            << "the key " << name << " sent";
     }
     // The X pointer moved to (x, y) of the topmost window and its left button pressed and
     // released there by the X server's test extension (xdotool), as a mouse does; false when
