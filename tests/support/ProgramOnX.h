@@ -868,23 +868,29 @@ protected:
     }
     // Waits until the screen, shot to `png`, shows a staff of five lines left of `right_limit`
     // with at least two measures (three bar lines), as an empty score shows it; the staff is
-    // written to `*staff` when one is given.
+    // written to `*staff` when one is given. The staff is read off the screen at rest once one
+    // shows: a window still being drawn may show a lower staff before the first, whose rows a
+    // test would then watch in vain.
     bool empty_staff_shown(const std::string& png, int right_limit, ScreenStaff* staff = nullptr,
                            std::chrono::steady_clock::duration deadline = kGenerousWait) const
     {
-        cairo_surface_t* last = nullptr;
-        const bool shown = wait_for(
+        const auto empty_staff = [&](cairo_surface_t* image) {
+            ScreenStaff found = image ? first_screen_staff(image, right_limit) : ScreenStaff{};
+            const bool shown = found.lines.size() == 5 && found.bars.size() >= 3;
+            if (staff) *staff = std::move(found);
+            return shown;
+        };
+        const bool seen = wait_for(
             [&] {
-                cairo_surface_destroy(last);
-                last = screen_image(server.display());
-                if (!last) return false;
-                const ScreenStaff found = first_screen_staff(last, right_limit);
-                if (staff) *staff = found;
-                return found.lines.size() == 5 && found.bars.size() >= 3;
+                cairo_surface_t* now = screen_image(server.display());
+                const bool shown = empty_staff(now);
+                cairo_surface_destroy(now);
+                return shown;
             },
             deadline);
-        keep_picture(last, png);
-        cairo_surface_destroy(last);
+        cairo_surface_t* at_rest = settled_screen(server.display(), png);
+        const bool shown = seen && at_rest && empty_staff(at_rest);
+        cairo_surface_destroy(at_rest);
         return shown;
     }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.

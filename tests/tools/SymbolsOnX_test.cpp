@@ -88,8 +88,10 @@ protected:
         *pid = start_program_on_x(home, server.display(), program_dir, {});
         ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
         ASSERT_TRUE(new_free_composition()) << "a new composition, the assistant over it closed";
+        // The staff read off a screen at rest: the part of the score the assistant covered is
+        // drawn after the rest, and a look taken before would find a lower staff first.
         ASSERT_TRUE(wait_for([&] {
-            cairo_surface_t* image = screenshot(server.display(), kOutput + "/" + empty_png);
+            cairo_surface_t* image = settled_screen(server.display(), kOutput + "/" + empty_png);
             if (!image) return false;
             *staff = first_screen_staff(image, kTools.left - 10);
             cairo_surface_destroy(image);
