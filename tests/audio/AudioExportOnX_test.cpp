@@ -63,6 +63,31 @@ bool finished_wav(const std::string& path)
     return size > 44 && le32(head, 4) == size - 8 && le32(head, 40) == size - 44;
 }
 
+// How long an export may go on without writing before a test takes it for stuck.
+constexpr std::chrono::seconds kExportStall = kGenerousWait;
+
+// True as soon as `done()` is; false once `progress()`, a count that grows while the work goes
+// on, has stayed the same for `stall`. An export renders as fast as the processor lets it: how
+// long it takes follows the machine's load, while a stuck one stops writing.
+template <class Done, class Progress>
+bool wait_while_growing(Done&& done, Progress&& progress, std::chrono::milliseconds step,
+                        std::chrono::steady_clock::duration stall)
+{
+    auto last = progress();
+    auto moved = std::chrono::steady_clock::now();
+    while (!done()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (const auto p = progress(); p != last) {
+            last = p;
+            moved = now;
+        } else if (now - moved >= stall) {
+            return done();
+        }
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
 // What sox's stat says of `field` ("Maximum amplitude", "RMS     amplitude") for the file,
 // after the effects given (a part of it, a band); -1 when it says nothing.
 double sox_stat(const std::string& wav, const std::string& field, const std::string& effects = "")
@@ -212,8 +237,52 @@ protected:
         }
         return std::string();
     }
+    // The export's file "<name>.wav" once written whole (`finished_wav`), however long that
+    // takes while the file grows; `look` is called at each look. "" when the export stopped
+    // writing before the end.
+    std::string exported_wav(const std::string& name, const std::function<void()>& look = nullptr)
+    {
+        std::string wav;
+        const auto size = [&] {
+            std::error_code missing;
+            const auto bytes = wav.empty() ? 0 : std::filesystem::file_size(wav, missing);
+            return missing ? 0 : bytes;
+        };
+        const bool ended = wait_while_growing(
+            [&] {
+                if (look) look();
+                wav = find_file(name + ".wav");
+                return !wav.empty() && finished_wav(wav);
+            },
+            size, std::chrono::milliseconds(20), kExportStall);
+        return ended ? wav : std::string();
+    }
     pid_t program = 0;
 };
+
+TEST(WaitWhileGrowing, WaitsAsLongAsTheWorkMovesAndNoLongerThanItsStall)
+{
+    constexpr auto kStep = std::chrono::milliseconds(5);
+    constexpr auto kStall = std::chrono::milliseconds(40);
+    const struct {
+        const char* name;
+        int done_at;  // the look at which the work ends (-1: never)
+        int grows;  // the looks during which the count grows
+        bool ended;
+    } cases[] = {
+        {"ended at the first look", 0, 0, true},
+        {"growing for many stalls' time, then ended", 60, 60, true},
+        {"never growing, never ended", -1, 0, false},
+        {"growing, then stuck", -1, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int looks = 0, count = 0;
+        const bool ended = wait_while_growing([&] { return c.done_at >= 0 && looks++ >= c.done_at; },
+                                              [&] { return count < c.grows ? ++count : count; }, kStep, kStall);
+        EXPECT_EQ(ended, c.ended);
+    }
+}
 
 TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
 {
@@ -251,17 +320,11 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     int most_green = 0;
     std::string wav;
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const std::string png = kOutput + "/audio_export_running.png";
-            const int green = green_pixels(server.display(), png);
-            most_green = std::max(most_green, green);
-            wav = find_file("lunex.wav");
-            return !wav.empty() && finished_wav(wav);
-        },
-        std::chrono::seconds(100)))
-        << "the export ends by itself\n"
-        << run("cat '" + home.path() + "/stderr.txt'");
+    wav = exported_wav("lunex", [&] {
+        const std::string png = kOutput + "/audio_export_running.png";
+        most_green = std::max(most_green, green_pixels(server.display(), png));
+    });
+    ASSERT_FALSE(wav.empty()) << "the export ends by itself\n" << run("cat '" + home.path() + "/stderr.txt'");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/audio_export_done.png"));
 
@@ -437,16 +500,10 @@ std::string AudioExportOnX::export_arranged(short melody_colour, const std::stri
     })) << "the meters fall back when the listening stops";
     if (watch) watch(false);
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
-    std::string wav;
-    EXPECT_TRUE(wait_for(
-        [&] {
-            if (watch) watch(true);
-            wav = find_file(name + ".wav");
-            return !wav.empty() && finished_wav(wav);
-        },
-        std::chrono::seconds(100)))
-        << "the export ends by itself\n"
-        << run("cat '" + home.path() + "/stderr.txt'");
+    const std::string wav = exported_wav(name, [&] {
+        if (watch) watch(true);
+    });
+    EXPECT_FALSE(wav.empty()) << "the export ends by itself\n" << run("cat '" + home.path() + "/stderr.txt'");
     shot("audio_export_arranged_done.png");
     key("q", true);
     EXPECT_TRUE(wait_program_exit(pid));
@@ -599,15 +656,9 @@ TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
         EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") == 0; }))
             << name << ": and stops";
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
-        std::string wav;
-        ASSERT_TRUE(wait_for(
-            [&] {
-                wav = find_file(name + ".wav");
-                return !wav.empty() && finished_wav(wav);
-            },
-            std::chrono::seconds(100)))
-            << name << ": the export ends by itself\n"
-            << run("cat '" + home.path() + "/stderr.txt'");
+        const std::string wav = exported_wav(name);
+        ASSERT_FALSE(wav.empty()) << name << ": the export ends by itself\n"
+                                  << run("cat '" + home.path() + "/stderr.txt'");
         // The dialog closes by itself once the file is written.
         ASSERT_TRUE(wait_for([&] {
             return !export_dialog_shown(take_screenshot(server.display(), kOutput + "/audio_export_twice.png"));
