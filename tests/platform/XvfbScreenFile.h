@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -104,6 +105,27 @@ inline void screen_file_row(const unsigned char* from, int width, bool most_sign
     }
 }
 
+// Ties the rows of an image to it, freed with it.
+inline constexpr cairo_user_data_key_t kOwnRows{};
+
+// A cairo image of `width` x `height` pixels whose rows are left as they come, every one of them
+// to be written over (a new cairo image is cleared first); null when none can be had.
+inline cairo_surface_t* image_to_fill(int width, int height)
+{
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    void* rows = stride > 0 ? std::malloc((size_t)stride * height) : nullptr;
+    if (!rows) return nullptr;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(static_cast<unsigned char*>(rows), CAIRO_FORMAT_RGB24,
+                                                                 width, height, stride);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(image, &kOwnRows, rows, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        std::free(rows);
+        return nullptr;
+    }
+    return image;
+}
+
 // The screen of the `size` bytes of a screen file as a cairo image, or null. Its pixels are
 // 0xFFRRGGBB, as cairo reads them back from a PNG file, so that a screenshot and a picture kept
 // earlier compare byte for byte.
@@ -112,12 +134,8 @@ inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t siz
 {
     const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes, size);
     if (!layout) return nullptr;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout->width, layout->height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return nullptr;
-    }
-    cairo_surface_flush(image);
+    cairo_surface_t* image = image_to_fill(layout->width, layout->height);
+    if (!image) return nullptr;
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int y = 0; y < layout->height; y++)
@@ -177,4 +195,19 @@ inline bool read_screen_file_pixels(const std::string& path, std::vector<uint32_
     return with_screen_file(path, false, [&](const unsigned char* bytes, size_t size) {
         return screen_file_pixels(bytes, size, pixels, width, height);
     });
+}
+
+// The screen file at `path` as it stands, byte for byte, in `*bytes`, whose room is used again
+// from one look to the next; false, `*bytes` emptied, when it is missing or gives no image. Two
+// looks compare without a pixel converted: only the look a test keeps becomes an image
+// (`screen_file_image`).
+inline bool read_screen_file_bytes(const std::string& path, std::string* bytes)
+{
+    const bool read = with_screen_file(path, false, [&](const unsigned char* from, size_t size) {
+        if (!screen_file_layout(from, size)) return false;
+        bytes->assign(reinterpret_cast<const char*>(from), size);
+        return true;
+    });
+    if (!read) bytes->clear();
+    return read;
 }

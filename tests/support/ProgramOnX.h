@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,23 +374,45 @@ inline std::string image_bytes(cairo_surface_t* image)
                        (size_t)cairo_image_surface_get_stride(image) * cairo_image_surface_get_height(image));
 }
 
-// True when `a` and `b` are both images and hold the same bytes (what `image_bytes` gives of
-// each), compared where they stand.
-inline bool same_image(cairo_surface_t* a, cairo_surface_t* b)
+// One look at the screen of a display, as bytes that compare with another look's: the server's
+// screen file as it stands or, where the server keeps none, a screenshot program's picture, kept
+// beside its bytes. A wait looks many times a second: it compares the bytes, and makes an image
+// of the look it ends on only (`look_image`).
+struct ScreenLook {
+    std::string bytes;
+    std::shared_ptr<cairo_surface_t> imported;
+};
+
+// `*look` taken afresh on `display`, its room used again; no bytes when no look could be had.
+inline void look_at_screen(const std::string& display, ScreenLook* look)
 {
-    if (!a || !b) return false;
-    const int stride = cairo_image_surface_get_stride(a), height = cairo_image_surface_get_height(a);
-    return stride == cairo_image_surface_get_stride(b) && height == cairo_image_surface_get_height(b) &&
-        std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), (size_t)stride * height) == 0;
+    look->imported.reset();
+    if (read_screen_file_bytes(screen_file_of_display(display), &look->bytes)) return;
+    cairo_surface_t* image = screen_image(display);
+    look->bytes = image_bytes(image);
+    look->imported.reset(image, cairo_surface_destroy);
 }
 
-// The screen's bytes, from a screenshot kept nowhere (empty when none can be had).
+// True when both looks were had and show the same screen.
+inline bool same_look(const ScreenLook& a, const ScreenLook& b)
+{
+    return !a.bytes.empty() && a.bytes == b.bytes;
+}
+
+// The look as a cairo image, to read or keep (null for no look).
+inline cairo_surface_t* look_image(const ScreenLook& look)
+{
+    if (look.imported) return cairo_surface_reference(look.imported.get());
+    if (look.bytes.empty()) return nullptr;
+    return screen_file_image(reinterpret_cast<const unsigned char*>(look.bytes.data()), look.bytes.size());
+}
+
+// The screen's bytes, from a look kept nowhere (empty when none can be had): two of them compare.
 inline std::string screen_bytes_of(const std::string& display)
 {
-    cairo_surface_t* image = screen_image(display);
-    std::string out = image_bytes(image);
-    cairo_surface_destroy(image);
-    return out;
+    ScreenLook look;
+    look_at_screen(display, &look);
+    return std::move(look.bytes);
 }
 
 // How far apart two screenshots are taken that tell the program has drawn what it had to draw: a
@@ -402,35 +425,49 @@ inline constexpr std::chrono::milliseconds kShotStep{40};
 inline constexpr std::chrono::milliseconds kCaretBlinkSpan{1500};
 
 // Waits until the program on `display` has drawn what it had to draw: the X server and every
-// program started on it are seen asleep (`processes_asleep_on`) together with a screenshot that
-// is the same as the one `kSettleStep` before. A screen that stays the same alone may be a
-// program still at work on a busy machine, or a server with drawing still queued. The last
-// screenshot, kept as a PNG at `png` unless that is empty; null after a generous wait.
-inline cairo_surface_t* settled_screen(const std::string& display, const std::string& png)
+// program started on it are seen asleep (`processes_asleep_on`) together with a look at the
+// screen that is the same as the one `kSettleStep` before. A screen that stays the same alone may
+// be a program still at work on a busy machine, or a server with drawing still queued. The last
+// look in `*last`; false after a generous wait.
+inline bool settled_look(const std::string& display, ScreenLook* last)
 {
-    cairo_surface_t* last = screen_image(display);
-    const bool settled = wait_until(
+    look_at_screen(display, last);
+    ScreenLook now;
+    return wait_until(
         [&] {
             const bool asleep = processes_asleep_on(display);
-            cairo_surface_t* now = screen_image(display);
-            const bool same = same_image(now, last);
-            cairo_surface_destroy(last);
-            last = now;
+            look_at_screen(display, &now);
+            const bool same = same_look(now, *last);
+            std::swap(now, *last);
             return asleep && same;
         },
         kSettleStep);
-    keep_picture(last, png);
-    if (settled) return last;
-    cairo_surface_destroy(last);
+}
+
+// The same, the last look as an image, kept as a PNG at `png` unless that is empty; null after
+// a generous wait.
+inline cairo_surface_t* settled_screen(const std::string& display, const std::string& png)
+{
+    ScreenLook last;
+    const bool settled = settled_look(display, &last);
+    cairo_surface_t* image = look_image(last);
+    keep_picture(image, png);
+    if (settled) return image;
+    cairo_surface_destroy(image);
     return nullptr;
 }
 
-// The same as a yes or no.
+// The same as a yes or no; the last look kept as a PNG at `png` unless that is empty.
 inline bool screen_settled(const std::string& display, const std::string& png)
 {
-    cairo_surface_t* image = settled_screen(display, png);
-    cairo_surface_destroy(image);
-    return image != nullptr;
+    ScreenLook last;
+    const bool settled = settled_look(display, &last);
+    if (!png.empty()) {
+        cairo_surface_t* image = look_image(last);
+        keep_picture(image, png);
+        cairo_surface_destroy(image);
+    }
+    return settled;
 }
 
 // Does `action` and waits until the pop-up drawn as `look` says that it opens is drawn whole on
