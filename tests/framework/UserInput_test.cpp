@@ -54,6 +54,17 @@ protected:
             wm->dispatch_message(m);
         }
     }
+    // A visible child of the test's window, of a class of its own drawn by `proc`.
+    WindowId child_window(const char* class_name, WindowProc proc, Rect rect)
+    {
+        wm->register_class({class_name, proc, 0, 0xFFFFFF, Cursor::Arrow});
+        WindowOptions o;
+        o.class_name = class_name;
+        o.style = StyleChild | StyleVisible;
+        o.parent = window;
+        o.rect = rect;
+        return wm->create_window(o);
+    }
     std::unique_ptr<WindowManager> wm;
     WindowId window = 0;
     CApplication app;
@@ -198,13 +209,7 @@ TEST_F(UserInput, AWaitEndsOnTimeWhileAWindowKeepsAskingToBeDrawn)
 {
     constexpr int32_t kWait = 20;
     constexpr int kPaints = 1000;
-    wm->register_class({"Animated", animated_proc, 0, 0xFFFFFF, Cursor::Arrow});
-    WindowOptions o;
-    o.class_name = "Animated";
-    o.style = StyleChild | StyleVisible;
-    o.parent = window;
-    o.rect = {10, 10, 110, 60};
-    const WindowId animated = wm->create_window(o);
+    const WindowId animated = child_window("Animated", animated_proc, {10, 10, 110, 60});
     ASSERT_NE(animated, 0u);
     auto& display = dynamic_cast<HeadlessBackend&>(wm->backend());
     for (const bool keep : {false, true}) {
@@ -268,13 +273,7 @@ TEST_F(UserInput, AClickMadeWhileAPressIsHandledLandsWhereItIsMade)
     ASSERT_TRUE(insert_menu_item(file, 1, "Fermer", 2, 0));
     ASSERT_TRUE(insert_menu_item(bar, 0, "Fichier", 0, 0, file));
     ASSERT_TRUE(set_window_menu(window, bar));
-    wm->register_class({"Waiting", waiting_proc, 0, 0xFFFFFF, Cursor::Arrow});
-    WindowOptions o;
-    o.class_name = "Waiting";
-    o.style = StyleChild | StyleVisible;
-    o.parent = window;
-    o.rect = {0, 0, 400, 300};
-    const WindowId waiting = wm->create_window(o);
+    const WindowId waiting = child_window("Waiting", waiting_proc, {0, 0, 400, 300});
     ASSERT_NE(waiting, 0u);
     const Point in_waiting = wm->client_to_screen(waiting, {200, 150});
     const Point title = menu_item_centre(window, bar, 0);
