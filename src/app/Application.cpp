@@ -242,10 +242,17 @@ std::string handed_over_path(const std::string& line)
 // again as soon as the opening ends).
 void take_hand_over()
 {
-    if (file_opening || !user_file_present(kHandOverFile)) return;
+    std::deque<std::string>& waiting = application->handed_over;
+    if (file_opening || (waiting.empty() && !user_file_present(kHandOverFile))) return;
     set_main_dir();
-    std::string line;
-    if (!take_hand_over_line(&line)) return;
+    if (waiting.empty()) {
+        std::vector<std::string> lines;
+        if (!take_hand_over_lines(&lines)) return;
+        waiting.assign(lines.begin(), lines.end());
+    }
+    if (waiting.empty()) return;
+    const std::string line = waiting.front();
+    waiting.pop_front();
     const std::string path = handed_over_path(platform::utf8_to_cp1252(line));
     if (path.empty()) return;
     // A menu left open closes first: the file opens in front of the user, with nothing over it
@@ -365,7 +372,8 @@ void pace_periodic_task()
     needs.moving = application->motion.moving();
     needs.joystick = joy_ok != 0;
     needs.hand_over_watched = application->hand_over_watch.watching();
-    needs.hand_over_waiting = file_opening && user_file_present(kHandOverFile);
+    // A hand-over waiting for a file's opening to end, or lines taken that wait their turn.
+    needs.hand_over_waiting = (file_opening && user_file_present(kHandOverFile)) || !application->handed_over.empty();
     needs.assistant = compo_active != 0;
     needs.script = application->script.playing != 0 || sup::run_tot != 0;  // or a supervisor's screen runs
     needs.since_activity_ms = platform::real_milliseconds() - application->last_activity_ms();

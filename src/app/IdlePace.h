@@ -22,7 +22,7 @@ struct IdleNeeds {
     bool joystick = false;  // a joystick is read at each turn
     bool moving = false;  // something else on the screen moves by itself (a say in Motion)
     bool hand_over_watched = false;  // the hand-over file comes as a message
-    bool hand_over_waiting = false;  // a hand-over file waits for the opening of a file to end
+    bool hand_over_waiting = false;  // a hand-over waits for a file's opening to end, or its lines their turn
     int64_t since_activity_ms = 0;  // since the last input or other message to the program
 };
 

@@ -26,6 +26,8 @@
 #include "platform/Message.h"
 
 #include <cstdint>
+#include <deque>
+#include <string>
 
 class CPanel;
 class CMenu;
@@ -166,6 +168,9 @@ public:
     // Watches the user's folder for the hand-over file of a second start, so that the program
     // at rest needs no timer to find it (app/Application.cpp).
     platform::FileWatch hand_over_watch;
+    // Lines taken from the hand-over that wait their turn: several starts' lines left together
+    // open one after another, a file at a time.
+    std::deque<std::string> handed_over;
     // What moves on the screen by itself keeps the frame timer (framework/Motion.h).
     Motion motion;
     CMidi* midi = nullptr;

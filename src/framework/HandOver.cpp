@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -74,17 +75,75 @@ bool move_unless_present(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-// Gives the filled file `own` the name `file`, once an earlier hand-over there has been taken.
+std::string file_bytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// The lines of a hand-over, in their order, empty lines left out.
+std::vector<std::string> lines_of(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        if (end > start) lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+enum class Gathered { Done, Gone, Failed };
+
+// Takes the waiting hand-over `file` back from under its name and puts its lines before those of
+// `own`, so that the newer start's line goes after the earlier ones rather than in their place.
+// Gone when the running program took the waiting one meanwhile (nothing to gather).
+Gathered gather_waiting(const std::string& own, const std::string& file)
+{
+    std::string held = file + kOwnSuffix;
+    const int fd = ::mkstemp(&held[0]);
+    if (fd < 0) return Gathered::Failed;
+    ::close(fd);
+    if (std::rename(file.c_str(), held.c_str()) != 0) {
+        const bool gone = errno == ENOENT;
+        ::unlink(held.c_str());
+        return gone ? Gathered::Gone : Gathered::Failed;
+    }
+    std::string bytes = file_bytes(held);
+    if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+    bytes += file_bytes(own);
+    FILE* f = std::fopen(own.c_str(), "wb");
+    bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+        std::rename(held.c_str(), file.c_str());  // the earlier lines back where they were
+        return Gathered::Failed;
+    }
+    ::unlink(held.c_str());
+    return Gathered::Done;
+}
+
+// Gives the filled file `own` the name `file`, once an earlier hand-over there has been taken;
+// one not taken in time is gathered into `own`, ahead of its line.
 bool publish(const std::string& own, const std::string& file, int32_t wait_ms)
 {
-    Departures departures(folder_of(file));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
-        if (move_unless_present(own, file)) return true;
-        if (errno != EEXIST || is_folder(file)) return false;
-        if (!departures.wait(end)) break;
+        Departures departures(folder_of(file));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        for (;;) {
+            if (move_unless_present(own, file)) return true;
+            if (errno != EEXIST || is_folder(file)) return false;
+            if (!departures.wait(end)) break;
+        }
+        if (gather_waiting(own, file) == Gathered::Failed) return false;
     }
-    return std::rename(own.c_str(), file.c_str()) == 0;  // not taken in time: the newer line
 }
 
 }  // namespace
@@ -105,7 +164,7 @@ bool write_hand_over(const std::string& line, int32_t wait_ms)
     return written;
 }
 
-bool take_hand_over_line(std::string* line)
+bool take_hand_over_lines(std::vector<std::string>* lines)
 {
     const std::string file = user_system_file(kHandOverFile);
     if (file.empty()) return false;
@@ -117,12 +176,7 @@ bool take_hand_over_line(std::string* line)
     std::fclose(look);
     const std::string taken = file + kTakenSuffix;
     if (!regular || std::rename(file.c_str(), taken.c_str()) != 0) return false;
-    FILE* f = std::fopen(taken.c_str(), "rb");
-    line->clear();
-    if (f) {
-        for (int c; (c = std::fgetc(f)) != EOF && c != '\r' && c != '\n';) *line += (char)c;
-        std::fclose(f);
-    }
+    *lines = lines_of(file_bytes(taken));
     ::unlink(taken.c_str());
-    return f != nullptr;
+    return true;
 }

@@ -6,12 +6,15 @@
 // beside it and then moves it to the hand-over name in one step, so that the running program,
 // which looks for the file whenever its periodic task runs, never reads it half written. A
 // hand-over not yet taken is not replaced: the writer waits until the running program has taken
-// it (kHandOverWaitMs at most; then the newer line replaces it, as a program that takes nothing
-// would otherwise hold the second start for ever). The running program moves the file to a name
-// of its own before reading it, so that a hand-over coming meanwhile waits for its next look.
+// it. One not taken within kHandOverWaitMs (a program busy or held still) is not lost either: the
+// writer takes it back from under its name and leaves its lines and then its own in one file, so
+// that a program that takes nothing does not hold the second start for ever. The running program
+// moves the file to a name of its own before reading it, so that a hand-over coming meanwhile
+// waits for its next look.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How long a second start waits for the running program to take an earlier hand-over.
 constexpr int32_t kHandOverWaitMs = 10000;
@@ -20,6 +23,7 @@ constexpr int32_t kHandOverWaitMs = 10000;
 // hand-over's name, a folder that cannot be written).
 bool write_hand_over(const std::string& line, int32_t wait_ms = kHandOverWaitMs);
 
-// The first line of the waiting hand-over, taken (the file gone); false when none waits or it
-// is not a file (a folder of that name is looked at and left).
-bool take_hand_over_line(std::string* line);
+// The lines of the waiting hand-over, in the order the starts left them (empty lines left out),
+// taken (the file gone); false when none waits or it is not a file (a folder of that name is
+// looked at and left).
+bool take_hand_over_lines(std::vector<std::string>* lines);

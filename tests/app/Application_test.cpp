@@ -350,6 +350,31 @@ TEST_F(Application, EveryHandOverIsOpenedOnceInTheOrderGivenWhateverTheRunningPr
     }
 }
 
+// A hand-over the running program has not taken within the second start's wait (a program busy
+// or held still) is not replaced: the newer line is left after it, and the program opens both, in
+// their order, one per turn of its task. The old rule, the newer line in place of the first,
+// lost the first file asked for.
+TEST_F(Application, AHandOverNotTakenInTimeKeepsItsLineAheadOfTheNewerOne)
+{
+    const std::string first = write_score(home / "Premier.bcc"), second = write_score(home / "Second.bcc"),
+                      third = write_score(home / "Troisième.bcc");
+    discard_document();
+    const std::string hand_over = user_system_file(kHandOverFile);
+    ASSERT_TRUE(write_hand_over(first));
+    constexpr int32_t kShortWaitMs = 30;  // nobody takes it meanwhile
+    ASSERT_TRUE(write_hand_over(second, kShortWaitMs));
+    ASSERT_TRUE(write_hand_over(third, kShortWaitMs));
+    EXPECT_EQ(bytes(hand_over), first + "\n" + second + "\n" + third);
+    for (const std::string& expected : {first, second, third}) {
+        app_periodic_task();
+        EXPECT_EQ(doc_path(), expected);
+        EXPECT_FALSE(std::filesystem::exists(hand_over));
+    }
+    EXPECT_TRUE(application->handed_over.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(hand_over).parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(kHandOverFile, 0), 0u) << entry.path();
+}
+
 // The frame timer's tick that wakes the program's thread is never lost: whatever waits among the
 // window manager's posted ticks (nothing, the same tick, as many other ticks as it keeps), one
 // tick of the frame timer comes, once.
