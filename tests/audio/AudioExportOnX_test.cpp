@@ -30,6 +30,7 @@
 #include <vector>
 #include "support/CommandOutput.h"
 #include "support/FileBytes.h"
+#include "support/FolderNotices.h"
 #include "support/MidiLog.h"
 
 namespace audio_export_on_x {
@@ -68,22 +69,24 @@ constexpr std::chrono::seconds kExportStall = kGenerousWait;
 
 // True as soon as `done()` is; false once `progress()`, a count that grows while the work goes
 // on, has stayed the same for `stall`. An export renders as fast as the processor lets it: how
-// long it takes follows the machine's load, while a stuck one stops writing.
-template <class Done, class Progress>
-bool wait_while_growing(Done&& done, Progress&& progress, std::chrono::milliseconds step,
-                        std::chrono::steady_clock::duration stall)
+// long it takes follows the machine's load, while a stuck one stops writing. Between looks it
+// waits on `wait_for_change(most)`, which comes back once the work may have moved (or after
+// `most`); `now()` is the clock the stall is measured on.
+template <class Done, class Progress, class WaitForChange, class Now>
+bool wait_while_growing(Done&& done, Progress&& progress, WaitForChange&& wait_for_change,
+                        std::chrono::milliseconds stall, Now&& now)
 {
     auto last = progress();
-    auto moved = std::chrono::steady_clock::now();
+    auto moved = now();
     while (!done()) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto at = now();
         if (const auto p = progress(); p != last) {
             last = p;
-            moved = now;
-        } else if (now - moved >= stall) {
+            moved = at;
+        } else if (at - moved >= stall) {
             return done();
         }
-        std::this_thread::sleep_for(step);
+        wait_for_change(std::chrono::duration_cast<std::chrono::milliseconds>(stall - (at - moved)));
     }
     return true;
 }
@@ -248,13 +251,16 @@ protected:
             const auto bytes = wav.empty() ? 0 : std::filesystem::file_size(wav, missing);
             return missing ? 0 : bytes;
         };
+        // The looks come as the export writes in the data folders.
+        FolderNotices writes = FolderNotices::tree(home / "data", IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
         const bool ended = wait_while_growing(
             [&] {
                 if (look) look();
                 wav = find_file(name + ".wav");
                 return !wav.empty() && finished_wav(wav);
             },
-            size, std::chrono::milliseconds(20), kExportStall);
+            size, [&](std::chrono::milliseconds most) { writes.wait_for_more(most); }, kExportStall,
+            [] { return std::chrono::steady_clock::now(); });
         return ended ? wav : std::string();
     }
     pid_t program = 0;
@@ -262,6 +268,7 @@ protected:
 
 TEST(WaitWhileGrowing, WaitsAsLongAsTheWorkMovesAndNoLongerThanItsStall)
 {
+    // Each wait between looks moves a clock of the test's own by a step.
     constexpr auto kStep = std::chrono::milliseconds(5);
     constexpr auto kStall = std::chrono::milliseconds(40);
     const struct {
@@ -269,18 +276,23 @@ TEST(WaitWhileGrowing, WaitsAsLongAsTheWorkMovesAndNoLongerThanItsStall)
         int done_at;  // the look at which the work ends (-1: never)
         int grows;  // the looks during which the count grows
         bool ended;
+        int most_looks;  // the looks it takes at most
     } cases[] = {
-        {"ended at the first look", 0, 0, true},
-        {"growing for many stalls' time, then ended", 60, 60, true},
-        {"never growing, never ended", -1, 0, false},
-        {"growing, then stuck", -1, 20, false},
+        {"ended at the first look", 0, 0, true, 1},
+        {"growing for many stalls' time, then ended", 60, 60, true, 61},
+        {"never growing, never ended", -1, 0, false, 10},
+        {"growing, then stuck", -1, 20, false, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int looks = 0, count = 0;
-        const bool ended = wait_while_growing([&] { return c.done_at >= 0 && looks++ >= c.done_at; },
-                                              [&] { return count < c.grows ? ++count : count; }, kStep, kStall);
+        std::chrono::steady_clock::time_point clock{};
+        const bool ended = wait_while_growing(
+            [&] { return c.done_at >= 0 && looks++ >= c.done_at; }, [&] { return count < c.grows ? ++count : count; },
+            [&](std::chrono::milliseconds most) { clock += std::min<std::chrono::milliseconds>(kStep, most); }, kStall,
+            [&] { return clock; });
         EXPECT_EQ(ended, c.ended);
+        EXPECT_LE(looks, c.most_looks);
     }
 }
 

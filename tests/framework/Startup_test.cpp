@@ -1,6 +1,7 @@
 // The program itself: no display, an incomplete installation, a second start handing its
 // command line over, and the frame window on a real X server (when Xvfb is installed).
 #include "platform/InstanceLock.h"
+#include "support/FolderNotices.h"
 #include "support/TestPaths.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -11,7 +12,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -143,69 +143,6 @@ bool instance_lock_taken(const TempFolder& home)
     ::unsetenv("XDG_RUNTIME_DIR");
     return wait_until([&] { return lock_held(lock); });
 }
-
-// What happens in a folder (or to the folder itself: an empty name), as the kernel tells it
-// (inotify), from when this is made: each notice's kind and the name of the file it is about.
-class FolderNotices {
-public:
-    struct Notice {
-        uint32_t mask;
-        std::string name;
-    };
-    FolderNotices(const std::string& folder, uint32_t mask) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
-    {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), mask);
-    }
-    ~FolderNotices()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    // True once `enough(notices)` holds; false after a generous wait.
-    template <class Enough> bool wait_for(Enough&& enough)
-    {
-        const auto end = std::chrono::steady_clock::now() + kGenerousWait;
-        while (!enough(notices_) && fd_ >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, (int)left.count()) > 0) read_waiting();
-        }
-        return enough(notices_);
-    }
-    // Every notice so far: the kernel queues a notice as the change is made, so everything a
-    // process that has ended did is there.
-    const std::vector<Notice>& so_far()
-    {
-        read_waiting();
-        return notices_;
-    }
-    // How many notices of a kind in `mask` are about `name` (a name beginning with it when
-    // `beginning`).
-    static int count(const std::vector<Notice>& notices, uint32_t mask, const std::string& name = "",
-                     bool beginning = false)
-    {
-        return (int)std::count_if(notices.begin(), notices.end(), [&](const Notice& n) {
-            return (n.mask & mask) && (beginning ? n.name.rfind(name, 0) == 0 : n.name == name);
-        });
-    }
-
-private:
-    void read_waiting()
-    {
-        alignas(inotify_event) char events[4096];
-        for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, events, sizeof events)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                notices_.push_back({e->mask, e->len ? std::string(e->name) : std::string()});
-                at += (ssize_t)sizeof(inotify_event) + e->len;
-            }
-        }
-    }
-
-    int fd_;
-    std::vector<Notice> notices_;
-};
 
 TEST(Startup, WithoutDisplayItSaysSoInOneLine)
 {

@@ -192,7 +192,7 @@ intptr_t animated_proc(WindowId window, Message& message)
     if (message.kind != MessageKind::Paint) return default_window_proc(window, message);
     const PaintContext paint = wm->begin_paint(window);
     wm->end_paint(window, paint);
-    wm->backend().sleep(1);
+    dynamic_cast<HeadlessBackend&>(wm->backend()).advance(1);  // the virtual clock
     if (g_paints_left > 0) {
         g_paints_left--;
         wm->invalidate(window, nullptr, false);
