@@ -100,21 +100,20 @@ std::vector<std::string> lines_of(const std::string& bytes)
     return lines;
 }
 
-enum class Gathered { Done, Gone, Failed };
-
 // Takes the waiting hand-over `file` back from under its name and puts its lines before those of
 // `own`, so that the newer start's line goes after the earlier ones rather than in their place.
-// Gone when the running program took the waiting one meanwhile (nothing to gather).
-Gathered gather_waiting(const std::string& own, const std::string& file)
+// True too when the running program took the waiting one meanwhile (nothing to gather); false
+// when it could not be done, the earlier lines left where they were.
+bool gather_waiting(const std::string& own, const std::string& file)
 {
     std::string held = file + kOwnSuffix;
     const int fd = ::mkstemp(&held[0]);
-    if (fd < 0) return Gathered::Failed;
+    if (fd < 0) return false;
     ::close(fd);
     if (std::rename(file.c_str(), held.c_str()) != 0) {
         const bool gone = errno == ENOENT;
         ::unlink(held.c_str());
-        return gone ? Gathered::Gone : Gathered::Failed;
+        return gone;
     }
     std::string bytes = file_bytes(held);
     if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
@@ -123,11 +122,11 @@ Gathered gather_waiting(const std::string& own, const std::string& file)
     bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && std::fclose(f) != 0) written = false;
     if (!written) {
-        std::rename(held.c_str(), file.c_str());  // the earlier lines back where they were
-        return Gathered::Failed;
+        std::rename(held.c_str(), file.c_str());
+        return false;
     }
     ::unlink(held.c_str());
-    return Gathered::Done;
+    return true;
 }
 
 // Gives the filled file `own` the name `file`, once an earlier hand-over there has been taken;
@@ -142,7 +141,7 @@ bool publish(const std::string& own, const std::string& file, int32_t wait_ms)
             if (errno != EEXIST || is_folder(file)) return false;
             if (!departures.wait(end)) break;
         }
-        if (gather_waiting(own, file) == Gathered::Failed) return false;
+        if (!gather_waiting(own, file)) return false;
     }
 }
 

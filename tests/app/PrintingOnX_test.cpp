@@ -166,7 +166,6 @@ protected:
             return b > 0x80 && b > r + 0x40;
         });
     }
-    // The file named `name` written under the test's home (not empty), or "".
     // Whether the PDF at `path` is whole: the program has written its end-of-file mark.
     static bool pdf_complete(const std::filesystem::path& path)
     {
@@ -174,6 +173,7 @@ protected:
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return text.find("%%EOF", text.size() > 32 ? text.size() - 32 : 0) != std::string::npos;
     }
+    // The file named `name` written under the test's home (not empty), or "".
     std::string written(const std::string& name) const
     {
         std::string found;
@@ -183,6 +183,37 @@ protected:
             return !found.empty();
         });
         return found;
+    }
+    // The MIDI file `name` (its `bytes` written in the home folder) opened in the program, the
+    // soloists offered accepted with Return, and printed: "Imprimer..." brings the page setup
+    // first (a score read from a MIDI file has had none: A4 portrait offered, Return for OK),
+    // then the print box, then the file asked, named after the MIDI file. The steps' pictures are
+    // "<shots>_page.png", "_menu", "_setup", "_print" and "_save"; the program is ended and the
+    // PDF written left in `*pdf`.
+    void print_midi_file(const std::string& name, const Bytes& bytes, const std::string& shots, std::string* pdf)
+    {
+        const std::string file = home / name;
+        write_bytes(file, bytes);
+        started = start_program_on_x(home, server.display(), program_folder(), {file});
+        ASSERT_TRUE(wait_for([&] {
+            for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
+            return staves_shown();
+        })) << "the page shows its staves";
+        shot(shots + "_page.png");
+        file_menu_item(1, shots + "_menu.png");
+        ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
+        shot(shots + "_setup.png");
+        key("Return");  // OK: the page setup gives way to the print box
+        ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
+        shot(shots + "_print.png");
+        ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
+        shot(shots + "_save.png");
+        key("Return");
+        *pdf = written(std::filesystem::path(name).replace_extension(".pdf").string());
+        ASSERT_FALSE(pdf->empty()) << "the PDF is written, named after the file";
+        ::kill(started, SIGTERM);
+        wait_program_exit(started);
+        started = 0;
     }
     // Every page of `pdf` as a picture, "<stem>-<page>.png" in the test output folder, beside a
     // copy of the file.
@@ -426,31 +457,8 @@ TEST_F(PrintingOnX, AnImportedMidiFileIsPrintedOnA4UnderItsName)
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is installed";
     ASSERT_FALSE(XvfbServer::find_program("pdftoppm").empty()) << "poppler-utils are installed";
-    const std::string file = home / "Valse.mid";
-    write_bytes(file, four_track_song());
-    const pid_t pid = start_program_on_x(home, server.display(), program_folder(), {file});
-    // The choice of soloists comes up over the frame; Return accepts it.
-    ASSERT_TRUE(wait_for([&] {
-        for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
-        return staves_shown();
-    })) << "the page shows its staves";
-    shot("printing_midi_page.png");
-
-    // "Imprimer...": a score read from a MIDI file has had no page setup yet, which comes first
-    // (A4 portrait offered, Return for OK), then the print box.
-    file_menu_item(1, "printing_midi_menu.png");
-    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
-    shot("printing_midi_setup.png");
-    key("Return");  // OK: the page setup gives way to the print box
-    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
-    shot("printing_midi_print.png");
-    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
-    shot("printing_midi_save.png");
-    key("Return");
-    const std::string pdf = written("Valse.pdf");
-    ASSERT_FALSE(pdf.empty()) << "the PDF is written, named after the file";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    std::string pdf;
+    ASSERT_NO_FATAL_FAILURE(print_midi_file("Valse.mid", four_track_song(), "printing_midi", &pdf));
 
     const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
     EXPECT_NE(pdf_test::info_field(info, "Page size").find("595.276 x 841.89"), std::string::npos) << info;
@@ -472,25 +480,8 @@ TEST_F(PrintingOnX, ALongMidiFileIsPrintedWithItsNumberOnEveryPage)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb runs";
     ASSERT_FALSE(XvfbServer::find_program("pdftotext").empty()) << "poppler-utils are installed";
-    const std::string file = home / "Sonate.mid";
-    write_bytes(file, long_melody(360));
-    started = start_program_on_x(home, server.display(), program_folder(), {file});
-    ASSERT_TRUE(wait_for([&] {
-        for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "Return");
-        return staves_shown();
-    })) << "the page shows its staves";
-    shot("printing_long_midi_page.png");
-    file_menu_item(1, "printing_long_midi_menu.png");
-    ASSERT_TRUE(box_shown(kPrinterBoxW, kSetupBoxH)) << "the page setup shows";
-    key("Return");
-    ASSERT_TRUE(box_shown(kPrinterBoxW, kPrintBoxH)) << "the print box shows";
-    ASSERT_TRUE(dialog_opens([&] { key("Return"); })) << "the file is asked";
-    key("Return");
-    const std::string pdf = written("Sonate.pdf");
-    ASSERT_FALSE(pdf.empty()) << "the PDF is written";
-    ::kill(started, SIGTERM);
-    wait_program_exit(started);
-    started = 0;
+    std::string pdf;
+    ASSERT_NO_FATAL_FAILURE(print_midi_file("Sonate.mid", long_melody(360), "printing_long_midi", &pdf));
 
     const std::string info = pdf_test::run("pdfinfo '" + pdf + "'");
     const int pages = std::atoi(pdf_test::info_field(info, "Pages").c_str());
