@@ -50,6 +50,9 @@ protected:
         std::filesystem::copy(std::string(build_data_dir()) + "/misc/Styles", folder + "/MISC/Styles");
         saved_dir = main_dir;
         main_dir = folder.data();
+        // The export makes the program folder the working folder, as the program does: the
+        // next test of the process must not start in this one's folder, removed at its end.
+        saved_working_folder = std::filesystem::current_path();
         init_music_classes();
     }
     void TearDown() override
@@ -58,6 +61,7 @@ protected:
         score.reset();
         quit_music_classes();
         main_dir = saved_dir;
+        std::filesystem::current_path(saved_working_folder);
         // A failed test's files stay for a person to look at.
         if (!HasFailure()) std::filesystem::remove_all(folder);
         AppFixture::TearDown();
@@ -117,6 +121,7 @@ protected:
     static constexpr double kMelodyHz[] = {523.25, 659.26, 783.99, 1046.50};
     std::string folder;
     char* saved_dir = nullptr;
+    std::filesystem::path saved_working_folder;
     std::unique_ptr<ScoreBuilder> score;
     Brindlecot* view = nullptr;
 };
