@@ -687,7 +687,15 @@ namespace {
 
 bool measure_of_rests_and_signs(CMeasure* m)
 {
-    for (short i = 1; m && i <= m->total(); i++) {
+    if (!m) return true;
+    // The counts the measure keeps tell most measures apart without reading their items: one with
+    // a note, a symbol or a repeat sign is not; one whose every item is a rest or a sign (a lone
+    // rest, as the staves that wait hold by thousands) is. Only a list with an empty slot or an
+    // item of another kind is read through.
+    if (m->count_of_kind(KIND_NOTE) || m->count_of_kind(KIND_SYMBOL) || m->count_of_kind(KIND_REPEAT)) return false;
+    const int signs = m->count_of(KIND_CLEF) + m->count_of(KIND_KEYSIG) + m->count_of(KIND_TIMESIG);
+    if (m->total() == m->count_of_kind(KIND_REST) + signs) return true;
+    for (short i = 1; i <= m->total(); i++) {
         const CDataObject* o = m->get_item(i);
         if (!o) continue;
         switch (o->uid) {
@@ -959,6 +967,29 @@ PageTextFrame above_printable_page(int32_t printable_top)
     return {-kWholePage, -kWholePage, kWholePage, printable_top};
 }
 
+namespace {
+
+// What staff j of system s draws that a text can meet, from the staff's top, which it returns: a
+// staff of rests and signs alone (as the staves continuing a long part are, page after page)
+// draws its lines only, and its measures are read once.
+int32_t drawn_by_staff(short s, short j, CUserPanel* panel, std::vector<Box>* out)
+{
+    if (staff_of_rests_and_signs(s, j)) {
+        const Portee* p = system_staff(s, j);
+        const CMeasure* first = p && p->tot_mes >= 1 ? doc->mes[p->mes[1]] : nullptr;
+        for (short k = 1; p && k <= p->tot_mes; k++)
+            if (const CMeasure* m = doc->mes[p->mes[k]]) out->push_back(lines_box(m));
+        return first ? first->py : 0;
+    }
+    const std::vector<CMeasure*> staff = staff_measures(s, j);
+    music_boxes(staff, out);
+    beam_boxes(staff, out);
+    text_boxes(staff, panel, out);
+    return staff_top(staff);
+}
+
+}  // namespace
+
 short room_under_page_texts(short s, short shift, const std::vector<PageTextFrame>& texts, CUserPanel* panel)
 {
     if (!doc || texts.empty() || s < 1 || s > doc->max_sys || !doc->sys[s]) return 0;
@@ -967,25 +998,20 @@ short room_under_page_texts(short s, short shift, const std::vector<PageTextFram
         scratch.reset(new CUserPanel(nullptr));
         panel = scratch.get();
     }
-    // Everything the system draws, on the page as it would stand.
-    std::vector<Box> drawn;
-    for (short j = 1; j <= doc->sys[s]->tot_por; j++) {
-        const std::vector<CMeasure*> staff = staff_measures(s, j);
-        std::vector<Box> boxes;
-        music_boxes(staff, &boxes);
-        beam_boxes(staff, &boxes);
-        text_boxes(staff, panel, &boxes);
-        const int32_t top = staff_top(staff) + shift;
-        for (Box b : boxes) drawn.push_back({b.left, b.top + top, b.right, b.bottom + top});
-    }
+    // Everything the system draws, staff by staff, on the page as it would stand.
     bool met = false;
     int32_t room = 0;
-    for (const PageTextFrame& t : texts) {
-        const Box text{t.left, t.top, t.right, t.bottom};
-        for (const Box& b : drawn) {
-            if (!across(text, b)) continue;
-            met |= b.top < text.bottom && text.top < b.bottom;
-            room = std::max(room, text.bottom + GAP - b.top);
+    std::vector<Box> boxes;
+    for (short j = 1; j <= doc->sys[s]->tot_por; j++) {
+        boxes.clear();
+        const int32_t top = drawn_by_staff(s, j, panel, &boxes) + shift;
+        for (const PageTextFrame& t : texts) {
+            const Box text{t.left, t.top - top, t.right, t.bottom - top};  // from the staff's top
+            for (const Box& b : boxes) {
+                if (!across(text, b)) continue;
+                met |= b.top < text.bottom && text.top < b.bottom;
+                room = std::max(room, text.bottom + GAP - b.top);
+            }
         }
     }
     return met ? (short)std::min<int32_t>(room, 32000) : (short)0;

@@ -380,6 +380,9 @@ TEST(StaffClearance, AStaffOfRestsAndSignsAloneIsKnownByItsItems)
         {"a beam", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CBeams); }, false},
         {"a tuplet", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CNolet); }, false},
         {"a repeat", [](ScoreBuilder& s) { s.measure(2, 1)->add(new CRepeat); }, false},
+        {"a rest after an empty slot", [](ScoreBuilder& s) { s.measure(2, 1)->set_item(2, new CRest); }, true},
+        {"a text block after an empty slot", [](ScoreBuilder& s) { s.measure(2, 1)->set_item(2, new CTextBloc); },
+         false},
     };
     for (const Case& c : cases) {
         ScoreBuilder score(1, 3);
@@ -406,4 +409,50 @@ TEST(StaffClearance, AStaffOfRestsAloneMovesDownAndPushesTheStaffUnderIt)
     EXPECT_EQ(score.measure(1, 1)->py, 0);
     EXPECT_EQ(score.measure(1, 2)->py, 63);
     EXPECT_EQ(score.measure(1, 3)->py, 63 + 63);
+}
+
+// The texts at the head of a page keep the first system under them: a staff of rests draws its
+// lines there and nothing else, whatever the staff over or under it holds; anything else written
+// in it counts as on a staff of music. The room brings the whole system, every staff the text
+// stands beside, under the text with 2 between.
+TEST(StaffClearance, TextsAtThePageHeadClearTheLinesOfAStaffOfRests)
+{
+    struct Case {
+        const char* what;
+        void (*top_staff)(SystemOfThreeStaves&);
+        PageTextFrame text;
+        short shift, room;
+    } cases[] = {
+        {"a text clear above the lines", [](SystemOfThreeStaves&) {}, {0, -30, 50, -10}, 0, 0},
+        {"a text on the top staff's lines", [](SystemOfThreeStaves&) {}, {10, -10, 50, 10}, 0, 10 + 2 - 2},
+        {"the same text, the system lower", [](SystemOfThreeStaves&) {}, {10, -10, 50, 10}, 5, 10 + 2 - 7},
+        {"a text on the middle staff's lines, under the top staff's",
+         [](SystemOfThreeStaves&) {},
+         {10, 40, 50, 70},
+         0,
+         70 + 2 - 2},
+        {"a text beside the staves", [](SystemOfThreeStaves&) {}, {150, -10, 200, 10}, 0, 0},
+        {"a text block over the top staff's rest, under the text",
+         [](SystemOfThreeStaves& s) {
+             CTextBloc* b = new CTextBloc;
+             b->x = 10, b->y = -40, b->w = 30, b->h = 12;
+             b->font.set_size(12);
+             s.measure(1, 1)->add(b);
+         },
+         {0, -50, 60, -30},
+         0,
+         -30 + 2 - (-40)},
+        {"a note on the top staff reaching the text",
+         [](SystemOfThreeStaves& s) { s.stem_up_to_previous(1); },
+         {0, -50, 60, -30},
+         0,
+         -30 + 2 - (-10 - 21 - 4)},
+    };
+    CUserPanel panel(nullptr);
+    for (const Case& c : cases) {
+        SystemOfThreeStaves score;
+        for (short p = 1; p <= 3; p++) score.rest(1, p, 1);
+        c.top_staff(score);
+        EXPECT_EQ(room_under_page_texts(1, c.shift, {c.text}, &panel), c.room) << c.what;
+    }
 }
