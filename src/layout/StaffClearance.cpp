@@ -693,8 +693,7 @@ bool measure_of_rests_and_signs(CMeasure* m)
     // rest, as the staves that wait hold by thousands) is. Only a list with an empty slot or an
     // item of another kind is read through.
     if (m->count_of_kind(KIND_NOTE) || m->count_of_kind(KIND_SYMBOL) || m->count_of_kind(KIND_REPEAT)) return false;
-    const int signs = m->count_of(KIND_CLEF) + m->count_of(KIND_KEYSIG) + m->count_of(KIND_TIMESIG);
-    if (m->total() == m->count_of_kind(KIND_REST) + signs) return true;
+    if (m->rests_and_signs_alone()) return true;
     for (short i = 1; i <= m->total(); i++) {
         const CDataObject* o = m->get_item(i);
         if (!o) continue;

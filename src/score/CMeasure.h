@@ -98,6 +98,14 @@ public:
     }
     // Its item count and rest count.
     MeasureMakeup makeup() const { return {tab.total(), count_of_kind(KIND_REST)}; }
+    // True when its counts tell that every item is a rest or a clef, key or time signature (a
+    // measure of a staff that waits, with the clef of a line's start or not, or an empty list)
+    // without reading the items; false for any other list, one with an empty slot among them.
+    bool rests_and_signs_alone() const
+    {
+        return tab.total() ==
+            count_of_kind(KIND_REST) + count_of(KIND_CLEF) + count_of(KIND_KEYSIG) + count_of(KIND_TIMESIG);
+    }
     // True when the list holds no clef, key or time signature: nothing in force changes in it.
     bool without_signs() const
     {

@@ -1377,7 +1377,9 @@ void renumber_ids(Document* d)
     d->next_neg_gid = d->next_neg_acid = -1;
     for (short m = 1; m <= d->tot_mes; m++) {
         CMeasure* measure = d->mes[m];
-        if (!measure) continue;
+        // A measure of rests and signs, as a staff that waits holds by thousands, has no group
+        // or chord: its items are not read.
+        if (!measure || measure->rests_and_signs_alone()) continue;
         std::vector<short> groups, chords;
         auto index = [](std::vector<short>& list, short id) {
             for (size_t k = 0; k < list.size(); k++)

@@ -693,3 +693,58 @@ TEST(MeasureMakeup, FollowsTheList)
     m.add(new CNote);
     EXPECT_FALSE(alone());
 }
+
+// A measure's counts tell a list of rests and signs alone (the measures of a staff that waits)
+// without its items being read; a list with anything else, or with an empty slot, is not one.
+TEST(MeasureMakeup, RestsAndSignsAloneAsTheCountsTell)
+{
+    struct Case {
+        const char* what;
+        void (*fill)(CMeasure&);
+        bool alone;
+    } cases[] = {
+        {"an empty list", [](CMeasure&) {}, true},
+        {"a rest", [](CMeasure& m) { m.add(new CRest); }, true},
+        {"a clef, a key, a time and a rest",
+         [](CMeasure& m) {
+             m.add(new CClef);
+             m.add(new CKeySig);
+             m.add(new CTimeSig);
+             m.add(new CRest);
+         },
+         true},
+        {"a rest and a note",
+         [](CMeasure& m) {
+             m.add(new CRest);
+             m.add(new CNote);
+         },
+         false},
+        {"a clef and a beam",
+         [](CMeasure& m) {
+             m.add(new CClef);
+             m.add(new CBeams);
+         },
+         false},
+        {"a rest and a text block",
+         [](CMeasure& m) {
+             m.add(new CRest);
+             m.add(new CTextBloc);
+         },
+         false},
+        {"a rest after an empty slot", [](CMeasure& m) { m.set_item(2, new CRest); }, false},
+        {"a note taken out of a rest's list",
+         [](CMeasure& m) {
+             m.add(new CRest);
+             m.add(new CNote);
+             CDataObject* note = m.get_item(2);
+             m.remove(2);
+             delete note;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        CMeasure m;
+        c.fill(m);
+        EXPECT_EQ(m.rests_and_signs_alone(), c.alone) << c.what;
+    }
+}
