@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,14 @@ Ink ink_above(const ScreenShot& s, int bottom, int right, bool (*colour)(uint32_
     return ink;
 }
 
-// What the screen shows of a composition: its first staff, its labels' ink above it, the
-// assistant's chord grid, and under the assistant the chord blocks' ink in the score's window.
+// What the screen shows of a composition: its first staff, its labels' ink above it and whether
+// they show whole (the two rows above their topmost ink the page's white across their columns:
+// nothing of them cut by the top of the view), the assistant's chord grid, and under the
+// assistant the chord blocks' ink in the score's window.
 struct CompositionShown {
     ScreenStaff staff;
     Ink style, chords;
+    bool labels_whole = false;
     bool assistant = false;
     bool chords_under_assistant = false;
 };
@@ -75,6 +79,37 @@ struct CompositionShown {
 // current cell (past the assistant and the score window's title bar) down, left of the palettes
 // that float beside the assistant.
 constexpr int kScoreUnderGrid = 470, kScoreUnderAssistantRight = 170;
+
+bool labels_whole_on(const ScreenShot& s, const Ink& style, const Ink& chords)
+{
+    if (!style.found() || !chords.found()) return false;
+    const int top = std::min(style.top, chords.top);
+    const int left = std::min(style.left, chords.left), right = std::max(style.right, chords.right);
+    if (top < 2) return false;
+    for (int y = top - 2; y < top; y++)
+        for (int x = left; x <= right; x++)
+            if (s.at(x, y) != kWhite) return false;
+    return true;
+}
+
+// What one look at the screen, `image`, shows of a composition.
+CompositionShown composition_on(cairo_surface_t* image)
+{
+    CompositionShown c;
+    const ScreenShot s = shot_of(image);
+    c.staff = first_screen_staff(image, kPaletteLeft);
+    int x = 0, y = 0;
+    c.assistant = s.first_area(kGridCell, &x, &y);
+    if (c.assistant)
+        for (int j = y + kScoreUnderGrid; j < s.height && !c.chords_under_assistant; j++)
+            for (int i = 0; i < kScoreUnderAssistantRight && !c.chords_under_assistant; i++)
+                c.chords_under_assistant = red_ink(s.at(i, j));
+    if (c.staff.lines.size() != 5) return c;
+    c.style = ink_above(s, c.staff.lines[0], kPaletteLeft, blue_ink);
+    c.chords = ink_above(s, c.staff.lines[0], kPaletteLeft, red_ink);
+    c.labels_whole = labels_whole_on(s, c.style, c.chords);
+    return c;
+}
 
 class CompositionOnX : public ShellFixture {
 protected:
@@ -88,39 +123,16 @@ protected:
     }
     XWindow frame() const { return largest_shown_window(server.display()); }
     std::string png(const std::string& name) const { return kOutput + "/composition_" + name + ".png"; }
-    CompositionShown shown(const std::string& name) const
+    // What the screen shows of the composition once it is at rest, kept as the PNG `name`;
+    // nothing after a generous wait. A look taken before may show a part of the window not yet
+    // drawn again where the assistant or a menu stood.
+    std::optional<CompositionShown> at_rest(const std::string& name) const
     {
-        CompositionShown c;
-        const ScreenShot s = take_screenshot(server.display(), png(name));
-        cairo_surface_t* image = screenshot(server.display(), png(name));
-        if (!image) return c;
-        c.staff = first_screen_staff(image, kPaletteLeft);
+        cairo_surface_t* image = settled_screen(server.display(), png(name));
+        if (!image) return std::nullopt;
+        const CompositionShown c = composition_on(image);
         cairo_surface_destroy(image);
-        int x = 0, y = 0;
-        c.assistant = s.first_area(kGridCell, &x, &y);
-        if (c.assistant)
-            for (int j = y + kScoreUnderGrid; j < s.height && !c.chords_under_assistant; j++)
-                for (int i = 0; i < kScoreUnderAssistantRight && !c.chords_under_assistant; i++)
-                    c.chords_under_assistant = red_ink(s.at(i, j));
-        if (c.staff.lines.size() != 5) return c;
-        c.style = ink_above(s, c.staff.lines[0], kPaletteLeft, blue_ink);
-        c.chords = ink_above(s, c.staff.lines[0], kPaletteLeft, red_ink);
         return c;
-    }
-    // Whether the two rows above the topmost ink of the labels are the page's white across
-    // the labels' columns: nothing of them is cut by the top of the view.
-    bool labels_whole(const std::string& name) const
-    {
-        const CompositionShown c = shown(name);
-        if (!c.style.found() || !c.chords.found()) return false;
-        const ScreenShot s = take_screenshot(server.display(), png(name));
-        const int top = std::min(c.style.top, c.chords.top);
-        const int left = std::min(c.style.left, c.chords.left), right = std::max(c.style.right, c.chords.right);
-        if (top < 2) return false;
-        for (int y = top - 2; y < top; y++)
-            for (int x = left; x <= right; x++)
-                if (s.at(x, y) != kWhite) return false;
-        return true;
     }
     // Keys sent to the frame, `n` of them.
     void frame_keys(const char* name, int n) const
@@ -141,9 +153,10 @@ protected:
         send_x_key(server.display(), frame().id, "Return");
     }
     // True once what the screen shows satisfies `done`, looked at four times a second.
-    bool wait_shown(const std::string& name, const std::function<bool(const CompositionShown&)>& done) const
+    bool wait_shown(const std::function<bool(const CompositionShown&)>& done) const
     {
-        return wait_until([&] { return done(shown(name)); }, std::chrono::milliseconds(250), kProgramStartWait);
+        return found_on_screen(
+            server.display(), [&](cairo_surface_t* image) { return done(composition_on(image)); }, kProgramStartWait);
     }
 
     XvfbServer server{"1024x768x24"};
@@ -179,43 +192,46 @@ TEST_F(CompositionOnX, ItsLabelsShowWholeAndTheAssistantStaysForTheUsersComposit
 
     // The arranged composition opens as the last document, its first staff under its labels:
     // the style label and the chord blocks whole, page white above them.
-    ASSERT_TRUE(wait_shown("labels", [](const CompositionShown& c) {
+    ASSERT_TRUE(wait_shown([](const CompositionShown& c) {
         return c.staff.lines.size() == 5 && c.style.found() && c.chords.found();
     })) << "the composition shows its labels over its first staff";
-    ASSERT_TRUE(screen_settled(server.display(), png("step"))) << "the drawing is finished";
-    EXPECT_TRUE(labels_whole("labels")) << "the labels show whole";
     {
-        const CompositionShown c = shown("labels");
-        ASSERT_EQ(c.staff.lines.size(), 5u);
-        EXPECT_LT(c.style.bottom, c.staff.lines[0]);
-        EXPECT_LT(c.chords.bottom, c.staff.lines[0]);
-        std::printf("style label %d..%d, chord blocks %d..%d, first staff line %d\n", c.style.top, c.style.bottom,
-                    c.chords.top, c.chords.bottom, c.staff.lines[0]);
+        const std::optional<CompositionShown> c = at_rest("labels");
+        ASSERT_TRUE(c) << "the drawing is finished";
+        EXPECT_TRUE(c->labels_whole) << "the labels show whole";
+        ASSERT_EQ(c->staff.lines.size(), 5u);
+        EXPECT_LT(c->style.bottom, c->staff.lines[0]);
+        EXPECT_LT(c->chords.bottom, c->staff.lines[0]);
+        std::printf("style label %d..%d, chord blocks %d..%d, first staff line %d\n", c->style.top, c->style.bottom,
+                    c->chords.top, c->chords.bottom, c->staff.lines[0]);
     }
 
     // Ctrl+C: the assistant opens over it, the composition's chord blocks in sight under it.
     send_x_key(server.display(), frame().id, "c", true);
-    ASSERT_TRUE(wait_shown("assistant", [](const CompositionShown& c) {
-        return c.assistant && c.chords_under_assistant;
-    })) << "the assistant opens over the composition";
-    ASSERT_TRUE(screen_settled(server.display(), png("step"))) << "the drawing is finished";
+    ASSERT_TRUE(wait_shown([](const CompositionShown& c) { return c.assistant && c.chords_under_assistant; }))
+        << "the assistant opens over the composition";
+    ASSERT_TRUE(at_rest("assistant")) << "the drawing is finished";
 
     // The other composition, from "Mes compositions": it takes the arranged one's place (no
     // chord blocks any more) and the assistant stands over it.
     ASSERT_NO_FATAL_FAILURE(open_from_library(3, 1));
-    EXPECT_TRUE(wait_shown("other_composition", [](const CompositionShown& c) {
-        return c.assistant && !c.chords_under_assistant;
-    })) << "the other composition shows under the assistant";
-    ASSERT_TRUE(screen_settled(server.display(), png("step"))) << "the drawing is finished";
-    EXPECT_TRUE(shown("other_composition").assistant) << "the assistant stays";
+    EXPECT_TRUE(wait_shown([](const CompositionShown& c) { return c.assistant && !c.chords_under_assistant; }))
+        << "the other composition shows under the assistant";
+    {
+        const std::optional<CompositionShown> c = at_rest("other_composition");
+        ASSERT_TRUE(c) << "the drawing is finished";
+        EXPECT_TRUE(c->assistant) << "the assistant stays";
+    }
 
     // A score of the program's library: the assistant goes.
     ASSERT_NO_FATAL_FAILURE(open_from_library(0, 0));
-    EXPECT_TRUE(wait_shown("library_score", [](const CompositionShown& c) {
-        return c.staff.lines.size() == 5 && !c.assistant;
-    })) << "the library score shows without the assistant";
-    ASSERT_TRUE(screen_settled(server.display(), png("step"))) << "the drawing is finished";
-    EXPECT_FALSE(shown("library_score").assistant) << "the assistant is closed";
+    EXPECT_TRUE(wait_shown([](const CompositionShown& c) { return c.staff.lines.size() == 5 && !c.assistant; }))
+        << "the library score shows without the assistant";
+    {
+        const std::optional<CompositionShown> c = at_rest("library_score");
+        ASSERT_TRUE(c) << "the drawing is finished";
+        EXPECT_FALSE(c->assistant) << "the assistant is closed";
+    }
 
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";

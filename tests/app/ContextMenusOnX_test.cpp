@@ -44,7 +44,9 @@ protected:
     // did), a screenshot kept under `name`; the menu is closed again with Escape.
     Changed menu_of_right_click(int x, int y, const std::string& name)
     {
-        const ScreenShot before = take_screenshot(server.display(), png("before"));
+        // The screen the menu is told apart from, at rest: a part of it still to be drawn would
+        // be taken for the menu.
+        const ScreenShot before = settled_shot(server.display(), png("before"));
         Changed menu;
         if (menu_opens([&] { right_click(server.display(), top_window(), x, y); }))
             menu = changed(before, take_screenshot(server.display(), png(name)));
@@ -64,15 +66,15 @@ TEST_F(ContextMenusOnX, ARestAndANoteClickedBesideItsHeadOpenTheirMenus)
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
     ASSERT_TRUE(wait_for([&] { return top_window().id != 0; })) << "the program shows";
 
-    // The first staff and, among its bar lines, the ends of the first three measures.
+    // The first staff and, among its bar lines, the ends of the first three measures, read off
+    // the screen at rest: found while the window is still being drawn, they may stand elsewhere
+    // once it is drawn whole.
     ScreenStaff staff;
     int first = -1;
     double scale = 0;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), png("score"));
-        if (!image) return false;
-        staff = first_screen_staff(image, 620);
-        cairo_surface_destroy(image);
+    const auto three_measures = [&](cairo_surface_t* image) {
+        staff = first_screen_staff(image, kPageRight);
+        first = -1;
         if (staff.lines.size() != 5) return false;
         scale = (staff.lines[4] - staff.lines[0]) / 24.0;
         for (size_t i = 0; i + 2 < staff.bars.size() && first < 0; i++)
@@ -80,8 +82,8 @@ TEST_F(ContextMenusOnX, ARestAndANoteClickedBesideItsHeadOpenTheirMenus)
                 std::abs(staff.bars[i + 2] - staff.bars[i + 1] - (kThirdBar - kSecondBar) * scale) <= 2)
                 first = staff.bars[i];
         return first >= 0;
-    })) << "the score is drawn";
-    shot("context_menu_score.png");
+    };
+    ASSERT_TRUE(shown_at_rest(server.display(), png("score"), three_measures)) << "the score is drawn";
     const auto X = [&](double units) { return (int)std::lround(first + (units - kFirstBar) * scale); };
     const auto Y = [&](double below_top) { return (int)std::lround(staff.lines[0] + below_top * scale); };
 

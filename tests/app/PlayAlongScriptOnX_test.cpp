@@ -24,8 +24,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace play_along_script_on_x {
@@ -213,18 +215,66 @@ bool same_but_pointer(const ScreenShot& a, const ScreenShot& b, const ScreenShot
     return true;
 }
 
+// The parts of a screen of `width` x `height` outside the first system's rows and the pointer's
+// box: the rows above the system, those below it down to the box's, and the bottom rows left of
+// the box.
+std::vector<ScreenArea> beyond_system(const SystemBand& band, int width, int height)
+{
+    const int box_top = height - kPointerBoxHeight;
+    return {{0, 0, width, std::min(band.top, box_top)},
+            {0, band.bottom + 1, width, box_top},
+            {0, std::max(band.bottom + 1, box_top), kPointerBoxLeft, height},
+            {0, box_top, kPointerBoxLeft, std::min(band.top, height)}};
+}
+
 // Whether two screens differ outside the first system's rows and the pointer's box.
 bool differs_beyond(const ScreenShot& a, const ScreenShot& b, const SystemBand& band)
 {
     if (a.width != b.width || a.height != b.height || a.rgb.empty()) return false;
-    for (int y = 0; y < a.height; y++) {
-        if (y >= band.top && y <= band.bottom) continue;
-        for (int x = 0; x < a.width; x++) {
-            if (x >= kPointerBoxLeft && y >= a.height - kPointerBoxHeight) continue;
-            if (a.at(x, y) != b.at(x, y)) return true;
-        }
-    }
+    for (const ScreenArea& area : beyond_system(band, a.width, a.height))
+        if (!same_in(a, b, area)) return true;
     return false;
+}
+
+// The same of two looks at the screen, compared byte for byte: true when they are the same there.
+bool same_look_beyond(const ScreenLook& a, const ScreenLook& b, const SystemBand& band)
+{
+    const std::optional<ScreenFileLayout> layout = look_layout(a);
+    if (!layout) return false;
+    for (const ScreenArea& area : beyond_system(band, layout->width, layout->height))
+        if (!same_look_in(a, b, area)) return false;
+    return true;
+}
+
+// The parts of the screen beyond the first system and the pointer's box hold every pixel outside
+// them once, whether the system stands above the box's rows, reaches into them or is empty.
+TEST(PlayAlongScriptBeyondSystem, TheAreasHoldEveryPixelOutsideTheSystemAndThePointersBoxOnce)
+{
+    constexpr int kWidth = kPointerBoxLeft + 10, kHeight = 3 * kPointerBoxHeight;
+    struct Case {
+        const char* name;
+        int top, bottom;
+    };
+    for (const Case& c :
+         {Case{"above the box", 5, 20}, Case{"into the box's rows", 30, 2 * kPointerBoxHeight + 5},
+          Case{"within the box's rows", 2 * kPointerBoxHeight + 2, 2 * kPointerBoxHeight + 6}, Case{"none", 0, -1}}) {
+        SCOPED_TRACE(c.name);
+        SystemBand band;
+        band.top = c.top;
+        band.bottom = c.bottom;
+        const std::vector<ScreenArea> areas = beyond_system(band, kWidth, kHeight);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; y++)
+            for (int x = 0; x < kWidth; x++) {
+                const bool outside =
+                    (y < band.top || y > band.bottom) && !(x >= kPointerBoxLeft && y >= kHeight - kPointerBoxHeight);
+                const long holding = std::count_if(areas.begin(), areas.end(), [&](const ScreenArea& a) {
+                    return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+                });
+                wrong += holding != (outside ? 1 : 0);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // The part of the screen the open list of categories covers below the instruments panel's
@@ -253,23 +303,32 @@ class PlayAlongScriptOnX : public ::testing::Test, protected ProgramOnX {
 protected:
     std::string png(const std::string& name) const { return kOutput + "/playalong_script_" + name + ".png"; }
     std::string step_picture() const override { return png("step"); }
-    // The screen once it stays the same for a second running (within a minute); while the
-    // composition plays, the same but for its indicator, which is to stay in one measure. The
-    // last look is kept as the PNG `name`.
+    // The screen once the program is at rest (`settled_look`); while the composition plays, the
+    // same but for its indicator, which is to stay in one measure. The looks are compared byte for
+    // byte; while it plays, those that are the same beyond the first system are read as pixels to
+    // see that only the indicator moved within it. The last look is kept as the PNG `name`.
     ScreenShot settled(const std::string& name, const ScreenShot* still = nullptr, const SystemBand* band = nullptr)
     {
-        ScreenShot last;
-        auto changed = std::chrono::steady_clock::now();
-        wait_for([&] {
-            ScreenShot now = take_screenshot(server.display(), kNoPicture);
-            const bool same =
-                !now.rgb.empty() && (still ? same_but_pointer(now, last, *still, *band) : now.rgb == last.rgb);
-            last = std::move(now);
-            if (!same) changed = std::chrono::steady_clock::now();
-            return same && std::chrono::steady_clock::now() - changed >= std::chrono::seconds(1);
-        });
-        write_screen_png(last, png(name));
-        return last;
+        ScreenLook last;
+        ScreenShot shot;
+        bool shot_of_last = false;  // `shot` holds the pixels of `last`
+        if (!still) {
+            settled_look(server.display(), &last);
+        } else {
+            settled_look(server.display(), &last, [&](const ScreenLook& now, const ScreenLook& before) {
+                if (!same_look_beyond(now, before, *band)) {
+                    shot_of_last = false;
+                    return false;
+                }
+                const ScreenShot earlier = shot_of_last ? std::move(shot) : look_shot(before);
+                shot = look_shot(now);
+                shot_of_last = true;
+                return same_but_pointer(shot, earlier, *still, *band);
+            });
+        }
+        if (!shot_of_last) shot = look_shot(last);
+        write_screen_png(shot, png(name));
+        return shot;
     }
     void write_options()
     {
@@ -354,14 +413,16 @@ TEST_F(PlayAlongScriptOnX, ACompositionPlayedByTouchWithAnotherInstrumentReplays
     })) << "the save dialog shows";
     // The composition still plays: the dialog is drawn once the screen beyond the system stays
     // the same.
-    ScreenShot last;
+    ScreenLook last, now;
     EXPECT_TRUE(wait_for([&] {
-        ScreenShot now = take_screenshot(server.display(), kNoPicture);
-        const bool same = !last.rgb.empty() && !differs_beyond(now, last, band);
-        last = std::move(now);
+        look_at_screen(server.display(), &now);
+        const bool same = same_look_beyond(now, last, band);
+        std::swap(now, last);
         return same;
     })) << "the drawing is finished";
-    take_screenshot(server.display(), png("save"));
+    cairo_surface_t* save = look_image(last);
+    keep_picture(save, png("save"));
+    cairo_surface_destroy(save);
     for (const char* k : {"d", "e", "m", "o", "period", "d", "e", "m", "Return"}) key(k);
     std::vector<std::string> saved;
     wait_for([&] { return !(saved = scripts_under(home.path())).empty(); });

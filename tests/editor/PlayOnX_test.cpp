@@ -57,6 +57,12 @@ protected:
     }
 };
 
+// Whether a screenshot shows a staff.
+bool staff_shown(cairo_surface_t* image)
+{
+    return !screen_staves(image, cairo_image_surface_get_width(image)).empty();
+}
+
 // How many pixels of two screenshots of the same size differ.
 long differing_pixels(cairo_surface_t* a, cairo_surface_t* b)
 {
@@ -92,20 +98,8 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     const std::string still = std::string(test_output_dir()) + "/play_xvfb_before.png";
     const std::string playing = std::string(test_output_dir()) + "/play_xvfb_playing.png";
     const std::string later = std::string(test_output_dir()) + "/play_xvfb_later.png";
-    // The score is drawn once two screenshots in a row are the same and not blank, after the
-    // first few.
-    cairo_surface_t* before = nullptr;
-    int shots = 0;
-    wait_until(
-        [&] {
-            cairo_surface_t* shot = screenshot(server.display(), still);
-            if (!shot) return false;
-            const bool steady = before && differing_pixels(before, shot) == 0;
-            if (before) cairo_surface_destroy(before);
-            before = shot;
-            return steady && ++shots > 8;
-        },
-        std::chrono::milliseconds(250));
+    // The score is drawn once it shows a staff and the screen is at rest.
+    cairo_surface_t* before = found_at_rest(server.display(), still, staff_shown);
     ASSERT_NE(before, nullptr);
     for (unsigned long w : top_level_x_windows(server.display())) send_x_key(server.display(), w, "space");
     // While it plays the indicator is drawn, and a moment later it stands elsewhere.
@@ -136,35 +130,12 @@ TEST_F(PlayOnX, TheSpaceKeyPlaysTheScoreAndTheIndicatorMoves)
     wait_program_exit(pid);
 }
 
-// The screen's pixels now (empty when no screenshot could be had), kept as a PNG at `png` unless
-// that is empty.
-std::vector<uint32_t> screen_pixels(const std::string& display, const std::string& png)
+// How many pixels of two screens differ (more than either has when their sizes differ).
+size_t differing(const ScreenShot& a, const ScreenShot& b)
 {
-    return take_screenshot(display, png).rgb;
-}
-
-// The screen's pixels once the program has stopped drawing: two screenshots in a row, a step
-// apart, the same (empty after a generous wait).
-std::vector<uint32_t> settled_pixels(const std::string& display, const std::string& png)
-{
-    const auto pixels = [&] { return screen_pixels(display, png); };
-    std::vector<uint32_t> last = pixels(), now;
-    const bool steady = wait_until(
-        [&] {
-            now = pixels();
-            const bool same = !now.empty() && now == last;
-            last = now;
-            return same;
-        },
-        std::chrono::milliseconds(250));
-    return steady ? now : std::vector<uint32_t>{};
-}
-
-size_t differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    if (a.size() != b.size()) return std::max(a.size(), b.size()) + 1;
+    if (a.rgb.size() != b.rgb.size()) return std::max(a.rgb.size(), b.rgb.size()) + 1;
     size_t n = 0;
-    for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+    for (size_t i = 0; i < a.rgb.size(); i++) n += a.rgb[i] != b.rgb[i];
     return n;
 }
 
@@ -205,27 +176,23 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
     const std::string xdotool = "DISPLAY=" + server.display() + " " + XvfbServer::find_program("xdotool");
     const auto key = [&](const char* name) { return std::system((xdotool + " key " + name).c_str()) == 0; };
     // The screens looked at while waiting are compared, not kept: the one a wait ends on is kept
-    // as play_stop_step.png.
-    const auto pixels_now = [&] { return settled_pixels(server.display(), kNoPicture); };
+    // as play_stop_step.png. The screen at rest is compared byte for byte while it is waited for,
+    // and only the look the wait ends on is read as pixels.
+    const auto pixels_now = [&] { return settled_shot(server.display(), kNoPicture); };
     const auto step_kept = [&](bool done) {
         cairo_surface_destroy(screenshot(server.display(), step));
         return done;
     };
     // The score drawn: the screen stays the same and shows a staff.
-    ASSERT_TRUE(step_kept(wait_until([&] {
-        cairo_surface_t* shot = screenshot(server.display(), kNoPicture);
-        const bool staff = shot && !screen_staves(shot, cairo_image_surface_get_width(shot)).empty();
-        if (shot) cairo_surface_destroy(shot);
-        return staff;
-    }))) << "the score";
+    ASSERT_TRUE(shown_at_rest(server.display(), step, staff_shown)) << "the score";
     // A click on the document's title bar gives it the keyboard without touching the score.
     ASSERT_TRUE(pointer_click_at(server.display(), 300, 52));
-    const std::vector<uint32_t> fresh = pixels_now();
-    ASSERT_FALSE(fresh.empty());
+    const ScreenShot fresh = pixels_now();
+    ASSERT_FALSE(fresh.rgb.empty());
     cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_fresh.png"));
     for (const StopCase& c : kStopCases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint32_t> before = fresh;
+        ScreenShot before = fresh;
         if (c.step_cursor) {
             ASSERT_TRUE(key("p"));
             ASSERT_TRUE(step_kept(wait_until([&] { return differing(fresh, pixels_now()) > 0; })))
@@ -234,7 +201,7 @@ TEST_F(PlayOnX, WhenPlayStopsTheScreenIsWhatAFreshPaintShows)
         }
         ASSERT_TRUE(key("space"));
         ASSERT_TRUE(step_kept(wait_until([&] {
-            return differing(before, screen_pixels(server.display(), kNoPicture)) > 0;
+            return differing(before, take_screenshot(server.display(), kNoPicture)) > 0;
         }))) << "the play indicator shows";
         cairo_surface_destroy(screenshot(server.display(), out + "/play_stop_" + c.name + "_playing.png"));
         if (c.by_space) {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -162,6 +163,31 @@ inline bool screen_file_pixels(const unsigned char* bytes, size_t size, std::vec
     *width = layout->width;
     *height = layout->height;
     return true;
+}
+
+// Whether two screens laid out alike show the same pixels in the box [left, right) x [top,
+// bottom), clipped to the screen: `a` and `b` are their bytes, `layout` says where their rows are.
+// Each row of the box is compared byte for byte, no pixel converted, and the padding at the rows'
+// ends is left out.
+inline bool same_pixels_in(const unsigned char* a, const unsigned char* b, const ScreenFileLayout& layout, int left,
+                           int top, int right, int bottom)
+{
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, layout.width), bottom = std::min(bottom, layout.height);
+    if (left >= right) return true;
+    const size_t across = (size_t)(right - left) * 4;
+    for (int y = top; y < bottom; y++) {
+        const size_t at = layout.pixels_at + (size_t)y * layout.bytes_per_line + (size_t)left * 4;
+        if (std::memcmp(a + at, b + at, across) != 0) return false;
+    }
+    return true;
+}
+
+// Whether two layouts put the same pixels in the same places.
+inline bool same_layout(const ScreenFileLayout& a, const ScreenFileLayout& b)
+{
+    return a.width == b.width && a.height == b.height && a.bytes_per_line == b.bytes_per_line &&
+        a.pixels_at == b.pixels_at && a.most_significant_first == b.most_significant_first;
 }
 
 // Calls `read(bytes, size)` on the screen file at `path` and returns what it returns, or `none`

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,48 @@ TEST(XvfbScreenFile, ReadsTheLayoutsOfItsServerAndNoOther)
                 EXPECT_EQ(pixels[y * c.header.width + x], x << 16 | y << 8 | 0x5Au) << "at " << x << ", " << y;
         cairo_surface_destroy(image);
     }
+}
+
+// Two screens of the server's layout (three pixels by two, rows padded to four pixels) compared
+// in a box, one byte of the second changed: a change inside the box tells them apart, one
+// outside it or in the padding after a row's pixels does not. A box reaching past the screen is
+// cut to it.
+struct AreaCase {
+    const char* name;
+    size_t changed;  // the byte changed, counted from the first row's; none past the rows
+    int left, top, right, bottom;
+    bool same;
+};
+constexpr size_t kNoByte = 1000, kRow = 16, kPixel = 4;
+const AreaCase kAreas[] = {
+    {"nothing changed", kNoByte, 0, 0, 3, 2, true},
+    {"a pixel inside", kRow + kPixel, 0, 0, 3, 2, false},
+    {"the unused byte of a pixel inside", kRow + 2 * kPixel + 3, 0, 0, 3, 2, false},
+    {"a pixel left of the box", kRow, 1, 0, 3, 2, true},
+    {"a pixel right of the box", 2 * kPixel, 0, 0, 2, 2, true},
+    {"a pixel above the box", kPixel, 0, 1, 3, 2, true},
+    {"a pixel below the box", kRow + kPixel, 0, 0, 3, 1, true},
+    {"the padding after a row", kRow + 3 * kPixel, 0, 0, 3, 2, true},
+    {"a box past every edge", kRow + 2 * kPixel, -5, -5, 100, 100, false},
+    {"a box with no column", kRow + kPixel, 2, 0, 1, 2, true},
+};
+
+TEST(XvfbScreenFile, ComparesTwoScreensInABoxOfTheirPixels)
+{
+    const std::vector<unsigned char> first = screen_file(kServer, kServer);
+    const std::optional<ScreenFileLayout> layout = screen_file_layout(first.data(), first.size());
+    ASSERT_TRUE(layout);
+    for (const AreaCase& c : kAreas) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> second = first;
+        if (c.changed != kNoByte) second[layout->pixels_at + c.changed] ^= 0x01;
+        EXPECT_EQ(same_pixels_in(first.data(), second.data(), *layout, c.left, c.top, c.right, c.bottom), c.same);
+    }
+    const std::vector<unsigned char> unpadded = screen_file(with(kServer, &Header::bytes_per_line, 12), kServer);
+    const std::optional<ScreenFileLayout> other = screen_file_layout(unpadded.data(), unpadded.size());
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(same_layout(*layout, *layout));
+    EXPECT_FALSE(same_layout(*layout, *other)) << "rows of another length";
 }
 
 TEST(XvfbScreenFile, AMissingFileGivesNoImage)

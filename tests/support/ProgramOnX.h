@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -407,6 +408,39 @@ inline cairo_surface_t* look_image(const ScreenLook& look)
     return screen_file_image(reinterpret_cast<const unsigned char*>(look.bytes.data()), look.bytes.size());
 }
 
+// The look as plain pixels, to read (none for no look).
+inline ScreenShot look_shot(const ScreenLook& look)
+{
+    if (look.imported) return shot_of(look.imported.get());
+    ScreenShot s;
+    screen_file_pixels(reinterpret_cast<const unsigned char*>(look.bytes.data()), look.bytes.size(), &s.rgb, &s.width,
+                       &s.height);
+    return s;
+}
+
+// Where the pixels of a look are among its bytes (none for no look).
+inline std::optional<ScreenFileLayout> look_layout(const ScreenLook& look)
+{
+    if (!look.imported)
+        return screen_file_layout(reinterpret_cast<const unsigned char*>(look.bytes.data()), look.bytes.size());
+    ScreenFileLayout layout;
+    layout.width = cairo_image_surface_get_width(look.imported.get());
+    layout.height = cairo_image_surface_get_height(look.imported.get());
+    layout.bytes_per_line = cairo_image_surface_get_stride(look.imported.get());
+    return layout;
+}
+
+// True when both looks were had, are laid out alike and show the same pixels in `area`: their
+// bytes compared there, no pixel converted.
+inline bool same_look_in(const ScreenLook& a, const ScreenLook& b, const ScreenArea& area)
+{
+    const std::optional<ScreenFileLayout> layout = look_layout(a), other = look_layout(b);
+    return layout && other && same_layout(*layout, *other) && a.bytes.size() == b.bytes.size() &&
+        same_pixels_in(reinterpret_cast<const unsigned char*>(a.bytes.data()),
+                       reinterpret_cast<const unsigned char*>(b.bytes.data()), *layout, area.left, area.top, area.right,
+                       area.bottom);
+}
+
 // The screen's bytes, from a look kept nowhere (empty when none can be had): two of them compare.
 inline std::string screen_bytes_of(const std::string& display)
 {
@@ -424,24 +458,41 @@ inline constexpr std::chrono::milliseconds kShotStep{40};
 // second, and a busy machine may make a blink late.
 inline constexpr std::chrono::milliseconds kCaretBlinkSpan{1500};
 
+// Two looks at the screen, the later first, that a wait takes for the same screen.
+using SameLooks = std::function<bool(const ScreenLook& now, const ScreenLook& before)>;
+
 // Waits until the program on `display` has drawn what it had to draw: the X server and every
 // program started on it are seen asleep (`processes_asleep_on`) together with a look at the
-// screen that is the same as the one `kSettleStep` before. A screen that stays the same alone may
-// be a program still at work on a busy machine, or a server with drawing still queued. The last
-// look in `*last`; false after a generous wait.
-inline bool settled_look(const std::string& display, ScreenLook* last)
+// screen that is the same as the one `kSettleStep` before (`same`, which is told every pair of
+// looks in turn: by default the same bytes). A screen that stays the same alone may be a program
+// still at work on a busy machine, or a server with drawing still queued; and two looks taken one
+// right after the other tell nothing, the first look is compared with the next a step later only.
+// The last look in `*last`; false after a generous wait.
+inline bool settled_look(const std::string& display, ScreenLook* last, const SameLooks& same = same_look)
 {
-    look_at_screen(display, last);
     ScreenLook now;
+    bool first = true;
     return wait_until(
         [&] {
             const bool asleep = processes_asleep_on(display);
             look_at_screen(display, &now);
-            const bool same = same_look(now, *last);
+            const bool alike = !first && same(now, *last);
+            first = false;
             std::swap(now, *last);
-            return asleep && same;
+            return asleep && alike;
         },
         kSettleStep);
+}
+
+// The same, the last look as plain pixels, kept as a PNG at `png` unless that is empty; no pixels
+// after a generous wait.
+inline ScreenShot settled_shot(const std::string& display, const std::string& png)
+{
+    ScreenLook last;
+    const bool settled = settled_look(display, &last);
+    ScreenShot s = look_shot(last);
+    if (!png.empty()) write_screen_png(s, png);
+    return settled ? s : ScreenShot{};
 }
 
 // The same, the last look as an image, kept as a PNG at `png` unless that is empty; null after
@@ -468,6 +519,49 @@ inline bool screen_settled(const std::string& display, const std::string& png)
         cairo_surface_destroy(image);
     }
     return settled;
+}
+
+// Waits until `found(image)` holds for a look at the screen of `display`, looked at four times a
+// second; false after `deadline`. What `found` reads off the screen may not be where it stands
+// once the screen is at rest: it is read again there (`found_at_rest`).
+inline bool found_on_screen(const std::string& display, const std::function<bool(cairo_surface_t*)>& found,
+                            std::chrono::steady_clock::duration deadline = kGenerousWait)
+{
+    return wait_until(
+        [&] {
+            cairo_surface_t* now = screen_image(display);
+            const bool there = now && found(now);
+            cairo_surface_destroy(now);
+            return there;
+        },
+        kSettleStep, deadline);
+}
+
+// Waits until `found(image)` holds for a look at the screen of `display`, then until the screen
+// is at rest (`settled_screen`, kept as a PNG at `png` unless that is empty), and returns that
+// look as an image when `found` holds for it as well, having read it again: what is read off a
+// screen still being drawn may stand elsewhere once it is drawn whole (a lower staff found before
+// the first, the part of a window where a dialog stood not drawn yet). Null otherwise, the look
+// at rest kept all the same for a person to see.
+inline cairo_surface_t* found_at_rest(const std::string& display, const std::string& png,
+                                      const std::function<bool(cairo_surface_t*)>& found,
+                                      std::chrono::steady_clock::duration deadline = kGenerousWait)
+{
+    const bool seen = found_on_screen(display, found, deadline);
+    cairo_surface_t* at_rest = settled_screen(display, png);
+    if (seen && at_rest && found(at_rest)) return at_rest;
+    cairo_surface_destroy(at_rest);
+    return nullptr;
+}
+
+// The same as a yes or no.
+inline bool shown_at_rest(const std::string& display, const std::string& png,
+                          const std::function<bool(cairo_surface_t*)>& found,
+                          std::chrono::steady_clock::duration deadline = kGenerousWait)
+{
+    cairo_surface_t* image = found_at_rest(display, png, found, deadline);
+    cairo_surface_destroy(image);
+    return image != nullptr;
 }
 
 // Does `action` and waits until the pop-up drawn as `look` says that it opens is drawn whole on
@@ -550,24 +644,13 @@ inline bool dialog_opens_on(const std::string& display, const std::function<void
 inline bool wait_for_first_staff(const std::string& display, const std::string& png, int right_limit,
                                  ScreenStaff* staff, const std::function<bool()>& window_shown)
 {
-    const auto staff_on = [&](cairo_surface_t* image) {
-        if (!image) return false;
-        *staff = first_screen_staff(image, right_limit);
-        return staff->lines.size() == 5 && staff->bars.size() >= 4;
-    };
-    const bool shown = wait_until(
-        [&] {
-            cairo_surface_t* image = screen_image(display);
-            const bool found = staff_on(image);
-            cairo_surface_destroy(image);
-            return found && window_shown();
+    return shown_at_rest(
+        display, png,
+        [&](cairo_surface_t* image) {
+            *staff = first_screen_staff(image, right_limit);
+            return staff->lines.size() == 5 && staff->bars.size() >= 4 && window_shown();
         },
-        std::chrono::milliseconds(250), kProgramStartWait);
-    if (!shown) return false;
-    cairo_surface_t* settled = settled_screen(display, png);
-    const bool found = staff_on(settled);
-    cairo_surface_destroy(settled);
-    return found;
+        kProgramStartWait);
 }
 
 // Does `action` and waits until the window it opens shows its title bar on the screen of
@@ -593,6 +676,15 @@ inline std::pair<int, int> palette_cell_middle(int left, int top, int caption, i
 {
     return {left + kPaletteBorder + column * (kPaletteCellWidth + 1) + kPaletteCellWidth / 2,
             top + caption + row * (kPaletteCellHeight + 1) + kPaletteCellHeight / 2};
+}
+
+// How far below the top edge `top` of the palette window whose left edge is `left` its cells
+// begin on the screen `s` (its border, title bar and the line under it above them); -1 while no
+// title bar is drawn there.
+inline int palette_caption_on(const ScreenShot& s, int left, int top)
+{
+    const int inside = inside_top_under_title(s, left + kPaletteBarColumn, top);
+    return inside < 0 ? -1 : inside - top;
 }
 
 // The step cursor's cell in the tools' palette: second column, first row.
@@ -822,14 +914,10 @@ protected:
                }) &&
             settled();
     }
-    // How far below the top edge `top` of the palette window whose left edge is `left` its cells
-    // begin (its border, title bar and the line under it above them); -1 while no title bar is
-    // drawn there.
+    // The same on the screen now (`palette_caption_on`).
     int palette_caption(int left, int top) const
     {
-        const int inside =
-            inside_top_under_title(take_screenshot(server.display(), kNoPicture), left + kPaletteBarColumn, top);
-        return inside < 0 ? -1 : inside - top;
+        return palette_caption_on(take_screenshot(server.display(), kNoPicture), left, top);
     }
     // A screenshot kept for a person to look at, in the test output folder.
     void shot(const std::string& name) const
@@ -911,24 +999,15 @@ protected:
     bool empty_staff_shown(const std::string& png, int right_limit, ScreenStaff* staff = nullptr,
                            std::chrono::steady_clock::duration deadline = kGenerousWait) const
     {
-        const auto empty_staff = [&](cairo_surface_t* image) {
-            ScreenStaff found = image ? first_screen_staff(image, right_limit) : ScreenStaff{};
-            const bool shown = found.lines.size() == 5 && found.bars.size() >= 3;
-            if (staff) *staff = std::move(found);
-            return shown;
-        };
-        const bool seen = wait_for(
-            [&] {
-                cairo_surface_t* now = screen_image(server.display());
-                const bool shown = empty_staff(now);
-                cairo_surface_destroy(now);
+        return shown_at_rest(
+            server.display(), png,
+            [&](cairo_surface_t* image) {
+                ScreenStaff found = first_screen_staff(image, right_limit);
+                const bool shown = found.lines.size() == 5 && found.bars.size() >= 3;
+                if (staff) *staff = std::move(found);
                 return shown;
             },
             deadline);
-        cairo_surface_t* at_rest = settled_screen(server.display(), png);
-        const bool shown = seen && at_rest && empty_staff(at_rest);
-        cairo_surface_destroy(at_rest);
-        return shown;
     }
     // The lines `script` (Python, run by the system's interpreter) prints about `file`.
     std::vector<std::string> python_lines(const std::string& script, const std::string& file) const

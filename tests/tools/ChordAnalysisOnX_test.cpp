@@ -155,14 +155,14 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
 
     // The first staff, and measure 2 on it: the bar lines whose distances are measures 2 and
     // 3's widths at the staff's scale (24 units between its outer lines).
+    // They and the score's pixels are read off the screen at rest: a staff found while the window
+    // is still being drawn may stand elsewhere once it is drawn whole.
     ScreenStaff staff;
     int bar = -1, next_bar = -1;
     double scale = 0;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), png("opened"));
-        if (!image) return false;
+    const auto measure_two = [&](cairo_surface_t* image) {
         staff = first_screen_staff(image, kPaletteLeft);
-        cairo_surface_destroy(image);
+        bar = next_bar = -1;
         if (staff.lines.size() != 5) return false;
         scale = (staff.lines[4] - staff.lines[0]) / 24.0;
         for (size_t i = 0; i + 2 < staff.bars.size() && bar < 0; i++)
@@ -170,9 +170,14 @@ TEST_F(ChordAnalysisOnX, ARightClickOnAnAnalysedChordSymbolOpensItsAnalysisWhich
                 std::abs(staff.bars[i + 2] - staff.bars[i + 1] - widths[2] * scale) <= 3)
                 bar = staff.bars[i], next_bar = staff.bars[i + 1];
         return bar >= 0;
-    })) << "the score is drawn";
-    ASSERT_TRUE(settled());
-    const ScreenShot shown = take_screenshot(server.display(), png("score"));
+    };
+    ASSERT_TRUE(found_on_screen(server.display(), measure_two)) << "the score is drawn";
+    cairo_surface_t* at_rest = settled_screen(server.display(), png("score"));
+    ASSERT_TRUE(at_rest) << "the drawing is finished";
+    const bool found_again = measure_two(at_rest);
+    const ScreenShot shown = shot_of(at_rest);
+    cairo_surface_destroy(at_rest);
+    ASSERT_TRUE(found_again) << "measure 2 where the drawing finished";
 
     // The symbol's ink: the dark pixels above the staff around where the layout puts it.
     const int expect_x = bar + (int)std::lround(kAnalysedSymbolX * scale),

@@ -137,11 +137,13 @@ protected:
     {
         return palette_cell_middle(p.left, p.top, caption, at[0], at[1]);
     }
-    // Picks the tool of a palette's cell: the cell drawn chosen.
+    // Picks the tool of a palette's cell: the cell drawn chosen, then the screen at rest, so that
+    // what the tool taken leaves to draw elsewhere (the last tool's selection put away) is not
+    // taken for the next step's drawing.
     bool pick(PaletteAt p, const int (&at)[2])
     {
         const auto [x, y] = cell(p, at);
-        return picks_cell(x, y, [&] { click(x, y); });
+        return picks_cell(x, y, [&] { click(x, y); }) && settled();
     }
     // Does `action` and waits until the lyrics tool's cell is drawn chosen, or (`chosen` false)
     // not, another tool taken.
@@ -214,14 +216,15 @@ TEST_F(NotationOnX, LyricsATripletAHeadAndARepeatAreEnteredSavedAndExported)
     ASSERT_EQ(placed.size(), 6u) << "four quarters, then two halves";
 
     const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", melody});
+    // The staff and the palettes read off the screen at rest: a staff found while the window is
+    // still being drawn may stand elsewhere once it is drawn whole.
     ScreenStaff staff;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), kOutput + "/notation_xvfb_opened.png");
-        if (!image) return false;
+    ASSERT_TRUE(shown_at_rest(server.display(), kOutput + "/notation_xvfb_opened.png", [&](cairo_surface_t* image) {
         staff = first_screen_staff(image, kTools.left - 10);
-        cairo_surface_destroy(image);
-        caption = palette_caption(kTools.left, kTools.top);
-        return staff.lines.size() == 5 && staff.bars.size() >= 3 && caption >= 0;
+        caption = staff.lines.size() == 5 && staff.bars.size() >= 3
+            ? palette_caption_on(shot_of(image), kTools.left, kTools.top)
+            : -1;
+        return caption >= 0;
     })) << "the melody's first staff with its measures, and the palettes";
     key("j");  // the notes stay where they are
     pause();

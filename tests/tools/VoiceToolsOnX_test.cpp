@@ -136,18 +136,20 @@ TEST_F(VoiceToolsOnX, VoicesFiveToEightAndHideTakenOnThePaletteActOnTheNotesClic
     ASSERT_EQ(notes_kept(score), (std::vector<NoteKept>(kMeasures, NoteKept{1, false})));
     program = start_program_on_x(home, server.display(), program_dir, {"--editor", score});
 
-    // The staff and its four notes.
+    // The staff and its four notes, read off the screen at rest: found while the window is still
+    // being drawn, they may stand elsewhere once it is drawn whole.
     ScreenStaff staff;
     std::vector<std::pair<int, int>> heads;
-    ASSERT_TRUE(wait_for([&] {
-        cairo_surface_t* image = screenshot(server.display(), png("opened"));
-        if (!image) return false;
+    const auto four_heads = [&](cairo_surface_t* image) {
         staff = first_screen_staff(image, kPaletteLeft);
         heads = staff.lines.size() == 5 ? note_heads(image, staff) : std::vector<std::pair<int, int>>{};
-        cairo_surface_destroy(image);
         return heads.size() == (size_t)kMeasures;
-    })) << "the score's four notes are shown";
-    ASSERT_TRUE(settled()) << "the drawing is finished";
+    };
+    ASSERT_TRUE(found_on_screen(server.display(), four_heads)) << "the score's four notes are shown";
+    cairo_surface_t* at_rest = settled_screen(server.display(), png("opened"));
+    ASSERT_TRUE(at_rest) << "the drawing is finished";
+    four_heads(at_rest);
+    cairo_surface_destroy(at_rest);
     ASSERT_EQ(heads.size(), (size_t)kMeasures);
     std::printf("note heads at");
     for (const auto& h : heads) std::printf(" (%d, %d)", h.first, h.second);
