@@ -41,9 +41,9 @@ XEvent button_event(int type, int x, int y, Time time)
 
 }  // namespace
 
-std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height)
+ScreenPixels read_x_screen(const std::string& display, int* width, int* height)
 {
-    std::vector<uint32_t> pixels;
+    ScreenPixels pixels;
     *width = *height = 0;
     Display* other = XOpenDisplay(display.c_str());
     if (!other) return pixels;

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScreenPixels.h"
+
 // The pixels of the whole screen as 0xRRGGBB words, rows from the top, read straight from the X
 // server (a few milliseconds, where a screenshot program takes a good part of a second); empty
 // when the screen cannot be read.
-std::vector<uint32_t> read_x_screen(const std::string& display, int* width, int* height);
+ScreenPixels read_x_screen(const std::string& display, int* width, int* height);
 // The one pixel at (x, y) of the screen as 0xRRGGBB, read the same way; -1 when it cannot be read.
 int64_t read_x_pixel(const std::string& display, int x, int y);
 

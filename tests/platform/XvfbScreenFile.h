@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScreenPixels.h"
+
 // Where the pixels of a screen file are and how they are laid out.
 struct ScreenFileLayout {
     int width = 0, height = 0;
@@ -150,9 +152,8 @@ inline cairo_surface_t* screen_file_image(const unsigned char* bytes, size_t siz
 // The screen of the `size` bytes of a screen file as plain 0xRRGGBB pixels, row by row, in
 // `*pixels` (its size set by `*width` and `*height`); false, with nothing written, for a file
 // that gives no image. What a test reads off the screen without keeping it as a picture comes
-// this way, without a cairo image between.
-inline bool screen_file_pixels(const unsigned char* bytes, size_t size, std::vector<uint32_t>* pixels, int* width,
-                               int* height)
+// this way, without a cairo image between, each pixel written once.
+inline bool screen_file_pixels(const unsigned char* bytes, size_t size, ScreenPixels* pixels, int* width, int* height)
 {
     const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes, size);
     if (!layout) return false;
@@ -216,7 +217,7 @@ inline cairo_surface_t* read_screen_file(const std::string& path)
 
 // The screen file at `path` read as plain pixels (`screen_file_pixels`); false when it is missing
 // or cannot be read.
-inline bool read_screen_file_pixels(const std::string& path, std::vector<uint32_t>* pixels, int* width, int* height)
+inline bool read_screen_file_pixels(const std::string& path, ScreenPixels* pixels, int* width, int* height)
 {
     return with_screen_file(path, false, [&](const unsigned char* bytes, size_t size) {
         return screen_file_pixels(bytes, size, pixels, width, height);

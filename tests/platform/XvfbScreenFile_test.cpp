@@ -97,14 +97,14 @@ TEST(XvfbScreenFile, ReadsTheLayoutsOfItsServerAndNoOther)
         const std::vector<unsigned char> bytes = screen_file(c.header, c.read ? c.header : kServer, c.cut);
         const std::optional<ScreenFileLayout> layout = screen_file_layout(bytes.data(), bytes.size());
         cairo_surface_t* image = screen_file_image(bytes.data(), bytes.size());
-        std::vector<uint32_t> pixels{1, 2, 3};
+        ScreenPixels pixels{1, 2, 3};
         int width = -1, height = -1;
         const bool read = screen_file_pixels(bytes.data(), bytes.size(), &pixels, &width, &height);
         ASSERT_EQ(layout.has_value(), c.read);
         ASSERT_EQ(image != nullptr, c.read);
         ASSERT_EQ(read, c.read);
         if (!c.read) {
-            EXPECT_EQ(pixels, (std::vector<uint32_t>{1, 2, 3})) << "nothing written";
+            EXPECT_EQ(pixels, (ScreenPixels{1, 2, 3})) << "nothing written";
             EXPECT_EQ(width, -1);
             EXPECT_EQ(height, -1);
             continue;
@@ -177,7 +177,7 @@ TEST(XvfbScreenFile, AMissingFileGivesNoImage)
 {
     TempFolder folder;
     EXPECT_EQ(read_screen_file(folder / "Xvfb_screen0"), nullptr);
-    std::vector<uint32_t> pixels;
+    ScreenPixels pixels;
     int width = 0, height = 0;
     EXPECT_FALSE(read_screen_file_pixels(folder / "Xvfb_screen0", &pixels, &width, &height));
     EXPECT_EQ(screen_file_layout(nullptr, 0), std::nullopt);

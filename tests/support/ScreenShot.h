@@ -4,6 +4,7 @@
 // open drop-down lists, which tell when a menu or a list has.
 
 #include "platform/MenuColours.h"
+#include "platform/ScreenPixels.h"
 #include "platform/TitleBarColours.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 // A screenshot read back as 0xRRGGBB pixels, row by row (empty when none could be had).
 struct ScreenShot {
     int width = 0, height = 0;
-    std::vector<uint32_t> rgb;
+    ScreenPixels rgb;
     uint32_t at(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height ? rgb[y * width + x] : 0; }
     int count(uint32_t colour) const
     {
