@@ -159,7 +159,7 @@ protected:
         cairo_surface_destroy(image);
         return out;
     }
-    void key(const char* name) const { send_x_key(server.display(), frame().id, name); }
+    void key(const char* name) const { key_on(server.display(), frame().id, name); }
     XvfbServer server{"1024x768x24"};
     TempFolder own;
 };

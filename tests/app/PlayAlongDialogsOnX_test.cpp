@@ -131,7 +131,7 @@ size_t differing_in_middle(const ScreenShot& a, const ScreenShot& b)
 class PlayAlongDialogsOnX : public ShellFixture {
 public:
     XWindow frame() const { return largest_shown_window(server.display()); }
-    void key(const char* name, bool control = false) { send_x_key(server.display(), frame().id, name, control); }
+    void key(const char* name, bool control = false) { key_on(server.display(), frame().id, name, control); }
     ScreenShot shot(const std::string& name) { return take_screenshot(server.display(), kOutput + "/" + name); }
     // A screenshot that only tells a step apart, kept nowhere.
     ScreenShot look() { return take_screenshot(server.display(), kNoPicture); }

@@ -119,7 +119,7 @@ protected:
     {
         return menu_opens_on(server.display(), [&] { click(server.display(), {screen_window(), 0, 0, 0, 0}, 30, 32); });
     }
-    void key(const char* name, bool control = false) { send_x_key(server.display(), screen_window(), name, control); }
+    void key(const char* name, bool control = false) { key_on(server.display(), screen_window(), name, control); }
     // Down pressed `downs` times in the deepest menu open: its enabled item `n` lit (from 0).
     bool downs_light(int downs, int n)
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -581,6 +582,14 @@ inline bool popup_opens_on(const std::string& display, const PopupLook& look, co
         kShotStep);
 }
 
+// A key typed on `window` of the screen of `display` (Ctrl held on request). A key that could
+// not be sent fails the test at once: lost, it would show only as a later step that waited in
+// vain.
+inline void key_on(const std::string& display, unsigned long window, const char* name, bool control = false)
+{
+    EXPECT_TRUE(window != 0 && send_x_key(display, window, name, control)) << "the key " << name << " sent";
+}
+
 // Does `action` and waits until the menu it opens is drawn whole on the screen of `display`
 // (`menu_came_up`). A change of the screen alone may be the menu bar's title lit before its menu
 // shows, or a menu shown before its items are written.
@@ -929,14 +938,8 @@ protected:
     // A left double click at (x, y) of the topmost window: its presses stamped by the X server's
     // clock a quick hand's gap apart, so that it is one however busy the program is.
     void double_click_at(int x, int y) const { double_click(server.display(), top_window(), x, y); }
-    // A key that could not be sent fails the test at once: lost, it would show only as a later
-    // step that waited in vain.
-    void key(const char* name, bool control = false) const
-    {
-        const XWindow top = top_window();
-        EXPECT_TRUE(top.id != 0 && send_x_key(server.display(), top.id, name, control))
-            << "the key " << name << " sent";
-    }
+    // A key typed on the topmost window (`key_on`: one that could not be sent fails the test).
+    void key(const char* name, bool control = false) const { key_on(server.display(), top_window().id, name, control); }
     // The X pointer moved to (x, y) of the topmost window and its left button pressed and
     // released there by the X server's test extension (xdotool), as a mouse does; false when
     // xdotool is missing or fails.
