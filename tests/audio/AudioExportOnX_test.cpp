@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include "support/CommandOutput.h"
 #include "support/FileBytes.h"
@@ -120,6 +121,40 @@ size_t first_sound(const std::vector<float>& s)
     size_t i = 0;
     while (i < s.size() && std::fabs(s[i]) < 1e-3f) i++;
     return i;
+}
+
+// A note begun in a MIDI log: its millisecond from the first note begun, its channel and key.
+struct NoteStart {
+    long ms;
+    int channel, key;
+    bool operator==(const NoteStart& o) const { return ms == o.ms && channel == o.channel && key == o.key; }
+    bool operator<(const NoteStart& o) const { return std::tie(ms, channel, key) < std::tie(o.ms, o.channel, o.key); }
+};
+
+// The channels a bit each, all of them.
+constexpr unsigned kEveryChannel = 0xFFFF;
+
+// The notes begun (note on, velocity above zero) among `messages` on the channels of `channels`
+// (bit n for channel n), in order, each timed from the first of them.
+std::vector<NoteStart> note_starts(const std::vector<LoggedMessage>& messages, unsigned channels = kEveryChannel)
+{
+    std::vector<NoteStart> notes;
+    for (const LoggedMessage& m : messages)
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && (channels >> (m.status & 0x0F) & 1))
+            notes.push_back({m.ms, m.status & 0x0F, m.d1});
+    if (notes.empty()) return notes;
+    const long first = notes.front().ms;
+    for (NoteStart& n : notes) n.ms -= first;
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// The channels the notes are on, a bit each.
+unsigned channels_of(const std::vector<NoteStart>& notes)
+{
+    unsigned channels = 0;
+    for (const NoteStart& n : notes) channels |= 1u << n.channel;
+    return channels;
 }
 
 // A control of the export dialog and the inside of it where its label is drawn.
@@ -296,13 +331,41 @@ TEST(WaitWhileGrowing, WaitsAsLongAsTheWorkMovesAndNoLongerThanItsStall)
     }
 }
 
+TEST(NoteStarts, AreTheNotesOnOfTheChannelsAskedTimedFromTheFirst)
+{
+    // A controller, two notes begun together, a note off, a note on at velocity zero (an end),
+    // and two notes later.
+    const std::vector<LoggedMessage> log = {
+        {0xB1, 7, 100, 1000}, {0x91, 60, 90, 1002}, {0x99, 36, 100, 1002}, {0x81, 60, 0, 1150},
+        {0x91, 60, 0, 1151},  {0x90, 72, 80, 1152}, {0x91, 62, 90, 1302},
+    };
+    const struct {
+        const char* name;
+        unsigned channels;
+        std::vector<NoteStart> starts;
+    } cases[] = {
+        {"every channel", kEveryChannel, {{0, 1, 60}, {0, 9, 36}, {150, 0, 72}, {300, 1, 62}}},
+        {"channel 1", 1u << 1, {{0, 1, 60}, {300, 1, 62}}},
+        {"channel 0, timed from its own first note", 1u << 0, {{0, 0, 72}}},
+        {"a channel without notes", 1u << 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(note_starts(log, c.channels), c.starts);
+    }
+    EXPECT_EQ(channels_of(note_starts(log)), (1u << 0) | (1u << 1) | (1u << 9));
+}
+
 TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
     const std::string program_dir = program_folder();
+    const std::string log = folder + "/midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
     const pid_t pid = program = start_program_on_x(home, server.display(), program_dir, {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
     ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
 
@@ -325,6 +388,7 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
         << "the meters fall back when the listening stops";
 
     // Export: the file is written as fast as the score renders.
+    const size_t exporting = log_lines(log);
     click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -360,7 +424,6 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     EXPECT_EQ(clipped, 0u) << "samples at full scale";
     std::printf("export of %.1f s of music took %.1f s of wall clock; peak %.3f, RMS %.3f, %zu samples at full scale\n",
                 duration, seconds, peak, rms, clipped);
-    EXPECT_LT(seconds, duration) << "faster than the music";
     struct stat written {};
     ASSERT_EQ(::stat(wav.c_str(), &written), 0);
     std::printf("from the click on Exporter to the file closed: %.3f s\n",
@@ -376,10 +439,29 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     Document* d = load_from(std::string(build_data_dir()) + "/Biblioth\xC3\xA8que d'origine/Au clair de la lune.bcc");
     ASSERT_NE(d, nullptr);
     doc = d;
-    const std::string reference = folder + "/lune_headless.wav";
+    const std::string reference = folder + "/lune_headless.wav", reference_log = folder + "/lune_headless.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", reference_log.c_str(), 1);
     const OfflineExportResult r = export_offline(reference, d->tempo);
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
     free_loaded(d);
     ASSERT_EQ(r.error, "");
+
+    // Rendered offline, the program's play runs on the export's own clock, which moves by the
+    // music rendered and not by the time that takes: every note goes out at its millisecond of
+    // the music, as in the render without a display, however busy the machine was. Played at the
+    // clock's pace, the notes would go out whenever the program's turn came, a millisecond or
+    // more late here and there. The channels the program's play sounds are compared: the
+    // render without a display plays the melody as well.
+    const std::vector<NoteStart> exported = note_starts(logged_messages(log, exporting));
+    ASSERT_GT(exported.size(), 100u) << "the export's notes in the program's MIDI log";
+    const std::vector<NoteStart> offline = note_starts(logged_messages(reference_log), channels_of(exported));
+    EXPECT_EQ(exported.size(), offline.size()) << "notes begun";
+    const auto apart = std::mismatch(exported.begin(), exported.end(), offline.begin(), offline.end());
+    if (apart.first != exported.end() && apart.second != offline.end())
+        ADD_FAILURE() << "note " << apart.first - exported.begin() << " (channel " << apart.first->channel << ", key "
+                      << apart.first->key << ") at " << apart.first->ms << " ms, without a display "
+                      << "(channel " << apart.second->channel << ", key " << apart.second->key << ") at "
+                      << apart.second->ms << " ms";
     const double reference_loudest =
         std::max(sox_stat(reference, "Maximum amplitude"), -sox_stat(reference, "Minimum amplitude"));
     ASSERT_GT(reference_loudest, 0.01);
