@@ -19,6 +19,7 @@
 #include "score/ToolsManager.h"
 #include "score/KeyboardWindow.h"
 #include "score/CChordLibrary.h"
+#include "support/ChordNoteNames.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ protected:
         quit_music_classes();
         free_res_files();
     }
+    // The exit takes the chord names' note lists away: the tests after read chord names again.
+    RestoredChordNoteNames note_names_back;
 };
 
 CArrayString* lines(std::initializer_list<const char*> texts)

@@ -79,12 +79,11 @@ protected:
     {
         chord_library = nullptr;
         note_names = nullptr;
-        ChordNoteNames* program = static_cast<ChordNoteNames*>(chord_note_names_environment);
-        set_chord_note_lists(&program->lists[0], &program->lists[1]);
     }
     CChordLibrary library;
     CArrayString letters;  // the note names shown
     CArrayString lists[2];  // the note names read
+    RestoredChordNoteNames restored;  // the program's lists, back before these go
 };
 
 TEST_F(ShippedDictionary, TypedChordNamesComeBackByteForByte)
