@@ -14,10 +14,12 @@
 #include "midi/MidiExport.h"
 #include "midi/TrackTransfer.h"
 #include "score/CChord.h"
+#include "score/CLibrary.h"
 #include "score/MeasureBlocks.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -370,6 +372,45 @@ TEST_F(LibraryScores, EachPieceIsTheWholeTuneAndEndsOnItsTonic)
         ASSERT_FALSE(last_chord.empty()) << chord_symbol(columns);
         EXPECT_EQ(last_chord.front(), c.tonic) << "the last chord " << chord_symbol(columns);
     }
+}
+
+// The words of a label, split at its spaces.
+std::vector<std::string> label_words(const std::string& label)
+{
+    std::istringstream in(label);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The chords of a composition library's chord element say what the piece plays: each chord its
+// label names ("Do Sol7") is one of the piece's chord symbols, the same tones from the same root.
+TEST_F(LibraryScores, AChordElementsLabelNamesOnlyChordsThePiecePlays)
+{
+    int labels = 0;
+    // The folder's name on the disk is UTF-8; the program names its files in its own code page.
+    for (const auto& entry : std::filesystem::directory_iterator(platform::cp1252_to_utf8(origin_folder()))) {
+        if (entry.path().extension() != ".bcc") continue;
+        SCOPED_TRACE(entry.path().stem().string());
+        ASSERT_EQ(load_document(platform::utf8_to_cp1252(entry.path().string()).c_str()), 1);
+        std::set<std::vector<int>> played;
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        for (short c = 1; c <= columns; c++)
+            if (const std::vector<int> tones = chord_tones(chord_symbol(c)); !tones.empty()) played.insert(tones);
+        for (short k = 1; k <= doc->tot_lib; k++) {
+            const CLibChord* element = object_as<CLibChord>(doc->lib[k]);
+            if (!element) continue;
+            labels++;
+            const std::string label = element->name.get();
+            for (const std::string& word : label_words(label)) {
+                const std::vector<int> tones = chord_tones(word);
+                EXPECT_FALSE(tones.empty()) << "the label \"" << label << "\": " << word << " reads as a chord";
+                EXPECT_EQ(played.count(tones), 1u)
+                    << "the label \"" << label << "\" names " << word << ", which the piece never plays";
+            }
+        }
+    }
+    EXPECT_GE(labels, 1) << "the library's chord elements";
 }
 
 // Where a piece has a left hand or a bass line, the band plays the chord symbols with it: every

@@ -236,20 +236,25 @@ protected:
 // and its chords stand where they begin. The melody's staff is not in library mode.
 TEST_F(ShippedLibrary, TheRoundShowsItsLibraryOnTheSecondStaff)
 {
-    const std::vector<std::vector<std::string>> expected = {
-        {"T:Fr\xE8re Jacques", "M:Fr\xE8re Jacques"}, {}, {"M:Dormez-vous"}, {},
-        {"M:Sonnez les matines", "PA:Do Sol7"},       {}, {"M:Ding dong"},   {}};
+    const std::vector<std::vector<std::string>> expected = {{"T:Fr\xE8re Jacques", "M:Fr\xE8re Jacques"},
+                                                            {},
+                                                            {"M:Dormez-vous"},
+                                                            {},
+                                                            {"M:Sonnez les matines", "PA:Do"},
+                                                            {},
+                                                            {"M:Ding dong"},
+                                                            {}};
     for (short c = 1; c <= 8; c++) {
         EXPECT_TRUE(at_measure(c, 2)->flags & 0x8) << "measure " << c;
         EXPECT_FALSE(at_measure(c, 1)->flags & 0x8) << "measure " << c;
         EXPECT_EQ(labels(c, 2), expected[c - 1]) << "measure " << c;
     }
     // The labels are drawn on the page.
-    for (const char* label : {"M:Dormez-vous", "PA:Do Sol7"}) EXPECT_EQ(texts(label).size(), 1u) << label;
+    for (const char* label : {"M:Dormez-vous", "PA:Do"}) EXPECT_EQ(texts(label).size(), 1u) << label;
 }
 
 // The tool on the shipped round: "M:Dormez-vous" dragged onto measure 4 is copied there;
-// "PA:Do Sol7" dragged with Ctrl onto measure 7 moves there; the eraser takes the theme out of
+// "PA:Do" dragged with Ctrl onto measure 7 moves there; the eraser takes the theme out of
 // measure 1. A press of the tool on the melody takes nothing. The score saved and opened again
 // keeps what the tool did.
 TEST_F(ShippedLibrary, TheToolCopiesMovesAndErasesItsLabels)
@@ -265,7 +270,7 @@ TEST_F(ShippedLibrary, TheToolCopiesMovesAndErasesItsLabels)
 
     drag_label(label_point(5, 2, 2), screen_point(panel_point(7, 2, 60, 6)), EvfCtrl);
     EXPECT_EQ(labels(5, 2), std::vector<std::string>{"M:Sonnez les matines"});
-    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do Sol7"}));
+    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do"}));
 
     pal->set_tool(tool::Eraser, 0);
     Gesture(this, label_point(1, 2, 1), 0).release();
@@ -285,7 +290,7 @@ TEST_F(ShippedLibrary, TheToolCopiesMovesAndErasesItsLabels)
     EXPECT_EQ(labels(1, 2), std::vector<std::string>{"M:Fr\xE8re Jacques"});
     EXPECT_EQ(labels(4, 2), std::vector<std::string>{"M:Dormez-vous"});
     EXPECT_EQ(labels(5, 2), std::vector<std::string>{"M:Sonnez les matines"});
-    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do Sol7"}));
+    EXPECT_EQ(labels(7, 2), (std::vector<std::string>{"M:Ding dong", "PA:Do"}));
     std::swap(score->d, again);
     doc = score->d;
     free_loaded(again);
