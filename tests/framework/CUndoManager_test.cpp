@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/ProgramGlobals.h"
+#include "support/RestoredValue.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ protected:
     void SetUp() override
     {
         undo_active = 1;
-        undo_levels = 5;
         undo_hooks = UndoHooks{copy_int, free_int};
         freed.clear();
         for (int i = 0; i < 10; i++) {
@@ -46,6 +46,8 @@ protected:
 
     int values[10];
     void* slots[10];
+    // The levels kept, which a test may lower, as the program starts with them after it.
+    RestoredValue<short> levels{undo_levels, 5};
 };
 
 TEST_F(UndoManager, PendingLevelOpensOnFirstRecordingAndNamesItself)
