@@ -41,15 +41,28 @@ void print_pages(PrintJob& job, int count)
     }
 }
 
+// Whether the allocation made between the two looks at the heap came from its top: the heap grew
+// for it, or the free space at its top shrank. One served from a chunk that earlier work freed
+// lower in the heap leaves both as they were. (A sanitizer's allocator keeps no such heap: its
+// figures are all 0, and every allocation counts.)
+bool from_the_top(const struct mallinfo2& before, const struct mallinfo2& after)
+{
+    return before.arena == 0 || after.arena > before.arena || after.keepcost < before.keepcost;
+}
+
 // Working buffers of the heap, allocated one above the other at its top and filled; the
-// compiler is told they are used, so that it keeps them.
-std::vector<char*> buffers_at_the_top(int count, size_t size)
+// compiler is told they are used, so that it keeps them. What the tests before left free lower
+// in the heap is taken first, into `fillers`, which the caller frees after its measure: the
+// buffers lie at the top whatever ran before in the process.
+std::vector<char*> buffers_at_the_top(int count, size_t size, std::vector<char*>& fillers)
 {
     std::vector<char*> buffers;
-    for (int i = 0; i < count; ++i) {
-        buffers.push_back(static_cast<char*>(std::malloc(size)));
-        std::memset(buffers.back(), i + 1, size);
-        asm volatile("" : : "r"(buffers.back()) : "memory");
+    while ((int)buffers.size() < count) {
+        const struct mallinfo2 before = mallinfo2();
+        char* b = static_cast<char*>(std::malloc(size));
+        std::memset(b, (int)buffers.size() + 1, size);
+        asm volatile("" : : "r"(b) : "memory");
+        (from_the_top(before, mallinfo2()) ? buffers : fillers).push_back(b);
     }
     return buffers;
 }
@@ -72,10 +85,12 @@ TEST(PrintJob, MemoryFreedAtTheHeapTopStaysWithTheProgramWhileAJobIsOpen)
         std::unique_ptr<PrintJob> job =
             c.job_open ? PrintJob::start(PageSetup{}, drawing_test::output_file("heap_top.pdf")) : nullptr;
         ASSERT_EQ(job != nullptr, c.job_open);
-        std::vector<char*> buffers = buffers_at_the_top(kBuffers, kBuffer);
+        std::vector<char*> fillers;
+        std::vector<char*> buffers = buffers_at_the_top(kBuffers, kBuffer, fillers);
         const size_t held = mallinfo2().arena;
         for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) std::free(*b);
         const size_t after = mallinfo2().arena;
+        for (char* f : fillers) std::free(f);
         if (c.kept)
             EXPECT_EQ(after, held) << "job open";
         else  // a sanitizer's allocator keeps no such heap: its figures are all 0
