@@ -9,6 +9,7 @@
 
 #include "framework/CDialog.h"
 #include "framework/CPanel.h"
+#include "framework/CResFile.h"
 #include "framework/WindowLookup.h"
 #include "platform/FileSystem.h"
 #include "framework/CUserPanel.h"
@@ -52,6 +53,9 @@ protected:
         application->remove_from_idle(&stepper);
         current = nullptr;
         SCREEN_WIDTH = saved_width, SCREEN_HEIGHT = saved_height;
+        // The resource files the editors' dialogs opened from the program folder leave the
+        // program's cache with it: a test after this one finds none of them open.
+        free_res_files();
         platform::set_current_directory(saved_folder);
         AppFixture::TearDown();
     }
