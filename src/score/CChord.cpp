@@ -1,6 +1,7 @@
 #include "score/CChord.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/FileSystem.h"
 #include "score/CChordLibrary.h"
@@ -167,6 +168,11 @@ void set_chord_note_lists(CArrayString* first, CArrayString* second)
 {
     note_lists[0] = first;
     note_lists[1] = second;
+}
+
+CArrayString* chord_note_list(int n)
+{
+    return n >= 0 && n < (int)std::size(note_lists) ? note_lists[n] : nullptr;
 }
 
 short extract_chord_parameters(char* text, short* root, short* bass, short* id)

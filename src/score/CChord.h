@@ -115,3 +115,5 @@ short transposer_note(short note, short steps, short semitones, short* octave, s
 // The two lists of note names that roots and basses are matched against, tried in this order
 // (the French names and the letters of "MUSIC.RES"); not owned. Start-up installs them.
 void set_chord_note_lists(CArrayString* first, CArrayString* second);
+// The lists installed, in the same order (null where none is).
+CArrayString* chord_note_list(int n);

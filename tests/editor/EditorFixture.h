@@ -37,6 +37,7 @@
 #include "support/OwnApplication.h"
 #include "support/ProgramGlobals.h"
 #include "ScorePages.h"
+#include "support/RestoredChordNoteNames.h"
 
 class EditorFixture : public ::testing::Test {
 protected:
@@ -61,6 +62,9 @@ protected:
         wm.reset();
         reset_program_globals();
     }
+    // The exit of the music classes takes the chord names' note lists away: the tests after
+    // read chord names as before.
+    RestoredChordNoteNames note_names_back;
 
     // A score of staves x columns of 4/4, every measure 150 wide with a header of 20.
     Document* make_score(short staves, short columns)

@@ -20,6 +20,7 @@
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "support/ProgramGlobals.h"
+#include "support/RestoredChordNoteNames.h"
 
 using platform::DrawnOp;
 using platform::Surface;
@@ -49,6 +50,9 @@ public:
         reset_program_globals();
         quit_music_classes();
     }
+    // The exit of the music classes takes the chord names' note lists away: the tests after
+    // read chord names as before.
+    RestoredChordNoteNames note_names_back;
 
     // A white picture the panel draws on, with its log.
     void start(int32_t w, int32_t h)

@@ -30,6 +30,7 @@
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "score/ScoreBuilder.h"
+#include "support/RestoredChordNoteNames.h"
 
 namespace {
 
@@ -510,6 +511,9 @@ protected:
         follow_flags = saved_follow;
         quit_music_classes();
     }
+    // The exit of the music classes takes the chord names' note lists away: the tests after
+    // read chord names again.
+    RestoredChordNoteNames note_names_back;
     // Imports `file` into a new score and exports it as `exported`; the score is left in `out`.
     void round_trip(const std::string& file, const std::string& exported, short* tempo = nullptr,
                     std::vector<TrackNote>* notes = nullptr)

@@ -26,6 +26,7 @@
 #include "score/MusicClasses.h"
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
+#include "support/RestoredChordNoteNames.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ using Note = std::tuple<int, int, int, int, int>;  // track, start, pitch, durat
 
 TEST(MidiFileRoundTrip, TheTwoStaffScoreReadsBackAsWritten)
 {
+    const RestoredChordNoteNames note_names_back;  // which the exit of the music classes takes away
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;
@@ -143,6 +145,7 @@ std::vector<std::string> signatures(Document* d)
 // played from the written notation alone, at the same pitches, starts and ends.
 TEST(MidiFileRoundTrip, TheTwoStaffScoreComesBackAsNotation)
 {
+    const RestoredChordNoteNames note_names_back;  // which the exit of the music classes takes away
     init_music_classes();
     short saved_follow = follow_flags;
     follow_flags = 0;

@@ -19,6 +19,7 @@
 #include "layout/SystemHeaders.h"
 #include "midi/MidiComposition.h"
 #include "platform/Surface.h"
+#include "support/RestoredChordNoteNames.h"
 
 namespace printed_measure_numbers {
 
@@ -100,6 +101,7 @@ protected:
         quit_music_classes();
         OpeningMidiScore::TearDown();
     }
+    RestoredChordNoteNames note_names_back;  // which the exit of the music classes takes away
 };
 
 }  // namespace printed_measure_numbers

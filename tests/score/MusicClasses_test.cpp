@@ -19,7 +19,7 @@
 #include "score/ToolsManager.h"
 #include "score/KeyboardWindow.h"
 #include "score/CChordLibrary.h"
-#include "support/ChordNoteNames.h"
+#include "support/RestoredChordNoteNames.h"
 
 namespace {
 

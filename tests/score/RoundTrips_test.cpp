@@ -16,7 +16,7 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/MusicGlobals.h"
-#include "support/ChordNoteNames.h"
+#include "support/RestoredChordNoteNames.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ protected:
     CChordLibrary library;
     CArrayString letters;  // the note names shown
     CArrayString lists[2];  // the note names read
-    RestoredChordNoteNames restored;  // the program's lists, back before these go
+    RestoredChordNoteNames restored;  // the lists it found, back before these go
 };
 
 TEST_F(ShippedDictionary, TypedChordNamesComeBackByteForByte)

@@ -27,18 +27,3 @@ public:
 
 inline ::testing::Environment* const chord_note_names_environment =
     ::testing::AddGlobalTestEnvironment(new ChordNoteNames);
-
-// The test program's note lists installed again when the scope ends, even when a failed
-// assertion leaves the test early: for a test that installs lists of its own, or that runs the
-// program's exit, which takes them away. The next test reads chord names as the first did.
-class RestoredChordNoteNames {
-public:
-    RestoredChordNoteNames() = default;
-    ~RestoredChordNoteNames()
-    {
-        ChordNoteNames* program = static_cast<ChordNoteNames*>(chord_note_names_environment);
-        set_chord_note_lists(&program->lists[0], &program->lists[1]);
-    }
-    RestoredChordNoteNames(const RestoredChordNoteNames&) = delete;
-    RestoredChordNoteNames& operator=(const RestoredChordNoteNames&) = delete;
-};
