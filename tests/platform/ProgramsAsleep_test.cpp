@@ -16,14 +16,16 @@ namespace programs_asleep {
 
 namespace {
 
-// A stat line of the kernel's form for a thread named `name`, in `state`, started at `start`.
-std::string stat_line(const std::string& name, const std::string& state, const std::string& start)
+// A stat line of the kernel's form for a thread named `name`, in `state`, started at `start`,
+// that used `user` ticks of processor in user mode and 3 in system mode.
+std::string stat_line(const std::string& name, const std::string& state, const std::string& start,
+                      const std::string& user = "12")
 {
-    return "4242 (" + name + ") " + state + " 1 4242 4242 0 -1 4194560 1309 0 0 0 12 3 0 0 20 0 4 0 " + start +
-        " 123904000 2910 18446744073709551615 1 1 0 0 0 0 0 4096 0 0 0 17 3 0 0 0 0 0";
+    return "4242 (" + name + ") " + state + " 1 4242 4242 0 -1 4194560 1309 0 0 0 " + user + " 3 0 0 20 0 4 0 " +
+        start + " 123904000 2910 18446744073709551615 1 1 0 0 0 0 0 4096 0 0 0 17 3 0 0 0 0 0";
 }
 
-TEST(ThreadStatOfALine, IsTheStateAndStartTimeAfterTheLastParenthesisOfTheName)
+TEST(ThreadStatOfALine, IsTheStateTimesAndStartTimeAfterTheLastParenthesisOfTheName)
 {
     struct Case {
         const char* what;
@@ -42,6 +44,7 @@ TEST(ThreadStatOfALine, IsTheStateAndStartTimeAfterTheLastParenthesisOfTheName)
         {"an opening parenthesis only", "4242 (brindlecot S 1 4242", false, 0, 0},
         {"a state of two letters", stat_line("brindlecot", "SR", "8812"), false, 0, 0},
         {"a start time that is not a number", stat_line("brindlecot", "S", "x1"), false, 0, 0},
+        {"a processor time that is not a number", stat_line("brindlecot", "S", "8812", "-1"), false, 0, 0},
         {"a line cut short before the start time", "4242 (brindlecot) S 1 4242 4242 0 -1", false, 0, 0},
         {"an empty line", "", false, 0, 0},
     };
@@ -51,6 +54,7 @@ TEST(ThreadStatOfALine, IsTheStateAndStartTimeAfterTheLastParenthesisOfTheName)
         if (!read) continue;
         EXPECT_EQ(read->state, c.state) << c.what;
         EXPECT_EQ(read->start_time, c.start) << c.what;
+        EXPECT_EQ(read->processor_ticks, 15u) << c.what;
     }
 }
 

@@ -867,11 +867,13 @@ protected:
     }
     // Does `action` with a dialog up and waits until the dialog is gone (`dialog_closes_on`). A
     // dialog still up at the end is kept as the step's picture, for a person to see what stood
-    // on the screen.
+    // on the screen, with what the program was doing then beside it (`programs_report_on`).
     bool dialog_closes(const std::function<void()>& action) const
     {
         if (dialog_closes_on(server.display(), action)) return true;
-        take_screenshot(server.display(), step_png());
+        const std::string png = step_png();
+        take_screenshot(server.display(), png);
+        std::ofstream(png + ".programs.txt") << programs_report_on(server.display());
         return false;
     }
     // Does `action` and waits until an open menu shows its enabled item `n` (from 0) lit

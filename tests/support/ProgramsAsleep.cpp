@@ -1,10 +1,16 @@
 #include "support/ProgramsAsleep.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -12,6 +18,8 @@ namespace {
 // The fields of a stat line after the command name: the state (field 3 of the line) first, the
 // start time (field 22) nineteen fields on.
 constexpr size_t kStartTimeAfterState = 19;
+// The user and system times (fields 14 and 15) after the state.
+constexpr size_t kUserTimeAfterState = 11, kSystemTimeAfterState = 12;
 
 // The processes watched on the X servers of this test program.
 struct WatchedProcess {
@@ -39,10 +47,14 @@ std::optional<ThreadStat> parse_thread_stat(const std::string& line)
     std::vector<std::string> after_name{std::istream_iterator<std::string>(fields),
                                         std::istream_iterator<std::string>()};
     if (after_name.size() <= kStartTimeAfterState || after_name[0].size() != 1) return std::nullopt;
+    const auto number = [](const std::string& field) {
+        return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
     const std::string& start = after_name[kStartTimeAfterState];
-    if (start.empty() || !std::all_of(start.begin(), start.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return ThreadStat{after_name[0][0], std::stoull(start)};
+    const std::string& user = after_name[kUserTimeAfterState];
+    const std::string& system = after_name[kSystemTimeAfterState];
+    if (!number(start) || !number(user) || !number(system)) return std::nullopt;
+    return ThreadStat{after_name[0][0], std::stoull(start), std::stoull(user) + std::stoull(system)};
 }
 
 ProcessRest process_rest(const std::optional<ThreadStat>& now, unsigned long long watched_start_time)
@@ -91,4 +103,56 @@ bool processes_asleep_on(const std::string& display)
         it = rest == ProcessRest::gone ? w.all.erase(it) : it + 1;
     }
     return asleep;
+}
+
+namespace {
+
+std::optional<ThreadStat> process_stat(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    return parse_thread_stat(line);
+}
+
+// What `command` writes, its errors with it.
+std::string output_of(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return "(could not run: " + command + ")\n";
+    std::array<char, 4096> buffer;
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    ::pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+std::string programs_report_on(const std::string& display)
+{
+    std::vector<pid_t> programs;
+    {
+        WatchedProcesses& w = watched();
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (const WatchedProcess& p : w.all)
+            if (p.display == display) programs.push_back(p.pid);
+    }
+    std::ostringstream report;
+    const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    for (pid_t pid : programs) {
+        const std::optional<ThreadStat> before = process_stat(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // a measure of its use, not a wait
+        const std::optional<ThreadStat> after = process_stat(pid);
+        if (!before || !after) {
+            report << "process " << pid << ": gone\n";
+            continue;
+        }
+        report << "process " << pid << ": state " << after->state << ", "
+               << (double)(after->processor_ticks - before->processor_ticks) / (double)ticks_per_second
+               << " s of processor over the last second, " << (double)after->processor_ticks / (double)ticks_per_second
+               << " s in all\n";
+        report << output_of("gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 30'") << "\n";
+    }
+    return report.str();
 }

@@ -16,14 +16,17 @@
 #include <string>
 
 // What a test reads of a line of /proc/PID/stat (or /proc/PID/task/TID/stat): the thread's state
-// letter ('S' asleep, 'R' running or waiting for a processor, 'Z' a zombie...) and its start time
-// in clock ticks after boot, which tells a process from a later one given the same number. The
+// letter ('S' asleep, 'R' running or waiting for a processor, 'Z' a zombie...), the processor
+// time it has used and its start time in clock ticks after boot, which tells a process from a later one given the same number. The
 // command name between the number and the state is in parentheses and may hold spaces and
 // parentheses itself: the state follows the last closing parenthesis. Nothing for a line that is
 // not of that form.
 struct ThreadStat {
     char state = 0;
     unsigned long long start_time = 0;
+    // The processor time it has used, in user and system mode, in clock ticks (of the whole
+    // process when read from /proc/PID/stat).
+    unsigned long long processor_ticks = 0;
 };
 std::optional<ThreadStat> parse_thread_stat(const std::string& line);
 
@@ -43,3 +46,9 @@ void forget_display(const std::string& display);
 // True when every process watched on `display` that still runs is seen asleep now; processes
 // found gone are forgotten.
 bool processes_asleep_on(const std::string& display);
+
+// What the programs started on `display` are doing, for the record of a step that waited in
+// vain (a dialog still up: a program stuck, busy, or idle with the user's input lost): for each,
+// its state, the processor time it used over a second, and its threads' stacks when gdb can
+// attach to it.
+std::string programs_report_on(const std::string& display);
