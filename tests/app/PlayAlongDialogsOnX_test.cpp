@@ -393,7 +393,11 @@ public:
         key("F1");
         EXPECT_TRUE(wait_until([&] { return favourite_sent(log, mark); }))
             << "F1 sends the favourite's bank select and program change; sent" << heard_text(log, mark);
-        const ScreenShot untouched = look();
+        // The screen the touch's marks go from, at rest: the program may still be drawing what
+        // came before F1 when the favourite is heard.
+        const ScreenShot untouched =
+            settled_shot(server.display(), own_picture(kOutput + "/playalong_buttons_untouched.png"));
+        ASSERT_FALSE(untouched.rgb.empty()) << "the screen at rest before the touch";
         mark = log_lines(log);
         click(server.display(), frame(), touch.x, touch.y);
         ASSERT_TRUE(wait_until([&] {
