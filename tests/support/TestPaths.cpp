@@ -1,5 +1,7 @@
 #include "support/TestPaths.h"
 
+#include <cstdlib>
+
 // Written by the build with this tree's and this build's paths: the only test file whose object
 // depends on where they stand.
 #include "TestPathsOfThisBuild.h"
@@ -16,7 +18,9 @@ const char* test_data_dir()
 
 const char* test_output_dir()
 {
-    return kTestOutputDir;
+    // Runs of one test at once (a soak of that test alone) each write to a folder of their own.
+    static const char* const own = std::getenv("BRINDLECOT_TEST_OUTPUT");
+    return own && *own ? own : kTestOutputDir;
 }
 
 const char* test_resources_dir()

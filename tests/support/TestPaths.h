@@ -10,7 +10,8 @@
 const char* build_data_dir();
 // The tests' own data in the source tree (tests/data).
 const char* test_data_dir();
-// The folder the tests write their screenshots and files to, beside the built program's folder.
+// The folder the tests write their screenshots and files to, beside the built program's folder
+// (or the folder BRINDLECOT_TEST_OUTPUT names, which must exist).
 const char* test_output_dir();
 // The same folder, to which a test adds the names of the files it writes.
 inline const std::string kOutput = test_output_dir();
