@@ -46,7 +46,7 @@ constexpr int kBeyondDoubleClick = platform::kDoubleClickDistance + 4;
 // The program built beside the tests.
 inline std::string built_program_path()
 {
-    return std::filesystem::path(test_output_dir()).parent_path().string() + "/src/brindlecot";
+    return std::filesystem::path(build_data_dir()).parent_path().string() + "/src/brindlecot";
 }
 
 // How long a test waits for the program it started to show its score: the start loads the
