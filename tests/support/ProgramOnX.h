@@ -619,9 +619,12 @@ inline bool popup_closes_on(const std::string& display, const PopupLook& look, c
 // Does `action` with a dialog up and waits until the dialog has gone from the screen of `display`
 // (`dialog_went`). A change of the screen alone may be a button drawn pressed, or a field
 // drawn again, before the dialog goes.
-inline bool dialog_closes_on(const std::string& display, const std::function<void()>& action)
+inline bool dialog_closes_on(const std::string& display, const std::function<void()>& action,
+                             ScreenShot* open_kept = nullptr)
 {
-    const ScreenShot open = take_screenshot(display, kNoPicture);
+    ScreenShot kept;
+    ScreenShot& open = open_kept ? *open_kept : kept;
+    open = take_screenshot(display, kNoPicture);
     action();
     return wait_until([&] { return dialog_went(open, take_screenshot(display, kNoPicture)); }, kShotStep);
 }
@@ -870,10 +873,21 @@ protected:
     // on the screen, with what the program was doing then beside it (`programs_report_on`).
     bool dialog_closes(const std::function<void()>& action) const
     {
-        if (dialog_closes_on(server.display(), action)) return true;
+        ScreenShot open;
+        if (dialog_closes_on(server.display(), action, &open)) return true;
         const std::string png = step_png();
-        take_screenshot(server.display(), png);
-        std::ofstream(png + ".programs.txt") << programs_report_on(server.display());
+        const ScreenShot now = take_screenshot(server.display(), png);
+        write_screen_png(open, png + ".open.png");
+        std::ofstream report(png + ".programs.txt");
+        const auto bars = [&](const char* what, const std::vector<TitleBar>& all) {
+            report << what << ":";
+            for (const TitleBar& b : all) report << " [" << b.left << "-" << b.right << " at " << b.top << "]";
+            report << "\n";
+        };
+        report << "the frame's title bar inactive before the step: " << frame_bar_inactive(open) << "\n";
+        bars("active title bars before the step", active_title_bars(open));
+        bars("title bars now", all_title_bars(now));
+        report << programs_report_on(server.display());
         return false;
     }
     // Does `action` and waits until an open menu shows its enabled item `n` (from 0) lit
