@@ -456,6 +456,22 @@ TEST(MenuItemLitFromLast, CountsTheEnabledItemsBelowTheLitOne)
     EXPECT_FALSE(menu_item_lit_from_last(screen(kFrameActive + menu_of(4, 10, 90, "e-ege")), 0)) << "none lit";
 }
 
+TEST(DialogUp, WhenTheFrameIsDrawnInactiveUnderAnActiveTitleBar)
+{
+    const std::vector<Paint> dialog = window(60, 50, 120, kActive);
+    struct Case {
+        const char* name;
+        std::vector<Paint> screen;
+        bool up;
+    } cases[] = {
+        {"a dialog over the inactive frame", kFrameInactive + dialog, true},
+        {"the frame active, the dialog's title bar not drawn yet", kFrameActive, false},
+        {"the frame active over a window drawn active", kFrameActive + dialog, false},
+        {"the frame inactive, no title bar drawn active", kFrameInactive + window(60, 50, 120, kInactive), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialog_up(screen(c.screen)), c.up) << c.name;
+}
+
 TEST(DialogWent, WhenItsTitleBarIsNoLongerDrawn)
 {
     const std::vector<Paint> dialog = window(60, 50, 120, kActive);

@@ -193,7 +193,9 @@ inline bool same_layout(const ScreenFileLayout& a, const ScreenFileLayout& b)
 
 // Calls `read(bytes, size)` on the screen file at `path` and returns what it returns, or `none`
 // when the file is missing or cannot be read. The file is mapped rather than read: its pages are
-// the server's own, and mapping them is much cheaper than copying them into fresh memory.
+// the server's own, and mapping them is much cheaper than copying them into fresh memory. The
+// server writes them as it draws, whoever reads them: `read` sees the screen drawn over while
+// it reads, unless it copies them at once (`with_screen_copy`).
 template <class Read, class Result> Result with_screen_file(const std::string& path, Result none, Read&& read)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -209,17 +211,33 @@ template <class Read, class Result> Result with_screen_file(const std::string& p
     return result;
 }
 
+// Calls `read(bytes, size)` on a copy of the screen file at `path` taken in one go, as
+// `with_screen_file` does otherwise. Converting the pixels straight from the server's pages takes
+// long enough on a busy machine for the server to draw over them meanwhile: the upper rows read
+// as they were before a step and the lower ones after it, a screen that never stood (a dialog's
+// buttons drawn without its title bar, say). Copying them first narrows that to the copy itself.
+template <class Read, class Result> Result with_screen_copy(const std::string& path, Result none, Read&& read)
+{
+    thread_local std::string copy;  // its room used again from one look to the next
+    const bool copied = with_screen_file(path, false, [&](const unsigned char* from, size_t size) {
+        copy.assign(reinterpret_cast<const char*>(from), size);
+        return true;
+    });
+    if (!copied) return none;
+    return read(reinterpret_cast<const unsigned char*>(copy.data()), copy.size());
+}
+
 // The screen file at `path` read as a cairo image, or null when it is missing or cannot be read.
 inline cairo_surface_t* read_screen_file(const std::string& path)
 {
-    return with_screen_file(path, static_cast<cairo_surface_t*>(nullptr), screen_file_image);
+    return with_screen_copy(path, static_cast<cairo_surface_t*>(nullptr), screen_file_image);
 }
 
 // The screen file at `path` read as plain pixels (`screen_file_pixels`); false when it is missing
 // or cannot be read.
 inline bool read_screen_file_pixels(const std::string& path, ScreenPixels* pixels, int* width, int* height)
 {
-    return with_screen_file(path, false, [&](const unsigned char* bytes, size_t size) {
+    return with_screen_copy(path, false, [&](const unsigned char* bytes, size_t size) {
         return screen_file_pixels(bytes, size, pixels, width, height);
     });
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +173,31 @@ TEST(XvfbScreenFile, ComparesTwoScreensInABoxOfTheirPixels)
     ASSERT_TRUE(other);
     EXPECT_TRUE(same_layout(*layout, *layout));
     EXPECT_FALSE(same_layout(*layout, *other)) << "rows of another length";
+}
+
+// The pixels are read from a copy of the file taken in one go: what the server draws into the
+// file while they are being converted does not get among them.
+TEST(XvfbScreenFile, ReadsTheScreenAsItStoodWhenTheReadBegan)
+{
+    TempFolder folder;
+    const std::string path = folder / "Xvfb_screen0";
+    const std::vector<unsigned char> before = screen_file(kServer, kServer);
+    const auto write = [&](const std::vector<unsigned char>& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (long)bytes.size());
+    };
+    write(before);
+    std::vector<unsigned char> drawn_over = before;
+    std::fill(drawn_over.end() - 16 * 2, drawn_over.end(), 0xFF);  // both rows white
+    ScreenPixels pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(with_screen_copy(path, false, [&](const unsigned char* bytes, size_t size) {
+        write(drawn_over);  // the server draws while the look is converted
+        return screen_file_pixels(bytes, size, &pixels, &width, &height);
+    }));
+    ASSERT_EQ(width * height, 6);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            EXPECT_EQ(pixels[(size_t)(y * width + x)], (uint32_t)(x << 16 | y << 8 | 0x5A)) << x << ", " << y;
 }
 
 TEST(XvfbScreenFile, AMissingFileGivesNoImage)

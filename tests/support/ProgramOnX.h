@@ -618,13 +618,16 @@ inline bool popup_closes_on(const std::string& display, const PopupLook& look, c
 
 // Does `action` with a dialog up and waits until the dialog has gone from the screen of `display`
 // (`dialog_went`). A change of the screen alone may be a button drawn pressed, or a field
-// drawn again, before the dialog goes.
+// drawn again, before the dialog goes. The screen the step starts from is one that shows the
+// dialog up (`dialog_up`): a look read while the server writes the screen file may show its
+// upper rows as they were before the dialog came, its title bar not yet there, and the dialog
+// would then never be seen to go. False, the action not taken, when no dialog shows up.
 inline bool dialog_closes_on(const std::string& display, const std::function<void()>& action,
                              ScreenShot* open_kept = nullptr)
 {
     ScreenShot kept;
     ScreenShot& open = open_kept ? *open_kept : kept;
-    open = take_screenshot(display, kNoPicture);
+    if (!wait_until([&] { return dialog_up(open = take_screenshot(display, kNoPicture)); }, kShotStep)) return false;
     action();
     return wait_until([&] { return dialog_went(open, take_screenshot(display, kNoPicture)); }, kShotStep);
 }

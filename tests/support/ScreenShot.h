@@ -330,6 +330,13 @@ inline std::vector<TitleBar> all_title_bars(const ScreenShot& s)
     return bars;
 }
 
+// Whether a dialog is up on the screenshot: the frame's title bar drawn inactive and a title bar
+// drawn active, the dialog's, which has the keyboard.
+inline bool dialog_up(const ScreenShot& s)
+{
+    return frame_bar_inactive(s) && !active_title_bars(s).empty();
+}
+
 // Whether a step taken with a dialog up has closed it: a title bar drawn active on `open` (the
 // screen before the step, the frame's title bar drawn inactive under the dialog) is drawn on `now`
 // neither active nor inactive in its place. A dialog that only lost the keyboard to a message
