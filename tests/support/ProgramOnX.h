@@ -877,6 +877,7 @@ protected:
     bool dialog_closes(const std::function<void()>& action) const
     {
         ScreenShot open;
+        const ProgramsUse use = programs_use_on(server.display());
         if (dialog_closes_on(server.display(), action, &open)) return true;
         const std::string png = step_png();
         const ScreenShot now = take_screenshot(server.display(), png);
@@ -890,7 +891,7 @@ protected:
         report << "the frame's title bar inactive before the step: " << frame_bar_inactive(open) << "\n";
         bars("active title bars before the step", active_title_bars(open));
         bars("title bars now", all_title_bars(now));
-        report << programs_report_on(server.display());
+        report << programs_report_on(server.display(), use);
         return false;
     }
     // Does `action` and waits until an open menu shows its enabled item `n` (from 0) lit

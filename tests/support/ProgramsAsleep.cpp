@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -64,13 +62,40 @@ ProcessRest process_rest(const std::optional<ThreadStat>& now, unsigned long lon
     return now->state == 'S' ? ProcessRest::asleep : ProcessRest::working;
 }
 
-std::optional<ThreadStat> main_thread_stat(pid_t pid)
+namespace {
+
+// The stat line of the file at `path` read (nothing when there is no such file any more).
+std::optional<ThreadStat> stat_of(const std::string& path)
 {
-    const std::string id = std::to_string(pid);
-    std::ifstream in("/proc/" + id + "/task/" + id + "/stat");
+    std::ifstream in(path);
     std::string line;
     if (!std::getline(in, line)) return std::nullopt;
     return parse_thread_stat(line);
+}
+
+// The whole process's, its threads' times summed.
+std::optional<ThreadStat> process_stat(pid_t pid)
+{
+    return stat_of("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The programs watched on `display`.
+std::vector<pid_t> watched_on(const std::string& display)
+{
+    std::vector<pid_t> programs;
+    WatchedProcesses& w = watched();
+    std::lock_guard<std::mutex> hold(w.lock);
+    for (const WatchedProcess& p : w.all)
+        if (p.display == display) programs.push_back(p.pid);
+    return programs;
+}
+
+}  // namespace
+
+std::optional<ThreadStat> main_thread_stat(pid_t pid)
+{
+    const std::string id = std::to_string(pid);
+    return stat_of("/proc/" + id + "/task/" + id + "/stat");
 }
 
 void watch_process_on_display(const std::string& display, pid_t pid)
@@ -107,14 +132,6 @@ bool processes_asleep_on(const std::string& display)
 
 namespace {
 
-std::optional<ThreadStat> process_stat(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return std::nullopt;
-    return parse_thread_stat(line);
-}
-
 // What `command` writes, its errors with it.
 std::string output_of(const std::string& command)
 {
@@ -129,30 +146,31 @@ std::string output_of(const std::string& command)
 
 }  // namespace
 
-std::string programs_report_on(const std::string& display)
+ProgramsUse programs_use_on(const std::string& display)
 {
-    std::vector<pid_t> programs;
-    {
-        WatchedProcesses& w = watched();
-        std::lock_guard<std::mutex> hold(w.lock);
-        for (const WatchedProcess& p : w.all)
-            if (p.display == display) programs.push_back(p.pid);
-    }
+    ProgramsUse use;
+    for (pid_t pid : watched_on(display))
+        if (const std::optional<ThreadStat> stat = process_stat(pid)) use.emplace_back(pid, stat->processor_ticks);
+    return use;
+}
+
+std::string programs_report_on(const std::string& display, const ProgramsUse& since)
+{
     std::ostringstream report;
-    const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-    for (pid_t pid : programs) {
-        const std::optional<ThreadStat> before = process_stat(pid);
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // a measure of its use, not a wait
-        const std::optional<ThreadStat> after = process_stat(pid);
-        if (!before || !after) {
+    const double ticks_per_second = (double)::sysconf(_SC_CLK_TCK);
+    for (pid_t pid : watched_on(display)) {
+        const std::optional<ThreadStat> now = process_stat(pid);
+        if (!now) {
             report << "process " << pid << ": gone\n";
             continue;
         }
-        report << "process " << pid << ": state " << after->state << ", "
-               << (double)(after->processor_ticks - before->processor_ticks) / (double)ticks_per_second
-               << " s of processor over the last second, " << (double)after->processor_ticks / (double)ticks_per_second
-               << " s in all\n";
-        report << output_of("gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 30'") << "\n";
+        const auto before = std::find_if(since.begin(), since.end(), [&](const auto& p) { return p.first == pid; });
+        report << "process " << pid << ": state " << now->state << ", " << now->processor_ticks / ticks_per_second
+               << " s of processor in all";
+        if (before != since.end())
+            report << ", " << (now->processor_ticks - before->second) / ticks_per_second << " s since the step began";
+        report << "\n"
+               << output_of("gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt 30'") << "\n";
     }
     return report.str();
 }

@@ -14,11 +14,13 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // What a test reads of a line of /proc/PID/stat (or /proc/PID/task/TID/stat): the thread's state
 // letter ('S' asleep, 'R' running or waiting for a processor, 'Z' a zombie...), the processor
-// time it has used and its start time in clock ticks after boot, which tells a process from a later one given the same number. The
-// command name between the number and the state is in parentheses and may hold spaces and
+// time it has used and its start time in clock ticks after boot, which tells a process from a
+// later one given the same number. The command name between the number and the state is in parentheses and may hold spaces and
 // parentheses itself: the state follows the last closing parenthesis. Nothing for a line that is
 // not of that form.
 struct ThreadStat {
@@ -47,8 +49,12 @@ void forget_display(const std::string& display);
 // found gone are forgotten.
 bool processes_asleep_on(const std::string& display);
 
-// What the programs started on `display` are doing, for the record of a step that waited in
-// vain (a dialog still up: a program stuck, busy, or idle with the user's input lost): for each,
-// its state, the processor time it used over a second, and its threads' stacks when gdb can
+// The processor time each program watched on `display` has used so far, in clock ticks.
+using ProgramsUse = std::vector<std::pair<pid_t, unsigned long long>>;
+ProgramsUse programs_use_on(const std::string& display);
+
+// What the programs watched on `display` are doing, for the record of a step that waited in vain
+// (a dialog still up: a program stuck, busy, or idle with the user's input lost): for each, its
+// state, the processor time it used since `since` was read, and its threads' stacks when gdb can
 // attach to it.
-std::string programs_report_on(const std::string& display);
+std::string programs_report_on(const std::string& display, const ProgramsUse& since);
