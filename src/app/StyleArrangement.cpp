@@ -1,6 +1,7 @@
 #include "app/StyleArrangement.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace {
@@ -76,9 +77,16 @@ bool sounds_between(const MidiEvent* events, int32_t tot, int32_t start, int32_t
     return false;
 }
 
+bool ends_note_of_measure_before(const MidiEvent& e, int32_t from, bool begun_here)
+{
+    return e.time == from && is_note_off_event(e) && !begun_here;
+}
+
 void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,
                               short channel, const unsigned char* pitch_map, std::vector<MidiEvent>* out)
 {
+    std::bitset<16 * 128> begun;  // the notes this window began, by source channel and key
+    const auto note_of = [](const MidiEvent& e) { return (size_t)((e.buf[0] & 0x0F) * 128 + (e.buf[1] & 0x7F)); };
     for (int32_t i = 1; i <= tot; i++) {
         MidiEvent e = events[i];
         if (is_note_on_event(e)) e.time += delay;
@@ -89,6 +97,8 @@ void variation_measure_events(const MidiEvent* events, int32_t tot, short delay,
             e.time = to - 1;
         }
         if (!is_midi_message(e)) continue;
+        if (is_note_on_event(e)) begun.set(note_of(e));
+        if (ends_note_of_measure_before(e, from, begun[note_of(e)])) continue;
         short length = 0;
         while (length < 4 && e.buf[length] != kNoByte) length++;
         MidiEvent copy;

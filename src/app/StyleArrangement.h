@@ -60,10 +60,17 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
 
 // ---- One measure of a variation ----
 
+// Whether `e` (at its time in the style) is a note-off at the very start `from` of a measure's
+// window that ends a note of the measure before: that measure's own copy closed the note one
+// tick before its end, so this one leaves it out, unless the window began the note itself
+// (`begun_here`, a note of no length).
+bool ends_note_of_measure_before(const MidiEvent& e, int32_t from, bool begun_here);
+
 // The events of one style track (entries 1..tot of `events`) that one measure of a variation
 // gives the document: the source window from..to of the style's time line moved to the document
 // tick t0, note-ons first delayed by `delay`; a note-off at exactly `to` is taken one tick
-// earlier, anything else at `to` belongs to the next measure. Messages of three bytes go to
+// earlier, anything else at `to` belongs to the next measure, and a note-off at exactly `from`
+// to the measure before (see above). Messages of three bytes go to
 // `channel` (1-16) and their notes are played as `pitch_map` gives them (a pitch mapped to no
 // pitch is dropped); events that are not MIDI messages are left out.
 void variation_measure_events(const MidiEvent* events, int32_t tot, short delay, int32_t from, int32_t to, int32_t t0,

@@ -474,6 +474,53 @@ TEST_F(LibraryScores, NoMelodyNoteGrindsASemitoneAboveItsChord)
     EXPECT_GE(scores, 13);
 }
 
+// Lists each Note Off (or Note On at velocity 0) that ends no note of its channel and pitch
+// sounding at that moment, as "unbegun channel pitch tick".
+const char* const kUnbegunNotes = R"(import sys
+import mido
+f = mido.MidiFile(sys.argv[1])
+events = []
+for number, track in enumerate(f.tracks):
+    now = 0
+    for order, m in enumerate(track):
+        now += m.time
+        events.append((now, number, order, m))
+events.sort(key=lambda e: e[:3])
+sounding = {}
+for tick, _, _, m in events:
+    if m.type == 'note_on' and m.velocity > 0:
+        sounding[(m.channel, m.note)] = sounding.get((m.channel, m.note), 0) + 1
+    elif m.type in ('note_on', 'note_off'):
+        if sounding.get((m.channel, m.note), 0) > 0:
+            sounding[(m.channel, m.note)] -= 1
+        else:
+            print('unbegun %d %d %d' % (m.channel, m.note, tick))
+)";
+
+// What a library piece plays, written as a MIDI file, ends only notes it began: the
+// accompaniment arranged part by part (a style from one measure, another from a later one) leaves
+// no Note Off behind from the part that the next one replaced.
+TEST_F(LibraryScores, EveryNoteOffEndsANoteThePieceBegan)
+{
+    const std::string dir = mido_output_dir("unbegun_");
+    constexpr short kOneTrack = 1;
+    std::vector<std::string> names, files;
+    for (const auto& entry : std::filesystem::directory_iterator(library_sources_dir() + std::string("/origin"))) {
+        const std::string name = entry.path().stem().string();
+        const std::string path = origin_folder() + "/" + platform::utf8_to_cp1252(name) + ".bcc";
+        ASSERT_EQ(load_document(path.c_str()), 1) << name;
+        const std::string out = dir + "/score" + std::to_string(files.size()) + ".mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(doc, out.c_str(), kOneTrack, &why), 1) << name << ": " << (why ? why : "");
+        names.push_back(name);
+        files.push_back(out);
+    }
+    EXPECT_GE(files.size(), 13u);
+    const std::vector<std::vector<std::string>> read = mido_script_on_files(dir, "unbegun", kUnbegunNotes, files);
+    for (size_t i = 0; i < read.size(); i++)
+        for (const std::string& line : read[i]) ADD_FAILURE() << names[i] << ": " << line;
+}
+
 TEST_F(LibraryScores, PictureOfTheMenuet)
 {
     const std::string path = origin_folder() + "/Menuet en sol.bcc";

@@ -113,21 +113,44 @@ TEST(StyleArrangement, AVariationMeasureMovesToItsMeasureAndANoteOffAtTheEndCome
                   {4799, 0x94, 69, 0, 0xFF},
               }));
     // The second measure starts with the note-on at 960; the note-offs at 960 belonged to the
-    // first.
+    // first, which ended its notes at 959: copied here they would end notes this measure never
+    // began.
     out.clear();
     variation_measure_events(track.data(), (int32_t)track.size() - 1, 0, 960, 1920, 0, 3, nullptr, &out);
-    EXPECT_EQ(as_rows(out),
-              (std::vector<std::vector<int>>{{0, 0x82, 64, 0, 0xFF},
-                                             {0, 0x92, 67, 0, 0xFF},
-                                             {0, 0xB2, 7, 100, 0xFF},
-                                             {0, 0x92, 72, 100, 0xFF},
-                                             {480, 0x82, 72, 0, 0xFF}}));
+    EXPECT_EQ(
+        as_rows(out),
+        (std::vector<std::vector<int>>{{0, 0xB2, 7, 100, 0xFF}, {0, 0x92, 72, 100, 0xFF}, {480, 0x82, 72, 0, 0xFF}}));
     // A delay moves the note-ons only: the note-on at 480 delayed by 500 passes the end.
     out.clear();
     variation_measure_events(track.data(), (int32_t)track.size() - 1, 500, 0, 960, 0, 1, nullptr, &out);
     EXPECT_EQ(as_rows(out),
               (std::vector<std::vector<int>>{
                   {500, 0x90, 60, 100, 0xFF}, {500, 0x90, 67, 90, 0xFF}, {480, 0x80, 60, 0, 0xFF}}));
+}
+
+TEST(StyleArrangement, ANoteOffAtAMeasuresStartEndsANoteOfTheMeasureBeforeUnlessItBeganHere)
+{
+    struct Case {
+        MidiEvent e;
+        bool begun_here;
+        bool left_out;
+    };
+    const Case cases[] = {
+        {{960, {0x82, 64, 0, 0xFF}}, false, true},  // a note-off at the start
+        {{960, {0x92, 64, 0, 0xFF}}, false, true},  // a note-on of no velocity is a note-off
+        {{960, {0x82, 64, 0, 0xFF}}, true, false},  // a note of no length begun at the start
+        {{961, {0x82, 64, 0, 0xFF}}, false, false},  // later in the measure
+        {{960, {0x92, 64, 90, 0xFF}}, false, false},  // a note-on
+        {{960, {0xB2, 7, 100, 0xFF}}, false, false},  // a controller
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ends_note_of_measure_before(c.e, 960, c.begun_here), c.left_out)
+            << c.e.time << " " << (int)c.e.buf[0] << " " << (int)c.e.buf[2];
+    // A note of no length at the start keeps its end.
+    const MidiEvent e[] = {{0, {0, 0, 0, 0}}, {960, {0x90, 60, 80, 0xFF}}, {960, {0x80, 60, 0, 0xFF}}};
+    std::vector<MidiEvent> out;
+    variation_measure_events(e, 2, 0, 960, 1920, 0, 1, nullptr, &out);
+    EXPECT_EQ(as_rows(out), (std::vector<std::vector<int>>{{0, 0x90, 60, 80, 0xFF}, {0, 0x80, 60, 0, 0xFF}}));
 }
 
 TEST(StyleArrangement, WindowsAndSilence)
