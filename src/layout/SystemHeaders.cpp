@@ -421,6 +421,389 @@ short courtesy_signatures(short s, const std::vector<StaffState>* at, short last
     return widest;
 }
 
+// One system being given its header: what the call asks for and what every phase reads.
+struct SystemJob {
+    short s = 0;
+    short ma = 0;  // the column of the system's first measures
+    float sx = 1.0f;
+    CUndoManager* undo = nullptr;
+    bool lookup = false;  // the later columns are read from where their measures stand
+    Systeme* sys = nullptr;
+    Portee* lead = nullptr;  // the system's first staff, whose measures give its columns
+    short staves = 0;  // staves of the master system
+    short count = 0;  // measures of the lead staff
+    short columns = 0;
+    short last_column = 0;  // 0 when the columns are looked up
+    PassState* run = nullptr;  // the open pass this line continues, or null
+    float scale = 1.0f;
+    short d1 = 0, d2 = 0, d3 = 0, d4 = 0;
+    std::vector<StaffState> st;  // indexed by master staff
+};
+
+// The room a column's header takes: the widest clef, key and time of its staves and the
+// bar line's allowance.
+struct ColumnRoom {
+    short wc = 0, wk = 0, wt = 0;
+    short b = 0;
+};
+
+// Automatic headers off: every measure of system s only gets `front` 0.
+void clear_fronts(short s, CUndoManager* undo)
+{
+    Systeme* sys = doc->sys[s];
+    for (short j = 1; j <= sys->tot_por; j++) {
+        Portee* p = header_system_staff(s, j);
+        for (short k = 1; p && k <= p->tot_mes; k++) {
+            if (undo) undo->add_obj((void**)&doc->mes[p->mes[k]], 2, 0, 0);
+            if (CMeasure* m = doc->mes[p->mes[k]]) m->front = 0;
+        }
+    }
+}
+
+// The system, its columns and the pass it continues.
+SystemJob start_job(short s, short ma, float sx, CUndoManager* undo, bool lookup, Portee* lead)
+{
+    SystemJob job;
+    job.s = s;
+    job.ma = ma;
+    job.sx = sx;
+    job.undo = undo;
+    job.lookup = lookup;
+    job.sys = doc->sys[s];
+    job.lead = lead;
+    job.staves = doc->sys[1]->tot_por;
+    job.count = lead->tot_mes;
+    job.run = lookup ? nullptr : continuing_pass(ma, job.staves);
+    job.columns = nombre_colonnes();
+    job.last_column = lookup ? 0 : (short)(ma + job.count - 1);
+    return job;
+}
+
+// The staves the check has reached were placed by it before this line came (and the column
+// after it, which the courtesy signatures read) as a check to the staff's end would have left
+// them.
+void recheck_reached_staves(const SystemJob& job)
+{
+    for (short i = 1; i <= job.staves; i++) {
+        Carried& c = job.run->staff[i];
+        if (!c.checked) continue;
+        c.check_clef = verifier_armures_colonnes(i, job.ma, job.last_column, c.check_clef);
+        if (job.last_column < job.columns)
+            verifier_armures_colonnes(i, (short)(job.last_column + 1), (short)(job.last_column + 1), c.check_clef);
+    }
+}
+
+// Which master staves the system shows (only those get header room), the header's scale and
+// distances, and each master staff's measure in the first column, each looked up once.
+void prepare_staves(SystemJob& job)
+{
+    job.st.resize((size_t)job.staves + 1);
+    // Staff i of the system most often shows master staff i: that one is looked at first.
+    auto opens = [&](short j, short m) {
+        Portee* p = header_system_staff(job.s, j);
+        return p && p->tot_mes >= 1 && p->mes[1] == m;
+    };
+    for (short i = 1; i <= job.staves; i++) {
+        short m = slot_at(job.ma, i);
+        if (!m) continue;
+        StaffState& a = job.st[i];
+        a.in_system = i <= job.sys->tot_por && opens(i, m);
+        for (short j = 1; j <= job.sys->tot_por && !a.in_system; j++) a.in_system = opens(j, m);
+    }
+    job.scale = header_staff_scale();
+    job.d1 = doc->dist_entete_1, job.d2 = doc->dist_entete_2, job.d3 = doc->dist_entete_3;
+    job.d4 = doc->dist_entete_4;
+    for (short i = 1; i <= job.staves; i++) {
+        job.st[i].master = portee_maitre(doc, i);
+        job.st[i].here = mesure_de_portee(doc, job.st[i].master, job.ma);
+    }
+}
+
+// A staff's room counts in its column's header only when the system shows the staff.
+void take_room(StaffState& a, ColumnRoom& room)
+{
+    if (!a.in_system) a.cw = a.kw = a.tw = 0;
+    if (a.cw > room.wc) room.wc = a.cw;
+    if (a.kw > room.wk) room.wk = a.kw;
+    if (a.tw > room.wt) room.wt = a.tw;
+}
+
+// What is in force as the line opens on master staff i: one step from the end of the line
+// before when the pass carries it, else looked up from the score's start.
+void in_force_at_opening(const SystemJob& job, StaffState& a, short i)
+{
+    if (job.run && job.run->next) {
+        // The line before ended in column ma - 1: one step from what was in force there.
+        const Carried& carried = job.run->staff[i];
+        a.clef_at = carried.clef_at;
+        a.key_at = carried.key_at;
+        a.time_at = carried.time_at;
+        en_vigueur_apres(mesure_de_portee(doc, a.master, (short)(job.ma - 1)), &a.clef_at, &a.key_at, &a.time_at);
+    } else {
+        a.clef_at = get_clef_start(job.ma, i);
+        a.key_at = get_armure_start(job.ma, i);
+        a.time_at = get_mesure_start(job.ma, i);
+    }
+    a.clef = a.opening_clef = a.clef_at;
+    a.key = a.key_at;
+    a.time = a.time_at;
+}
+
+// The room master staff i needs at the line's opening: the clef always, the key in force
+// (or the measure's own, with or without the naturals of the change as courtesy keys are
+// shown or not) and the time when the measure shows it. A clef of the measure's own before
+// its music stands for the clef in force.
+void open_staff(SystemJob& job, short i, ColumnRoom& room)
+{
+    pump();
+    StaffState& a = job.st[i];
+    in_force_at_opening(job, a, i);
+    CMeasure* m = a.here;
+    if (!m) return;
+    m->flags &= ~0x0040;
+    record(job.undo, job.ma, i);
+    a.old_front = m->front;
+    const short d2 = job.d2;
+    a.tw = (a.time && (m->meas & 0x8000)) ? (short)(get_temps_width(a.time) + job.d3) : 0;
+    const short opening_width = opening_key_width(a.key);
+    a.kw = (opening_width && !(m->meas & 0x0400)) ? (short)(opening_width + d2) : 0;
+    short least = survey(
+        m, a,
+        [&](CKeySig* k) {
+            if (!doc->ksig_end)
+                ajouter_becarres(k, a.key);
+            else
+                supprimer_becarres(k);
+            a.kw = (m->meas & 0x0400) ? 0 : (short)(key_width(k) + d2);
+            a.key = nullptr;
+            return false;
+        },
+        [&](CTimeSig* t) { a.tw = own_time_width(m, t, a.time); });
+    a.cw = (short)(job.d1 + 18);
+    if (a.start_clef && a.start_clef->x <= least)
+        a.clef = 0;
+    else
+        a.start_clef = nullptr;
+    take_room(a, room);
+}
+
+// The header items the opening measures get: the clef in force where none of their own opens
+// them, the key in force without the naturals of its change, the time where it is shown.
+void add_opening_items(const SystemJob& job)
+{
+    for (short i = 1; i <= job.staves; i++) {
+        const StaffState& a = job.st[i];
+        CMeasure* m = a.here;
+        if (!m) continue;
+        if (a.clef) {
+            CClef* c = new CClef;
+            c->id = a.clef;
+            c->type = 1;
+            c->x = (short)(job.d1 + kBarToClef);
+            m->add(c);
+        }
+        if (CKeySig* k = opening_key(a.key)) m->add(k);
+        if (a.time && (m->meas & 0x8000)) m->add(a.time->duplicate());
+    }
+}
+
+// The line's first column: its header proper, scaled with the largest staff. Every measure of
+// the column moves its music by the same shift, the largest change of its front. Returns the
+// bar line's allowance, which the later columns keep unless their first staff gives its own.
+short lay_out_opening_column(SystemJob& job)
+{
+    ColumnRoom room;
+    for (short i = 1; i <= job.staves; i++) open_staff(job, i, room);
+    add_opening_items(job);
+    CMeasure* opening = doc->mes[job.lead->mes[1]];
+    const short b = bar_allowance(opening ? opening->start_bar : 1);
+    const short header = (short)(b + room.wc + room.wk + room.wt + job.d4);
+    short shift = -10000;
+    for (short i = 1; i <= job.staves; i++) {
+        short d = (short)(header * job.scale - job.st[i].old_front);
+        if (d > shift) shift = d;
+    }
+    for (short i = 1; i <= job.staves; i++) {
+        CMeasure* m = job.st[i].here;
+        if (!m) continue;
+        move_caret(job.ma, i, shift);
+        m->width = (short)(m->width + shift);
+        m->front = (short)(header * job.scale);
+        place_items(m, job.st[i], shift, b, room.wc, room.wk, job.scale, job.sx, true, false);
+    }
+    return b;
+}
+
+// The column the line's k-th measures stand in; false when looked up beyond the score.
+bool later_column(const SystemJob& job, short k, short* c)
+{
+    *c = (short)(job.ma + k - 1);
+    if (!job.lookup) return true;
+    short pa;
+    localiser_mesure(job.lead->mes[k], c, &pa);
+    if (*c == 1) *c = 2;
+    return *c <= job.columns;
+}
+
+// What is in force at the start of column c on master staff i: what the column before ends
+// with, or looked up from the score's start when the columns are looked up.
+void in_force_at_column(StaffState& a, short c, short i, bool lookup)
+{
+    if (lookup) {
+        a.clef_at = get_clef_start(c, i);
+        a.key_at = get_armure_start(c, i);
+        a.time_at = get_mesure_start(c, i);
+    } else {
+        // Column c - 1 is laid out: what it ends with is in force at c.
+        en_vigueur_apres(a.before, &a.clef_at, &a.key_at, &a.time_at);
+    }
+    a.clef = a.clef_at;
+    a.key = a.key_at;
+    a.time = a.time_at;
+}
+
+// A clef opening a later measure before its music: it goes when it repeats the clef in force,
+// else it takes a clef's room.
+void settle_start_clef(StaffState& a, CMeasure* m, short least, short d1)
+{
+    if (a.start_clef && a.start_clef->x <= least) {
+        if (a.start_clef->id == a.clef) {
+            for (short j = 1; j <= m->total(); j++)
+                if (m->get_item(j) == a.start_clef) drop(m, j);
+            a.start_clef = nullptr;
+        } else {
+            a.cw = (short)(d1 + 18);
+        }
+    } else {
+        a.start_clef = nullptr;
+    }
+}
+
+// The room a later measure of master staff i needs after its bar line: a key change (a key
+// repeating the one in force goes, unless it changes the mode), its own time, or the time in
+// force where the measure shows it, and a clef change. The first staff gives the bar line's
+// allowance.
+void tidy_later_staff(SystemJob& job, short i, short c, ColumnRoom& room)
+{
+    StaffState& a = job.st[i];
+    in_force_at_column(a, c, i, job.lookup);
+    CMeasure* m = a.here;
+    if (!m) return;
+    record(job.undo, c, i);
+    m->flags &= ~0x0040;
+    a.cw = a.kw = a.tw = 0;
+    a.own_time = false;
+    a.old_front = m->front;
+    if (i == 1) room.b = bar_allowance(m->start_bar);
+    const short d2 = job.d2;
+    short least = survey(
+        m, a,
+        [&](CKeySig* key) {
+            if (armures_egales(key, a.key)) {
+                if (changement_de_tonalite(a.key, key) == KeyChange::None) return true;
+                a.kw = mode_change_width(key, m, d2);
+                return false;
+            }
+            if (!(m->meas & 0x0400)) {
+                ajouter_becarres(key, a.key);
+                a.kw = (short)(key_width(key) + d2);
+            }
+            return false;
+        },
+        [&](CTimeSig* t) {
+            a.tw = own_time_width(m, t, a.time);
+            a.own_time = true;
+        });
+    settle_start_clef(a, m, least, job.d1);
+    if (!a.own_time && a.time && (m->meas & 0x8000)) {
+        m->insert(a.time->duplicate(), 3);
+        a.tw = (short)(get_temps_width(a.time) + job.d3);
+    }
+    take_room(a, room);
+}
+
+// The line's k-th column: what each measure opens with is tidied, and the measures of the
+// column move their music by the largest change of their front. `b` is the bar line's
+// allowance of the column before, updated by this one's.
+void lay_out_later_column(SystemJob& job, short k, short& b)
+{
+    pump();
+    short c = 0;
+    if (!later_column(job, k, &c)) return;
+    ColumnRoom room;
+    room.b = b;
+    for (short i = 1; i <= job.staves; i++) {
+        job.st[i].before = job.st[i].here;
+        job.st[i].here = mesure_de_portee(doc, job.st[i].master, c);
+    }
+    for (short i = 1; i <= job.staves; i++) tidy_later_staff(job, i, c, room);
+    b = room.b;
+    room.wc = (short)(room.wc + bar_to_key(room.wc, room.wk));
+    const short header = (short)(b + room.wc + room.wk + room.wt + job.d4);
+    short shift = -10000;
+    for (short i = 1; i <= job.staves; i++)
+        if (job.st[i].here && header - job.st[i].old_front > shift) shift = (short)(header - job.st[i].old_front);
+    for (short i = 1; i <= job.staves; i++) {
+        CMeasure* m = job.st[i].here;
+        if (!m) continue;
+        move_caret(c, i, shift);
+        m->width = (short)(m->width + shift);
+        m->front = header;
+        place_items(m, job.st[i], shift, b, room.wc, room.wk, 1.0f, job.sx, false, job.lookup);
+    }
+}
+
+// Courtesy signatures at the line's end, and one `extended` for the whole last column.
+void lay_out_line_end(const SystemJob& job)
+{
+    const short widest = courtesy_signatures(job.s, job.lookup ? nullptr : &job.st, job.last_column);
+    short end_column = job.last_column;
+    if (job.lookup) {
+        short pa;
+        localiser_mesure(job.lead->mes[job.count], &end_column, &pa);
+    }
+    for (short i = 1; i <= job.staves; i++)
+        if (CMeasure* m = mesure_maitre(doc, end_column, i)) m->extended = widest;
+}
+
+// The key and clef check of the system's staves (to the staff's end, or over the line's own
+// columns when a pass is open) and the held notes of every measure of the line.
+void check_line(const SystemJob& job)
+{
+    for (short j = 1; j <= job.sys->tot_por; j++) {
+        if (short m = slot_at(job.ma, j)) {
+            if (!job.run) {
+                verifier_armures_clefs(m, 0);
+            } else {
+                Carried& c = job.run->staff[j];
+                c.check_clef = verifier_armures_colonnes(j, job.ma, job.last_column, job.st[j].opening_clef);
+                c.checked = true;
+            }
+        }
+        const Portee* master = j <= job.staves ? job.st[j].master : portee_maitre(doc, j);
+        for (short k = 1; k <= job.count; k++) {
+            short c = (short)(job.ma + k - 1);
+            if (job.lookup) {
+                short pa;
+                localiser_mesure(job.lead->mes[k], &c, &pa);
+            }
+            verifier_tenues_mesure(mesure_de_portee(doc, master, c), c, j);
+        }
+    }
+}
+
+// What the next line of the pass starts from: what was in force at the start of this line's
+// last column, and that column's successor.
+void carry_to_next_line(const SystemJob& job)
+{
+    for (short i = 1; i <= job.staves; i++) {
+        job.run->staff[i].clef_at = job.st[i].clef_at;
+        job.run->staff[i].key_at = job.st[i].key_at;
+        job.run->staff[i].time_at = job.st[i].time_at;
+    }
+    job.run->next = (short)(job.last_column + 1);
+}
+
 }  // namespace
 
 void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CUndoManager* undo)
@@ -428,267 +811,21 @@ void ajuster_mesures_systeme(short s, short ma, float sx, float, CUserPanel*, CU
     bool lookup = s < 0;
     if (lookup) s = (short)-s;
     if (!doc || !doc->sys || s < 1 || s > doc->max_sys || !doc->sys[s] || !doc->sys[1]) return;
-    Systeme* sys = doc->sys[s];
-    short staves = doc->sys[1]->tot_por;
-    Portee* lead = sys->tot_por >= 1 ? header_system_staff(s, 1) : nullptr;
+    Portee* lead = doc->sys[s]->tot_por >= 1 ? header_system_staff(s, 1) : nullptr;
     if (!lead || lead->tot_mes < 1) return;
-    short count = lead->tot_mes;
-
     if (!doc->entete_mesure_automatique) {
-        for (short j = 1; j <= sys->tot_por; j++) {
-            Portee* p = header_system_staff(s, j);
-            for (short k = 1; p && k <= p->tot_mes; k++) {
-                if (undo) undo->add_obj((void**)&doc->mes[p->mes[k]], 2, 0, 0);
-                if (CMeasure* m = doc->mes[p->mes[k]]) m->front = 0;
-            }
-        }
+        clear_fronts(s, undo);
         return;
     }
-
     pump();
-    PassState* run = lookup ? nullptr : continuing_pass(ma, staves);
-    const short columns = nombre_colonnes();
-    const short last_column = lookup ? 0 : (short)(ma + count - 1);
-    if (run)
-        // The staves the check has reached were placed by it before this line came (and the
-        // column after it, which the courtesy signatures read) as a check to the staff's end
-        // would have left them.
-        for (short i = 1; i <= staves; i++) {
-            Carried& c = run->staff[i];
-            if (!c.checked) continue;
-            c.check_clef = verifier_armures_colonnes(i, ma, last_column, c.check_clef);
-            if (last_column < columns)
-                verifier_armures_colonnes(i, (short)(last_column + 1), (short)(last_column + 1), c.check_clef);
-        }
-    std::vector<StaffState> st(staves + 1);
-    // Staff i of the system most often shows master staff i: that one is looked at first.
-    auto opens = [&](short j, short m) {
-        Portee* p = header_system_staff(s, j);
-        return p && p->tot_mes >= 1 && p->mes[1] == m;
-    };
-    for (short i = 1; i <= staves; i++) {
-        short m = slot_at(ma, i);
-        if (!m) continue;
-        st[i].in_system = i <= sys->tot_por && opens(i, m);
-        for (short j = 1; j <= sys->tot_por && !st[i].in_system; j++) st[i].in_system = opens(j, m);
-    }
-    float scale = header_staff_scale();
-    short d1 = doc->dist_entete_1, d2 = doc->dist_entete_2, d3 = doc->dist_entete_3, d4 = doc->dist_entete_4;
-
-    // The measures of the column being worked on and of the one before it, by master staff,
-    // each looked up once.
-    for (short i = 1; i <= staves; i++) {
-        st[i].master = portee_maitre(doc, i);
-        st[i].here = mesure_de_portee(doc, st[i].master, ma);
-    }
-
-    // First column: the header proper.
-    short wc = 0, wk = 0, wt = 0;
-    for (short i = 1; i <= staves; i++) {
-        pump();
-        StaffState& a = st[i];
-        if (run && run->next) {
-            // The line before ended in column ma - 1: one step from what was in force there.
-            a.clef_at = run->staff[i].clef_at;
-            a.key_at = run->staff[i].key_at;
-            a.time_at = run->staff[i].time_at;
-            en_vigueur_apres(mesure_de_portee(doc, a.master, (short)(ma - 1)), &a.clef_at, &a.key_at, &a.time_at);
-        } else {
-            a.clef_at = get_clef_start(ma, i);
-            a.key_at = get_armure_start(ma, i);
-            a.time_at = get_mesure_start(ma, i);
-        }
-        a.clef = a.opening_clef = a.clef_at;
-        a.key = a.key_at;
-        a.time = a.time_at;
-        CMeasure* m = st[i].here;
-        if (!m) continue;
-        m->flags &= ~0x0040;
-        record(undo, ma, i);
-        a.old_front = m->front;
-        a.tw = (a.time && (m->meas & 0x8000)) ? (short)(get_temps_width(a.time) + d3) : 0;
-        const short opening_width = opening_key_width(a.key);
-        a.kw = (opening_width && !(m->meas & 0x0400)) ? (short)(opening_width + d2) : 0;
-        short least = survey(
-            m, a,
-            [&](CKeySig* k) {
-                if (!doc->ksig_end)
-                    ajouter_becarres(k, a.key);
-                else
-                    supprimer_becarres(k);
-                a.kw = (m->meas & 0x0400) ? 0 : (short)(key_width(k) + d2);
-                a.key = nullptr;
-                return false;
-            },
-            [&](CTimeSig* t) { a.tw = own_time_width(m, t, a.time); });
-        a.cw = (short)(d1 + 18);
-        if (a.start_clef && a.start_clef->x <= least)
-            a.clef = 0;
-        else
-            a.start_clef = nullptr;
-        if (!a.in_system) a.cw = a.kw = a.tw = 0;
-        if (a.cw > wc) wc = a.cw;
-        if (a.kw > wk) wk = a.kw;
-        if (a.tw > wt) wt = a.tw;
-    }
-    for (short i = 1; i <= staves; i++) {
-        CMeasure* m = st[i].here;
-        if (!m) continue;
-        StaffState& a = st[i];
-        if (a.clef) {
-            CClef* c = new CClef;
-            c->id = a.clef;
-            c->type = 1;
-            c->x = (short)(d1 + kBarToClef);
-            m->add(c);
-        }
-        if (CKeySig* k = opening_key(a.key)) m->add(k);
-        if (a.time && (m->meas & 0x8000)) m->add(a.time->duplicate());
-    }
-    CMeasure* opening = doc->mes[lead->mes[1]];
-    short b = bar_allowance(opening ? opening->start_bar : 1);
-    short header = (short)(b + wc + wk + wt + d4);
-    short shift = -10000;
-    for (short i = 1; i <= staves; i++) {
-        short d = (short)(header * scale - st[i].old_front);
-        if (d > shift) shift = d;
-    }
-    for (short i = 1; i <= staves; i++) {
-        CMeasure* m = st[i].here;
-        if (!m) continue;
-        move_caret(ma, i, shift);
-        m->width = (short)(m->width + shift);
-        m->front = (short)(header * scale);
-        place_items(m, st[i], shift, b, wc, wk, scale, sx, true, false);
-    }
-
-    // Later columns: tidy what the measure opens with.
-    for (short k = 2; k <= count; k++) {
-        pump();
-        short c = (short)(ma + k - 1);
-        if (lookup) {
-            short pa;
-            localiser_mesure(lead->mes[k], &c, &pa);
-            if (c == 1) c = 2;
-            if (c > columns) continue;
-        }
-        wc = wk = wt = 0;
-        for (short i = 1; i <= staves; i++) {
-            st[i].before = st[i].here;
-            st[i].here = mesure_de_portee(doc, st[i].master, c);
-        }
-        for (short i = 1; i <= staves; i++) {
-            StaffState& a = st[i];
-            if (lookup) {
-                a.clef_at = get_clef_start(c, i);
-                a.key_at = get_armure_start(c, i);
-                a.time_at = get_mesure_start(c, i);
-            } else {
-                // Column c - 1 is laid out: what it ends with is in force at c.
-                en_vigueur_apres(a.before, &a.clef_at, &a.key_at, &a.time_at);
-            }
-            a.clef = a.clef_at;
-            a.key = a.key_at;
-            a.time = a.time_at;
-            CMeasure* m = st[i].here;
-            if (!m) continue;
-            record(undo, c, i);
-            m->flags &= ~0x0040;
-            a.cw = a.kw = a.tw = 0;
-            a.own_time = false;
-            a.old_front = m->front;
-            if (i == 1) b = bar_allowance(m->start_bar);
-            short least = survey(
-                m, a,
-                [&](CKeySig* key) {
-                    if (armures_egales(key, a.key)) {
-                        if (changement_de_tonalite(a.key, key) == KeyChange::None) return true;
-                        a.kw = mode_change_width(key, m, d2);
-                        return false;
-                    }
-                    if (!(m->meas & 0x0400)) {
-                        ajouter_becarres(key, a.key);
-                        a.kw = (short)(key_width(key) + d2);
-                    }
-                    return false;
-                },
-                [&](CTimeSig* t) {
-                    a.tw = own_time_width(m, t, a.time);
-                    a.own_time = true;
-                });
-            if (a.start_clef && a.start_clef->x <= least) {
-                if (a.start_clef->id == a.clef) {
-                    for (short j = 1; j <= m->total(); j++)
-                        if (m->get_item(j) == a.start_clef) drop(m, j);
-                    a.start_clef = nullptr;
-                } else {
-                    a.cw = (short)(d1 + 18);
-                }
-            } else {
-                a.start_clef = nullptr;
-            }
-            if (!a.own_time && a.time && (m->meas & 0x8000)) {
-                m->insert(a.time->duplicate(), 3);
-                a.tw = (short)(get_temps_width(a.time) + d3);
-            }
-            if (!a.in_system) a.cw = a.kw = a.tw = 0;
-            if (a.cw > wc) wc = a.cw;
-            if (a.kw > wk) wk = a.kw;
-            if (a.tw > wt) wt = a.tw;
-        }
-        wc = (short)(wc + bar_to_key(wc, wk));
-        header = (short)(b + wc + wk + wt + d4);
-        shift = -10000;
-        for (short i = 1; i <= staves; i++)
-            if (st[i].here && header - st[i].old_front > shift) shift = (short)(header - st[i].old_front);
-        for (short i = 1; i <= staves; i++) {
-            CMeasure* m = st[i].here;
-            if (!m) continue;
-            move_caret(c, i, shift);
-            m->width = (short)(m->width + shift);
-            m->front = header;
-            place_items(m, st[i], shift, b, wc, wk, 1.0f, sx, false, lookup);
-        }
-    }
-
-    // Courtesy signatures, one `extended` for the whole last column.
-    short widest = courtesy_signatures(s, lookup ? nullptr : &st, last_column);
-    short end_column = last_column;
-    if (lookup) {
-        short pa;
-        localiser_mesure(lead->mes[count], &end_column, &pa);
-    }
-    for (short i = 1; i <= staves; i++)
-        if (CMeasure* m = mesure_maitre(doc, end_column, i)) m->extended = widest;
-
-    for (short j = 1; j <= sys->tot_por; j++) {
-        if (short m = slot_at(ma, j)) {
-            if (!run) {
-                verifier_armures_clefs(m, 0);
-            } else {
-                Carried& c = run->staff[j];
-                c.check_clef = verifier_armures_colonnes(j, ma, last_column, st[j].opening_clef);
-                c.checked = true;
-            }
-        }
-        const Portee* master = j <= staves ? st[j].master : portee_maitre(doc, j);
-        for (short k = 1; k <= count; k++) {
-            short c = (short)(ma + k - 1);
-            if (lookup) {
-                short pa;
-                localiser_mesure(lead->mes[k], &c, &pa);
-            }
-            verifier_tenues_mesure(mesure_de_portee(doc, master, c), c, j);
-        }
-    }
-    if (run) {
-        for (short i = 1; i <= staves; i++) {
-            run->staff[i].clef_at = st[i].clef_at;
-            run->staff[i].key_at = st[i].key_at;
-            run->staff[i].time_at = st[i].time_at;
-        }
-        run->next = (short)(last_column + 1);
-    }
+    SystemJob job = start_job(s, ma, sx, undo, lookup, lead);
+    if (job.run) recheck_reached_staves(job);
+    prepare_staves(job);
+    short b = lay_out_opening_column(job);
+    for (short k = 2; k <= job.count; k++) lay_out_later_column(job, k, b);
+    lay_out_line_end(job);
+    check_line(job);
+    if (job.run) carry_to_next_line(job);
 }
 
 HeaderPass::HeaderPass() : opened_(open_pass == nullptr)
