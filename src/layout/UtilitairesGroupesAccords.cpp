@@ -361,21 +361,41 @@ template <class Add> void scan_level(const Group& g, short v, short s, float sca
     }
 }
 
-}  // namespace
-
-void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up)
-{
-    if (!obj) return;
-    const short gid = *id;
+// The state of one group's layout, shared by its phases.
+struct GroupLayout {
+    GroupLayout(CMeasure* measure, short id, float sx, float sy, CUserPanel* panel)
+        : obj(measure), gid(id), scalex(sx), scaley(sy), up(panel)
+    {}
+    CMeasure* obj;
+    short gid;  // the id asked for, negative while temporary
+    float scalex, scaley;
+    CUserPanel* up;
     Group g;
     CBeams* beam = nullptr;
     short voice = 0;
+    short group = 0;  // the id the group keeps
+    short top = 0, low = 0;  // heights of the top and the lowest note, chords at the ends whole
+    bool manual = false;  // the stored directions and stems stay
+    short group_dir = 0;
+    short t = 0, s = 0, tg = 0;  // beam, stem, and beam plus gap thicknesses, device units
+};
 
-    // 1. The notes of the group in the order of x, and its beam item.
-    for (int i = 1; i <= obj->total(); i++) {
-        CDataObject* item = obj->get_item((short)i);
+// The primary beam: its ends and its line, y = dd + b + x * a.
+struct PrimaryBeam {
+    short x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double a = 0.0;
+    int b = 0, dd = 0;
+    bool clipped = false;  // its slope held by the angle limit
+};
+
+// The notes of the group in the order of x, its beam item, and the voice the item takes.
+void collect_group(GroupLayout& l)
+{
+    Group& g = l.g;
+    for (int i = 1; i <= l.obj->total(); i++) {
+        CDataObject* item = l.obj->get_item((short)i);
         if (CNote* n = object_as<CNote>(item)) {
-            if (n->gid != gid) continue;
+            if (n->gid != l.gid) continue;
             if (g.n >= GROUP_MAX) break;
             int k = ++g.n;
             while (k > 1 && g.x[k - 1] > n->x) {
@@ -385,67 +405,86 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
             }
             g.note[k] = n;
             g.x[k] = n->x;
-            if (n->voice) voice = n->voice;
+            if (n->voice) l.voice = n->voice;
         } else if (CBeams* b = object_as<CBeams>(item)) {
-            if (b->gid == gid) beam = b;
+            if (b->gid == l.gid) l.beam = b;
         }
     }
-    if (beam && voice) beam->voice = voice;
+    if (l.beam && l.voice) l.beam->voice = l.voice;
+}
 
-    // 2. Dissolving.
+// Whether the layout ends here: a group of fewer than two notes, or of one chord,
+// dissolves (ids cleared, beam item deleted); a group without a beam item is left alone.
+bool dissolve_if_degenerate(GroupLayout& l)
+{
+    Group& g = l.g;
     if (g.n < 2) {
-        if (!beam) return;
+        if (!l.beam) return true;
         if (g.n == 1) g.note[1]->gid = 0;
-        remove_beam(obj, beam);
-        return;
+        remove_beam(l.obj, l.beam);
+        return true;
     }
-    if (!beam) return;
+    if (!l.beam) return true;
     bool one_chord = g.note[1]->cid != 0;
     for (int k = 2; k <= g.n && one_chord; k++) one_chord = g.note[k]->cid == g.note[1]->cid;
-    if (one_chord) {
-        for (int k = 1; k <= g.n; k++) g.note[k]->gid = 0;
-        remove_beam(obj, beam);
-        return;
-    }
+    if (!one_chord) return false;
+    for (int k = 1; k <= g.n; k++) g.note[k]->gid = 0;
+    remove_beam(l.obj, l.beam);
+    return true;
+}
+
+// The stored stems, no hooks yet, and the heights of the top and the lowest note.
+void start_lists(GroupLayout& l)
+{
+    Group& g = l.g;
     for (int k = 1; k <= g.n; k++) {
         g.length[k] = g.note[k]->height;
         g.hooks[k] = 0;
     }
-
-    short top = g.note[1]->y, low = top;  // of every note, chords at the ends whole
+    l.top = g.note[1]->y;
+    l.low = l.top;
     for (int k = 2; k <= g.n; k++) {
-        top = std::min(top, g.note[k]->y);
-        low = std::max(low, g.note[k]->y);
+        l.top = std::min(l.top, g.note[k]->y);
+        l.low = std::max(l.low, g.note[k]->y);
     }
+}
 
-    // 3. A chord at either end stands by its stem note.
+// A chord at either end stands by its stem note.
+void drop_end_chords(Group& g)
+{
     while (g.n >= 2 && g.note[1]->cid != 0 && g.note[2]->cid == g.note[1]->cid) g.drop(g.note[1]->height == 0 ? 1 : 2);
     while (g.n >= 2 && g.note[g.n]->cid != 0 && g.note[g.n - 1]->cid == g.note[g.n]->cid)
         g.drop(g.note[g.n]->height == 0 ? g.n : g.n - 1);
+}
 
-    // 4. A temporary id becomes the next positive one.
-    short group = gid;
-    if (gid < 0) {
-        group = take_group_id(doc, obj);
-        for (int i = 1; i <= obj->total(); i++) {
-            CDataObject* item = obj->get_item((short)i);
-            if (CNote* n = object_as<CNote>(item)) {
-                if (n->gid == gid) n->gid = group;
-            } else if (CBeams* b = object_as<CBeams>(item)) {
-                if (b->gid == gid) b->gid = group;
-            }
+// A temporary id becomes the next positive one, on the notes, the beam item and through `id`.
+void make_id_permanent(GroupLayout& l, short* id)
+{
+    l.group = l.gid;
+    if (l.gid >= 0) return;
+    l.group = take_group_id(doc, l.obj);
+    for (int i = 1; i <= l.obj->total(); i++) {
+        CDataObject* item = l.obj->get_item((short)i);
+        if (CNote* n = object_as<CNote>(item)) {
+            if (n->gid == l.gid) n->gid = l.group;
+        } else if (CBeams* b = object_as<CBeams>(item)) {
+            if (b->gid == l.gid) b->gid = l.group;
         }
-        *id = group;
     }
+    *id = l.group;
+}
 
-    // 5, 6. Directions: stems of negative length turn over; then the majority, a tie going up,
-    // unless it would set the beam far beyond the staff.
-    const bool manual = (last_flags_groupe & 0x30) == 0x30;
+// Directions: stems of negative length turn over; then the majority, a tie going up, unless it
+// would set the beam far beyond the staff. Manual mode keeps the stored ones.
+void settle_directions(GroupLayout& l)
+{
+    Group& g = l.g;
+    l.manual = (last_flags_groupe & 0x30) == 0x30;
     int down = 0;
     for (int k = 1; k <= g.n; k++) {
         CNote* n = g.note[k];
         g.beams[k] = beam_count(n->rythm);
-        if (!manual && n->height < 0) {
+        if (!l.manual && n->height < 0) {
             n->height = (short)-n->height;
             n->dir = (short)(1 - (n->dir ? 1 : 0));
         }
@@ -453,22 +492,25 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
     }
     const bool mixed = down != 0 && down != g.n;
     const short majority = down > g.n / 2 ? 1 : 0;
-    const short group_dir = mixed && !manual ? mixed_group_direction(top, low, majority) : majority;
-    if (!manual && mixed)
+    l.group_dir = mixed && !l.manual ? mixed_group_direction(l.top, l.low, majority) : majority;
+    if (!l.manual && mixed)
         for (int k = 1; k <= g.n; k++) {
             CNote* n = g.note[k];
             if (n->cid)
-                egaliser_direction_accord(obj, n->cid, group_dir, 0);
+                egaliser_direction_accord(l.obj, n->cid, l.group_dir, 0);
             else
-                n->dir = group_dir;
+                n->dir = l.group_dir;
         }
     for (int k = 1; k <= g.n; k++) {
         g.dir[k] = g.note[k]->dir ? 1 : 0;
         g.length[k] = g.note[k]->height;
     }
-    g.dir[0] = group_dir;
+    g.dir[0] = l.group_dir;
+}
 
-    // 7. A chord of short values in the middle: its heads line up on its stem side.
+// A chord of short values in the middle: its heads line up on its stem side.
+void align_middle_chords(Group& g)
+{
     for (int k = 2; k < g.n; k++) {
         CNote* n = g.note[k];
         if (n->rythm <= 4 || n->cid == 0) continue;
@@ -485,129 +527,187 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
         for (int j = k; j < g.n; j++)
             if (g.note[j]->cid == n->cid) g.x[j] = g.dir[j] == 0 ? lo : hi;
     }
+}
 
-    // 8. Thicknesses and head widths, in device units.
-    auto thickness = [](short tenths, float scale) {
-        double v = tenths * RESOLUTION * scale / 10.0;
-        return (short)(v < 1.0 ? 1.0 : v);
-    };
-    const short t = thickness(doc->epaisseur_ligatures, scaley), gap = t;
-    const short s = thickness(doc->epaisseur_hampes, scalex);
-    const short tg = (short)(t + gap);
+// A thickness in tenths of a millimetre in device units at `scale`, at least one.
+short device_thickness(short tenths, float scale)
+{
+    double v = tenths * RESOLUTION * scale / 10.0;
+    return (short)(v < 1.0 ? 1.0 : v);
+}
+
+// Thicknesses and head widths in device units; from here on, the notes' x in device units too.
+void measure_heads(GroupLayout& l)
+{
+    Group& g = l.g;
+    l.t = device_thickness(doc->epaisseur_ligatures, l.scaley);
+    const short gap = l.t;
+    l.s = device_thickness(doc->epaisseur_hampes, l.scalex);
+    l.tg = (short)(l.t + gap);
     for (int k = 1; k <= g.n; k++) {
         short shape = (short)(g.note[k]->head & 0x7FFF);
         short r = g.note[k]->rythm;
         shape = shape == 0 ? (short)(r == 0 ? 3 : r == 1 ? 2 : r == 2 ? 1 : 0) : (short)(shape - 1);
-        g.head[k] = up && msm ? msm->width((short)(11 + 2 * shape), scaley, up) : 0;
-        g.x[k] = (short)(g.x[k] * scalex);  // from here on, X in device units
+        g.head[k] = l.up && msm ? msm->width((short)(11 + 2 * shape), l.scaley, l.up) : 0;
+        g.x[k] = (short)(g.x[k] * l.scalex);
     }
+}
 
+// The primary beam from the first stem to the last, each end where its stem ends, moved by the
+// beams it carries when that stem stands on the other side; its slope held by the angle limit.
+PrimaryBeam primary_beam(const GroupLayout& l)
+{
+    const Group& g = l.g;
     const int n = g.n;
-    short x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    double a = 0.0;
-    int b = 0, dd = 0;
-    bool clipped = false;
+    const short s = l.s, t = l.t, tg = l.tg, group_dir = l.group_dir;
+    PrimaryBeam p;
+    p.x1 = (short)(g.dir[1] == 0 ? g.x[1] + g.head[1] : g.x[1] + s);
+    p.x2 = (short)(g.dir[n] == 0 ? g.x[n] + g.head[n] - s : g.x[n]);
+    auto stem_end = [&](int k) {
+        int e = g.dir[k] == 0 ? g.length[k] : -g.length[k];
+        return (int)((g.note[k]->y - 2 - e) * l.scaley);
+    };
+    int e1 = stem_end(1), e2 = stem_end(n);
+    auto correct = [&](int k, int neighbour, int& end) {
+        int lv = (g.beams[k] < g.beams[neighbour] ? g.beams[k] : g.beams[neighbour]) - 1;
+        if (group_dir == 0 && g.dir[k] == 0 && g.length[k] < 1) end -= t + tg * lv;
+        if (group_dir == 0 && g.dir[k] != 0 && g.length[k] > 0) end -= t + tg * lv + 1;
+        if (group_dir != 0 && g.dir[k] == 0 && g.length[k] > 0) end += tg * lv + t + 1;
+        if (group_dir != 0 && g.dir[k] != 0 && g.length[k] < 1) end += tg * lv + t;
+    };
+    correct(1, 2, e1);
+    correct(n, n - 1, e2);
+    p.y1 = (short)e1;
+    p.y2 = (short)e2;
+    p.a = p.x2 != p.x1 ? (double)(p.y2 - p.y1) / (p.x2 - p.x1) : 0.0;
+    double limit = doc->angle_ligatures / 45.0;
+    p.clipped = false;
+    if (p.a > limit || p.a < -limit) {
+        p.a = p.a > limit ? limit : -limit;
+        p.y2 = (short)(p.y1 + (p.x2 - p.x1) * p.a);
+        p.clipped = true;
+    }
+    p.b = (int)(p.y1 - p.x1 * p.a);
+    p.dd = p.y1 - (int)(p.b + p.x1 * p.a);
+    return p;
+}
+
+// The hooks each note will carry.
+void count_hooks(Group& g, short s, float scalex)
+{
+    for (int k = 1; k <= g.n; k++) g.hooks[k] = 0;
+    for (short v = 2; v <= 5; v++)
+        scan_level(g, v, s, scalex, [&](const Segment& seg) {
+            if (seg.hook) g.hooks[seg.note]++;
+        });
+}
+
+// Whether chord `cid` of `obj` has heads on both sides of its stem.
+bool heads_apart(CMeasure* obj, short cid)
+{
+    InfoAccord chord;
+    get_info_accord(obj, cid, &chord);
+    for (short j = 2; j <= chord.tot; j++)
+        if (chord.tabx[j] != chord.tabx[1]) return true;
+    return false;
+}
+
+// The middle stems (and the last one under a clipped slope) reach the beam; a stemless head of a
+// chord keeps none. Returns how much the shortest of them lacks of what its value needs (0 or
+// less; always 0 in manual mode).
+int reach_beam(GroupLayout& l, const PrimaryBeam& p)
+{
+    Group& g = l.g;
+    const int n = g.n;
+    const short s = l.s, t = l.t, tg = l.tg, group_dir = l.group_dir;
+    const float scaley = l.scaley;
+    int shortfall = 0;
+    const int last = p.clipped ? n : n - 1;
+    for (int k = 2; k <= last; k++) {
+        CNote* note = g.note[k];
+        int c = g.dir[k] == 0 ? g.x[k] + g.head[k] - s / 2 : g.x[k] + s / 2;
+        int r = (int)((note->y - 2) * scaley - c * p.a - p.b + (group_dir == 0 ? -(t / 2) : t / 2));
+        int kk = g.beams[k] - g.hooks[k] - 1;
+        int length;
+        if (group_dir == 0)
+            length = g.dir[k] == 0 ? (r < 1 ? r - kk * tg : r) : (r < 1 ? kk * tg - r : -r);
+        else
+            length = g.dir[k] == 0 ? (r > 0 ? r + kk * tg : r) : (r < 1 ? -r : -kk * tg - r);
+        bool stemless = note->height == 0 && note->cid != 0 && heads_apart(l.obj, note->cid);
+        if (stemless) {
+            length = 0;
+        } else if (!l.manual) {
+            int least = (int)(((note->rythm - 3) * 4 + 8) * scaley);
+            if (length - least < shortfall) shortfall = length - least;
+        }
+        note->height = (short)(length / scaley);
+        g.length[k] = note->height;
+        g.hooks[k] = 0;
+    }
+    return shortfall;
+}
+
+// The primary beam and the stems that reach it: while a stem is shorter than its value needs,
+// the end stems grow by the shortfall (at least one unit, so that this ends) and all is laid
+// again.
+PrimaryBeam fit_stems(GroupLayout& l)
+{
+    Group& g = l.g;
+    const int n = g.n;
+    PrimaryBeam p;
     for (int round = 0; round < 100; round++) {
-        // 9. The primary beam from the first stem to the last.
-        x1 = (short)(g.dir[1] == 0 ? g.x[1] + g.head[1] : g.x[1] + s);
-        x2 = (short)(g.dir[n] == 0 ? g.x[n] + g.head[n] - s : g.x[n]);
-        auto stem_end = [&](int k) {
-            int e = g.dir[k] == 0 ? g.length[k] : -g.length[k];
-            return (int)((g.note[k]->y - 2 - e) * scaley);
-        };
-        int e1 = stem_end(1), e2 = stem_end(n);
-        auto correct = [&](int k, int neighbour, int& end) {
-            int l = (g.beams[k] < g.beams[neighbour] ? g.beams[k] : g.beams[neighbour]) - 1;
-            if (group_dir == 0 && g.dir[k] == 0 && g.length[k] < 1) end -= t + tg * l;
-            if (group_dir == 0 && g.dir[k] != 0 && g.length[k] > 0) end -= t + tg * l + 1;
-            if (group_dir != 0 && g.dir[k] == 0 && g.length[k] > 0) end += tg * l + t + 1;
-            if (group_dir != 0 && g.dir[k] != 0 && g.length[k] < 1) end += tg * l + t;
-        };
-        correct(1, 2, e1);
-        correct(n, n - 1, e2);
-        y1 = (short)e1;
-        y2 = (short)e2;
-        a = x2 != x1 ? (double)(y2 - y1) / (x2 - x1) : 0.0;
-        double limit = doc->angle_ligatures / 45.0;
-        clipped = false;
-        if (a > limit || a < -limit) {
-            a = a > limit ? limit : -limit;
-            y2 = (short)(y1 + (x2 - x1) * a);
-            clipped = true;
-        }
-        b = (int)(y1 - x1 * a);
-        dd = y1 - (int)(b + x1 * a);
-
-        // 11. The hooks each note will carry.
-        for (int k = 1; k <= n; k++) g.hooks[k] = 0;
-        for (short v = 2; v <= 5; v++)
-            scan_level(g, v, s, scalex, [&](const Segment& seg) {
-                if (seg.hook) g.hooks[seg.note]++;
-            });
-
-        // 12. The middle stems (and the last one under a clipped slope) reach the beam.
-        int shortfall = 0;
-        const int last = clipped ? n : n - 1;
-        for (int k = 2; k <= last; k++) {
-            CNote* note = g.note[k];
-            int c = g.dir[k] == 0 ? g.x[k] + g.head[k] - s / 2 : g.x[k] + s / 2;
-            int r = (int)((note->y - 2) * scaley - c * a - b + (group_dir == 0 ? -(t / 2) : t / 2));
-            int kk = g.beams[k] - g.hooks[k] - 1;
-            int length;
-            if (group_dir == 0)
-                length = g.dir[k] == 0 ? (r < 1 ? r - kk * tg : r) : (r < 1 ? kk * tg - r : -r);
-            else
-                length = g.dir[k] == 0 ? (r > 0 ? r + kk * tg : r) : (r < 1 ? -r : -kk * tg - r);
-            bool stemless = note->height == 0 && note->cid != 0 && [&] {
-                InfoAccord chord;
-                get_info_accord(obj, note->cid, &chord);
-                for (short j = 2; j <= chord.tot; j++)
-                    if (chord.tabx[j] != chord.tabx[1]) return true;
-                return false;
-            }();
-            if (stemless) {
-                length = 0;
-            } else if (!manual) {
-                int least = (int)(((note->rythm - 3) * 4 + 8) * scaley);
-                if (length - least < shortfall) shortfall = length - least;
-            }
-            note->height = (short)(length / scaley);
-            g.length[k] = note->height;
-            g.hooks[k] = 0;
-        }
-        if (shortfall == 0 || manual) break;
-        // The end stems grow by the shortfall (at least one unit, so that the loop ends).
-        int grow = (int)(-shortfall / scaley + 0.999);
+        p = primary_beam(l);
+        count_hooks(g, l.s, l.scalex);
+        int shortfall = reach_beam(l, p);
+        if (shortfall == 0 || l.manual) break;
+        int grow = (int)(-shortfall / l.scaley + 0.999);
         if (grow < 1) grow = 1;
         g.length[1] = g.note[1]->height = (short)(g.length[1] + grow);
         g.length[n] = g.note[n]->height = (short)(g.length[n] + grow);
     }
+    return p;
+}
 
-    // 10. The beam item with its primary segment.
-    beam->mode = (short)(voice * 256);
-    beam->gid = group;
+// The beam item with its primary segment, its id, scales and voice.
+void write_primary_beam(GroupLayout& l, const PrimaryBeam& p)
+{
+    CBeams* beam = l.beam;
+    beam->mode = (short)(l.voice * 256);
+    beam->gid = l.group;
     for (CArrayInt* list : {&beam->x1, &beam->y1, &beam->x2, &beam->y2, &beam->h}) list->clear();
-    beam->sx = up ? scalex : 0.0f;
-    beam->sy = up ? scaley : 0.0f;
-    beam->x1.add(x1);
-    beam->y1.add(y1);
-    beam->x2.add(x2);
-    beam->y2.add(y2);
-    beam->h.add(group_dir == 0 ? t : (short)-t);
-    beam->voice = g.note[1]->voice;
+    beam->sx = l.up ? l.scalex : 0.0f;
+    beam->sy = l.up ? l.scaley : 0.0f;
+    beam->x1.add(p.x1);
+    beam->y1.add(p.y1);
+    beam->x2.add(p.x2);
+    beam->y2.add(p.y2);
+    beam->h.add(l.group_dir == 0 ? l.t : (short)-l.t);
+    beam->voice = l.g.note[1]->voice;
+}
 
-    // 13. Chords inside the group stand by one note.
+// Chords inside the group stand by one note.
+void drop_inner_chord_notes(Group& g)
+{
     for (int k = 2; k <= g.n;)
         if (g.note[k]->cid != 0 && g.note[k]->cid == g.note[k - 1]->cid)
             g.drop(k);
         else
             k++;
+}
 
-    // 14. Secondary beams and hooks.
-    auto line = [&](short x) { return dd + b + x * a; };
+// The secondary beams and hooks, level by level, along the primary beam's line: a beam of
+// level v stands v - 1 beams inside it; a hook on the side away from its note's head stands
+// outside, beyond the hooks the note already carries; a stemless note's hook lies on the
+// segment before it.
+void add_secondary_beams(GroupLayout& l, const PrimaryBeam& p)
+{
+    Group& g = l.g;
+    CBeams* beam = l.beam;
+    const short t = l.t, tg = l.tg, group_dir = l.group_dir;
+    auto line = [&](short x) { return p.dd + p.b + x * p.a; };
     for (int k = 1; k <= g.n; k++) g.hooks[k] = 0;
     for (short v = 2; v <= 5; v++)
-        scan_level(g, v, s, scalex, [&](const Segment& seg) {
+        scan_level(g, v, l.s, l.scalex, [&](const Segment& seg) {
             int k = seg.note;
             bool heads_side = (g.dir[k] == group_dir && g.length[k] > 0) || (g.dir[k] != group_dir && g.length[k] < 0);
             double offset = (v - 1) * tg;
@@ -625,4 +725,24 @@ void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPa
             beam->h.add(group_dir == 0 && g.dir[k] == 0 ? t : (short)-t);
             if (seg.hook) g.hooks[k]++;
         });
+}
+
+}  // namespace
+
+void calcul_groupe(CMeasure* obj, short* id, float scalex, float scaley, CUserPanel* up)
+{
+    if (!obj) return;
+    GroupLayout l(obj, *id, scalex, scaley, up);
+    collect_group(l);
+    if (dissolve_if_degenerate(l)) return;
+    start_lists(l);
+    drop_end_chords(l.g);
+    make_id_permanent(l, id);
+    settle_directions(l);
+    align_middle_chords(l.g);
+    measure_heads(l);
+    const PrimaryBeam p = fit_stems(l);
+    write_primary_beam(l, p);
+    drop_inner_chord_notes(l.g);
+    add_secondary_beams(l, p);
 }
