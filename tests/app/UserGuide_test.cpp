@@ -2,6 +2,7 @@
 // named must be the program's. The menus and their accelerators are read from the program's
 // resource text, the palettes and their shortcut keys from the palettes' source, and the keys of
 // the score window, the play-along and the lyrics tool are put to the program's own decisions.
+#include "app/MenuCommands.h"
 #include "app/PlayAlongKeys.h"
 #include "support/TestPaths.h"
 #include "framework/Event.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -49,6 +51,7 @@ std::vector<std::string> lines_of(const std::string& text)
 // A menu item: its text and the key shown for it ("Ctrl+V", "Alt+F4", "" for none).
 struct MenuItem {
     std::string text, key;
+    int32_t command = 0;  // 0 for a sub-menu
 };
 // The menus of the menu bar by title, each with its items and its sub-menus' titles.
 using Menus = std::map<std::string, std::vector<MenuItem>>;
@@ -81,7 +84,7 @@ Menus program_menus()
             open.pop_back();
         } else if (l.rfind("item(", 0) == 0 && !q.empty() && !open.empty()) {
             std::string key = q.size() >= 3 ? q[2] : q.size() == 2 && !q[1].empty() ? "Ctrl+" + q[1] : "";
-            menus[open.back()].push_back({q[0], key});
+            menus[open.back()].push_back({q[0], key, (int32_t)std::atoi(l.c_str() + 5)});
         }
     }
     return menus;
@@ -342,6 +345,38 @@ TEST(UserGuide, MenuPathsOfTheReadmeAndTheGuideExist)
         }
     }
     EXPECT_GE(checked, 8);
+}
+
+// The menu items the README says stay greyed are those the program has no command for: an item
+// given a command since is not said to be missing.
+TEST(UserGuide, TheItemsTheReadmeSaysStayGreyedHaveNoCommand)
+{
+    const Menus menus = program_menus();
+    std::map<std::string, int32_t> commands;
+    for (const auto& [title, items] : menus)
+        for (const MenuItem& i : items)
+            if (i.command) commands[i.text] = i.command;
+    // The README's list items, each joined with the lines that go on with it.
+    std::vector<std::string> bullets;
+    for (const std::string& l : lines_of(slurp(kReadme))) {
+        if (l.rfind("- ", 0) == 0)
+            bullets.push_back(l);
+        else if (l.rfind("  ", 0) == 0 && !bullets.empty())
+            bullets.back() += " " + l.substr(2);
+        else
+            bullets.emplace_back();
+    }
+    int greyed = 0;
+    for (const std::string& b : bullets) {
+        if (b.find("stay greyed") == std::string::npos) continue;
+        for (const std::string& name : quoted(b)) {
+            auto c = commands.find(name);
+            if (c == commands.end()) continue;  // a menu's title
+            EXPECT_FALSE(menu_command_known(c->second)) << "\"" << name << "\" has a command";
+            greyed++;
+        }
+    }
+    EXPECT_GE(greyed, 1);
 }
 
 TEST(UserGuide, EveryPictureIsThere)
