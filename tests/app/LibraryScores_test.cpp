@@ -476,17 +476,11 @@ TEST_F(LibraryScores, NoMelodyNoteGrindsASemitoneAboveItsChord)
 
 // Lists each Note Off (or Note On at velocity 0) that ends no note of its channel and pitch
 // sounding at that moment, as "unbegun channel pitch tick".
-const char* const kUnbegunNotes = R"(import sys
+const std::string kUnbegunNotes = std::string(R"(import sys
 import mido
 f = mido.MidiFile(sys.argv[1])
-events = []
-for number, track in enumerate(f.tracks):
-    now = 0
-    for order, m in enumerate(track):
-        now += m.time
-        events.append((now, number, order, m))
-events.sort(key=lambda e: e[:3])
-sounding = {}
+)") +
+    kMidoEventsByTick + R"(sounding = {}
 for tick, _, _, m in events:
     if m.type == 'note_on' and m.velocity > 0:
         sounding[(m.channel, m.note)] = sounding.get((m.channel, m.note), 0) + 1

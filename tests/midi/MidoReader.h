@@ -17,25 +17,30 @@
 #include <string>
 #include <vector>
 
-// Prints every note as "note channel pitch start end program" (milliseconds, a Note Off
-// ending the earliest sounding note of its pitch), every lyric or karaoke text as
-// "lyric time text". A time-code file (division below 0 in the header) is timed by its frames.
-// The events are timed in the order of their ticks, the tempo map walked once beside them.
-inline const char* const kMidoReader = R"(import sys
-import mido
-path = sys.argv[1]
-raw = open(path, 'rb').read()
-division = int.from_bytes(raw[12:14], 'big', signed=True)
-f = mido.MidiFile(path)
-karaoke = path.lower().endswith('.kar')
-events = []
+// The lines of a reader script that put every event of the file `f` in `events` as (tick, track,
+// order in the track, message), in the order of their ticks.
+inline const char* const kMidoEventsByTick = R"(events = []
 for number, track in enumerate(f.tracks):
     now = 0
     for order, m in enumerate(track):
         now += m.time
         events.append((now, number, order, m))
 events.sort(key=lambda e: e[:3])
-tempo_map = [(t, m.tempo) for t, _, _, m in events if m.type == 'set_tempo']
+)";
+
+// Prints every note as "note channel pitch start end program" (milliseconds, a Note Off
+// ending the earliest sounding note of its pitch), every lyric or karaoke text as
+// "lyric time text". A time-code file (division below 0 in the header) is timed by its frames.
+// The events are timed in the order of their ticks, the tempo map walked once beside them.
+inline const std::string kMidoReader = std::string(R"(import sys
+import mido
+path = sys.argv[1]
+raw = open(path, 'rb').read()
+division = int.from_bytes(raw[12:14], 'big', signed=True)
+f = mido.MidiFile(path)
+karaoke = path.lower().endswith('.kar')
+)") +
+    kMidoEventsByTick + R"(tempo_map = [(t, m.tempo) for t, _, _, m in events if m.type == 'set_tempo']
 # The events come in the order of their ticks: the tempo map is walked once, each tempo taking
 # effect after its tick.
 passed, total, last_tick, tempo = 0, 0.0, 0, 500000
