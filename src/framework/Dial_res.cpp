@@ -159,6 +159,352 @@ std::vector<CDialog*>& doomed()
     return list;
 }
 
+// ---- Building a dialog from its record ----
+
+// The dialog's flags: centred across the screen, down it.
+constexpr short kCentredAcross = 0x20, kCentredDown = 0x40;
+// An item's flags: the default button, shown, enabled, checked.
+constexpr short kItemDefault = 1, kItemShown = 2, kItemEnabled = 4, kItemChecked = 8;
+// A static text's flag in place of "shown": the text is centred.
+constexpr short kLabelCentred = 2;
+
+// The help topic of dialog `number` (page * 65536 + anchor); 0 for a dialog without one.
+int32_t help_topic_of(short number)
+{
+    int32_t topic = 0;
+    for (const HelpTopic& t : kHelpTopics)
+        if (t.dialog == number) topic = t.page * 65536 + t.anchor;
+    return topic;
+}
+
+// A side of the dialog's rectangle, from `lo` to `hi`, moved to the middle of a screen `screen`
+// long, its length kept.
+void centre_span(short& lo, short& hi, short screen)
+{
+    const short length = (short)(hi - lo);
+    lo = (short)((screen - length) / 2);
+    hi = (short)(lo + length);
+}
+
+// The dialog's help topic, title, place and size: the record's rectangle, centred across the
+// screen and down it as its flags say.
+void place_frame(const Record& r, CDialog* d)
+{
+    if (const int32_t topic = help_topic_of(r.word(12))) d->help_reference = topic;
+    short left = r.word(4), top = r.word(6), right = r.word(8), bottom = r.word(10);
+    const short flags = r.word(2);
+    if (flags & kCentredAcross) centre_span(left, right, SCREEN_WIDTH);
+    if (flags & kCentredDown) centre_span(top, bottom, SCREEN_HEIGHT);
+    d->set_title(r.text(22, r.word(20) - 2).c_str());
+    d->set_position(left, top);
+    d->set_dimension((short)(right - left), (short)(bottom - top));
+}
+
+// What the items of one dialog share while it is built: its record, the dialog, the caller's
+// table, the file its pictures come from, the title of the cancel button, and the text fields
+// that may take the first focus.
+struct DialogBuild {
+    Record r;
+    CDialog* d;
+    void** table;
+    const std::string& file;
+    const std::string& section;
+    CString cancel_title{};
+    short focus_field = 0, first_field = 0;
+};
+
+// The dialog's own first pair of code 1 names the table's cell that receives the dialog.
+void hand_over_dialog(const DialogBuild& b)
+{
+    const int32_t pairs = 20 + b.r.word(20);
+    for (short k = 0; k < b.r.word(16); k++)
+        if (b.r.word(pairs + 4 * k) == 1) {
+            if (b.table) b.table[b.r.word(pairs + 4 * k + 2)] = b.d;
+            break;
+        }
+}
+
+// One item being built: its header (rectangle, number, flags, title) and the value of the last
+// pair found, through which it binds its control to the caller's table.
+struct ItemBuild {
+    ItemBuild(DialogBuild& dialog, int32_t item)
+        : b(dialog), at(item), x1(dialog.r.word(item + 4)), y1(dialog.r.word(item + 6)), x2(dialog.r.word(item + 8)),
+          y2(dialog.r.word(item + 10)), id(dialog.r.word(item + 12)), f(dialog.r.word(item + 16)),
+          title(dialog.r.text(item + 20, dialog.r.word(item + 18) - 2))
+    {}
+    // A word of the item, `offset` bytes from its start.
+    short word(int32_t offset) const { return b.r.word(at + offset); }
+    // Whether the item has a pair of that code; its value is then `v`.
+    bool par(short code) { return get_item_par(b.r, at, code, &v); }
+    // The table's cell `value` (a null table or index gives null).
+    void* cell(short value) const { return b.table && value >= 0 ? b.table[value] : nullptr; }
+    // Pair 1: the table's cell that receives the control.
+    void receive(CPanel* c)
+    {
+        if (par(1) && b.table) b.table[v] = c;
+    }
+    // The flags show the control and leave it enabled.
+    void by_flags(CPanel* c) const
+    {
+        if (f & kItemShown) c->show();
+        if (!(f & kItemEnabled)) c->disable();
+    }
+    // Pair 2: the caller's function the control runs when used.
+    void action(CPanel* c)
+    {
+        if (par(2) && cell(v)) c->set_execute_proc((ExecuteProc)cell(v));
+    }
+
+    DialogBuild& b;
+    const int32_t at;
+    const short x1, y1, x2, y2, id, f;
+    const std::string title;
+    short v = 0;
+};
+
+// The controls' rectangles in the record stand 20 pixels lower than in the dialog.
+constexpr short kRecordDrop = 20;
+
+// A push button: its flag makes it the default one (Enter), the cancel title the Escape one; the
+// dialog's actions (pairs 6 to 10 and 2) run autre_dial_proc; pair 4 binds its flag.
+void build_button(ItemBuild& i)
+{
+    CButton* b = new CButton(i.b.d, i.id);
+    b->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, (short)(i.y2 - kRecordDrop));
+    if (i.f & kItemDefault) {
+        b->set_default(1);
+        i.b.d->enter_item = i.id;
+    }
+    if (i.b.cancel_title.length() && strcasecmp(i.title.c_str(), i.b.cancel_title.get()) == 0) {
+        b->set_escape(1);
+        i.b.d->esc_item = i.id;
+    }
+    b->set_title(i.title.c_str());
+    i.by_flags(b);
+    for (short code : {6, 7, 8, 9, 10, 2})
+        if (i.par(code)) b->set_execute_proc(autre_dial_proc);
+    i.receive(b);
+    if (i.par(4)) b->set_var_ptr((short*)i.cell(i.v));
+}
+
+// A check box, checked by its flag; pair 3 binds its variable.
+void build_check(ItemBuild& i)
+{
+    CCheck* c = new CCheck(i.b.d, i.id);
+    c->set_title(i.title.c_str());
+    c->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, i.y1);
+    c->set_value(i.f & kItemChecked ? 1 : 0);
+    i.by_flags(c);
+    i.action(c);
+    i.receive(c);
+    if (i.par(3)) c->set_var_ptr((short*)i.cell(i.v));
+}
+
+// A radio button, checked by its flag; pair 4 puts it in a group that group_choice keeps to one
+// choice, pair 3 binds its variable and pair 5 is the value that checks it.
+void build_radio(ItemBuild& i)
+{
+    CRadio* b = new CRadio(i.b.d, i.id, 1);
+    b->set_title(i.title.c_str());
+    b->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, i.y1);
+    i.by_flags(b);
+    b->set_value(i.f & kItemChecked ? 1 : 0);
+    i.action(b);
+    if (i.par(4) && i.v) {
+        b->set_execute_proc(group_choice);
+        b->linked = i.v;
+    }
+    i.receive(b);
+    if (i.par(3)) {
+        short* variable = (short*)i.cell(i.v);
+        b->set_var_ptr(variable);
+        if (variable && i.par(5)) b->set_value(*variable == i.v ? 1 : 0);
+    }
+}
+
+// A list under its caption, filled with the strings the item names; pairs 2 and 3 are the
+// caller's functions for a click and a double click.
+void build_list(ItemBuild& i)
+{
+    CLabel* caption = new CLabel(i.b.d, 0, 0);
+    caption->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, i.y1);
+    caption->set_text(i.b.r.text(i.at + 28, i.word(26) - 2).c_str());
+    CList* l = new CList(i.b.d, i.id);
+    l->set_rect(i.x1, i.y1, i.x2, (short)(i.y2 - kRecordDrop));
+    if (i.f & kItemShown) caption->show(), l->show();
+    if (!(i.f & kItemEnabled)) l->disable();
+    if (i.par(2) && i.cell(i.v)) l->set_c_proc((ClickProc)i.cell(i.v));
+    if (i.par(3) && i.cell(i.v)) l->set_dc_proc((ClickProc)i.cell(i.v));
+    i.receive(l);
+    add_strings(l, i.word(18), i.word(22));
+    l->set_cur(i.word(24));
+}
+
+// The pop-up list's place above the item's line.
+constexpr short kPopupDrop = 23;
+
+// A pop-up list, filled with the strings the item names when it names some; pair 3 binds its
+// variable.
+void build_popup(ItemBuild& i)
+{
+    CPopup* p = new CPopup(i.b.d, i.id);
+    p->set_position(i.x1, (short)(i.y1 - kPopupDrop));
+    p->set_dimension((short)(i.x2 - i.x1), (short)(SCREEN_HEIGHT / 2));
+    if (i.word(22)) {
+        p->clear();
+        add_strings(p, i.word(18), i.word(22));
+        p->set_cur(i.word(24));
+    }
+    if (i.par(3)) p->set_var_ptr((short*)i.cell(i.v));
+    i.by_flags(p);
+    i.action(p);
+    i.receive(p);
+}
+
+// A slider or scroll bar (`Bar`), across or down, with the item's range and value; pair 3 binds
+// its variable.
+template <class Bar, short kHorizontal> void build_bar(ItemBuild& i)
+{
+    Bar* c = new Bar(i.b.d, i.id, kHorizontal);
+    c->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, (short)(i.y2 - kRecordDrop));
+    i.by_flags(c);
+    c->set_min_max(i.word(18), i.word(20));
+    c->set_value(i.word(24));
+    i.action(c);
+    i.receive(c);
+    if (i.par(3)) c->set_var_ptr((short*)i.cell(i.v));
+}
+
+// Pair 5 binds the text field to a `short` of the table (a free entry of tab_str_16 holds the
+// number's text); the field's text is then that number.
+void bind_number(ItemBuild& i, CTextedit* t, short max, std::string& text)
+{
+    short entry = 1;
+    while (entry <= kBoundNumberFields && tab_str_16[entry].id) entry++;
+    if (entry > kBoundNumberFields || !i.cell(i.v)) return;
+    Tab_str_16& e = tab_str_16[entry];
+    e.id = i.b.r.word(12);
+    e.p = (char*)std::calloc(kNumberBuffer, 1);
+    e.pi = (short*)i.cell(i.v);
+    e.te = t;
+    std::snprintf(e.p, kNumberBuffer, "%hd", *e.pi);
+    // The buffer holds 15 characters and its terminator.
+    if (max <= 0 || max >= kNumberBuffer) t->set_max_char(kNumberBuffer - 1);
+    t->set_string_ptr(e.p, kNumberBuffer);
+    text = e.p;
+}
+
+// A text field of one line or more, at most the item's count of characters: pair 3 binds it to
+// the caller's buffer, pair 5 to a number; pair 4 gives it the first focus, which otherwise goes
+// to the dialog's first field.
+void build_text_field(ItemBuild& i)
+{
+    const short lines = i.word(18), max = i.word(20);
+    CTextedit* t = new CTextedit(i.b.d, i.id, lines >= 2 ? 1 : 0, 0, 0);
+    t->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, lines >= 2 ? (short)(i.y2 - kRecordDrop) : i.y1);
+    t->set_max_char(max);
+    std::string text = "          ";
+    if (i.par(3) && i.cell(i.v)) {
+        char* buffer = (char*)i.cell(i.v);
+        t->set_string_ptr(buffer);
+        text = buffer;
+    }
+    if (i.par(5)) bind_number(i, t, max, text);
+    t->set_text(text.c_str());
+    i.by_flags(t);
+    i.action(t);
+    i.receive(t);
+    t->set_selection(0, 0);
+    if (!i.b.first_field) i.b.first_field = i.id;
+    if (i.par(4)) i.b.focus_field = i.id;
+}
+
+// A static text, always shown: centred in its rectangle when its flag says so, otherwise
+// left-justified and as wide as its words.
+void build_label(ItemBuild& i)
+{
+    CLabel* l = new CLabel(i.b.d, 0, (i.f & kLabelCentred) ? 0 : 1);
+    l->set_rect(i.x1, (short)(i.y1 - kRecordDrop), i.x2, (short)(i.y2 - kRecordDrop));
+    l->set_text(i.title.c_str());
+    l->auto_resize();
+    l->show();
+}
+
+// A line one pixel across: down when its ends stand one above the other, across otherwise.
+void build_line(ItemBuild& i)
+{
+    CFrame* line = new CFrame(i.b.d, i.id, 7);
+    line->set_position(i.x1, (short)(i.y1 - kRecordDrop));
+    if (i.x1 == i.x2)
+        line->set_dimension(1, (short)(i.y2 - i.y1));
+    else
+        line->set_dimension((short)(i.x2 - i.x1), 1);
+    line->show();
+}
+
+// An item that builds nothing.
+void build_nothing(ItemBuild&) {}
+
+// A picture of the dialog's own file, at its own size.
+void build_picture(ItemBuild& i)
+{
+    CBitmap* b =
+        new CBitmap(i.b.d, 0, i.word(18), i.b.file.c_str(), i.b.section.empty() ? nullptr : i.b.section.c_str());
+    b->set_position(i.x1, (short)(i.y1 - kRecordDrop));
+    b->show();
+}
+
+using ItemBuilder = void (*)(ItemBuild&);
+struct ItemKind {
+    short kind;
+    ItemBuilder build;
+};
+// What builds each kind of item.
+constexpr ItemKind kItemKinds[] = {
+    {1, build_button},
+    {2, build_check},
+    {3, build_radio},
+    {4, build_list},
+    {5, build_popup},
+    {6, build_bar<CSlider, 1>},
+    {7, build_bar<CSlider, 0>},
+    {8, build_text_field},
+    {9, build_label},
+    {10, build_line},
+    {11, build_nothing},
+    {12, build_picture},
+    {13, build_bar<CScroll, 1>},
+    {14, build_bar<CScroll, 0>},
+};
+
+// What builds an item of that kind; null for a kind no dialog has.
+ItemBuilder builder_of(short kind)
+{
+    for (const ItemKind& k : kItemKinds)
+        if (k.kind == kind) return k.build;
+    return nullptr;
+}
+
+// The control the keyboard opens on: the field pair 4 names, else the first field, else the
+// first numbered control.
+void set_first_focus(CDialog* d, short focus_field, short first_field)
+{
+    d->first_focus = focus_field ? focus_field : first_field;
+    for (short i = 1; i <= d->children.total() && !d->first_focus; i++) {
+        CPanel* c = (CPanel*)d->children.get(i);
+        if (c->item_id) d->first_focus = c->item_id;
+    }
+}
+
+// Each control without a next one in keyboard order gets the one its place gives.
+void link_tab_order(CDialog* d)
+{
+    for (short i = 1; i <= d->children.total(); i++) {
+        CPanel* c = (CPanel*)d->children.get(i);
+        if (!c->next_item) c->next_item = find_next_control_tab(d, c);
+    }
+}
+
 }  // namespace
 
 void Dial_res::create()
@@ -216,242 +562,22 @@ short Dial_res::ouvrir(const char* section, const char* file, short number, void
     return 1;
 }
 
+// Builds the dialog of `slot` from its record: its frame, the cell that receives it, each item by
+// its kind, then the first focus and the keyboard order; false at an item of unknown kind.
 bool Dial_res::build(short slot)
 {
-    const Record r{res[slot], res_size[slot]};
-    CDialog* d = dial[slot];
-    void** table = ppp[slot];
-    const short number = r.word(12);
-    for (const HelpTopic& t : kHelpTopics)
-        if (t.dialog == number) d->help_reference = t.page * 65536 + t.anchor;
-    short left = r.word(4), top = r.word(6), right = r.word(8), bottom = r.word(10);
-    const short flags = r.word(2);
-    if (flags & 0x20) {
-        const short w = (short)(right - left);
-        left = (short)((SCREEN_WIDTH - w) / 2);
-        right = (short)(left + w);
+    DialogBuild b{{res[slot], res_size[slot]}, dial[slot], ppp[slot], file_of[slot], section_of[slot]};
+    place_frame(b.r, b.d);
+    hand_over_dialog(b);
+    gr_string("MISC", "MUSIC.RES", 65, 13, &b.cancel_title);
+    for (int32_t at : item_offsets(b.r)) {
+        const ItemBuilder builder = builder_of(b.r.word(at + 2));
+        if (!builder) return false;
+        ItemBuild item(b, at);
+        builder(item);
     }
-    if (flags & 0x40) {
-        const short h = (short)(bottom - top);
-        top = (short)((SCREEN_HEIGHT - h) / 2);
-        bottom = (short)(top + h);
-    }
-    d->set_title(r.text(22, r.word(20) - 2).c_str());
-    d->set_position(left, top);
-    d->set_dimension((short)(right - left), (short)(bottom - top));
-    // The table's cell `v` (a null table or index gives null).
-    auto cell = [&](short v) -> void* { return table && v >= 0 ? table[v] : nullptr; };
-    {
-        const int32_t pairs = 20 + r.word(20);
-        for (short k = 0; k < r.word(16); k++)
-            if (r.word(pairs + 4 * k) == 1) {
-                if (table) table[r.word(pairs + 4 * k + 2)] = d;
-                break;
-            }
-    }
-    CString cancel_title;
-    gr_string("MISC", "MUSIC.RES", 65, 13, &cancel_title);
-    short focus_field = 0, first_field = 0;
-    for (int32_t at : item_offsets(r)) {
-        const short kind = r.word(at + 2);
-        const short x1 = r.word(at + 4), y1 = r.word(at + 6), x2 = r.word(at + 8), y2 = r.word(at + 10);
-        const short id = r.word(at + 12), f = r.word(at + 16);
-        short v = 0;
-        auto par = [&](short code) { return get_item_par(r, at, code, &v); };
-        auto receive = [&](CPanel* c) {
-            if (par(1) && table) table[v] = c;
-        };
-        auto by_flags = [&](CPanel* c) {
-            if (f & 2) c->show();
-            if (!(f & 4)) c->disable();
-        };
-        auto action = [&](CPanel* c) {
-            if (par(2) && cell(v)) c->set_execute_proc((ExecuteProc)cell(v));
-        };
-        const std::string title = r.text(at + 20, r.word(at + 18) - 2);
-        switch (kind) {
-        case 1: {
-            CButton* b = new CButton(d, id);
-            b->set_rect(x1, (short)(y1 - 20), x2, (short)(y2 - 20));
-            if (f & 1) {
-                b->set_default(1);
-                d->enter_item = id;
-            }
-            if (cancel_title.length() && strcasecmp(title.c_str(), cancel_title.get()) == 0) {
-                b->set_escape(1);
-                d->esc_item = id;
-            }
-            b->set_title(title.c_str());
-            by_flags(b);
-            for (short code : {6, 7, 8, 9, 10, 2})
-                if (par(code)) b->set_execute_proc(autre_dial_proc);
-            receive(b);
-            if (par(4)) b->set_var_ptr((short*)cell(v));
-            break;
-        }
-        case 2: {
-            CCheck* c = new CCheck(d, id);
-            c->set_title(title.c_str());
-            c->set_rect(x1, (short)(y1 - 20), x2, y1);
-            c->set_value(f & 8 ? 1 : 0);
-            by_flags(c);
-            action(c);
-            receive(c);
-            if (par(3)) c->set_var_ptr((short*)cell(v));
-            break;
-        }
-        case 3: {
-            CRadio* b = new CRadio(d, id, 1);
-            b->set_title(title.c_str());
-            b->set_rect(x1, (short)(y1 - 20), x2, y1);
-            by_flags(b);
-            b->set_value(f & 8 ? 1 : 0);
-            action(b);
-            if (par(4) && v) {
-                b->set_execute_proc(group_choice);
-                b->linked = v;
-            }
-            receive(b);
-            if (par(3)) {
-                short* variable = (short*)cell(v);
-                b->set_var_ptr(variable);
-                if (variable && par(5)) b->set_value(*variable == v ? 1 : 0);
-            }
-            break;
-        }
-        case 4: {
-            CLabel* caption = new CLabel(d, 0, 0);
-            caption->set_rect(x1, (short)(y1 - 20), x2, y1);
-            caption->set_text(r.text(at + 28, r.word(at + 26) - 2).c_str());
-            CList* l = new CList(d, id);
-            l->set_rect(x1, y1, x2, (short)(y2 - 20));
-            if (f & 2) caption->show(), l->show();
-            if (!(f & 4)) l->disable();
-            if (par(2) && cell(v)) l->set_c_proc((ClickProc)cell(v));
-            if (par(3) && cell(v)) l->set_dc_proc((ClickProc)cell(v));
-            receive(l);
-            add_strings(l, r.word(at + 18), r.word(at + 22));
-            l->set_cur(r.word(at + 24));
-            break;
-        }
-        case 5: {
-            CPopup* p = new CPopup(d, id);
-            p->set_position(x1, (short)(y1 - 23));
-            p->set_dimension((short)(x2 - x1), (short)(SCREEN_HEIGHT / 2));
-            if (r.word(at + 22)) {
-                p->clear();
-                add_strings(p, r.word(at + 18), r.word(at + 22));
-                p->set_cur(r.word(at + 24));
-            }
-            if (par(3)) p->set_var_ptr((short*)cell(v));
-            by_flags(p);
-            action(p);
-            receive(p);
-            break;
-        }
-        case 6:
-        case 7:
-        case 13:
-        case 14: {
-            const bool slider = kind == 6 || kind == 7;
-            const short horizontal = kind == 6 || kind == 13;
-            CPanel* c = slider ? (CPanel*)new CSlider(d, id, horizontal) : new CScroll(d, id, horizontal);
-            c->set_rect(x1, (short)(y1 - 20), x2, (short)(y2 - 20));
-            by_flags(c);
-            if (slider) {
-                CSlider* s = (CSlider*)c;
-                s->set_min_max(r.word(at + 18), r.word(at + 20));
-                s->set_value(r.word(at + 24));
-            } else {
-                CScroll* s = (CScroll*)c;
-                s->set_min_max(r.word(at + 18), r.word(at + 20));
-                s->set_value(r.word(at + 24));
-            }
-            action(c);
-            receive(c);
-            if (par(3)) {
-                short* variable = (short*)cell(v);
-                if (slider)
-                    ((CSlider*)c)->set_var_ptr(variable);
-                else
-                    ((CScroll*)c)->set_var_ptr(variable);
-            }
-            break;
-        }
-        case 8: {
-            const short lines = r.word(at + 18), max = r.word(at + 20);
-            CTextedit* t = new CTextedit(d, id, lines >= 2 ? 1 : 0, 0, 0);
-            t->set_rect(x1, (short)(y1 - 20), x2, lines >= 2 ? (short)(y2 - 20) : y1);
-            t->set_max_char(max);
-            std::string text = "          ";
-            if (par(3) && cell(v)) {
-                char* buffer = (char*)cell(v);
-                t->set_string_ptr(buffer);
-                text = buffer;
-            }
-            if (par(5)) {
-                short entry = 1;
-                while (entry <= kBoundNumberFields && tab_str_16[entry].id) entry++;
-                if (entry <= kBoundNumberFields && cell(v)) {
-                    Tab_str_16& e = tab_str_16[entry];
-                    e.id = number;
-                    e.p = (char*)std::calloc(kNumberBuffer, 1);
-                    e.pi = (short*)cell(v);
-                    e.te = t;
-                    std::snprintf(e.p, kNumberBuffer, "%hd", *e.pi);
-                    // The buffer holds 15 characters and its terminator.
-                    if (max <= 0 || max >= kNumberBuffer) t->set_max_char(kNumberBuffer - 1);
-                    t->set_string_ptr(e.p, kNumberBuffer);
-                    text = e.p;
-                }
-            }
-            t->set_text(text.c_str());
-            by_flags(t);
-            action(t);
-            receive(t);
-            t->set_selection(0, 0);
-            if (!first_field) first_field = id;
-            if (par(4)) focus_field = id;
-            break;
-        }
-        case 9: {
-            CLabel* l = new CLabel(d, 0, (f & 2) ? 0 : 1);
-            l->set_rect(x1, (short)(y1 - 20), x2, (short)(y2 - 20));
-            l->set_text(title.c_str());
-            l->auto_resize();
-            l->show();
-            break;
-        }
-        case 10: {
-            CFrame* line = new CFrame(d, id, 7);
-            line->set_position(x1, (short)(y1 - 20));
-            if (x1 == x2)
-                line->set_dimension(1, (short)(y2 - y1));
-            else
-                line->set_dimension((short)(x2 - x1), 1);
-            line->show();
-            break;
-        }
-        case 11: break;
-        case 12: {
-            CBitmap* b = new CBitmap(d, 0, r.word(at + 18), file_of[slot].c_str(),
-                                     section_of[slot].empty() ? nullptr : section_of[slot].c_str());
-            b->set_position(x1, (short)(y1 - 20));
-            b->show();
-            break;
-        }
-        default: return false;
-        }
-    }
-    d->first_focus = focus_field ? focus_field : first_field;
-    for (short i = 1; i <= d->children.total() && !d->first_focus; i++) {
-        CPanel* c = (CPanel*)d->children.get(i);
-        if (c->item_id) d->first_focus = c->item_id;
-    }
-    for (short i = 1; i <= d->children.total(); i++) {
-        CPanel* c = (CPanel*)d->children.get(i);
-        if (!c->next_item) c->next_item = find_next_control_tab(d, c);
-    }
+    set_first_focus(b.d, b.focus_field, b.first_field);
+    link_tab_order(b.d);
     return true;
 }
 
