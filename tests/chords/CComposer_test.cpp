@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "chords/CKeyboardPanel.h"
+#include "chords/ComposerParts.h"
 #include "framework/AppFixture.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
@@ -1011,6 +1012,67 @@ namespace {
 
 // What the canvas assistant's twins of the panels asked of the program.
 std::vector<std::string> panel_calls;
+
+// Each control's event: what the window answers, and whether the keys go back to the view after
+// it, in either mode and with no view open.
+TEST_F(ComposerWindow, EachControlAnswersAndGivesTheKeysBackAsItsActionSays)
+{
+    const ComposerHooks saved = composer_hooks;
+    // What the hooks (plain functions) see.
+    static int keys_back = 0;
+    static bool view_open = true;
+    composer_hooks.focus_view = [] { keys_back++; };
+    composer_hooks.view_open = [] { return view_open; };
+    // The mode, whether a view is open, the control used, the window's answer and how many times
+    // the keys went back to the view.
+    struct Case {
+        short dialog;
+        bool view_open;
+        short item, answer;
+        int keys_back;
+    };
+    constexpr short F = kComposerFreeDialog, C = kComposerCanvasDialog;
+    const Case cases[] = {
+        {F, true, CComposer::kStylePopup, 0, 1},         {F, true, CComposer::kHarmonyPopup, 0, 1},
+        {F, true, CComposer::kStyleScroll, 0, 1},        {F, true, CComposer::kChordScroll, 0, 1},
+        {F, true, CComposer::kPreviewCheck, 0, 1},       {F, true, CComposer::kFilterPopup, 1, 0},
+        {F, true, CComposer::kAuditionCheck, 0, 2},      {F, true, CComposer::kProposalButton, 0, 1},
+        {F, true, CComposer::kDraftClearButton, 0, 1},   {F, true, CComposer::kMixerButton, 0, 0},
+        {F, true, CComposer::kPercussionButton, 0, 0},   {F, true, CComposer::kRestButton, 0, 1},
+        {F, true, CComposer::kDestinationPopup, 1, 1},   {F, true, CComposer::kDraftScroll, 0, 1},
+        {F, true, CComposer::kWriteButton, 0, 1},        {F, true, CComposer::kTempoFixedCheck, 0, 1},
+        {F, true, CComposer::kThemesButton, 0, 0},       {F, true, CComposer::kThemeCanvasScroll, 0, 1},
+        {F, true, CComposer::kThemeCanvasPlay, 0, 1},    {F, true, CComposer::kCategoryPopup, 1, 1},
+        {F, true, CComposer::kInstrumentPopup, 1, 1},    {F, true, CComposer::kTempoSlider, 1, 0},
+        {F, true, CComposer::kAccompVolumeSlider, 1, 0}, {F, true, CComposer::kSoloVolumeSlider, 1, 0},
+        {F, true, CComposer::kRhythmButton, 0, 1},       {F, true, CComposer::kVolumeButton, 0, 1},
+        {F, true, CComposer::kPaletteButton, 0, 1},      {F, true, CComposer::kLoopPopup, 1, 0},
+        {F, true, CComposer::kQuantisationPopup, 1, 1},  {F, true, CComposer::kTransposeButton, 0, 1},
+        {F, true, CComposer::kDictationMetronome, 0, 1}, {C, true, CComposer::kThemeCanvasScroll, 1, 1},
+        {C, true, CComposer::kThemeCanvasPlay, 1, 0},    {C, true, CComposer::kCategoryPopup, 1, 1},
+        {C, true, CComposer::kTempoSlider, 1, 0},        {C, true, CComposer::kDictationMetronome, 0, 1},
+        {F, false, CComposer::kStylePopup, 1, 0},        {F, false, CComposer::kMixerButton, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dialog) + " item " + std::to_string(c.item));
+        if (!composer || composer->canvas_mode() != (c.dialog == C)) {
+            delete composer;
+            new CComposer(c.dialog);
+        }
+        view_open = c.view_open;
+        keys_back = 0;
+        Event e;
+        e.type = EvControl;
+        e.item = c.item;
+        const short answer = composer->handle(&e);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(keys_back, c.keys_back);
+    }
+    if (pal) pal->fermer_palette(composer_parts::kAssistantPalette);  // opened by its button
+    delete composer;
+    composer = nullptr;
+    composer_hooks = saved;
+}
 
 TEST_F(ComposerWindow, CanvasControlsReachTheInstrumentsTheTempoAndTheVolumes)
 {
