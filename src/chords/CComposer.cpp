@@ -423,7 +423,7 @@ short CComposer::handle(Event* e)
     case EvClose: composer_hooks.close_assistant(); return 1;
     case CKeyboardPanel::kKeyPressed:
     case CKeyboardPanel::kKeyReleased: dispatch_scale(e); return default_event_handler(this, e);
-    case EvControl: break;
+    case EvControl: return control_event(e);
     case EvMenuCommand:
         // The pop-up menu of the theme staff (canvas mode) or of the draft.
         if (e->value == kProposeThemeCommand) {
@@ -433,167 +433,285 @@ short CComposer::handle(Event* e)
         return default_event_handler(this, e);
     default: return default_event_handler(this, e);
     }
+}
+
+// A control used: nothing while no view is open; otherwise its action, and the end every
+// control has unless the action answered itself.
+short CComposer::control_event(Event* e)
+{
     if (!composer_hooks.view_open()) return 1;
-    switch (e->item) {
-    case kStylePopup: {
-        CString text;
-        if (popstyle && popstyle->get_cur()) popstyle->get_item(popstyle->get_cur(), &text);
-        choose_style(FindStyle(text.get()));
-        if (upstyle) upstyle->dirty();
-        set_style_scroll();
-        break;
-    }
-    case kHarmonyPopup: {
-        const short entry = popharmo ? popharmo->get_cur() : 0;
-        if (entry >= 1 && entry <= 10 && load_harmony(kHarmonyNames[entry - 1])) take_chord(cur_chord);
-        if (upchords) upchords->dirty();
-        composer_hooks.set_key_mode(entry == 1 ? 3 : 1);
-        set_chord_scroll(true);
-        construire_gamme(cur_chord);
-        break;
-    }
-    case kStyleScroll:
-        if (upstyle) upstyle->dirty();
-        break;
-    case kChordScroll:
-        if (upchords) upchords->dirty();
-        break;
-    case kPreviewCheck: {
-        CCheck* c = check(kPreviewCheck);
-        const bool on = c && c->get_value();
-        if (on) {
-            EcouterAccord("", 0);
-            if (CCheck* a = check(kAuditionCheck)) a->set_value(0);
-            take_chord(next_chord);
-        }
-        style_preview.switch_preview(on, now(), volume_percent(), harmony.cell_name(next_chord));
-        if (upstyle) upstyle->dirty();
-        break;
-    }
-    case kFilterPopup: {
-        const short r = default_event_handler(this, e);
-        construire_gamme(cur_chord);
-        return r ? r : 1;
-    }
-    case kAuditionCheck: {
-        composer_hooks.focus_view();
-        CCheck* c = check(kAuditionCheck);
-        if (!c) break;
-        if (style_preview.playing()) {
-            c->set_value(0);
-        } else if (c->get_value()) {
-            CString n;
-            chord.get_chord_name(&n);
-            EcouterAccord(n.get(), 0);
-        } else {
-            EcouterAccord("", 0);
-        }
-        break;
-    }
-    case kProposalButton: proposer_accords(); break;
-    case kDraftClearButton: effacer_brouillon(); break;
-    case kMixerButton:
-    case kPercussionButton:
-        if (!composer_hooks.view_open()) break;
-        data_to_window();
-        if (CDialog* w = e->item == kMixerButton ? accomp : percu) {
-            // Placed for a wider screen, the window would stand partly outside this one, its
-            // close box out of reach.
-            keep_window_in_frame(w);
-            // The window asked for is the active one and keeps the keys: they do not go back to
-            // the view as after the other controls.
-            w->show_active();
-            return default_event_handler(this, e);
-        }
-        break;
-    case kRestButton:
-        if (destination() == kToDraft) inserer_note_brouillon(kDraftRest, kDraftQuarter);
-        break;
-    case kDestinationPopup: {
-        const short r = default_event_handler(this, e);
-        if (upbrou) upbrou->dirty();
-        if (doc) {
-            const short cursor = destination() == kToScore ? 1 : 0;
-            // The step cursor's cell of the palette shows the cursor on or off.
-            if (pal && doc->curseur != cursor) pal->inverser_tool(tool::StepCursor);
-            doc->curseur = cursor;
-        }
-        if (CButton* b = button(kRhythmButton)) {
-            if (destination() == kToScore)
-                b->enable();
-            else
-                b->disable();
-        }
-        after_control(e);
-        return r ? r : 1;
-    }
-    case kDraftScroll:
-        if (CScroll* bar = scroll(kDraftScroll)) brouillon.scroll_to(bar->get_value());
-        mise_a_jour_brouillon();
-        break;
-    case kWriteButton:
-        if (cur_chord && last_cur_mes) composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(cur_chord).c_str());
-        if (last_cur_mes) composer_hooks.drop_style(last_cur_mes, style, style_preview.state().cur_var);
-        break;
-    case kTempoFixedCheck:
-        if (CCheck* c = check(kTempoFixedCheck)) style_preview.set_tempo_fixed(c->get_value() != 0);
-        break;
-    case kThemesButton:
-        if (canvas)
-            ProposerThemeMIDI();
-        else
-            ShowThemes();
-        return default_event_handler(this, e);
-    case kThemeCanvasScroll:
-    case kThemeCanvasPlay: {
-        if (!canvas) break;
-        Event forwarded = *e;
-        forwarded.item = e->item == kThemeCanvasPlay ? 2 : 4;
-        return theme_event(&forwarded);
-    }
-    case kCategoryPopup:
-    case kInstrumentPopup:
-        composer_hooks.change_instrument(e->item == kCategoryPopup ? 1 : 0);
-        composer_hooks.focus_view();
-        return 1;
-    case kTempoSlider:
-    case kAccompVolumeSlider:
-    case kSoloVolumeSlider: {
-        CSlider* sl = slider(e->item);
-        const short value = sl ? sl->get_value() : 0;
-        if (e->item == kTempoSlider) {
-            composer_hooks.set_tempo(value);
-            if (style) style->calculer_delais();
-        } else if (e->item == kAccompVolumeSlider) {
-            composer_hooks.set_accomp_volume(value);
-        } else {
-            composer_hooks.set_solo_volume(value);
-        }
-        return 1;
-    }
-    case kRhythmButton: rhythm_dictation(); break;
-    case kVolumeButton: volume_dictation(); break;
-    case kPaletteButton:
-        if (pal) pal->ouvrir_palette(kAssistantPalette);
-        break;
-    case kLoopPopup: {
-        const short r = default_event_handler(this, e);
-        if (CPopup* loop = popup(kLoopPopup)) composer_hooks.set_loop(loop->get_cur());
-        return r ? r : 1;
-    }
-    case kQuantisationPopup: {
-        const short r = default_event_handler(this, e);
-        if (CPopup* q = popup(kQuantisationPopup)) composer_hooks.set_rhythm_quantisation(q->get_cur());
-        after_control(e);
-        return r ? r : 1;
-    }
-    case kTransposeButton: {
-        short semitones = 0;
-        if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
-        break;
-    }
-    default: break;
-    }
+    if (const ControlAction action = control_action(e->item))
+        if (const std::optional<short> answer = (this->*action)(e)) return *answer;
     after_control(e);
     return default_event_handler(this, e);
+}
+
+// The action of the control `item`; null for a control that has only the end every control has.
+CComposer::ControlAction CComposer::control_action(short item)
+{
+    struct Route {
+        short item;
+        ControlAction action;
+    };
+    static const Route kRoutes[] = {
+        {kStylePopup, &CComposer::style_chosen},
+        {kHarmonyPopup, &CComposer::harmony_chosen},
+        {kStyleScroll, &CComposer::style_scrolled},
+        {kChordScroll, &CComposer::chords_scrolled},
+        {kPreviewCheck, &CComposer::preview_switched},
+        {kFilterPopup, &CComposer::filter_chosen},
+        {kAuditionCheck, &CComposer::audition_switched},
+        {kProposalButton, &CComposer::only<&CComposer::proposer_accords>},
+        {kDraftClearButton, &CComposer::only<&CComposer::effacer_brouillon>},
+        {kMixerButton, &CComposer::mixer_asked},
+        {kPercussionButton, &CComposer::mixer_asked},
+        {kRestButton, &CComposer::rest_asked},
+        {kDestinationPopup, &CComposer::destination_chosen},
+        {kDraftScroll, &CComposer::draft_scrolled},
+        {kWriteButton, &CComposer::write_asked},
+        {kTempoFixedCheck, &CComposer::tempo_fixed_switched},
+        {kThemesButton, &CComposer::themes_asked},
+        {kThemeCanvasScroll, &CComposer::canvas_theme_item},
+        {kThemeCanvasPlay, &CComposer::canvas_theme_item},
+        {kCategoryPopup, &CComposer::instrument_list_chosen},
+        {kInstrumentPopup, &CComposer::instrument_list_chosen},
+        {kTempoSlider, &CComposer::tempo_slid},
+        {kAccompVolumeSlider, &CComposer::accomp_volume_slid},
+        {kSoloVolumeSlider, &CComposer::solo_volume_slid},
+        {kRhythmButton, &CComposer::only<&CComposer::rhythm_dictation>},
+        {kVolumeButton, &CComposer::only<&CComposer::volume_dictation>},
+        {kPaletteButton, &CComposer::palette_asked},
+        {kLoopPopup, &CComposer::loop_chosen},
+        {kQuantisationPopup, &CComposer::quantisation_chosen},
+        {kTransposeButton, &CComposer::transpose_asked},
+    };
+    for (const Route& r : kRoutes)
+        if (r.item == item) return r.action;
+    return nullptr;
+}
+
+// The style chosen in its pop-up list becomes the style of the panel.
+std::optional<short> CComposer::style_chosen(Event*)
+{
+    CString text;
+    if (popstyle && popstyle->get_cur()) popstyle->get_item(popstyle->get_cur(), &text);
+    choose_style(FindStyle(text.get()));
+    if (upstyle) upstyle->dirty();
+    set_style_scroll();
+    return std::nullopt;
+}
+
+// The grid of chords chosen in its pop-up list is loaded, its first entry setting the view's
+// key mode.
+std::optional<short> CComposer::harmony_chosen(Event*)
+{
+    const short entry = popharmo ? popharmo->get_cur() : 0;
+    if (entry >= 1 && entry <= 10 && load_harmony(kHarmonyNames[entry - 1])) take_chord(cur_chord);
+    if (upchords) upchords->dirty();
+    composer_hooks.set_key_mode(entry == 1 ? 3 : 1);
+    set_chord_scroll(true);
+    construire_gamme(cur_chord);
+    return std::nullopt;
+}
+
+std::optional<short> CComposer::style_scrolled(Event*)
+{
+    if (upstyle) upstyle->dirty();
+    return std::nullopt;
+}
+
+std::optional<short> CComposer::chords_scrolled(Event*)
+{
+    if (upchords) upchords->dirty();
+    return std::nullopt;
+}
+
+// The preview switched on stops the chord audition and takes the chosen chord.
+std::optional<short> CComposer::preview_switched(Event*)
+{
+    CCheck* c = check(kPreviewCheck);
+    const bool on = c && c->get_value();
+    if (on) {
+        EcouterAccord("", 0);
+        if (CCheck* a = check(kAuditionCheck)) a->set_value(0);
+        take_chord(next_chord);
+    }
+    style_preview.switch_preview(on, now(), volume_percent(), harmony.cell_name(next_chord));
+    if (upstyle) upstyle->dirty();
+    return std::nullopt;
+}
+
+// The scale staff follows the filter chosen; the keys stay with the assistant.
+std::optional<short> CComposer::filter_chosen(Event* e)
+{
+    const short r = default_event_handler(this, e);
+    construire_gamme(cur_chord);
+    return r ? r : 1;
+}
+
+// The audition plays the current chord while its box is checked, and cannot be checked while
+// the preview plays.
+std::optional<short> CComposer::audition_switched(Event*)
+{
+    composer_hooks.focus_view();
+    CCheck* c = check(kAuditionCheck);
+    if (!c) return std::nullopt;
+    if (style_preview.playing()) {
+        c->set_value(0);
+    } else if (c->get_value()) {
+        CString n;
+        chord.get_chord_name(&n);
+        EcouterAccord(n.get(), 0);
+    } else {
+        EcouterAccord("", 0);
+    }
+    return std::nullopt;
+}
+
+// The accompaniment's or the percussion's mixer shown, as the active window.
+std::optional<short> CComposer::mixer_asked(Event* e)
+{
+    if (!composer_hooks.view_open()) return std::nullopt;
+    data_to_window();
+    CDialog* w = e->item == kMixerButton ? accomp : percu;
+    if (!w) return std::nullopt;
+    // Placed for a wider screen, the window would stand partly outside this one, its close box
+    // out of reach.
+    keep_window_in_frame(w);
+    // The window asked for is the active one and keeps the keys: they do not go back to the view
+    // as after the other controls.
+    w->show_active();
+    return default_event_handler(this, e);
+}
+
+std::optional<short> CComposer::rest_asked(Event*)
+{
+    if (destination() == kToDraft) inserer_note_brouillon(kDraftRest, kDraftQuarter);
+    return std::nullopt;
+}
+
+// Where played notes go: the score's step cursor is on only when they go to the score, and so
+// is the rhythm dictation's button.
+std::optional<short> CComposer::destination_chosen(Event* e)
+{
+    const short r = default_event_handler(this, e);
+    if (upbrou) upbrou->dirty();
+    if (doc) {
+        const short cursor = destination() == kToScore ? 1 : 0;
+        // The step cursor's cell of the palette shows the cursor on or off.
+        if (pal && doc->curseur != cursor) pal->inverser_tool(tool::StepCursor);
+        doc->curseur = cursor;
+    }
+    if (CButton* b = button(kRhythmButton)) {
+        if (destination() == kToScore)
+            b->enable();
+        else
+            b->disable();
+    }
+    after_control(e);
+    return r ? r : 1;
+}
+
+std::optional<short> CComposer::draft_scrolled(Event*)
+{
+    if (CScroll* bar = scroll(kDraftScroll)) brouillon.scroll_to(bar->get_value());
+    mise_a_jour_brouillon();
+    return std::nullopt;
+}
+
+// The current chord and style written into the score's current measure.
+std::optional<short> CComposer::write_asked(Event*)
+{
+    if (cur_chord && last_cur_mes) composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(cur_chord).c_str());
+    if (last_cur_mes) composer_hooks.drop_style(last_cur_mes, style, style_preview.state().cur_var);
+    return std::nullopt;
+}
+
+std::optional<short> CComposer::tempo_fixed_switched(Event*)
+{
+    if (CCheck* c = check(kTempoFixedCheck)) style_preview.set_tempo_fixed(c->get_value() != 0);
+    return std::nullopt;
+}
+
+// The themes: the bank's proposal in canvas mode, the theme window otherwise; the keys stay
+// where those put them.
+std::optional<short> CComposer::themes_asked(Event* e)
+{
+    if (canvas)
+        ProposerThemeMIDI();
+    else
+        ShowThemes();
+    return default_event_handler(this, e);
+}
+
+// In canvas mode the theme's scroll bar and play button are the theme window's, renumbered.
+std::optional<short> CComposer::canvas_theme_item(Event* e)
+{
+    if (!canvas) return std::nullopt;
+    Event forwarded = *e;
+    forwarded.item = e->item == kThemeCanvasPlay ? 2 : 4;
+    return theme_event(&forwarded);
+}
+
+// The canvas mode's twins of the instruments panel: a category or an instrument chosen.
+std::optional<short> CComposer::instrument_list_chosen(Event* e)
+{
+    composer_hooks.change_instrument(e->item == kCategoryPopup ? 1 : 0);
+    composer_hooks.focus_view();
+    return 1;
+}
+
+short CComposer::slider_value(short item)
+{
+    CSlider* sl = slider(item);
+    return sl ? sl->get_value() : 0;
+}
+
+std::optional<short> CComposer::tempo_slid(Event* e)
+{
+    composer_hooks.set_tempo(slider_value(e->item));
+    if (style) style->calculer_delais();
+    return 1;
+}
+
+std::optional<short> CComposer::accomp_volume_slid(Event* e)
+{
+    composer_hooks.set_accomp_volume(slider_value(e->item));
+    return 1;
+}
+
+std::optional<short> CComposer::solo_volume_slid(Event* e)
+{
+    composer_hooks.set_solo_volume(slider_value(e->item));
+    return 1;
+}
+
+std::optional<short> CComposer::palette_asked(Event*)
+{
+    if (pal) pal->ouvrir_palette(kAssistantPalette);
+    return std::nullopt;
+}
+
+// The loop chosen; the keys stay with the assistant.
+std::optional<short> CComposer::loop_chosen(Event* e)
+{
+    const short r = default_event_handler(this, e);
+    if (CPopup* loop = popup(kLoopPopup)) composer_hooks.set_loop(loop->get_cur());
+    return r ? r : 1;
+}
+
+std::optional<short> CComposer::quantisation_chosen(Event* e)
+{
+    const short r = default_event_handler(this, e);
+    if (CPopup* q = popup(kQuantisationPopup)) composer_hooks.set_rhythm_quantisation(q->get_cur());
+    after_control(e);
+    return r ? r : 1;
+}
+
+// The draft transposed by the interval asked for.
+std::optional<short> CComposer::transpose_asked(Event*)
+{
+    short semitones = 0;
+    if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
+    return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,42 @@ private:
     void set_chord_scroll(bool follow_current);
     void take_chord(short cell);
     void after_control(Event* e);
+    // The controls' events (handle): each control's action answers the event itself, or leaves
+    // it (nullopt) to the end every control has, where the view takes the keys back and the
+    // dialog handles the event.
+    using ControlAction = std::optional<short> (CComposer::*)(Event* e);
+    static ControlAction control_action(short item);
+    short control_event(Event* e);
+    // An action that only runs `step` and leaves the event to that end.
+    template <void (CComposer::*step)()> std::optional<short> only(Event*)
+    {
+        (this->*step)();
+        return std::nullopt;
+    }
+    std::optional<short> style_chosen(Event* e);
+    std::optional<short> harmony_chosen(Event* e);
+    std::optional<short> style_scrolled(Event* e);
+    std::optional<short> chords_scrolled(Event* e);
+    std::optional<short> preview_switched(Event* e);
+    std::optional<short> filter_chosen(Event* e);
+    std::optional<short> audition_switched(Event* e);
+    std::optional<short> mixer_asked(Event* e);
+    std::optional<short> rest_asked(Event* e);
+    std::optional<short> destination_chosen(Event* e);
+    std::optional<short> draft_scrolled(Event* e);
+    std::optional<short> write_asked(Event* e);
+    std::optional<short> tempo_fixed_switched(Event* e);
+    std::optional<short> themes_asked(Event* e);
+    std::optional<short> canvas_theme_item(Event* e);
+    std::optional<short> instrument_list_chosen(Event* e);
+    std::optional<short> tempo_slid(Event* e);
+    std::optional<short> accomp_volume_slid(Event* e);
+    std::optional<short> solo_volume_slid(Event* e);
+    std::optional<short> palette_asked(Event* e);
+    std::optional<short> loop_chosen(Event* e);
+    std::optional<short> quantisation_chosen(Event* e);
+    std::optional<short> transpose_asked(Event* e);
+    short slider_value(short item);
     void apply_tempo(short tempo);
     short volume_percent() const;
     short style_scroll_value() const;
