@@ -221,6 +221,28 @@ void transpose_selection_command(Brindlecot* v)
     after_change(v);
 }
 
+void paste_selection_command(Brindlecot* v)
+{
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    // The chord block of every column, "" for none.
+    const auto chord_blocks = [](short first, short last) {
+        std::vector<std::string> names;
+        for (short m = first; m <= last; m++) {
+            CTextBloc* b = chord_block(doc, m);
+            names.push_back(b ? block_text(b) : std::string());
+        }
+        return names;
+    };
+    const std::vector<std::string> before = chord_blocks(1, columns(doc));
+    PastedBlock pasted;
+    if (!coller_edition(v, &pasted)) return;
+    if (pasted.first_staff == 1 && set_cur_doc(v->id, v->sub_id) && doc && chord_blocks(1, columns(doc)) != before) {
+        v->give_labels_room(pasted.first);
+        v->arrange(pasted.first, columns(doc));
+    }
+    after_change(v);
+}
+
 void show_assistant_measure_menu(Brindlecot* v, short x, short y)
 {
     CMenu& menu = *new_context_menu();

@@ -39,3 +39,8 @@ short transpose_chord_blocks(Brindlecot* v, short first, short last);
 // again from the first of them, as the assistant's own transposition does; a score without chord
 // blocks there keeps its tracks.
 void transpose_selection_command(Brindlecot* v);
+// The "Édition" menu's paste into view `v`: measures pasted on the first staff bring their chord
+// blocks and take those they cover away; when that changes a chord block, the accompaniment is
+// arranged again from the first column pasted and plays the chords shown. A paste that changes
+// no chord block keeps the tracks.
+void paste_selection_command(Brindlecot* v);

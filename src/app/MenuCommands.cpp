@@ -281,7 +281,14 @@ const MenuCommand kCommands[] = {
     {401, help_command, always},  // Index de l'aide...
     {402, apropos, always},  // A propos de BRINDLE-COT...
     {CMD_COPIER_MESURES, [] { commande_edition(view, CMD_COPIER_MESURES); }, document_open},
-    {CMD_COLLER_MESURES, [] { commande_edition(view, CMD_COLLER_MESURES); }, document_open},
+    {CMD_COLLER_MESURES,
+     [] {
+         if (Brindlecot* b = play_along_view())
+             paste_selection_command(b);
+         else
+             commande_edition(view, CMD_COLLER_MESURES);
+     },
+     document_open},
     {CMD_EFFACER_MESURES, [] { commande_edition(view, CMD_EFFACER_MESURES); }, document_open},
     {CMD_AJOUTER_EFFACER, [] { commande_edition(view, CMD_AJOUTER_EFFACER); }, document_open},
     {CMD_TRANSPOSER,

@@ -8,7 +8,10 @@
 #include "midi/BlockCommands.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
+#include "score/Extracts.h"
 #include "score/MusicGlobals.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -68,10 +71,7 @@ short commande_edition(Editeur* e, int32_t id)
     short column = 1, staff = 1;
     switch (id) {
     case CMD_COPIER_MESURES: e->copier_editeur(); break;
-    case CMD_COLLER_MESURES:
-        place(e, &column, &staff);
-        e->coller_glisser_edit(column, staff, 1);
-        break;
+    case CMD_COLLER_MESURES: coller_edition(e, nullptr); break;
     case CMD_EFFACER_MESURES: e->effacer_editeur(0); break;
     case CMD_AJOUTER_EFFACER: {
         place(e, &column, &staff);
@@ -101,6 +101,24 @@ short commande_edition(Editeur* e, int32_t id)
     }
     if (e->up) e->up->dirty(1);
     return 1;
+}
+
+bool coller_edition(Editeur* e, PastedBlock* pasted)
+{
+    if (!e || !set_cur_doc(e->id, e->sub_id) || !doc || !doc->sys || !doc->sys[1] || nombre_colonnes() < 1)
+        return false;
+    if (!sm.mes || sm.w < 1 || sm.h < 1) return false;
+    short column = 1, staff = 1;
+    place(e, &column, &staff);
+    const short columns = nombre_colonnes(), staves = nombre_portees(doc);
+    e->coller_glisser_edit(column, staff, 1);
+    if (pasted) {
+        pasted->first = column;
+        pasted->last = std::min<short>((short)(column + sm.w - 1), columns);
+        pasted->first_staff = staff;
+        pasted->last_staff = std::min<short>((short)(staff + sm.h - 1), staves);
+    }
+    return true;
 }
 
 bool transposer_edition(Editeur* e, TransposedBlock* moved)

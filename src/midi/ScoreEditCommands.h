@@ -38,3 +38,9 @@ struct TransposedBlock {
 // selected) transposed by the interval asked in the dialog, one undo level. True when the dialog
 // was confirmed and the measures moved; `moved` then tells which.
 bool transposer_edition(Editeur* e, TransposedBlock* moved);
+// The measures a paste wrote over, in the same terms.
+using PastedBlock = TransposedBlock;
+// The "Coller les mesures" command of editor `e`: the clipboard pasted at the selection's first
+// measure (else at the current measure of the first staff), one undo level. True when the
+// clipboard held a block; `pasted` then tells the columns and staves it wrote over.
+bool coller_edition(Editeur* e, PastedBlock* pasted);

@@ -9,6 +9,7 @@
 #include "framework/CUserPanel.h"
 #include "midi/CStyleFile.h"
 #include "midi/MidiExport.h"
+#include "midi/ScoreEditCommands.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
 #include "score/CNote.h"
@@ -480,6 +481,35 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
     const char* written_back[] = {"F", "D7", "G", "C"};
     for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
+}
+
+// Measures copied and pasted with the "Édition" menu on the first staff bring their chord blocks
+// over those of the measures pasted on, and the accompaniment plays the chords now shown there:
+// what arranging afresh from the blocks plays, not the chords that were there before.
+TEST_F(PlayAlongView, MeasuresPastedWithTheEditMenuBringTheirChordsAndTheAccompanimentFollows)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    const char* written[] = {"C", "F", "Am", "G"};
+    for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
+    const std::vector<std::string> before = accompaniment_notes(measure_start(3), measure_start(5));
+    ASSERT_FALSE(before.empty());
+    v->selectionner(1, 2, 1, 1);
+    ASSERT_EQ(commande_edition(v, CMD_COPIER_MESURES), 1);
+    v->selectionner(3, 3, 1, 1);
+    paste_selection_command(v);
+    const char* shown[] = {"C", "F", "C", "F"};
+    for (short m = 1; m <= 4; m++) {
+        ASSERT_EQ(blocks(m, annotation::Chord).size(), 1u) << "measure " << m;
+        EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), shown[m - 1]) << "measure " << m;
+    }
+    const std::vector<std::string> pasted = accompaniment_notes(measure_start(3), measure_start(5));
+    EXPECT_NE(pasted, before) << "the accompaniment plays the chords pasted";
+    ASSERT_EQ(v->arrange(1, 10000), 1);
+    EXPECT_EQ(accompaniment_notes(measure_start(3), measure_start(5)), pasted) << "what the blocks say is what plays";
 }
 
 namespace {
