@@ -28,6 +28,7 @@
 #include "score/Signatures.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,34 @@ void transpose_command(Brindlecot* v)
     after_change(v);
 }
 
+// The chord block of each column of the first staff, "" for none.
+std::vector<std::string> chord_block_names()
+{
+    std::vector<std::string> names;
+    for (short m = 1; m <= columns(doc); m++) {
+        CTextBloc* b = chord_block(doc, m);
+        names.push_back(b ? block_text(b) : std::string());
+    }
+    return names;
+}
+
+// Runs `edit` on the measures of view `v`; it answers whether it reached the first staff and
+// from which column to which. When it changed a chord block there, `follow` makes the
+// accompaniment play the chords now shown.
+void edit_chord_blocks(Brindlecot* v, const std::function<bool(short*, short*)>& edit,
+                       const std::function<void(short, short)>& follow)
+{
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    const std::vector<std::string> before = chord_block_names();
+    short first = 0, last = 0;
+    const bool first_staff = edit(&first, &last);
+    if (first_staff && first >= 1 && set_cur_doc(v->id, v->sub_id) && doc && chord_block_names() != before) {
+        v->give_labels_room(first);
+        follow(first, last);
+    }
+    after_change(v);
+}
+
 }  // namespace
 
 void hold_current_chord(Brindlecot* v, short current, short n)
@@ -223,24 +252,25 @@ void transpose_selection_command(Brindlecot* v)
 
 void paste_selection_command(Brindlecot* v)
 {
-    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
-    // The chord block of every column, "" for none.
-    const auto chord_blocks = [](short first, short last) {
-        std::vector<std::string> names;
-        for (short m = first; m <= last; m++) {
-            CTextBloc* b = chord_block(doc, m);
-            names.push_back(b ? block_text(b) : std::string());
-        }
-        return names;
+    const auto paste = [v](short* first, short*) {
+        PastedBlock pasted;
+        if (!coller_edition(v, &pasted) || pasted.first_staff != 1) return false;
+        *first = pasted.first;
+        return true;
     };
-    const std::vector<std::string> before = chord_blocks(1, columns(doc));
-    PastedBlock pasted;
-    if (!coller_edition(v, &pasted)) return;
-    if (pasted.first_staff == 1 && set_cur_doc(v->id, v->sub_id) && doc && chord_blocks(1, columns(doc)) != before) {
-        v->give_labels_room(pasted.first);
-        v->arrange(pasted.first, columns(doc));
-    }
-    after_change(v);
+    edit_chord_blocks(v, paste, [v](short first, short) { v->arrange(first, columns(doc)); });
+}
+
+void erase_selection_command(Brindlecot* v)
+{
+    const auto erase = [v](short* first, short* last) {
+        const bool first_staff = !v->selection_vide() && v->sel_first_p == 1;
+        *first = v->sel_first_m;
+        *last = v->sel_last_m;
+        commande_edition(v, CMD_EFFACER_MESURES);
+        return first_staff;
+    };
+    edit_chord_blocks(v, erase, [v](short first, short last) { v->chord_blocks_erased(first, last); });
 }
 
 void show_assistant_measure_menu(Brindlecot* v, short x, short y)

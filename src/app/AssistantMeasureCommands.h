@@ -44,3 +44,8 @@ void transpose_selection_command(Brindlecot* v);
 // arranged again from the first column pasted and plays the chords shown. A paste that changes
 // no chord block keeps the tracks.
 void paste_selection_command(Brindlecot* v);
+// The "Édition" menu's erasing of view `v`'s selection: the chord blocks of the first staff go
+// with the measures' contents, and the accompaniment then plays the chord in force before them,
+// as after a chord block erased with the text tool. An erase that takes no chord block away
+// keeps the tracks.
+void erase_selection_command(Brindlecot* v);

@@ -289,7 +289,14 @@ const MenuCommand kCommands[] = {
              commande_edition(view, CMD_COLLER_MESURES);
      },
      document_open},
-    {CMD_EFFACER_MESURES, [] { commande_edition(view, CMD_EFFACER_MESURES); }, document_open},
+    {CMD_EFFACER_MESURES,
+     [] {
+         if (Brindlecot* b = play_along_view())
+             erase_selection_command(b);
+         else
+             commande_edition(view, CMD_EFFACER_MESURES);
+     },
+     document_open},
     {CMD_AJOUTER_EFFACER, [] { commande_edition(view, CMD_AJOUTER_EFFACER); }, document_open},
     {CMD_TRANSPOSER,
      [] {

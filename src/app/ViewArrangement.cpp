@@ -637,17 +637,24 @@ short Brindlecot::follow_chord_symbols(short from)
 
 short Brindlecot::chord_block_erased(short column)
 {
+    return chord_blocks_erased(column, column);
+}
+
+short Brindlecot::chord_blocks_erased(short first, short last)
+{
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     Document* d = doc;
-    CMeasure* M = mesure_maitre(d, column, 1);
-    if (!M) return 0;
-    if (measure_blocks(M, annotation::Chord).empty())
-        if (CChordProgression* prog = d->sub_doc[1].chprog)
-            if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+    if (!mesure_maitre(d, first, 1)) return 0;
+    for (short column = first; column <= last; column++) {
+        CMeasure* M = mesure_maitre(d, column, 1);
+        if (M && measure_blocks(M, annotation::Chord).empty())
+            if (CChordProgression* prog = d->sub_doc[1].chprog)
+                if (const short at = prog->get_chord_index(column, 0, 1)) prog->remove_chord(at);
+    }
     modification = 1;
     d->modif = 1;
     if (up) up->dirty();
-    return arrange(column, 1000);
+    return arrange(first, 1000);
 }
 
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer)

@@ -117,6 +117,9 @@ public:
     // the accompaniment now plays there (the one before), and the accompaniment is arranged
     // again from there. Arrange's result.
     short chord_block_erased(short column);
+    // The same for the chord blocks of columns first..last erased at once, the accompaniment
+    // arranged again from `first`.
+    short chord_blocks_erased(short first, short last);
     // Writes style `style` with its variations `variations` (names, in order; none clears the
     // style there) at `measure`, `layer` adding them to those already there (Ctrl held), and
     // re-arranges from there. 0 when refused: fewer than 16 instruments, or not enough channels

@@ -483,10 +483,10 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
 }
 
-// Measures copied and pasted with the "Édition" menu on the first staff bring their chord blocks
-// over those of the measures pasted on, and the accompaniment plays the chords now shown there:
-// what arranging afresh from the blocks plays, not the chords that were there before.
-TEST_F(PlayAlongView, MeasuresPastedWithTheEditMenuBringTheirChordsAndTheAccompanimentFollows)
+// Measures pasted or erased with the "Édition" menu on the first staff bring their chord blocks
+// over those of the measures pasted on, or take them away, and the accompaniment plays the chords
+// now shown there: what arranging afresh from the blocks plays, not the chords that were there.
+TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompanimentPlays)
 {
     Brindlecot* v = open_composition();
     ASSERT_NE(v, nullptr);
@@ -495,21 +495,45 @@ TEST_F(PlayAlongView, MeasuresPastedWithTheEditMenuBringTheirChordsAndTheAccompa
     ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
     const char* written[] = {"C", "F", "Am", "G"};
     for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
-    const std::vector<std::string> before = accompaniment_notes(measure_start(3), measure_start(5));
-    ASSERT_FALSE(before.empty());
-    v->selectionner(1, 2, 1, 1);
-    ASSERT_EQ(commande_edition(v, CMD_COPIER_MESURES), 1);
-    v->selectionner(3, 3, 1, 1);
-    paste_selection_command(v);
-    const char* shown[] = {"C", "F", "C", "F"};
-    for (short m = 1; m <= 4; m++) {
-        ASSERT_EQ(blocks(m, annotation::Chord).size(), 1u) << "measure " << m;
-        EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), shown[m - 1]) << "measure " << m;
+    struct Row {
+        const char* what;
+        std::function<void()> edit;
+        std::vector<std::string> shown;  // the chord blocks of columns 1-4 afterwards
+    };
+    // Each row after those before it.
+    const Row rows[] = {
+        {"columns 1-2 pasted on column 3",
+         [&] {
+             v->selectionner(1, 2, 1, 1);
+             ASSERT_EQ(commande_edition(v, CMD_COPIER_MESURES), 1);
+             v->selectionner(3, 3, 1, 1);
+             paste_selection_command(v);
+         },
+         {"C", "F", "C", "F"}},
+        {"columns 3-4 erased",
+         [&] {
+             v->selectionner(3, 4, 1, 1);
+             erase_selection_command(v);
+         },
+         {"C", "F", "", ""}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::vector<std::string> before = accompaniment_notes(measure_start(3), measure_start(5));
+        ASSERT_FALSE(before.empty());
+        r.edit();
+        for (short m = 1; m <= 4; m++) {
+            const std::vector<CTextBloc*> found = blocks(m, annotation::Chord);
+            EXPECT_EQ(found.empty() ? std::string() : std::string(found[0]->text.get()), r.shown[m - 1])
+                << "measure " << m;
+        }
+        const std::vector<std::string> edited = accompaniment_notes(measure_start(3), measure_start(5));
+        EXPECT_NE(edited, before) << "the accompaniment plays the chords now shown";
+        ASSERT_EQ(v->arrange(1, 10000), 1);
+        EXPECT_EQ(accompaniment_notes(measure_start(3), measure_start(5)), edited)
+            << "what the blocks say is what plays";
     }
-    const std::vector<std::string> pasted = accompaniment_notes(measure_start(3), measure_start(5));
-    EXPECT_NE(pasted, before) << "the accompaniment plays the chords pasted";
-    ASSERT_EQ(v->arrange(1, 10000), 1);
-    EXPECT_EQ(accompaniment_notes(measure_start(3), measure_start(5)), pasted) << "what the blocks say is what plays";
+    EXPECT_EQ(doc->sub_doc[1].chprog->get_chord_index(3, 0, 1), 0) << "the erased chord leaves the progression";
 }
 
 namespace {
