@@ -509,8 +509,10 @@ struct Exporter {
         // The score's tempo at the start; a tempo event of a staff at the start (the
         // hundredths of an imported file's tempo) takes its place.
         if (t == 1) w.tempo(0, (int32_t)(60000000 / std::max<short>(d->tempo, 1)));
+        // The single track of every staff goes by the first staff's name, as a staff's own
+        // track does: a staff whose instrument has no name is named after its sound.
         char sound[40];
-        const char* name = kind == 1 ? d->ins[1].nom
+        const char* name = kind == 1 ? staff_name(d->ins[1], 1, sound)
             : t == 1                 ? "Tempo"
                                      : staff_name(d->ins[t - 1], (short)(t - 1), sound);
         head_meta(0x03, name, (int)strnlen(name, 31));

@@ -397,17 +397,33 @@ std::vector<std::string> track_names_read(const std::string& dir, const std::str
 }  // namespace
 
 // Each exported track is named: the tempo track "Tempo", a staff's track after its instrument,
-// or, for a staff whose instrument has lost its name (as an opened file's staves do), after
-// the sound it plays, the program the file gave it.
+// or, for a staff whose instrument has lost its name (as an opened file's staves and a library
+// melody's do), after the sound it plays, the program the file gave it. The single track of a
+// format 0 file goes by the first staff's name by the same rule, never by an empty one.
 TEST_F(MidiExport, TracksAreNamedAfterTheirInstrumentOrTheSoundTheyPlay)
 {
-    Document* d = imported(two_staff_song(), "song.mid");
-    ASSERT_EQ(d->tot_ins, 2);
-    d->ins[2].nom[0] = 0;
-    const std::string out = folder / "named.mid";
-    const char* why = nullptr;
-    ASSERT_EQ(exporter_midi_document(d, out.c_str(), 3, &why), 1) << why;
-    EXPECT_EQ(track_names_read(folder.path(), out), (std::vector<std::string>{"Tempo", "Chant", "Basse acoustique"}));
+    struct Case {
+        short kind;
+        short nameless;  // the staff whose instrument's name is taken away, 0 none
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {3, 2, {"Tempo", "Chant", "Basse acoustique"}},
+        {3, 1, {"Tempo", "Fl\xFBte", "Basse"}},
+        {1, 0, {"Chant"}},
+        {1, 1, {"Fl\xFBte"}},
+        {2, 1, {"Tempo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.kind) + ", nameless staff " + std::to_string(c.nameless));
+        Document* d = imported(two_staff_song(), "song.mid");
+        ASSERT_EQ(d->tot_ins, 2);
+        if (c.nameless) d->ins[c.nameless].nom[0] = 0;
+        const std::string out = folder / "named.mid";
+        const char* why = nullptr;
+        ASSERT_EQ(exporter_midi_document(d, out.c_str(), c.kind, &why), 1) << why;
+        EXPECT_EQ(track_names_read(folder.path(), out), c.names);
+    }
 }
 
 namespace {
