@@ -18,6 +18,7 @@
 #include "score/CTextBloc.h"
 #include "score/CTimeSig.h"
 #include "score/MeasureBlocks.h"
+#include "score/MeasureFlags.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "framework/CString.h"
@@ -321,6 +322,15 @@ bool track_empty_outside(const Piste* t, int32_t t0, int32_t t1)
     return true;
 }
 
+// Whether staff `staff` shows the score's library (its measures draw the library's labels): the
+// band may play on its channel, but it goes without a name, which would stand beside the labels
+// and push every system right.
+bool shows_library(Document* d, short staff)
+{
+    const CMeasure* m = mesure_maitre(d, 1, staff);
+    return m && (m->flags & measure_flag::LibraryMarkers) != 0;
+}
+
 void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, const std::vector<int32_t>& starts)
 {
     std::vector<bool> touched(kMaxInstruments + 1, false);
@@ -344,7 +354,7 @@ void apply_writes(Document* d, const std::vector<TrackWrite>& writes, short N, c
                     ins.bank_select = -1;
                     break;
                 }
-        std::snprintf(ins.nom, sizeof ins.nom, "%s", w.name.c_str());
+        if (!shows_library(d, w.channel)) std::snprintf(ins.nom, sizeof ins.nom, "%s", w.name.c_str());
         for (const MidiEvent& e : w.events) {
             char bytes[4];
             std::memcpy(bytes, e.buf, 4);

@@ -10,12 +10,14 @@
 #include "../midi/MidoReader.h"
 #include "app/FloatingPanels.h"
 #include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
 #include "layout/MidiConversion.h"
 #include "midi/MidiExport.h"
 #include "midi/TrackTransfer.h"
 #include "score/CChord.h"
 #include "score/CLibrary.h"
 #include "score/MeasureBlocks.h"
+#include "score/MeasureFlags.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -411,6 +413,35 @@ TEST_F(LibraryScores, AChordElementsLabelNamesOnlyChordsThePiecePlays)
         }
     }
     EXPECT_GE(labels, 1) << "the library's chord elements";
+}
+
+// A piece whose second staff shows its composition library ("Frère Jacques") opens with no staff
+// name beside the labels. Arranged again, as a transposition or a chord or style dropped on it
+// arranges it, the band's tracks are named after the style's as before, but the labels' staff,
+// whose channel the bass may take, stays nameless: a name there would stand beside the labels
+// and push every system right.
+TEST_F(LibraryScores, ArrangingAgainLeavesTheLibrarysStaffWithoutAName)
+{
+    int library_staves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::cp1252_to_utf8(origin_folder()))) {
+        if (entry.path().extension() != ".bcc") continue;
+        SCOPED_TRACE(entry.path().stem().string());
+        ASSERT_EQ(load_document(platform::utf8_to_cp1252(entry.path().string()).c_str()), 1);
+        std::vector<short> shown;  // the staves whose measures draw the library's labels
+        for (short s = 1; s <= doc->tot_ins; s++)
+            if (CMeasure* m = mesure_maitre(doc, 1, s); m && (m->flags & measure_flag::LibraryMarkers))
+                shown.push_back(s);
+        for (short s : shown) EXPECT_STREQ(doc->ins[s].nom, "") << "staff " << s << " as the piece opens";
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        ASSERT_EQ(arrange_document(doc, 1, columns), 1);
+        for (short s : shown) EXPECT_STREQ(doc->ins[s].nom, "") << "staff " << s << " arranged again";
+        bool band_named = false;
+        for (short s = 2; s <= doc->tot_ins; s++)
+            band_named = band_named || (doc->ins[s].nom[0] && std::find(shown.begin(), shown.end(), s) == shown.end());
+        EXPECT_TRUE(band_named) << "the band's tracks keep the style's names";
+        library_staves += (int)shown.size();
+    }
+    EXPECT_GE(library_staves, 1);
 }
 
 // Where a piece has a left hand or a bass line, the band plays the chord symbols with it: every
