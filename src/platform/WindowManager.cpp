@@ -896,6 +896,14 @@ void WindowManager::activate_window(WindowId window)
     if (active_ == top && exists(top) && top_level(focus_) != top) set_focus(top);
 }
 
+WindowId WindowManager::keyboard_of(WindowId top) const
+{
+    const Window* t = find(top);
+    const WindowId keyboard = t ? t->last_focus : 0;
+    const bool usable = exists(keyboard) && top_level(keyboard) == top && is_shown(keyboard) && is_enabled(keyboard);
+    return usable ? keyboard : top;
+}
+
 void WindowManager::activate_other(WindowId leaving)
 {
     // The window that was active before, with the keyboard where it was in it; else the front one.
@@ -1786,10 +1794,18 @@ bool WindowManager::cook_mouse(const Input& input, Message& message)
                 activate_document(w);
                 document = w;
             }
+        const WindowId top = top_level(target);
+        const WindowId keyboard = keyboard_of(top);  // read before activating moves it
         activate_window(target);
         if (!exists(target)) return false;
-        // The document clicked takes the keyboard, unless a window of its own has it.
-        if (document && exists(document) && !is_inside_chain(*this, focus_, document)) set_focus(document);
+        // The document clicked takes the keyboard, unless a window of its own has it. A press
+        // elsewhere in a window (its menu bar, its frame) that the activation left holding the
+        // keyboard itself gives it back to the window inside that had it last, as a window in
+        // front closing does: the frame takes no keys.
+        if (document && exists(document) && !is_inside_chain(*this, focus_, document))
+            set_focus(document);
+        else if (!document && focus_ == top && keyboard != top && exists(keyboard))
+            set_focus(keyboard);
         if (!exists(target)) return false;
     }
     if (!capture_ && input.kind == Input::Move) {

@@ -391,6 +391,9 @@ private:
     void refit_maximized(WindowId parent);
     void forget(WindowId window);
     void activate_other(WindowId leaving);
+    // The window of the top-level window `top` that last had the keyboard, while it can take it
+    // again; else `top` itself.
+    WindowId keyboard_of(WindowId top) const;
     WindowId hit_test(const std::vector<WindowId>& list, Point p, Point origin, bool* client) const;
     void compose_window(const Window& w, const PixelBuffer& screen, const Rect& clip, Point origin) const;
     WindowId paint_candidate(const std::vector<WindowId>& list) const;

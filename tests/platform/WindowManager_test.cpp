@@ -1227,6 +1227,21 @@ TEST_F(WindowStackingTest, TheKeyboardGoesBackWhenAPassingWindowCloses)
     }
 }
 
+// A press on a frame outside its documents (on its menu bar, on the area around the documents)
+// while a panel in front of it has the keyboard gives the keyboard back to the window inside the
+// frame that had it last, not to the frame itself, which takes no keys.
+TEST_F(WindowStackingTest, APressOnTheFrameGivesTheKeyboardBackToItsView)
+{
+    const Desk d = desk();
+    wm->activate_window(d.panel);
+    wm->set_focus(d.panel);
+    pump();
+    ASSERT_EQ(wm->focus(), d.panel);
+    click_at(wm->client_to_screen(d.area, {700, 500}));
+    EXPECT_EQ(wm->active_window(), d.frame);
+    EXPECT_EQ(wm->focus(), d.view);
+}
+
 // A modal dialog begun from a pop-up that has the keyboard (a command of its menu run at once)
 // gives the keyboard, when it ends, back to where it was before the pop-up opened (the staff of a
 // tool window, the pop-up's owner), and that window is active again with the only active title:
