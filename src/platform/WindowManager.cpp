@@ -910,10 +910,9 @@ void WindowManager::activate_other(WindowId leaving)
     for (auto it = activations_.rbegin(); it != activations_.rend(); ++it) {
         const WindowId t = *it;
         if (t == leaving || !exists(t) || !is_shown(t) || !is_enabled(t) || blocked_by_modal(t)) continue;
-        const WindowId keyboard = windows_.at(t)->last_focus;  // read before activating changes it
+        const WindowId keyboard = keyboard_of(t);  // read before activating changes it
         activate_window(t);
-        const bool usable = exists(keyboard) && top_level(keyboard) == t && is_shown(keyboard) && is_enabled(keyboard);
-        if (active_ == t && usable && (focus_ == t || top_level(focus_) != t)) set_focus(keyboard);
+        if (active_ == t && exists(keyboard) && (focus_ == t || top_level(focus_) != t)) set_focus(keyboard);
         return;
     }
     for (WindowId t : top_levels_)
