@@ -2,6 +2,7 @@
 // each kind, opened by the binary dialogs' manager: the dialog's place, size and keys, and each
 // control it builds (kind, number, rectangle, shown, enabled, value, the control after it in
 // keyboard order), as the records give them.
+#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "TestResources.h"
 
@@ -13,6 +14,7 @@
 #include "framework/CTextedit.h"
 #include "framework/Dial_res.h"
 
+#include <optional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -192,14 +194,11 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        saved = gdr;
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = saved;
+        resources.reset();
         DialogFixture::TearDown();
     }
     // Opens dialog `number` with every variable a control may be bound to a number 1, or a text
@@ -218,7 +217,7 @@ protected:
         return nullptr;
     }
 
-    Dial_res* saved = nullptr;
+    std::optional<OwnDialogResources> resources;
     static constexpr size_t kCells = 40;
     alignas(short) char storage[kCells][64];
     void* cells[kCells];

@@ -1,6 +1,7 @@
 // Every dialog described in the program's resource files, built at the program's fonts: each of
 // its items lies inside it, and its picture is written for a person to look at. Each dialog of
 // those files is one the program opens.
+#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "support/TestPaths.h"
 
@@ -10,6 +11,7 @@
 #include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -189,14 +191,11 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        saved = gdr;
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = saved;
+        resources.reset();
         DialogFixture::TearDown();
     }
     CDialog* open(const Opened& o)
@@ -237,7 +236,7 @@ protected:
             gdr->fermer(o.id);
         pump();
     }
-    Dial_res* saved = nullptr;
+    std::optional<OwnDialogResources> resources;
     static constexpr size_t kCells = 40;
     alignas(short) char storage[kCells][64];
     void* cells[kCells];

@@ -1,5 +1,6 @@
 // Binary resource dialogs built from records made here: the limit of open dialogs, lines,
 // several radio groups, the first focus, text buffers and the actions of lists and buttons.
+#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "ResFileImage.h"
 
@@ -10,6 +11,7 @@
 #include "platform/Control.h"
 #include "platform/WindowManager.h"
 
+#include <optional>
 #include <cstring>
 
 using namespace platform;
@@ -89,15 +91,14 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = nullptr;
+        resources.reset();
         DialogFixture::TearDown();
     }
+    std::optional<OwnDialogResources> resources;
     // Writes the dialogs (number, record) into a resource file and returns its path.
     const char* write(const std::vector<std::pair<short, std::string>>& dialogs)
     {

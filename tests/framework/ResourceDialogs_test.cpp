@@ -1,5 +1,8 @@
 // Binary resource dialogs bound to the caller's variables, opened from the tests' resource file
 // (one control of each kind) and from the program's "MUSIC.RES", and worked by injected input.
+#include "support/OwnDialogResources.h"
+
+#include <optional>
 #include "DialogFixture.h"
 #include "TestResources.h"
 
@@ -23,8 +26,7 @@ protected:
     void SetUp() override
     {
         DialogFixture::SetUp();
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
         for (int i = 0; i < 12; i++) table[i] = nullptr;
         table[2] = &ok;
         table[3] = &cancel;
@@ -39,10 +41,10 @@ protected:
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = nullptr;
+        resources.reset();
         DialogFixture::TearDown();
     }
+    std::optional<OwnDialogResources> resources;
     bool open()
     {
         return gdr->ouvrir(kTestResourceFolder, kTestResourceFile, kEveryControlBinaryDialog, table, 0) == 1;

@@ -1,12 +1,14 @@
 // On a private X server, the dialog that asks which kind of MIDI file to export shows the kind
 // offered checked, is photographed for a person to look at, and answers a click on OK with that
 // kind and a click on Annuler with nothing.
+#include "support/OwnDialogResources.h"
 #include "editor/DialogOnX.h"
 #include "support/TestPaths.h"
 
 #include "framework/Dial_res.h"
 #include "midi/MidiExport.h"
 
+#include <optional>
 #include <filesystem>
 #include <fstream>
 
@@ -20,15 +22,14 @@ protected:
     {
         DialogOnX::SetUp();
         if (!wm) return;
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = nullptr;
+        resources.reset();
         DialogOnX::TearDown();
     }
+    std::optional<OwnDialogResources> resources;
 };
 
 TEST_F(MidiFormatDialogOnX, OffersTheKindAndAnswersOkAndCancel)

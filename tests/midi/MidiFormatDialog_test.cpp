@@ -2,8 +2,10 @@
 // offered is checked as the dialog opens, a click on another radio button and OK give that
 // kind, Annuler and Escape give nothing and leave the kind as it was. The dialog is written to
 // a PNG.
+#include "support/OwnDialogResources.h"
 #include "support/DialogScript.h"
 
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "framework/CButton.h"
@@ -18,15 +20,14 @@ public:
     void SetUp() override
     {
         DialogScript::SetUp();
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
     }
     void TearDown() override
     {
-        delete gdr;
-        gdr = nullptr;
+        resources.reset();
         DialogScript::TearDown();
     }
+    std::optional<OwnDialogResources> resources;
     // The dialog: its three kinds and its two buttons.
     CDialog* dialog() { return find_dialog(3, 5, 2); }
     std::function<void()> item(short id)

@@ -3,8 +3,10 @@
 // chooses that clef, a click on the empty tenth cell changes nothing, the three boxes give the
 // answer's options, and Annuler or Escape give nothing. Every clef's picture lies inside its
 // cell of the strip. The dialog is written to a PNG.
+#include <optional>
 #include <gtest/gtest.h>
 
+#include "support/OwnDialogResources.h"
 #include "support/DialogScript.h"
 #include "framework/CButton.h"
 #include "framework/CUserPanel.h"
@@ -26,9 +28,7 @@ public:
     void SetUp() override
     {
         DialogScript::SetUp();
-        saved_gdr = gdr;
-        gdr = new Dial_res;
-        gdr->create();
+        resources.emplace();
         // The strip draws its clefs from the music font.
         std::string error;
         ASSERT_TRUE(platform::MusicFont::load(drawing_test::music_map(), &error)) << error;
@@ -39,8 +39,7 @@ public:
     void TearDown() override
     {
         msm = saved_msm;
-        delete gdr;
-        gdr = saved_gdr;
+        resources.reset();
         DialogScript::TearDown();
     }
     // The chooser: its boxes and its strip of clefs.
@@ -62,7 +61,7 @@ public:
     }
     bool checked(short id) { return dialog()->check(id)->get_value() != 0; }
 
-    Dial_res* saved_gdr = nullptr;
+    std::optional<OwnDialogResources> resources;
     CMusicalSymbolManager symbols;
     CMusicalSymbolManager* saved_msm = nullptr;
 };
