@@ -2,7 +2,6 @@
 // each kind, opened by the binary dialogs' manager: the dialog's place, size and keys, and each
 // control it builds (kind, number, rectangle, shown, enabled, value, the control after it in
 // keyboard order), as the records give them.
-#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "TestResources.h"
 
@@ -14,7 +13,6 @@
 #include "framework/CTextedit.h"
 #include "framework/Dial_res.h"
 
-#include <optional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -189,18 +187,8 @@ std::string describe(const Control& c)
     return s.str();
 }
 
-class BinaryDialogLayouts : public DialogFixture {
+class BinaryDialogLayouts : public OwnDialogsFixture {
 protected:
-    void SetUp() override
-    {
-        DialogFixture::SetUp();
-        resources.emplace();
-    }
-    void TearDown() override
-    {
-        resources.reset();
-        DialogFixture::TearDown();
-    }
     // Opens dialog `number` with every variable a control may be bound to a number 1, or a text
     // buffer holding it (the cells that received the controls of the dialog before are new).
     CDialog* open(const Source& source, short number)
@@ -217,7 +205,6 @@ protected:
         return nullptr;
     }
 
-    std::optional<OwnDialogResources> resources;
     static constexpr size_t kCells = 40;
     alignas(short) char storage[kCells][64];
     void* cells[kCells];

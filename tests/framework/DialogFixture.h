@@ -5,11 +5,13 @@
 #include "AppFixture.h"
 #include "support/TestPaths.h"
 #include "HeadlessInput.h"
+#include "support/OwnDialogResources.h"
 
 #include "framework/CDialog.h"
 #include "framework/CResFile.h"
 #include "platform/FileSystem.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,4 +89,21 @@ public:
 protected:
     std::string previous;
     bool closed = false;
+};
+
+// A dialog fixture with a binary dialogs' manager of its own, made before each test and gone
+// before the program's resource files are freed.
+class OwnDialogsFixture : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        resources.emplace();
+    }
+    void TearDown() override
+    {
+        resources.reset();
+        DialogFixture::TearDown();
+    }
+    std::optional<OwnDialogResources> resources;
 };

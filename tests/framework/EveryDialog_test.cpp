@@ -1,7 +1,6 @@
 // Every dialog described in the program's resource files, built at the program's fonts: each of
 // its items lies inside it, and its picture is written for a person to look at. Each dialog of
 // those files is one the program opens.
-#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "support/TestPaths.h"
 
@@ -11,7 +10,6 @@
 #include "framework/WindowLookup.h"
 #include "platform/WindowManager.h"
 
-#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -186,18 +184,8 @@ std::set<short> keyboard_stops(CDialog* d)
 
 // The dialog of `o` shown with its first focus: a text dialog built from its description, a
 // binary one opened by the binary dialogs' manager with its controls bound to nothing.
-class TabOrder : public DialogFixture {
+class TabOrder : public OwnDialogsFixture {
 protected:
-    void SetUp() override
-    {
-        DialogFixture::SetUp();
-        resources.emplace();
-    }
-    void TearDown() override
-    {
-        resources.reset();
-        DialogFixture::TearDown();
-    }
     CDialog* open(const Opened& o)
     {
         if (o.type == kTextDialog) return new CDialog("MISC", o.file, o.id, default_dialog_handler, 0);
@@ -236,7 +224,6 @@ protected:
             gdr->fermer(o.id);
         pump();
     }
-    std::optional<OwnDialogResources> resources;
     static constexpr size_t kCells = 40;
     alignas(short) char storage[kCells][64];
     void* cells[kCells];

@@ -1,6 +1,5 @@
 // Binary resource dialogs built from records made here: the limit of open dialogs, lines,
 // several radio groups, the first focus, text buffers and the actions of lists and buttons.
-#include "support/OwnDialogResources.h"
 #include "DialogFixture.h"
 #include "ResFileImage.h"
 
@@ -11,7 +10,6 @@
 #include "platform/Control.h"
 #include "platform/WindowManager.h"
 
-#include <optional>
 #include <cstring>
 
 using namespace platform;
@@ -86,19 +84,8 @@ std::string text_field(int l, int t, int id, int max, const std::vector<Pair>& p
     return item(8, l, t, l + 120, t + 20, id, 6, words({1, max, 0}) + area(""), pairs);
 }
 
-class ResourceDialogEdges : public DialogFixture {
+class ResourceDialogEdges : public OwnDialogsFixture {
 protected:
-    void SetUp() override
-    {
-        DialogFixture::SetUp();
-        resources.emplace();
-    }
-    void TearDown() override
-    {
-        resources.reset();
-        DialogFixture::TearDown();
-    }
-    std::optional<OwnDialogResources> resources;
     // Writes the dialogs (number, record) into a resource file and returns its path.
     const char* write(const std::vector<std::pair<short, std::string>>& dialogs)
     {
