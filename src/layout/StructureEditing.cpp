@@ -1,5 +1,6 @@
 #include "layout/StructureEditing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -503,6 +504,24 @@ void erase_staves(short p, short k, bool ending_at_p)
 
 }  // namespace
 
+AddedCounts additions_that_fit(int32_t measures_used, short staves, short columns, short n, short k, int32_t slot_limit)
+{
+    AddedCounts fit;
+    const int32_t free_slots = std::max<int32_t>(0, slot_limit - measures_used);
+    // A staff record holds its columns and 10 more in a 16-bit count.
+    const int32_t column_room = std::max<int32_t>(0, slot_limit - 10 - columns);
+    int32_t c = std::max<short>(n, 0);
+    c = std::min(c, column_room);
+    if (staves > 0) c = std::min<int32_t>(c, free_slots / staves);
+    fit.columns = (short)c;
+    const int32_t left = free_slots - c * std::max<short>(staves, 0);
+    const int32_t per_staff = std::max<int32_t>(1, columns + c);
+    int32_t s = std::min<int32_t>(std::max<short>(k, 0), left / per_staff);
+    s = std::min<int32_t>(s, std::max<int32_t>(0, slot_limit - 10 - staves));
+    fit.staves = (short)s;
+    return fit;
+}
+
 short dialogue_ajouter_effacer(AjoutEffacement* choice)
 {
     CDialog* d = new CDialog("MISC", "MUSIC.RES", 25, default_dialog_handler, 0);
@@ -589,8 +608,14 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
     CArrayInt* ms = laid_out ? &messys : nullptr;
     CArrayInt* sp = laid_out ? &syspag : nullptr;
     if (choice.operation == 1) {
-        Progress progress;
         const short staves = master_system_of()->tot_por, columns = nombre_colonnes();
+        // Measures the score cannot hold are not added: every staff keeps a measure in every
+        // column.
+        const AddedCounts fit = additions_that_fit(doc->tot_mes, staves, columns, n, k, kSlotLimit);
+        n = fit.columns;
+        k = fit.staves;
+        if (n + k == 0) return;
+        Progress progress;
         progress.total = (short)(n * staves + k * columns + k * n);
         if (application) application->open_patience(0, 0, res_line(66, 5).get(), "", "");
         {

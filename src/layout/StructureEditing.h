@@ -6,6 +6,8 @@
 // the instruments' vertical offsets and the current measure. The whole change is one undo level
 // of the extract (operation 0x31 for adding, 0x32 for erasing).
 
+#include <cstdint>
+
 class CUserPanel;
 
 // What the structure editing asks of the player and of the views, which sit above it. Until the
@@ -27,6 +29,19 @@ struct AjoutEffacement {
     short cote_mesures = 2;  // 1 before (erase: ending at the column), 2 after (starting at it)
     short cote_portees = 2;  // the same for staves
 };
+
+// The columns and staves of an addition that a score can hold, from those asked (n columns,
+// k staves): a document has at most `slot_limit` measures and staves. A score of `staves`
+// staves and `columns` columns with `measures_used` measures takes the asked columns while
+// their measures fit (n x staves), then the asked staves while theirs do (one a column, the
+// new columns with them); what does not fit is left out, so that every staff keeps one measure
+// in every column. Negative counts are 0.
+struct AddedCounts {
+    short columns = 0;
+    short staves = 0;
+};
+AddedCounts additions_that_fit(int32_t measures_used, short staves, short columns, short n, short k,
+                               int32_t slot_limit);
 
 // Shows the add-or-erase dialog preset with `choice`; 1 with the values taken, 0 on cancel.
 short dialogue_ajouter_effacer(AjoutEffacement* choice);

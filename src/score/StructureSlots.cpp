@@ -15,17 +15,13 @@
 
 namespace {
 
-// The counts are 16-bit; an array stops one short of 32767 slots so that a 16-bit index can
-// still run past its last slot.
-constexpr int32_t COUNT_LIMIT = 32766;
-
 // Grows a pointer array by `step` null slots or half its size, whichever is more (a layout of
 // thousands of systems adds their staves one by one), copying slots `from`..max; false (array
 // unchanged) when the count would leave 16 bits or memory is short.
 template <class T> bool grow(T**& array, short& max, short step, short from)
 {
-    if ((int32_t)max + step > COUNT_LIMIT) return false;
-    const int32_t capacity = std::min<int32_t>(max + std::max<int32_t>(step, max / 2), COUNT_LIMIT);
+    if ((int32_t)max + step > kSlotLimit) return false;
+    const int32_t capacity = std::min<int32_t>(max + std::max<int32_t>(step, max / 2), kSlotLimit);
     T** bigger = new (std::nothrow) T*[(size_t)capacity + 1]();
     if (!bigger) return false;
     for (int i = from; i <= max; i++) bigger[i] = array[i];
@@ -123,7 +119,7 @@ int32_t grown_measure_capacity(int32_t capacity, int32_t limit)
 short make_measure_space(Document* d)
 {
     if (d->tot_mes < d->max_mes) return 1;
-    const int32_t capacity = grown_measure_capacity(d->max_mes, COUNT_LIMIT);
+    const int32_t capacity = grown_measure_capacity(d->max_mes, kSlotLimit);
     if (capacity <= d->max_mes) return 0;
     CMeasure** bigger = new (std::nothrow) CMeasure*[(size_t)capacity + 1]();
     if (!bigger) return 0;
@@ -155,7 +151,7 @@ short ajouter_piste_portee_midi(short* counter, short columns)
 {
     Document* d = doc;
     Systeme* master = d && d->sys ? d->sys[1] : nullptr;
-    if (!master || d->tot_piste >= COUNT_LIMIT - 10 || d->tot_ins >= COUNT_LIMIT - 6) return 0;
+    if (!master || d->tot_piste >= kSlotLimit - 10 || d->tot_ins >= kSlotLimit - 6) return 0;
     Portee* first = master->tot_por >= 1 ? d->por[master->por[1]] : nullptr;
     short available = first ? first->tot_mes : 0;
     if (columns > available) columns = available;

@@ -9,6 +9,10 @@
 
 struct Document;
 
+// The counts are 16-bit; an array stops one short of 32767 slots so that a 16-bit index can
+// still run past its last slot. A document holds at most this many measures, staves, systems.
+constexpr int32_t kSlotLimit = 32766;
+
 // Creates a system record with room for n staves in the first free slot of `sys`, growing the
 // array by 20 slots or half its size, whichever is more, when it is full; returns its index, 0
 // on failure.

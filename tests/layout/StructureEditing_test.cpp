@@ -311,6 +311,36 @@ TEST_F(StructureEditing, NothingHappensWithoutCountsOrWithAnUnknownOperation)
     EXPECT_EQ(file_bytes(file("after")), file_bytes(file("before")));
 }
 
+// An addition takes what the score can still hold, columns first: a staff is never left with
+// fewer measures than the others.
+TEST(AdditionsThatFit, TakeTheColumnsThenTheStavesTheMeasuresLeftCanHold)
+{
+    constexpr int32_t kLimit = 1000;
+    const struct {
+        const char* what;
+        int32_t used;
+        short staves, columns, n, k;
+        short fit_columns, fit_staves;
+    } cases[] = {
+        {"room for all", 20, 2, 10, 3, 1, 3, 1},
+        {"negative counts", 20, 2, 10, -3, -1, 0, 0},
+        {"columns cut to whole columns", 990, 3, 330, 5, 0, 3, 0},
+        {"no room for a staff of 600", 600, 1, 600, 0, 1, 0, 0},
+        {"a staff that just fits", 500, 1, 500, 0, 1, 0, 1},
+        {"staves cut after the columns", 100, 2, 50, 50, 10, 50, 8},
+        {"the columns leave no room for a staff", 100, 2, 50, 400, 1, 400, 0},
+        {"a full score", kLimit, 4, 250, 1, 1, 0, 0},
+        {"columns past a staff record's count", 10, 1, 985, 20, 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AddedCounts fit = additions_that_fit(c.used, c.staves, c.columns, c.n, c.k, kLimit);
+        EXPECT_EQ(fit.columns, c.fit_columns);
+        EXPECT_EQ(fit.staves, c.fit_staves);
+        EXPECT_LE(c.used + fit.columns * c.staves + fit.staves * (c.columns + fit.columns), kLimit);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -472,6 +472,29 @@ void expect_same_after_a_reload(TempFolder& folder)
                   << second.substr(at > 80 ? at - 80 : 0, 160) << "\"";
 }
 
+// A piano part for both hands whose last note comes so late that its staff fills more than half
+// of the measures a score holds: the staff for the left hand, which would need as many again, is
+// not added, and the part stays whole on one staff (once the left hand's staff got the measures
+// that were left, shorter than the other, and the page layout read measures it did not have).
+TEST_F(MidiComposition, APianoPartTooLongForASecondStaffStaysOnOne)
+{
+    constexpr int kLastBar = 17000;
+    SmfTrack piano;
+    piano.text(0, 0x03, "Piano");
+    for (int bar = 0; bar < 2; bar++) {
+        piano.on(0, 0, 43);
+        for (int q = 0; q < 4; q++) piano.note(0, 0, 67 + q * 2, 480);
+        piano.off(0, 0, 43);
+    }
+    piano.note((kLastBar - 2) * 1920, 0, 72, 1920);
+    ASSERT_EQ(load_midi_document(file(smf(0, 480, {piano.end()})).c_str()), 1);
+    ASSERT_EQ(staves(), 1);
+    EXPECT_GE(columns(1), kLastBar);
+    for (short c = 1; c <= columns(1); c++) ASSERT_NE(mesure_maitre(doc, c, 1), nullptr) << "column " << c;
+    EXPECT_GE(doc->tot_pag, 1);
+    expect_same_after_a_reload(folder);
+}
+
 // Every MIDI file the program ships (the theme bank and the styles) opens as a score that,
 // saved, read back and saved again, writes the same bytes: what the import made is what the
 // file keeps.
