@@ -215,7 +215,11 @@ void lay_out_pages(Document* d, const MidiCompositionChoice& choice)
     s.rmy = (short)((int32_t)s.mmy * 36000 / ((int32_t)reduction * 127));
     title_blocks(d, choice);
     if (editor && editor->lin_pag_pop) editor->lin_pag_pop->set_cur(2);
-    if (editor) editor->dirty_page_lin();
+    if (editor) {
+        // The view opened on a score without pages: its bars now scroll these pages.
+        editor->adjust_scroll();
+        editor->dirty_page_lin();
+    }
 }
 
 // Every measure of the composition justified again, as one selection of the whole score. The

@@ -12,6 +12,7 @@
 #include "framework/CBitmap.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
+#include "framework/CScroll.h"
 #include "framework/ControlHandlers.h"
 #include "editor/Editeur.h"
 #include "framework/CUserPanel.h"
@@ -454,6 +455,34 @@ TEST_F(Application, AMidiFilePageIsLaidOutOnThePaper)
     for (short mm : {s.mme_g, s.mme_d, s.mme_s, s.mme_i}) EXPECT_EQ(mm, 10);
     EXPECT_EQ(doc->cur_pag, 1) << "shown as pages";
     EXPECT_EQ(doc->mise_en_page_ok, 1);
+}
+
+// A MIDI file of several pages opens with the bars of its page view: the page bar runs over
+// its pages, the vertical bar down the page, and the keys turn the pages (once the bars stayed
+// those of the empty view opened before the pages were laid out, and neither clicks nor keys
+// left the first page).
+TEST_F(Application, AMidiFileOfSeveralPagesOpensWithTheBarsThatTurnItsPages)
+{
+    SmfTrack melody;
+    for (int i = 0; i < 2000; i++) melody.note(0, 0, 60 + (i * 5) % 14, 480);
+    const Bytes bytes = smf(0, 480, {melody.end()});
+    std::ofstream(home / "long.mid", std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    midifile_captured((home / "long.mid").c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GE(doc->tot_pag, 2);
+    ASSERT_TRUE(view && view->shows_score());
+    Editeur* e = static_cast<Editeur*>(view);
+    ASSERT_NE(e->page_scroll, nullptr) << "the page bar";
+    EXPECT_TRUE(e->page_scroll->enabled());
+    EXPECT_EQ(e->page_scroll->get_value(), 1);
+    ASSERT_NE(e->ver, nullptr);
+    EXPECT_TRUE(e->ver->enabled()) << "the page is taller than the window";
+    Event next_page{};
+    next_page.type = EvKey;
+    next_page.value = 29;  // right arrow
+    next_page.flags = EvfCtrl;
+    EXPECT_EQ(e->dispatch(&next_page), 1);
+    EXPECT_EQ(doc->cur_pag, 2);
 }
 
 // Opens a MIDI file of one part long enough for three staves, written at `path`.
