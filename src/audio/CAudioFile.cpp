@@ -173,6 +173,7 @@ bool CAudioFile::Create(const char* file_path, uint32_t rate, uint16_t bits, uin
     fd.close();
     reset_fields();
     write_failed.store(false, std::memory_order_release);
+    size_reached.store(false, std::memory_order_release);
     PcmFormat f;
     f.rate = rate;
     f.bits = bits;
@@ -214,7 +215,10 @@ bool CAudioFile::Create(const char* file_path, uint32_t rate, uint16_t bits, uin
 bool CAudioFile::append(const unsigned char* bytes, int32_t count)
 {
     const int64_t end = static_cast<int64_t>(data_offset) + static_cast<int64_t>(frameSize) * total_sample;
-    if (end + count > kLargestData) return false;
+    if (end + count > kLargestData) {
+        size_reached.store(true, std::memory_order_release);
+        return false;
+    }
     if (!fd.setpos(0, static_cast<int32_t>(end))) return false;
     return count == 0 || fd.write(bytes, count) == count;
 }

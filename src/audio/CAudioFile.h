@@ -10,9 +10,10 @@
 // stopped. The caller orders these calls (it hands the object over only after `Create` and
 // takes it back only after the worker has left it); the class itself takes no lock.
 //
-// A write that the system refuses (a full disk) marks the file failed: every later write
-// returns 0 and the caller is to remove the file rather than keep one whose header claims
-// more than it holds.
+// A write that the system refuses (a full disk), or one that would take the file past the
+// largest size it can have (2 GB: its sizes are counted in 32 bits), marks the file failed:
+// every later write returns 0 and the caller is to remove the file rather than keep one whose
+// header claims more than it holds. `full()` tells the second case from the first.
 
 #include "audio/CFile.h"
 #include "framework/CObject.h"
@@ -65,6 +66,8 @@ public:
     bool Close();
     // A write was refused since `Create` (any thread may ask).
     bool failed() const { return write_failed.load(std::memory_order_acquire); }
+    // The failure was a block that would have taken the file past its largest size.
+    bool full() const { return size_reached.load(std::memory_order_acquire); }
 
     CFile fd;
     short fileType = 0;  // 0 none, 1 a WAVE file made by Create
@@ -96,4 +99,5 @@ private:
 
     std::vector<unsigned char> waveBuffer;  // conversion buffer, grown to the largest block
     std::atomic<bool> write_failed{false};
+    std::atomic<bool> size_reached{false};
 };

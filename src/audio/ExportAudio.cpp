@@ -108,6 +108,19 @@ short meter_value(int32_t peak)
     return static_cast<short>(std::clamp(peak, 0, 32767) * 100 / 32768);
 }
 
+WriteFailure write_failure_text(bool full)
+{
+    if (full)
+        return {"Le morceau est trop long pour un fichier WAV, qui ne d\xE9passe pas 2 Go "
+                "(3 h 22 min en 44100 Hz, st\xE9r\xE9o, 16 bits).",
+                "Le fichier incomplet est supprim\xE9. En 22050 Hz, en mono ou en 8 bits, un fichier WAV "
+                "dure plus longtemps."};
+    return {"L'\xE9"
+            "criture du fichier audio a \xE9"
+            "chou\xE9 (disque plein ?).",
+            "Le fichier incomplet est supprim\xE9."};
+}
+
 bool meters_moving(const MeterLevels& m)
 {
     return m.playing || m.exporting || meter_value(m.peak_left) != 0 || meter_value(m.peak_right) != 0 ||
@@ -383,14 +396,13 @@ void ExportRun::finish_export()
     const PcmFormat f = man->format();
     file->write_data(nullptr, 0, true, static_cast<int32_t>(f.rate), static_cast<short>(f.channels),
                      static_cast<short>(f.bits));
+    const bool full = file->full();
     const bool failed = !file->Close() || file->failed();
     file.reset();
     if (failed) {
         platform::remove_file(path);
-        application->warning("L'\xE9"
-                             "criture du fichier audio a \xE9"
-                             "chou\xE9 (disque plein ?).",
-                             "Le fichier incomplet est supprim\xE9.");
+        const WriteFailure text = write_failure_text(full);
+        application->warning(text.what, text.then);
     }
     stop_play();
     drive.reset();

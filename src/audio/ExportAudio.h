@@ -55,6 +55,13 @@ ExportPlay export_play_route(bool play_along_view, bool effects_panel);
 // Écouter started stops with the dialog, and one it found going is left alone.
 enum class LeavingPlay { FinishExport, StopListening, LeaveAlone };
 LeavingPlay leaving_play(bool exporting, bool listening_started_here);
+// The two lines of the box that says a WAV file could not be written to its end, from why:
+// a piece too long for the format (`full`), else a write the system refused.
+struct WriteFailure {
+    const char* what;
+    const char* then;
+};
+WriteFailure write_failure_text(bool full);
 // The file format of the dialog's popups: rate entry 1-3, channel entry 1-2, bits entry 1-2.
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry);
 

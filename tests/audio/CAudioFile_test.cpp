@@ -240,6 +240,20 @@ TEST(WavFile, RefusedWritesFailAndSayWhy)
     EXPECT_EQ(full.write_data(nullptr, 0, true, 44100, 2, 16), 0);
     full.Close();
 
+    // A block that would take the file past the largest size a WAV file has is refused, and
+    // the file says that this, not the disk, was the reason.
+    CAudioFile longest;
+    ASSERT_TRUE(longest.Create((dir / "longest.wav").c_str(), 44100, 16, 2, 0));
+    EXPECT_FALSE(longest.full());
+    longest.total_sample = (uint32_t)(INT32_MAX / 4 - 100);  // what a recording of 3 h 22 min left
+    EXPECT_EQ(longest.write_data(block.data(), 15000, false, 44100, 2, 16), 0);
+    EXPECT_TRUE(longest.failed());
+    EXPECT_TRUE(longest.full());
+    longest.Close();
+    EXPECT_TRUE(longest.Create((dir / "longest.wav").c_str(), 44100, 16, 2, 0));
+    EXPECT_FALSE(longest.full()) << "a new file starts afresh";
+    EXPECT_FALSE(full.full()) << "the full disk was not the file's size";
+
     // A format the conversion does not know is refused, not guessed.
     CAudioFile odd;
     ASSERT_TRUE(odd.Create((dir / "odd.wav").c_str(), 44100, 16, 2, 0));

@@ -109,6 +109,20 @@ TEST(ExportAudio, ThePeaksAreEachChannelsLargestMagnitude)
     }
 }
 
+// A file that stops short says why: a piece too long for a WAV file, or the disk.
+TEST(ExportAudio, TheBoxSaysWhyTheFileStoppedShort)
+{
+    const struct {
+        bool full;
+        const char* says;
+    } cases[] = {{true, "trop long pour un fichier WAV"}, {false, "disque plein"}};
+    for (const auto& c : cases) {
+        const WriteFailure text = write_failure_text(c.full);
+        EXPECT_NE(std::string(text.what).find(c.says), std::string::npos) << text.what;
+        EXPECT_NE(std::string(text.then).find("supprim"), std::string::npos) << text.then;
+    }
+}
+
 TEST(ExportAudio, FileFormatFromThePopups)
 {
     struct Case {
