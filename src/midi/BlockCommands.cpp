@@ -1,5 +1,6 @@
 #include "layout/MidiConversion.h"
 #include "midi/BlockCommands.h"
+#include "midi/PlayRecordManager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -326,6 +327,7 @@ short transposer_proc(View* v, CUndoManager* undo)
     }
     const short a = v->sel_first_m, b = v->sel_last_m, p1 = v->sel_first_p, p2 = v->sel_last_p;
     const short count = (short)((p2 - p1 + 1) * (b - a + 1));
+    TrackPlayerPause pause;  // the tracks change under the other player's feet
     Progression progress(count, 0, 66, 19);
     short done = 0;
     for (short p = p1; p <= p2; p++) {

@@ -136,16 +136,11 @@ short add_left_hand_staff(Document* d, short p)
     Portee* staff = d->por[d->sys[1]->por[p]];
     if (!staff || staff->tot_mes < 1) return 0;
     const short staves = d->sys[1]->tot_por;
-    AjoutEffacement choice;
-    choice.operation = 1;
-    choice.mesures = 0;
-    choice.portees = 1;
-    choice.cote_portees = 2;  // after staff p
-    // Part of making the score, not an edit the user could take back.
+    // Part of making the score, not an edit the user could take back: one staff after staff p.
     Sub_document& extract = d->sub_doc[d->cur_sub_doc];
     CUndoManager* undo = extract.undo;
     extract.undo = nullptr;
-    ajouter_effacer(staff->mes[1], 1.0f, 1.0f, nullptr, choice);
+    ajouter_effacer_mesures(staff->mes[1], 1.0f, 1.0f, nullptr, 0, 0, 1, 1);
     d->sub_doc[d->cur_sub_doc].undo = undo;
     if (d->sys[1]->tot_por != staves + 1 || d->tot_piste < p + 1) return 0;
 

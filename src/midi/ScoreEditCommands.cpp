@@ -6,6 +6,7 @@
 #include "layout/StructureEditing.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/BlockCommands.h"
+#include "midi/PlayRecordManager.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/Extracts.h"
@@ -69,30 +70,45 @@ short commande_edition(Editeur* e, int32_t id)
     if (id < CMD_COPIER_MESURES || id > CMD_JUSTIFIER) return 0;
     if (!e || !set_cur_doc(e->id, e->sub_id) || !doc || !doc->sys || !doc->sys[1] || nombre_colonnes() < 1) return 1;
     short column = 1, staff = 1;
+    // Every command but the copy changes the measures or the tracks that the play-along's
+    // player reads on its own thread: each change is made with the player paused, after the
+    // command's dialog (a dialog open would leave its notes hanging).
     switch (id) {
     case CMD_COPIER_MESURES: e->copier_editeur(); break;
     case CMD_COLLER_MESURES: coller_edition(e, nullptr); break;
-    case CMD_EFFACER_MESURES: e->effacer_editeur(0); break;
+    case CMD_EFFACER_MESURES: {
+        TrackPlayerPause pause;
+        e->effacer_editeur(0);
+        break;
+    }
     case CMD_AJOUTER_EFFACER: {
         place(e, &column, &staff);
         const short measure = doc->por[doc->sys[1]->por[staff]]->mes[column];
-        ajouter_effacer_mesures(measure, 1.0f, 1.0f, e->up, 1, 0, 0, 1);
+        AjoutEffacement choice;
+        if (!dialogue_ajouter_effacer(&choice)) break;
+        {
+            TrackPlayerPause pause;
+            ajouter_effacer(measure, 1.0f, 1.0f, e->up, choice);
+        }
         e->nouvelle_selection_mesures(0, 0, 0, 0, 1);
         e->dirty_page_lin();
         break;
     }
     case CMD_TRANSPOSER: transposer_edition(e, nullptr); break;
     case CMD_TRANSCRIRE: {
+        TrackPlayerPause pause;
         Block block(e);
         transcrire_proc(e, level(e, UNDO_OP_TRANSCRIRE));
         break;
     }
     case CMD_REGENERER_PISTES: {
+        TrackPlayerPause pause;
         Block block(e);
         detranscrire_proc(e, level(e, UNDO_OP_REGENERER), 0);
         break;
     }
     case CMD_JUSTIFIER: {
+        TrackPlayerPause pause;
         Block block(e);
         justifier_proc(e, level(e, UNDO_OP_JUSTIFIER));
         break;
@@ -111,7 +127,10 @@ bool coller_edition(Editeur* e, PastedBlock* pasted)
     short column = 1, staff = 1;
     place(e, &column, &staff);
     const short columns = nombre_colonnes(), staves = nombre_portees(doc);
-    e->coller_glisser_edit(column, staff, 1);
+    {
+        TrackPlayerPause pause;
+        e->coller_glisser_edit(column, staff, 1);
+    }
     if (pasted) {
         pasted->first = column;
         pasted->last = std::min<short>((short)(column + sm.w - 1), columns);

@@ -15,6 +15,7 @@
 #include "layout/ScoreUndo.h"
 #include "layout/UndoRecording.h"
 #include "midi/BlockCommands.h"
+#include "midi/PlayRecordManager.h"
 #include "TranscriptionFixture.h"
 #include "TrackNotes.h"
 
@@ -137,6 +138,93 @@ TEST(ScoreEditCommands, EachCommandActsOnTheSelectionAsOneUndoLevel)
     dialogue_transposition = saved_dialog;
     EXPECT_EQ(commande_edition(nullptr, CMD_COPIER_MESURES), 1);
     EXPECT_EQ(commande_edition(nullptr, 109), 0);
+}
+
+// What the play-along's player would read: the tracks' notes and the measures' items.
+std::string score_state(PlayedScore& s)
+{
+    std::string state;
+    for (const TrackNote& n : notes_of(s.d))
+        state += std::to_string(std::get<2>(n)) + "@" + std::to_string(std::get<3>(n)) + " ";
+    for (short p = 1; p <= 2; p++)
+        for (short c = 1; c <= 3; c++)
+            for (const std::string& item : s.items(c, p)) state += item + ";";
+    return state;
+}
+
+// The pauses of the other player of the tracks, and the score as it stood at the first pause
+// and at the last resume.
+struct PauseWatch {
+    static PauseWatch* current;
+    PlayedScore* score = nullptr;
+    int depth = 0, pauses = 0;
+    std::string at_pause, at_resume;
+    explicit PauseWatch(PlayedScore& s) : score(&s), saved(track_player_hooks)
+    {
+        current = this;
+        track_player_hooks.pause = [] {
+            if (current->depth++ == 0 && current->pauses++ == 0) current->at_pause = score_state(*current->score);
+        };
+        track_player_hooks.resume = [] {
+            if (--current->depth == 0) current->at_resume = score_state(*current->score);
+        };
+    }
+    ~PauseWatch()
+    {
+        track_player_hooks = saved;
+        current = nullptr;
+    }
+    TrackPlayerHooks saved;
+};
+PauseWatch* PauseWatch::current = nullptr;
+
+// The play-along's player reads the measures and the tracks on its own thread: each command
+// that changes them changes them while that player is paused, and not before or after (a paste
+// once grew a track the player was reading, which it then read freed). The copy changes nothing
+// and leaves the player alone.
+TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
+{
+    UndoRecording recording;
+    auto saved_dialog = dialogue_transposition;
+    dialogue_transposition = interval_dialog;
+    const struct {
+        const char* name;
+        int32_t command;
+        bool changes;
+    } cases[] = {
+        {"copy", CMD_COPIER_MESURES, false},  {"paste", CMD_COLLER_MESURES, true},
+        {"erase", CMD_EFFACER_MESURES, true}, {"transpose", CMD_TRANSPOSER, true},
+        {"transcribe", CMD_TRANSCRIRE, true}, {"regenerate", CMD_REGENERER_PISTES, true},
+        {"justify", CMD_JUSTIFIER, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedScore s(2, 3);
+        s.note(1, 1, 20, 2);
+        s.note(3, 2, 26, 3);
+        s.play(1, 1920, 3840, 64);
+        s.relate();
+        Editor ed;
+        ed.e.selectionner(1, 2, 1, 2);
+        commande_edition(&ed.e, CMD_COPIER_MESURES);
+        s.d->cur_mes = 2;
+        ed.e.selectionner(2, 3, 1, 2);
+        const std::string before = score_state(s);
+        PauseWatch watch(s);
+        EXPECT_EQ(commande_edition(&ed.e, c.command), 1);
+        EXPECT_EQ(watch.depth, 0) << "every pause resumed";
+        if (!c.changes) {
+            EXPECT_EQ(watch.pauses, 0);
+            continue;
+        }
+        ASSERT_GE(watch.pauses, 1);
+        EXPECT_EQ(watch.at_pause, before) << "nothing changed before the pause";
+        EXPECT_EQ(score_state(s), watch.at_resume) << "nothing changed after it";
+        if (c.command != CMD_JUSTIFIER) {
+            EXPECT_NE(watch.at_resume, before) << "the command changed the score";
+        }
+    }
+    dialogue_transposition = saved_dialog;
 }
 
 // The end of a recording transcribes the recorded columns (cut at the score's end), takes their
