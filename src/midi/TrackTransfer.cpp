@@ -10,8 +10,27 @@
 
 namespace {
 
-// Column m of staff p into its track from tick `offset`, the start of the column.
-void transfer_from(short m, short p, int32_t offset)
+// Whether the track already plays a note of `key` that starts at `time`: a track made from the
+// notation ("Régénérer les pistes", the play-along's soloist) holds the notation's notes, which
+// must not be written into it a second time (a transcription would write each twice).
+bool plays_already(Piste* t, int32_t time, unsigned char key)
+{
+    short lo = 1, hi = (short)(t->tot + 1);
+    while (lo < hi) {
+        const short mid = (short)((lo + hi) / 2);
+        if (t->event[mid].time < time)
+            lo = (short)(mid + 1);
+        else
+            hi = mid;
+    }
+    for (short i = lo; i <= t->tot && t->event[i].time == time; i++)
+        if (is_note_on(&t->event[i], key)) return true;
+    return false;
+}
+
+// Column m of staff p into its track from tick `offset`, the start of the column; with
+// `skip_played`, leaving out the notes that the track already plays.
+void transfer_from(short m, short p, int32_t offset, bool skip_played)
 {
     Document* d = doc;
     CMeasure* measure = mesure_maitre(d, m, p);
@@ -28,6 +47,7 @@ void transfer_from(short m, short p, int32_t offset)
         int32_t on = (n->rec_start != 32000 ? n->rec_start : n->start) + offset;
         int32_t off = on + (n->rec_length != 32000 ? n->rec_length : n->length);
         unsigned char velocity = (unsigned char)(n->velocity < 0 ? 0 : n->velocity > 127 ? 127 : n->velocity);
+        if (skip_played && (n->flags & 0x0A) != 0x0A && plays_already(d->piste[p], on, key)) continue;
         if ((n->flags & 0x0A) != 0x0A) {
             char bytes[3] = {(char)0x90, (char)key, (char)velocity};
             d->piste[p] = inserer_dans_piste(on, 3, bytes, d->piste[p]);
@@ -53,7 +73,9 @@ void transfert_mesure_piste(short m, short p)
 
 namespace {
 
-void transfer_columns(short first, short last, short p, bool skip_empty)
+// Columns first..last of staff p into its track; for a transcription (`transcribing`), only the
+// columns that hold something and only the notes the track does not play already.
+void transfer_columns(short first, short last, short p, bool transcribing)
 {
     if (!transferable(p)) return;
     int32_t offset = 0;
@@ -62,8 +84,8 @@ void transfer_columns(short first, short last, short p, bool skip_empty)
         if (CMeasure* before = mesure_de_portee(doc, staff, c)) offset += before->length;
     for (short m = first; m <= last && transferable(p); m++) {
         CMeasure* measure = mesure_de_portee(doc, staff, m);
-        if (!(skip_empty && nothing_to_transfer(measure))) {
-            transfer_from(m, p, offset);
+        if (!(transcribing && nothing_to_transfer(measure))) {
+            transfer_from(m, p, offset, transcribing);
             staff = portee_maitre(doc, p);
         }
         // Read after the column's transfer: a measure of free length takes its length then.

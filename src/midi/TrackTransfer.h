@@ -16,5 +16,7 @@ class CMeasure;
 // transcription marks again). A measure of free length takes its length in the transfer.
 bool nothing_to_transfer(CMeasure* m);
 // transfert_mesures_piste for columns about to be transcribed again: the measures with
-// nothing to transfer are passed over.
+// nothing to transfer are passed over, and so are the notes that the track already plays at
+// their tick (a track made from the notation holds them: written again, the transcription would
+// write each note twice).
 void transfert_avant_transcription(short first, short last, short p);

@@ -227,6 +227,29 @@ TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
     dialogue_transposition = saved_dialog;
 }
 
+// "Régénérer les pistes" then "Transcrire les pistes": the tracks made from the notation hold
+// its notes, and the transcription writes each note once, however often the two follow each
+// other (each transcription once wrote the notation's notes into the track beside the same
+// notes, and so doubled every note, until they stood off the page).
+TEST(ScoreEditCommands, TranscribingTracksMadeFromTheNotationWritesEachNoteOnce)
+{
+    UndoRecording recording;
+    PlayedScore s(2, 3);
+    s.note(1, 1, 20, 2);  // G, a half note
+    s.note(3, 2, 26, 3);  // E, a quarter
+    s.relate();
+    Editor ed;
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE(round);
+        commande_edition(&ed.e, CMD_REGENERER_PISTES);
+        ASSERT_EQ(notes_of(s.d).size(), 2u) << "the tracks play the two notes";
+        commande_edition(&ed.e, CMD_TRANSCRIRE);
+        // The notes and the rests that complete their measures.
+        EXPECT_EQ(s.items(1, 1), (Lines{"N67 h 0+960", "R h 960+960"}));
+        EXPECT_EQ(s.items(3, 2), (Lines{"N64 q 0+480", "R q 480+480", "R h 960+960"}));
+    }
+}
+
 // The end of a recording transcribes the recorded columns (cut at the score's end), takes their
 // note events out of the track, asks the views to lay out again, and one undo gives the take
 // back as it was played.
