@@ -5,6 +5,7 @@
 #include "editor/View.h"
 #include "framework/CUndoManager.h"
 #include "midi/BlockCommands.h"
+#include "midi/PlayRecordManager.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
@@ -87,7 +88,8 @@ short menu_chord_notes(View* view, short, CUndoManager* undo)
         to += length;
     }
     // The chords' notes replace the notes and rests of the staff's measures, written and
-    // recorded alike.
+    // recorded alike, with the play-along's player off the track.
+    TrackPlayerPause pause;
     for (short m = first; m <= last; m++) {
         CMeasure* mes = mesure_maitre(doc, m, staff);
         if (!mes) continue;

@@ -63,6 +63,8 @@ short change_controller_accomp(Document* d, short c, short v, short staff, short
     calculer_mesures_start(d);
     first = std::max<short>(first, 1);
     last = std::min(last, first_staff_measures(d));
+    // A slider moved while the band plays: the play-along's player reads this track.
+    TrackPlayerPause pause;
     short written = 0;
     for (short m = first; m <= last; m++) {
         CMeasure* M = staff_measure(d, staff, m);

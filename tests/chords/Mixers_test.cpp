@@ -67,6 +67,29 @@ TEST_F(AccompanimentMixer, EachSelectedMeasureEndsWithExactlyOneControllerOfTheV
     EXPECT_EQ(controller_in_measure(d, 4, 5, 7), 90);
 }
 
+// A mixer's slider moves while the band plays: the controllers are written with the
+// play-along's player paused (it reads the track on its own thread, and a track that grows
+// moves).
+TEST_F(AccompanimentMixer, TheControllersAreWrittenWithThePlayerPaused)
+{
+    static int depth = 0, pauses = 0;
+    static short events_at_pause = -1;
+    static Document* watched = nullptr;
+    watched = d;
+    const TrackPlayerHooks saved = track_player_hooks;
+    track_player_hooks.pause = [] {
+        if (depth++ == 0) pauses++, events_at_pause = watched->piste[4]->tot;
+    };
+    track_player_hooks.resume = [] { depth--; };
+    const short before = d->piste[4]->tot;
+    EXPECT_EQ(change_controller_accomp(d, 7, 90, 4, 1, 8), 8);
+    track_player_hooks = saved;
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(events_at_pause, before) << "nothing written before the pause";
+    EXPECT_EQ(d->piste[4]->tot, before + 8);
+}
+
 TEST_F(AccompanimentMixer, TheRangeIsHeldToTheMeasures)
 {
     EXPECT_EQ(change_controller_accomp(d, 91, 40, 3, -5, 200), 8);
