@@ -16,6 +16,7 @@
 #include "framework/UserInput.h"
 #include "framework/WindowLookup.h"
 #include "layout/UtilitairesPartition.h"
+#include "midi/PlayRecordManager.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
@@ -113,7 +114,10 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
     const short copies = c.ctrl ? ask_copy_count() : (short)1;
     if (copies <= 0) return;
     v->copier_editeur();
-    target->coller_glisser_edit(column, staff, copies);
+    {
+        TrackPlayerPause pause;  // the play-along's player reads the tracks that change
+        target->coller_glisser_edit(column, staff, copies);
+    }
     set_cur_doc(v->id, v->sub_id);
     v->nouvelle_selection_mesures(0, 0, 0, 0, 1);
     if (target->up) target->up->dirty(1);
@@ -205,6 +209,7 @@ short dispatch_editeur_selection(Editeur* v, Event* e)
     const SelectionBlock now{v->sel_first_m, v->sel_last_m, v->sel_first_p, v->sel_last_p};
     if (c.erase) {
         if (!now.empty()) {
+            TrackPlayerPause pause;
             v->effacer_editeur(c.shift ? 1 : 0);
             v->up->dirty(1);
         }

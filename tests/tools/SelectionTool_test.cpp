@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "midi/PlayRecordManager.h"
 #include "midi/ScoreEditCommands.h"
 #include "tools/ScoreDispatchSelection.h"
 
@@ -115,12 +116,19 @@ protected:
         pal->set_tool(tool::Selection, 0);
         editor->draw();
         image->flush();
+        // The play-along's player is paused while the tool changes the tracks.
+        pauses = 0;
+        track_player_hooks.pause = [] { pauses++; };
+        track_player_hooks.resume = [] {};
     }
     void TearDown() override
     {
         ask_copy_count = saved_ask;
+        track_player_hooks = saved_hooks;
         ToolBench::TearDown();
     }
+    static inline int pauses = 0;
+    TrackPlayerHooks saved_hooks = track_player_hooks;
     SelectionBlock selection() const
     {
         return {editor->sel_first_m, editor->sel_last_m, editor->sel_first_p, editor->sel_last_p};
@@ -192,9 +200,12 @@ TEST_F(SelectionTool, TheEditionMenuCopiesPastesAndErasesWhatTheMouseSelected)
     EXPECT_EQ(items<CNote>(3, 1).size(), 2u) << "pasted at the selected measure";
     EXPECT_TRUE(items<CNote>(2, 1).empty());
 
-    // Backspace over the score: the selection tool in erase mode, and the block's contents go.
+    // Backspace over the score: the selection tool in erase mode, and the block's contents go,
+    // with the play-along's player paused.
     click(3, 1, 40, 3);
+    const int before = pauses;
     key_over(3, 1, 40, 3, 8);
+    EXPECT_GT(pauses, before);
     EXPECT_TRUE(items<CNote>(3, 1).empty());
     EXPECT_EQ(items<CNote>(1, 1).size(), 2u);
     EXPECT_TRUE(selection().empty());
@@ -210,9 +221,11 @@ TEST_F(SelectionTool, DraggingTheBlockByItsFirstCellCopiesItWhereReleased)
     press(1, 1, 40, 3).move(10, 0).release();
     EXPECT_TRUE(items<CNote>(2, 1).empty());
     EXPECT_TRUE(selection() == (SelectionBlock{1, 1, 1, 1}));
-    // Released over measure (2, 2): copied there.
+    // Released over measure (2, 2): copied there, the play-along's player paused meanwhile.
+    const int before = pauses;
     press(1, 1, 40, 3).move(150, 70).release();
     EXPECT_EQ(items<CNote>(2, 2).size(), 1u);
+    EXPECT_GT(pauses, before);
     EXPECT_TRUE(selection().empty());
     EXPECT_TRUE(inverted().empty()) << "the copy clears the selection on screen too";
 
