@@ -125,8 +125,9 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
                 if (unit < 0) unit += m->length;
             }
             CMeasure* where = m;
-            if (sys) {
-                Systeme* system = doc->sys[sys];
+            // The player names the line it plays in; a layout made since may have taken it away.
+            Systeme* system = sys >= 1 && doc->sys && sys <= doc->max_sys ? doc->sys[sys] : nullptr;
+            if (system) {
                 Portee* first = system && system->tot_por ? doc->por[system->por[1]] : nullptr;
                 CMeasure* found = nullptr;
                 for (short t = 1; first && t <= first->tot_mes; t++) {
@@ -139,9 +140,9 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
             indic_edit_x = (short)(m->position_from_time(unit, ma) + where->x);
             indic_edit_y = (short)(where->y - 24);
             indic_edit_height = 0;
-            if ((follow_flags & 0x08) && sys && doc->cur_pag != 0) {  // a line in the page view only
+            if ((follow_flags & 0x08) && system && doc->cur_pag != 0) {  // a line in the page view only
                 CMeasure* top = mesure_systeme(sys, 1, 1);
-                CMeasure* bottom = mesure_systeme(sys, doc->sys[sys]->tot_por, 1);
+                CMeasure* bottom = mesure_systeme(sys, system->tot_por, 1);
                 if (top && bottom) indic_edit_height = (short)(bottom->y - top->y + 72);
             }
         }

@@ -203,6 +203,33 @@ TEST_F(EditorFixture, PageFurnitureFramesThePage)
     EXPECT_EQ(e->lin_ok, 0);
 }
 
+// The player names the line it plays in; a layout made since (a page setup, a new
+// composition) may have taken that line away: the indicator is then drawn over its measure,
+// without the line (it once read the missing line and crashed).
+TEST_F(EditorFixture, AnIndicatorForALineThatIsGoneStandsOverItsMeasure)
+{
+    Document* d = make_score(2, 12);
+    build_pages(d, 3, 2);
+    follow_flags = 0x08;
+    d->cur_pag = 1;
+    Editeur* e = open(900, 700);
+    e->draw();
+    short gone = 0;
+    for (short s = 1; s <= d->max_sys && !gone; s++)
+        if (!d->sys[s]) gone = s;
+    for (short line : {gone, (short)(d->max_sys + 5), (short)-3}) {
+        SCOPED_TRACE(line);
+        if (!line) continue;
+        e->invert_indic(1, 2, line, 240);
+        EXPECT_EQ(e->indic_edit_height, 0);
+        EXPECT_EQ(e->indic_edit_y, score->measure(2, 1)->y - 24);
+        e->invert_indic(0, 0, 0, -1);
+    }
+    e->destroy(1);
+    editor = nullptr;
+    follow_flags = 0;
+}
+
 // The picture stays the same after the indicator and the caret are drawn twice.
 TEST_F(EditorFixture, IndicatorAndCaretDrawnTwiceGiveThePictureBack)
 {
