@@ -377,6 +377,16 @@ TEST_F(LibraryScores, EachPieceIsTheWholeTuneAndEndsOnItsTonic)
 }
 
 // The words of a label, split at its spaces.
+// The score files of the built library folder. The folder's name on the disk is UTF-8; the
+// program names its files in its own code page.
+std::vector<std::filesystem::path> built_scores()
+{
+    std::vector<std::filesystem::path> scores;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::cp1252_to_utf8(origin_folder())))
+        if (entry.path().extension() == ".bcc") scores.push_back(entry.path());
+    return scores;
+}
+
 std::vector<std::string> label_words(const std::string& label)
 {
     std::istringstream in(label);
@@ -390,11 +400,9 @@ std::vector<std::string> label_words(const std::string& label)
 TEST_F(LibraryScores, AChordElementsLabelNamesOnlyChordsThePiecePlays)
 {
     int labels = 0;
-    // The folder's name on the disk is UTF-8; the program names its files in its own code page.
-    for (const auto& entry : std::filesystem::directory_iterator(platform::cp1252_to_utf8(origin_folder()))) {
-        if (entry.path().extension() != ".bcc") continue;
-        SCOPED_TRACE(entry.path().stem().string());
-        ASSERT_EQ(load_document(platform::utf8_to_cp1252(entry.path().string()).c_str()), 1);
+    for (const std::filesystem::path& score : built_scores()) {
+        SCOPED_TRACE(score.stem().string());
+        ASSERT_EQ(load_document(platform::utf8_to_cp1252(score.string()).c_str()), 1);
         std::set<std::vector<int>> played;
         const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
         for (short c = 1; c <= columns; c++)
@@ -423,10 +431,9 @@ TEST_F(LibraryScores, AChordElementsLabelNamesOnlyChordsThePiecePlays)
 TEST_F(LibraryScores, ArrangingAgainLeavesTheLibrarysStaffWithoutAName)
 {
     int library_staves = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::cp1252_to_utf8(origin_folder()))) {
-        if (entry.path().extension() != ".bcc") continue;
-        SCOPED_TRACE(entry.path().stem().string());
-        ASSERT_EQ(load_document(platform::utf8_to_cp1252(entry.path().string()).c_str()), 1);
+    for (const std::filesystem::path& score : built_scores()) {
+        SCOPED_TRACE(score.stem().string());
+        ASSERT_EQ(load_document(platform::utf8_to_cp1252(score.string()).c_str()), 1);
         std::vector<short> shown;  // the staves whose measures draw the library's labels
         for (short s = 1; s <= doc->tot_ins; s++)
             if (CMeasure* m = mesure_maitre(doc, 1, s); m && (m->flags & measure_flag::LibraryMarkers))
