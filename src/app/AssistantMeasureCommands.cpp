@@ -250,6 +250,25 @@ void transpose_selection_command(Brindlecot* v)
     after_change(v);
 }
 
+short last_notation_staff(const Ins* ins, short count)
+{
+    short last = 0;
+    for (short s = 1; ins && s <= count; s++)
+        if (ins[s].in_roll & 1) last = s;
+    return last;
+}
+
+void notation_selection_command(Brindlecot* v, int32_t command)
+{
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    const short last = v->selection_vide() ? last_notation_staff(doc->ins, std::min(doc->tot_ins, doc->tot_piste)) : 0;
+    if (last > 0) v->selectionner(1, columns(doc), 1, last);
+    commande_edition(v, command);
+    if (last > 0) v->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+    to_be_transfered = 1;
+    after_change(v);
+}
+
 void paste_selection_command(Brindlecot* v)
 {
     const auto paste = [v](short* first, short*) {

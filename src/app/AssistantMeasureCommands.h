@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Brindlecot;
+struct Ins;
 
 namespace measure_command {
 constexpr short ProposeProgression = 750, EraseScore = 751, HoldChord = 752, Transpose = 753;
@@ -49,3 +50,12 @@ void paste_selection_command(Brindlecot* v);
 // as after a chord block erased with the text tool. An erase that takes no chord block away
 // keeps the tracks.
 void erase_selection_command(Brindlecot* v);
+// The last of the first `count` staves of `ins` (1-based) that the play-along plays from their
+// notation (bit 0 of `in_roll`: the melody, a left hand), the staves before it with it; 0 when
+// none is (then every staff is).
+short last_notation_staff(const Ins* ins, short count);
+// The "Édition" menu's "Transcrire les pistes" or "Régénérer les pistes" (`command`) in view `v`:
+// with nothing selected they take the staves played from their notation (above), whose tracks
+// the view makes again from the notation once it plays, and leave the band's tracks, which the
+// player plays as they stand (transcribed, the band would be silent until regenerated).
+void notation_selection_command(Brindlecot* v, int32_t command);

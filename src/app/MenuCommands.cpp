@@ -306,8 +306,22 @@ const MenuCommand kCommands[] = {
              commande_edition(view, CMD_TRANSPOSER);
      },
      document_open},
-    {CMD_TRANSCRIRE, [] { commande_edition(view, CMD_TRANSCRIRE); }, document_open},
-    {CMD_REGENERER_PISTES, [] { commande_edition(view, CMD_REGENERER_PISTES); }, document_open},
+    {CMD_TRANSCRIRE,
+     [] {
+         if (Brindlecot* b = play_along_view())
+             notation_selection_command(b, CMD_TRANSCRIRE);
+         else
+             commande_edition(view, CMD_TRANSCRIRE);
+     },
+     document_open},
+    {CMD_REGENERER_PISTES,
+     [] {
+         if (Brindlecot* b = play_along_view())
+             notation_selection_command(b, CMD_REGENERER_PISTES);
+         else
+             commande_edition(view, CMD_REGENERER_PISTES);
+     },
+     document_open},
     {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},
     {502, edit_script, nullptr},  // Editer un script...
     {503, record_new_script, nullptr},  // Enregistrer un script...

@@ -8,11 +8,16 @@
 #include "support/ScreenPicture.h"
 
 #include "../midi/MidoReader.h"
+#include "app/AssistantMeasureCommands.h"
 #include "app/FloatingPanels.h"
+#include "app/MenuCommands.h"
+#include "app/OpenDocument.h"
+#include "app/ViewBrindlecot.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
 #include "layout/MidiConversion.h"
 #include "midi/MidiExport.h"
+#include "midi/ScoreEditCommands.h"
 #include "midi/TrackTransfer.h"
 #include "score/CChord.h"
 #include "score/CLibrary.h"
@@ -551,6 +556,80 @@ TEST_F(LibraryScores, EveryNoteOffEndsANoteThePieceBegan)
     const std::vector<std::vector<std::string>> read = mido_script_on_files(dir, "unbegun", kUnbegunNotes, files);
     for (size_t i = 0; i < read.size(); i++)
         for (const std::string& line : read[i]) ADD_FAILURE() << names[i] << ": " << line;
+}
+
+// The notes each track of the open document plays (its Note On events), track by track.
+std::vector<int> track_notes()
+{
+    std::vector<int> notes;
+    for (short p = 1; p <= doc->tot_piste; p++) {
+        int n = 0;
+        for (int e = 1; doc->piste[p] && e <= doc->piste[p]->tot; e++) {
+            const MidiEvent& ev = doc->piste[p]->event[e];
+            n += ev.buf[3] == 0xFF && (ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] != 0;
+        }
+        notes.push_back(n);
+    }
+    return notes;
+}
+
+// The notes that the first `staves` staves show.
+int shown_notes(short staves)
+{
+    int n = 0;
+    const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+    for (short s = 1; s <= staves; s++)
+        for (short c = 1; c <= columns; c++)
+            if (CMeasure* m = mesure_maitre(doc, c, s))
+                for (short i = 1; i <= m->total(); i++) n += m->get_note_item(i) != nullptr;
+    return n;
+}
+
+TEST(LastNotationStaff, TheStavesPlayedFromTheirNotationEndAtTheLastOfThem)
+{
+    const struct {
+        std::vector<short> in_roll;  // staves 1, 2 ...
+        short last;
+    } cases[] = {
+        {{3, 0, 0}, 1}, {{3, 3, 0, 0}, 2}, {{0, 0}, 0}, {{0, 1, 0, 1, 0}, 4}, {{2, 0}, 0}, {{}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Ins> ins(c.in_roll.size() + 1);
+        for (size_t s = 0; s < c.in_roll.size(); s++) ins[s + 1].in_roll = c.in_roll[s];
+        EXPECT_EQ(last_notation_staff(ins.data(), (short)c.in_roll.size()), c.last)
+            << ::testing::PrintToString(c.in_roll);
+    }
+}
+
+// "Transcrire les pistes" and "Régénérer les pistes" with nothing selected in the play-along view
+// take the melody's staves, whose tracks the view makes again from the notation, and leave the
+// band's tracks as they were: transcribed, they were emptied into staves the view does not show,
+// and every touched measure went silent.
+TEST_F(LibraryScores, TheEditMenusTrackCommandsInThePlayAlongLeaveTheBandPlaying)
+{
+    const std::string path = origin_folder() + "/Fr\xE8re Jacques.bcc";
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    const short melody = last_notation_staff(doc->ins, doc->tot_ins);
+    ASSERT_EQ(melody, 1);
+    const std::vector<int> before = track_notes();
+    const int shown = shown_notes(doc->tot_ins);
+    ASSERT_GT(before[0], 0) << "the view plays the melody from its track";
+    ASSERT_GT(before[1], 0) << "and the band from its own";
+    for (const int32_t command : {CMD_TRANSCRIRE, CMD_REGENERER_PISTES, CMD_TRANSCRIRE}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(v->selection_vide());
+        to_be_transfered = 0;
+        menu_handler(command);
+        EXPECT_TRUE(v->selection_vide()) << "the selection is left as it was";
+        EXPECT_EQ(shown_notes(doc->tot_ins), shown) << "the staves show what they showed";
+        std::vector<int> after = track_notes();
+        for (size_t t = 1; t < after.size(); t++) EXPECT_EQ(after[t], before[t]) << "track " << t + 1;
+        EXPECT_EQ(to_be_transfered, 1) << "the view makes its tracks again once it plays";
+        v->transfert();
+        EXPECT_EQ(track_notes(), before) << "then the melody plays as it did";
+    }
 }
 
 TEST_F(LibraryScores, PictureOfTheMenuet)
