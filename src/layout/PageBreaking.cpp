@@ -1,7 +1,9 @@
 #include "layout/PageBreaking.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "framework/Arrays.h"
 #include "framework/CUndoManager.h"
@@ -9,6 +11,7 @@
 #include "layout/StaffClearance.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
+#include "score/CTextBloc.h"
 #include "score/MeasureFlags.h"
 #include "score/MusicGlobals.h"
 #include "score/Signatures.h"
@@ -390,6 +393,36 @@ void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short firs
     if (count) tab->add(count);
 }
 
+std::string page_count_text(short pages)
+{
+    return "- $1 / " + std::to_string(pages) + " -";
+}
+
+short counted_pages(const char* text)
+{
+    int pages = 0, length = 0;
+    if (!text || std::sscanf(text, "- $1 / %5d -%n", &pages, &length) != 1 || length == 0 || text[length] != 0)
+        return 0;
+    if (pages < 1 || pages > 32767 || page_count_text((short)pages) != text) return 0;
+    return (short)pages;
+}
+
+namespace {
+
+// The page texts that count the pages say `pages`.
+void follow_page_count(Document* d, short pages)
+{
+    for (short i = 1; d->ptx && i <= d->tot_ptx; i++) {
+        CTextBloc* b = d->ptx[i];
+        const short counted = b ? counted_pages(b->text.get()) : (short)0;
+        if (counted == 0 || counted == pages || pages < 1) continue;
+        b->text.set(page_count_text(pages).c_str());
+        b->ajuster_cadre_texte();
+    }
+}
+
+}  // namespace
+
 void create_all_pages(Page* list, CArrayInt* tab, short first_page)
 {
     for (short p = first_page; p <= doc->max_pag; p++) {
@@ -410,6 +443,7 @@ void create_all_pages(Page* list, CArrayInt* tab, short first_page)
         doc->max_pag = pages;
     }
     doc->tot_pag = pages;
+    follow_page_count(doc, pages);
     short entry = 1;
     for (short p = 1; p < first_page; p++) entry = (short)(entry + tab->get(p));
     for (short p = first_page; p <= pages; p++) {

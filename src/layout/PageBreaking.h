@@ -6,6 +6,8 @@
 
 #include "score/Document.h"
 
+#include <string>
+
 class CArrayInt;
 class CUndoManager;
 class CUserPanel;
@@ -41,8 +43,14 @@ short empty_staff(short s, short i);
 // of `first_page`. A negative systems-per-page setting counts as no limit. A page's first system
 // stands under the texts at the head of the page.
 void calculer_tableau_syspag(Page* list, CArrayInt* tab, short first, short first_page = 1);
-// Frees the pages from `first_page` on with their systems and staves and builds them anew.
+// Frees the pages from `first_page` on with their systems and staves and builds them anew. A
+// page text that counts the pages (below) follows the new count.
 void create_all_pages(Page* list, CArrayInt* tab, short first_page);
+// The text of a page-number block that counts the pages, as a MIDI file's composition writes
+// it: "- $1 / N -", the page drawn in place of "$1", N the count.
+std::string page_count_text(short pages);
+// The count N of a text of that form; 0 for any other text (a user's own stays as written).
+short counted_pages(const char* text);
 // Reads the existing layout back into the two tables.
 void recup_tableaux(CArrayInt* messys, CArrayInt* syspag);
 // Frees system s of the document with its staves (slots emptied, counts lowered).

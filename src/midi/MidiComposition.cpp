@@ -16,6 +16,7 @@
 #include "framework/Startup.h"
 #include "editor/Editeur.h"
 #include "framework/CList.h"
+#include "layout/PageBreaking.h"
 #include "layout/PageSetup.h"
 #include "midi/CMidi.h"
 #include "midi/HandSplit.h"
@@ -175,9 +176,7 @@ void title_blocks(Document* d, const MidiCompositionChoice& choice)
     CTextBloc* composer = d->ptx[3];
     if (!title || !number || !composer) return;
     set_block_text(title, d->nom->get() ? d->nom->get() : "");
-    char pages[32] = "";
-    if (d->tot_pag > 1) std::snprintf(pages, sizeof pages, "- $1 / %d -", d->tot_pag);
-    set_block_text(number, pages);
+    set_block_text(number, d->tot_pag > 1 ? page_count_text(d->tot_pag) : std::string());
     set_block_text(composer, choice.composer);
     title->x = (short)((s.mx - title->w) / 2);
     title->y = s.me_s;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Arrays.h"
@@ -228,4 +230,46 @@ TEST(PageFitting, TheColumnsOfEachPage)
         short column, page;
     } cases[] = {{1, 1}, {4, 1}, {5, 1}, {11, 1}, {12, 2}, {17, 2}, {18, 0}, {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(page_of_column(messys, syspag, c.column), c.page) << "column " << c.column;
+}
+
+TEST(PageCount, OnlyTheTextThatCountsThePagesIsRead)
+{
+    const struct {
+        const char* text;
+        short pages;
+    } cases[] = {
+        {"- $1 / 3 -", 3},     {"- $1 / 12 -", 12}, {"- $1 / 0 -", 0}, {"- $1 / 03 -", 0}, {"Page $1", 0},
+        {"- $1 / 3 - fin", 0}, {"- $1 / 3 ", 0},    {"", 0},           {nullptr, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(counted_pages(c.text), c.pages) << (c.text ? c.text : "null");
+    EXPECT_EQ(counted_pages(page_count_text(27).c_str()), 27);
+}
+
+// A score laid out in pages again (another paper, measures added) keeps a page number that counts
+// the pages right: the text that counts them follows the new count, any other text stays.
+TEST(PageCount, TheTextThatCountsThePagesFollowsANewLayout)
+{
+    Paper paper(2, 10);
+    paper.sd().mes_par_por = 1;
+    Document* d = paper.score.d;
+    CTextBloc* number = new CTextBloc;
+    number->text.set("- $1 / 2 -");
+    CTextBloc* own = new CTextBloc;
+    own->text.set("Page $1 / 2");
+    d->ptx[++d->tot_ptx] = number;
+    d->ptx[++d->tot_ptx] = own;
+    // Ten one-measure systems, at most four to a page.
+    for (const auto& [per_page, pages] : std::vector<std::pair<short, short>>{{3, 4}, {2, 5}, {4, 3}}) {
+        paper.sd().sys_par_pag = per_page;
+        CArrayInt messys, syspag;
+        calculer_tableau_messys(nullptr, &messys);
+        Page* list = create_page_allsys(&messys, 1, nullptr);
+        ASSERT_NE(list, nullptr);
+        calculer_tableau_syspag(list, &syspag, 1);
+        create_all_pages(list, &syspag, 1);
+        liberer_liste_systemes(list);
+        ASSERT_EQ(d->tot_pag, pages);
+        EXPECT_EQ(std::string(number->text.get()), "- $1 / " + std::to_string(d->tot_pag) + " -");
+        EXPECT_STREQ(own->text.get(), "Page $1 / 2");
+    }
 }
