@@ -274,7 +274,11 @@ void detranscrire_proc(View* v, CUndoManager* undo, short del)
         // A render of its own: what plays meanwhile keeps its clock, tempo and effects.
         CScoreRender render;
         render.reset_effets();
-        d->piste[p] = render.jouer_mesures(a, b, t0, 0, p, d->piste[p], 1);
+        // The track takes what the notation plays that it does not play already: made again, it
+        // would otherwise sound every note once more each time.
+        Piste* rendered = render.jouer_mesures(a, b, t0, 0, p, creer_piste(PISTE_NEW_ROOM), 1);
+        d->piste[p] = add_missing_events(d->piste[p], rendered);
+        detruire_piste(rendered);
         maj_rel_piste_mesures(p);
         if (!del) continue;
         for (short m = a; m <= b; m++) {

@@ -8,6 +8,9 @@
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // Whether the track already plays a note of `key` that starts at `time`: a track made from the
@@ -108,4 +111,49 @@ bool nothing_to_transfer(CMeasure* m)
 void transfert_avant_transcription(short first, short last, short p)
 {
     transfer_columns(first, last, p, true);
+}
+
+namespace {
+
+constexpr unsigned char kLyricEvent = 2;
+constexpr short kLyricSlotSize = 12;
+
+// The text of a syllable event of the open document, or null when it is not one.
+const char* syllable_of(const MidiEvent& e)
+{
+    if (e.buf[3] == 0xFF || e.buf[0] != kLyricEvent || !doc || !doc->tab_lyric) return nullptr;
+    const short slot = (short)(e.buf[1] | (e.buf[2] << 8));
+    if (slot < 1 || slot > doc->tot_lyric) return nullptr;
+    return doc->tab_lyric + kLyricSlotSize * slot;
+}
+
+bool same_event(const MidiEvent& a, const MidiEvent& b)
+{
+    if (a.time != b.time) return false;
+    if (std::memcmp(a.buf, b.buf, sizeof a.buf) == 0) return true;
+    const char* x = syllable_of(a);
+    const char* y = syllable_of(b);
+    return x && y && std::strncmp(x, y, kLyricSlotSize) == 0;
+}
+
+}  // namespace
+
+Piste* add_missing_events(Piste* into, const Piste* from)
+{
+    if (!into || !from) return into;
+    // Which events of the track already stand for an event of `from`; decided before anything is
+    // inserted, since an insertion moves the events after it.
+    std::vector<bool> taken((size_t)into->tot + 1, false);
+    std::vector<MidiEvent> missing;
+    short first = 1;  // the track's first event at or after the tick of the event looked for
+    for (short i = 1; i <= from->tot; i++) {
+        const MidiEvent& e = from->event[i];
+        while (first <= into->tot && into->event[first].time < e.time) first++;
+        bool found = false;
+        for (short j = first; j <= into->tot && into->event[j].time == e.time && !found; j++)
+            if (!taken[(size_t)j] && same_event(into->event[j], e)) taken[(size_t)j] = found = true;
+        if (!found) missing.push_back(e);
+    }
+    for (MidiEvent& e : missing) into = inserer_dans_piste(e.time, 4, reinterpret_cast<char*>(e.buf), into);
+    return into;
 }

@@ -20,3 +20,13 @@ bool nothing_to_transfer(CMeasure* m);
 // their tick (a track made from the notation holds them: written again, the transcription would
 // write each note twice).
 void transfert_avant_transcription(short first, short last, short p);
+
+struct Piste;
+
+// Adds to track `into` the events of `from` that it does not hold already, and returns the track
+// (moved when it grew). An event is held already when the track has the same one at the same
+// tick, each of its events standing for one event of `from`; a syllable is the same when its
+// text is (a render writes each syllable into a slot of its own). A track made again from the
+// notation ("Régénérer les pistes") so takes the notation's events once, however often it is
+// made, and keeps the events it held besides (a recorded take, the band's arrangement).
+Piste* add_missing_events(Piste* into, const Piste* from);

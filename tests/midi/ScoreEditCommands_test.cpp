@@ -250,6 +250,25 @@ TEST(ScoreEditCommands, TranscribingTracksMadeFromTheNotationWritesEachNoteOnce)
     }
 }
 
+// "Régénérer les pistes" again and again: the tracks play each note of the notation once, and
+// keep a note the notation does not hold (each regeneration once added the notation's notes to
+// the track again, every note one more time).
+TEST(ScoreEditCommands, RegeneratingTheTracksAgainPlaysEachNoteOnce)
+{
+    UndoRecording recording;
+    PlayedScore s(2, 3);
+    s.note(1, 1, 20, 2);  // G, a half note
+    s.note(3, 2, 26, 3);  // E, a quarter
+    s.play(2, 960, 1440, 72);  // a recorded C that the notation does not show
+    s.relate();
+    Editor ed;
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE(round);
+        commande_edition(&ed.e, CMD_REGENERER_PISTES);
+        EXPECT_EQ(notes_of(s.d).size(), 3u) << "the two notes of the notation and the recorded one";
+    }
+}
+
 // The end of a recording transcribes the recorded columns (cut at the score's end), takes their
 // note events out of the track, asks the views to lay out again, and one undo gives the take
 // back as it was played.

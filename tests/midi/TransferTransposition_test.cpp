@@ -2,11 +2,15 @@
 // the measure's events in the track and the chords of the column.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "midi/TrackTransfer.h"
+#include "score/Document.h"
+#include "score/Piste.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "score/NoteCodes.h"
@@ -76,6 +80,72 @@ TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice)
     transfert_mesure_piste(1, 1);
     EXPECT_EQ(render_test::events(score.d->piste[1]),
               (Lines{"0: 90 43 40", "0: 90 43 40", "1920: 80 43 40", "1920: 80 43 40"}));
+}
+
+// The events of a track, one "tick: bytes" string each (a syllable's bytes are its slot).
+Piste* track_of_events(const std::vector<std::pair<int32_t, std::vector<unsigned char>>>& events)
+{
+    Piste* t = creer_piste(PISTE_NEW_ROOM);
+    for (auto [time, bytes] : events) {
+        bytes.resize(4, 0xFF);
+        t = inserer_dans_piste(time, 4, reinterpret_cast<char*>(bytes.data()), t);
+    }
+    return t;
+}
+
+TEST(TrackTransfer, OnlyTheEventsATrackDoesNotHoldAreAdded)
+{
+    using Events = std::vector<std::pair<int32_t, std::vector<unsigned char>>>;
+    const Events c4{{0, {0x90, 60, 64}}, {480, {0x80, 60, 64}}};
+    const struct {
+        const char* what;
+        Events track, added;
+        Lines expected;
+    } cases[] = {
+        {"into an empty track", {}, c4, {"0: 90 3C 40", "480: 80 3C 40"}},
+        {"the same notes again", c4, c4, {"0: 90 3C 40", "480: 80 3C 40"}},
+        {"a recorded note kept beside them",
+         {{240, {0x90, 64, 90}}, {300, {0x80, 64, 0}}},
+         c4,
+         {"0: 90 3C 40", "240: 90 40 5A", "300: 80 40 00", "480: 80 3C 40"}},
+        {"a note struck twice in the notation, once in the track: the second stroke added",
+         c4,
+         {{0, {0x90, 60, 64}}, {0, {0x90, 60, 64}}, {480, {0x80, 60, 64}}, {480, {0x80, 60, 64}}},
+         {"0: 90 3C 40", "0: 90 3C 40", "480: 80 3C 40", "480: 80 3C 40"}},
+        {"another velocity is another event",
+         c4,
+         {{0, {0x90, 60, 80}}},
+         {"0: 90 3C 40", "0: 90 3C 50", "480: 80 3C 40"}},
+        {"a controller at the same tick", c4, {{0, {0xB0, 7, 100}}}, {"0: 90 3C 40", "0: B0 07 64", "480: 80 3C 40"}},
+    };
+    for (const auto& c : cases) {
+        Piste* into = track_of_events(c.track);
+        Piste* added = track_of_events(c.added);
+        into = add_missing_events(into, added);
+        EXPECT_EQ(render_test::events(into), c.expected) << c.what;
+        detruire_piste(into);
+        detruire_piste(added);
+    }
+}
+
+// A render writes each syllable into a slot of its own: a syllable is held already when a
+// syllable of the same text stands at its tick.
+TEST(TrackTransfer, ASyllableIsHeldAlreadyWhenItsTextIs)
+{
+    ScoreBuilder score(1, 1);
+    Document* d = score.d;
+    if (!d->tab_lyric) d->tab_lyric = (char*)std::calloc(12 * 8, 1);  // the document frees it
+    const char* texts[] = {"", "fr\xE8-", "re", "fr\xE8-"};
+    for (short n = 1; n <= 3; n++) std::strcpy(d->tab_lyric + 12 * n, texts[n]);
+    d->tot_lyric = 3;
+    Piste* into = track_of_events({{0, {2, 1, 0, 0}}});
+    Piste* added = track_of_events({{0, {2, 3, 0, 0}}, {480, {2, 2, 0, 0}}});
+    into = add_missing_events(into, added);
+    ASSERT_EQ(into->tot, 2) << "the first syllable held already, the second added";
+    EXPECT_EQ(into->event[2].time, 480);
+    EXPECT_EQ(into->event[2].buf[1], 2);
+    detruire_piste(into);
+    detruire_piste(added);
 }
 
 TEST(Transposition, IntervalTable)
