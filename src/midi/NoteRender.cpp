@@ -119,6 +119,10 @@ void CScoreRender::render_notes(CMeasure* measure, short m, short p, Ins* ins, i
         short pitch = (short)std::clamp(n->pitch + transposition.at(t + start), 0, 127);
         bool continues = (n->flags & 0x0A) == 0x0A;
         bool tied_on = (n->flags & 0x05) == 0x05;
+        if (note_replay) {
+            if (!continues) notated.add(p, t + start, 0x90, clamp7(pitch));
+            if (!tied_on) notated.add(p, t + start + length, 0x80, clamp7(pitch));
+        }
         if (run) {
             if (!continues)
                 run->message(t + start, (unsigned char)(0x90 + channel), clamp7(pitch), clamp7(velocity), 3);
@@ -187,9 +191,11 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
     const bool messages = !tempo_only && (!writer || track_takes_messages);
     std::optional<TrackWriter::Run> run;
     if (writer && messages) run.emplace(*writer, (size_t)(stop - ev));
+    // The notes that the staff's notation sounded already are left out, one by one.
+    const bool notation_sounded = !roll && !notated.none_for(p);
     // Most events of a track are channel messages that go into the run as they are but for
     // their channel; those take the quick way, every other one the whole way below.
-    const bool plain = run && !roll && !click_track;
+    const bool plain = run && !roll && !click_track && !notation_sounded;
     const bool volume_kept = volume < 0;
     const unsigned char channel = (unsigned char)(canal - 1);
     for (; ev < stop; ++ev) {
@@ -218,6 +224,9 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
         const unsigned char kind = status & 0xF0;
         const bool volume_ctl = len == 3 && kind == 0xB0 && data1 == 7;
         if (roll && !volume_ctl) continue;
+        if (notation_sounded && len == 3 && (kind == 0x90 || kind == 0x80) &&
+            notated.take(p, when, NotatedEvents::kind_of(status, data2), data1))
+            continue;
         if (volume_ctl && !roll && volume >= 0) value = (unsigned char)clamp7(data2 * volume * 2 / 100);
         if (click_track && (kind == 0x90 || kind == 0x80) && len == 3 && (data1 == 67 || data1 == 81)) {
             if (clicks == 0) continue;

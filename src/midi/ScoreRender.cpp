@@ -148,6 +148,7 @@ void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te)
 
 void CScoreRender::setup_pass(int32_t when, short midi_file)
 {
+    notated.clear();
     for (short i = 1; i <= doc->tot_ins; i++) {
         Ins* ins = &doc->ins[i];
         if ((midi_file && midi_file != i) || !ins->play) continue;
@@ -407,13 +408,18 @@ void CScoreRender::render_staff(short m, short p, int32_t t, int32_t dm, int32_t
     bool valid = ins->canal >= 1 && ins->canal <= 16 && ins->port >= 1 && ins->port <= 4;
     if ((!solo || ins->solo) && ins->play) {
         if (valid && mp) {
+            notated.drop_before(t);
+            const bool replays = !not_track && !recording_staff(p);
+            // A staff played from its notation replays only its track's volume (see replay_track).
+            note_replay = replays && mp->tot_event > 0 && !(ins->in_roll & 1);
             // Most measures hold no symbol, whose rules alone play.
             if (mp->count_of_kind(KIND_SYMBOL) > 0) {
                 symbol_rules(mp, m, p, ins, t, dm);
                 if (!tempo_only) ornament_rules(mp, m, p, ins, t, dm);
             }
             if (!tempo_only) render_notes(mp, m, p, ins, t);
-            if (!not_track && !recording_staff(p)) replay_track(mp, p, ins, t, l1);
+            note_replay = false;
+            if (replays) replay_track(mp, p, ins, t, l1);
         }
     } else if (valid) {
         char off[3] = {(char)(0xB0 + ins->canal - 1), 123, 0};

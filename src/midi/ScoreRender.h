@@ -21,6 +21,7 @@
 #include "framework/Arrays.h"
 #include "framework/CObject.h"
 #include "layout/UtilitairesPartition.h"
+#include "midi/NotatedEvents.h"
 #include "midi/TempoCurve.h"
 #include "midi/TrackWriter.h"
 
@@ -209,6 +210,10 @@ public:
 
 private:
     friend class CEffectProgression;
+    // What the notation of the staves that replay their own track sounded, that the replay
+    // leaves out; `note_replay` while the notes of such a staff's measure render.
+    NotatedEvents notated;
+    bool note_replay = false;
     // What `emit` does not write into an export's track writer.
     void emit_elsewhere(short port, int32_t tick, short length, const char* bytes, short echo);
     CEffectProgression* find_progression(short effet, short portee);

@@ -89,6 +89,35 @@ TEST(ScoreRender, TiesJoinNotes)
         (Lines{"0: 90 47 40", "960: 80 47 00", "960: 90 4E 40", "2880: 80 4E 00", "2880: 90 45 40", "3840: 80 45 00"}));
 }
 
+// A staff that replays its own track, whose track holds what its notation plays (made from it
+// with "Régénérer les pistes"): each note sounds once, the note tied over the bar line ends once,
+// and a note of the track that the notation does not hold sounds as it was recorded.
+TEST(ScoreRender, ANoteTheNotationSoundsIsNotReplayedFromTheTrack)
+{
+    Treble s(2);
+    s.d->ins[1].in_roll = 0;
+    s.note(1, 1, 14, 2);
+    CNote* from = s.note(1, 1, 2, 2);
+    CNote* to = s.note(2, 1, 2, 2);
+    from->flags |= 0x05;
+    to->flags |= 0x0A;
+    s.note(2, 1, 17, 2);
+    const Lines notation = export_staff(1);
+    ASSERT_EQ(only(notation, "9").size(), 3u);
+    CScoreRender r;
+    r.reset_effets();
+    s.d->piste[1] = r.jouer_mesures(1, 2, 0, 0, 1, s.d->piste[1], 1);
+    maj_rel_piste_mesures(1);
+    EXPECT_EQ(export_staff(1), notation) << "the track made from the notation";
+    char on[3] = {(char)0x90, 60, 90}, off[3] = {(char)0x80, 60, 0};
+    s.d->piste[1] = inserer_dans_piste(240, 3, on, s.d->piste[1]);
+    s.d->piste[1] = inserer_dans_piste(300, 3, off, s.d->piste[1]);
+    maj_rel_piste_mesures(1);
+    Lines with_take = notation;
+    with_take.insert(with_take.begin() + 1, {"240: 90 3C 5A", "300: 80 3C 00"});
+    EXPECT_EQ(export_staff(1), with_take);
+}
+
 // A free-length measure grows to its five quarters: the next one starts at 2400.
 TEST(ScoreRender, FreeLengthMeasure)
 {
