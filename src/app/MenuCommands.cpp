@@ -239,6 +239,21 @@ void play_script()
     if (application->script.open_user()) application->script.play();
 }
 
+// The editing menu's command `id`: in the play-along view `play_along` carries it out (it keeps
+// the chord blocks and the play data with the measures), elsewhere the editor's own command.
+template <int32_t id, void (*play_along)(Brindlecot*)> void edit_command()
+{
+    if (Brindlecot* b = play_along_view())
+        play_along(b);
+    else
+        commande_edition(view, id);
+}
+
+template <int32_t id> void notation_command(Brindlecot* b)
+{
+    notation_selection_command(b, id);
+}
+
 struct MenuCommand {
     int32_t id;
     void (*run)();
@@ -281,47 +296,12 @@ const MenuCommand kCommands[] = {
     {401, help_command, always},  // Index de l'aide...
     {402, apropos, always},  // A propos de BRINDLE-COT...
     {CMD_COPIER_MESURES, [] { commande_edition(view, CMD_COPIER_MESURES); }, document_open},
-    {CMD_COLLER_MESURES,
-     [] {
-         if (Brindlecot* b = play_along_view())
-             paste_selection_command(b);
-         else
-             commande_edition(view, CMD_COLLER_MESURES);
-     },
-     document_open},
-    {CMD_EFFACER_MESURES,
-     [] {
-         if (Brindlecot* b = play_along_view())
-             erase_selection_command(b);
-         else
-             commande_edition(view, CMD_EFFACER_MESURES);
-     },
-     document_open},
+    {CMD_COLLER_MESURES, edit_command<CMD_COLLER_MESURES, paste_selection_command>, document_open},
+    {CMD_EFFACER_MESURES, edit_command<CMD_EFFACER_MESURES, erase_selection_command>, document_open},
     {CMD_AJOUTER_EFFACER, [] { commande_edition(view, CMD_AJOUTER_EFFACER); }, document_open},
-    {CMD_TRANSPOSER,
-     [] {
-         if (Brindlecot* b = play_along_view())
-             transpose_selection_command(b);
-         else
-             commande_edition(view, CMD_TRANSPOSER);
-     },
-     document_open},
-    {CMD_TRANSCRIRE,
-     [] {
-         if (Brindlecot* b = play_along_view())
-             notation_selection_command(b, CMD_TRANSCRIRE);
-         else
-             commande_edition(view, CMD_TRANSCRIRE);
-     },
-     document_open},
-    {CMD_REGENERER_PISTES,
-     [] {
-         if (Brindlecot* b = play_along_view())
-             notation_selection_command(b, CMD_REGENERER_PISTES);
-         else
-             commande_edition(view, CMD_REGENERER_PISTES);
-     },
-     document_open},
+    {CMD_TRANSPOSER, edit_command<CMD_TRANSPOSER, transpose_selection_command>, document_open},
+    {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},
+    {CMD_REGENERER_PISTES, edit_command<CMD_REGENERER_PISTES, notation_command<CMD_REGENERER_PISTES>>, document_open},
     {CMD_JUSTIFIER, [] { commande_edition(view, CMD_JUSTIFIER); }, document_open},
     {502, edit_script, nullptr},  // Editer un script...
     {503, record_new_script, nullptr},  // Enregistrer un script...

@@ -130,22 +130,6 @@ TEST(SystemOptimisation, ALaterLineKeepsTheStaffMarkedToStay)
     }
 }
 
-namespace {
-
-// The current extract broken into lines and pages as its settings ask, the lines not yet placed
-// down the pages.
-void break_into_pages()
-{
-    CArrayInt messys, syspag;
-    calculer_tableau_messys(nullptr, &messys);
-    Page* list = create_page_allsys(&messys, 1, nullptr);
-    calculer_tableau_syspag(list, &syspag, 1);
-    create_all_pages(list, &syspag, 1);
-    liberer_liste_systemes(list);
-}
-
-}  // namespace
-
 TEST(PageFitting, SystemsStackOrSpreadDownThePage)
 {
     struct Case {
@@ -261,13 +245,7 @@ TEST(PageCount, TheTextThatCountsThePagesFollowsANewLayout)
     // Ten one-measure systems, at most four to a page.
     for (const auto& [per_page, pages] : std::vector<std::pair<short, short>>{{3, 4}, {2, 5}, {4, 3}}) {
         paper.sd().sys_par_pag = per_page;
-        CArrayInt messys, syspag;
-        calculer_tableau_messys(nullptr, &messys);
-        Page* list = create_page_allsys(&messys, 1, nullptr);
-        ASSERT_NE(list, nullptr);
-        calculer_tableau_syspag(list, &syspag, 1);
-        create_all_pages(list, &syspag, 1);
-        liberer_liste_systemes(list);
+        break_into_pages();
         ASSERT_EQ(d->tot_pag, pages);
         EXPECT_EQ(std::string(number->text.get()), "- $1 / " + std::to_string(d->tot_pag) + " -");
         EXPECT_STREQ(own->text.get(), "Page $1 / 2");

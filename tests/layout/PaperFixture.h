@@ -2,6 +2,7 @@
 // A score on a plain page for the layout tests.
 
 #include "framework/Arrays.h"
+#include "layout/PageBreaking.h"
 #include "score/ScoreBuilder.h"
 
 #include <vector>
@@ -36,4 +37,17 @@ inline std::vector<short> items(CArrayInt& tab)
     std::vector<short> out;
     for (short i = 1; i <= tab.total(); i++) out.push_back(tab.get(i));
     return out;
+}
+
+// Breaks the open score into lines and pages as its settings ask, from the first page on (the
+// lines not yet placed down the pages).
+inline void break_into_pages()
+{
+    CArrayInt messys, syspag;
+    calculer_tableau_messys(nullptr, &messys);
+    Page* list = create_page_allsys(&messys, 1, nullptr);
+    if (!list) return;
+    calculer_tableau_syspag(list, &syspag, 1);
+    create_all_pages(list, &syspag, 1);
+    liberer_liste_systemes(list);
 }

@@ -8,6 +8,7 @@
 
 #include "framework/CUndoManager.h"
 #include "layout/PageBreaking.h"
+#include "PaperFixture.h"
 #include "score/DocumentFileSupport.h"
 
 namespace {
@@ -25,13 +26,8 @@ void lay_out(Document* d, short per_line)
     Sub_document settings = sd;
     sd.mes_par_por = per_line;
     sd.sys_par_pag = 2;
-    CArrayInt messys, syspag;
-    calculer_tableau_messys(nullptr, &messys);
-    Page* list = create_page_allsys(&messys, 1, nullptr);
-    ASSERT_NE(list, nullptr);
-    calculer_tableau_syspag(list, &syspag, 1);
-    create_all_pages(list, &syspag, 1);
-    liberer_liste_systemes(list);
+    break_into_pages();
+    ASSERT_GE(d->tot_pag, 1);
     d->mise_en_page_ok = 1;
     sd.mes_par_por = settings.mes_par_por;
     sd.sys_par_pag = settings.sys_par_pag;

@@ -42,6 +42,16 @@ struct Editor {
     Editeur e;
 };
 
+// Two staves of three columns: a G half note in column 1 of staff 1, an E quarter in column 3
+// of staff 2.
+struct TwoNotes : PlayedScore {
+    TwoNotes() : PlayedScore(2, 3)
+    {
+        note(1, 1, 20, 2);
+        note(3, 2, 26, 3);
+    }
+};
+
 struct EditCase {
     const char* name;
     int32_t command;
@@ -199,9 +209,7 @@ TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlayedScore s(2, 3);
-        s.note(1, 1, 20, 2);
-        s.note(3, 2, 26, 3);
+        TwoNotes s;
         s.play(1, 1920, 3840, 64);
         s.relate();
         Editor ed;
@@ -234,9 +242,7 @@ TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
 TEST(ScoreEditCommands, TranscribingTracksMadeFromTheNotationWritesEachNoteOnce)
 {
     UndoRecording recording;
-    PlayedScore s(2, 3);
-    s.note(1, 1, 20, 2);  // G, a half note
-    s.note(3, 2, 26, 3);  // E, a quarter
+    TwoNotes s;
     s.relate();
     Editor ed;
     for (int round = 1; round <= 3; round++) {
@@ -256,9 +262,7 @@ TEST(ScoreEditCommands, TranscribingTracksMadeFromTheNotationWritesEachNoteOnce)
 TEST(ScoreEditCommands, RegeneratingTheTracksAgainPlaysEachNoteOnce)
 {
     UndoRecording recording;
-    PlayedScore s(2, 3);
-    s.note(1, 1, 20, 2);  // G, a half note
-    s.note(3, 2, 26, 3);  // E, a quarter
+    TwoNotes s;
     s.play(2, 960, 1440, 72);  // a recorded C that the notation does not show
     s.relate();
     Editor ed;
