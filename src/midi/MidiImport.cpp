@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -110,6 +111,13 @@ private:
     // first channel plays on the track's staff; each further channel gets a staff of its own,
     // so that it keeps its channel and its instrument.
     short track_channel_staff[16] = {};
+    // Format 1: whether the current track's staff already plays a channel of the track before it
+    // (the first two tracks share staff 1, the first one being a tempo track as a rule). Its name
+    // then goes to the staff its first channel plays on, not over the name of the music already
+    // there: held in `own_name` until that staff is known.
+    bool staff_taken = false;
+    std::string own_name;
+    short own_staff = 0;  // the staff of the current track's first channel (0: none yet)
     // Per staff, the channel it plays (-1: none yet) and the staff that takes what its full
     // track cannot (0: none yet).
     std::vector<short> staff_channel = std::vector<short>(2, -1);
@@ -125,6 +133,16 @@ private:
     short cur = 1;
     int32_t cur_start = 0, cur_length = 1920;
 };
+
+// A track's name as its staff's instrument name (30 characters at most) and short name (8).
+void name_instrument(Ins& ins, const std::string& name)
+{
+    const size_t full = std::min<size_t>(name.size(), 30), shortened = std::min<size_t>(name.size(), 8);
+    std::memcpy(ins.nom, name.data(), full);
+    ins.nom[full] = 0;
+    std::memcpy(ins.abrege, name.data(), shortened);
+    ins.abrege[shortened] = 0;
+}
 
 CMeasure* Importer::append_measure(short s, int32_t length)
 {
@@ -218,6 +236,11 @@ short Importer::channel_target(short s, int channel, const SmfBytes& b)
             Ins& ins = d->ins[mapped];
             std::memcpy(ins.nom, d->ins[s].nom, sizeof ins.nom);
             std::memcpy(ins.abrege, d->ins[s].abrege, sizeof ins.abrege);
+        }
+        if (!own_staff) {
+            own_staff = mapped;
+            if (!own_name.empty()) name_instrument(d->ins[mapped], own_name);
+            own_name.clear();
         }
     }
     return mapped;
@@ -419,6 +442,9 @@ void Importer::read_track(short t, SmfBytes b)
     std::fill(std::begin(track_channel_staff), std::end(track_channel_staff), 0);
     lyric_staff = 0;
     short s = 1;
+    staff_taken = h.format == 1 && t >= 1 && staff_channel[1] >= 0;
+    own_name.clear();
+    own_staff = 0;
     if (h.format == 1 && t >= 2) {
         progress(b);
         add_staff();
@@ -468,13 +494,13 @@ void Importer::read_track(short t, SmfBytes b)
                 if (!meta.past_end) tempo_change(s, time, us);
             } else if (type == 0x03) {
                 // The track's own staff in format 1 (not one made since for another channel).
-                Ins& ins = d->ins[h.format == 1 ? s : d->tot_piste];
-                int n = (int)strnlen((const char*)meta.p, (size_t)meta.left());
-                int name = std::min(n, 30), shortname = std::min(n, 8);
-                std::memcpy(ins.nom, meta.p, (size_t)name);
-                ins.nom[name] = 0;
-                std::memcpy(ins.abrege, meta.p, (size_t)shortname);
-                ins.abrege[shortname] = 0;
+                const std::string name((const char*)meta.p, strnlen((const char*)meta.p, (size_t)meta.left()));
+                if (!staff_taken || s != 1)
+                    name_instrument(d->ins[h.format == 1 ? s : d->tot_piste], name);
+                else if (own_staff)
+                    name_instrument(d->ins[own_staff], name);
+                else
+                    own_name = name;
             } else if (type == 0x05) {
                 lyric(s, time, meta);
             } else if (type == 0x01 && karaoke) {

@@ -212,6 +212,40 @@ TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument)
     EXPECT_EQ(lyrics_on_3, 1);
 }
 
+// Format 1 with music in its first track, which shares staff 1 with the second: each track's
+// name goes to the staff its own notes play on.
+TEST_F(MidiImport, ATrackNamesTheStaffItsNotesPlayOn)
+{
+    const struct {
+        const char* what;
+        bool first_plays, same_channel, name_after_note;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"a tempo track first", false, false, false, {"Basse"}},
+        {"a flute in the first track", true, false, false, {"Fl\xFBte", "Basse"}},
+        {"its name after its first note", true, false, true, {"Fl\xFBte", "Basse"}},
+        {"both on one channel: the later name", true, true, false, {"Basse"}},
+    };
+    for (const auto& c : cases) {
+        SmfTrack first, second;
+        first.tempo(0, 500000).text(0, 0x03, "Fl\xFBte");
+        if (c.first_plays) first.note(0, 0, 72, 480);
+        first.end();
+        const int channel = c.same_channel ? 0 : 1;
+        if (!c.name_after_note) second.text(0, 0x03, "Basse");
+        second.note(0, channel, 40, 480);
+        if (c.name_after_note) second.text(0, 0x03, "Basse");
+        second.note(0, channel, 43, 480).end();
+        ScoreBuilder fresh(1, 1);  // a template of its own for each file
+        fresh.clef(1, 1, 1);
+        write_bytes(folder / "names.mid", smf(1, 480, {first, second}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "names.mid").c_str()), 1) << c.what;
+        std::vector<std::string> names;
+        for (short s = 1; s <= fresh.d->sys[1]->tot_por; s++) names.push_back(fresh.d->ins[s].nom);
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
 TEST_F(MidiImport, MeasureReachedOnlyAtItsStartIsNotKept)
 {
     SmfTrack t;
