@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "framework/Arrays.h"
 #include "framework/CUndoManager.h"
