@@ -128,7 +128,7 @@ void Editeur::invert_indic(short calc, short ma, short sys, int32_t unit)
             // The player names the line it plays in; a layout made since may have taken it away.
             Systeme* system = sys >= 1 && doc->sys && sys <= doc->max_sys ? doc->sys[sys] : nullptr;
             if (system) {
-                Portee* first = system && system->tot_por ? doc->por[system->por[1]] : nullptr;
+                Portee* first = system->tot_por ? doc->por[system->por[1]] : nullptr;
                 CMeasure* found = nullptr;
                 for (short t = 1; first && t <= first->tot_mes; t++) {
                     CMeasure* c = doc->mes[first->mes[t]];
