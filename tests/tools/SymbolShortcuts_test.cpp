@@ -1,5 +1,6 @@
 // The keys of the palettes' symbols: a key typed with the pointer over a note puts its symbol on
-// that note (for a slur, or away from the notes, in the measure where the pointer is), as one
+// that note (for a slur or a dynamic away from the notes, in the measure where the pointer is;
+// an articulation or a fermata away from the notes is not put), as one
 // click of the symbol's tool would, and the tool in hand stays current; Delete over a symbol
 // takes it away. The shipped palettes give every key to one tool only, and none of the keys the
 // editor keeps for itself.
@@ -95,6 +96,20 @@ TEST_F(SymbolShortcuts, AKeyAwayFromAnyNotePutsAFreeSymbolAndDeleteTakesOneAway)
     EXPECT_EQ(items<CSymbol>(2, 1)[0]->get_local_param(forte, 1), 40)
         << "under the pointer, not at the measure's start";
     EXPECT_EQ(items<CSymbol>(2, 1)[0]->get_local_param(forte, 2), 36) << "under the staff";
+
+    // A sign that belongs to a note is not put in the empty measure: it would stand at the
+    // measure's start, over the bar line or the clef.
+    struct Refused {
+        const char* what;
+        short key;
+    } refused[] = {{"staccato", ','}, {"tenuto", '_'}, {"accent", 'x'}, {"marcato", '^'}, {"fermata", 'u'}};
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.what);
+        const short levels_before = editor->undo->total();
+        EXPECT_EQ(key_over(2, 1, 60, 12, c.key), 1) << "the key is still taken";
+        EXPECT_EQ(items<CSymbol>(2, 1).size(), 1u) << "nothing put";
+        EXPECT_EQ(editor->undo->total(), levels_before) << "nothing to undo";
+    }
 
     EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, ','), 1);
     ASSERT_EQ(symbols().size(), 1u);
