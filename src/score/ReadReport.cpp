@@ -125,9 +125,12 @@ std::string refusal_text(const DocumentRefusal& r)
 
 void report_refused_document(const char* path, const DocumentRefusal& refusal)
 {
-    const char* slash = std::strrchr(path, '/');
+    // The file's own name: a library path may still hold the backslashes of its stored form.
+    const char* name = path;
+    for (const char* c = path; *c; c++)
+        if (*c == '/' || *c == '\\') name = c + 1;
     MessageBoxRequest box;
-    box.text = "Impossible d'ouvrir " + quoted(slash ? slash + 1 : path) + " : " + refusal_text(refusal) + ".";
+    box.text = "Impossible d'ouvrir " + quoted(name) + " : " + refusal_text(refusal) + ".";
     tell_user(box);
 }
 

@@ -550,11 +550,15 @@ TEST(DamagedFiles, RefusalIsShownWithTheFileName)
         return (short)1;
     });
     report_refused_document("/home/moi/Mes compositions/Valse.mrc", refusal);
+    // A score of the libraries comes with its stored path's backslashes.
+    report_refused_document("/home/moi/.local/share/brindlecot\\Mes compositions\\Valse.mrc", refusal);
     set_message_box_responder(nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              "Impossible d'ouvrir \xAB Valse.mrc \xBB : il s'arr\xEAte avant ses mesures (dans l'extrait 1).");
-    EXPECT_FALSE(boxes[0].question);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const MessageBoxRequest& box : boxes) {
+        EXPECT_EQ(box.text,
+                  "Impossible d'ouvrir \xAB Valse.mrc \xBB : il s'arr\xEAte avant ses mesures (dans l'extrait 1).");
+        EXPECT_FALSE(box.question);
+    }
 
     // Headless, the same line goes to the standard error, ended by a line feed.
     std::string path = scratch_path("stderr.txt");
