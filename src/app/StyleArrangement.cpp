@@ -25,6 +25,35 @@ bool is_midi_message(const MidiEvent& e)
 
 }  // namespace
 
+DocumentTrackUse track_use_outside(const MidiEvent* events, int32_t tot, short patch, int32_t from, int32_t to)
+{
+    DocumentTrackUse use;
+    use.patch = patch;
+    bool note = false;
+    for (int32_t i = 1; events && i <= tot; i++) {
+        const MidiEvent& e = events[i];
+        if (e.time >= from && e.time < to) continue;
+        use.empty = false;
+        note = note || is_note_on_event(e);
+    }
+    use.silent = !use.empty && !note;
+    return use;
+}
+
+DocumentTrackUse track_use_after(DocumentTrackUse before, const std::vector<MidiEvent>& events, bool controllers,
+                                 short patch)
+{
+    DocumentTrackUse use = before;
+    use.patch = patch;
+    const bool note = std::any_of(events.begin(), events.end(), is_note_on_event);
+    if (note)
+        use.silent = false;
+    else if (before.empty && (!events.empty() || controllers))
+        use.silent = true;
+    if (!events.empty() || controllers) use.empty = false;
+    return use;
+}
+
 short channel_map(const std::vector<DocumentTrackUse>& document, const std::vector<StyleTrackUse>& style,
                   std::vector<short>* map)
 {
@@ -48,12 +77,18 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
         } else if (!s.sounds) {
             chosen = kSilentChannel;
         } else {
-            for (short c = 2; c <= kMaxChannels && !chosen; c++) {
-                if (c == kDrumChannel || used[c] || free_channel[c] || c > tot_ins) continue;
-                if (document[c].patch - 1 == s.pg) chosen = c;
-            }
+            const auto plays_program = [&](short c) {
+                return c != kDrumChannel && !used[c] && !free_channel[c] && c <= tot_ins &&
+                    document[c].patch - 1 == s.pg;
+            };
+            // The channel of the silent tracks holds their set-up and plays no note: it takes a
+            // sounding track only when no other is left, which stays on the staff it plays on.
+            const auto parked = [&](short c) { return c == kSilentChannel && document[c].silent; };
+            for (short c = 2; c <= kMaxChannels && !chosen; c++)
+                if (plays_program(c) && !parked(c)) chosen = c;
             for (short c = 1; c <= kMaxChannels && !chosen; c++)
                 if (free_channel[c]) chosen = c;
+            if (!chosen && plays_program(kSilentChannel)) chosen = kSilentChannel;
             if (!chosen) return 0;
             used[chosen] = true;
             free_channel[chosen] = false;

@@ -37,11 +37,20 @@ constexpr short kMaxChannels = 16;
 // ---- Channels ----
 
 // A track of the document: whether it holds no event at all, and its instrument's program
-// (1-based).
+// (1-based), and whether it holds events but no note: a style track silent in its variation
+// leaves only its set-up there, and a track that plays no note does not play its instrument.
 struct DocumentTrackUse {
     bool empty = true;
     short patch = 0;
+    bool silent = false;
 };
+// A document track (events 1..tot, in time order, with its instrument's program) as an
+// arrangement of ticks [from, to) finds it: only its events outside that span count.
+DocumentTrackUse track_use_outside(const MidiEvent* events, int32_t tot, short patch, int32_t from, int32_t to);
+// The same track once a style track has written `events` (and, with `controllers`, its set-up)
+// into it with program `patch`.
+DocumentTrackUse track_use_after(DocumentTrackUse before, const std::vector<MidiEvent>& events, bool controllers,
+                                 short patch);
 // A track of a style: its MIDI channel (0-based; 9 the drums), its program (0-based, -1 none),
 // and whether it plays in the variation(s) concerned.
 struct StyleTrackUse {
@@ -51,7 +60,9 @@ struct StyleTrackUse {
 };
 // The channel (1-16) of each style track (entries 1..style.size(); entry 0 unused) given the
 // document's tracks (entries 1..tot_ins; entry 0 unused). Drums go to 10, silent tracks to 16,
-// a track whose program already plays on a track of the document shares it, and any other takes
+// a track whose program already plays on a track of the document shares it (but 16, while it
+// holds only the silent tracks' set-up, only when no channel is left: the instrument stays on
+// the staff it plays on), and any other takes
 // the lowest free channel: one whose track is empty or that the document does not have yet,
 // never 1 (the melody) nor 10 (the drums). 1 when every track has a channel; 0 when one found
 // none (its entry and the later ones 0).

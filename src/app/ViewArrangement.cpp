@@ -204,11 +204,9 @@ short plan_variation_measure(CStyleFile* style, CStyleVariation* var, short meas
                                     {kArrangementReverb, p->rev},
                                     {kArrangementChorus, p->cho}};
         std::memcpy(w.controllers, values, sizeof values);
-        DocumentTrackUse& use = (*state)[(size_t)c];
-        use.patch = w.patch;
         bool controllers = false;
         for (const auto& cv : w.controllers) controllers = controllers || cv[1] >= 0;
-        if (!w.events.empty() || controllers) use.empty = false;
+        (*state)[(size_t)c] = track_use_after((*state)[(size_t)c], w.events, controllers, w.patch);
         writes->push_back(std::move(w));
     }
     return 1;
@@ -313,13 +311,6 @@ std::vector<TrackLoad> track_loads(const std::vector<TrackWrite>& writes)
         loads.push_back(TrackLoad{w.first_measure, w.channel, events});
     }
     return loads;
-}
-
-bool track_empty_outside(const Piste* t, int32_t t0, int32_t t1)
-{
-    for (short i = 1; t && i <= t->tot; i++)
-        if (t->event[i].time < t0 || t->event[i].time >= t1) return false;
-    return true;
 }
 
 // Whether staff `staff` shows the score's library (its measures draw the library's labels): the
@@ -456,9 +447,10 @@ short arrange_document(Document* d, short first, short last, short* reached)
     // then each measure's channels and events.
     std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
     for (short c = 1; c <= d->tot_ins; c++) {
-        state[(size_t)c].patch = d->ins[c].patch;
         const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
-        state[(size_t)c].empty = c == 1 ? (!t || t->tot == 0) : track_empty_outside(t, t0, t1);
+        // The melody's track counts whole: the arrangement never writes it.
+        const int32_t from = c == 1 ? 0 : t0, to = c == 1 ? 0 : t1;
+        state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, from, to);
     }
     std::vector<TrackWrite> writes;
     for (const PlannedMeasure& p : plan) {
@@ -683,8 +675,8 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
         // One map for all the variations dropped: refused before any annotation changes.
         std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
         for (short c = 1; c <= d->tot_ins; c++) {
-            state[(size_t)c].patch = d->ins[c].patch;
-            state[(size_t)c].empty = c > d->tot_piste || !d->piste[c] || d->piste[c]->tot == 0;
+            const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
+            state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, 0, 0);
         }
         std::vector<short> map;
         if (!channel_map(state, style_track_uses(style, chosen), &map)) {

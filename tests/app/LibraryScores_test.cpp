@@ -645,3 +645,28 @@ TEST_F(LibraryScores, PictureOfTheMenuet)
 }
 
 }  // namespace
+
+// Arranging a piece again from its first measure (as a chord changed there does) leaves each
+// instrument of the band on the staff it played on: a staff that holds only the set-up of a
+// track silent in the last section does not draw that instrument away from its own staff, whose
+// volume and name the user may have set.
+TEST_F(LibraryScores, ArrangingAgainKeepsEachInstrumentOnItsStaff)
+{
+    const auto notes_by_staff = [] {
+        std::map<short, int> notes;
+        for (short c = 2; c <= doc->tot_piste; c++)
+            for (short i = 1; doc->piste[c] && i <= doc->piste[c]->tot; i++) {
+                const MidiEvent& e = doc->piste[c]->event[i];
+                if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0) notes[c]++;
+            }
+        return notes;
+    };
+    for (const std::filesystem::path& score : built_scores()) {
+        SCOPED_TRACE(score.stem().string());
+        ASSERT_EQ(load_document(platform::utf8_to_cp1252(score.string()).c_str()), 1);
+        const std::map<short, int> before = notes_by_staff();
+        const short columns = doc->por[doc->sys[1]->por[1]]->tot_mes;
+        ASSERT_EQ(arrange_document(doc, 1, columns), 1);
+        EXPECT_EQ(notes_by_staff(), before);
+    }
+}

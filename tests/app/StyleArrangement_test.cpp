@@ -66,6 +66,23 @@ TEST(StyleArrangement, ChannelMapGivesDrumsTenSilentSixteenReusesAProgramAndNeve
         EXPECT_EQ(channel_map(c.document, c.style, &map), c.ok) << c.what;
         EXPECT_EQ(std::vector<short>(map.begin() + 1, map.end()), c.map) << c.what;
     }
+    // Channel 16 holding only the set-up a silent track left there: a sounding track of its
+    // program takes a free channel, and 16 only when none is left. A staff of its own holding
+    // only its set-up is shared as before.
+    const DocumentTrackUse set_up_only{false, 26, true}, set_up_staff{false, 1, true};
+    std::vector<DocumentTrackUse> parked(17, empty);
+    parked[1] = melody;
+    parked[3] = set_up_staff;
+    parked[16] = set_up_only;
+    std::vector<short> parked_map;
+    EXPECT_EQ(channel_map(parked, {{3, 25, true}, {0, 0, true}}, &parked_map), 1);
+    EXPECT_EQ(parked_map, (std::vector<short>{0, 2, 3}));
+    std::vector<DocumentTrackUse> no_room(17, set_up_staff);
+    no_room[1] = melody;
+    no_room[16] = set_up_only;
+    EXPECT_EQ(channel_map(no_room, {{3, 25, true}}, &parked_map), 1);
+    EXPECT_EQ(parked_map, (std::vector<short>{0, 16}));
+
     // Sixteen busy tracks: a sounding track finds nothing.
     std::vector<DocumentTrackUse> full(17, DocumentTrackUse{false, 1});
     std::vector<short> map;
@@ -73,6 +90,57 @@ TEST(StyleArrangement, ChannelMapGivesDrumsTenSilentSixteenReusesAProgramAndNeve
     EXPECT_EQ(map[1], 10);
     EXPECT_EQ(map[2], 16);
     EXPECT_EQ(map[3], 0);
+}
+
+// What a document track is to an arrangement: its events outside the span the arrangement
+// writes again, and then what a style track's measure writes into it.
+TEST(StyleArrangement, ATrackWithoutANoteIsSilentNotEmpty)
+{
+    const auto ev = [](int32_t time, unsigned char status, unsigned char data1, unsigned char data2) {
+        return MidiEvent{time, {status, data1, data2, 0xFF}};
+    };
+    // Entry 0 unused, as in a track.
+    const std::vector<MidiEvent> set_up = {{}, ev(0, 0xC3, 25, 0), ev(0, 0xB3, 7, 100)};
+    const std::vector<MidiEvent> playing = {{}, ev(0, 0xC3, 25, 0), ev(960, 0x93, 60, 90), ev(1440, 0x83, 60, 0)};
+    struct Case {
+        const char* what;
+        const std::vector<MidiEvent>& events;
+        int32_t from, to;
+        bool empty, silent;
+    } cases[] = {
+        {"set-up only", set_up, 0, 0, false, true},
+        {"notes", playing, 0, 0, false, false},
+        {"its notes in the span written again, its set-up before it", playing, 480, 2000, false, true},
+        {"everything in the span", playing, 0, 2000, true, false},
+    };
+    for (const Case& c : cases) {
+        const DocumentTrackUse use = track_use_outside(c.events.data(), (int32_t)c.events.size() - 1, 26, c.from, c.to);
+        EXPECT_EQ(use.empty, c.empty) << c.what;
+        EXPECT_EQ(use.silent, c.silent) << c.what;
+        EXPECT_EQ(use.patch, 26) << c.what;
+    }
+
+    const std::vector<MidiEvent> note = {ev(0, 0x93, 60, 90)}, none;
+    const DocumentTrackUse empty{true, 1, false}, sounding{false, 26, false}, silent{false, 26, true};
+    struct After {
+        const char* what;
+        DocumentTrackUse before;
+        const std::vector<MidiEvent>& events;
+        bool controllers;
+        bool empty, silent;
+    } after[] = {
+        {"an empty track given a set-up", empty, none, true, false, true},
+        {"an empty track given nothing", empty, none, false, true, false},
+        {"an empty track given notes", empty, note, true, false, false},
+        {"a sounding track given a set-up stays sounding", sounding, none, true, false, false},
+        {"a silent track given notes sounds", silent, note, true, false, false},
+    };
+    for (const After& a : after) {
+        const DocumentTrackUse use = track_use_after(a.before, a.events, a.controllers, 33);
+        EXPECT_EQ(use.empty, a.empty) << a.what;
+        EXPECT_EQ(use.silent, a.silent) << a.what;
+        EXPECT_EQ(use.patch, 33) << a.what;
+    }
 }
 
 // A style track: note-on at 0 and note-off at 480 of pitch 60; note-on at 480 of 64 off at 960;
