@@ -64,7 +64,9 @@ std::string options_text()
 
 void read_options()
 {
-    FILE* f = platform::open_file(user_file("Options.txt"), "rb");
+    // A first start takes the options the program comes with (its favourites: sixteen
+    // instruments of every family), copied into the user's folder.
+    FILE* f = platform::open_file(user_copy("Options.txt"), "rb");
     if (!f) return;
     std::string text;
     char buffer[512];

@@ -6,6 +6,7 @@
 #include "app/IdlePace.h"
 #include "app/Parametres.h"
 #include "editor/Editeur.h"
+#include "framework/UserFiles.h"
 #include "midi/CMidi.h"
 #include "score/CNote.h"
 #include "score/ToolsManager.h"
@@ -15,6 +16,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -66,10 +71,56 @@ constexpr const char* kDefaults = "1\n1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 \n1 100 0\
 
 TEST_F(OptionFiles, AFirstStartWritesTheDefaultsByteForByte)
 {
-    ASSERT_FALSE(std::filesystem::exists(options()));
+    std::filesystem::remove(options());  // a program folder without the options it comes with
     read_settings();
     write_options();
     EXPECT_EQ(bytes(options()), kDefaults);
+}
+
+// With a folder of the user's, a first start takes the options the program comes with, and the
+// user's own copy is the file kept from then on; the program's own stays as it came.
+TEST_F(OptionFiles, AFirstStartTakesTheProgramsOptionsIntoTheUsersFolder)
+{
+    const std::string shipped = "1\n1 25 74 41 66 57 17 12 72 69 43 23 22 49 53 27 \n1 90 0\n1 2 3 4 5 6\n0 0 0\n";
+    write(options(), shipped);
+    const std::filesystem::path user = home / "user";
+    use_user_folder(user.string());
+    read_settings();
+    EXPECT_EQ(patch_favoris[2], 25);
+    EXPECT_EQ(patch_favoris[16], 27);
+    EXPECT_EQ(metro_velo, 90);
+    patch_favoris[2] = 33;
+    write_options();
+    use_user_folder(std::string());
+    EXPECT_EQ(bytes(options()), shipped);
+    EXPECT_EQ(bytes((user / "Options.txt").string()).substr(0, 7), "1\n1 33 ");
+}
+
+// The favourites the program comes with: sixteen instruments of the General MIDI definition, no
+// two alike, the first the piano.
+TEST(ShippedOptions, TheFavouritesAreSixteenDifferentInstruments)
+{
+    const std::string misc = std::string(std::getenv("BRINDLECOT_DATA")) + "/misc/";
+    std::ifstream options(misc + "Options.txt", std::ios::binary);
+    ASSERT_TRUE(options.good());
+    std::stringstream text;
+    text << options.rdbuf();
+    ASSERT_TRUE(parse_options_text(text.str()));
+    std::ifstream gm(misc + "syn/GM-1.SYN", std::ios::binary);
+    std::set<short> numbers;
+    for (std::string line; std::getline(gm, line);)
+        if (line.rfind("instrument(", 0) == 0) {
+            const size_t at = line.find(",num=");
+            if (at != std::string::npos) numbers.insert((short)std::atoi(line.c_str() + at + 5));
+        }
+    ASSERT_EQ(numbers.size(), 128u);
+    std::set<short> favourites;
+    for (short k = 1; k <= 16; k++) {
+        EXPECT_EQ(numbers.count(patch_favoris[k]), 1u) << "favourite " << k;
+        favourites.insert(patch_favoris[k]);
+    }
+    EXPECT_EQ(favourites.size(), 16u);
+    EXPECT_EQ(patch_favoris[1], 1);
 }
 
 TEST_F(OptionFiles, ValuesComeBackAndAShortFileKeepsTheValuesItLacks)
