@@ -36,9 +36,9 @@ constexpr short kMaxChannels = 16;
 
 // ---- Channels ----
 
-// A track of the document: whether it holds no event at all, and its instrument's program
-// (1-based), and whether it holds events but no note: a style track silent in its variation
-// leaves only its set-up there, and a track that plays no note does not play its instrument.
+// A track of the document: whether it holds no event at all, its instrument's program
+// (1-based), and whether it holds events but no note (as channel 16 does with the set-up of the
+// style tracks silent in their variation).
 struct DocumentTrackUse {
     bool empty = true;
     short patch = 0;

@@ -11,6 +11,7 @@
 #include "framework/UserInput.h"
 #include "midi/CMidi.h"
 #include "midi/SmfContainer.h"
+#include "platform/FileSystem.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -711,9 +712,7 @@ bool is_karaoke(const char* path)
 
 void midi_document_name(const char* path, char* out, int out_size)
 {
-    const char* name = path;
-    for (const char* c = path; *c; c++)
-        if (*c == '/' || *c == '\\') name = c + 1;
+    const char* name = platform::last_path_part(path);
     int length = (int)std::strlen(name);
     for (const char* ext : {".mid", ".midi", ".rmi", ".kar"}) {
         int e = (int)std::strlen(ext);

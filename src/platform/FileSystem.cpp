@@ -58,6 +58,14 @@ std::string match_entry(const std::string& folder, const std::string& part)
 
 }  // namespace
 
+const char* last_path_part(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c; c++)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
 char fold_case(char c)
 {
     const unsigned char u = static_cast<unsigned char>(c);

@@ -29,6 +29,10 @@ bool absolute_path(const std::string& path, std::string* resolved);
 // when it is refused.
 std::string system_path(const std::string& path);
 
+// The name of the file a path ends with: what follows its last '/' or '\\' (a stored path keeps
+// the backslashes of its form), the whole path when it has neither.
+const char* last_path_part(const char* path);
+
 // fopen with a resolved name; null when refused or when fopen fails.
 FILE* open_file(const std::string& path, const char* mode);
 

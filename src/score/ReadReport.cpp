@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/MessageBoxes.h"
+#include "platform/FileSystem.h"
 #include "score/Document.h"
 #include "score/ValueRanges.h"
 
@@ -125,12 +126,8 @@ std::string refusal_text(const DocumentRefusal& r)
 
 void report_refused_document(const char* path, const DocumentRefusal& refusal)
 {
-    // The file's own name: a library path may still hold the backslashes of its stored form.
-    const char* name = path;
-    for (const char* c = path; *c; c++)
-        if (*c == '/' || *c == '\\') name = c + 1;
     MessageBoxRequest box;
-    box.text = "Impossible d'ouvrir " + quoted(name) + " : " + refusal_text(refusal) + ".";
+    box.text = "Impossible d'ouvrir " + quoted(platform::last_path_part(path)) + " : " + refusal_text(refusal) + ".";
     tell_user(box);
 }
 

@@ -237,3 +237,19 @@ TEST(FileSystem, AFileIsReplacedWholeOrNotAtAll)
         EXPECT_FALSE(file_exists(path + ".tmp"));
     }
 }
+
+TEST(FileSystem, TheFileNameIsWhatFollowsTheLastSeparatorOfEitherKind)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/home/moi/Valse.bcc", "Valse.bcc"},
+        {"/home/moi/.local/share/brindlecot\\Mes compositions\\Valse.bcc", "Valse.bcc"},
+        {"Misc\\Template.dat", "Template.dat"},
+        {"Valse.mid", "Valse.mid"},
+        {"/home/moi/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(platform::last_path_part(c.path), c.name) << c.path;
+}
