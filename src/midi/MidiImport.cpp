@@ -623,6 +623,26 @@ void take_opening_settings(Document* d, short e)
         if (taken[kind] >= 0) ins.effet[controller] = (unsigned char)taken[kind];
 }
 
+// A file that gives no time signature at its start plays in the metre of the template's measure
+// (4/4, as a file without one is read): each staff's first measure shows it, as it would show
+// the file's own.
+void show_implied_metre(Document* d)
+{
+    CMeasure* first = mesure_maitre(d, 1, 1);
+    if (!first || first->tot_beat < 1 || first->length_beat < 1 || 1920 % first->length_beat) return;
+    for (short i = 1; i <= first->total(); i++)
+        if (first->get_timesig_item(i)) return;
+    for (short s = 1; s <= d->tot_piste; s++) {
+        CMeasure* m = mesure_maitre(d, 1, s);
+        if (!m) continue;
+        CTimeSig* sig = new CTimeSig;
+        sig->x = 10;
+        sig->upper[1] = first->tot_beat;
+        sig->lower[1] = (short)(1920 / first->length_beat);
+        m->add(sig);
+    }
+}
+
 // Readies staff e's instrument and sets its clef. A staff that continues a full one (`continues`)
 // takes the instrument of the staff it continues: its first events are no opening but what the
 // file sends on in the middle of the part, and stay in its track.
@@ -668,6 +688,7 @@ void Importer::finish()
             p->mes[p->tot_mes--] = 0;
         }
     }
+    show_implied_metre(d);
     maj_param_measures();
     std::vector<bool> continues((size_t)d->tot_piste + 1, false);
     for (short e = 1; e <= d->tot_piste; e++)

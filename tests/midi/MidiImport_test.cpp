@@ -128,6 +128,42 @@ TEST_F(MidiImport, FixturesGiveTheirStavesMeasuresAndInstruments)
     }
 }
 
+// A file without a time signature is read in 4/4, and each staff shows it; a file's own
+// signature at its start is the only one shown.
+TEST_F(MidiImport, EachStaffShowsTheMetreItsMeasuresFollow)
+{
+    struct Case {
+        const char* what;
+        bool signature;
+        short upper, lower;
+        int32_t length;
+    } cases[] = {{"no signature", false, 4, 4, 1920}, {"3/4 at the start", true, 3, 4, 1440}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        SmfTrack t;
+        if (c.signature) t.time_sig(0, 3, 2);
+        for (int i = 0; i < 6; i++) t.on(0, 0, 72).on(0, 1, 40).off(480, 0, 72).off(0, 1, 40);
+        write_bytes(folder / "m.mid", smf(0, 480, {t.end()}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "m.mid").c_str()), 1) << midi_import_error();
+        Document* own = score.d;
+        score.d = fresh.d;
+        ASSERT_EQ(staves(), 2);
+        for (short s = 1; s <= 2; s++) {
+            EXPECT_EQ(count<CTimeSig>(1, s), 1) << "staff " << s;
+            for (short i = 1; i <= m(1, s)->total(); i++)
+                if (CTimeSig* sig = m(1, s)->get_timesig_item(i)) {
+                    EXPECT_EQ(sig->upper[1], c.upper);
+                    EXPECT_EQ(sig->lower[1], c.lower);
+                }
+            EXPECT_EQ(count<CTimeSig>(2, s), 0) << "staff " << s;
+            EXPECT_EQ(m(1, s)->length, c.length);
+        }
+        score.d = own;
+    }
+}
+
 TEST_F(MidiImport, FormatOneSpreadsTracksAndKeepsLaterTempos)
 {
     SmfTrack tempo, a, b;
