@@ -507,6 +507,14 @@ NoteSpelling spell_pitch(short P, short K, const Orthographe& o, short hint)
         const short s = (short)(hint - 4 * K);
         sp.a = (short)((P - 7 * K - 12 * (s / 7)) - tab_gamme_midi[s % 7]);
         sp.s = (short)(s % 7);
+        return sp;
+    }
+    // The preferences name a degree of the key; where that degree is one the key already raises
+    // (or lowers) the sign would be doubled: the neighbouring line writes the pitch with one
+    // sign or none (G natural, not F double sharp, in E major).
+    if (std::abs(written_alteration(P, K, sp)) == 2) {
+        const NoteSpelling other = spelling_on_next_line(sp, sp.a > 0);
+        if (std::abs(written_alteration(P, K, other)) <= 1) sp = other;
     }
     return sp;
 }
@@ -519,6 +527,13 @@ short spelled_line(short P, short K, NoteSpelling sp)
     const int32_t from_natural = P - tab_gamme_midi[letter] + 6;
     const int32_t octave = from_natural >= 0 ? from_natural / 12 : -((11 - from_natural) / 12);
     return (short)(7 * octave + letter);
+}
+
+short written_alteration(short P, short K, NoteSpelling sp)
+{
+    const short line = spelled_line(P, K, sp);
+    const short letter = normalise(line, 7);
+    return (short)(P - (12 * ((line - letter) / 7) + tab_gamme_midi[letter]));
 }
 
 void keep_chord_lines_apart(const std::vector<short>& pitches, short K, std::vector<NoteSpelling>& spellings,

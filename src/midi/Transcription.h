@@ -58,12 +58,16 @@ struct NoteSpelling {
 
 // The spelling of sounding pitch `P` in the key of `K` sharps (flats below 0) by the table `o`,
 // or by the Note On's spelling hint `hint` (0xFF none; a hint below the key's base step is not
-// used).
+// used). Without a hint, a degree that the table would write with a double sharp or a double
+// flat is written on the neighbouring line with one sign or none.
 NoteSpelling spell_pitch(short P, short K, const Orthographe& o, short hint);
 
 // The line that spelling `sp` of pitch `P` in the key of `K` writes it on, counted in diatonic
 // steps from the C of MIDI octave 0 (middle C is 35).
 short spelled_line(short P, short K, NoteSpelling sp);
+// The semitones from the natural note of that line to the pitch: -2 a double flat ... 2 a double
+// sharp.
+short written_alteration(short P, short K, NoteSpelling sp);
 
 // Spells the pitches of a chord so that no two of them that sound differently stand on one line,
 // where a reader would take them for one note and a tie could not tell them apart: a note that

@@ -403,6 +403,29 @@ std::string spelling_name(short pitch, short sharps, NoteSpelling sp)
     return name;
 }
 
+// A degree the preferences would write with a double sign, on a line the key already raises or
+// lowers, goes to the neighbouring line with one sign or none; other spellings stay.
+TEST(Transcription, NoNoteIsWrittenWithADoubleSignWhereOneWillDo)
+{
+    const struct {
+        const char* what;
+        short pitch, sharps, preferences;
+        const char* name;
+    } cases[] = {
+        {"E major, the lowered third", 67, 4, 0x4210, "G"},
+        {"E major, the raised tonic", 65, 4, 0x4210, "E#"},
+        {"F sharp major, the raised tonic", 67, 6, 0x4210, "G"},
+        {"C flat major, the lowered seventh", 69, -7, 0x4339, "A"},
+        {"C major, the raised second", 63, 0, 0x4210, "D#"},
+        {"B flat major, the lowered sixth", 66, -2, 0x4339, "Gb"},
+    };
+    for (const auto& c : cases) {
+        const NoteSpelling sp = spell_pitch(c.pitch, c.sharps, orthographe_pour(c.preferences, 1), 0xFF);
+        EXPECT_EQ(spelling_name(c.pitch, c.sharps, sp), c.name) << c.what;
+        EXPECT_LE(std::abs(written_alteration(c.pitch, c.sharps, sp)), 1) << c.what;
+    }
+}
+
 TEST(Transcription, TheNotesOfAChordThatSoundDifferentlyStandOnLinesOfTheirOwn)
 {
     struct Row {
