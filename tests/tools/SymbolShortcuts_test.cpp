@@ -123,6 +123,27 @@ TEST_F(SymbolShortcuts, AKeyAwayFromAnyNotePutsAFreeSymbolAndDeleteTakesOneAway)
     EXPECT_EQ(pal->get_erase_tool(), 0);
 }
 
+// A tempo mark put on a note stands above the staff whatever the note's height: on a note under
+// the staff it does not stand among the lines.
+TEST_F(SymbolShortcuts, ATempoMarkStandsAboveTheStaffWhateverItsNote)
+{
+    Definition* mark = pal->get_definition(2107);
+    ASSERT_NE(mark, nullptr);
+    for (short y : {36, 12, -9}) {
+        SCOPED_TRACE(y);
+        clear_symbols();
+        note->y = y;
+        note->dir = y < 12 ? 1 : 0;
+        note->ajuster_hampe();
+        EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, 'q'), 1);
+        ASSERT_EQ(symbols().size(), 1u);
+        EXPECT_EQ(symbols()[0]->note_id, note->sid) << "on the note";
+        const short bottom = (short)(symbols()[0]->get_local_param(mark, 2) + 2);  // its drawing's lowest point
+        EXPECT_LT(bottom, 0) << "above the top line";
+        EXPECT_LT(bottom, note->y - 3) << "clear of the head";
+    }
+}
+
 TEST_F(SymbolShortcuts, TheShippedPalettesGiveEachKeyToOneTool)
 {
     // Keys the editor takes before the palettes, or the step cursor's digits and Backspace.
