@@ -63,7 +63,7 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
     for (short c = 1; c <= kMaxChannels; c++) {
         used[c] = false;
         // The melody's and the drums' channels are never given to a style track.
-        if (c == kMelodyChannel || c == kDrumChannel)
+        if (c == kMelodyChannel || c == kDrumChannel || (c <= tot_ins && document[c].notation))
             free_channel[c] = false;
         else
             free_channel[c] = c > tot_ins || document[c].empty;
@@ -78,7 +78,7 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
             chosen = kSilentChannel;
         } else {
             const auto plays_program = [&](short c) {
-                return c != kDrumChannel && !used[c] && !free_channel[c] && c <= tot_ins &&
+                return c != kDrumChannel && !used[c] && !free_channel[c] && c <= tot_ins && !document[c].notation &&
                     document[c].patch - 1 == s.pg;
             };
             // The channel of the silent tracks holds their set-up and plays no note: it takes a

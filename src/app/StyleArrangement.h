@@ -43,6 +43,9 @@ struct DocumentTrackUse {
     bool empty = true;
     short patch = 0;
     bool silent = false;
+    // The staff plays its notation, not its track (a melody, a left hand): no style track goes
+    // there, where it would not sound.
+    bool notation = false;
 };
 // A document track (events 1..tot, in time order, with its instrument's program) as an
 // arrangement of ticks [from, to) finds it: only its events outside that span count.
@@ -64,7 +67,7 @@ struct StyleTrackUse {
 // holds only the silent tracks' set-up, only when no channel is left: the instrument stays on
 // the staff it plays on), and any other takes
 // the lowest free channel: one whose track is empty or that the document does not have yet,
-// never 1 (the melody) nor 10 (the drums). 1 when every track has a channel; 0 when one found
+// never 1 (the melody), 10 (the drums) nor a staff that plays its notation. 1 when every track has a channel; 0 when one found
 // none (its entry and the later ones 0).
 short channel_map(const std::vector<DocumentTrackUse>& document, const std::vector<StyleTrackUse>& style,
                   std::vector<short>* map);

@@ -313,6 +313,13 @@ std::vector<TrackLoad> track_loads(const std::vector<TrackWrite>& writes)
     return loads;
 }
 
+// Whether a staff plays its notation rather than its track (of which only its volume is
+// replayed).
+bool plays_notation(const Ins& ins)
+{
+    return (ins.in_roll & 1) != 0;
+}
+
 // Whether staff `staff` shows the score's library (its measures draw the library's labels): the
 // band may play on its channel, but it goes without a name, which would stand beside the labels
 // and push every system right.
@@ -451,6 +458,7 @@ short arrange_document(Document* d, short first, short last, short* reached)
         // The melody's track counts whole: the arrangement never writes it.
         const int32_t from = c == 1 ? 0 : t0, to = c == 1 ? 0 : t1;
         state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, from, to);
+        state[(size_t)c].notation = plays_notation(d->ins[c]);
     }
     std::vector<TrackWrite> writes;
     for (const PlannedMeasure& p : plan) {
@@ -677,6 +685,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
         for (short c = 1; c <= d->tot_ins; c++) {
             const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
             state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, 0, 0);
+            state[(size_t)c].notation = plays_notation(d->ins[c]);
         }
         std::vector<short> map;
         if (!channel_map(state, style_track_uses(style, chosen), &map)) {

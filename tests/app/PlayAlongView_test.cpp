@@ -27,11 +27,14 @@
 #include "app/Application.h"
 #include "app/AssistantCommands.h"
 #include "app/MenuCommands.h"
+#include "app/OpenDocument.h"
 #include "framework/CString.h"
 #include "layout/SystemHeaders.h"
+#include "platform/Cp1252.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1160,4 +1163,51 @@ TEST_F(PlayAlongView, AMarkOverAHighFirstNoteShowsWholeUnderThePanelsTop)
         EXPECT_GE(ink - kHigher, 2) << "the top of the first measure's ink, in the panel";
         discard_document();
     }
+}
+
+// A chord dropped on the first measure of a library piece arranges its band again: the band
+// stays on the staves it played on, and no style track goes to a staff that plays its own
+// notation (a left hand, whose track the view fills from its notes and never replays).
+TEST_F(PlayAlongView, AChordDroppedOnALibraryPieceKeepsTheBandOffTheNotationStaves)
+{
+    const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine";
+    const auto notes_of = [](short s) {
+        int notes = 0;
+        for (short i = 1; doc->piste[s] && i <= doc->piste[s]->tot; i++) {
+            const MidiEvent& e = doc->piste[s]->event[i];
+            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[3] == 0xFF) notes++;
+        }
+        return notes;
+    };
+    int notation_staves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(std::getenv("BRINDLECOT_DATA")) +
+                                                                 "/Biblioth\xC3\xA8que d'origine")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ASSERT_EQ(load_document((folder + "/" + platform::utf8_to_cp1252(name)).c_str(), DocumentShown::PlayAlong), 1);
+        Brindlecot* v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        std::map<short, int> before;
+        std::set<short> band_before, band_after;
+        for (short s = 1; s <= doc->tot_ins; s++) {
+            before[s] = notes_of(s);
+            if (!(doc->ins[s].in_roll & 1) && before[s]) band_before.insert(s);
+        }
+        ASSERT_EQ(v->drop_chord(1, "F"), 1);
+        for (short s = 1; s <= doc->tot_ins; s++) {
+            if (doc->ins[s].in_roll & 1) {
+                notation_staves++;
+                // The arrangement clears the span it writes again; the view fills the track
+                // from the notation when it plays. Nothing of the band's is added.
+                EXPECT_LE(notes_of(s), before[s]) << "notation staff " << s;
+                EXPECT_STREQ(doc->ins[s].nom, "") << "notation staff " << s;
+            } else if (notes_of(s)) {
+                band_after.insert(s);
+            }
+        }
+        EXPECT_EQ(band_after, band_before);
+        doc->modif = 0;  // the next piece opens without asking to save this one
+        modification = 0;
+    }
+    EXPECT_GE(notation_staves, 13);
 }

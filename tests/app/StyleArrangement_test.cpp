@@ -60,6 +60,11 @@ TEST(StyleArrangement, ChannelMapGivesDrumsTenSilentSixteenReusesAProgramAndNeve
          {{0, 0, true}},
          1,
          {2}},
+        {"a staff playing its notation (a left hand) takes no style track, even of its program",
+         document_tracks({melody, {false, 1, false, true}, {true, 1, false, true}, empty}),
+         {{0, 0, true}},
+         1,
+         {4}},
     };
     for (const Case& c : cases) {
         std::vector<short> map;
