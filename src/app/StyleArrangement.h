@@ -65,10 +65,10 @@ struct StyleTrackUse {
 // document's tracks (entries 1..tot_ins; entry 0 unused). Drums go to 10, silent tracks to 16,
 // a track whose program already plays on a track of the document shares it (but 16, while it
 // holds only the silent tracks' set-up, only when no channel is left: the instrument stays on
-// the staff it plays on), and any other takes
-// the lowest free channel: one whose track is empty or that the document does not have yet,
-// never 1 (the melody), 10 (the drums) nor a staff that plays its notation. 1 when every track has a channel; 0 when one found
-// none (its entry and the later ones 0).
+// the staff it plays on), and any other takes the lowest free channel: one whose track is empty
+// or that the document does not have yet, never 1 (the melody), 10 (the drums) nor a staff that
+// plays its notation. 1 when every track has a channel; 0 when one found none (its entry and the
+// later ones 0).
 short channel_map(const std::vector<DocumentTrackUse>& document, const std::vector<StyleTrackUse>& style,
                   std::vector<short>* map);
 
