@@ -62,7 +62,8 @@ short channel_map(const std::vector<DocumentTrackUse>& document, const std::vect
     bool used[kMaxChannels + 1];
     for (short c = 1; c <= kMaxChannels; c++) {
         used[c] = false;
-        // The melody's and the drums' channels are never given to a style track.
+        // The melody's and the drums' channels, and a staff's that plays its notation, are
+        // never given to a style track.
         if (c == kMelodyChannel || c == kDrumChannel || (c <= tot_ins && document[c].notation))
             free_channel[c] = false;
         else

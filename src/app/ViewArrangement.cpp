@@ -313,11 +313,15 @@ std::vector<TrackLoad> track_loads(const std::vector<TrackWrite>& writes)
     return loads;
 }
 
-// Whether a staff plays its notation rather than its track (of which only its volume is
+// Document track c as an arrangement of ticks [from, to) finds it (an empty span: all of it),
+// and whether its staff plays its notation rather than its track (of which only its volume is
 // replayed).
-bool plays_notation(const Ins& ins)
+DocumentTrackUse document_track_use(Document* d, short c, int32_t from, int32_t to)
 {
-    return (ins.in_roll & 1) != 0;
+    const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
+    DocumentTrackUse use = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, from, to);
+    use.notation = (d->ins[c].in_roll & 1) != 0;
+    return use;
 }
 
 // Whether staff `staff` shows the score's library (its measures draw the library's labels): the
@@ -454,11 +458,8 @@ short arrange_document(Document* d, short first, short last, short* reached)
     // then each measure's channels and events.
     std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
     for (short c = 1; c <= d->tot_ins; c++) {
-        const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
         // The melody's track counts whole: the arrangement never writes it.
-        const int32_t from = c == 1 ? 0 : t0, to = c == 1 ? 0 : t1;
-        state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, from, to);
-        state[(size_t)c].notation = plays_notation(d->ins[c]);
+        state[(size_t)c] = c == 1 ? document_track_use(d, c, 0, 0) : document_track_use(d, c, t0, t1);
     }
     std::vector<TrackWrite> writes;
     for (const PlannedMeasure& p : plan) {
@@ -683,9 +684,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
         // One map for all the variations dropped: refused before any annotation changes.
         std::vector<DocumentTrackUse> state((size_t)d->tot_ins + 1);
         for (short c = 1; c <= d->tot_ins; c++) {
-            const Piste* t = c <= d->tot_piste ? d->piste[c] : nullptr;
-            state[(size_t)c] = track_use_outside(t ? t->event : nullptr, t ? t->tot : 0, d->ins[c].patch, 0, 0);
-            state[(size_t)c].notation = plays_notation(d->ins[c]);
+            state[(size_t)c] = document_track_use(d, c, 0, 0);
         }
         std::vector<short> map;
         if (!channel_map(state, style_track_uses(style, chosen), &map)) {

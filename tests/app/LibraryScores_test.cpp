@@ -655,10 +655,7 @@ TEST_F(LibraryScores, ArrangingAgainKeepsEachInstrumentOnItsStaff)
     const auto notes_by_staff = [] {
         std::map<short, int> notes;
         for (short c = 2; c <= doc->tot_piste; c++)
-            for (short i = 1; doc->piste[c] && i <= doc->piste[c]->tot; i++) {
-                const MidiEvent& e = doc->piste[c]->event[i];
-                if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0) notes[c]++;
-            }
+            if (const int n = track_note_ons(c)) notes[c] = n;
         return notes;
     };
     for (const std::filesystem::path& score : built_scores()) {

@@ -1171,14 +1171,6 @@ TEST_F(PlayAlongView, AMarkOverAHighFirstNoteShowsWholeUnderThePanelsTop)
 TEST_F(PlayAlongView, AChordDroppedOnALibraryPieceKeepsTheBandOffTheNotationStaves)
 {
     const std::string folder = std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine";
-    const auto notes_of = [](short s) {
-        int notes = 0;
-        for (short i = 1; doc->piste[s] && i <= doc->piste[s]->tot; i++) {
-            const MidiEvent& e = doc->piste[s]->event[i];
-            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[3] == 0xFF) notes++;
-        }
-        return notes;
-    };
     int notation_staves = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(std::getenv("BRINDLECOT_DATA")) +
                                                                  "/Biblioth\xC3\xA8que d'origine")) {
@@ -1190,7 +1182,7 @@ TEST_F(PlayAlongView, AChordDroppedOnALibraryPieceKeepsTheBandOffTheNotationStav
         std::map<short, int> before;
         std::set<short> band_before, band_after;
         for (short s = 1; s <= doc->tot_ins; s++) {
-            before[s] = notes_of(s);
+            before[s] = track_note_ons(s);
             if (!(doc->ins[s].in_roll & 1) && before[s]) band_before.insert(s);
         }
         ASSERT_EQ(v->drop_chord(1, "F"), 1);
@@ -1199,9 +1191,9 @@ TEST_F(PlayAlongView, AChordDroppedOnALibraryPieceKeepsTheBandOffTheNotationStav
                 notation_staves++;
                 // The arrangement clears the span it writes again; the view fills the track
                 // from the notation when it plays. Nothing of the band's is added.
-                EXPECT_LE(notes_of(s), before[s]) << "notation staff " << s;
+                EXPECT_LE(track_note_ons(s), before[s]) << "notation staff " << s;
                 EXPECT_STREQ(doc->ins[s].nom, "") << "notation staff " << s;
-            } else if (notes_of(s)) {
+            } else if (track_note_ons(s)) {
                 band_after.insert(s);
             }
         }

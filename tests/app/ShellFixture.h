@@ -139,6 +139,16 @@ public:
     }
     // The document's path, as the program keeps it.
     static std::string doc_path() { return doc && doc->path ? doc->path->get() : std::string(); }
+    // The notes that staff s's track begins (its MIDI note-ons), 0 without a track.
+    static int track_note_ons(short s)
+    {
+        int notes = 0;
+        for (short i = 1; doc && s <= doc->tot_piste && doc->piste[s] && i <= doc->piste[s]->tot; i++) {
+            const MidiEvent& e = doc->piste[s]->event[i];
+            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[3] == 0xFF) notes++;
+        }
+        return notes;
+    }
 
     // A script of one event opening `name` played to its end (as far as a hundred steps go);
     // whether it started.
