@@ -152,14 +152,15 @@ void delete_midi(CMidi* midi)
 }
 
 // The play-along's keys first; the others go to the panel that has them, as every other event,
-// but for the keys that a floating panel has no use for, which are the score's, and Enter there,
-// which is the panel's default button's or nobody's.
+// but for the keys that a floating panel or a palette has no use for, which are the score's, and
+// Enter on a floating panel, which is its default button's or nobody's.
 short event_filter(CPanel* panel, Event* event)
 {
     if (panel) record_panel_event(panel, event);  // while a demonstration script records
     const short key = play_along_key_event(panel, event);
     if (key >= 0) return key;
     if (!panel) return 0;
+    if (palette_leaves_key(panel, event)) return score_key_event(event) ? 1 : 0;
     panel = key_receiver(panel, event);
     if (!panel) return 1;  // a key that no window of the panel takes and the score must not have
     if (!panel->event_handler) return 0;

@@ -67,6 +67,31 @@ CDialog* floating_panel_of(CPanel* panel)
     return nullptr;
 }
 
+// Whether `panel` is, or lies in, the window of an open palette.
+bool is_palette_window(CPanel* panel)
+{
+    CPanel* top = panel;
+    while (top && top->parent) top = top->parent;
+    for (short s = 1; top && pal && s <= PALETTE_WINDOW_SLOTS; s++)
+        if (pal->tid[s] && pal->win[s] == top) return true;
+    return false;
+}
+
+// The score's window for a key that another window hands on, the event's point moved into it
+// (where the pointer is); null without a score.
+CPanel* score_for_key(Event* e)
+{
+    Brindlecot* v = play_along_view();
+    CWindow* score = v ? v->get_win() : nullptr;
+    if (!score || !score->event_handler) return nullptr;
+    if (platform::WindowManager* wm = platform::WindowManager::current(); wm && score->hwnd) {
+        const platform::Point p = wm->screen_to_client(score->hwnd, wm->cursor_position());
+        e->x = (short)p.x;
+        e->y = (short)p.y;
+    }
+    return score;
+}
+
 // Keys reach the play-along while the score's window, one of the floating panels, the assistant
 // or the frame has the keyboard; a key for another window (a file dialog, a palette) is that
 // window's.
@@ -330,21 +355,16 @@ CPanel* key_receiver(CPanel* panel, Event* e)
         return floating;
     case PanelKeyRoute::Score: break;
     }
-    Brindlecot* v = play_along_view();
-    CWindow* score = v ? v->get_win() : nullptr;
-    if (!score || !score->event_handler) return panel;
-    if (platform::WindowManager* wm = platform::WindowManager::current(); wm && score->hwnd) {
-        const platform::Point p = wm->screen_to_client(score->hwnd, wm->cursor_position());
-        e->x = (short)p.x;
-        e->y = (short)p.y;
-    }
-    return score;
+    CPanel* score = score_for_key(e);
+    return score ? score : panel;
 }
 
-short play_along_key_event(CPanel* panel, Event* e)
+namespace {
+
+// A key event for the play-along, once it is known to be the play-along's to look at: -1 when
+// it is not a play-along key, else whether it was consumed.
+short play_along_key_action(Event* e)
 {
-    if (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp) return -1;
-    if (in_foreign_dialog(panel) || !play_along_view() || !keyboard_is_ours()) return -1;
     if (e->type == EvKeyDown || e->type == EvKeyUp) {
         if (!assistant_visible()) return -1;
         joue_equivalent_clavier((short)(e->type == EvKeyUp ? e->value + 1000 : e->value));
@@ -355,4 +375,31 @@ short play_along_key_event(CPanel* panel, Event* e)
     if (c.assistant_first && c.action != KeyAction::Page && assistant_keys(e)) return 1;
     carry_out(c);
     return 1;
+}
+
+}  // namespace
+
+short play_along_key_event(CPanel* panel, Event* e)
+{
+    if (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp) return -1;
+    if (in_foreign_dialog(panel) || !play_along_view() || !keyboard_is_ours()) return -1;
+    return play_along_key_action(e);
+}
+
+bool palette_leaves_key(CPanel* panel, const Event* e)
+{
+    if (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp) return false;
+    if (!is_palette_window(panel)) return false;
+    if (e->value == ' ' || e->value == kEnter) return false;
+    return e->value == kDelete || e->value == kBackspace || !pal->tool_of_key(e->value);
+}
+
+short score_key_event(Event* e)
+{
+    if (play_along_view()) {
+        const short key = play_along_key_action(e);
+        if (key >= 0) return key;
+    }
+    CPanel* score = score_for_key(e);
+    return score && score->event_handler ? score->event_handler(score, e) : 0;
 }

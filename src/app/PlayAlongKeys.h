@@ -104,6 +104,17 @@ CPanel* key_receiver(CPanel* panel, Event* e);
 // they were consumed.
 short play_along_key_event(CPanel* panel, Event* e);
 
+// Whether a key event (types 6, 9, 10) reaching `panel` is one that a palette has no use for:
+// `panel` is, or lies in, an open palette's window, and the key is neither Space, Enter nor a
+// tool's key (Delete and BackSpace, which lend the eraser while they are held in the score, lend
+// nothing in a palette).
+bool palette_leaves_key(CPanel* panel, const Event* e);
+
+// A key event that another window hands on to the score, as when the score has the keyboard:
+// the play-along's keys first, then the score's window (the event's point moved into it).
+// Whether it was consumed.
+short score_key_event(Event* e);
+
 // The step of each live-control shortcut (parameters 1-12) and what it moves.
 enum class ShortcutTarget : short {
     SoloistVolume,

@@ -541,6 +541,23 @@ short CToolsManager::choisir_outil(short t)
     return 1;
 }
 
+Outil* CToolsManager::tool_of_key(short key)
+{
+    Outil* found = nullptr;
+    auto search = [&](Palette_outil* p) {
+        for (short k = 1; p && k <= p->tot && !found; k++) {
+            Outil* t = p->outil[k];
+            if (t && (t->rc1 == key || t->rc2 == key) && t->mode >= 2 && t->mode <= 4) found = t;
+        }
+    };
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS && !found; s++)
+        if (tid[s])
+            for (short i = 1; i <= tot_pal && !found; i++)
+                if (pal[i] && pal[i]->id == tid[s]) search(pal[i]);
+    for (short i = 1; i <= tot_pal && !found; i++) search(pal[i]);
+    return found;
+}
+
 short CToolsManager::get_tool_raccourci(short key)
 {
     const bool down = key >= 0;
@@ -554,18 +571,7 @@ short CToolsManager::get_tool_raccourci(short key)
         erase_tool = 1;
         return tool;
     }
-    Outil* found = nullptr;
-    auto search = [&](Palette_outil* p) {
-        for (short k = 1; p && k <= p->tot && !found; k++) {
-            Outil* t = p->outil[k];
-            if (t && (t->rc1 == key || t->rc2 == key) && t->mode >= 2 && t->mode <= 4) found = t;
-        }
-    };
-    for (short s = 1; s <= PALETTE_WINDOW_SLOTS && !found; s++)
-        if (tid[s])
-            for (short i = 1; i <= tot_pal && !found; i++)
-                if (pal[i] && pal[i]->id == tid[s]) search(pal[i]);
-    for (short i = 1; i <= tot_pal && !found; i++) search(pal[i]);
+    Outil* found = tool_of_key(key);
     if (!found) return 0;
     const short t = found->id;
     const bool select = found->mode == 2 || found->mode == 4;

@@ -127,6 +127,8 @@ public:
     // A shortcut key (`key` > 0 going down, negated going up): 0 no shortcut, -1 handled, else
     // the tool to act with now.
     short get_tool_raccourci(short key);
+    // The tool whose key `key` is (the tools of the open palettes first), or null; changes nothing.
+    Outil* tool_of_key(short key);
     // Ends a spring-loaded shortcut, restoring the tool and the erase mode it lent from.
     void annuler_raccourci();
     // Flips the highlight of every cell of that tool in the open palette windows.

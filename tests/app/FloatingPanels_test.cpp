@@ -6,7 +6,8 @@
 // with the panels hidden, a category change with its bank and program, every control of the
 // play-along's dialogs inside them, Delete and Space stopping automatic play, and the keys that a
 // panel has no use for (after a slider drag or a click on its face) going on to the score, but
-// Enter, which presses a panel's default button or nothing and never starts a recording.
+// Enter, which presses a panel's default button or nothing and never starts a recording; and the
+// keys a palette has no use for, after a click on it, going on to the score too.
 #include "ShellFixture.h"
 
 #include "app/FavouriteInstruments.h"
@@ -29,6 +30,8 @@
 #include "framework/CSlider.h"
 #include "score/Synthe.h"
 #include "score/MusicSettings.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
 #include "editor/EditorServices.h"
 #include "framework/HeadlessInput.h"
 
@@ -670,4 +673,48 @@ TEST_F(PanelsOnComposition, EnterAfterTheMouseWorkedAPanelStartsNoRecording)
             << "the default button pressed";
     }
     editeur_hooks.transport_key = saved;
+}
+
+// A click on a palette puts the keys in it. Its tools' keys stay its own (a symbol's key, lent
+// for one click in the score, lends nothing there), and the keys it has no use for go on to the
+// score as when the score has them: a function key takes a favourite, Delete stops what a touch
+// started.
+TEST_F(PanelsOnComposition, TheKeysAPaletteHasNoUseForGoOnToTheScore)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    for (short k = 1; k <= 16; k++) patch_favoris[k] = (short)(k + 20);
+    CWindow* palette = nullptr;
+    for (short s = 1; s <= PALETTE_WINDOW_SLOTS; s++)
+        if (pal->tid[s] == 16) palette = pal->win[s];
+    ASSERT_NE(palette, nullptr) << "the tools' palette is open with the score";
+    CPanel* cells = palette->find_child(1);
+    ASSERT_NE(cells, nullptr);
+    const platform::Point at = windows->client_to_screen(cells->hwnd, platform::Point{4, 4});
+    windows->inject_mouse_move(at);
+    windows->inject_mouse_button(platform::ButtonLeft, true, at);
+    windows->inject_mouse_button(platform::ButtonLeft, false, at);
+    run_waiting(*windows);
+    ASSERT_EQ(windows->top_level(windows->focus()), palette->hwnd) << "the click put the keys in the palette";
+    ASSERT_EQ(pal->get_tool(), tool::Pointer);
+    const auto type = [windows](platform::Key k) {
+        windows->inject_key(k, true);
+        windows->inject_key(k, false);
+        run_waiting(*windows);
+    };
+    type(platform::function_key(12));
+    EXPECT_EQ(serie_favoris, 2);
+    type(platform::function_key(3));
+    EXPECT_EQ(cur_patch, 31) << "favourite 11";
+    Brindlecot* v = play_along_view();
+    v->posx = 100;
+    type(platform::KeyDelete);
+    EXPECT_NE(v->posx, 100) << "Delete stopped the touch";
+    windows->inject_text("s");
+    run_waiting(*windows);
+    EXPECT_EQ(pal->get_tool(), tool::Selection) << "a tool's key is the palette's";
+    windows->inject_text("u");
+    run_waiting(*windows);
+    EXPECT_EQ(pal->get_tool(), tool::Selection) << "the fermata's key lends nothing in a palette";
+    EXPECT_EQ(pal->get_hidden_tool(), 0);
+    EXPECT_EQ(windows->top_level(windows->focus()), palette->hwnd);
 }
