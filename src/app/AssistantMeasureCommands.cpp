@@ -160,7 +160,7 @@ void transpose_command(Brindlecot* v)
     if (!transposed) return;
     transpose_chord_blocks(v, first, last);
     v->give_labels_room(first);
-    v->arrange(first, columns(doc));
+    v->arrange(first, columns(doc), last);
     after_change(v);
 }
 
@@ -217,7 +217,7 @@ void hold_current_chord(Brindlecot* v, short current, short n)
     }
     d->modif = 1;
     v->give_labels_room((short)(current + 1));
-    v->arrange(current < 1 ? 1 : current, N);
+    v->arrange(current < 1 ? 1 : current, N, N);
 }
 
 short transpose_chord_blocks(Brindlecot* v, short first, short last)
@@ -245,7 +245,7 @@ void transpose_selection_command(Brindlecot* v)
     if (moved.first_staff == 1 && set_cur_doc(v->id, v->sub_id) && doc &&
         transpose_chord_blocks(v, moved.first, moved.last) > 0) {
         v->give_labels_room(moved.first);
-        v->arrange(moved.first, columns(doc));
+        v->arrange(moved.first, columns(doc), moved.last);
     }
     after_change(v);
 }
@@ -271,13 +271,14 @@ void notation_selection_command(Brindlecot* v, int32_t command)
 
 void paste_selection_command(Brindlecot* v)
 {
-    const auto paste = [v](short* first, short*) {
+    const auto paste = [v](short* first, short* last) {
         PastedBlock pasted;
         if (!coller_edition(v, &pasted) || pasted.first_staff != 1) return false;
         *first = pasted.first;
+        *last = pasted.last;
         return true;
     };
-    edit_chord_blocks(v, paste, [v](short first, short) { v->arrange(first, columns(doc)); });
+    edit_chord_blocks(v, paste, [v](short first, short last) { v->arrange(first, columns(doc), last); });
 }
 
 void erase_selection_command(Brindlecot* v)

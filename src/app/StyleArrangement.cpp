@@ -183,15 +183,15 @@ std::vector<std::string> style_lines(const std::string& text)
     return lines;
 }
 
-short arrangement_last(const std::vector<MeasureNotes>& measures, short first, short last)
+short arrangement_last(const std::vector<MeasureNotes>& measures, short first, short changed, short last)
 {
     const short count = (short)(measures.empty() ? 0 : measures.size() - 1);
     if (last > count) last = count;
-    bool chord = false, label = false;
-    for (short m = (short)(first + 1); m <= last; m++) {
+    bool chord = false, style = false;
+    for (short m = (short)(std::max(first, changed) + 1); m <= last; m++) {
         chord = chord || measures[m].chord;
-        label = label || measures[m].label;
-        if (chord && label) return (short)(m - 1);
+        style = style || (measures[m].style_block && !style_lines(measures[m].style_text).empty());
+        if (chord && style) return (short)(m - 1);
     }
     return last;
 }

@@ -104,7 +104,6 @@ struct MeasureNotes {
     std::string chord_name;
     bool style_block = false;
     std::string style_text;  // lines separated by "\r" (or a line feed)
-    bool label = false;
 };
 // A style line, "style@variation".
 struct StyleLine {
@@ -116,10 +115,12 @@ bool split_style_line(const std::string& line, StyleLine* out);
 // The lines of a style block's text.
 std::vector<std::string> style_lines(const std::string& text);
 
-// The last measure a re-arrangement from `first` reaches: `last` held to the measure count,
-// then cut before the first measure after `first` by which both a later chord block and a later
-// style label have appeared.
-short arrangement_last(const std::vector<MeasureNotes>& measures, short first, short last);
+// The last measure a re-arrangement of measures first..`last` reaches when the annotations of
+// measures first..`changed` changed: `last` held to the measure count, then cut before the first
+// measure after `changed` by which both a later chord block and a later style block that starts
+// a style (one with lines) have appeared, the measures from there on playing as they did. The
+// measures up to `changed` are always arranged.
+short arrangement_last(const std::vector<MeasureNotes>& measures, short first, short changed, short last);
 
 // One variation measure to copy: at document measure `measure`, line `line` of the style block
 // in force, with the chord in force (its name, empty before the first chord), measure `k` of the

@@ -123,8 +123,6 @@ std::vector<MeasureNotes> read_annotations(Document* d, short N)
             } else if (b->color == annotation::StyleBlock) {
                 n.style_block = true;
                 n.style_text = text_of(b);
-            } else if (b->color == annotation::StyleLabel) {
-                n.label = true;
             }
         }
     }
@@ -423,21 +421,21 @@ CStyleFile* find_style(const char* name)
     return shelf().find(name ? name : "");
 }
 
-short Brindlecot::arrange(short first, short last)
+short Brindlecot::arrange(short first, short last, short changed)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     PlayerPause pause;
-    return arrange_document(doc, first, last);
+    return arrange_document(doc, first, last, nullptr, changed);
 }
 
-short arrange_document(Document* d, short first, short last, short* reached)
+short arrange_document(Document* d, short first, short last, short* reached, short changed)
 {
     const short N = master_measures(d);
     if (reached) *reached = N;
     if (N < 1 || first > N) return 1;
     first = std::max<short>(first, 1);
     const std::vector<MeasureNotes> notes = read_annotations(d, N);
-    last = arrangement_last(notes, first, last);
+    last = arrangement_last(notes, first, changed, last);
     if (reached) *reached = last;
     const std::vector<int32_t> starts = measure_starts(d, N);
     const int32_t t0 = starts[(size_t)first], t1 = starts[(size_t)last + 1];
@@ -643,7 +641,7 @@ short Brindlecot::follow_chord_symbols(short from)
     modification = 1;
     d->modif = 1;
     give_labels_room(changes.front().measure);
-    return arrange(changes.front().measure, 1000);
+    return arrange(changes.front().measure, 1000, changes.back().measure);
 }
 
 short Brindlecot::chord_block_erased(short column)
@@ -665,7 +663,7 @@ short Brindlecot::chord_blocks_erased(short first, short last)
     modification = 1;
     d->modif = 1;
     if (up) up->dirty();
-    return arrange(first, 1000);
+    return arrange(first, 1000, last);
 }
 
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer)
@@ -737,12 +735,14 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
         label->text.set(shown.c_str());
     }
 
+    short changed = measure;  // the last measure whose annotations change
     if (!chosen.empty()) {
         CStyleVariation* var = chosen.front();
         for (short m = (short)(measure + 1); m <= std::min<short>(N, (short)(measure + var->tot_mes - 1)); m++) {
             CMeasure* later = mesure_maitre(d, m, 1);
             remove_blocks(later, annotation::StyleLabel);
             remove_blocks(later, annotation::StyleBlock);
+            changed = m;
         }
         // The chords that the variation suggests, one a measure from the drop on.
         if (var->famaccords != 0) {
@@ -753,14 +753,18 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
                 CString* name = var->chords.get(i);
                 if (!name || !name->get()) continue;
                 place_chord_annotation(d, m, name->get());
+                changed = std::max(changed, m);
             }
         }
     }
     // The chord blocks from there on name the chords that the chord symbols show (those placed
     // over measures without a block included), so that the style plays them.
-    for (const ChordBlockChange& c : chord_blocks_to_follow(d, measure)) write_chord_block(d, c);
+    for (const ChordBlockChange& c : chord_blocks_to_follow(d, measure)) {
+        write_chord_block(d, c);
+        changed = std::max(changed, c.measure);
+    }
     modification = 1;
     d->modif = 1;
     give_labels_room(measure);
-    return arrange(measure, 1000);
+    return arrange(measure, 1000, changed);
 }

@@ -5,12 +5,13 @@
 
 struct Document;
 
-// Rebuilds the accompaniment tracks of measures first..last of `d` (last held to the score's
-// end, and cut before the first later measure by which both a chord and a style label have
-// appeared); 1 on success, 0 when a style track found no channel or a track is full. The
+// Rebuilds the accompaniment tracks of measures first..last of `d` after a change of the
+// annotations of measures first..`changed` (0: `first` alone): last held to the score's end,
+// and cut before the first measure after them by which both a later chord and a later style
+// have appeared. 1 on success, 0 when a style track found no channel or a track is full. The
 // styles are those of the program folder's "Misc/Styles". `reached`, when given, receives the
 // last measure the rebuild was bound to.
-short arrange_document(Document* d, short first, short last, short* reached = nullptr);
+short arrange_document(Document* d, short first, short last, short* reached = nullptr, short changed = 0);
 // Writes the chord block of `name` in measure `measure` of the first staff (the first one
 // there, or a new one) and its entry in the chord progression; 0 when the name is not a chord.
 short place_chord_annotation(Document* d, short measure, const char* name);

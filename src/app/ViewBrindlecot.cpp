@@ -246,10 +246,10 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
     return lines;
 }
 
-short arrange_play_along(short first, short last)
+short arrange_play_along(short first, short last, short changed)
 {
     Brindlecot* v = play_along_view();
-    return v ? v->arrange(first, last) : 0;
+    return v ? v->arrange(first, last, changed) : 0;
 }
 
 short drop_chord_on_play_along(short measure, const char* name)
@@ -536,5 +536,5 @@ void Brindlecot::transfert()
 
 void recalculer_la_partition()
 {
-    if (Brindlecot* v = play_along_view()) v->arrange(1, 10000);
+    if (Brindlecot* v = play_along_view()) v->arrange(1, 10000, 10000);
 }

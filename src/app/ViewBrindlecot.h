@@ -98,11 +98,12 @@ public:
     bool own_play_range(short* first, short* last) const override;
 
     // ---- Arranging (app/ViewArrangement.cpp) ----
-    // Rebuilds the accompaniment of measures first..last (up to before the first measure by
-    // which both a later chord and a later style label appear). Every channel is chosen before
+    // Rebuilds the accompaniment of measures first..last after a change of the annotations of
+    // measures first..`changed` (0: `first` alone), up to before the first measure after them
+    // by which both a later chord and a later style appear. Every channel is chosen before
     // anything is erased: 1 when done; 0 when a style track found no channel (nothing changed,
     // the user is told).
-    short arrange(short first, short last);
+    short arrange(short first, short last, short changed = 0);
     // Writes chord `name` at `measure` (its block and its place in the chord progression) and
     // re-arranges from there. 0 when the name is not a chord (nothing written, the user is
     // told), else arrange's result.
@@ -252,7 +253,7 @@ short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops,
 short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& tops, float scale);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
 // open document is not shown in one. A style dropped this way replaces the measures' styles.
-short arrange_play_along(short first, short last);
+short arrange_play_along(short first, short last, short changed);
 short drop_chord_on_play_along(short measure, const char* name);
 // The chord-symbol tool changed the chord progression from `column` on: the play-along view's
 // chord blocks follow it (nothing without the view).
@@ -276,7 +277,7 @@ void change_tracks_paused(const std::function<void()>& change);
 // The style of that name (letter case aside) among those of "Misc/Styles", or null; they are
 // read by the first call.
 CStyleFile* find_style(const char* name);
-// A text block was edited in a composition: its accompaniment is arranged again.
+// A text block was edited in a composition: its whole accompaniment is arranged again.
 void recalculer_la_partition();
 // Whether a document of that name is a composition: a composition model of "Misc" or a score
 // of "Mes compositions".

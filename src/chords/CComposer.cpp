@@ -37,7 +37,7 @@ ComposerHooks default_composer_hooks()
     h.close_assistant = [] {
         if (composer) composer->show_assistant(false);
     };
-    h.arrange = [](short, short) -> short { return 1; };
+    h.arrange = [](short, short, short) -> short { return 1; };
     h.redraw_view = [] {};
     h.drop_chord = [](short, const char*) -> short { return 0; };
     h.drop_style = [](short, CStyleFile*, const std::vector<short>&) -> short { return 0; };

@@ -58,8 +58,9 @@ struct ComposerHooks {
     // Runs the assistant's close command (its close box).
     void (*close_assistant)();
     // Rebuilds the composition's accompaniment of measures first..last from its chords and
-    // styles; 0 when refused (the user was told).
-    short (*arrange)(short first, short last);
+    // styles, after a change of the annotations of measures first..`changed`; 0 when refused
+    // (the user was told).
+    short (*arrange)(short first, short last, short changed);
     // Asks for the play-along view's drawing panel to be drawn again.
     void (*redraw_view)();
     // Writes a chord, and a style with its variations (numbers in the style), into a measure

@@ -15,6 +15,8 @@
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
+#include <algorithm>
+
 using namespace composer_parts;
 
 // ---- Current measure, proposals and progressions ----
@@ -97,9 +99,9 @@ short CComposer::appliquer_progression(short p)
     };
     if (was_playing) send_play_check(0);
     const short first = cur_mes > 0 ? cur_mes : 1;
-    write_progression(d, first, prog[(size_t)p - 1].chords);
+    const short written = write_progression(d, first, prog[(size_t)p - 1].chords);
     d->modif = 1;
-    composer_hooks.arrange(first, 1000);
+    composer_hooks.arrange(first, 1000, (short)(first + std::max<short>(written, 1) - 1));
     composer_hooks.redraw_view();
     if (was_playing) {
         wait_ms_keeping_input(kRestartWaitMs);  // a key typed meanwhile is read afterwards

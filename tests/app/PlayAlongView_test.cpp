@@ -354,7 +354,7 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
     ASSERT_NE(find_style("Pop"), nullptr);
 
     boxes.clear();
-    EXPECT_EQ(v->arrange(1, 10000), 0) << "not arranged to the end";
+    EXPECT_EQ(v->arrange(1, 10000, 10000), 0) << "not arranged to the end";
     ASSERT_EQ(boxes.size(), 1u);
     const std::string told = boxes[0];
     EXPECT_NE(told.find("pas pu \xEAtre arrang\xE9 en entier"), std::string::npos) << told;
@@ -382,7 +382,7 @@ TEST_F(PlayAlongView, ALongCompositionIsArrangedAsFarAsItsTracksHoldAndTheUserIs
     // Arranged again, the same: the old accompaniment counts as erased, not as kept.
     std::vector<short> before;
     for (short c = 1; c <= doc->tot_ins; c++) before.push_back(doc->piste[c] ? doc->piste[c]->tot : 0);
-    EXPECT_EQ(v->arrange(1, 10000), 0);
+    EXPECT_EQ(v->arrange(1, 10000, 10000), 0);
     for (short c = 1; c <= doc->tot_ins; c++)
         EXPECT_EQ(doc->piste[c] ? doc->piste[c]->tot : 0, before[(size_t)c - 1]) << c;
 
@@ -480,7 +480,7 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
     const std::vector<std::string> edited = accompaniment_notes(measure_start(2), measure_start(6));
     EXPECT_NE(edited, assistant_notes) << "the accompaniment plays the chords written back";
     // What the blocks now say, arranged afresh, is what plays.
-    ASSERT_EQ(v->arrange(1, 10000), 1);
+    ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
     EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(6)), edited);
     const char* written_back[] = {"F", "D7", "G", "C"};
     for (short m = 2; m <= 5; m++) EXPECT_STREQ(blocks(m, annotation::Chord)[0]->text.get(), written_back[m - 2]);
@@ -488,7 +488,8 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
 
 // Measures pasted or erased with the "Édition" menu on the first staff bring their chord blocks
 // over those of the measures pasted on, or take them away, and the accompaniment plays the chords
-// now shown there: what arranging afresh from the blocks plays, not the chords that were there.
+// now shown there: what arranging afresh from the blocks plays, not the chords that were there,
+// in every measure of the block, the last one too, which opens with a style of its own.
 TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompanimentPlays)
 {
     Brindlecot* v = open_composition();
@@ -496,6 +497,7 @@ TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompaniment
     CStyleFile* pop = find_style("Pop");
     ASSERT_NE(pop, nullptr);
     ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    ASSERT_EQ(v->drop_style(2, pop, {2}, false), 1);
     const char* written[] = {"C", "F", "Am", "G"};
     for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
     struct Row {
@@ -532,7 +534,7 @@ TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompaniment
         }
         const std::vector<std::string> edited = accompaniment_notes(measure_start(3), measure_start(5));
         EXPECT_NE(edited, before) << "the accompaniment plays the chords now shown";
-        ASSERT_EQ(v->arrange(1, 10000), 1);
+        ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
         EXPECT_EQ(accompaniment_notes(measure_start(3), measure_start(5)), edited)
             << "what the blocks say is what plays";
     }
@@ -691,7 +693,7 @@ TEST_F(PlayAlongView, ChordBlockEditsReachTheChordSymbols)
             if (!blocks(m, annotation::Chord).empty()) block_in_force = blocks(m, annotation::Chord).back()->text.get();
             EXPECT_EQ(chord_shown(m), block_in_force) << "measure " << m;
         }
-        ASSERT_EQ(v->arrange(1, 10000), 1);
+        ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
         EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(8)), played) << "arranged from the blocks";
     }
 }

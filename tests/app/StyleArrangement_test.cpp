@@ -254,34 +254,45 @@ std::vector<MeasureNotes> measures(short n)
     return std::vector<MeasureNotes>((size_t)n + 1);
 }
 
-MeasureNotes style_at(const char* text, bool label = true)
+MeasureNotes style_at(const char* text)
 {
     MeasureNotes m;
     m.style_block = true;
     m.style_text = text;
-    m.label = label;
     return m;
 }
 
-TEST(StyleArrangement, APartialReArrangementStopsBeforeBothALaterChordAndALaterLabel)
+// A re-arrangement stops where the measures go on playing as they did: after the measures whose
+// annotations changed, once both a later chord and a later style that starts afresh are met.
+// The measures of a pasted or transposed block all changed: none of them is left playing the old
+// chords, though one of them opens with a chord and a style of its own.
+TEST(StyleArrangement, APartialReArrangementStopsBeforeBothALaterChordAndALaterStyle)
 {
     struct Case {
-        short chord_at, label_at, chord2_at;
-        short first, last, expected;
+        short chord_at, style_at;
+        const char* style_text;
+        short first, changed, last, expected;
     } cases[] = {
-        {0, 0, 0, 1, 1000, 12},  // nothing later: to the end
-        {5, 0, 0, 3, 1000, 12},  // a chord alone does not stop it
-        {5, 8, 0, 3, 1000, 7},  // both seen by measure 8
-        {8, 5, 0, 3, 1000, 7},   {6, 6, 0, 3, 1000, 5}, {3, 3, 0, 3, 1000, 12},  // those of `first` itself do not count
-        {5, 8, 0, 3, 6, 6},  // `last` given shorter
-        {5, 8, 0, 9, 10000, 12},
+        {0, 0, "Pop@A", 1, 1, 1000, 12},  // nothing later: to the end
+        {5, 0, "Pop@A", 3, 3, 1000, 12},  // a chord alone does not stop it
+        {5, 8, "Pop@A", 3, 3, 1000, 7},  // both seen by measure 8
+        {8, 5, "Pop@A", 3, 3, 1000, 7},
+        {6, 6, "Pop@A", 3, 3, 1000, 5},
+        {3, 3, "Pop@A", 3, 3, 1000, 12},  // those of `first` itself do not count
+        {5, 8, "Pop@A", 3, 3, 6, 6},  // `last` given shorter
+        {5, 8, "Pop@A", 9, 9, 10000, 12},
+        {6, 6, "", 3, 3, 1000, 12},  // an empty style block goes on with the style before it
+        {4, 4, "Pop@A", 3, 4, 1000, 12},  // a block of measures 3 and 4 changed
+        {6, 6, "Pop@A", 3, 4, 1000, 5},
+        {6, 6, "Pop@A", 3, 7, 1000, 12},
+        {6, 6, "Pop@A", 3, 0, 1000, 5},  // no block: `first` alone
     };
     for (const Case& c : cases) {
         std::vector<MeasureNotes> m = measures(12);
+        if (c.style_at) m[c.style_at] = style_at(c.style_text);
         if (c.chord_at) m[c.chord_at].chord = true;
-        if (c.label_at) m[c.label_at].label = true;
-        EXPECT_EQ(arrangement_last(m, c.first, c.last), c.expected)
-            << c.chord_at << " " << c.label_at << " " << c.first;
+        EXPECT_EQ(arrangement_last(m, c.first, c.changed, c.last), c.expected)
+            << c.chord_at << " " << c.style_at << " " << c.first << ".." << c.changed;
     }
 }
 
@@ -319,7 +330,7 @@ TEST(StyleArrangement, TheWalkCarriesChordsAndStylesAndLayersLines)
     m[4].chord = true;
     m[4].chord_name = "G7";
     m[5] = style_at("Pop@B\rSwing@A");  // two layered lines, the last one's length counts
-    m[7] = style_at("", false);  // an empty block changes nothing
+    m[7] = style_at("");  // an empty block changes nothing
     const auto plan = arrangement_plan(m, 1, 8, kLengths, kParses);
     std::vector<std::vector<std::string>> rows;
     for (const PlannedMeasure& p : plan)

@@ -98,7 +98,7 @@ protected:
         view->id = 1;
         view->sub_id = 1;
         ASSERT_NE(find_style("Pop"), nullptr) << "the style is in the program's folder";
-        ASSERT_EQ(view->arrange(1, 10000), 1);
+        ASSERT_EQ(view->arrange(1, 10000, 10000), 1);
     }
     // The times (seconds) at which the arranged tracks start notes of at least `velocity`, in
     // order, without repeats.

@@ -475,7 +475,7 @@ protected:
         ComposerWindow::SetUp();
         progressions = tree.path() + "/misc/Progressions.dat";
         fs::remove(progressions);
-        composer_hooks.arrange = [](short first, short last) -> short {
+        composer_hooks.arrange = [](short first, short last, short) -> short {
             arranged.emplace_back(first, last);
             return 1;
         };
