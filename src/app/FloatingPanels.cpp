@@ -206,7 +206,7 @@ short closed_box(Event* e, void (*toggle)(short))
 
 // ---- Automatic play ----
 
-void start_automatic(Brindlecot* v)
+void start_automatic(Brindlecot* v, StartScope scope)
 {
     if (tools_active && (!pal || pal->get_tool() != (short)tool::TouchPlay)) return;
     const short macc = v->play.macc, psol = v->play.psol;
@@ -230,7 +230,7 @@ void start_automatic(Brindlecot* v)
         v->play.jeu_auto = 1;
     });
     const short count = instrument_count();
-    const StartPlan plan = start_plan(doc->ins, count, macc, psol);
+    const StartPlan plan = start_plan(doc->ins, count, macc, psol, scope);
     for (short i = 1; i <= count; i++)
         if (is_soloist(doc->ins[i])) doc->ins[i].play = plan.plays[i];
     v->fir_mes = plan.first_measure;
@@ -289,13 +289,13 @@ void stop_automatic(Brindlecot* v)
     give_back_tablet(v);
 }
 
-void start_or_stop()
+void start_or_stop(StartScope scope)
 {
     Brindlecot* v = play_view();
     if (!v || !doc || !paneffect) return;
     focus_view();
     if (!v->play.jeu_auto)
-        start_automatic(v);
+        start_automatic(v, scope);
     else
         stop_automatic(v);
     if (v->up) v->up->set_focus(0);
@@ -357,14 +357,18 @@ void tempo_item()
 
 // ---- Rules ----
 
-StartPlan start_plan(const Ins* ins, short count, short macc, short psol)
+StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartScope scope)
 {
+    if (scope == StartScope::WholeScore) macc = psol = 0;
     StartPlan p;
     p.plays.assign((size_t)std::max<short>(count, 0) + 1, 1);
     for (short i = 1; i <= count; i++) {
         p.plays[i] = ins[i].play;
         if (!is_soloist(ins[i])) continue;
-        p.plays[i] = macc == 0 ? (ins[i].color == 0 ? 1 : 0) : (i == psol ? 1 : 0);
+        if (scope == StartScope::WholeScore)
+            p.plays[i] = 1;
+        else
+            p.plays[i] = macc == 0 ? (ins[i].color == 0 ? 1 : 0) : (i == psol ? 1 : 0);
     }
     p.first_measure = macc == 0 ? (short)1 : macc;
     return p;
@@ -501,7 +505,7 @@ short paneffect_dispatch(CPanel* panel, Event* e)
     Brindlecot* v = play_view();
     const short value = panel_slider(paneffect, e->item, 0);
     switch (e->item) {
-    case effects_item::StartStop: start_or_stop(); break;
+    case effects_item::StartStop: start_or_stop(StartScope::PlayAlong); break;
     case effects_item::Vibrato:
         if (v) maj_vibrato(&v->controls, value);
         break;
@@ -656,6 +660,12 @@ void start_stop_automatic()
     e.type = EvControl;
     e.item = effects_item::StartStop;
     paneffect_dispatch(paneffect, &e);
+}
+
+void start_whole_score_automatic()
+{
+    const Brindlecot* v = play_view();
+    if (v && !v->play.jeu_auto) start_or_stop(StartScope::WholeScore);
 }
 
 short panel_slider(CDialog* panel, short item, short otherwise)

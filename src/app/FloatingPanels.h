@@ -47,15 +47,19 @@ constexpr short kVolumesCommand = 201, kEffectsCommand = 202, kInstrumentsComman
 
 // ---- Rules ----
 
+// What automatic play plays: the play-along's Start, under the soloist's own playing, or the
+// whole score, as an audio export records it (nobody can play along with an export).
+enum class StartScope { PlayAlong, WholeScore };
 // Which soloist instruments play at Start (entries 1..count of `plays`, 1 plays, 0 muted; the
-// other instruments keep their flag) and the first measure played: nothing touched (`macc` 0)
-// plays the soloists of colour 0 from measure 1; a touch plays only the touched staff `psol`,
-// from the touched measure.
+// other instruments keep their flag) and the first measure played. For the play-along, nothing
+// touched (`macc` 0) plays the soloists of colour 0 from measure 1, and a touch plays only the
+// touched staff `psol`, from the touched measure; the whole score plays every soloist from
+// measure 1.
 struct StartPlan {
     std::vector<short> plays;  // entries 1..count
     short first_measure = 1;
 };
-StartPlan start_plan(const Ins* ins, short count, short macc, short psol);
+StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartScope scope);
 // The volume an instrument of volume `remembered` (controller 7; 255 never set, which stays so)
 // plays with at Start for a panel slider at `slider` (50 keeps it), within 0..127.
 short start_volume(unsigned char remembered, short slider);
@@ -118,6 +122,9 @@ void fill_label_favoris();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).
 void start_stop_automatic();
+// Starts automatic play of the whole score (StartScope::WholeScore), as the Start of the
+// effects panel does otherwise; nothing without the panel or while automatic play runs.
+void start_whole_score_automatic();
 // Automatic play has come to the end of the piece by itself (the player has reset its own
 // fields): the button offers Start again, the timer goes back to its touch-play period and the
 // tablet takes the score again.

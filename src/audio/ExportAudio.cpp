@@ -219,13 +219,14 @@ bool automatic_playing()
     return v && v->play.jeu_auto;
 }
 
-// Starts the score as the effects panel's Start does, or as the score's own playback where the
-// play-along is not open (or its Start is refused, as while an editing tool is in hand).
+// Starts the whole score as the effects panel's Start does, the soloists with the band (nobody
+// plays along with an export), or as the score's own playback where the play-along is not open
+// (or its Start is refused, as while an editing tool is in hand).
 void start_play()
 {
     if (playing() || automatic_playing()) return;
     if (export_play_route(play_along_view() != nullptr, paneffect != nullptr) == ExportPlay::Automatic)
-        start_stop_automatic();
+        start_whole_score_automatic();
     if (mpr && !playing() && !automatic_playing()) mpr->start_playing(0);
 }
 

@@ -59,22 +59,27 @@ struct Band {
     }
 };
 
+// The play-along's Start leaves the coloured soloist to the player's finger; an audio export,
+// which nobody can play along with, plays the whole score, every soloist, from the start.
 TEST(FloatingPanelRules, StartPlaysTheSoloistsOfColourZeroOrTheTouchedStaffAlone)
 {
     Band band;
     struct Case {
         const char* what;
         short macc, psol;
+        StartScope scope;
         std::vector<short> plays;
         short first;
     };
     const Case cases[] = {
-        {"nothing touched", 0, 0, {1, 1, 0, 0, 1}, 1},
-        {"staff 2 touched in measure 5", 5, 2, {1, 0, 1, 0, 0}, 5},
-        {"staff 4 touched in measure 3", 3, 4, {1, 0, 0, 0, 1}, 3},
+        {"nothing touched", 0, 0, StartScope::PlayAlong, {1, 1, 0, 0, 1}, 1},
+        {"staff 2 touched in measure 5", 5, 2, StartScope::PlayAlong, {1, 0, 1, 0, 0}, 5},
+        {"staff 4 touched in measure 3", 3, 4, StartScope::PlayAlong, {1, 0, 0, 0, 1}, 3},
+        {"the whole score", 0, 0, StartScope::WholeScore, {1, 1, 1, 0, 1}, 1},
+        {"the whole score, staff 2 touched in measure 5", 5, 2, StartScope::WholeScore, {1, 1, 1, 0, 1}, 1},
     };
     for (const Case& c : cases) {
-        const StartPlan p = start_plan(band.ins, 4, c.macc, c.psol);
+        const StartPlan p = start_plan(band.ins, 4, c.macc, c.psol, c.scope);
         EXPECT_EQ(std::vector<short>(p.plays.begin() + 1, p.plays.end()),
                   std::vector<short>(c.plays.begin() + 1, c.plays.end()))
             << c.what;

@@ -271,7 +271,7 @@ TEST_F(LibraryScores, ASecondStaffSoundsEachOfItsNotesOnceAndPlaysWithTheBand)
             EXPECT_NE(line.rfind("unended", 0), 0u) << name << ": " << line;
         }
         EXPECT_EQ(heard, shown) << name << ": each note of the second staff sounds once";
-        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0);
+        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0, StartScope::PlayAlong);
         EXPECT_EQ(plan.plays[1], 0) << name << ": Start leaves the melody to the finger";
         EXPECT_EQ(plan.plays[kSecond], 1) << name << ": Start plays the second staff with the band";
         scores++;
@@ -314,7 +314,7 @@ TEST_F(LibraryScores, AnOlderVariationWithItsSecondStaffInItsTrackSoundsThatStaf
             << name << ": " << (why ? why : "");
         EXPECT_EQ(read_with_mido(dir, out), read_with_mido(dir, library_midi))
             << name << ": each note of the second staff sounds once, as from the library score";
-        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0);
+        const StartPlan plan = start_plan(doc->ins, doc->tot_ins, 0, 0, StartScope::PlayAlong);
         EXPECT_EQ(plan.plays[1], 0) << name << ": Start leaves the melody to the finger";
         EXPECT_EQ(plan.plays[kSecond], 1) << name << ": Start plays the second staff with the band";
         scores++;

@@ -23,9 +23,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -448,20 +450,28 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
 
     // Rendered offline, the program's play runs on the export's own clock, which moves by the
     // music rendered and not by the time that takes: every note goes out at its millisecond of
-    // the music, as in the render without a display, however busy the machine was. Played at the
-    // clock's pace, the notes would go out whenever the program's turn came, a millisecond or
-    // more late here and there. The channels the program's play sounds are compared: the
-    // render without a display plays the melody as well.
+    // the music, as in the render without a display, however busy the machine was (within one:
+    // the burst of set-up messages of every channel at the start may carry the clock over a
+    // millisecond). Played at the clock's pace, the notes would go out whenever the program's
+    // turn came, milliseconds late here and there. The channels the program's play sounds are
+    // compared, each key of each channel in its order.
     const std::vector<NoteStart> exported = note_starts(logged_messages(log, exporting));
     ASSERT_GT(exported.size(), 100u) << "the export's notes in the program's MIDI log";
     const std::vector<NoteStart> offline = note_starts(logged_messages(reference_log), channels_of(exported));
     EXPECT_EQ(exported.size(), offline.size()) << "notes begun";
-    const auto apart = std::mismatch(exported.begin(), exported.end(), offline.begin(), offline.end());
-    if (apart.first != exported.end() && apart.second != offline.end())
-        ADD_FAILURE() << "note " << apart.first - exported.begin() << " (channel " << apart.first->channel << ", key "
-                      << apart.first->key << ") at " << apart.first->ms << " ms, without a display "
-                      << "(channel " << apart.second->channel << ", key " << apart.second->key << ") at "
-                      << apart.second->ms << " ms";
+    std::map<std::pair<int, int>, std::vector<long>> program_keys, offline_keys;
+    for (const NoteStart& n : exported) program_keys[{n.channel, n.key}].push_back(n.ms);
+    for (const NoteStart& n : offline) offline_keys[{n.channel, n.key}].push_back(n.ms);
+    EXPECT_EQ(program_keys.size(), offline_keys.size()) << "the same keys are played";
+    int late = 0;
+    for (const auto& [key, times] : program_keys) {
+        const std::vector<long>& reference_times = offline_keys[key];
+        EXPECT_EQ(times.size(), reference_times.size()) << "channel " << key.first << ", key " << key.second;
+        for (size_t k = 0; k < times.size() && k < reference_times.size(); k++)
+            if (std::abs(times[k] - reference_times[k]) > 1 && late++ < 5)
+                ADD_FAILURE() << "channel " << key.first << ", key " << key.second << ", note " << k + 1 << " at "
+                              << times[k] << " ms, without a display at " << reference_times[k] << " ms";
+    }
     const double reference_loudest =
         std::max(sox_stat(reference, "Maximum amplitude"), -sox_stat(reference, "Minimum amplitude"));
     ASSERT_GT(reference_loudest, 0.01);
@@ -658,9 +668,11 @@ TEST_F(AudioExportOnX, AnArrangedCompositionIsExportedWithItsMelodyAndItsAccompa
     }
 }
 
-// The export plays the composition as the effects panel's Start does: a soloist left to the user
-// (colour other than 0) is not heard, and the file holds the accompaniment alone.
-TEST_F(AudioExportOnX, TheExportPlaysAsThePlayAlongStartsNotTheUsersOwnPart)
+// The melody of a new composition is the user's part (a soloist of a colour other than 0), which
+// the play-along's Start leaves to the finger. Nobody plays along with an export: it plays the
+// whole score, and the file holds the user's part with the accompaniment (it was silent for a
+// composition of a melody alone).
+TEST_F(AudioExportOnX, TheExportPlaysTheUsersOwnPartWithTheAccompaniment)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
@@ -668,17 +680,11 @@ TEST_F(AudioExportOnX, TheExportPlaysAsThePlayAlongStartsNotTheUsersOwnPart)
     const std::string alone = folder + "/accompaniment.wav";
     const std::string wav = export_arranged(255, alone, "usrx");
     ASSERT_FALSE(HasFailure());
-    // Each file at its own level: the powers are compared in shares of the file's own power.
-    const double rms = sox_stat(wav, "RMS     amplitude"), alone_rms = sox_stat(alone, "RMS     amplitude");
-    ASSERT_GT(rms, 0.01);
-    ASSERT_GT(alone_rms, 0.01);
+    ASSERT_GT(sox_stat(wav, "RMS     amplitude"), 0.01);
     for (const MelodyNote& n : melody_notes(wav, alone)) {
-        const double with = n.with / (rms * rms), without = n.without / (alone_rms * alone_rms);
-        std::printf("user's note %zu (%.0f Hz): %.3g in the file, %.3g in the accompaniment alone\n", n.k + 1,
-                    ArrangedComposition::kMelodyHz[n.k], with, without);
-        // Played, the melody's notes stand at 6e5 to 5e6 here; where the accompaniment has next to
-        // nothing at a note's pitch, what the file holds there stays far under that.
-        EXPECT_LT(with, std::max(2 * without, 1e5)) << "the user's note " << n.k + 1 << " is not played";
+        std::printf("user's note %zu (%.0f Hz): %.3g with, %.3g without\n", n.k + 1,
+                    ArrangedComposition::kMelodyHz[n.k], n.with, n.without);
+        EXPECT_GT(n.with, 2 * n.without) << "the user's note " << n.k + 1 << " is played";
     }
 }
 
