@@ -62,13 +62,16 @@ short measures_of_master(Document* d)
     return first ? first->tot_mes : 0;
 }
 
-// Keeps only the volume controllers of a soloist track before it is rendered again.
-void keep_volume_events(Piste* t)
+// Keeps, of a soloist track about to be rendered again from its notation, what the notation does
+// not hold: the volume controllers, and the tempo changes (a MIDI file's, which would be lost
+// with the score's next opening).
+void keep_unnotated_events(Piste* t)
 {
     short kept = 0;
     for (short i = 1; i <= t->tot; i++) {
         const MidiEvent& e = t->event[i];
-        if ((e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == kShownVolumeController && e.buf[3] == 0xFF) t->event[++kept] = e;
+        if (((e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == kShownVolumeController && e.buf[3] == 0xFF) || is_tempo_event(e))
+            t->event[++kept] = e;
     }
     t->tot = kept;
 }
@@ -456,7 +459,7 @@ void Brindlecot::transfert()
         if (!t) continue;
         if (ins.in_roll & 1) {
             // The soloist's track is rebuilt from its notation (the player is paused).
-            keep_volume_events(t);
+            keep_unnotated_events(t);
             maj_rel_piste_mesures(s);
             midi_auto_config();
             CScoreRender render;

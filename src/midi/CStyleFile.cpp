@@ -236,7 +236,7 @@ void CStyleFile::take_tempos()
             int32_t e = 1;
             while (e <= first->tot) {
                 MidiEvent& ev = first->events[e];
-                bool tempo_event = ev.buf[0] == 1 && ev.buf[3] != 0xFF;
+                const bool tempo_event = is_tempo_event(ev);
                 if (tempo_event && ev.time >= var->start_time && ev.time < var->stop_time) {
                     var->tempo = (short)(ev.buf[1] * 256 + ev.buf[2]);
                     running = var->tempo;

@@ -483,7 +483,7 @@ struct Exporter {
         if (Piste* own = k <= d->tot_piste ? d->piste[k] : nullptr)
             for (const MidiEvent *e = own->event + 1, *stop = own->event + std::max<short>(own->tot, 0) + 1; e < stop;
                  ++e)
-                if (e->buf[3] != 0xFF && e->buf[0] == 1) return true;
+                if (is_tempo_event(*e)) return true;
         // A quiet measure holds soundless items alone: only the staff's other columns can hold a
         // symbol.
         if (grid.empty()) make_grid();

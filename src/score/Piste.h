@@ -16,6 +16,12 @@ struct MidiEvent {
     unsigned char buf[4];
 };
 
+// Whether `e` is an internal tempo change.
+inline bool is_tempo_event(const MidiEvent& e)
+{
+    return e.buf[3] != 0xFF && e.buf[0] == 1;
+}
+
 constexpr short PISTE_NEW_ROOM = 1000;  // room of a new track
 constexpr short PISTE_MAX_EVENTS = 7997;  // a track never holds more
 

@@ -522,6 +522,41 @@ TEST_F(Application, AStoredScoreWithAPartStackedOnOneStaffOpensWithItsStavesOneU
     EXPECT_EQ(doc->modif, 0);
 }
 
+// A tempo change in the middle of a MIDI file stays with the score made from it: saved and opened
+// again in the play-along view, which plays its melody's track anew from the notation, the
+// track still holds the change (it kept only its volumes, and the piece played at its first
+// tempo to the end).
+TEST_F(Application, AMidiFilesTempoChangeStaysWithTheScoreOpenedAgain)
+{
+    SmfTrack melody;
+    melody.tempo(0, 666667);  // 90 quarters a minute
+    for (int i = 0; i < 16; i++) {
+        if (i == 8) melody.tempo(0, 428571);  // 140 from the third measure
+        melody.note(0, 0, 60 + i % 8, 480);
+    }
+    const Bytes bytes = smf(0, 480, {melody.end()});
+    std::ofstream(home / "tempo.mid", std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    midifile_captured((home / "tempo.mid").c_str());
+    ASSERT_NE(doc, nullptr);
+    const auto tempo_changes = [] {
+        std::vector<std::pair<int32_t, int>> changes;
+        for (short t = 1; t <= doc->tot_piste; t++)
+            for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++)
+                if (const MidiEvent& e = doc->piste[t]->event[i]; is_tempo_event(e))
+                    changes.emplace_back(e.time, e.buf[1] * 256 + e.buf[2]);
+        return changes;
+    };
+    const std::vector<std::pair<int32_t, int>> opened = {{8 * 480, 140}};
+    ASSERT_EQ(tempo_changes(), opened);
+    EXPECT_EQ(doc->tempo, 90);
+    const std::string path = home / "tempo.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    ASSERT_NE(play_along_view(), nullptr);
+    EXPECT_EQ(tempo_changes(), opened);
+    EXPECT_EQ(doc->tempo, 90);
+}
+
 // A score whose staves stand apart opens with its pages as they were saved.
 TEST_F(Application, AStoredScoreWithItsStavesApartKeepsItsPages)
 {
