@@ -11,6 +11,7 @@
 #include "framework/UserInput.h"
 #include "midi/CMidi.h"
 #include "midi/SmfContainer.h"
+#include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -742,8 +743,10 @@ void midi_document_name(const char* path, char* out, int out_size)
             break;
         }
     }
-    length = std::min(length, out_size - 1);
-    std::memcpy(out, name, (size_t)length);
+    // The file system's name, in the program's code page.
+    const std::string shown = platform::utf8_to_cp1252(std::string(name, (size_t)length));
+    length = std::min((int)shown.size(), out_size - 1);
+    std::memcpy(out, shown.data(), (size_t)length);
     out[length] = 0;
 }
 

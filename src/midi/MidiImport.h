@@ -39,8 +39,8 @@ const char* midi_import_error();
 // Each continuing staff thus stands under the one before instead of on top of it.
 Ins continuing_instrument(const Ins& continued, const Ins& own);
 
-// The document name of a file path: the name after the last folder, without a ".mid",
-// ".midi", ".rmi" or ".kar" extension in any case.
+// The document name of a file path as the system gives it (UTF-8): the name after the last
+// folder, without a ".mid", ".midi", ".rmi" or ".kar" extension in any case, in Windows-1252.
 void midi_document_name(const char* path, char* out, int out_size);
 
 // A tempo change in a staff's track: {1, quarter notes a minute (high byte, low byte), fine}.

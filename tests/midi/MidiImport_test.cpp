@@ -422,6 +422,10 @@ TEST(MidiDocumentName, DropsOnlyARealMidiExtension)
         {"/x.mid/tune", "tune"},
         {"C:\\Music\\a.mid", "a"},
         {"/x/.mid", ".mid"},
+        {"/x/Ma pi\xC3\xA8"
+         "ce \xC3\xA9t\xC3\xA9.mid",
+         "Ma pi\xE8"
+         "ce \xE9t\xE9"},  // the program's code page
     };
     for (auto [path, name] : cases) {
         char out[64];
