@@ -163,13 +163,17 @@ void new_canvas_composition()
     new_composition(true);
 }
 
-// The printer's page setup, starting from the settings the score keeps for its first extract.
+// The printer's page setup, starting from the settings the score keeps for its first extract; a
+// score never set up starts from the default printer's paper, as its first print does, not from
+// the paper of the score set up before it.
 
 void page_setup_command()
 {
     CPrinter& printer = application->printer;
     if (doc && doc->tot_sub_doc >= 1 && doc->sub_doc && doc->sub_doc[1].printer_setup)
         printer.set_param(doc->sub_doc[1].printer_setup, doc->sub_doc[1].size_printer_setup);
+    else if (doc)
+        printer.setup_printer(0);
     if (!printer.setup_printer(1)) return;
     // The paper and orientation chosen are the open score's: kept in it for its next print and
     // the next page setup, and its pages laid out again on them.

@@ -340,8 +340,10 @@ short page_setup_in_landscape(const std::vector<std::string>&, PageSetupChoice* 
 }
 
 // "Mise en page..." confirmed without a change leaves the page and the screen as they were, and
-// the score unchanged (the printer's settings kept for the next print); cancelled, it changes nothing; a new orientation
-// lays the page out again.
+// the score unchanged (the printer's settings kept for the next print); cancelled, it changes
+// nothing; a new orientation lays the page out again. Each row opens a new composition: the one
+// after the landscape page is offered its own paper, not the landscape page of the score before
+// (confirmed as offered, it turned landscape).
 TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
 {
     struct Case {
@@ -355,6 +357,7 @@ TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
         {"OK without a change", page_setup_as_offered, 1, false, true},
         {"Annuler", page_setup_as_offered, 0, false, false},
         {"the landscape page", page_setup_in_landscape, 1, true, true},
+        {"OK without a change on the next score", page_setup_as_offered, 1, false, true},
     };
     const PrinterDialogs saved = printer_dialogs;
     for (const Case& c : cases) {
