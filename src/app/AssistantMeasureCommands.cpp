@@ -293,6 +293,22 @@ void erase_selection_command(Brindlecot* v)
     edit_chord_blocks(v, erase, [v](short first, short last) { v->chord_blocks_erased(first, last); });
 }
 
+void follow_measure_count(Brindlecot* v, short columns_before)
+{
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc || columns(doc) == columns_before) return;
+    v->give_labels_room(1);
+    v->arrange(1, columns(doc), columns(doc));
+}
+
+void add_erase_measures_command(Brindlecot* v)
+{
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    const short before = columns(doc);
+    commande_edition(v, CMD_AJOUTER_EFFACER);
+    follow_measure_count(v, before);
+    after_change(v);
+}
+
 void show_assistant_measure_menu(Brindlecot* v, short x, short y)
 {
     CMenu& menu = *new_context_menu();

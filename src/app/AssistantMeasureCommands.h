@@ -50,6 +50,14 @@ void paste_selection_command(Brindlecot* v);
 // as after a chord block erased with the text tool. An erase that takes no chord block away
 // keeps the tracks.
 void erase_selection_command(Brindlecot* v);
+// Measures were added to or erased from view `v`'s score, which had `columns_before` columns:
+// the accompaniment is arranged again through the whole score, so that it plays on through the
+// measures added (they were silent) and as the measures now stand. Nothing when the count of
+// columns did not change.
+void follow_measure_count(Brindlecot* v, short columns_before);
+// The "Édition" menu's "Ajouter ou effacer des mesures..." in view `v`, the accompaniment
+// following (above).
+void add_erase_measures_command(Brindlecot* v);
 // The last of the first `count` staves of `ins` (1-based) that the play-along plays from their
 // notation (bit 0 of `in_roll`: the melody, a left hand), the staves before it with it; 0 when
 // none is (then every staff is).

@@ -302,7 +302,7 @@ const MenuCommand kCommands[] = {
     {CMD_COPIER_MESURES, [] { commande_edition(view, CMD_COPIER_MESURES); }, document_open},
     {CMD_COLLER_MESURES, edit_command<CMD_COLLER_MESURES, paste_selection_command>, document_open},
     {CMD_EFFACER_MESURES, edit_command<CMD_EFFACER_MESURES, erase_selection_command>, document_open},
-    {CMD_AJOUTER_EFFACER, [] { commande_edition(view, CMD_AJOUTER_EFFACER); }, document_open},
+    {CMD_AJOUTER_EFFACER, edit_command<CMD_AJOUTER_EFFACER, add_erase_measures_command>, document_open},
     {CMD_TRANSPOSER, edit_command<CMD_TRANSPOSER, transpose_selection_command>, document_open},
     {CMD_TRANSCRIRE, edit_command<CMD_TRANSCRIRE, notation_command<CMD_TRANSCRIRE>>, document_open},
     {CMD_REGENERER_PISTES, edit_command<CMD_REGENERER_PISTES, notation_command<CMD_REGENERER_PISTES>>, document_open},

@@ -555,6 +555,8 @@ TEST_F(Application, AMidiFilesTempoChangeStaysWithTheScoreOpenedAgain)
     ASSERT_NE(play_along_view(), nullptr);
     EXPECT_EQ(tempo_changes(), opened);
     EXPECT_EQ(doc->tempo, 90);
+    play_along_view()->transfert();
+    EXPECT_EQ(tempo_changes(), opened) << "played anew again, the track holds the change once";
 }
 
 // A score whose staves stand apart opens with its pages as they were saved.

@@ -29,7 +29,9 @@
 #include "app/MenuCommands.h"
 #include "app/OpenDocument.h"
 #include "framework/CString.h"
+#include "layout/StructureEditing.h"
 #include "layout/SystemHeaders.h"
+#include "layout/UtilitairesPartition.h"
 #include "platform/Cp1252.h"
 
 #include <algorithm>
@@ -539,6 +541,49 @@ TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompaniment
             << "what the blocks say is what plays";
     }
     EXPECT_EQ(doc->sub_doc[1].chprog->get_chord_index(3, 0, 1), 0) << "the erased chord leaves the progression";
+}
+
+// A measure added among those the band plays ("Ajouter ou effacer des mesures...") plays on
+// with the chord and the style in force, as arranging afresh plays it (it was silent), and the
+// measures after it keep their chords; erased again, the band plays as before.
+TEST_F(PlayAlongView, AMeasureAddedAmongTheBandsPlaysOnWithTheChordInForce)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+    const char* written[] = {"C", "F", "Am", "G"};
+    for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
+    const std::vector<std::string> original = accompaniment_notes(measure_start(1), measure_start(5));
+    struct Row {
+        const char* what;
+        short operation;
+        short columns_change;
+    } rows[] = {{"a measure added before measure 3", 1, 1}, {"the same erased", 2, -1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const short before = nombre_colonnes();
+        AjoutEffacement choice;
+        choice.operation = r.operation;
+        choice.cote_mesures = 1;
+        ajouter_effacer(doc->por[doc->sys[1]->por[1]]->mes[3], 1.0f, 1.0f, v->up, choice);
+        ASSERT_EQ(nombre_colonnes(), before + r.columns_change);
+        follow_measure_count(v, before);
+        const std::vector<std::string> played =
+            accompaniment_notes(measure_start(1), measure_start(nombre_colonnes() + 1));
+        ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
+        EXPECT_EQ(accompaniment_notes(measure_start(1), measure_start(nombre_colonnes() + 1)), played)
+            << "what arranging afresh plays";
+        if (r.operation == 1) {
+            EXPECT_FALSE(accompaniment_notes(measure_start(3), measure_start(4)).empty()) << "the new measure plays";
+            EXPECT_TRUE(blocks(3, annotation::Chord).empty()) << "with the chord in force";
+            ASSERT_FALSE(blocks(4, annotation::Chord).empty());
+            EXPECT_STREQ(blocks(4, annotation::Chord)[0]->text.get(), "Am");
+        } else {
+            EXPECT_EQ(accompaniment_notes(measure_start(1), measure_start(5)), original);
+        }
+    }
 }
 
 namespace {
