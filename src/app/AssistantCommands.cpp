@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "app/AssistantMeasureCommands.h"
 #include "app/DocumentLifeCycle.h"
@@ -16,6 +17,7 @@
 #include "editor/Editeur.h"
 #include "editor/EditorServices.h"
 #include "editor/NoteRestMenus.h"
+#include "layout/StaffClearance.h"
 #include "framework/CList.h"
 #include "framework/CMenu.h"
 #include "framework/CButton.h"
@@ -31,6 +33,8 @@
 #include "platform/WindowManager.h"
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchMidiCursor.h"
+#include "score/CMeasure.h"
+#include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 #include "score/ToolsManager.h"
@@ -389,6 +393,25 @@ void assistant_measure_pressed(Editeur* editor, short column)
     if (compo_active && composer && editor == view) composer->set_cur_mes(column);
 }
 
+// A symbol written in the play-along view: the chord and style labels of its measure rise over
+// it (a tempo mark stood on the chord's name); nothing else moves.
+void play_along_symbol_written(Editeur* editor, short column)
+{
+    Brindlecot* v = editor == view ? play_along_view() : nullptr;
+    if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    CMeasure* labelled = mesure_maitre(doc, column, 1);
+    if (!labelled) return;
+    const auto heights = [labelled] {
+        std::vector<short> y;
+        for (short i = 1; i <= labelled->total(); i++)
+            if (const CTextBloc* b = labelled->get_textbloc_item(i)) y.push_back(b->y);
+        return y;
+    };
+    const std::vector<short> before = heights();
+    lift_texts_over_chord_symbols({labelled});
+    if (heights() != before && v->up) v->up->dirty();
+}
+
 CNote* take_assistant_note()
 {
     return composer ? composer->take_note_a_inserer() : nullptr;
@@ -484,6 +507,7 @@ void install_assistant_hooks()
     composer_hooks.refresh_view = refresh_play_along_view;
     composer_hooks.set_loop = set_play_along_loop;
     editeur_hooks.measure_pressed = assistant_measure_pressed;
+    editeur_hooks.symbol_written = play_along_symbol_written;
     editeur_hooks.view_menu = assistant_view_menu;
     editeur_hooks.view_command = assistant_view_command;
     step_cursor_hooks.take_prepared_note = take_assistant_note;

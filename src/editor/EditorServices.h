@@ -35,6 +35,9 @@ struct EditeurHooks {
     void (*curseur_paroles)(class Editeur* editor, short show);
     // A left press fell on measure column `column` of the view (before any tool takes it).
     void (*measure_pressed)(class Editeur* editor, short column);
+    // A symbol tool placed, moved, changed or took away a symbol of measure column `column` of
+    // the view (the texts over the staff may have to rise over it); may be null.
+    void (*symbol_written)(class Editeur* editor, short column);
     // A right press that hit no note or rest: the program may open its own pop-up menu there;
     // 1 when it did.
     short (*view_menu)(class Editeur* editor, Event* e);

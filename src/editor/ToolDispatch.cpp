@@ -107,6 +107,7 @@ const Try kChain[] = {
 
 struct Outcome {
     bool handled = false, respace = false;
+    bool symbol = false;  // a symbol was placed, moved, changed or taken away
     void take(short answer, Effect effect)
     {
         if (answer == tool_result::NotMine) return;
@@ -123,9 +124,10 @@ Outcome route(Editeur* v, Event* e, short t)
     for (const Route& r : kRoutes)
         if (t >= r.lo && t <= r.hi) {
             short answer = (h.*r.handler)(v, e);
-            if (r.handler == &ToolHandlers::symbole)
+            if (r.handler == &ToolHandlers::symbole) {
                 o.handled = true, o.respace = o.respace || answer == tool_result::HandledRespace;
-            else
+                o.symbol = answer != tool_result::NotMine;
+            } else
                 o.take(answer, r.effect);
             return o;
         }
@@ -165,6 +167,7 @@ Outcome route(Editeur* v, Event* e, short t)
             short answer = (h.*k.handler)(v, e);
             if (k.exactly_one ? answer == tool_result::Handled : answer != tool_result::NotMine) {
                 o.take(tool_result::Handled, k.effect);
+                o.symbol = k.handler == &ToolHandlers::symbole;
                 break;
             }
         }
@@ -352,6 +355,7 @@ short Editeur::dispatch(Event* e)
     }
     if (o.respace && doc->sub_doc[doc->cur_sub_doc].actif_just && last_ma && last_pa)
         justifier_et_dessiner(last_ma, last_pa);
+    if (o.symbol && last_ma && editeur_hooks.symbol_written) editeur_hooks.symbol_written(this, last_ma);
     // An edit that put music under a syllable (a note, a turned stem, a sign); the lyrics tools
     // see to their own syllables.
     if (o.handled && !tool::is_lyrics(t)) clear_verses_of_music();

@@ -479,8 +479,12 @@ void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff)
     std::vector<Box> under = note_boxes(staff);
     beam_boxes(staff, &under);
     for (CMeasure* m : staff)
-        for (short i = 1; m && i <= m->total(); i++)
+        for (short i = 1; m && i <= m->total(); i++) {
             if (CChordUse* c = m->get_chorduse_item(i)) under.push_back(chord_box(m, c, chord_height));
+            // A symbol that stands out over the staff (a tempo mark) keeps the blocks over it.
+            Box b;
+            if (CSymbol* s = m->get_symbol_item(i); s && symbol_box(m, s, &b) && b.top < STAFF_TOP) under.push_back(b);
+        }
     std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
         return written_box(a.first, a.second).bottom > written_box(b.first, b.second).bottom;
     });

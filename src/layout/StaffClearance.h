@@ -29,8 +29,9 @@ short clear_distance(const std::vector<CMeasure*>& upper, const std::vector<CMea
                      CUserPanel* panel);
 
 // Raises each text block above a staff that would stand on one of the staff's chord symbols,
-// note heads, stems or beams, or on a block under it, until it clears them all, a small gap
-// between, the lowest block first; texts that meet nothing keep their place.
+// note heads, stems or beams, symbols reaching over the staff (a tempo mark), or on a block
+// under it, until it clears them all, a small gap between, the lowest block first; texts that
+// meet nothing keep their place.
 void lift_texts_over_chord_symbols(const std::vector<CMeasure*>& staff);
 
 // Raises each chord symbol above a staff (the staff's measures from column first_column on)

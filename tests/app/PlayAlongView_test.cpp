@@ -17,7 +17,10 @@
 #include "framework/Vector.h"
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
+#include "score/CSymbol.h"
 #include "score/CTextBloc.h"
+#include "score/ToolNumbers.h"
+#include "editor/EditorServices.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
 #include "tools/ScoreDispatchChordUse.h"
@@ -1007,6 +1010,45 @@ TEST_F(PlayAlongView, WrittenLabelsStandClearOfTheChordSymbolsAndTheSystemAbove)
                     const CMeasure* M = mesure_maitre(doc, m, 1);
                     EXPECT_GE((int)((M->py + b->y) * v->scaley) - v->oy, 0) << "measure " << m << ", " << b->text.get();
                 }
+    }
+}
+
+// A symbol written over a measure of the play-along view (the symbol tools call the hook): the
+// chord's label rises over a tempo mark put under it, where it stood on the mark; a dynamic under
+// the staff leaves it where it was.
+TEST_F(PlayAlongView, AChordLabelRisesOverATempoMarkWrittenUnderIt)
+{
+    constexpr short kPiano = 2102;  // "p", under the staff
+    const struct Case {
+        const char* what;
+        short symbol, y;
+        bool rises;
+    } cases[] = {{"a metronome mark over the staff", tool::TempoQuarter, -12, true},
+                 {"a dynamic under the staff", kPiano, 36, false}};
+    ASSERT_NE(editeur_hooks.symbol_written, nullptr) << "wired";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc) discard_document();
+        Brindlecot* v = open_composition();
+        ASSERT_NE(v, nullptr);
+        CStyleFile* pop = find_style("Pop");
+        ASSERT_NE(pop, nullptr);
+        ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
+        ASSERT_EQ(v->drop_chord(2, "D7"), 1);
+        ASSERT_EQ(blocks(2, annotation::Chord).size(), 1u);
+        const short before = blocks(2, annotation::Chord)[0]->y;
+        CMeasure* M = mesure_maitre(doc, 2, 1);
+        CSymbol* s = new CSymbol;
+        s->tool_id = c.symbol;
+        s->set_local_param(1, 12);
+        s->set_local_param(2, c.y);
+        M->add(s);
+        editeur_hooks.symbol_written(v, 2);
+        const short after = blocks(2, annotation::Chord)[0]->y;
+        if (c.rises)
+            EXPECT_LT(after, before) << "the label rose";
+        else
+            EXPECT_EQ(after, before);
     }
 }
 

@@ -222,6 +222,7 @@ std::vector<Field> fields()
         FIELD(editeur_hooks, close_window, Wired),
         FIELD(editeur_hooks, curseur_paroles, Wired),
         FIELD(editeur_hooks, measure_pressed, Wired),
+        FIELD(editeur_hooks, symbol_written, Wired),
         FIELD(editeur_hooks, view_menu, Wired),
         FIELD(editeur_hooks, view_command, Wired),
         FIELD(note_menu_hooks, edit_play_parameters, Wired),
