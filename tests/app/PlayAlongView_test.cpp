@@ -58,6 +58,20 @@ protected:
         EXPECT_EQ(load_document((program + "/misc/Compo-1024x768.bcc").c_str(), DocumentShown::PlayAlong), 1);
         return play_along_view();
     }
+    // A new composition with the style "Pop" ("Couplet") from each measure of `styled` and
+    // `chords` written from measure `first` on, as the assistant writes them; null (a test
+    // failure) when that cannot be done.
+    Brindlecot* arranged_composition(const std::vector<short>& styled, short first,
+                                     const std::vector<const char*>& chords)
+    {
+        Brindlecot* v = open_composition();
+        CStyleFile* pop = find_style("Pop");
+        if (!v || !pop) return nullptr;
+        for (short m : styled) EXPECT_EQ(v->drop_style(m, pop, {2}, false), 1) << "a style on measure " << m;
+        for (size_t k = 0; k < chords.size(); k++)
+            EXPECT_EQ(v->drop_chord((short)(first + k), chords[k]), 1) << chords[k];
+        return ::testing::Test::HasFailure() ? nullptr : v;
+    }
     static std::vector<CTextBloc*> blocks(short measure, int32_t color)
     {
         std::vector<CTextBloc*> found;
@@ -453,13 +467,8 @@ std::vector<std::string> accompaniment_notes(int32_t from, int32_t to)
 // style plays, gets one.
 TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFollows)
 {
-    Brindlecot* v = open_composition();
+    Brindlecot* v = arranged_composition({1}, 2, {"C", "G", "Am", "F"});
     ASSERT_NE(v, nullptr);
-    CStyleFile* pop = find_style("Pop");
-    ASSERT_NE(pop, nullptr);
-    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
-    const char* assistant[] = {"C", "G", "Am", "F"};
-    for (short m = 2; m <= 5; m++) ASSERT_EQ(v->drop_chord(m, assistant[m - 2]), 1);
     CChordProgression* prog = doc->sub_doc[1].chprog;
     ASSERT_NE(prog, nullptr);
     ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
@@ -497,14 +506,8 @@ TEST_F(PlayAlongView, ChordSymbolEditsRewriteTheChordBlocksAndTheAccompanimentFo
 // in every measure of the block, the last one too, which opens with a style of its own.
 TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompanimentPlays)
 {
-    Brindlecot* v = open_composition();
+    Brindlecot* v = arranged_composition({1, 2}, 1, {"C", "F", "Am", "G"});
     ASSERT_NE(v, nullptr);
-    CStyleFile* pop = find_style("Pop");
-    ASSERT_NE(pop, nullptr);
-    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
-    ASSERT_EQ(v->drop_style(2, pop, {2}, false), 1);
-    const char* written[] = {"C", "F", "Am", "G"};
-    for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
     struct Row {
         const char* what;
         std::function<void()> edit;
@@ -551,13 +554,8 @@ TEST_F(PlayAlongView, ChordsPastedOrErasedWithTheEditMenuAreWhatTheAccompaniment
 // measures after it keep their chords; erased again, the band plays as before.
 TEST_F(PlayAlongView, AMeasureAddedAmongTheBandsPlaysOnWithTheChordInForce)
 {
-    Brindlecot* v = open_composition();
+    Brindlecot* v = arranged_composition({1}, 1, {"C", "F", "Am", "G"});
     ASSERT_NE(v, nullptr);
-    CStyleFile* pop = find_style("Pop");
-    ASSERT_NE(pop, nullptr);
-    ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
-    const char* written[] = {"C", "F", "Am", "G"};
-    for (short m = 1; m <= 4; m++) ASSERT_EQ(v->drop_chord(m, written[m - 1]), 1);
     const std::vector<std::string> original = accompaniment_notes(measure_start(1), measure_start(5));
     struct Row {
         const char* what;
@@ -1029,12 +1027,8 @@ TEST_F(PlayAlongView, AChordLabelRisesOverATempoMarkWrittenUnderIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (doc) discard_document();
-        Brindlecot* v = open_composition();
+        Brindlecot* v = arranged_composition({1}, 2, {"D7"});
         ASSERT_NE(v, nullptr);
-        CStyleFile* pop = find_style("Pop");
-        ASSERT_NE(pop, nullptr);
-        ASSERT_EQ(v->drop_style(1, pop, {2}, false), 1);
-        ASSERT_EQ(v->drop_chord(2, "D7"), 1);
         ASSERT_EQ(blocks(2, annotation::Chord).size(), 1u);
         const short before = blocks(2, annotation::Chord)[0]->y;
         CMeasure* M = mesure_maitre(doc, 2, 1);
