@@ -5,6 +5,7 @@
 #include "app/OpenDocument.h"
 #include "app/ChordBlockCommands.h"
 #include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
 #include "editor/NoteRestMenus.h"
@@ -296,6 +297,7 @@ void erase_selection_command(Brindlecot* v)
 void follow_measure_count(Brindlecot* v, short columns_before)
 {
     if (!v || !set_cur_doc(v->id, v->sub_id) || !doc || columns(doc) == columns_before) return;
+    if (!arranged_from_styles(doc)) return;  // tracks of its own, which the styles would wipe
     v->give_labels_room(1);
     v->arrange(1, columns(doc), columns(doc));
 }

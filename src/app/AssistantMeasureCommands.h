@@ -51,9 +51,9 @@ void paste_selection_command(Brindlecot* v);
 // keeps the tracks.
 void erase_selection_command(Brindlecot* v);
 // Measures were added to or erased from view `v`'s score, which had `columns_before` columns:
-// the accompaniment is arranged again through the whole score, so that it plays on through the
-// measures added (they were silent) and as the measures now stand. Nothing when the count of
-// columns did not change.
+// a band arranged from styles is arranged again through the whole score, so that it plays on
+// through the measures added (they were silent) and as the measures now stand. Nothing when the
+// count of columns did not change, or for a band of tracks that came otherwise (a MIDI file's).
 void follow_measure_count(Brindlecot* v, short columns_before);
 // The "Édition" menu's "Ajouter ou effacer des mesures..." in view `v`, the accompaniment
 // following (above).

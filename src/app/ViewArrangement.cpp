@@ -421,6 +421,12 @@ CStyleFile* find_style(const char* name)
     return shelf().find(name ? name : "");
 }
 
+bool arranged_from_styles(Document* d)
+{
+    const std::vector<bool> styled = styled_measures(read_annotations(d, master_measures(d)));
+    return std::find(styled.begin(), styled.end(), true) != styled.end();
+}
+
 short Brindlecot::arrange(short first, short last, short changed)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;

@@ -12,6 +12,9 @@ struct Document;
 // styles are those of the program folder's "Misc/Styles". `reached`, when given, receives the
 // last measure the rebuild was bound to.
 short arrange_document(Document* d, short first, short last, short* reached = nullptr, short changed = 0);
+// Whether `d`'s band is arranged from styles: a style block with a style in it stands over its
+// first staff (a score whose other tracks came otherwise, from a MIDI file, has none).
+bool arranged_from_styles(Document* d);
 // Writes the chord block of `name` in measure `measure` of the first staff (the first one
 // there, or a new one) and its entry in the chord progression; 0 when the name is not a chord.
 short place_chord_annotation(Document* d, short measure, const char* name);

@@ -587,6 +587,26 @@ TEST_F(PlayAlongView, AMeasureAddedAmongTheBandsPlaysOnWithTheChordInForce)
     }
 }
 
+// A score whose other tracks are not arranged from styles (a MIDI file's) keeps them when a
+// measure is added: no style plays over them.
+TEST_F(PlayAlongView, AMeasureAddedToAScoreWithoutStylesKeepsItsTracks)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    char on[3] = {(char)0x91, 48, 90}, off[3] = {(char)0x91, 48, 0};
+    ASSERT_NE(send_piste(2, 0, 3, on), 0);
+    ASSERT_NE(send_piste(2, 480, 3, off), 0);
+    const std::vector<std::string> own = accompaniment_notes(0, measure_start(5));
+    ASSERT_EQ(own.size(), 1u);
+    const short before = nombre_colonnes();
+    AjoutEffacement choice;
+    choice.cote_mesures = 1;
+    ajouter_effacer(doc->por[doc->sys[1]->por[1]]->mes[3], 1.0f, 1.0f, v->up, choice);
+    ASSERT_EQ(nombre_colonnes(), before + 1);
+    follow_measure_count(v, before);
+    EXPECT_EQ(accompaniment_notes(0, measure_start(5)), own);
+}
+
 namespace {
 
 // The pitch classes (0 C to 11 B) that the accompaniment of a MIDI file of 4/4 measures starts in
