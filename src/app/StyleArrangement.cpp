@@ -183,6 +183,11 @@ std::vector<std::string> style_lines(const std::string& text)
     return lines;
 }
 
+bool starts_style(const MeasureNotes& n)
+{
+    return n.style_block && !style_lines(n.style_text).empty();
+}
+
 short arrangement_last(const std::vector<MeasureNotes>& measures, short first, short changed, short last)
 {
     const short count = (short)(measures.empty() ? 0 : measures.size() - 1);
@@ -190,7 +195,7 @@ short arrangement_last(const std::vector<MeasureNotes>& measures, short first, s
     bool chord = false, style = false;
     for (short m = (short)(std::max(first, changed) + 1); m <= last; m++) {
         chord = chord || measures[m].chord;
-        style = style || (measures[m].style_block && !style_lines(measures[m].style_text).empty());
+        style = style || starts_style(measures[m]);
         if (chord && style) return (short)(m - 1);
     }
     return last;
@@ -289,7 +294,7 @@ std::vector<bool> styled_measures(const std::vector<MeasureNotes>& measures)
     std::vector<bool> styled(measures.size(), false);
     bool style = false;
     for (size_t m = 1; m < measures.size(); m++) {
-        if (measures[m].style_block && !style_lines(measures[m].style_text).empty()) style = true;
+        if (starts_style(measures[m])) style = true;
         styled[m] = style;
     }
     return styled;

@@ -114,6 +114,8 @@ struct StyleLine {
 bool split_style_line(const std::string& line, StyleLine* out);
 // The lines of a style block's text.
 std::vector<std::string> style_lines(const std::string& text);
+// Whether a measure's style block starts a style: it has a line (an empty one changes nothing).
+bool starts_style(const MeasureNotes& n);
 
 // The last measure a re-arrangement of measures first..`last` reaches when the annotations of
 // measures first..`changed` changed: `last` held to the measure count, then cut before the first
