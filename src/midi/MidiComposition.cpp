@@ -46,13 +46,18 @@ short close_nothing()
 }
 void no_view(Document*) {}
 // The imported tracks are played by the play and record manager, when there is one.
+// The dialog plays the file before any view shows it: the manager plays the open document.
 void start_manager()
 {
-    if (mpr) mpr->start_playing(1);
+    if (!mpr) return;
+    mpr->follow_unshown_document(1);
+    mpr->start_playing(1);
 }
 void stop_manager()
 {
-    if (mpr) mpr->stop_playing();
+    if (!mpr) return;
+    mpr->stop_playing();
+    mpr->follow_unshown_document(0);
 }
 short manager_playing()
 {
@@ -321,16 +326,16 @@ short choisir_solistes(Document* d, MidiCompositionChoice* choice)
         } else if (item == kStop) {
             stop();
         } else if (item == kCompositionCancel) {
-            stop();
             dialog->result = 0;
             dialog->close();
         } else if (item == kAccept) {
             dialog->result = kResultAccept;
             dialog->close();
-            stop();
         }
     }
-    // Closed another way than by its two buttons: as Cancel.
+    // However the dialog closed the tracks are heard no longer; closed another way than by its
+    // two buttons it counts as Cancel.
+    stop();
     const bool accepted = dialog->result == kResultAccept;
     if (accepted) {
         short chosen = 0;

@@ -331,6 +331,11 @@ void CPlayRecordManager::start_recording(short m)
     dispatch(&e);
 }
 
+void CPlayRecordManager::follow_unshown_document(short sub)
+{
+    unshown_sub = sub;
+}
+
 void CPlayRecordManager::maj_doc_jeu()
 {
     if (joue) {
@@ -345,12 +350,16 @@ void CPlayRecordManager::maj_doc_jeu()
         return;
     }
     View* v = find_view(0, 0, 0, 0, 4);
-    if (!v || !doc) {
+    if (doc && v) {
+        id = v->id;
+        sub_id = v->sub_id;
+    } else if (doc && unshown_sub) {
+        id = 1;  // the open document
+        sub_id = unshown_sub;
+    } else {
         id = sub_id = 0;
         return;
     }
-    id = v->id;
-    sub_id = v->sub_id;
     if (sub_id >= 1 && sub_id <= doc->tot_sub_doc) {
         old_tempo = doc->sub_doc[sub_id].tempo;
         if (CMidi* midi = port_layer()) {

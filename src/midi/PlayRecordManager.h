@@ -81,6 +81,9 @@ public:
     void start_recording(short m);
     // Follows the front view's document while stopped; ends the play when its document is gone.
     void maj_doc_jeu();
+    // Lets a play follow the open document while no view shows it yet (a MIDI file listened to
+    // from the dialog that opens it), extract `sub`; 0 when a view must show what plays.
+    void follow_unshown_document(short sub);
     // Publishes the column rendered last and moves the editors' play indicators.
     void afficher_mesure_jeu();
 
@@ -132,6 +135,7 @@ public:
     ColorNoteQueue markers{4000};
 
 private:
+    short unshown_sub = 0;  // see follow_unshown_document
     void start();
     void end();
     void command_play();

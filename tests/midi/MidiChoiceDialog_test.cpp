@@ -270,6 +270,11 @@ TEST_F(MidiChoiceDialog, EndsOfTheDialog)
          },
          0, 0, 0, 0, 0},
         {"closed", [](MidiChoiceDialog* f) { return Steps{[f] { f->dialog()->close(); }}; }, 0, 0, 0, 0, 0},
+        {"closed while playing",
+         [](MidiChoiceDialog* f) {
+             return Steps{f->button(18), [f] { f->dialog()->close(); }};
+         },
+         0, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "PlayFixture.h"
 
 #include "../layout/DrawingScore.h"
+#include "midi/MidiComposition.h"
 #include "platform/MidiSynth.h"
 
 #include "score/ScoreItems.h"
@@ -638,4 +639,40 @@ TEST_F(Play, SpaceAndEnterInAPaletteWindowPlayAndRecord)
     EXPECT_EQ(key('e'), 1);
     EXPECT_EQ(pal->get_tool(), tool::Eraser) << "a shortcut chooses its tool";
     pal->fermer_palette(9);
+}
+
+// A MIDI file being opened is heard from its dialog before any view shows it: the dialog's play
+// hook lets the manager play the open document; once stopped, a play needs a view again.
+TEST_F(Play, TheFileBeingOpenedPlaysFromItsDialogBeforeAnyViewShowsIt)
+{
+    Document* d = score_of(2);
+    whole_notes(*score, 2);
+    mpr->compter = 0;
+    editor->destroy(1);
+    editor = nullptr;
+    vue[1] = nullptr;
+    d->vue[1] = nullptr;
+    const MidiCompositionHooks saved = midi_composition_hooks;
+    midi_composition_hooks = default_midi_composition_hooks();
+    mpr->start_playing(1);
+    EXPECT_EQ(mpr->joue, 0) << "no view, and no file being opened";
+
+    midi_composition_hooks.start_playing();
+    EXPECT_EQ(midi_composition_hooks.playing(), 1);
+    const auto run = [&](int32_t ms) {
+        for (int32_t t = clock.now_ms() + 1; t <= ms; t++) {
+            clock.set(t);
+            midi->run();
+            if (mpr->get_cur_play_mes()) mpr->play_temps_reel();
+        }
+    };
+    run(3000);
+    EXPECT_EQ(pitches(), (std::vector<int>{64, 65}));
+    midi_composition_hooks.stop_playing();
+    EXPECT_EQ(midi_composition_hooks.playing(), 0);
+    EXPECT_EQ(mpr->joue, 0);
+
+    mpr->start_playing(1);
+    EXPECT_EQ(mpr->joue, 0) << "the dialog is gone: nothing plays without a view";
+    midi_composition_hooks = saved;
 }
