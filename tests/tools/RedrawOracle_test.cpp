@@ -501,16 +501,15 @@ TEST_F(RedrawOracle, AnEditingRunWithTheNoteAndNotationToolsPanelsAndDialogs)
                    }},
                   {"a tempo mark above a measure",
                    [&] {
-                       // Its definition lets it be neither placed where pressed nor dragged:
-                       // it stands at its own offsets from the pressed measure, here 22 units
-                       // over the second staff, in the gap under the first.
+                       // Its definition places it where pressed along the staff, and at its own
+                       // height, here 22 units over the second staff, in the gap under the first.
                        with(tool::TempoQuarter, 3, 2, 20, -20)();
                        EXPECT_EQ(tempo_marks(3), 1u);
                        Definition* def = pal->get_definition(tool::TempoQuarter);
                        ASSERT_NE(def, nullptr);
                        ASSERT_EQ(symbols(3, 2).size(), 1u) << "in the pressed measure";
                        CSymbol* mark = symbols(3, 2).front();
-                       EXPECT_EQ(mark->get_local_param(def, 1), def->dx);
+                       EXPECT_EQ(mark->get_local_param(def, 1), 20);
                        EXPECT_EQ(mark->get_local_param(def, 2), def->dy);
                    }},
                   {"the tempo mark erased",

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "framework/VectorDrawing.h"
 #include "score/CSymbol.h"
 #include "score/Document.h"
 #include "tools/ScoreDispatchSymbols.h"
@@ -163,4 +164,55 @@ TEST_F(SymbolShortcuts, TheShippedPalettesGiveEachKeyToOneTool)
             }
         }
     EXPECT_GE(owner.size(), 30u);
+}
+
+// A metronome mark shows its note value left of its place and its tempo right of it. Put on a
+// note, the note value stands over the note's head and the frame holds it; put away from the
+// notes, it stands where the key was typed (once it stood at the measure's start, its note value
+// over the bar line).
+TEST_F(SymbolShortcuts, AMetronomeMarkStandsOverItsNoteOrWhereItIsPut)
+{
+    const auto mark_heads = [this] {
+        std::vector<const platform::DrawnOp*> found;
+        for (const platform::DrawnOp& op : ops)
+            if (op.kind == platform::DrawnOp::Kind::text && op.font == "Marcatino" && op.text == "A" &&
+                op.points[0].y < at_measure(1, 1)->y)
+                found.push_back(&op);
+        return found;
+    };
+    // On the note: the two heads in one column.
+    EXPECT_EQ(key_over(1, 1, note->x + 2, note->y - 2, 'q'), 1);
+    ASSERT_EQ(symbols().size(), 1u);
+    ASSERT_NE(symbols()[0]->note_id, 0);
+    clear_image();
+    editor->draw();
+    std::vector<const platform::DrawnOp*> heads = mark_heads();
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0]->points[0].x, panel_point(1, 1, note->x, 0).x, 2 * editor->scalex) << "over the head";
+    ASSERT_EQ(texts("= 100").size(), 1u);
+    EXPECT_GT(texts("= 100")[0]->points[0].x, heads[0]->points[0].x) << "the tempo after its note value";
+    CSymbol* s = symbols()[0];
+    Definition* def = pal->get_definition(s->tool_id);
+    const Vect_dessin* drawing = static_cast<const Vect_dessin*>(def->gr);
+    EXPECT_LE(s->get_local_param(def, 1) + drawing->x1 - drawing->ox, note->x) << "the frame holds the note value";
+
+    // Away from the notes, in the empty second measure, 40 units from its start.
+    EXPECT_EQ(key_over(2, 1, 40, -12, 'q'), 1);
+    ASSERT_EQ(items<CSymbol>(2, 1).size(), 1u);
+    EXPECT_EQ(items<CSymbol>(2, 1)[0]->note_id, 0);
+    clear_image();
+    editor->draw();
+    heads = mark_heads();
+    ASSERT_EQ(heads.size(), 2u);
+    const platform::DrawnOp* free = heads[0]->points[0].x > heads[1]->points[0].x ? heads[0] : heads[1];
+    const int32_t pressed = panel_point(2, 1, 40, 0).x, start = panel_point(2, 1, 0, 0).x;
+    EXPECT_GT(free->points[0].x, start + 10 * editor->scalex) << "clear of the bar line";
+    EXPECT_NEAR(free->points[0].x, pressed, 16 * editor->scalex) << "where the key was typed";
+
+    // Dragged along the staff with the pointer by its tempo.
+    CSymbol* mark = items<CSymbol>(2, 1)[0];
+    const short x = mark->get_local_param(def, 1);
+    pal->set_tool(tool::Pointer, 0);
+    press(2, 1, x + 20, mark->get_local_param(def, 2) - 5).move(30, 0).release();
+    EXPECT_EQ(mark->get_local_param(def, 1), x + 30);
 }
