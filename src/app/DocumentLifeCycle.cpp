@@ -19,6 +19,7 @@
 #include "layout/PageSetup.h"
 #include "midi/CMidi.h"
 #include "midi/MidiComposition.h"
+#include "midi/PlayRecordManager.h"
 #include "midi/RepeatedStaves.h"
 #include "platform/FileSystem.h"
 #include "score/Document.h"
@@ -244,6 +245,10 @@ short fermer_document(bool close_assistant)
 
 void discard_document(bool with_assistant)
 {
+    // What plays is this document's: the band and the score's playback stop with it, before the
+    // next document could take them over.
+    stop_automatic_play();
+    if (mpr) mpr->stop_playing();
     if (with_assistant)
         close_assistant();
     else

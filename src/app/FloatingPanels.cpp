@@ -662,6 +662,12 @@ void start_stop_automatic()
     paneffect_dispatch(paneffect, &e);
 }
 
+void stop_automatic_play()
+{
+    Brindlecot* v = play_view();
+    if (v && doc && v->play.jeu_auto) stop_automatic(v);
+}
+
 void start_whole_score_automatic()
 {
     const Brindlecot* v = play_view();

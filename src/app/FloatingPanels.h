@@ -122,6 +122,8 @@ void fill_label_favoris();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).
 void start_stop_automatic();
+// Stops automatic play as the Stop of the effects panel does (nothing while it does not run).
+void stop_automatic_play();
 // Starts automatic play of the whole score (StartScope::WholeScore), as the Start of the
 // effects panel does otherwise; nothing without the panel or while automatic play runs.
 void start_whole_score_automatic();

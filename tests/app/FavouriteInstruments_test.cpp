@@ -19,9 +19,9 @@
 namespace {
 
 // Groups 10 "Pianos" (instruments 1, 2), 20 "Cordes" (41, 42, and 2 again), 30 "Vide" (none).
-struct Definition {
+struct SynthDefinition {
     Synthe* syn = new_synthe(1, 5, 3, 1, 1, 1);
-    Definition()
+    SynthDefinition()
     {
         const struct {
             const char* name;
@@ -44,12 +44,12 @@ struct Definition {
         }
         syn->tot_instr = 5;
     }
-    ~Definition() { detruire_synthe(syn); }
+    ~SynthDefinition() { detruire_synthe(syn); }
 };
 
 TEST(InstrumentChooser, StartsOnTheInstrumentOrTheFirstOfItsGroup)
 {
-    Definition def;
+    SynthDefinition def;
     struct Case {
         short patch, group_entry, group, instrument_entry, shown;
     };
@@ -73,7 +73,7 @@ TEST(InstrumentChooser, StartsOnTheInstrumentOrTheFirstOfItsGroup)
 
 TEST(InstrumentChooser, AGroupChangeShowsItsInstrumentsAndOkTakesTheFirst)
 {
-    Definition def;
+    SynthDefinition def;
     ChooserState s = chooser_start(def.syn, 1);
     chooser_group_changed(def.syn, 2, &s);
     EXPECT_EQ(s.group, 20);
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(Favourites, ButtonsNameTheirInstrumentAndCancelPutsBackTheOpeningOnes)
 {
-    Definition def;
+    SynthDefinition def;
     for (short k = 1; k <= 16; k++) patch_favoris[k] = 1;
     patch_favoris[10] = 2;
     write_options();  // the file holds 1 everywhere but favourite 10
@@ -125,7 +125,7 @@ TEST_F(Favourites, ButtonsNameTheirInstrumentAndCancelPutsBackTheOpeningOnes)
 
 TEST_F(Favourites, OkSavesTheFavouritesInTheOptionsFile)
 {
-    Definition def;
+    SynthDefinition def;
     for (short k = 1; k <= 16; k++) patch_favoris[k] = 1;
     CDialog* d = new CDialog("MISC", "Brindlecot.res", kFavouritesDialog, default_dialog_handler, 0);
     FavouritesSession s = open_favourites(d, def.syn);

@@ -18,6 +18,8 @@
 #include "app/SendEffects.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "app/DocumentLifeCycle.h"
+#include "midi/PlayRecordManager.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
 #include "framework/NativeControl.h"
@@ -36,6 +38,7 @@
 #include "framework/HeadlessInput.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -405,6 +408,48 @@ TEST_F(PanelsOnComposition, DeleteStopsAutomaticPlayAndSpaceIsTheScoresUntilPlay
     start_stop_automatic();
     EXPECT_EQ(play_along_key_event(v->up, &space), 1);
     EXPECT_EQ(v->play.jeu_auto.load(), 0) << "Space stops automatic play";
+}
+
+// Automatic play, or the score's playback, belongs to the score: another score opened in its place,
+// or the score closed, stops it (once the band played on over the next score, which then played
+// by itself from where the first had come to).
+TEST_F(PanelsOnComposition, AnotherScoreOpenedOrTheScoreClosedStopsWhatPlays)
+{
+    application->timer.drive_from_outside();
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    const std::string score = program + "/misc/Compo-1024x768.bcc";
+    struct Case {
+        const char* what;
+        bool automatic;  // Start of the effects panel, else the score's own playback
+        bool closed;  // the score closed, else another opened
+    } cases[] = {{"Start, another score", true, false},
+                 {"Start, closed", true, true},
+                 {"playback, another score", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!play_along_view()) {
+            ASSERT_EQ(load_document(score.c_str(), DocumentShown::PlayAlong), 1);
+        }
+        if (c.automatic) {
+            start_stop_automatic();
+            ASSERT_NE(play_along_view()->play.jeu_auto.load(), 0);
+        } else {
+            mpr->start_playing(1);
+        }
+        ASSERT_EQ(mpr->get_play_but(), 1) << "the score plays";
+        if (c.closed) {
+            ASSERT_EQ(fermer_document(true), 1);
+        } else {
+            ASSERT_EQ(load_document(score.c_str(), DocumentShown::PlayAlong), 1);
+            ASSERT_NE(play_along_view(), nullptr);
+            EXPECT_EQ(play_along_view()->play.jeu_auto.load(), 0);
+        }
+        EXPECT_EQ(mpr->get_play_but(), 0) << "nothing plays on";
+        EXPECT_EQ(mpr->joue, 0);
+    }
+    mpr = nullptr;
 }
 
 }  // namespace
