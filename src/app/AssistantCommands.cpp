@@ -95,17 +95,6 @@ short current_tool()
     return pal ? pal->get_tool() : 0;
 }
 
-// The instruments of the view's score take their programs and settings now, as at the start of
-// a play.
-void set_up_instruments(Brindlecot* v)
-{
-    if (!v || !application || !application->midi) return;
-    CScoreRender render;
-    render.id = v->id;
-    render.sub_id = v->sub_id;
-    render.jouer_mesures(1, 1, application->midi->time_unit, 1, 0, nullptr, 0);
-}
-
 // The volume dictation's button enabled only while the tool records its touches.
 void offer_volume_dictation(CComposer& c, short tool)
 {

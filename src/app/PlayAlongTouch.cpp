@@ -26,6 +26,7 @@
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
+#include "midi/ScoreRender.h"
 #include "app/FloatingPanels.h"
 #include "score/CMeasure.h"
 #include "score/CTextBloc.h"
@@ -120,6 +121,14 @@ void drive(Brindlecot* v, short target, short bend)
         break;
     default: break;
     }
+}
+
+// The soloist's velocity as the player takes it: the last soloist volume sent, full before any.
+short soloist_volume_sent(const LiveControls& c)
+{
+    constexpr short kBeforeAnyVolume = 100;
+    const short sent = c.cur_volsol.load();
+    return sent >= 0 ? sent : kBeforeAnyVolume;
 }
 
 // The first chord block of a measure, or null.
@@ -231,9 +240,22 @@ void Brindlecot::prepare_player()
     live_targets.publish(live_snapshot(doc, portee_metronome));
 }
 
+void set_up_instruments(const Brindlecot* v)
+{
+    if (!v || !application || !application->midi) return;
+    CScoreRender render;
+    render.id = v->id;
+    render.sub_id = v->sub_id;
+    render.jouer_mesures(1, 1, application->midi->time_unit, 1, 0, nullptr, 0);
+}
+
 void Brindlecot::start_player()
 {
     if (player_registered || !application) return;
+    // The band's first touch sounds on the score's instruments: their set-up goes out on the
+    // running clock before anything is touched.
+    if (application->midi) application->midi->time_unit_status = 1;
+    set_up_instruments(this);
     prepare_player();
     timer_period_before = application->timer.get_timer_resolution();
     if (timer_period_before != kTouchPeriodMs) application->timer.set_timer_resolution(kTouchPeriodMs);
@@ -289,7 +311,7 @@ void Brindlecot::take_player_requests()
     // The settings the player reads.
     play.transpo = transpo;
     play.metro_velo = metro_velo;
-    play.cur_volsol = controls.cur_volsol >= 0 ? controls.cur_volsol.load() : (short)100;
+    play.cur_volsol = soloist_volume_sent(controls);
     play.cur_volacc = controls.cur_volacc.load();
     play.param19 = param[parameter::LastVolumeAsVelocity].load();
     play.param21 = param[parameter::MetronomeLow].load();
@@ -424,6 +446,8 @@ void Brindlecot::localiser(int32_t x, int32_t y)
         hpor = p.hpor;
         drive(this, param[parameter::HeightDrives], height_pitch_bend(p.hpor));
         maj_controls(controls, p.psol, portee_metronome);
+        // The note touched takes the volume its height just sent, not the one before it.
+        play.cur_volsol = soloist_volume_sent(controls);
     }
     publish_touch(play, p);
     play_touch_now();

@@ -173,8 +173,9 @@ public:
     // Stops touch play: a touch off the page, the indicator taken away, the window ended.
     void cancel_play();
     void activer_jeu_bcot(short on);
-    // Registers the play-along task on the timer (5 ms) and enables touch play; `stop_player`
-    // takes the task off again (once it returns, no period runs).
+    // Sets the score's instruments up with the clock running, registers the play-along task on
+    // the timer (5 ms) and enables touch play; `stop_player` takes the task off again (once it
+    // returns, no period runs).
     void start_player();
     void stop_player();
     // What the player asked of the screen, done on the program's thread: the indicator, the
@@ -227,6 +228,10 @@ public:
 
 // The play-along view when the open document is shown in one, else null.
 Brindlecot* play_along_view();
+// The instruments of the view's score take their programs and settings (bank, program,
+// controllers, pitch bend) at the clock's present tick, as at the start of a play: queued on
+// the first output port. Nothing without a view or a MIDI layer.
+void set_up_instruments(const Brindlecot* v);
 // One staff of a system as its pages show it: its place in the system (1-based) and its
 // measures, left to right. The one reading of the page geometry that the jump table and the
 // touch locator are made from.

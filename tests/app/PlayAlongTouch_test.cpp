@@ -14,6 +14,7 @@
 #include "framework/CUserPanel.h"
 #include "framework/Startup.h"
 #include "platform/MidiClock.h"
+#include "platform/MidiTestDevices.h"
 #include "platform/PixelBuffer.h"
 #include "platform/WindowManager.h"
 #include "score/CMeasure.h"
@@ -477,6 +478,101 @@ TEST_F(PlayAlongPageTurn, TheEndOfThePagesLastLineTurnsThePageWhenItsWindowEnds)
     EXPECT_EQ(v->play.next_saut_page, 0);
     const Page* page = doc->pag[2];
     EXPECT_EQ(v->play.syscur, page->sys[1]);
+}
+
+// "Au clair de la lune" opened in the play-along view with the MIDI layer on a recording output
+// and a clock that stands still, the scheduler and the player run by the test.
+class PlayAlongInstruments : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (HasFatalFailure()) return;
+        init_param();
+        platform::set_midi_clock(&still);
+        midi = std::make_unique<CMidi>();
+        application->timer.remove_timer_task(run_midi);  // the test runs the scheduler
+        device_before = midi->midi_out_handle[1];
+        midi->midi_out_handle[1] = &out;
+        std::snprintf(midi->midi_prefs.synthe[1], sizeof midi->midi_prefs.synthe[1], "GM-1");
+        application->midi = midi.get();
+        const std::string path =
+            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        v->stop_player();
+        v->activer_jeu_bcot(1);
+        v->take_player_requests();  // the periodic task's turn: the player takes the settings
+    }
+    void TearDown() override
+    {
+        discard_document();
+        if (midi) midi->midi_out_handle[1] = device_before;
+        application->midi = nullptr;
+        midi.reset();
+        platform::set_midi_clock(nullptr);
+        init_param();
+        ShellFixture::TearDown();
+    }
+    // A press at a tenth of the way through the notes of column c of staff 1, near its top line.
+    void press(short c)
+    {
+        const CMeasure* m = mesure_maitre(doc, c, 1);
+        ASSERT_NE(m, nullptr);
+        Event e;
+        e.type = EvPress;
+        e.flags = EvfLeft;
+        e.x = (short)((m->x + m->front + 1 + 0.1 * (m->width - m->front - 2)) * v->scalex - v->ox);
+        e.y = (short)((m->y + 2) * v->scaley - v->oy);
+        ASSERT_EQ(bcot_proc(v->up, &e), 1);
+    }
+    // The index in `log` of the first message with this status and first data byte (any when -1).
+    static long first_of(const std::vector<platform::MidiLoggedMessage>& log, int status, int data1 = -1)
+    {
+        for (size_t k = 0; k < log.size(); k++)
+            if (log[k].bytes[0] == status && (data1 < 0 || log[k].bytes[1] == data1) &&
+                ((status & 0xF0) != 0x90 || log[k].bytes[2] > 0))
+                return (long)k;
+        return -1;
+    }
+    platform::MidiVirtualClock still;
+    platform::MidiRecordingDevice out;
+    platform::MidiOutDevice* device_before = nullptr;
+    std::unique_ptr<CMidi> midi;
+    Brindlecot* v = nullptr;
+};
+
+// The first touch after the piece opens: the band starts on the score's instruments, whose
+// set-up went out as the piece opened, and the melody's note takes the volume that the touch's
+// height has just sent.
+TEST_F(PlayAlongInstruments, TheFirstTouchSoundsTheScoresInstrumentsAtTheTouchedVolume)
+{
+    midi->run();  // the timer's pass after the piece opened
+    ASSERT_NO_FATAL_FAILURE(press(1));
+    v->work();  // the player takes the window of measure 1
+    midi->time_unit = 10;  // which has begun at the next period
+    v->work();
+    midi->run();
+    const std::vector<platform::MidiLoggedMessage> log = out.log();
+    struct Band {
+        int channel, program;  // channel 1..16, program 0..127
+    };
+    for (const Band& b : {Band{3, 24}, Band{4, 89}, Band{5, 32}}) {
+        SCOPED_TRACE(b.channel);
+        const long program = first_of(log, 0xC0 + b.channel - 1, b.program);
+        const long note = first_of(log, 0x90 + b.channel - 1);
+        ASSERT_GE(note, 0) << "the band plays on the channel";
+        EXPECT_GE(program, 0) << "its program was sent";
+        EXPECT_LT(program, note) << "before its first note";
+    }
+    const long melody = first_of(log, 0x90);
+    ASSERT_GE(melody, 0) << "the touched note sounds";
+    int volume = -1;
+    for (long k = 0; k < melody; k++)
+        if (log[(size_t)k].bytes[0] == 0xB0 && log[(size_t)k].bytes[1] == 7) volume = log[(size_t)k].bytes[2];
+    ASSERT_GE(volume, 0) << "the touch's height sent the soloist's volume first";
+    EXPECT_EQ((int)log[(size_t)melody].bytes[2], volume) << "the note at that volume";
 }
 
 }  // namespace
