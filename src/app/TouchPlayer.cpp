@@ -369,24 +369,25 @@ void play_group(PlayerIo& io, const TouchShared& s, Piste* t, unsigned char on_s
 }
 
 // Where a track is to be brought: column (0: nowhere), tick and offset in the column (negative:
-// from the column's start).
+// from the column's start); `finger`: the place is the touch's, not the accompaniment clock's.
 struct TrackPlace {
     short column = 0;
     int32_t tick = 0, offset = 0;
+    bool finger = false;
 };
 
 // The soloist's place for a soloist; the accompaniment's for the others, which follow the soloist
 // (and bring the accompaniment's place with them) where the accompaniment is off.
 TrackPlace place_of(const PlayerScore& score, TouchShared& s, bool soloist)
 {
-    if (soloist) return {s.msol, s.tsol, s.trsol};
+    if (soloist) return {s.msol, s.tsol, s.trsol, true};
     const short msol = s.msol;
-    TrackPlace at{s.macc, s.tacc, s.tracc};
+    TrackPlace at{s.macc, s.tacc, s.tracc, false};
     if (msol == 0) {
         at.column = 0;
     } else if (msol <= score.measure_count() &&
                (score.columns[(size_t)msol].bcot_mode == kModeAccompanimentOff || !s.accomp_actif)) {
-        at = {msol, s.tsol, s.trsol};
+        at = {msol, s.tsol, s.trsol, true};
         s.macc = at.column;
         s.tacc = at.tick;
         s.tracc = at.offset;
@@ -394,9 +395,20 @@ TrackPlace place_of(const PlayerScore& score, TouchShared& s, bool soloist)
     return at;
 }
 
+// The index of the first of events `first`.. of track t that comes after tick `passed` (0: none).
+short first_event_after(const Piste* t, short first, int32_t passed)
+{
+    short k = first;
+    while (k <= t->tot && t->event[k].time <= passed) k++;
+    return k <= t->tot ? k : 0;
+}
+
 // The index of track i's first event at the place (0: none, or past the track's end). The search
 // starts at the first column from the place's on that holds an event of the track, and from the
-// track's cursor when that lies between there and the tick.
+// track's cursor when that lies between there and the tick. A finger at or before its measure's
+// first beat (its head, or short of its first note) has the events at the measure's start behind
+// it: it sounds the measure's first notes, or nothing where the measure starts with a rest, never
+// the notes of the measure before that last up to the bar line.
 short target_event(const PlayerScore& score, short i, const Piste* t, const TrackPlace& at)
 {
     const short N = score.measure_count();
@@ -407,6 +419,7 @@ short target_event(const PlayerScore& score, short i, const Piste* t, const Trac
         if ((size_t)i < fe.size()) first = fe[(size_t)i];
     }
     if (first < 1 || first > t->tot) return 0;
+    if (at.finger && at.offset <= 0) return first_event_after(t, first, score.columns[(size_t)at.column].start_time);
     if (at.offset < 0) return first;
     short k = first;
     if (t->next > first && t->next <= t->tot + 1 && t->event[t->next - 1].time < at.tick) k = t->next;

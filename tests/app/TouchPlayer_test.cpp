@@ -535,4 +535,46 @@ TEST_F(Jeu, AGroupTrackQueuesAGroupWholeWhenTheFingerEntersIt)
     }
 }
 
+// A finger at or before a measure's first note plays that measure: its first note where one
+// starts on the beat, nothing where the measure starts with a rest, never the last note of the
+// measure before, which lasts up to the bar line. The band plays on the clock, so that only the
+// finger's place is read (touch() gives a negative offset the measure's start tick).
+TEST_F(Player, AFingerShortOfAMeasuresFirstNotePlaysThatMeasure)
+{
+    columns({960, 960, 960});
+    // 60 and 62 in column 1, 64 and 65 in column 2 (each to the next note or the bar line), a
+    // rest then 67 in column 3.
+    add(track({on(0, 60), off(480, 60), on(480, 62), off(960, 62), on(960, 64), off(1440, 64), on(1440, 65),
+               off(1920, 65), on(2400, 67), off(2880, 67)}),
+        1, true);
+    struct Place {
+        short column;
+        int32_t offset;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Place> places;  // touched in order; what the last one sends is checked
+        std::vector<Sent> sent;
+    };
+    const Case cases[] = {
+        {"on the head of column 2", {{2, -1}}, {{1, 0x90, 64, 90}}},
+        {"at column 2's first beat", {{2, 0}}, {{1, 0x90, 64, 90}}},
+        {"on into column 2", {{2, 10}}, {{1, 0x90, 64, 90}}},
+        {"on the head of column 3, which starts with a rest", {{3, -1}}, {}},
+        {"from column 1's last note to column 2's head", {{1, 700}, {2, -1}}, {{1, 0x80, 62, 0}, {1, 0x90, 64, 90}}},
+        {"from column 2's last note to column 3's head", {{2, 700}, {3, -1}}, {{1, 0x80, 65, 0}}},
+        {"back from column 2 to its head", {{2, 700}, {2, -1}}, {{1, 0x90, 64, 90}, {1, 0x80, 65, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.reset_tracks();
+        for (const Place& at : c.places) {
+            io.out.clear();
+            touch(at.column, at.offset);
+            player.jeu();
+        }
+        EXPECT_EQ(io.out, c.sent);
+    }
+}
+
 }  // namespace touch_player
