@@ -18,6 +18,8 @@ namespace {
 const int sample_rate = 44100;
 constexpr int64_t kSynthBlock = 64;  // the synthesizer's frames per block
 constexpr int kSystemReset = 0xFF;  // the status of a system reset
+constexpr int kChannels = 16;
+constexpr int kSustainController = 64;
 
 // FluidSynth's own complaints (a missing sound server, for one) and those of the ALSA library
 // it tries next (no sound card) are not the user's business: the device says once where the
@@ -387,7 +389,22 @@ void MidiSynthDevice::reset()
         std::fprintf(message_log, "%ld %d 0 0\n", (long)midi_clock()->now_ms(), kSystemReset);
         std::fflush(message_log);
     }
-    if (heard()) fluid_synth_system_reset(heard());
+    // Silence only, as an outside instrument's port is silenced: every channel keeps its
+    // program, bank and controllers, so that what plays next sounds on the score's
+    // instruments without their set-up again (a system reset message still resets them all).
+    if (fluid_synth_t* s = heard())
+        for (int chan = 0; chan < kChannels; chan++) {
+            fluid_synth_all_sounds_off(s, chan);
+            fluid_synth_cc(s, chan, kSustainController, 0);
+        }
+}
+
+int MidiSynthDevice::program_of(int channel) const
+{
+    std::lock_guard<std::mutex> g(lock);
+    int font = 0, bank = 0, program = -1;
+    if (heard() && fluid_synth_get_program(heard(), channel, &font, &bank, &program) != FLUID_OK) return -1;
+    return program;
 }
 
 }  // namespace platform

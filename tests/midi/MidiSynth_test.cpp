@@ -55,6 +55,36 @@ TEST_F(BuiltInSynth, ScaleRendersAudibleWaveOfTheRightLength)
     EXPECT_EQ(access(png.c_str(), R_OK), 0);
 }
 
+// Silencing the port (a stop, the end of a touch) stops every voice at once but leaves each
+// channel its program: what plays next sounds on the score's instruments without their set-up
+// again (once every channel went back to the piano). A system reset message still resets them.
+TEST_F(BuiltInSynth, SilencingThePortKeepsEachChannelsProgram)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is installed";
+    const std::string wav = dir + "/silenced.wav";
+    platform::MidiSynthDevice synth(wav);
+    ASSERT_TRUE(synth.open());
+    const auto send = [&](int status, int d1, int d2) { synth.short_msg((uint32_t)(status | d1 << 8 | d2 << 16)); };
+    send(0xC2, 24, 0);  // a nylon guitar on channel 3
+    send(0xC4, 32, 0);  // an acoustic bass on channel 5
+    send(0xB2, 64, 127);  // its pedal down
+    send(0x92, 60, 100);
+    clock.set(500);
+    synth.render_until(500);
+    synth.reset();
+    EXPECT_EQ(synth.program_of(2), 24);
+    EXPECT_EQ(synth.program_of(4), 32);
+    clock.set(1500);
+    synth.render_until(1500);
+    send(0xFF, 0, 0);  // a system reset message
+    EXPECT_EQ(synth.program_of(2), 0);
+    synth.close();
+    EXPECT_GT(sox_stat(wav, "Maximum amplitude"), 0.01) << "the note sounded";
+    const std::string tail = dir + "/silenced-tail.wav";
+    ASSERT_EQ(std::system(("sox '" + wav + "' '" + tail + "' trim 0.6").c_str()), 0);
+    EXPECT_LT(sox_stat(tail, "Maximum amplitude"), 0.001) << "silent from the reset on, pedal or not";
+}
+
 TEST_F(BuiltInSynth, LivePortStartsWithoutAudioDevice)
 {
     platform::MidiDeviceList list;
