@@ -278,8 +278,10 @@ short Editeur::dispatch(Event* e)
         // The lyrics tool types what it takes; what it leaves goes on as any key.
         if (t == tool::Lyrics && tool_handlers.paroles(this, e)) return 1;
         const short c = e->value;
-        // The step cursor takes the keys it uses; the others go on.
-        if (doc->curseur && (tool::is_note_value(t) || t == tool::Pointer) && tool_handlers.curseur(this, e)) return 1;
+        // The step cursor takes the keys it uses, whatever tool is current (the key-signature
+        // tool stays current after its dialog, and a digit typed at the bar still writes its
+        // note); the others go on.
+        if (doc->curseur && !tool::is_lyrics(t) && tool_handlers.curseur(this, e)) return 1;
         if (doc->curseur && (c == 9 || (c >= 0x1C && c <= 0x1F)) && tool_handlers.curseur(this, e)) return 1;
         if (dispatch_touches_scroll(hor, ver, page_scroll, win, e, 1)) return 1;
         if (c == 'j') {

@@ -171,6 +171,29 @@ TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt)
     EXPECT_EQ(beeps(), before + 1);
 }
 
+// The tool chosen before the cursor was switched on (the key-signature tool after its dialog,
+// the text tool) does not take the keys typed at the bar, nor do they choose the note tool.
+TEST_F(StepCursor, KeysAtTheBarWriteWhateverToolIsCurrent)
+{
+    const short tools[] = {tool::KeySignature, tool::TimeSignature, tool::Text,   tool::Clef,
+                           tool::Eraser,       tool::Pointer,       tool::Quarter};
+    for (short t : tools) {
+        SCOPED_TRACE(t);
+        pal->set_tool(t, 0);
+        score->d->curseur_x = 22;
+        ASSERT_EQ(type('3'), 1);
+        std::vector<CNote*> n = items<CNote>(1, 1);
+        ASSERT_EQ(n.size(), 1u) << "the quarter note at the bar";
+        EXPECT_EQ(n[0]->rythm, 3);
+        EXPECT_EQ(bar(), 36);
+        EXPECT_EQ(pal->get_tool(), t) << "the digit did not choose a tool";
+        ASSERT_EQ(type(8), 1);
+        EXPECT_TRUE(items<CNote>(1, 1).empty()) << "Backspace took it back";
+        EXPECT_EQ(pal->get_tool(), t);
+        EXPECT_EQ(pal->get_erase_tool(), 0);
+    }
+}
+
 TEST_F(StepCursor, TheBarStopsAtTheMeasuresEndAndRefusedMeasuresAreNotTypedInto)
 {
     const short end = (short)(at_measure(1, 1)->width - 2);
