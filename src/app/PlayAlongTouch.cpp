@@ -595,9 +595,10 @@ short Brindlecot::drop(const Event* e)
     if (e->drag_type == kDragStyle) {
         // The assistant's style with its variations chosen, or none (the empty cell) to clear it.
         if (!composer) return 0;
+        const StylePreview::State preview = composer->preview().state();
         std::vector<short> variations;
-        if (e->drag_data) variations = composer->preview().state().cur_var;
-        return drop_style(m->ma, composer->current_style(), variations, get_ctrl() != 0);
+        if (e->drag_data) variations = preview.cur_var;
+        return drop_style(m->ma, composer->current_style(), variations, get_ctrl() != 0, preview.tempo_fixed);
     }
     if (e->drag_type == kDragChord && e->drag_data) return drop_chord(m->ma, static_cast<const char*>(e->drag_data));
     return 0;

@@ -672,7 +672,8 @@ short Brindlecot::chord_blocks_erased(short first, short last)
     return arrange(first, 1000, last);
 }
 
-short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer)
+short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer,
+                             bool keep_tempo)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     Document* d = doc;
@@ -716,7 +717,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     std::string text = layer ? text_of(block) : "";
     for (size_t i = 0; i < chosen.size(); i++) {
         CStyleVariation* var = chosen[i];
-        if (i == 0 && var->tempo > 0) {
+        if (i == 0 && var->tempo > 0 && !keep_tempo) {
             d->tempo = var->tempo;
             d->sub_doc[1].tempo = var->tempo;
             if (application && application->midi) application->midi->tempo = var->tempo;

@@ -1,6 +1,7 @@
 #include "app/ViewBrindlecot.h"
 
 #include "app/OpenDocument.h"
+#include "chords/CComposer.h"
 #include "framework/CApplication.h"
 #include "framework/CButton.h"
 #include "framework/CList.h"
@@ -274,7 +275,8 @@ void chord_block_erased_on_play_along(short column)
 short drop_style_on_play_along(short measure, CStyleFile* style, const std::vector<short>& variations)
 {
     Brindlecot* v = play_along_view();
-    return v ? v->drop_style(measure, style, variations, false) : 0;
+    const bool keep_tempo = composer && composer->preview().state().tempo_fixed;
+    return v ? v->drop_style(measure, style, variations, false, keep_tempo) : 0;
 }
 
 void refresh_play_along_view()

@@ -123,9 +123,11 @@ public:
     short chord_blocks_erased(short first, short last);
     // Writes style `style` with its variations `variations` (names, in order; none clears the
     // style there) at `measure`, `layer` adding them to those already there (Ctrl held), and
-    // re-arranges from there. 0 when refused: fewer than 16 instruments, or not enough channels
-    // (the user is told); else arrange's result.
-    short drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer);
+    // re-arranges from there; the first variation's tempo becomes the score's unless
+    // `keep_tempo` ("Tempo fixe" checked). 0 when refused: fewer than 16 instruments, or not
+    // enough channels (the user is told); else arrange's result.
+    short drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer,
+                     bool keep_tempo = false);
     // Copies measure `var_measure` of variation `variation` of `style` into the document at
     // `measure` through the channel map (entries 1..style tracks). 1 when done (also for no
     // style); 0 when it stopped at 16 instruments (the user is told).

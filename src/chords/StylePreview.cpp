@@ -107,6 +107,7 @@ StylePreview::State StylePreview::state() const
     s.next_chord = next_chord;
     s.preview_on = preview_on;
     s.has_style = player != nullptr;
+    s.tempo_fixed = tempo_fixe;
     return s;
 }
 

@@ -87,6 +87,7 @@ public:
         short cur_chord = 0, next_chord = 0;
         bool preview_on = true;
         bool has_style = false;
+        bool tempo_fixed = false;  // "Tempo fixe": a style keeps the score's tempo
     };
 
     StylePreview() = default;

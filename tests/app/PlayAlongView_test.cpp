@@ -289,6 +289,26 @@ TEST_F(PlayAlongView, AStyleDroppedOnACompositionFillsItsAccompanimentTracks)
     for (short c = 2; c <= 16; c++) EXPECT_EQ(events(c), 0) << "track " << c;
 }
 
+// A style written into a measure brings its first variation's tempo, unless "Tempo fixe" keeps the
+// score's own (it was taken whatever the box said).
+TEST_F(PlayAlongView, AStyleBringsItsTempoUnlessTheTempoIsFixed)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    const short style_tempo = pop->get_variation(2)->tempo;
+    ASSERT_GT(style_tempo, 0);
+    constexpr short kOwnTempo = 77;
+    for (const bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed ? "tempo fixed" : "tempo free");
+        doc->tempo = doc->sub_doc[1].tempo = kOwnTempo;
+        ASSERT_EQ(v->drop_style(1, pop, {2}, false, fixed), 1);
+        EXPECT_EQ(doc->tempo, fixed ? kOwnTempo : style_tempo);
+        EXPECT_EQ(doc->sub_doc[1].tempo, fixed ? kOwnTempo : style_tempo);
+    }
+}
+
 // The chord and style labels dropped on a composition stand over the first beat of their
 // measure: in the measure opening a system, after its clef, key and time signatures, not over
 // them.
