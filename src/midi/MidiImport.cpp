@@ -401,8 +401,9 @@ void Importer::lyric(short s, int32_t time, const SmfBytes& text)
     if (d->tot_lyric >= LYRIC_MAX) return;
     short n = ++d->tot_lyric;
     char* slot = d->tab_lyric + 12 * n;
-    int length = std::min(text.left(), 11);
-    std::memcpy(slot, text.p, (size_t)length);
+    const std::string sung = platform::text_in_code_page(std::string((const char*)text.p, (size_t)text.left()));
+    const int length = std::min((int)sung.size(), 11);
+    std::memcpy(slot, sung.data(), (size_t)length);
     slot[length] = 0;
     // Sung on the staff that the track played on last, or before it played on the track's.
     short target = lyric_staff ? lyric_staff : s;
@@ -496,7 +497,8 @@ void Importer::read_track(short t, SmfBytes b)
                 if (!meta.past_end) tempo_change(s, time, us);
             } else if (type == 0x03) {
                 // The track's own staff in format 1 (not one made since for another channel).
-                const std::string name((const char*)meta.p, strnlen((const char*)meta.p, (size_t)meta.left()));
+                const std::string name = platform::text_in_code_page(
+                    std::string((const char*)meta.p, strnlen((const char*)meta.p, (size_t)meta.left())));
                 if (!staff_taken || s != 1)
                     name_instrument(d->ins[h.format == 1 ? s : d->tot_piste], name);
                 else if (own_staff)

@@ -48,41 +48,67 @@ std::string cp1252_to_utf8(const std::string& text)
     return out;
 }
 
+namespace {
+
+constexpr unsigned kOverlong = 0xFFFFFFFFu;
+
+// The character starting at byte i of a UTF-8 text: its length in bytes, with its code point in
+// *cp; 0 when the bytes there start no character. A character written with more bytes than it
+// needs (C0 AE for '.', C0 80 for NUL) has its length and kOverlong: read as the character, it
+// would let a name on disk pass for "..".
+int utf8_character(const std::string& text, size_t i, unsigned* cp)
+{
+    const size_t n = text.size();
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > n) return 0;
+    unsigned code = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        const unsigned char d = static_cast<unsigned char>(text[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (d & 0x3F);
+    }
+    const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+    *cp = code < least[len] ? kOverlong : code;
+    return len;
+}
+
+}  // namespace
+
 std::string utf8_to_cp1252(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    size_t i = 0, n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > n) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned cp = 0;
+        const int len = utf8_character(text, i, &cp);
+        if (len == 0) {
             out += '?';
             ++i;
             continue;
         }
-        unsigned cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        // A character written with more bytes than it needs (C0 AE for '.', C0 80 for NUL)
-        // is refused: read as the character, it would let a name on disk pass for "..".
-        const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-        out += cp < least[len] ? '?' : static_cast<char>(byte_for(cp));
-        i += len;
+        out += cp == kOverlong ? '?' : static_cast<char>(byte_for(cp));
+        i += (size_t)len;
     }
     return out;
+}
+
+bool is_utf8_beyond_ascii(const std::string& text)
+{
+    bool beyond = false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned cp = 0;
+        const int len = utf8_character(text, i, &cp);
+        if (len == 0 || cp == kOverlong) return false;
+        beyond = beyond || len > 1;
+        i += (size_t)len;
+    }
+    return beyond;
+}
+
+std::string text_in_code_page(const std::string& text)
+{
+    return is_utf8_beyond_ascii(text) ? utf8_to_cp1252(text) : text;
 }
 
 int32_t typed_character(const std::string& utf8)

@@ -13,6 +13,13 @@ std::string cp1252_to_utf8(const std::string& text);
 // Characters with no Windows-1252 form become '?'; malformed UTF-8 bytes become '?' as well.
 std::string utf8_to_cp1252(const std::string& text);
 
+// Whether the text is well-formed UTF-8 holding at least one character beyond ASCII.
+bool is_utf8_beyond_ascii(const std::string& text);
+// A text of unknown encoding (a MIDI file's names and lyrics) in the program's code page: a
+// well-formed UTF-8 text beyond ASCII is converted, any other is kept byte for byte (a
+// Windows-1252 or Latin-1 text is seldom also well-formed UTF-8).
+std::string text_in_code_page(const std::string& text);
+
 // The Unicode code point of one Windows-1252 byte (0xFFFD for the undefined ones).
 unsigned cp1252_code_point(unsigned char byte);
 

@@ -229,6 +229,30 @@ TEST_F(MidiImport, LyricsGoToTheTableAndTheStaffThatLastPlayed)
     EXPECT_EQ(lyrics, (std::vector<int>{1, 2}));
 }
 
+// A file's names and lyrics are written in UTF-8 by some programs and in Latin-1 by others: each
+// is read as written (UTF-8 once showed "tr\xC3\xA8s" for "tr\xE8s").
+TEST_F(MidiImport, NamesAndLyricsInUtf8OrLatin1ReadAsWritten)
+{
+    const struct {
+        const char* what;
+        const char* written;
+        const char* read;  // in the program's code page
+    } cases[] = {
+        {"UTF-8", "Guitare tr\xC3\xA8s l\xC3\xA9g\xC3\xA8re", "Guitare tr\xE8s l\xE9g\xE8re"},
+        {"Latin-1", "M\xE9lodie", "M\xE9lodie"},
+        {"ASCII", "Basse", "Basse"},
+        {"UTF-8 beyond the code page", "Fl\xC3\xBBte \xE2\x99\xAB", "Fl\xFBte ?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmfTrack t;
+        t.text(0, 0x03, c.written).text(0, 0x05, c.written).note(0, 0, 60, 480).end();
+        ASSERT_EQ(import(smf(0, 480, {t})), 1);
+        EXPECT_EQ(std::string(d()->ins[1].nom), std::string(c.read).substr(0, 30));
+        EXPECT_EQ(std::string(d()->tab_lyric + 12), std::string(c.read).substr(0, 11));
+    }
+}
+
 // Format 1: each channel a track plays on keeps a staff (and so an instrument) of its own;
 // lyrics go to the staff their own track played on.
 TEST_F(MidiImport, EveryChannelOfATrackKeepsItsInstrument)

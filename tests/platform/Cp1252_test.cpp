@@ -80,3 +80,26 @@ TEST(Cp1252, WhatOneKeyPressTyped)
     };
     for (const Case& c : cases) EXPECT_EQ(platform::typed_character(c.utf8), c.character) << c.utf8;
 }
+
+// A text of unknown encoding: converted only when it is well-formed UTF-8 beyond ASCII.
+TEST(Cp1252, ATextOfUnknownEncodingIsConvertedOnlyWhenItIsUtf8)
+{
+    const struct {
+        const char* text;
+        bool utf8_beyond_ascii;
+        const char* in_code_page;
+    } cases[] = {
+        {"abc", false, "abc"},
+        {"", false, ""},
+        {"tr\xC3\xA8s", true, "tr\xE8s"},
+        {"tr\xE8s", false, "tr\xE8s"},  // Latin-1: kept
+        {"\xC0\xAE", false, "\xC0\xAE"},  // overlong: not UTF-8, kept byte for byte
+        {"\xC3\xA9\xE9", false, "\xC3\xA9\xE9"},  // UTF-8 then a Latin-1 byte: kept
+        {"\xE2\x82\xAC 5", true, "\x80 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::is_utf8_beyond_ascii(c.text), c.utf8_beyond_ascii);
+        EXPECT_EQ(platform::text_in_code_page(c.text), c.in_code_page);
+    }
+}
