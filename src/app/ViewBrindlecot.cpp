@@ -42,7 +42,6 @@ constexpr short kAccompanimentMenuItem = 304;
 constexpr short kCompositionScrollRoom = 16;  // the vertical scroll bar's width
 constexpr short kStripHeight = 38;
 constexpr short kPlayAlongZoomEntry = 5;
-constexpr unsigned char kShownVolumeController = 7;
 constexpr short kWholeMeasureRest = 1;  // the rest value that fills a measure
 
 std::string upper(std::string s)
@@ -64,16 +63,13 @@ short measures_of_master(Document* d)
 }
 
 // Keeps, of a soloist track about to be rendered again from its notation, what the notation does
-// not hold: the volume controllers, and the tempo changes (a MIDI file's, which would be lost
-// with the score's next opening).
+// not hold: the controllers it plays beside its notation (a MIDI file's pedal among them), and
+// the tempo changes (a MIDI file's, which would be lost with the score's next opening).
 void keep_unnotated_events(Piste* t)
 {
     short kept = 0;
-    for (short i = 1; i <= t->tot; i++) {
-        const MidiEvent& e = t->event[i];
-        if (((e.buf[0] & 0xF0) == 0xB0 && e.buf[1] == kShownVolumeController && e.buf[3] == 0xFF) || is_tempo_event(e))
-            t->event[++kept] = e;
-    }
+    for (short i = 1; i <= t->tot; i++)
+        if (plays_beside_notation(t->event[i]) || is_tempo_event(t->event[i])) t->event[++kept] = t->event[i];
     t->tot = kept;
 }
 

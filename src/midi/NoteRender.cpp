@@ -223,7 +223,7 @@ void CScoreRender::replay_track(CMeasure* measure, short p, Ins* ins, int32_t t,
         unsigned char value = data2;
         const unsigned char kind = status & 0xF0;
         const bool volume_ctl = len == 3 && kind == 0xB0 && data1 == 7;
-        if (roll && !volume_ctl) continue;
+        if (roll && !(len == 3 && is_controller_beside_notation(status, data1))) continue;
         if (notation_sounded && len == 3 && (kind == 0x90 || kind == 0x80) &&
             notated.take(p, when, NotatedEvents::kind_of(status, data2), data1))
             continue;

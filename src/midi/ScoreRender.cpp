@@ -410,7 +410,8 @@ void CScoreRender::render_staff(short m, short p, int32_t t, int32_t dm, int32_t
         if (valid && mp) {
             notated.drop_before(t);
             const bool replays = !not_track && !recording_staff(p);
-            // A staff played from its notation replays only its track's volume (see replay_track).
+            // A staff played from its notation replays only the controllers its notation cannot
+            // hold (see replay_track).
             note_replay = replays && mp->tot_event > 0 && !(ins->in_roll & 1);
             // Most measures hold no symbol, whose rules alone play.
             if (mp->count_of_kind(KIND_SYMBOL) > 0) {

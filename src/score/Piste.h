@@ -22,6 +22,20 @@ inline bool is_tempo_event(const MidiEvent& e)
     return e.buf[3] != 0xFF && e.buf[0] == 1;
 }
 
+// The controllers that a staff played from its notation (a soloist's) still takes from its
+// track, which its notation cannot hold: the volume, the expression and the sustain pedal.
+constexpr unsigned char kVolumeControllerNumber = 7, kExpressionControllerNumber = 11, kSustainPedalNumber = 64;
+inline bool is_controller_beside_notation(unsigned char status, unsigned char controller)
+{
+    return (status & 0xF0) == 0xB0 &&
+        (controller == kVolumeControllerNumber || controller == kExpressionControllerNumber ||
+         controller == kSustainPedalNumber);
+}
+inline bool plays_beside_notation(const MidiEvent& e)
+{
+    return e.buf[3] == 0xFF && is_controller_beside_notation(e.buf[0], e.buf[1]);
+}
+
 constexpr short PISTE_NEW_ROOM = 1000;  // room of a new track
 constexpr short PISTE_MAX_EVENTS = 7997;  // a track never holds more
 

@@ -559,6 +559,43 @@ TEST_F(Application, AMidiFilesTempoChangeStaysWithTheScoreOpenedAgain)
     EXPECT_EQ(tempo_changes(), opened) << "played anew again, the track holds the change once";
 }
 
+// A MIDI file's sustain pedal and expression on its soloist's part stay with the score: the
+// play-along plays the soloist's track anew from its notation, which holds neither, and the
+// part was played without its pedal (and exported so).
+TEST_F(Application, AMidiFilesPedalAndExpressionStayWithTheSoloist)
+{
+    SmfTrack melody;
+    melody.cc(0, 0, 64, 127).cc(0, 0, 11, 90);
+    for (int i = 0; i < 8; i++) {
+        if (i == 4) melody.cc(0, 0, 64, 0).cc(0, 0, 11, 60);
+        melody.note(0, 0, 60 + i, 480);
+    }
+    const Bytes bytes = smf(0, 480, {melody.end()});
+    std::ofstream(home / "pedal.mid", std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    midifile_captured((home / "pedal.mid").c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->ins[1].in_roll & 1, 0) << "the melody is the soloist";
+    const auto controllers = [] {
+        std::vector<std::vector<int>> found;
+        for (short i = 1; doc->piste[1] && i <= doc->piste[1]->tot; i++) {
+            const MidiEvent& e = doc->piste[1]->event[i];
+            if ((e.buf[0] & 0xF0) == 0xB0 && (e.buf[1] == 64 || e.buf[1] == 11))
+                found.push_back({(int)e.time, e.buf[1], e.buf[2]});
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::vector<int>> written = {{0, 11, 90}, {0, 64, 127}, {1920, 11, 60}, {1920, 64, 0}};
+    EXPECT_EQ(controllers(), written) << "opened";
+    const std::string path = home / "pedal.bcc";
+    ASSERT_EQ(save_to(doc, path), 1);
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    ASSERT_NE(play_along_view(), nullptr);
+    EXPECT_EQ(controllers(), written) << "opened again in the play-along view";
+    play_along_view()->transfert();
+    EXPECT_EQ(controllers(), written) << "played anew, the track keeps them once";
+}
+
 // A score whose staves stand apart opens with its pages as they were saved.
 TEST_F(Application, AStoredScoreWithItsStavesApartKeepsItsPages)
 {
