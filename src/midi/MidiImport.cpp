@@ -1,6 +1,7 @@
 #include "midi/MidiImport.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,6 +147,16 @@ void name_instrument(Ins& ins, const std::string& name)
     ins.abrege[shortened] = 0;
 }
 
+// Measure m, appended after `model` or copied from it, counts the beats of `model` when its
+// length holds a whole number of them: the measures a file's length adds keep the metre of the
+// time signature in force, as its first measure shows it, and are written and beamed alike.
+void keep_metre(CMeasure* m, const CMeasure* model)
+{
+    if (!model || model->length_beat < 1 || m->length % model->length_beat != 0) return;
+    m->length_beat = model->length_beat;
+    m->tot_beat = (short)std::min<int32_t>(m->length / model->length_beat, SHRT_MAX);
+}
+
 CMeasure* Importer::append_measure(short s, int32_t length)
 {
     if (d->tot_mes >= MAX_MEASURE_SLOTS) throw Failure{TOO_LONG};
@@ -160,6 +171,7 @@ CMeasure* Importer::append_measure(short s, int32_t length)
         d->por[d->sys[1]->por[s]] = p = bigger;
     }
     CMeasure* first = measure(1, s);
+    CMeasure* last = p->tot_mes >= 1 ? measure(p->tot_mes, s) : nullptr;
     short slot = measure_slot();
     if (!slot) throw Failure{TOO_LONG};
     CMeasure* m = d->mes[slot] = new CMeasure;
@@ -170,6 +182,7 @@ CMeasure* Importer::append_measure(short s, int32_t length)
     m->length = length;
     m->id = d->next_meas_id++;
     m->change_mes_flags(0x73, 0);
+    keep_metre(m, last);
     p->mes[++p->tot_mes] = slot;
     return m;
 }
@@ -194,6 +207,7 @@ void Importer::add_staff()
     for (short c = 1; c <= measures_created; c++) {
         CMeasure* model = measure(c, 1);
         CMeasure* m = append_measure(s, model->length);
+        keep_metre(m, model);
         m->width = model->width;
         m->front = model->front;
         if (!d->entete_mesure_automatique) continue;

@@ -43,9 +43,9 @@ struct Recorded {
     uint64_t hash;
 };
 const std::map<std::string, Recorded> kRecorded = {
-    {"5432gone_redfarn.mid", {73834, 0x12f72c7b9b20a452ull}},
+    {"5432gone_redfarn.mid", {74549, 0xf3cda4497e4c4c6cull}},
     {"be_sharp_bw_redfarn.mid", {218750, 0xe1d0b1b0c18ff460ull}},
-    {"boogi_marabi_redfarn.mid", {187682, 0x1dae03044f2213e9ull}},
+    {"boogi_marabi_redfarn.mid", {189802, 0x21f0abbe189a7ef0ull}},
     {"busy_schedule.mid", {186851, 0x87611362ca6a6f7aull}},
     {"careless_perc_redfarn.mid", {117820, 0x0f2ef9f4843a7b1full}},
     {"chemistry_lab.mid", {149325, 0x78c84fb98c26cfcaull}},
@@ -81,7 +81,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"the_fast_route.mid", {215609, 0xaae577b600768027ull}},
     {"the_hobo_redfarn.mid", {167108, 0xd0e402191fbe49d4ull}},
     {"train_filled_with_cash.mid", {55651, 0xea5283ebc0b43f29ull}},
-    {"ttsong_iii_imuh3.mid", {100264, 0x852fdd6de1bcc76full}},
+    {"ttsong_iii_imuh3.mid", {100279, 0x4fd2f74d09720666ull}},
     {"ttsong_iv_imuh3.mid", {177224, 0x9391eb8389a4ce43ull}},
     {"tttheme2.mid", {236174, 0x9fcd23518405ddb0ull}},
     {"ultimate_run.mid", {72302, 0x678a7a0305047736ull}},
