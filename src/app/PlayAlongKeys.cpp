@@ -142,6 +142,7 @@ void show_page(short page)
     if (!doc || !v) return;
     doc->cur_pag = page;
     if (doc->sub_doc) doc->sub_doc[v->sub_id].cur_pag = page;
+    v->show_top_of_page();
     v->pag_ok = 0;
     v->indic_edit = 0;
     if (v->up) v->up->dirty();

@@ -55,6 +55,8 @@ public:
     void adjust_scroll();
     // Page view: shows the page holding the measure at (ma, pa) and scrolls it into sight.
     void rendre_visible_enpage(short ma, short pa);
+    // Page view: scrolls to the top of the page, as a page turned to is shown.
+    void show_top_of_page();
 
     // ---- Zoom ----
     // Applies zoom z percent, clamped to the table's range; keeps the centre in the page view.
@@ -189,3 +191,7 @@ short score_proc(CPanel* panel, Event* e);
 // The zoom percentages offered, entries 1 to `tot_zoom_table`.
 short zoom_minimum();
 short zoom_maximum();
+// The largest zoom at which a page of `width` x `height` units still has its every point on the
+// screen's 16-bit coordinates (at 2000 % an A4 page at half size went past them and the page
+// view drew nothing); never below the table's least zoom.
+short page_zoom_limit(int32_t width, int32_t height);

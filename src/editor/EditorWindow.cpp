@@ -117,6 +117,14 @@ short zoom_maximum()
     return zoom_table[tot_zoom_table];
 }
 
+short page_zoom_limit(int32_t width, int32_t height)
+{
+    // Room beyond the page for the margins the scroll bars allow and the half window past them.
+    constexpr int32_t kReachable = 32767 - 2000;
+    const int32_t larger = std::max<int32_t>({width, height, 1});
+    return (short)std::clamp<int32_t>(kReachable * 100 / larger, zoom_minimum(), zoom_maximum());
+}
+
 short Editeur::create(short id_doc)
 {
     init_vue();
@@ -269,9 +277,11 @@ short Editeur::zoom_suivant(short dir)
 short Editeur::appliquer_zoom(short z)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
-    // A typed zoom stays within the table's range: it divides every position.
-    z = std::clamp(z, zoom_minimum(), zoom_maximum());
+    // A typed zoom stays within the table's range: it divides every position. A page shown
+    // whole keeps its points on the screen's coordinates.
     Sub_document& extract = doc->sub_doc[sub_id];
+    const short most = doc->cur_pag ? page_zoom_limit(extract.mx, extract.my) : zoom_maximum();
+    z = std::clamp(z, zoom_minimum(), most);
     extract.zoom_score = z;
     if (doc->cur_pag && up) {
         const short w = up->get_width(), h = up->get_height();
@@ -285,7 +295,7 @@ short Editeur::appliquer_zoom(short z)
     if (up) up->dirty();
     lin_ok = pag_ok = 0;
     doc->modif = 1;
-    if (zoom_plus) z < zoom_maximum() ? zoom_plus->enable() : zoom_plus->disable();
+    if (zoom_plus) z < most ? zoom_plus->enable() : zoom_plus->disable();
     if (zoom_minus) z < 35 ? zoom_minus->disable() : zoom_minus->enable();
     if (win) win->set_focus(0);
     return 1;
@@ -347,6 +357,7 @@ short control_event(Editeur* v, Event* e)
         const short value = v->page_scroll->get_value();
         if (value == doc->cur_pag) return 0;
         doc->cur_pag = value;
+        v->show_top_of_page();
         v->pag_ok = 0;
         v->curseur_visible = 0;
         v->up->dirty();
@@ -394,6 +405,10 @@ short control_event(Editeur* v, Event* e)
         }
         doc->flag_maj |= 0x21;
         v->lin_ok = v->pag_ok = 0;
+        // A zoom too close for the page view comes down to the closest the page allows.
+        if (const Sub_document& s = doc->sub_doc[v->sub_id];
+            doc->cur_pag && v->scalex * 100 > page_zoom_limit(s.mx, s.my))
+            v->appliquer_zoom(page_zoom_limit(s.mx, s.my));
         v->adjust_scroll();
         v->up->dirty();
         if (v->upm) v->upm->dirty();

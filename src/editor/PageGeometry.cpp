@@ -24,6 +24,9 @@
 
 namespace {
 
+// The least vertical origin of the page view: the page's top edge a few pixels down.
+constexpr short kPageTopOrigin = -5;
+
 // While playback runs, the player gets its turn during long layouts.
 void pompe()
 {
@@ -305,7 +308,7 @@ void Editeur::adjust_scroll()
     }
     const Sub_document& s = d->sub_doc[sub_id];
     ox = std::max<short>(ox, -10);
-    oy = std::max<short>(oy, -5);
+    oy = std::max<short>(oy, kPageTopOrigin);
     if (hor) {
         hor->set_min_max(-10, (short)(s.mx * scalex + 10 - w / 2));
         hor->set_steps((short)(w / 10), w);
@@ -320,13 +323,24 @@ void Editeur::adjust_scroll()
         d->tot_pag == 1 ? page_scroll->disable() : page_scroll->enable();
     }
     if (ver) {
-        ver->set_min_max(-5, (short)(s.my * scaley + 10 - h / 2));
+        ver->set_min_max(kPageTopOrigin, (short)(s.my * scaley + 10 - h / 2));
         ver->set_steps((short)(h / 5), h);
         ver->set_value(oy);
         oy = ver->get_value();
         ver->enable();
     }
     pox = ox, poy = oy;
+}
+
+void Editeur::show_top_of_page()
+{
+    if (ver) {
+        ver->set_value(kPageTopOrigin);
+        oy = ver->get_value();
+    } else {
+        oy = kPageTopOrigin;
+    }
+    poy = oy;
 }
 
 void Editeur::rendre_visible_enpage(short ma, short pa)

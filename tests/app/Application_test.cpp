@@ -477,12 +477,22 @@ TEST_F(Application, AMidiFileOfSeveralPagesOpensWithTheBarsThatTurnItsPages)
     EXPECT_EQ(e->page_scroll->get_value(), 1);
     ASSERT_NE(e->ver, nullptr);
     EXPECT_TRUE(e->ver->enabled()) << "the page is taller than the window";
+    // Read down to the foot of page 1, then turned: page 2 shows from its top (it showed its
+    // foot, blank paper on a short last page).
+    Event down{};
+    down.type = EvKey;
+    down.value = 2;  // Page Down
+    for (int i = 0; i < 20; i++) e->dispatch(&down);
+    const short foot = e->oy;
+    ASSERT_GT(foot, 100) << "scrolled down the page";
     Event next_page{};
     next_page.type = EvKey;
     next_page.value = 29;  // right arrow
     next_page.flags = EvfCtrl;
     EXPECT_EQ(e->dispatch(&next_page), 1);
     EXPECT_EQ(doc->cur_pag, 2);
+    EXPECT_LT(e->oy, 0) << "the top of the page";
+    EXPECT_EQ(e->ver->get_value(), e->oy);
 }
 
 // Opens a MIDI file of one part long enough for three staves, written at `path`.

@@ -123,6 +123,46 @@ TEST_F(EditorFixture, ZoomInThePageViewKeepsTheCentre)
     EXPECT_NEAR((h / 2 + e->oy) / e->scaley, centre_y, 1.0f);
 }
 
+// The closest zoom of the page view keeps the whole page on the screen's 16-bit coordinates: at
+// 2000 % an A4 page at half size (1190 x 1683 units) went past them, its scroll range turned
+// negative and nothing was drawn. The linear view keeps the table's closest zoom.
+TEST_F(EditorFixture, ThePageViewZoomsNoCloserThanItsPageAllows)
+{
+    const struct {
+        int32_t width, height;
+    } limits[] = {{1190, 1683}, {595, 842}, {100, 100}, {60000, 60000}};
+    for (const auto& c : limits) {
+        const short limit = page_zoom_limit(c.width, c.height);
+        EXPECT_LE((int32_t)limit * std::max(c.width, c.height) / 100 + 2000, 32767) << c.width;
+        EXPECT_GE(limit, zoom_minimum());
+        EXPECT_LE(limit, zoom_maximum());
+    }
+    EXPECT_EQ(page_zoom_limit(100, 100), zoom_maximum()) << "a small page takes every zoom";
+
+    Document* d = make_score(2, 8);
+    build_pages(d, 4, 2);
+    Sub_document& x = d->sub_doc[d->cur_sub_doc];
+    x.mx = 1190, x.my = 1683;
+    d->cur_pag = 1;
+    Editeur* e = open(800, 600);
+    e->appliquer_zoom(2000);
+    const short limit = page_zoom_limit(1190, 1683);
+    ASSERT_LT(limit, 2000);
+    EXPECT_EQ(x.zoom_score, limit);
+    EXPECT_FALSE(e->zoom_plus->enabled());
+    e->ver->set_value(32767);
+    EXPECT_GT(e->ver->get_value(), 1683 * limit / 100 / 2) << "the page's foot can be reached";
+    // Back to the linear view and its closest zoom, then to the page view again.
+    e->lin_pag_pop->set_cur(1);
+    e->win->send_message(EvControl, 0, 0, 0, 13);
+    e->appliquer_zoom(2000);
+    EXPECT_EQ(x.zoom_score, 2000);
+    e->lin_pag_pop->set_cur(2);
+    e->win->send_message(EvControl, 0, 0, 0, 13);
+    ASSERT_EQ(d->cur_pag, 1);
+    EXPECT_EQ(x.zoom_score, limit);
+}
+
 TEST_F(EditorFixture, LinearStripHoldsTheColumnsThatStartInsideThePanel)
 {
     Document* d = make_score(2, 12);
