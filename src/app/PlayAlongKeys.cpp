@@ -364,6 +364,11 @@ namespace {
 
 // A key event for the play-along, once it is known to be the play-along's to look at: -1 when
 // it is not a play-along key, else whether it was consumed.
+bool typed_beyond_ascii(const Event& e)
+{
+    return (e.flags & EvfCharacter) && e.value >= 0x80;
+}
+
 short play_along_key_action(Event* e)
 {
     if (e->type == EvKeyDown || e->type == EvKeyUp) {
@@ -371,6 +376,9 @@ short play_along_key_action(Event* e)
         joue_equivalent_clavier((short)(e->type == EvKeyUp ? e->value + 1000 : e->value));
         return 1;
     }
+    // A letter typed beyond ASCII is no play-along key, though its code may be a function key's
+    // (ô and F4): it goes on to the score, a lyric or a text.
+    if (typed_beyond_ascii(*e)) return -1;
     const KeyCommand c = play_along_key(e->value, current_key_state());
     if (c.action == KeyAction::PassOn) return -1;
     if (c.assistant_first && c.action != KeyAction::Page && assistant_keys(e)) return 1;

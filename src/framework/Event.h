@@ -46,6 +46,9 @@ enum EventFlag : short {
     EvfShift = 0x10,
     EvfCtrl = 0x20,
     EvfAlt = 0x40,  // character events only
+    // A character as typed (EvKey): its code may equal a key's without character (ô is 0xF4,
+    // as F4 is), which a key event without this bit carries.
+    EvfCharacter = 0x80,
 };
 
 struct Event {

@@ -143,7 +143,7 @@ short character(WindowManager* wm, WindowId window, CPanel* panel, const Message
     Event e;
     e.type = EvKey;
     e.value = (short)(unsigned char)m.character;
-    e.flags = (short)(((m.modifiers & ModAlt) ? EvfAlt : 0) | ((m.modifiers & ModShift) ? EvfShift : 0));
+    e.flags = (short)(EvfCharacter | ((m.modifiers & ModAlt) ? EvfAlt : 0) | ((m.modifiers & ModShift) ? EvfShift : 0));
     cursor_in(wm, window, e);
     return send(panel, e);
 }

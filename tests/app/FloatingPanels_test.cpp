@@ -768,3 +768,27 @@ TEST_F(PanelsOnComposition, TheKeysAPaletteHasNoUseForGoOnToTheScore)
     EXPECT_EQ(pal->get_hidden_tool(), 0);
     EXPECT_EQ(windows->top_level(windows->focus()), palette->hwnd);
 }
+
+// A letter typed beyond ASCII shares its code with a function key (ô is 0xF4, as F4 is): typed in
+// the score it is a letter for the score (a lyric, a text), not the favourite of F4, which only
+// the function key takes (ô, ù, û, ü, ñ could not be typed in a lyric).
+TEST_F(PanelsOnComposition, ALetterBeyondAsciiIsNoFunctionKey)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    for (short k = 1; k <= 16; k++) patch_favoris[k] = (short)(k + 20);
+    serie_favoris = 1;
+    cur_patch = 1;
+    Brindlecot* v = play_along_view();
+    windows->set_focus(v->up->hwnd);
+    // Typed as a dead key and a letter, or on a keyboard that has them: the letter's own code.
+    for (const int32_t letter : {0xF4, 0xF1, 0xFC}) {
+        windows->inject_key(static_cast<platform::Key>('o'), true, letter);
+        windows->inject_key(static_cast<platform::Key>('o'), false, letter);
+        run_waiting(*windows);
+        EXPECT_EQ(cur_patch, 1) << letter;
+    }
+    windows->inject_key(platform::function_key(4), true);
+    windows->inject_key(platform::function_key(4), false);
+    run_waiting(*windows);
+    EXPECT_EQ(cur_patch, 24) << "F4 takes favourite 4";
+}
