@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kPressPause = 400;  // ms shown before a replayed left press
 constexpr int32_t kMenuGrace = 2000;  // ms after which closed menus count as chosen without a command
 constexpr int32_t kMenuLimit = 30000;  // ms the player waits at most for a menu choice
+constexpr short kFirstPrintable = 0x20, kLastPrintable = 0x7E;  // the ASCII characters a key types
 
 // A menu command being chosen on screen: while the pointer travels the menus the player holds
 // the following event, as the menus of the system hold the loop while they are open.
@@ -144,6 +145,9 @@ bool key_event(const ScriptEvent& ev)
     e.x = (short)ev.param[4];
     e.y = (short)ev.param[5];
     e.flags = mods_flags(ev.param[6]);
+    // A script keeps a key's code alone: a printable ASCII code was a character typed (beyond
+    // it the code may be a character's or a function key's, and plays as the key).
+    if (e.value >= kFirstPrintable && e.value <= kLastPrintable) e.flags |= EvfCharacter;
     application->event_filter(panel, &e);
     return true;
 }

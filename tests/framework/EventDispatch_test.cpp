@@ -111,7 +111,7 @@ TEST_F(EventDispatch, ALetterGivesKeyDownCharacterAndKeyUp)
 {
     tap(KeyA);
     pump();
-    EXPECT_EQ(seen(), (std::vector<Seen>{{EvKeyDown, 'a', 0}, {EvKey, 'a', 0}, {EvKeyUp, 'a', 0}}));
+    EXPECT_EQ(seen(), (std::vector<Seen>{{EvKeyDown, 'a', 0}, {EvKey, 'a', EvfCharacter}, {EvKeyUp, 'a', 0}}));
 }
 
 TEST_F(EventDispatch, AHeldKeyGivesItsKeyEventsOnce)
@@ -126,9 +126,9 @@ TEST_F(EventDispatch, AHeldKeyGivesItsKeyEventsOnce)
     pump();
     EXPECT_EQ(seen(),
               (std::vector<Seen>{{EvKeyDown, 'a', 0},
-                                 {EvKey, 'a', 0},
-                                 {EvKey, 'a', 0},
-                                 {EvKey, 'a', 0},
+                                 {EvKey, 'a', EvfCharacter},
+                                 {EvKey, 'a', EvfCharacter},
+                                 {EvKey, 'a', EvfCharacter},
                                  {EvKeyUp, 'a', 0},
                                  {EvKey, 0x1D, 0}}));
 }
