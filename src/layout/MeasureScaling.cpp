@@ -155,10 +155,13 @@ void scale_measure_at(short mn, short ma, short pa, short l1, short l2)
             }
         }
     }
-    // The syllables follow their notes; a measure without any (most are) has none to move.
+    // The syllables follow their notes; a measure without any (most are) has none to move. The
+    // hyphen that ends the measure before reaches this one's first syllable, which has moved.
     bool lyrics = false;
     for (short i = 1; i <= m->total() && !lyrics; i++) lyrics = m->get_lyrics_item(i) != nullptr;
-    if (lyrics) ajuster_paroles(ma, pa);
+    if (!lyrics) return;
+    ajuster_paroles(ma, pa);
+    if (ma > 1) ajuster_paroles((short)(ma - 1), pa);
 }
 
 void ajuster_paroles(short mm, short pp)

@@ -247,6 +247,31 @@ TEST(ScaleMesure, LyricsFollowTheirNotes)
     EXPECT_EQ(l->x, 103);
 }
 
+// Measures scaled one after the other (a justification): the hyphen that ends the first reaches
+// the second's first syllable where the second has put it, as spacing afresh puts it (it was
+// left where that syllable stood before, drawn inside its own word or not at all).
+TEST(ScaleMesure, AHyphenIntoTheNextMeasureFollowsItsSyllable)
+{
+    ScaledScore s(2);
+    for (short c = 1; c <= 2; c++) {
+        s.measure(c, 1)->front = 20;
+        s.measure(c, 1)->width = 100;
+    }
+    CLyrics* mon = s.syllable(1, s.note_at(1, 80), "mon");
+    CLyrics* a = s.syllable(2, s.note_at(2, 30), "a");
+    ajuster_paroles(1, 1);
+    ajuster_paroles(2, 1);
+    scale_mesure(s.mn(1), 100, 60);
+    s.measure(1, 1)->width = 60;
+    scale_mesure(s.mn(2), 100, 180);
+    s.measure(2, 1)->width = 180;
+    const short after_scaling = mon->d[0];
+    ajuster_paroles(1, 1);
+    EXPECT_EQ(mon->d[0], after_scaling) << "as spacing afresh puts it";
+    EXPECT_GT(mon->x + mon->d[0], mon->x + s.width("mon") / 2) << "after its own syllable";
+    EXPECT_LT(mon->x + mon->d[0], s.measure(1, 1)->width + a->x) << "before the next";
+}
+
 // A measure of rests alone (a staff that waits while another plays) moves them as it would
 // among other items: those past the front follow the width, those on it stay.
 TEST(ScaleMesure, RestsAloneFollowTheWidth)
