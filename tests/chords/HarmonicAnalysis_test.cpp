@@ -271,23 +271,25 @@ TEST_F(AnalysisDialog, CancellingChangesNothing)
 }
 
 // Both staff lists name every staff of the score: an instrument without a name of its own (a
-// library melody's, an imported file's) is listed by the sound it plays, else as its staff. The
-// first staff chosen in both shows its name.
+// library melody's, an imported file's) is listed by the sound it plays, a drum staff as drums
+// (its program names no sound), else as its staff. The first staff chosen in both shows its name.
 TEST_F(AnalysisDialog, TheStaffListsNameEveryStaffEvenWithoutAnInstrumentName)
 {
     const struct {
         const char *name, *synth;
-        short patch, bank;
+        short patch, bank, channel;
         std::string listed;
     } cases[] = {
-        {"Piano", "GM-1", 1, 1, "Piano"},
-        {"", "GM-1", 25, 1, "Guitare classique"},
-        {"", "GM-1", 1, 0,
+        {"Piano", "GM-1", 1, 1, 1, "Piano"},
+        {"", "GM-1", 25, 1, 1, "Guitare classique"},
+        {"", "GM-1", 1, 0, 1,
          "Port\xE9"
          "e 1"},  // a bank the definition lacks: no such sound
-        {"", "", 1, 1,
+        {"", "", 1, 1, 1,
          "Port\xE9"
          "e 1"},  // no synthesizer
+        {"", "GM-1", 1, 1, 10, "Batterie"},  // drums, whatever program
+        {"Caisse claire", "GM-1", 1, 1, 10, "Caisse claire"},
     };
     Sub_document& extract = score->d->sub_doc[score->d->cur_sub_doc];
     int n = 0;
@@ -297,6 +299,7 @@ TEST_F(AnalysisDialog, TheStaffListsNameEveryStaffEvenWithoutAnInstrumentName)
         std::snprintf(ins.synthe, sizeof ins.synthe, "%s", c.synth);
         ins.patch = c.patch;
         ins.bank = c.bank;
+        ins.canal = c.channel;
         extract.acc_por_symboles = extract.acc_por_notes = 1;
         std::vector<std::string> symbols, notes;
         const std::string picture = "harmonic_analysis_staves_" + std::to_string(++n) + ".png";
