@@ -362,13 +362,14 @@ CPanel* key_receiver(CPanel* panel, Event* e)
 
 namespace {
 
-// A key event for the play-along, once it is known to be the play-along's to look at: -1 when
-// it is not a play-along key, else whether it was consumed.
+// A letter typed beyond ASCII, whose code may be a function key's (ô and F4).
 bool typed_beyond_ascii(const Event& e)
 {
     return (e.flags & EvfCharacter) && e.value >= 0x80;
 }
 
+// A key event for the play-along, once it is known to be the play-along's to look at: -1 when
+// it is not a play-along key, else whether it was consumed.
 short play_along_key_action(Event* e)
 {
     if (e->type == EvKeyDown || e->type == EvKeyUp) {

@@ -406,9 +406,10 @@ short control_event(Editeur* v, Event* e)
         doc->flag_maj |= 0x21;
         v->lin_ok = v->pag_ok = 0;
         // A zoom too close for the page view comes down to the closest the page allows.
-        if (const Sub_document& s = doc->sub_doc[v->sub_id];
-            doc->cur_pag && v->scalex * 100 > page_zoom_limit(s.mx, s.my))
-            v->appliquer_zoom(page_zoom_limit(s.mx, s.my));
+        if (const Sub_document& s = doc->sub_doc[v->sub_id]; doc->cur_pag) {
+            const short closest = page_zoom_limit(s.mx, s.my);
+            if (v->scalex * 100 > closest) v->appliquer_zoom(closest);
+        }
         v->adjust_scroll();
         v->up->dirty();
         if (v->upm) v->upm->dirty();

@@ -45,8 +45,8 @@ short close_nothing()
     return 1;
 }
 void no_view(Document*) {}
-// The imported tracks are played by the play and record manager, when there is one.
-// The dialog plays the file before any view shows it: the manager plays the open document.
+// The imported tracks are played by the play and record manager, when there is one: the dialog
+// plays them before any view shows the document, so the manager follows the open document.
 void start_manager()
 {
     if (!mpr) return;

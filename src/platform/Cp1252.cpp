@@ -33,23 +33,6 @@ int byte_for(unsigned cp)
     return '?';
 }
 
-}  // namespace
-
-unsigned cp1252_code_point(unsigned char byte)
-{
-    return (byte >= 0x80 && byte < 0xA0) ? kHigh[byte - 0x80] : byte;
-}
-
-std::string cp1252_to_utf8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (unsigned char c : text) append_utf8(out, cp1252_code_point(c));
-    return out;
-}
-
-namespace {
-
 constexpr unsigned kOverlong = 0xFFFFFFFFu;
 
 // The character starting at byte i of a UTF-8 text: its length in bytes, with its code point in
@@ -74,6 +57,19 @@ int utf8_character(const std::string& text, size_t i, unsigned* cp)
 }
 
 }  // namespace
+
+unsigned cp1252_code_point(unsigned char byte)
+{
+    return (byte >= 0x80 && byte < 0xA0) ? kHigh[byte - 0x80] : byte;
+}
+
+std::string cp1252_to_utf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (unsigned char c : text) append_utf8(out, cp1252_code_point(c));
+    return out;
+}
 
 std::string utf8_to_cp1252(const std::string& text)
 {
