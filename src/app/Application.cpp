@@ -313,7 +313,7 @@ void apropos()
 
 void app_init()
 {
-    application->default_help_reference = 0x10000;
+    application->default_help_reference = kDefaultHelpReference;
     working_mode = 2;
     if (application->midi) application->midi->auto_config();
     application->name.set("BRINDLE-COT");

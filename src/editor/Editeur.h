@@ -16,6 +16,9 @@
 #include "editor/EditorServices.h"
 #include "editor/View.h"
 
+// The help page of the score editor's window: page 110, anchor 1.
+constexpr int32_t kEditorHelpReference = 110 * 65536 + 1;
+
 class CButton;
 class CCheck;
 class CMeasure;

@@ -30,7 +30,6 @@ namespace {
 
 short live_editors = 0;  // score editors with their window
 
-constexpr int32_t kHelpReference = 0x6E0001;
 constexpr int32_t kButtonFace = 0xD4D0C8;  // r | g << 8 | b << 16 of (200, 208, 212)
 
 // The tool strip's texts (Windows-1252).
@@ -163,7 +162,7 @@ short Editeur::create(short id_doc)
     if (!maximised) win->set_rect(r.x1, r.y1, r.x2, r.y2);
     win->data = this;
     win->event_handler = score_proc;
-    win->help_reference = kHelpReference;
+    win->help_reference = kEditorHelpReference;
 
     up = prepare(new CUserPanel(win), this, 1);
     up->offscreen_redraw(1);

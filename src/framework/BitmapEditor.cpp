@@ -230,7 +230,7 @@ short edit_bitmap(char* block)
     const short bw = bitmap_width(block), bh = bitmap_height(block);
     const short width = static_cast<short>(std::max(10 * bw + 50, bw + 260));
     const short height = static_cast<short>(10 * bh + 100);
-    CUserPanel* up = open_editor_window(width, height, 3, 660 * 65536 + 2, block, bitmap_handler);
+    CUserPanel* up = open_editor_window(width, height, 3, kPixelEditorHelpReference, block, bitmap_handler);
     CWindow* window = static_cast<CWindow*>(up->parent);
     close_bitmap_var = 0;
     bitmap_editor::cur_col = 0;

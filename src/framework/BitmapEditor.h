@@ -3,6 +3,11 @@
 // with the pencil, or in rectangles, in a drawing colour and a background colour chosen from
 // the 16 colours. The bitmap is changed in place as the user paints.
 
+#include <cstdint>
+
+// The help page of the editor's window: page 660, anchor 2.
+constexpr int32_t kPixelEditorHelpReference = 660 * 65536 + 2;
+
 class CPanel;
 class CUserPanel;
 struct Event;

@@ -33,7 +33,7 @@ const char* default_executable_name()
 
 void default_init()
 {
-    application->default_help_reference = 0x10000;
+    application->default_help_reference = kDefaultHelpReference;
     application->name.set("BRINDLE-COT");
 }
 

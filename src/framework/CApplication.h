@@ -34,6 +34,9 @@ class CMenu;
 class CMidi;
 class CDialog;
 
+// The help page shown when no panel under the mouse has one: page 1, the index, no anchor.
+constexpr int32_t kDefaultHelpReference = 1 * 65536;
+
 // A cursor the application can impose: 0 none, else a platform cursor plus one.
 using CursorHandle = int32_t;
 CursorHandle cursor_handle(platform::Cursor cursor);
@@ -183,7 +186,7 @@ public:
     CString cmdline;
     CString language_name;
     CString language_code;
-    int32_t default_help_reference = 0;
+    int32_t default_help_reference = 0;  // kDefaultHelpReference once the program starts
     short ok_to_open_doc = 1;
     CString document_a_ouvrir;
     ShownMessages shown;  // what the message boxes showed

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,6 @@ std::vector<int32_t> item_offsets(const Record& r)
     return items;
 }
 
-struct HelpTopic {
-    short dialog, page, anchor;
-};
 constexpr HelpTopic kHelpTopics[] = {
     {44, 350, 1},  {47, 70, 1},   {56, 80, 3},   {57, 80, 4},   {58, 630, 1},  {60, 630, 2},  {61, 630, 3},
     {96, 300, 1},  {98, 430, 1},  {99, 430, 2},  {101, 430, 3}, {104, 440, 2}, {105, 460, 1}, {106, 560, 1},
@@ -506,6 +504,11 @@ void link_tab_order(CDialog* d)
 }
 
 }  // namespace
+
+std::vector<HelpTopic> dialog_help_topics()
+{
+    return std::vector<HelpTopic>(std::begin(kHelpTopics), std::end(kHelpTopics));
+}
 
 void Dial_res::create()
 {

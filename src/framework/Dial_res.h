@@ -9,7 +9,9 @@
 
 #include "framework/CObject.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class CDialog;
 class CPanel;
@@ -60,6 +62,13 @@ private:
 };
 
 extern Dial_res* gdr;
+
+// The help topic that a dialog opened by number takes: page and anchor of the help pages.
+struct HelpTopic {
+    short dialog, page, anchor;
+};
+// Every dialog that has one, in the order the program looks them up.
+std::vector<HelpTopic> dialog_help_topics();
 
 // The action of buttons that carry the dialog action (pair codes 2, 3, 6 to 10); always 0.
 short autre_dial_proc(CPanel* button);

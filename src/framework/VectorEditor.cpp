@@ -789,7 +789,7 @@ Vect_dessin* edit_vect_dessin(Vect_dessin* dessin)
 {
     const short width = static_cast<short>(std::max(dessin->x2 + 26, 350));
     const short height = static_cast<short>(dessin->y2 + 86);
-    CUserPanel* up = open_editor_window(width, height, 1, 0x029E0001, dessin, dessin_handler);
+    CUserPanel* up = open_editor_window(width, height, 1, kDrawingEditorHelpReference, dessin, dessin_handler);
     CWindow* window = static_cast<CWindow*>(up->parent);
     vector_editor::cur_outil = 1;
     vector_editor::cur_col = 0;

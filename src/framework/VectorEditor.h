@@ -8,6 +8,11 @@
 #include "framework/CFont.h"
 #include "framework/Vector.h"
 
+#include <cstdint>
+
+// The help page of the editor's window: page 670, anchor 1.
+constexpr int32_t kDrawingEditorHelpReference = 670 * 65536 + 1;
+
 class CPanel;
 class CUserPanel;
 class CRect;
