@@ -5,6 +5,7 @@
 #include "layout/DrawingRules.h"
 #include "layout/DrawingServices.h"
 #include "layout/ScoreDrawing.h"
+#include "layout/UtilitairesPartition.h"
 #include "score/CMeasure.h"
 #include "score/CMusicalSymbolManager.h"
 #include "score/Document.h"
@@ -86,24 +87,39 @@ void draw_tie(CUserPanel* p, short xs, short ys, short xm, short ym, short xe, s
     delete_courbe(c);
 }
 
+// The height at which a tie leaves and meets the heads of its notes on the line `y`: four units
+// under the head's middle when it curves down, four over it when it curves up (`tdh` < 0), moved
+// by the tie's own offset `tdy`.
+short tie_level(const NoteFrame& f, short y, short tdy, short tdh)
+{
+    const short middle = T(f.py + (tdy + y - 2) * f.s);
+    return tdh < 0 ? T(middle - 4 * f.s) : T(middle + 4 * f.s);
+}
+
 void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
 {
     p->set_color(tie_color(p));
     short xs = T(f.px + (n->tdx + n->x) * f.sx + (f.up ? f.wf : f.wh));
     if (n->tdh < 0 && f.up) xs = T(xs + 2 * f.sx * staff_scale);
-    short ys = T(f.py + (n->tdy + n->y - 2) * f.s);
-    ys = n->tdh < 0 ? T(ys - 4 * f.s) : T(ys + 4 * f.s);
+    const short ys = tie_level(f, n->y, n->tdy, n->tdh);
     short xe = T(xs + n->tdw * f.sx);
     xe = T(xe + (1 - staff_scale) * 8 * f.sx);
-    const short depth = T(n->tdh * f.s);
-    if (limiter_liaison_droite && xe > f.px + limiter_liaison_droite * f.sx) {
-        // Its partner is on the next line: the first half of the tie, rising from the note and
-        // ending at the line's end at its full height.
+    // Its partner on the next line: the first half of the tie, a whole arc at the note's height
+    // that ends at the line's end.
+    if (limiter_liaison_droite && xe > f.px + limiter_liaison_droite * f.sx)
         xe = T(f.px + limiter_liaison_droite * f.sx);
-        draw_tie(p, xs, ys, (short)((xs + xe) / 2), (short)(ys + depth * 3 / 4), xe, (short)(ys + depth), f.s, mode);
-        return;
-    }
-    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), (short)(ys + depth), xe, ys, f.s, mode);
+    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), T(ys + n->tdh * f.s), xe, ys, f.s, mode);
+}
+
+// The note that the tie coming in to `n` at the start of the measure being drawn leaves from,
+// at the end of the line before; null when the measure is not one of the score's.
+const CNote* tie_from_line_before(const CNote* n)
+{
+    const short id = cur_mes_draw ? id_of_measure(cur_mes_draw) : (short)0;
+    if (!id) return nullptr;
+    short ma = 1, pa = 1;
+    localiser_mesure(id, &ma, &pa);
+    return ma > 1 ? last_tie_over_bar_line(mesure_maitre(doc, (short)(ma - 1), pa), n->y) : nullptr;
 }
 
 // A tie coming in from the system before, unless an earlier note of the measure at the same
@@ -128,19 +144,13 @@ void draw_incoming_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
             xm = (short)((xs + xe) / 2);
         }
     }
-    // The second half of a tie from the line before: it comes in at its full height and ends
-    // at the head.
-    short ye, ym, ys;
-    if (n->tdh > 0) {
-        ye = T(f.py + (n->y + 3) * f.s);
-        ys = T(ye + 4 * f.s);
-        ym = T(ye + 3 * f.s);
-    } else {
-        ye = T(f.py + (n->y - 6) * f.s);
-        ys = T(ye - 4 * f.s);
-        ym = T(ye - 3 * f.s);
-    }
-    draw_tie(p, xs, ys, xm, ym, xe, ye, f.s, mode);
+    // The second half of the tie begun on the line before: level at the height of the first
+    // half and curving the same way, whichever way this note's own stem and tie turn.
+    const CNote* from = tie_from_line_before(n);
+    const short tdh = from ? from->tdh : n->tdh;
+    const short ys = tie_level(f, n->y, from ? from->tdy : (short)0, tdh);
+    const short ym = tdh < 0 ? T(ys - 3 * f.s) : T(ys + 3 * f.s);
+    draw_tie(p, xs, ys, xm, ym, xe, ys, f.s, mode);
 }
 
 void draw_stem_and_flags(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)

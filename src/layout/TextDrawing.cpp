@@ -206,22 +206,11 @@ namespace {
 // last touched when the one being drawn is not in the score.
 short chord_use_column()
 {
-    if (!doc || !cur_mes_draw) return last_ma;
-    // The print and the tools place the last touched column on the measure they draw: read there
-    // first, rather than among every measure of the score.
-    const short at = mesure_maitre_id(doc, last_ma, last_pa);
-    if (at >= 1 && at <= doc->max_mes && doc->mes[at] == cur_mes_draw) {
-        short ma = 1, pa = 1;
-        localiser_mesure(at, &ma, &pa);
-        return ma;
-    }
-    for (short i = 1; i <= doc->max_mes; i++)
-        if (doc->mes[i] == cur_mes_draw) {
-            short ma = 1, pa = 1;
-            localiser_mesure(i, &ma, &pa);
-            return ma;
-        }
-    return last_ma;
+    const short at = cur_mes_draw ? id_of_measure(cur_mes_draw) : (short)0;
+    if (!at) return last_ma;
+    short ma = 1, pa = 1;
+    localiser_mesure(at, &ma, &pa);
+    return ma;
 }
 
 }  // namespace

@@ -292,6 +292,16 @@ short find_abs_staff(short m)
     return pa;
 }
 
+short id_of_measure(const CMeasure* m)
+{
+    if (!doc || !m || !doc->mes) return 0;
+    const short at = mesure_maitre_id(doc, last_ma, last_pa);
+    if (at >= 1 && at <= doc->max_mes && doc->mes[at] == m) return at;
+    for (short i = 1; i <= doc->max_mes; i++)
+        if (doc->mes[i] == m) return i;
+    return 0;
+}
+
 CTimeSig* get_mesure_start(short ma, short pa)
 {
     return in_force_at<CTimeSig>(ma, pa, time_counts, time_position);
@@ -590,6 +600,11 @@ bool same_tie_ends(const PlacedNotes& notes, const TieEnds& ends)
 short accidental_room(short alt)
 {
     return alt == 1 ? kDoubleFlatRoom : kAccidentalRoom;
+}
+
+const CNote* last_tie_over_bar_line(CMeasure* m, short y)
+{
+    return left_neighbour(m, 32767, [y](CNote* n) { return n->y == y && (n->flags & TIE_ASKED); });
 }
 
 short tie_width_before_accidental(int width, short alt, short dax)

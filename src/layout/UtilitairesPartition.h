@@ -15,6 +15,7 @@
 
 class CKeySig;
 class CMeasure;
+class CNote;
 class CTimeSig;
 
 // The number of columns of the master system (those of its first staff); 0 without a score.
@@ -32,6 +33,10 @@ short shown_end_bar(const CMeasure* m);
 void localiser_mesure(short m, short* ma, short* pa);
 // The staff of measure id m in the master system; 1 when it is in none.
 short find_abs_staff(short m);
+// The id of measure `m` in the score, 0 when it is none of them: looked for first at the
+// measure last located (last_ma, last_pa), where the print and the tools place the measure they
+// draw, then among every measure.
+short id_of_measure(const CMeasure* m);
 
 // What is in force at the start of column ma on staff pa: the rightmost item of that kind in
 // the nearest column before it that holds one (courtesy signatures at system ends are passed
@@ -90,6 +95,9 @@ void verifier_tenues_mesure(CMeasure* m, short ma, short pa);
 // The room an accidental of code `alt` (1 double flat, else any) takes left of its note's x, as
 // the spacing of a measure keeps it (score units).
 short accidental_room(short alt);
+// The note of `m` that a tie over its closing bar line leaves from at the line `y`: the last one
+// there that ties to the next note; null when there is none (or no measure).
+const CNote* last_tie_over_bar_line(CMeasure* m, short y);
 // The width of a tie `width` units long that ends on a note showing the accidental `alt` (0
 // none, else its code) `dax` units from its usual place: the tie ends a unit before the
 // accidental instead of inside it, and keeps at least a short curve. Without an accidental the

@@ -11,6 +11,7 @@
 #include "layout/DrawingTest.h"
 #include "layout/DrawingServices.h"
 #include "layout/Justification.h"
+#include "layout/UtilitairesPartition.h"
 #include "score/CLibrary.h"
 #include "score/CLyrics.h"
 #include "score/CMeasure.h"
@@ -222,8 +223,8 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     draw_alone(&n, &panel);
     EXPECT_EQ(glyphs('A').size(), 2u);
 
-    // An outgoing tie stops at the end of the system, as the first half of a tie: risen to its
-    // full height there, not back down at the bar line.
+    // An outgoing tie stops at the end of the system, as the first half of a tie: a whole arc
+    // that comes back to its height there.
     ops.clear();
     CNote t;
     t.x = 20, t.y = 50, t.flags = 1, t.tdw = 100;
@@ -233,7 +234,7 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     std::vector<platform::Vertex> tie = curve_ends();
     ASSERT_EQ(tie.size(), 2u);
     EXPECT_EQ(tie[1].x, 60);
-    EXPECT_EQ(tie[1].y, tie[0].y + t.tdh) << "an open end at the tie's height";
+    EXPECT_EQ(tie[1].y, tie[0].y) << "level, at the note's height";
     // A tie that ends on its line comes back down to its partner.
     ops.clear();
     t.tdw = 30;
@@ -256,8 +257,8 @@ TEST_F(DrawingTest, InvisibleNotesAndTies)
     earlier->y = 44;
     draw_alone(later, &panel);
     ASSERT_EQ(curve_ends().size(), 2u);
-    // The second half: it comes in at its height and ends at the head.
-    EXPECT_EQ(curve_ends()[0].y, curve_ends()[1].y + 4) << "from below the head's tie end, rising to it";
+    // The second half: level, at the height where the tie meets the head.
+    EXPECT_EQ(curve_ends()[0].y, curve_ends()[1].y);
     dessiner_liaison_gauche = 0;
 }
 
@@ -297,6 +298,85 @@ TEST_F(DrawingTest, AnIncomingTieStaysClearOfTheLinesSignature)
         if (c.full) {
             EXPECT_EQ(right - left, 8);
         }
+    }
+}
+
+// A tie whose notes stand on two lines is drawn as two halves, each a level arc at the height
+// where the tie meets its notes: the first from its note to the end of its line, the second from
+// after the next line's clef and signature to its note, both curving the way the tie was begun,
+// whichever way the stems of the two notes turn.
+TEST_F(DrawingTest, ATieOverALineBreakIsTwoLevelHalves)
+{
+    struct Case {
+        const char* name;
+        short from_dir;  // stem of the note the tie leaves from
+        bool tie_up;  // the tie curves up, over the heads
+        short to_dir;  // stem of the note it arrives at
+        float zoom;
+    };
+    const Case cases[] = {
+        {"stems up, tie under", 0, false, 0, 1.0f},         {"stems down, tie over", 1, true, 1, 1.0f},
+        {"tie over, stem up at its end", 1, true, 0, 1.0f}, {"tie under, stem down at its end", 0, false, 1, 1.0f},
+        {"zoomed in, as printed", 0, false, 0, 2.0f},
+    };
+    constexpr short kLine = 20, kFront = 30, kTop = 60;
+    // The curve drawn: its two ends, left one first, and its apex's height.
+    struct Half {
+        platform::Vertex left, right;
+        int32_t apex;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreBuilder score(1, 2);
+        start(700, 300);
+        for (int i = 0; i < 4; i++) score.note(1, 1, kLine);
+        CMeasure* first_line = score.measure(1, 1);
+        CNote* from = first_line->get_note_item(first_line->total());
+        CNote* to = score.note(2, 1, kLine);
+        CMeasure* next_line = score.measure(2, 1);
+        next_line->front = kFront;
+        to->x = (short)(kFront + 10);
+        from->flags |= 0x01;
+        from->dir = c.from_dir, from->tdh = c.tie_up ? -5 : 5;
+        to->dir = c.to_dir, to->tdh = c.to_dir ? -6 : 6;  // its own tie, when it has one, follows its stem
+        verifier_tenues_notes(1, 1);
+        ASSERT_TRUE(to->flags & 0x02);
+        auto drawn = [&](CNote* n, CMeasure* m) {
+            ops.clear();
+            cur_mes_draw = m;
+            panel.go_to(0, kTop);
+            n->draw(&panel, 0, c.zoom, c.zoom);
+            cur_mes_draw = nullptr;
+            Half h{{INT32_MAX, 0}, {INT32_MIN, 0}, c.tie_up ? INT32_MAX : INT32_MIN};
+            for (const auto& run : curve_halves())
+                for (const platform::Vertex& v : run) {
+                    if (v.x < h.left.x) h.left = v;
+                    if (v.x > h.right.x) h.right = v;
+                    h.apex = c.tie_up ? std::min(h.apex, v.y) : std::max(h.apex, v.y);
+                }
+            return h;
+        };
+        limiter_liaison_droite = first_line->width;
+        const Half one = drawn(from, first_line);
+        limiter_liaison_droite = 0;
+        dessiner_liaison_gauche = 1;
+        const Half two = drawn(to, next_line);
+        dessiner_liaison_gauche = 0;
+        ASSERT_NE(one.left.x, INT32_MAX);
+        ASSERT_NE(two.left.x, INT32_MAX);
+
+        EXPECT_EQ(one.right.x, (int32_t)(first_line->width * c.zoom)) << "the first half ends at the line's end";
+        EXPECT_GE(two.left.x, (int32_t)(kFront * c.zoom)) << "the second starts after the clef and signature";
+        EXPECT_LE(two.right.x, (int32_t)(to->x * c.zoom) + 1) << "and ends at its note";
+        EXPECT_EQ(one.left.y, one.right.y) << "the first half is level";
+        EXPECT_EQ(two.left.y, two.right.y) << "the second half is level";
+        EXPECT_EQ(one.left.y, two.left.y) << "both halves at one height";
+        const int32_t head = kTop + (int32_t)((kLine - 2) * c.zoom);
+        EXPECT_EQ(one.left.y < head, c.tie_up) << "the tie begins on its side of the head";
+        EXPECT_EQ(one.apex < one.left.y, c.tie_up) << "the first half curves the tie's way";
+        EXPECT_EQ(two.apex < two.left.y, c.tie_up) << "and so does the second";
+        EXPECT_NE(one.apex, one.left.y);
+        EXPECT_NE(two.apex, two.left.y);
     }
 }
 
