@@ -172,7 +172,7 @@ void Editeur::draw_system(short k, short* table)
             if (!m) continue;
             short cma = 1, cpa = 1;
             localiser_mesure(id_m, &cma, &cpa);
-            verifier_tenues_notes(last_ma, last_pa);
+            verifier_tenues_notes(cma, cpa);
             const short X = T(m->x * scalex), Y = T(m->y * scaley), W = T(m->width * scalex);
             dessiner_liaison_gauche = t == 1;
             limiter_liaison_droite = t == staff->tot_mes ? T(W / scalex) : (short)0;
