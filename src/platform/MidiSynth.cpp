@@ -392,10 +392,16 @@ void MidiSynthDevice::reset()
     // Silence only, as an outside instrument's port is silenced: every channel keeps its
     // program, bank and controllers, so that what plays next sounds on the score's
     // instruments without their set-up again (a system reset message still resets them all).
+    // A take records a play into a file, whose tail is there for the end of the sound: the
+    // play's end lets its notes go as note-offs do, and their release rings into the tail.
+    // Live, every voice stops at once.
     if (fluid_synth_t* s = heard())
         for (int chan = 0; chan < kChannels; chan++) {
-            fluid_synth_all_sounds_off(s, chan);
             fluid_synth_cc(s, chan, kSustainController, 0);
+            if (take)
+                fluid_synth_all_notes_off(s, chan);
+            else
+                fluid_synth_all_sounds_off(s, chan);
         }
 }
 

@@ -64,7 +64,8 @@ public:
     short technology() const override { return MIDI_TECH_WAVETABLE; }
     int short_msg(uint32_t msg) override;
     int long_msg(const unsigned char* data, int len) override;
-    // Silences every voice and lifts the sustain pedal; the channels keep their programs.
+    // Lifts the sustain pedal and silences every voice (during a take, lets every note go into
+    // its release instead); the channels keep their programs.
     void reset() override;
     // The program channel `channel` (0-15) plays, -1 when the synthesizer has none.
     int program_of(int channel) const;

@@ -308,3 +308,66 @@ TEST(SynthLoopbackBacklog, LiveAFrameRenderedLateWaitsForTheNextBufferASecondOfT
 }
 
 }  // namespace
+
+namespace {
+
+// The peak of the 16-bit stereo samples of frames [from, to) of a recording.
+int32_t peak_between(const std::vector<unsigned char>& bytes, int32_t from, int32_t to)
+{
+    int32_t peak = 0;
+    for (size_t i = static_cast<size_t>(from) * 4; i + 1 < static_cast<size_t>(to) * 4 && i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int32_t>(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)))));
+    return peak;
+}
+
+}  // namespace
+
+// The play's end silences the port (the player's stop) while an export's drive holds the
+// loopback: in the take, the notes still sounding are let go as note-offs let them go, pedal or
+// not, so that their release reaches the file's tail and then dies away; they are not cut off
+// at the last bar line.
+TEST(SynthLoopbackTake, SilencedAtThePlaysEndItsNotesRingOutIntoTheTail)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    constexpr int32_t kRate = SynthLoopbackInput::kSynthRate;
+    constexpr int32_t kPlayed = kRate / 2, kTail = kRate * 3 / 2;  // half a second, then the tail
+    constexpr int32_t kRinging = kRate / 20, kLast = kRate / 10;  // windows of the tail: its start, its end
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> before_chord;
+    };
+    const Case cases[] = {
+        {"a chord", {}},
+        {"a chord under the pedal", {0x7F40B0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+        ASSERT_NE(recorded_synth, nullptr);
+        std::vector<unsigned char> bytes(static_cast<size_t>(kPlayed + kTail) * 4);
+        WaveHeader buffer;
+        buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+        {
+            SynthLoopbackInput loopback({44100, 2, 16});
+            loopback.hold(true);
+            loopback.add_buffer(&buffer);
+            loopback.start();
+            for (uint32_t m : c.before_chord) recorded_synth->short_msg(m);
+            for (uint32_t m : kLoudChord) recorded_synth->short_msg(m);
+            ASSERT_EQ(loopback.render_frames(kPlayed), kPlayed);
+            recorded_synth->reset();  // the play ends
+            ASSERT_EQ(loopback.render_frames(kTail), kTail);
+            EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now()));
+            loopback.reset();
+            loopback.hold(false);
+        }
+        recorded_synth->close();
+        ASSERT_EQ(buffer.recorded.load(), bytes.size());
+        const int32_t played = peak_between(bytes, kPlayed - kRinging, kPlayed);
+        const int32_t ringing = peak_between(bytes, kPlayed + kRinging, kPlayed + 2 * kRinging);
+        const int32_t last = peak_between(bytes, kPlayed + kTail - kLast, kPlayed + kTail);
+        EXPECT_GT(played, 1000) << "the chord sounds";
+        EXPECT_GT(ringing, played / 20) << "its release is heard after the play's end";
+        EXPECT_LT(last, ringing / 10) << "and dies away in the tail";
+    }
+}
