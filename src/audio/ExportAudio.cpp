@@ -17,9 +17,12 @@
 #include "framework/FileDialog.h"
 #include "framework/ProgramFiles.h"
 #include "framework/UserInput.h"
+#include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/MidiDevices.h"
+#include "platform/MidiSynth.h"
 #include "platform/WindowManager.h"
 #include "score/Document.h"
 #include "score/MusicClasses.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 // ---- Decisions ----
 
@@ -147,6 +151,23 @@ PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_
     return f;
 }
 
+std::vector<uint32_t> presets_given_back(const ChannelPresets& before, const ChannelPresets& now)
+{
+    constexpr uint32_t kControl = 0xB0, kProgram = 0xC0, kBankMsb = 0, kBankLsb = 32, kLastData = 127;
+    std::vector<uint32_t> out;
+    for (uint32_t ch = 0; ch < before.size(); ch++) {
+        const ChannelPreset& was = before[ch];
+        const ChannelPreset& is = now[ch];
+        if (was.program < 0 || is.program < 0 || (was.program == is.program && was.bank == is.bank)) continue;
+        if (was.bank >= 0 && was.bank <= static_cast<int>(kLastData)) {
+            out.push_back(kControl | ch | kBankMsb << 8 | static_cast<uint32_t>(was.bank) << 16);
+            out.push_back(kControl | ch | kBankLsb << 8);
+        }
+        out.push_back(kProgram | ch | (static_cast<uint32_t>(was.program) & kLastData) << 8);
+    }
+    return out;
+}
+
 int32_t AudioExport::record(void* self, short* buffer, int32_t bytes)
 {
     auto* e = static_cast<AudioExport*>(self);
@@ -206,6 +227,27 @@ void ask_next_turn(const CDialog& dialog)
     turn.window = dialog.hwnd;
     turn.kind = platform::MessageKind::Empty;
     wm->post_message(turn);
+}
+
+// The instruments the built-in synthesizer's channels play now (all unknown without it).
+ChannelPresets live_presets()
+{
+    ChannelPresets p;
+    if (auto* synth = dynamic_cast<platform::MidiSynthDevice*>(platform::midi_out_device(0)))
+        for (size_t ch = 0; ch < p.size(); ch++)
+            p[ch] = {synth->bank_of(static_cast<int>(ch)), synth->program_of(static_cast<int>(ch))};
+    return p;
+}
+
+// Gives the built-in synthesizer back the instruments it played before the dialog's listening.
+void give_back_presets(const ChannelPresets& before)
+{
+    auto* synth = dynamic_cast<platform::MidiSynthDevice*>(platform::midi_out_device(0));
+    if (!synth) return;
+    const std::vector<uint32_t> messages = presets_given_back(before, live_presets());
+    for (uint32_t m : messages) synth->short_msg(m);
+    // The MIDI layer sends each controller again, the bank selects' values being no longer its own.
+    if (!messages.empty() && application && application->midi) application->midi->forget_controllers();
 }
 
 bool playing()
@@ -268,6 +310,8 @@ private:
     SynthLoopbackInput* loopback = nullptr;
     bool monitoring = false;
     bool listening = false;  // the score plays from the dialog's Écouter
+    // The live synthesizer's instruments before the first listening, given back at the end.
+    std::optional<ChannelPresets> before_listening;
     bool done = false;
 };
 
@@ -442,6 +486,7 @@ void ExportRun::on_item(short item)
         break;
     case kPlay:
         if (!playing() && !automatic_playing()) {
+            if (!before_listening) before_listening = live_presets();
             start_play();
             listening = playing() || automatic_playing();
         }
@@ -480,6 +525,7 @@ void ExportRun::run()
     case LeavingPlay::LeaveAlone: break;
     }
     if (monitoring && man->recording.load()) stop_recording();
+    if (before_listening) give_back_presets(*before_listening);
     application->remove_from_idle(dial.get());
     dial.reset();
 }

@@ -15,9 +15,11 @@
 
 #include "audio/CAudioFile.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CAudioManager;
 
@@ -64,6 +66,19 @@ struct WriteFailure {
 WriteFailure write_failure_text(bool full);
 // The file format of the dialog's popups: rate entry 1-3, channel entry 1-2, bits entry 1-2.
 PcmFormat export_file_format(short rate_entry, short channels_entry, short bits_entry);
+// The instrument of each of the built-in synthesizer's sixteen channels: its bank and program,
+// -1 when unknown.
+struct ChannelPreset {
+    int bank = -1;
+    int program = -1;
+};
+using ChannelPresets = std::array<ChannelPreset, 16>;
+// The short messages (status | data1 << 8 | data2 << 16) that give the port back the instruments
+// it had before a play the dialog started on it ("Écouter" sets the score's own instruments up,
+// the soloists' with them, over what the instruments panel chose): for each channel whose
+// instrument changed, its bank select when the bank is a MIDI one, then its program change.
+// Nothing for a channel unknown before or after.
+std::vector<uint32_t> presets_given_back(const ChannelPresets& before, const ChannelPresets& now);
 
 class AudioExport {
 public:

@@ -413,4 +413,12 @@ int MidiSynthDevice::program_of(int channel) const
     return program;
 }
 
+int MidiSynthDevice::bank_of(int channel) const
+{
+    std::lock_guard<std::mutex> g(lock);
+    int font = 0, bank = -1, program = 0;
+    if (heard() && fluid_synth_get_program(heard(), channel, &font, &bank, &program) != FLUID_OK) return -1;
+    return bank;
+}
+
 }  // namespace platform

@@ -69,6 +69,8 @@ public:
     void reset() override;
     // The program channel `channel` (0-15) plays, -1 when the synthesizer has none.
     int program_of(int channel) const;
+    // The bank of that program, -1 when the synthesizer has none.
+    int bank_of(int channel) const;
 
     // File form: renders the sound up to that clock time (milliseconds).
     void render_until(int32_t ms);

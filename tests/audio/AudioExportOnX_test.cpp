@@ -529,6 +529,49 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     EXPECT_TRUE(wait_program_exit(pid));
 }
 
+// The last program change of channel `channel` in the log, -1 when none.
+int last_program(const std::string& log, int channel)
+{
+    int program = -1;
+    for (const LoggedMessage& m : logged_messages(log))
+        if (m.status == (0xC0 | channel)) program = m.d1;
+    return program;
+}
+
+// The soloist's instrument chosen in the play-along (a favourite's function key) is what the
+// live synthesizer plays again once the dialog closes, though its "Écouter" played the score
+// with the score's own instruments on the live port.
+TEST_F(AudioExportOnX, TheSoloistsInstrumentComesBackAfterTheListening)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    const std::string log = folder + "/midi.log";
+    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
+    ::unsetenv("BRINDLECOT_MIDI_LOG");
+    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+    ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
+
+    constexpr int kSoloistChannel = 0, kAltoSax = 65;  // the fifth favourite
+    key("F5");
+    ASSERT_TRUE(wait_for([&] { return last_program(log, kSoloistChannel) == kAltoSax; })) << "the soloist's saxophone";
+
+    ASSERT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
+    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
+    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
+    const size_t before_listening = log_lines(log);
+    click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
+    ASSERT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 3; })) << "the score is heard";
+    EXPECT_TRUE(dialog_closes([&] {
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);  // "Annuler"
+    })) << "Annuler closes the dialog";
+    EXPECT_TRUE(wait_for([&] { return last_program(log, kSoloistChannel) == kAltoSax; }))
+        << "the live synthesizer's soloist left on program " << last_program(log, kSoloistChannel);
+
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+}
+
 // The arranged composition with its melody, the melody's instrument of colour `melody_colour`,
 // opened in the program and exported as the user does: Écouter, Arrêter, Exporter. The
 // accompaniment alone, rendered as the export renders it, is written to `alone`; the WAV file's

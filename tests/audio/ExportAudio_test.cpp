@@ -185,3 +185,35 @@ TEST(ExportAudio, ClosingTheDialogStopsOnlyThePlayItStarted)
         EXPECT_EQ(leaving_play(c.exporting, c.listening_started_here), c.expected)
             << c.exporting << " " << c.listening_started_here;
 }
+
+// What the dialog's listening changed on the live synthesizer is given back: each channel whose
+// instrument is no longer the one it had, its bank (a MIDI one) and its program; nothing for the
+// channels that kept theirs or that are not known.
+TEST(ExportAudio, TheInstrumentsTheListeningChangedAreGivenBack)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, ChannelPreset>> before, now;  // channels other than the defaults
+        std::vector<uint32_t> given_back;
+    };
+    const ChannelPreset piano{0, 0}, trombone{0, 57}, kit{128, 0}, varied{8, 57};
+    const Case cases[] = {
+        {"nothing changed", {{0, trombone}}, {{0, trombone}}, {}},
+        {"the soloist's trombone set back to the score's piano",
+         {{0, trombone}, {1, trombone}},
+         {},
+         {0x0000B0, 0x0020B0, 0x0039C0, 0x0000B1, 0x0020B1, 0x0039C1}},
+        {"a bank of its own", {{3, varied}}, {{3, trombone}}, {0x0800B3, 0x0020B3, 0x0039C3}},
+        {"a drum kit's bank is the synthesizer's, not a MIDI one", {{9, kit}}, {{9, {128, 25}}}, {0x00C9}},
+        {"unknown before", {{5, {-1, -1}}}, {}, {}},
+        {"unknown now", {}, {{5, {-1, -1}}}, {}},
+    };
+    for (const Case& c : cases) {
+        ChannelPresets before, now;
+        before.fill(piano);
+        now.fill(piano);
+        for (const auto& [ch, p] : c.before) before[ch] = p;
+        for (const auto& [ch, p] : c.now) now[ch] = p;
+        EXPECT_EQ(presets_given_back(before, now), c.given_back) << c.what;
+    }
+}
