@@ -507,4 +507,5 @@ void install_assistant_hooks()
     text_tool_hooks.rearrange = recalculer_la_partition;
     text_tool_hooks.chord_block_erased = chord_block_erased_on_play_along;
     chord_symbol_hooks.chords_changed = follow_chord_symbols_on_play_along;
+    chord_symbol_hooks.music_transposed = follow_transposed_music_on_play_along;
 }

@@ -51,8 +51,11 @@ std::string transposed_chord_name(const std::string& name, const Transposition& 
         chord.transpose(t.steps, t.semitones);
     CString out;
     chord.get_chord_name(&out);
-    std::string transposed = out.get() ? out.get() : name;
-    // The name ends with the type's name, which is empty for the plain triad.
-    while (!transposed.empty() && transposed.back() == ' ') transposed.pop_back();
-    return transposed;
+    return shown_chord_name(out.get() ? out.get() : name);
+}
+
+std::string shown_chord_name(std::string name)
+{
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
 }

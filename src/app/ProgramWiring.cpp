@@ -31,7 +31,7 @@ namespace {
 //   symbol_written, view_menu, view_command), `composer_hooks`, `step_cursor_hooks`,
 //   `midi_composition_hooks` (close_document, open_view),
 //   `style_hooks.delay_percent`, `track_player_hooks`, `text_tool_hooks` (assistant_open, rearrange),
-//   `chord_symbol_hooks` (chords_changed), `script_hooks`
+//   `chord_symbol_hooks` (chords_changed, music_transposed), `script_hooks`
 //   (close_document, open_document, clear_modified).
 const WiringStep kSteps[] = {
     {"score drawing", install_score_drawing}, {"score undo", install_score_undo}, {"editor", install_editor_hooks},

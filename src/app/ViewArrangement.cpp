@@ -1,5 +1,6 @@
 // The play-along view's arranging members: a composition's chords and styles turned into its
 // accompaniment tracks, and the chords and styles dropped onto its measures.
+#include "app/ChordBlockCommands.h"
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
@@ -615,7 +616,7 @@ std::vector<ChordBlockChange> chord_blocks_to_follow(Document* d, short from)
         if (const short index = prog->get_chord_index(m, 0, 0))
             if (CChord* chord = prog->get_chord(index)) {
                 CString name;
-                if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = name.get();
+                if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = shown_chord_name(name.get());
             }
     }
     return chord_block_changes(texts, has_block, in_force, from, styled_measures(read_annotations(d, N)));
@@ -631,23 +632,43 @@ void write_chord_block(Document* d, const ChordBlockChange& c)
 
 }  // namespace
 
-short Brindlecot::follow_chord_symbols(short from)
+short Brindlecot::chord_blocks_follow_progression(short from, short* first_changed)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     Document* d = doc;
     const std::vector<ChordBlockChange> changes = chord_blocks_to_follow(d, from);
-    if (changes.empty()) {
-        // A symbol written under a label that already names its chord: the label rises over it.
-        if (from >= 1 && from <= master_measures(d) &&
-            !measure_blocks(mesure_maitre(d, from, 1), annotation::Chord).empty())
-            give_labels_room(from);
-        return 1;
-    }
+    if (changes.empty()) return 0;
     for (const ChordBlockChange& c : changes) write_chord_block(d, c);
     modification = 1;
     d->modif = 1;
     give_labels_room(changes.front().measure);
-    return arrange(changes.front().measure, 1000, changes.back().measure);
+    if (first_changed) *first_changed = changes.front().measure;
+    return changes.back().measure;
+}
+
+short Brindlecot::follow_chord_symbols(short from)
+{
+    if (!set_cur_doc(id, sub_id) || !doc) return 0;
+    short first = 0;
+    const short last = chord_blocks_follow_progression(from, &first);
+    if (!last) {
+        // A symbol written under a label that already names its chord: the label rises over it.
+        if (from >= 1 && from <= master_measures(doc) &&
+            !measure_blocks(mesure_maitre(doc, from, 1), annotation::Chord).empty())
+            give_labels_room(from);
+        return 1;
+    }
+    return arrange(first, 1000, last);
+}
+
+short Brindlecot::follow_transposed_music(short first, short last)
+{
+    if (!set_cur_doc(id, sub_id) || !doc || first < 1) return 0;
+    const short rewritten = chord_blocks_follow_progression(first, nullptr);
+    // The style tracks moved with their staves, the drums' too: they are made again from the
+    // chord blocks. A score without styles keeps its own tracks.
+    if (!arranged_from_styles(doc)) return 1;
+    return arrange(first, 1000, std::max(last, rewritten));
 }
 
 short Brindlecot::chord_block_erased(short column)

@@ -263,6 +263,11 @@ void follow_chord_symbols_on_play_along(short column)
     if (Brindlecot* v = play_along_view()) v->follow_chord_symbols(column);
 }
 
+void follow_transposed_music_on_play_along(short first, short last)
+{
+    if (Brindlecot* v = play_along_view()) v->follow_transposed_music(first, last);
+}
+
 void chord_block_erased_on_play_along(short column)
 {
     if (Brindlecot* v = play_along_view()) v->chord_block_erased(column);

@@ -113,6 +113,16 @@ public:
     // and the accompaniment arranged again from the first one. 1 when nothing needed arranging
     // or the arrangement was made.
     short follow_chord_symbols(short from);
+    // The chord blocks from column `from` on made to name the chord the progression holds in
+    // force at their measure, as follow_chord_symbols makes them, without arranging: the last
+    // column changed, 0 none; `first_changed` (when given) the first.
+    short chord_blocks_follow_progression(short from, short* first_changed);
+    // A change of key transposed the music of columns first..last, the chord progression with
+    // it: the chord blocks follow the progression and, in a score arranged from styles, the
+    // accompaniment is arranged again over those columns (and as far as a block changed), so that
+    // the band plays the chords the page shows, its drums as the style has them. 1 when nothing
+    // needed arranging or the arrangement was made.
+    short follow_transposed_music(short first, short last);
     // A chord block of `column` was erased: unless another one remains there, the chord the
     // progression holds at the column's start goes too, so that the chord symbols show the chord
     // the accompaniment now plays there (the one before), and the accompaniment is arranged
@@ -265,6 +275,9 @@ short drop_chord_on_play_along(short measure, const char* name);
 // The chord-symbol tool changed the chord progression from `column` on: the play-along view's
 // chord blocks follow it (nothing without the view).
 void follow_chord_symbols_on_play_along(short column);
+// A change of key transposed columns first..last: the play-along view's chord blocks and
+// accompaniment follow (nothing without the view).
+void follow_transposed_music_on_play_along(short first, short last);
 // A chord block of `column` was erased: the play-along view's chord progression follows it
 // (nothing without the view).
 void chord_block_erased_on_play_along(short column);

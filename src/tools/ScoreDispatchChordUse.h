@@ -38,9 +38,13 @@ void modify_analysis_of_extract(short ana_id, Editeur* v);
 
 // What the shell does once the tool has changed the chord progression from column `column` on
 // (a chord chosen, or erased): a composition's chord blocks follow it and its accompaniment is
-// arranged again from there. Unset: nothing more.
+// arranged again from there; and once a change of key has transposed the music of columns
+// first..last (`music_transposed`; the chord progression moved with it when every staff did):
+// the chord blocks follow the progression and the accompaniment is arranged again over them.
+// Unset: nothing more.
 struct ChordSymbolHooks {
     void (*chords_changed)(short column) = nullptr;
+    void (*music_transposed)(short first, short last) = nullptr;
 };
 extern ChordSymbolHooks chord_symbol_hooks;
 

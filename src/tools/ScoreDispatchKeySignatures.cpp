@@ -25,6 +25,7 @@
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 #include "tools/KeySignatureDialog.h"
+#include "tools/ScoreDispatchChordUse.h"
 #include "tools/ToolContext.h"
 
 namespace {
@@ -463,6 +464,8 @@ short dispatch_editeur_armures(Editeur* v, Event* e)
     }
     const short last = appliquer_armure(*copy, ma, pa, total, unique != 0, transpo != 0, v->undo);
     respace_columns(v, ma, last, pa, unique != 0);
+    // The chord blocks and the accompaniment of a composition follow the transposed music.
+    if (transpo && chord_symbol_hooks.music_transposed) chord_symbol_hooks.music_transposed(ma, last);
     v->dirty_page_lin();
     v->up->dirty(1);
     return tool_result::Handled;

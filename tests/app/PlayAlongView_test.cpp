@@ -25,7 +25,13 @@
 #include "score/ScoreBuilder.h"
 #include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchText.h"
+#include "tools/ScoreDispatchKeySignatures.h"
+#include "midi/BlockCommands.h"
+#include "score/CKeySig.h"
+#include "score/MusicGlobals.h"
+#include "score/MusicSettings.h"
 #include "app/AssistantMeasureCommands.h"
+#include "app/ChordBlockCommands.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/Application.h"
 #include "app/AssistantCommands.h"
@@ -70,6 +76,22 @@ protected:
         for (short m : styled) EXPECT_EQ(v->drop_style(m, pop, {2}, false), 1) << "a style on measure " << m;
         for (size_t k = 0; k < chords.size(); k++)
             EXPECT_EQ(v->drop_chord((short)(first + k), chords[k]), 1) << chords[k];
+        return ::testing::Test::HasFailure() ? nullptr : v;
+    }
+    // A new composition with the style "Styles Variétés" ("Couplet A", which writes no chords of
+    // its own) and C written at its first measure by the assistant; null (a test failure) when
+    // that cannot be done.
+    Brindlecot* composition_in_c()
+    {
+        Brindlecot* v = open_composition();
+        CStyleFile* style = find_style("Styles Vari\xe9t\xe9s");
+        short couplet = 0;
+        for (short i = 1; style && i <= style->total_variations() && !couplet; i++)
+            if (const char* name = style->get_variation(i)->name.get(); name && std::strcmp(name, "Couplet A") == 0)
+                couplet = i;
+        if (!v || !couplet) return nullptr;
+        EXPECT_EQ(v->drop_style(1, style, {couplet}, false), 1);
+        EXPECT_EQ(v->drop_chord(1, "C"), 1);
         return ::testing::Test::HasFailure() ? nullptr : v;
     }
     static std::vector<CTextBloc*> blocks(short measure, int32_t color)
@@ -782,6 +804,126 @@ TEST_F(PlayAlongView, ChordBlockEditsReachTheChordSymbols)
         ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
         EXPECT_EQ(accompaniment_notes(measure_start(2), measure_start(8)), played) << "arranged from the blocks";
     }
+}
+
+namespace {
+
+// Every note-on of the tracks after the melody's, the drums' included: "track tick pitch".
+std::vector<std::string> band_notes()
+{
+    std::vector<std::string> notes;
+    for (short t = 2; t <= doc->tot_piste; t++)
+        for (short i = 1; doc->piste[t] && i <= doc->piste[t]->tot; i++) {
+            const MidiEvent& e = doc->piste[t]->event[i];
+            if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0)
+                notes.push_back(std::to_string(t) + " " + std::to_string(e.time) + " " + std::to_string(e.buf[1]));
+        }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// A chord symbol of `name` over measure m at tick `offset` of it, written as the chord-symbol
+// tool writes one: the chord into the progression, the symbol into the measure, the shell told.
+void write_chord_symbol(short m, short offset, const char* name)
+{
+    CChord chord;
+    std::vector<char> text(name, name + std::strlen(name) + 1);
+    ASSERT_EQ(chord.set_chord_name(text.data()), 1) << name;
+    doc->sub_doc[1].chprog->set_chord(m, offset, &chord);
+    CMeasure* M = mesure_maitre(doc, m, 1);
+    CChordUse* use = new CChordUse;
+    use->offset = offset;
+    use->y = -14;
+    use->x = chord_symbol_x(M, offset, 10);
+    M->add(use);
+    ASSERT_NE(chord_symbol_hooks.chords_changed, nullptr) << "wired";
+    chord_symbol_hooks.chords_changed(m);
+}
+
+// A key of `sharps` sharps put at the first measure of every staff to the end, the music
+// transposed, as the key-signature tool does it and then tells the shell.
+void change_key_transposing(short sharps)
+{
+    CKeySig key;
+    key.value = sharps;
+    key.clef = get_clef_start(1, 1);
+    for (short i = 1; i <= sharps; i++) key.add_accidental((short)(6 * i), tab_clef_diese[key.clef][i], 4);
+    const short last = appliquer_armure(key, 1, 1, kKeyToTheEnd, false, true, nullptr);
+    ASSERT_NE(chord_symbol_hooks.music_transposed, nullptr) << "wired";
+    chord_symbol_hooks.music_transposed(1, last);
+}
+
+// The first chord block of each column 1..n, "" for none.
+std::vector<std::string> chord_blocks(short n)
+{
+    std::vector<std::string> names;
+    for (short m = 1; m <= n; m++) {
+        std::string name;
+        CMeasure* M = mesure_maitre(doc, m, 1);
+        for (short i = 1; M && i <= M->total() && name.empty(); i++)
+            if (CTextBloc* b = M->get_textbloc_item(i); b && b->color == annotation::Chord)
+                name = b->text.get() ? b->text.get() : "";
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> chords_shown(short n)
+{
+    std::vector<std::string> names;
+    for (short m = 1; m <= n; m++) names.push_back(shown_chord_name(chord_shown(m)));
+    return names;
+}
+
+}  // namespace
+
+// A change of key that transposes the music takes a composition's chord blocks along with the
+// chord symbols: the blocks, the measure that has only its block included, name the chords
+// transposed; the band plays them, as arranging afresh from the blocks plays, its drums as the
+// style has them, not moved with the key.
+TEST_F(PlayAlongView, AChangeOfKeyThatTransposesTakesTheChordBlocksAndTheBandAlong)
+{
+    Brindlecot* v = composition_in_c();
+    ASSERT_NE(v, nullptr);
+    write_chord_symbol(2, 0, "F");
+    write_chord_symbol(3, 0, "G");
+    write_chord_symbol(4, 0, "Am");
+    ASSERT_EQ(chord_blocks(4), (std::vector<std::string>{"C", "F", "G", "Am"}));
+    change_key_transposing(2);
+    EXPECT_EQ(chord_blocks(4), (std::vector<std::string>{"D", "G", "A", "B m"}));
+    EXPECT_EQ(chords_shown(4), chord_blocks(4));
+    const std::vector<std::string> played = band_notes();
+    ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
+    EXPECT_EQ(band_notes(), played) << "the band, its drums too, plays what the blocks say";
+}
+
+// "Transposer..." of the "Édition" menu over measures whose chord blocks a change of key
+// transposed: the blocks and the symbols move together, and the band plays what they show.
+TEST_F(PlayAlongView, TransposingMeasuresAfterAChangeOfKeyKeepsTheBlocksWithTheSymbols)
+{
+    static const auto major_third_up = [](Document* d) -> short {
+        d->valeur_intervalle = 3;
+        d->type_intervalle = 5;
+        d->sens_intervalle = 1;
+        d->octave_intervalle = 6;  // the dialog's octave count holds 6 more
+        return 1;
+    };
+    Brindlecot* v = composition_in_c();
+    ASSERT_NE(v, nullptr);
+    write_chord_symbol(2, 0, "F");
+    write_chord_symbol(3, 0, "G");
+    write_chord_symbol(4, 0, "Am");
+    change_key_transposing(2);
+    const auto saved = dialogue_transposition;
+    dialogue_transposition = major_third_up;
+    v->selectionner(1, 4, 1, 1);
+    transpose_selection_command(v);
+    dialogue_transposition = saved;
+    EXPECT_EQ(chords_shown(4), (std::vector<std::string>{"F#", "B", "C#", "D# m"}));
+    EXPECT_EQ(chord_blocks(4), chords_shown(4));
+    const std::vector<std::string> played = band_notes();
+    ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
+    EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
 }
 
 // A composition opens scrolled so that its page's outer margin is out of sight, unless a text

@@ -294,6 +294,7 @@ std::vector<Field> fields()
         FIELD(text_tool_hooks, chord_block_erased, Wired),
         FIELD(text_tool_hooks, edit, OwnDefault),  // the text-block dialog
         FIELD(chord_symbol_hooks, chords_changed, Wired),
+        FIELD(chord_symbol_hooks, music_transposed, Wired),
         FIELD(composer_hooks, arrange, Wired),
         FIELD(composer_hooks, redraw_view, Wired),
         FIELD(composer_hooks, drop_chord, Wired),

@@ -17,6 +17,7 @@
 #include "score/CKeySig.h"
 #include "score/Signatures.h"
 #include "tools/KeySignatureDialog.h"
+#include "tools/ScoreDispatchChordUse.h"
 #include "tools/ScoreDispatchKeySignatures.h"
 #include "../midi/MidoReader.h"
 #include "midi/MidiExport.h"
@@ -415,6 +416,48 @@ TEST_F(KeySignatureTool, WithoutAutomaticHeadingsTheKeyIsFittedInsideTheMeasure)
     ASSERT_EQ(k->alt.total(), 7);
     for (short i = 1; i <= 7; i++) EXPECT_EQ(k->x.get(i), width - 8 - 6 * (7 - i)) << i << ": shifted left as one";
     EXPECT_TRUE(items<CKeySig>(3, 1).empty()) << "the next measures keep theirs";
+}
+
+namespace {
+
+std::vector<std::pair<short, short>> told_transposed;
+void note_music_transposed(short first, short last)
+{
+    told_transposed.emplace_back(first, last);
+}
+
+}  // namespace
+
+// A change of key that transposes the music tells the shell from which column to which it
+// reached, so that a composition's chord blocks and accompaniment follow the chords moved with
+// it; a change that transposes nothing, or a cancelled dialog, tells nothing.
+TEST_F(KeySignatureTool, ATransposingChangeTellsTheShellOfTheColumnsItReached)
+{
+    struct Case {
+        const char* what;
+        short transpo, total, unique;
+        bool accept;
+        std::vector<std::pair<short, short>> told;
+    } cases[] = {
+        {"transposed to the end", 1, kKeyToTheEnd, 0, true, {{2, 6}}},
+        {"transposed over two measures, the old key written back after them", 1, 2, 0, true, {{2, 4}}},
+        {"this staff only", 1, kKeyToTheEnd, 1, true, {{2, 6}}},
+        {"not transposed", 0, kKeyToTheEnd, 0, true, {}},
+        {"the dialog cancelled", 1, kKeyToTheEnd, 0, false, {}},
+    };
+    const ChordSymbolHooks kept = chord_symbol_hooks;
+    chord_symbol_hooks.music_transposed = note_music_transposed;
+    for (const Case& c : cases) {
+        if (editor) editor->destroy(1);
+        editor = nullptr;
+        make_score(2, 6);
+        open_score();
+        told_transposed.clear();
+        given.transpo = c.transpo, given.total = c.total, given.unique = c.unique, given.accept = c.accept;
+        click(2, 1, 60, 12);
+        EXPECT_EQ(told_transposed, c.told) << c.what;
+    }
+    chord_symbol_hooks = kept;
 }
 
 TEST_F(KeySignatureTool, ACancelledDialogChangesNothing)
