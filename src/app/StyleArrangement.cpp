@@ -267,7 +267,7 @@ ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vect
 std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
                                                   const std::vector<bool>& has_block,
                                                   const std::vector<std::string>& in_force, short from,
-                                                  const std::vector<bool>& styled)
+                                                  const std::vector<bool>& styled, const std::vector<bool>& own)
 {
     std::vector<ChordBlockChange> changes;
     const size_t n = std::min({blocks.size(), has_block.size(), in_force.size()});
@@ -275,6 +275,11 @@ std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>
     std::string playing;  // the chord the blocks up to the column leave playing
     for (size_t m = 1; m < n; m++) {
         const bool changed = m >= first && !in_force[m].empty();
+        const bool borrowed = changed && m > 1 && m < own.size() && !own[m];
+        if (has_block[m] && borrowed && in_force[m] == playing) {
+            changes.push_back({(short)m, std::string(), false, true});
+            continue;
+        }
         if (has_block[m]) {
             playing = blocks[m];
             if (changed && blocks[m] != in_force[m]) {

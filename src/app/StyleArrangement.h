@@ -167,12 +167,14 @@ struct ArrangementFit {
 ArrangementFit arrangement_fit(const std::vector<int32_t>& kept, const std::vector<TrackLoad>& old,
                                const std::vector<TrackLoad>& loads, short last, int32_t room);
 
-// A chord block of the first staff to rewrite so that it names the chord in force there, or to
-// write where the measure holds none (`add`).
+// A chord block of the first staff to rewrite so that it names the chord in force there, to
+// write where the measure holds none (`add`), or to take away (`remove`: the measure's chord
+// blocks go).
 struct ChordBlockChange {
     short measure;
     std::string name;
     bool add = false;
+    bool remove = false;
 };
 // After the chord progression changed from column `from` on: `blocks` gives the text of the
 // chord block of each column (entries 1..N, entry 0 unused; `has_block` says which columns hold
@@ -181,11 +183,16 @@ struct ChordBlockChange {
 // a column without a chord in force keeps its block. `styled` says which columns a style is in
 // force at (none when empty): there, a column from `from` on without a block whose chord in
 // force is not the one the blocks before it leave playing gets a block naming it, so that the
-// band plays the chord the symbols show.
+// band plays the chord the symbols show. `own` says which columns the chord in force at their
+// start begins for (a chord of the progression stands after the previous column's start, up to
+// this column's start; none known when empty): a block from `from` on in a column without a
+// chord of its own that names the chord the blocks before it leave playing only repeats it, as
+// the block written for a chord since moved to another beat does, and is taken away.
 std::vector<ChordBlockChange> chord_block_changes(const std::vector<std::string>& blocks,
                                                   const std::vector<bool>& has_block,
                                                   const std::vector<std::string>& in_force, short from,
-                                                  const std::vector<bool>& styled = {});
+                                                  const std::vector<bool>& styled = {},
+                                                  const std::vector<bool>& own = {});
 // The columns (entries 1..N) at which a style is in force: from a style block with at least one
 // line on.
 std::vector<bool> styled_measures(const std::vector<MeasureNotes>& measures);

@@ -605,26 +605,33 @@ std::vector<ChordBlockChange> chord_blocks_to_follow(Document* d, short from)
     const short N = master_measures(d);
     if (!prog || from < 1 || from > N) return {};
     std::vector<std::string> texts((size_t)N + 1), in_force((size_t)N + 1);
-    std::vector<bool> has_block((size_t)N + 1, false);
+    std::vector<bool> has_block((size_t)N + 1, false), own((size_t)N + 1, true);
+    short before = 0;  // the chord in force at the previous column's start
     for (short m = 1; m <= N; m++) {
         const std::vector<CTextBloc*> found = measure_blocks(mesure_maitre(d, m, 1), annotation::Chord);
         if (!found.empty()) {
             has_block[(size_t)m] = true;
             texts[(size_t)m] = text_of(found.front());
         }
-        if (m < from) continue;
-        if (const short index = prog->get_chord_index(m, 0, 0))
-            if (CChord* chord = prog->get_chord(index)) {
-                CString name;
-                if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = shown_chord_name(name.get());
-            }
+        const short index = prog->get_chord_index(m, 0, 0);
+        own[(size_t)m] = m == 1 || index != before;
+        before = index;
+        if (m < from || !index) continue;
+        if (CChord* chord = prog->get_chord(index)) {
+            CString name;
+            if (chord->get_chord_name(&name) && name.get()) in_force[(size_t)m] = shown_chord_name(name.get());
+        }
     }
-    return chord_block_changes(texts, has_block, in_force, from, styled_measures(read_annotations(d, N)));
+    return chord_block_changes(texts, has_block, in_force, from, styled_measures(read_annotations(d, N)), own);
 }
 
 void write_chord_block(Document* d, const ChordBlockChange& c)
 {
     CMeasure* M = mesure_maitre(d, c.measure, 1);
+    if (c.remove) {
+        remove_blocks(M, annotation::Chord);
+        return;
+    }
     CTextBloc* b = first_or_new_block(M, c.measure, annotation::Chord);
     if (c.add) place_block(b, first_beat_x(measure_opening(M)), kChordLabelY, true);
     b->text.set(c.name.c_str());

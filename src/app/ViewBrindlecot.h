@@ -114,8 +114,9 @@ public:
     // or the arrangement was made.
     short follow_chord_symbols(short from);
     // The chord blocks from column `from` on made to name the chord the progression holds in
-    // force at their measure, as follow_chord_symbols makes them, without arranging: the last
-    // column changed, 0 none; `first_changed` (when given) the first.
+    // force at their measure (a block only repeating the chord before it, for a chord that
+    // begins in an earlier column, taken away), without arranging: the last column changed, 0
+    // none; `first_changed` (when given) the first.
     short chord_blocks_follow_progression(short from, short* first_changed);
     // A change of key transposed the music of columns first..last, the chord progression with
     // it: the chord blocks follow the progression and, in a score arranged from styles, the

@@ -926,6 +926,61 @@ TEST_F(PlayAlongView, TransposingMeasuresAfterAChangeOfKeyKeepsTheBlocksWithTheS
     EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
 }
 
+// A chord symbol over beat 3 of measure 2 gets its block at measure 3, where the band starts
+// it; moved to beat 1 of measure 2 with the chooser, or erased, it leaves no block behind at
+// measure 3 (one would be saved and printed there).
+TEST_F(PlayAlongView, AChordSymbolMovedToAnotherBeatOrErasedLeavesNoBlockBehind)
+{
+    constexpr short kThirdBeat = 960;
+    struct Row {
+        const char* what;
+        std::function<void(CChordUse*)> edit;
+        std::vector<std::string> blocks;
+    } rows[] = {
+        {"moved to beat 1 with the chooser",
+         [](CChordUse* use) {
+             const ChordServices kept = chord_services;
+             chord_services.choose_chord = [](CChordLibrary*, short* offset, CChord*, short, short) -> short {
+                 *offset = 0;
+                 return 1;
+             };
+             last_ma = 2;
+             EXPECT_EQ(edit_chord_use(use, doc->sub_doc[1].chprog, 0), 1);
+             chord_services = kept;
+         },
+         {"C", "F", "", ""}},
+        {"erased",
+         [](CChordUse* use) {
+             CMeasure* M = mesure_maitre(doc, 2, 1);
+             for (short i = 1; i <= M->total(); i++)
+                 if (M->get_chorduse_item(i) == use) M->remove(i);
+             delete use;
+             CChordProgression* prog = doc->sub_doc[1].chprog;
+             prog->remove_chord(prog->get_chord_index(2, kThirdBeat, 1));
+             chord_symbol_hooks.chords_changed(2);
+         },
+         {"C", "", "", ""}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (doc) discard_document();
+        Brindlecot* v = composition_in_c();
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(chord_library, nullptr);
+        write_chord_symbol(2, kThirdBeat, "F");
+        ASSERT_EQ(chord_blocks(4), (std::vector<std::string>{"C", "", "F", ""}));
+        CChordUse* use = nullptr;
+        CMeasure* M = mesure_maitre(doc, 2, 1);
+        for (short i = 1; i <= M->total() && !use; i++) use = M->get_chorduse_item(i);
+        ASSERT_NE(use, nullptr);
+        r.edit(use);
+        EXPECT_EQ(chord_blocks(4), r.blocks);
+        const std::vector<std::string> played = band_notes();
+        ASSERT_EQ(v->arrange(1, 10000, 10000), 1);
+        EXPECT_EQ(band_notes(), played) << "the band plays what the blocks say";
+    }
+}
+
 // A composition opens scrolled so that its page's outer margin is out of sight, unless a text
 // above its first system reaches higher: then that text shows whole.
 TEST(CompositionScroll, TheHighestTextAboveTheFirstSystemShows)

@@ -506,6 +506,73 @@ TEST(ChordBlockChanges, WhereAStylePlaysAChordWithoutABlockGetsOne)
     }
 }
 
+// A block from the change on in a column whose chord in force began in an earlier column, and
+// that only repeats the chord the blocks before it leave playing, is taken away: the block
+// written at measure 3 for a chord on beat 3 of measure 2, once that chord moved to beat 1, or
+// once it was erased. A column with a chord of its own keeps its block, even one repeating the
+// chord before it, and so do columns before the change and a block naming another chord.
+TEST(ChordBlockChanges, ABlockOnlyRepeatingAChordBegunEarlierIsTakenAway)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> blocks, in_force;
+        std::vector<bool> has_block, own;
+        short from;
+        std::vector<std::tuple<short, std::string, bool, bool>> changes;  // measure, name, added, removed
+    } cases[] = {
+        {"the chord moved from beat 3 to beat 1 of measure 2",
+         {"", "C", "", "F"},
+         {"", "C", "F", "F"},
+         {false, true, false, true},
+         {true, true, true, false},
+         2,
+         {{2, "F", true, false}, {3, "", false, true}}},
+        {"the chord of beat 3 erased",
+         {"", "C", "", "F"},
+         {"", "C", "C", "C"},
+         {false, true, false, true},
+         {true, true, false, false},
+         2,
+         {{3, "", false, true}}},
+        {"the same chord again in a measure of its own",
+         {"", "C", "C"},
+         {"", "C", "C"},
+         {false, true, true},
+         {true, true, true},
+         1,
+         {}},
+        {"before the change",
+         {"", "C", "C", "G"},
+         {"", "", "", "G"},
+         {false, true, true, true},
+         {true, true, false, true},
+         3,
+         {}},
+        {"a block rewritten, the next one then only repeating it",
+         {"", "C", "G"},
+         {"", "F", "F"},
+         {false, true, true},
+         {true, true, false},
+         1,
+         {{1, "F", false, false}, {2, "", false, true}}},
+        {"the blocks before leave another chord playing",
+         {"", "G", "C"},
+         {"", "", "C"},
+         {false, true, true},
+         {true, true, false},
+         2,
+         {}},
+        {"nothing known of where the chords begin", {"", "C", "C"}, {"", "C", "C"}, {false, true, true}, {}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<bool> styled(c.blocks.size(), true);
+        std::vector<std::tuple<short, std::string, bool, bool>> got;
+        for (const ChordBlockChange& x : chord_block_changes(c.blocks, c.has_block, c.in_force, c.from, styled, c.own))
+            got.emplace_back(x.measure, x.name, x.add, x.remove);
+        EXPECT_EQ(got, c.changes) << c.what;
+    }
+}
+
 // A style is in force from the first style block with a line on; an emptied block changes nothing.
 TEST(StyledMeasures, FromTheFirstStyleBlockWithALineOn)
 {
