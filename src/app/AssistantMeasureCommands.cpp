@@ -262,6 +262,7 @@ short last_notation_staff(const Ins* ins, short count)
 void notation_selection_command(Brindlecot* v, int32_t command)
 {
     if (!v || !set_cur_doc(v->id, v->sub_id) || !doc) return;
+    v->tracks_follow_edits();
     const short last = v->selection_vide() ? last_notation_staff(doc->ins, std::min(doc->tot_ins, doc->tot_piste)) : 0;
     if (last > 0) v->selectionner(1, columns(doc), 1, last);
     commande_edition(v, command);

@@ -65,5 +65,6 @@ short last_notation_staff(const Ins* ins, short count);
 // The "Édition" menu's "Transcrire les pistes" or "Régénérer les pistes" (`command`) in view `v`:
 // with nothing selected they take the staves played from their notation (above), whose tracks
 // the view makes again from the notation once it plays, and leave the band's tracks, which the
-// player plays as they stand (transcribed, the band would be silent until regenerated).
+// player plays as they stand (transcribed, the band would be silent until regenerated). The
+// soloist tracks first follow the edits the view has not played yet (tracks_follow_edits).
 void notation_selection_command(Brindlecot* v, int32_t command);

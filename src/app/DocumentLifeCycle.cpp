@@ -232,7 +232,7 @@ short fermer_document(bool close_assistant)
         std::string text = res_line(65, 3) + " \"" + (doc->nom ? doc->nom->get() : "") + "\" ?";
         const short answer = ask_save_question(text.c_str());
         if (answer == kAnswerSave) {
-            const short saved = named ? save_document(doc) : save_as(doc);
+            const short saved = named ? save_shown_document(doc) : save_as(doc);
             if (!saved) return 0;
         } else if (answer != kAnswerDontSave) {
             return 0;
@@ -263,6 +263,12 @@ void discard_document(bool with_assistant)
     }
     if (doc) destroy_document(doc);
     doc = nullptr;
+}
+
+short save_shown_document(Document* d)
+{
+    if (Brindlecot* v = play_along_view(); v && d && d == doc) v->tracks_follow_edits();
+    return save_document(d);
 }
 
 short save_as(Document* d)
@@ -302,7 +308,7 @@ short save_as(Document* d)
     d->path->set(native_path(path).c_str());
     d->nom->set(name.c_str());
     d->sans_titre = 0;
-    const short saved = save_document(d);
+    const short saved = save_shown_document(d);
     if (!saved) {
         // The document keeps the file it had.
         d->path->set(old_path.c_str());

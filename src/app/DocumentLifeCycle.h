@@ -26,6 +26,9 @@ short fermer_document(bool close_assistant);
 // else a variation) and saves it there; never replaces a file without the user's yes. The
 // result of the save (non-zero on success), 0 when the user cancelled.
 short save_as(Document* d);
+// Saves document `d` to its own file (save_document), the tracks of the play-along view that
+// shows it brought up to its notation first: the file keeps the notes as they are written.
+short save_shown_document(Document* d);
 // Closes the open document without any question (the end of a run). `close_assistant`: the
 // composition assistant closes too; else it stays open for the next document.
 void discard_document(bool close_assistant = true);

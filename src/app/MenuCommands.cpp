@@ -93,7 +93,7 @@ void save_command()
     if (!named) {
         if (!save_as(doc)) return;
         named = 1;
-    } else if (!save_document(doc)) {
+    } else if (!save_shown_document(doc)) {
         return;
     }
     modification = 0;

@@ -15,13 +15,12 @@
 #include "layout/StaffClearance.h"
 #include "layout/UtilitairesPartition.h"
 #include "midi/CMidi.h"
-#include "midi/ScoreRender.h"
+#include "midi/TrackTransfer.h"
 #include "score/CMeasure.h"
 #include "score/CNote.h"
 #include "score/CSymbol.h"
 #include "score/CTextBloc.h"
 #include "score/Document.h"
-#include "score/MidiAutoConfig.h"
 #include "score/MusicGlobals.h"
 #include "score/MusicSettings.h"
 #include "score/Piste.h"
@@ -60,17 +59,6 @@ short measures_of_master(Document* d)
     if (!d || d->tot_sys < 1 || !d->sys[1] || d->sys[1]->tot_por < 1) return 0;
     const Portee* first = d->por[d->sys[1]->por[1]];
     return first ? first->tot_mes : 0;
-}
-
-// Keeps, of a soloist track about to be rendered again from its notation, what the notation does
-// not hold: the controllers it plays beside its notation (a MIDI file's pedal among them), and
-// the tempo changes (a MIDI file's, which would be lost with the score's next opening).
-void keep_unnotated_events(Piste* t)
-{
-    short kept = 0;
-    for (short i = 1; i <= t->tot; i++)
-        if (plays_beside_notation(t->event[i]) || is_tempo_event(t->event[i])) t->event[++kept] = t->event[i];
-    t->tot = kept;
 }
 
 // The staves of every system of every page, in reading order, as the jump table reads them.
@@ -440,6 +428,16 @@ void Brindlecot::auto_zoom_position()
     if (up) up->dirty();
 }
 
+void Brindlecot::tracks_follow_edits()
+{
+    if (!to_be_transfered || !set_cur_doc(id, sub_id) || !doc) return;
+    const short n = std::min<short>(staves_of_master(doc), std::min(doc->tot_ins, doc->tot_piste));
+    const short N = measures_of_master(doc);
+    PlayerPause pause;
+    for (short s = 1; s <= n; s++)
+        if (played_from_notation(s) && plays_notes(doc->piste[s])) track_from_notation(s, N);
+}
+
 void Brindlecot::transfert()
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
@@ -462,13 +460,7 @@ void Brindlecot::transfert()
         if (!t) continue;
         if (ins.in_roll & 1) {
             // The soloist's track is rebuilt from its notation (the player is paused).
-            keep_unnotated_events(t);
-            maj_rel_piste_mesures(s);
-            midi_auto_config();
-            CScoreRender render;
-            render.reset_effets();
-            d->piste[s] = render.jouer_mesures(1, N, 0, 0, s, d->piste[s], 1);
-            maj_rel_piste_mesures(s);
+            track_from_notation(s, N);
             t = d->piste[s];
         } else if (ins.canal == 10) {
             if (metronome_track(t->event, t->tot)) portee_metronome = s;

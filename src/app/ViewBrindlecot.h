@@ -90,6 +90,11 @@ public:
     // Prepares the document for touch play (after loading and after any change of its
     // structure or tracks).
     void transfert();
+    // While edits made since the view last played wait for `transfert` (`to_be_transfered`), the
+    // soloist tracks that play notes play the notation as it stood then: each is made again from
+    // the notation as it stands, before a command reads it (a transcription would bring the old
+    // notes back beside the new) or the score is saved.
+    void tracks_follow_edits();
     // Fits the page to the window and the tablet to the page; nothing without a current page.
     void auto_zoom_position();
     short get_first_mes() const { return fir_mes; }

@@ -3,8 +3,10 @@
 #include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "layout/VoiceAssignment.h"
+#include "midi/ScoreRender.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
+#include "score/MidiAutoConfig.h"
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 
@@ -156,4 +158,34 @@ Piste* add_missing_events(Piste* into, const Piste* from)
     }
     for (MidiEvent& e : missing) into = inserer_dans_piste(e.time, 4, reinterpret_cast<char*>(e.buf), into);
     return into;
+}
+
+bool played_from_notation(short p)
+{
+    return doc && p >= 1 && p <= doc->tot_ins && p <= doc->tot_piste && (doc->ins[p].in_roll & 1) != 0;
+}
+
+bool plays_notes(const Piste* t)
+{
+    for (short i = 1; t && i <= t->tot; i++) {
+        const MidiEvent& e = t->event[i];
+        if (e.buf[3] == 0xFF && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0) return true;
+    }
+    return false;
+}
+
+void track_from_notation(short p, short last)
+{
+    if (!doc || p < 1 || p > doc->tot_piste || !doc->piste[p]) return;
+    Piste* t = doc->piste[p];
+    short kept = 0;
+    for (short i = 1; i <= t->tot; i++)
+        if (plays_beside_notation(t->event[i]) || is_tempo_event(t->event[i])) t->event[++kept] = t->event[i];
+    t->tot = kept;
+    maj_rel_piste_mesures(p);
+    midi_auto_config();
+    CScoreRender render;
+    render.reset_effets();
+    doc->piste[p] = render.jouer_mesures(1, last, 0, 0, p, doc->piste[p], 1);
+    maj_rel_piste_mesures(p);
 }

@@ -23,6 +23,16 @@ void transfert_avant_transcription(short first, short last, short p);
 
 struct Piste;
 
+// Whether staff p's track is played from its notation: a soloist's (bit 0 of its instrument's
+// `in_roll`), which the play-along view makes again from the notes whenever it plays.
+bool played_from_notation(short p);
+// Whether the track plays a note.
+bool plays_notes(const Piste* t);
+// Makes track p again from the notation of columns 1..last of its staff: the notes written
+// into it before (as the notation stood then, or a take not transcribed) give way to the notes
+// as they stand; the controllers it plays beside its notation and its tempo changes stay.
+void track_from_notation(short p, short last);
+
 // Adds to track `into` the events of `from` that it does not hold already, and returns the track
 // (moved when it grew). An event is held already when the track has the same one at the same
 // tick, each of its events standing for one event of `from`; a syllable is the same when its

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -629,6 +630,105 @@ TEST_F(LibraryScores, TheEditMenusTrackCommandsInThePlayAlongLeaveTheBandPlaying
         EXPECT_EQ(to_be_transfered, 1) << "the view makes its tracks again once it plays";
         v->transfert();
         EXPECT_EQ(track_notes(), before) << "then the melody plays as it did";
+    }
+}
+
+// The notes (start, pitch) of column 1 of staff 1 of the open document, as written and as its
+// track plays them.
+using Sounded = std::vector<std::pair<int32_t, int>>;
+Sounded written_in_first_measure()
+{
+    Sounded notes;
+    CMeasure* m = mesure_maitre(doc, 1, 1);
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) notes.emplace_back(n->start, n->pitch);
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+Sounded played_in_first_measure()
+{
+    Sounded notes;
+    const int32_t end = mesure_maitre(doc, 1, 1)->length;
+    for (int e = 1; doc->piste[1] && e <= doc->piste[1]->tot; e++) {
+        const MidiEvent& ev = doc->piste[1]->event[e];
+        if (ev.time < end && ev.buf[3] == 0xFF && (ev.buf[0] & 0xF0) == 0x90 && ev.buf[2] != 0)
+            notes.emplace_back(ev.time, ev.buf[1]);
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// The Note Ons of the first measure (1,920 ticks) of track `track` as the score file at `path`
+// stores them: "piste(count", then for each event a line end and ",time,byte,byte...", times in
+// decimal, bytes in hex.
+Sounded stored_in_first_measure(const std::string& path, int track)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    int seen = 0;
+    while (std::getline(in, line) && !(line.rfind("piste(", 0) == 0 && ++seen == track)) {}
+    Sounded notes;
+    std::istringstream events(line);
+    std::string event;
+    std::getline(events, event, '\r');  // the count
+    while (std::getline(events, event, '\r')) {
+        std::replace(event.begin(), event.end(), ',', ' ');
+        std::replace(event.begin(), event.end(), ')', ' ');
+        std::istringstream fields(event);
+        int32_t time = 0;
+        std::string status, key, velocity;
+        if (!(fields >> time >> status >> key >> velocity)) continue;
+        const int st = std::stoi(status, nullptr, 16), k = std::stoi(key, nullptr, 16);
+        if (time < 1920 && (st & 0xF0) == 0x90 && std::stoi(velocity, nullptr, 16) != 0) notes.emplace_back(time, k);
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+// A note raised in the play-along view (the accidental tool's "Hausser"), while the view waits to
+// play again, reaches the melody's track before a command reads it: "Transcrire les pistes" wrote
+// the old G beside the new G sharp, a chord on each note the sharp holds for, and a save kept the
+// old G in the file's track.
+TEST_F(LibraryScores, ANoteRaisedInThePlayAlongReachesTheTrackBeforeItIsReadOrSaved)
+{
+    const std::string path = origin_folder() + "/Au clair de la lune.bcc";
+    // Four quarters, G G G A; the sharp written on the second G holds for the third.
+    const Sounded raised = {{0, 67}, {480, 68}, {960, 68}, {1440, 69}};
+    const struct {
+        const char* name;
+        std::function<Sounded()> after;
+    } cases[] = {
+        {"transcribed",
+         [] {
+             menu_handler(CMD_TRANSCRIRE);
+             return written_in_first_measure();
+         }},
+        {"saved",
+         [this] {
+             doc->path->set((home / "raised.bcc").c_str());
+             EXPECT_EQ(save_shown_document(doc), 1);
+             return stored_in_first_measure(home / "raised.bcc", 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        ASSERT_NE(play_along_view(), nullptr);
+        ASSERT_EQ(played_in_first_measure(), (Sounded{{0, 67}, {480, 67}, {960, 67}, {1440, 69}}));
+        CMeasure* m = mesure_maitre(doc, 1, 1);
+        CNote* second = nullptr;
+        for (short i = 1; i <= m->total() && !second; i++)
+            if (CNote* n = m->get_note_item(i); n && n->start == 480) second = n;
+        ASSERT_NE(second, nullptr);
+        second->alt = 4;  // a sharp, as the raising tool writes it
+        m->change_mes_flags(0, measure_flag::MidiCurrent);
+        hauteurs_changees(1, 1);
+        doc->modif = 1;
+        to_be_transfered = 1;  // as an edit in the view leaves it
+        ASSERT_EQ(written_in_first_measure(), raised);
+        EXPECT_EQ(c.after(), raised);
+        to_be_transfered = 0;
+        discard_document();
     }
 }
 
