@@ -11,6 +11,7 @@
 #include "framework/CApplication.h"
 #include "framework/CDialog.h"
 #include "framework/CLabel.h"
+#include "framework/CPrinter.h"
 #include "framework/CResFile.h"
 #include "framework/ControlHandlers.h"
 #include "framework/CUserPanel.h"
@@ -91,14 +92,17 @@ void lay_out_pages_again(Document* d)
     if (editor) editor->dirty_page_lin();
 }
 
-// Gives every instrument the synthesizer of output port 1 and routes it there; drops the printer
-// settings that came with the file; drums of a sixteen-track score get a neutral map.
+// Gives every instrument the synthesizer of output port 1 and routes it there; keeps the paper
+// and orientation the score was set up for, the ones its pages are laid out on, and drops
+// printer settings this program cannot read; drums of a sixteen-track score get a neutral map.
 void prepare_score(Document* d)
 {
     Sub_document& first = d->sub_doc[1];
-    std::free(first.printer_setup);
-    first.printer_setup = nullptr;
-    first.size_printer_setup = 0;
+    if (!printer_record_size(first.printer_setup, first.size_printer_setup)) {
+        std::free(first.printer_setup);
+        first.printer_setup = nullptr;
+        first.size_printer_setup = 0;
+    }
     const char* synth = application && application->midi ? application->midi->midi_prefs.synthe[1] : "";
     for (short i = 1; i <= first.tot_ins && first.ins; i++) {
         std::snprintf(first.ins[i].synthe, sizeof first.ins[i].synthe, "%.9s", synth);

@@ -212,13 +212,20 @@ void* CPrinter::get_param(short* size)
     return DevMode;
 }
 
-short CPrinter::set_param(void* record, short n)
+short printer_record_size(const void* record, short n)
 {
     if (!record || n < kFixedSize) return 0;
     PrinterSettings fixed;
     std::memcpy(&fixed, record, sizeof fixed);
     const int32_t whole = static_cast<int32_t>(fixed.size) + fixed.driver_extra;
     if (fixed.size != kFixedSize || fixed.driver_extra < 0 || whole > n) return 0;
+    return static_cast<short>(whole);
+}
+
+short CPrinter::set_param(void* record, short n)
+{
+    const short whole = printer_record_size(record, n);
+    if (!whole) return 0;
     // The buffer grows to the record it copies: a larger record than the one before never
     // runs past it.
     const size_t wanted = static_cast<size_t>(whole) > static_cast<size_t>(n) + 10 ? static_cast<size_t>(whole)

@@ -73,6 +73,11 @@ PrinterDialogs default_printer_dialogs();
 short run_page_setup_dialog(const std::vector<std::string>& printers, PageSetupChoice* choice);
 short run_print_dialog(const std::vector<std::string>& printers, short min_page, short max_page, PrintChoice* choice);
 
+// The whole size of the settings record held in the n bytes at `record` (its fixed part and
+// the further data it announces); 0 when they hold no such record, as with printer settings
+// written by another program.
+short printer_record_size(const void* record, short n);
+
 // The printers a job can go to: "PDF file" first, then the print server's.
 std::vector<std::string> printer_names();
 // The default printer's name.

@@ -3,6 +3,7 @@
 #include "ShellFixture.h"
 
 #include "editor/Editeur.h"
+#include "framework/CPrinter.h"
 #include "score/ToolsManager.h"
 
 #include <algorithm>
@@ -107,6 +108,60 @@ TEST_F(DocumentLifeCycle, AFileThatDoesNotOpenSaysWhyAndLeavesTheOpenDocument)
     }
     EXPECT_EQ(doc->modif, 1);
     EXPECT_EQ(bytes(path), bytes(path)) << "the open score's file is untouched";
+}
+
+// A score opens with the printer settings it was saved with, the paper and orientation its pages
+// are laid out on; bytes that are no settings of this program's (another program's printer
+// data) are dropped, and the score prints on the default printer's paper.
+TEST_F(DocumentLifeCycle, AScoreOpensWithTheSettingsOfItsPaperAndDropsForeignOnes)
+{
+    PrinterSettings letter_landscape{};
+    std::snprintf(letter_landscape.device, sizeof letter_landscape.device, "PDF file");
+    letter_landscape.size = sizeof letter_landscape;
+    letter_landscape.orientation = 2;
+    letter_landscape.copies = 1;
+    letter_landscape.paper_width = 2159;
+    letter_landscape.paper_height = 2794;
+    letter_landscape.dpi = 600;
+    const std::string ours(reinterpret_cast<const char*>(&letter_landscape), sizeof letter_landscape);
+    std::string damaged = ours;
+    damaged[64] = 7;  // not the size of a settings record
+    const struct {
+        const char* what;
+        std::string saved;
+        bool kept;
+    } cases[] = {
+        {"this program's settings", ours, true},
+        {"another program's bytes", std::string("\x01\x02\x03", 3), false},
+        {"a damaged record", damaged, false},
+        {"none", std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = home / "papier.bcc";
+        {
+            ScoreBuilder score(1, 2);
+            Sub_document& first = score.d->sub_doc[1];
+            if (!c.saved.empty()) {
+                first.printer_setup = static_cast<char*>(std::malloc(c.saved.size()));
+                std::memcpy(first.printer_setup, c.saved.data(), c.saved.size());
+                first.size_printer_setup = static_cast<short>(c.saved.size());
+            }
+            Document* open = doc;
+            ASSERT_EQ(save_to(score.d, path), 1);
+            doc = open;
+        }
+        answer = kAnswerDontSave;
+        ASSERT_EQ(load_document(path.c_str()), 1);
+        const Sub_document& first = doc->sub_doc[1];
+        ASSERT_EQ(first.printer_setup != nullptr, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(std::string(first.printer_setup, static_cast<size_t>(first.size_printer_setup)), c.saved);
+        } else {
+            EXPECT_EQ(first.size_printer_setup, 0);
+        }
+        discard_document();
+    }
 }
 
 TEST_F(DocumentLifeCycle, CancellingTheQuestionKeepsTheOldDocumentAndOpensNothing)

@@ -15,6 +15,8 @@
 #include "midi/MidiExport.h"
 #include "support/RedrawOracle.h"
 #include "support/ScreenPicture.h"
+#include "editor/ScorePrinting.h"
+#include "platform/PdfInfo.h"
 
 namespace {
 
@@ -388,6 +390,92 @@ TEST_F(MenuCommands, PageSetupLaysThePageOutAgainOnlyWhenThePaperChanged)
         EXPECT_EQ(after.rmx != before.rmx || after.rmy != before.rmy, c.page_changed)
             << after.rmx << " x " << after.rmy << " for " << before.rmx << " x " << before.rmy;
     }
+}
+
+// The paper and orientation chosen in "Mise en page..." are the score's: saved with it, they are
+// the ones its next print uses and the page setup offers once it is opened again. A score never
+// set up prints on the default A4 portrait, as before.
+PageSetupChoice g_paper;
+short page_setup_on_paper(const std::vector<std::string>&, PageSetupChoice* choice)
+{
+    choice->paper_width = g_paper.paper_width;
+    choice->paper_height = g_paper.paper_height;
+    choice->landscape = g_paper.landscape;
+    return 1;
+}
+PageSetupChoice g_offered;
+short page_setup_seen(const std::vector<std::string>&, PageSetupChoice* choice)
+{
+    g_offered = *choice;
+    return 0;
+}
+
+TEST_F(MenuCommands, TheScoresPaperIsPrintedOnAndOfferedAfterTheScoreIsReopened)
+{
+    struct Case {
+        const char* what;
+        bool set_up;
+        short paper_width, paper_height, landscape;  // tenths of a millimetre, portrait
+        double pdf_width, pdf_height;  // points
+    };
+    const Case cases[] = {
+        {"Lettre paysage", true, 2159, 2794, 1, 792, 612},
+        {"A5 paysage", true, 1480, 2100, 1, 595.28, 419.53},
+        {"A3 portrait", true, 2970, 4200, 0, 841.89, 1190.55},
+        {"never set up", false, 2100, 2970, 0, 595.28, 841.89},
+    };
+    constexpr double kWholeMillimetres = 72 / 25.4 + 1;  // a millimetre cut off, in whole points
+    const char* cups = std::getenv("CUPS_SERVER");
+    const std::string saved_cups = cups ? cups : "";
+    ::setenv("CUPS_SERVER", (home / "no-cups-here").c_str(), 1);  // "PDF file" is the printer
+    const PrinterDialogs saved = printer_dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answer = kAnswerDontSave;
+        const std::string path = home / "papier.bcc";
+        menu_handler(111);
+        if (compo_active) menu_handler(207);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc->mise_en_page_ok, 0);
+        if (c.set_up) {
+            g_paper.paper_width = c.paper_width;
+            g_paper.paper_height = c.paper_height;
+            g_paper.landscape = c.landscape;
+            printer_dialogs.page_setup = page_setup_on_paper;
+            menu_handler(108);
+            printer_dialogs = saved;
+        }
+        ASSERT_EQ(save_to(doc, path), 1);
+        ASSERT_EQ(fermer_document(true), 1);
+        ASSERT_EQ(load_document(path.c_str()), 1);
+
+        g_offered = PageSetupChoice{};
+        printer_dialogs.page_setup = page_setup_seen;
+        menu_handler(108);
+        printer_dialogs = saved;
+        EXPECT_EQ(g_offered.paper_width, c.paper_width) << "the page setup offers the score's paper";
+        EXPECT_EQ(g_offered.paper_height, c.paper_height);
+        EXPECT_EQ(g_offered.landscape, c.landscape);
+
+        CPrinter printer;
+        printer.output_file = home / "papier.pdf";
+        ASSERT_GE(imprimer_partition_sur(&printer), 1);
+        const std::string info = pdf_test::run("pdfinfo '" + printer.output_file + "'");
+        const std::string size = pdf_test::info_field(info, "Page size");
+        double width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(size.c_str(), "%lf x %lf", &width, &height), 2) << info;
+        EXPECT_NEAR(width, c.pdf_width, 0.5) << info;
+        EXPECT_NEAR(height, c.pdf_height, 0.5) << info;
+        // The page printed is the one laid out on screen (in whole millimetres).
+        const Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
+        EXPECT_NEAR(sd.mx, c.pdf_width, kWholeMillimetres);
+        EXPECT_NEAR(sd.my, c.pdf_height, kWholeMillimetres);
+        ASSERT_EQ(fermer_document(true), 1);
+    }
+    if (cups)
+        ::setenv("CUPS_SERVER", saved_cups.c_str(), 1);
+    else
+        ::unsetenv("CUPS_SERVER");
 }
 
 }  // namespace
