@@ -140,6 +140,10 @@ void CMidi::run()
 
     if (time_unit_status && !external_sync) {
         std::unique_lock<std::mutex> lock(progression, std::try_to_lock);
+        // The play-along puts the clock back to the start of its window (to 0 once a play has
+        // ended): the progression's steps count on from there, or a tempo change of the next
+        // play would wait until the clock came back to where the last one stopped.
+        if (last_time_unit > time_unit) last_time_unit = time_unit;
         // While a progression is being changed its steps wait for the next pass.
         while (lock.owns_lock() && last_time_unit + 60 < time_unit) {
             last_time_unit += 60;

@@ -242,6 +242,35 @@ TEST_F(Tempo, RefusalsAndClearing)
     EXPECT_EQ(midi->tempo, t);
 }
 
+// A play of 10 s at 100 (8,000 ticks), then the play-along puts the clock back (to 0 once a play
+// has ended, to a window's start while it plays along) or leaves it; a change to 132 a bar
+// later, as a tempo mark of the next play asks, comes at its tick.
+TEST_F(Tempo, AChangeComesAtItsTickWhereverTheClockWasPut)
+{
+    constexpr int32_t kPlayedTicks = 8000, kBar = 1920, kStep = 60;
+    for (int32_t put_at : {-1, 0, 3840}) {
+        write_prefs();
+        clock.set(0);
+        make_midi();
+        midi->tempo = 100;
+        run_until(10000);
+        ASSERT_EQ(midi->time_unit, kPlayedTicks);
+        if (put_at >= 0) midi->time_unit = put_at;
+        const int32_t from = midi->time_unit, change = from + kBar;
+        midi->ajouter_progression_tempo(change, change, 132, 132);
+        for (int32_t t = clock.now_ms() + 5; midi->time_unit < change + 2 * kStep; t += 5) {
+            clock.set(t);
+            midi->run();
+            // The progression moves in steps of 60 ticks.
+            if (midi->time_unit < change - kStep) {
+                EXPECT_EQ(midi->tempo, 100) << "put at " << put_at;
+            }
+        }
+        EXPECT_EQ(midi->tempo, 132) << "put at " << put_at;
+        EXPECT_EQ(midi->tempo_type, 0) << "put at " << put_at;
+    }
+}
+
 TEST_F(Scheduler, ClockGoingBackStartsCountingAgain)
 {
     write_prefs();
