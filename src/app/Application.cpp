@@ -8,6 +8,7 @@
 #include "app/PlayAlongKeys.h"
 #include "app/AudioHooks.h"
 #include "app/DocumentLifeCycle.h"
+#include "app/FloatingPanels.h"
 #include "app/IdlePace.h"
 #include "app/OpenDocument.h"
 #include "app/MenuCommands.h"
@@ -483,6 +484,7 @@ void install_application()
     install_assistant_hooks();
     track_player_hooks.pause = pause_player;
     track_player_hooks.resume = resume_player;
+    track_player_hooks.tempo_taken = show_tempo;
     style_hooks.delay_percent = []() -> short { return param[parameter::StyleDelayPercent]; };
     // Demonstration scripts open and close the documents they name. The user's own unsaved
     // changes are asked about first, as if no script played (what a script replays never counts

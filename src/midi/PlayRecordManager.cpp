@@ -40,7 +40,7 @@ std::atomic<int32_t> pending_start{0};
 
 TrackPlayerHooks default_track_player_hooks()
 {
-    return {[] {}, [] {}};
+    return {[] {}, [] {}, [](short) {}};
 }
 TrackPlayerHooks track_player_hooks = default_track_player_hooks();
 std::atomic<int32_t> pending_stop{0};
@@ -365,6 +365,7 @@ void CPlayRecordManager::maj_doc_jeu()
         if (CMidi* midi = port_layer()) {
             midi->tempo = old_tempo;
             midi->fine_tempo = 0;  // a file's fine tempo comes again with its tempo event
+            track_player_hooks.tempo_taken(old_tempo);
         }
     }
 }

@@ -39,10 +39,12 @@ class CWindow;
 
 // The other player of the document's tracks: `pause` takes it off the timer (waiting for a
 // period under way), `resume` puts it back with the tracks as they now stand; the pairs nest.
-// Filled by the shell; do nothing until then.
+// `tempo_taken` tells it the tempo the clock took from the extract to be played, which its
+// tempo control then shows. Filled by the shell; do nothing until then.
 struct TrackPlayerHooks {
     void (*pause)();
     void (*resume)();
+    void (*tempo_taken)(short tempo);
 };
 TrackPlayerHooks default_track_player_hooks();
 extern TrackPlayerHooks track_player_hooks;

@@ -10,6 +10,7 @@
 // keys a palette has no use for, after a click on it, going on to the score too.
 #include "ShellFixture.h"
 
+#include "app/AssistantCommands.h"
 #include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/MenuCommands.h"
@@ -19,6 +20,7 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "app/DocumentLifeCycle.h"
+#include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
 #include "framework/CButton.h"
 #include "framework/CDialog.h"
@@ -450,6 +452,61 @@ TEST_F(PanelsOnComposition, AnotherScoreOpenedOrTheScoreClosedStopsWhatPlays)
         EXPECT_EQ(mpr->joue, 0);
     }
     mpr = nullptr;
+}
+
+// The effects panel's tempo moved while nothing plays sets the clock's tempo, which the score's
+// playback then replaces with its extract's: the slider shows the tempo that plays, not the one
+// that was dropped. Moved while the score plays, the score plays on at the slider's tempo.
+TEST_F(PanelsOnComposition, TheTempoSliderShowsTheTempoTheScoresPlaybackTakes)
+{
+    // Without the assistant, whose tempo the slider would set as the document's.
+    delete_assistant();
+    application->timer.drive_from_outside();
+    const auto midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    // Given back before they are deleted, however the test ends.
+    struct GivenBack {
+        ~GivenBack()
+        {
+            mpr = nullptr;
+            application->midi = nullptr;
+        }
+    } given_back;
+    menu_handler(kEffectsCommand);
+    CSlider* tempo = paneffect->slider(effects_item::Tempo);
+    ASSERT_NE(tempo, nullptr);
+    const short extract_tempo = doc->sub_doc[1].tempo;
+    auto move_slider = [&](short value) {
+        tempo->set_value(value);
+        Event moved;
+        moved.type = EvControl;
+        moved.item = effects_item::Tempo;
+        paneffect_dispatch(paneffect, &moved);
+    };
+    Event space;
+    space.type = EvKey;
+    space.value = ' ';
+    struct Case {
+        const char* what;
+        bool playing;  // the slider is moved while the score plays
+        short plays;  // the tempo the score plays at
+    } cases[] = {{"moved while nothing plays", false, extract_tempo}, {"moved while the score plays", true, 180}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr short kMoved = 240;
+        if (!c.playing) move_slider(kMoved);
+        ASSERT_EQ(editeur_hooks.transport_key(&space), 1);
+        ASSERT_EQ(mpr->get_play_but(), 1) << "the score plays";
+        if (c.playing) move_slider(c.plays);
+        EXPECT_EQ(midi->tempo, c.plays);
+        EXPECT_EQ(tempo->get_value(), c.plays) << "the slider shows what plays";
+        ASSERT_EQ(editeur_hooks.transport_key(&space), 1);
+        EXPECT_EQ(mpr->get_play_but(), 0);
+    }
+    EXPECT_EQ(doc->sub_doc[1].tempo, extract_tempo) << "the extract keeps its own";
 }
 
 }  // namespace
