@@ -230,6 +230,16 @@ protected:
         ArrangedComposition::TearDown();
     }
     unsigned long screen_window() const { return top_window().id; }
+    // The program started with its MIDI messages logged to `log`, its window shown and drawn.
+    pid_t start_logged_program(const std::string& log)
+    {
+        ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
+        const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
+        ::unsetenv("BRINDLECOT_MIDI_LOG");
+        EXPECT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
+        EXPECT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+        return pid;
+    }
     std::string step_picture() const override { return kOutput + "/audio_export_step.png"; }
     bool open_file_menu()
     {
@@ -363,13 +373,9 @@ TEST_F(AudioExportOnX, ALibraryScoreIsExportedToAWavFileThatSoundsLikeThePlay)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     ASSERT_FALSE(XvfbServer::find_program("soxi").empty()) << "sox is needed";
-    const std::string program_dir = program_folder();
     const std::string log = folder + "/midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = program = start_program_on_x(home, server.display(), program_dir, {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+    const pid_t pid = start_logged_program(log);
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
 
@@ -490,11 +496,8 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
     const std::string log = folder + "/midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+    const pid_t pid = start_logged_program(log);
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
     const ScreenShot score_alone = take_screenshot(server.display(), kOutput + "/audio_export_before_cancel.png");
@@ -545,11 +548,8 @@ TEST_F(AudioExportOnX, TheSoloistsInstrumentComesBackAfterTheListening)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     const std::string log = folder + "/midi.log";
-    ::setenv("BRINDLECOT_MIDI_LOG", log.c_str(), 1);
-    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
-    ::unsetenv("BRINDLECOT_MIDI_LOG");
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+    const pid_t pid = start_logged_program(log);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
 
     constexpr int kSoloistChannel = 0, kAltoSax = 65;  // the fifth favourite
