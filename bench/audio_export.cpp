@@ -7,8 +7,8 @@
 // recorded buffer to the export's callback, which writes it to the file; one second of tail.
 // Reported: the music's duration against the wall clock (how many times faster than real
 // time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
-// SoundFont, reverb and chorus off as in the program) on the same composition exported as a
-// MIDI file, in the same run, with the core count and the load (the peer's time holds its start
+// SoundFont, its reverb and chorus on as in the program, in rooms of its own that cost the same)
+// on the same composition exported as a MIDI file, in the same run, with the core count and the load (the peer's time holds its start
 // and the loading of its SoundFont, which the program has done before an export; `speed_vs_peer`
 // is the peer's time over the export's, 1 when as fast), and the
 // processor time of each (every thread of the export; the peer's process), which the machine's
@@ -249,7 +249,7 @@ void BM_ExportToWav(benchmark::State& state)
             state.SkipWithError("the MIDI export failed");
             break;
         }
-        const std::string render = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -F '" + peer_wav + "' '" +
+        const std::string render = "fluidsynth -ni -q -r 44100 -F '" + peer_wav + "' '" +
             platform::midi_soundfont_path() + "' '" + mid + "' >/dev/null 2>&1";
         const auto peer_start = std::chrono::steady_clock::now();
         const double children_before = cpu_seconds(RUSAGE_CHILDREN);

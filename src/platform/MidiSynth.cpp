@@ -37,14 +37,32 @@ void silence_fluidsynth()
     });
 }
 
-// The settings of every synthesizer the device makes: its rate and gain, no reverb or chorus.
+// The room every channel's reverb send (controller 91) goes to: a middle-sized hall, its highs
+// somewhat damped, wide, its return nearly at the level of the dry sound.
+constexpr double kReverbRoomSize = 0.6, kReverbDamping = 0.4, kReverbWidth = 0.8, kReverbLevel = 0.9;
+// The chorus every channel's chorus send (controller 93) goes to: three voices, swaying slowly
+// by a few milliseconds.
+constexpr int kChorusVoices = 3;
+constexpr double kChorusLevel = 2.0, kChorusSpeedHz = 0.3, kChorusDepthMs = 8.0;
+
+// The settings of every synthesizer the device makes, live or a take: its rate and gain, and
+// the reverb and chorus that each channel sends as much of its sound to as its controllers 91
+// and 93 say, as a General MIDI synthesizer does.
 fluid_settings_t* synth_settings()
 {
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", sample_rate);
     fluid_settings_setnum(settings, "synth.gain", kSynthGain);
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setnum(settings, "synth.reverb.room-size", kReverbRoomSize);
+    fluid_settings_setnum(settings, "synth.reverb.damp", kReverbDamping);
+    fluid_settings_setnum(settings, "synth.reverb.width", kReverbWidth);
+    fluid_settings_setnum(settings, "synth.reverb.level", kReverbLevel);
+    fluid_settings_setint(settings, "synth.chorus.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.nr", kChorusVoices);
+    fluid_settings_setnum(settings, "synth.chorus.level", kChorusLevel);
+    fluid_settings_setnum(settings, "synth.chorus.speed", kChorusSpeedHz);
+    fluid_settings_setnum(settings, "synth.chorus.depth", kChorusDepthMs);
     return settings;
 }
 

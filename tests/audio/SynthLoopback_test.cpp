@@ -371,3 +371,98 @@ TEST(SynthLoopbackTake, SilencedAtThePlaysEndItsNotesRingOutIntoTheTail)
         EXPECT_LT(last, ringing / 10) << "and dies away in the tail";
     }
 }
+
+namespace {
+
+// A take recorded as an export records it: `before` sent, a note struck for `held` frames and
+// let go, then `after` frames more; 16-bit stereo.
+std::vector<unsigned char> note_in_a_take(const std::vector<uint32_t>& before, int32_t held, int32_t after)
+{
+    constexpr uint32_t kNoteOn = 0x644890, kNoteOff = 0x004880;  // C above middle C, mezzo forte
+    std::vector<unsigned char> bytes(static_cast<size_t>(held + after) * 4);
+    platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+    if (!recorded_synth) return {};
+    WaveHeader buffer;
+    buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    {
+        SynthLoopbackInput loopback({44100, 2, 16});
+        loopback.hold(true);
+        loopback.add_buffer(&buffer);
+        loopback.start();
+        for (uint32_t m : before) recorded_synth->short_msg(m);
+        recorded_synth->short_msg(kNoteOn);
+        EXPECT_EQ(loopback.render_frames(held), held);
+        recorded_synth->short_msg(kNoteOff);
+        EXPECT_EQ(loopback.render_frames(after), after);
+        EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now()));
+        loopback.reset();
+        loopback.hold(false);
+    }
+    recorded_synth->close();
+    EXPECT_EQ(buffer.recorded.load(), bytes.size());
+    return bytes;
+}
+
+// The largest difference between the 16-bit samples of frames [from, to) of two recordings.
+int32_t largest_difference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int32_t from,
+                           int32_t to)
+{
+    int32_t largest = 0;
+    for (size_t i = static_cast<size_t>(from) * 4;
+         i + 1 < static_cast<size_t>(to) * 4 && i + 1 < a.size() && i + 1 < b.size(); i += 2) {
+        const int32_t sa = static_cast<int16_t>(a[i] | (a[i + 1] << 8));
+        const int32_t sb = static_cast<int16_t>(b[i] | (b[i + 1] << 8));
+        largest = std::max(largest, std::abs(sa - sb));
+    }
+    return largest;
+}
+
+}  // namespace
+
+// The reverb and chorus that a channel sends (controllers 91 and 93, the effects panel's and the
+// score's) are heard in a take as in live play: the more a note sends to the reverb, the longer
+// it rings on after its release, beyond what the instrument's own sound gives it; the chorus
+// thickens the note while it sounds.
+TEST(SynthLoopbackTake, TheChannelsReverbAndChorusSendsAreRecorded)
+{
+    ASSERT_FALSE(platform::midi_soundfont_path().empty()) << "a General MIDI SoundFont is needed";
+    constexpr int32_t kRate = SynthLoopbackInput::kSynthRate;
+    constexpr int32_t kHeld = kRate / 4, kAfter = kRate * 3 / 2;
+    constexpr int32_t kTailFrom = kHeld + kRate / 2, kTailTo = kHeld + kRate;  // the note's release is over
+    const auto sends = [](uint32_t reverb, uint32_t chorus) {
+        return std::vector<uint32_t>{0x5BB0 | reverb << 16, 0x5DB0 | chorus << 16};
+    };
+    const std::vector<unsigned char> dry = note_in_a_take(sends(0, 0), kHeld, kAfter);
+    ASSERT_FALSE(dry.empty());
+    const int32_t note_peak = peak_between(dry, 0, kHeld), dry_tail = peak_between(dry, kTailFrom, kTailTo);
+    ASSERT_GT(note_peak, 1000) << "the note sounds";
+    struct Case {
+        const char* what;
+        uint32_t reverb, chorus;
+        bool rings_on;  // the tail is louder than the dry note's
+        bool thickened;  // the note differs from the dry one while it sounds
+    };
+    const Case cases[] = {
+        {"dry, again", 0, 0, false, false},
+        {"all to the reverb", 127, 0, true, true},
+        {"all to the chorus", 0, 127, false, true},
+        {"some of each", 40, 40, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> wet = note_in_a_take(sends(c.reverb, c.chorus), kHeld, kAfter);
+        ASSERT_EQ(wet.size(), dry.size());
+        const int32_t tail = peak_between(wet, kTailFrom, kTailTo);
+        if (c.rings_on) {
+            EXPECT_GT(tail, 3 * dry_tail / 2 + 2) << "the reverb rings on";
+        } else {
+            EXPECT_LE(tail, dry_tail + dry_tail / 4 + 1) << "no more after the release than the note's own";
+        }
+        const int32_t changed = largest_difference(wet, dry, 0, kHeld);
+        if (c.thickened) {
+            EXPECT_GT(changed, note_peak / 20) << "the note sounds otherwise";
+        } else {
+            EXPECT_EQ(changed, 0) << "the same note";
+        }
+    }
+}

@@ -55,8 +55,8 @@ TEST_F(BuiltInSynth, ScaleRendersAudibleWaveOfTheRightLength)
     EXPECT_EQ(access(png.c_str(), R_OK), 0);
 }
 
-// Silencing the port (a stop, the end of a touch) stops every voice at once but leaves each
-// channel its program: what plays next sounds on the score's instruments without their set-up
+// Silencing the port (a stop, the end of a touch) stops every voice at once (only the reverb's
+// echo of what played dies away after it) but leaves each channel its program: what plays next sounds on the score's instruments without their set-up
 // again (once every channel went back to the piano). A system reset message still resets them.
 TEST_F(BuiltInSynth, SilencingThePortKeepsEachChannelsProgram)
 {
@@ -79,10 +79,15 @@ TEST_F(BuiltInSynth, SilencingThePortKeepsEachChannelsProgram)
     send(0xFF, 0, 0);  // a system reset message
     EXPECT_EQ(synth.program_of(2), 0);
     synth.close();
-    EXPECT_GT(sox_stat(wav, "Maximum amplitude"), 0.01) << "the note sounded";
-    const std::string tail = dir + "/silenced-tail.wav";
-    ASSERT_EQ(std::system(("sox '" + wav + "' '" + tail + "' trim 0.6").c_str()), 0);
-    EXPECT_LT(sox_stat(tail, "Maximum amplitude"), 0.001) << "silent from the reset on, pedal or not";
+    const double note = sox_stat(wav, "Maximum amplitude");
+    EXPECT_GT(note, 0.01) << "the note sounded";
+    // Its voice stops at the reset, pedal or not; what the room's reverberation still holds of it
+    // dies away within the next second.
+    const std::string stopped = dir + "/silenced-stopped.wav", later = dir + "/silenced-later.wav";
+    ASSERT_EQ(std::system(("sox '" + wav + "' '" + stopped + "' trim 0.6").c_str()), 0);
+    ASSERT_EQ(std::system(("sox '" + wav + "' '" + later + "' trim 1.2").c_str()), 0);
+    EXPECT_LT(sox_stat(stopped, "Maximum amplitude"), note / 10) << "the voice stopped at the reset";
+    EXPECT_LT(sox_stat(later, "Maximum amplitude"), 0.001) << "silent soon after";
 }
 
 TEST_F(BuiltInSynth, LivePortStartsWithoutAudioDevice)
