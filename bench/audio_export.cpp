@@ -7,16 +7,17 @@
 // recorded buffer to the export's callback, which writes it to the file; one second of tail.
 // Reported: the music's duration against the wall clock (how many times faster than real
 // time), and as the peer figure the synthesizer's own file renderer (`fluidsynth -F`, same
-// SoundFont, its reverb and chorus on as in the program, in rooms of its own that cost the same)
-// on the same composition exported as a MIDI file, in the same run, with the core count and the load (the peer's time holds its start
-// and the loading of its SoundFont, which the program has done before an export; `speed_vs_peer`
-// is the peer's time over the export's, 1 when as fast), and the
-// processor time of each (every thread of the export; the peer's process), which the machine's
-// load does not change as it changes the wall clock's. The same composition cut to 10 measures
-// (20 seconds) shows the fixed cost of a short export; it runs five times, for the median and
-// the worst (the longest export, the lowest speed against the peer). How often and how long the drive waited
-// for the loopback's buffers (`drive_waits`, `drive_waited_s`) tells whether the export renders
-// or waits for the worker that writes the file.
+// SoundFont, its reverb and chorus on as in the program, in rooms of its own that cost the
+// same) on the same composition exported as a MIDI file, in the same run, with the core count
+// and the load (the peer's time holds its start and the loading of its SoundFont, which the
+// program has done before an export; `speed_vs_peer` is the peer's time over the export's, 1
+// when as fast), and the processor time of each (every thread of the export; the peer's
+// process), which the machine's load does not change as it changes the wall clock's. The same
+// composition cut to 10 measures (20 seconds) shows the fixed cost of a short export; it runs
+// five times, for the median and the worst (the longest export, the lowest speed against the
+// peer). How often and how long the drive waited for the loopback's buffers (`drive_waits`,
+// `drive_waited_s`) tells whether the export renders or waits for the worker that writes the
+// file.
 // The phases of the last export (`phase_*_s`) and the processor time of the thread that drives it
 // (`drive_cpu_s`, `start_cpu_s` up to the start of the play) show where its fixed costs go.
 // BRINDLECOT_BENCH_KEEP keeps the WAV files written (KeptExports.h), "export-<measures>.wav".
