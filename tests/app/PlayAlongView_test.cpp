@@ -667,6 +667,29 @@ for k in sorted(measures):
     print(k, ' '.join(str(p) for p in sorted(measures[k])))
 )";
 
+// The document exported as the MIDI file `name` of the test output folder and read back by
+// `script` (written with the reader above): the pitch classes each measure plays outside the
+// melody and the drums. False when the export or the reading failed.
+bool exported_pitch_classes(const std::string& script, const std::string& name, std::map<int, std::set<int>>* heard)
+{
+    const std::string out = std::string(test_output_dir()) + "/" + name, listing = out + ".txt";
+    const char* why = nullptr;
+    if (exporter_midi_document(doc, out.c_str(), 3, &why) != 1) {
+        ADD_FAILURE() << "export: " << (why ? why : "");
+        return false;
+    }
+    std::ofstream(script) << kPitchClassesPerMeasure;
+    if (std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()) != 0) return false;
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        int measure = 0;
+        words >> measure;
+        for (int pc = 0; words >> pc;) (*heard)[measure].insert(pc);
+    }
+    return true;
+}
+
 }  // namespace
 
 // Chords written with the chord-symbol tool over measures that hold no chord block, before any
@@ -713,23 +736,39 @@ TEST_F(PlayAlongView, TheStyleWrittenAfterTheChordSymbolsPlaysTheChordsTheyShow)
         }
     }
 
-    const std::string out = std::string(test_output_dir()) + "/symbols_then_style.mid";
-    const char* why = nullptr;
-    ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
-    const std::string script = home / "pitch_classes.py", listing = out + ".txt";
-    std::ofstream(script) << kPitchClassesPerMeasure;
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + out + "' > '" + listing + "'").c_str()), 0);
     std::map<int, std::set<int>> heard;
-    std::ifstream in(listing);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        int measure = 0;
-        words >> measure;
-        for (int pc = 0; words >> pc;) heard[measure].insert(pc);
-    }
+    ASSERT_TRUE(exported_pitch_classes(home / "pitch_classes.py", "symbols_then_style.mid", &heard));
     for (const Symbol& s : symbols) {
         for (int pc : s.has) EXPECT_EQ(heard[s.measure].count(pc), 1u) << s.chord << ": pitch class " << pc;
         for (int pc : s.lacks) EXPECT_EQ(heard[s.measure].count(pc), 0u) << s.chord << ": pitch class " << pc;
+    }
+}
+
+// A composition in the variety style ("Couplet A") over triads and seventh chords, exported: the
+// band plays each chord's tones, and a seventh chord's seventh as well.
+TEST_F(PlayAlongView, TheVarietyStylePlaysTheSeventhOfSeventhChords)
+{
+    Brindlecot* v = composition_in_c();
+    ASSERT_NE(v, nullptr);
+    constexpr int kNone = -1;
+    struct Written {
+        short measure;
+        const char* chord;
+        std::set<int> tones;  // pitch classes
+        int seventh;
+    } written[] = {
+        {1, "G", {7, 11, 2}, kNone}, {2, "G7", {7, 11, 2, 5}, 5}, {3, "CMaj7", {0, 4, 7, 11}, 11},
+        {4, "Am7", {9, 0, 4, 7}, 7}, {5, "E7", {4, 8, 11, 2}, 2},
+    };
+    for (const Written& w : written) ASSERT_EQ(v->drop_chord(w.measure, w.chord), 1) << w.chord;
+    std::map<int, std::set<int>> heard;
+    ASSERT_TRUE(exported_pitch_classes(home / "pitch_classes.py", "variety_sevenths.mid", &heard));
+    for (const Written& w : written) {
+        for (int pc : heard[w.measure]) EXPECT_EQ(w.tones.count(pc), 1u) << w.chord << ": pitch class " << pc;
+        if (w.seventh == kNone)
+            EXPECT_EQ(heard[w.measure], w.tones) << w.chord;
+        else
+            EXPECT_EQ(heard[w.measure].count(w.seventh), 1u) << w.chord << ": the seventh";
     }
 }
 

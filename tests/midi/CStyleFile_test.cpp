@@ -502,3 +502,49 @@ TEST_F(StylePlay, StopSilencesPortOneAndEmptiesItsQueue)
     CArrayInt none;
     EXPECT_EQ(s.start(&none), 0);
 }
+
+// The shipped variety style fitted to triads and seventh chords: in every variation its piano,
+// guitar and strings play only the chord's tones, every tone of a triad, and the seventh of a
+// seventh chord (the bass and the drums aside).
+TEST(StyleFiles, VarietyCompingVoicesTheSeventhOfSeventhChords)
+{
+    chord_note_names_environment->SetUp();  // another test of the program may have changed them
+    CStyleFile s;
+    ASSERT_EQ(s.load_from_folder(built_styles().c_str(), "Styles Vari\xe9t\xe9s"), 1) << (s.error ? s.error : "");
+    constexpr int kNone = -1;
+    struct Case {
+        const char* chord;
+        std::set<int> tones;  // pitch classes
+        int seventh;
+    } cases[] = {
+        {"G", {7, 11, 2}, kNone}, {"G7", {7, 11, 2, 5}, 5}, {"CMaj7", {0, 4, 7, 11}, 11},
+        {"Am7", {9, 0, 4, 7}, 7}, {"E7", {4, 8, 11, 2}, 2}, {"C", {0, 4, 7}, kNone},
+    };
+    const std::set<std::string> comping = {"Piano", "Guitar", "Strings"};
+    for (const Case& c : cases) {
+        CChord chord;
+        std::string name = c.chord;
+        ASSERT_EQ(chord.set_chord_name(name.data()), 1) << name;
+        s.arranger(&chord);
+        for (short v = 1; v <= s.total_variations(); v++) {
+            const CStyleVariation* var = s.get_variation(v);
+            std::set<int> heard;
+            for (short t = 1; t <= s.total(); t++) {
+                CPiste* p = s.get(t);
+                if (!p->name.get() || !comping.count(p->name.get())) continue;
+                for (int32_t e = 1; e <= p->tot; e++) {
+                    MidiEvent* ev = &p->events[e];
+                    if (ev->time < var->start_time || ev->time >= var->stop_time || !is_note_on(ev, -1)) continue;
+                    heard.insert(s.arrangement[ev->buf[0] & 0x0F][ev->buf[1] & 0x7F] % 12);
+                }
+            }
+            SCOPED_TRACE(std::string(c.chord) + ", " + var->name.get());
+            for (int pc : heard) EXPECT_EQ(c.tones.count(pc), 1u) << "pitch class " << pc << " is no chord tone";
+            if (c.seventh == kNone) {
+                EXPECT_EQ(heard, c.tones) << "a triad plays every tone";
+            } else {
+                EXPECT_EQ(heard.count(c.seventh), 1u) << "the seventh, pitch class " << c.seventh;
+            }
+        }
+    }
+}
