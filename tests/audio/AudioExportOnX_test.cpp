@@ -264,6 +264,18 @@ protected:
                         }) &&
             menu_closes([&] { key("Return"); }) && wait_for([&] { return staff_shown(kNoPicture); }) && settled();
     }
+    // The export dialog opened from "Fichier" and its "Écouter" pressed: the score heard (three
+    // notes begun after the press, in `log`); the log's length before the press, 0 on a failure.
+    size_t listening_in_export_dialog(const std::string& log)
+    {
+        EXPECT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
+        EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
+        EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
+        const size_t before = log_lines(log);
+        click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
+        EXPECT_TRUE(wait_for([&] { return notes_begun(log, before) >= 3; })) << "the score is heard";
+        return HasFailure() ? 0 : before;
+    }
     // "Exporter en AUDIO...", the eleventh enabled item of "Fichier" with a score open, lit.
     bool export_item_lit() { return open_file_menu() && menu_down(11); }
     // A name typed in the file dialog, in place of the one it proposes (shown selected).
@@ -502,13 +514,8 @@ TEST_F(AudioExportOnX, AnnulerStopsTheListeningTheDialogStarted)
     ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
     const ScreenShot score_alone = take_screenshot(server.display(), kOutput + "/audio_export_before_cancel.png");
 
-    ASSERT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
-    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
-    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
-
-    const size_t before_listening = log_lines(log);
-    click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
-    ASSERT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 3; })) << "the score is heard";
+    const size_t before_listening = listening_in_export_dialog(log);
+    ASSERT_FALSE(HasFailure());
     const size_t cancelled = log_lines(log);
     EXPECT_TRUE(dialog_closes([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);
@@ -556,12 +563,8 @@ TEST_F(AudioExportOnX, TheSoloistsInstrumentComesBackAfterTheListening)
     key("F5");
     ASSERT_TRUE(wait_for([&] { return last_program(log, kSoloistChannel) == kAltoSax; })) << "the soloist's saxophone";
 
-    ASSERT_TRUE(export_item_lit()) << "\"Exporter en AUDIO...\" is lit";
-    EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << "the file dialog opens";
-    EXPECT_TRUE(export_dialog_opens()) << "the export dialog opens";
-    const size_t before_listening = log_lines(log);
-    click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
-    ASSERT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 3; })) << "the score is heard";
+    listening_in_export_dialog(log);
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(dialog_closes([&] {
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 357, 529);  // "Annuler"
     })) << "Annuler closes the dialog";

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -311,6 +312,31 @@ TEST(SynthLoopbackBacklog, LiveAFrameRenderedLateWaitsForTheNextBufferASecondOfT
 
 namespace {
 
+// A take recorded as an export records it, `frames` frames of 16-bit stereo: `play` sends to the
+// take's synthesizer and renders through the held loopback; the backlog is then handed on.
+std::vector<unsigned char> record_take(int32_t frames,
+                                       const std::function<void(SynthLoopbackInput&, platform::MidiOutDevice*)>& play)
+{
+    platform::MidiOutDevice* recorded_synth = open_recorded_synth();
+    if (!recorded_synth) return {};
+    std::vector<unsigned char> bytes(static_cast<size_t>(frames) * 4);
+    WaveHeader buffer;
+    buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
+    {
+        SynthLoopbackInput loopback({44100, 2, 16});
+        loopback.hold(true);
+        loopback.add_buffer(&buffer);
+        loopback.start();
+        play(loopback, recorded_synth);
+        EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now()));
+        loopback.reset();
+        loopback.hold(false);
+    }
+    recorded_synth->close();
+    EXPECT_EQ(buffer.recorded.load(), bytes.size());
+    return bytes;
+}
+
 // The peak of the 16-bit stereo samples of frames [from, to) of a recording.
 int32_t peak_between(const std::vector<unsigned char>& bytes, int32_t from, int32_t to)
 {
@@ -342,27 +368,16 @@ TEST(SynthLoopbackTake, SilencedAtThePlaysEndItsNotesRingOutIntoTheTail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::MidiOutDevice* recorded_synth = open_recorded_synth();
-        ASSERT_NE(recorded_synth, nullptr);
-        std::vector<unsigned char> bytes(static_cast<size_t>(kPlayed + kTail) * 4);
-        WaveHeader buffer;
-        buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-        {
-            SynthLoopbackInput loopback({44100, 2, 16});
-            loopback.hold(true);
-            loopback.add_buffer(&buffer);
-            loopback.start();
-            for (uint32_t m : c.before_chord) recorded_synth->short_msg(m);
-            for (uint32_t m : kLoudChord) recorded_synth->short_msg(m);
-            ASSERT_EQ(loopback.render_frames(kPlayed), kPlayed);
-            recorded_synth->reset();  // the play ends
-            ASSERT_EQ(loopback.render_frames(kTail), kTail);
-            EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now()));
-            loopback.reset();
-            loopback.hold(false);
-        }
-        recorded_synth->close();
-        ASSERT_EQ(buffer.recorded.load(), bytes.size());
+        const std::vector<unsigned char> bytes =
+            record_take(kPlayed + kTail, [&](SynthLoopbackInput& loopback, platform::MidiOutDevice* synth) {
+                for (uint32_t m : c.before_chord) synth->short_msg(m);
+                for (uint32_t m : kLoudChord) synth->short_msg(m);
+                EXPECT_EQ(loopback.render_frames(kPlayed), kPlayed);
+                synth->reset();  // the play ends
+                EXPECT_EQ(loopback.render_frames(kTail), kTail);
+            });
+        ASSERT_FALSE(bytes.empty()) << "the take's synthesizer opens";
+        ASSERT_FALSE(HasFailure());
         const int32_t played = peak_between(bytes, kPlayed - kRinging, kPlayed);
         const int32_t ringing = peak_between(bytes, kPlayed + kRinging, kPlayed + 2 * kRinging);
         const int32_t last = peak_between(bytes, kPlayed + kTail - kLast, kPlayed + kTail);
@@ -379,28 +394,13 @@ namespace {
 std::vector<unsigned char> note_in_a_take(const std::vector<uint32_t>& before, int32_t held, int32_t after)
 {
     constexpr uint32_t kNoteOn = 0x644890, kNoteOff = 0x004880;  // C above middle C, mezzo forte
-    std::vector<unsigned char> bytes(static_cast<size_t>(held + after) * 4);
-    platform::MidiOutDevice* recorded_synth = open_recorded_synth();
-    if (!recorded_synth) return {};
-    WaveHeader buffer;
-    buffer.set(bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
-    {
-        SynthLoopbackInput loopback({44100, 2, 16});
-        loopback.hold(true);
-        loopback.add_buffer(&buffer);
-        loopback.start();
-        for (uint32_t m : before) recorded_synth->short_msg(m);
-        recorded_synth->short_msg(kNoteOn);
+    return record_take(held + after, [&](SynthLoopbackInput& loopback, platform::MidiOutDevice* synth) {
+        for (uint32_t m : before) synth->short_msg(m);
+        synth->short_msg(kNoteOn);
         EXPECT_EQ(loopback.render_frames(held), held);
-        recorded_synth->short_msg(kNoteOff);
+        synth->short_msg(kNoteOff);
         EXPECT_EQ(loopback.render_frames(after), after);
-        EXPECT_TRUE(loopback.wait_backlog_taken(Doorbell::Clock::now()));
-        loopback.reset();
-        loopback.hold(false);
-    }
-    recorded_synth->close();
-    EXPECT_EQ(buffer.recorded.load(), bytes.size());
-    return bytes;
+    });
 }
 
 // The largest difference between the 16-bit samples of frames [from, to) of two recordings.
