@@ -435,7 +435,7 @@ void Brindlecot::tracks_follow_edits()
     const short N = measures_of_master(doc);
     PlayerPause pause;
     for (short s = 1; s <= n; s++)
-        if (played_from_notation(s) && plays_notes(doc->piste[s])) track_from_notation(s, N);
+        if (played_from_notation(s) && track_begins_a_note(doc->piste[s])) track_from_notation(s, N);
 }
 
 void Brindlecot::transfert()

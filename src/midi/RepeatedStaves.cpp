@@ -17,18 +17,6 @@ constexpr short kKeptInSystems = 0x0002;  // `in_roll`: the staff stays in every
 constexpr int32_t kStartedByStart = 0;  // `color` of a part that Start plays with the band
 constexpr short kPercussionChannel = 10;
 
-bool begins_note(const MidiEvent& e)
-{
-    return e.buf[3] == 0xFF && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0;
-}
-
-bool track_begins_a_note(const Piste* t)
-{
-    for (short i = 1; t && i <= t->tot; i++)
-        if (begins_note(t->event[i])) return true;
-    return false;
-}
-
 bool staff_shows_a_note(Document* d, short p)
 {
     const Portee* staff = portee_maitre(d, p);

@@ -165,15 +165,6 @@ bool played_from_notation(short p)
     return doc && p >= 1 && p <= doc->tot_ins && p <= doc->tot_piste && (doc->ins[p].in_roll & 1) != 0;
 }
 
-bool plays_notes(const Piste* t)
-{
-    for (short i = 1; t && i <= t->tot; i++) {
-        const MidiEvent& e = t->event[i];
-        if (e.buf[3] == 0xFF && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0) return true;
-    }
-    return false;
-}
-
 void track_from_notation(short p, short last)
 {
     if (!doc || p < 1 || p > doc->tot_piste || !doc->piste[p]) return;

@@ -26,8 +26,6 @@ struct Piste;
 // Whether staff p's track is played from its notation: a soloist's (bit 0 of its instrument's
 // `in_roll`), which the play-along view makes again from the notes whenever it plays.
 bool played_from_notation(short p);
-// Whether the track plays a note.
-bool plays_notes(const Piste* t);
 // Makes track p again from the notation of columns 1..last of its staff: the notes written
 // into it before (as the notation stood then, or a take not transcribed) give way to the notes
 // as they stand; the controllers it plays beside its notation and its tempo changes stay.

@@ -54,6 +54,19 @@ struct Piste {
     MidiEvent event[1];  // entries 1 to max (the block extends past the declared size)
 };
 
+// Whether `e` strikes a note (a note-on of non-zero velocity).
+inline bool begins_note(const MidiEvent& e)
+{
+    return e.buf[3] == 0xFF && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0;
+}
+// Whether track `t` strikes a note (none without a track).
+inline bool track_begins_a_note(const Piste* t)
+{
+    for (short i = 1; t && i <= t->tot; i++)
+        if (begins_note(t->event[i])) return true;
+    return false;
+}
+
 // A new empty track with room for max events (held to 1 to 7,997).
 Piste* creer_piste(short max);
 void detruire_piste(Piste* piste);
