@@ -15,6 +15,7 @@
 #include "framework/CUndoManager.h"
 #include "framework/ControlHandlers.h"
 #include "framework/Event.h"
+#include "layout/CarriedSigns.h"
 #include "layout/KeyClefConsistency.h"
 #include "layout/PageBreaking.h"
 #include "layout/PageFitting.h"
@@ -423,6 +424,18 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
     }
     CUndoManager* undo = extract_undo();
     Sub_document& sd = edited_extract();
+    // The measure after the range keeps the clef, key and metre it had, when the range changed
+    // them: its music sounds and shows as it did.
+    if (last < columns)
+        for (short j = 1; j <= master_system_of()->tot_por; j++) {
+            const SignsInForce now = signs_at(first, j);
+            SignsInForce was = now;
+            Portee* staff = structure_master_staff(j);
+            for (short i = first; i <= last && i <= staff->tot_mes; i++)
+                was = signs_after(was, doc->mes[staff->mes[i]]);
+            CMeasure* next = last < staff->tot_mes ? doc->mes[staff->mes[last + 1]] : nullptr;
+            carry_signs(was, signs_to_carry(was, now, next), next);
+        }
     for (short j = 1; j <= master_system_of()->tot_por; j++) {
         if (j > doc->tot_piste) continue;
         if (record_tracks && undo) undo->add_obj((void**)&doc->piste[j], 6, 0, 0);
@@ -440,8 +453,14 @@ void erase_columns(short c, short n, bool ending_at_c, bool record_tracks, CArra
         staff->tot_mes = (short)(staff->tot_mes - n);
     }
     if (first <= nombre_colonnes())
-        for (short j = 1; j <= master_system_of()->tot_por; j++)
-            verifier_armures_clefs(structure_master_staff(j)->mes[first], 0);
+        for (short j = 1; j <= master_system_of()->tot_por; j++) {
+            Portee* staff = structure_master_staff(j);
+            verifier_armures_clefs(staff->mes[first], 0);
+            // The measures either side of the cut are rendered and their ties checked again from
+            // what they now follow and lead to.
+            for (short i = first > 1 ? (short)(first - 1) : first; i <= first; i++)
+                doc->mes[staff->mes[i]]->change_mes_flags(0, measure_flag::MidiCurrent | measure_flag::TiesChecked);
+        }
     if (sd.chprog) {
         if (undo) undo->add_obj((void**)&sd.chprog, 5, 0, 0);
         sd.chprog->remove_measures(first, n);

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "framework/CUndoManager.h"
+#include "layout/CarriedSigns.h"
+#include "layout/MidiConversion.h"
 #include "layout/PageBreaking.h"
 #include "layout/ScoreUndo.h"
 #include "layout/UndoRecording.h"
 #include "layout/UtilitairesPartition.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
+#include "score/MeasureFlags.h"
 #include "score/DocumentFileSupport.h"
 
 namespace {
@@ -408,3 +412,157 @@ TEST_F(StructureEditing, ALaidOutScoreIsLaidOutAgainAndUndoneWithItsPages)
 }
 
 }  // namespace
+
+namespace {
+
+// What governs a measure's music: the clef, key and metre in force after its own signatures.
+struct Governing {
+    short clef = 1, key = 0, mode = 1, upper = 4, lower = 4;
+    int32_t length = 0;
+    std::vector<short> pitches;  // its notes as a fresh rendering sounds them
+    bool operator==(const Governing& o) const
+    {
+        return clef == o.clef && key == o.key && mode == o.mode && upper == o.upper && lower == o.lower &&
+            length == o.length && pitches == o.pitches;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Governing& g)
+{
+    out << "clef " << g.clef << " key " << g.key << "/" << g.mode << " time " << g.upper << "/" << g.lower << " length "
+        << g.length << " pitches";
+    for (short p : g.pitches) out << " " << p;
+    return out;
+}
+
+Governing governing(short column, short staff)
+{
+    SignsInForce s = signs_after(signs_at(column, staff), mesure_maitre(doc, column, staff));
+    Governing g;
+    g.clef = s.clef;
+    if (s.key) g.key = s.key->value, g.mode = s.key->mode;
+    if (s.time) g.upper = s.time->upper[1], g.lower = s.time->lower[1];
+    CMeasure* m = mesure_maitre(doc, column, staff);
+    g.length = m->length;
+    m->change_mes_flags(0, measure_flag::MidiCurrent);
+    conversion_graphique_midi(column, staff, 1);
+    for (short i = 1; i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) g.pitches.push_back(n->pitch);
+    return g;
+}
+
+// Six columns of one staff, each with a C (third space) on its first beat.
+struct SignedScore : ScoreBuilder {
+    SignedScore() : ScoreBuilder(1, 6) {}
+    void notes()
+    {
+        for (short c = 1; c <= 6; c++) note(c, 1, 11);
+        maj_param_measures();
+        maj_duree_mesures();
+    }
+};
+
+constexpr short kDMajor = 2, kOneFlat = -1, kBass = 2;
+
+struct SignsCase {
+    const char* name;
+    std::function<void(SignedScore&)> signs;
+    AjoutEffacement choice;
+    short column;
+    std::function<void(SignedScore&)> check;
+};
+
+short own_items(CMeasure* m, short kind)
+{
+    return m->count_of(kind);
+}
+
+}  // namespace
+
+// Erasing measures keeps what the music after them shows and sounds: a clef, key or time change
+// held by an erased measure carries on from the next one, so that every measure left keeps its
+// clef, key, metre, length and pitches, the same ones the saved file gives back, and one undo
+// gives back the score.
+TEST_F(StructureEditing, EveryMeasureKeepsItsClefKeyAndMetreThroughAnErasure)
+{
+    const SignsCase cases[] = {
+        {"erase the measure of a key change",
+         [](SignedScore& s) { s.key(2, 1, kDMajor); },
+         {2, 1, 0, 2, 2},
+         2,
+         [](SignedScore& s) {
+             EXPECT_EQ(own_items(s.measure(2, 1), KIND_KEYSIG), 1);
+             EXPECT_EQ(governing(2, 1).pitches, (std::vector<short>{73}));
+         }},
+        {"erase the measure of a 3/4 that lasts to the end",
+         [](SignedScore& s) { s.time(3, 1, 3, 4); },
+         {2, 1, 0, 2, 2},
+         3,
+         [](SignedScore& s) {
+             for (short c = 3; c <= 5; c++) EXPECT_EQ(s.measure(c, 1)->length, 1440) << c;
+         }},
+        {"erase the measure of a clef change",
+         [](SignedScore& s) { s.clef(2, 1, kBass); },
+         {2, 1, 0, 2, 2},
+         2,
+         [](SignedScore& s) { EXPECT_EQ(own_items(s.measure(2, 1), KIND_CLEF), 1); }},
+        {"erase two measures ending at a key change",
+         [](SignedScore& s) { s.key(3, 1, kDMajor); },
+         {2, 2, 0, 1, 2},
+         3,
+         [](SignedScore&) { EXPECT_EQ(governing(2, 1).key, kDMajor); }},
+        {"the next measure's own change stays alone",
+         [](SignedScore& s) {
+             s.key(2, 1, kDMajor);
+             s.key(3, 1, kOneFlat);
+         },
+         {2, 1, 0, 2, 2},
+         2,
+         [](SignedScore& s) { EXPECT_EQ(own_items(s.measure(2, 1), KIND_KEYSIG), 1); }},
+        {"a change and its return erased together leave nothing to carry",
+         [](SignedScore& s) {
+             s.key(2, 1, kDMajor);
+             s.key(3, 1, 0);
+         },
+         {2, 2, 0, 2, 2},
+         2,
+         [](SignedScore& s) { EXPECT_EQ(own_items(s.measure(2, 1), KIND_KEYSIG), 0); }},
+        {"erase the last measures",
+         [](SignedScore& s) { s.key(5, 1, kDMajor); },
+         {2, 2, 0, 2, 2},
+         5,
+         [](SignedScore&) { EXPECT_EQ(nombre_colonnes(), 4); }},
+    };
+    for (const SignsCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        SignedScore s;
+        k.signs(s);
+        s.notes();
+        std::map<CMeasure*, Governing> before;
+        for (short c = 1; c <= nombre_colonnes(); c++) before[s.measure(c, 1)] = governing(c, 1);
+        CUndoManager* undo = s.d->sub_doc[1].undo;
+        ASSERT_EQ(save_to(s.d, file("before")), 1);
+        ajouter_effacer(s.d->por[s.d->sys[1]->por[1]]->mes[k.column], 1.0f, 1.0f, nullptr, k.choice);
+        expect_invariants(s.d);
+        std::vector<Governing> after;
+        for (short c = 1; c <= nombre_colonnes(); c++) {
+            after.push_back(governing(c, 1));
+            auto was = before.find(s.measure(c, 1));
+            if (was != before.end()) {
+                EXPECT_EQ(after.back(), was->second) << "column " << c;
+            }
+        }
+        k.check(s);
+        // The file keeps what the score shows and sounds.
+        ASSERT_EQ(save_to(s.d, file("changed")), 1);
+        Document* loaded = load_from(file("changed"));
+        ASSERT_NE(loaded, nullptr);
+        for (short c = 1; c <= nombre_colonnes(); c++)
+            EXPECT_EQ(governing(c, 1), after[(size_t)c - 1]) << "reopened, column " << c;
+        free_loaded(loaded);
+        doc = s.d;
+        ASSERT_EQ(annuler_niveau(undo), 1);
+        ASSERT_EQ(save_to(s.d, file("undone")), 1);
+        EXPECT_EQ(file_bytes(file("undone")), file_bytes(file("before")));
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The clef, key and time signature that measures hand on to one another when columns are added
+// or erased. A measure plays and shows its notes in the clef, key and metre in force at its
+// start, which the measures before it set; when the measure that set one of them goes, the
+// measure after it takes a copy, so that the music after a cut keeps its key and its metre and
+// sounds as it is written.
+
+class CKeySig;
+class CMeasure;
+class CTimeSig;
+
+// What is in force at one point of a staff: the clef id and the key and time signature items
+// (null when none is).
+struct SignsInForce {
+    short clef = 1;
+    CKeySig* key = nullptr;
+    CTimeSig* time = nullptr;
+};
+
+// In force at the start of column ma of master staff pa.
+SignsInForce signs_at(short ma, short pa);
+// In force after measure m, from what was in force at its start.
+SignsInForce signs_after(SignsInForce s, CMeasure* m);
+
+// Which signs a measure must be given to keep what was in force at its start.
+struct SignsToCarry {
+    bool clef = false, key = false, time = false;
+};
+
+// A measure `next` that had `was` in force at its start now follows a place where `now` is in
+// force (the columns between them gone): it takes each kind that differs and that it does not
+// set at its own start (a clef opening it, a key or a time signature of its own).
+SignsToCarry signs_to_carry(const SignsInForce& was, const SignsInForce& now, CMeasure* next);
+
+// Gives `next` copies of the signs of `was` that `what` names, at its start.
+void carry_signs(const SignsInForce& was, const SignsToCarry& what, CMeasure* next);
