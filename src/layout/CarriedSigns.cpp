@@ -35,6 +35,15 @@ bool has_own_time(CMeasure* m)
     return false;
 }
 
+// Whether item o is one of the signatures that open the piece in its first measure.
+bool opens_piece(CDataObject* o)
+{
+    if (CClef* c = object_as<CClef>(o)) return c->type == kOpeningClef;
+    if (CKeySig* k = object_as<CKeySig>(o)) return !(k->flags & kCourtesyKey);
+    if (CTimeSig* t = object_as<CTimeSig>(o)) return !(t->flags & kCourtesyTime);
+    return false;
+}
+
 }  // namespace
 
 SignsInForce signs_at(short ma, short pa)
@@ -74,4 +83,23 @@ void carry_signs(const SignsInForce& was, const SignsToCarry& what, CMeasure* ne
         c->type = kOpeningClef;
         next->insert(c, 1);
     }
+}
+
+void move_opening_signs(CMeasure* from, CMeasure* to)
+{
+    if (!from || !to || from == to) return;
+    short kept = 0;
+    for (short i = 1; i <= from->total(); i++) {
+        CDataObject* o = from->get_item(i);
+        if (!opens_piece(o)) continue;
+        from->remove(i--);
+        to->insert(o, ++kept);
+    }
+}
+
+void hand_over_final_bar(CMeasure* old_last, CMeasure* new_last)
+{
+    if (!old_last || !new_last || old_last == new_last || old_last->end_bar != kFinalBarLine) return;
+    old_last->end_bar = kPlainBarLine;
+    new_last->end_bar = kFinalBarLine;
 }

@@ -3,7 +3,8 @@
 // or erased. A measure plays and shows its notes in the clef, key and metre in force at its
 // start, which the measures before it set; when the measure that set one of them goes, the
 // measure after it takes a copy, so that the music after a cut keeps its key and its metre and
-// sounds as it is written.
+// sounds as it is written. A measure put in front of the first one takes over the signatures
+// that open the piece. The final bar line stays with the last measure.
 
 class CKeySig;
 class CMeasure;
@@ -34,3 +35,16 @@ SignsToCarry signs_to_carry(const SignsInForce& was, const SignsInForce& now, CM
 
 // Gives `next` copies of the signs of `was` that `what` names, at its start.
 void carry_signs(const SignsInForce& was, const SignsToCarry& what, CMeasure* next);
+
+// Moves the signatures that open measure `from` (the clefs that open it, and its key and time
+// signatures that stand before its music, courtesy signatures left out) into the empty measure
+// `to`, which now stands before it.
+void move_opening_signs(CMeasure* from, CMeasure* to);
+
+// The kind of bar line that ends a piece (thin, then thick).
+constexpr short kFinalBarLine = 4;
+constexpr short kPlainBarLine = 1;
+
+// Measures were added after `old_last`, the last one of its staff, up to `new_last`: a final
+// bar line of the old end goes to the new one, the old end getting a plain bar line.
+void hand_over_final_bar(CMeasure* old_last, CMeasure* new_last);

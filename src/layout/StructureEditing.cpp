@@ -282,6 +282,7 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
         staff = grow_staff(master_system_of()->por[j], (short)(columns + n + 10));
         if (staff->max_mes < staff->tot_mes + n) continue;
         CMeasure* at_c = doc->mes[staff->mes[c < staff->tot_mes ? c : staff->tot_mes]];
+        const bool after_the_end = at > staff->tot_mes;
         for (short i = staff->tot_mes; i >= at; i--) staff->mes[i + n] = staff->mes[i];
         for (short i = 0; i < n; i++) {
             short s = measure_slot(&slot);
@@ -292,6 +293,9 @@ void add_columns(short m, short c, short n, bool before, bool record_tracks, Pro
             progress.step();
         }
         staff->tot_mes = (short)(staff->tot_mes + n);
+        // The piece still opens with its signatures and still ends with its final bar line.
+        if (at == 1) move_opening_signs(doc->mes[staff->mes[1 + n]], doc->mes[staff->mes[1]]);
+        if (after_the_end) hand_over_final_bar(at_c, doc->mes[staff->mes[staff->tot_mes]]);
         if (j == 1 && sd.chprog) {
             if (undo) undo->add_obj((void**)&sd.chprog, 5, 0, 0);
             CChordProgression* prog = sd.chprog;

@@ -4,8 +4,10 @@
 // next to a given measure. Everything that refers to columns or staff positions follows: the
 // tracks' events, the chord progression, the jump targets of repeat marks, the layout tables,
 // the instruments' vertical offsets and the current measure. A change of clef, key or time held
-// by erased measures carries on from the measure after them (CarriedSigns.h). The whole change
-// is one undo level of the extract (operation 0x31 for adding, 0x32 for erasing).
+// by erased measures carries on from the measure after them, measures put before the first one
+// take over the signatures that open the piece, and the final bar line stays with the last
+// measure (CarriedSigns.h). The whole change is one undo level of the extract (operation 0x31
+// for adding, 0x32 for erasing).
 
 #include <cstdint>
 

@@ -482,8 +482,9 @@ short own_items(CMeasure* m, short kind)
 // Erasing measures keeps what the music after them shows and sounds: a clef, key or time change
 // held by an erased measure carries on from the next one, so that every measure left keeps its
 // clef, key, metre, length and pitches, the same ones the saved file gives back, and one undo
-// gives back the score.
-TEST_F(StructureEditing, EveryMeasureKeepsItsClefKeyAndMetreThroughAnErasure)
+// gives back the score. Adding a measure before the first one leaves the piece opening with
+// its signatures, and adding after the last one moves the final bar line to the new end.
+TEST_F(StructureEditing, EveryMeasureKeepsItsClefKeyAndMetreThroughAddingAndErasing)
 {
     const SignsCase cases[] = {
         {"erase the measure of a key change",
@@ -532,6 +533,27 @@ TEST_F(StructureEditing, EveryMeasureKeepsItsClefKeyAndMetreThroughAnErasure)
          {2, 2, 0, 2, 2},
          5,
          [](SignedScore&) { EXPECT_EQ(nombre_colonnes(), 4); }},
+        {"one measure before the first",
+         [](SignedScore& s) {
+             s.clef(1, 1, kBass);
+             s.key(1, 1, kOneFlat);
+             s.time(1, 1, 3, 4);
+         },
+         {1, 1, 0, 1, 2},
+         1,
+         [](SignedScore& s) {
+             EXPECT_EQ(own_items(s.measure(1, 1), KIND_TIMESIG), 1);
+             EXPECT_EQ(own_items(s.measure(2, 1), KIND_TIMESIG), 0);
+             EXPECT_EQ(governing(1, 1), (Governing{kBass, kOneFlat, 1, 3, 4, 1440, {}}));
+         }},
+        {"two measures after the last",
+         [](SignedScore& s) { s.measure(6, 1)->end_bar = kFinalBarLine; },
+         {1, 2, 0, 2, 2},
+         6,
+         [](SignedScore& s) {
+             EXPECT_EQ(s.measure(6, 1)->end_bar, kPlainBarLine);
+             EXPECT_EQ(s.measure(8, 1)->end_bar, kFinalBarLine);
+         }},
     };
     for (const SignsCase& k : cases) {
         SCOPED_TRACE(k.name);
