@@ -10,6 +10,7 @@
 #include "app/DocumentLifeCycle.h"
 #include "app/FloatingPanels.h"
 #include "app/IdlePace.h"
+#include "app/LibraryMenus.h"
 #include "app/OpenDocument.h"
 #include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
@@ -286,7 +287,9 @@ short open_given_file(const char* path, DocumentShown shown)
         return 1;
     }
     if (!load_document(path, shown)) return 0;
-    variation = composition = named = modification = 0;
+    // A score is of the library that holds it, as if chosen in its menu.
+    set_document_kind(document_kind_of_library(library_holding(path)));
+    modification = 0;
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "app/LibraryMenus.h"
 
+#include "app/UserFolders.h"
+
 #include "framework/CApplication.h"
 #include "framework/CMenu.h"
 #include "framework/ProgramFiles.h"
@@ -93,6 +95,25 @@ std::string library_folder(short kind)
     CString path;
     format_file_data_name(&path, l.folder, nullptr, nullptr, nullptr);
     return path.get();
+}
+
+short library_holding(const std::string& path)
+{
+    const std::string file = platform::system_path(path);
+    for (const Library& l : kLibraries)
+        if (path_is_inside(file, platform::system_path(library_folder(l.kind)))) return l.kind;
+    return 0;
+}
+
+DocumentKind document_kind_of_library(short kind)
+{
+    constexpr DocumentKind kOwnVariation{1, 0, 1}, kOwnComposition{0, 1, 1}, kNewVariation{1, 0, 0};
+    switch (kind) {
+    case kLibraryCompositions: return kOwnComposition;
+    case kLibraryVariations:
+    case kLibraryMine: return kOwnVariation;
+    default: return kNewVariation;
+    }
 }
 
 std::vector<LibraryEntry> walk_library(short kind)

@@ -7,6 +7,7 @@
 // id on, at most 999 a library. The menus are rebuilt every time a menu opens, and the id to
 // path table built then is the one a later choice is looked up in.
 
+#include "app/OpenDocument.h"
 #include "framework/CString.h"
 
 #include <string>
@@ -32,6 +33,13 @@ struct LibraryEntry {
 short library_kind_of(int32_t id);
 // The folder of a library kind, with the program or data directory in front.
 std::string library_folder(short kind);
+// The library whose folder holds the file `path` (at its top or deeper), 0 for a file of none.
+short library_holding(const std::string& path);
+// How a score of library `kind` is saved, wherever it was opened from: the user's own scores
+// (the compositions, the variations, "Ma librairie") to their file; the program's scores, which
+// are never written over, and the scores of no library (kind 0) as variations under a name the
+// user gives.
+DocumentKind document_kind_of_library(short kind);
 // The numbered entries of a library as its folder now holds them.
 std::vector<LibraryEntry> walk_library(short kind);
 

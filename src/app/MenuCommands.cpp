@@ -351,22 +351,8 @@ short open_library_entry(int32_t id)
     if (assistant_after_library_load(kind, assistant_was_open)) assistant_command(false);
     tools_active = 0;
     modification = 0;
-    switch (kind) {
-    case kLibraryOrigin:
-        // A library score is never overwritten: saving asks for a name. The score editor edits
-        // what it shows, so it is saved as a variation.
-        composition = named = 0;
-        variation = 1;
-        break;
-    case kLibraryCompositions:
-        variation = 0;
-        composition = named = 1;
-        break;
-    default:
-        variation = named = 1;
-        composition = 0;
-        break;
-    }
+    // Its library tells how it is saved.
+    set_document_kind(document_kind_of_library(kind));
     write_last_document(path.get());
     return 1;
 }

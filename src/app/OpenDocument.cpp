@@ -12,3 +12,10 @@ short& tools_active = shell_document.tools_active;
 short& compo_active = shell_document.compo_active;
 bool& canevas = shell_document.canevas;
 short& to_be_transfered = shell_document.to_be_transfered;
+
+void set_document_kind(const DocumentKind& kind)
+{
+    variation = kind.variation;
+    composition = kind.composition;
+    named = kind.named;
+}

@@ -22,6 +22,14 @@ struct OpenDocument {
     short to_be_transfered = 0;
 };
 
+// How the open document is saved, as its fields above say: its kind and whether it has a file
+// of its own.
+struct DocumentKind {
+    short variation = 0, composition = 0, named = 0;
+};
+// Gives the open document that kind.
+void set_document_kind(const DocumentKind& kind);
+
 // The shell's open document.
 extern OpenDocument shell_document;
 

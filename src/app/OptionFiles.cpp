@@ -2,7 +2,7 @@
 
 #include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
-#include "app/UserFolders.h"
+#include "app/LibraryMenus.h"
 #include "editor/Editeur.h"
 #include "editor/EditorServices.h"
 #include "framework/CUserPanel.h"
@@ -62,12 +62,13 @@ void reopen_last_document()
     set_main_dir();
     if (path.empty() || !load_document(path.c_str(), DocumentShown::PlayAlong)) return;
     tools_active = 0;
-    variation = modification = composition = named = 0;
-    // A score of the user's "Mes compositions" folder goes on as a composition.
-    if (in_user_folder(path, "Mes compositions")) composition = 1;
-    // The score editor edits what it shows: a score that is not a composition is saved as a
-    // variation.
-    if (!composition) variation = 1;
+    modification = 0;
+    // A score of the user's "Mes compositions" folder goes on as a composition; any other is
+    // saved as a variation (the score editor edits what it shows). Reopened rather than chosen,
+    // it is saved the first time under a name the user gives.
+    DocumentKind kind = document_kind_of_library(library_holding(path));
+    kind.named = 0;
+    set_document_kind(kind);
 }
 
 void queue_midi_color(char* marker, short)

@@ -2,6 +2,7 @@
 // a second start, and files dropped on the frame window.
 #include "ShellFixture.h"
 
+#include "app/MenuCommands.h"
 #include "app/OptionFiles.h"
 #include "app/UnsavedChanges.h"
 #include "app/ViewBrindlecot.h"
@@ -19,6 +20,7 @@
 #include "framework/UserFiles.h"
 #include "midi/MidiFileCapture.h"
 #include "midi/SmfBuilder.h"
+#include "platform/Cp1252.h"
 #include "layout/PageLayout.h"
 #include "score/Piste.h"
 #include "score/CMeasure.h"
@@ -27,6 +29,7 @@
 #include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <sys/stat.h>
 
@@ -635,6 +638,56 @@ TEST_F(Application, ADroppedScoreOpensAsAScoreAndNothingOpensWhileAFileIsBeingOp
     app_open_document(&other[0]);
     file_opening = 0;
     EXPECT_EQ(doc_path(), score);
+}
+
+// A score opened by its path (the command line, a second start, a file dropped) is of the
+// library whose folder holds it, as the same score chosen in that library's menu: the user's
+// own scores are saved back to their file, and a score of the program's library or of no
+// library is saved as a variation under a name the user gives. Either can be saved under
+// another name.
+TEST_F(Application, AScoreOpenedByItsPathIsOfTheLibraryThatHoldsIt)
+{
+    const std::string origin = program + "/Biblioth\xC3\xA8que d'origine/Lune.bcc";
+    struct Case {
+        std::string path;
+        short composition, variation, named;
+    } const cases[] = {
+        {write_score(data + "/Mes compositions/Valse n\u00B02 (copie).bcc"), 1, 0, 1},
+        {write_score(data + "/Mes compositions/Suites/Suite.bcc"), 1, 0, 1},
+        {write_score(data + "/Mes variations/Air.bcc"), 0, 1, 1},
+        {write_score(data + "/Ma librairie/Morceau.bcc"), 0, 1, 1},
+        {write_score(origin), 0, 1, 0},
+        {write_score(home / "Ailleurs.bcc"), 0, 1, 0},
+        // The word in a name is not the folder.
+        {write_score(data + "/Mes variations/Mes compositions.bcc"), 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        discard_document();
+        variation = composition = named = modification = 0;
+        // As the command line and the hand-over give it: the program's spelling.
+        const std::string given = platform::utf8_to_cp1252(c.path);
+        ASSERT_EQ(open_given_file(given.c_str()), 1);
+        EXPECT_EQ(composition, c.composition);
+        EXPECT_EQ(variation, c.variation);
+        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(modification, 0);
+        EXPECT_TRUE(menu_command_enabled(107)) << "\"Enregistrer sous...\"";
+
+        // "Enregistrer" after a change: straight to the file, or a name asked for.
+        dialogs.clear();
+        modification = doc->modif = 1;
+        const auto written = std::filesystem::last_write_time(c.path);
+        std::filesystem::last_write_time(c.path, written - std::chrono::hours(1));
+        menu_handler(106);
+        ASSERT_EQ(dialogs.size(), c.named ? 0u : 1u);
+        if (c.named) {
+            EXPECT_EQ(modification, 0);
+            EXPECT_GT(std::filesystem::last_write_time(c.path), written - std::chrono::hours(1)) << "written back";
+        } else {
+            EXPECT_NE(dialogs[0].directory.find("Mes variations"), std::string::npos) << dialogs[0].directory;
+        }
+    }
 }
 
 // The start's and the exit's steps read and write the desktop's lists themselves: a desktop tool
