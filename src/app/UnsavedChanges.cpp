@@ -3,6 +3,7 @@
 #include "app/OpenDocument.h"
 #include "app/DocumentLifeCycle.h"
 #include "app/ViewBrindlecot.h"
+#include "editor/Editeur.h"
 #include "framework/CApplication.h"
 #include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
@@ -128,6 +129,9 @@ bool reopen_unsaved_changes()
         doc->path->set(note.path.c_str());
         doc->nom->set(note.name.c_str());
         doc->sans_titre = note.untitled;
+        // Its window, which may have been drawn while it opened, shows at once the name it
+        // comes back under.
+        if (view) view->show_title();
     } else {
         doc->path->set("");
     }

@@ -69,6 +69,9 @@ public:
 
     // ---- Drawing ----
     void draw();  // the score panel
+    // The window's title: the document's name between quotes, then its extract's; drawn with the
+    // score, and at once when the document takes another name.
+    void show_title();
     void draw_meas();  // the position panel: "M-c/n (number)" or "P-p/n"
     // The position panel's text for the document as it stands (its document current).
     std::string position_now() const;

@@ -32,6 +32,16 @@ constexpr int32_t kGreen = rgb(0, 255, 0);
 
 }  // namespace
 
+void Editeur::show_title()
+{
+    const Document* d = doc;
+    if (!win || !d) return;
+    char title[160];
+    std::snprintf(title, sizeof title, "\"%s\" - %s", d->nom ? d->nom->get() : "",
+                  d->sub_doc[sub_id].nom ? d->sub_doc[sub_id].nom->get() : "");
+    win->set_title(title);
+}
+
 void Editeur::draw()
 {
     if (editeur_non_affichable) {
@@ -52,12 +62,7 @@ void Editeur::draw()
         editeur_hooks.set_midi_thru(c, (unsigned char)to);
     }
     d->flag_maj &= ~0x20;
-    if (win) {
-        char title[160];
-        std::snprintf(title, sizeof title, "\"%s\" - %s", d->nom ? d->nom->get() : "",
-                      d->sub_doc[sub_id].nom ? d->sub_doc[sub_id].nom->get() : "");
-        win->set_title(title);
-    }
+    show_title();
     d->flag_maj &= ~0x01;
     if (d->flag_maj & 0x10) {
         lin_ok = pag_ok = 0;

@@ -232,6 +232,35 @@ TEST_F(Application, KeptChangesAreOfferedBeforeTheCommandLineFile)
     }
 }
 
+// Kept changes come back under the score's own name, which its window shows from the start,
+// and with its own file, to which "Enregistrer" writes them without asking.
+TEST_F(Application, KeptChangesComeBackUnderTheScoresOwnNameAndFile)
+{
+    const std::string own = write_score(data + "/Mes compositions/Valse.bcc");
+    ASSERT_EQ(open_given_file(own.c_str()), 1);
+    modification = doc->modif = 1;
+    ASSERT_TRUE(keep_unsaved_changes());
+    discard_document();
+    variation = composition = named = modification = 0;
+
+    // Drawn while it opens (the window is shown before the file's opening ends), the window
+    // takes the name as it changes, without waiting for the score's next drawing.
+    ASSERT_TRUE(reopen_unsaved_changes());
+    ASSERT_NE(view, nullptr);
+    const std::string title = wm->title(view->get_win()->hwnd);
+    EXPECT_EQ(title.rfind("\"Valse\"", 0), 0u) << title;
+    EXPECT_EQ(title.find("Recovery"), std::string::npos) << title;
+    EXPECT_EQ(doc_path(), own);
+    EXPECT_EQ(composition, 1);
+    EXPECT_EQ(named, 1);
+
+    dialogs.clear();
+    menu_handler(106);
+    EXPECT_TRUE(dialogs.empty()) << "saved to its own file";
+    EXPECT_EQ(modification, 0);
+    EXPECT_FALSE(platform::file_exists(user_file("Recovery.bcc"))) << "the kept changes are saved";
+}
+
 // A Standard MIDI File of one track with one note.
 std::string small_midi()
 {
