@@ -3,9 +3,11 @@
 #include "framework/UserFiles.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -145,7 +147,31 @@ bool publish(const std::string& own, const std::string& file, int32_t wait_ms)
     }
 }
 
+// The file `path` names from the folder `here`: as the system resolves it when it exists, else
+// with "." and ".." taken out. A relative path without a folder to take it from stays as it is.
+std::string absolute_from(const std::string& here, const std::string& path)
+{
+    if (path[0] != '/' && here.empty()) return path;
+    const std::string from_here = path[0] == '/' ? path : here + "/" + path;
+    char resolved[PATH_MAX];
+    if (::realpath(from_here.c_str(), resolved)) return resolved;
+    return std::filesystem::path(from_here).lexically_normal().string();
+}
+
 }  // namespace
+
+std::string hand_over_line(const std::vector<std::string>& words, const std::string& here)
+{
+    constexpr char kHeadlessOption[] = "--headless";
+    std::string line;
+    for (const std::string& word : words) {
+        if (word == kHeadlessOption) continue;
+        if (!line.empty()) line += ' ';
+        const bool names_file = !word.empty() && word[0] != '-';
+        line += names_file ? absolute_from(here, word) : word;
+    }
+    return line;
+}
 
 bool write_hand_over(const std::string& line, int32_t wait_ms)
 {

@@ -19,6 +19,13 @@
 // How long a second start waits for the running program to take an earlier hand-over.
 constexpr int32_t kHandOverWaitMs = 10000;
 
+// The line a second start leaves: the words of its command line but "--headless", a blank
+// between two, each word that names a file (every word that is no option) made absolute from
+// `here`, the folder the second start was made in, since the running program opens it from a
+// folder of its own. An existing file is named as the system resolves it; another is named
+// from `here` as written, "." and ".." taken out.
+std::string hand_over_line(const std::vector<std::string>& words, const std::string& here);
+
 // Leaves `line` for the running program; false when it could not be written (a folder of the
 // hand-over's name, a folder that cannot be written).
 bool write_hand_over(const std::string& line, int32_t wait_ms = kHandOverWaitMs);

@@ -17,10 +17,14 @@
 #include "platform/WindowManager.h"
 #include "platform/X11Backend.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace platform;
 
@@ -51,15 +55,13 @@ std::unique_ptr<Backend> open_display(int argc, char** argv)
     return x11;
 }
 
+// The command line as a second start hands it over, its files named from the folder it was
+// started in: read before the program's own folder becomes the current one.
 std::string command_line(int argc, char** argv)
 {
-    std::string line;
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--headless") == 0) continue;
-        if (!line.empty()) line += ' ';
-        line += argv[i];
-    }
-    return line;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) here[0] = 0;
+    return hand_over_line(std::vector<std::string>(argv + 1, argv + argc), here);
 }
 
 // The first line of a file, or false when it cannot be opened.

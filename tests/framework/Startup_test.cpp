@@ -1,5 +1,6 @@
 // The program itself: no display, an incomplete installation, a second start handing its
 // command line over, and the frame window on a real X server (when Xvfb is installed).
+#include "framework/HandOver.h"
 #include "platform/InstanceLock.h"
 #include "support/FolderNotices.h"
 #include "support/TestPaths.h"
@@ -62,6 +63,7 @@ public:
         ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+        if (::chdir(home.path().c_str()) != 0) ::_exit(126);  // where the command line's files are named from
         if (!std::freopen(stderr_file_.c_str(), "w", stderr)) ::_exit(126);
         std::vector<char*> argv{const_cast<char*>("brindlecot")};
         for (std::string& a : args) argv.push_back(&a[0]);
@@ -179,7 +181,9 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     Program second(home, program_dir, "", {"--headless", "Ma chanson.mid"});
     EXPECT_EQ(second.wait(), 0) << second.ending() << "\n" << second.errors();
     const std::string hand_over = home / "config/brindlecot/MidiFileToOpen.txt";
-    EXPECT_EQ(read_file(hand_over), "Ma chanson.mid");
+    // Named from the folder the second start was made in, which the running program is not in.
+    const std::string here = std::filesystem::canonical(home.path()).string();
+    EXPECT_EQ(read_file(hand_over), here + "/Ma chanson.mid");
     first.resume();
     EXPECT_TRUE(wait_for_file_gone(hand_over)) << "the running program did not take the hand-over";
     // Where the file cannot be written, the second start says so instead of losing it quietly.
@@ -191,7 +195,8 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     std::filesystem::rename(made, hand_over);
     Program third(home, program_dir, "", {"--headless", "Autre.mid"});
     EXPECT_EQ(third.wait(), 0) << third.ending() << "\n" << third.errors();
-    EXPECT_NE(third.errors().find("could not hand \"Autre.mid\" over"), std::string::npos) << third.errors();
+    EXPECT_NE(third.errors().find("could not hand \"" + here + "/Autre.mid\" over"), std::string::npos)
+        << third.errors();
     // The running program leaves a folder of that name alone: it looks at it (opens it) and it
     // is still there.
     FolderNotices looks(hand_over, IN_OPEN);
@@ -202,6 +207,34 @@ TEST(Startup, ASecondStartHandsItsCommandLineOver)
     EXPECT_TRUE(first.running());
     first.close();
     EXPECT_EQ(first.wait(), 0) << first.ending() << "\n" << first.errors();
+}
+
+// A second start names the files of its command line from the folder it was started in, since
+// the running program opens them from a folder of its own: a relative path is made absolute (an
+// existing file as the system resolves it), options stay as they are and "--headless" is left
+// out.
+TEST(Startup, TheHandedOverFilesAreNamedFromTheSecondStartsFolder)
+{
+    TempFolder home;
+    const std::string here = std::filesystem::canonical(home.path()).string();
+    const std::string above = std::filesystem::path(here).parent_path().string();
+    std::filesystem::create_directories(here + "/sub");
+    std::ofstream(here + "/sub/relatif.mid") << "MThd";
+    std::filesystem::create_directory_symlink(here + "/sub", here + "/lien");
+    const struct {
+        std::vector<std::string> words;
+        std::string here, line;
+    } cases[] = {
+        {{}, here, ""},
+        {{"relatif.mid"}, here, here + "/relatif.mid"},
+        {{"./sub/relatif.mid"}, here, here + "/sub/relatif.mid"},
+        {{"lien/../lien/relatif.mid"}, here, here + "/sub/relatif.mid"},
+        {{"../ailleurs/Valse n\u00B02 (copie).bcc"}, here, above + "/ailleurs/Valse n\u00B02 (copie).bcc"},
+        {{"/absent/./a b.mid"}, here, "/absent/a b.mid"},
+        {{"--headless", "--editor", "Ma chanson.mid"}, here, "--editor " + here + "/Ma chanson.mid"},
+        {{"relatif.mid"}, "", "relatif.mid"},  // no folder to name it from
+    };
+    for (const auto& c : cases) EXPECT_EQ(hand_over_line(c.words, c.here), c.line);
 }
 
 // A second start's line shows under the hand-over name only whole, moved there in one step:
@@ -219,6 +252,7 @@ TEST(Startup, SecondStartsLeaveTheirLinesWholeAndOneAfterTheOther)
     first.pause();  // held still, the running program takes nothing
     const std::string folder = home / "config/brindlecot";
     const std::string name = "MidiFileToOpen.txt", hand_over = folder + "/" + name;
+    const std::string here = std::filesystem::canonical(home.path()).string();  // the starts' folder
     const std::string lines[] = {"Ma chanson.mid", "Mes chansons/Une autre chanson.mid",
                                  std::string(20000, 'x') + ".mid"};  // longer than a stdio buffer
     for (const std::string& line : lines) {
@@ -226,7 +260,7 @@ TEST(Startup, SecondStartsLeaveTheirLinesWholeAndOneAfterTheOther)
         FolderNotices notices(folder, IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO);
         Program second(home, program_dir, "", {"--headless", line});
         EXPECT_EQ(second.wait(), 0) << second.ending() << "\n" << second.errors();
-        EXPECT_EQ(read_file(hand_over), line);
+        EXPECT_EQ(read_file(hand_over), here + "/" + line);
         const auto& seen = notices.so_far();
         EXPECT_EQ(FolderNotices::count(seen, IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE, name), 0)
             << "the hand-over file was written in place";
@@ -242,7 +276,7 @@ TEST(Startup, SecondStartsLeaveTheirLinesWholeAndOneAfterTheOther)
     EXPECT_TRUE(beside.wait_for([&](const auto& n) {
         return FolderNotices::count(n, IN_CLOSE_WRITE, name + ".", true) > 0;
     })) << "the second line is written beside the first";
-    EXPECT_EQ(read_file(hand_over), "Premier.mid") << "a hand-over not yet taken is replaced";
+    EXPECT_EQ(read_file(hand_over), here + "/Premier.mid") << "a hand-over not yet taken is replaced";
     FolderNotices taken(folder, IN_MOVED_FROM | IN_DELETE);
     first.resume();
     EXPECT_EQ(b.wait(), 0) << b.ending() << "\n" << b.errors();
