@@ -709,6 +709,8 @@ short bcot_proc(CPanel* panel, Event* event)
     // Styles and chords are dropped onto measures in both modes.
     if (score_panel && (event->type == EvDropQuery || event->type == EvDrop) && v->drop(event)) return 1;
     const bool playing = touch_mode();
+    // The pointer over the score takes the keys back in both modes (the touch takes the move).
+    if (playing && score_panel && event->type == EvMove) keys_follow_pointer(v);
     if (input && playing && score_panel && v->dispatch(event)) return 1;
     const short taken = score_proc(panel, event);
     // An edit made in the view: the play data are rebuilt once the view plays again.

@@ -193,6 +193,9 @@ private:
 
 // Event procedure of the view's window and of all its panels; `panel->data` is the view.
 short score_proc(CPanel* panel, Event* e);
+// The pointer moved over the view's score panel: the keys go back to the view's window from a
+// palette or a panel that a click gave them to, unless a text field is being typed into.
+void keys_follow_pointer(Editeur* v);
 
 // The zoom percentages offered, entries 1 to `tot_zoom_table`.
 short zoom_minimum();

@@ -419,6 +419,11 @@ short control_event(Editeur* v, Event* e)
 
 }  // namespace
 
+void keys_follow_pointer(Editeur* v)
+{
+    if (v && v->win && !get_cur_te()) v->win->set_focus(0);
+}
+
 short score_proc(CPanel* panel, Event* e)
 {
     Editeur* v = static_cast<Editeur*>(panel->data);
@@ -453,7 +458,7 @@ short score_proc(CPanel* panel, Event* e)
                 v->mmy = (short)(s.mmy * (e->y + v->oy) / (s.my * v->scaley));
             }
             if (v->uprep) v->uprep->dirty();
-            if (!get_cur_te()) v->win->set_focus(0);
+            keys_follow_pointer(v);
         }
         break;
     case EvControl:

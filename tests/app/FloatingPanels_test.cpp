@@ -19,6 +19,7 @@
 #include "app/SendEffects.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "app/ViewMode.h"
 #include "app/DocumentLifeCycle.h"
 #include "midi/CMidi.h"
 #include "midi/PlayRecordManager.h"
@@ -32,6 +33,8 @@
 #include "framework/CList.h"
 #include "framework/ControlHandlers.h"
 #include "framework/CSlider.h"
+#include "score/CMeasure.h"
+#include "score/Document.h"
 #include "score/Synthe.h"
 #include "score/MusicSettings.h"
 #include "score/ToolNumbers.h"
@@ -824,6 +827,57 @@ TEST_F(PanelsOnComposition, TheKeysAPaletteHasNoUseForGoOnToTheScore)
     EXPECT_EQ(pal->get_tool(), tool::Selection) << "the fermata's key lends nothing in a palette";
     EXPECT_EQ(pal->get_hidden_tool(), 0);
     EXPECT_EQ(windows->top_level(windows->focus()), palette->hwnd);
+}
+
+// The pointer brought back over the score after a click on a palette gives the keys back to the
+// score, whether the tool clicked leaves the view playing (the pointer, the touch-play tool) or
+// editing (a note): a symbol's key then lends its symbol at the pointer, with no click on the
+// score first.
+TEST_F(PanelsOnComposition, ThePointerBackOverTheScoreGivesItTheKeysAfterAPaletteClick)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    Brindlecot* v = play_along_view();
+    CMeasure* m = mesure_maitre(doc, 1, 1);
+    ASSERT_NE(m, nullptr);
+    const auto symbols = [m] {
+        short n = 0;
+        for (short i = 1; i <= m->total(); i++) n += m->get_symbol_item(i) ? 1 : 0;
+        return n;
+    };
+    // Over the first measure's staff, clear of its start.
+    const platform::Point over_score = windows->client_to_screen(
+        v->up->hwnd,
+        platform::Point{(int32_t)((m->x + m->front + (m->width - m->front) / 2) * v->scalex - v->ox),
+                        (int32_t)((m->y + 2) * v->scaley - v->oy)});
+    const struct {
+        tool::Id clicked;
+        bool view_plays;
+    } cases[] = {{tool::Pointer, true}, {tool::TouchPlay, true}, {tool::Quarter, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        // The palette shown that holds the tool, and its cell on the screen.
+        CWindow* palette = nullptr;
+        short cx = 0, cy = 0;
+        for (short s = 1; s <= PALETTE_WINDOW_SLOTS && !palette; s++)
+            if (pal->win[s] && pal->localize_tool(pal->win[s], c.clicked, &cx, &cy)) palette = pal->win[s];
+        ASSERT_NE(palette, nullptr) << "a palette shown with the score holds the tool";
+        const platform::Point cell{cx, cy};
+        windows->inject_mouse_move(cell);
+        windows->inject_mouse_button(platform::ButtonLeft, true, cell);
+        windows->inject_mouse_button(platform::ButtonLeft, false, cell);
+        run_waiting(*windows);
+        ASSERT_EQ(windows->top_level(windows->focus()), palette->hwnd) << "the click put the keys in the palette";
+        ASSERT_EQ(pal->get_tool(), c.clicked);
+        ASSERT_EQ(view_plays(), c.view_plays);
+        windows->inject_mouse_move(over_score);
+        run_waiting(*windows);
+        EXPECT_EQ(windows->focus(), v->get_win()->hwnd) << "the keys are the score's again";
+        const short before = symbols();
+        windows->inject_text("f");
+        run_waiting(*windows);
+        EXPECT_EQ(symbols(), before + 1) << "the dynamic written where the pointer is";
+        EXPECT_EQ(pal->get_tool(), c.clicked) << "the tool clicked stays";
+    }
 }
 
 // A letter typed beyond ASCII shares its code with a function key (ô is 0xF4, as F4 is): typed in
