@@ -107,12 +107,13 @@ short library_holding(const std::string& path)
 
 DocumentKind document_kind_of_library(short kind)
 {
-    constexpr DocumentKind kOwnVariation{1, 0, 1}, kOwnComposition{0, 1, 1}, kNewVariation{1, 0, 0};
+    constexpr DocumentKind kOwnVariation{1, 0, 1}, kOwnComposition{0, 1, 1}, kNewVariation{1, 0, 0}, kOfNoLibrary{};
     switch (kind) {
     case kLibraryCompositions: return kOwnComposition;
     case kLibraryVariations:
     case kLibraryMine: return kOwnVariation;
-    default: return kNewVariation;
+    case kLibraryOrigin: return kNewVariation;
+    default: return kOfNoLibrary;
     }
 }
 

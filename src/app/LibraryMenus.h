@@ -37,8 +37,8 @@ std::string library_folder(short kind);
 short library_holding(const std::string& path);
 // How a score of library `kind` is saved, wherever it was opened from: the user's own scores
 // (the compositions, the variations, "Ma librairie") to their file; the program's scores, which
-// are never written over, and the scores of no library (kind 0) as variations under a name the
-// user gives.
+// are never written over, as variations under a name the user gives; a score of no library (kind
+// 0) the same way once it is changed ("Enregistrer sous..." waits for a change).
 DocumentKind document_kind_of_library(short kind);
 // The numbered entries of a library as its folder now holds them.
 std::vector<LibraryEntry> walk_library(short kind);

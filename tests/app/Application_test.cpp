@@ -686,7 +686,7 @@ TEST_F(Application, AScoreOpenedByItsPathIsOfTheLibraryThatHoldsIt)
         {write_score(data + "/Mes variations/Air.bcc"), 0, 1, 1},
         {write_score(data + "/Ma librairie/Morceau.bcc"), 0, 1, 1},
         {write_score(origin), 0, 1, 0},
-        {write_score(home / "Ailleurs.bcc"), 0, 1, 0},
+        {write_score(home / "Ailleurs.bcc"), 0, 0, 0},
         // The word in a name is not the folder.
         {write_score(data + "/Mes variations/Mes compositions.bcc"), 0, 1, 1},
     };
@@ -701,7 +701,7 @@ TEST_F(Application, AScoreOpenedByItsPathIsOfTheLibraryThatHoldsIt)
         EXPECT_EQ(variation, c.variation);
         EXPECT_EQ(named, c.named);
         EXPECT_EQ(modification, 0);
-        EXPECT_TRUE(menu_command_enabled(107)) << "\"Enregistrer sous...\"";
+        EXPECT_EQ(menu_command_enabled(107), c.composition || c.variation) << "\"Enregistrer sous...\"";
 
         // "Enregistrer" after a change: straight to the file, or a name asked for.
         dialogs.clear();
