@@ -13,6 +13,11 @@
 void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy)
 {
     if (!(working_mode & 2) && c->id > 2) return;
+    draw_clef_glyph(c, p, mode, sx, sy);
+}
+
+void draw_clef_glyph(CClef* c, CUserPanel* p, short mode, float sx, float sy)
+{
     // The staff line (in units from the top line) each clef kind 1 to 9 is drawn on.
     static const short line[10] = {0, 18, 6, 12, 24, 18, 12, 6, 24, 12};
     if (c->id < 1 || c->id > 9) return;

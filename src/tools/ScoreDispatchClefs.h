@@ -55,7 +55,7 @@ constexpr short kClefCell = 21, kClefCellHeight = 32, kClefCells = 10;
 // and on the tenth cell, which holds no clef.
 short clef_cell_at(short x, short y);
 // Draws the picture of clef `id` (a small staff and the clef from the music font) in its cell of
-// a strip whose top left corner is at (x, y) of `p`.
+// a strip whose top left corner is at (x, y) of `p`, every clef in every working mode.
 void draw_clef_picture(CUserPanel* p, short id, short x, short y);
 
 // The x (score units) of a clef inserted inside a measure by a press `press_px` pixels right of

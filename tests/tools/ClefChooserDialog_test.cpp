@@ -191,3 +191,34 @@ TEST_F(ClefChooserDialog, EveryClefsPictureLiesInsideItsCell)
         EXPECT_LE(ink.bottom, cell.bottom) << ink;
     }
 }
+
+TEST_F(ClefChooserDialog, EveryClefsPictureIsTheSameInEveryWorkingMode)
+{
+    // The chooser offers the nine clefs whatever the working mode: an imported MIDI composition
+    // (8) and the MIDI settings (4) see the pictures that normal editing (2) sees.
+    CWindow window(WinNormal);
+    wm->set_window_rect(window.hwnd, {0, 0, 400, 200});
+    window.show();
+    constexpr short kWidth = kClefCell * kClefCells + 2, kHeight = kClefCellHeight + 2;
+    auto make_panel = [&](short top) {
+        CUserPanel* panel = new CUserPanel(&window);
+        panel->set_rect(0, top, kWidth, (short)(top + kHeight));
+        panel->show();
+        return panel;
+    };
+    CUserPanel* editing = make_panel(0);
+    CUserPanel* other = make_panel(kHeight + 10);
+    const short other_modes[] = {4, 8};
+    for (const short other_mode : other_modes)
+        for (short id = 1; id <= 9; id++) {
+            SCOPED_TRACE(testing::Message() << "mode " << other_mode << ", clef " << id);
+            for (CUserPanel* panel : {editing, other}) panel->fill_rect(0, 0, kWidth, kHeight, 1);
+            {
+                const RestoredValue<short> mode(working_mode, 2);
+                draw_clef_picture(editing, id, 0, 0);
+            }
+            const RestoredValue<short> mode(working_mode, other_mode);
+            draw_clef_picture(other, id, 0, 0);
+            EXPECT_EQ(drawing_test::count_differences(*editing->get_dc(), *other->get_dc()), 0);
+        }
+}
