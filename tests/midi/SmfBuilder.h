@@ -14,23 +14,10 @@
 #include <string>
 #include <vector>
 
+// The variable-length quantities and big-endian numbers of the files, shared with the benchmarks.
+#include "../bench/MidiBytes.h"
+
 using Bytes = std::vector<uint8_t>;
-
-inline void put_var_len(Bytes& b, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = v & 0x7F;
-        v >>= 7;
-    } while (v);
-    while (n--) b.push_back((uint8_t)(groups[n] | (n ? 0x80 : 0)));
-}
-
-inline void put_be(Bytes& b, uint32_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; i--) b.push_back((uint8_t)(v >> (8 * i)));
-}
 
 struct SmfTrack {
     Bytes b;
