@@ -10,6 +10,7 @@
 #include "layout/VoiceAssignment.h"
 #include "midi/CMidi.h"
 #include "midi/EffectProgression.h"
+#include "midi/JumpTempo.h"
 #include "midi/Synthe.h"
 #include "platform/MidiClock.h"
 #include "score/CMeasure.h"
@@ -21,6 +22,13 @@
 #include "score/DocumentServices.h"
 
 namespace {
+
+// Whether a staff's instrument sounds in a live play: it plays (alone or beside the others when
+// one plays solo) on a channel and a port of the layer.
+bool sounds_in_play(const Ins& ins, bool solo)
+{
+    return (!solo || ins.solo) && ins.play && ins.canal >= 1 && ins.canal <= 16 && ins.port >= 1 && ins.port <= 4;
+}
 
 short no_style_delay()
 {
@@ -239,6 +247,29 @@ int32_t CScoreRender::track_offset(short first, short midi_file)
     return starts[(size_t)first];
 }
 
+void CScoreRender::tempo_after_jump(int32_t when, int32_t l1, short not_track)
+{
+    if (not_track) return;
+    const bool solo = any_solo(nullptr);
+    std::vector<TrackTempo> events;
+    const short staves = std::min({staff_count(), doc->tot_ins, doc->tot_piste});
+    for (short p = 1; p <= staves; p++) {
+        const Ins& ins = doc->ins[p];
+        const Piste* own = doc->piste[p];
+        if (!own || !sounds_in_play(ins, solo) || recording_staff(p)) continue;
+        for (int32_t i = 1; i <= own->tot; i++) {
+            const MidiEvent& e = own->event[i];
+            if (e.buf[3] != 0xFF && e.buf[0] == 1)
+                events.push_back({e.time, p, {e.buf[0], e.buf[1], e.buf[2], e.buf[3]}});
+        }
+    }
+    const std::optional<TrackTempo> tempo = tempo_at_jump(events, l1, doc->tempo);
+    if (!tempo) return;
+    char b[4];
+    std::memcpy(b, tempo->bytes.data(), 4);
+    emit(doc->ins[tempo->staff].port, when, 4, b, 0);
+}
+
 bool CScoreRender::recording_staff(short p)
 {
     return rec_but && doc && doc->rec_piste == p;
@@ -304,6 +335,9 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
             if (CMeasure* start = column_[(size_t)p]) start->start_time = when;
     }
     if (done) done->started[(size_t)first] = when;
+    int32_t l1 = track_offset(first, midi_file);
+    // A jump leaves the columns before it unplayed: the tempo their tracks set comes at once.
+    if (saut_de_mesure && midi_file == 0) tempo_after_jump(when, l1, not_track);
     // Where a play starts, the effects in force are recorded, or given back after a jump.
     for (short p = 1; p <= staves && midi_file == 0; p++) {
         CMeasure* start = mesure_maitre(doc, first, p);
@@ -333,7 +367,6 @@ Piste* CScoreRender::jouer_mesures(short first, short last, int32_t when, short 
     if (midi_file == 0) saut_de_mesure = 0;
     int32_t t = when;
     fin_jeu = when;
-    int32_t l1 = track_offset(first, midi_file);
     const bool solo = any_solo(done);
     // The next column's measures, once asked for (`next_taken` the column).
     short next_taken = 0;

@@ -260,6 +260,9 @@ private:
     };
     NoteEffects note_effects(short p);
     bool recording_staff(short p);
+    // A live play that jumps to a column whose tick in the staves' own tracks is `l1` sends,
+    // at `when`, the tempo event those tracks set last before it (see JumpTempo.h).
+    void tempo_after_jump(int32_t when, int32_t l1, short not_track);
     // Symbols play their rules in working mode 2, except on the staff being recorded over.
     bool rules_play(short p);
     void send_note(Ins* ins, int32_t on, int32_t off, short pitch, short velocity, bool with_on, bool with_off);

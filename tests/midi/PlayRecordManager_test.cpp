@@ -125,6 +125,57 @@ TEST_F(Play, RepeatsLoopsAndRepeatedMeasures)
     }
 }
 
+// A tempo change in the staff's own track at the start of column 5 (125 to 250: from there a
+// whole note lasts 960 ms instead of 1920). Wherever the play starts or jumps back to, its
+// columns go at the tempo that playing through the columns before them would give: from
+// column 7 at 250, from column 3 at 125 until column 5, and after a repeat from column 6
+// back to column 3 at 125 again.
+TEST_F(Play, EveryColumnPlaysAtTheTempoTheTracksSetBeforeIt)
+{
+    struct Case {
+        const char* name;
+        short from, columns;
+        bool repeat;
+        std::vector<int> gaps;  // ms between the Note Ons of successive columns
+    } cases[] = {
+        {"after the change", 7, 8, false, {960}},
+        {"at the change", 5, 8, false, {960, 960, 960}},
+        {"before the change", 3, 8, false, {1920, 1920, 960, 960, 960}},
+        {"back before the change", 1, 8, true, {1920, 1920, 1920, 1920, 960, 960, 1920, 1920, 960, 960, 960}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document* d = score_of(c.columns);
+        whole_notes(*score, c.columns);
+        char faster[4] = {1, 0, (char)250, 0};
+        d->piste[1] = inserer_dans_piste(4 * 1920, 4, faster, d->piste[1]);
+        maj_rel_piste_mesures(1);
+        if (c.repeat) {
+            CRepeat* r = new CRepeat;
+            r->next[1] = 3;
+            score->measure(6, 1)->add(r);
+        }
+        mpr->compter = 0;
+        mpr->boucler = 0;
+        mpr->mes_jeu = 0;
+        d->cur_mes = c.from;
+        out->clear();
+        ASSERT_EQ(type_key(0x20), 1);
+        int32_t longest = 0;
+        for (int gap : c.gaps) longest += gap;
+        run_to(clock.now_ms() + longest + 2500);
+        std::vector<int> gaps;
+        const Ons ons = note_ons();
+        for (size_t k = 1; k < ons.size(); k++) gaps.push_back(ons[k][0] - ons[k - 1][0]);
+        EXPECT_EQ(gaps, c.gaps);
+        if (mpr->get_play_but()) type_key(0x20);
+        editor->destroy(1);
+        editor = nullptr;
+        vue[1] = nullptr;
+        d->vue[1] = nullptr;
+    }
+}
+
 // A loop started near the end of the score plays what fits, and keeps the loop width setting.
 TEST_F(Play, LoopNearTheEndKeepsItsWidthSetting)
 {

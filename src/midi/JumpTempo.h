@@ -1,0 +1,25 @@
+#pragma once
+// The tempo a live play gives the clock where it jumps into the score (a start after the first
+// column, the way back of a loop or a repeat): the one the staves' own tracks set last before
+// that place, as though the play had gone through the columns before it. An imported MIDI
+// file's tempo changes are such track events.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A tempo event of a staff's own track: its tick in the tracks, its staff, its four bytes
+// (1, tempo high byte, tempo low byte, fine).
+struct TrackTempo {
+    int32_t tick = 0;
+    short staff = 0;
+    std::array<unsigned char, 4> bytes{};
+};
+
+// The tempo event a play that jumps to tick `at` of the tracks gives the clock: of the events
+// before `at`, the latest (on one tick the last staff's, which a play sends last); when none
+// lies before it but some at or after it, the score's `tempo`, which no change has replaced
+// yet there (with the staff of the first such event); nothing when the tracks change no tempo,
+// the clock then keeping the tempo that it has.
+std::optional<TrackTempo> tempo_at_jump(const std::vector<TrackTempo>& events, int32_t at, short tempo);

@@ -1,0 +1,60 @@
+#include "midi/JumpTempo.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TrackTempo change(int32_t tick, short staff, short tempo, unsigned char fine = 0)
+{
+    return {tick, staff, {1, (unsigned char)(tempo >> 8), (unsigned char)(tempo & 0xFF), fine}};
+}
+
+// Where a play jumps in, the clock takes the latest tempo change of the tracks before that
+// place; before the first change the score's tempo; and nothing when the tracks hold none.
+TEST(JumpTempo, TheClockTakesTheLatestChangeBeforeThePlaceOfTheJump)
+{
+    constexpr short kScoreTempo = 60;
+    struct Case {
+        const char* what;
+        std::vector<TrackTempo> events;
+        int32_t at;
+        bool given;
+        TrackTempo expected;
+    };
+    const TrackTempo at_7680 = change(7680, 1, 150), before_it = change(7680, 1, kScoreTempo);
+    const std::vector<Case> cases = {
+        {"no change", {}, 7680, false, {}},
+        {"after the change", {at_7680}, 13440, true, at_7680},
+        {"at the change, which its column plays", {at_7680}, 7680, true, before_it},
+        {"before the change", {at_7680}, 1920, true, before_it},
+        {"the latest",
+         {change(1920, 1, 90), change(5760, 1, 150), change(9600, 1, 40)},
+         7680,
+         true,
+         change(5760, 1, 150)},
+        {"of two staves", {change(5760, 1, 150), change(3840, 2, 90)}, 7680, true, change(5760, 1, 150)},
+        {"on one tick",
+         {change(3840, 2, 90), change(3840, 3, 100), change(3840, 1, 80)},
+         7680,
+         true,
+         change(3840, 3, 100)},
+        {"its hundredths", {change(0, 1, 127, 51 + 66)}, 1920, true, change(0, 1, 127, 51 + 66)},
+        {"before all, the first's staff",
+         {change(9600, 1, 40), change(5760, 2, 150)},
+         1920,
+         true,
+         change(5760, 2, kScoreTempo)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<TrackTempo> got = tempo_at_jump(c.events, c.at, kScoreTempo);
+        ASSERT_EQ(got.has_value(), c.given);
+        if (!got) continue;
+        EXPECT_EQ(got->staff, c.expected.staff);
+        EXPECT_EQ(got->bytes, c.expected.bytes);
+    }
+}
+
+}  // namespace
