@@ -46,6 +46,13 @@ HelpViewer& viewer()
 }
 
 constexpr int32_t kPatienceTimer = 12563;
+// A message box: at least this wide, the text this much narrower (the icon left of it, a margin
+// right); its lines at most this wide, so that they read easily, and the box this far from each
+// side of the screen at the most.
+constexpr short kBoxMinimumWidth = 260;
+constexpr short kBoxTextMargins = 90;
+constexpr short kBoxLineMaximum = 640;
+constexpr short kBoxScreenMargin = 20;
 
 // Line `n` of the library's common texts (string list 65 of "CLASSES.RES"), empty when missing.
 std::string common_text(short n)
@@ -159,15 +166,51 @@ void set_help_viewer(HelpViewer v)
     viewer() = std::move(v);
 }
 
+namespace {
+
+// The longest start of `line` that fits `room`, cut where wrap_box_lines says.
+size_t fitting_break(const std::string& line, int32_t room, const std::function<int32_t(const std::string&)>& width)
+{
+    size_t fits = 1;
+    while (fits < line.size() && width(line.substr(0, fits + 1)) <= room) fits++;
+    const size_t blank = line.find_last_of(' ', fits);
+    if (blank != std::string::npos && blank > 0) return blank;
+    const size_t slash = line.find_last_of('/', fits - 1);
+    if (slash != std::string::npos) return slash + 1;
+    return fits;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_box_lines(const std::vector<std::string>& lines, int32_t room,
+                                        const std::function<int32_t(const std::string&)>& width)
+{
+    std::vector<std::string> wrapped;
+    for (std::string line : lines) {
+        while (line.size() > 1 && width(line) > room) {
+            const size_t cut = fitting_break(line, room, width);
+            wrapped.push_back(line.substr(0, cut));
+            line.erase(0, cut < line.size() && line[cut] == ' ' ? cut + 1 : cut);
+        }
+        wrapped.push_back(line);
+    }
+    return wrapped;
+}
+
 short show_message_box(const MessageBoxRequest& request)
 {
     WindowManager* wm = WindowManager::current();
     if (!wm || !application) return 0;
-    const std::vector<std::string> lines = split_lines(request.text);
+    // A box is never wider than the screen: its long lines wrap.
+    const Point screen = wm->screen_size();
+    const int32_t room = std::min<int32_t>(
+        kBoxLineMaximum, std::max<int32_t>(kBoxMinimumWidth, screen.x - 2 * kBoxScreenMargin) - kBoxTextMargins);
+    const std::vector<std::string> lines = wrap_box_lines(
+        split_lines(request.text), room, [](const std::string& t) { return control_text_width(t.c_str()); });
     short text_width = 0;
     for (const std::string& line : lines) text_width = std::max(text_width, control_text_width(line.c_str()));
     const short line_height = kDialogFontSize + 4;
-    const short w = std::max<short>(260, (short)(text_width + 90));
+    const short w = std::max<short>(kBoxMinimumWidth, (short)(text_width + kBoxTextMargins));
     const short text_height = (short)(std::max<size_t>(1, lines.size()) * line_height + 4);
     const short h = (short)(text_height + 90);
     CDialog* d = new CDialog(nullptr, nullptr, 0, default_dialog_handler, WinSysMenu);
@@ -177,7 +220,6 @@ short show_message_box(const MessageBoxRequest& request)
     }
     d->set_title(request.title.c_str());
     d->set_dimension(w, h);
-    const Point screen = wm->screen_size();
     d->set_position((short)((screen.x - w) / 2), (short)((screen.y - h) / 2));
     CLabel* icon = new CLabel(d, 0, 0);
     icon->set_font("Arial", 28, 1);

@@ -7,8 +7,10 @@
 
 #include "framework/CString.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CPanel;
 struct Event;
@@ -30,6 +32,13 @@ short show_message_box(const MessageBoxRequest& request);
 // Counts the box in the application's `shown` (when there is an application), then has it
 // answered by the responder, the box on a real display, or, headless, the standard error.
 short tell_user(const MessageBoxRequest& request);
+
+// The lines of a box broken so that each fits `room` pixels as `width` measures a text: a line
+// too wide breaks at its last blank that lets it fit (the blank goes), else after its last '/'
+// that does (a path breaks between its folders), else at the last character that fits (at
+// least one a line).
+std::vector<std::string> wrap_box_lines(const std::vector<std::string>& lines, int32_t room,
+                                        const std::function<int32_t(const std::string&)>& width);
 
 // Opens a help address ("file#anchor"); false when it cannot be shown.
 using HelpViewer = std::function<bool(const std::string& address)>;

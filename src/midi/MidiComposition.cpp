@@ -22,6 +22,7 @@
 #include "midi/HandSplit.h"
 #include "midi/MidiImport.h"
 #include "midi/PlayRecordManager.h"
+#include "platform/Cp1252.h"
 #include "score/MusicClasses.h"
 #include "midi/BlockCommands.h"
 #include "score/CMeasure.h"
@@ -431,7 +432,8 @@ short load_midi_document(const char* path)
         destroy_document(d);
         doc = previous;
         file_opening = 0;
-        application->warning("Ce fichier MIDI ne peut pas \xEAtre ouvert.", path, why);
+        application->warning("Ce fichier MIDI ne peut pas \xEAtre ouvert.", platform::utf8_to_cp1252(path).c_str(),
+                             why);
         return 0;
     }
     doc = previous;

@@ -64,7 +64,8 @@ std::string soloist_box_title(Document* d, short n);
 // a channel plays until it is told another.
 short box_program(short patch, const Piste* track, short num_offset);
 
-// 1 when the composition is open (the current document `doc`), else 0.
+// Opens the MIDI file at `path` (as the system names it, UTF-8) as a new composition: 1 when the
+// composition is open (the current document `doc`), else 0 after telling the user why.
 short load_midi_document(const char* path);
 // The entry of the shell, the command line and a second instance.
 void midifile_captured(const char* path);

@@ -2,6 +2,7 @@
 #include "score/MusicClasses.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 
 #include "framework/CApplication.h"
 #include "framework/CResFile.h"
+#include "framework/MessageBoxes.h"
+#include "platform/Cp1252.h"
 #include "score/CLibrary.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -311,17 +314,29 @@ void text_of(short list, short line, CString* out)
     gr_string("MISC", "MUSIC.RES", list, line, out);
 }
 
-// Tells the user that the document could not be saved to `path`.
-void tell_save_failed(const char* path)
+// Tells the user that the document could not be saved to `path` (as the system names it), for
+// the system's `error`.
+void tell_save_failed(const char* path, int error)
 {
     beep();
-    application->warning("Le document n'a pas pu \xEAtre enregistr\xE9.", path,
-                         "Le fichier pr\xE9"
-                         "c\xE9"
-                         "dent est rest\xE9 tel qu'il \xE9tait.");
+    MessageBoxRequest box;
+    box.text = save_failure_text(path, error, ::access(path, F_OK) == 0);
+    tell_user(box);
 }
 
 }  // namespace
+
+std::string save_failure_text(const std::string& path, int error, bool previous_kept)
+{
+    std::string text = "Le document n'a pas pu \xEAtre enregistr\xE9.\r" + platform::utf8_to_cp1252(path);
+    if (error == ENAMETOOLONG) text += "\rLe nom du fichier est trop long : choisissez-en un plus court.";
+    if (error == ENOSPC) text += "\rLe disque est plein.";
+    if (previous_kept)
+        text += "\rLe fichier pr\xE9"
+                "c\xE9"
+                "dent est rest\xE9 tel qu'il \xE9tait.";
+    return text;
+}
 
 short save_document(Document* d)
 {
@@ -330,6 +345,7 @@ short save_document(Document* d)
     temporary.set(path.get());
     temporary.add(".tmp");
     FILE* f = std::fopen(temporary.get(), "wb+");
+    const int open_error = errno;
     text_of(67, 3, &title);
     text_of(67, 4, &line2);
     application->open_patience(0, 0, title.get(), d->nom->get(), line2.get());
@@ -338,7 +354,7 @@ short save_document(Document* d)
     progress(10);
     if (!f) {
         call_sup(70);
-        tell_save_failed(path.get());
+        tell_save_failed(path.get(), open_error);
         application->close_patience();
         return 0;
     }
@@ -346,14 +362,16 @@ short save_document(Document* d)
     std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     d->modif = 0;
     rec::put(f, "D927-TW005FR\n");
+    errno = 0;
     bool written = write_records(f, d) && write_check_value(f);
     written = std::fclose(f) == 0 && written;
     if (written) written = std::rename(temporary.get(), path.get()) == 0;
     if (!written) {
+        const int error = errno;
         std::remove(temporary.get());
         call_sup(48);
         d->modif = 1;
-        tell_save_failed(path.get());
+        tell_save_failed(path.get(), error);
     }
     for (View* v : d->vue)
         if (v && document_view_hooks.get_type(v) == 1) document_view_hooks.calculer_page_0(v);

@@ -4,6 +4,7 @@
 // with their items, then the check value over the first four bytes.
 
 #include <cstdint>
+#include <string>
 
 struct Document;
 
@@ -15,6 +16,11 @@ constexpr int32_t check_key = 0x05D3A61C;
 // is written, so that a failed save leaves the old file as it was. 1 when the file was written;
 // 0 when it could not be, after telling the user.
 short save_document(Document* d);
+// What the user is told when the document could not be saved to `path` (as the system names it,
+// UTF-8): the path in the program's texts, why when the system's `error` says something the
+// user can act on (a name too long, a full disk), and that the old file is as it was when there
+// is one (`previous_kept`).
+std::string save_failure_text(const std::string& path, int error, bool previous_kept);
 // Closes up the document's arrays before saving: frees the linear view's systems of every
 // extract's page 0 and fills the holes of the measure, staff, system and library arrays.
 void mise_en_ordre(Document* d);

@@ -126,6 +126,58 @@ TEST_F(MessageBoxes, EachBoxShowsItsOwnCaption)
     }
 }
 
+// A line wider than the room breaks at its last blank that lets it fit, a path without blanks
+// after its last '/' that does, anything else at its last character that fits.
+TEST(WrapBoxLines, EachLineFitsTheRoom)
+{
+    const auto seven_each = [](const std::string& t) { return static_cast<int32_t>(t.size()) * 7; };
+    const struct {
+        std::vector<std::string> lines;
+        int32_t room;
+        std::vector<std::string> wrapped;
+    } cases[] = {
+        {{"Court.", "Aussi."}, 70, {"Court.", "Aussi."}},  // nothing to wrap
+        {{"Le fichier est introuvable."}, 70, {"Le fichier", "est", "introuvabl", "e."}},
+        {{"Un deux trois quatre"}, 100, {"Un deux trois", "quatre"}},
+        {{"/home/anne/Mes compositions/Valse.bcc"}, 140, {"/home/anne/Mes", "compositions/", "Valse.bcc"}},
+        {{"/home/anne/compositions/Valse.bcc"}, 140, {"/home/anne/", "compositions/", "Valse.bcc"}},
+        {{"abcdef"}, 14, {"ab", "cd", "ef"}},
+        {{"abc"}, 0, {"a", "b", "c"}},  // no room: one character a line
+        {{"", "x"}, 7, {"", "x"}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& l : c.lines) shown += l + "|";
+        EXPECT_EQ(wrap_box_lines(c.lines, c.room, seven_each), c.wrapped) << shown << " in " << c.room;
+    }
+}
+
+std::vector<Rect> g_box_rects;
+
+// A warning whose path is longer than the screen is wide wraps inside a box that the screen
+// holds whole.
+TEST_F(MessageBoxes, ABoxWithALongLineFitsTheScreen)
+{
+    std::string path = "/home/anne/.local/share/brindlecot/Mes compositions/Une tr\xE8s longue composition";
+    while (path.size() < 400) path += " pour piano et orchestre";
+    g_box_rects.clear();
+    app_hooks.periodic_task = [] {
+        WindowManager* w = WindowManager::current();
+        const WindowId box = w->modal_window();
+        if (box && w->is_shown(box) && g_box_rects.empty()) g_box_rects.push_back(w->screen_window_rect(box));
+    };
+    set_message_box_responder(show_message_box);
+    key(KeyReturn);
+    application->warning("Le document n'a pas pu \xEAtre enregistr\xE9.", (path + ".bcc").c_str());
+    ASSERT_EQ(g_box_rects.size(), 1u);
+    const Rect r = g_box_rects[0];
+    const Point screen = wm->screen_size();
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, screen.x);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.bottom, screen.y);
+}
+
 TEST_F(MessageBoxes, TheProgressBoxShowsClampsAndCancels)
 {
     EXPECT_EQ(application->do_patience(50), 0) << "no box open";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -192,6 +193,43 @@ TEST(DocumentFaults, SaveToAFolderThatDoesNotExist)
     EXPECT_EQ(last_call_sup, 70);
     EXPECT_EQ(application->shown.warnings, warnings + 1);
     EXPECT_EQ(application->dial_patience, nullptr);
+}
+
+// The box of a failed save names the file as the user reads it (the system's UTF-8 name in the
+// program's texts), says when its name is too long for the system, and speaks of the previous
+// file only when there is one.
+TEST(DocumentFaults, AFailedSaveSaysWhereWhyAndWhetherAFileWasKept)
+{
+    const std::string header = "Le document n'a pas pu \xEAtre enregistr\xE9.\r";
+    const std::string kept = "\rLe fichier pr\xE9"
+                             "c\xE9"
+                             "dent est rest\xE9 tel qu'il \xE9tait.";
+    std::string long_utf8 = "Une tr\xC3\xA8s longue composition \xC3\xA9"
+                            "crite au bord du lac";
+    std::string long_cp1252 = "Une tr\xE8s longue composition \xE9"
+                              "crite au bord du lac";
+    while (long_utf8.size() < 270) long_utf8 += " encore", long_cp1252 += " encore";
+    const std::string existing = scratch_path("Chanson d'\xC3\xA9t\xC3\xA9.bcc");
+    write_bytes(existing, "the previous file");
+    ASSERT_EQ(mkdir((existing + ".tmp").c_str(), 0700), 0);  // its temporary cannot be made
+    const struct {
+        const char* what;
+        std::string path;
+        std::string told;
+    } cases[] = {
+        {"a name too long", scratch_path(long_utf8 + ".bcc"),
+         header + scratch_path(long_cp1252 + ".bcc") +
+             "\rLe nom du fichier est trop long : choisissez-en un plus court."},
+        {"a folder that is not there", scratch_path("nulle/part.bcc"), header + scratch_path("nulle/part.bcc")},
+        {"a file that was there", existing, header + scratch_path("Chanson d'\xE9t\xE9.bcc") + kept},
+    };
+    for (const auto& c : cases) {
+        ScoreBuilder score(1, 1);
+        EXPECT_EQ(save_to(score.d, c.path), 0) << c.what;
+        EXPECT_EQ(std::string(application->shown.last_warning.get()), c.told) << c.what;
+    }
+    EXPECT_EQ(file_bytes(existing), "the previous file");
+    rmdir((existing + ".tmp").c_str());
 }
 
 TEST(DocumentFaults, NamesAreCutToWhatTheReaderTakes)
