@@ -28,6 +28,8 @@ constexpr int32_t kFileListTop = 48;  // client y of the list's first line
 constexpr int32_t kFileMargin = 8;
 constexpr int32_t kCaretRoom = 3;  // right of the typed name: the caret and a pixel
 const char kDialogClass[] = "#FileDialog";
+const char kMissingEnd[] = " \xBB n'existe pas.";
+const char kEllipsis[] = "\x85";
 constexpr uint32_t kNoticeColour = 0x0000C0;  // red (0xBBGGRR)
 constexpr uint32_t kSelectionColour = 0xC07830;  // the list's and the proposed name's selection
 
@@ -70,7 +72,12 @@ struct ListDialog {
     std::vector<Entry> entries;
     int32_t selected = -1;
     int32_t first_shown = 0;
-    std::string notice;  // why Return did nothing, shown until the next key
+    // Why Return did nothing, shown until the next key: a text naming a path between two parts,
+    // so that a long path can give way on the line.
+    struct Notice {
+        std::string before, path, after;
+        bool empty() const { return before.empty() && path.empty() && after.empty(); }
+    } notice;
     // The whole name is selected (the name proposed at the start, or after Ctrl+A): the first
     // character typed or a Backspace replaces it whole.
     bool name_selected = false;
@@ -141,8 +148,8 @@ struct ListDialog {
             confirmed = true;
             done = true;
             break;
-        case TypedAction::SayMissingFile: notice = "Le fichier \xAB " + file_part(path) + " \xBB n'existe pas."; break;
-        case TypedAction::SayMissingFolder: notice = "Le dossier \xAB " + parent + " \xBB n'existe pas."; break;
+        case TypedAction::SayMissingFile: notice = {"Le fichier \xAB ", file_part(path), kMissingEnd}; break;
+        case TypedAction::SayMissingFolder: notice = {"Le dossier \xAB ", parent, kMissingEnd}; break;
         }
     }
 
@@ -212,7 +219,9 @@ struct ListDialog {
         }
         if (!notice.empty()) {
             s->set_text_color(kNoticeColour);
-            s->draw_text(kFileMargin, h - 28, notice);
+            s->draw_text(kFileMargin, h - 28,
+                         line_naming_path(notice.before, notice.path, notice.after, w - 2 * kFileMargin,
+                                          [&](const std::string& t) { return font->string_width(t); }));
         }
         s->set_text_color(0x606060);
         s->draw_text(kFileMargin, h - 10,
@@ -245,7 +254,7 @@ intptr_t dialog_proc(platform::WindowId window, platform::Message& message)
         break;
     }
     case MessageKind::KeyDown:
-        d->notice.clear();
+        d->notice = {};
         if (message.key == platform::KeyEscape)
             d->done = true;
         else if (message.key == platform::KeyReturn)
@@ -360,6 +369,21 @@ bool run_file_list_dialog(FileDialogRequest& request)
     if (dialog.window) run_modal_window(dialog.window, &dialog.done);
     g_dialog = nullptr;
     return dialog.confirmed;
+}
+
+std::string line_naming_path(const std::string& before, const std::string& path, const std::string& after, int32_t room,
+                             const std::function<int32_t(const std::string&)>& width)
+{
+    const auto line = [&](const std::string& shown) { return before + shown + after; };
+    if (width(line(path)) <= room) return line(path);
+    // Whole folders give way first, as long as a separator is left to follow the ellipsis.
+    for (size_t cut = path.find('/', 1); cut != std::string::npos; cut = path.find('/', cut + 1)) {
+        const std::string shown = kEllipsis + path.substr(cut);
+        if (width(line(shown)) <= room) return line(shown);
+    }
+    const std::string last = file_part(path);
+    const size_t start = typed_name_start(last, room - width(line(kEllipsis)), width);
+    return line(kEllipsis + last.substr(start));
 }
 
 size_t typed_name_start(const std::string& name, int32_t room, const std::function<int32_t(const std::string&)>& width)

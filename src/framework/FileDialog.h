@@ -51,6 +51,13 @@ std::vector<std::string> file_dialog_patterns(const CString* ext);
 // 0 when the whole name fits. `width` measures a text.
 size_t typed_name_start(const std::string& name, int32_t room, const std::function<int32_t(const std::string&)>& width);
 
+// A line that names a path between two texts ("Le dossier « " path " » n'existe pas."),
+// made to fit `room` pixels: the path gives up its first folders for an ellipsis ("…/Mes
+// compositions/Rock n"), then, when its last part alone is still too wide, the first characters
+// of that part; the texts around it always show whole.
+std::string line_naming_path(const std::string& before, const std::string& path, const std::string& after, int32_t room,
+                             const std::function<int32_t(const std::string&)>& width);
+
 // The dialog window itself: a folder line, the name being typed and the list of the folder's
 // sub-folders and matching files. A click picks, a double click opens a folder or confirms a
 // file, Return confirms the name, Escape or the close box cancels. true when confirmed.

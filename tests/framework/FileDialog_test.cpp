@@ -275,6 +275,62 @@ TEST(TypedNameStart, TheEndOfTheNameFitsTheRoom)
         EXPECT_EQ(typed_name_start(c.name, c.room, seven_each), c.start) << c.name << " in " << c.room;
 }
 
+TEST(LineNamingPath, ThePathGivesWayAndTheWordsAroundItStay)
+{
+    const auto seven_each = [](const std::string& t) { return static_cast<int32_t>(t.size()) * 7; };
+    const struct {
+        const char* path;
+        int32_t room;
+        const char* line;
+    } cases[] = {
+        {"/home/anne/Rock n", 7 * 25, "<< /home/anne/Rock n >> !"},  // fits whole
+        {"/home/anne/Rock n", 7 * 24, "<< \x85/anne/Rock n >> !"},  // the first folder goes
+        {"/home/anne/Rock n", 7 * 18, "<< \x85/Rock n >> !"},  // all the folders go
+        {"/home/anne/Rock n", 7 * 13,
+         "<< \x85"
+         "ck n >> !"},  // then the start of the name
+        {"Absente.bcc", 7 * 13, "<< \x85.bcc >> !"},  // a bare name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(line_naming_path("<< ", c.path, " >> !", c.room, seven_each), c.line) << c.path << " in " << c.room;
+}
+
+// Saving into a folder that is not there, the red line that says so ends inside the dialog,
+// however long the folder's path: it gives up its first folders.
+TEST_F(ListDialog, AMissingFolderIsSaidInsideTheDialog)
+{
+    request.save = true;
+    request.directory = folder / "Mes compositions";
+    const WindowId probe = create_probe_window(*wm);
+    wm->set_timer(probe, 1, 50);
+    int32_t width = 0, leftmost_red = -1, rightmost_red = -1;
+    bool said = false;
+    g_on_timer = [&] {
+        const WindowId dialog = wm->active_window();
+        const PixelBuffer p = wm->pixels(dialog);
+        width = p.width;
+        for (int32_t y = p.height - 42; y < p.height - 22; y++)
+            for (int32_t x = 0; x < p.width; x++) {
+                const uint32_t c = p.row(y)[x];
+                if (((c >> 16) & 0xFF) > 0x80 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) {
+                    rightmost_red = std::max(rightmost_red, x);
+                    leftmost_red = leftmost_red < 0 ? x : leftmost_red;
+                }
+            }
+        snapshot("file_dialog_missing_folder.png");
+        said = true;
+        wm->inject_key(KeyEscape, true);
+    };
+    wm->inject_text("Une chanson pour la rentree des classes/Rock n/roll");
+    wm->inject_key(KeyReturn, true);
+    EXPECT_FALSE(run_file_list_dialog(request));
+    g_on_timer = nullptr;
+    ASSERT_TRUE(said);
+    ASSERT_GT(width, 100);
+    EXPECT_GE(leftmost_red, 0) << "the line is there";
+    EXPECT_LT(rightmost_red, width - 8) << "it ends before the dialog's margin";
+}
+
 TEST_F(ListDialog, ListShowsFoldersThenMatchingFiles)
 {
     // While the dialog is up, a timer of another window keeps a picture of it and presses
