@@ -22,6 +22,7 @@
 #include "midi/MidiComposition.h"
 #include "midi/PlayRecordManager.h"
 #include "midi/RepeatedStaves.h"
+#include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
 #include "score/Document.h"
 #include "score/DocumentReader.h"
@@ -55,7 +56,7 @@ short ask_save_question(const char* text)
     if (g_save_question) return g_save_question(text);
     // Without a screen nobody can answer: the document stays open.
     if (headless_run()) {
-        std::fprintf(stderr, "brindlecot: %s\n", text);
+        std::fprintf(stderr, "brindlecot: %s\n", platform::cp1252_to_utf8(text).c_str());
         return kAnswerCancel;
     }
     CDialog* d = new CDialog("MISC", "CLASSES.RES", 6, default_dialog_handler, 0);

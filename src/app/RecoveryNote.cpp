@@ -1,5 +1,8 @@
-// The note kept beside a document's unsaved changes: its text and its reading.
+// The note kept beside a document's unsaved changes: its text and its reading, and what the
+// terminal is told of them. Both are UTF-8, as the system reads its files and its terminal.
 #include "app/UnsavedChanges.h"
+
+#include "platform/Cp1252.h"
 
 #include <sstream>
 
@@ -19,7 +22,7 @@ std::string recovery_note_text(const RecoveryNote& note)
     std::ostringstream s;
     s << kNoteHeader << '\n'
       << note.path << '\n'
-      << note.name << '\n'
+      << platform::cp1252_to_utf8(note.name) << '\n'
       << note.variation << ' ' << note.composition << ' ' << note.from_midi << ' ' << note.named << ' ' << note.untitled
       << ' ' << (note.play_along ? 1 : 0) << '\n';
     return s.str();
@@ -40,6 +43,20 @@ bool read_recovery_note(const std::string& text, RecoveryNote* note)
     std::string rest;
     if (f >> rest) return false;
     n.play_along = play_along == 1;
+    // The name is UTF-8 like the path; a note left by an earlier version has it in the program's
+    // code page, which is kept as it was.
+    n.name = platform::text_in_code_page(n.name);
     *note = n;
     return true;
+}
+
+std::string changes_kept_line(const std::string& name, const std::string& kept_in)
+{
+    return "brindlecot: the unsaved changes of \"" + platform::cp1252_to_utf8(name) + "\" are kept in " + kept_in +
+        "\n";
+}
+
+std::string changes_unkept_line(const std::string& name)
+{
+    return "brindlecot: the unsaved changes of \"" + platform::cp1252_to_utf8(name) + "\" could not be kept\n";
 }

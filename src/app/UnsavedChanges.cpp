@@ -63,11 +63,10 @@ bool keep_unsaved_changes()
     const bool written = save_document(doc) != 0;
     doc->path->set(own_path.c_str());
     if (written && write_whole(user_file(kKeptNote), recovery_note_text(note))) {
-        std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" are kept in %s\n", note.name.c_str(),
-                     user_system_file(kKeptDocument).c_str());
+        std::fputs(changes_kept_line(note.name, user_system_file(kKeptDocument)).c_str(), stderr);
         return true;
     }
-    std::fprintf(stderr, "brindlecot: the unsaved changes of \"%s\" could not be kept\n", note.name.c_str());
+    std::fputs(changes_unkept_line(note.name).c_str(), stderr);
     return false;
 }
 

@@ -13,16 +13,20 @@
 // Where the kept document came from, as its note records it.
 struct RecoveryNote {
     std::string path;  // the document's own file as the system names it; empty: none yet
-    std::string name;  // its name, as its window shows it
+    std::string name;  // its name, as its window shows it (the program's code page)
     short variation = 0, composition = 0, from_midi = 0, named = 0, untitled = 0;
     bool play_along = false;  // shown in the play-along view, else in the score editor
 };
 
-// The note's text, and the note read back from it: false for a text that is not a whole note
-// (the kept document then opens under the kept file's name, unnamed).
+// The note's text (UTF-8, the name converted), and the note read back from it: false for a text
+// that is not a whole note (the kept document then opens under the kept file's name, unnamed).
 std::string recovery_note_text(const RecoveryNote& note);
 bool read_recovery_note(const std::string& text, RecoveryNote* note);
 
+// The line the terminal is told (UTF-8) when the changes of the document named `name` (as its
+// window shows it) are kept in `kept_in` (as the system names it), or could not be kept.
+std::string changes_kept_line(const std::string& name, const std::string& kept_in);
+std::string changes_unkept_line(const std::string& name);
 // Keeps the open document when it has changes nobody saved; true when there was nothing to keep
 // or it was kept, false when it could not be written (said on standard error).
 bool keep_unsaved_changes();

@@ -37,6 +37,32 @@ TEST(UnsavedChanges, TheNoteComesBackAsItWasWritten)
     EXPECT_FALSE(back.play_along);
 }
 
+// The note and the terminal's line are UTF-8 throughout, as the system reads them: the name is
+// converted from the program's code page, like the path that the system already names so. A
+// note left by an earlier version, its name in the program's code page, still reads back.
+TEST(UnsavedChanges, TheNoteAndTheTerminalSpeakUtf8)
+{
+    const std::string name = "Chanson d'\xE9t\xE9 \xE0 No\xEBl";
+    const std::string name_utf8 = "Chanson d'\xC3\xA9t\xC3\xA9 \xC3\xA0 No\xC3\xABl";
+    const std::string path = "/home/anne/Mes compositions/" + name_utf8 + ".bcc";
+    RecoveryNote note;
+    note.path = path;
+    note.name = name;
+    EXPECT_EQ(recovery_note_text(note), "Brindlecot unsaved changes 1\n" + path + "\n" + name_utf8 + "\n0 0 0 0 0 0\n");
+    RecoveryNote back;
+    ASSERT_TRUE(read_recovery_note(recovery_note_text(note), &back));
+    EXPECT_EQ(back.name, name);
+    EXPECT_EQ(back.path, path);
+    ASSERT_TRUE(read_recovery_note("Brindlecot unsaved changes 1\n" + path + "\n" + name + "\n0 0 0 0 0 0\n", &back));
+    EXPECT_EQ(back.name, name) << "an earlier note";
+
+    EXPECT_EQ(changes_kept_line(name, "/home/anne/.config/brindlecot/Recovery.bcc"),
+              "brindlecot: the unsaved changes of \"" + name_utf8 +
+                  "\" are kept in /home/anne/.config/brindlecot/Recovery.bcc\n");
+    EXPECT_EQ(changes_unkept_line(name),
+              "brindlecot: the unsaved changes of \"" + name_utf8 + "\" could not be kept\n");
+}
+
 // The file that keeps the changes is named as the user reads paths: the program's own '\'
 // between the settings folder and the file's name would show in the box that says the changes
 // could not be written there.
