@@ -7,6 +7,7 @@
 #include "framework/ProgramFiles.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -56,7 +57,15 @@ struct Listed {
     bool folder;
 };
 
-// The entries of a folder, sorted byte by byte, without "." and "..".
+// What an entry is sorted by: the text its menu shows (a score's name up to ".bcc").
+std::string shown_name(const Listed& e)
+{
+    return e.folder ? e.name : e.name.substr(0, bcc_position(e.name));
+}
+
+// The entries of a folder, without "." and "..", sorted byte by byte as the menu shows them:
+// "Valse" before "Valse n°2", which its file's ".bcc" would put after it. Equal texts keep
+// the order of their whole names.
 std::vector<Listed> list_folder(const std::string& folder)
 {
     std::vector<Listed> out;
@@ -68,6 +77,8 @@ std::vector<Listed> list_folder(const std::string& folder)
     do out.push_back({name.get(), is_dir != 0});
     while (next_file_enumeration(h, &name, &is_dir));
     end_file_enumeration(h);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Listed& a, const Listed& b) { return shown_name(a) < shown_name(b); });
     return out;
 }
 

@@ -3,9 +3,10 @@
 // ("Bibliothèque d'origine", in the program directory) and the user's "Mes variations",
 // "Ma librairie" and "Mes compositions" (in the data directory). Each sub-menu lists the score
 // documents (names holding ".bcc" in any case) of its folder and, in a sub-menu each, of the
-// folders directly inside it; every listed entry takes a command id, from the library's first
-// id on, at most 999 a library. The menus are rebuilt every time a menu opens, and the id to
-// path table built then is the one a later choice is looked up in.
+// folders directly inside it, in the byte order of the texts the menu shows; every listed entry
+// takes a command id, from the library's first id on, at most 999 a library. The menus are
+// rebuilt every time a menu opens, and the id to path table built then is the one a later
+// choice is looked up in.
 
 #include "app/OpenDocument.h"
 #include "framework/CString.h"

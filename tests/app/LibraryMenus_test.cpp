@@ -54,6 +54,41 @@ TEST_F(LibraryMenus, EntriesTakeIdsInNameOrderOneLevelDown)
     EXPECT_EQ(build_model_path(5008, &path, kLibraryCompositions), 0);
 }
 
+// The entries are in the order of the texts the menu shows: a name comes before the longer
+// names it starts, though its file's ".bcc" sorts after a blank or a hyphen.
+TEST_F(LibraryMenus, EntriesAreInTheOrderOfTheirMenuTexts)
+{
+    const std::string top = data + "/Mes compositions";
+    touch(top +
+          "/Valse n\xC2\xB0"
+          "2 (copie).bcc");
+    touch(top + "/Valse.bcc");
+    touch(top + "/Valse-Musette.bcc");
+    touch(top + "/Suites/Suite (2).bcc");
+    touch(top + "/Suites/Suite.bcc");
+    touch(top + "/Suites.bcc");
+    const char* expected[] = {"Suites",
+                              "Suite",
+                              "Suite (2)",
+                              "Suites",
+                              "Valse",
+                              "Valse n\xB0"
+                              "2 (copie)",
+                              "Valse-Musette"};
+    const std::vector<LibraryEntry> entries = walk_library(kLibraryCompositions);
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (size_t i = 0; i < entries.size(); i++) {
+        EXPECT_EQ(entries[i].text, expected[i]) << i;
+        EXPECT_EQ(entries[i].id, 5001 + (short)i);
+    }
+    CString path;
+    ASSERT_EQ(build_model_path(5006, &path, kLibraryCompositions), 1);
+    EXPECT_NE(std::string(path.get())
+                  .find("Valse n\xB0"
+                        "2 (copie).bcc"),
+              std::string::npos);
+}
+
 TEST_F(LibraryMenus, TheMenusShowTheLibrariesAndAChoiceUsesTheTableOfTheirOpening)
 {
     const std::string origin = program + "/Biblioth\xC3\xA8que d'origine";
