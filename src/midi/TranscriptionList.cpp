@@ -114,6 +114,18 @@ short new_chord_id()
     return doc->next_pos_acid++;
 }
 
+// The last entry of the chord that entry k opens (k itself when the next one is not struck with
+// it): the entries that follow it in the list while each is played within a quarter of the grid
+// after the one before, and all within half a step of k, where the grid would still put them.
+size_t chord_played_from(const ListeTranscription& l, size_t k)
+{
+    const int32_t close = l.g / 4, spread = l.g / 2;
+    size_t last = k;
+    while (last + 1 < l.e.size() && l.e[last + 1].s - l.e[last].s <= close && l.e[last + 1].s - l.e[k].s <= spread)
+        last++;
+    return last;
+}
+
 }  // namespace
 
 bool ListeTranscription::inserer(size_t at, const EntreeTranscription& x)
@@ -400,14 +412,20 @@ void quantifier_liste(ListeTranscription& l)
         x.dq = (short)std::max<int>(end - start, f ? t : g);
         k++;
     }
-    // Chords: notes played together.
+    // Chords: notes played together, a rolled chord's notes each soon after the one before.
+    // The chord lasts until its longest note ends: a grace note struck with the main note does
+    // not cut it short.
     for (size_t k = 0; k < l.e.size(); k++) {
         if (l.e[k].acid) continue;
-        for (size_t j = k + 1; j < l.e.size() && l.e[j].s - l.e[k].s <= g / 4; j++) {
-            if (!l.e[k].acid) l.e[k].acid = new_chord_id();
-            l.e[j].acid = l.e[k].acid;
+        const size_t last = chord_played_from(l, k);
+        if (last == k) continue;
+        int32_t end = l.e[k].sq + l.e[k].dq;
+        for (size_t j = k + 1; j <= last; j++) end = std::max<int32_t>(end, l.e[j].sq + l.e[j].dq);
+        const short acid = new_chord_id();
+        for (size_t j = k; j <= last; j++) {
+            l.e[j].acid = acid;
             l.e[j].sq = l.e[k].sq;
-            l.e[j].dq = l.e[k].dq;
+            l.e[j].dq = (short)(end - l.e[k].sq);
         }
     }
     // Overlaps. A note cut short by the next one ends there: it no longer goes on past the bar
@@ -522,6 +540,22 @@ int32_t reduite(int32_t num, int32_t den, int32_t limit)
     return num + den;
 }
 
+// Whether note k, left without length between the entry before it, which ends where k stands,
+// and the next entry j with a length, is written with the one before rather than with j: when
+// both are notes outside the triplets (a rest after it gives it its room), the one before is
+// struck no further from where k was played than k now stands, and its length is nearer to how
+// long k sounded. A short note played just before a long one (a mordent's middle note) keeps a
+// short value.
+bool joins_chord_before(const ListeTranscription& l, size_t k, size_t j)
+{
+    if (k == 0) return false;
+    const EntreeTranscription &x = l.e[k], &before = l.e[k - 1];
+    if ((before.divers & (TR_REST | TR_TRIPLET)) || (l.e[j].divers & TR_REST) || before.sq + before.dq != x.sq)
+        return false;
+    if (std::abs(x.s - before.sq) > std::abs(x.s - x.sq)) return false;
+    return std::abs(before.dq - x.d) < std::abs(l.e[j].dq - x.d);
+}
+
 int32_t modulo(int32_t a, int32_t b)
 {
     return b == 0 ? 0 : a % b;
@@ -612,6 +646,15 @@ void triolets_et_durees(ListeTranscription& l)
         size_t j = k + 1;
         while (j < l.e.size() && l.e[j].dq == 0) j++;
         if (j >= l.e.size()) break;
+        if (joins_chord_before(l, k, j)) {
+            EntreeTranscription& before = l.e[k - 1];
+            if (!before.acid) before.acid = new_chord_id();
+            x.acid = before.acid;
+            x.sq = before.sq;
+            x.dq = before.dq;
+            k++;
+            continue;
+        }
         x.dq = l.e[j].dq;
         short id = new_chord_id();
         bool triplet = l.e[j].divers & TR_TRIPLET;

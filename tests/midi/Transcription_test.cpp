@@ -275,7 +275,7 @@ TEST(Transcription, ChordsGapsAndRests)
         Lines expected;
         short level = 4;
     } cases[] = {
-        {"notes played within a quarter of the grid make a chord with the first one's values",
+        {"notes played within a quarter of the grid make a chord on the first one's start, ended by the next note",
          {{0, 470, 60}, {50, 900, 64}, {480, 1920, 67}},
          {"N60 q 0+480 c", "N64 q 0+480 c", "N67 h. 480+1440"}},
         {"a gap shorter than half a beat lengthens the note before it (a sixteenth grid)",
@@ -294,6 +294,30 @@ TEST(Transcription, ChordsGapsAndRests)
         {"an empty measure is one whole rest, centred", {}, {"R w 0+1920"}},
     };
     for (const Case& c : cases) EXPECT_EQ(transcribed(c.notes, c.level), c.expected) << c.what;
+}
+
+// Notes played close together make one chord that lasts as long as its longest note, and a
+// note too short for the grid is written with the neighbour whose value is nearest to its own
+// length: on the sixteenth grid with triplets, as an opened MIDI file is transcribed.
+TEST(Transcription, AChordLastsAsItsLongestNoteAndAShortNoteKeepsAShortValue)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<short>> notes;
+        Lines expected;
+    } cases[] = {
+        {"a grace note struck just before a half note",
+         {{0, 30, 71}, {30, 960, 72}, {960, 990, 74}, {990, 1920, 76}},
+         {"N71 h 0+960 c", "N72 h 0+960 c", "N74 h 960+960 c", "N76 h 960+960 c"}},
+        {"a rolled chord, its notes each a little after the one before",
+         {{0, 1880, 43}, {15, 1880, 47}, {30, 1880, 50}, {45, 1880, 53}},
+         {"N43 w 0+1920 c", "N47 w 0+1920 c", "N50 w 0+1920 c", "N53 w 0+1920 c"}},
+        {"a mordent's thirty-second notes before a long note",
+         {{0, 60, 72}, {60, 120, 74}, {120, 1920, 72}},
+         {"N72 s 0+120 c", "N74 s 0+120 c", "N72 s 120+120 ~>", "N72 e 240+240 ~> <~", "N72 q 480+480 ~> <~",
+          "N72 h 960+960 <~"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(transcribed(c.notes, 5, 1), c.expected) << c.what;
 }
 
 TEST(Transcription, WritableValuesAreDottedOnTheBeatAndTiedOffIt)
