@@ -36,6 +36,15 @@ struct Position {
 };
 std::string position_text(const Position& p);
 
+// The vertical origins, in pixels, that the linear strip scrolls between, at scale `scale`:
+// from 0, or higher where what it draws reaches above (its top `top`, layout units, a small
+// margin over it), to where its bottom (`bottom`, layout units) meets the bottom of a panel
+// `height` pixels high. When the whole strip fits, `most` is `least`.
+struct OriginRange {
+    short least = 0, most = 0;
+};
+OriginRange linear_origin_range(int32_t top, int32_t bottom, float scale, short height);
+
 class Editeur : public View {
 public:
     // Builds the view on document `id_doc` and its current extract, with its window, panels and
@@ -163,6 +172,7 @@ public:
     short ox = 0, oy = 0;
     short pox = -10, poy = -5;
     short lox = 0, loy = 0;
+    int32_t lin_top = 32000;  // the top of what the linear strip draws, layout units
     short mmx = 0, mmy = 0;  // pointer's place on the page, millimetres
     short first_m = 1;  // first column of the linear view
     short indic_edit = 0;
@@ -189,6 +199,8 @@ private:
     void draw_bracket(short s, short p, short q, CMeasure* m, short* table);
     // Beam groups and chords of a measure whose flags ask for them.
     void calculer_groupes_accords(CMeasure* m);
+    // The linear view's vertical bar and origin, from the strip's top and its last staff.
+    void adjust_linear_vertical();
 };
 
 // Event procedure of the view's window and of all its panels; `panel->data` is the view.

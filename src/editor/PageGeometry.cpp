@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "editor/EditorLookups.h"
 #include "framework/CList.h"
@@ -14,6 +15,7 @@
 #include "framework/CWindow.h"
 #include "layout/UtilitairesGroupesAccords.h"
 #include "layout/PageFitting.h"
+#include "layout/StaffClearance.h"
 #include "layout/SystemHeaders.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -26,6 +28,10 @@ namespace {
 
 // The least vertical origin of the page view: the page's top edge a few pixels down.
 constexpr short kPageTopOrigin = -5;
+// The white left above what the linear strip draws when it reaches over the panel's top, and
+// the height under its last staff's top, in layout units.
+constexpr int32_t kStripTopMargin = 5;
+constexpr int32_t kStripDepth = 150;
 
 // While playback runs, the player gets its turn during long layouts.
 void pompe()
@@ -66,6 +72,14 @@ void free_strip(Document* d)
 }
 
 }  // namespace
+
+OriginRange linear_origin_range(int32_t top, int32_t bottom, float scale, short height)
+{
+    OriginRange r;
+    r.least = (short)std::clamp<int32_t>((int32_t)((top - kStripTopMargin) * scale), -32000, 0);
+    r.most = (short)std::clamp<int32_t>((int32_t)(bottom * scale) - height, r.least, 32000);
+    return r;
+}
 
 void Editeur::calculer_groupes_accords(CMeasure* m)
 {
@@ -165,6 +179,16 @@ void Editeur::calculer_page_0()
         }
     }
     staff_scale = 1.0f;
+    // High notes, their stems and what stands over a staff may reach above the panel's top:
+    // the view scrolls up to them.
+    int32_t top = d->ins[1].dy;
+    for (short s = 1; s <= n; s++) {
+        std::vector<CMeasure*> staff;
+        for (short i = 1; i <= count; i++) staff.push_back(mesure_systeme(strip, s, i));
+        top = std::min<int32_t>(top, d->ins[s].dy + highest_drawn(staff, up));
+    }
+    lin_top = top;
+    adjust_linear_vertical();
     lin_ok = 1;
 }
 
@@ -278,7 +302,6 @@ void Editeur::adjust_scroll()
     }
     const short w = panel_width(up), h = panel_height(up);
     if (!page_view) {
-        oy = std::max<short>(oy, 0);
         ox = std::max<short>(ox, 0);
         const short n = nombre_colonnes();
         if (n >= 1 && hor) {
@@ -288,22 +311,8 @@ void Editeur::adjust_scroll()
             hor->set_value(first_m);
             n == 1 ? hor->disable() : hor->enable();
         }
-        const short last = std::clamp<short>(d->tot_piste, 1, std::max<short>(d->tot_ins, 1));
-        const int32_t strip = d->ins && d->tot_ins >= 1 ? d->ins[last].dy + 150 : 150;
-        if (ver) {
-            if (strip * scaley <= h) {
-                oy = 0;
-                ver->set_min_max(0, 0);
-                ver->set_value(0);
-                ver->disable();
-            } else {
-                ver->set_min_max(0, (short)(strip * scaley - h));
-                ver->set_steps((short)(h / 6), h);
-                ver->set_value(oy);
-                ver->enable();
-            }
-        }
-        lox = ox, loy = oy;
+        adjust_linear_vertical();
+        lox = ox;
         return;
     }
     const Sub_document& s = d->sub_doc[sub_id];
@@ -330,6 +339,33 @@ void Editeur::adjust_scroll()
         ver->enable();
     }
     pox = ox, poy = oy;
+}
+
+void Editeur::adjust_linear_vertical()
+{
+    if (!doc || doc->cur_pag != 0) return;
+    Document* d = doc;
+    const short last = std::clamp<short>(d->tot_piste, 1, std::max<short>(d->tot_ins, 1));
+    const int32_t bottom = (d->ins && d->tot_ins >= 1 ? d->ins[last].dy : 0) + kStripDepth;
+    const short h = panel_height(up);
+    const OriginRange range = linear_origin_range(lin_top, bottom, scaley, h);
+    if (range.most == range.least) {
+        oy = range.least;
+        if (ver) {
+            ver->set_min_max(range.least, range.least);
+            ver->set_value(oy);
+            ver->disable();
+        }
+    } else {
+        oy = std::clamp(oy, range.least, range.most);
+        if (ver) {
+            ver->set_min_max(range.least, range.most);
+            ver->set_steps((short)(h / 6), h);
+            ver->set_value(oy);
+            ver->enable();
+        }
+    }
+    loy = oy;
 }
 
 void Editeur::show_top_of_page()

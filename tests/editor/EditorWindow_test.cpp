@@ -235,6 +235,49 @@ TEST_F(EditorFixture, ScrollRangesOfBothViews)
     EXPECT_TRUE(e->page_scroll->enabled());  // four pages
 }
 
+TEST(LinearStrip, ItsOriginRangeReachesWhatItDrawsAboveThePanel)
+{
+    struct Row {
+        const char* what;
+        int32_t top, bottom;
+        float scale;
+        short height;
+        short least, most;
+    } rows[] = {
+        {"nothing above the first staff, the strip fits", 30, 260, 1.0f, 584, 0, 0},
+        {"nothing above the first staff, the strip is higher than the panel", 30, 260, 5.0f, 584, 0, 716},
+        {"a note over the panel's top: the fitting strip shows it, a margin over it", -20, 260, 1.0f, 584, -25, -25},
+        {"the same higher than the panel: the bar reaches it", -20, 260, 5.0f, 584, -125, 716},
+        {"at 183 %", -20, 260, 1.83f, 584, -45, -45},
+    };
+    for (const Row& r : rows) {
+        const OriginRange got = linear_origin_range(r.top, r.bottom, r.scale, r.height);
+        EXPECT_EQ(got.least, r.least) << r.what;
+        EXPECT_EQ(got.most, r.most) << r.what;
+    }
+}
+
+// A note far over the first staff stays in sight in the linear view: the strip that fits the
+// panel is shown from a little over it, and a strip higher than the panel scrolls up to it.
+TEST_F(EditorFixture, TheLinearViewShowsNotesHighOverTheFirstStaff)
+{
+    make_score(2, 4);
+    CNote* high = score->note(1, 1, -52);  // fourteen steps over the top line
+    Editeur* e = open(816, 624);  // a score panel 800 x 584
+    e->calculer_page_0();
+    const int32_t head_top = 40 + high->y - 6;  // a staff space over the head's middle
+    EXPECT_LE(e->oy, head_top);
+    EXPECT_EQ(e->loy, e->oy);
+    EXPECT_FALSE(e->ver->enabled()) << "the strip fits";
+    e->appliquer_zoom(500);
+    e->calculer_page_0();
+    ASSERT_TRUE(e->ver->enabled());
+    e->ver->set_value(-30000);
+    EXPECT_LE(e->ver->get_value(), head_top * 5);
+    e->ver->set_value(30000);
+    EXPECT_EQ(e->ver->get_value(), 260 * 5 - 584);
+}
+
 TEST_F(EditorFixture, ScrollEventsMoveTheViewAndUnchangedValuesDoNothing)
 {
     Document* d = make_score(2, 30);
