@@ -7,15 +7,20 @@
 #include "app/MenuCommands.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
+#include "app/ViewMode.h"
 #include "chords/CComposer.h"
 #include "chords/ComposerParts.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
+#include "framework/CTextedit.h"
 #include "framework/Event.h"
 #include "framework/CWindow.h"
 #include "framework/WindowLookup.h"
+#include "framework/HeadlessInput.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/WindowManager.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
 
 #include <iterator>
 #include <string>
@@ -178,6 +183,83 @@ TEST_F(AssistantCommands, ItsMixersOpenActiveWithTheKeys)
     }
     ASSERT_NE(v->get_win(), nullptr);
     EXPECT_EQ(windows->focus(), v->get_win()->hwnd);
+}
+
+// A point of the panel `panel` that no window covers, in screen coordinates; (-1, -1) when none.
+platform::Point uncovered_point(platform::WindowManager& wm, const CPanel* panel)
+{
+    const platform::Rect r = wm.client_rect(panel->hwnd);
+    for (int32_t y = r.top + 20; y < r.bottom; y += 20)
+        for (int32_t x = r.left + 20; x < r.right; x += 20) {
+            const platform::Point at = wm.client_to_screen(panel->hwnd, platform::Point{x, y});
+            if (wm.window_at(at) == panel->hwnd) return at;
+        }
+    return {-1, -1};
+}
+
+// With the pointer moved over the score, a tool's key is the score's whatever window of the
+// assistant the mouse worked last (a mixer or the themes' staff opened with their first control
+// holding the keys, the assistant's own face clicked), as after the floating panels; a text
+// field that has the keys keeps its typing.
+TEST_F(AssistantCommands, OverTheScoreTheKeysAreTheScoresWhateverAssistantWindowWasActive)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    assistant_command(false);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(view_plays()) << "the view plays what a finger touches";
+    enum class Before { Button, Face, Field };
+    const struct {
+        const char* what;
+        Before before;
+        short button;  // the assistant's button pressed
+        bool score_takes;  // the score takes the key typed
+    } cases[] = {
+        {"the percussion mixer opened", Before::Button, CComposer::kPercussionButton, true},
+        {"the accompaniment mixer opened", Before::Button, CComposer::kMixerButton, true},
+        {"the themes' staff opened", Before::Button, CComposer::kThemesButton, true},
+        {"the assistant's face clicked", Before::Face, 0, true},
+        {"a field of the percussion mixer typed in", Before::Field, 0, false},
+    };
+    CTextedit* field = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pal->choisir_outil(tool::Pointer);
+        v->get_win()->set_focus(0);
+        switch (c.before) {
+        case Before::Button: {
+            const CPanel* button = composer->find_child(c.button);
+            ASSERT_NE(button, nullptr);
+            const platform::Rect r = windows->client_rect(button->hwnd);
+            inject_click(*windows, windows->client_to_screen(button->hwnd, {r.width() / 2, r.height() / 2}));
+            run_waiting(*windows);
+            break;
+        }
+        case Before::Face: windows->set_focus(composer->hwnd); break;
+        case Before::Field:
+            field = new CTextedit(composer->percu, 900, 0, 0, 0);
+            field->set_rect(4, 4, 60, 20);
+            field->show();
+            windows->set_focus(field->hwnd);
+            break;
+        }
+        ASSERT_NE(windows->top_level(windows->focus()), windows->top_level(v->get_win()->hwnd))
+            << "another window has the keys";
+        const platform::Point over = uncovered_point(*windows, v->up);
+        ASSERT_GE(over.x, 0) << "some of the score is in sight";
+        windows->inject_mouse_move(over);
+        windows->inject_mouse_move({over.x + 3, over.y + 2});
+        windows->inject_text("e");
+        run_waiting(*windows);
+        EXPECT_EQ(pal->get_tool(), c.score_takes ? tool::Eraser : tool::Pointer);
+        if (field) {
+            CString text;
+            field->get_text(&text);
+            EXPECT_STREQ(text.get(), "e") << "the field keeps its typing";
+        }
+    }
+    delete field;
+    pal->choisir_outil(tool::Pointer);
 }
 
 }  // namespace

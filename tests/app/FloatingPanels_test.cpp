@@ -568,16 +568,6 @@ short record_transport_key(Event* e)
     return 1;
 }
 
-// Takes, translates and dispatches every message waiting, as the program's loop does.
-void run_waiting(platform::WindowManager& wm)
-{
-    platform::Message m;
-    while (wm.peek_message(m, true)) {
-        wm.translate_message(m);
-        wm.dispatch_message(m);
-    }
-}
-
 // Presses the mouse on a control of a panel (item 0: on the panel's own face) and lets it go
 // there, or after a short drag up and right, then runs what that sent.
 void work_panel_with_the_mouse(platform::WindowManager& wm, CPanel* panel, short item, bool drag)

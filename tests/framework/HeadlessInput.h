@@ -28,6 +28,16 @@ inline platform::WindowId open_screen_window(std::unique_ptr<platform::WindowMan
     return wm->create_window(o);
 }
 
+// Takes, translates and dispatches every message waiting, as the program's loop does.
+inline void run_waiting(platform::WindowManager& wm)
+{
+    platform::Message m;
+    while (wm.peek_message(m, true)) {
+        wm.translate_message(m);
+        wm.dispatch_message(m);
+    }
+}
+
 // Moves the mouse to `p` and clicks there with the left button; the messages stay queued.
 inline void inject_click(platform::WindowManager& wm, platform::Point p)
 {
