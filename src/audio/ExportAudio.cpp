@@ -12,6 +12,7 @@
 #include "framework/CDialog.h"
 #include "framework/CList.h"
 #include "framework/CSlider.h"
+#include "framework/CResFile.h"
 #include "framework/ControlHandlers.h"
 #include "framework/DefaultHandlers.h"
 #include "framework/FileDialog.h"
@@ -191,6 +192,10 @@ namespace {
 
 constexpr short kExportDialog = 34;
 constexpr short kExportPrompt = 283;
+// The lines of the program's texts that ask whether to replace a file already there.
+constexpr short kReplaceTexts = 65;
+constexpr short kReplaceFirstLine = 7;
+constexpr short kReplaceLines = 4;
 enum ExportItem : short {
     kRatePopup = 2,
     kChannelsPopup = 3,
@@ -532,18 +537,39 @@ void ExportRun::run()
 
 }  // namespace
 
+namespace {
+
+// Whether the user replaces the file already there.
+bool replace_asked()
+{
+    CString lines[kReplaceLines];
+    for (short k = 0; k < kReplaceLines; k++)
+        gr_string("MISC", "MUSIC.RES", kReplaceTexts, (short)(kReplaceFirstLine + k), &lines[k]);
+    return application && application->question(lines[0].get(), lines[1].get(), lines[2].get(), lines[3].get());
+}
+
+}  // namespace
+
+std::string ask_export_file(const char* proposed)
+{
+    File_dialog_struct fd;
+    fd.name.set(proposed);
+    fd.path.set(proposed);
+    fd.prompt.set(gs(kExportPrompt));
+    fd.ext[1].set(".WAV");
+    if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return {};
+    const std::string path = wav_file_path(fd.path.get());
+    if (platform::file_exists(path) && !platform::is_directory(path) && !replace_asked()) return {};
+    return path;
+}
+
 void exporter_audio()
 {
     View* v = find_view(0, 0, 0, 0, 0);
     CAudioManager* man = audio_manager();
     if (!v || !v->get_doc_id() || !v->get_sub_doc_id() || !doc || !man || !application) return;
-    File_dialog_struct fd;
-    const char* name = doc->nom ? doc->nom->get() : "";
-    fd.name.set(name);
-    fd.path.set(name);
-    fd.prompt.set(gs(kExportPrompt));
-    fd.ext[1].set(".WAV");
-    if (!save_file_dialog(&fd, data_dir ? data_dir : "")) return;
-    ExportRun run(man, wav_file_path(fd.path.get()));
+    const std::string path = ask_export_file(doc->nom ? doc->nom->get() : "");
+    if (path.empty()) return;
+    ExportRun run(man, path);
     run.run();
 }

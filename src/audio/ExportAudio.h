@@ -92,5 +92,10 @@ public:
     std::atomic<int64_t> bytes_recorded{0};
 };
 
+// The file the export is to write, asked for in the save dialog with `proposed` as its name:
+// empty when the user cancels, or when a file of that name is there already and the user keeps
+// it (asked as the save and the MIDI export ask).
+std::string ask_export_file(const char* proposed);
+
 // The menu command: on the front view's score, with the program's wave device manager.
 void exporter_audio();
