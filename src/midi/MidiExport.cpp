@@ -171,10 +171,12 @@ struct Exporter {
     void make_grid()
     {
         grid.assign((size_t)std::max<short>(columns, 0) * (size_t)staves, nullptr);
+        starts_found.assign(grid.size(), 0);
         cell_flags.assign(grid.size(), 0);
         lengths.assign((size_t)std::max<short>(columns, 0) + 1, 0);
         longest_measure.assign(lengths.size(), 0);
         repeat_of_column.assign(lengths.size(), nullptr);
+        passes_found.assign(lengths.size(), 0);
         first_unconverted = first_repeat = (short)(std::max<short>(columns, 0) + 1);
         told_until = 0;
         busy.assign((size_t)staves + 1, {});
@@ -210,6 +212,7 @@ struct Exporter {
                 if (x && d->piste[k]) links[(size_t)k].link(x, c == count);
                 if (c > columns) continue;
                 grid[here] = x;
+                if (x) starts_found[here] = x->start_time;
                 const char f = cell_flags[here] = measure_flags(x);
                 used = used || (f & kUsed);
                 if (!quiet_measure(x != nullptr, f & kSoundless, f & kOwnEvents)) busy[(size_t)k].push_back(c);
@@ -230,7 +233,22 @@ struct Exporter {
         if (x->count_of_kind(KIND_REPEAT) == 0) return;
         CRepeat*& r = repeat_of_column[(size_t)c];
         for (short i = 1; i <= x->total() && !r; i++) r = x->get_repeat_item(i);
-        if (r) first_repeat = std::min(first_repeat, c);
+        if (!r) return;
+        first_repeat = std::min(first_repeat, c);
+        passes_found[(size_t)c] = r->cur;
+    }
+    // What the walk changes in the measures it passes over, as the export found it: the tick
+    // each measure starts at ([column][staff] as the grid) and the passes made through each
+    // column's repeat sign ([c]). The view that shows the score plays its measures from their
+    // start ticks, and a play follows the repeats from their passes: an export gives both back.
+    std::vector<int32_t> starts_found = {};
+    std::vector<short> passes_found = {};
+    void give_back_what_the_walk_changed()
+    {
+        for (size_t at = 0; at < grid.size(); at++)
+            if (grid[at]) grid[at]->start_time = starts_found[at];
+        for (size_t c = 0; c < repeat_of_column.size(); c++)
+            if (repeat_of_column[c]) repeat_of_column[c]->cur = passes_found[c];
     }
     // Tells the measures of the columns up to `c` where they start, as the first walk over the
     // columns does: in score order, up to the first repeat sign, after which the walk may go
@@ -698,6 +716,7 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
         file.resize(file.size() + kTrackEndRoom);
     }
     close_chunks(file, chunks, end);
+    x.give_back_what_the_walk_changed();
     std::free(d->tab_lyric);
     d->tab_lyric = x.own_lyrics;
     d->tot_lyric = x.own_lyric_count;

@@ -9,6 +9,7 @@
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "midi/CMidi.h"
+#include "midi/MidiExport.h"
 #include "app/OpenDocument.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
@@ -22,6 +23,7 @@
 #include "score/CTextBloc.h"
 #include "score/Document.h"
 #include "score/Piste.h"
+#include "score/ScoreItems.h"
 #include "app/StyleArrangement.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
@@ -99,6 +101,33 @@ TEST_F(PlayAlongTouch, APressTouchesTheMeasureAndThePlayerTakesItsWindow)
     EXPECT_EQ(v->play.msol, 0);
     EXPECT_EQ(v->play.macc, 0);
     EXPECT_EQ(v->play.stop_acc, 0);
+}
+
+// The score exported as a MIDI file, its repeat written out, plays in the view as before: a
+// press in each measure touches that measure's own notes, from the start the view gave it.
+TEST_F(PlayAlongTouch, AfterAnExportWithARepeatEachMeasurePlaysItsOwnNotes)
+{
+    constexpr short kColumns = 4;
+    // Column 2 sends play back to column 1 once.
+    CRepeat* r = new CRepeat;
+    r->next[1] = 1;
+    mesure_maitre(doc, 2, 1)->add(r);
+    std::vector<int32_t> starts;
+    for (short c = 1; c <= kColumns; c++) starts.push_back(mesure_maitre(doc, c, 1)->start_time);
+    const std::string out = home / "exported.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(doc, out.c_str(), 3, &why), 1) << (why ? why : "");
+    for (short c = 1; c <= kColumns; c++) {
+        SCOPED_TRACE(c);
+        const int32_t start = starts[(size_t)c - 1];
+        ASSERT_EQ(mouse(EvPress, c, 0.1), 1);
+        EXPECT_EQ(v->play.msol, c);
+        EXPECT_GE(v->play.tsol, start);
+        EXPECT_LT(v->play.tsol, start + mesure_maitre(doc, c, 1)->length);
+        EXPECT_EQ(v->play.next_start_acc, start);
+        ASSERT_EQ(mouse(EvRelease, c, 0.1), 1);
+    }
+    EXPECT_EQ(r->cur, 0) << "a play after the export takes the repeat";
 }
 
 TEST_F(PlayAlongTouch, TheMouseDoesNothingWhileATabletIsInUse)

@@ -796,24 +796,27 @@ TEST(MidiExportFields, ThePitchesFollowEveryChangeOfClefAndKey)
     EXPECT_EQ(heard, expected);
 }
 
-// An export tells each measure it walks over the tick its column starts at, as a play does, the
-// last visit of a column (after a repeat sign sends the walk back) telling last; the columns
-// after the last one that holds a note are not walked and keep what they held. The first export
-// converts the measures, the second finds them converted: both tell the same.
-TEST(MidiExportFields, EachMeasureWalkedOverIsToldWhereItsColumnStarts)
+// An export walks the columns as a play does, telling the measures where they start and counting
+// the passes through the repeat signs, and gives both back as it found them: the play-along view
+// plays each measure from the start it was told, and a play after the export follows the repeats
+// from their first pass. The first export converts the measures, the second finds them
+// converted: both give back the same.
+TEST(MidiExportFields, AnExportLeavesTheMeasuresStartsAndRepeatPassesAsItFoundThem)
 {
     constexpr short kColumns = 6;
-    constexpr int32_t kUntold = -7;
+    constexpr short kPassesBefore = 0;
     struct Case {
         const char* name;
         short repeat_at;  // the column whose repeat sign sends the walk back to column 1 once; 0: none
-        std::vector<int32_t> starts;  // [c - 1]
     } cases[] = {
-        {"in score order", 0, {0, 1920, 3840, 5760, kUntold, kUntold}},
-        {"back once from column 2", 2, {3840, 5760, 7680, 9600, kUntold, kUntold}},
+        {"in score order", 0},
+        {"back once from column 2", 2},
+        {"back once from column 4", 4},
     };
+    // Starts no walk would tell, each measure its own.
+    const auto found_start = [](short column, short staff) { return (int32_t)(-100 * column - staff); };
     for (const Case& c : cases)
-        for (short kind : {1, 3}) {
+        for (short kind : {1, 2, 3}) {
             SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
             TempFolder folder;
             ScoreBuilder s(2, kColumns);
@@ -822,23 +825,31 @@ TEST(MidiExportFields, EachMeasureWalkedOverIsToldWhereItsColumnStarts)
             // Column 3 rests on both staves; 5 and 6 hold nothing after the last note.
             for (short column : {1, 2, 4}) s.note(column, 1, 14, 2);
             s.note(2, 2, 14, 2);
+            CRepeat* r = nullptr;
             if (c.repeat_at) {
-                CRepeat* r = new CRepeat;
+                r = new CRepeat;
                 r->next[1] = 1;
+                r->cur = kPassesBefore;
                 s.measure(c.repeat_at, 1)->add(r);
             }
             for (int turn = 1; turn <= 2; turn++) {
                 SCOPED_TRACE(turn);
                 for (short column = 1; column <= kColumns; column++)
-                    for (short staff = 1; staff <= 2; staff++) s.measure(column, staff)->start_time = kUntold;
+                    for (short staff = 1; staff <= 2; staff++)
+                        s.measure(column, staff)->start_time = found_start(column, staff);
                 const std::string out = folder / "starts.mid";
                 const char* why = nullptr;
                 ASSERT_EQ(exporter_midi_document(s.d, out.c_str(), kind, &why), 1) << (why ? why : "");
                 for (short staff = 1; staff <= 2; staff++) {
-                    std::vector<int32_t> told;
-                    for (short column = 1; column <= kColumns; column++)
-                        told.push_back(s.measure(column, staff)->start_time);
-                    EXPECT_EQ(told, c.starts) << "staff " << staff;
+                    std::vector<int32_t> left, found;
+                    for (short column = 1; column <= kColumns; column++) {
+                        left.push_back(s.measure(column, staff)->start_time);
+                        found.push_back(found_start(column, staff));
+                    }
+                    EXPECT_EQ(left, found) << "staff " << staff;
+                }
+                if (r) {
+                    EXPECT_EQ(r->cur, kPassesBefore);
                 }
             }
         }
