@@ -453,6 +453,12 @@ void Brindlecot::localiser(int32_t x, int32_t y)
     play_touch_now();
 }
 
+void Brindlecot::touch_ends_score_playback()
+{
+    if (play.jeu_auto || !mpr || !mpr->get_cur_play_mes()) return;
+    mpr->stop_playing();
+}
+
 void Brindlecot::play_touch_now()
 {
     // The player's next period would come up to a period later.
@@ -627,6 +633,7 @@ short Brindlecot::dispatch(Event* e)
             if (column) editeur_hooks.measure_pressed(this, column);
         }
         if (mouse_plays(e)) {
+            touch_ends_score_playback();
             if (volume_dictation_runs()) composer->start_dictee_volume();
             play.touch = 1;
             localiser(page_x(e->x), page_y(e->y));
@@ -666,6 +673,7 @@ short Brindlecot::dispatch(Event* e)
         if (param[parameter::RelativeTablet]) posx = -32000;
         return 1;
     case 15:  // pen tip down
+        touch_ends_score_playback();
         play.touch = 1;
         if (button_mode) play.appuyer = 1;
         [[fallthrough]];

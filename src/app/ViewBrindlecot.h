@@ -182,6 +182,10 @@ public:
     // A touch, a press or a release was written: the player's period runs at once rather than
     // up to a period later.
     void play_touch_now();
+    // A finger put down on the score while the score plays itself (Space, or a recording) takes
+    // the clock at once: that playback ends, so that the touch plays now and no touch waits for
+    // the playback's end to sound. Automatic play ignores touches and goes on.
+    void touch_ends_score_playback();
     // The score was edited in the view (`to_be_transfered`): once the view plays again (the
     // palettes closed, the touch-play tool or the pointer taken) its play data are rebuilt. The
     // periodic task calls it every turn.

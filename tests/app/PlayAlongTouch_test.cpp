@@ -6,10 +6,12 @@
 #include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
 
+#include "app/FloatingPanels.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "midi/CMidi.h"
 #include "midi/MidiExport.h"
+#include "midi/PlayRecordManager.h"
 #include "app/OpenDocument.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
@@ -128,6 +130,47 @@ TEST_F(PlayAlongTouch, AfterAnExportWithARepeatEachMeasurePlaysItsOwnNotes)
         ASSERT_EQ(mouse(EvRelease, c, 0.1), 1);
     }
     EXPECT_EQ(r->cur, 0) << "a play after the export takes the repeat";
+}
+
+// A press on a measure while the score plays itself acts at once: the score's playback (Space)
+// ends and the measure pressed takes the clock, rather than waiting to sound when the playback
+// is stopped later. Automatic play (Start) ignores touches and plays on.
+TEST_F(PlayAlongTouch, APressWhileTheScorePlaysItselfActsAtOnceOrIsIgnored)
+{
+    constexpr short kPressed = 3;
+    midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    struct Case {
+        const char* what;
+        bool automatic;  // Start of the effects panel, else the score's own playback
+        bool plays_on;  // the playback goes on after the press
+        short touched;  // the measure the press touched (0: none)
+    } cases[] = {
+        {"the score's playback", false, false, kPressed},
+        {"automatic play", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.automatic)
+            start_stop_automatic();
+        else
+            mpr->start_playing(1);
+        ASSERT_NE(mpr->get_cur_play_mes(), 0) << "the score plays";
+        ASSERT_EQ(v->play.macc, 0);
+        ASSERT_EQ(mouse(EvPress, kPressed, 0.1), 1);
+        EXPECT_EQ(mpr->get_cur_play_mes() != 0, c.plays_on);
+        EXPECT_EQ(v->play.msol, c.touched);
+        v->work();
+        EXPECT_EQ(v->play.macc, c.touched) << "the player's next period takes the window";
+        ASSERT_EQ(mouse(EvRelease, kPressed, 0.1), 1);
+        if (v->play.jeu_auto) start_stop_automatic();
+        mpr->stop_playing();
+        v->cancel_play();
+    }
+    mpr = nullptr;
 }
 
 TEST_F(PlayAlongTouch, TheMouseDoesNothingWhileATabletIsInUse)
