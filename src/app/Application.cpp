@@ -165,6 +165,7 @@ short event_filter(CPanel* panel, Event* event)
     if (palette_leaves_key(panel, event)) return score_key_event(event) ? 1 : 0;
     panel = key_receiver(panel, event);
     if (!panel) return 1;  // a key that no window of the panel takes and the score must not have
+    keys_stay_where_pressed(panel, event);
     if (!panel->event_handler) return 0;
     if (assistant_keys(event)) return 1;
     return panel->event_handler(panel, event) ? 1 : 0;

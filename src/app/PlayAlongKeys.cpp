@@ -341,6 +341,15 @@ PanelKeyRoute panel_key_route(short kind, short type, short value, short default
     return panel_key_goes_to_score(kind) ? PanelKeyRoute::Score : PanelKeyRoute::Panel;
 }
 
+void keys_stay_where_pressed(CPanel* panel, const Event* e)
+{
+    if (!panel || !panel->hwnd || e->type != EvPress || !floating_panel_of(panel)) return;
+    if (!panel_key_goes_to_score(panel->uid)) return;  // a control that takes keys takes them itself
+    platform::WindowManager* wm = platform::WindowManager::current();
+    if (!wm || !wm->focus() || wm->focus() == panel->hwnd) return;
+    if (wm->top_level(wm->focus()) == wm->top_level(panel->hwnd)) wm->set_focus(panel->hwnd);
+}
+
 CPanel* key_receiver(CPanel* panel, Event* e)
 {
     if (!panel || (e->type != EvKey && e->type != EvKeyDown && e->type != EvKeyUp)) return panel;

@@ -92,6 +92,13 @@ enum class PanelKeyRoute : short {
 // panel_key_goes_to_score says.
 PanelKeyRoute panel_key_route(short kind, short type, short value, short default_button);
 
+// A press of the mouse on a window of a floating panel that uses no keys (its face, a slider,
+// the favourites' drawing) leaves the keys with that window, which hands them on as
+// panel_key_route says: the window system gives a window clicked the keys back where they were
+// last in it, and a control of the panel that had them (Start/Stop, a pop-up list) would take
+// the Space typed next.
+void keys_stay_where_pressed(CPanel* panel, const Event* e);
+
 // The panel that a key event (types 6, 9, 10) reaching `panel` is for, by panel_key_route: the
 // score's window when `panel` is a floating panel's window that uses no keys (its point then
 // moves into the score's window); the panel itself, the event turned into its default button's

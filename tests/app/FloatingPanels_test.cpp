@@ -589,7 +589,8 @@ void work_panel_with_the_mouse(platform::WindowManager& wm, CPanel* panel, short
 // The user plays the score with Space, works a control of a panel with the mouse, and stops the
 // play with Space again: the panels use no key of their own but those of their native controls
 // (a button's Space, a list's arrows), so the keys typed after a slider drag, a click on a
-// slider or a click on the panel's face reach the score's transport.
+// slider or a click on the panel's face reach the score's transport, also when a control of the
+// panel had the keys before (a window clicked gets them back where they last were in it).
 TEST_F(PanelsOnComposition, SpaceReachesTheScoreAfterTheMouseWorkedAPanel)
 {
     platform::WindowManager* windows = platform::WindowManager::current();
@@ -603,19 +604,35 @@ TEST_F(PanelsOnComposition, SpaceReachesTheScoreAfterTheMouseWorkedAPanel)
         CDialog** panel;
         short item;  // the control pressed (0: the panel's face)
         bool drag;
+        short had_keys;  // the control of the panel that had the keys before (0: none)
     };
     const Case cases[] = {
-        {"drag on the vibrato slider", kEffectsCommand, &paneffect, effects_item::Vibrato, true},
-        {"click on the tempo slider", kEffectsCommand, &paneffect, effects_item::Tempo, false},
-        {"drag on the soloist's volume", kVolumesCommand, &panvol, volumes_item::Soloist, true},
-        {"click on the effects panel's face", kEffectsCommand, &paneffect, 0, false},
+        {"drag on the vibrato slider", kEffectsCommand, &paneffect, effects_item::Vibrato, true, 0},
+        {"click on the tempo slider", kEffectsCommand, &paneffect, effects_item::Tempo, false, 0},
+        {"drag on the soloist's volume", kVolumesCommand, &panvol, volumes_item::Soloist, true, 0},
+        {"click on the effects panel's face", kEffectsCommand, &paneffect, 0, false, 0},
+        // Start and Stop clicked before give the keys back to the score, but the panel's window
+        // remembers the button as the last of its own to have had them.
+        {"click on the face after Start/Stop had the keys", kEffectsCommand, &paneffect, 0, false,
+         effects_item::StartStop},
+        {"click on the tempo slider after Start/Stop had the keys", kEffectsCommand, &paneffect, effects_item::Tempo,
+         false, effects_item::StartStop},
+        {"click on the instruments panel's face after a pop-up list had the keys", kInstrumentsCommand, &paninstru, 0,
+         false, instruments_item::Category},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         transport_keys.clear();
-        if (!(*c.panel) || !(*c.panel)->vis) menu_handler(c.command);
+        // A panel made afresh, as the first time it is shown in a run.
+        fermer_panneaux();
+        menu_handler(c.command);
         CDialog* panel = *c.panel;
         ASSERT_TRUE(panel->vis);
+        if (c.had_keys) {
+            ASSERT_NE(panel->find_child(c.had_keys), nullptr);
+            panel->set_focus(c.had_keys);
+            ASSERT_EQ(windows->focus(), panel->find_child(c.had_keys)->hwnd);
+        }
         v->get_win()->set_focus(0);
         ASSERT_NO_FATAL_FAILURE(work_panel_with_the_mouse(*windows, panel, c.item, c.drag));
         ASSERT_EQ(windows->capture(), 0u) << "the mouse is let go";
