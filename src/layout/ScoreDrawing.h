@@ -40,10 +40,9 @@ void draw_rest(CRest* r, CUserPanel* panel, short mode, float sx, float sy);
 void draw_beams(CBeams* b, CUserPanel* panel, short mode, float sx, float sy);
 void draw_nolet(CNolet* t, CUserPanel* panel, short mode, float sx, float sy);
 void draw_symbol(CSymbol* s, CUserPanel* panel, short mode, float sx, float sy);
-// A clef in the score: outside normal editing (working mode without bit 2) only the treble and
-// bass clefs are drawn.
+// A clef in the score, of any of the nine kinds, whatever the working mode.
 void draw_clef(CClef* c, CUserPanel* panel, short mode, float sx, float sy);
-// The clef's glyph whatever the working mode: the pictures that offer every clef.
+// The clef's glyph: the score's clefs and the pictures that offer every clef.
 void draw_clef_glyph(CClef* c, CUserPanel* panel, short mode, float sx, float sy);
 void draw_keysig(CKeySig* k, CUserPanel* panel, short mode, float sx, float sy);
 void draw_timesig(CTimeSig* t, CUserPanel* panel, short mode, float sx, float sy);

@@ -12,7 +12,9 @@
 
 void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy)
 {
-    if (!(working_mode & 2) && c->id > 2) return;
+    // Every clef the score holds, in every working mode: the notes stand on the staff for the
+    // clef they follow, and an imported MIDI composition, edited in working mode 8, holds the
+    // clefs its user put in.
     draw_clef_glyph(c, p, mode, sx, sy);
 }
 

@@ -24,12 +24,19 @@
 #include "layout/PageLayout.h"
 #include "score/Piste.h"
 #include "score/CMeasure.h"
+#include "score/DocumentServices.h"
+#include "score/ScoreItems.h"
+#include "score/ToolNumbers.h"
+#include "score/ToolsManager.h"
+#include "layout/ScoreDrawing.h"
+#include "tools/ScoreDispatchClefs.h"
 #include "support/StaffLines.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 
@@ -636,6 +643,80 @@ TEST_F(Application, AMidiFilesPedalAndExpressionStayWithTheSoloist)
     EXPECT_EQ(controllers(), written) << "opened again in the play-along view";
     play_along_view()->transfert();
     EXPECT_EQ(controllers(), written) << "played anew, the track keeps them once";
+}
+
+// The chooser's answer of the clef test below: clef 3 (the F clef on the middle line) inside the
+// measure, its notes keeping their pitch.
+short inside_f_clef(short)
+{
+    return encode_clef_choice({3, true, true, false});
+}
+
+// The texts (music-font glyphs) a drawing of the score panel draws.
+std::vector<platform::DrawnOp> texts_drawn(CUserPanel* p, const std::function<void()>& draw)
+{
+    std::vector<platform::DrawnOp> ops;
+    p->get_dc()->set_log(&ops);
+    draw();
+    p->get_dc()->set_log(nullptr);
+    std::vector<platform::DrawnOp> texts;
+    for (const platform::DrawnOp& op : ops)
+        if (op.kind == platform::DrawnOp::Kind::text) texts.push_back(op);
+    return texts;
+}
+
+// A clef put with the clef tool into a score opened from a MIDI file is drawn where it stands.
+// The composition keeps the working mode of an imported file (8) while it is edited, and an
+// inserted alto, tenor or octave clef moved its notes to keep their pitch but was not drawn:
+// the staff showed them under the look of the clef before it, at wrong pitches.
+TEST_F(Application, AClefInsertedInAScoreOpenedFromAMidiFileIsDrawn)
+{
+    SmfTrack melody;
+    for (int i = 0; i < 8; i++) melody.note(0, 0, 72 + i % 4, 480);
+    const Bytes bytes = smf(0, 480, {melody.end()});
+    write(home / "melody.mid", std::string(bytes.begin(), bytes.end()));
+    midifile_captured((home / "melody.mid").c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(view && view->shows_score());
+    Editeur* e = static_cast<Editeur*>(view);
+    ASSERT_EQ(working_mode, 8) << "the imported composition's working mode";
+
+    // The clef tool pressed in the middle of the first measure of the first staff.
+    CMeasure* m = mesure_maitre(doc, 1, 1);
+    ASSERT_NE(m, nullptr);
+    short (*const saved_chooser)(short) = clef_chooser;
+    clef_chooser = inside_f_clef;
+    const short tool_before = pal->get_tool();
+    pal->set_tool(tool::Clef, 0);
+    short x = (short)((m->x + m->width / 2) * e->scalex - e->ox), y = (short)((m->y + 12) * e->scaley - e->oy);
+    e->up->local_to_global(&x, &y);
+    wm->inject_mouse_move({x, y});
+    wm->inject_mouse_button(platform::ButtonLeft, true, {x, y});
+    wm->inject_mouse_button(platform::ButtonLeft, false, {x, y});
+    platform::Message message;
+    for (int i = 0; i < 1000 && wm->peek_message(message, false); i++) application->idle();
+    clef_chooser = saved_chooser;
+    pal->set_tool(tool_before, 0);
+    CClef* inserted = nullptr;
+    for (short i = 1; i <= m->total(); i++)
+        if (CClef* c = m->get_clef_item(i); c && c->type == 2) inserted = c;
+    ASSERT_NE(inserted, nullptr) << "the clef is in the measure";
+    ASSERT_EQ(inserted->id, 3);
+
+    // The score panel draws the clef's glyph (as the clef drawn alone shows it) where the clef
+    // stands in its measure.
+    const std::vector<platform::DrawnOp> alone = texts_drawn(e->up, [&] {
+        e->up->go_to(0, 0);
+        draw_clef_glyph(inserted, e->up, 0, e->scalex, e->scaley);
+    });
+    ASSERT_EQ(alone.size(), 1u);
+    const float left = (m->x + inserted->x) * e->scalex - e->ox;
+    int drawn_there = 0;
+    for (const platform::DrawnOp& op : texts_drawn(e->up, [&] { e->draw(); }))
+        if (op.text == alone[0].text && op.font == alone[0].font && !op.points.empty() && op.points[0].x >= left - 2 &&
+            op.points[0].x <= left + 20 * e->scalex)
+            drawn_there++;
+    EXPECT_EQ(drawn_there, 1) << "the F clef on the middle line, at x " << left;
 }
 
 // A score whose staves stand apart opens with its pages as they were saved.
