@@ -209,16 +209,25 @@ void fill_tonics(CPopup* p)
     }
 }
 
+void show_enabled(CPanel* control, bool shown)
+{
+    if (!shown) return control->hide();
+    control->show();
+    control->enable();
+}
+
 // The controls that follow the kind, the value and the mode.
 void show_state(KeyDialogState* s)
 {
     CDialog* d = s->d;
     CScroll* scroll = d->scroll(ItemScroll);
     CPopup* tonic = d->popup(ItemTonic);
+    // Hiding a control also disables it and showing it again does not give it back its
+    // clicks: the standard kind enables what it shows.
     for (short item : {ItemSharpsLabel, ItemFlatsLabel})
-        if (CLabel* l = d->label(item)) s->scrol ? l->show() : l->hide();
+        if (CLabel* l = d->label(item)) show_enabled(l, s->scrol);
     if (scroll) {
-        s->scrol ? scroll->show() : scroll->hide();
+        show_enabled(scroll, s->scrol);
         scroll->set_value(s->v);
     }
     if (tonic) {
