@@ -304,25 +304,42 @@ short delete_palette(CToolsManager* m, Palette_outil* p)
     return 1;
 }
 
-short tool_properties(CToolsManager* m, Palette_outil* p)
+// The properties dialog on the tool being edited; true when the user confirmed them.
+bool edit_tool_properties(CToolsManager* m, Palette_outil* p)
 {
-    if (!last_tool_edit) return 0;
     const Outil before = *last_tool_edit;
     Outil* tool = last_tool_edit;
-    if (!palette_dialogs.tool_properties(tool, p->w, p->h)) {
+    const bool confirmed = palette_dialogs.tool_properties(tool, p->w, p->h) != 0;
+    last_tool_edit = nullptr;
+    if (!confirmed) {
         // Cancel: the tool as it was, but an icon made meanwhile stays with it.
         char* bitmap = tool->bitmap;
         Vect_dessin* dessin = tool->dessin;
         *tool = before;
         tool->bitmap = bitmap, tool->dessin = dessin;
-        last_tool_edit = nullptr;
-        mark_palettes_dirty(m);
-        return 1;
     }
-    last_tool_edit = nullptr;
     mark_palettes_dirty(m);
-    ecrire_palettes();
+    if (confirmed) ecrire_palettes();
+    return confirmed;
+}
+
+short tool_properties(CToolsManager* m, Palette_outil* p)
+{
+    if (!last_tool_edit) return 0;
+    edit_tool_properties(m, p);
     return 1;
+}
+
+// Takes tool `at` out of palette p and frees it; its windows shrink to the grid left and the
+// palettes are saved.
+void remove_tool(CToolsManager* m, Palette_outil* p, short at)
+{
+    delete_outil(p->outil[at]);
+    for (short i = at; i < p->tot; i++) p->outil[i] = p->outil[i + 1];
+    p->outil[p->tot] = nullptr;
+    p->tot--;
+    refit(m, p->id);
+    ecrire_palettes();
 }
 
 short new_tool(CToolsManager* m, Palette_outil* p)
@@ -336,21 +353,17 @@ short new_tool(CToolsManager* m, Palette_outil* p)
     ecrire_palettes();
     last_tool_edit = tool;
     refit(m, p->id);
-    return tool_properties(m, p);
+    // Annuler takes the new tool back out: the palette stays as it was, on screen and in its
+    // file, rather than keeping an empty cell that no command of the palette could remove.
+    if (!edit_tool_properties(m, p))
+        if (short at = index_of(p, tool)) remove_tool(m, p, at);
+    return 1;
 }
 
 short delete_tool(CToolsManager* m, Palette_outil* p)
 {
     if (!palette_dialogs.question(210)) return 1;
-    short at = index_of(p, last_tool_edit);
-    if (at) {
-        delete_outil(p->outil[at]);
-        for (short i = at; i < p->tot; i++) p->outil[i] = p->outil[i + 1];
-        p->outil[p->tot] = nullptr;
-        p->tot--;
-        refit(m, p->id);
-        ecrire_palettes();
-    }
+    if (short at = index_of(p, last_tool_edit)) remove_tool(m, p, at);
     last_tool_edit = nullptr;
     ecrire_outils(m->def, m->max_def);
     return 1;

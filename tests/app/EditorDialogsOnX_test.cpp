@@ -118,9 +118,9 @@ enum class AfterOk {
 // What Annuler is seen to do.
 enum class AfterCancel {
     ScreenAsBefore,  // nothing on the screen changes
-    // The new tool that the dialog edited stays in its palette as it was made: the palettes'
-    // file holds one tool more, of the new tool's name, and the page is as it was.
-    NewToolKept,
+    // The new tool that the dialog edited is taken back out of its palette: the palettes' file
+    // holds the tools it held before, and the page is as it was.
+    NewToolTakenBack,
 };
 
 // How `first` is clicked.
@@ -183,8 +183,8 @@ const DialogCase kDebugDialogs[] = {
 // on a double click on the start of a tuplet put first in the third measure. A palette's
 // properties open from the menu of a right click on the palette, which the click makes the
 // active window: it keeps the keyboard once they end; from the same menu, "Nouvel outil..." puts a
-// new tool in the palette and opens its properties, whose Annuler keeps the tool as it was made
-// and whose OK gives it the name typed.
+// new tool in the palette and opens its properties, whose Annuler takes the tool back out and
+// whose OK gives it the name typed.
 // clang-format off
 const DialogCase kToolDialogs[] = {
     {"layout", kLayoutTool, kInMeasure2, {}, {577, 568}, {685, 568}, {}, "", AfterOk::ScreenAsBefore},
@@ -205,7 +205,7 @@ const DialogCase kToolDialogs[] = {
     {"palette_properties", {}, kEmptyVoiceCell, kPalettePropertiesItem, {525, 441}, {633, 441}, {}, "",
      AfterOk::ScreenAsBefore, {}, Press::RightClick, {}, {}, kVoiceTitle},
     {"tool_properties", {}, kEmptyVoiceCell, kNewToolItem, kToolPropertiesOk, kToolPropertiesCancel, {}, "Essai",
-     AfterOk::ToolNamed, {}, Press::RightClick, {}, {}, kVoiceTitle, AfterCancel::NewToolKept},
+     AfterOk::ToolNamed, {}, Press::RightClick, {}, {}, kVoiceTitle, AfterCancel::NewToolTakenBack},
 };
 
 // The harmonic analysis of the analysed score's chord, from the menu of a right click on its
@@ -678,8 +678,8 @@ protected:
         }
     }
 
-    // What Annuler does: the screen as it was, or the new tool the dialog edited kept as it was
-    // made (`tools_before`: the palettes' tools before the dialog opened).
+    // What Annuler does: the screen as it was, or the new tool the dialog edited taken back out
+    // (`tools_before`: the palettes' tools before the dialog opened).
     void check_after_cancel(const DialogCase& c, const ScreenShot& before, const ScreenShot& dialog,
                             const std::vector<std::string>& tools_before)
     {
@@ -688,7 +688,7 @@ protected:
             EXPECT_TRUE(back_to(before, std::string(c.name) + "_left_by_cancel"))
                 << "Annuler ends the dialog and leaves the screen as it was";
             break;
-        case AfterCancel::NewToolKept: {
+        case AfterCancel::NewToolTakenBack: {
             const auto new_tools = [](const std::vector<std::string>& names) {
                 return std::count(names.begin(), names.end(), std::string(kNewToolName));
             };
@@ -697,8 +697,8 @@ protected:
                 const ScreenShot s = now();
                 names = tool_names();
                 return button_gone(dialog, s, c.cancel) && differing_on_page(before, s) == 0 &&
-                    names.size() == tools_before.size() + 1 && new_tools(names) == new_tools(tools_before) + 1;
-            })) << "Annuler ends the dialog, the page as it was, and the new tool stays: "
+                    names.size() == tools_before.size() && new_tools(names) == new_tools(tools_before);
+            })) << "Annuler ends the dialog, the page as it was, and the new tool is taken back: "
                 << tools_before.size() << " tools before, " << names.size() << " after";
             ASSERT_TRUE(settled());
             shot(std::string("editor_dialogs_") + c.name + "_after_cancel.png");
@@ -1108,7 +1108,7 @@ TEST_F(VectorTextOnX, TheTextDialogStandsAboveTheEditorAndEndsByItsButtons)
         shot("editor_dialogs_vector_text_drawn.png");
     }
     // The editor's close box gives the tool's properties back; their Annuler, the score as at
-    // the start (the new tool stays in its palette, as a cell without an icon).
+    // the start (the new tool is taken back out of its palette, its icon with it).
     const ScreenShot drawn = still();
     ASSERT_TRUE(mouse(kVectorEditorClose));
     ASSERT_TRUE(wait_for([&] {

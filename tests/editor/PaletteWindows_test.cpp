@@ -135,6 +135,33 @@ TEST_F(PaletteWindows, PlacesAreSavedOnCloseAndReadOnOpening)
     EXPECT_EQ(m->ouvrir_palette(77), 0) << "no such palette";
 }
 
+// "Nouvel outil": the new cell is shown while its properties are asked; OK keeps it, Annuler
+// leaves the palette as it was, in its window and in its file.
+TEST_F(PaletteWindows, ANewToolIsKeptByOkAndTakenBackByCancel)
+{
+    ecrire_palettes();
+    const std::string saved = file("TOOL.PAL");
+    const struct {
+        short confirm;
+        short tools;
+        bool file_as_before;
+    } cases[] = {{0, 10, true}, {1, 11, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.confirm);
+        static short s_confirm, s_tools_asked;
+        s_confirm = c.confirm, s_tools_asked = 0;
+        palette_dialogs.tool_properties = [](Outil*, short, short) -> short {
+            s_tools_asked = pal->find_palette(5)->tot;
+            return s_confirm;
+        };
+        EXPECT_EQ(send(EvMenuCommand, 0, 0, 0, 8), 1);
+        EXPECT_EQ(s_tools_asked, 11) << "the new cell is in the palette while it is asked";
+        EXPECT_EQ(m->find_palette(5)->tot, c.tools);
+        EXPECT_EQ(last_tool_edit, nullptr);
+        EXPECT_EQ(file("TOOL.PAL") == saved, c.file_as_before);
+    }
+}
+
 TEST_F(PaletteWindows, ToolCommandsNeedTheToolBeingEditedAndCancelRestoresIt)
 {
     palette_dialogs.question = [](short) -> short { return 1; };
