@@ -162,6 +162,12 @@ short checked_in_set(const std::vector<RadioStop>& buttons, short reached);
 // that never reaches the controls after the set.
 bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set);
 
+// What a typed character does in a dialog: Return presses the default button, Escape the
+// cancel button. The same codes typed as Ctrl chords (Ctrl+M, Ctrl+[) are the keys of menu
+// commands, which wait while a dialog runs: they press nothing.
+enum class DialogCharacter { Other, Default, Cancel, MenuKey };
+DialogCharacter dialog_character(int32_t character, int32_t modifiers);
+
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.
 bool is_focusable_kind(short uid);

@@ -13,6 +13,13 @@
 
 using namespace platform;
 
+DialogCharacter dialog_character(int32_t character, int32_t modifiers)
+{
+    if (character != KeyReturn && character != KeyEscape) return DialogCharacter::Other;
+    if (modifiers & ModControl) return DialogCharacter::MenuKey;
+    return character == KeyReturn ? DialogCharacter::Default : DialogCharacter::Cancel;
+}
+
 void CDialog::close()
 {
     WindowManager* wm = WindowManager::current();
@@ -210,8 +217,14 @@ short CDialog::owner_keys(Message& m, Event* ev, bool* done)
         *done = true;
         return 0;
     }
-    if (m.kind == MessageKind::Character && (m.character == 13 || m.character == 27)) {
-        const short item = m.character == 13 ? enter_item : esc_item;
+    const DialogCharacter typed =
+        m.kind == MessageKind::Character ? dialog_character(m.character, m.modifiers) : DialogCharacter::Other;
+    if (typed == DialogCharacter::MenuKey) {
+        *done = true;
+        return 0;
+    }
+    if (typed != DialogCharacter::Other) {
+        const short item = typed == DialogCharacter::Default ? enter_item : esc_item;
         if (!item || !event_handler) return 0;
         Event e;
         e.type = EvControl;

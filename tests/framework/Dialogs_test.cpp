@@ -330,6 +330,45 @@ TEST_F(Dialogs, ReturnAndEscapeEndTheDialogWithTheirButtons)
     EXPECT_EQ(d->result, 1001);
 }
 
+// Ctrl+M and Ctrl+[ type the codes of Return and Escape, but they are the keys of menu commands:
+// while a dialog runs they press neither of its buttons, and Return still does afterwards.
+TEST_F(Dialogs, MenuKeysTypingReturnOrEscapeLeaveTheDialogOpen)
+{
+    for (Key chord : {static_cast<Key>(KeyA + 'M' - 'A'), KeyLeftBracket}) {
+        SCOPED_TRACE(chord);
+        wm->inject_key(KeyControl, true);
+        wm->inject_key(chord, true, chord == KeyLeftBracket ? KeyEscape : WindowManager::kLayoutCharacter);
+        wm->inject_key(chord, false);
+        wm->inject_key(KeyControl, false);
+        work();
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(d->result, 0);
+    }
+    key(KeyReturn);
+    work();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(d->result, 1000);
+}
+
+TEST(DialogCharacters, OnlyReturnAndEscapeThemselvesPressTheButtons)
+{
+    const struct {
+        int32_t character, modifiers;
+        DialogCharacter does;
+    } cases[] = {
+        {KeyReturn, 0, DialogCharacter::Default},
+        {KeyReturn, ModShift, DialogCharacter::Default},
+        {KeyEscape, 0, DialogCharacter::Cancel},
+        {KeyReturn, ModControl, DialogCharacter::MenuKey},  // Ctrl+M
+        {KeyEscape, ModControl, DialogCharacter::MenuKey},  // Ctrl+[
+        {KeyReturn, ModControl | ModShift, DialogCharacter::MenuKey},
+        {3, ModControl, DialogCharacter::Other},  // Ctrl+C
+        {'m', 0, DialogCharacter::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dialog_character(c.character, c.modifiers), c.does) << c.character << " " << c.modifiers;
+}
+
 // Return and Escape pressed while a drop-down list is open close the list only, the entry shown
 // chosen; pressed again, they end the dialog with its buttons.
 TEST_F(Dialogs, ReturnAndEscapeCloseAnOpenDropDownListBeforeTheDialog)
