@@ -40,10 +40,9 @@ void draw_rest(CRest* r, CUserPanel* panel, short mode, float sx, float sy);
 void draw_beams(CBeams* b, CUserPanel* panel, short mode, float sx, float sy);
 void draw_nolet(CNolet* t, CUserPanel* panel, short mode, float sx, float sy);
 void draw_symbol(CSymbol* s, CUserPanel* panel, short mode, float sx, float sy);
-// A clef in the score, of any of the nine kinds, whatever the working mode.
+// A clef, of any of the nine kinds, whatever the working mode: the score's clefs and the
+// pictures that offer every clef.
 void draw_clef(CClef* c, CUserPanel* panel, short mode, float sx, float sy);
-// The clef's glyph: the score's clefs and the pictures that offer every clef.
-void draw_clef_glyph(CClef* c, CUserPanel* panel, short mode, float sx, float sy);
 void draw_keysig(CKeySig* k, CUserPanel* panel, short mode, float sx, float sy);
 void draw_timesig(CTimeSig* t, CUserPanel* panel, short mode, float sx, float sy);
 void draw_textbloc(CTextBloc* t, CUserPanel* panel, short mode, float sx, float sy);

@@ -10,15 +10,10 @@
 #include "score/DocumentServices.h"
 #include "score/MusicSettings.h"
 
+// Every clef the score holds, in every working mode: the notes stand on the staff for the clef
+// they follow, and an imported MIDI composition, edited in working mode 8, holds the clefs its
+// user put in.
 void draw_clef(CClef* c, CUserPanel* p, short mode, float sx, float sy)
-{
-    // Every clef the score holds, in every working mode: the notes stand on the staff for the
-    // clef they follow, and an imported MIDI composition, edited in working mode 8, holds the
-    // clefs its user put in.
-    draw_clef_glyph(c, p, mode, sx, sy);
-}
-
-void draw_clef_glyph(CClef* c, CUserPanel* p, short mode, float sx, float sy)
 {
     // The staff line (in units from the top line) each clef kind 1 to 9 is drawn on.
     static const short line[10] = {0, 18, 6, 12, 24, 18, 12, 6, 24, 12};

@@ -151,7 +151,7 @@ void draw_clef_picture(CUserPanel* p, short id, short x, short y)
     glyph.id = id;
     glyph.x = 4;
     p->go_to(left, (short)(y + kStripStaffTop));
-    draw_clef_glyph(&glyph, p, 0, kStripScale, kStripScale);
+    draw_clef(&glyph, p, 0, kStripScale, kStripScale);
     staff_scale = saved_scale;
 }
 

@@ -707,7 +707,7 @@ TEST_F(Application, AClefInsertedInAScoreOpenedFromAMidiFileIsDrawn)
     // stands in its measure.
     const std::vector<platform::DrawnOp> alone = texts_drawn(e->up, [&] {
         e->up->go_to(0, 0);
-        draw_clef_glyph(inserted, e->up, 0, e->scalex, e->scaley);
+        draw_clef(inserted, e->up, 0, e->scalex, e->scaley);
     });
     ASSERT_EQ(alone.size(), 1u);
     const float left = (m->x + inserted->x) * e->scalex - e->ox;
