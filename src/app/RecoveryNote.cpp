@@ -15,6 +15,14 @@ bool is_flag(short v)
     return v == 0 || v == 1;
 }
 
+// The name as the note writes it (UTF-8): as it reads back, a byte the code page leaves
+// undefined written as the '?' it comes back as, so that a note read and written again is the
+// same note.
+std::string name_in_note(const std::string& name)
+{
+    return platform::cp1252_to_utf8(platform::utf8_to_cp1252(platform::cp1252_to_utf8(name)));
+}
+
 }  // namespace
 
 std::string recovery_note_text(const RecoveryNote& note)
@@ -22,7 +30,7 @@ std::string recovery_note_text(const RecoveryNote& note)
     std::ostringstream s;
     s << kNoteHeader << '\n'
       << note.path << '\n'
-      << platform::cp1252_to_utf8(note.name) << '\n'
+      << name_in_note(note.name) << '\n'
       << note.variation << ' ' << note.composition << ' ' << note.from_midi << ' ' << note.named << ' ' << note.untitled
       << ' ' << (note.play_along ? 1 : 0) << '\n';
     return s.str();

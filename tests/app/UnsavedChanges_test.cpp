@@ -55,6 +55,11 @@ TEST(UnsavedChanges, TheNoteAndTheTerminalSpeakUtf8)
     EXPECT_EQ(back.path, path);
     ASSERT_TRUE(read_recovery_note("Brindlecot unsaved changes 1\n" + path + "\n" + name + "\n0 0 0 0 0 0\n", &back));
     EXPECT_EQ(back.name, name) << "an earlier note";
+    // A byte the code page leaves undefined is written as the '?' it reads back as: a note read
+    // and written again is the same note.
+    note.name = "Valse \x8D";
+    ASSERT_TRUE(read_recovery_note(recovery_note_text(note), &back));
+    EXPECT_EQ(recovery_note_text(back), recovery_note_text(note));
 
     EXPECT_EQ(changes_kept_line(name, "/home/anne/.config/brindlecot/Recovery.bcc"),
               "brindlecot: the unsaved changes of \"" + name_utf8 +
