@@ -1,6 +1,7 @@
 #include "editor/ScorePrinting.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,10 @@
 #include "framework/FileDialog.h"
 #include "framework/ProgramFiles.h"
 #include "framework/UserFiles.h"
+#include "framework/MessageBoxes.h"
+#include "framework/UserInput.h"
 #include "platform/FileSystem.h"
+#include "platform/Cp1252.h"
 #include "platform/PrintJob.h"
 #include "layout/PageSetup.h"
 #include "layout/StaffClearance.h"
@@ -327,8 +331,9 @@ void remember_print_folder(const std::string& path)
     }
 }
 
-// Asks where "PDF file" writes this print; false when the user cancels.
-bool choose_pdf_file(CPrinter* printer)
+// Asks where "PDF file" writes this print, into `chosen` as the user named it (left empty when
+// the printer has its file already); false when the user cancels.
+bool choose_pdf_file(CPrinter* printer, std::string* chosen)
 {
     if (printer->printer_name() != platform::kDefaultPrinter || !printer->output_file.empty()) return true;
     const std::string folder = last_print_folder();
@@ -337,12 +342,23 @@ bool choose_pdf_file(CPrinter* printer)
     fd.ext[1].set(".pdf");
     fd.path.set((folder + "/" + proposed_pdf_name(doc && doc->nom ? doc->nom->get() : nullptr)).c_str());
     if (!save_file_dialog(&fd, folder.c_str())) return false;
-    const std::string chosen = with_pdf_extension(fd.path.get());
+    *chosen = with_pdf_extension(fd.path.get());
     std::string system;
-    if (!platform::resolve_path(chosen, &system)) return false;
-    remember_print_folder(chosen);
+    if (!platform::resolve_path(*chosen, &system)) return false;
     printer->output_file = system;
     return true;
+}
+
+// Tells the user that the print on `printer` failed.
+void tell_print_failed(const CPrinter& printer)
+{
+    const std::string where = printer.printer_name() == platform::kDefaultPrinter
+        ? platform::utf8_to_cp1252(printer.output_file)
+        : printer.printer_name();
+    beep();
+    MessageBoxRequest box;
+    box.text = print_failure_text(where, printer.last_error, printer.last_refusal);
+    tell_user(box);
 }
 
 bool ends_with_folded(const std::string& s, const char* end)
@@ -355,6 +371,29 @@ bool ends_with_folded(const std::string& s, const char* end)
 }
 
 }  // namespace
+
+std::string print_failure_text(const std::string& where, int error, const std::string& refusal)
+{
+    std::string text = "La partition n'a pas pu \xEAtre imprim\xE9"
+                       "e.";
+    if (!where.empty()) text += "\r" + where;
+    switch (error) {
+    case 0: break;
+    case ENAMETOOLONG: text += "\rLe nom du fichier est trop long : choisissez-en un plus court."; break;
+    case ENOSPC:
+    case EDQUOT: text += "\rLe disque est plein."; break;
+    case ENOENT:
+    case EACCES:
+    case EPERM:
+    case EROFS: text += "\rCe dossier n'accepte pas de nouveau fichier : choisissez-en un autre."; break;
+    default:
+        text += "\rLe fichier n'a pas pu \xEAtre \xE9"
+                "crit en entier.";
+        break;
+    }
+    if (!refusal.empty()) text += "\r" + platform::utf8_to_cp1252(refusal);
+    return text;
+}
 
 std::string proposed_pdf_name(const char* document_name)
 {
@@ -384,7 +423,8 @@ short imprimer_partition_sur(CPrinter* printer)
     const short pages = extent.last_page;
     printer->set_min_max_page(1, pages);
     if (!printer->job_dialog()) return 0;
-    if (!choose_pdf_file(printer)) return 0;
+    std::string chosen;
+    if (!choose_pdf_file(printer, &chosen)) return 0;
     short size = 0;
     if (void* record = printer->get_param(&size); record && size > 0) {
         std::free(sd.printer_setup);
@@ -407,7 +447,11 @@ short imprimer_partition_sur(CPrinter* printer)
     const CString title = texte(9);
     if (application) application->open_patience(0, 0, title.get(), "", "");
     if (!printer->start_document(title.get())) {
-        if (application) application->close_patience();
+        if (application) {
+            application->close_patience();
+            application->set_cursor_arrow();
+        }
+        tell_print_failed(*printer);
         return 0;
     }
     const DrawingHold hold;  // until the run ends
@@ -439,8 +483,14 @@ short imprimer_partition_sur(CPrinter* printer)
     }
     doc->flag_maj |= 0x10;
     if (application) application->patience_string_1(texte(10).get());
-    printer->stop_document();
+    const bool written = printer->stop_document() != 0;
     if (application) application->close_patience();
+    if (!written) {
+        tell_print_failed(*printer);
+        return 0;
+    }
+    // The next print proposes the folder of this one, once its PDF is written.
+    if (!chosen.empty()) remember_print_folder(chosen);
     return printed;
 }
 

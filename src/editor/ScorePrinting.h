@@ -55,10 +55,16 @@ std::string proposed_pdf_name(const char* document_name);
 // The path chosen in the save dialog, with ".pdf" added when it has no such extension.
 std::string with_pdf_extension(const std::string& path);
 
+// The text of the box a print that failed shows: the file (or the printer) it was for, then why
+// when the system said so (its error number `error`: a name too long, a full disk, a folder that
+// takes no new file) or the print server refused the job (`refusal`, in UTF-8).
+std::string print_failure_text(const std::string& where, int error, const std::string& refusal);
+
 // The print command. Runs the printer dialogs and prints the chosen pages; nothing happens when
 // there is no score view, the pages are not laid out, a dialog is cancelled or the first page
 // lies beyond the document. On "PDF file", unless the printer was given its output file, the
-// save dialog asks where to write it, starting in the folder of the last such print.
+// save dialog asks where to write it, starting in the folder of the last PDF written. A print
+// whose file or job fails is told in a box.
 void imprimer_partition();
 // The same on a given printer; returns the number of pages printed.
 short imprimer_partition_sur(CPrinter* printer);

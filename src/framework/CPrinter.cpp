@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -407,6 +408,8 @@ short CPrinter::get_bottom_margin_mm()
 short CPrinter::start_document(const char* title)
 {
     if (!context_ || job_) return 0;
+    last_error = 0;
+    last_refusal.clear();
     job_title_ = platform::cp1252_to_utf8(title ? title : "");
     std::string path;
     if (context_->printer == platform::kDefaultPrinter) {
@@ -425,13 +428,16 @@ short CPrinter::start_document(const char* title)
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
         const int fd = mkstemp(buffer.data());
-        if (fd < 0) return 0;
+        if (fd < 0) {
+            last_error = errno;
+            return 0;
+        }
         close(fd);
         spool_file_ = path = buffer.data();
     }
     platform::PageSetup pdf = *context_;
     pdf.printer = platform::kDefaultPrinter;  // every job is written as PDF first
-    job_ = platform::PrintJob::start(pdf, path);
+    job_ = platform::PrintJob::start(pdf, path, &last_error);
     if (!job_) {
         if (!spool_file_.empty()) unlink(spool_file_.c_str());
         spool_file_.clear();
@@ -465,11 +471,11 @@ short CPrinter::stop_document()
     if (!job_) return 0;
     dc = nullptr;
     bool ok = job_->finish();
+    last_error = job_->error();
     job_.reset();
     if (ok && !spool_file_.empty()) {
-        std::string error;
         last_job = platform::cups_print_file(context_->printer, spool_file_, job_title_,
-                                             DevMode && DevMode->copies > 0 ? DevMode->copies : 1, &error);
+                                             DevMode && DevMode->copies > 0 ? DevMode->copies : 1, &last_refusal);
         ok = last_job > 0;
     }
     if (!spool_file_.empty()) unlink(spool_file_.c_str());

@@ -124,6 +124,10 @@ public:
     // The last job's PDF file (for "PDF file") and, for a server's printer, its job number.
     std::string last_output;
     int last_job = 0;
+    // Why the last job failed: the system's error number of its file (ENOSPC: the disk is full)
+    // and the print server's words when it refused the job; 0 and "" when the job did not fail.
+    int last_error = 0;
+    std::string last_refusal;
 
     PrinterSettings* DevMode = nullptr;
     short size_devmode = 0;

@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 
@@ -76,8 +77,9 @@ bool load_printer_list(const std::string& path)
     return true;
 }
 
-std::unique_ptr<PrintJob> PrintJob::start(const PageSetup& setup, const std::string& file)
+std::unique_ptr<PrintJob> PrintJob::start(const PageSetup& setup, const std::string& file, int* error)
 {
+    if (error) *error = 0;
     const PrinterInfo* printer = find_printer(setup.printer);
     if (!printer || file.empty() || setup.paper_width_mm <= 0 || setup.paper_height_mm <= 0 || setup.dots_per_inch < 72)
         return nullptr;
@@ -86,11 +88,25 @@ std::unique_ptr<PrintJob> PrintJob::start(const PageSetup& setup, const std::str
     job->pixels_per_point_ = setup.dots_per_inch / 72.0;
     job->width_ = setup.width_pixels();
     job->height_ = setup.height_pixels();
-    job->pdf_ =
-        cairo_pdf_surface_create(job->path_.c_str(), setup.width_mm() * kPointsPerMm, setup.height_mm() * kPointsPerMm);
+    job->file_ = std::fopen(job->path_.c_str(), "wb");
+    if (!job->file_) {
+        if (error) *error = errno;
+        return nullptr;
+    }
+    job->pdf_ = cairo_pdf_surface_create_for_stream(&PrintJob::write_to_file, job.get(),
+                                                    setup.width_mm() * kPointsPerMm, setup.height_mm() * kPointsPerMm);
     if (cairo_surface_status(job->pdf_) != CAIRO_STATUS_SUCCESS) return nullptr;
     job->cr_ = cairo_create(job->pdf_);
     return job;
+}
+
+cairo_status_t PrintJob::write_to_file(void* job, const unsigned char* data, unsigned int length)
+{
+    PrintJob* self = static_cast<PrintJob*>(job);
+    if (self->error_) return CAIRO_STATUS_WRITE_ERROR;
+    if (std::fwrite(data, 1, length, self->file_) == length) return CAIRO_STATUS_SUCCESS;
+    self->error_ = errno ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
 }
 
 PrintJob::~PrintJob()
@@ -98,6 +114,7 @@ PrintJob::~PrintJob()
     finish();
     if (cr_) cairo_destroy(cr_);
     if (pdf_) cairo_surface_destroy(pdf_);
+    if (file_) std::fclose(file_);
 }
 
 Surface* PrintJob::begin_page()
@@ -123,7 +140,11 @@ bool PrintJob::finish()
     end_page();
     finished_ = true;
     cairo_surface_finish(pdf_);
-    return cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && pages_ > 0;
+    // What the stream buffered reaches the disk only now: a full disk may tell so here.
+    if (std::fflush(file_) != 0 && !error_) error_ = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && !error_) error_ = errno ? errno : EIO;
+    file_ = nullptr;
+    return cairo_surface_status(pdf_) == CAIRO_STATUS_SUCCESS && !error_ && pages_ > 0;
 }
 
 }  // namespace platform

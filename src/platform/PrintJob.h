@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ struct PageSetup {
 class PrintJob {
 public:
     // Starts a job that writes `file` (a path; a bare name goes into the printer's folder).
-    // Null when the printer is unknown, the setup is unusable or the file cannot be created.
-    static std::unique_ptr<PrintJob> start(const PageSetup& setup, const std::string& file);
+    // Null when the printer is unknown, the setup is unusable or the file cannot be created;
+    // `error`, when given, receives the system's error number of the file (0 when it was made).
+    static std::unique_ptr<PrintJob> start(const PageSetup& setup, const std::string& file, int* error = nullptr);
 
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
@@ -71,13 +73,19 @@ public:
     // Ends the page in progress, writes and closes the file; true when everything was written.
     bool finish();
     int32_t pages() const { return pages_; }
+    // The system's error number of the first write to the file that failed (a full disk: ENOSPC);
+    // 0 while every write succeeded.
+    int error() const { return error_; }
 
 private:
     PrintJob() = default;
+    static cairo_status_t write_to_file(void* job, const unsigned char* data, unsigned int length);
 
     // Every page allocates and frees the same working buffers (its recording, its compression):
     // they stay with the process from page to page while the job lives.
     KeptHeapTop heap_top_;
+    std::FILE* file_ = nullptr;  // the PDF is written here as cairo makes it
+    int error_ = 0;
     cairo_surface_t* pdf_ = nullptr;
     cairo_t* cr_ = nullptr;
     std::unique_ptr<Surface> page_;

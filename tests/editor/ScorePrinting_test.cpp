@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "EditorFixture.h"
 #include "framework/CPrinter.h"
@@ -15,6 +16,7 @@
 #include "layout/PageSetupAnswer.h"
 #include "framework/CResFile.h"
 #include "framework/FileDialog.h"
+#include "framework/MessageBoxes.h"
 #include "framework/UserFiles.h"
 #include "layout/PageSetup.h"
 #include "layout/StructureEditing.h"
@@ -591,6 +593,59 @@ TEST_F(ScorePrintingTest, APdfIsWrittenWhereTheUserSaysInTheOrientationChosen)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].directory, folder->path());
     EXPECT_TRUE(again.last_output.empty());
+    set_file_dialog_responder(nullptr);
+    use_user_folder(std::string());
+}
+
+// A PDF that cannot be written is told in a box that names the file and, where the system
+// says why, the reason: a folder that takes no new file, a name too long, a full disk (the file
+// chosen leads to /dev/full). The next print still proposes the folder of the last PDF written.
+TEST_F(ScorePrintingTest, APdfThatCannotBeWrittenIsToldAndItsFolderNotProposedAgain)
+{
+    TempFolder user;
+    use_user_folder(user.path());
+    const std::string full = folder->path() + "/plein.pdf";
+    ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
+    std::vector<std::string> boxes;
+    set_message_box_responder([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return (short)1;
+    });
+    std::vector<FileDialogRequest> asked;
+    std::string answer;
+    set_file_dialog_responder([&](FileDialogRequest& r) {
+        asked.push_back(r);
+        r.chosen = answer;
+        return true;
+    });
+    answer = folder->path() + "/bon";
+    printer.output_file.clear();
+    ASSERT_EQ(imprimer_partition_sur(&printer), 3);
+    EXPECT_TRUE(boxes.empty());
+
+    const char kPrintFailed[] = "La partition n'a pas pu \xEAtre imprim\xE9"
+                                "e.\r";
+    const std::string long_name = folder->path() + "/" + std::string(300, 'a');
+    const struct {
+        std::string chosen;
+        const char* reason;
+    } cases[] = {{"/proc/Menuet", "Ce dossier n'accepte pas de nouveau fichier : choisissez-en un autre."},
+                 {long_name, "Le nom du fichier est trop long : choisissez-en un plus court."},
+                 {full, "Le disque est plein."}};
+    for (const auto& c : cases) {
+        boxes.clear();
+        answer = c.chosen;
+        CPrinter again;
+        EXPECT_EQ(imprimer_partition_sur(&again), 0) << c.chosen;
+        ASSERT_EQ(boxes.size(), 1u) << c.chosen;
+        const std::string first_lines = std::string(kPrintFailed) + with_pdf_extension(c.chosen);
+        EXPECT_EQ(boxes[0].rfind(first_lines, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+        EXPECT_FALSE(platform::file_exists(long_name + ".pdf"));
+    }
+    ASSERT_EQ(asked.size(), 4u);
+    for (size_t i = 1; i < asked.size(); i++) EXPECT_EQ(asked[i].directory, folder->path()) << i;
+    set_message_box_responder(nullptr);
     set_file_dialog_responder(nullptr);
     use_user_folder(std::string());
 }

@@ -10,6 +10,7 @@
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,4 +189,32 @@ TEST(PrintJob, PrintersComeFromTheDefaultAndTheListFile)
     std::ofstream(list) << "no equals sign here\n";
     EXPECT_FALSE(platform::load_printer_list(list));
     EXPECT_FALSE(platform::load_printer_list(drawing_test::output_file("none.txt")));
+}
+
+// A file that cannot be made or written ends the job with the system's reason: a folder that
+// takes no new file, a name too long, a full disk (every write to /dev/full fails so).
+TEST(PrintJob, TellsWhyItsFileCouldNotBeWritten)
+{
+    const std::string long_name = drawing_test::output_file(std::string(300, 'a') + ".pdf");
+    const struct {
+        std::string path;
+        bool starts;
+        int error;
+    } cases[] = {{"/proc/Menuet.pdf", false, ENOENT},
+                 {long_name, false, ENAMETOOLONG},
+                 {"/dev/full", true, ENOSPC},
+                 {drawing_test::output_file("written.pdf"), true, 0}};
+    for (const auto& c : cases) {
+        int error = -1;
+        std::unique_ptr<PrintJob> job = PrintJob::start(PageSetup{}, c.path, &error);
+        ASSERT_EQ(job != nullptr, c.starts) << c.path;
+        if (!job) {
+            EXPECT_EQ(error, c.error) << c.path;
+            continue;
+        }
+        EXPECT_EQ(error, 0) << c.path;
+        print_pages(*job, 1);
+        EXPECT_EQ(job->finish(), c.error == 0) << c.path;
+        EXPECT_EQ(job->error(), c.error) << c.path;
+    }
 }
