@@ -489,6 +489,7 @@ void install_application()
     track_player_hooks.pause = pause_player;
     track_player_hooks.resume = resume_player;
     track_player_hooks.tempo_taken = show_tempo;
+    track_player_hooks.play_ended = soloists_take_panels_again;
     style_hooks.delay_percent = []() -> short { return param[parameter::StyleDelayPercent]; };
     // Demonstration scripts open and close the documents they name. The user's own unsaved
     // changes are asked about first, as if no script played (what a script replays never counts

@@ -597,11 +597,26 @@ void change_instru_panneau(short category, short from_assistant)
     }
     s.instrument_entry = instruments->get_cur();
     if (s.instrument_entry < 1 || s.instrument_entry > (short)s.shown.size()) return;
-    cur_patch = chooser_choice(syn, s, cur_patch);
-    envoyer_patch(cur_patch, -1);
+    give_soloists(chooser_choice(syn, s, cur_patch));
     // The twin popups of the other window follow.
     CPopup *other_categories = nullptr, *other_instruments = nullptr;
     if (instrument_popups(from_assistant == 0, &other_categories, &other_instruments)) fill_instru_panneau(cur_patch);
+}
+
+void give_soloists(short patch)
+{
+    cur_patch = patch;
+    envoyer_patch(patch, -1);
+    if (Brindlecot* v = play_view()) v->soloist_patch = patch;
+}
+
+void soloists_take_panels_again()
+{
+    Brindlecot* v = play_view();
+    if (!v) return;
+    if (v->soloist_patch) envoyer_patch(v->soloist_patch, -1);
+    send_all_again(v->controls);
+    maj_controls(v->controls, v->play.psol, v->portee_metronome);
 }
 
 void set_tempo_from_assistant(short tempo)

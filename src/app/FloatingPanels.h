@@ -99,6 +99,13 @@ short paninstru_dispatch(CPanel* panel, Event* e);
 // when the category changed) sends the patch and the other pair follows.
 void fill_instru_panneau(short patch);
 void change_instru_panneau(short category, short from_assistant);
+// The soloists play instrument `patch` (`cur_patch`), chosen on the panel or by a function key:
+// its bank and program go to every soloist, and they take it again after each play of the score.
+void give_soloists(short patch);
+// A play of the score has ended and left the soloists with the score's own set-up: they take the
+// instrument they were given again at once, and every controller value the panels sent goes out
+// again at the next controller pass, made now (nothing without the play-along view).
+void soloists_take_panels_again();
 // The canvas assistant's tempo slider: the effects panel's slider, the clock and the document
 // (marked changed) take the tempo.
 void set_tempo_from_assistant(short tempo);

@@ -134,6 +134,7 @@ void own_instruments()
     }
     if (doc->tot_ins >= 1) cur_patch = doc->ins[1].patch;
     fill_instru_panneau(cur_patch);
+    if (Brindlecot* v = play_along_view()) v->soloist_patch = 0;
 }
 
 void show_page(short page)
@@ -194,9 +195,8 @@ void carry_out(const KeyCommand& c)
 {
     switch (c.action) {
     case KeyAction::Favourite:
-        cur_patch = patch_favoris[c.value];
-        fill_instru_panneau(cur_patch);
-        envoyer_patch(patch_favoris[c.value], -1);
+        fill_instru_panneau(patch_favoris[c.value]);
+        give_soloists(patch_favoris[c.value]);
         break;
     case KeyAction::OwnInstruments: own_instruments(); break;
     case KeyAction::Series:

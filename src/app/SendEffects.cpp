@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 std::atomic<short> hpor{100};
 
@@ -28,6 +29,8 @@ constexpr short kDefaultVolume = 100;  // what a device plays at before any volu
 constexpr short kBendCentre = 8192;
 // The most messages a pass sends to one instrument: one per value, two for the portamento.
 constexpr size_t kMessagesPerInstrument = 8;
+// A bend no pass sends, which makes the next pass send the bend of the moment.
+constexpr short kBendNeverSent = -32768;
 
 unsigned char data_byte(int v)
 {
@@ -363,6 +366,23 @@ bool take_pending(std::atomic<short>& next, std::atomic<short>& cur, short* valu
     return true;
 }
 
+void send_all_again(LiveControls& c)
+{
+    c.all_again = true;
+}
+
+namespace {
+
+// What was last sent becomes pending again, unless a newer value already waits.
+void pending_again(std::atomic<short>& next, std::atomic<short>& cur)
+{
+    const short sent = cur.exchange(-1);
+    short nothing = -1;
+    if (sent >= 0) next.compare_exchange_strong(nothing, sent);
+}
+
+}  // namespace
+
 std::vector<LiveMessage> live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*restyle)(short))
 {
     std::vector<LiveMessage> out;
@@ -375,6 +395,14 @@ void live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*rest
 {
     std::vector<LiveMessage>& out = *messages;
     out.clear();
+    if (c.all_again.exchange(false)) {
+        for (auto pair :
+             {std::make_pair(&c.next_volsol, &c.cur_volsol), std::make_pair(&c.next_volacc, &c.cur_volacc),
+              std::make_pair(&c.next_vibrato, &c.cur_vibrato), std::make_pair(&c.next_revsol, &c.cur_revsol),
+              std::make_pair(&c.next_chorus, &c.cur_chorus), std::make_pair(&c.next_porta, &c.cur_porta)})
+            pending_again(*pair.first, *pair.second);
+        c.cur_pitchbend = kBendNeverSent;
+    }
     short v = 0;
     if (take_pending(c.next_volsol, c.cur_volsol, &v)) soloist_volume_messages(t, v, &out);
     if (take_pending(c.next_volacc, c.cur_volacc, &v)) {

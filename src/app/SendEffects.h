@@ -38,7 +38,14 @@ struct LiveControls {
     std::atomic<short> next_chorus{-1}, cur_chorus{-1};  // soloist chorus, 0-127
     std::atomic<short> next_porta{-1}, cur_porta{-1};  // soloist portamento time, 0-64
     std::atomic<short> next_pitchbend{0}, cur_pitchbend{-1};  // percent of the full bend, signed
+    // The next pass sends every value sent so far again (see `send_all_again`).
+    std::atomic<bool> all_again{false};
 };
+
+// The outputs lost what was sent (a play of the score set its instruments up anew): the next
+// pass sends again each value last sent, or the newer value waiting in its place, whatever the
+// dead band; values never sent stay so.
+void send_all_again(LiveControls& c);
 
 // A pending value goes out when nothing was sent yet or when it differs from the last one sent
 // by more than this.

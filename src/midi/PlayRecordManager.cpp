@@ -40,7 +40,7 @@ std::atomic<int32_t> pending_start{0};
 
 TrackPlayerHooks default_track_player_hooks()
 {
-    return {[] {}, [] {}, [](short) {}};
+    return {[] {}, [] {}, [](short) {}, [] {}};
 }
 TrackPlayerHooks track_player_hooks = default_track_player_hooks();
 std::atomic<int32_t> pending_stop{0};
@@ -537,6 +537,7 @@ void CPlayRecordManager::end()
         application->timer.set_timer_resolution(kPlayPeriod);
         application->timer.set_timer_resolution(period_after_play(period_before_play));
     }
+    track_player_hooks.play_ended();
     if (!id || !doc) return;
     Document* d = doc;
     if (retour_auto) {

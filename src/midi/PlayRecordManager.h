@@ -40,11 +40,14 @@ class CWindow;
 // The other player of the document's tracks: `pause` takes it off the timer (waiting for a
 // period under way), `resume` puts it back with the tracks as they now stand; the pairs nest.
 // `tempo_taken` tells it the tempo the clock took from the extract to be played, which its
-// tempo control then shows. Filled by the shell; do nothing until then.
+// tempo control then shows. `play_ended` tells it that a play has ended: the play's set-up and
+// the silencing at its end left the outputs with the score's own instruments and controllers,
+// which the other player may set again as its own. Filled by the shell; do nothing until then.
 struct TrackPlayerHooks {
     void (*pause)();
     void (*resume)();
     void (*tempo_taken)(short tempo);
+    void (*play_ended)();
 };
 TrackPlayerHooks default_track_player_hooks();
 extern TrackPlayerHooks track_player_hooks;

@@ -1,12 +1,16 @@
 // Touch play in the play-along view of a real library score: mouse presses, slides and releases
 // on the score panel become touches of its measures, the player takes the queued window at its
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
-// use or an editing tool is taken.
+// use or an editing tool is taken. The soloists keep the instrument and the effects the panels
+// give them across a play of the score.
 #include "PlayAlongProgram.h"
 #include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
 
+#include "app/DocumentLifeCycle.h"
+#include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
+#include "app/MenuCommands.h"
 #include "app/Parametres.h"
 #include "app/ViewBrindlecot.h"
 #include "midi/CMidi.h"
@@ -14,7 +18,13 @@
 #include "midi/PlayRecordManager.h"
 #include "app/OpenDocument.h"
 #include "framework/CApplication.h"
+#include "framework/CDialog.h"
+#include "framework/CList.h"
+#include "framework/CSlider.h"
+#include "framework/CString.h"
 #include "framework/CUserPanel.h"
+#include "framework/HeadlessInput.h"
+#include "framework/WindowLookup.h"
 #include "framework/Startup.h"
 #include "platform/MidiClock.h"
 #include "platform/MidiTestDevices.h"
@@ -26,6 +36,8 @@
 #include "score/Document.h"
 #include "score/Piste.h"
 #include "score/ScoreItems.h"
+#include "score/Synthe.h"
+#include "support/DialogSteps.h"
 #include "app/StyleArrangement.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
@@ -568,9 +580,7 @@ protected:
         midi->midi_out_handle[1] = &out;
         std::snprintf(midi->midi_prefs.synthe[1], sizeof midi->midi_prefs.synthe[1], "GM-1");
         application->midi = midi.get();
-        const std::string path =
-            std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
-        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        ASSERT_EQ(load_document(score_path().c_str(), DocumentShown::PlayAlong), 1);
         v = play_along_view();
         ASSERT_NE(v, nullptr);
         v->stop_player();
@@ -607,6 +617,15 @@ protected:
                 ((status & 0xF0) != 0x90 || log[k].bytes[2] > 0))
                 return (long)k;
         return -1;
+    }
+    static std::string score_path()
+    {
+        return std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+    }
+    // The scheduler's passes until every message due is sent (a pass sends at most 50 a port).
+    void send_all_queued()
+    {
+        for (int pass = 0; pass < 20 && midi->midi_node[1].tot_msg > 0; pass++) midi->run();
     }
     platform::MidiVirtualClock still;
     platform::MidiRecordingDevice out;
@@ -648,3 +667,86 @@ TEST_F(PlayAlongInstruments, TheFirstTouchSoundsTheScoresInstrumentsAtTheTouched
 }
 
 }  // namespace
+
+namespace {
+
+constexpr short kFlute = 74;  // general MIDI, 1-based
+constexpr short kChorusSlider = 47;  // sends controller 93 at 59
+
+// The instrument entry `patch` of the instruments panel chosen as a user does: its category,
+// then the instrument in it.
+void choose_on_instruments_panel(short patch)
+{
+    const ChooserState s = chooser_start(port1_synthe(), patch);
+    Event e;
+    e.type = EvControl;
+    paninstru->popup(instruments_item::Category)->set_cur(s.group_entry);
+    e.item = instruments_item::Category;
+    paninstru_dispatch(paninstru, &e);
+    paninstru->popup(instruments_item::Instrument)->set_cur(s.instrument_entry);
+    e.item = instruments_item::Instrument;
+    paninstru_dispatch(paninstru, &e);
+}
+
+}  // namespace
+
+// The soloists given the flute (by a function key, or on the instruments panel) and a chorus on
+// the effects panel: a play of the score sets the score's own piano and controllers up, and once
+// it ends the soloists take the flute and the chorus again, so that the next touch plays what
+// the panels show.
+TEST_F(PlayAlongInstruments, AfterAPlayOfTheScoreTheSoloistsTakeThePanelsInstrumentAndEffectsAgain)
+{
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    struct Case {
+        const char* how;
+        bool function_key;
+    } cases[] = {{"F3", true}, {"the instruments panel", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        patch_favoris[3] = kFlute;
+        serie_favoris = 1;
+        if (c.function_key) {
+            Event f3;
+            f3.type = EvKey;
+            f3.value = 0xF3;
+            ASSERT_EQ(application->event_filter(v->up, &f3), 1);
+        } else {
+            ASSERT_NE(paninstru, nullptr);
+            choose_on_instruments_panel(kFlute);
+        }
+        ASSERT_EQ(cur_patch, kFlute);
+        paneffect->slider(effects_item::Chorus)->set_value(kChorusSlider);
+        Event moved;
+        moved.type = EvControl;
+        moved.item = effects_item::Chorus;
+        paneffect_dispatch(paneffect, &moved);
+        maj_controls(v->controls, v->play.psol, v->portee_metronome);
+        midi->run();
+        out.clear();
+        mpr->start_playing(1);
+        ASSERT_NE(mpr->get_play_but(), 0) << "the score plays";
+        send_all_queued();
+        mpr->stop_playing();
+        send_all_queued();
+        const std::vector<platform::MidiLoggedMessage> log = out.log();
+        // The play's set-up: the score's own piano and chorus on the melody's channels 1 and 2.
+        long set_up = -1;
+        for (size_t k = 0; k < log.size(); k++)
+            if (log[k].bytes[0] == 0xC0 && log[k].bytes[1] == 0) set_up = (long)k;
+        ASSERT_GE(set_up, 0) << "the play set the score's instrument up";
+        for (unsigned char channel : {0, 1}) {
+            SCOPED_TRACE((int)channel + 1);
+            bool flute = false, chorus = false;
+            for (size_t k = (size_t)set_up + 1; k < log.size(); k++) {
+                const std::vector<unsigned char>& b = log[k].bytes;
+                if (b[0] == 0xC0 + channel) flute = b[1] == kFlute - 1;
+                if (b[0] == 0xB0 + channel && b[1] == 93) chorus = b[2] == 59;
+            }
+            EXPECT_TRUE(flute) << "the flute again after the play";
+            EXPECT_TRUE(chorus) << "the chorus again after the play";
+        }
+    }
+    mpr = nullptr;
+}

@@ -243,6 +243,7 @@ std::vector<Field> fields()
         FIELD(track_player_hooks, pause, Wired),
         FIELD(track_player_hooks, resume, Wired),
         FIELD(track_player_hooks, tempo_taken, Wired),
+        FIELD(track_player_hooks, play_ended, Wired),
         FIELD(midi_composition_hooks, close_document, Wired),
         FIELD(midi_composition_hooks, choose_soloists, OwnDefault),  // the choice dialog
         FIELD(midi_composition_hooks, open_view, Wired),

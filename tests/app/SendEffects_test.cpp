@@ -230,4 +230,30 @@ TEST(SendEffects, OnePassSendsWhatMovedInOrderAndTheCentredBendFirst)
     EXPECT_EQ(restyled, 80);
 }
 
+// A play of the score set the outputs up anew: the next pass sends again what had been sent
+// (or the newer value waiting in its place), inside the dead band too; what was never sent stays
+// unsent, and the pass after sends nothing more.
+TEST(SendEffects, AfterThePlayOfTheScoreEveryValueSentGoesOutAgain)
+{
+    Instruments in;
+    LiveControls c;
+    c.next_volsol = 99;
+    c.next_vibrato = 100;
+    c.next_chorus = 59;
+    c.next_pitchbend = 20;
+    live_controller_messages(c, in.targets(), nullptr);
+    c.next_vibrato = 102;  // moved inside the dead band, not yet taken
+    send_all_again(c);
+    const std::vector<LiveMessage> out = live_controller_messages(c, in.targets(), nullptr);
+    const short bend = pitchbend_word(20);
+    const auto lsb = (unsigned char)(bend & 0x7F), msb = (unsigned char)(bend >> 7);
+    EXPECT_EQ(out,
+              (std::vector<LiveMessage>{cc(0xB0, 7, 99), cc(0xB3, 7, 99), cc(0xB0, 1, 71), cc(0xB3, 1, 71),
+                                        cc(0xB0, 93, 59), cc(0xB3, 93, 59), cc(0xE0, lsb, msb), cc(0xE3, lsb, msb)}));
+    EXPECT_TRUE(live_controller_messages(c, in.targets(), nullptr).empty());
+    // Sent again, the values stay the ones the dead band is measured from.
+    c.next_chorus = 61;
+    EXPECT_TRUE(live_controller_messages(c, in.targets(), nullptr).empty());
+}
+
 }  // namespace
