@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/UnsavedChanges.h"
 #include "app/AssistantCommands.h"
+#include "app/FavouriteInstruments.h"
 #include "app/FloatingPanels.h"
 #include "app/OptionFiles.h"
 #include "app/ViewBrindlecot.h"
@@ -172,6 +173,8 @@ void open_play_along_view()
     ouvrir_palettes_partition();  // the palettes still edit the score
     played->transfert();
     played->start_player();
+    // The score's set-up gave the soloists their own instruments: the panels show the first's.
+    if (doc->ins && doc->tot_ins >= 1) cur_patch = doc->ins[1].patch;
     ouvrir_panneaux();
 }
 

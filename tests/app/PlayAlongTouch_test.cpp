@@ -2,7 +2,7 @@
 // on the score panel become touches of its measures, the player takes the queued window at its
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
 // use or an editing tool is taken. The soloists keep the instrument and the effects the panels
-// give them across a play of the score.
+// give them across a play of the score, and a score opened again shows its own instrument.
 #include "PlayAlongProgram.h"
 #include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
@@ -688,6 +688,13 @@ void choose_on_instruments_panel(short patch)
     paninstru_dispatch(paninstru, &e);
 }
 
+std::string popup_entry(CPopup* p, short n)
+{
+    CString text;
+    p->get_item(n, &text);
+    return text.get();
+}
+
 }  // namespace
 
 // The soloists given the flute (by a function key, or on the instruments panel) and a chorus on
@@ -749,4 +756,38 @@ TEST_F(PlayAlongInstruments, AfterAPlayOfTheScoreTheSoloistsTakeThePanelsInstrum
         }
     }
     mpr = nullptr;
+}
+
+// The soloists given another instrument, the score closed and opened again: the instruments
+// panel shows the score's own instrument, which the opening set up, and a play of the score
+// gives them no other.
+TEST_F(PlayAlongInstruments, AScoreOpenedAgainShowsItsOwnInstrument)
+{
+    const short own = doc->ins[1].patch;
+    patch_favoris[3] = kFlute;
+    serie_favoris = 1;
+    Event f3;
+    f3.type = EvKey;
+    f3.value = 0xF3;
+    ASSERT_EQ(application->event_filter(v->up, &f3), 1);
+    ASSERT_EQ(cur_patch, kFlute);
+    ASSERT_EQ(fermer_document(true), 1);
+    ASSERT_EQ(load_document(score_path().c_str(), DocumentShown::PlayAlong), 1);
+    v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(cur_patch, own);
+    ASSERT_NE(paninstru, nullptr);
+    CPopup* shown = paninstru->popup(instruments_item::Instrument);
+    EXPECT_EQ(popup_entry(shown, shown->get_cur()), get_instrument_name(own, port1_synthe()));
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    out.clear();
+    mpr->start_playing(1);
+    send_all_queued();
+    mpr->stop_playing();
+    send_all_queued();
+    mpr = nullptr;
+    for (const platform::MidiLoggedMessage& m : out.log())
+        EXPECT_FALSE(m.bytes[0] == 0xC0 && m.bytes[1] == kFlute - 1) << "no flute after the play";
 }
