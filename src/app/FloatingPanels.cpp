@@ -662,6 +662,12 @@ void fill_label_favoris()
     u->draw_string(lines[8].c_str(), 0);
 }
 
+void instruments_follow_synthesizer()
+{
+    fill_instru_panneau(cur_patch);
+    fill_label_favoris();
+}
+
 void automatic_play_ended(Brindlecot* v)
 {
     show_automatic_stopped();

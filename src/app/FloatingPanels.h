@@ -126,6 +126,9 @@ void show_tempo(short tempo);
 void fill_instruments_of_current_patch();
 void change_instrument_from_assistant(short category);
 void fill_label_favoris();
+// The instruments panel, the canvas assistant's twins and the favourites' names made again from
+// the synthesizer definition of output 1, which the MIDI configuration may have changed.
+void instruments_follow_synthesizer();
 
 // The Start/Stop item of the effects panel, as a click on it (nothing without the panel).
 void start_stop_automatic();

@@ -2,7 +2,8 @@
 // on the score panel become touches of its measures, the player takes the queued window at its
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
 // use or an editing tool is taken. The soloists keep the instrument and the effects the panels
-// give them across a play of the score, and a score opened again shows its own instrument.
+// give them across a play of the score, a score opened again shows its own instrument, and the
+// instruments panel lists the instruments of the synthesizer model the MIDI configuration chose.
 #include "PlayAlongProgram.h"
 #include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
@@ -790,4 +791,58 @@ TEST_F(PlayAlongInstruments, AScoreOpenedAgainShowsItsOwnInstrument)
     mpr = nullptr;
     for (const platform::MidiLoggedMessage& m : out.log())
         EXPECT_FALSE(m.bytes[0] == 0xC0 && m.bytes[1] == kFlute - 1) << "no flute after the play";
+}
+
+// "Configuration MIDI..." changes the model of port 1: the instruments panel lists the
+// categories and instruments of the new model's definition, and a category chosen there sends an
+// instrument of it; back to general MIDI, the panel lists general MIDI's again.
+TEST_F(PlayAlongInstruments, TheInstrumentsPanelFollowsTheSynthesizerModelOfTheMidiConfiguration)
+{
+    ASSERT_NE(paninstru, nullptr);
+    CPopup* categories = paninstru->popup(instruments_item::Category);
+    for (const char* model : {"MODELE-1", "GM-1"}) {
+        SCOPED_TRACE(model);
+        const short entry = std::strcmp(model, "GM-1") == 0 ? 1 : 2;
+        // The configuration dialog: the one window with the model's pop-up and the echo's check.
+        auto dialog = [&]() -> CDialog* {
+            for (platform::WindowId w : wm->top_level_windows())
+                if (CDialog* d = dynamic_cast<CDialog*>(get_cpan_from_handle(w)))
+                    if (d->popup(8) && d->check(9)) return d;
+            return nullptr;
+        };
+        DialogSteps steps;
+        steps.start(*wm,
+                    {[&] { dialog()->popup(8)->set_cur(entry); },
+                     [&] {
+                         CPanel* ok = dialog()->find_child(1);
+                         ASSERT_NE(ok, nullptr);
+                         inject_click(*wm, wm->client_to_screen(ok->hwnd, {10, 10}));
+                     }},
+                    [&] { return dialog() != nullptr; });
+        menu_handler(301);
+        steps.stop();
+        ASSERT_TRUE(steps.all_ran());
+        ASSERT_STREQ(midi->midi_prefs.synthe[1], model);
+        Synthe* syn = get_synthe(model);
+        ASSERT_NE(syn, nullptr);
+        ASSERT_EQ(categories->total(), syn->tot_groupe);
+        for (short g = 1; g <= syn->tot_groupe; g++) EXPECT_EQ(popup_entry(categories, g), syn->groupe[g].nom) << g;
+        // The last category chosen: its first instrument goes out.
+        const short last = syn->tot_groupe;
+        categories->set_cur(last);
+        Event e;
+        e.type = EvControl;
+        e.item = instruments_item::Category;
+        out.clear();
+        paninstru_dispatch(paninstru, &e);
+        ChooserState s = chooser_start(syn, cur_patch);
+        chooser_group_changed(syn, last, &s);
+        ASSERT_FALSE(s.shown.empty());
+        const short first = syn->instr[s.shown[0]].num;
+        EXPECT_EQ(cur_patch, first);
+        bool sent = false;
+        for (const platform::MidiLoggedMessage& m : out.log())
+            sent = sent || (m.bytes[0] == 0xC0 && m.bytes[1] == first - 1);
+        EXPECT_TRUE(sent) << "the first instrument of " << syn->groupe[last].nom;
+    }
 }
