@@ -39,6 +39,7 @@
 #include "midi/CStyleFile.h"
 #include "midi/MidiFileCapture.h"
 #include "midi/PlayRecordManager.h"
+#include "midi/ScoreRender.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
@@ -490,6 +491,8 @@ void install_application()
     track_player_hooks.resume = resume_player;
     track_player_hooks.tempo_taken = show_tempo;
     track_player_hooks.play_ended = soloists_take_panels_again;
+    // The band's own volume controllers replay at the volumes panel's accompaniment level.
+    render_hooks.accompaniment_volume = []() -> short { return panvol ? accompaniment_volume() : (short)-1; };
     style_hooks.delay_percent = []() -> short { return param[parameter::StyleDelayPercent]; };
     // Demonstration scripts open and close the documents they name. The user's own unsaved
     // changes are asked about first, as if no script played (what a script replays never counts

@@ -2,8 +2,9 @@
 // on the score panel become touches of its measures, the player takes the queued window at its
 // next period, a touch off the page stops it, and the mouse does nothing while a tablet is in
 // use or an editing tool is taken. The soloists keep the instrument and the effects the panels
-// give them across a play of the score, a score opened again shows its own instrument, and the
-// instruments panel lists the instruments of the synthesizer model the MIDI configuration chose.
+// give them across a play of the score, a score opened again shows its own instrument, the
+// instruments panel lists the instruments of the synthesizer model the MIDI configuration chose,
+// and a play of the score replays the band's volumes at the accompaniment level.
 #include "PlayAlongProgram.h"
 #include "TuneInPlayAlong.h"
 #include "support/WaitUntil.h"
@@ -845,4 +846,36 @@ TEST_F(PlayAlongInstruments, TheInstrumentsPanelFollowsTheSynthesizerModelOfTheM
             sent = sent || (m.bytes[0] == 0xC0 && m.bytes[1] == first - 1);
         EXPECT_TRUE(sent) << "the first instrument of " << syn->groupe[last].nom;
     }
+}
+
+// The volumes panel's accompaniment level: a play of the score replays the band's own volume
+// controllers scaled to it (50 keeps them), as touch play does; "Au clair de la lune" gives its
+// guitar on channel 3 the volume 92.
+TEST_F(PlayAlongInstruments, APlayOfTheScoreReplaysTheBandsVolumesAtTheAccompanimentLevel)
+{
+    constexpr int kGuitarVolume = 92;
+    const auto manager = std::make_unique<CPlayRecordManager>();
+    mpr = manager.get();
+    mpr->compter = 0;
+    ASSERT_NE(panvol, nullptr);
+    for (short level : {50, 25, 0}) {
+        SCOPED_TRACE(level);
+        panvol->slider(volumes_item::Accompaniment)->set_value(level);
+        Event moved;
+        moved.type = EvControl;
+        moved.item = volumes_item::Accompaniment;
+        panvol_dispatch(panvol, &moved);
+        out.clear();
+        mpr->start_playing(1);
+        ASSERT_NE(mpr->get_play_but(), 0) << "the score plays";
+        midi->time_unit = midi->time_unit + 1920;  // into the first measure
+        send_all_queued();
+        int volume = -1;
+        for (const platform::MidiLoggedMessage& m : out.log())
+            if (m.bytes[0] == 0xB2 && m.bytes[1] == 7) volume = m.bytes[2];
+        EXPECT_EQ(volume, kGuitarVolume * level * 2 / 100);
+        mpr->stop_playing();
+        send_all_queued();
+    }
+    mpr = nullptr;
 }

@@ -237,7 +237,7 @@ std::vector<Field> fields()
         FIELD(palette_dialogs, question, OwnDefault),
         // The accompaniment styles and the volumes panel of the play-along view.
         FIELD(render_hooks, style_delay, Waiting),
-        FIELD(render_hooks, accompaniment_volume, Waiting),
+        FIELD(render_hooks, accompaniment_volume, Wired),
         FIELD(render_hooks, metro_velo, Waiting),
         FIELD(style_hooks, delay_percent, Wired),
         FIELD(track_player_hooks, pause, Wired),
