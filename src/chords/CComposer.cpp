@@ -619,11 +619,14 @@ std::optional<short> CComposer::draft_scrolled(Event*)
     return std::nullopt;
 }
 
-// The current chord and style written into the score's current measure.
+// The chord and the variations chosen written into the score's current measure: while the
+// preview plays, those still sounding give way at the end of the bar or of the loop, but the
+// measure takes what the grid and the style panel show as chosen.
 std::optional<short> CComposer::write_asked(Event*)
 {
-    if (cur_chord && last_cur_mes) composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(cur_chord).c_str());
-    if (last_cur_mes) composer_hooks.drop_style(last_cur_mes, style, style_preview.state().cur_var);
+    const std::vector<short> chosen = style_preview.state().next_var;
+    if (next_chord && last_cur_mes) composer_hooks.drop_chord(last_cur_mes, harmony.cell_name(next_chord).c_str());
+    if (last_cur_mes) composer_hooks.drop_style(last_cur_mes, style, chosen);
     return std::nullopt;
 }
 

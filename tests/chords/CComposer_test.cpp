@@ -323,6 +323,72 @@ TEST_F(ComposerWindow, AClickInTheGridMakesTheChordCurrentAndRebuildsTheScale)
     EXPECT_EQ(composer->activer_accord("F#"), 0);
 }
 
+// "Écrire dans la mesure" writes what the chord grid and the style panel show as chosen: while a
+// variation plays, a chord or a variation clicked waits for the end of the bar to sound, but it
+// is the one written, whenever the button is pressed.
+TEST_F(ComposerWindow, WritingIntoTheMeasureTakesTheChosenChordAndVariations)
+{
+    struct Press {
+        short cell;  // a style cell, 0 "Rien"
+        bool ctrl;
+    };
+    struct Case {
+        const char* what;
+        bool preview;
+        std::vector<Press> presses;  // after "F" and variation 2 were chosen
+        short chord;  // a cell of the grid's first row clicked then, 0 none
+        const char* written_chord;
+        std::vector<short> written_variations;
+    };
+    const Case cases[] = {
+        {"a variation and a chord chosen while variation 2 plays", true, {{4, false}}, 6, "Am", {4}},
+        {"a chord alone chosen while variation 2 plays", true, {}, 5, "G", {2}},
+        {"Ctrl adds a variation to the one playing", true, {{5, true}}, 0, "F", {2, 5}},
+        {"\"Rien\" chosen while variation 2 plays", true, {{0, false}}, 0, "F", {}},
+        {"without the preview everything is taken at once", false, {{4, false}}, 6, "Am", {4}},
+    };
+    static std::vector<std::string> chords_written;
+    static std::vector<std::vector<short>> styles_written;
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.drop_chord = [](short, const char* name) -> short {
+        chords_written.emplace_back(name);
+        return 1;
+    };
+    composer_hooks.drop_style = [](short, CStyleFile*, const std::vector<short>& vars) -> short {
+        styles_written.push_back(vars);
+        return 1;
+    };
+    ScoreBuilder score(1, 4);
+    const auto style_cell = [](short n) { return std::make_pair((short)(n % 4 * 106 + 20), (short)(n / 4 * 15 + 7)); };
+    const auto grid_cell = [](short c) {
+        return std::make_pair((short)(kGridLeft + (c - 1) * 58 + 20), (short)(kGridTop + 5));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chords_written.clear();
+        styles_written.clear();
+        new CComposer(kComposerFreeDialog);
+        composer->set_cur_mes(2);
+        if (!c.preview) {
+            composer->check(CComposer::kPreviewCheck)->set_value(0);
+            control(CComposer::kPreviewCheck);
+        }
+        press(composer->upchords, grid_cell(4).first, grid_cell(4).second);
+        press(composer->upstyle, style_cell(2).first, style_cell(2).second);
+        ASSERT_EQ(composer->preview().playing(), c.preview);
+        for (const Press& p : c.presses)
+            press(composer->upstyle, style_cell(p.cell).first, style_cell(p.cell).second,
+                  (short)(EvfLeft | (p.ctrl ? EvfCtrl : 0)));
+        if (c.chord) press(composer->upchords, grid_cell(c.chord).first, grid_cell(c.chord).second);
+        control(CComposer::kWriteButton);
+        EXPECT_EQ(chords_written, std::vector<std::string>{c.written_chord});
+        EXPECT_EQ(styles_written, std::vector<std::vector<short>>{c.written_variations});
+        delete composer;
+        composer = nullptr;
+    }
+    composer_hooks = saved;
+}
+
 // The assistant's window opened, a chord of its grid pressed with the pointer through the
 // window system, and the window closed: after each, the screen equals the screen repainted
 // from scratch.
