@@ -138,6 +138,18 @@ void lay_out_transcribed(short m, short p, bool columns, CUserPanel* up, CUndoMa
     measure->change_mes_flags(0, 0x20);
 }
 
+// Tells the user that columns first..last of staff p keep their notation as it was: their notes
+// do not fit in the staff's track, through which a transcription writes them.
+void tell_columns_kept(short p, short first, short last)
+{
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "La piste %d ne peut contenir les notes \xE0 transcrire : les mesures %d \xE0 %d gardent leur "
+                  "notation.",
+                  p, first, last);
+    if (application) application->warning(text);
+}
+
 bool prendre(View* v)
 {
     if (!v || !doc) return false;
@@ -171,38 +183,59 @@ void transcrire_selection(View* v, CUndoManager* undo, bool columns)
     for (short p = p1; p <= p2; p++) {
         progress.ligne(1, 66, 18, p, p2);
         record_track(undo, p);
-        transfert_avant_transcription(a, b, p);
-        maj_rel_piste_mesures(p);
-        TranscriptionRun run;
-        run.carry_until = b;
+        // The staff's columns go through its track in batches that the track has room for: a
+        // long part does not fit in it at once, and a note that the track refuses would be lost
+        // to the notation that its transcription writes again.
+        short from = a;  // the first column not transcribed yet
+        short kept = a;  // the first column whose note events are still in the track
         ColumnRun in_force;
-        const std::vector<short> events = events_by_column(p, b);
-        for (short m = a; m <= b; m++) {
-            // A run of columns in which the track plays nothing gets its rests at once: a long
-            // part continued on other staves leaves most of each staff's columns so.
-            progress.ligne(2, 65, 24, m, b);
-            const bool tied_in = m > 1 && ties_out(mesure_maitre(d, (short)(m - 1), p));
-            short through = silent_run_end(events, m, b, tied_in);
-            if (through < m || !transcrire_mesures_muettes(m, through, p, v->up, run)) {
-                through = m;
-                transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
-            } else if (through > m) {
-                progress.ligne(2, 65, 24, through, b);
+        while (from <= b) {
+            const int room = PISTE_MAX_EVENTS - (d->piste[p] ? d->piste[p]->tot : 0);
+            const short to = transcription_batch_end(transfers_ahead(from, b, p, room), from, b, room);
+            if (to < from) {
+                tell_columns_kept(p, from, b);
+                break;
             }
-            if (d->auto_justi)
-                for (short c = m; c <= through; c++) lay_out_transcribed(c, p, columns, v->up, undo, in_force);
-            done = (short)(done + through - m + 1);
-            m = through;
-            if (progress.avance((short)(done * 100 / count))) {
-                nettoyer(p, a, m);
-                progress.fin();
-                finir(v);
-                return;
+            transfert_avant_transcription(from, to, p);
+            maj_rel_piste_mesures(p);
+            TranscriptionRun run;
+            run.carry_until = to;
+            const std::vector<short> events = events_by_column(p, to);
+            for (short m = from; m <= to; m++) {
+                // A run of columns in which the track plays nothing gets its rests at once: a
+                // long part continued on other staves leaves most of each staff's columns so.
+                progress.ligne(2, 65, 24, m, b);
+                const bool tied_in = m > 1 && ties_out(mesure_maitre(d, (short)(m - 1), p));
+                short through = silent_run_end(events, m, to, tied_in);
+                if (through < m || !transcrire_mesures_muettes(m, through, p, v->up, run)) {
+                    through = m;
+                    transcrire_une_mesure(m, p, 1.0f, 1.0f, v->up, &run);
+                } else if (through > m) {
+                    progress.ligne(2, 65, 24, through, b);
+                }
+                if (d->auto_justi)
+                    for (short c = m; c <= through; c++) lay_out_transcribed(c, p, columns, v->up, undo, in_force);
+                done = (short)(done + through - m + 1);
+                m = through;
+                if (progress.avance((short)(done * 100 / count))) {
+                    nettoyer(p, kept, m);
+                    progress.fin();
+                    finir(v);
+                    return;
+                }
+            }
+            from = (short)(to + 1);
+            if (from <= b) {
+                // The batch's last column stays in the track: a note played just before the bar
+                // line belongs to the next column.
+                nettoyer(p, kept, (short)(to - 1));
+                kept = to;
             }
         }
-        nettoyer(p, a, b);
-        if (d->split_inf && p + 1 <= d->tot_piste) nettoyer((short)(p + 1), a, b);
-        if (d->split_sup && p > 1) nettoyer((short)(p - 1), a, b);
+        const short last_done = (short)(from - 1);
+        nettoyer(p, kept, last_done);
+        if (d->split_inf && p + 1 <= d->tot_piste) nettoyer((short)(p + 1), a, last_done);
+        if (d->split_sup && p > 1) nettoyer((short)(p - 1), a, last_done);
     }
     if (whole && d->auto_justi) {
         ColumnRun in_force;

@@ -10,15 +10,22 @@
 #include "score/MusicGlobals.h"
 #include "score/Piste.h"
 
+#include <bitset>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// Whether the track already plays a note of `key` that starts at `time`: a track made from the
-// notation ("Régénérer les pistes", the play-along's soloist) holds the notation's notes, which
-// must not be written into it a second time (a transcription would write each twice).
-bool plays_already(Piste* t, int32_t time, unsigned char key)
+// The keys whose chain of tied notes the track already plays, from the chain's first note on.
+using PlayedChains = std::bitset<128>;
+
+// How much of a note of `key` that starts at `time` the track holds already: a track made from
+// the notation ("Régénérer les pistes", the play-along's soloist) holds the notation's notes,
+// which must not be written into it a second time (a transcription would write each twice). A
+// track that filled up while it was made may hold the start of a note whose end found no room:
+// only its end is missing.
+enum class InTrack { absent, started, played };
+InTrack held_already(Piste* t, int32_t time, unsigned char key)
 {
     short lo = 1, hi = (short)(t->tot + 1);
     while (lo < hi) {
@@ -28,18 +35,25 @@ bool plays_already(Piste* t, int32_t time, unsigned char key)
         else
             hi = mid;
     }
-    for (short i = lo; i <= t->tot && t->event[i].time == time; i++)
-        if (is_note_on(&t->event[i], key)) return true;
-    return false;
+    for (short i = lo; i <= t->tot && t->event[i].time == time; i++) {
+        if (!is_note_on(&t->event[i], key)) continue;
+        for (short j = (short)(i + 1); j <= t->tot; j++)
+            if (is_note_off(&t->event[j], key)) return InTrack::played;
+        return InTrack::started;
+    }
+    return InTrack::absent;
 }
 
-// Column m of staff p into its track from tick `offset`, the start of the column; with
-// `skip_played`, leaving out the notes that the track already plays.
-void transfer_from(short m, short p, int32_t offset, bool skip_played)
+// What column m of staff p gives its track from tick `offset`, the start of the column, its notes
+// brought up to date first; with `skip_played`, leaving out the notes that the track already
+// plays, and with them the rest of their chains of ties (`played`, by key, carried from column to
+// column). With `write` the events are written, else only counted.
+ColumnTransfer transfer_from(short m, short p, int32_t offset, bool skip_played, bool write, PlayedChains& played)
 {
+    ColumnTransfer given;
     Document* d = doc;
     CMeasure* measure = mesure_maitre(d, m, p);
-    if (!measure) return;
+    if (!measure) return given;
     assigner_voix_mesure(m, p);
     conversion_graphique_midi(m, p, 1);
     verifier_tenues_notes(m, p);
@@ -52,16 +66,27 @@ void transfer_from(short m, short p, int32_t offset, bool skip_played)
         int32_t on = (n->rec_start != 32000 ? n->rec_start : n->start) + offset;
         int32_t off = on + (n->rec_length != 32000 ? n->rec_length : n->length);
         unsigned char velocity = (unsigned char)(n->velocity < 0 ? 0 : n->velocity > 127 ? 127 : n->velocity);
-        if (skip_played && (n->flags & 0x0A) != 0x0A && plays_already(d->piste[p], on, key)) continue;
-        if ((n->flags & 0x0A) != 0x0A) {
-            char bytes[3] = {(char)0x90, (char)key, (char)velocity};
-            d->piste[p] = inserer_dans_piste(on, 3, bytes, d->piste[p]);
+        const bool tied_in = (n->flags & 0x0A) == 0x0A, tied_on = (n->flags & 0x05) == 0x05;
+        if (tied_on) given.ties_on = true;
+        const InTrack held = !skip_played ? InTrack::absent
+            : tied_in                     ? (played.test(key) ? InTrack::played : InTrack::absent)
+                                          : held_already(d->piste[p], on, key);
+        if (held == InTrack::played) {
+            played.set(key, tied_on);
+            continue;
         }
-        if ((n->flags & 0x05) != 0x05) {
+        if (!tied_in && held == InTrack::absent) {
+            given.events++;
+            char bytes[3] = {(char)0x90, (char)key, (char)velocity};
+            if (write) d->piste[p] = inserer_dans_piste(on, 3, bytes, d->piste[p]);
+        }
+        if (!tied_on) {
+            given.events++;
             char bytes[3] = {(char)0x80, (char)key, (char)velocity};
-            d->piste[p] = inserer_dans_piste(off, 3, bytes, d->piste[p]);
+            if (write) d->piste[p] = inserer_dans_piste(off, 3, bytes, d->piste[p]);
         }
     }
+    return given;
 }
 
 bool transferable(short p)
@@ -78,31 +103,41 @@ void transfert_mesure_piste(short m, short p)
 
 namespace {
 
-// Columns first..last of staff p into its track; for a transcription (`transcribing`), only the
-// columns that hold something and only the notes the track does not play already.
-void transfer_columns(short first, short last, short p, bool transcribing)
+// Columns first..last of staff p into its track (or, without `write`, what they would give it);
+// for a transcription (`transcribing`), only the columns that hold something and only the notes
+// the track does not play already. What each column gives, up to the first whose events no longer
+// fit in `room` together with those before it.
+std::vector<ColumnTransfer> transfer_columns(short first, short last, short p, bool transcribing, bool write,
+                                             int room = PISTE_MAX_EVENTS)
 {
-    if (!transferable(p)) return;
+    std::vector<ColumnTransfer> given;
+    if (!transferable(p)) return given;
     int32_t offset = 0;
+    int used = 0;
+    PlayedChains played;
     const Portee* staff = portee_maitre(doc, p);
     for (short c = 1; c < first; c++)
         if (CMeasure* before = mesure_de_portee(doc, staff, c)) offset += before->length;
-    for (short m = first; m <= last && transferable(p); m++) {
+    for (short m = first; m <= last && transferable(p) && used <= room; m++) {
         CMeasure* measure = mesure_de_portee(doc, staff, m);
+        ColumnTransfer column;
         if (!(transcribing && nothing_to_transfer(measure))) {
-            transfer_from(m, p, offset, transcribing);
+            column = transfer_from(m, p, offset, transcribing, write, played);
             staff = portee_maitre(doc, p);
         }
+        given.push_back(column);
+        used += column.events;
         // Read after the column's transfer: a measure of free length takes its length then.
         if (CMeasure* done = mesure_de_portee(doc, staff, m)) offset += done->length;
     }
+    return given;
 }
 
 }  // namespace
 
 void transfert_mesures_piste(short first, short last, short p)
 {
-    transfer_columns(first, last, p, false);
+    transfer_columns(first, last, p, false, true);
 }
 
 bool nothing_to_transfer(CMeasure* m)
@@ -112,7 +147,25 @@ bool nothing_to_transfer(CMeasure* m)
 
 void transfert_avant_transcription(short first, short last, short p)
 {
-    transfer_columns(first, last, p, true);
+    transfer_columns(first, last, p, true, true);
+}
+
+std::vector<ColumnTransfer> transfers_ahead(short first, short last, short p, int room)
+{
+    return transfer_columns(first, last, p, true, false, room);
+}
+
+short transcription_batch_end(const std::vector<ColumnTransfer>& columns, short first, short last, int room)
+{
+    short end = (short)(first - 1);
+    int used = 0;
+    for (size_t i = 0; i < columns.size() && first + (int)i <= last; i++) {
+        used += columns[i].events;
+        if (used > room) break;
+        const short column = (short)(first + (int)i);
+        if (!columns[i].ties_on || column == last) end = column;
+    }
+    return end;
 }
 
 namespace {

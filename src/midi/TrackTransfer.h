@@ -3,6 +3,8 @@
 // events at absolute ticks (a recorded performance replaces the notated timing note by note; a
 // chain of tied notes gives one Note On and one Note Off). Events are added, none removed.
 
+#include <vector>
+
 // Writes the notes of column m of staff p into track p.
 void transfert_mesure_piste(short m, short p);
 // The same for the columns first..last, in order, each from where the one before it ends.
@@ -20,6 +22,23 @@ bool nothing_to_transfer(CMeasure* m);
 // their tick (a track made from the notation holds them: written again, the transcription would
 // write each note twice).
 void transfert_avant_transcription(short first, short last, short p);
+
+// What the transfer before a transcription gives a track for one column: its Note Ons and Note
+// Offs, and whether a note of the column is tied into the next (whose transfer ends it).
+struct ColumnTransfer {
+    int events = 0;
+    bool ties_on = false;
+};
+// What transfert_avant_transcription would write for each of columns first..last of staff p,
+// as the track stands, without writing it (the columns' notes are brought up to date as for the
+// transfer): from `first` on, up to the first column whose events no longer fit in `room`
+// together with those of the columns before it.
+std::vector<ColumnTransfer> transfers_ahead(short first, short last, short p, int room);
+// The last column of the batch of columns from `first` to at most `last` that a transcription can
+// pass through a track with room for `room` more events at once, given what the columns from
+// `first` on give it (`columns`): the longest run whose events fit together and that ends at
+// `last` or at a column whose notes are not tied into the next one. `first` - 1 when none fits.
+short transcription_batch_end(const std::vector<ColumnTransfer>& columns, short first, short last, int room);
 
 struct Piste;
 

@@ -14,6 +14,7 @@
 #include "framework/CResFile.h"
 #include "framework/Dial_res.h"
 #include "midi/BlockCommands.h"
+#include "midi/TrackTransfer.h"
 #include "score/CChord.h"
 #include "score/CChordProgression.h"
 #include "TranscriptionFixture.h"
@@ -170,6 +171,95 @@ TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation)
             EXPECT_EQ(score.items(1, 1).size(), 3u);
         }
     }
+}
+
+// The notes of staff 1 as "column:pitch@start+length", with "~>" for a note tied to the next.
+Lines notes_written(PlayedScore& score, short columns)
+{
+    Lines out;
+    for (short c = 1; c <= columns; c++) {
+        CMeasure* m = score.measure(c, 1);
+        for (short i = 1; m && i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i))
+                out.push_back(std::to_string(c) + ":" + std::to_string(n->pitch) + "@" + std::to_string(n->start) +
+                              "+" + std::to_string(n->length) + ((n->flags & 0x05) == 0x05 ? "~>" : ""));
+    }
+    return out;
+}
+
+TEST(BlockCommands, TranscribingAPartLongerThanItsTrackHoldsKeepsEveryNote)
+{
+    struct Row {
+        const char* what;
+        short columns;  // of four quarter notes each
+        bool tied;  // the last note of every other column tied to the first of the next
+        bool regenerated;  // the track made again from the notation first
+    };
+    const Row rows[] = {
+        {"notes past the track's room", 1050, false, false},
+        {"ties over every other bar line", 1050, true, false},
+        {"a track made again from the notation first", 525, false, true},
+        {"ties, the track made again first", 1050, true, true},
+    };
+    for (const Row& r : rows) {
+        PlayedScore score(1, r.columns);
+        for (short c = 1; c <= r.columns; c++)
+            for (short k = 0; k < 4; k++) {
+                CNote* n = score.note(c, 1, (short)(14 + (3 * c + k) % 7));
+                if (r.tied && c % 2 == 1 && c < r.columns && k == 3) n->flags |= 0x05;
+                if (r.tied && c % 2 == 0 && k == 0) n->flags |= 0x0A;
+            }
+        const Lines before = notes_written(score, r.columns);
+        if (r.regenerated) {
+            View regenerate = selection(1, r.columns, 1, 1);
+            detranscrire_proc(&regenerate, nullptr, 0);
+        }
+        View v = selection(1, r.columns, 1, 1);
+        transcrire_proc(&v, nullptr);
+        const Lines after = notes_written(score, r.columns);
+        EXPECT_EQ(after.size(), before.size()) << r.what;
+        EXPECT_TRUE(after == before) << r.what;
+        EXPECT_TRUE(notes_of(score.d).empty()) << r.what << ": the transcribed notes have left the track";
+    }
+}
+
+TEST(BlockCommands, ATranscriptionBatchEndsWhereTheTrackIsFullAndNoTieGoesOn)
+{
+    struct Row {
+        const char* what;
+        std::vector<ColumnTransfer> columns;  // from column 5 on
+        short last;
+        int room;
+        short end;
+    };
+    const Row rows[] = {
+        {"everything fits", {{8, false}, {8, false}, {8, false}}, 7, 100, 7},
+        {"the third column no longer fits", {{8, false}, {8, false}, {8, false}}, 7, 20, 6},
+        {"a tie into the column that no longer fits", {{8, false}, {8, true}, {8, false}}, 7, 20, 5},
+        {"a tie out of the selection's last column", {{8, false}, {8, true}}, 6, 20, 6},
+        {"columns the track plays already", {{0, false}, {0, false}, {8, false}}, 7, 0, 6},
+        {"not even the first column fits", {{8, false}}, 7, 7, 4},
+        {"a chain of ties longer than the room", {{8, true}, {8, true}, {8, false}}, 7, 20, 4},
+    };
+    for (const Row& r : rows) EXPECT_EQ(transcription_batch_end(r.columns, 5, r.last, r.room), r.end) << r.what;
+}
+
+TEST(BlockCommands, AColumnWhoseNotesTheTrackCannotHoldKeepsItsNotationAndTheUserIsTold)
+{
+    PlayedScore score(1, 2);
+    score.note(1, 1, 20, 2);
+    score.note(2, 1, 14, 1);
+    char volume[3] = {(char)0xB0, 7, 100};
+    while (score.d->piste[1]->tot < PISTE_MAX_EVENTS)
+        score.d->piste[1] = inserer_dans_piste(0, 3, volume, score.d->piste[1]);
+    const Lines before = notes_written(score, 2);
+    const int warnings = application->shown.warnings;
+    View v = selection(1, 2, 1, 1);
+    transcrire_proc(&v, nullptr);
+    EXPECT_EQ(notes_written(score, 2), before);
+    EXPECT_EQ(score.d->piste[1]->tot, PISTE_MAX_EVENTS);
+    EXPECT_EQ(application->shown.warnings, warnings + 1);
+    EXPECT_NE(std::string(application->shown.last_warning.get()).find("mesures 1 \xE0 2"), std::string::npos);
 }
 
 TEST(BlockCommands, JustifyingOneStaffLeavesTheOthersWhereTheyAre)
