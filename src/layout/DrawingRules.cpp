@@ -69,3 +69,9 @@ bool marks_shown(CUserPanel* panel)
 {
     return on_screen(panel) && pal && pal->get_reperes_tool() != 0;
 }
+
+short cut_tie_depth(short depth, short length)
+{
+    const short most = (short)std::max(1, length / 2);
+    return depth < 0 ? (short)std::max<int>(depth, -most) : (short)std::min<int>(depth, most);
+}

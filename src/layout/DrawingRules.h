@@ -47,3 +47,6 @@ bool voice_drawn(CUserPanel* panel, short voice);
 bool invisible_drawn(CUserPanel* panel, short mode);
 // Whether the editing marks are drawn: on the screen while the tool palettes show them.
 bool marks_shown(CUserPanel* panel);
+// The depth of a tie's arc (signed, pixels) once the tie is cut to `length` pixels: at most
+// half its length, so that a short tie still reads as an arc; at least one pixel.
+short cut_tie_depth(short depth, short length);

@@ -108,7 +108,16 @@ void draw_outgoing_tie(CNote* n, const NoteFrame& f, CUserPanel* p, short mode)
     // that ends at the line's end.
     if (limiter_liaison_droite && xe > f.px + limiter_liaison_droite * f.sx)
         xe = T(f.px + limiter_liaison_droite * f.sx);
-    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), T(ys + n->tdh * f.s), xe, ys, f.s, mode);
+    // On the piece's last measure no note follows: the tie stops clear of the closing bar line.
+    short depth = T(n->tdh * f.s);
+    if (cur_mes_draw && ends_piece(cur_mes_draw)) {
+        const short end = T(f.px + last_tie_end(cur_mes_draw->width, shown_end_bar(cur_mes_draw)) * f.sx);
+        if (xe > end) {
+            xe = std::max(end, xs);
+            depth = cut_tie_depth(depth, (short)(xe - xs));
+        }
+    }
+    draw_tie(p, xs, ys, (short)((xs + xe) / 2 + 1), (short)(ys + depth), xe, ys, f.s, mode);
 }
 
 // The note that the tie coming in to `n` at the start of the measure being drawn leaves from,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory_resource>
 #include <utility>
 #include <vector>
@@ -228,6 +229,20 @@ short end_bar_shown(short kind, bool closes)
 short shown_end_bar(const CMeasure* m)
 {
     return end_bar_shown(m->end_bar, ends_piece(m));
+}
+
+short end_bar_reach(short kind)
+{
+    // Half a line, the thick line's 2.5 units, the double line's 3, the final line's thin one 5
+    // units in, the repeat's dots 9 units in.
+    constexpr short kReach[] = {0, 1, 3, 4, 6, 10};
+    return kind >= 0 && kind < (short)std::size(kReach) ? kReach[kind] : kReach[std::size(kReach) - 1];
+}
+
+short last_tie_end(short width, short kind)
+{
+    constexpr short kClearance = 2;
+    return (short)(width - end_bar_reach(kind) - kClearance);
 }
 
 namespace {

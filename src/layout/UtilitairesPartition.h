@@ -28,6 +28,12 @@ bool ends_piece(const CMeasure* m);
 short end_bar_shown(short kind, bool closes);
 // The bar line drawn at the end of measure m: closing the piece at its end, as above.
 short shown_end_bar(const CMeasure* m);
+// How far left of its measure's end a closing bar line of kind `kind` reaches, in score units:
+// none, plain, thick, double, final (thin, then thick), end of repeat (with its dots).
+short end_bar_reach(short kind);
+// Where a tie that nothing follows ends at the latest in a measure `width` wide closed by a bar
+// line of kind `kind`: clear of that bar line.
+short last_tie_end(short width, short kind);
 // Writes the address of measure id m (the smallest column, then the smallest staff, holding
 // it); (1, 1) when it is in no staff of the master system.
 void localiser_mesure(short m, short* ma, short* pa);

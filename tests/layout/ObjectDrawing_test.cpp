@@ -540,6 +540,60 @@ TEST_F(DrawingTest, MeasureStaffAndBarLines)
     EXPECT_EQ(r[1]->points[1].y, 49);
 }
 
+// A tie on the piece's last note has nothing to reach: it stops clear of the closing bar line,
+// whatever its kind, while a tie cut at the end of a line that goes on runs to the line's end.
+TEST_F(DrawingTest, TieOnTheLastNoteStopsBeforeTheClosingBarLine)
+{
+    struct Case {
+        short end_bar;
+        bool closes;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {1, false}};
+    for (const Case& c : cases) {
+        ScoreBuilder score(1, c.closes ? 1 : 2);
+        CMeasure* m = score.measure(1, 1);
+        m->x = 0, m->y = 0, m->width = 100, m->end_bar = c.end_bar;
+        start(200, 100);
+        ops.clear();
+        panel.go_to(0, 0);
+        m->draw(&panel, 0, 1.0f, 1.0f);
+        short bar_left = m->width;  // the leftmost ink of the closing bar line
+        for (const DrawnOp* op : find(DrawnOp::Kind::rectangle))
+            if (op->points[1].y - op->points[0].y > 2 && op->points[0].x > 50)
+                bar_left = std::min(bar_left, (short)op->points[0].x);
+        for (const DrawnOp* op : find(DrawnOp::Kind::ellipse)) bar_left = std::min(bar_left, (short)op->points[0].x);
+        ops.clear();
+        CNote t;
+        t.x = 60, t.y = 32, t.flags = 1, t.tdw = 80;
+        cur_mes_draw = m;
+        limiter_liaison_droite = m->width;
+        draw_alone(&t, &panel);
+        limiter_liaison_droite = 0;
+        cur_mes_draw = nullptr;
+        const std::vector<platform::Vertex> tie = curve_ends();
+        ASSERT_EQ(tie.size(), 2u) << "bar " << c.end_bar;
+        if (c.closes) {
+            EXPECT_LT(tie[1].x, bar_left - 1) << "bar " << c.end_bar << " from " << bar_left;
+            // Still an arc, no deeper than half its length.
+            short depth = 0;
+            for (const auto& half : curve_halves())
+                for (const platform::Vertex& v : half) depth = std::max<short>(depth, (short)std::abs(v.y - tie[0].y));
+            EXPECT_GT(depth, 0) << "bar " << c.end_bar;
+            EXPECT_LE(depth, (tie[1].x - tie[0].x) / 2 + 1) << "bar " << c.end_bar;
+        } else
+            EXPECT_EQ(tie[1].x, m->width) << "the line goes on";
+    }
+}
+
+TEST(TieDrawing, ACutTieIsNoDeeperThanHalfItsLength)
+{
+    struct Case {
+        short depth, length, cut;
+    };
+    const Case cases[] = {{4, 30, 4}, {-4, 30, -4}, {4, 4, 2}, {-4, 5, -2}, {4, 1, 1}, {-4, 0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(cut_tie_depth(c.depth, c.length), c.cut) << c.depth << " over " << c.length;
+}
+
 TEST_F(DrawingTest, ClefsAndSignatures)
 {
     ScoreBuilder score(1, 1);
