@@ -85,13 +85,7 @@ short commande_edition(Editeur* e, int32_t id)
         place(e, &column, &staff);
         const short measure = doc->por[doc->sys[1]->por[staff]]->mes[column];
         AjoutEffacement choice;
-        if (!dialogue_ajouter_effacer(&choice)) break;
-        {
-            TrackPlayerPause pause;
-            ajouter_effacer(measure, 1.0f, 1.0f, e->up, choice);
-        }
-        e->nouvelle_selection_mesures(0, 0, 0, 0, 1);
-        e->dirty_page_lin();
+        if (dialogue_ajouter_effacer(&choice)) ajouter_effacer_edition(e, measure, choice);
         break;
     }
     case CMD_TRANSPOSER: transposer_edition(e, nullptr); break;
@@ -117,6 +111,18 @@ short commande_edition(Editeur* e, int32_t id)
     }
     if (e->up) e->up->dirty(1);
     return 1;
+}
+
+void ajouter_effacer_edition(Editeur* e, short measure, const AjoutEffacement& choice)
+{
+    if (!e || !set_cur_doc(e->id, e->sub_id) || !doc) return;
+    {
+        TrackPlayerPause pause;
+        ajouter_effacer(measure, 1.0f, 1.0f, e->up, choice);
+    }
+    e->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+    e->dirty_page_lin();
+    e->adjust_scroll();
 }
 
 bool coller_edition(Editeur* e, PastedBlock* pasted)

@@ -29,6 +29,13 @@ constexpr short UNDO_OP_JUSTIFIER = 0x4E;
 // or nothing to do without an editor or a document), 0 otherwise.
 short commande_edition(Editeur* e, int32_t id);
 
+struct AjoutEffacement;
+// Adds or erases the measures or staves of `choice` next to measure `measure` (a document
+// measure index) in editor `e`'s score, as the "Ajouter ou effacer des mesures..." dialog asks,
+// and shows the result: the selection goes, the pages are drawn again and the scroll bars follow
+// the new pages (the page bar reaches a page the added measures began).
+void ajouter_effacer_edition(Editeur* e, short measure, const AjoutEffacement& choice);
+
 // The measures a transposition moved: columns `first`..`last` of staves `first_staff`..
 // `last_staff`.
 struct TransposedBlock {

@@ -37,6 +37,8 @@
 #include "app/AssistantCommands.h"
 #include "app/MenuCommands.h"
 #include "app/OpenDocument.h"
+#include "app/PlayAlongKeys.h"
+#include "score/ToolsManager.h"
 #include "framework/CString.h"
 #include "layout/StructureEditing.h"
 #include "layout/SystemHeaders.h"
@@ -647,6 +649,57 @@ TEST_F(PlayAlongView, AMeasureAddedToAScoreWithoutStylesKeepsItsTracks)
     ASSERT_EQ(nombre_colonnes(), before + 1);
     follow_measure_count(v, before);
     EXPECT_EQ(accompaniment_notes(0, measure_start(5)), own);
+}
+
+// Measures added at the end of a library score that fill a page of their own are reached with
+// Ctrl+Right, whether the pointer or an editing tool is chosen, and the page bar (hidden in the
+// play-along view) follows the pages: once it kept the single page the score opened with, and
+// nothing turned to the new page while an editing tool was chosen. Erased again, the score is
+// one page and Ctrl+Right stays on it.
+TEST_F(PlayAlongView, MeasuresAddedOnANewPageAreReachedWithTheKeys)
+{
+    const std::string path =
+        std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Au clair de la lune.bcc";
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(pal, nullptr);
+    ASSERT_EQ(doc->tot_pag, 1);
+    const short columns = nombre_colonnes();
+    auto turn = [&](short arrow) {
+        Event e{};
+        e.type = EvKey;
+        e.value = arrow;
+        e.flags = EvfCtrl;
+        score_key_event(&e);
+    };
+    constexpr short kLeft = 0x1C, kRight = 0x1D;
+    AjoutEffacement add;
+    add.mesures = 4;
+    ajouter_effacer_edition(v, doc->por[doc->sys[1]->por[1]]->mes[columns], add);
+    ASSERT_EQ(nombre_colonnes(), columns + 4);
+    ASSERT_EQ(doc->tot_pag, 2) << "the added measures begin a page";
+    ASSERT_EQ(doc->cur_pag, 1);
+    struct Row {
+        const char* what;
+        short tool;
+    } rows[] = {{"the pointer", (short)tool::Pointer}, {"the selection tool", (short)tool::Selection}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        pal->choisir_outil(r.tool);
+        turn(kRight);
+        EXPECT_EQ(doc->cur_pag, 2);
+        turn(kLeft);
+        EXPECT_EQ(doc->cur_pag, 1);
+    }
+    AjoutEffacement erase;
+    erase.operation = 2;
+    erase.mesures = 4;
+    ajouter_effacer_edition(v, doc->por[doc->sys[1]->por[1]]->mes[columns + 1], erase);
+    ASSERT_EQ(nombre_colonnes(), columns);
+    ASSERT_EQ(doc->tot_pag, 1);
+    turn(kRight);
+    EXPECT_EQ(doc->cur_pag, 1);
 }
 
 namespace {
