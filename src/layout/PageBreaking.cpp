@@ -175,6 +175,20 @@ short largeur_tete_ligne(CUserPanel* panel, short ma, short s)
 void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab)
 {
     tab->clear();
+    ajouter_lignes_depuis(panel, 1, tab);
+}
+
+void casser_depuis_colonne(CUserPanel* panel, short column, CArrayInt* tab)
+{
+    short first = 1;  // the first column of line `line`
+    short line = 1;
+    while (line <= tab->total() && first + tab->get(line) <= column) first = (short)(first + tab->get(line++));
+    while (tab->total() >= line) tab->remove(tab->total());
+    ajouter_lignes_depuis(panel, first, tab);
+}
+
+void ajouter_lignes_depuis(CUserPanel* panel, short first, CArrayInt* tab)
+{
     short columns = nombre_colonnes();
     CUserPanel* own = panel ? nullptr : new CUserPanel(nullptr);
     if (own) panel = own;
@@ -183,7 +197,7 @@ void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab)
     short per_line = sd.mes_par_por < 0 ? 0 : sd.mes_par_por;
     int32_t used = 0;
     short count = 0;
-    for (short c = 1; c <= columns;) {
+    for (short c = first < 1 ? (short)1 : first; c <= columns;) {
         if (used == 0) used = largeur_tete_ligne(panel, c, 0);
         CMeasure* m = mesure_maitre(doc, c, 1);
         int32_t candidate = used + (m->pw == 0 ? m->width : m->pw + front_on_pages(m));

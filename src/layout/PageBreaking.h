@@ -26,6 +26,11 @@ short name_clearance(short p);
 // fit between the margins after the line head (names and brackets), or exactly `mes_par_por`
 // columns when that is set. The first column of a line always joins it.
 void calculer_tableau_messys(CUserPanel* panel, CArrayInt* tab);
+// The lines of the columns from `first` to the last, broken as above, appended to `tab`.
+void ajouter_lignes_depuis(CUserPanel* panel, short first, CArrayInt* tab);
+// Breaks the lines of `tab` again from the line that holds column `column` to the end of the
+// score, as above; the lines before it stay as they are.
+void casser_depuis_colonne(CUserPanel* panel, short column, CArrayInt* tab);
 // One new laid-out system per item of `tab` from item `first` on, holding slices of every
 // master staff, its measures taking their instrument's vertical offset; the entries before
 // `first` stay 0 (those lines are kept as they stand). Null when a slot or a record could not be

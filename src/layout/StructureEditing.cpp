@@ -647,7 +647,11 @@ void ajouter_effacer(short m, float sx, float sy, CUserPanel* panel, const Ajout
                 undo->new_level(0x31, 4);
                 record_snapshot(undo, preparer_undo_general(doc, k != 0));
             }
-            if (n) add_columns(m, c, n, choice.cote_mesures == 1, k == 0, progress, ms, sp);
+            // Lines broken by width take the new columns as the page breaking would: the line
+            // that gets them is broken again from its start, and so are the lines after it.
+            const bool by_width = ms && edited_extract().mes_par_por < 1;
+            if (n) add_columns(m, c, n, choice.cote_mesures == 1, k == 0, progress, by_width ? nullptr : ms, sp);
+            if (n && by_width) casser_depuis_colonne(panel, c, ms);
             if (k) add_staves(p, k, choice.cote_portees == 1, progress);
             if (application) application->close_patience();
         }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/CUndoManager.h"
 #include "layout/CarriedSigns.h"
@@ -408,6 +409,58 @@ TEST_F(StructureEditing, ALaidOutScoreIsLaidOutAgainAndUndoneWithItsPages)
         EXPECT_EQ(s.d->tot_pag, 2);
         ASSERT_EQ(save_to(s.d, file("undone")), 1);
         EXPECT_EQ(file_bytes(file("undone")), file_bytes(file("before")));
+    }
+}
+
+// Lays the score out with lines broken by width, as the page setup leaves a score whose number of
+// measures a line is free.
+void lay_out_by_width(Document* d)
+{
+    d->sub_doc[d->cur_sub_doc].mes_par_por = 0;
+    d->sub_doc[d->cur_sub_doc].sys_par_pag = 2;
+    CArrayInt messys, syspag;
+    calculer_tableau_messys(nullptr, &messys);
+    Page* list = create_page_allsys(&messys, 1, nullptr);
+    ASSERT_NE(list, nullptr);
+    calculer_tableau_syspag(list, &syspag, 1);
+    create_all_pages(list, &syspag, 1);
+    liberer_liste_systemes(list);
+    d->mise_en_page_ok = 1;
+}
+
+std::vector<short> lines_on_pages()
+{
+    CArrayInt messys, syspag;
+    recup_tableaux(&messys, &syspag);
+    std::vector<short> out;
+    for (short i = 1; i <= messys.total(); i++) out.push_back(messys.get(i));
+    return out;
+}
+
+// Columns added to a score whose lines are broken by width (three columns fit a line) join the
+// lines as the page breaking puts them: they each stood on a line of their own, stretched over
+// the page's width, wherever they were added.
+TEST_F(StructureEditing, ColumnsAddedToLinesBrokenByWidthJoinTheLinesTheyFit)
+{
+    struct Row {
+        const char* what;
+        AjoutEffacement choice;
+        short column;
+        std::vector<short> lines;
+    } rows[] = {
+        {"four after the last", {1, 4, 0, 2, 2}, 10, {3, 3, 3, 3, 2}},
+        {"four before the fifth", {1, 4, 0, 1, 2}, 5, {3, 3, 3, 3, 2}},
+        {"one after the first", {1, 1, 0, 2, 2}, 1, {3, 3, 3, 2}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EditedScore s;
+        lay_out_by_width(s.d);
+        ASSERT_EQ(lines_on_pages(), (std::vector<short>{3, 3, 3, 1}));
+        ajouter_effacer(s.d->por[s.d->sys[1]->por[1]]->mes[r.column], 1.0f, 1.0f, nullptr, r.choice);
+        expect_invariants(s.d);
+        EXPECT_EQ(lines_on_pages(), r.lines);
+        EXPECT_EQ(s.d->tot_pag, (short)((r.lines.size() + 1) / 2)) << "two lines a page";
     }
 }
 
