@@ -18,8 +18,10 @@
 #include "framework/CWindow.h"
 #include "framework/DefaultHandlers.h"
 #include "framework/Dial_res.h"
+#include "framework/NativeControl.h"
 #include "framework/WindowLookup.h"
 #include "layout/PageSetup.h"
+#include "platform/Control.h"
 #include "score/Document.h"
 #include "score/DocumentServices.h"
 #include "score/MusicClasses.h"
@@ -195,6 +197,9 @@ short Editeur::create(short id_doc)
     }
     zoom_pop->add(kOtherZoomText);
     zoom_pop->set_cur(zoom_entry(zoom));
+    // "Autre..." asks for the percentage whenever it is clicked, also while the list shows it
+    // (a zoom outside the table).
+    if (platform::ComboControl* c = combo_control(zoom_pop)) c->set_entry_asking_again(tot_zoom_table);
     zoom_minus = prepare(new CButton(uptools, 11), this, 11);
     zoom_minus->set_rect(150, 2, 168, 20);
     zoom_minus->set_title("-");

@@ -173,13 +173,17 @@ public:
     WindowId drop_window() const { return drop_; }
     void open_list();
     void close_list();
+    // A click in the open list on entry `index` (from 0) while it is the choice already is told
+    // as a new choice: an entry that asks for something each time it is chosen. -1: none.
+    void set_entry_asking_again(int32_t index) { asking_again_ = index; }
     static constexpr int32_t kBoxHeight = 22;
 
 private:
     void paint(Surface& s, int32_t width, int32_t height) override;
     intptr_t handle(Message& m) override;
     static intptr_t drop_procedure(WindowId window, Message& m);
-    void choose(int32_t index);
+    void choose(int32_t index, bool clicked = false);
+    int32_t asking_again_ = -1;
     int32_t drop_height_ = 200;
     WindowId drop_ = 0;
 };

@@ -273,9 +273,10 @@ void ComboControl::close_list()
     redraw();
 }
 
-void ComboControl::choose(int32_t index)
+void ComboControl::choose(int32_t index, bool clicked)
 {
-    if (index < 0 || index >= count() || index == selection_) return;
+    if (index < 0 || index >= count()) return;
+    if (index == selection_ && !(clicked && index == asking_again_)) return;
     select(index);
     notify(1);
 }
@@ -304,7 +305,7 @@ intptr_t ComboControl::drop_procedure(WindowId window, Message& m)
         }
         const int32_t index = c->top_ + (m.y - 1) / c->row_height();
         c->close_list();  // the window goes: nothing of it is used below
-        if (inside) c->choose(index);
+        if (inside) c->choose(index, true);
         return 0;
     }
     case MessageKind::CaptureLost:

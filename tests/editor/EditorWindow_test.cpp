@@ -5,13 +5,17 @@
 
 #include "framework/CButton.h"
 #include "framework/CList.h"
+#include "framework/NativeControl.h"
 #include "framework/CScroll.h"
 #include "framework/CDialog.h"
 #include "framework/CTextedit.h"
 #include "framework/WindowLookup.h"
 #include "score/DrawingHold.h"
+#include "platform/Control.h"
 #include "platform/FileSystem.h"
 #include "support/ScreenPicture.h"
+
+#include <functional>
 
 namespace {
 
@@ -380,6 +384,31 @@ protected:
     // Chooses "Autre..." and answers the dialog from the idle handlers while it runs.
     void choose_other(Editeur* e, Answer answer, const char* picture = nullptr)
     {
+        choose_other(e, answer, picture, [&] {
+            e->zoom_pop->set_cur((short)(tot_zoom_table + 1));
+            e->win->send_message(EvControl, 0, 0, 0, 9);
+        });
+    }
+    // The same, the entry clicked in the zoom pop-up's open list as the user clicks it.
+    void click_other(Editeur* e, Answer answer)
+    {
+        choose_other(e, answer, nullptr, [&] {
+            platform::WindowManager* wm = platform::WindowManager::current();
+            platform::ComboControl* combo = combo_control(e->zoom_pop);
+            ASSERT_NE(combo, nullptr);
+            combo->open_list();
+            ASSERT_TRUE(combo->dropped());
+            const int32_t row = combo->count() - 1 - combo->top();
+            const platform::Point p = wm->client_to_screen(
+                combo->drop_window(), {5, 1 + row * combo->row_height() + combo->row_height() / 2});
+            wm->inject_mouse_button(platform::ButtonLeft, true, p);
+            wm->inject_mouse_button(platform::ButtonLeft, false, p);
+            platform::Message msg;
+            for (int i = 0; i < 200 && wm->peek_message(msg, false); i++) application->idle();
+        });
+    }
+    void choose_other(Editeur* e, Answer answer, const char* picture, const std::function<void()>& choose)
+    {
         struct Idle : CPanel {
             Idle() : CPanel(NO_PARENT) {}
             Answer answer{};
@@ -409,8 +438,7 @@ protected:
         };
         application->add_to_idle(&idle);
         wm->set_timer(e->win->hwnd, 7, 20);  // keeps messages coming while the dialog waits
-        e->zoom_pop->set_cur((short)(tot_zoom_table + 1));
-        e->win->send_message(EvControl, 0, 0, 0, 9);
+        choose();
         wm->kill_timer(e->win->hwnd, 7);
         application->remove_from_idle(&idle);
         EXPECT_TRUE(idle.done);
@@ -434,6 +462,23 @@ TEST_F(CustomZoom, TheOtherEntryAsksForThePercentage)
     choose_other(e, {nullptr});
     EXPECT_EQ(x.zoom_score, before);
     EXPECT_EQ(e->zoom_pop->get_cur(), 1);  // the table's entry of the zoom in force
+}
+
+// A zoom outside the table shows "Autre..." in the list: "Autre..." clicked in the list then asks
+// for the percentage again (once nothing came of it, the list's choice being unchanged, and a
+// zoom the page capped below the table's last value could not be changed that way).
+TEST_F(CustomZoom, TheOtherEntryClickedWhileShownAsksAgain)
+{
+    Document* d = make_score(2, 4);
+    Sub_document& x = d->sub_doc[d->cur_sub_doc];
+    x.zoom_score = 100;
+    Editeur* e = open(800, 600);
+    choose_other(e, {"145"});
+    ASSERT_EQ(e->zoom_pop->get_cur(), tot_zoom_table + 1);
+    click_other(e, {"160"});
+    EXPECT_EQ(x.zoom_score, 160);
+    EXPECT_EQ(e->scalex, 1.6f);
+    EXPECT_EQ(e->zoom_pop->get_cur(), tot_zoom_table + 1);
 }
 
 }  // namespace
