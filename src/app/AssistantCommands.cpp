@@ -443,7 +443,8 @@ void start_rhythm_dictation(bool metronome, short min_quantification)
     doc->auto_transcrire = application && application->script.playing ? 0 : 1;
     // The view's range starts at the cursor's measure, where the take goes.
     if (Brindlecot* v = play_along_view()) v->fir_mes = doc->curseur_ma;
-    mpr->start_recording(doc->curseur_ma);
+    // The taps give the rhythm alone: the notes play as the score writes them.
+    mpr->start_recording(doc->curseur_ma, true);
 }
 
 void stop_rhythm_dictation()

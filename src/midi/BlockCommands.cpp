@@ -263,7 +263,7 @@ void transcrire_proc(Document* d, short first, short last, short staff)
     transcrire_selection(&view, nullptr, false);
 }
 
-void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo)
+void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo, bool as_written)
 {
     Document* d = doc;
     if (!d || !d->sys || !d->sys[1] || p < 1 || p > d->tot_piste) return;
@@ -280,6 +280,11 @@ void transcrire_enregistrement(short p, short first, short last, CUndoManager* u
         if (d->split_sup && p > 1) record_measure(undo, m, (short)(p - 1));
         transcrire_une_mesure(m, p, 1.0f, 1.0f, &surface, &run);
         if (d->auto_justi) justifier_mesure(m, p, d->local_just ? 0 : 1, 0, 1.0f, 1.0f, &surface, undo, &in_force);
+        if (as_written) {
+            jouer_comme_ecrit(mesure_maitre(d, m, p));
+            if (d->split_inf && p + 1 <= d->tot_piste) jouer_comme_ecrit(mesure_maitre(d, m, (short)(p + 1)));
+            if (d->split_sup && p > 1) jouer_comme_ecrit(mesure_maitre(d, m, (short)(p - 1)));
+        }
     }
     if (first <= last) nettoyer(p, first, last);
     d->flag_maj = (short)(d->flag_maj | 0x11);

@@ -27,8 +27,9 @@ void transcrire_proc(Document* d, short first, short last, short staff);
 // measures of the staves above and below that the hand split writes to), transcribed and, with
 // `auto_justi`, justified (the whole column unless `local_just`); then their note events leave
 // the track, which is related to its measures again, and the score views are asked to lay out
-// again. The caller has merged the take into the track and opened the undo level.
-void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo);
+// again. The caller has merged the take into the track and opened the undo level. With
+// `as_written` the notes written play as they are written, not with the timing of the take.
+void transcrire_enregistrement(short p, short first, short last, CUndoManager* undo, bool as_written = false);
 
 // The transposition dialog as a function that edits the four interval fields of the document
 // and answers 1 for OK, 0 for cancel; the default opens dialog 105 of "MUSIC.RES". Tests put

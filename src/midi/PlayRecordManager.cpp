@@ -321,7 +321,7 @@ void CPlayRecordManager::stop_playing()
     dispatch(&e);
 }
 
-void CPlayRecordManager::start_recording(short m)
+void CPlayRecordManager::start_recording(short m, bool as_written)
 {
     if (play_but || rec_but) return;
     if (doc) doc->cur_mes = m;
@@ -329,6 +329,7 @@ void CPlayRecordManager::start_recording(short m)
     e.type = EvKey;
     e.value = 0x0D;
     dispatch(&e);
+    if (rec_but) take_as_written = as_written;
 }
 
 void CPlayRecordManager::follow_unshown_document(short sub)
@@ -762,6 +763,7 @@ void CPlayRecordManager::stop_play()
     forward_markers();
     if (id && rec_but && recording_take) merge_take();
     recording_take = false;
+    take_as_written = false;
 }
 
 bool take_holds_notes(const std::vector<MidiEvent>& take)
@@ -769,6 +771,32 @@ bool take_holds_notes(const std::vector<MidiEvent>& take)
     for (const MidiEvent& e : take)
         if ((e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF) return true;
     return false;
+}
+
+void one_stroke_a_tick(std::vector<MidiEvent>& take)
+{
+    constexpr size_t kKeys = 16 * 128;  // channel and pitch
+    std::vector<int32_t> struck(kKeys, -1);  // the tick of each key's last stroke kept
+    std::vector<short> owed(kKeys, 0);  // Note Offs of the strokes taken out
+    std::vector<MidiEvent> kept;
+    kept.reserve(take.size());
+    for (const MidiEvent& e : take) {
+        const unsigned char status = e.buf[0] & 0xF0;
+        const bool on = status == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF;
+        const bool off = status == 0x80 || (status == 0x90 && e.buf[2] == 0);
+        const size_t key = (size_t)(e.buf[0] & 0x0F) * 128 + (e.buf[1] & 0x7F);
+        if (on && struck[key] == e.time) {
+            owed[key]++;
+            continue;
+        }
+        if (off && owed[key] > 0) {
+            owed[key]--;
+            continue;
+        }
+        if (on) struck[key] = e.time;
+        kept.push_back(e);
+    }
+    take.swap(kept);
 }
 
 void CPlayRecordManager::merge_take()
@@ -805,6 +833,7 @@ void CPlayRecordManager::merge_take()
     const short last = (short)(start_record + total_record - 1);
     if (d->auto_erase) effacer_piste_entre(staff, start_record, last, 1, 1);
     if (!d->piste[staff]) d->piste[staff] = creer_piste(PISTE_NEW_ROOM);
+    if (take_as_written) one_stroke_a_tick(piste_record);
     int32_t refused = take_dropped;
     for (MidiEvent& e : piste_record) {
         Piste* t = d->piste[staff];
@@ -822,7 +851,8 @@ void CPlayRecordManager::merge_take()
                       (int)refused);
         application->warning(text);
     }
-    if (d->auto_transcrire) transcrire_enregistrement(staff, start_record, std::min(last, columns), undo);
+    if (d->auto_transcrire)
+        transcrire_enregistrement(staff, start_record, std::min(last, columns), undo, take_as_written);
     d->modif = 1;
 }
 

@@ -82,8 +82,10 @@ public:
     short get_cur_play_mes() { return play_but ? cur_play_mes.load() : short(0); }
     void start_playing(short);
     void stop_playing();
-    // Records from column m of the current document.
-    void start_recording(short m);
+    // Records from column m of the current document. A take `as_written` (keys tapped in time,
+    // whose lengths tell nothing) is transcribed into notes that play as they are written;
+    // another keeps the timing played, which its notes then play.
+    void start_recording(short m, bool as_written = false);
     // Follows the front view's document while stopped; ends the play when its document is gone.
     void maj_doc_jeu();
     // Lets a play follow the open document while no view shows it yet (a MIDI file listened to
@@ -134,6 +136,7 @@ public:
     // The take being recorded: times counted from `offset_time_unit`.
     std::vector<MidiEvent> piste_record;
     bool recording_take = false;
+    bool take_as_written = false;  // see start_recording
     int32_t take_dropped = 0;  // events that found the take full
 
     // Markers that came due: pushed on the timer thread, taken by the pump on the GUI thread.
@@ -171,6 +174,11 @@ void calculer_mesures_start(Document* d);
 // Whether a recorded take holds a played note (a Note On of some velocity): a take without one
 // changes nothing in the staff it was recorded on.
 bool take_holds_notes(const std::vector<MidiEvent>& take);
+
+// A take of rhythm alone holds one stroke of a pitch at one tick: keys tapped during the
+// count-in all land on the first beat, where they are one note. The later strokes leave the
+// take together with the Note Off that ends each.
+void one_stroke_a_tick(std::vector<MidiEvent>& take);
 
 // The manager's receiver of internal messages (markers, sync notices), for any thread.
 void midi_special_treatment(char* msg, short mode);

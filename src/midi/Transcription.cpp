@@ -77,6 +77,8 @@ short commencer_mesure_transcrite(Document* d, CMeasure* M, CUserPanel* up)
 
 // The steps of the major scale from each degree to the next.
 constexpr short kMajorSteps[7] = {2, 2, 1, 2, 2, 2, 1};
+// A note's recorded start or length when the note has none.
+constexpr short kNotRecorded = 32000;
 
 int32_t natural_pitch(int32_t line)
 {
@@ -615,6 +617,12 @@ bool transcrire_mesures_muettes(short first, short last, short p, CUserPanel* up
     }
     d->modif = 1;
     return true;
+}
+
+void jouer_comme_ecrit(CMeasure* m)
+{
+    for (short i = 1; m && i <= m->total(); i++)
+        if (CNote* n = m->get_note_item(i)) n->rec_start = n->rec_length = kNotRecorded;
 }
 
 void transcrire_une_mesure(short m, short p, float, float, CUserPanel* up, TranscriptionRun* run)

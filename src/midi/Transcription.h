@@ -11,6 +11,7 @@
 // The track must be related to its measures (`maj_rel_piste_mesures`). Callers record the
 // touched measures for undo before the call.
 
+class CMeasure;
 class CUserPanel;
 class TranscriptionRun;
 
@@ -25,6 +26,10 @@ constexpr unsigned char kSungLyric = 0xFE;
 // each finds from the one before instead of looking back along the staff.
 void transcrire_une_mesure(short m, short p, float scalex, float scaley, CUserPanel* up,
                            TranscriptionRun* run = nullptr);
+
+// The notes of measure `m` play as they are written: the start and the length that a take
+// recorded for them are forgotten (their velocity stays). Null: nothing.
+void jouer_comme_ecrit(CMeasure* m);
 
 // The last column of the run of columns, from column `from` up to `last`, in which a staff's
 // track plays nothing: `events[c]` counts the track's events in column c (index 0 unused). A

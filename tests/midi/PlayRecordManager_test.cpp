@@ -2,6 +2,7 @@
 // at its millisecond, repeats, loops, the end of the range, the score-following highlight and
 // a recorded take merged into the staff's track.
 #include "PlayFixture.h"
+#include "RenderFixture.h"
 
 #include "../layout/DrawingScore.h"
 #include "midi/MidiComposition.h"
@@ -646,6 +647,100 @@ TEST_F(Play, ATakeWithoutAPlayedNoteLeavesTheWrittenNotes)
             else
                 EXPECT_EQ(heads, expected) << "column " << column;
         }
+        editor->destroy(1);
+        editor = nullptr;
+        vue[1] = nullptr;
+        d->vue[1] = nullptr;
+    }
+}
+
+// Strokes of one key at one tick are one stroke in a take of rhythm alone, its Note Off going
+// with each stroke taken out; other keys and other ticks keep theirs.
+TEST(RhythmTake, HoldsOneStrokeOfAKeyAtATick)
+{
+    struct Case {
+        const char* name;
+        std::vector<MidiEvent> take, kept;
+    };
+    const MidiEvent on0{0, {0x90, 64, 100, 0xFF}}, off0{0, {0x80, 64, 0, 0xFF}}, quiet0{0, {0x90, 64, 0, 0xFF}},
+        g_on0{0, {0x90, 67, 100, 0xFF}}, on2_0{0, {0x91, 64, 100, 0xFF}}, on187{187, {0x90, 64, 100, 0xFF}},
+        off193{193, {0x80, 64, 0, 0xFF}}, off300{300, {0x80, 64, 0, 0xFF}}, volume{0, {0xB0, 7, 90, 0xFF}};
+    const Case cases[] = {
+        {"three strokes at one tick", {on0, off0, on0, quiet0, on0, off0}, {on0, off0}},
+        {"two strokes held together", {on0, on0, off0, off300}, {on0, off300}},
+        {"strokes at two ticks", {on0, off0, on187, off193}, {on0, off0, on187, off193}},
+        {"a chord", {on0, g_on0, off0}, {on0, g_on0, off0}},
+        {"the same key on another channel", {on0, on2_0}, {on0, on2_0}},
+        {"a controller between", {on0, volume, off0, on0, off0}, {on0, volume, off0}},
+    };
+    auto text = [](const std::vector<MidiEvent>& events) {
+        std::vector<std::string> out;
+        for (const MidiEvent& e : events) out.push_back(render_test::line(e.time, e.buf, 3, false));
+        return out;
+    };
+    for (const Case& c : cases) {
+        std::vector<MidiEvent> take = c.take;
+        one_stroke_a_tick(take);
+        EXPECT_EQ(text(take), text(c.kept)) << c.name;
+    }
+}
+
+// E struck three times during the count-in and once more, briefly, 187 ticks into the first
+// measure, with eighths as the finest value and the staff's whole notes erased. A take of rhythm
+// alone (the assistant's dictation) is written and plays as the score shows it: one eighth on the
+// beat for the strokes that all land there, one on the half beat. A take played on a keyboard
+// keeps every stroke and the timing played, which its notes play.
+TEST_F(Play, ADictatedRhythmPlaysAsTheScoreWritesIt)
+{
+    struct Case {
+        const char* name;
+        bool as_written;
+        std::vector<std::vector<short>> notes;  // column 1: start, length, pitch, recorded start and length
+        std::vector<std::string> played;  // the notes that staff 1 plays
+    } cases[] = {
+        {"dictated",
+         true,
+         {{0, 240, 64, 32000, 32000}, {240, 240, 64, 32000, 32000}},
+         {"0: 90 40 64", "240: 80 40 00", "240: 90 40 64", "480: 80 40 00", "1920: 90 41 40", "3840: 80 41 00"}},
+        {"played on a keyboard",
+         false,
+         {{0, 240, 64, 0, 0}, {0, 240, 64, 0, 0}, {0, 240, 64, 0, 0}, {240, 240, 64, 187, 6}},
+         {"0: 90 40 64", "0: 80 40 00", "0: 90 40 64", "0: 80 40 00", "0: 90 40 64", "0: 80 40 00", "187: 90 40 64",
+          "193: 80 40 00", "1920: 90 41 40", "3840: 80 41 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document* d = score_of(2);
+        whole_notes(*score, 2);
+        record_on_first_staff(d, 1);
+        d->auto_transcrire = 1;
+        d->min_quantification = 4;
+        d->detect_triolet = 0;
+        mpr->compter = 2;
+        mpr->start_recording(1, c.as_written);
+        ASSERT_EQ(mpr->get_rec_but(), 1);
+        const int32_t origin = mpr->offset_time_unit;
+        ASSERT_GT(origin, 1500) << "a count-in of one measure";
+        for (int32_t at : {500, 900, 1300, origin + 187}) {
+            run_to(at);
+            in->inject(0x644090);
+            run_to(at + 6);
+            in->inject(0x004090);
+        }
+        run_to(origin + 1000);
+        type_key(0x20);
+        ASSERT_EQ(mpr->get_rec_but(), 0);
+        CMeasure* m = mesure_maitre(d, 1, 1);
+        ASSERT_NE(m, nullptr);
+        std::vector<std::vector<short>> notes;
+        for (short i = 1; i <= m->total(); i++)
+            if (CNote* n = m->get_note_item(i))
+                notes.push_back({n->start, n->length, n->pitch, n->rec_start, n->rec_length});
+        EXPECT_EQ(notes, c.notes);
+        std::vector<std::string> played;
+        for (const std::string& e : render_test::export_staff(1, 1, 2))
+            if (e.find(": 90") != std::string::npos || e.find(": 80") != std::string::npos) played.push_back(e);
+        EXPECT_EQ(played, c.played);
         editor->destroy(1);
         editor = nullptr;
         vue[1] = nullptr;
