@@ -149,24 +149,24 @@ void TouchPlayer::work()
         last_time_control_ = ms + kControlPeriodMs;
         io_.controls();
     }
+    // Automatic play ends with the score's playback, also while the assistant plays its previews.
+    if (s_.jeu_auto && !s_.automatic_starting && !io_.playback_running()) {
+        io_.set_clock(0);
+        s_.tacc = 0;
+        s_.tracc = 0;
+        s_.start_acc = 0;
+        // The request before the end itself: whoever finds the player at rest then finds the
+        // request too (requests_waiting).
+        s_.automatic_ended.store(true, std::memory_order_release);
+        s_.jeu_auto = 0;
+        return;
+    }
     if (s_.assistant_preview) {
         io_.assistant_play();
     } else {
         // The score's own playback (not the automatic play-along) has the clock.
         if (!s_.jeu_auto && io_.playback_running()) return;
-        if (s_.jeu_auto) {
-            if (!s_.automatic_starting && !io_.playback_running()) {
-                io_.set_clock(0);
-                s_.tacc = 0;
-                s_.tracc = 0;
-                s_.start_acc = 0;
-                // The request before the end itself: whoever finds the player at rest then
-                // finds the request too (requests_waiting).
-                s_.automatic_ended.store(true, std::memory_order_release);
-                s_.jeu_auto = 0;
-            }
-            return;
-        }
+        if (s_.jeu_auto) return;
         int32_t clock = io_.clock();
         if (clock < s_.stop_acc) {
             if (s_.macc == 0 && s_.next_macc != 0) take_queued(clock);

@@ -269,22 +269,29 @@ TEST_F(Player, TheControllersGoOutEveryHundredMillisecondsAndNothingRunsWhenOff)
     EXPECT_EQ(io.control_passes, 3);
 }
 
+// Also while the composition assistant plays its own previews (a palette tool other than touch
+// play chosen beside it): its turns do not hide the end of the score's playback.
 TEST_F(Player, AutomaticPlayEndsWithItsPlaybackButNotWhileItStarts)
 {
     columns({1920});
-    shared.jeu_auto = 1;
-    shared.automatic_starting = true;  // the score playback is not started yet
-    player.work();
-    EXPECT_EQ(shared.jeu_auto, 1);
-    shared.automatic_starting = false;
-    io.playing = true;
-    player.work();
-    EXPECT_EQ(shared.jeu_auto, 1) << "the playback runs";
-    EXPECT_FALSE(shared.automatic_ended.load());
-    io.playing = false;
-    player.work();
-    EXPECT_EQ(shared.jeu_auto, 0) << "the playback came to its end";
-    EXPECT_TRUE(shared.automatic_ended.load());
+    for (const bool assistant_preview : {false, true}) {
+        SCOPED_TRACE(assistant_preview ? "the assistant previews" : "no assistant");
+        shared.assistant_preview = assistant_preview;
+        shared.automatic_ended = false;
+        shared.jeu_auto = 1;
+        shared.automatic_starting = true;  // the score playback is not started yet
+        player.work();
+        EXPECT_EQ(shared.jeu_auto, 1);
+        shared.automatic_starting = false;
+        io.playing = true;
+        player.work();
+        EXPECT_EQ(shared.jeu_auto, 1) << "the playback runs";
+        EXPECT_FALSE(shared.automatic_ended.load());
+        io.playing = false;
+        player.work();
+        EXPECT_EQ(shared.jeu_auto, 0) << "the playback came to its end";
+        EXPECT_TRUE(shared.automatic_ended.load());
+    }
 }
 
 // The view keeps its frame timer while the player plays and after it has come to rest until
