@@ -264,6 +264,13 @@ void show_automatic_stopped()
     application->timer.set_timer_resolution(5);
 }
 
+// Every staff plays again once automatic play is over, the melody that Start left to the finger
+// too: the score's own playback and its exports play what the page shows.
+void every_instrument_plays()
+{
+    for (short i = 1; i <= instrument_count(); i++) doc->ins[i].play = 1;
+}
+
 // The pen takes the score again, unless the mouse is asked for instead of the tablet.
 void give_back_tablet(Brindlecot* v)
 {
@@ -283,7 +290,7 @@ void stop_automatic(Brindlecot* v)
     v->play.start_acc = 0;
     v->play.jeu_auto = 0;
     v->retirer_indic();
-    for (short i = 1; i <= instrument_count(); i++) doc->ins[i].play = 1;
+    every_instrument_plays();
     calculer_mesures_start(doc);
     v->posx = -32000;
     give_back_tablet(v);
@@ -671,6 +678,7 @@ void instruments_follow_synthesizer()
 void automatic_play_ended(Brindlecot* v)
 {
     show_automatic_stopped();
+    every_instrument_plays();
     give_back_tablet(v);
 }
 

@@ -138,8 +138,8 @@ void stop_automatic_play();
 // effects panel does otherwise; nothing without the panel or while automatic play runs.
 void start_whole_score_automatic();
 // Automatic play has come to the end of the piece by itself (the player has reset its own
-// fields): the button offers Start again, the timer goes back to its touch-play period and the
-// tablet takes the score again.
+// fields): the button offers Start again, every staff plays again (as after Stop), the timer
+// goes back to its touch-play period and the tablet takes the score again.
 void automatic_play_ended(Brindlecot* v);
 // Steps a slider of a panel and runs its item (nothing without the panel).
 void step_panel_slider(CDialog* panel, short item, short step);

@@ -558,6 +558,39 @@ TEST_F(PanelsOnComposition, AutomaticPlayStartsAtTheTouchedMeasureAndTheButtonFo
     }
 }
 
+// Start leaves a coloured soloist (the melody) to the player's finger. When the piece ends by
+// itself, as when Stop ends it, every staff plays again, so that the score's own playback and its
+// exports have the melody the page shows; the button offers Start again. Also while the
+// composition assistant is open with a palette tool other than touch play, whose previews the
+// player then plays.
+TEST_F(PanelsOnComposition, AutomaticPlayEndingByItselfGivesTheMelodyBackAndOffersStart)
+{
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(paneffect, nullptr);
+    application->timer.drive_from_outside();
+    for (const bool assistant : {false, true}) {
+        SCOPED_TRACE(assistant ? "the assistant open" : "no assistant");
+        if (assistant != (compo_active != 0)) assistant_command(false);
+        ASSERT_EQ(compo_active != 0, assistant);
+        app_periodic_task();  // the player learns whether the assistant previews
+        ASSERT_EQ(v->play.assistant_preview.load(), assistant);
+        doc->ins[1].in_roll |= 1;
+        doc->ins[1].color = 0x0000FF;  // the melody, left to the finger
+        v->play.macc = 0;
+        v->play.psol = 0;
+        start_stop_automatic();
+        ASSERT_NE(v->play.jeu_auto.load(), 0);
+        EXPECT_EQ(doc->ins[1].play, 0) << "Start leaves the melody to the finger";
+        // The piece ends (no score playback runs here): the player sees it on its next tick and
+        // the program's thread on its next pass.
+        application->timer.tick_from_outside();
+        EXPECT_EQ(v->play.jeu_auto.load(), 0);
+        app_periodic_task();
+        EXPECT_EQ(start_stop_title(), "Start");
+        for (short i = 1; i <= doc->tot_ins; i++) EXPECT_EQ(doc->ins[i].play, 1) << "instrument " << i;
+    }
+}
+
 namespace {
 
 std::vector<short> transport_keys;  // the keys the score's transport was handed, in order
