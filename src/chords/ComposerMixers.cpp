@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "chords/ComposerParts.h"
+#include "framework/CApplication.h"
 #include "framework/CLabel.h"
 #include "framework/CList.h"
 #include "framework/CScroll.h"
 #include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
 #include "framework/DefaultHandlers.h"
+#include "midi/CMidi.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
 
@@ -139,8 +141,11 @@ short CComposer::percu_event(Event* e)
         if (e->item > kSliderOffset && e->item <= kSliderOffset + kMixerRows) {
             CSlider* slider = percu->slider(e->item);
             if (slider && doc &&
-                set_drum_level(doc, drum_note(page, (short)(e->item - kSliderOffset)), slider->get_value()))
+                set_drum_level(doc, drum_note(page, (short)(e->item - kSliderOffset)), slider->get_value())) {
                 doc->modif = 1;
+                // The drums that play now (the style's preview, the score) take the new level.
+                if (application && application->midi) application->midi->follow_percussion(doc);
+            }
         } else if (e->item == kMixerControllerPopup) {
             const short r = default_event_handler(percu, e);
             data_to_window();

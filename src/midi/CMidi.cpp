@@ -14,6 +14,10 @@ std::atomic<short> wait_keyboard_flag{0};
 
 namespace {
 
+// The scores whose drums follow levels: this many instruments, the drums the tenth.
+constexpr short kLevelledDrumsScore = 16;
+constexpr short kLevelledDrums = 10;
+
 // A Note Off, or a Note On with velocity 0: the end of a sounding note.
 bool ends_note(short tot, const unsigned char* b)
 {
@@ -277,9 +281,29 @@ void CMidi::drain_backlog(Midi_node& n, int max)
 
 // ---- Immediate output ----------------------------------------------------------------------
 
+bool drum_levels_apply(const Document* d)
+{
+    return d && d->tot_ins == kLevelledDrumsScore && d->ins && d->ins[kLevelledDrums].percu;
+}
+
+unsigned char drum_velocity(unsigned level, unsigned char velocity)
+{
+    const unsigned v = level * velocity / 100;
+    return static_cast<unsigned char>(v < 1 ? 1 : v > 127 ? 127 : v);
+}
+
+unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity)
+{
+    return drum_levels_apply(d) ? drum_velocity(d->ins[kLevelledDrums].map[key & 0x7F], velocity) : velocity;
+}
+
 void CMidi::follow_percussion(const Document* d)
 {
-    percussion_scaled.store(d && d->tot_ins == 16 && d->ins && d->ins[10].percu, std::memory_order_relaxed);
+    const bool scaled = drum_levels_apply(d);
+    if (scaled)
+        for (int key = 0; key < 128; key++)
+            percussion_level[key].store(d->ins[kLevelledDrums].map[key], std::memory_order_relaxed);
+    percussion_scaled.store(scaled, std::memory_order_relaxed);
 }
 
 short CMidi::midi_out(short tot, char* bytes, short port)
@@ -292,11 +316,8 @@ short CMidi::midi_out(short tot, char* bytes, short port)
         cache = &lastctrl[b[0] & 0x0F][b[1] & 0x7F];
         if (cache->load(std::memory_order_relaxed) == b[2]) return 1;
     }
-    if (b[0] == 0x99 && b[2] > 0 && percussion_scaled.load(std::memory_order_relaxed)) {
-        // The level of the key, not the key map: the map says which note a key plays.
-        int v = percussion_level[b[1] & 0x7F].load(std::memory_order_relaxed) * b[2] / 100;
-        b[2] = static_cast<unsigned char>(v < 1 ? 1 : v > 127 ? 127 : v);
-    }
+    if (b[0] == 0x99 && b[2] > 0 && percussion_scaled.load(std::memory_order_relaxed))
+        b[2] = drum_velocity(percussion_level[b[1] & 0x7F].load(std::memory_order_relaxed), b[2]);
     MidiOutHandle h = port >= 1 && port <= 4 ? midi_out_handle[port] : nullptr;
     if (h && h->short_msg(b[0] | (b[1] << 8) | (b[2] << 16)) != 0) return 0;
     // The value counts as sent only once it went out: a refused controller is offered again.

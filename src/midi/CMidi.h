@@ -27,6 +27,17 @@ class MidiOutDevice;
 class MidiInDevice;
 }  // namespace platform
 
+// The drums of a score of 16 instruments whose tenth is a percussion one follow a level for
+// each key, in percent of the velocity written: entry key of the tenth's `map`, which the
+// assistant's percussion mixer sets (the program gives such scores 100 everywhere). Whether
+// `d` is such a score:
+bool drum_levels_apply(const Document* d);
+// A drum note-on's velocity `velocity` played at `level` percent: within 1..127.
+unsigned char drum_velocity(unsigned level, unsigned char velocity);
+// The velocity a note-on of channel 10 with key `key` and velocity `velocity` (above 0) plays
+// at in `d`: at the key's level where the levels apply, else as written.
+unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity);
+
 // A short MIDI message as the drivers take and deliver it: status in the lowest byte.
 union Midi_union {
     uint32_t dword;
@@ -200,10 +211,10 @@ public:
     // The level of each key of the percussion channel (10), in percent of its velocity; read by
     // the scheduler as it sends.
     std::atomic<unsigned char> percussion_level[128];
-    // Whether those levels apply: the document being played has 16 instruments and its tenth is
-    // a percussion one. Written by the program's thread as a play starts (`follow_percussion`),
-    // read as messages go out on any thread, which never read the document itself: the program
-    // may be reading another one meanwhile.
+    // Whether those levels apply (`drum_levels_apply`). Both are written by the program's thread
+    // as a play starts and as the percussion mixer moves (`follow_percussion`: the levels are
+    // the score's drum levels), read as messages go out on any thread, which never read the
+    // document itself: the program may be reading another one meanwhile.
     std::atomic<bool> percussion_scaled{false};
     void follow_percussion(const Document* d);
 

@@ -19,6 +19,7 @@
 #include "score/DocumentServices.h"
 #include "framework/FileDialog.h"
 #include "framework/UserInput.h"
+#include "midi/CMidi.h"
 #include "midi/MidiImport.h"
 #include "midi/Progression.h"
 #include "midi/QuietColumns.h"
@@ -108,6 +109,7 @@ void close_chunks(FileBytes& file, const std::vector<TrackChunk>& chunks, int32_
     file.resize(to);
 }
 
+constexpr unsigned char kDrumNoteOn = 0x99;  // a note-on of channel 10
 constexpr short kCourtesyTime = 0x0002;  // a time signature's flag: a courtesy one
 constexpr short kCourtesyKey = 0x0001;  // a key's flag: a courtesy one
 
@@ -706,6 +708,11 @@ short exporter_midi_document(Document* d, const char* path, short kind, const ch
         Bytes head;
         writer.clear();
         x.track(t, writer, head, &track_end);
+        if (drum_levels_apply(d))
+            // The drums at the levels they play at, as the percussion mixer set them.
+            writer.change_messages([d](unsigned char* b, unsigned char length) {
+                if (length == 3 && b[0] == kDrumNoteOn && b[2] > 0) b[2] = drum_velocity_of(d, b[1], b[2]);
+            });
         end = std::max(end, track_end);
         TrackChunk& chunk = chunks[(size_t)t - 1];
         chunk.last = writer.last_time();

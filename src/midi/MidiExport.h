@@ -15,7 +15,8 @@
 // The staves are rendered column by column by the score renderer (notes, lyrics, the symbols'
 // play rules and the staves' own track events). The measure columns are those of the first
 // staff, up to the last one holding a note or an event; repeat signs of the first staff are
-// followed (each at most 10 times). Every event is written at its own time. The file is written whole to a temporary file and then renamed, so
+// followed (each at most 10 times). Every event is written at its own time. The drums of a score
+// whose drums follow per-key levels are written at those levels, as they play (midi/CMidi.h). The file is written whole to a temporary file and then renamed, so
 // that a failed export leaves no truncated file.
 
 #include <cstdint>

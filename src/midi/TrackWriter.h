@@ -71,6 +71,13 @@ public:
     void meta(int32_t time, int type, const unsigned char* data, int length);
     void tempo(int32_t time, int32_t us);
     void reserve(size_t count) { events.reserve(count); }
+    // Lets `change(bytes, length)` change the bytes of every channel message written so far
+    // (one to three bytes, the status first), in place; no run may be open.
+    template <class F> void change_messages(F change)
+    {
+        for (Out& e : events)
+            if (held(e)) change(e.data, e.length);
+    }
     // A run of channel messages whose `length` bytes (one to three) hold no 0xFF after the
     // status (one without a status byte is not written), written into room made for at most
     // `count` of them at its start, with what the writer keeps of them held in the run's

@@ -6,9 +6,14 @@
 
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
+#include "framework/CSlider.h"
 #include "framework/CUserPanel.h"
+#include "chords/CComposer.h"
+#include "chords/Mixers.h"
 #include "midi/CStyleFile.h"
+#include "midi/CMidi.h"
 #include "midi/MidiExport.h"
+#include "midi/MidiImport.h"
 #include "midi/ScoreEditCommands.h"
 #include "score/CChord.h"
 #include "score/CChordLibrary.h"
@@ -50,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <functional>
 #include <cstdint>
@@ -378,6 +384,73 @@ TEST_F(PlayAlongView, AnArrangedCompositionIsExportedAsAMidiFile)
     const std::string folder = std::string(test_output_dir()) + "/Mes compositions";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(save_to(doc, folder + "/Arrangement.bcc"), 1);
+}
+
+// The drums' velocities on channel 10 in the MIDI file at `path`, by key, as the program reads
+// the file back; the current document stays the one it was.
+std::map<int, std::set<int>> drum_velocities_in(const std::string& path)
+{
+    Document* const current = doc;
+    std::map<int, std::set<int>> found;
+    {
+        ScoreBuilder read(1, 1);
+        if (importer_midi(read.d, path.c_str()) == 1)
+            for (short t = 1; t <= read.d->tot_piste; t++)
+                for (short i = 1; read.d->piste[t] && i <= read.d->piste[t]->tot; i++) {
+                    const MidiEvent& e = read.d->piste[t]->event[i];
+                    if (e.buf[3] == 0xFF && e.buf[0] == 0x99 && e.buf[2] > 0) found[e.buf[1]].insert(e.buf[2]);
+                }
+    }
+    doc = current;
+    return found;
+}
+
+// The closed hi-hat (key 42) drawn down to 25 in the assistant's percussion mixer plays at 25 %
+// of the velocity the style wrote, as it goes out to the synthesizer and in the MIDI export;
+// the other drums keep theirs. A composition keeps the level with its drums.
+TEST_F(PlayAlongView, TheDrumLevelsOfThePercussionMixerArePlayedAndExported)
+{
+    constexpr short kClosedHiHat = 42, kLevel = 25, kFirstPage = 1;
+    constexpr short kRow = kClosedHiHat - 34;  // page 1 holds the drums 35 to 49
+    static_assert(drum_note(kFirstPage, kRow) == kClosedHiHat);
+    ASSERT_NE(composition_in_c(), nullptr);
+    const auto midi = std::make_unique<CMidi>();
+    application->midi = midi.get();
+    struct GivenBack {
+        ~GivenBack() { application->midi = nullptr; }
+    } given_back;
+    const std::string before = std::string(test_output_dir()) + "/drums_as_written.mid";
+    const char* why = nullptr;
+    ASSERT_EQ(exporter_midi_document(doc, before.c_str(), 3, &why), 1) << (why ? why : "");
+    const std::map<int, std::set<int>> written = drum_velocities_in(before);
+    ASSERT_EQ(written.count(kClosedHiHat), 1u) << "the style plays the closed hi-hat";
+    ASSERT_GT(written.size(), 1u) << "and other drums";
+
+    Document* const composition = doc;
+    assistant_command(false);
+    ASSERT_EQ(doc, composition);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_NE(composer->percu, nullptr);
+    CSlider* slider = composer->percu->slider((short)(kRow + kSliderOffset));
+    ASSERT_NE(slider, nullptr);
+    slider->set_value(kLevel);
+    Event moved;
+    moved.type = EvControl;
+    moved.item = (short)(kRow + kSliderOffset);
+    composer->percu_event(&moved);
+    EXPECT_EQ(drum_level(doc, kClosedHiHat), kLevel);
+
+    // What goes out to the synthesizer now.
+    EXPECT_TRUE(midi->percussion_scaled.load());
+    EXPECT_EQ(midi->percussion_level[kClosedHiHat].load(), kLevel);
+    // What the export writes.
+    const std::string after = std::string(test_output_dir()) + "/drums_levelled.mid";
+    ASSERT_EQ(exporter_midi_document(doc, after.c_str(), 3, &why), 1) << (why ? why : "");
+    std::map<int, std::set<int>> expected = written;
+    std::set<int> levelled;
+    for (int velocity : written.at(kClosedHiHat)) levelled.insert(std::max(1, velocity * kLevel / 100));
+    expected[kClosedHiHat] = levelled;
+    EXPECT_EQ(drum_velocities_in(after), expected);
 }
 
 // A long composition fills its drum track before its end: the arrangement stops before the

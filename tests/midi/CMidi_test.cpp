@@ -232,38 +232,43 @@ TEST_F(Output, RefusedControllerIsSentWhenOfferedAgain)
     EXPECT_EQ(out[0]->log()[0].bytes, (std::vector<unsigned char>{0xB0, 10, 64}));
 }
 
-// The percussion channel's velocities follow the per-key level table (100 % by default); the
-// instrument's key map, which says which note a key plays, does not scale them.
-TEST_F(Output, PercussionLevelFollowsTheKeyLevels)
+// The percussion channel's velocities follow the drum levels of the score being played: in a
+// score of 16 instruments whose tenth is a percussion one, the tenth's map holds each key's
+// level in percent (100 for a new composition), which the percussion mixer sets. The levels are
+// taken as a play starts or the mixer moves (`follow_percussion`); the sending threads never
+// read the document. Another score has its drums played as written.
+TEST_F(Output, PercussionLevelFollowsTheScoresDrumLevels)
 {
     write_prefs();
     make_midi();
     ScoreBuilder score(16, 1);
+    score.band_staves();
     Ins* ins = score.d->ins;
-    ins[10].percu = 1;
-    for (int k = 0; k < 128; k++) ins[10].map[k] = static_cast<unsigned char>(k);  // the identity key map
-    ins[10].map[42] = 7;
-    midi->percussion_level[36] = 150;
-    midi->percussion_level[38] = 0;
-    midi->percussion_level[40] = 50;
+    ASSERT_NE(ins[10].percu, 0);
+    ins[10].map[36] = 150;
+    ins[10].map[38] = 0;
+    ins[10].map[40] = 50;
+    ins[10].map[42] = 25;  // the closed hi-hat drawn down in the mixer
     midi->follow_percussion(score.d);
+    auto sent = [&](int status, int note, int vel) {
+        out[0]->clear();
+        char m[3] = {static_cast<char>(status), static_cast<char>(note), static_cast<char>(vel)};
+        midi->midi_out(3, m, 1);
+        EXPECT_EQ(out[0]->count(), 1u);
+        return out[0]->count() ? static_cast<int>(out[0]->log()[0].bytes[2]) : -1;
+    };
     struct Case {
         int status, note, vel, expected;
     } cases[] = {{0x99, 36, 100, 127}, {0x99, 38, 100, 1},   {0x99, 40, 100, 50}, {0x99, 40, 0, 0},
-                 {0x90, 40, 100, 100}, {0x99, 35, 100, 100}, {0x99, 42, 90, 90}};
-    for (auto& c : cases) {
-        out[0]->clear();
-        char m[3] = {static_cast<char>(c.status), static_cast<char>(c.note), static_cast<char>(c.vel)};
-        midi->midi_out(3, m, 1);
-        ASSERT_EQ(out[0]->count(), 1u);
-        EXPECT_EQ(out[0]->log()[0].bytes[2], c.expected) << "note " << c.note;
-    }
+                 {0x90, 40, 100, 100}, {0x99, 35, 100, 100}, {0x99, 42, 90, 22}};
+    for (auto& c : cases) EXPECT_EQ(sent(c.status, c.note, c.vel), c.expected) << "note " << c.note;
+    ins[10].map[42] = 100;
+    EXPECT_EQ(sent(0x99, 42, 90), 22) << "the levels taken last, not the document";
+    midi->follow_percussion(score.d);
+    EXPECT_EQ(sent(0x99, 42, 90), 90) << "the level moved back";
     score.d->tot_ins = 15;
     midi->follow_percussion(score.d);
-    out[0]->clear();
-    char m[3] = {static_cast<char>(0x99), 36, 100};
-    midi->midi_out(3, m, 1);
-    EXPECT_EQ(out[0]->log()[0].bytes[2], 100) << "only a document of 16 instruments";
+    EXPECT_EQ(sent(0x99, 36, 100), 100) << "only a document of 16 instruments";
 }
 
 TEST_F(Output, ClosedPortAcceptsAndDropsAndSysExGoesWhole)

@@ -148,7 +148,7 @@ TEST_F(Stress, PercussionNotesKeepTheirLevelsWhileTheProgramReadsAnotherScore)
     ScoreBuilder read(15, 1);
     ScoreBuilder played(16, 1);
     played.d->ins[10].percu = 1;
-    midi->percussion_level[36] = 50;
+    played.d->ins[10].map[36] = 50;  // the drum's level in percent
     midi->follow_percussion(played.d);
     const int total = 4000;
     std::atomic<bool> done{false};
