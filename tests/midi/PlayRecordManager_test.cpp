@@ -41,6 +41,15 @@ void whole_notes(ScoreBuilder& s, short columns)
     for (short c = 1; c <= columns; c++) s.note(c, 1, ys[(c - 1) % 7], 1);
 }
 
+// Whole notes in the first `columns` columns, which a take on the first staff replaces: the
+// take is transcribed into them.
+void take_transcribed_over_whole_notes(Document* d, ScoreBuilder& s, short columns)
+{
+    whole_notes(s, columns);
+    record_on_first_staff(d, 1);
+    d->auto_transcrire = 1;
+}
+
 }  // namespace
 
 // Three measures of four quarters played from the space key: the count-in of one measure (the
@@ -620,9 +629,7 @@ TEST_F(Play, ATakeWithoutAPlayedNoteLeavesTheWrittenNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document* d = score_of(3);
-        whole_notes(*score, 3);
-        record_on_first_staff(d, 1);
-        d->auto_transcrire = 1;
+        take_transcribed_over_whole_notes(d, *score, 3);
         mpr->compter = 0;
         mpr->start_recording(1);
         ASSERT_EQ(mpr->get_rec_but(), 1);
@@ -711,9 +718,7 @@ TEST_F(Play, ADictatedRhythmPlaysAsTheScoreWritesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document* d = score_of(2);
-        whole_notes(*score, 2);
-        record_on_first_staff(d, 1);
-        d->auto_transcrire = 1;
+        take_transcribed_over_whole_notes(d, *score, 2);
         d->min_quantification = 4;
         d->detect_triolet = 0;
         mpr->compter = 2;
