@@ -492,7 +492,7 @@ void install_application()
     track_player_hooks.tempo_taken = show_tempo;
     track_player_hooks.play_ended = soloists_take_panels_again;
     // The band's own volume controllers replay at the volumes panel's accompaniment level.
-    render_hooks.accompaniment_volume = []() -> short { return panvol ? accompaniment_volume() : (short)-1; };
+    render_hooks.accompaniment_volume = accompaniment_volume_of_panel;
     style_hooks.delay_percent = []() -> short { return param[parameter::StyleDelayPercent]; };
     // Demonstration scripts open and close the documents they name. The user's own unsaved
     // changes are asked about first, as if no script played (what a script replays never counts

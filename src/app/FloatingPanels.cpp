@@ -745,6 +745,11 @@ short accompaniment_volume()
     return panel_slider(panvol, volumes_item::Accompaniment, kAccompanimentVolumeAtStart);
 }
 
+short accompaniment_volume_of_panel()
+{
+    return panvol ? accompaniment_volume() : (short)-1;
+}
+
 short soloist_volume()
 {
     return panel_slider(panvol, volumes_item::Soloist, kSoloistVolumeAtStart);

@@ -118,6 +118,9 @@ void set_soloist_volume_from_assistant(short percent);
 // not shown.
 short accompaniment_volume();
 short soloist_volume();
+// The accompaniment level at which a play replays the band's volumes: -1 while the volumes
+// panel is not open.
+short accompaniment_volume_of_panel();
 // The clock and the effects panel's tempo slider take `tempo` (nothing for 0 or less); the
 // document keeps its own.
 void show_tempo(short tempo);
