@@ -49,7 +49,7 @@ constexpr short kScorePanel = 1;
 constexpr short kUserPanelKind = 7;
 constexpr int32_t kOffPage = -200;
 // The kinds of drag that the view takes: a style of the assistant, a chord name.
-constexpr short kDragStyle = 2, kDragChord = 3;
+constexpr short kDragStyle = kStyleDragKind, kDragChord = 3;
 // The live sliders' places while their panels are not shown.
 constexpr short kSoloistSlider = 100, kAccompanimentSlider = 50, kEffectSlider = 0, kTranspositionSlider = 0;
 

@@ -1,10 +1,12 @@
 // The play-along view's arranging members: a composition's chords and styles turned into its
 // accompaniment tracks, and the chords and styles dropped onto its measures.
 #include "app/ChordBlockCommands.h"
+#include "app/FloatingPanels.h"
 #include "app/OpenDocument.h"
 #include "app/StyleArrangement.h"
 #include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
+#include "chords/CComposer.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "layout/PageFitting.h"
@@ -748,7 +750,8 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
         if (i == 0 && var->tempo > 0 && !keep_tempo) {
             d->tempo = var->tempo;
             d->sub_doc[1].tempo = var->tempo;
-            if (application && application->midi) application->midi->tempo = var->tempo;
+            show_tempo(var->tempo);
+            if (composer) composer->take_score_tempo(var->tempo);
         }
         const std::string line =
             std::string(style->name.get() ? style->name.get() : "") + "@" + (var->name.get() ? var->name.get() : "");

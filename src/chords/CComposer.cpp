@@ -12,6 +12,7 @@
 #include "framework/CString.h"
 #include "framework/CUserPanel.h"
 #include "framework/DefaultHandlers.h"
+#include "framework/MouseTracking.h"
 #include "framework/ProgramFiles.h"
 #include "framework/WindowLookup.h"
 #include "midi/BlockCommands.h"
@@ -41,6 +42,7 @@ ComposerHooks default_composer_hooks()
     h.redraw_view = [] {};
     h.drop_chord = [](short, const char*) -> short { return 0; };
     h.drop_style = [](short, CStyleFile*, const std::vector<short>&) -> short { return 0; };
+    h.drag_out = drag_and_drop;
     h.view_key = [](short) {};
     h.fill_instruments = [] {};
     h.change_instrument = [](short) {};
@@ -668,6 +670,14 @@ short CComposer::slider_value(short item)
 {
     CSlider* sl = slider(item);
     return sl ? sl->get_value() : 0;
+}
+
+void CComposer::take_score_tempo(short tempo)
+{
+    if (CSlider* t = slider(kTempoSlider)) t->set_value(tempo);
+    if (!canvas) return;
+    if (CCheck* c = check(kTempoFixedCheck)) c->set_value(1);
+    style_preview.set_tempo_fixed(true);
 }
 
 std::optional<short> CComposer::tempo_slid(Event* e)

@@ -67,6 +67,9 @@ struct ComposerHooks {
     // of the composition and re-arranges from there.
     short (*drop_chord)(short measure, const char* name);
     short (*drop_style)(short measure, CStyleFile* style, const std::vector<short>& variations);
+    // Carries `data` of kind `kind` with the pointer until the left button comes up, and hands
+    // it to the panel under the pointer there; that panel's answer (0: nothing taken).
+    short (*drag_out)(void* data, short kind);
     // Hands a key (a key event of that code) to the step cursor of the play-along view's score,
     // whatever tool is in force.
     void (*view_key)(short key);
@@ -102,6 +105,9 @@ struct ComposerHooks {
 };
 extern ComposerHooks composer_hooks;
 ComposerHooks default_composer_hooks();
+
+// The kind of drag that carries a style cell of the assistant onto the score.
+constexpr short kStyleDragKind = 2;
 
 // The dialog numbers of the two modes.
 constexpr short kComposerFreeDialog = 13;
@@ -181,6 +187,8 @@ public:
     short activer_variations(CString* text);
     void draw_style();
     short dispatch_style(Event* e);
+    // The style cell at (x, y) of the style panel: 0 for "Rien", a variation's number, -1 none.
+    short style_cell_at(short x, short y) const;
     // The preview's step (timer thread).
     void jeu();
     // Chord grid.
@@ -327,6 +335,9 @@ public:
     short scale_velocity() const { return scalevolsol; }
     const std::string& missing_style() const { return missing_style_name; }
     bool canvas_mode() const { return canvas; }
+    // The score took a style's tempo: the canvas tempo slider shows it, and in canvas mode the
+    // tempo stays the score's from then on ("Tempo fixe" ticked), the preview leaving it alone.
+    void take_score_tempo(short tempo);
 
     CUserPanel* upstyle = nullptr;
     CUserPanel* upchords = nullptr;

@@ -155,27 +155,42 @@ void CComposer::draw_style()
     }
 }
 
-short CComposer::dispatch_style(Event* e)
+short CComposer::style_cell_at(short px, short py) const
 {
-    composer_hooks.focus_view();
-    if (e->type != EvPress || !(e->flags & EvfLeft)) return default_event_handler(upstyle, e);
-    if (!style) return 1;
+    if (!style || !upstyle) return -1;
     short x = 0, y = 0;
     for (short n = (short)(kStyleColumns * style_scroll_value()); n <= style->total_variations(); n++) {
-        if (e->x > x && e->x < x + wste - 1 && e->y > y && e->y < y + hste) {
-            EcouterAccord("", 0);
-            if (CCheck* c = check(kAuditionCheck)) c->set_value(0);
-            const StyleClickResult r = style_preview.click(n, (e->flags & EvfCtrl) != 0, now(), volume_percent());
-            apply_tempo(r.tempo);
-            if (r.redraw && upstyle) upstyle->dirty();
-            return 1;
-        }
+        if (px > x && px < x + wste - 1 && py > y && py < y + hste) return n;
         x = (short)(x + wste);
         if (x >= upstyle->get_width() - wste / 2) {
             x = 0;
             y = (short)(y + hste);
         }
     }
+    return -1;
+}
+
+short CComposer::dispatch_style(Event* e)
+{
+    composer_hooks.focus_view();
+    if (e->type == EvDragStart) {
+        // A cell carried onto a measure of the score writes the style there: "Rien" clears it,
+        // any other cell writes the variations chosen.
+        const short n = style_cell_at(e->x, e->y);
+        if (n < 0) return 1;
+        composer_hooks.drag_out(n ? this : nullptr, kStyleDragKind);
+        data_to_window();
+        if (CUserPanel* r = accomp ? accomp->up(kMixerRuler) : nullptr) r->dirty();
+        return 1;
+    }
+    if (e->type != EvPress || !(e->flags & EvfLeft)) return default_event_handler(upstyle, e);
+    const short n = style_cell_at(e->x, e->y);
+    if (n < 0) return 1;
+    EcouterAccord("", 0);
+    if (CCheck* c = check(kAuditionCheck)) c->set_value(0);
+    const StyleClickResult r = style_preview.click(n, (e->flags & EvfCtrl) != 0, now(), volume_percent());
+    apply_tempo(r.tempo);
+    if (r.redraw && upstyle) upstyle->dirty();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "app/StyleArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CSlider.h"
+#include "framework/CButton.h"
 #include "framework/CUserPanel.h"
 #include "chords/CComposer.h"
 #include "chords/Mixers.h"
@@ -41,6 +42,7 @@
 #include "app/Application.h"
 #include "app/AssistantCommands.h"
 #include "app/MenuCommands.h"
+#include "app/FloatingPanels.h"
 #include "app/OpenDocument.h"
 #include "app/PlayAlongKeys.h"
 #include "score/ToolsManager.h"
@@ -337,6 +339,44 @@ TEST_F(PlayAlongView, AStyleBringsItsTempoUnlessTheTempoIsFixed)
         EXPECT_EQ(doc->tempo, fixed ? kOwnTempo : style_tempo);
         EXPECT_EQ(doc->sub_doc[1].tempo, fixed ? kOwnTempo : style_tempo);
     }
+}
+
+// The canvas assistant over the composition: a style dropped there brings its tempo onto the
+// canvas tempo slider and the effects panel's, not only into the document and the clock, and
+// from then on the tempo stays the score's ("Tempo fixe" ticked), so that the next drop keeps it.
+TEST_F(PlayAlongView, InCanvasModeADroppedStylesTempoShowsOnBothSlidersAndStays)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    assistant_command(true);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(composer->canvas_mode());
+    permutter_paneffect(1);
+    ASSERT_NE(paneffect, nullptr);
+    CStyleFile* pop = find_style("Pop");
+    ASSERT_NE(pop, nullptr);
+    const short style_tempo = pop->get_variation(2)->tempo;
+    ASSERT_GT(style_tempo, 0);
+    constexpr short kOwnTempo = 77;
+    ASSERT_NE(style_tempo, kOwnTempo);
+    doc->tempo = doc->sub_doc[1].tempo = kOwnTempo;
+    const auto slider_value = [](CDialog* d, short item) -> short {
+        CSlider* s = d ? d->slider(item) : nullptr;
+        return s ? s->get_value() : (short)-1;
+    };
+    ASSERT_EQ(v->drop_style(1, pop, {2}, false, composer->preview().state().tempo_fixed), 1);
+    EXPECT_EQ(doc->tempo, style_tempo);
+    EXPECT_EQ(slider_value(composer, CComposer::kTempoSlider), style_tempo) << "the canvas tempo slider";
+    EXPECT_EQ(slider_value(paneffect, effects_item::Tempo), style_tempo) << "the effects panel's";
+    EXPECT_TRUE(composer->preview().state().tempo_fixed);
+    ASSERT_NE(composer->check(CComposer::kTempoFixedCheck), nullptr);
+    EXPECT_EQ(composer->check(CComposer::kTempoFixedCheck)->get_value(), 1);
+
+    // A second drop keeps the tempo the score has now.
+    doc->tempo = doc->sub_doc[1].tempo = kOwnTempo;
+    ASSERT_EQ(v->drop_style(2, pop, {2}, false, composer->preview().state().tempo_fixed), 1);
+    EXPECT_EQ(doc->tempo, kOwnTempo);
+    fermer_paneffect();
 }
 
 // The chord and style labels dropped on a composition stand over the first beat of their

@@ -301,6 +301,7 @@ std::vector<Field> fields()
         FIELD(composer_hooks, redraw_view, Wired),
         FIELD(composer_hooks, drop_chord, Wired),
         FIELD(composer_hooks, drop_style, Wired),
+        FIELD(composer_hooks, drag_out, OwnDefault),  // the framework's drag and drop
         FIELD(composer_hooks, view_key, Wired),
         FIELD(composer_hooks, fill_instruments, Wired),
         FIELD(composer_hooks, change_instrument, Wired),

@@ -389,6 +389,51 @@ TEST_F(ComposerWindow, WritingIntoTheMeasureTakesTheChosenChordAndVariations)
     composer_hooks = saved;
 }
 
+// A style cell dragged off the style panel is carried to the score as a style: "Rien" with
+// nothing (the measure's style is cleared), a variation with the assistant (its variations are
+// written); a drag begun off every cell, on a cell's edge, carries nothing.
+TEST_F(ComposerWindow, AStyleCellDraggedOffThePanelIsCarriedToTheScore)
+{
+    struct Case {
+        const char* what;
+        short x, y;  // where the drag began in the style panel
+        std::vector<short> carried;  // the drags' kinds
+        bool with_variations;
+    };
+    const Case cases[] = {
+        {"a variation (row 1, cell 2)", 2 * 106 + 20, 7, {kStyleDragKind}, true},
+        {"a variation of the second row (cell 5)", 106 + 20, 15 + 7, {kStyleDragKind}, true},
+        {"\"Rien\"", 20, 7, {kStyleDragKind}, false},
+        {"the left edge of \"Rien\"", 0, 7, {}, false},
+    };
+    static std::vector<short> kinds;
+    static std::vector<const void*> data;
+    const ComposerHooks saved = composer_hooks;
+    composer_hooks.drag_out = [](void* d, short kind) -> short {
+        kinds.push_back(kind);
+        data.push_back(d);
+        return 1;
+    };
+    new CComposer(kComposerCanvasDialog);
+    ASSERT_NE(composer->current_style(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kinds.clear();
+        data.clear();
+        Event e;
+        e.type = EvDragStart;
+        e.x = c.x;
+        e.y = c.y;
+        e.flags = EvfLeft;
+        EXPECT_EQ(composer->upstyle->event_handler(composer->upstyle, &e), 1);
+        EXPECT_EQ(kinds, c.carried);
+        if (!data.empty()) {
+            EXPECT_EQ(data.front() != nullptr, c.with_variations);
+        }
+    }
+    composer_hooks = saved;
+}
+
 // The assistant's window opened, a chord of its grid pressed with the pointer through the
 // window system, and the window closed: after each, the screen equals the screen repainted
 // from scratch.
