@@ -315,6 +315,9 @@ private:
     SynthLoopbackInput* loopback = nullptr;
     bool monitoring = false;
     bool listening = false;  // the score plays from the dialog's Écouter
+    // "Exporter" pressed while the listening played: the export starts from the score's start
+    // once the listening has stopped and its sound has died away.
+    bool export_waiting = false;
     // The live synthesizer's instruments before the first listening, given back at the end.
     std::optional<ChannelPresets> before_listening;
     bool done = false;
@@ -345,7 +348,7 @@ void ExportRun::set_meters()
 bool ExportRun::moving()
 {
     MeterLevels m;
-    m.playing = playing() || automatic_playing();
+    m.playing = playing() || automatic_playing() || export_waiting;
     m.exporting = file != nullptr;
     m.peak_left = shared.peak_left.load();
     m.peak_right = shared.peak_right.load();
@@ -476,6 +479,11 @@ void ExportRun::on_idle()
         }
     }
     set_meters();
+    if (export_waiting && !playing() && !automatic_playing() && shared.peak_left.load() == 0 &&
+        shared.peak_right.load() == 0) {
+        export_waiting = false;
+        start_export();
+    }
 }
 
 void ExportRun::on_item(short item)
@@ -487,10 +495,18 @@ void ExportRun::on_item(short item)
         if (!file) done = true;
         break;
     case kExport:
-        if (!file) start_export();
+        if (file || export_waiting) break;
+        if (playing() || automatic_playing()) {
+            // The file holds the whole score from its start, not from where the listening came.
+            stop_play();
+            listening = false;
+            export_waiting = true;
+        } else {
+            start_export();
+        }
         break;
     case kPlay:
-        if (!playing() && !automatic_playing()) {
+        if (!export_waiting && !playing() && !automatic_playing()) {
             if (!before_listening) before_listening = live_presets();
             start_play();
             listening = playing() || automatic_playing();

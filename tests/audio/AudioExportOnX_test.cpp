@@ -777,30 +777,45 @@ TEST_F(AudioExportOnX, TheDialogsControlsAreGreyedWhileTheExportRuns)
 
 // The program keeps its synthesizer from one export to the next and plays on it in between: two
 // exports of one score in one run, each after "Écouter" has sounded the score's voices, are the
-// same file sample for sample.
+// same file sample for sample, the second pressed while the listening still plays (the export
+// plays the score from its start, not from where the listening had come).
 TEST_F(AudioExportOnX, TwoExportsOfOneScoreInOneRunAreTheSameSampleForSample)
 {
     ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
     ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
-    const pid_t pid = program = start_program_on_x(home, server.display(), program_folder(), {});
-    ASSERT_TRUE(wait_for([&] { return screen_window() != 0; })) << "the program shows";
-    ASSERT_TRUE(wait_for([&] { return screen_bytes().size() > 0; }));
+    const std::string log = folder + "/midi.log";
+    const pid_t pid = start_logged_program(log);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(open_library_score()) << "\"Au clair de la lune\" opens";
 
     std::vector<std::vector<float>> files;
-    for (const std::string name : {"lunea", "luneb"}) {
+    struct Export {
+        std::string name;
+        bool listening_stopped;  // "Arrêter" pressed before "Exporter"
+    };
+    for (const Export& e : {Export{"lunea", true}, Export{"luneb", false}}) {
+        const std::string& name = e.name;
         // "Exporter en AUDIO..." is the eleventh enabled item of "Fichier" with a score open.
         // The keys of one step go out together: the program takes them in their order.
         ASSERT_TRUE(export_item_lit()) << name;
         EXPECT_TRUE(dialog_opens([&] { key("Return"); })) << name << ": the file dialog opens";
         type_name(name);
         EXPECT_TRUE(export_dialog_opens()) << name << ": the export dialog opens";
+        const size_t before_listening = log_lines(log);
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 462, 529);  // "Écouter"
         EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") > 50; }))
             << name << ": the score sounds";
-        click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
-        EXPECT_TRUE(wait_for([&] { return green_pixels(server.display(), kOutput + "/audio_export_twice.png") == 0; }))
-            << name << ": and stops";
+        if (e.listening_stopped) {
+            click(server.display(), {screen_window(), 0, 0, 0, 0}, 568, 529);  // "Arrêter"
+            EXPECT_TRUE(wait_for([&] {
+                return green_pixels(server.display(), kOutput + "/audio_export_twice.png") == 0;
+            })) << name
+                << ": and stops";
+        } else {
+            // Well into the tune (some thirty notes a second): three seconds of it heard.
+            EXPECT_TRUE(wait_for([&] { return notes_begun(log, before_listening) >= 90; }))
+                << name << ": the tune goes on";
+        }
         click(server.display(), {screen_window(), 0, 0, 0, 0}, 674, 529);  // "Exporter"
         const std::string wav = exported_wav(name);
         ASSERT_FALSE(wav.empty()) << name << ": the export ends by itself\n"
