@@ -781,15 +781,16 @@ TEST_F(PlayAlongInstruments, AScoreOpenedAgainShowsItsOwnInstrument)
     ASSERT_NE(paninstru, nullptr);
     CPopup* shown = paninstru->popup(instruments_item::Instrument);
     EXPECT_EQ(popup_entry(shown, shown->get_cur()), get_instrument_name(own, port1_synthe()));
+    // The score opened again runs its player on the timer's thread, which reads the manager.
     const auto manager = std::make_unique<CPlayRecordManager>();
-    mpr = manager.get();
+    application->timer.between_ticks([&] { mpr = manager.get(); });
     mpr->compter = 0;
     out.clear();
     mpr->start_playing(1);
     send_all_queued();
     mpr->stop_playing();
     send_all_queued();
-    mpr = nullptr;
+    application->timer.between_ticks([] { mpr = nullptr; });
     for (const platform::MidiLoggedMessage& m : out.log())
         EXPECT_FALSE(m.bytes[0] == 0xC0 && m.bytes[1] == kFlute - 1) << "no flute after the play";
 }

@@ -454,10 +454,14 @@ TEST_F(PlayAlongView, TheDrumLevelsOfThePercussionMixerArePlayedAndExported)
     constexpr short kRow = kClosedHiHat - 34;  // page 1 holds the drums 35 to 49
     static_assert(drum_note(kFirstPage, kRow) == kClosedHiHat);
     ASSERT_NE(composition_in_c(), nullptr);
+    // The composition's player runs on the timer's thread, which reads the MIDI layer.
     const auto midi = std::make_unique<CMidi>();
-    application->midi = midi.get();
+    application->timer.between_ticks([&] { application->midi = midi.get(); });
     struct GivenBack {
-        ~GivenBack() { application->midi = nullptr; }
+        ~GivenBack()
+        {
+            application->timer.between_ticks([] { application->midi = nullptr; });
+        }
     } given_back;
     const std::string before = std::string(test_output_dir()) + "/drums_as_written.mid";
     const char* why = nullptr;
