@@ -1,6 +1,7 @@
 #include "midi/ScoreEditCommands.h"
 
 #include "editor/Editeur.h"
+#include "editor/PasteFit.h"
 #include "framework/CUndoManager.h"
 #include "framework/CUserPanel.h"
 #include "layout/StructureEditing.h"
@@ -133,6 +134,9 @@ bool coller_edition(Editeur* e, PastedBlock* pasted)
     short column = 1, staff = 1;
     place(e, &column, &staff);
     const short columns = nombre_colonnes(), staves = nombre_portees(doc);
+    // A block that does not land whole is pasted only when the user wants the rest (asked
+    // before the player pauses: a question open would leave its notes hanging).
+    if (!paste_what_fits(paste_fit(sm.w, sm.h, column, staff, columns, staves))) return false;
     {
         TrackPlayerPause pause;
         e->coller_glisser_edit(column, staff, 1);

@@ -48,6 +48,8 @@ bool transposer_edition(Editeur* e, TransposedBlock* moved);
 // The measures a paste wrote over, in the same terms.
 using PastedBlock = TransposedBlock;
 // The "Coller les mesures" command of editor `e`: the clipboard pasted at the selection's first
-// measure (else at the current measure of the first staff), one undo level. True when the
-// clipboard held a block; `pasted` then tells the columns and staves it wrote over.
+// measure (else at the current measure of the first staff), one undo level. A block that does
+// not land whole (past the last measure or the last staff) is pasted only when the user, asked,
+// wants the rest. True when the clipboard held a block and it was pasted; `pasted` then tells the
+// columns and staves it wrote over.
 bool coller_edition(Editeur* e, PastedBlock* pasted);

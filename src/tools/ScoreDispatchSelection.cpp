@@ -4,6 +4,7 @@
 
 #include "editor/Editeur.h"
 #include "editor/ItemHitTest.h"
+#include "editor/PasteFit.h"
 #include "framework/CDialog.h"
 #include "framework/CRect.h"
 #include "framework/CUserPanel.h"
@@ -113,6 +114,14 @@ void drag_block(ToolContext& c, const SelectionBlock& block, const std::vector<S
     if (!target || (target == v && column == block.first_m && staff == block.first_p)) return;
     const short copies = c.ctrl ? ask_copy_count() : (short)1;
     if (copies <= 0) return;
+    // The copies side by side: those past the score's last column, or rows past its last staff,
+    // are left out only when the user, asked, wants the rest.
+    set_cur_doc(target->id, target->sub_id);
+    const PasteFit fit =
+        paste_fit((short)(copies * (block.last_m - block.first_m + 1)), (short)(block.last_p - block.first_p + 1),
+                  column, staff, nombre_colonnes(), nombre_portees(doc));
+    set_cur_doc(v->id, v->sub_id);
+    if (!paste_what_fits(fit)) return;
     v->copier_editeur();
     {
         TrackPlayerPause pause;  // the play-along's player reads the tracks that change

@@ -12,6 +12,7 @@
 
 #include "editor/Editeur.h"
 #include "framework/CUndoManager.h"
+#include "framework/MessageBoxes.h"
 #include "layout/ScoreUndo.h"
 #include "layout/UndoRecording.h"
 #include "midi/BlockCommands.h"
@@ -233,6 +234,66 @@ TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
         }
     }
     dialogue_transposition = saved_dialog;
+}
+
+// A block pasted where it does not land whole (its end past the last measure, or its rows past
+// the last staff) is pasted only when the user, asked first, wants the rest: the measures left
+// out are never dropped unseen. A block that lands whole is pasted without a question. The score
+// has two staves of three columns; the block is copied from columns 1-2 (a half note, a quarter).
+TEST(ScoreEditCommands, APasteThatWouldLeaveMeasuresOutIsAskedForFirst)
+{
+    UndoRecording recording;
+    std::vector<MessageBoxRequest> asked;
+    short answer = 0;
+    set_message_box_responder([&](const MessageBoxRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    const struct {
+        const char* what;
+        std::vector<short> copied;  // first column, last column, first staff, last staff
+        short column, staff;  // where it is pasted
+        short answer;
+        bool asked;
+        Lines column_3_staff_1, column_3_staff_2;  // afterwards
+    } cases[] = {
+        {"two columns on columns 2-3", {1, 2, 1, 1}, 2, 1, 0, false, {"N64 q 0+480"}, {"N64 q 0+480"}},
+        {"two columns on the last, the rest refused", {1, 2, 1, 1}, 3, 1, 0, true, {"N67 h 0+960"}, {"N64 q 0+480"}},
+        {"two columns on the last, the rest wanted",
+         {1, 2, 1, 1},
+         3,
+         1,
+         1,
+         true,
+         {"N67 h 0+960", "C1"},
+         {"N64 q 0+480"}},
+        {"two staves on the last staff, refused", {1, 1, 1, 2}, 3, 2, 0, true, {"N67 h 0+960"}, {"N64 q 0+480"}},
+        {"two staves on the last staff, wanted", {1, 1, 1, 2}, 3, 2, 1, true, {"N67 h 0+960"}, {"N67 h 0+960", "C1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayedScore s(2, 3);
+        s.note(1, 1, 20, 2);  // G, a half note
+        s.note(2, 1, 26, 3);  // E, a quarter
+        s.note(3, 1, 20, 2);
+        s.note(3, 2, 26, 3);
+        s.relate();
+        Editor ed;
+        ed.e.selectionner(c.copied[0], c.copied[1], c.copied[2], c.copied[3]);
+        ASSERT_EQ(commande_edition(&ed.e, CMD_COPIER_MESURES), 1);
+        ed.e.selectionner(c.column, c.column, c.staff, c.staff);
+        asked.clear();
+        answer = c.answer;
+        EXPECT_EQ(commande_edition(&ed.e, CMD_COLLER_MESURES), 1);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(asked[0].question);
+            EXPECT_NE(asked[0].text.find("Le bloc d\xE9passe"), std::string::npos) << asked[0].text;
+        }
+        EXPECT_EQ(s.items(3, 1), c.column_3_staff_1);
+        EXPECT_EQ(s.items(3, 2), c.column_3_staff_2);
+    }
+    set_message_box_responder({});
 }
 
 // "Régénérer les pistes" then "Transcrire les pistes": the tracks made from the notation hold

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/MessageBoxes.h"
 #include "midi/PlayRecordManager.h"
 #include "midi/ScoreEditCommands.h"
 #include "tools/ScoreDispatchSelection.h"
@@ -241,6 +242,54 @@ TEST_F(SelectionTool, DraggingTheBlockByItsFirstCellCopiesItWhereReleased)
     EXPECT_EQ(items<CNote>(2, 1).size(), 1u);
     EXPECT_EQ(items<CNote>(3, 1).size(), 1u);
     EXPECT_TRUE(items<CNote>(4, 1).empty());
+}
+
+// Copies dragged with Ctrl that would run past the last measure are made only when the user,
+// asked first, wants those that land: none is dropped unseen. The score has four columns; the
+// block is column 1 of staff 1, released on column 3 with three copies asked for.
+TEST_F(SelectionTool, CopiesDraggedPastTheLastMeasureAreAskedForFirst)
+{
+    static short copies = 0;
+    ask_copy_count = [] { return copies; };
+    std::vector<MessageBoxRequest> asked;
+    short answer = 0;
+    set_message_box_responder([&](const MessageBoxRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    const struct {
+        const char* what;
+        short copies, answer;
+        bool asked;
+        size_t in_column_3, in_column_4;  // notes afterwards
+    } cases[] = {
+        {"two copies land whole", 2, 0, false, 1, 1},
+        {"three copies, the rest refused", 3, 0, true, 0, 0},
+        {"three copies, the rest wanted", 3, 1, true, 1, 1},
+    };
+    score->note(1, 1, 14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (short column = 3; column <= 4; column++) {
+            editor->selectionner(column, column, 1, 1);
+            editor->effacer(1, 1, nullptr);
+        }
+        editor->nouvelle_selection_mesures(0, 0, 0, 0, 1);
+        copies = c.copies;
+        answer = c.answer;
+        asked.clear();
+        click(1, 1, 40, 3);
+        const platform::Point from = panel_point(1, 1, 40, 3), to = panel_point(3, 1, 40, 3);
+        press(1, 1, 40, 3, EvfCtrl).move_px(to.x - from.x, to.y - from.y).release();
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(asked[0].question);
+        }
+        EXPECT_EQ(items<CNote>(3, 1).size(), c.in_column_3);
+        EXPECT_EQ(items<CNote>(4, 1).size(), c.in_column_4);
+        EXPECT_EQ(items<CNote>(1, 1).size(), 1u) << "the block itself stays";
+    }
+    set_message_box_responder({});
 }
 
 TEST_F(SelectionTool, OnlyAScoreEditorTakesTheDroppedBlock)

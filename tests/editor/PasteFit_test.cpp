@@ -1,0 +1,101 @@
+// What of a pasted block lands on the score, and what the user is told before a paste that
+// leaves part of it out.
+#include "editor/PasteFit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/MessageBoxes.h"
+
+namespace {
+
+TEST(PasteFit, TheColumnsAndRowsPastTheScoreAreCounted)
+{
+    const struct {
+        const char* what;
+        short w, h, column, staff, columns, staves;
+        PasteFit expected;
+    } cases[] = {
+        {"two columns on the last one", 2, 1, 16, 1, 16, 1, {1, 1, 1, 0}},
+        {"two columns on the one before the last", 2, 1, 15, 1, 16, 1, {2, 1, 0, 0}},
+        {"eight columns from column 12 of 16", 8, 1, 12, 1, 16, 1, {5, 1, 3, 0}},
+        {"two staves on the last staff", 1, 2, 3, 2, 8, 2, {1, 1, 0, 1}},
+        {"both past the ends", 3, 3, 7, 2, 8, 3, {2, 2, 1, 1}},
+        {"the whole score on itself", 8, 2, 1, 1, 8, 2, {8, 2, 0, 0}},
+        {"no place at all", 2, 1, 0, 1, 8, 1, {0, 1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PasteFit f = paste_fit(c.w, c.h, c.column, c.staff, c.columns, c.staves);
+        EXPECT_EQ(f.columns, c.expected.columns);
+        EXPECT_EQ(f.staves, c.expected.staves);
+        EXPECT_EQ(f.columns_out, c.expected.columns_out);
+        EXPECT_EQ(f.staves_out, c.expected.staves_out);
+        EXPECT_EQ(f.whole(), c.expected.columns_out == 0 && c.expected.staves_out == 0);
+    }
+}
+
+TEST(PasteFit, TheQuestionTellsWhatIsLeftOut)
+{
+    const struct {
+        const char* what;
+        PasteFit fit;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one measure",
+         {1, 1, 1, 0},
+         {"Le bloc d\xE9passe la fin de la partition de 1 mesure : elle ne sera pas coll\xE9\x65.",
+          "Coller quand m\xEAme le reste du bloc ?",
+          "(\xAB Ajouter ou effacer des mesures... \xBB allonge la partition.)"}},
+        {"three measures",
+         {5, 1, 3, 0},
+         {"Le bloc d\xE9passe la fin de la partition de 3 mesures : elles ne seront pas coll\xE9\x65s.",
+          "Coller quand m\xEAme le reste du bloc ?",
+          "(\xAB Ajouter ou effacer des mesures... \xBB allonge la partition.)"}},
+        {"a staff",
+         {1, 1, 0, 1},
+         {"Le bloc d\xE9passe la derni\xE8re port\xE9\x65 de 1 port\xE9\x65 : elle ne sera pas coll\xE9\x65.",
+          "Coller quand m\xEAme le reste du bloc ?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(partial_paste_question(c.fit), c.lines);
+    }
+}
+
+TEST(PasteFit, OnlyABlockLeftPartlyOutIsAskedFor)
+{
+    std::vector<MessageBoxRequest> asked;
+    short answer = 0;
+    set_message_box_responder([&](const MessageBoxRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    const struct {
+        const char* what;
+        PasteFit fit;
+        short answer;
+        bool pasted, asked;
+    } cases[] = {
+        {"the whole block lands", {2, 1, 0, 0}, 0, true, false},
+        {"a measure left out, the rest wanted", {1, 1, 1, 0}, 1, true, true},
+        {"a measure left out, the rest refused", {1, 1, 1, 0}, 0, false, true},
+        {"nothing lands", {0, 1, 2, 0}, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        answer = c.answer;
+        EXPECT_EQ(paste_what_fits(c.fit), c.pasted);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(asked[0].question) << "Yes and No";
+            EXPECT_NE(asked[0].text.find("Coller quand m\xEAme"), std::string::npos);
+        }
+    }
+    set_message_box_responder({});
+}
+
+}  // namespace
