@@ -41,6 +41,8 @@ class Dial_res;
 
 // The panel kind (uid) of a dialog.
 constexpr short kDialogUid = 16;
+// The panel kind (uid) of a text field.
+constexpr short kTexteditUid = 14;
 
 class CDialog : public CWindow {
 public:
@@ -126,6 +128,8 @@ private:
     static constexpr short kItemMargin = 6;
     short raw_input(platform::Message& m);
     short owner_keys(platform::Message& m, Event* ev, bool* done);
+    // The dialog's text field of several lines that has the keyboard, null when none has it.
+    CTextedit* focused_multi_line_field() const;
     void route(platform::Message& m);
     bool take_queued(Event* ev);
 };
@@ -167,6 +171,11 @@ bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set);
 // commands, which wait while a dialog runs: they press nothing.
 enum class DialogCharacter { Other, Default, Cancel, MenuKey };
 DialogCharacter dialog_character(int32_t character, int32_t modifiers);
+
+// Whether a key pressed in a dialog starts a new line in the text field that has the keyboard:
+// the Return key held with Ctrl (and without Alt), in a field of several lines. Return alone
+// presses the default button; Ctrl+M, the same code from another key, stays a menu key.
+bool return_breaks_line(int32_t key, int32_t modifiers, bool in_multi_line_field);
 
 // Whether a panel kind takes the keyboard focus: buttons, lists, check boxes, radio buttons,
 // pop-up lists and text fields.

@@ -20,6 +20,20 @@ DialogCharacter dialog_character(int32_t character, int32_t modifiers)
     return character == KeyReturn ? DialogCharacter::Default : DialogCharacter::Cancel;
 }
 
+bool return_breaks_line(int32_t key, int32_t modifiers, bool in_multi_line_field)
+{
+    return in_multi_line_field && key == KeyReturn && (modifiers & ModControl) && !(modifiers & ModAlt);
+}
+
+CTextedit* CDialog::focused_multi_line_field() const
+{
+    WindowManager* wm = WindowManager::current();
+    CPanel* focused = wm ? get_cpan_from_handle(wm->focus()) : nullptr;
+    if (!focused || focused->parent != this || focused->uid != kTexteditUid) return nullptr;
+    CTextedit* field = static_cast<CTextedit*>(focused);
+    return field->mul && field->en && !field->read_only ? field : nullptr;
+}
+
 void CDialog::close()
 {
     WindowManager* wm = WindowManager::current();
@@ -216,6 +230,21 @@ short CDialog::owner_keys(Message& m, Event* ev, bool* done)
         wm->dispatch_message(m);
         *done = true;
         return 0;
+    }
+    if (m.kind == MessageKind::KeyDown) {
+        CTextedit* field = focused_multi_line_field();
+        if (return_breaks_line(m.key, m.modifiers, field != nullptr)) {
+            // The field types its line break as for a Return of its own; no character follows
+            // the key for the dialog's buttons or the menus.
+            Message line_break = m;
+            line_break.kind = MessageKind::Character;
+            line_break.window = field->hwnd;
+            line_break.character = KeyReturn;
+            line_break.modifiers = 0;
+            wm->dispatch_message(line_break);
+            *done = true;
+            return 0;
+        }
     }
     const DialogCharacter typed =
         m.kind == MessageKind::Character ? dialog_character(m.character, m.modifiers) : DialogCharacter::Other;

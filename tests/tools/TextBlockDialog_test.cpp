@@ -174,3 +174,71 @@ TEST_F(TextBlockDialog, ChoosingAKindEnablesItsFields)
     EXPECT_TRUE(after[3]) << "the centring";
     EXPECT_EQ(fresh.type, tb::PageOnly);
 }
+
+// A text of several lines is typed in the dialog: Ctrl+Return starts a new line where the caret
+// stands, as the display server types it (the code of Return) or as the keyboard layout gives it
+// (no character); Ctrl+M, a menu key, types nothing. Return then confirms the text as shown.
+TEST_F(TextBlockDialog, CtrlReturnStartsANewLineAndReturnConfirmsTheText)
+{
+    using platform::Key;
+    constexpr int32_t kLayout = platform::WindowManager::kLayoutCharacter;
+    const struct {
+        const char* name;
+        Key key;
+        int32_t character;
+        const char* text;
+    } cases[] = {
+        {"Ctrl+Return typed by the display server", platform::KeyReturn, platform::KeyReturn, "Titre\r\nSous-titre"},
+        {"Ctrl+Return from the layout", platform::KeyReturn, kLayout, "Titre\r\nSous-titre"},
+        {"Ctrl+M, a menu key", static_cast<Key>(platform::KeyA + 'M' - 'A'), kLayout, "TitreSous-titre"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTextBloc t;
+        t.text.set("TitreSous-titre");
+        std::string shown;
+        bool still_open = false;
+        CTextBloc* result = run({{[&] {
+                                      dialog()->set_focus(22);
+                                      dialog()->te(22)->set_selection(5, 5);
+                                  },
+                                  [&] {
+                                      wm->inject_key(platform::KeyControl, true);
+                                      wm->inject_key(c.key, true, c.character);
+                                      wm->inject_key(c.key, false);
+                                      wm->inject_key(platform::KeyControl, false);
+                                  },
+                                  [&] {
+                                      still_open = dialog() != nullptr;
+                                      shown = field(22);
+                                      wm->inject_key(platform::KeyReturn, true);
+                                      wm->inject_key(platform::KeyReturn, false);
+                                  }}},
+                                &t, 0);
+        EXPECT_TRUE(still_open) << "the chord leaves the dialog open";
+        EXPECT_EQ(shown, c.text);
+        EXPECT_EQ(result, &t) << "Return confirms";
+        EXPECT_STREQ(t.text.get(), c.text);
+    }
+}
+
+TEST(TextBlockDialogKeys, OnlyCtrlReturnInAFieldOfSeveralLinesBreaksTheLine)
+{
+    using namespace platform;
+    const struct {
+        int32_t key, modifiers;
+        bool multi_line, breaks;
+    } cases[] = {
+        {KeyReturn, ModControl, true, true},
+        {KeyReturn, ModControl | ModShift, true, true},
+        {KeyReturn, 0, true, false},  // Return presses the default button
+        {KeyReturn, ModShift, true, false},
+        {KeyReturn, ModControl | ModAlt, true, false},
+        {KeyReturn, ModControl, false, false},  // a field of one line has no second line
+        {KeyA + 'M' - 'A', ModControl, true, false},  // Ctrl+M stays a menu key
+        {KeyEscape, ModControl, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(return_breaks_line(c.key, c.modifiers, c.multi_line), c.breaks)
+            << c.key << " " << c.modifiers << " " << c.multi_line;
+}
