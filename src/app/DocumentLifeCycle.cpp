@@ -38,7 +38,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -116,19 +115,6 @@ void prepare_score(Document* d)
         d->ins[10].percu = 1;
         std::memset(d->ins[10].map, 100, sizeof d->ins[10].map);
     }
-}
-
-// The path with its file name as the existing file spells it (the names are matched without
-// regard to letter case), so that a replaced file keeps its name and no second one is made.
-std::string name_on_disk(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos) return path;
-    std::vector<platform::DirectoryEntry> entries;
-    if (!platform::list_directory(path, &entries)) return path;
-    for (const platform::DirectoryEntry& e : entries)
-        if (!e.directory && e.name.size() == path.size() - cut - 1) return path.substr(0, cut + 1) + e.name;
-    return path;
 }
 
 }  // namespace
@@ -305,8 +291,10 @@ short save_as(Document* d)
         name.resize(name.size() - 4);
     else
         path += ".bcc";
+    // The file asked about is the one written: the file of the name typed, else the one whose
+    // name differs from it in letter case only, as native_path finds it. A "?" or a "*" typed
+    // is a character of the name, matching no other file.
     if (platform::file_exists(path)) {
-        path = name_on_disk(path);
         const std::string l7 = res_line(65, 7), l8 = res_line(65, 8), l9 = res_line(65, 9), l10 = res_line(65, 10);
         if (!application->question(l7.c_str(), l8.c_str(), l9.c_str(), l10.c_str())) return 0;
     }

@@ -229,6 +229,48 @@ TEST_F(DocumentLifeCycle, SaveAsAsksBeforeReplacingAFileWhateverTheCaseOfItsName
     EXPECT_FALSE(std::filesystem::exists(data + "/Mes variations/valse.bcc"));
 }
 
+// A "?" or a "*" typed in a name is a character of that name: the file replaced after the
+// user's yes is the file of the name typed (in any letter case), never a neighbour whose name
+// the characters would match as a pattern.
+TEST_F(DocumentLifeCycle, SaveAsReplacesTheFileOfTheNameTypedAndNoNeighbour)
+{
+    struct Case {
+        const char* folder;  // of the user's variations folder, one for each case
+        const char* existing;  // the file of the name typed
+        const char* typed;
+        char wildcard;  // the character of the name that a pattern would take for any
+    };
+    const Case cases[] = {
+        {"a", "Qui es-tu ?.bcc", "Qui es-tu ?", '?'},
+        {"b", "Qui es-tu ?.bcc", "QUI ES-TU ?", '?'},
+        {"c", "Air*.bcc", "Air*", '*'},
+        {"d", "Air*.BCC", "air*.bcc", '*'},
+    };
+    const std::string score = write_score(home / "s.bcc", 6);
+    for (const Case& c : cases) {
+        const std::string folder = data + "/Mes variations/" + c.folder + "/";
+        // Neighbours of the same length on both sides of the file in every order of the folder.
+        std::vector<std::string> neighbours;
+        for (char digit = '0'; digit <= '9'; digit++) {
+            std::string name = c.existing;
+            name[name.find(c.wildcard)] = digit;
+            neighbours.push_back(write_score(folder + name, 2));
+        }
+        const std::string existing = write_score(folder + c.existing, 3);
+        const std::string old = bytes(existing), neighbour_bytes = bytes(neighbours[0]);
+        ASSERT_EQ(load_document(score.c_str()), 1);
+        chosen = folder + c.typed;
+        boxes.clear();
+        yes = 1;
+        EXPECT_EQ(save_as(doc), 1) << c.typed;
+        EXPECT_EQ(boxes.size(), 1u) << c.typed << ": asked before replacing";
+        EXPECT_EQ(doc_path(), existing) << c.typed;
+        EXPECT_TRUE(bytes(existing) != old) << c.typed << ": the file of that name is replaced";
+        for (const std::string& n : neighbours) EXPECT_TRUE(bytes(n) == neighbour_bytes) << c.typed << ": " << n;
+        discard_document();
+    }
+}
+
 TEST_F(DocumentLifeCycle, SaveAsProposesTheFolderThatSuitsTheDocument)
 {
     struct Case {
