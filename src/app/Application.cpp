@@ -225,6 +225,12 @@ void watch_hand_over()
                                        [wm, frame] { post_frame_tick(*wm, frame); });
 }
 
+bool hand_over_may_open(bool file_opening, bool dialog_running, bool press_held, bool menus_open)
+{
+    // A menu's pop-up holds the mouse too: the menus close, and the file opens.
+    return !file_opening && !dialog_running && (!press_held || menus_open);
+}
+
 namespace {
 
 // The file a second start's command line names: its first word that is not an option, with
@@ -242,13 +248,22 @@ std::string handed_over_path(const std::string& line)
     return std::string();
 }
 
+// Whether the program may open a handed-over file on this turn of its task (see
+// hand_over_may_open).
+bool hand_over_opens_now()
+{
+    platform::WindowManager* wm = platform::WindowManager::current();
+    return hand_over_may_open(file_opening != 0, wm && wm->modal_window() != 0, wm && wm->capture() != 0,
+                              platform::menus_open());
+}
+
 // The hand-over file of a second start: taken once, and its file opened. While a file is being
-// opened it waits (the periodic task keeps its busy pace meanwhile, so that it is looked at
-// again as soon as the opening ends).
+// opened, a dialog runs or a press is being handled it waits (the periodic task keeps its busy
+// pace meanwhile, so that it is looked at again as soon as they end).
 void take_hand_over()
 {
     std::deque<std::string>& waiting = application->handed_over;
-    if (file_opening || (waiting.empty() && !user_file_present(kHandOverFile))) return;
+    if (!hand_over_opens_now() || (waiting.empty() && !user_file_present(kHandOverFile))) return;
     set_main_dir();
     if (waiting.empty()) {
         std::vector<std::string> lines;
@@ -379,8 +394,10 @@ void pace_periodic_task()
     needs.moving = application->motion.moving();
     needs.joystick = joy_ok != 0;
     needs.hand_over_watched = application->hand_over_watch.watching();
-    // A hand-over waiting for a file's opening to end, or lines taken that wait their turn.
-    needs.hand_over_waiting = (file_opening && user_file_present(kHandOverFile)) || !application->handed_over.empty();
+    // A hand-over waiting for a file's opening, a dialog or a press to end, or lines taken that
+    // wait their turn.
+    needs.hand_over_waiting =
+        (!hand_over_opens_now() && user_file_present(kHandOverFile)) || !application->handed_over.empty();
     needs.assistant = compo_active != 0;
     needs.script = application->script.playing != 0 || sup::run_tot != 0;  // or a supervisor's screen runs
     needs.since_activity_ms = platform::real_milliseconds() - application->last_activity_ms();

@@ -63,6 +63,12 @@ void watch_hand_over();
 // no room left among the window manager's posted ticks it comes as a posted message instead.
 void post_frame_tick(platform::WindowManager& wm, platform::WindowId frame);
 
+// Whether a file handed over by a second start may open now. It waits while another file is
+// being opened, while a dialog runs and while a press is being handled (a drag, a touched
+// measure held): each of them works on the score open now, which the opening would close under
+// it. It opens once they end; open menus only close first.
+bool hand_over_may_open(bool file_opening, bool dialog_running, bool press_held, bool menus_open);
+
 // Opens a file given by the desktop (dropped, handed over by a second start or named on the
 // command line): a MIDI file (".mid", ".rmi", or content starting as one) through the MIDI
 // import, anything else as a score document shown as `shown` says. 1 when it opened.

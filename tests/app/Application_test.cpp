@@ -345,6 +345,61 @@ TEST_F(Application, AHandOverClosesTheOpenMenusBeforeItsFileOpens)
     }
 }
 
+// When a file handed over by a second start may open: not while another file opens, a dialog
+// runs or a press is being handled; open menus only close first.
+TEST(HandOverMayOpen, WaitsForWhatWorksOnTheOpenScore)
+{
+    struct Case {
+        bool file_opening, dialog_running, press_held, menus_open;
+        bool opens;
+    };
+    const Case cases[] = {
+        {false, false, false, false, true}, {true, false, false, false, false}, {false, true, false, false, false},
+        {false, false, true, false, false}, {false, false, true, true, true},   {false, true, true, true, false},
+        {true, false, true, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hand_over_may_open(c.file_opening, c.dialog_running, c.press_held, c.menus_open), c.opens)
+            << c.file_opening << c.dialog_running << c.press_held << c.menus_open;
+}
+
+// A file handed over while a dialog runs over the open score, or while a press on it is being
+// handled, waits for them to end: opened under them, it closed the score they work on (the
+// chord dialog's OK then wrote into a score no longer there, and the program ended; the dialog
+// adding measures added them to the score handed over). The task keeps its busy pace meanwhile,
+// and the file opens on its first turn after.
+TEST_F(Application, AHandOverWaitsForTheDialogOrThePressInProgress)
+{
+    const std::string open = write_score(home / "Ouverte.bcc"), handed = write_score(home / "Donnee.bcc");
+    platform::WindowManager* wm = platform::WindowManager::current();
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "a dialog" : "a press");
+        discard_document();
+        ASSERT_EQ(load_document(open.c_str()), 1);
+        Document* before = doc;
+        CDialog* box = dialog ? new CDialog("MISC", "Brindlecot.res", 9, default_dialog_handler, 0) : nullptr;
+        if (box) {
+            ASSERT_NE(box->hwnd, 0u);
+            wm->begin_modal(box->hwnd);
+        } else {
+            wm->set_capture(application->hwnd);
+        }
+        write(user_system_file(kHandOverFile), handed);
+        app_periodic_task();
+        EXPECT_EQ(doc, before) << "the open score stays";
+        EXPECT_EQ(doc_path(), open);
+        EXPECT_TRUE(std::filesystem::exists(user_system_file(kHandOverFile))) << "the hand-over waits";
+        EXPECT_EQ(application->frame_period(), kBusyPeriodMs) << "the task comes back for it";
+        if (box)
+            delete box;
+        else
+            wm->release_capture();
+        app_periodic_task();
+        EXPECT_EQ(doc_path(), handed) << "opened once it has ended";
+        EXPECT_FALSE(std::filesystem::exists(user_system_file(kHandOverFile)));
+    }
+}
+
 // Hand-overs in the orders a second start and the running program may meet: each one is opened
 // once, in the order they were handed over, never lost. One handed over while a file is being
 // opened waits, with the periodic task kept at its busy pace so that its next turn takes it
