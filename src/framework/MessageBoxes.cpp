@@ -197,6 +197,11 @@ std::vector<std::string> wrap_box_lines(const std::vector<std::string>& lines, i
     return wrapped;
 }
 
+short box_return_item(short focused, short buttons)
+{
+    return focused >= 1 && focused <= buttons ? focused : (short)1;
+}
+
 short show_message_box(const MessageBoxRequest& request)
 {
     WindowManager* wm = WindowManager::current();
@@ -256,13 +261,28 @@ short show_message_box(const MessageBoxRequest& request)
         CPanel* c = (CPanel*)d->children.get(i);
         if (!c->next_item) c->next_item = find_next_control_tab(d, c);
     }
+    const short buttons = request.question ? 2 : 1;
+    // Return takes the button the keyboard has gone to (Tab, a press), which wears the default's
+    // frame from then on.
+    const auto follow_focus = [&] {
+        short focused = 0;
+        for (short b = 1; b <= buttons; b++)
+            if (CButton* button = d->button(b); button && button->hwnd == wm->focus()) focused = b;
+        const short item = box_return_item(focused, buttons);
+        if (item == d->enter_item) return;
+        d->enter_item = item;
+        for (short b = 1; b <= buttons; b++)
+            if (CButton* button = d->button(b)) button->set_default(b == item ? 1 : 0);
+    };
     short answer = 0;
     Event ev;
-    while (d->run_modal(&ev))
+    while (d->run_modal(&ev)) {
         if (ev.type == EvControl && (ev.item == 1 || ev.item == 2)) {
             answer = ev.item == 1 ? 1 : 0;
             break;
         }
+        follow_focus();
+    }
     delete d;
     return answer;
 }

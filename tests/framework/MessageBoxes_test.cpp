@@ -69,6 +69,47 @@ TEST_F(MessageBoxes, TheBoxIsAnsweredFromTheKeyboard)
     EXPECT_EQ(win_array->total(), 0) << "each box is gone once answered";
 }
 
+// Return answers with the button the keyboard is on, the one its dotted frame shows: a user who
+// moved to Non and confirms with Return is not answered Oui.
+TEST_F(MessageBoxes, ReturnAnswersWithTheButtonTheKeyboardIsOn)
+{
+    struct Typed {
+        Key key;
+        bool shift;
+    };
+    const struct {
+        const char* name;
+        std::vector<Typed> keys;
+        short answer;
+    } cases[] = {
+        {"Return", {{KeyReturn, false}}, 1},
+        {"Tab to Non, Return", {{KeyTab, false}, {KeyReturn, false}}, 0},
+        {"Shift+Tab to Non, Return", {{KeyTab, true}, {KeyReturn, false}}, 0},
+        {"Tab to Non and back to Oui, Return", {{KeyTab, false}, {KeyTab, false}, {KeyReturn, false}}, 1},
+        {"Tab to Non, Escape", {{KeyTab, false}, {KeyEscape, false}}, 0},
+    };
+    set_message_box_responder(show_message_box);
+    for (const auto& c : cases) {
+        for (const Typed& t : c.keys) key(t.key, t.shift);
+        EXPECT_EQ(application->question("Effacer le contenu de cette partition ?"), c.answer) << c.name;
+        EXPECT_EQ(win_array->total(), 0) << c.name << ": the box is gone once answered";
+    }
+}
+
+TEST(BoxReturnItem, TheFocusedButtonElseTheFirst)
+{
+    const struct {
+        short focused, buttons, item;
+    } cases[] = {
+        {1, 2, 1}, {2, 2, 2},  // Oui, Non
+        {0, 2, 1},  // the keyboard on no button: the default
+        {2, 1, 1},  // a box with OK alone has no second button
+        {3, 2, 1}, {-1, 2, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(box_return_item(c.focused, c.buttons), c.item) << c.focused << " of " << c.buttons;
+}
+
 MessageBoxes* g_fixture = nullptr;
 int g_steps = 0;
 
