@@ -41,6 +41,8 @@ class Dial_res;
 
 // The panel kind (uid) of a dialog.
 constexpr short kDialogUid = 16;
+// The panel kind (uid) of a push button.
+constexpr short kButtonUid = 8;
 // The panel kind (uid) of a text field.
 constexpr short kTexteditUid = 14;
 
@@ -105,6 +107,8 @@ public:
     // it is a radio button, else `id` itself.
     short focus_stop(short id);
 
+    // The item number of the dialog's enabled push button that has the keyboard, 0 when none has.
+    short focused_button() const;
 private:
     CPanel* child_of_kind(short id, short kind);
     // The set a radio button belongs to: its linked buttons, or else its group in the dialog.
@@ -171,6 +175,10 @@ bool inside_radio_span(const std::vector<int32_t>& chain_sets, int32_t set);
 // commands, which wait while a dialog runs: they press nothing.
 enum class DialogCharacter { Other, Default, Cancel, MenuKey };
 DialogCharacter dialog_character(int32_t character, int32_t modifiers);
+
+// The item Return presses in a dialog: the push button the keyboard has gone to (by Tab or a
+// press), else the dialog's default item.
+short return_item(short focused_button, short default_item);
 
 // Whether a key pressed in a dialog starts a new line in the text field that has the keyboard:
 // the Return key held with Ctrl (and without Alt), in a field of several lines. Return alone

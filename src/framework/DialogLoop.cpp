@@ -25,6 +25,18 @@ bool return_breaks_line(int32_t key, int32_t modifiers, bool in_multi_line_field
     return in_multi_line_field && key == KeyReturn && (modifiers & ModControl) && !(modifiers & ModAlt);
 }
 
+short return_item(short focused_button, short default_item)
+{
+    return focused_button > 0 ? focused_button : default_item;
+}
+
+short CDialog::focused_button() const
+{
+    WindowManager* wm = WindowManager::current();
+    CPanel* focused = wm ? get_cpan_from_handle(wm->focus()) : nullptr;
+    return focused && focused->parent == this && focused->uid == kButtonUid && focused->en ? focused->item_id : 0;
+}
+
 CTextedit* CDialog::focused_multi_line_field() const
 {
     WindowManager* wm = WindowManager::current();
@@ -253,7 +265,7 @@ short CDialog::owner_keys(Message& m, Event* ev, bool* done)
         return 0;
     }
     if (typed != DialogCharacter::Other) {
-        const short item = typed == DialogCharacter::Default ? enter_item : esc_item;
+        const short item = typed == DialogCharacter::Default ? return_item(focused_button(), enter_item) : esc_item;
         if (!item || !event_handler) return 0;
         Event e;
         e.type = EvControl;

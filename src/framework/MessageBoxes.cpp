@@ -197,11 +197,6 @@ std::vector<std::string> wrap_box_lines(const std::vector<std::string>& lines, i
     return wrapped;
 }
 
-short box_return_item(short focused, short buttons)
-{
-    return focused >= 1 && focused <= buttons ? focused : (short)1;
-}
-
 short show_message_box(const MessageBoxRequest& request)
 {
     WindowManager* wm = WindowManager::current();
@@ -262,13 +257,10 @@ short show_message_box(const MessageBoxRequest& request)
         if (!c->next_item) c->next_item = find_next_control_tab(d, c);
     }
     const short buttons = request.question ? 2 : 1;
-    // Return takes the button the keyboard has gone to (Tab, a press), which wears the default's
-    // frame from then on.
+    // The button the keyboard has gone to (Tab, a press) is the one Return answers with: it
+    // wears the default's frame from then on.
     const auto follow_focus = [&] {
-        short focused = 0;
-        for (short b = 1; b <= buttons; b++)
-            if (CButton* button = d->button(b); button && button->hwnd == wm->focus()) focused = b;
-        const short item = box_return_item(focused, buttons);
+        const short item = return_item(d->focused_button(), d->enter_item);
         if (item == d->enter_item) return;
         d->enter_item = item;
         for (short b = 1; b <= buttons; b++)

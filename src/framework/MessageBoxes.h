@@ -40,10 +40,6 @@ short tell_user(const MessageBoxRequest& request);
 std::vector<std::string> wrap_box_lines(const std::vector<std::string>& lines, int32_t room,
                                         const std::function<int32_t(const std::string&)>& width);
 
-// The button that Return answers with in a box of `buttons` buttons (1 OK or Oui, 2 Non): the one
-// the keyboard is on (`focused`, its item number), as the frame around it shows, else the first.
-short box_return_item(short focused, short buttons);
-
 // Opens a help address ("file#anchor"); false when it cannot be shown.
 using HelpViewer = std::function<bool(const std::string& address)>;
 // An empty viewer brings back the desktop's browser.

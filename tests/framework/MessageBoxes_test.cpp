@@ -96,20 +96,6 @@ TEST_F(MessageBoxes, ReturnAnswersWithTheButtonTheKeyboardIsOn)
     }
 }
 
-TEST(BoxReturnItem, TheFocusedButtonElseTheFirst)
-{
-    const struct {
-        short focused, buttons, item;
-    } cases[] = {
-        {1, 2, 1}, {2, 2, 2},  // Oui, Non
-        {0, 2, 1},  // the keyboard on no button: the default
-        {2, 1, 1},  // a box with OK alone has no second button
-        {3, 2, 1}, {-1, 2, 1},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(box_return_item(c.focused, c.buttons), c.item) << c.focused << " of " << c.buttons;
-}
-
 MessageBoxes* g_fixture = nullptr;
 int g_steps = 0;
 

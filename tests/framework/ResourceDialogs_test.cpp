@@ -273,6 +273,58 @@ TEST_F(ResourceDialogs, TheFocusOpensAndLandsOnTheCheckedButtonOfLinkedRadioButt
     }
 }
 
+// Return presses the button the keyboard is on, the one its focus frame shows, else the
+// dialog's default: a user who went to "Annuler" and confirms with Return is not answered OK.
+TEST_F(ResourceDialogs, ReturnPressesTheButtonTheKeyboardIsOn)
+{
+    constexpr short kMidiKindDialog = 106;  // OK (1, the default), Annuler (2), three kinds
+    const struct {
+        const char* name;
+        std::vector<std::pair<Key, bool>> keys;  // before Return, each with Shift or not
+        short okay, cancelled;
+    } cases[] = {
+        {"on a kind", {}, 1, 0},
+        {"Tab to OK", {{KeyTab, false}}, 1, 0},
+        {"Shift+Tab to Annuler", {{KeyTab, true}}, 0, 1},
+        {"Shift+Tab to Annuler, Tab round to a kind", {{KeyTab, true}, {KeyTab, false}}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        short okay = 0, cancelled = 0, chosen = 1;
+        void* cells[4] = {&okay, &cancelled, &chosen, nullptr};
+        ASSERT_EQ(gdr->ouvrir("MISC", "MUSIC.RES", kMidiKindDialog, cells, 0), 1);
+        CDialog* d = gdr->dial[1];
+        Message m;
+        auto work = [&] {
+            for (int i = 0; i < 50 && (d->store_events == 1 || wm->peek_message(m, false)); i++)
+                gdr->work(kMidiKindDialog);
+        };
+        work();
+        for (const auto& [k, shift] : c.keys) {
+            key(k, shift);
+            work();
+        }
+        key(KeyReturn);
+        work();
+        EXPECT_EQ(okay, c.okay);
+        EXPECT_EQ(cancelled, c.cancelled);
+        EXPECT_EQ(gdr->fermer(kMidiKindDialog), 1);
+    }
+}
+
+TEST(ReturnItem, TheFocusedButtonElseTheDefault)
+{
+    const struct {
+        short focused, default_item, item;
+    } cases[] = {
+        {2, 1, 2}, {1, 1, 1},  // the button the keyboard is on
+        {0, 1, 1}, {0, 3, 3},  // the keyboard on no button: the default
+        {0, 0, 0},  // a dialog without a default: nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(return_item(c.focused, c.default_item), c.item) << c.focused << ", default " << c.default_item;
+}
+
 // The program's dialogs with radio buttons, opened by a set of dialogs of their own: a pressed button checks itself, clears the other
 // buttons of its group (whatever controls lie between them) and writes its value into the
 // group's variable.
