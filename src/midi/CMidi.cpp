@@ -297,6 +297,19 @@ unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned ch
     return drum_levels_apply(d) ? drum_velocity(d->ins[kLevelledDrums].map[key & 0x7F], velocity) : velocity;
 }
 
+bool map_holds_drum_levels(const Document* d, short staff)
+{
+    return staff == kLevelledDrums && drum_levels_apply(d);
+}
+
+unsigned char percussion_key(const Document* d, short staff, short pitch)
+{
+    const unsigned char written = (unsigned char)std::clamp<short>(pitch, 0, 127);
+    if (!d || !d->ins || staff < 1 || staff > d->tot_ins || !d->ins[staff].percu) return written;
+    if (map_holds_drum_levels(d, staff)) return written;
+    return d->ins[staff].map[written] & 0x7F;
+}
+
 void CMidi::follow_percussion(const Document* d)
 {
     const bool scaled = drum_levels_apply(d);

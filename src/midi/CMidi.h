@@ -37,6 +37,13 @@ unsigned char drum_velocity(unsigned level, unsigned char velocity);
 // The velocity a note-on of channel 10 with key `key` and velocity `velocity` (above 0) plays
 // at in `d`: at the key's level where the levels apply, else as written.
 unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity);
+// Whether the map of staff `staff` of `d` holds the drums' levels rather than keys: the drums of
+// a score whose drums follow levels.
+bool map_holds_drum_levels(const Document* d, short staff);
+// The key that a note written at `pitch` (0 to 127) sounds on staff `staff` of `d`: on a
+// percussion staff the entry of its key map, but the drums whose map holds their levels sound
+// the pitch written; on any other staff, the pitch.
+unsigned char percussion_key(const Document* d, short staff, short pitch);
 
 // A short MIDI message as the drivers take and deliver it: status in the lowest byte.
 union Midi_union {

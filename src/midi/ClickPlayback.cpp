@@ -34,8 +34,7 @@ void play_note_clic(short on, CNote* note, short measure, short staff, short ite
     conversion_graphique_midi(measure, staff, 0);
     m->change_mes_flags(0, 2);
     Ins* ins = &doc->ins[staff];
-    short pitch = (short)std::clamp(note->pitch + ins->transpo, 0, 127);
-    if (ins->percu) pitch = ins->map[pitch];
+    const short pitch = percussion_key(doc, staff, (short)std::clamp(note->pitch + ins->transpo, 0, 127));
     if (on == 1 && pitch == note_playing) return;
     midi_auto_config();
     if (midi) midi->follow_percussion(doc);

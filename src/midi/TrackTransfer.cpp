@@ -3,6 +3,7 @@
 #include "layout/MidiConversion.h"
 #include "layout/UtilitairesPartition.h"
 #include "layout/VoiceAssignment.h"
+#include "midi/CMidi.h"
 #include "midi/ScoreRender.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
@@ -57,12 +58,10 @@ ColumnTransfer transfer_from(short m, short p, int32_t offset, bool skip_played,
     assigner_voix_mesure(m, p);
     conversion_graphique_midi(m, p, 1);
     verifier_tenues_notes(m, p);
-    const Ins* ins = p <= d->tot_ins ? &d->ins[p] : nullptr;
     for (short i = 1; i <= measure->total(); i++) {
         CNote* n = measure->get_note_item(i);
         if (!n) continue;
-        short pitch = n->pitch < 0 ? 0 : n->pitch > 127 ? 127 : n->pitch;
-        unsigned char key = (unsigned char)(ins && ins->percu ? ins->map[pitch] & 0x7F : pitch);
+        const unsigned char key = percussion_key(d, p, n->pitch);
         int32_t on = (n->rec_start != 32000 ? n->rec_start : n->start) + offset;
         int32_t off = on + (n->rec_length != 32000 ? n->rec_length : n->length);
         unsigned char velocity = (unsigned char)(n->velocity < 0 ? 0 : n->velocity > 127 ? 127 : n->velocity);

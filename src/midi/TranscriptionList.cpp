@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "layout/UtilitairesPartition.h"
+#include "midi/CMidi.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -163,6 +164,8 @@ size_t ListeTranscription::chord_last(size_t k) const
 short get_map_inverse(short fm, short p)
 {
     if (empecher_carte_percu || !doc || p < 1 || p > doc->tot_ins || !doc->ins[p].percu) return fm;
+    // The drums whose map holds their levels are written at the keys they play.
+    if (map_holds_drum_levels(doc, p)) return fm;
     for (short i = 0; i < 128; i++)
         if (doc->ins[p].map[i] == fm) return i;
     return fm;

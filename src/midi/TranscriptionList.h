@@ -76,7 +76,8 @@ struct ListeTranscription {
 extern short MINRESTVALUE;
 
 // The written pitch of played pitch `fm` on staff `p`: on a percussion staff the first pitch that
-// the instrument's map plays as `fm`, else (or when nothing maps to it) `fm` itself.
+// the instrument's map plays as `fm`, else (or when nothing maps to it, or on the drums whose map
+// holds their levels) `fm` itself.
 short get_map_inverse(short fm, short p);
 
 // The grid level of a measure (the grid is 3840 >> level ticks) from the errors of its notes

@@ -3,7 +3,8 @@
 // document; a press on a measure sounds its melody note and starts its accompaniment, a slide
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
 // goes on after the release. On a taller screen, the finger at the end of a page turns it, and
-// the touch-play tool plays under the open composition assistant. What the built-in
+// the touch-play tool plays under the open composition assistant. A drum written by hand on the
+// drums of a sixteen-instrument score sounds the key written. What the built-in
 // synthesizer received is read from its message log; the screenshots of the play indicator are
 // written for a person to look at.
 #include "PlayAlongProgram.h"
@@ -14,6 +15,7 @@
 #include "score/DocumentFileSupport.h"
 #include "score/Piste.h"
 #include "score/ScoreBuilder.h"
+#include "score/StaffPlaces.h"
 #include "score/CNote.h"
 #include "framework/XClose.h"
 #include "framework/XKeys.h"
@@ -174,6 +176,85 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
     cairo_surface_destroy(second);
     close_x_windows(server.display());
     wait_program_exit(pid);
+}
+
+// A score of sixteen instruments as a composition has them (the drums the tenth, their map holding
+// their levels), a melody of whole notes on staff 1 and a whole note on the drums in measure 1
+// only, saved at `path` and opened maximised; 1 when it is saved.
+short write_band_score_with_drums(const std::string& path)
+{
+    constexpr short kDrums = 10, kFirstStaffPlace = 30;
+    ScoreBuilder score(16, kColumns);
+    score.band_staves();
+    for (short p : {(short)1, kDrums}) score.clef(1, p, 1);
+    for (short c = 1; c <= kColumns; c++) score.note(c, 1, 20, 1);
+    score.note(1, kDrums, 26, 1);
+    Document* d = score.d;
+    // Each staff under the one before, as an imported MIDI file has them.
+    for (short p = 1; p <= d->tot_ins; p++) d->ins[p].dy = (short)(kFirstStaffPlace + kStaffPlaceStep * (p - 1));
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    return save_to(d, path);
+}
+
+// A drum written by hand on the drums of a composition sounds the key written on the drum
+// channel: the quarter-note tool pressed on the top line of the drum staff's empty second measure
+// writes an F5 there and sounds key 77, where the drums' levels (100 each) once made it key 100.
+TEST_F(PlayAlongOnX, ADrumWrittenOnTheDrumsOfABandSoundsTheKeyWritten)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    constexpr int kDrumChannel = 0x99, kF5 = 77, kLevels = 100;
+    const std::string score_path = own / "drums.bcc";
+    ASSERT_EQ(write_band_score_with_drums(score_path), 1);
+    std::filesystem::copy_file(score_path, kOutput + "/playalong_drums.bcc",
+                               std::filesystem::copy_options::overwrite_existing);
+    make_last_document(own, score_path);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+
+    // The melody's staff and the drums' below it.
+    std::vector<ScreenStaff> staves;
+    ASSERT_TRUE(shown_at_rest(
+        server.display(), kOutput + "/playalong_xvfb_drums.png",
+        [&](cairo_surface_t* image) {
+            staves = screen_staves(image, kPaletteLeft);
+            return staves.size() >= 2 && staves[1].bars.size() >= 3 && screen().id != 0;
+        },
+        kProgramStartWait))
+        << "the melody's and the drums' staves are shown";
+    const ScreenStaff& drums = staves[1];
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+    // How dark the drums' second measure is, from a line above the staff to its bottom line.
+    const auto second_measure_ink = [&](const std::string& png) {
+        cairo_surface_t* image = screenshot(server.display(), png);
+        const int ink = image ? screen_darkness(image, drums.bars[1] + 2, drums.lines[0] - drums.gap(),
+                                                drums.bars[2] - 2, drums.lines[4] + 1)
+                              : -1;
+        cairo_surface_destroy(image);
+        return ink;
+    };
+    const int empty_measure = second_measure_ink(kNoPicture);
+    const XWindow w = screen();
+    send_x_key(server.display(), w.id, "3");  // the quarter-note tool
+    const size_t mark = log_lines(log);
+    const int x = drums.bars[1] + (drums.bars[2] - drums.bars[1]) / 2;
+    press_button(server.display(), w, x, drums.lines[0]);
+    release_button(server.display(), w, x, drums.lines[0]);
+    EXPECT_TRUE(wait_until([&] { return second_measure_ink(kNoPicture) > empty_measure; }))
+        << "the drum is written in the second measure";
+    const auto drum_keys = [&] {
+        std::vector<int> keys;
+        for (const LoggedMessage& m : note_ons(log, mark))
+            if (m.status == kDrumChannel) keys.push_back(m.d1);
+        return keys;
+    };
+    EXPECT_TRUE(wait_until([&] { return !drum_keys().empty(); })) << "a drum sounds";
+    EXPECT_EQ(drum_keys(), std::vector<int>{kF5}) << "never key " << kLevels;
+    take_screenshot(server.display(), kOutput + "/playalong_xvfb_drum_written.png");
+    // The score changed: the program, which would ask whether to keep it, is ended outright.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
 
 // The touch-play tool taken from the "Outils" palette (the topmost left palette): its cell, the

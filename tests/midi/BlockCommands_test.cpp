@@ -2,6 +2,7 @@
 // cancel), transcribing staves with the hand split, regenerating tracks and clearing notation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,27 @@ TEST(BlockCommands, TranscribingAStaffReadsItsNotationBackThroughItsTrack)
     EXPECT_EQ(score.items(1, 1), (Lines{"N67 h 0+960", "N69 h 960+960"}));
     EXPECT_EQ(score.items(2, 1), (Lines{"N71 w 0+1920"}));
     EXPECT_EQ(score.d->piste[1]->tot, 0);
+}
+
+// Drums written by hand on the drums of a sixteen-instrument score, whose map holds their levels,
+// are read back as they were written, and so is the band's drum part that the track already
+// played.
+TEST(BlockCommands, TranscribingTheDrumsOfABandKeepsTheirNotes)
+{
+    constexpr short kDrums = 10;
+    PlayedScore score(16, 1);
+    score.band_staves();
+    score.note(1, kDrums, 20, 2);  // G4 (67)
+    score.note(1, kDrums, 23, 2);  // F4 (65)
+    score.play(kDrums, 0, 480, 36);
+    score.relate();
+    View v = selection(1, 1, kDrums, kDrums);
+    transcrire_proc(&v, nullptr);
+    std::vector<int> pitches;
+    for (const std::string& item : score.items(1, kDrums))
+        if (item[0] == 'N') pitches.push_back(std::stoi(item.substr(1)));
+    std::sort(pitches.begin(), pitches.end());
+    EXPECT_EQ(pitches, (std::vector<int>{36, 65, 67})) << ::testing::PrintToString(score.items(1, kDrums));
 }
 
 TEST(BlockCommands, RegeneratingTracksKeepsOrClearsTheNotation)

@@ -271,6 +271,45 @@ TEST_F(Output, PercussionLevelFollowsTheScoresDrumLevels)
     EXPECT_EQ(sent(0x99, 36, 100), 100) << "only a document of 16 instruments";
 }
 
+// The key a written drum note sounds: a percussion staff's map gives it, but the drums of a score
+// whose drums follow levels hold their levels in that map (100 everywhere for a new composition),
+// and sound the pitch written, whatever its level.
+TEST(PercussionKey, TheDrumsWhoseMapHoldsLevelsSoundThePitchWritten)
+{
+    ScoreBuilder band(16, 1);
+    band.band_staves();
+    band.d->ins[10].map[38] = 200;  // the snare drawn up in the mixer
+    ScoreBuilder small(3, 1);
+    Ins& kit = small.d->ins[3];
+    kit.percu = 1;
+    for (int k = 0; k < 128; k++) kit.map[k] = (unsigned char)k;
+    kit.map[67] = 42;
+    kit.map[10] = 100;
+    const struct Case {
+        const char* what;
+        const Document* d;
+        short staff, pitch;
+        int key;
+        bool levels;
+    } cases[] = {
+        {"the bass drum of a composition", band.d, 10, 36, 36, true},
+        {"a drum drawn up in the mixer", band.d, 10, 38, 38, true},
+        {"a drum at the level 100", band.d, 10, 100, 100, true},
+        {"a band staff that is no percussion", band.d, 9, 36, 36, false},
+        {"the key map of another percussion staff", small.d, 3, 67, 42, false},
+        {"a pitch that the key map leaves", small.d, 3, 36, 36, false},
+        {"a key map entry of 100", small.d, 3, 10, 100, false},
+        {"a staff the score does not have", small.d, 10, 36, 36, false},
+        {"a melody staff", small.d, 1, 60, 60, false},
+        {"a pitch out of the keys", small.d, 1, 140, 127, false},
+        {"no score", nullptr, 10, 36, 36, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(percussion_key(c.d, c.staff, c.pitch), c.key) << c.what;
+        EXPECT_EQ(map_holds_drum_levels(c.d, c.staff), c.levels) << c.what;
+    }
+}
+
 TEST_F(Output, ClosedPortAcceptsAndDropsAndSysExGoesWhole)
 {
     write_prefs();

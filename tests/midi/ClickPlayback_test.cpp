@@ -64,6 +64,38 @@ TEST_F(ClickPlayback, DraggingANoteSoundsEachPitchOnce)
     EXPECT_TRUE(note_messages(out[0]).empty());
 }
 
+// The drums of a sixteen-instrument score hold their levels in their map: a drum note pressed
+// there sounds its own key on the drum channel, at its level.
+TEST_F(ClickPlayback, ADrumOfABandSoundsTheKeyWritten)
+{
+    constexpr short kDrums = 10;
+    write_prefs();
+    make_midi();
+    const struct {
+        const char* what;
+        unsigned char level;
+    } cases[] = {
+        {"at the level every drum starts at", 100},
+        {"drawn down in the mixer", 50},
+    };
+    for (const auto& c : cases) {
+        ScoreBuilder score(16, 1);
+        score.band_staves();
+        score.clef(1, kDrums, 1);
+        CNote* n = score.note(1, kDrums, 32);  // C4
+        score.d->ins[kDrums].map[60] = c.level;
+        const short item = score.d->por[score.d->sys[1]->por[kDrums]]->mes[1];
+        out[0]->clear();
+        play_note_clic(1, n, 1, kDrums, item);
+        play_note_clic(0, n, 1, kDrums, item);
+        std::vector<std::vector<int>> drums;
+        for (const auto& m : out[0]->log())
+            if (m.bytes.size() == 3 && m.bytes[0] == 0x99) drums.push_back({m.bytes[1], m.bytes[2]});
+        const int v = n->velocity;  // from the dynamics in force
+        EXPECT_EQ(drums, (std::vector<std::vector<int>>{{60, v * c.level / 100}, {60, 0}})) << c.what;
+    }
+}
+
 // The dialog's values of a note and back: percentages of the written length, the flags, and a
 // note without length that shows the neutral values instead of dividing by nothing.
 TEST(PlayParameters, PercentagesOfTheWrittenLength)

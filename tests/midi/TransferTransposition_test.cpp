@@ -71,6 +71,31 @@ TEST(TrackTransfer, NotesBecomeEventsAtTheirTicks)
     }
 }
 
+// The drums of a sixteen-instrument score (a composition, a library piece) keep their levels in
+// their map: a drum written by hand there goes into the track at the key written, whatever its
+// level.
+TEST(TrackTransfer, ADrumWrittenOnTheDrumsOfABandGoesAtItsOwnKey)
+{
+    constexpr short kDrums = 10;
+    const struct {
+        const char* what;
+        unsigned char level;
+    } cases[] = {
+        {"at the level every drum starts at", 100},
+        {"drawn up in the mixer", 200},
+        {"drawn down to nothing", 0},
+    };
+    for (const auto& c : cases) {
+        ScoreBuilder score(16, 1);
+        score.band_staves();
+        score.d->ins[kDrums].velocity = 64;
+        score.d->ins[kDrums].map[67] = c.level;
+        score.note(1, kDrums, 20);  // G4, key 67
+        transfert_mesure_piste(1, kDrums);
+        EXPECT_EQ(render_test::events(score.d->piste[kDrums]), (Lines{"0: 90 43 40", "480: 80 43 40"})) << c.what;
+    }
+}
+
 TEST(TrackTransfer, TransferringAMeasureTwiceAddsItsEventsTwice)
 {
     ScoreBuilder score(1, 1);
