@@ -17,6 +17,8 @@ namespace {
 // The scores whose drums follow levels: this many instruments, the drums the tenth.
 constexpr short kLevelledDrumsScore = 16;
 constexpr short kLevelledDrums = 10;
+// The highest MIDI key: a key map's entry above it names no key.
+constexpr unsigned char kHighestKey = 127;
 
 // A Note Off, or a Note On with velocity 0: the end of a sounding note.
 bool ends_note(short tot, const unsigned char* b)
@@ -307,7 +309,8 @@ unsigned char percussion_key(const Document* d, short staff, short pitch)
     const unsigned char written = (unsigned char)std::clamp<short>(pitch, 0, 127);
     if (!d || !d->ins || staff < 1 || staff > d->tot_ins || !d->ins[staff].percu) return written;
     if (map_holds_drum_levels(d, staff)) return written;
-    return d->ins[staff].map[written] & 0x7F;
+    const unsigned char mapped = d->ins[staff].map[written];
+    return mapped > kHighestKey ? written : mapped;
 }
 
 void CMidi::follow_percussion(const Document* d)

@@ -41,8 +41,9 @@ unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned ch
 // a score whose drums follow levels.
 bool map_holds_drum_levels(const Document* d, short staff);
 // The key that a note written at `pitch` (0 to 127) sounds on staff `staff` of `d`: on a
-// percussion staff the entry of its key map, but the drums whose map holds their levels sound
-// the pitch written; on any other staff, the pitch.
+// percussion staff the entry of its key map (an entry above 127 names no key: the pitch then),
+// but the drums whose map holds their levels sound the pitch written; on any other staff, the
+// pitch.
 unsigned char percussion_key(const Document* d, short staff, short pitch);
 
 // A short MIDI message as the drivers take and deliver it: status in the lowest byte.

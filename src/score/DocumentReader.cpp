@@ -936,6 +936,11 @@ bool Reader::messages(Ins& ins)
     return true;
 }
 
+// The largest entry of a percussion map: the map holds a byte an entry, a key of a percussion
+// staff or, on the drums of a sixteen-instrument score, a level in percent (the percussion
+// mixer goes up to 200).
+constexpr short kMapEntryMax = 255;
+
 bool Reader::percussion_map(Ins& ins)
 {
     if (!ins.percu) return true;
@@ -947,8 +952,8 @@ bool Reader::percussion_map(Ins& ins)
         short v;
         if (!rec::number16(f, &v) || !rec::expect(f, k < 127 ? ',' : ')')) return false;
         ins.map[k] = (unsigned char)v;
-        if (v < 0 || v > 127) {
-            // The map gives MIDI pitches: an entry out of range leaves the pitch as it is.
+        if (v < 0 || v > kMapEntryMax) {
+            // An entry is one byte: one out of range leaves the pitch as it is.
             ins.map[k] = (unsigned char)k;
             damage.out_of_range++;
             damage.range_kinds |= RANGE_PERCUSSION;

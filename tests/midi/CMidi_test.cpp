@@ -285,6 +285,7 @@ TEST(PercussionKey, TheDrumsWhoseMapHoldsLevelsSoundThePitchWritten)
     for (int k = 0; k < 128; k++) kit.map[k] = (unsigned char)k;
     kit.map[67] = 42;
     kit.map[10] = 100;
+    kit.map[20] = 200;
     const struct Case {
         const char* what;
         const Document* d;
@@ -299,6 +300,7 @@ TEST(PercussionKey, TheDrumsWhoseMapHoldsLevelsSoundThePitchWritten)
         {"the key map of another percussion staff", small.d, 3, 67, 42, false},
         {"a pitch that the key map leaves", small.d, 3, 36, 36, false},
         {"a key map entry of 100", small.d, 3, 10, 100, false},
+        {"a key map entry above the keys names none", small.d, 3, 20, 20, false},
         {"a staff the score does not have", small.d, 10, 36, 36, false},
         {"a melody staff", small.d, 1, 60, 60, false},
         {"a pitch out of the keys", small.d, 1, 140, 127, false},

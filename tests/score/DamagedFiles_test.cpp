@@ -244,6 +244,30 @@ TEST(DamagedFiles, EachDamageCostsOnlyItself)
     }
 }
 
+// The drums of a sixteen-instrument score keep their levels in their map, from 0 to 200 as the
+// percussion mixer sets them: saved and read back, every level is the one set, and the file
+// is no damaged one.
+TEST(DamagedFiles, TheDrumLevelsOfABandComeBackAsTheyWereSet)
+{
+    constexpr short kDrums = 10;
+    const struct {
+        short key;
+        unsigned char level;
+    } levels[] = {{35, 0}, {36, 200}, {38, 127}, {42, 128}, {46, 150}, {49, 255}, {51, 25}};
+    ScoreBuilder score(16, 1);
+    score.band_staves();
+    for (const auto& l : levels) score.d->ins[kDrums].map[l.key] = l.level;
+    const std::string path = scratch_path("drum-levels.mrc");
+    ASSERT_EQ(save_to(score.d, path), 1);
+    Loaded back = load_bytes(file_bytes(path), "drum-levels-back.mrc");
+    ASSERT_NE(back.d, nullptr);
+    EXPECT_EQ(back.warning, "");
+    ASSERT_GE(back.d->tot_ins, kDrums);
+    for (const auto& l : levels) EXPECT_EQ(back.d->ins[kDrums].map[l.key], l.level) << "key " << l.key;
+    EXPECT_EQ(back.d->ins[kDrums].map[60], 100) << "a level left as it was";
+    free_loaded(back.d);
+}
+
 // The small document as the program saves it: it holds every optional setting of an extract.
 std::string small_saved()
 {
