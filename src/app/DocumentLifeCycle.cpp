@@ -111,10 +111,7 @@ void prepare_score(Document* d)
     for (short i = 1; i <= d->tot_ins && d->ins; i++) d->ins[i].port = 1;
     d->busy = 0;
     first.actif_just = 1;
-    if (d->tot_piste == 16 && d->tot_ins >= 10 && d->ins[10].canal == 10 && d->ins[10].percu == 0) {
-        d->ins[10].percu = 1;
-        std::memset(d->ins[10].map, 100, sizeof d->ins[10].map);
-    }
+    give_drums_their_levels(d);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 // The scores whose drums follow levels: this many instruments, the drums the tenth.
 constexpr short kLevelledDrumsScore = 16;
 constexpr short kLevelledDrums = 10;
+// Their MIDI channel (1 to 16), and the level each drum starts at, in percent.
+constexpr short kDrumChannel = 10;
+constexpr unsigned char kFullLevel = 100;
 // The highest MIDI key: a key map's entry above it names no key.
 constexpr unsigned char kHighestKey = 127;
 
@@ -297,6 +300,16 @@ unsigned char drum_velocity(unsigned level, unsigned char velocity)
 unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity)
 {
     return drum_levels_apply(d) ? drum_velocity(d->ins[kLevelledDrums].map[key & 0x7F], velocity) : velocity;
+}
+
+bool give_drums_their_levels(Document* d)
+{
+    if (!d || !d->ins || d->tot_piste != kLevelledDrumsScore || d->tot_ins < kLevelledDrums) return false;
+    Ins& drums = d->ins[kLevelledDrums];
+    if (drums.canal != kDrumChannel || drums.percu != 0) return false;
+    drums.percu = 1;
+    std::memset(drums.map, kFullLevel, sizeof drums.map);
+    return true;
 }
 
 bool map_holds_drum_levels(const Document* d, short staff)

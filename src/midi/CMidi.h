@@ -37,6 +37,9 @@ unsigned char drum_velocity(unsigned level, unsigned char velocity);
 // The velocity a note-on of channel 10 with key `key` and velocity `velocity` (above 0) plays
 // at in `d`: at the key's level where the levels apply, else as written.
 unsigned char drum_velocity_of(const Document* d, unsigned char key, unsigned char velocity);
+// Gives the drums of a score of sixteen tracks whose tenth instrument plays on the drum channel
+// (10) and has no percussion map yet their levels: 100 for every key. Whether it gave them.
+bool give_drums_their_levels(Document* d);
 // Whether the map of staff `staff` of `d` holds the drums' levels rather than keys: the drums of
 // a score whose drums follow levels.
 bool map_holds_drum_levels(const Document* d, short staff);

@@ -504,6 +504,9 @@ short load_midi_document(const char* path)
         ins.num_type = -2;
         ins.num_dx = -4;
     }
+    // The drums of a score of sixteen tracks play at the levels of the percussion mixer, as they
+    // will when the score is opened again.
+    give_drums_their_levels(d);
     d->sub_doc[1].sys = d->sys[1];
     justify_all(d);
     copier_champs_extrait(*d, d->sub_doc[1]);

@@ -15,6 +15,7 @@
 #include "SmfBuilder.h"
 #include "framework/CApplication.h"
 #include "platform/TempFolder.h"
+#include "midi/CMidi.h"
 #include "midi/MidiExport.h"
 #include "score/CKeySig.h"
 #include "score/CMeasure.h"
@@ -131,6 +132,42 @@ TEST_F(MidiComposition, VariationsStaffCopiesTheSoloist)
     EXPECT_EQ(doc->ins[3].canal, doc->ins[2].canal);
     EXPECT_EQ(doc->ins[3].effet[91], 100);
     EXPECT_EQ(doc->ins[1].in_roll & 1, 0);
+}
+
+// A file of sixteen parts whose tenth plays the drums opens with the drums at the percussion
+// mixer's levels, 100 each, as it opens again once saved: the mixer shows what plays. A file of
+// other parts keeps the drums as written.
+TEST_F(MidiComposition, TheDrumsOfSixteenPartsOpenAtTheMixersLevels)
+{
+    constexpr short kDrums = 10;
+    constexpr int kDrumChannel = 9;  // channel 10, from 0 in the file
+    const struct {
+        const char* what;
+        int parts, drums;  // the part on the drum channel
+        bool levels;
+    } cases[] = {
+        {"sixteen parts, the tenth on the drum channel", 16, 10, true},
+        {"fifteen parts", 15, 10, false},
+        {"sixteen parts, the eleventh on the drum channel", 16, 11, false},
+    };
+    for (const auto& c : cases) {
+        SmfTrack tempo;
+        tempo.tempo(0, 500000).time_sig(0, 4, 2).end();
+        std::vector<SmfTrack> parts{tempo};
+        for (int t = 1; t <= c.parts; t++) {
+            // Each part on a channel of its own: the drums' and the tenth's trade places.
+            const int channel = t == c.drums ? kDrumChannel : t == kDrums ? c.drums - 1 : t - 1;
+            SmfTrack part;
+            for (int i = 0; i < 4; i++) part.note(0, channel, channel == kDrumChannel ? 36 + 2 * (i % 2) : 48 + t, 480);
+            parts.push_back(part.end());
+        }
+        ASSERT_EQ(load_midi_document(file(smf(1, 480, parts)).c_str()), 1) << c.what;
+        ASSERT_GE(doc->tot_ins, kDrums) << c.what;
+        EXPECT_EQ(drum_levels_apply(doc), c.levels) << c.what;
+        EXPECT_EQ(doc->ins[kDrums].percu != 0, c.levels) << c.what;
+        for (int key = 0; c.levels && key < 128; key++)
+            EXPECT_EQ(doc->ins[kDrums].map[key], 100) << c.what << ", key " << key;
+    }
 }
 
 // Where a measure of a page stands, from its page's left and top edges.

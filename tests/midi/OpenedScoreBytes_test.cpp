@@ -46,7 +46,7 @@ const std::map<std::string, Recorded> kRecorded = {
     {"5432gone_redfarn.mid", {74549, 0xf3cda4497e4c4c6cull}},
     {"be_sharp_bw_redfarn.mid", {218750, 0xe1d0b1b0c18ff460ull}},
     {"boogi_marabi_redfarn.mid", {189802, 0x21f0abbe189a7ef0ull}},
-    {"busy_schedule.mid", {186851, 0x87611362ca6a6f7aull}},
+    {"busy_schedule.mid", {187382, 0xfa94c819cc789ebaull}},
     {"careless_perc_redfarn.mid", {116624, 0xb84405693c6421b5ull}},
     {"chemistry_lab.mid", {149325, 0x78c84fb98c26cfcaull}},
     {"chuggachugga.mid", {110263, 0x692e8428071b1ee8ull}},

@@ -89,7 +89,7 @@ struct SmfTrack {
     }
 };
 
-inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> tracks)
+inline Bytes smf(int format, int division, const std::vector<SmfTrack>& tracks)
 {
     Bytes b = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
     put_be(b, (uint32_t)format, 2);
@@ -101,6 +101,11 @@ inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> track
         b.insert(b.end(), t.b.begin(), t.b.end());
     }
     return b;
+}
+
+inline Bytes smf(int format, int division, std::initializer_list<SmfTrack> tracks)
+{
+    return smf(format, division, std::vector<SmfTrack>(tracks));
 }
 
 inline void put_le(Bytes& b, uint32_t v)
