@@ -288,6 +288,8 @@ void assistant_over_document()
     lay_out_view(true);
     palettes_beside_assistant();
     composer->set_cur_mes(1);
+    // Its mixers left open show the levels of the score now under it.
+    composer->data_to_window();
     show_loop(kLoopAssistantOpened);
 }
 

@@ -409,6 +409,9 @@ void CComposer::show_assistant(bool on)
         notepitch = 0;
         midi_keys = MelodyKeys{};
         FermerTheme();
+        // The mixers are the assistant's own windows: they go with it.
+        for (CDialog* mixer : {accomp, percu})
+            if (mixer && mixer->visible()) mixer->hide();
         if (vis) hide();
     }
     ComposerMarks::visible = on;

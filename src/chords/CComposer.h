@@ -311,7 +311,7 @@ public:
     // The GUI thread's turn of the periodic task: the audition's step, the chord and tempo a
     // preview switch handed over, the MIDI-keyboard notes received, the redraws asked for.
     void periodic();
-    // Shows the window at the top of the frame (or hides it).
+    // Shows the window at the top of the frame (or hides it, with its mixers).
     void show_assistant(bool on);
     // The window's handling of one event.
     short handle(Event* e);

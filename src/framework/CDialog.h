@@ -109,6 +109,7 @@ public:
 
     // The item number of the dialog's enabled push button that has the keyboard, 0 when none has.
     short focused_button() const;
+
 private:
     CPanel* child_of_kind(short id, short kind);
     // The set a radio button belongs to: its linked buttons, or else its group in the dialog.

@@ -10,6 +10,11 @@
 #include "app/ViewMode.h"
 #include "chords/CComposer.h"
 #include "chords/ComposerParts.h"
+#include "support/TestPaths.h"
+#include "score/ScoreBuilder.h"
+#include "score/DocumentFileSupport.h"
+#include "framework/CSlider.h"
+#include "chords/Mixers.h"
 #include "framework/CDialog.h"
 #include "framework/CList.h"
 #include "framework/CTextedit.h"
@@ -183,6 +188,76 @@ TEST_F(AssistantCommands, ItsMixersOpenActiveWithTheKeys)
     }
     ASSERT_NE(v->get_win(), nullptr);
     EXPECT_EQ(windows->focus(), v->get_win()->hwnd);
+}
+
+// The mixers are the assistant's windows: left open, they close with it, by its command or by
+// its close box, and stay closed when it opens again.
+TEST_F(AssistantCommands, ItsMixersCloseWithIt)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    enum class Closing { Command, CloseBox };
+    for (Closing closing : {Closing::Command, Closing::CloseBox}) {
+        SCOPED_TRACE(closing == Closing::Command ? "by its command" : "by its close box");
+        assistant_command(false);
+        ASSERT_NE(composer, nullptr);
+        for (short button : {CComposer::kMixerButton, CComposer::kPercussionButton}) {
+            Event asked;
+            asked.type = EvControl;
+            asked.item = button;
+            composer->handle(&asked);
+        }
+        ASSERT_TRUE(windows->is_shown(composer->accomp->hwnd));
+        ASSERT_TRUE(windows->is_shown(composer->percu->hwnd));
+        if (closing == Closing::Command) {
+            assistant_command(false);
+        } else {
+            Event close;
+            close.type = EvClose;
+            composer->handle(&close);
+        }
+        ASSERT_EQ(compo_active, 0);
+        EXPECT_FALSE(windows->is_shown(composer->accomp->hwnd)) << "the accompaniment mixer";
+        EXPECT_FALSE(windows->is_shown(composer->percu->hwnd)) << "the percussion mixer";
+        assistant_command(false);
+        EXPECT_FALSE(windows->is_shown(composer->accomp->hwnd)) << "the accompaniment mixer, opened again";
+        EXPECT_FALSE(windows->is_shown(composer->percu->hwnd)) << "the percussion mixer, opened again";
+        assistant_command(false);
+    }
+}
+
+// The percussion mixer left open over a score shows the levels of the score opened after it,
+// not those of the score before.
+TEST_F(AssistantCommands, TheOpenPercussionMixerShowsTheLevelsOfTheNextScore)
+{
+    constexpr short kDrums = 10, kBassDrum = 36, kLevel = 150, kFirstPage = 1;
+    constexpr short kRow = kBassDrum - 34;  // page 1 holds the drums 35 to 49
+    static_assert(drum_note(kFirstPage, kRow) == kBassDrum);
+    assistant_command(false);
+    ASSERT_NE(composer, nullptr);
+    Event asked;
+    asked.type = EvControl;
+    asked.item = CComposer::kPercussionButton;
+    composer->handle(&asked);
+    CSlider* bass_drum = composer->percu->slider((short)(kRow + kSliderOffset));
+    ASSERT_NE(bass_drum, nullptr);
+    ASSERT_EQ(bass_drum->get_value(), drum_level(doc, kBassDrum));
+    ASSERT_NE(drum_level(doc, kBassDrum), kLevel);
+
+    const std::string path = std::string(test_output_dir()) + "/louder_bass_drum.bcc";
+    {
+        Document* const shown = doc;
+        ScoreBuilder next(16, 4);
+        next.band_staves();
+        next.d->ins[kDrums].map[kBassDrum] = kLevel;
+        ASSERT_EQ(save_to(next.d, path), 1);
+        doc = shown;
+    }
+    ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+    ASSERT_EQ(drum_level(doc, kBassDrum), kLevel);
+    ASSERT_NE(composer, nullptr);
+    ASSERT_NE(compo_active, 0) << "the assistant stays open over the next score";
+    EXPECT_EQ(composer->percu->slider((short)(kRow + kSliderOffset))->get_value(), kLevel);
 }
 
 // A point of the panel `panel` that no window covers, in screen coordinates; (-1, -1) when none.
