@@ -362,8 +362,12 @@ void Brindlecot::take_player_requests()
     if (seq != indicator_seen && !inside_draw && !indic_wait_next_redraw) {
         indicator_seen = seq;
         effacer_indic(true);
-        const short ma = play.indic_ma, sys = play.indic_sys;
-        if (ma > 0 && doc->cur_pag > 0) {
+        // Drawn only where its measure stands on the page shown: the window played may lie on
+        // another page (a page chosen with the digit keys, the first measure of the next page
+        // queued from the end of this one, a loop that goes on past the page's end).
+        const short ma = play.indic_ma;
+        const short sys = ma > 0 && doc->cur_pag > 0 ? indicator_system(page_system_columns(), ma, play.indic_sys) : 0;
+        if (sys) {
             invert_indic(1, ma, sys, play.indic_unit);
             indic_edit = 1;
         }
@@ -380,6 +384,27 @@ int32_t Brindlecot::page_x(short x) const
 int32_t Brindlecot::page_y(short y) const
 {
     return scaley > 0 ? (int32_t)((oy + y) / scaley) : oy + y;
+}
+
+std::vector<PageSystemColumns> Brindlecot::page_system_columns() const
+{
+    std::vector<PageSystemColumns> out;
+    const Document* d = doc;
+    if (!d || !d->pag || d->cur_pag < 1 || d->cur_pag > d->tot_pag || !d->pag[d->cur_pag]) return out;
+    const Page* page = d->pag[d->cur_pag];
+    for (short k = 1; k <= page->tot_sys; k++) {
+        PageSystemColumns s;
+        s.id = page->sys[k];
+        const std::vector<StaffLineMeasures> lines = system_staff_lines(d, s.id);
+        if (!lines.empty())
+            for (const CMeasure* m : lines.front().measures) {
+                if (m->ma < 1) continue;
+                s.first_column = s.first_column ? std::min(s.first_column, m->ma) : m->ma;
+                s.last_column = std::max(s.last_column, m->ma);
+            }
+        out.push_back(s);
+    }
+    return out;
 }
 
 TouchScore Brindlecot::touch_page() const

@@ -150,6 +150,19 @@ LineLeave leave_line(const std::vector<JumpMouse>& jump, short page, short page_
     return leave;
 }
 
+short indicator_system(const std::vector<PageSystemColumns>& page, short column, short named)
+{
+    if (column < 1) return 0;
+    auto holds = [column](const PageSystemColumns& s) {
+        return s.first_column >= 1 && s.first_column <= column && column <= s.last_column;
+    };
+    for (const PageSystemColumns& s : page)
+        if (s.id == named && holds(s)) return named;
+    for (const PageSystemColumns& s : page)
+        if (holds(s)) return s.id;
+    return 0;
+}
+
 const TouchMeasure* measure_under_drop(const TouchScore& page, const std::vector<float>& staff_scales,
                                        const PanelView& view, int32_t x, int32_t y)
 {

@@ -114,6 +114,21 @@ struct LineLeave {
 // `page` of `page_count`.
 LineLeave leave_line(const std::vector<JumpMouse>& jump, short page, short page_count, int32_t x, int32_t y);
 
+// ---- The play indicator ----
+
+// A system of the page shown: its number in the document and the first and last columns of its
+// first staff (0, 0 when it holds none).
+struct PageSystemColumns {
+    short id = 0;
+    short first_column = 0, last_column = 0;
+};
+// The system of the page shown in which the player's indicator for column `column` is drawn:
+// `named`, the system the player plays in, when it is on the page and holds that column, else the
+// page's system that holds it; 0 when the column is on none of them (another page is shown, or
+// the window played lies on the next page): the indicator is then not drawn, as it would stand on
+// a measure that does not play.
+short indicator_system(const std::vector<PageSystemColumns>& page, short column, short named);
+
 // ---- Drops ----
 
 // How the score panel shows the page: the zoom and the scroll origin.

@@ -216,6 +216,8 @@ public:
     void prepare_player();
     // The page shown as the touch locator reads it (columns from the prepared touch data).
     TouchScore touch_page() const;
+    // The systems of the page shown with the columns of their first staff.
+    std::vector<PageSystemColumns> page_system_columns() const;
     // The page point under a point of the score panel.
     int32_t page_x(short x) const;
     int32_t page_y(short y) const;

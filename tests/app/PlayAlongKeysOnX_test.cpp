@@ -2,11 +2,13 @@
 // several pages as its last document: the digit keys show the page of their number ("2" the
 // second, "1" the first again) and the parameters' shortcut keys move the live controls ("-",
 // the transposition down a step, with the volumes panel open); the transposition is kept in
-// "Options.txt" when the program quits. The screenshots are written for a person to look at.
+// "Options.txt" when the program quits; the second page chosen while a measure of the first plays
+// shows no play indicator. The screenshots are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
 #include "ShellFixture.h"
+#include "framework/XClose.h"
 #include "framework/XKeys.h"
 #include "platform/TempFolder.h"
 #include "platform/XvfbServer.h"
@@ -161,6 +163,70 @@ TEST_F(PlayAlongKeysOnX, DigitsShowTheirPageAndAShortcutKeyMovesTheTransposition
     const std::vector<int> options = numbers_of(config + "/Options.txt");
     ASSERT_GT(options.size(), kTranspositionValue);
     EXPECT_EQ(options[kTranspositionValue], -1) << "the transposition a step down is kept";
+}
+
+// A note-on of `pitch` in the synthesizer's log from its line `from` on.
+bool note_heard(const std::string& log, size_t from, int pitch)
+{
+    for (const LoggedMessage& m : logged_messages(log, from))
+        if ((m.status & 0xF0) == 0x90 && m.d2 > 0 && m.d1 == pitch) return true;
+    return false;
+}
+
+// While the band plays measure 2, "2" shows the second page: the play indicator of measure 2,
+// which is not on that page, is not drawn on it either. The page looks as it does once the play
+// is stopped (Delete).
+TEST_F(PlayAlongKeysOnX, APageChosenWhileAMeasureOfAnotherPlaysShowsNoPlayIndicator)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    const std::string score_path = own / "pages.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 1), 1);
+    make_last_document(own, score_path);
+    write_play_along_options(own, favourite_programs());
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_keys_indicator_page1.png", kPaletteLeft,
+                                     &staff, [&] { return frame().id != 0; }))
+        << "the score is shown";
+    EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_indicator_step.png")))
+        << "the first page drawn whole";
+    const std::vector<uint32_t> first = page_pixels(server.display(), "playalong_keys_indicator_page1.png");
+    ASSERT_FALSE(first.empty());
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+    ASSERT_GE(measures.size(), 2u);
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+
+    // A click on measure 2 of the first line: its accompaniment (key 42) plays, and goes on.
+    size_t mark = log_lines(log);
+    click(server.display(), frame(), measures[1].first + (measures[1].second - measures[1].first) / 5,
+          staff.lines[0] + 1);
+    ASSERT_TRUE(wait_until([&] { return note_heard(log, mark, 42); })) << "measure 2's accompaniment";
+
+    // "2": the second page, while measure 2 goes on playing; once its window has started again
+    // on that page, the page is looked at.
+    send_x_key(server.display(), frame().id, "2");
+    ASSERT_TRUE(wait_until([&] {
+        return differing(first, page_pixels(server.display(), "playalong_keys_indicator_page2.png")) >
+            first.size() / 50;
+    })) << "the second page is shown";
+    mark = log_lines(log);
+    ASSERT_TRUE(wait_until([&] { return note_heard(log, mark, 42); })) << "measure 2 plays again";
+    const std::vector<uint32_t> playing = page_pixels(server.display(), "playalong_keys_indicator_playing.png");
+
+    // Delete stops the play: the second page at rest.
+    send_x_key(server.display(), frame().id, "Delete");
+    EXPECT_TRUE(screen_settled(server.display(), own_picture(kOutput + "/playalong_keys_indicator_step.png")))
+        << "the play stopped";
+    const std::vector<uint32_t> stopped = page_pixels(server.display(), "playalong_keys_indicator_stopped.png");
+    EXPECT_GT(differing(first, stopped), first.size() / 50) << "the second page is still shown";
+    EXPECT_EQ(differing(playing, stopped), 0u) << "pixels drawn on the second page while measure 2 played";
+
+    close_x_windows(server.display());
+    wait_program_exit(pid);
 }
 
 }  // namespace

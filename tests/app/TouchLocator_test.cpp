@@ -269,4 +269,25 @@ TEST(Drop, TheMeasureUnderThePointAtTheViewsZoomAndItsStaffsScale)
     }
 }
 
+// The page shown holds systems 5 (columns 17 to 20), 6 (21 to 24) and 7 (25 to 28); systems
+// 1 to 4 (columns 1 to 16) are on the page before, system 8 (29 on) on the next.
+TEST(PlayIndicator, StandsOnlyOnAMeasureOfThePageShown)
+{
+    const std::vector<PageSystemColumns> shown = {{5, 17, 20}, {6, 21, 24}, {7, 25, 28}};
+    struct Row {
+        short column, named, drawn_in;  // drawn_in 0: not drawn
+        const char* what;
+    };
+    for (const Row& r : {Row{18, 5, 5, "the system played holds the column"}, Row{28, 7, 7, "the page's last measure"},
+                         Row{21, 5, 6, "a loop gone on to the next line of the page"},
+                         Row{2, 1, 0, "a measure of the page before, chosen with a digit key"},
+                         Row{29, 7, 0, "the next page's first measure, queued from this page's end"},
+                         Row{29, 8, 0, "a system of the next page named"},
+                         Row{35, 4, 0, "a loop gone on past the page's end"}, Row{0, 5, 0, "no column"}}) {
+        EXPECT_EQ(indicator_system(shown, r.column, r.named), r.drawn_in) << r.what;
+    }
+    EXPECT_EQ(indicator_system({}, 3, 1), 0) << "no page";
+    EXPECT_EQ(indicator_system({{2, 0, 0}}, 3, 2), 0) << "a system without measures";
+}
+
 }  // namespace
