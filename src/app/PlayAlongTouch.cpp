@@ -234,6 +234,14 @@ void Brindlecot::prepare_player()
         }
         player_score.portee_metronome = portee_metronome;
         player_score.composition = composition != 0;
+        play.score_tempo = panel_slider(paneffect, effects_item::Tempo, d->tempo);
+        for (short s = 1; s <= n; s++)
+            if (const Piste* t = d->piste[s])
+                for (short k = 1; k <= t->tot; k++) {
+                    const MidiEvent& e = t->event[k];
+                    if (is_tempo_event(e))
+                        player_score.tempos.push_back({e.time, s, {e.buf[0], e.buf[1], e.buf[2], e.buf[3]}});
+                }
     }
     player->set_score(&player_score);
     player->reset_tracks();
@@ -313,6 +321,7 @@ void Brindlecot::take_player_requests()
     play.metro_velo = metro_velo;
     play.cur_volsol = soloist_volume_sent(controls);
     play.cur_volacc = controls.cur_volacc.load();
+    play.score_tempo = panel_slider(paneffect, effects_item::Tempo, doc->tempo);
     play.param19 = param[parameter::LastVolumeAsVelocity].load();
     play.param21 = param[parameter::MetronomeLow].load();
     play.param22 = param[parameter::MetronomeHigh].load();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -192,11 +193,23 @@ void TouchPlayer::take_queued(int32_t)
     s_.stop_acc = column_stop(c);
     s_.macc = c;
     io_.set_clock(s_.start_acc);
+    window_tempo(0, 0);
+}
+
+void TouchPlayer::window_tempo(short previous, int32_t previous_stop)
+{
+    const int32_t start = s_.start_acc;
+    if (s_.macc == 0 || (previous != 0 && start == previous_stop)) return;
+    // The events on the window's first tick are in force from it on.
+    const std::optional<TrackTempo> tempo = tempo_at_jump(score_->tempos, start + 1, s_.score_tempo);
+    if (tempo) io_.send(0, tempo->bytes.data(), (short)tempo->bytes.size());
 }
 
 void TouchPlayer::end_of_window(int32_t)
 {
     const short N = score_->measure_count();
+    const short previous = s_.macc;
+    const int32_t previous_stop = s_.stop_acc;
     const int32_t stop = s_.next_stop_acc.exchange(0, std::memory_order_acq_rel);
     const int32_t start = s_.next_start_acc.exchange(0, std::memory_order_acq_rel);
     short macc = s_.macc;
@@ -241,6 +254,7 @@ void TouchPlayer::end_of_window(int32_t)
     s_.macc = s_.next_macc.load();
     macc = s_.macc;
     io_.set_clock(s_.start_acc);
+    window_tempo(previous, previous_stop);
     if (s_.assistant_open && macc > 0 && s_.stop_acc > 0 && s_.start_acc >= 0) publish_chord();
 }
 

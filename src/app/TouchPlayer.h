@@ -22,6 +22,7 @@
 
 #include "app/PlayAlongTransfer.h"
 #include "app/TouchLocator.h"
+#include "midi/JumpTempo.h"
 #include "score/ToolNumbers.h"
 
 #include <atomic>
@@ -61,6 +62,8 @@ struct TouchShared {
     // playing its own preview).
     std::atomic<short> transpo{0}, metro_velo{100};
     std::atomic<short> cur_volsol{100}, cur_volacc{-1};
+    // The score's tempo before its tracks change it: the effects panel's tempo.
+    std::atomic<short> score_tempo{120};
     std::atomic<bool> assistant_preview{false}, assistant_open{false};
     std::atomic<short> param19{0}, param21{67}, param22{81};
 
@@ -110,6 +113,9 @@ struct PlayerScore {
     std::vector<PlayerTrack> tracks;  // entries 1..track count (entry 0 unused)
     short portee_metronome = 0;
     bool composition = false;  // a composition maps no metronome
+    // The tempo events of the tracks: a window that does not follow on from the one before starts
+    // at the tempo in force at its start (TouchShared::score_tempo before any of them).
+    std::vector<TrackTempo> tempos;
     short measure_count() const { return (short)(columns.empty() ? 0 : columns.size() - 1); }
 };
 
@@ -160,6 +166,10 @@ public:
 private:
     void end_of_window(int32_t clock);
     void take_queued(int32_t clock);
+    // The clock takes the tempo in force at the start of the window that begins now, unless that
+    // window follows on from window `previous` (0: none played), which ended at `previous_stop`:
+    // the tracks then pass the tempo changes on their way.
+    void window_tempo(short previous, int32_t previous_stop);
     void publish_chord();
     void publish_indicator();
     void play_track(short i);

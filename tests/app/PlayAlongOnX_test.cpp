@@ -2,8 +2,9 @@
 // the score (a melody over an accompaniment staff) opens in the play-along view as the last
 // document; a press on a measure sounds its melody note and starts its accompaniment, a slide
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
-// goes on after the release. On a taller screen, the finger at the end of a page turns it, and
-// the touch-play tool plays under the open composition assistant. A drum written by hand on the
+// goes on after the release; a measure touched after a slower one plays at its own tempo. On a
+// taller screen, the finger at the end of a page turns it, and the touch-play tool plays under
+// the open composition assistant. A drum written by hand on the
 // drums of a sixteen-instrument score sounds the key written. What the built-in
 // synthesizer received is read from its message log; the screenshots of the play indicator are
 // written for a person to look at.
@@ -174,6 +175,51 @@ TEST_F(PlayAlongOnX, TheNotesHeardFollowTheTouches)
                           (size_t)cairo_image_surface_get_stride(second) * cairo_image_surface_get_height(second)));
     cairo_surface_destroy(first);
     cairo_surface_destroy(second);
+    close_x_windows(server.display());
+    wait_program_exit(pid);
+}
+
+// The accompaniment slows to 60 to the quarter from measure 3 on. Measure 3 plays, then measure
+// 1, touched meanwhile, at the score's own 120 again: its window lasts a 4/4 measure at 120, not
+// at the tempo of the measure played before it.
+TEST_F(PlayAlongOnX, AMeasureTouchedAfterALaterOnePlaysAtItsOwnTempo)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+
+    const std::string score_path = own / "slower.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, kColumns, 120, 3, nullptr, {3, 60}), 1);
+    make_last_document(own, score_path);
+    const std::string log = own / "midi.log";
+    const pid_t pid = start_play_along_program(own, server.display(), log);
+
+    ScreenStaff staff;
+    ASSERT_TRUE(wait_for_first_staff(server.display(), kOutput + "/playalong_xvfb_tempo.png", kPaletteLeft, &staff,
+                                     [&] { return screen().id != 0; }))
+        << "the score is shown";
+    const std::vector<std::pair<int, int>> measures = note_wide_measures(staff);
+    ASSERT_GE(measures.size(), 3u);
+    auto at = [&](size_t m) { return measures[m].first + (measures[m].second - measures[m].first) * 3 / 10; };
+    const int y = staff.lines[0] + 1;
+    const XWindow w = screen();
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(log); })) << "the synthesizer's log is opened";
+
+    size_t mark = log_lines(log);
+    click(server.display(), w, at(2), y);
+    ASSERT_TRUE(wait_until([&] { return heard(log, mark, 43); })) << "measure 3's accompaniment";
+    mark = log_lines(log);
+    click(server.display(), w, at(0), y);
+    // Measure 1 starts when the window of measure 3 ends, and starts again when its own ends.
+    std::vector<long> starts;
+    ASSERT_TRUE(wait_until([&] {
+        starts.clear();
+        for (const LoggedMessage& h : note_ons(log, mark))
+            if (h.d1 == 41) starts.push_back(h.ms);
+        return starts.size() >= 2;
+    })) << "measure 1's accompaniment, twice";
+    EXPECT_GE(starts[1] - starts[0], kMeasureMs - kSchedulerSlackMs);
+    EXPECT_LT(starts[1] - starts[0], kMeasureMs * 3 / 2) << "measure 1 played at the slower tempo of measure 3";
+
     close_x_windows(server.display());
     wait_program_exit(pid);
 }

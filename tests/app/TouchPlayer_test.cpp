@@ -1,7 +1,7 @@
 // The play-along player on a virtual clock: the windows it plays as the clock passes their ends
-// (loops, play once, queued windows, page turns), and what `jeu` sends for the tracks (a MIDI
-// log): the soloist following the finger back and forth, the transposition, the button mode,
-// the metronome keys and the accompaniment's volume.
+// (loops, play once, queued windows, page turns) and the tempo each starts at, and what `jeu`
+// sends for the tracks (a MIDI log): the soloist following the finger back and forth, the
+// transposition, the button mode, the metronome keys and the accompaniment's volume.
 #include "app/TouchPlayer.h"
 
 #include "score/Piste.h"
@@ -355,6 +355,54 @@ const RestCase kRestCases[] = {
      false, true},  // the queued window's start asks for a redraw
 };
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerRest, ::testing::ValuesIn(kRestCases));
+
+// ---- The tempo of a window ----
+
+// Three columns at the score's 110 to the quarter (the effects panel's tempo); with changes, a track slows to 100 at the
+// start of column 2. `playing` is the window whose end the clock has reached (0: none plays),
+// `queued` the column touched meanwhile (0: none, the window repeats).
+struct WindowTempoCase {
+    const char* what;
+    short playing, queued;
+    bool changes;
+    int tempo;  // the tempo the clock is given, 0 none
+};
+std::ostream& operator<<(std::ostream& os, const WindowTempoCase& c)
+{
+    return os << c.what;
+}
+class WindowTempo : public Player, public ::testing::WithParamInterface<WindowTempoCase> {};
+
+TEST_P(WindowTempo, AWindowThatDoesNotFollowOnStartsAtTheTempoInForceThere)
+{
+    const WindowTempoCase& c = GetParam();
+    columns({1920, 1920, 1920});
+    shared.score_tempo = 110;
+    if (c.changes) score.tempos = {TrackTempo{1920, 2, {1, 0, 100, 0}}};
+    if (c.playing) {
+        shared.macc = c.playing;
+        shared.start_acc = score.columns[(size_t)c.playing].start_time;
+        shared.stop_acc = shared.start_acc + score.columns[(size_t)c.playing].length;
+        io.tick = shared.stop_acc;
+    }
+    if (c.queued) queue(c.queued);
+    player.work();
+    std::vector<int> given;
+    for (const MidiEvent& e : io.queued)
+        if (e.buf[0] == 1 && e.buf[3] != 0xFF) given.push_back(e.buf[1] * 256 + e.buf[2]);
+    EXPECT_EQ(given, c.tempo ? std::vector<int>{c.tempo} : std::vector<int>{});
+    EXPECT_EQ(shared.macc, c.queued ? c.queued : c.playing) << "the window taken";
+}
+const WindowTempoCase kWindowTempoCases[] = {
+    {"back before the change: the score's tempo", 3, 1, true, 110},
+    {"back onto the column that changes it", 3, 2, true, 100},
+    {"the column after the change repeated", 3, 0, true, 100},
+    {"a first window, nothing playing", 0, 1, true, 110},
+    {"a first window after the change", 0, 3, true, 100},
+    {"the next column follows on: its track passes the change", 1, 2, true, 0},
+    {"a score that changes no tempo keeps the clock's", 3, 1, false, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, WindowTempo, ::testing::ValuesIn(kWindowTempoCases));
 
 // ---- jeu against a MIDI log ----
 
