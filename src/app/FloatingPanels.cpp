@@ -209,6 +209,7 @@ short closed_box(Event* e, void (*toggle)(short))
 void start_automatic(Brindlecot* v, StartScope scope)
 {
     if (tools_active && (!pal || pal->get_tool() != (short)tool::TouchPlay)) return;
+    if (mpr && start_stops_score_play(mpr->get_play_but() != 0, mpr->get_rec_but() != 0)) mpr->stop_playing();
     const short macc = v->play.macc, psol = v->play.psol;
     if (tablet_ok()) {
         v->cancel_play();
@@ -379,6 +380,11 @@ StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartS
     }
     p.first_measure = macc == 0 ? (short)1 : macc;
     return p;
+}
+
+bool start_stops_score_play(bool playing, bool recording)
+{
+    return playing && !recording;
 }
 
 short start_volume(unsigned char remembered, short slider)

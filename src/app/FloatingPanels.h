@@ -60,6 +60,10 @@ struct StartPlan {
     short first_measure = 1;
 };
 StartPlan start_plan(const Ins* ins, short count, short macc, short psol, StartScope scope);
+// Whether Start first stops the score's own play (Space): automatic play then starts afresh from
+// its first measure instead of going on from where that play had come. A recording is left to
+// its own end.
+bool start_stops_score_play(bool playing, bool recording);
 // The volume an instrument of volume `remembered` (controller 7; 255 never set, which stays so)
 // plays with at Start for a panel slider at `slider` (50 keeps it), within 0..127.
 short start_volume(unsigned char remembered, short slider);

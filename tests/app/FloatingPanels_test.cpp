@@ -95,6 +95,17 @@ TEST(FloatingPanelRules, StartPlaysTheSoloistsOfColourZeroOrTheTouchedStaffAlone
     }
 }
 
+TEST(FloatingPanelRules, StartStopsTheScoresOwnPlayButNotARecording)
+{
+    struct Case {
+        bool playing, recording, stops;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
+        EXPECT_EQ(start_stops_score_play(c.playing, c.recording), c.stops)
+            << "playing " << c.playing << ", recording " << c.recording;
+    }
+}
+
 TEST(FloatingPanelRules, StartVolumesFollowTheSlidersWithinMidiRange)
 {
     struct Case {

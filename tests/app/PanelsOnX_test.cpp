@@ -5,8 +5,9 @@
 // Stop ends it; "Aide à la composition libre..." (Ctrl+C) shows the on-screen piano. What the
 // built-in synthesizer received is read from its message log; the screenshots are written for
 // a person to look at. Automatic play of a short piece ends by itself: the button reads Start
-// again and the next click plays again; Start after a touch plays from the touched measure; Space
-// stops the score played by Space after a drag of the vibrato slider.
+// again and the next click plays again; Start after a touch plays from the touched measure, and
+// Start while Space plays from the first measure; Space stops the score played by Space after a
+// drag of the vibrato slider.
 #include "DialogButtons.h"
 #include "support/TestPaths.h"
 #include "PlayAlongProgram.h"
@@ -294,6 +295,43 @@ TEST_F(PanelsOnX, StartAfterATouchPlaysFromTheTouchedMeasure)
     ASSERT_FALSE(accompaniment.empty());
     EXPECT_EQ(accompaniment.front(), 43) << "measure 3's accompaniment first";
     cairo_surface_destroy(screenshot(server.display(), kOutput + "/panels_xvfb_from_touched.png"));
+    send_x_key(server.display(), frame().id, "q", true);
+    EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
+}
+
+// Space plays the score; Start, clicked while measure 3 plays, starts automatic play afresh from
+// the first measure: measure 1's accompaniment then measure 2's come after the click, not the
+// rest of the score from where Space had come.
+TEST_F(PanelsOnX, StartWhileSpacePlaysStartsFromTheFirstMeasure)
+{
+    ASSERT_FALSE(server.display().empty()) << "Xvfb is needed";
+    ASSERT_FALSE(XvfbServer::find_program("import").empty()) << "a screenshot program is needed";
+    ASSERT_FALSE(XvfbServer::find_program("xdotool").empty()) << "xdotool is needed";
+
+    const std::string score_path = own / "spaced.bcc";
+    ASSERT_EQ(write_play_along_score(score_path, 8, 120, 1), 1);
+    const std::string log = own / "midi.log";
+    ScreenStaff staff;
+    pid_t pid = 0;
+    ASSERT_TRUE(start_with_effects_panel(score_path, "panels_xvfb_spaced", log, &staff, &pid));
+
+    size_t mark = log_lines(log);
+    send_x_key(server.display(), frame().id, "space");
+    const auto heard = [&](int pitch) {
+        const std::vector<int> p = pitches_of(log, mark, Part::Accompaniment);
+        return std::find(p.begin(), p.end(), pitch) != p.end();
+    };
+    ASSERT_TRUE(wait_until([&] { return heard(43); })) << "Space plays the score up to measure 3";
+
+    mark = log_lines(log);
+    ASSERT_TRUE(mouse_click_on(server.display(), kStartStop));
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<int> p = pitches_of(log, mark, Part::Accompaniment);
+        const auto first = std::find(p.begin(), p.end(), 41);
+        return first != p.end() && std::find(first, p.end(), 42) != p.end();
+    })) << "automatic play from measure 1: "
+        << ::testing::PrintToString(pitches_of(log, mark, Part::Accompaniment));
+    cairo_surface_destroy(screenshot(server.display(), kOutput + "/panels_xvfb_spaced_started.png"));
     send_x_key(server.display(), frame().id, "q", true);
     EXPECT_TRUE(wait_program_exit(pid)) << "the program ends on Ctrl+Q";
 }
