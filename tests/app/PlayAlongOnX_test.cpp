@@ -4,10 +4,9 @@
 // to the next measure sounds the next note, a slide back the first again, and the accompaniment
 // goes on after the release; a measure touched after a slower one plays at its own tempo. On a
 // taller screen, the finger at the end of a page turns it, and the touch-play tool plays under
-// the open composition assistant. A drum written by hand on the
-// drums of a sixteen-instrument score sounds the key written. What the built-in
-// synthesizer received is read from its message log; the screenshots of the play indicator are
-// written for a person to look at.
+// the open composition assistant. A drum written by hand on the drums of a sixteen-instrument
+// score sounds the key written. What the built-in synthesizer received is read from its message
+// log; the screenshots of the play indicator are written for a person to look at.
 #include "PlayAlongProgram.h"
 #include "support/TestPaths.h"
 #include "PlayAlongStart.h"
