@@ -39,7 +39,36 @@ bool write_whole(const std::string& path, const std::string& text)
     return std::fclose(f) == 0 && written;
 }
 
+// A file of the user's settings folder as the user reads it: '/' between the parts of its path.
+std::string shown_user_file(const char* name)
+{
+    std::string file = user_file(name);
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return file;
+}
+
+// Puts the kept document that could not be opened aside, and its note away; tells where.
+void set_kept_changes_aside()
+{
+    const std::string aside = user_file(kUnreadableKeptDocument);
+    platform::remove_file(aside);
+    if (!platform::rename_file(user_file(kKeptDocument), aside)) return;
+    platform::remove_file(user_file(kKeptNote));
+    MessageBoxRequest notice;
+    notice.text = unreadable_kept_notice(shown_user_file(kUnreadableKeptDocument));
+    tell_user(notice);
+}
+
 }  // namespace
+
+const char kUnreadableKeptDocument[] = "Recovery (illisible).bcc";
+
+std::string unreadable_kept_notice(const std::string& file)
+{
+    return "Les modifications gard\xE9\x65s lors du dernier arr\xEAt n'ont pas pu \xEAtre rouvertes.\r"
+           "Le fichier est conserv\xE9 sous \xAB " +
+        file + " \xBB et ne sera plus rouvert.";
+}
 
 bool keep_unsaved_changes()
 {
@@ -85,9 +114,7 @@ std::string unkept_changes_notice(const std::string& name, const std::string& fi
 
 std::string kept_document_file()
 {
-    std::string file = user_file(kKeptDocument);
-    std::replace(file.begin(), file.end(), '\\', '/');
-    return file;
+    return shown_user_file(kKeptDocument);
 }
 
 void tell_changes_unkept()
@@ -118,7 +145,10 @@ bool reopen_unsaved_changes()
     RecoveryNote note;
     const bool noted = read_recovery_note(read_whole(note_file), &note);
     set_main_dir();
-    if (!load_document(kept.c_str(), note.play_along ? DocumentShown::PlayAlong : DocumentShown::Editor)) return false;
+    if (!load_document(kept.c_str(), note.play_along ? DocumentShown::PlayAlong : DocumentShown::Editor)) {
+        set_kept_changes_aside();
+        return false;
+    }
     variation = note.variation;
     composition = note.composition;
     from_midi = note.from_midi;

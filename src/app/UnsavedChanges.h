@@ -44,6 +44,11 @@ std::string kept_document_file();
 void forget_kept_changes();
 // The notice of the start that opens kept changes again, naming the document.
 std::string kept_changes_notice(const std::string& name);
+// The name a kept document that could not be opened again is put aside under, in the same
+// folder, and the notice that says so (the box of the failed opening has said why).
+extern const char kUnreadableKeptDocument[];
+std::string unreadable_kept_notice(const std::string& file);
 // Opens the document kept by the last run, if any, and tells the user; true when one was opened
-// again.
+// again. One that cannot be opened is put aside (its bytes kept, replacing one put aside
+// before), so that the next start neither tries it again nor says so again.
 bool reopen_unsaved_changes();

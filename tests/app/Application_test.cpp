@@ -268,6 +268,34 @@ TEST_F(Application, KeptChangesComeBackUnderTheScoresOwnNameAndFile)
     EXPECT_FALSE(platform::file_exists(user_file("Recovery.bcc"))) << "the kept changes are saved";
 }
 
+// Kept changes that cannot be opened again are said once: the failed opening's box and a notice
+// of where their bytes are now, put aside under another name, so that the next start neither
+// tries them again nor says so again; a document put aside before is replaced.
+TEST_F(Application, KeptChangesThatCannotBeOpenedArePutAsideOnce)
+{
+    const std::string kept = user_system_file("Recovery.bcc"), aside = user_system_file(kUnreadableKeptDocument);
+    const std::string note = user_system_file("Recovery.txt");
+    const std::string damaged = "not a score at all";
+    for (const std::string& before : {std::string(), std::string("an older one")}) {
+        SCOPED_TRACE(before.empty() ? "nothing put aside before" : "one put aside before");
+        if (!before.empty()) write(aside, before);
+        write(kept, damaged);
+        write(note, "whatever the note says");
+        boxes.clear();
+        EXPECT_FALSE(reopen_unsaved_changes());
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_FALSE(std::filesystem::exists(note));
+        EXPECT_EQ(bytes(aside), damaged) << "the kept bytes stay, under the other name";
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes.back().find("Recovery (illisible).bcc"), std::string::npos) << boxes.back();
+
+        boxes.clear();
+        EXPECT_FALSE(reopen_unsaved_changes()) << "the next start";
+        EXPECT_TRUE(boxes.empty()) << "says nothing again";
+        std::filesystem::remove(aside);
+    }
+}
+
 // A Standard MIDI File of one track with one note.
 std::string small_midi()
 {
