@@ -225,10 +225,10 @@ void watch_hand_over()
                                        [wm, frame] { post_frame_tick(*wm, frame); });
 }
 
-bool hand_over_may_open(bool file_opening, bool dialog_running, bool press_held, bool menus_open)
+bool hand_over_may_open(const HandOverWork& work)
 {
     // A menu's pop-up holds the mouse too: the menus close, and the file opens.
-    return !file_opening && !dialog_running && (!press_held || menus_open);
+    return !work.file_opening && !work.dialog_running && !work.message_handled && (!work.press_held || work.menus_open);
 }
 
 namespace {
@@ -253,8 +253,13 @@ std::string handed_over_path(const std::string& line)
 bool hand_over_opens_now()
 {
     platform::WindowManager* wm = platform::WindowManager::current();
-    return hand_over_may_open(file_opening != 0, wm && wm->modal_window() != 0, wm && wm->capture() != 0,
-                              platform::menus_open());
+    HandOverWork work;
+    work.file_opening = file_opening != 0;
+    work.dialog_running = wm && wm->modal_window() != 0;
+    work.press_held = wm && wm->capture() != 0;
+    work.menus_open = platform::menus_open();
+    work.message_handled = application && application->handling_a_message();
+    return hand_over_may_open(work);
 }
 
 // The hand-over file of a second start: taken once, and its file opened. While a file is being

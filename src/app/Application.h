@@ -63,11 +63,20 @@ void watch_hand_over();
 // no room left among the window manager's posted ticks it comes as a posted message instead.
 void post_frame_tick(platform::WindowManager& wm, platform::WindowId frame);
 
+// What the program is doing when a file handed over by a second start could open.
+struct HandOverWork {
+    bool file_opening = false;  // another file is being opened
+    bool dialog_running = false;
+    bool press_held = false;  // a drag, a touched measure held
+    bool menus_open = false;
+    bool message_handled = false;  // a command, a key or a press is being handled (a long job)
+};
 // Whether a file handed over by a second start may open now. It waits while another file is
-// being opened, while a dialog runs and while a press is being handled (a drag, a touched
-// measure held): each of them works on the score open now, which the opening would close under
-// it. It opens once they end; open menus only close first.
-bool hand_over_may_open(bool file_opening, bool dialog_running, bool press_held, bool menus_open);
+// being opened, while a dialog runs, while a press is being handled (a drag, a touched measure
+// held) and while a message is being handled (an export or another long job turning the
+// periodic task from its progress box): each of them works on the score open now, which the
+// opening would close under it. It opens once they end; open menus only close first.
+bool hand_over_may_open(const HandOverWork& work);
 
 // Opens a file given by the desktop (dropped, handed over by a second start or named on the
 // command line): a MIDI file (".mid", ".rmi", or content starting as one) through the MIDI

@@ -303,7 +303,12 @@ short CApplication::run()
                 continue;
             }
         }
-        wm->dispatch_message(m);
+        if (m.kind == MessageKind::Timer) {
+            wm->dispatch_message(m);
+        } else {
+            const HandlingMessage handling(*this);
+            wm->dispatch_message(m);
+        }
     }
     return (short)m.id;
 }

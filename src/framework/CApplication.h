@@ -155,6 +155,21 @@ public:
     int32_t frame_period() const { return frame_period_; }
     // When the last message other than a timer's or a paint came (the wall clock, in ms).
     int64_t last_activity_ms() const { return last_activity_ms_; }
+    // Whether the message loop is handling a message other than a timer's: a command, a key, a
+    // press. A long one (an export, a job with its progress box) turns the periodic task from a
+    // pump of its own, which then finds the program in the middle of that work.
+    bool handling_a_message() const { return handling_ > 0; }
+    // Marks the loop's handling of such a message for as long as it lives.
+    class HandlingMessage {
+    public:
+        explicit HandlingMessage(CApplication& app) : app_(app) { app_.handling_++; }
+        ~HandlingMessage() { app_.handling_--; }
+        HandlingMessage(const HandlingMessage&) = delete;
+        HandlingMessage& operator=(const HandlingMessage&) = delete;
+
+    private:
+        CApplication& app_;
+    };
 
     CDialog* dial_patience = nullptr;
     int32_t last_patience_time = 0;
@@ -205,6 +220,7 @@ private:
     bool character_to_text_field(platform::Message& m, bool copy_back);
     int32_t frame_period_ = kFramePeriodMs;
     int64_t last_activity_ms_ = 0;
+    int32_t handling_ = 0;
 };
 
 extern CApplication* application;

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -378,17 +379,26 @@ TEST_F(Application, AHandOverClosesTheOpenMenusBeforeItsFileOpens)
 TEST(HandOverMayOpen, WaitsForWhatWorksOnTheOpenScore)
 {
     struct Case {
-        bool file_opening, dialog_running, press_held, menus_open;
+        bool file_opening, dialog_running, press_held, menus_open, message_handled;
         bool opens;
     };
     const Case cases[] = {
-        {false, false, false, false, true}, {true, false, false, false, false}, {false, true, false, false, false},
-        {false, false, true, false, false}, {false, false, true, true, true},   {false, true, true, true, false},
-        {true, false, true, true, false},
+        {false, false, false, false, false, true}, {true, false, false, false, false, false},
+        {false, true, false, false, false, false}, {false, false, true, false, false, false},
+        {false, false, true, true, false, true},   {false, true, true, true, false, false},
+        {true, false, true, true, false, false},   {false, false, false, false, true, false},
+        {false, false, false, true, true, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(hand_over_may_open(c.file_opening, c.dialog_running, c.press_held, c.menus_open), c.opens)
-            << c.file_opening << c.dialog_running << c.press_held << c.menus_open;
+    for (const Case& c : cases) {
+        HandOverWork work;
+        work.file_opening = c.file_opening;
+        work.dialog_running = c.dialog_running;
+        work.press_held = c.press_held;
+        work.menus_open = c.menus_open;
+        work.message_handled = c.message_handled;
+        EXPECT_EQ(hand_over_may_open(work), c.opens)
+            << c.file_opening << c.dialog_running << c.press_held << c.menus_open << c.message_handled;
+    }
 }
 
 // A file handed over while a dialog runs over the open score, or while a press on it is being
@@ -400,17 +410,23 @@ TEST_F(Application, AHandOverWaitsForTheDialogOrThePressInProgress)
 {
     const std::string open = write_score(home / "Ouverte.bcc"), handed = write_score(home / "Donnee.bcc");
     platform::WindowManager* wm = platform::WindowManager::current();
-    for (const bool dialog : {true, false}) {
-        SCOPED_TRACE(dialog ? "a dialog" : "a press");
+    enum class Work { Dialog, Press, Command };
+    for (const Work at : {Work::Dialog, Work::Press, Work::Command}) {
+        SCOPED_TRACE(at == Work::Dialog ? "a dialog" : at == Work::Press ? "a press" : "a command's long job");
+        const bool dialog = at == Work::Dialog;
         discard_document();
         ASSERT_EQ(load_document(open.c_str()), 1);
         Document* before = doc;
         CDialog* box = dialog ? new CDialog("MISC", "Brindlecot.res", 9, default_dialog_handler, 0) : nullptr;
+        // A menu command whose export turns the periodic task from its progress box.
+        std::unique_ptr<CApplication::HandlingMessage> command;
         if (box) {
             ASSERT_NE(box->hwnd, 0u);
             wm->begin_modal(box->hwnd);
-        } else {
+        } else if (at == Work::Press) {
             wm->set_capture(application->hwnd);
+        } else {
+            command = std::make_unique<CApplication::HandlingMessage>(*application);
         }
         write(user_system_file(kHandOverFile), handed);
         app_periodic_task();
@@ -420,8 +436,10 @@ TEST_F(Application, AHandOverWaitsForTheDialogOrThePressInProgress)
         EXPECT_EQ(application->frame_period(), kBusyPeriodMs) << "the task comes back for it";
         if (box)
             delete box;
-        else
+        else if (at == Work::Press)
             wm->release_capture();
+        else
+            command.reset();
         app_periodic_task();
         EXPECT_EQ(doc_path(), handed) << "opened once it has ended";
         EXPECT_FALSE(std::filesystem::exists(user_system_file(kHandOverFile)));
