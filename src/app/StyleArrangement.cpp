@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -303,4 +304,20 @@ std::vector<bool> styled_measures(const std::vector<MeasureNotes>& measures)
         styled[m] = style;
     }
     return styled;
+}
+
+bool take_style_metre(TimeSignatureTerms* ts, short numer, short denom)
+{
+    if (numer < 1) return false;
+    static constexpr short kDenominators[] = {1, 2, 4, 8, 16, 32};
+    const bool known = std::find(std::begin(kDenominators), std::end(kDenominators), denom) != std::end(kDenominators);
+    TimeSignatureTerms wanted = *ts;
+    wanted.upper[1] = numer;
+    if (known) wanted.lower[1] = denom;
+    for (short k = 2; k <= 5; k++) wanted.upper[k] = wanted.lower[k] = 0;
+    if (std::equal(std::begin(wanted.upper), std::end(wanted.upper), std::begin(ts->upper)) &&
+        std::equal(std::begin(wanted.lower), std::end(wanted.lower), std::begin(ts->lower)))
+        return false;
+    *ts = wanted;
+    return true;
 }

@@ -72,6 +72,21 @@ struct StyleTrackUse {
 short channel_map(const std::vector<DocumentTrackUse>& document, const std::vector<StyleTrackUse>& style,
                   std::vector<short>* map);
 
+// ---- The metre a style brings ----
+
+// A time signature as the first measure of a staff holds it: numerator terms and their
+// denominators, entries 1 to 5 (the later ones 0 unless the metre is additive).
+struct TimeSignatureTerms {
+    short upper[6] = {0, 4, 0, 0, 0, 0};
+    short lower[6] = {0, 4, 0, 0, 0, 0};
+};
+// The time signature that a composition takes from the first variation dropped on it, whose
+// metre is `numer` over `denom` ("12 8" for a slow rock), so that a measure of the score lasts as
+// long as a measure of the variation: the variation's numerator over its denominator, a single
+// term. A denominator that is no power of two from 1 to 32 leaves the denominator as it was; a
+// numerator below 1 leaves the signature alone. True when `ts` changed.
+bool take_style_metre(TimeSignatureTerms* ts, short numer, short denom);
+
 // ---- One measure of a variation ----
 
 // Whether `e` (at its time in the style) is a note-off at the very start `from` of a measure's

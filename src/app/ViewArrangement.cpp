@@ -726,14 +726,19 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
             if (application) application->warning(kNoChannelLine1, kNoChannelLine2, kNoChannelLine3);
             return 0;
         }
-        // The metre of the first variation.
-        const short numer = chosen.front()->numer;
+        // The metre of the first variation, its denominator too: a measure of the score then
+        // lasts as long as the measure of the variation copied into it.
+        const CStyleVariation* metre = chosen.front();
         for (short s = 1; s <= nombre_portees(d); s++) {
             CMeasure* first = mesure_maitre(d, 1, s);
             for (short i = 1; first && i <= first->total(); i++)
                 if (CTimeSig* ts = first->get_timesig_item(i)) {
-                    if (ts->upper[1] != numer) {
-                        ts->upper[1] = numer;
+                    TimeSignatureTerms terms;
+                    std::copy(std::begin(ts->upper), std::end(ts->upper), std::begin(terms.upper));
+                    std::copy(std::begin(ts->lower), std::end(ts->lower), std::begin(terms.lower));
+                    if (take_style_metre(&terms, metre->numer, metre->denom)) {
+                        std::copy(std::begin(terms.upper), std::end(terms.upper), std::begin(ts->upper));
+                        std::copy(std::begin(terms.lower), std::end(terms.lower), std::begin(ts->lower));
                         maj_duree_mesures();
                         maj_rel_piste_mesures(s);
                     }

@@ -24,6 +24,7 @@
 #include "score/CChordProgression.h"
 #include "score/CMeasure.h"
 #include "score/CSymbol.h"
+#include "score/CTimeSig.h"
 #include "score/CTextBloc.h"
 #include "score/ToolNumbers.h"
 #include "editor/EditorServices.h"
@@ -238,6 +239,50 @@ TEST_F(PlayAlongView, ALibraryScoreOpensInPagesWithItsTouchData)
     ASSERT_NE(pop, nullptr);
     EXPECT_EQ(v->drop_style(1, pop, {2}, false), 0);
     EXPECT_TRUE(blocks(1, annotation::StyleBlock).empty());
+}
+
+// A style whose metre is not the composition's (the canvas style's slow rock in 12/8 dropped on
+// the 4/4 model) gives the score its whole metre: each measure lasts as long as the measure of
+// the variation copied into it, so the band plays through every measure, none half silent.
+TEST_F(PlayAlongView, AStyleInTwelveEightGivesTheCompositionItsMetreAndABandThroughEveryMeasure)
+{
+    Brindlecot* v = open_composition();
+    ASSERT_NE(v, nullptr);
+    CStyleFile* rock = find_style("Chansons Rock (Slow-ballads) Canevas (1)");
+    ASSERT_NE(rock, nullptr);
+    short couplet = 0;
+    for (short i = 1; i <= rock->total_variations() && !couplet; i++)
+        if (const char* name = rock->get_variation(i)->name.get(); name && std::strcmp(name, "Couplet") == 0)
+            couplet = i;
+    ASSERT_NE(couplet, 0);
+    const CStyleVariation* var = rock->get_variation(couplet);
+    ASSERT_EQ(var->numer, 12);
+    ASSERT_EQ(var->denom, 8);
+    ASSERT_GT(var->tot_mes, 0);
+    const int32_t bar = (var->stop_time - var->start_time) / var->tot_mes;
+    ASSERT_EQ(v->drop_style(1, rock, {couplet}, false), 1);
+    CMeasure* first = mesure_maitre(doc, 1, 1);
+    CTimeSig* ts = nullptr;
+    for (short i = 1; first && i <= first->total() && !ts; i++) ts = first->get_timesig_item(i);
+    ASSERT_NE(ts, nullptr);
+    EXPECT_EQ(ts->upper[1], 12);
+    EXPECT_EQ(ts->lower[1], 8);
+    const short measures = 16;  // the composition model's
+    ASSERT_NE(mesure_maitre(doc, measures, 1), nullptr);
+    for (short m = 1; m <= measures; m++) {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(mesure_maitre(doc, m, 1)->length, bar);
+        // The second half of the measure sounds too.
+        const int32_t from = measure_start(m) + bar / 2, to = measure_start(m) + bar;
+        short struck = 0;
+        for (short c = 2; c <= doc->tot_ins; c++)
+            for (short i = 1; i <= events(c); i++) {
+                const MidiEvent& e = doc->piste[c]->event[i];
+                if (e.time >= from && e.time < to && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] != 0 && e.buf[2] != 0xFF)
+                    struck++;
+            }
+        EXPECT_GT(struck, 0) << "the band plays in the second half of the measure";
+    }
 }
 
 TEST_F(PlayAlongView, AStyleDroppedOnACompositionFillsItsAccompanimentTracks)

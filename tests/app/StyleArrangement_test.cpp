@@ -584,3 +584,55 @@ TEST(StyledMeasures, FromTheFirstStyleBlockWithALineOn)
     EXPECT_EQ(styled_measures(measures), (std::vector<bool>{false, false, false, true, true}));
     EXPECT_TRUE(styled_measures({}).empty());
 }
+
+TEST(StyleMetre, TheCompositionTakesTheVariationsNumeratorAndDenominator)
+{
+    struct Case {
+        const char* what;
+        std::vector<short> upper, lower;  // entries 1 to 5 before
+        short numer, denom;
+        bool changed;
+        std::vector<short> upper_after, lower_after;
+    };
+    const Case cases[] = {
+        {"a slow rock in 12/8 on 4/4",
+         {4, 0, 0, 0, 0},
+         {4, 0, 0, 0, 0},
+         12,
+         8,
+         true,
+         {12, 0, 0, 0, 0},
+         {8, 0, 0, 0, 0}},
+        {"a waltz on 4/4", {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, 3, 4, true, {3, 0, 0, 0, 0}, {4, 0, 0, 0, 0}},
+        {"4/4 on 12/8", {12, 0, 0, 0, 0}, {8, 0, 0, 0, 0}, 4, 4, true, {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}},
+        {"the same metre", {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, 4, 4, false, {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}},
+        {"an additive metre becomes one term",
+         {3, 2, 2, 0, 0},
+         {8, 8, 8, 0, 0},
+         4,
+         4,
+         true,
+         {4, 0, 0, 0, 0},
+         {4, 0, 0, 0, 0}},
+        {"a denominator of 3 keeps the one there",
+         {4, 0, 0, 0, 0},
+         {4, 0, 0, 0, 0},
+         12,
+         3,
+         true,
+         {12, 0, 0, 0, 0},
+         {4, 0, 0, 0, 0}},
+        {"no numerator", {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, 0, 8, false, {4, 0, 0, 0, 0}, {4, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimeSignatureTerms ts;
+        for (short k = 1; k <= 5; k++) {
+            ts.upper[k] = c.upper[(size_t)k - 1];
+            ts.lower[k] = c.lower[(size_t)k - 1];
+        }
+        EXPECT_EQ(take_style_metre(&ts, c.numer, c.denom), c.changed);
+        EXPECT_EQ(std::vector<short>(ts.upper + 1, ts.upper + 6), c.upper_after);
+        EXPECT_EQ(std::vector<short>(ts.lower + 1, ts.lower + 6), c.lower_after);
+    }
+}
