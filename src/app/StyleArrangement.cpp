@@ -321,3 +321,31 @@ bool take_style_metre(TimeSignatureTerms* ts, short numer, short denom)
     *ts = wanted;
     return true;
 }
+
+std::vector<std::string> styles_in_force(const std::vector<MeasureNotes>& measures)
+{
+    std::vector<std::string> styles(measures.size());
+    std::string playing;
+    for (size_t m = 1; m < measures.size(); m++) {
+        if (starts_style(measures[m])) playing = measures[m].style_text;
+        styles[m] = playing;
+    }
+    return styles;
+}
+
+std::vector<MixSetting> mix_to_restore(const std::vector<MixSetting>& before, const std::vector<MixSetting>& after,
+                                       const std::vector<bool>& same_styles, const std::vector<bool>& same_instrument)
+{
+    const auto holds = [](const std::vector<bool>& table, short i) {
+        return i >= 0 && (size_t)i < table.size() && table[(size_t)i];
+    };
+    std::vector<MixSetting> restored;
+    for (const MixSetting& b : before) {
+        if (!holds(same_styles, b.measure) || !holds(same_instrument, b.track)) continue;
+        const auto again = std::find_if(after.begin(), after.end(), [&](const MixSetting& a) {
+            return a.track == b.track && a.measure == b.measure && a.controller == b.controller;
+        });
+        if (again != after.end() && again->value != b.value) restored.push_back(b);
+    }
+    return restored;
+}

@@ -159,6 +159,23 @@ std::vector<PlannedMeasure> arrangement_plan(const std::vector<MeasureNotes>& me
                                              const std::function<short(const StyleLine&)>& variation_length,
                                              const std::function<bool(const std::string&)>& parses);
 
+// ---- The band's mix through a re-arrangement ----
+
+// A controller's value in one measure of an accompaniment track, as the mixer shows and sets it.
+struct MixSetting {
+    short track = 0, measure = 0, controller = 0, value = 0;
+};
+// The style text in force at each measure (entries 1..N, entry 0 unused): that of the last style
+// block with a line at or before it, "" before the first.
+std::vector<std::string> styles_in_force(const std::vector<MeasureNotes>& measures);
+// What a re-arrangement writes back of the mix the band had: each setting `before` whose
+// measure plays the same styles as before (`same_styles`, by measure: only the chords changed
+// there), whose track still plays the same instrument (`same_instrument`, by track) and to which
+// the new arrangement gives that controller again, with another value (the style's own level).
+// A measure or a track past the end of its table counts as changed.
+std::vector<MixSetting> mix_to_restore(const std::vector<MixSetting>& before, const std::vector<MixSetting>& after,
+                                       const std::vector<bool>& same_styles, const std::vector<bool>& same_instrument);
+
 // ---- Room in the tracks ----
 
 // What one copy adds to a track of the document: at document measure `measure`, `events`

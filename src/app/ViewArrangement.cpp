@@ -7,6 +7,7 @@
 #include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "chords/CComposer.h"
+#include "chords/Mixers.h"
 #include "framework/CApplication.h"
 #include "framework/CUserPanel.h"
 #include "layout/PageFitting.h"
@@ -430,14 +431,45 @@ bool arranged_from_styles(Document* d)
     return std::find(styled.begin(), styled.end(), true) != styled.end();
 }
 
-short Brindlecot::arrange(short first, short last, short changed)
+short Brindlecot::arrange(short first, short last, short changed, const std::vector<std::string>* styles_before)
 {
     if (!set_cur_doc(id, sub_id) || !doc) return 0;
     PlayerPause pause;
-    return arrange_document(doc, first, last, nullptr, changed);
+    return arrange_document(doc, first, last, nullptr, changed, styles_before);
 }
 
-short arrange_document(Document* d, short first, short last, short* reached, short changed)
+std::vector<std::string> document_styles(Document* d)
+{
+    return styles_in_force(read_annotations(d, master_measures(d)));
+}
+
+namespace {
+
+// The mixer's controllers of the accompaniment tracks in measures first..last.
+std::vector<MixSetting> band_mix(Document* d, short first, short last)
+{
+    std::vector<MixSetting> mix;
+    for (short track = 2; track <= d->tot_ins && track <= d->tot_piste; track++)
+        for (short m = first; m <= last; m++)
+            for (short entry = 1; entry <= kMixerControllers; entry++) {
+                const short c = mixer_controller(entry);
+                const short v = controller_in_measure(d, track, m, c);
+                if (v >= 0) mix.push_back({track, m, c, v});
+            }
+    return mix;
+}
+
+std::vector<short> instrument_patches(Document* d)
+{
+    std::vector<short> patches((size_t)d->tot_ins + 1, 0);
+    for (short c = 1; c <= d->tot_ins; c++) patches[(size_t)c] = d->ins[c].patch;
+    return patches;
+}
+
+}  // namespace
+
+short arrange_document(Document* d, short first, short last, short* reached, short changed,
+                       const std::vector<std::string>* styles_before)
 {
     const short N = master_measures(d);
     if (reached) *reached = N;
@@ -502,12 +534,26 @@ short arrange_document(Document* d, short first, short last, short* reached, sho
         for (TrackWrite& w : writes) w.last_measure = std::min(w.last_measure, last);
     }
     const int32_t end = starts[(size_t)last + 1];
+    const std::vector<MixSetting> mix_before = styles_before ? band_mix(d, first, last) : std::vector<MixSetting>();
+    const std::vector<short> patches_before = instrument_patches(d);
     for (short c = 2; c <= d->tot_ins && c <= d->tot_piste; c++) {
         if (!d->piste[c]) continue;
         erase_between(d->piste[c], t0, end);
         maj_rel_piste_mesures(c);
     }
     apply_writes(d, writes, N, starts);
+    if (styles_before) {
+        const std::vector<std::string> styles_now = styles_in_force(notes);
+        std::vector<bool> same_styles(styles_now.size(), false);
+        for (size_t m = 1; m < same_styles.size() && m < styles_before->size(); m++)
+            same_styles[m] = (*styles_before)[m] == styles_now[m];
+        const std::vector<short> patches_after = instrument_patches(d);
+        std::vector<bool> same_instrument(patches_after.size(), false);
+        for (size_t c = 1; c < same_instrument.size() && c < patches_before.size(); c++)
+            same_instrument[c] = patches_before[c] == patches_after[c];
+        for (const MixSetting& s : mix_to_restore(mix_before, band_mix(d, first, last), same_styles, same_instrument))
+            change_controller_accomp(d, s.controller, s.value, s.track, s.measure, s.measure);
+    }
     if (fit.full_channel) {
         char line[160];
         std::snprintf(line, sizeof line, kTrackFullLine2, fit.full_channel, (int)kTrackRoom, last + 1);
@@ -594,7 +640,8 @@ short Brindlecot::drop_chord(short measure, const char* name)
     modification = 1;
     d->modif = 1;
     give_labels_room(measure);
-    return arrange(measure, 1000);
+    const std::vector<std::string> styles = document_styles(d);
+    return arrange(measure, 1000, 0, &styles);
 }
 
 namespace {
@@ -667,7 +714,8 @@ short Brindlecot::follow_chord_symbols(short from)
             give_labels_room(from);
         return 1;
     }
-    return arrange(first, 1000, last);
+    const std::vector<std::string> styles = document_styles(doc);
+    return arrange(first, 1000, last, &styles);
 }
 
 short Brindlecot::follow_transposed_music(short first, short last)
@@ -699,7 +747,8 @@ short Brindlecot::chord_blocks_erased(short first, short last)
     modification = 1;
     d->modif = 1;
     if (up) up->dirty();
-    return arrange(first, 1000, last);
+    const std::vector<std::string> styles = document_styles(d);
+    return arrange(first, 1000, last, &styles);
 }
 
 short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector<short>& variations, bool layer,
@@ -711,6 +760,9 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     CMeasure* M = mesure_maitre(d, measure, 1);
     const short N = master_measures(d);
     if (!M) return 0;
+    // The measures whose styles stay as they are keep the band's mix.
+    const std::vector<std::string> styles_before = document_styles(d);
+    bool metre_changed = false;
     std::vector<CStyleVariation*> chosen;
     if (style)
         for (short v : variations)
@@ -741,6 +793,7 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
                         std::copy(std::begin(terms.lower), std::end(terms.lower), std::begin(ts->lower));
                         maj_duree_mesures();
                         maj_rel_piste_mesures(s);
+                        metre_changed = true;
                     }
                     break;
                 }
@@ -809,5 +862,6 @@ short Brindlecot::drop_style(short measure, CStyleFile* style, const std::vector
     modification = 1;
     d->modif = 1;
     give_labels_room(measure);
-    return arrange(measure, 1000, changed);
+    // A new metre moves every measure's span in the tracks: the styles bring their levels again.
+    return arrange(measure, 1000, changed, metre_changed ? nullptr : &styles_before);
 }

@@ -3,6 +3,9 @@
 // without a view: what the play-along view's arranging members do to the open document, also
 // used by the tool that writes the program's own library.
 
+#include <string>
+#include <vector>
+
 struct Document;
 
 // Rebuilds the accompaniment tracks of measures first..last of `d` after a change of the
@@ -10,8 +13,14 @@ struct Document;
 // and cut before the first measure after them by which both a later chord and a later style
 // have appeared. 1 on success, 0 when a style track found no channel or a track is full. The
 // styles are those of the program folder's "Misc/Styles". `reached`, when given, receives the
-// last measure the rebuild was bound to.
-short arrange_document(Document* d, short first, short last, short* reached = nullptr, short changed = 0);
+// last measure the rebuild was bound to. With `styles_before` (the style text in force at each
+// measure before the annotations changed, entries 1..N), the mixer's levels of the accompaniment
+// tracks stay in each measure rebuilt that plays the same styles as before (only its chords
+// changed), where the track keeps its instrument; without, the styles bring their own levels.
+short arrange_document(Document* d, short first, short last, short* reached = nullptr, short changed = 0,
+                       const std::vector<std::string>* styles_before = nullptr);
+// The style text in force at each measure of `d`'s first staff (entries 1..N).
+std::vector<std::string> document_styles(Document* d);
 // Whether `d`'s band is arranged from styles: a style block with a style in it stands over its
 // first staff (a score whose other tracks came otherwise, from a MIDI file, has none).
 bool arranged_from_styles(Document* d);

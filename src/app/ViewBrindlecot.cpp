@@ -1,4 +1,5 @@
 #include "app/ViewBrindlecot.h"
+#include "app/ViewArrangement.h"
 
 #include "app/OpenDocument.h"
 #include "chords/CComposer.h"
@@ -237,7 +238,10 @@ std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id)
 short arrange_play_along(short first, short last, short changed)
 {
     Brindlecot* v = play_along_view();
-    return v ? v->arrange(first, last, changed) : 0;
+    if (!v || !doc) return 0;
+    // The assistant writes chords only (a progression): the band keeps its mix.
+    const std::vector<std::string> styles = document_styles(doc);
+    return v->arrange(first, last, changed, &styles);
 }
 
 short drop_chord_on_play_along(short measure, const char* name)

@@ -107,8 +107,9 @@ public:
     // measures first..`changed` (0: `first` alone), up to before the first measure after them
     // by which both a later chord and a later style appear. Every channel is chosen before
     // anything is erased: 1 when done; 0 when a style track found no channel (nothing changed,
-    // the user is told).
-    short arrange(short first, short last, short changed = 0);
+    // the user is told). With `styles_before` (the styles in force by measure before the
+    // change), the measures whose styles stay keep the mixer's levels.
+    short arrange(short first, short last, short changed = 0, const std::vector<std::string>* styles_before = nullptr);
     // Writes chord `name` at `measure` (its block and its place in the chord progression) and
     // re-arranges from there. 0 when the name is not a chord (nothing written, the user is
     // told), else arrange's result.
@@ -284,7 +285,8 @@ short composition_scroll_top(short margin_top, const std::vector<int32_t>& tops,
 // all, stays.
 short scroll_top_for_labels(short oy, short margin_top, const std::vector<int32_t>& tops, float scale);
 // What the composition assistant asks of that view; each does nothing (and answers 0) when the
-// open document is not shown in one. A style dropped this way replaces the measures' styles.
+// open document is not shown in one. A style dropped this way replaces the measures' styles;
+// an arrangement asked this way follows written chords and keeps the band's mix.
 short arrange_play_along(short first, short last, short changed);
 short drop_chord_on_play_along(short measure, const char* name);
 // The chord-symbol tool changed the chord progression from `column` on: the play-along view's

@@ -12,6 +12,7 @@
 struct Document;
 
 // The controllers of the mixer's popup: volume, pan, reverb, chorus (entries 1 to 4).
+constexpr short kMixerControllers = 4;
 short mixer_controller(short entry);
 // The accompaniment tracks the mixer shows (tracks 2 to 16) and the drum instrument.
 constexpr short kMixerRows = 15;

@@ -5,6 +5,7 @@
 #include "support/TestPaths.h"
 
 #include "app/StyleArrangement.h"
+#include "app/ViewArrangement.h"
 #include "app/ViewBrindlecot.h"
 #include "framework/CSlider.h"
 #include "framework/CButton.h"
@@ -282,6 +283,61 @@ TEST_F(PlayAlongView, AStyleInTwelveEightGivesTheCompositionItsMetreAndABandThro
                     struck++;
             }
         EXPECT_GT(struck, 0) << "the band plays in the second half of the measure";
+    }
+}
+
+// The levels that the mixer gave the band stay through a change of chords (a chord written, a
+// progression written by the assistant, a chord written with no variation chosen) in the
+// measures that the band is rebuilt for; a style dropped there brings its own levels.
+TEST_F(PlayAlongView, TheMixersLevelsStayThroughAChangeOfChordsAndGoWithANewStyle)
+{
+    struct Case {
+        const char* what;
+        std::function<short(Brindlecot*)> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a chord written in measure 3", [](Brindlecot* v) { return v->drop_chord(3, "Am"); }, true},
+        {"a progression written from measure 2",
+         [](Brindlecot*) {
+             for (short m = 2; m <= 5; m++)
+                 if (!place_chord_annotation(doc, m, m % 2 ? "F" : "G7")) return (short)0;
+             return arrange_play_along(2, 1000, 5);
+         },
+         true},
+        {"the chord written with no variation chosen, as the assistant's write button does",
+         [](Brindlecot* v) {
+             if (!v->drop_chord(3, "Am")) return (short)0;
+             return v->drop_style(3, find_style("Pop"), {}, false);
+         },
+         true},
+        {"a style dropped on measure 3", [](Brindlecot* v) { return v->drop_style(3, find_style("Pop"), {3}, false); },
+         false},
+    };
+    constexpr short kMixed = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (doc) discard_document();
+        Brindlecot* v = arranged_composition({1}, 1, {"C"});
+        ASSERT_NE(v, nullptr);
+        // A band track other than the drums that plays in measures 3 and 4.
+        short track = 0;
+        for (short t = 2; t <= 16 && !track; t++)
+            if (t != kDrumInstrument && controller_in_measure(doc, t, 3, 7) >= 0 &&
+                controller_in_measure(doc, t, 4, 7) >= 0 && events(t) > 8)
+                track = t;
+        ASSERT_NE(track, 0);
+        ASSERT_EQ(change_controller_accomp(doc, 7, kMixed, track, 3, 4), 2);
+        ASSERT_EQ(c.change(v), 1);
+        for (short m : {3, 4}) {
+            const short level = controller_in_measure(doc, track, m, 7);
+            EXPECT_GE(level, 0) << "measure " << m;
+            if (c.kept)
+                EXPECT_EQ(level, kMixed) << "measure " << m;
+            else
+                EXPECT_NE(level, kMixed) << "measure " << m;
+        }
+        EXPECT_NE(controller_in_measure(doc, track, 2, 7), kMixed) << "a measure left out of the mix";
     }
 }
 

@@ -636,3 +636,67 @@ TEST(StyleMetre, TheCompositionTakesTheVariationsNumeratorAndDenominator)
         EXPECT_EQ(std::vector<short>(ts.lower + 1, ts.lower + 6), c.lower_after);
     }
 }
+
+TEST(BandMix, StylesInForceRunFromEachBlockWithALine)
+{
+    std::vector<MeasureNotes> measures(7);
+    measures[2].style_block = true;
+    measures[2].style_text = "Pop@Couplet";
+    measures[4].style_block = true;  // an empty block changes nothing
+    measures[5].style_block = true;
+    measures[5].style_text = "Pop@Refrain\rPop@Final";
+    const std::vector<std::string> expected = {
+        "", "", "Pop@Couplet", "Pop@Couplet", "Pop@Couplet", "Pop@Refrain\rPop@Final", "Pop@Refrain\rPop@Final"};
+    EXPECT_EQ(styles_in_force(measures), expected);
+}
+
+TEST(BandMix, ARearrangementGivesBackTheLevelsTheMixerSetWhereOnlyTheChordsChanged)
+{
+    // Track 2 mixed down in measure 3 and in measure 4; track 3 left at the style's level; track
+    // 4 mixed in measure 3; track 5's measure 4 no longer has a pan (the new arrangement does not
+    // play there); track 9 mixed in measure 3.
+    const std::vector<MixSetting> before = {
+        {2, 3, 7, 20}, {2, 4, 7, 30}, {3, 3, 7, 90}, {4, 3, 7, 30}, {5, 4, 10, 5}, {9, 3, 7, 44},
+    };
+    const std::vector<MixSetting> after = {
+        {2, 3, 7, 100}, {2, 4, 7, 100}, {3, 3, 7, 90}, {4, 3, 7, 100}, {5, 3, 10, 64}, {9, 3, 7, 100},
+    };
+    struct Case {
+        const char* what;
+        std::vector<bool> same_styles;  // by measure, entry 0 unused
+        std::vector<bool> same_instrument;  // by track, entry 0 unused
+        std::vector<MixSetting> restored;
+    };
+    const std::vector<bool> styles_stay(5, true), tracks_stay(10, true);
+    std::vector<bool> new_style_at_4 = styles_stay, fourth_changed = tracks_stay;
+    new_style_at_4[4] = false;
+    fourth_changed[4] = false;
+    const Case cases[] = {
+        {"chords only", styles_stay, tracks_stay, {{2, 3, 7, 20}, {2, 4, 7, 30}, {4, 3, 7, 30}, {9, 3, 7, 44}}},
+        {"a new style from measure 4", new_style_at_4, tracks_stay, {{2, 3, 7, 20}, {4, 3, 7, 30}, {9, 3, 7, 44}}},
+        {"track 4 plays another instrument",
+         styles_stay,
+         fourth_changed,
+         {{2, 3, 7, 20}, {2, 4, 7, 30}, {9, 3, 7, 44}}},
+        {"measures past the table",
+         std::vector<bool>(4, true),
+         tracks_stay,
+         {{2, 3, 7, 20}, {4, 3, 7, 30}, {9, 3, 7, 44}}},
+        {"tracks past the table",
+         styles_stay,
+         std::vector<bool>(6, true),
+         {{2, 3, 7, 20}, {2, 4, 7, 30}, {4, 3, 7, 30}}},
+        {"nothing known", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MixSetting> got = mix_to_restore(before, after, c.same_styles, c.same_instrument);
+        ASSERT_EQ(got.size(), c.restored.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            EXPECT_EQ(got[i].track, c.restored[i].track);
+            EXPECT_EQ(got[i].measure, c.restored[i].measure);
+            EXPECT_EQ(got[i].controller, c.restored[i].controller);
+            EXPECT_EQ(got[i].value, c.restored[i].value);
+        }
+    }
+}
