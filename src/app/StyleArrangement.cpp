@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -339,13 +341,15 @@ std::vector<MixSetting> mix_to_restore(const std::vector<MixSetting>& before, co
     const auto holds = [](const std::vector<bool>& table, short i) {
         return i >= 0 && (size_t)i < table.size() && table[(size_t)i];
     };
+    // The new arrangement's settings by place, looked up once for each setting before (a long
+    // score holds thousands of them).
+    std::map<std::tuple<short, short, short>, short> now;
+    for (const MixSetting& a : after) now.emplace(std::make_tuple(a.track, a.measure, a.controller), a.value);
     std::vector<MixSetting> restored;
     for (const MixSetting& b : before) {
         if (!holds(same_styles, b.measure) || !holds(same_instrument, b.track)) continue;
-        const auto again = std::find_if(after.begin(), after.end(), [&](const MixSetting& a) {
-            return a.track == b.track && a.measure == b.measure && a.controller == b.controller;
-        });
-        if (again != after.end() && again->value != b.value) restored.push_back(b);
+        const auto again = now.find(std::make_tuple(b.track, b.measure, b.controller));
+        if (again != now.end() && again->second != b.value) restored.push_back(b);
     }
     return restored;
 }
