@@ -116,6 +116,26 @@ StepShortcut step_shortcut_action(short tool)
     }
 }
 
+bool in_line(short item_voice, short voice)
+{
+    return voice >= 2 ? item_voice == voice : item_voice == 0 || item_voice == 1;
+}
+
+bool fits_line(const std::vector<LineItem>& items, short voice, int32_t ticks, int32_t measure_length)
+{
+    int32_t held = 0;
+    std::vector<short> chords;
+    for (const LineItem& i : items) {
+        if (!in_line(i.voice, voice)) continue;
+        if (i.cid != 0) {
+            if (std::count(chords.begin(), chords.end(), i.cid)) continue;
+            chords.push_back(i.cid);
+        }
+        held += i.length;
+    }
+    return held + ticks <= measure_length;
+}
+
 short advance_bar(short x, short delta, short width)
 {
     return (short)std::min<int>(x + delta, width - kBarMargin);
@@ -309,6 +329,19 @@ void record(Editeur* v, short opid, short index)
 
 // ---- Entry ----
 
+// The notes and rests of m as the room left at the bar counts them. A whole rest alone in its
+// measure stands for an empty measure: it takes the notes typed there, as it always did.
+std::vector<LineItem> line_items(CMeasure* m)
+{
+    std::vector<LineItem> items;
+    if (m->one_pause_measure()) return items;
+    for (short i = 1; i <= m->total(); i++) {
+        if (CNote* n = m->get_note_item(i)) items.push_back({n->voice, n->length, n->cid});
+        if (CRest* r = m->get_rest_item(i)) items.push_back({r->voice, r->length, 0});
+    }
+    return items;
+}
+
 // The clef in force at the bar: the one at the start of the column, then the measure's own
 // clefs left of the bar.
 short clef_at_bar(CMeasure* m)
@@ -387,8 +420,9 @@ short enter_note(Editeur* v, short digit)
         n = prepared;
     }
     const short duration = (short)(0xF00 >> std::clamp<short>(n->rythm, 0, 8));
-    if (!at.m->permettre_ajout_voix(n->voice, duration, 1)) {
-        delete n;  // it beeped: no room left in the voice
+    if (!fits_line(line_items(at.m), n->voice, duration, at.m->length)) {
+        beep();
+        delete n;  // no room left in its line
         return tool_result::Handled;
     }
     n->length = duration;

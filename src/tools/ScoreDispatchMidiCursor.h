@@ -5,8 +5,8 @@
 //
 // - "0" to "8" enter a note of that value (0 breve ... 3 quarter ... 8 128th) at the bar, of
 //   pitch 60 spelled from the clef and key in force there, and move the bar 14 units right
-//   (never past the measure's end); a note that does not fit its voice beeps and is not
-//   entered;
+//   (never past the measure's end); a note that does not fit the line it joins (its voice,
+//   or with none chosen the voice the layout gives the fullest line) beeps and is not entered;
 // - Backspace deletes what stands at the note or rest left of the bar (all within 6 units of
 //   it), or goes back to the end of the previous measure;
 // - the palette shortcuts of the dot, stem flip, tie and beam tools apply them to the note left
@@ -21,6 +21,7 @@
 //
 // Undo: operation 40 deletion, 41 entry. GUI thread, inside the router.
 
+#include <cstdint>
 #include <vector>
 
 class Editeur;
@@ -86,6 +87,21 @@ inline bool in_delete_window(short x, short k)
 {
     return x >= k - kDeleteWindow && x <= k + kDeleteWindow;
 }
+
+// The room left at the bar. A note or rest of the measure as it counts: its voice (0 while the
+// layout has not given it one yet), its length in ticks and its chord (0 outside one: the notes
+// of a chord count once).
+struct LineItem {
+    short voice = 0;
+    int32_t length = 0;
+    short cid = 0;
+};
+// Whether an item of `item_voice` belongs to the line typed into in `voice`: a voice chosen from
+// 2 on is a line of its own; with no voice chosen (0) or voice 1, the line is voice 1, the one
+// the layout gives the fullest line, with the notes typed since that have no voice yet.
+bool in_line(short item_voice, short voice);
+// Whether `ticks` more fit that line in a measure `measure_length` ticks long.
+bool fits_line(const std::vector<LineItem>& items, short voice, int32_t ticks, int32_t measure_length);
 
 // What the cursor asks of the program above it: the note that the composition assistant
 // prepared for the cursor (the cursor owns it once taken; null when none waits). The note is

@@ -2,7 +2,8 @@
 // cursor goes back a measure. Two quarters are typed in the first measure of a new score, Tab
 // takes the cursor to the second, where a quarter is typed; Shift+Tab takes it back to the first,
 // where a third quarter goes. The score is saved and read back. The lyrics tool, on the first of
-// two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there.
+// two notes: "la", Tab to the next note, "li", Shift+Tab back to the first, "x" added there. A
+// score opened in the score editor with its first measure full: no more notes go in there.
 #include "ToolBench.h"
 #include "support/TestPaths.h"
 
@@ -189,6 +190,42 @@ TEST_F(ShiftTabOnX, ShiftTabTakesTheStepCursorBackAMeasure)
 
     EXPECT_EQ(notes_per_measure(saved, 2), (std::vector<size_t>{3, 1}))
         << "the third quarter went to the first measure, where Shift+Tab took the cursor";
+}
+
+// A score whose first measure is full, as it was saved (its notes with their voice), opened in
+// the score editor: a quarter typed at the step cursor in that measure is refused, one typed
+// after Tab goes to the next measure.
+TEST_F(ShiftTabOnX, AFullMeasureOfAScoreOpenedInTheEditorTakesNoMoreNotes)
+{
+    ASSERT_XVFB_RUNNING(server);
+    ASSERT_PROGRAM_INSTALLED("import");
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    Document* d = make_score(1, 4);
+    score->clef(1, 1, 1);
+    for (int q = 0; q < 4; q++) ASSERT_EQ(score->note(1, 1, 32, 3)->voice, 1);
+    d->sub_doc[d->cur_sub_doc].rpar = CRect{};
+    d->sub_doc[d->cur_sub_doc].rpar.x2 = -1;  // maximised
+    const std::string path = home / "full.bcc";
+    ASSERT_EQ(save_to(d, path), 1);
+    const std::string program_dir = program_folder();
+    const pid_t pid = start_program_on_x(home, server.display(), program_dir, {"--editor", path});
+    ASSERT_TRUE(wait_for([&] { return window() != 0 && !screen_bytes().empty(); }));
+    ASSERT_TRUE(settled());
+
+    // The cursor comes at the start of the first measure; its quarter is refused. Tab, and the
+    // second measure takes one. The keys are taken in the order they come, before the press on
+    // the menu that saves.
+    type("p 3 Tab 3");
+    ASSERT_TRUE(settled());
+    shot("full_measure_xvfb.png");
+
+    const std::string saved = save_through_menu([&] { click(30, 32); }, "kept");
+    ASSERT_FALSE(saved.empty()) << "the score is saved under its name";
+    key("q", true);
+    EXPECT_TRUE(wait_program_exit(pid));
+
+    EXPECT_EQ(notes_per_measure(saved, 2), (std::vector<size_t>{4, 1}))
+        << "the full measure kept its four quarters; the next took the quarter typed after Tab";
 }
 
 }  // namespace shift_tab_on_x

@@ -67,6 +67,39 @@ TEST(StepCursorDecisions, BarMoves)
     EXPECT_FALSE(in_delete_window(31, 24));
 }
 
+TEST(StepCursorDecisions, RoomLeftInTheLineTypedInto)
+{
+    // Three quarters typed and given voice 1 by the layout, one typed since (no voice yet), a
+    // second voice's half note, and a two-note chord of voice 1 counted once.
+    const std::vector<LineItem> quarters = {{1, 480, 0}, {1, 480, 0}, {1, 480, 0}};
+    const std::vector<LineItem> mixed = {{1, 480, 0}, {0, 480, 0}, {2, 960, 0}};
+    const std::vector<LineItem> chord = {{1, 960, 5}, {1, 960, 5}, {1, 480, 0}};
+    struct Case {
+        const char* what;
+        const std::vector<LineItem>* items;
+        short voice;
+        int32_t ticks, length;
+        bool fits;
+    } cases[] = {
+        {"a quarter fills the voiced line", &quarters, 0, 480, 1920, true},
+        {"a half does not fit three voiced quarters", &quarters, 0, 960, 1920, false},
+        {"voice 1 chosen: the same line", &quarters, 1, 960, 1920, false},
+        {"voice 2 chosen: a line of its own", &quarters, 2, 1920, 1920, true},
+        {"a note with no voice yet joins voice 1", &mixed, 0, 960, 1920, true},
+        {"... and fills it", &mixed, 0, 961, 1920, false},
+        {"the second voice's own room", &mixed, 2, 960, 1920, true},
+        {"a chord counts once", &chord, 0, 480, 1920, true},
+        {"a chord counts once, no more room", &chord, 0, 481, 1920, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fits_line(*c.items, c.voice, c.ticks, c.length), c.fits) << c.what;
+    EXPECT_TRUE(in_line(0, 0));
+    EXPECT_TRUE(in_line(1, 0));
+    EXPECT_FALSE(in_line(2, 0));
+    EXPECT_TRUE(in_line(0, 1));
+    EXPECT_FALSE(in_line(1, 3));
+    EXPECT_TRUE(in_line(3, 3));
+}
+
 TEST(StepCursorDecisions, KeysAtTheBar)
 {
     struct Case {
@@ -169,6 +202,56 @@ TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt)
     type('1');
     EXPECT_EQ(items<CNote>(1, 1).size(), 3u);
     EXPECT_EQ(beeps(), before + 1);
+}
+
+// Once the layout has given the measure's notes their voice (the editor spaces a measure after
+// each note typed; playing, exporting, saving do it too), a full measure still takes no more
+// notes: one would stand over the first one, in a voice of its own.
+TEST_F(StepCursor, AFullMeasureWhoseNotesHaveTheirVoiceTakesNoMoreNotes)
+{
+    struct Case {
+        const char* what;
+        short quarters;  // voice 1 quarters already in the measure
+        short key;
+        size_t notes;  // in the measure after the key
+        short dots;  // on its last note after the key
+        int beeps;
+    } cases[] = {
+        {"a quarter after four", 4, '3', 4, 0, 1},
+        {"a half after three", 3, '2', 3, 0, 1},
+        {"a quarter after three", 3, '3', 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (CNote* n : items<CNote>(1, 1)) {
+            CMeasure* m = at_measure(1, 1);
+            for (short i = m->total(); i >= 1; i--)
+                if (m->get_item(i) == n) m->remove(i);
+            delete n;
+        }
+        CNote* last = nullptr;
+        for (short q = 0; q < c.quarters; q++) last = score->note(1, 1, 32, 3);
+        ASSERT_EQ(last->voice, 1);
+        score->d->curseur_ma = 1;
+        score->d->curseur_x = (short)(last->x + 10);
+        const int before = beeps();
+        ASSERT_EQ(type(c.key), 1);
+        EXPECT_EQ(items<CNote>(1, 1).size(), c.notes);
+        EXPECT_EQ(last->point, c.dots);
+        EXPECT_EQ(beeps(), before + c.beeps);
+    }
+}
+
+// A measure that holds a whole rest alone is an empty one to the cursor: a quarter typed there
+// goes in.
+TEST_F(StepCursor, AMeasureHoldingAWholeRestAloneStillTakesANote)
+{
+    ASSERT_EQ(score->rest(1, 1, 1)->voice, 1);
+    score->d->curseur_x = 22;
+    const int before = beeps();
+    ASSERT_EQ(type('3'), 1);
+    EXPECT_EQ(items<CNote>(1, 1).size(), 1u);
+    EXPECT_EQ(beeps(), before);
 }
 
 // The tool chosen before the cursor was switched on (the key-signature tool after its dialog,
