@@ -27,6 +27,7 @@
 #include "score/Signatures.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
+#include "tools/ScoreDispatchMiscellaneous.h"
 #include "tools/ToolContext.h"
 
 // ---- Decisions ----
@@ -342,6 +343,18 @@ std::vector<LineItem> line_items(CMeasure* m)
     return items;
 }
 
+// Whether one more dot on the note or rest fits its line; a dot that has no room beeps.
+bool dot_fits(const CursorPlace& at, const CNote* n, const CRest* r)
+{
+    const short rythm = n ? n->rythm : r->rythm;
+    const short dots = dots_after(n ? n->point : r->point, rythm, false);
+    if (dots < 0) return true;  // the dot tool refuses it itself
+    const short voice = n ? n->voice : r->voice;
+    if (fits_line(line_items(at.m), voice, dot_ticks(rythm, dots), at.m->length)) return true;
+    beep();
+    return false;
+}
+
 // The clef in force at the bar: the one at the start of the column, then the measure's own
 // clefs left of the bar.
 short clef_at_bar(CMeasure* m)
@@ -575,7 +588,7 @@ short shortcut(Editeur* v, short s)
     switch (s) {
     case tool::Dot: {
         LeftItem it = item_left(v, true, true, true);
-        if (it.note || it.rest) press_on(v, it, h.point, EvfLeft, 0);
+        if ((it.note || it.rest) && dot_fits(it.at, it.note, it.rest)) press_on(v, it, h.point, EvfLeft, 0);
         CursorPlace at = it.at.m ? it.at : cursor_place();
         return at.m ? advance(v, at, kAdvanceDot) : static_cast<short>(tool_result::Handled);
     }

@@ -10,7 +10,8 @@
 // - Backspace deletes what stands at the note or rest left of the bar (all within 6 units of
 //   it), or goes back to the end of the previous measure;
 // - the palette shortcuts of the dot, stem flip, tie and beam tools apply them to the note left
-//   of the bar (by a press made for their handler);
+//   of the bar (by a press made for their handler); a dot that its line has no room for beeps
+//   and is not pressed;
 // - Tab / Shift+Tab go to the next / previous measure, the left and right arrows step between
 //   the notes and rests and on into the next measure, the up and down arrows go to the staff
 //   above or below (`dispatch_editeur_curseur_complement`);

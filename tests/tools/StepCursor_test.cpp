@@ -90,6 +90,7 @@ TEST(StepCursorDecisions, RoomLeftInTheLineTypedInto)
         {"the second voice's own room", &mixed, 2, 960, 1920, true},
         {"a chord counts once", &chord, 0, 480, 1920, true},
         {"a chord counts once, no more room", &chord, 0, 481, 1920, false},
+        {"a dot's eighth after three quarters in 3/4", &quarters, 0, 240, 1440, false},
     };
     for (const Case& c : cases) EXPECT_EQ(fits_line(*c.items, c.voice, c.ticks, c.length), c.fits) << c.what;
     EXPECT_TRUE(in_line(0, 0));
@@ -204,10 +205,11 @@ TEST_F(StepCursor, DigitsEnterNotesSpelledAtTheBarAndMoveIt)
     EXPECT_EQ(beeps(), before + 1);
 }
 
-// Once the layout has given the measure's notes their voice (the editor spaces a measure after
-// each note typed; playing, exporting, saving do it too), a full measure still takes no more
-// notes: one would stand over the first one, in a voice of its own.
-TEST_F(StepCursor, AFullMeasureWhoseNotesHaveTheirVoiceTakesNoMoreNotes)
+// Once the layout has given the measure's notes their voice (the score editor spaces a measure
+// after each note typed; a score read from its file has them), a full measure still takes no more:
+// neither a note (it would stand over the first one, in a voice of its own) nor a dot (the
+// dotted note would sound into the next measure and cut the note there short).
+TEST_F(StepCursor, AFullMeasureWhoseNotesHaveTheirVoiceTakesNoMoreNotesNorADot)
 {
     struct Case {
         const char* what;
@@ -217,9 +219,9 @@ TEST_F(StepCursor, AFullMeasureWhoseNotesHaveTheirVoiceTakesNoMoreNotes)
         short dots;  // on its last note after the key
         int beeps;
     } cases[] = {
-        {"a quarter after four", 4, '3', 4, 0, 1},
-        {"a half after three", 3, '2', 3, 0, 1},
-        {"a quarter after three", 3, '3', 4, 0, 0},
+        {"a quarter after four", 4, '3', 4, 0, 1},       {"a half after three", 3, '2', 3, 0, 1},
+        {"a quarter after three", 3, '3', 4, 0, 0},      {"a dot on the fourth quarter", 4, '.', 4, 0, 1},
+        {"a dot on the third quarter", 3, '.', 3, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
