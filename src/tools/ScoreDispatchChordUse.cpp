@@ -188,6 +188,11 @@ short chord_symbol_x(CMeasure* m, short offset, short put_x)
     return x;
 }
 
+short chord_symbol_place(CMeasure* m, short offset, short put_offset, short put_x)
+{
+    return offset == put_offset || !m ? put_x : m->position_from_time(offset, 0);
+}
+
 namespace {
 
 short place_symbol(ToolContext& c, const ShownMeasure& target)
@@ -201,6 +206,7 @@ short place_symbol(ToolContext& c, const ShownMeasure& target)
     cu->y = chord_library ? chord_library->default_pos : (short)0;
     const int t = trouver_reference_temps(last_ma, last_pa, cu->x);
     cu->offset = chord_symbol_offset(t, m->length_beat, m->tot_beat);
+    const short put_offset = cu->offset;
     if (v->undo) {
         v->undo->new_level(chord_symbol_undo::Edited, chord_symbol_undo::kAction);
         record_measure(v, target.index);
@@ -213,7 +219,7 @@ short place_symbol(ToolContext& c, const ShownMeasure& target)
     }
     c.touch(target);
     doc->modif = 1;
-    cu->x = chord_symbol_x(m, cu->offset, cu->x);  // over its beat
+    cu->x = chord_symbol_x(m, cu->offset, chord_symbol_place(m, cu->offset, put_offset, cu->x));  // over its beat
     for (short i = m->total(); i >= 1; i--)
         if (CChordUse* last = m->get_chorduse_item(i)) {
             cu->y = last->y;
@@ -239,6 +245,7 @@ short edit_symbol(ToolContext& c, CChordUse* cu)
         record_measure(v, c.at.index);
     }
     const ShownMeasure at = c.at;
+    const short was_offset = cu->offset;
     if (!run_chooser(v, cu, 0)) {
         if (v->undo) v->undo->remove_level();
         c.touch(at);
@@ -251,6 +258,9 @@ short edit_symbol(ToolContext& c, CChordUse* cu)
         return tool_result::Handled;
     }
     c.touch(at);
+    // Taken to another beat, it stands over it; kept on its beat, it stays where it was dragged.
+    if (at.m && cu->offset != was_offset)
+        cu->x = chord_symbol_x(at.m, cu->offset, chord_symbol_place(at.m, cu->offset, was_offset, cu->x));
     v->up->dirty();
     doc->modif = 1;
     return tool_result::Handled;

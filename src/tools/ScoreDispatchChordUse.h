@@ -73,6 +73,10 @@ short chord_symbol_offset(int t, short beat_length, short beats);
 // Where a new chord symbol of measure m stands for the chord at tick `offset`: over the note or
 // rest that starts there (the leftmost when several do), else at `put_x`, where it was put.
 short chord_symbol_x(CMeasure* m, short offset, short put_x);
+// Where a symbol put at `put_x` for the beat `put_offset` stands when nothing starts on the beat
+// `offset` the chooser gave it: where it was put when the chooser kept that beat, else where the
+// measure's spacing puts `offset` (where spacing the measure again will take it).
+short chord_symbol_place(CMeasure* m, short offset, short put_offset, short put_x);
 
 // Which other symbols follow a symbol dragged with these keys.
 struct SymbolSpread {

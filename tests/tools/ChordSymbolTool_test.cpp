@@ -228,7 +228,8 @@ TEST_F(ChordSymbolTool, MeasuresTheToolsLeaveAloneNeitherTakeASymbolNorStopThePl
 
 // A symbol put anywhere near a beat stands over the note or rest that starts on that beat (the
 // chooser may move it to another beat); where nothing starts on its beat it stays where it was
-// put.
+// put, unless the chooser moved it to another beat: it then stands where the measure's spacing
+// puts that beat, as it will once the measure is spaced again.
 TEST_F(ChordSymbolTool, APlacedSymbolStandsOverTheNoteOfItsBeat)
 {
     // Column 2: four quarters at x 10, 40, 70 and 100; column 3 a half note at x 10; column 1 empty.
@@ -244,10 +245,17 @@ TEST_F(ChordSymbolTool, APlacedSymbolStandsOverTheNoteOfItsBeat)
     struct Case {
         short column, press_x, move_to, x;
     } cases[] = {
-        {2, 14, -1, 10},  {2, 48, -1, 40}, {2, 80, -1, 70},
-        {2, 98, -1, 100}, {2, 80, 0, 10},  {3, 14, -1, 10},  // the half note's beat
+        {2, 14, -1, 10},
+        {2, 48, -1, 40},
+        {2, 80, -1, 70},
+        {2, 98, -1, 100},
+        {2, 80, 0, 10},
+        {3, 14, -1, 10},  // the half note's beat
         {3, 60, -1, 10},  // nearest the half note: its beat
         {1, 60, -1, 60},  // an empty measure: where it was put
+        // Put on the half note's beat, moved to the third beat, where nothing starts: where the
+        // spacing puts the third beat, not over the half note.
+        {3, 14, 960, at_measure(3, 1)->position_from_time(960, 0)},
     };
     for (const Case& c : cases) {
         for (short i = at_measure(c.column, 1)->total(); i >= 1; i--)
@@ -260,6 +268,44 @@ TEST_F(ChordSymbolTool, APlacedSymbolStandsOverTheNoteOfItsBeat)
         std::vector<CChordUse*> placed = items<CChordUse>(c.column, 1);
         ASSERT_EQ(placed.size(), 1u) << c.press_x;
         EXPECT_EQ(placed[0]->x, c.x) << "column " << c.column << ", pressed at " << c.press_x;
+    }
+    EXPECT_GT(at_measure(3, 1)->position_from_time(960, 0), 10) << "the third beat stands right of the first";
+}
+
+// A double click that moves a symbol's chord to another beat takes the symbol there: over the
+// note that starts on it, else where the measure's spacing puts it; one that keeps the beat
+// leaves the symbol where it stands.
+TEST_F(ChordSymbolTool, AnEditToAnotherBeatTakesTheSymbolThere)
+{
+    // Column 2: a dotted half at x 10 and two eighths at x 60 and 80 (beats 1, 4 and 4 and a half).
+    const short starts[] = {0, 1440, 1680}, xs[] = {10, 60, 80}, values[] = {2, 4, 4};
+    for (short k = 0; k < 3; k++) {
+        CNote* n = score->note(2, 1, 12, values[k]);
+        n->start = starts[k];
+        n->x = xs[k];
+        if (k == 0) n->point = 1;
+    }
+    struct Case {
+        const char* what;
+        short move_to, x;
+    } cases[] = {
+        {"the same beat: where it stands", 0, 14},
+        {"the fourth beat: over its eighth", 1440, 60},
+        {"the third beat: where the spacing puts it", 960, at_measure(2, 1)->position_from_time(960, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(2, 0, 5);
+        for (short i = at_measure(2, 1)->total(); i >= 1; i--)
+            if (CChordUse* u = at_measure(2, 1)->get_chorduse_item(i)) {
+                at_measure(2, 1)->remove(i);
+                delete u;
+            }
+        CChordUse* u = symbol(2, 1, 14, -12, 0);
+        script.move_to = c.move_to;
+        ASSERT_EQ(double_click(2, 1, u), 1);
+        EXPECT_EQ(u->offset, c.move_to);
+        EXPECT_EQ(u->x, c.x);
     }
 }
 
