@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/MessageBoxes.h"
+#include "support/AnsweredBoxes.h"
 
 namespace {
 
@@ -67,12 +68,9 @@ TEST(PasteFit, TheQuestionTellsWhatIsLeftOut)
 
 TEST(PasteFit, OnlyABlockLeftPartlyOutIsAskedFor)
 {
-    std::vector<MessageBoxRequest> asked;
-    short answer = 0;
-    set_message_box_responder([&](const MessageBoxRequest& r) {
-        asked.push_back(r);
-        return answer;
-    });
+    AnsweredBoxes boxes;
+    std::vector<MessageBoxRequest>& asked = boxes.asked;
+    short& answer = boxes.answer;
     const struct {
         const char* what;
         PasteFit fit;

@@ -19,6 +19,7 @@
 #include "midi/PlayRecordManager.h"
 #include "TranscriptionFixture.h"
 #include "TrackNotes.h"
+#include "support/AnsweredBoxes.h"
 
 namespace {
 
@@ -243,12 +244,9 @@ TEST(ScoreEditCommands, EveryChangeIsMadeWithThePlayAlongPlayerPaused)
 TEST(ScoreEditCommands, APasteThatWouldLeaveMeasuresOutIsAskedForFirst)
 {
     UndoRecording recording;
-    std::vector<MessageBoxRequest> asked;
-    short answer = 0;
-    set_message_box_responder([&](const MessageBoxRequest& r) {
-        asked.push_back(r);
-        return answer;
-    });
+    AnsweredBoxes boxes;
+    std::vector<MessageBoxRequest>& asked = boxes.asked;
+    short& answer = boxes.answer;
     const struct {
         const char* what;
         std::vector<short> copied;  // first column, last column, first staff, last staff

@@ -9,6 +9,7 @@
 #include "midi/PlayRecordManager.h"
 #include "midi/ScoreEditCommands.h"
 #include "tools/ScoreDispatchSelection.h"
+#include "support/AnsweredBoxes.h"
 
 namespace {
 
@@ -251,12 +252,9 @@ TEST_F(SelectionTool, CopiesDraggedPastTheLastMeasureAreAskedForFirst)
 {
     static short copies = 0;
     ask_copy_count = [] { return copies; };
-    std::vector<MessageBoxRequest> asked;
-    short answer = 0;
-    set_message_box_responder([&](const MessageBoxRequest& r) {
-        asked.push_back(r);
-        return answer;
-    });
+    AnsweredBoxes boxes;
+    std::vector<MessageBoxRequest>& asked = boxes.asked;
+    short& answer = boxes.answer;
     const struct {
         const char* what;
         short copies, answer;
