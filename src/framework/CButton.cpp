@@ -20,7 +20,7 @@ void set_caption(CPanel* panel, const char* text)
 
 CButton::CButton(CPanel* parent_panel, short id) : CPanel(parent_panel)
 {
-    uid = 8;
+    uid = kButtonUid;
     item_id = id;
     create_native_control(this, ControlKind::Button, 0, 80, 22);
 }

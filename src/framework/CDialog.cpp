@@ -40,7 +40,7 @@ std::string missing_dialog_text(const char* file, short number)
 
 bool is_focusable_kind(short uid)
 {
-    return uid == 8 || uid == 9 || uid == 10 || uid == 11 || uid == 12 || uid == 14;
+    return uid == kButtonUid || uid == 9 || uid == 10 || uid == 11 || uid == 12 || uid == kTexteditUid;
 }
 
 namespace {

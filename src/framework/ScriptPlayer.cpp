@@ -135,7 +135,7 @@ bool key_event(const ScriptEvent& ev)
     if (panel) slide_to(panel, ev.param[4], ev.param[5], -1);
     wait_ms(kPressPause);
     if (ev.param[3] != 32 && ev.param[3] <= 240) play_sound_key();
-    if (panel && panel->uid == 14) {
+    if (panel && panel->uid == kTexteditUid) {
         type_into(panel, (char)ev.param[3]);
         return true;
     }
@@ -158,7 +158,7 @@ bool control_event(const ScriptEvent& ev)
     CPanel* control = script_panel(ev.param[1], ev.param[2], &window);
     if (!control || control == window) return false;
     const short value = (short)ev.param[3];
-    if (control->uid == 14) {
+    if (control->uid == kTexteditUid) {
         type_into(control, (char)value);
         return true;
     }
