@@ -67,6 +67,11 @@ bool user_file_present(const char* name)
     return ::stat((folder + "/" + platform::cp1252_to_utf8(name)).c_str(), &st) == 0;
 }
 
+std::string shipped_file(const char* name)
+{
+    return chosen_folder().empty() ? std::string() : program_misc_folder() + "\\" + name;
+}
+
 std::string user_copy(const char* name)
 {
     const std::string path = user_file(name);

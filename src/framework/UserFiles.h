@@ -39,3 +39,6 @@ std::string user_folder_on_disk();
 // "Misc\<name>" is copied to the user's folder, so that the user edits a copy of what was
 // shipped.
 std::string user_copy(const char* name);
+// The program directory's "Misc\<name>" that a user's copy starts from; empty while the user
+// has no folder of their own (the user's file is that one then).
+std::string shipped_file(const char* name);

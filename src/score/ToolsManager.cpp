@@ -1,5 +1,6 @@
 #include "score/ToolsManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -645,6 +646,30 @@ void CToolsManager::append_definition(Definition* d)
     tot_def++;
 }
 
+bool definition_stays(short id, bool linked, bool shown, const std::vector<short>& shipped)
+{
+    return linked || shown || std::find(shipped.begin(), shipped.end(), id) != shipped.end();
+}
+
+std::vector<short> definition_ids_of(const std::string& path)
+{
+    std::vector<short> ids;
+    FILE* f = path.empty() ? nullptr : platform::open_file(path, "rb");
+    if (!f) return ids;
+    short old = 0, mac = 0;
+    char magic[5] = "D920";
+    if (read_header(f, magic, &old, &mac)) {
+        maj_version_vecteur = old;
+        while (Definition* d = read_texte_definition(f, mac)) {
+            ids.push_back(d->id);
+            delete_definition(d);
+        }
+        maj_version_vecteur = 0;
+    }
+    std::fclose(f);
+    return ids;
+}
+
 short read_definitions(CToolsManager* m, FILE* f)
 {
     short old = 0, mac = 0;
@@ -663,6 +688,7 @@ void CToolsManager::init_outils_fichier()
     tot_def = 0;
     def = new Definition*[max_def + 1]();
     set_main_dir();
+    shipped_definitions = definition_ids_of(shipped_file("TOOL.DEF"));
     FILE* f = open_misc("TOOL.DEF", "rb");
     if (!f) {
         beep();
@@ -693,15 +719,17 @@ void CToolsManager::clean_definitions()
     for (short i = 1; i <= max_def; i++) {
         Definition* d = def[i];
         if (!d) continue;
-        // Kept: a definition shown by a palette, one that links to another, and the one it links
-        // to (the variant drawn for the other stem direction must outlive the pruning).
-        bool shown = d->sym_id != 0;
-        for (short j = 1; j <= max_def && !shown; j++) shown = def[j] && def[j]->sym_id == d->id;
+        // Kept: a definition shown by a palette, one that links to another, the one it links to
+        // (the variant drawn for the other stem direction must outlive the pruning), and the
+        // program's own symbols, which scores hold after a palette showing them is deleted.
+        bool linked = d->sym_id != 0;
+        for (short j = 1; j <= max_def && !linked; j++) linked = def[j] && def[j]->sym_id == d->id;
+        bool shown = false;
         for (short p = 1; p <= tot_pal && !shown; p++)
             for (short k = 1; pal[p] && k <= pal[p]->tot && !shown; k++)
                 shown = pal[p]->outil[k] && pal[p]->outil[k]->id == d->id;
         def[i] = nullptr;
-        if (shown) {
+        if (definition_stays(d->id, linked, shown, shipped_definitions)) {
             def[next++] = d;
         } else {
             delete_definition(d);

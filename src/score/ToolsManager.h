@@ -141,7 +141,8 @@ public:
     // ---- Symbol definitions ----
     void init_outils_fichier();
     void quit_outils_fichier();
-    // Keeps the definitions that a palette tool shows or that have a linked definition.
+    // Keeps the definitions that a palette tool shows, that have a linked definition or that the
+    // program ships (definition_stays).
     void clean_definitions();
     // One more than the largest tool or definition id in use, at least 4000.
     short next_tool_id();
@@ -195,12 +196,21 @@ public:
     Definition** def = nullptr;
     short tot_def = 0;
     short max_def = 0;
+    // The ids of the symbols the program ships (read at start-up when the user has a definitions
+    // file of their own): the scores use them whatever the palettes show, so they are never pruned.
+    std::vector<short> shipped_definitions;
 
 private:
     CArrayPtr lent;
 };
 
 extern CToolsManager* pal;
+
+// Whether pruning keeps a definition: one that links to another or is linked to, one a palette
+// tool shows, or one of the program's own symbols (a score may hold it after its tool is gone).
+bool definition_stays(short id, bool linked, bool shown, const std::vector<short>& shipped);
+// The ids of the definitions of a definitions file; empty when it does not open or is not one.
+std::vector<short> definition_ids_of(const std::string& path);
 
 // Saves the palettes to "TOOL.PAL" of "MISC" in the program directory; nothing when it cannot
 // be created.

@@ -16,8 +16,10 @@
 #include "framework/TextForms.h"
 #include "framework/Bitmap.h"
 #include "framework/Startup.h"
+#include "framework/UserFiles.h"
 #include "framework/UserInput.h"
 #include "framework/Vector.h"
+#include "platform/FileSystem.h"
 #include "score/ToolsManager.h"
 #include "score/ToolNumbers.h"
 
@@ -491,4 +493,58 @@ TEST(ToolFiles, FuzzedFilesEndCleanly)
         }
     }
     SUCCEED();
+}
+
+TEST(ToolFiles, PruningKeepsWhatIsLinkedShownOrShipped)
+{
+    const std::vector<short> shipped = {2100, 2205};
+    const struct {
+        short id;
+        bool linked, shown, stays;
+    } cases[] = {{2100, false, false, true}, {2205, false, false, true}, {2101, false, false, false},
+                 {4000, false, true, true},  {4001, true, false, true},  {4002, false, false, false}};
+    for (const auto& c : cases) EXPECT_EQ(definition_stays(c.id, c.linked, c.shown, shipped), c.stays) << c.id;
+    EXPECT_FALSE(definition_stays(2100, false, false, {}));
+}
+
+// The program's own symbols stay in the user's definitions when no palette shows them any more
+// (the palette of dynamics deleted): the scores that hold them still draw and play them, after
+// the palettes are saved and after a restart. A symbol of the user's own goes with its tool.
+TEST(ToolFiles, TheProgramsSymbolsOutliveThePaletteThatShowedThem)
+{
+    auto def = [](int id) {
+        return "definition(" + std::to_string(id) + ",D" + std::to_string(id) +
+            ",2,0,0,100,100,0,0,0,0,0,0,0,0)\rdessin(d,0,0,0,40,40,0,0)\r";
+    };
+    Tools program(kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,2100,0,0,1,1)\r",
+                  "D920-TW002FR\n" + def(2100) + def(2105));
+    const std::string user = program.folder.dir + "/user";
+    ASSERT_TRUE(platform::make_directory(user));
+    spit(user + "/TOOL.PAL", kHeader + "palette(A,1,0,0,0,0,1,20,20,0)\routil(Un,4000,0,0,1,1)\r");
+    spit(user + "/TOOL.DEF", "D920-TW002FR\n" + def(2100) + def(2105) + def(4000) + def(2001));
+    struct UserFolder {
+        explicit UserFolder(const std::string& folder) { use_user_folder(folder); }
+        ~UserFolder() { use_user_folder(std::string()); }
+    } in_use(user);
+    auto kept = [](CToolsManager& m) {
+        std::vector<short> ids;
+        for (short i = 1; i <= m.max_def; i++)
+            if (m.def[i]) ids.push_back(m.def[i]->id);
+        return ids;
+    };
+    {
+        CToolsManager m;
+        EXPECT_EQ(kept(m), (std::vector<short>{2100, 2105, 4000}));
+        m.pal[1]->outil[1]->id = tool::Pointer;  // the user's symbol tool gone from its palette
+        CToolsManager* const current = pal;
+        pal = &m;  // the manager whose definitions the save prunes
+        EXPECT_EQ(ecrire_outils(m.def, m.max_def), 1);
+        pal = current;
+        EXPECT_EQ(kept(m), (std::vector<short>{2100, 2105}));
+    }
+    {
+        CToolsManager again;
+        EXPECT_EQ(kept(again), (std::vector<short>{2100, 2105}));
+        EXPECT_NE(again.get_definition(2105), nullptr);
+    }
 }
