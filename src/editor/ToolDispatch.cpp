@@ -253,7 +253,11 @@ short Editeur::dispatch(Event* e)
     const short arrived_flags = e->flags;  // before a key is turned into a press
     const short t_before = pal->get_tool();
     short t = t_before;
+    // The erase mode chosen on the palette ("Mode effacement") is spent by the next press on the
+    // score, which erases with the current tool; any event here ends it, and its cell shows so.
+    const bool erase_chosen = pal->get_erase_tool() != 0;
     pal->set_erase_tool(0);
+    if (erase_chosen) pal->inverser_tool(tool::EraseToggle);
     take_document_colours();
     // Where the event happened on the screen: a key is typed where the pointer is.
     short gx = e->x, gy = e->y;
@@ -340,6 +344,7 @@ short Editeur::dispatch(Event* e)
     }
     if (e->type != EvPress && e->type != EvKey) return 0;
     last_flags_groupe = arrived_flags;
+    if (erase_chosen && real_left_click) pal->set_erase_tool(1);
 
     short saved_ox = 0, saved_oy = 0;
     if (up) up->get_origin(&saved_ox, &saved_oy);

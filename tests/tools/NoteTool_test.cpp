@@ -224,6 +224,30 @@ TEST_F(NoteTool, ErasingANoteTakesItsSyllableAndSymbolsAndLeavesOthers)
     EXPECT_EQ(pal->get_erase_tool(), 0);
 }
 
+// "Mode effacement" chosen on the palette: the next press on a note erases it with the current
+// tool, and only that press; without it the press on the note does not erase it (it would drag
+// it).
+TEST_F(NoteTool, TheEraseModeChosenOnThePaletteErasesWithTheNextPressOnly)
+{
+    const struct {
+        short column, tool;
+        bool erase_chosen;
+        size_t notes_after_first, notes_after_second;
+    } cases[] = {{1, tool::Quarter, true, 1, 2}, {2, tool::Eighth, true, 1, 2}, {3, tool::Quarter, false, 2, 3}};
+    for (const auto& c : cases) {
+        CNote* a = score->note(c.column, 1, 14);
+        score->note(c.column, 1, 14);
+        pal->set_tool(c.tool, 0);
+        if (c.erase_chosen) pal->choisir_outil(tool::EraseToggle);
+        EXPECT_EQ(pal->get_erase_tool(), c.erase_chosen ? 1 : 0);
+        click(c.column, 1, a->x + 2, a->y - 2);
+        EXPECT_EQ(items<CNote>(c.column, 1).size(), c.notes_after_first) << c.column;
+        EXPECT_EQ(pal->get_erase_tool(), 0) << "spent by the press, column " << c.column;
+        click(c.column, 1, 60, 8);
+        EXPECT_EQ(items<CNote>(c.column, 1).size(), c.notes_after_second) << c.column;
+    }
+}
+
 TEST_F(NoteTool, ARestToolOnANoteHandsThePressToTheNoteToolAndBack)
 {
     CNote* n = score->note(1, 1, 14);
