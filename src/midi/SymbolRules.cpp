@@ -110,13 +110,21 @@ bool CScoreRender::rules_play(short p)
     return (working_mode & 2) && !(recording_staff(p) && doc->auto_erase);
 }
 
+short rule_pass(bool held)
+{
+    return held ? kHeldRulesPass : kLastingRulesPass;
+}
+
 void CScoreRender::symbol_rules(CMeasure* measure, short m, short p, Ins* ins, int32_t t, int32_t dm)
 {
     if (!rules_play(p)) return;
-    for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
-        short kind = RuleReader(sym, def, false, level)(14);
-        if (kind != 0 && kind != 11 && (!tempo_only || kind == 1)) run_rule(sym, def, level, measure, m, p, ins, t, dm);
-    });
+    for (short pass = kLastingRulesPass; pass <= kHeldRulesPass; pass++)
+        for_each_symbol_rule(measure, [&](CSymbol* sym, Definition* def, short level) {
+            const RuleReader P(sym, def, false, level);
+            const short kind = P(14);
+            if (kind != 0 && kind != 11 && (!tempo_only || kind == 1) && rule_pass(P(23) != 0) == pass)
+                run_rule(sym, def, level, measure, m, p, ins, t, dm);
+        });
 }
 
 void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure* measure, short m, short p, Ins* ins,

@@ -46,6 +46,15 @@ template <class F> void for_each_rule(Definition* def, F f)
     def->options = options;
 }
 
+// The rules of a measure's symbols run in two passes: first those that set a value from their
+// time on (a forte, a tempo), then those that hold theirs for a while only and give back the
+// value they found (an accent, a sforzando, a fermata), so that a mark held on a note gives
+// back the dynamic or the tempo written with it, whichever of the two was put first.
+constexpr short kLastingRulesPass = 0;
+constexpr short kHeldRulesPass = 1;
+// The pass of a rule: `held` when it lasts only for its length (parameter 23).
+short rule_pass(bool held);
+
 // Runs f(sym, def, level) for every level of the rule chain of every symbol of the measure that
 // has a definition.
 template <class F> void for_each_symbol_rule(CMeasure* measure, F f)

@@ -1,6 +1,8 @@
 // Symbols placed with the palettes' own definitions play: a forte put on a note with its tool
 // raises the velocity of that note and of the ones after it, a metronome mark put on a note
-// sets the tempo from that note, in the quarter notes its note value stands for.
+// sets the tempo from that note, in the quarter notes its note value stands for; a mark held
+// for its note alone (an accent, a sforzando) comes back to the dynamic written on that note,
+// whichever of the two was put first.
 #include "ToolBench.h"
 #include "support/TestPaths.h"
 
@@ -16,7 +18,12 @@
 
 namespace {
 
+constexpr short kPiano = 2102;
 constexpr short kForte = 2105;
+constexpr short kSforzando = 2121;
+constexpr short kFortePiano = 2122;
+constexpr short kAccent = 2203;
+constexpr short kFermata = 2205;
 constexpr short kHalfNoteMark = tool::TempoHalf;
 
 class SymbolPlay : public ToolBench {
@@ -92,4 +99,64 @@ TEST_F(SymbolPlay, AMetronomeMarkSetsTheTempoFromItsNote)
     EXPECT_GE(at, melody[2]->start);
     EXPECT_LE(at, melody[2]->start + 50);
     EXPECT_GT(at, melody[1]->start + 50);
+}
+
+TEST_F(SymbolPlay, AMarkHeldForItsNoteComesBackToTheDynamicWrittenWithIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<short> tools;  // put on the second note, in this order
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"accent, then forte", {kAccent, kForte}, {64, 116, 96, 96}},
+        {"forte, then accent", {kForte, kAccent}, {64, 116, 96, 96}},
+        {"sforzando, then forte", {kSforzando, kForte}, {64, 126, 96, 96}},
+        {"forte-piano, then piano", {kFortePiano, kPiano}, {64, 96, 50, 50}},
+        {"piano, then forte-piano", {kPiano, kFortePiano}, {64, 96, 50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the bare melody.
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = m->get_symbol_item(i)) {
+                m->remove(i);
+                delete s;
+            }
+        for (CNote* n : melody) n->sid = 0;
+        for (short t : c.tools) put_on(t, melody[1]);
+        ASSERT_EQ(items<CSymbol>(1, 1).size(), c.tools.size());
+        EXPECT_EQ(velocities(), c.expected);
+    }
+}
+
+TEST_F(SymbolPlay, AFermataGivesBackTheTempoOfTheMarkOnItsNote)
+{
+    using render_test::export_staff;
+    using render_test::only;
+    struct Case {
+        const char* name;
+        std::vector<short> tools;  // put on the third note, in this order
+    };
+    const Case cases[] = {
+        {"fermata, then metronome mark", {kFermata, kHalfNoteMark}},
+        {"metronome mark, then fermata", {kHalfNoteMark, kFermata}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = m->get_symbol_item(i)) {
+                m->remove(i);
+                delete s;
+            }
+        for (CNote* n : melody) n->sid = 0;
+        for (short t : c.tools) put_on(t, melody[2]);
+        ASSERT_EQ(items<CSymbol>(1, 1).size(), c.tools.size());
+        // After the held beat the tempo is the mark's 120 quarter notes a minute again.
+        const std::vector<std::string> tempo = only(export_staff(1), "*01");
+        ASSERT_FALSE(tempo.empty());
+        EXPECT_NE(tempo.back().find(": *01 00 78 00"), std::string::npos) << tempo.back();
+    }
 }
