@@ -86,10 +86,11 @@ Page* page_with_system(Document* d, short p)
     return d->pag[p];
 }
 
-// The first staff of system s.
+// The first staff of system s. Systems keep the slots they were given, free ones between them,
+// so a slot may lie above the count of systems: the slots go up to `max_sys`.
 Portee* first_staff_of(Document* d, short s)
 {
-    Systeme* sys = s >= 1 && s <= d->tot_sys ? d->sys[s] : nullptr;
+    Systeme* sys = s >= 1 && d->sys && s <= d->max_sys ? d->sys[s] : nullptr;
     return sys && sys->tot_por >= 1 ? d->por[sys->por[1]] : nullptr;
 }
 

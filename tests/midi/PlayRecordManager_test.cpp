@@ -827,3 +827,40 @@ TEST_F(Play, TheFileBeingOpenedPlaysFromItsDialogBeforeAnyViewShowsIt)
     EXPECT_EQ(mpr->joue, 0) << "the dialog is gone: nothing plays without a view";
     midi_composition_hooks = saved;
 }
+
+// Space with the second page shown plays from that page's first column. A layout made again
+// after measures were added or taken away leaves its systems in whatever slots were free, so a
+// page's systems may stand in slots numbered above the count of systems: the play began at the
+// document's current measure (the first) instead, though the window showed the later page.
+TEST_F(Play, SpacePlaysFromThePageShownWhicheverSlotsItsSystemsHold)
+{
+    struct Case {
+        const char* name;
+        bool slot_freed_below;  // a system slot under the pages' systems is freed after the layout
+    } cases[] = {
+        {"systems_packed", false},
+        {"a_freed_slot_below_the_pages", true},
+    };
+    constexpr short kColumns = 4, kPerSystem = 2, kSecondPageFirstColumn = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document* d = score_of(kColumns);
+        whole_notes(*score, kColumns);
+        const short spare = c.slot_freed_below ? nouveau_systeme(d, 1) : 0;
+        build_pages(d, kPerSystem, 1);
+        if (spare) {
+            std::free(d->sys[spare]);
+            d->sys[spare] = nullptr;
+            d->tot_sys--;
+            ASSERT_GT(d->pag[2]->sys[1], d->tot_sys) << "the second page's system lies above the count";
+        }
+        d->cur_pag = 2;
+        d->cur_mes = 1;
+        mpr->compter = 0;
+        mpr->mes_jeu = 0;
+        ASSERT_EQ(type_key(0x20), 1);
+        EXPECT_EQ(mpr->sta, kSecondPageFirstColumn);
+        EXPECT_EQ(mpr->mes_jeu, kSecondPageFirstColumn);
+        type_key(0x20);
+    }
+}
