@@ -161,6 +161,8 @@ TEST_F(MidiComposition, TheDrumsOfSixteenPartsOpenAtTheMixersLevels)
             for (int i = 0; i < 4; i++) part.note(0, channel, channel == kDrumChannel ? 36 + 2 * (i % 2) : 48 + t, 480);
             parts.push_back(part.end());
         }
+        if (doc != before) destroy_document(doc);
+        doc = before;
         ASSERT_EQ(load_midi_document(file(smf(1, 480, parts)).c_str()), 1) << c.what;
         ASSERT_GE(doc->tot_ins, kDrums) << c.what;
         EXPECT_EQ(drum_levels_apply(doc), c.levels) << c.what;
