@@ -862,5 +862,8 @@ TEST_F(Play, SpacePlaysFromThePageShownWhicheverSlotsItsSystemsHold)
         EXPECT_EQ(mpr->sta, kSecondPageFirstColumn);
         EXPECT_EQ(mpr->mes_jeu, kSecondPageFirstColumn);
         type_key(0x20);
+        // The next case opens a score and an editor of its own.
+        editor->destroy(1);
+        editor = nullptr;
     }
 }
