@@ -284,6 +284,9 @@ void take_hand_over()
     // and the keyboard where it was before the menu opened.
     if (platform::WindowManager* wm = platform::WindowManager::current()) wm->cancel_modes();
     application->bring_to_top();
+    // Opening it is work on the open score too (its save question, the save's progress box): a
+    // pump that turns the task meanwhile takes no other hand-over.
+    const CApplication::HandlingMessage opening(*application);
     open_given_file(path.c_str());
 }
 

@@ -446,6 +446,37 @@ TEST_F(Application, AHandOverWaitsForTheDialogOrThePressInProgress)
     }
 }
 
+// Opening a handed-over file is work on the open score too: its save question (and a save's
+// progress box) turn the periodic task, which takes no second hand-over meanwhile (opened under
+// the question, it closed the score being asked about); the second opens on the next turn.
+TEST_F(Application, AHandOverTakesNoOtherWhileItsOwnOpeningAsks)
+{
+    const std::string open = write_score(home / "Ouverte.bcc"), first = write_score(home / "Premier.bcc");
+    const std::string second = write_score(home / "Second.bcc");
+    discard_document();
+    ASSERT_EQ(load_document(open.c_str()), 1);
+    modification = doc->modif = 1;  // the open score asks whether to save it
+    std::vector<std::string> shown_under_question;
+    set_save_question_responder([&](const char* text) {
+        questions.push_back(text);
+        // A second start hands another file over while the question is up, and a pump turns.
+        write(user_system_file(kHandOverFile), second);
+        app_periodic_task();
+        shown_under_question.push_back(doc_path());
+        return kAnswerDontSave;
+    });
+    write(user_system_file(kHandOverFile), first);
+    app_periodic_task();
+    set_save_question_responder([this](const char* text) {
+        questions.push_back(text);
+        return answer;
+    });
+    EXPECT_EQ(shown_under_question, std::vector<std::string>{open}) << "nothing opened under the question";
+    EXPECT_EQ(doc_path(), first);
+    app_periodic_task();
+    EXPECT_EQ(doc_path(), second) << "the second, on the next turn";
+}
+
 // Hand-overs in the orders a second start and the running program may meet: each one is opened
 // once, in the order they were handed over, never lost. One handed over while a file is being
 // opened waits, with the periodic task kept at its busy pace so that its next turn takes it
