@@ -62,6 +62,18 @@ protected:
             v.push_back(std::stoi(l.substr(l.size() - 2), nullptr, 16));
         return v;
     }
+    // Takes every mark off the first measure: the melody as it was written, marks aside.
+    void bare_melody()
+    {
+        CMeasure* m = at_measure(1, 1);
+        for (short i = m->total(); i >= 1; i--)
+            if (CSymbol* s = m->get_symbol_item(i)) {
+                m->remove(i);
+                delete s;
+            }
+        for (CNote* n : melody) n->sid = 0;
+    }
+
     void put_on(short tool_id, const CNote* n)
     {
         pal->set_tool(tool_id, 0);
@@ -117,14 +129,7 @@ TEST_F(SymbolPlay, AMarkHeldForItsNoteComesBackToTheDynamicWrittenWithIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Each case starts from the bare melody.
-        CMeasure* m = at_measure(1, 1);
-        for (short i = m->total(); i >= 1; i--)
-            if (CSymbol* s = m->get_symbol_item(i)) {
-                m->remove(i);
-                delete s;
-            }
-        for (CNote* n : melody) n->sid = 0;
+        bare_melody();
         for (short t : c.tools) put_on(t, melody[1]);
         ASSERT_EQ(items<CSymbol>(1, 1).size(), c.tools.size());
         EXPECT_EQ(velocities(), c.expected);
@@ -145,13 +150,7 @@ TEST_F(SymbolPlay, AFermataGivesBackTheTempoOfTheMarkOnItsNote)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CMeasure* m = at_measure(1, 1);
-        for (short i = m->total(); i >= 1; i--)
-            if (CSymbol* s = m->get_symbol_item(i)) {
-                m->remove(i);
-                delete s;
-            }
-        for (CNote* n : melody) n->sid = 0;
+        bare_melody();
         for (short t : c.tools) put_on(t, melody[2]);
         ASSERT_EQ(items<CSymbol>(1, 1).size(), c.tools.size());
         // After the held beat the tempo is the mark's 120 quarter notes a minute again.
