@@ -446,10 +446,12 @@ short click(CToolsManager* m, Palette_outil* p, CWindow* window, Event* e)
         if (e->flags & EvfDouble) return 1;
         if (m->choisir_outil(t)) return 1;
     }
+    const short before = m->tool;
     if (m->tool != 0) m->inverser_tool(m->tool);
     if (m->tool == tool::Selection && palette_window_hooks.empty_all_score_selections)
         palette_window_hooks.empty_all_score_selections();
     m->tool = 0;
+    m->redraw_scores_for_selection(before);
     return 1;
 }
 

@@ -476,9 +476,11 @@ void CToolsManager::set_tool(short id, short redraw)
         tool = id;
         return;
     }
+    const short before = tool;
     if (tool != 0) inverser_tool(tool);
     tool = id;
     inverser_tool(id);
+    redraw_scores_for_selection(before);
 }
 
 void CToolsManager::annuler_raccourci()
@@ -498,6 +500,16 @@ void call(void (*hook)())
 
 }  // namespace
 
+bool selection_display_changes(short before, short after)
+{
+    return (before == tool::Selection) != (after == tool::Selection);
+}
+
+void CToolsManager::redraw_scores_for_selection(short before)
+{
+    if (selection_display_changes(before, tool)) call(palette_window_hooks.dirty_all_scores);
+}
+
 short CToolsManager::choisir_outil(short t)
 {
     switch (t) {
@@ -516,6 +528,7 @@ short CToolsManager::choisir_outil(short t)
             inverser_tool(tool::Selection);
             tool = tool::Pointer;
             inverser_tool(tool::Pointer);
+            redraw_scores_for_selection(tool::Selection);
         }
         if (!doc) return 0;
         inverser_tool(tool::StepCursor);
@@ -529,10 +542,12 @@ short CToolsManager::choisir_outil(short t)
     default: break;
     }
     if (t != tool) {
+        const short before = tool;
         if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
         if (tool != 0) inverser_tool(tool);
         tool = t;
         if (t != 0) inverser_tool(t);
+        redraw_scores_for_selection(before);
         if (t == tool::Selection && doc && doc->curseur) {
             inverser_tool(tool::StepCursor);
             doc->curseur = 0;  // selecting turns step entry off
@@ -595,9 +610,11 @@ short CToolsManager::get_tool_raccourci(short key)
             }
             if (tool == tool::Selection) call(palette_window_hooks.empty_all_score_selections);
             if (tool != tool::Pointer) {
+                const short before = tool;
                 inverser_tool(tool);
                 tool = tool::Pointer;
                 inverser_tool(tool::Pointer);
+                redraw_scores_for_selection(before);
             }
             break;
         case tool::RedrawAll: break;

@@ -131,6 +131,11 @@ public:
     Outil* tool_of_key(short key);
     // Ends a spring-loaded shortcut, restoring the tool and the erase mode it lent from.
     void annuler_raccourci();
+    // The score views drawn again when the current tool, which was `before`, shows the block of
+    // measures where it hid it or hides it where it showed it: the views invert the block only
+    // while the selection tool is current, and a block left on the screen, or missing from it,
+    // would be inverted the wrong way by the next selection.
+    void redraw_scores_for_selection(short before);
     // Flips the highlight of every cell of that tool in the open palette windows.
     void inverser_tool(short id);
     // The selection rules of a click on a palette cell of tool t (erase, redraw, step cursor,
@@ -205,6 +210,10 @@ private:
 };
 
 extern CToolsManager* pal;
+
+// Whether the score views show the block of measures differently with tool `after` than with
+// tool `before`: they show it only while the selection tool is current.
+bool selection_display_changes(short before, short after);
 
 // Whether pruning keeps a definition: one that links to another or is linked to, one a palette
 // tool shows, or one of the program's own symbols (a score may hold it after its tool is gone).

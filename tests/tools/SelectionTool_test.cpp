@@ -4,6 +4,7 @@
 #include "ToolBench.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "framework/MessageBoxes.h"
 #include "midi/PlayRecordManager.h"
@@ -106,6 +107,25 @@ TEST(SelectionDecision, APressFindsRowMeasureColumnOrNothing)
     }
 }
 
+TEST(SelectionDecision, OnlyGoingToOrFromTheSelectionToolChangesWhatTheViewsShow)
+{
+    struct Case {
+        const char* what;
+        short before, after;
+        bool changes;
+    } cases[] = {
+        {"the selection tool left for the pointer", tool::Selection, tool::Pointer, true},
+        {"the selection tool left for a note", tool::Selection, tool::Quarter, true},
+        {"the selection tool left for no tool", tool::Selection, 0, true},
+        {"the selection tool taken from the pointer", tool::Pointer, tool::Selection, true},
+        {"the selection tool taken from no tool", 0, tool::Selection, true},
+        {"the pointer for a note", tool::Pointer, tool::Quarter, false},
+        {"a note for no tool", tool::Quarter, 0, false},
+        {"the selection tool taken again", tool::Selection, tool::Selection, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(selection_display_changes(c.before, c.after), c.changes) << c.what;
+}
+
 // ---- Through the program's router ----
 
 class SelectionTool : public ToolBench {
@@ -188,6 +208,37 @@ TEST_F(SelectionTool, TheInvertedCellsAlwaysMatchTheSelection)
     }
     EXPECT_TRUE(selection().empty());
     EXPECT_TRUE(levels().empty()) << "selecting records no undo level";
+}
+
+TEST_F(SelectionTool, TheInvertedCellsFollowTheToolThatShowsThem)
+{
+    // The block stays chosen under another tool (the "Édition" menu works on it) but shows
+    // only with the selection tool: each change of tool draws the scores again, so that
+    // what a repaint meanwhile hid (a play, a scroll) shows again with the selection tool,
+    // and the next click inverts only what it changes.
+    ASSERT_NO_FATAL_FAILURE(read_program_palettes());
+    using Cells = std::vector<std::pair<short, short>>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Cells shown;
+    } steps[] = {
+        {"a click on (2, 1)", [&] { click(2, 1, 40, 3); }, {{2, 1}}},
+        {"the pointer taken with its key", [&] { key_over(4, 2, 40, 3, 'a'); }, {}},
+        {"the score painted again", [&] { editor->up->dirty(); }, {}},
+        {"the selection tool taken with its key", [&] { key_over(4, 2, 40, 3, 's'); }, {{2, 1}}},
+        {"a click on (3, 1)", [&] { click(3, 1, 40, 3); }, {{3, 1}}},
+        {"the pointer taken on the palette", [&] { pal->choisir_outil(tool::Pointer); }, {}},
+        {"the score painted again", [&] { editor->up->dirty(); }, {}},
+        {"the selection tool taken on the palette", [&] { pal->choisir_outil(tool::Selection); }, {{3, 1}}},
+        {"a click on (4, 2)", [&] { click(4, 2, 40, 3); }, {{4, 2}}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        pump();
+        EXPECT_EQ(inverted(), s.shown) << s.what;
+    }
+    EXPECT_TRUE(selection() == (SelectionBlock{4, 4, 2, 2})) << "the block is the one shown";
 }
 
 TEST_F(SelectionTool, TheEditionMenuCopiesPastesAndErasesWhatTheMouseSelected)
