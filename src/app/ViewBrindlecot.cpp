@@ -362,6 +362,11 @@ void Brindlecot::destroy(short keep)
     Editeur::destroy(keep);  // deletes the view
 }
 
+bool play_along_zoom_needed(short zoom, short play_along, bool composition)
+{
+    return composition || zoom != play_along;
+}
+
 void Brindlecot::auto_zoom_position()
 {
     if (!set_cur_doc(id, sub_id) || !doc) return;
@@ -380,13 +385,19 @@ void Brindlecot::auto_zoom_position()
     if (d->cur_pag == 0) return;
     const Sub_document& s = d->sub_doc[sub_id];
     const short w = up ? up->get_width() : 0, h = up ? up->get_height() : 0;
-    if (composition_document) {
-        // A composition's pages are made for the screen at the zoom of entry 5 (100 %): its
-        // outer margins are scrolled away. A score of the libraries keeps its zoom and shows
-        // its whole page as the editor does.
+    // The pages show at the zoom of entry 5 (100 %), the view having no zoom of its own: a score
+    // the editor saved closer or further would run past the window or shrink, with nothing to
+    // bring it back.
+    if (play_along_zoom_needed(s.zoom_score, zoom_table[kPlayAlongZoomEntry], composition_document)) {
+        const short left = ox, top = oy;
         if (zoom_pop) zoom_pop->set_cur(kPlayAlongZoomEntry);
         appliquer_zoom(zoom_table[kPlayAlongZoomEntry]);
         d->modif = modified;  // fitting the page to the screen is no change of the score
+        ox = left, oy = top;  // from the same corner of the page, not about the window's middle
+    }
+    if (composition_document) {
+        // A composition's pages are made for the screen at that zoom: its outer margins are
+        // scrolled away. A score of the libraries shows its whole page as the editor does.
         ox = (short)(s.me_g * scalex - 4);
         oy = composition_scroll_top(s.me_s, first_system_tops(d, d->cur_pag), scaley);
     }

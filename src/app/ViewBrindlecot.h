@@ -272,6 +272,10 @@ struct StaffLineMeasures {
 // The staves of system `id` of `d` that hold measures, top to bottom; every index is checked,
 // and a system, staff or measure that is not there is left out.
 std::vector<StaffLineMeasures> system_staff_lines(const Document* d, short id);
+// Whether the play-along view sets its pages' zoom to `play_along` percent on a score whose
+// extract holds `zoom` percent: a composition always (its pages are made for the screen at that
+// zoom), any other score when the editor kept another zoom in it.
+bool play_along_zoom_needed(short zoom, short play_along, bool composition);
 // The vertical scroll origin (pixels, at `scale` pixels a page unit) a composition opens at:
 // the page's outer top margin `margin_top` scrolled away, less a few pixels, unless something
 // drawn above the first system (a style label, a chord block, a fermata, an accent, a dynamic or

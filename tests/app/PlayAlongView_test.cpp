@@ -242,6 +242,55 @@ TEST_F(PlayAlongView, ALibraryScoreOpensInPagesWithItsTouchData)
     EXPECT_TRUE(blocks(1, annotation::StyleBlock).empty());
 }
 
+// A score the editor saved at another zoom opens in the play-along view as at the view's own
+// zoom: the view has none to change, so at 167 % the page would run past the window, its right
+// measures and its last systems out of reach, and at 34 % it would shrink to a corner. Fitting it
+// is no change of the score.
+TEST_F(PlayAlongView, AScoreSavedAtAnyZoomShowsItsPageAsAtTheViewsZoom)
+{
+    const std::string menuet =
+        std::string(std::getenv("BRINDLECOT_DATA")) + "/Biblioth\xE8que d'origine/Menuet en sol.bcc";
+    ASSERT_EQ(load_document(menuet.c_str(), DocumentShown::PlayAlong), 1);
+    Brindlecot* v = play_along_view();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(doc->sub_doc[v->sub_id].zoom_score, 100);
+    const short left = v->ox, top = v->oy;
+    const float scale = v->scalex;
+    const std::string folder = home / "Ma librairie";
+    std::filesystem::create_directories(folder);
+    for (short zoom : {34, 50, 84, 117, 167, 300}) {
+        ASSERT_EQ(load_document(menuet.c_str(), DocumentShown::PlayAlong), 1);
+        doc->sub_doc[1].zoom_score = zoom;  // as the editor keeps it
+        const std::string path = folder + "/Menuet " + std::to_string(zoom) + ".bcc";
+        ASSERT_EQ(save_to(doc, path), 1);
+        discard_document();
+        ASSERT_EQ(load_document(path.c_str(), DocumentShown::PlayAlong), 1);
+        v = play_along_view();
+        ASSERT_NE(v, nullptr);
+        ASSERT_FALSE(v->composition_document);
+        EXPECT_EQ(v->scalex, scale) << zoom;
+        EXPECT_EQ(v->scaley, scale) << zoom;
+        EXPECT_EQ(doc->sub_doc[v->sub_id].zoom_score, 100) << zoom;
+        EXPECT_EQ(v->ox, left) << zoom << ": the page from its left edge";
+        EXPECT_EQ(v->oy, top) << zoom << ": the page from its top";
+        EXPECT_EQ(doc->modif, 0) << zoom << ": fitting the page is no change";
+    }
+}
+
+TEST(PlayAlongZoom, EveryScoreButOneAtTheViewsZoomIsFitted)
+{
+    struct Case {
+        const char* what;
+        short zoom;
+        bool composition, fitted;
+    } cases[] = {
+        {"a library score at 100 %", 100, false, false}, {"a score saved at 167 %", 167, false, true},
+        {"a score saved at 34 %", 34, false, true},      {"a composition at 100 %", 100, true, true},
+        {"a composition at 200 %", 200, true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(play_along_zoom_needed(c.zoom, 100, c.composition), c.fitted) << c.what;
+}
+
 // A style whose metre is not the composition's (the canvas style's slow rock in 12/8 dropped on
 // the 4/4 model) gives the score its whole metre: each measure lasts as long as the measure of
 // the variation copied into it, so the band plays through every measure, none half silent.
