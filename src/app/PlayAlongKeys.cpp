@@ -25,6 +25,7 @@
 namespace {
 
 constexpr short kDelete = 4, kBackspace = 8, kEnter = 13, kEscape = 27;
+constexpr short kKeyReleased = 1000;  // added to a character: joue_equivalent_clavier's release
 constexpr short kLeft = 0x1C, kRight = 0x1D, kUp = 0x1E, kDown = 0x1F, kPageUp = 1, kPageDown = 2;
 constexpr short kF1 = 0xF1, kF8 = 0xF8, kF9 = 0xF9, kF10 = 0xFA, kF11 = 0xFB, kF12 = 0xFC;
 constexpr short kToolPaletteCommand = 206;
@@ -383,7 +384,10 @@ short play_along_key_action(Event* e)
 {
     if (e->type == EvKeyDown || e->type == EvKeyUp) {
         if (!assistant_visible()) return -1;
-        joue_equivalent_clavier((short)(e->type == EvKeyUp ? e->value + 1000 : e->value));
+        // The character as typed, 0 to 255: a letter beyond ASCII comes signed, and its release
+        // (the character + 1000) would read as the press of another character.
+        const short typed = (short)(unsigned char)e->value;
+        joue_equivalent_clavier((short)(e->type == EvKeyUp ? typed + kKeyReleased : typed));
         return 1;
     }
     // A letter typed beyond ASCII is no play-along key, though its code may be a function key's

@@ -1,6 +1,7 @@
 // The assistant's open and close commands over the play-along view of a library score: the
 // number of measures the view loops the accompaniment over follows the assistant (20 while it
-// is open, 1 once closed) and the loop popup's choice, and the popup shows it.
+// is open, 1 once closed) and the loop popup's choice, and the popup shows it; and the computer
+// keys that play notes while it is open, a letter beyond ASCII let go releasing its own note only.
 #include "TuneInPlayAlong.h"
 
 #include "app/AssistantCommands.h"
@@ -27,8 +28,10 @@
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
 
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -373,4 +376,77 @@ TEST(PalettePlaces, ThePalettesTheAssistantCoversGoIntoTheBandUnderIt)
             EXPECT_EQ(places[i].y, c.places[i].y) << c.what << " " << i;
         }
     }
+}
+
+namespace {
+
+std::vector<short> g_released_notes;
+
+void note_sounds(short) {}
+void note_released(short note)
+{
+    g_released_notes.push_back(note);
+}
+
+}  // namespace
+
+// The computer keys that play notes while the assistant is open, pressed and let go on the
+// keyboard: a letter beyond ASCII (é, which a French keyboard types without Shift) let go
+// releases its own note only, never the note of another key still held.
+TEST_F(AssistantCommands, ANoteKeyBeyondAsciiLetGoReleasesOnlyItsOwnNote)
+{
+    platform::WindowManager* windows = platform::WindowManager::current();
+    ASSERT_NE(windows, nullptr);
+    assistant_command(false);
+    ASSERT_TRUE(composer && composer->vis);
+    ASSERT_NE(v->get_win(), nullptr);
+    windows->set_focus(v->get_win()->hwnd);
+    const KeyEquivalentHooks saved = key_equivalent_hooks;
+    key_equivalent_hooks = {note_sounds, note_released};
+    constexpr unsigned char kW = 'w', kEAcute = 0xE9;
+    constexpr short kWNote = 53, kEAcuteNote = 77;  // positions 1 and 25 of the layout
+    std::memset(eqcla, 0, sizeof eqcla);
+    eqmod = 1;
+    playing_note = 0;
+    eqcla[1][kWNote - kFirstKeyNote + 1] = (char)kW;
+    eqcla[1][kEAcuteNote - kFirstKeyNote + 1] = (char)kEAcute;
+    const auto stroke = [&](bool down, unsigned char c) {
+        // "w" has a key of its own; "é" one of the display's layout, beyond the built-in keys.
+        const platform::Key key =
+            c == kW ? static_cast<platform::Key>(platform::KeyA + ('W' - 'A')) : platform::KeyOther;
+        windows->inject_key(key, down, c);
+    };
+    struct Stroke {
+        bool down;
+        unsigned char c;
+    };
+    const struct {
+        const char* what;
+        std::vector<Stroke> strokes;
+        short sounding;  // the note still sounding afterwards
+        std::vector<short> released;
+    } cases[] = {
+        {"é let go while w is held", {{true, kEAcute}, {true, kW}, {false, kEAcute}}, kWNote, {kEAcuteNote}},
+        {"w let go while é is held", {{true, kW}, {true, kEAcute}, {false, kW}}, kEAcuteNote, {kWNote}},
+        {"é pressed and let go", {{true, kEAcute}, {false, kEAcute}}, 0, {kEAcuteNote}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_released_notes.clear();
+        for (const Stroke& s : c.strokes) stroke(s.down, s.c);
+        run_waiting(*windows);
+        EXPECT_EQ(playing_note, c.sounding);
+        EXPECT_EQ(g_released_notes, c.released);
+        for (const unsigned char held : {kW, kEAcute}) {
+            bool down = false;
+            for (const Stroke& s : c.strokes)
+                if (s.c == held) down = s.down;
+            if (down) stroke(false, held);
+        }
+        run_waiting(*windows);
+        EXPECT_EQ(playing_note, 0) << "every key let go";
+    }
+    key_equivalent_hooks = saved;
+    std::memset(eqcla, 0, sizeof eqcla);
+    playing_note = 0;
 }
