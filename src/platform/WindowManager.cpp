@@ -106,6 +106,7 @@ struct WindowManager::Window {
 WindowManager::WindowManager(std::unique_ptr<Backend> backend) : backend_(std::move(backend))
 {
     g_current = this;
+    pressed_characters_.fill(kNotPressed);
     backend_->attach(this);
     screen_size_ = backend_->screen_size();
 }
@@ -1462,7 +1463,12 @@ void WindowManager::drop_input(const HeldInput& held, std::vector<int32_t>* pres
             }
         }
         if (in.kind == Input::Button) buttons_ = in.down ? (buttons_ | in.button) : (buttons_ & ~in.button);
-        if (in.kind == Input::KeyInput && in.key > 0 && in.key < KeyCodeLimit) keys_[in.key] = in.down;
+        if (in.kind == Input::KeyInput && in.key > 0 && in.key < KeyCodeLimit) {
+            int32_t character =
+                in.character == kLayoutCharacter ? key_character(static_cast<Key>(in.key), modifiers()) : in.character;
+            note_key(in.key, in.down, in.down && keys_[in.key], &character);
+            keys_[in.key] = in.down;
+        }
         if (pressed && in.kind == Input::KeyInput && in.down) pressed->push_back(in.key);
     }
     input_.swap(kept);
@@ -1733,6 +1739,20 @@ void WindowManager::set_cursor(Cursor cursor)
     backend_->set_cursor(cursor);
 }
 
+void WindowManager::note_key(int32_t key, bool down, bool repeat, int32_t* character)
+{
+    // A program that pairs a key's press with its release (the keys that play notes) finds the
+    // pair though Shift was let go, or pressed, while the key was held, and though the display
+    // gives releases no character (the keys let go when it loses the keyboard).
+    int32_t& pressed = pressed_characters_[static_cast<size_t>(key)];
+    if (down) {
+        if (!repeat) pressed = *character;
+        return;
+    }
+    if (pressed != kNotPressed) *character = pressed;
+    pressed = kNotPressed;
+}
+
 bool WindowManager::cook(const Input& input, Message& message)
 {
     if (input.kind != Input::KeyInput) return cook_mouse(input, message);
@@ -1749,6 +1769,7 @@ bool WindowManager::cook(const Input& input, Message& message)
     message.character = input.character == kLayoutCharacter
         ? key_character(static_cast<Key>(input.key), message.modifiers)
         : input.character;
+    note_key(input.key, input.down, repeat, &message.character);
     const Point p = screen_to_client(target, cursor_pos_);
     message.x = p.x;
     message.y = p.y;

@@ -445,6 +445,11 @@ private:
     std::vector<ModalRun> modal_runs_;  // innermost last
 
     bool keys_[KeyCodeLimit] = {};
+    // The character that the press of each held key typed, kNotPressed for a key not held: its
+    // release carries that character, whatever Shift did meanwhile.
+    static constexpr int32_t kNotPressed = INT32_MIN;
+    std::array<int32_t, KeyCodeLimit> pressed_characters_;
+    void note_key(int32_t key, bool down, bool repeat, int32_t* character);
     int32_t buttons_ = 0;
     Point cursor_pos_;
     Cursor cursor_ = Cursor::Arrow;

@@ -215,6 +215,70 @@ TEST_F(WindowManagerTest, KeysAndModifiers)
     EXPECT_EQ(function_key(15), KeyF15);
 }
 
+// A key let go carries the character its press typed, whatever Shift did while it was held and
+// though the display gives the release no character: a program that pairs presses with releases
+// (the keys that play notes) finds the pair.
+TEST_F(WindowManagerTest, AKeyLetGoCarriesTheCharacterItsPressTyped)
+{
+    const WindowId w = top("Plain", {0, 0, 100, 100});
+    wm->set_focus(w);
+    const Key key_w = static_cast<Key>(KeyA + ('W' - 'A'));
+    enum class Act { Press, Release, ReleaseAll };
+    struct Stroke {
+        Act act;
+        Key key;
+        int32_t character;  // as the display gives it
+    };
+    constexpr int32_t kLayout = WindowManager::kLayoutCharacter;
+    constexpr int32_t kNone = -1;  // the display gives the release no character
+    const struct {
+        const char* what;
+        std::vector<Stroke> strokes;
+        int32_t released;  // the character of the key's release
+    } cases[] = {
+        {"Shift let go before the letter",
+         {{Act::Press, KeyShift, kLayout},
+          {Act::Press, key_w, kLayout},
+          {Act::Release, KeyShift, kLayout},
+          {Act::Release, key_w, kLayout}},
+         'W'},
+        {"Shift pressed while the letter is held",
+         {{Act::Press, key_w, kLayout}, {Act::Press, KeyShift, kLayout}, {Act::Release, key_w, kLayout}},
+         'w'},
+        {"a letter of the display's layout, Shift let go first",
+         {{Act::Press, KeyShift, kLayout},
+          {Act::Press, KeyOther, 0xC9},
+          {Act::Release, KeyShift, kLayout},
+          {Act::Release, KeyOther, 0xE9}},
+         0xC9},
+        {"a held key repeating, then let go",
+         {{Act::Press, key_w, 'w'}, {Act::Press, key_w, 'w'}, {Act::Release, key_w, kNone}},
+         'w'},
+        {"a letter of the display's layout held when the display loses the keyboard",
+         {{Act::Press, KeyOther, 0xE9}, {Act::ReleaseAll, KeyNone, kNone}},
+         0xE9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        Key letter = KeyNone;
+        for (const Stroke& s : c.strokes) {
+            if (s.key != KeyShift && s.key != KeyNone) letter = s.key;
+            if (s.act == Act::ReleaseAll)
+                wm->release_all_keys();
+            else
+                wm->inject_key(s.key, s.act == Act::Press, s.character);
+            pump();
+        }
+        std::vector<int32_t> released;
+        for (const Message& m : g_log)
+            if (m.kind == MessageKind::KeyUp && m.key == letter) released.push_back(m.character);
+        EXPECT_EQ(released, std::vector<int32_t>{c.released});
+        wm->release_all_keys();
+        pump();
+    }
+}
+
 TEST_F(WindowManagerTest, TwentyMillisecondTimerGivesFiftyMessagesPerSecond)
 {
     const WindowId w = top("Plain", {0, 0, 50, 50});
