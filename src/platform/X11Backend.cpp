@@ -48,6 +48,7 @@ struct X11Backend::State {
     int touch_opcode = -1;  // XInput2, when there is a touch screen
     TouchScreenTracker touch;  // the finger that stands for the left button
     std::unique_ptr<TabletTracker> tablet;  // that pen's events
+    unsigned other_keycode = 0;  // the key held that came as KeyOther, 0 for none
 };
 
 namespace {
@@ -434,6 +435,7 @@ bool X11Backend::handle_events()
             s_->focused = false;
             if (s_->input_context) XUnsetICFocus(s_->input_context);
             m->release_all_keys();  // their releases will go elsewhere
+            s_->other_keycode = 0;
             break;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.data.l[0]) == s_->delete_atom && m->main_window()) {
@@ -469,6 +471,20 @@ void X11Backend::handle_key(void* native, bool down)
     Key key = key_from_keysym(XLookupKeysym(event, 0));  // the key itself, unshifted
     if (key == KeyNone && character != -1) key = KeyOther;  // an accented letter of the layout
     if (down && !(event->state & (ControlMask | Mod1Mask))) character = pressed_key_character(key, character);
+    if (key == KeyOther) {
+        // The keys of the layout without a code here (é, è, à on a French keyboard) all come as
+        // KeyOther, which the window manager follows as one key: a second one pressed while
+        // another is held would pass for its repeat and go unheard. The key held gives way, let
+        // go first (with the character its press typed), and its own release later is dropped.
+        const unsigned code = event->keycode;
+        if (down) {
+            if (s_->other_keycode && s_->other_keycode != code) s_->manager->inject_key(KeyOther, false, -1);
+            s_->other_keycode = code;
+        } else {
+            if (code != s_->other_keycode) return;  // it gave way to another already
+            s_->other_keycode = 0;
+        }
+    }
     if (key != KeyNone) s_->manager->inject_key(key, down, character);
 }
 

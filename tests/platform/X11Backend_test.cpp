@@ -242,6 +242,69 @@ TEST_F(X11Display, ShiftTabArrivesAsTabWithShift)
     }
 }
 
+// Keys of the layout that have no code of their own (é and è, as a French keyboard has them)
+// pressed one over the other, as fingers play notes: the second is a press of its own, not a
+// repeat of the first, and each is let go once, with its character, the first before the second
+// is pressed.
+TEST_F(X11Display, TwoKeysOfTheLayoutHeldTogetherAreTwoKeys)
+{
+    ASSERT_PROGRAM_INSTALLED("xdotool");
+    WindowManager& wm = *window_manager;
+    g_log.clear();
+    const WindowId frame = shown_frame();
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(give_x_key(server.display(), "eacute"));
+    ASSERT_TRUE(give_x_key(server.display(), "egrave"));
+    const std::string xdotool = XvfbServer::find_program("xdotool");
+    struct Seen {
+        MessageKind kind;
+        int32_t character;
+        bool repeat;
+    };
+    const auto described = [](const std::vector<Seen>& messages) {
+        std::string text;
+        for (const Seen& m : messages)
+            text += std::string(m.kind == MessageKind::KeyDown ? "down " : "up ") + std::to_string(m.character) +
+                (m.repeat ? " repeat" : "") + "; ";
+        return text;
+    };
+    const struct {
+        const char* what;
+        const char* strokes;  // as xdotool names them
+        std::vector<Seen> seen;  // the messages of KeyOther
+    } cases[] = {
+        {"è pressed while é is held, é let go first",
+         "keydown eacute keydown egrave keyup eacute keyup egrave",
+         {{MessageKind::KeyDown, 0xE9, false},
+          {MessageKind::KeyUp, 0xE9, false},
+          {MessageKind::KeyDown, 0xE8, false},
+          {MessageKind::KeyUp, 0xE8, false}}},
+        {"è pressed while é is held, è let go first",
+         "keydown eacute keydown egrave keyup egrave keyup eacute",
+         {{MessageKind::KeyDown, 0xE9, false},
+          {MessageKind::KeyUp, 0xE9, false},
+          {MessageKind::KeyDown, 0xE8, false},
+          {MessageKind::KeyUp, 0xE8, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        const std::string command = "DISPLAY=" + server.display() + " " + xdotool + " windowfocus --sync " +
+            std::to_string(x11->x_window()) + " " + c.strokes;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::vector<Seen> seen;
+        const auto take_seen = [&] {
+            seen.clear();
+            for (const Message& m : g_log)
+                if (m.key == KeyOther && (m.kind == MessageKind::KeyDown || m.kind == MessageKind::KeyUp))
+                    seen.push_back({m.kind, m.character, m.kind == MessageKind::KeyDown && m.repeat});
+            return seen.size() >= c.seen.size() && seen.back().kind == MessageKind::KeyUp && !wm.key_pressed(KeyOther);
+        };
+        ASSERT_TRUE(pump_until(wm, take_seen)) << "every key let go";
+        EXPECT_EQ(described(seen), described(c.seen));
+    }
+}
+
 // Two clicks at one place are a double click when the X server stamped their presses within the
 // double-click time, however close together or far apart the program reads them: clicks sent
 // together but stamped 900 ms apart are two presses. The server's mouse stamps its own clicks,
