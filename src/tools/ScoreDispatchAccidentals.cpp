@@ -45,10 +45,15 @@ short lowered(short from)
     default: return accidental::None;
     }
 }
+}  // namespace
 
-// Nothing is written where the measure already reads the value; a plain note where the measure
-// reads something else gets its natural.
-short simplified(short code, short prev, short implied)
+short key_accidental(const short* taba, short y, short clef, short key_clef)
+{
+    const short a = key_alteration(taba, key_table_index(staff_step(y), clef, key_clef));
+    return a ? (short)(a + accidental::Natural) : (short)accidental::None;
+}
+
+short accidental_to_write(short code, short prev, short implied)
 {
     if (code == accidental::None) {
         const bool altered = prev ? prev != accidental::Natural : implied != accidental::None;
@@ -57,7 +62,6 @@ short simplified(short code, short prev, short implied)
     if (prev == code || (prev == accidental::None && implied == code)) return accidental::None;
     return code;
 }
-}  // namespace
 
 short staff_step(short y)
 {
@@ -87,7 +91,7 @@ short accidental_after(short tool, short cur, short prev, short implied)
     }
     const short from = cur ? cur : (prev ? prev : implied);
     const short to = tool == tool::AccidentalRaise ? raised(from) : lowered(from);
-    return simplified(to, prev, implied);
+    return accidental_to_write(to, prev, implied);
 }
 
 // ---- Handlers ----
@@ -120,9 +124,7 @@ short implied_accidental(const CNote* n)
     short taba[TABA_SIZE];
     std::memset(taba, 0, sizeof taba);
     armure_to_taba(key, taba);
-    const short key_clef = key ? key->clef : (short)1;
-    const short a = key_alteration(taba, key_table_index(staff_step(n->y), clef, key_clef));
-    return a ? (short)(a + 3) : (short)accidental::None;
+    return key_accidental(taba, n->y, clef, key ? key->clef : (short)1);
 }
 
 // The first note of the page shown whose head box holds the press.

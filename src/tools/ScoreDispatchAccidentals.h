@@ -38,6 +38,13 @@ short key_table_index(short step, short clef, short key_clef);
 // (a note far from the staff, or a height read from a file) and for a value out of range.
 short key_alteration(const short* taba, short index);
 
+// The key table's alteration of a note at height `y` under clef `clef` as an accidental code (0
+// none), the table being laid out for the key's clef `key_clef`.
+short key_accidental(const short* taba, short y, short clef, short key_clef);
+// The code written for a note meant to read `code` (0: its plain step) on a line where the
+// measure reads `prev` (its nearest earlier accidental there, 0 none) and the key `implied` (0
+// none): nothing where the measure already reads it, a natural on a plain note it would alter.
+short accidental_to_write(short code, short prev, short implied);
 // The code written after tool `tool` on a note whose own code is `cur`, whose nearest earlier
 // accidental on its line in the measure is `prev` (0 none) and to which the key gives `implied`
 // (0 none): the fixed tools write their code, raise and lower step along their cycle from what

@@ -27,6 +27,7 @@
 #include "score/Signatures.h"
 #include "score/ToolNumbers.h"
 #include "score/ToolsManager.h"
+#include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchMiscellaneous.h"
 #include "tools/ToolContext.h"
 
@@ -427,6 +428,11 @@ short enter_note(Editeur* v, short digit)
         prepared->x = n->x;
         prepared->y = place_for_clef(prepared->y, clef);
         prepared->adjust();
+        // Spelled by the assistant's chord, the note keeps its pitch under the key and the
+        // accidentals met earlier on its line: a plain step they would alter takes its natural.
+        const short earlier = shown_on_line(at.m, prepared->y);
+        prepared->alt = accidental_to_write(prepared->alt, earlier > 0 ? earlier : (short)accidental::None,
+                                            key_accidental(taba, prepared->y, clef, key ? key->clef : (short)1));
         prepared->dir = prepared->y < 12 ? 1 : 0;
         prepared->ajuster_hampe();
         delete n;

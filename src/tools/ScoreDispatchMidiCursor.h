@@ -106,7 +106,8 @@ bool fits_line(const std::vector<LineItem>& items, short voice, int32_t ticks, i
 
 // What the cursor asks of the program above it: the note that the composition assistant
 // prepared for the cursor (the cursor owns it once taken; null when none waits). The note is
-// built for a treble staff; the cursor places it for the clef in force at the bar.
+// built for a treble staff; the cursor places it for the clef in force at the bar and writes
+// the accidental that keeps its pitch under the key and the measure's earlier accidentals.
 class CNote;
 struct StepCursorHooks {
     CNote* (*take_prepared_note)();

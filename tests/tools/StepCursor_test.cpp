@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "layout/MidiConversion.h"
+#include "score/MeasureFlags.h"
 #include "score/Signatures.h"
+#include "tools/ScoreDispatchAccidentals.h"
 #include "tools/ScoreDispatchMidiCursor.h"
 
 TEST(StepCursorDecisions, SpellingAtTheCursor)
@@ -489,5 +492,59 @@ TEST_F(StepCursor, ThePreparedNoteIsTakenAndPlacedForTheClefInForce)
         EXPECT_EQ(taken->y, middle_c) << "clef " << clef;
         EXPECT_EQ(taken->rythm, 5);
         EXPECT_EQ(taken->x, 36) << "at the bar, after the first note";
+    }
+}
+
+// The assistant spells the note it hands the cursor by its chord alone. Written into a measure,
+// the note sounds the key that was played: a plain step that the key signature or an earlier
+// accidental on its line would alter takes a natural, and a sign the measure already reads is
+// not written again.
+TEST_F(StepCursor, ThePreparedNoteSoundsTheKeyPlayedUnderTheKeyAndTheEarlierAccidentals)
+{
+    using namespace accidental;
+    score->key(2, 1, 1);  // F sharp from column 2
+    score->key(3, 1, -1);  // B flat from column 3
+    struct Case {
+        const char* what;
+        short column, pitch, treble_y, alt;  // the note as the assistant builds it
+        short written, sounds;
+    } cases[] = {
+        {"F sharp, no key", 1, 66, 21, Sharp, Sharp, 66},
+        {"F after it", 1, 65, 21, None, Natural, 65},
+        {"C, nothing on its line", 1, 60, 30, None, None, 60},
+        {"F under the key's sharp", 2, 65, 21, None, Natural, 65},
+        {"F sharp after that natural", 2, 66, 21, Sharp, Sharp, 66},
+        {"F sharp again: the measure reads it", 2, 66, 21, Sharp, None, 66},
+        {"B flat under the key's flat", 3, 70, 12, Flat, None, 70},
+        {"B under it", 3, 71, 12, None, Natural, 71},
+    };
+    short column = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.column != column) {
+            column = c.column;
+            score->d->curseur_ma = column;
+            score->d->curseur_x = 22;
+        }
+        CNote* note = prepared_for_cursor = new CNote;
+        note->pitch = c.pitch;
+        note->y = c.treble_y;
+        note->alt = c.alt;
+        note->rythm = 3;
+        note->voice = 3;
+        step_cursor_hooks.take_prepared_note = []() -> CNote* {
+            CNote* n = prepared_for_cursor;
+            prepared_for_cursor = nullptr;
+            return n;
+        };
+        ASSERT_EQ(type('3'), 1);
+        step_cursor_hooks = default_step_cursor_hooks();
+        ASSERT_EQ(prepared_for_cursor, nullptr) << "taken";
+        const std::vector<CNote*> in_measure = items<CNote>(column, 1);
+        ASSERT_NE(std::find(in_measure.begin(), in_measure.end(), note), in_measure.end()) << "written";
+        EXPECT_EQ(note->alt, c.written);
+        at_measure(column, 1)->change_mes_flags(0, measure_flag::MidiCurrent);
+        conversion_graphique_midi(column, 1, 1);
+        EXPECT_EQ(note->pitch, c.sounds);
     }
 }
