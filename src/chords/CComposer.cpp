@@ -17,6 +17,7 @@
 #include "framework/WindowLookup.h"
 #include "midi/BlockCommands.h"
 #include "midi/CStyleFile.h"
+#include "midi/Transposition.h"
 #include "score/CMeasure.h"
 #include "score/Document.h"
 #include "score/MusicGlobals.h"
@@ -198,16 +199,27 @@ short uppad_handler(CPanel* panel, Event* e)
 }
 
 // The draft's interval asked in the transposition dialog (its octave popup shows the octaves
-// from -5, so the document's count is raised by 6 while it is open); false on Annuler.
-bool ask_draft_interval(short* semitones)
+// from -5, so the document's count is raised by 6 while it is open): degrees of the scale for
+// the quality « Par degrés », else semitones; false on Annuler.
+struct DraftShift {
+    bool by_degrees = false;
+    short amount = 0;  // degrees or semitones
+};
+bool ask_draft_interval(DraftShift* shift)
 {
     Document* d = doc;
     if (!d) return false;
     d->octave_intervalle = (short)(d->octave_intervalle + 6);
     const short ok = dialogue_transposition(d);
     d->octave_intervalle = (short)(d->octave_intervalle - 6);
-    return ok &&
-        draft_interval(d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle, semitones);
+    if (!ok) return false;
+    shift->by_degrees = d->type_intervalle == kIntervalByDegrees;
+    if (shift->by_degrees && d->valeur_intervalle >= 1 && d->valeur_intervalle <= 8) {
+        shift->amount = draft_degrees(d->valeur_intervalle, d->sens_intervalle, d->octave_intervalle);
+        return true;
+    }
+    return draft_interval(d->valeur_intervalle, d->type_intervalle, d->sens_intervalle, d->octave_intervalle,
+                          &shift->amount);
 }
 
 }  // namespace
@@ -727,7 +739,11 @@ std::optional<short> CComposer::quantisation_chosen(Event* e)
 // The draft transposed by the interval asked for.
 std::optional<short> CComposer::transpose_asked(Event*)
 {
-    short semitones = 0;
-    if (ask_draft_interval(&semitones)) transposer_brouillon(semitones);
+    DraftShift shift;
+    if (!ask_draft_interval(&shift)) return std::nullopt;
+    if (shift.by_degrees)
+        transposer_brouillon_par_degres(shift.amount);
+    else
+        transposer_brouillon(shift.amount);
     return std::nullopt;
 }

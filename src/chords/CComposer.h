@@ -258,6 +258,8 @@ public:
 
     // Transposes every note of the draft by `semitones` (rests stay) and rebuilds its staff.
     void transposer_brouillon(short semitones);
+    // The draft moved by degrees of the scale of the chord-grid cell in force.
+    void transposer_brouillon_par_degres(short steps);
 
     // The theme staff: a window of its own in free mode (dialog 24), items of the assistant in
     // canvas mode; the theme taken from the bank (dialog 23), shown coloured by the chord in

@@ -48,6 +48,12 @@ void CComposer::transposer_brouillon(short semitones)
     mise_a_jour_brouillon();
 }
 
+void CComposer::transposer_brouillon_par_degres(short steps)
+{
+    brouillon.transpose_by_degrees(steps, cell_key());
+    mise_a_jour_brouillon();
+}
+
 void CComposer::inserer_note_brouillon(short mid, short rythme)
 {
     if (get_ctrl()) return;

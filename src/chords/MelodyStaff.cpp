@@ -162,6 +162,50 @@ void DraftZone::transpose(short semitones)
         if (p != kDraftRest) p = (short)std::min(127, std::max(0, p + semitones));
 }
 
+namespace {
+
+constexpr short kAnyValueCode = 3;  // the spelling of a draft note does not hang on its value
+
+// The pitch of diatonic step `step` (7 an octave from the C of MIDI octave 0) in the major scale
+// of `key`: its letter's natural, raised or lowered by the key signature.
+short key_step_pitch(short step, short key)
+{
+    static constexpr short kNatural[7] = {0, 2, 4, 5, 7, 9, 11};
+    static constexpr short kSharpOrder[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+    static constexpr short kFlatOrder[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+    const short octave = (short)(step >= 0 ? step / 7 : -((6 - step) / 7));
+    const short letter = (short)(step - 7 * octave);
+    short p = (short)(12 * octave + kNatural[letter]);
+    for (short i = 0; i < key && i < 7; i++)
+        if (kSharpOrder[i] == letter) p++;
+    for (short i = 0; i < -key && i < 7; i++)
+        if (kFlatOrder[i] == letter) p--;
+    return p;
+}
+
+}  // namespace
+
+short pitch_by_degrees(short pitch, short steps, short key)
+{
+    if (pitch == kDraftRest) return pitch;
+    const short k = clamp_scale_key(key);
+    const MelodyNote written = melody_note(pitch, kAnyValueCode, k, {});
+    const short step = (short)(45 - written.y / 3);
+    const short alteration = (short)(std::clamp<short>(pitch, 1, 126) - key_step_pitch(step, k));
+    return (short)std::clamp(key_step_pitch((short)(step + steps), k) + alteration, 0, 127);
+}
+
+void DraftZone::transpose_by_degrees(short steps, short key)
+{
+    for (short& p : pitches) p = pitch_by_degrees(p, steps, key);
+}
+
+short draft_degrees(short valeur, short sens, short octave)
+{
+    const short steps = (short)(valeur - 1 + 7 * octave);
+    return sens == 2 ? (short)-steps : steps;
+}
+
 bool draft_interval(short valeur, short type, short sens, short octave, short* semitones)
 {
     const short base = demi_tons_intervalle(valeur, type);

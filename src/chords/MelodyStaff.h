@@ -46,6 +46,9 @@ struct DraftZone {
     bool keep_cursor_within(short shown);
     // Every note moved by `semitones`, held to the MIDI range; rests stay rests.
     void transpose(short semitones);
+    // Every note moved `steps` degrees (down when negative) of the major scale of `key` (sharps
+    // > 0, flats < 0), the scale the draft is spelled in (pitch_by_degrees); rests stay rests.
+    void transpose_by_degrees(short steps, short key);
     // A tap on the pad during rhythm dictation: the element after the cursor (its pitch, or
     // kDraftRest), the cursor moved past it; when the cursor reaches slot 30 the view scrolls by
     // 20 and the cursor goes back to slot 10. 0 when no element follows the cursor.
@@ -58,6 +61,13 @@ constexpr short kPadScrollSlot = 30, kPadScrollStep = 20;
 // written, 6 augmented), plus `octave` octaves, downward when `sens` is 2. False for an
 // interval outside the table.
 bool draft_interval(short valeur, short type, short sens, short octave, short* semitones);
+// The degrees of that interval for the quality « Par degrés (altérations gardées) »: `valeur`
+// - 1 plus 7 an octave, negative downward.
+short draft_degrees(short valeur, short sens, short octave);
+// `pitch` moved `steps` degrees of the major scale of `key` (held to -7..7): the note as the
+// draft spells it in that key stands on a degree, raised or lowered from it or not; it goes to
+// the degree `steps` away, altered the same, held to the MIDI range.
+short pitch_by_degrees(short pitch, short steps, short key);
 
 // ---- Notes on a melody staff ----
 

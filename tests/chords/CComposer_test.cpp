@@ -29,6 +29,7 @@
 #include "framework/CSlider.h"
 #include "framework/MessageBoxes.h"
 #include "framework/ProgramFiles.h"
+#include "midi/BlockCommands.h"
 #include "midi/CStyleFile.h"
 #include "platform/Cp1252.h"
 #include "platform/FileSystem.h"
@@ -1411,3 +1412,62 @@ TEST_F(ComposerWindow, TheScaleStaffShowsEveryKeyEachSharpLeftOfItsNote)
 }
 
 }  // namespace
+
+// "Transposer..." with the quality « Par degrés (altérations gardées) », the dialog's first,
+// moves the draft's notes along the scale of the chord cell in force, as the same quality moves
+// the score's notes along its key: each note goes as many degrees as the interval counts and
+// keeps what raises or lowers it from its own degree. The other qualities move by semitones.
+namespace {
+struct AskedInterval {
+    short valeur, type, sens, octave;
+};
+AskedInterval asked_interval{};
+short answer_transposition(Document* d)
+{
+    d->valeur_intervalle = asked_interval.valeur;
+    d->type_intervalle = asked_interval.type;
+    d->sens_intervalle = asked_interval.sens;
+    d->octave_intervalle = (short)(asked_interval.octave + 6);  // the popup's count
+    return 1;
+}
+}  // namespace
+
+TEST_F(ComposerWindow, TheDraftTransposedByDegreesStaysOnTheScaleOfTheCellInForce)
+{
+    // One row of cells in keys 0, one sharp, one flat and three flats.
+    write_file(grids + "/Accords de septi\xc3\xa8me.dat",
+               "4\r\n1\r\n1\r\nEssai\r\nC\r\n0\r\nG\r\n1\r\nF\r\n-1\r\nEb\r\n-3\r\n");
+    ScoreBuilder score(1, 2);
+    new CComposer(kComposerFreeDialog);
+    choose(CComposer::kHarmonyPopup, 9);
+    const auto saved = dialogue_transposition;
+    dialogue_transposition = answer_transposition;
+    struct Case {
+        const char* what;
+        short cell;
+        AskedInterval interval;
+        std::vector<short> draft, after;
+    } cases[] = {
+        {"a third up in C: E F G, the F sharp an A sharp",
+         1,
+         {3, 1, 1, 0},
+         {60, 62, 64, 66, kDraftRest},
+         {64, 65, 67, 70, kDraftRest}},
+        {"a second up in G", 2, {2, 1, 1, 0}, {67, 69, 71, 66}, {69, 71, 72, 67}},
+        {"a third down in F", 3, {3, 1, 2, 0}, {65, 67, 69, 70}, {62, 64, 65, 67}},
+        {"a fifth and an octave up in C: B goes to F", 1, {5, 1, 1, 1}, {60, 71}, {79, 89}},
+        {"an octave down in E flat", 4, {8, 1, 2, 0}, {63, 70}, {51, 58}},
+        {"a minor third moves by semitones", 1, {3, 3, 1, 0}, {60, 62}, {63, 65}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        press(composer->upchords, (short)(kGridLeft + (c.cell - 1) * 58 + 20), (short)(kGridTop + 5));
+        ASSERT_EQ(composer->current_chord(), c.cell);
+        composer->effacer_brouillon();
+        for (short p : c.draft) composer->inserer_note_brouillon(p, 3);
+        asked_interval = c.interval;
+        control(CComposer::kTransposeButton);
+        EXPECT_EQ(composer->draft().pitches, c.after);
+    }
+    dialogue_transposition = saved;
+}
