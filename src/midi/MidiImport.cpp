@@ -97,6 +97,10 @@ private:
     // Makes the measures up to `time` and moves the current measure to it.
     void advance_to(int32_t time, short s, const SmfBytes& b);
     void time_signature(short s, int nn, int dd);
+    // Whether a measure of column c holds a time signature.
+    bool signature_in_column(short c);
+    // The measures up to the last event read, in their lengths once every track is read.
+    void keep_measures_to_last_event();
     void key_signature(short s, int sf, int mi);
     void tempo_change(short s, int32_t time, int32_t us);
     void lyric(short s, int32_t time, const SmfBytes& text);
@@ -107,7 +111,7 @@ private:
     short channel_staff[16] = {1};
     short staves = 1;
     short measures_created = 1;
-    short highest = 1;
+    int32_t last_event = 0;  // the time of the last event of the longest track
     bool opening_tempo_seen = false;  // a tempo at the start of the file
     short lyric_staff = 0;
     // Format 1: the staff of each channel of the current track (0: none yet). The track's
@@ -355,11 +359,28 @@ void Importer::time_signature(short s, int nn, int dd)
         if (!m) continue;
         if (h.format == 1) remove_items<CTimeSig>(m);
         m->add(k == last ? sig : sig->duplicate());
-        m->length = cur_length;
-        m->tot_beat = (short)nn;
-        m->length_beat = beat;
     }
     if (last < 1) delete sig;
+    // The metre holds from here to the next signature, in the measures a track read before this
+    // one made already (in the 4/4 a file starts in, or a metre it left), on every staff.
+    for (short c = cur; c <= measures_created; c++) {
+        if (c > cur && signature_in_column(c)) break;
+        for (short k = 1; k <= d->tot_piste; k++)
+            if (CMeasure* m = measure(c, k)) {
+                m->length = cur_length;
+                m->tot_beat = (short)nn;
+                m->length_beat = beat;
+            }
+    }
+}
+
+bool Importer::signature_in_column(short c)
+{
+    for (short k = 1; k <= d->tot_piste; k++)
+        if (CMeasure* m = measure(c, k))
+            for (short i = 1; i <= m->total(); i++)
+                if (object_as<CTimeSig>(m->get_item(i))) return true;
+    return false;
 }
 
 void Importer::key_signature(short s, int sf, int mi)
@@ -557,8 +578,32 @@ void Importer::read_track(short t, SmfBytes b)
                       "e."};
     // A track cut short without its end: its notes still sounding end with it.
     if (anything_sounding()) release_all(last_time);
-    if (cur_start == last_time && cur > 1) cur--;
-    highest = std::max(highest, cur);
+    last_event = std::max(last_event, last_time);
+}
+
+void Importer::keep_measures_to_last_event()
+{
+    // A signature read in a later track may have changed the lengths of the measures that an
+    // earlier one counted its events in: they are counted again in the lengths kept.
+    short c = 1;
+    int32_t start = 0;
+    while (start + measure(c, 1)->length <= last_event) {
+        start += measure(c, 1)->length;
+        c++;
+        if (c > measures_created) add_column(measure(c - 1, 1)->length);
+    }
+    // A measure reached only at its very start is not kept.
+    if (start == last_event && c > 1) c--;
+    for (short s = 1; s <= d->tot_piste; s++) {
+        Portee* p = staff(s);
+        while (p->tot_mes > c) {
+            short slot = p->mes[p->tot_mes];
+            delete d->mes[slot];
+            d->mes[slot] = nullptr;
+            d->tot_mes--;
+            p->mes[p->tot_mes--] = 0;
+        }
+    }
 }
 
 }  // namespace
@@ -695,16 +740,7 @@ void instrument_setup(Document* d, short e, bool continues)
 
 void Importer::finish()
 {
-    for (short s = 1; s <= d->tot_piste; s++) {
-        Portee* p = staff(s);
-        while (p->tot_mes > highest) {
-            short slot = p->mes[p->tot_mes];
-            delete d->mes[slot];
-            d->mes[slot] = nullptr;
-            d->tot_mes--;
-            p->mes[p->tot_mes--] = 0;
-        }
-    }
+    keep_measures_to_last_event();
     show_implied_metre(d);
     maj_param_measures();
     std::vector<bool> continues((size_t)d->tot_piste + 1, false);

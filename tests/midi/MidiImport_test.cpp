@@ -314,6 +314,64 @@ TEST_F(MidiImport, MeasureReachedOnlyAtItsStartIsNotKept)
     EXPECT_EQ(columns(), 2);
 }
 
+// A time signature given by a track read after the measures it falls on were made (by a tempo
+// map, markers or a conductor track that runs on in the 4/4 a file starts in) holds in those
+// measures too, up to the next signature: a waltz counts three beats in every measure.
+TEST_F(MidiImport, ASignatureHoldsInTheMeasuresAnEarlierTrackMade)
+{
+    struct Case {
+        const char* what;
+        SmfTrack conductor, part;
+        std::vector<int32_t> lengths;  // of the measures of every staff, in order
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"a tempo map slowing down before the waltz's 3/4", {}, {}, std::vector<int32_t>(8, 1440)};
+        c.conductor.tempo(0, 500000).tempo(5760, 600000).tempo(1440, 750000).end(1440);
+        quarters(c.part.time_sig(0, 3, 2), 0, 67, 24).end();
+        cases.push_back(c);
+    }
+    {
+        Case c{"markers over a 6/8 that turns to 2/4", {}, {}, {1440, 1440, 1440, 1440, 960, 960}};
+        c.conductor.text(0, 0x06, "A").text(3840, 0x06, "B").text(3840, 0x06, "Fin").end();
+        c.part.time_sig(0, 6, 3);
+        for (int i = 0; i < 24; i++) c.part.note(0, 0, 72, 240);
+        quarters(c.part.time_sig(0, 2, 2), 0, 74, 4).end();
+        cases.push_back(c);
+    }
+    {
+        Case c{"a 4/4 restated before the conductor's own 3/4", {}, {}, {1920, 1920, 1440, 1440, 1440}};
+        c.conductor.time_sig(0, 4, 2).time_sig(3840, 3, 2).end();
+        quarters(c.part.time_sig(0, 4, 2), 0, 60, 17).end();
+        cases.push_back(c);
+    }
+    {
+        Case c{"a last tempo after the waltz's notes", {}, {}, std::vector<int32_t>(5, 1440)};
+        c.conductor.tempo(0, 500000).tempo(6000, 750000).end();
+        quarters(c.part.time_sig(0, 3, 2), 0, 67, 6).end();
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        write_bytes(folder / "w.mid", smf(1, 480, {c.conductor, c.part}));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / "w.mid").c_str()), 1) << midi_import_error();
+        Document* own = score.d;
+        score.d = fresh.d;
+        for (short s = 1; s <= staves(); s++) {
+            std::vector<int32_t> lengths, beats;
+            for (short col = 1; col <= columns(s); col++) {
+                lengths.push_back(m(col, s)->length);
+                beats.push_back((int32_t)m(col, s)->tot_beat * m(col, s)->length_beat);
+            }
+            EXPECT_EQ(lengths, c.lengths) << "staff " << s;
+            EXPECT_EQ(beats, c.lengths) << "staff " << s << ": its beats fill each measure";
+        }
+        score.d = own;
+    }
+}
+
 TEST_F(MidiImport, FullTrackOverflowsToOneNewStaff)
 {
     SmfTrack t;
