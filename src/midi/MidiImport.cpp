@@ -738,9 +738,80 @@ void instrument_setup(Document* d, short e, bool continues)
     }
 }
 
+bool is_lyric_event(const MidiEvent& e)
+{
+    return e.buf[0] == 2 && e.buf[3] == 0;
+}
+
+bool is_struck(const MidiEvent& e)
+{
+    return e.buf[3] == 0xFF && (e.buf[0] & 0xF0) == 0x90 && e.buf[2] > 0 && e.buf[2] != 0xFF;
+}
+
+// How far from its note a word may be given and still be sung on it: a 32nd of a beat.
+constexpr int32_t kWordOnNote = 60;
+
+// Of the staves' note times (entry 0 unused; an empty entry for a staff that cannot sing), the
+// staff on whose notes the most of `words` (their times) fall, the first one at a tie; 0 when no
+// word falls on a note.
+short staff_singing_words(const std::vector<int32_t>& words, const std::vector<std::vector<int32_t>>& notes)
+{
+    short best = 0;
+    size_t best_hits = 0;
+    for (size_t s = 1; s < notes.size(); s++) {
+        size_t hits = 0;
+        for (int32_t w : words) {
+            auto near = std::lower_bound(notes[s].begin(), notes[s].end(), w - kWordOnNote);
+            hits += near != notes[s].end() && *near <= w + kWordOnNote;
+        }
+        if (hits > best_hits) {
+            best = (short)s;
+            best_hits = hits;
+        }
+    }
+    return best;
+}
+
+// The words of a staff that strikes no note of its own (a karaoke file's "Words" track, lyrics
+// kept apart from the tune) go to the staff whose notes they fall on, the drums left out, so that
+// the tune's notes carry them once it is written.
+void move_words_to_their_tune(Document* d)
+{
+    std::vector<std::vector<int32_t>> notes((size_t)d->tot_piste + 1);
+    for (short s = 1; s <= d->tot_piste; s++) {
+        if (d->ins[s].canal == 10) continue;
+        const Piste* t = d->piste[s];
+        for (short i = 1; i <= t->tot; i++)
+            if (is_struck(t->event[i])) notes[(size_t)s].push_back(t->event[i].time);
+    }
+    for (short e = 1; e <= d->tot_piste; e++) {
+        Piste* t = d->piste[e];
+        if (std::any_of(&t->event[1], &t->event[1] + t->tot, is_struck)) continue;
+        std::vector<int32_t> words;
+        for (short i = 1; i <= t->tot; i++)
+            if (is_lyric_event(t->event[i])) words.push_back(t->event[i].time);
+        if (words.empty()) continue;
+        const short tune = staff_singing_words(words, notes);
+        if (!tune) continue;
+        short kept = 0;
+        for (short i = 1; i <= t->tot; i++) {
+            const MidiEvent ev = t->event[i];
+            Piste* to = d->piste[tune];
+            const short before = to->tot;
+            if (is_lyric_event(ev) && to->tot < PISTE_MAX_EVENTS) {
+                d->piste[tune] = to = inserer_dans_piste(ev.time, 4, (char*)ev.buf, to);
+                if (to->tot > before) continue;
+            }
+            t->event[++kept] = ev;
+        }
+        t->tot = kept;
+    }
+}
+
 void Importer::finish()
 {
     keep_measures_to_last_event();
+    move_words_to_their_tune(d);
     show_implied_metre(d);
     maj_param_measures();
     std::vector<bool> continues((size_t)d->tot_piste + 1, false);

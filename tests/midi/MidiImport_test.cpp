@@ -229,6 +229,62 @@ TEST_F(MidiImport, LyricsGoToTheTableAndTheStaffThatLastPlayed)
     EXPECT_EQ(lyrics, (std::vector<int>{1, 2}));
 }
 
+// Words kept in a track of their own (a karaoke file's "Words" track, lyrics apart from the tune)
+// are sung by the staff whose notes they fall on, not by a staff without a note, where no note
+// would ever carry them; the drums are never that staff. Lyrics in a track with notes of its
+// own stay there.
+TEST_F(MidiImport, WordsOfATrackWithoutNotesGoToTheTuneTheyFallOn)
+{
+    struct Case {
+        const char* what;
+        const char* name;
+        std::vector<SmfTrack> tracks;
+        std::vector<int> lyrics;  // lyric events in each staff's track
+    };
+    auto words = [](int type, bool karaoke) {
+        SmfTrack w;
+        w.text(0, 0x03, "Words");
+        if (karaoke) w.text(0, 0x01, "@TAu clair de la lune");
+        w.text(0, type, karaoke ? "\\Au " : "Au ").text(480, type, "clair ").text(480, type, "de ");
+        return w.text(480, type, "la ").end();
+    };
+    auto tune = [](int ch, int pitch) {
+        SmfTrack t;
+        return quarters(t, ch, pitch, 4).end();
+    };
+    SmfTrack head, bass, drums, sung;
+    head.tempo(0, 500000).text(0, 0x01, "@KMIDI KARAOKE FILE").end();
+    bass.note(0, 1, 40, 960).note(0, 1, 43, 960).end();  // on the first and third words only
+    quarters(drums, 9, 36, 4).end();
+    sung.text(0, 0x05, "Au").note(0, 0, 60, 480).text(0, 0x05, "clair").note(0, 0, 60, 480).end();
+    const std::vector<Case> cases = {
+        {"a karaoke file's words track", "song.kar", {head, words(0x01, true), tune(0, 60)}, {0, 4}},
+        {"lyrics apart, over a bass and a tune", "song.mid", {head, words(0x05, false), bass, tune(0, 67)}, {0, 0, 4}},
+        {"lyrics apart, over the drums and a tune",
+         "song.mid",
+         {head, words(0x05, false), drums, tune(0, 67)},
+         {0, 0, 4}},
+        {"lyrics with their own notes", "song.mid", {head, sung, bass}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreBuilder fresh(1, 1);
+        fresh.clef(1, 1, 1);
+        write_bytes(folder / c.name, smf(1, 480, c.tracks));
+        ASSERT_EQ(importer_midi(fresh.d, (folder / c.name).c_str()), 1) << midi_import_error();
+        std::vector<int> lyrics;
+        for (short s = 1; s <= fresh.d->tot_piste; s++) {
+            int n = 0;
+            for (short i = 1; i <= fresh.d->piste[s]->tot; i++) {
+                const MidiEvent& e = fresh.d->piste[s]->event[i];
+                n += e.buf[0] == 2 && e.buf[3] == 0;
+            }
+            lyrics.push_back(n);
+        }
+        EXPECT_EQ(lyrics, c.lyrics);
+    }
+}
+
 // A file's names and lyrics are written in UTF-8 by some programs and in Latin-1 by others: each
 // is read as written (UTF-8 once showed "tr\xC3\xA8s" for "tr\xE8s").
 TEST_F(MidiImport, NamesAndLyricsInUtf8OrLatin1ReadAsWritten)
