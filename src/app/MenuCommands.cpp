@@ -77,6 +77,7 @@ void import_midi_file()
     fd.prompt.set(prompt.get());
     fd.ext[1].set(".mid");
     fd.ext[2].set(".rmi");
+    fd.ext[3].set(".kar");  // a karaoke file: a MIDI file whose words are its text events
     if (!open_file_dialog(&fd)) return;
     open_given_file(fd.path.get());
 }

@@ -2,6 +2,8 @@
 // score opens with, saving from the menu, and commands dropped while a file opens.
 #include "ShellFixture.h"
 
+#include <algorithm>
+
 #include "app/LibraryMenus.h"
 #include "chords/CComposer.h"
 #include "framework/CScript.h"
@@ -214,6 +216,19 @@ TEST_F(MenuCommands, SavingAnOriginalScoreAsksForANameAndNeverWritesTheLibrary)
     menu_handler(105);
     EXPECT_EQ(doc, nullptr);
     EXPECT_TRUE(questions.empty());
+}
+
+// The dialog of "Importer un fichier MIDI..." lists every kind of file the import reads: a MIDI
+// file, one in its RIFF container, a karaoke file.
+TEST_F(MenuCommands, TheMidiImportListsEveryFileItReads)
+{
+    menu_handler(104);  // cancelled
+    ASSERT_EQ(dialogs.size(), 1u);
+    const std::vector<std::string>& patterns = dialogs[0].patterns;
+    for (const char* file : {"Chanson.mid", "Chanson.rmi", "Chanson.kar"}) {
+        const std::string extension = std::filesystem::path(file).extension().string();
+        EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*" + extension), patterns.end()) << file;
+    }
 }
 
 TEST_F(MenuCommands, CommandsArriveWhileAFileOpensAreDropped)
