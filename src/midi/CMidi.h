@@ -160,6 +160,10 @@ public:
     void reset_progression_tempo(int32_t time);
     short get_valeur_tempo(int32_t time);
     void ajouter_progression_tempo(int32_t start, int32_t end, short ts, short te);
+    // A tempo that lasts: `tempo` from `start` on, in place of whatever course the curve had
+    // after it (the tempo a held change was to give back later, the rest of a ramp), until a
+    // later change.
+    void set_tempo_from(int32_t start, short tempo);
 
     // Input.
     short echo(Midi_union data, short tot, short port);
@@ -250,6 +254,8 @@ private:
     // message waits at all.
     bool plan_next_pass(int32_t due, int64_t step_units, int32_t now);
     short curve_tempo(int32_t time);
+    // `ajouter_progression_tempo` with the list's lock held.
+    void add_progression(int32_t start, int32_t end, short ts, short te);
     void start_segment();
     void remove_breakpoint(short i);
     void insert_breakpoint(short i, int32_t tick, short tempo);

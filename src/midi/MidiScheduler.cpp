@@ -365,6 +365,29 @@ void CMidi::reset_progression_tempo(int32_t time)
 void CMidi::ajouter_progression_tempo(int32_t start, int32_t end, short ts, short te)
 {
     std::lock_guard<std::mutex> g(progression);
+    add_progression(start, end, ts, te);
+}
+
+void CMidi::set_tempo_from(int32_t start, short t)
+{
+    std::lock_guard<std::mutex> g(progression);
+    // What the curve did after start gives way; a change too late to be taken leaves it.
+    if (start != 0 && start >= time_unit - 60 && tab_tot > 0 && tab_unit[tab_tot] > start) {
+        const short there = curve_tempo(start);
+        while (tab_tot > 0 && tab_unit[tab_tot] > start) remove_breakpoint(tab_tot);
+        // A ramp cut at start still reaches the tempo it had there.
+        append_breakpoint(start, there);
+        if (tab_tot == 1) {
+            // The segment running went toward a breakpoint now gone.
+            start_segment();
+            tempo_type = 1;
+        }
+    }
+    add_progression(start, start, t, t);
+}
+
+void CMidi::add_progression(int32_t start, int32_t end, short ts, short te)
+{
     if (start == 0) {
         tab_tot = 0;
         tempo_type = 0;

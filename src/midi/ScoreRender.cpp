@@ -154,6 +154,15 @@ void CScoreRender::add_tempo(int32_t start, int32_t end, short ts, short te)
     if (CMidi* midi = application ? application->midi : nullptr) midi->ajouter_progression_tempo(start, end, ts, te);
 }
 
+void CScoreRender::set_tempo(int32_t start, short tempo)
+{
+    if (mode > 0) {
+        tempo_curve.set_from(start, tempo);
+        return;
+    }
+    if (CMidi* midi = application ? application->midi : nullptr) midi->set_tempo_from(start, tempo);
+}
+
 void CScoreRender::setup_pass(int32_t when, short midi_file)
 {
     notated.clear();

@@ -181,6 +181,8 @@ public:
     // export.
     short tempo_at(int32_t tick);
     void add_tempo(int32_t start, int32_t end, short ts, short te);
+    // A tempo that lasts from `start` on, in place of the course the tempo had after it.
+    void set_tempo(int32_t start, short tempo);
 
     // One message out: live into the queue of `port` (echo as given), or into the export track.
     void emit(short port, int32_t tick, short length, const char* bytes, short echo)

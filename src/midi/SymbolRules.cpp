@@ -187,7 +187,7 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         if (P(20) == 1) {
             short v = (short)(P(21) + add);
             if (!local) {
-                add_tempo(at, at, v, v);
+                set_tempo(at, v);
             } else if (duration != 0) {
                 add_tempo(at, at + duration, v, v);
                 add_tempo(at + duration, at + duration, n, n);
@@ -196,7 +196,9 @@ void CScoreRender::run_rule(CSymbol* sym, Definition* def, short level, CMeasure
         }
         for (size_t j = 0; j < points.size(); j++) {
             short v = (short)(points[j].second + add);
-            if (j == 0)
+            if (j == 0 && !local)
+                set_tempo(at, v);
+            else if (j == 0)
                 add_tempo(at, at, v, v);
             else
                 add_tempo(points[j - 1].first, points[j].first, (short)(points[j - 1].second + add), v);

@@ -34,6 +34,17 @@ void TempoCurve::add(int32_t start, int32_t end, short ts, short te)
     points.insert(points.begin() + (long)i, change.begin(), change.end());
 }
 
+void TempoCurve::set_from(int32_t start, short tempo)
+{
+    if (!points.empty() && points.back().tick > start) {
+        const short there = value(start);
+        while (!points.empty() && points.back().tick > start) points.pop_back();
+        // A ramp cut at start still reaches the tempo it had there.
+        points.push_back({start, there});
+    }
+    add(start, start, tempo, tempo);
+}
+
 void TempoCurve::drop_before(int32_t time)
 {
     size_t keep = 0;

@@ -18,6 +18,9 @@ public:
     // A change from `ts` at `start` to `te` at `end`: the curve keeps its course before start,
     // jumps to ts, runs to te, and goes back to its old course after end when it had one there.
     void add(int32_t start, int32_t end, short ts, short te);
+    // A tempo that lasts: `tempo` from `start` on, in place of the course the curve had after
+    // it, until a later change.
+    void set_from(int32_t start, short tempo);
     // Whether the curve holds one tempo from `time` on: no breakpoint lies after it.
     bool flat_from(int32_t time) const { return points.empty() || points.back().tick <= time; }
     // Drops the breakpoints passed at `time`, keeping the one in force.

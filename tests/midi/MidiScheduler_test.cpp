@@ -2,6 +2,7 @@
 #include "MidiFixture.h"
 #include "support/WaitUntil.h"
 
+#include <array>
 #include <chrono>
 
 using Scheduler = MidiFixture;
@@ -268,6 +269,45 @@ TEST_F(Tempo, AChangeComesAtItsTickWhereverTheClockWasPut)
         }
         EXPECT_EQ(midi->tempo, 132) << "put at " << put_at;
         EXPECT_EQ(midi->tempo_type, 0) << "put at " << put_at;
+    }
+}
+
+// A lasting tempo takes over from its tick whatever the curve was to do after it: the tempo a
+// held change was to give back, or the rest of a ramp, which still runs up to that tick; the
+// clock then stays at the new tempo.
+TEST_F(Tempo, ALastingTempoTakesOverWhatTheCurveDidAfterIt)
+{
+    struct Case {
+        const char* name;
+        short tempo_before;
+        std::vector<std::array<int32_t, 4>> before;  // start, end, tempo at start, at end
+        int32_t from;
+        short tempo;
+        int32_t probe;  // a tick before `from`, and the tempo the clock has there
+        short at_probe;
+    };
+    const Case cases[] = {
+        {"a held change", 100, {{960, 2020, 60, 60}, {2020, 2020, 100, 100}}, 1920, 132, 1500, 60},
+        {"a ramp", 60, {{60, 3900, 60, 120}}, 1980, 150, 1500, 82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_prefs();
+        clock.set(0);
+        make_midi();
+        midi->tempo = c.tempo_before;
+        for (const auto& b : c.before) midi->ajouter_progression_tempo(b[0], b[1], (short)b[2], (short)b[3]);
+        midi->set_tempo_from(c.from, c.tempo);
+        short at_probe = -1;
+        for (int32_t t = 5; (midi->tempo_type || midi->time_unit <= c.from) && t < 60000; t += 5) {
+            clock.set(t);
+            midi->run();
+            if (at_probe < 0 && midi->last_time_unit >= c.probe) at_probe = midi->tempo;
+        }
+        EXPECT_NEAR(at_probe, c.at_probe, 2);
+        EXPECT_EQ(midi->tempo, c.tempo);
+        EXPECT_EQ(midi->tempo_type, 0);
+        EXPECT_EQ(midi->get_valeur_tempo(midi->time_unit + 4000), c.tempo);
     }
 }
 

@@ -352,6 +352,69 @@ TEST_F(LiveRender, MetronomeAndClocks)
     EXPECT_TRUE(drain(1).empty());
 }
 
+// A tempo mark holds from where it stands until the next change, whatever came before it: a
+// mark at the start of the second measure gives its tempo after a fermata-like hold on the
+// last beat of the first (40 slower from 50 ticks after its note, for a beat), and after a
+// ritardando written over both measures; in play and in the exported tempo track.
+TEST_F(LiveRender, ATempoMarkHoldsAfterTheChangesBeforeIt)
+{
+    write_prefs();
+    make_midi();
+    constexpr int32_t kStart = 1000;  // where the live play of the first measure starts
+    constexpr short kHold = 3020, kRitardando = 3021, kMark132 = 3022;
+    struct Mark {
+        short tool, column, beat;  // a mark on that beat's note (from 0) of the column
+    };
+    struct Probe {
+        int32_t tick;  // from the start of the first measure
+        short tempo;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        std::vector<Probe> probes;
+        std::string last_tempo;  // the tempo track's last change
+    };
+    const Case cases[] = {
+        {"a hold on the last beat",
+         {{kHold, 1, 3}, {kMark132, 2, 0}},
+         {{1000, 120}, {1600, 80}, {2100, 132}, {3400, 132}},
+         "1920: *01 00 84 00"},
+        {"a ritardando over both measures",
+         {{kRitardando, 1, 0}, {kMark132, 2, 0}},
+         {{960, 113}, {2100, 132}, {3400, 132}},
+         "1920: *01 00 84 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score s(2);
+        std::vector<std::vector<CNote*>> notes(3);
+        short sid = 0;
+        for (short col = 1; col <= 2; col++)
+            for (short k = 0; k < 4; k++) {
+                notes[col].push_back(s.note(col, 1, 14));
+                notes[col].back()->sid = ++sid;
+            }
+        Rule hold(kHold, {{14, 1}, {15, 2}, {18, 1}, {20, 1}, {21, -40}, {23, 1}, {24, 1}});
+        Rule ritardando(kRitardando, {{14, 1}, {15, 1}, {17, 2}, {20, 2}, {24, 1}}, {0, 0, 100, -30});
+        Rule mark(kMark132, {{14, 1}, {15, 1}, {20, 1}, {21, 132}});
+        for (const Mark& m : c.marks) s.symbol(m.column, m.tool, notes[m.column][m.beat]->sid);
+        const Lines tempo = only(export_staff(1), "*01");
+        ASSERT_FALSE(tempo.empty());
+        EXPECT_EQ(tempo.back(), c.last_tempo);
+
+        midi->ajouter_progression_tempo(0, 0, 0, 0);
+        midi->tempo = 120;
+        CScoreRender r;
+        r.reset_effets();
+        r.jouer_mesures(1, 1, kStart, 0, 0, nullptr, 0);
+        r.jouer_mesures(2, 2, kStart + 1920, 0, 0, nullptr, 0);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(midi->get_valeur_tempo(kStart + p.tick), p.tempo) << "tick " << p.tick;
+        for (short port = 1; port <= 4; port++) drain(port);
+    }
+}
+
 // The staff's own track events of the measure replay at their time in the column (rendered
 // alone from tick 0 here), on the staff's channel: a volume controller scaled by the accompaniment volume (25 halves 100), a
 // recorded click at the clicks' velocity (none when it is 0), a tempo change as it is. A
