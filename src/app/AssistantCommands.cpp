@@ -108,8 +108,9 @@ void offer_volume_dictation(CComposer& c, short tool)
 }
 
 // The touch-play tool at this turn (`first` on the turn it is taken): the assistant's sounds
-// stop while the view plays, the view's play data are made afresh, and the clock and the
-// effects panel take the document's tempo.
+// stop while the view plays, the view's play data are made afresh, the played notes go nowhere
+// (the score's step cursor and the rhythm dictation with them), and the clock and the effects
+// panel take the document's tempo.
 void touch_tool_taken(CComposer& c, bool first)
 {
     c.EcouterAccord("", 0);
@@ -121,7 +122,7 @@ void touch_tool_taken(CComposer& c, bool first)
     if (first) {
         c.last_tool = kTouchPlayTool;
         set_up_instruments(play_along_view());
-        if (CPopup* destination = c.popup(CComposer::kDestinationPopup)) destination->set_cur(CComposer::kPlayOnly);
+        c.set_destination(CComposer::kPlayOnly);
         Event e;
         e.type = EvControl;
         e.item = kNoControlItem;

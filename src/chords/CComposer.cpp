@@ -612,6 +612,21 @@ std::optional<short> CComposer::rest_asked(Event*)
 std::optional<short> CComposer::destination_chosen(Event* e)
 {
     const short r = default_event_handler(this, e);
+    destination_taken();
+    after_control(e);
+    return r ? r : 1;
+}
+
+void CComposer::set_destination(short d)
+{
+    CPopup* p = popup(kDestinationPopup);
+    if (!p) return;
+    p->set_cur(d);
+    destination_taken();
+}
+
+void CComposer::destination_taken()
+{
     if (upbrou) upbrou->dirty();
     if (doc) {
         const short cursor = destination() == kToScore ? 1 : 0;
@@ -625,8 +640,6 @@ std::optional<short> CComposer::destination_chosen(Event* e)
         else
             b->disable();
     }
-    after_control(e);
-    return r ? r : 1;
 }
 
 std::optional<short> CComposer::draft_scrolled(Event*)

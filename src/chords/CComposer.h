@@ -309,6 +309,9 @@ public:
     // Where played notes go: 1 nowhere, 2 the draft, 3 the score.
     short destination() const;
     enum Destination : short { kPlayOnly = 1, kToDraft = 2, kToScore = 3 };
+    // Puts the destination popup on `d` with what a choice there brings: the score's step
+    // cursor on only for the score, and the rhythm dictation offered only then.
+    void set_destination(short d);
 
     // The GUI thread's turn of the periodic task: the audition's step, the chord and tempo a
     // preview switch handed over, the MIDI-keyboard notes received, the redraws asked for.
@@ -383,6 +386,8 @@ private:
     std::optional<short> mixer_asked(Event* e);
     std::optional<short> rest_asked(Event* e);
     std::optional<short> destination_chosen(Event* e);
+    // What the destination in the popup brings (see `set_destination`).
+    void destination_taken();
     std::optional<short> draft_scrolled(Event* e);
     std::optional<short> write_asked(Event* e);
     std::optional<short> tempo_fixed_switched(Event* e);

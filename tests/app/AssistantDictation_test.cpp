@@ -399,6 +399,41 @@ std::vector<Queued> program_changes(const std::vector<Queued>& queued)
     return out;
 }
 
+// Taken, the tool puts the destination back to "Jouer seulement" with what that choice brings:
+// whatever destination was chosen, the rhythm dictation is no longer offered and the score's
+// step cursor is off, as the popup shows.
+TEST_F(AssistantTouchTool, TakenItLeavesNoRhythmDictationNorStepCursorBehindTheDestination)
+{
+    CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+    ASSERT_NE(destination, nullptr);
+    CButton* rhythm = composer->button(CComposer::kRhythmButton);
+    ASSERT_NE(rhythm, nullptr);
+    const struct {
+        const char* name;
+        short chosen;
+        bool offered;  // the rhythm dictation, once chosen
+    } cases[] = {
+        {"the score", CComposer::kToScore, true},
+        {"the draft", CComposer::kToDraft, false},
+        {"nowhere", CComposer::kPlayOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pal->set_tool(tool::Pointer, 0);
+        assistant_periodic();
+        destination->set_cur(c.chosen);
+        control(CComposer::kDestinationPopup);
+        ASSERT_EQ(rhythm->enabled(), c.offered);
+        ASSERT_EQ(doc->curseur, c.chosen == CComposer::kToScore ? 1 : 0);
+
+        pal->set_tool(tool::TouchPlay, 0);
+        assistant_periodic();
+        EXPECT_EQ(composer->destination(), CComposer::kPlayOnly);
+        EXPECT_FALSE(rhythm->enabled()) << "the dictation writes into the score, which the destination no longer is";
+        EXPECT_EQ(doc->curseur, 0) << "the step cursor";
+    }
+}
+
 // Taken, the tool sets the score's instruments up once, at the clock's time, as the start of a
 // play does: every instrument played on port 1 gets its program there. Held, nothing more goes
 // out.
