@@ -268,6 +268,9 @@ void close_assistant()
     compo_active = 0;
     if (composer) {
         composer->set_cur_mes(0);
+        // The notes played go nowhere once it is closed: the score's step cursor, which only its
+        // destination "Vers la partition" put there, goes with it.
+        composer->set_destination(CComposer::kPlayOnly);
         composer->show_assistant(false);
     }
     palettes_back();

@@ -399,6 +399,42 @@ std::vector<Queued> program_changes(const std::vector<Queued>& queued)
     return out;
 }
 
+// Closed, the assistant takes its destination back to "Jouer seulement" with what that brings:
+// the score's step cursor it put there goes, so that a note tool writes where it is pressed
+// again; opened again, it offers no rhythm dictation.
+TEST_F(AssistantDictation, ClosedItTakesTheStepCursorOfItsDestinationAway)
+{
+    const struct {
+        const char* name;
+        short chosen;
+    } cases[] = {
+        {"the score", CComposer::kToScore},
+        {"the draft", CComposer::kToDraft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!compo_active) assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        pal->set_tool(tool::Pointer, 0);
+        assistant_periodic();
+        CPopup* destination = composer->popup(CComposer::kDestinationPopup);
+        ASSERT_NE(destination, nullptr);
+        destination->set_cur(c.chosen);
+        control(CComposer::kDestinationPopup);
+        ASSERT_EQ(doc->curseur, c.chosen == CComposer::kToScore ? 1 : 0);
+
+        close_assistant();
+        ASSERT_FALSE(compo_active);
+        EXPECT_EQ(doc->curseur, 0) << "the step cursor";
+        assistant_command(false);
+        ASSERT_TRUE(compo_active);
+        EXPECT_EQ(composer->destination(), CComposer::kPlayOnly);
+        EXPECT_EQ(doc->curseur, 0) << "the step cursor, the assistant open again";
+        ASSERT_NE(composer->button(CComposer::kRhythmButton), nullptr);
+        EXPECT_FALSE(composer->button(CComposer::kRhythmButton)->enabled());
+    }
+}
+
 // Taken, the tool puts the destination back to "Jouer seulement" with what that choice brings:
 // whatever destination was chosen, the rhythm dictation is no longer offered and the score's
 // step cursor is off, as the popup shows.
