@@ -76,7 +76,7 @@ public:
         char marker[4] = {(char)(on ? 2 : 3), (char)(id >> 8), (char)(id & 0xFF), (char)third};
         queue_midi_color(marker, 0);
     }
-    void controls() override { live_pass(view_->controls, view_->live_targets, view_->play.psol); }
+    void controls() override { live_pass(view_->controls, view_->live_targets, view_->play.psol, &view_->play.band); }
     bool playback_running() override { return mpr && mpr->get_cur_play_mes() != 0; }
     // The assistant's preview has a timer task of its own.
     void assistant_play() override {}
@@ -479,7 +479,7 @@ void Brindlecot::localiser(int32_t x, int32_t y)
     if (p.hpor != hpor) {
         hpor = p.hpor;
         drive(this, param[parameter::HeightDrives], height_pitch_bend(p.hpor));
-        maj_controls(controls, p.psol, portee_metronome);
+        maj_controls(controls, p.psol, portee_metronome, &play.band);
         // The note touched takes the volume its height just sent, not the one before it.
         play.cur_volsol = soloist_volume_sent(controls);
     }

@@ -285,13 +285,23 @@ void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMess
         out);
 }
 
+short band_volume_at_level(short raw, short level)
+{
+    return (short)std::clamp(level * raw * 2 / 100, 0, (int)kMaxData);
+}
+
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out)
 {
     for (short i = 1; i <= t.count; i++) {
         const LiveInstrument& ins = t.ins[i];
         if (soloist(ins)) continue;
+        const short from_track = t.band && ins.port == 1 && ins.canal >= 1 && ins.canal <= BandVolumes::kChannels
+            ? t.band->raw[ins.canal - 1].load()
+            : (short)-1;
         const int base = ins.volume == kVolumeNeverSet ? kDefaultVolume : std::min((int)ins.volume, (int)kMaxData);
-        int v = level <= 50 ? level * base / 50 : (level - 50) * (kMaxData - base) / 50 + base;
+        int v = from_track >= 0 ? band_volume_at_level(from_track, level)
+            : level <= 50       ? level * base / 50
+                                : (level - 50) * (kMaxData - base) / 50 + base;
         v = std::clamp(v, 0, (int)kMaxData);
         if (i == t.portee_metronome && v < t.metro_velo) v = t.metro_velo;
         out->push_back(control_change(ins, kVolumeController, v));
@@ -430,16 +440,20 @@ void send_live_messages(const std::vector<LiveMessage>& messages)
     }
 }
 
-void maj_controls(LiveControls& c, short psol, short portee_metronome)
+void maj_controls(LiveControls& c, short psol, short portee_metronome, const BandVolumes* band)
 {
     const LiveSnapshot s = live_snapshot(doc, portee_metronome);
-    send_live_messages(live_controller_messages(c, live_targets(s, psol), nullptr));
+    LiveTargets t = live_targets(s, psol);
+    t.band = band;
+    send_live_messages(live_controller_messages(c, t, nullptr));
 }
 
-void live_pass(LiveControls& c, LiveHandOver& targets, short psol)
+void live_pass(LiveControls& c, LiveHandOver& targets, short psol, const BandVolumes* band)
 {
     LiveSnapshot& s = targets.take();
-    live_controller_messages(c, live_targets(s, psol), nullptr, &s.out);
+    LiveTargets t = live_targets(s, psol);
+    t.band = band;
+    live_controller_messages(c, t, nullptr, &s.out);
     send_live_messages(s.out);
 }
 

@@ -27,6 +27,22 @@ struct Synthe;
 struct Ins;
 struct Document;
 
+// The volume (controller 7) that the band's own tracks last gave each channel of port 1 in the
+// play-along, as a track holds it, before the accompaniment level scales it; -1 none yet.
+// Written by the player as it replays the tracks, read by the live controllers' pass.
+struct BandVolumes {
+    static constexpr short kChannels = 16;
+    BandVolumes() { clear(); }
+    void clear()
+    {
+        for (std::atomic<short>& v : raw) v = -1;
+    }
+    std::atomic<short> raw[kChannels];
+};
+// The volume a band track's own volume `raw` plays at under the accompaniment level (0-100):
+// 50 keeps it, 100 doubles it, within 0-127; as the player replays the track's volumes.
+short band_volume_at_level(short raw, short level);
+
 // The pending (`next_`, -1 nothing pending) and last sent (`cur_`, -1 nothing sent yet) values
 // of the play-along view. The view starts with every value -1 but `next_pitchbend`, 0, so the
 // first pass sends the centred pitch bend.
@@ -129,6 +145,8 @@ struct LiveTargets {
     short height_drives = 2;
     short portee_metronome = 0;
     short metro_velo = 0;
+    // The volumes the band's tracks gave (null: none known).
+    const BandVolumes* band = nullptr;
 };
 // What a pass reads besides the pending values, copied on the program's thread: the open
 // document's instruments 1..min(tracks, instruments) (entry 0 unused), parameters 15 and 16,
@@ -174,8 +192,9 @@ private:
 
 void soloist_volume_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);
 // Level 0-100: 50 keeps each accompaniment instrument's own volume (`effet` 7; 100 when it was
-// never set), 0 silences it, 100 gives 127; the metronome's instrument never goes below
-// `metro_velo`.
+// never set), 0 silences it, 100 gives 127; an instrument of port 1 whose band track gave its
+// channel a volume takes that one as the player will replay it (`band_volume_at_level`); the
+// metronome's instrument never goes below `metro_velo`.
 void accompaniment_level_messages(const LiveTargets& t, short level, std::vector<LiveMessage>* out);
 void vibrato_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC1, v x 0.7
 void reverb_messages(const LiveTargets& t, short v, std::vector<LiveMessage>* out);  // CC91
@@ -202,9 +221,9 @@ void live_controller_messages(LiveControls& c, const LiveTargets& t, bool (*rest
 
 // One pass over the play-along view's pending values, sent to the MIDI outputs, on the program's
 // thread: the targets of the open document.
-void maj_controls(LiveControls& c, short psol, short portee_metronome);
+void maj_controls(LiveControls& c, short psol, short portee_metronome, const BandVolumes* band = nullptr);
 // The same on the timer thread, to the targets of the latest snapshot handed over.
-void live_pass(LiveControls& c, LiveHandOver& targets, short psol);
+void live_pass(LiveControls& c, LiveHandOver& targets, short psol, const BandVolumes* band = nullptr);
 // What gives MIDI channel `canal` (1-16) instrument number `patch` of `syn`: the selection of the
 // bank of the definition's first instrument of that number (none when the definition lists no
 // such bank or instrument: then its first bank), then the two-byte program change. Each entry is

@@ -326,8 +326,9 @@ void TouchPlayer::jeu()
 
 namespace {
 
-// Sends what a track's event other than a note asks for as the scan passes it (forward only).
-void send_other(PlayerIo& io, const MidiEvent& e, short track, short cur_volacc)
+// Sends what a track's event other than a note asks for as the scan passes it (forward only);
+// a band track's volume is kept in `band`, as the track holds it.
+void send_other(PlayerIo& io, const MidiEvent& e, short track, short cur_volacc, BandVolumes& band)
 {
     if (!is_midi(e)) {
         if (e.buf[0] == kTempoMarker) io.send(0, e.buf, 4);
@@ -337,8 +338,10 @@ void send_other(PlayerIo& io, const MidiEvent& e, short track, short cur_volacc)
     if (status == kPolyPressure || status < kPolyPressure) return;
     unsigned char bytes[3] = {e.buf[0], e.buf[1], e.buf[2]};
     short tot = (status == kProgramChange || status == 0xD0) ? 2 : 3;
-    if (status == kControl && e.buf[1] == kVolumeControl && track >= 2 && cur_volacc >= 0)
-        bytes[2] = (unsigned char)std::clamp(cur_volacc * e.buf[2] * 2 / 100, 0, (int)kLastData);
+    if (status == kControl && e.buf[1] == kVolumeControl && track >= 2) {
+        band.raw[e.buf[0] & 0x0F] = (short)std::min<int>(e.buf[2], kLastData);
+        if (cur_volacc >= 0) bytes[2] = (unsigned char)band_volume_at_level(e.buf[2], cur_volacc);
+    }
     io.midi_out(1, bytes, tot);
 }
 
@@ -486,7 +489,7 @@ public:
                     if (!playable(p)) continue;
                     c.set(p, 0, chase ? c.f[p] : 1, 0, 0);
                 } else {
-                    send_other(io_, ev, i, s_.cur_volacc);
+                    send_other(io_, ev, i, s_.cur_volacc, s_.band);
                 }
             }
         } else {

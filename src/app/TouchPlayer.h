@@ -21,6 +21,7 @@
 // force) belongs to the player while it runs. The player allocates nothing.
 
 #include "app/PlayAlongTransfer.h"
+#include "app/SendEffects.h"
 #include "app/TouchLocator.h"
 #include "midi/JumpTempo.h"
 #include "score/ToolNumbers.h"
@@ -62,6 +63,8 @@ struct TouchShared {
     // playing its own preview).
     std::atomic<short> transpo{0}, metro_velo{100};
     std::atomic<short> cur_volsol{100}, cur_volacc{-1};
+    // The volumes the band's tracks gave, as the player replays them (its own to write).
+    BandVolumes band;
     // The score's tempo before its tracks change it: the effects panel's tempo.
     std::atomic<short> score_tempo{120};
     std::atomic<bool> assistant_preview{false}, assistant_open{false};
@@ -147,7 +150,11 @@ class TouchPlayer {
 public:
     TouchPlayer(TouchShared& shared, PlayerIo& io) : s_(shared), io_(io) {}
     // Only while the player does not run.
-    void set_score(PlayerScore* score) { score_ = score; }
+    void set_score(PlayerScore* score)
+    {
+        score_ = score;
+        s_.band.clear();
+    }
     const PlayerScore* score() const { return score_; }
     // One timer period.
     void work();

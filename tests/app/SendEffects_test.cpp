@@ -202,6 +202,37 @@ TEST(SendEffects, AccompanimentLevelScalesEachInstrumentAndKeepsTheMetronomeFloo
     EXPECT_EQ(out, (std::vector<LiveMessage>{cc(0xB1, 7, 100), cc(0xB9, 7, 127)}));
 }
 
+// While the band plays along, an instrument whose band track gave its channel a volume takes
+// the accompaniment level on that volume, as the player replays the track's next volume: at 50
+// the track's own, not the instrument's setting; the others keep theirs.
+TEST(SendEffects, AccompanimentLevelStartsFromTheVolumeTheBandsTrackGave)
+{
+    Instruments in;
+    in.ins[2].effet[7] = 80;
+    in.ins[3].effet[7] = 40;
+    BandVolumes band;
+    band.raw[1] = 104;  // channel 2; channel 10 has had none
+    struct Case {
+        short level;
+        unsigned char second, third;
+    } cases[] = {{50, 104, 40}, {16, 33, 12}, {25, 52, 20}, {75, 127, 83}, {100, 127, 127}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        LiveTargets t = in.targets();
+        t.band = &band;
+        std::vector<LiveMessage> out;
+        accompaniment_level_messages(t, c.level, &out);
+        EXPECT_EQ(out, (std::vector<LiveMessage>{cc(0xB1, 7, c.second), cc(0xB9, 7, c.third)})) << c.level;
+        EXPECT_EQ(c.second, c.level == 50 ? 104 : band_volume_at_level(104, c.level));
+    }
+    // On another port the channel is another device's.
+    in.ins[2].port = 2;
+    LiveTargets t = in.targets();
+    t.band = &band;
+    std::vector<LiveMessage> out;
+    accompaniment_level_messages(t, 50, &out);
+    EXPECT_EQ(out, (std::vector<LiveMessage>{LiveMessage{2, 3, {0xB1, 7, 80}}, cc(0xB9, 7, 40)}));
+}
+
 TEST(SendEffects, OnePassSendsWhatMovedInOrderAndTheCentredBendFirst)
 {
     Instruments in;

@@ -533,6 +533,30 @@ TEST_F(Jeu, TheMetronomeStaffPlaysTheChosenKeysAndTheAccompanimentVolumeIsScaled
     (void)accomp;
 }
 
+// The player keeps the volume each band track gives its channel as the track holds it, for the
+// accompaniment level to start from; the soloist's track gives none. A new score forgets them.
+TEST_F(Jeu, TheBandsTrackVolumesAreKeptAsTheTracksHoldThem)
+{
+    tracks[0]->event[1] = control(0, 7, 90, 1);
+    add(track({control(0, 7, 70, 3), on(0, 48, 70, 3), off(1900, 48, 3)}), 3, false);
+    shared.cur_volacc = 25;
+    shared.macc = 1;
+    shared.start_acc = 0;
+    shared.stop_acc = 1920;
+    io.out.clear();
+    touch(1, 100);
+    shared.tacc = 100;
+    shared.tracc = 100;
+    player.jeu();
+    bool scaled = false;
+    for (const Sent& s : io.out) scaled = scaled || s == Sent{1, 0xB2, 7, 35};
+    EXPECT_TRUE(scaled) << "the band's volume plays at the level";
+    EXPECT_EQ(shared.band.raw[2].load(), 70);
+    EXPECT_EQ(shared.band.raw[0].load(), -1) << "the soloist's channel";
+    player.set_score(&score);
+    EXPECT_EQ(shared.band.raw[2].load(), -1);
+}
+
 TEST_F(Jeu, TheVolumeOfTheFirstTrackIsNotScaled)
 {
     tracks[0]->event[1] = control(0, 7, 100, 1);
