@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editor/Editeur.h"
 #include "editor/EditorLookups.h"
 #include "editor/StaffFurniture.h"
 #include "editor/View.h"
@@ -405,6 +406,26 @@ std::string with_pdf_extension(const std::string& path)
     return ends_with_folded(path, ".pdf") ? path : path + ".pdf";
 }
 
+namespace {
+
+constexpr short kScoreEditorViewType = 1;  // the type of the score editor's view
+
+// The page setup that comes before the print box of a score read from a MIDI file. The paper and
+// orientation chosen there are the score's, as "Mise en page..." makes them: its pages are laid
+// out again on them before they print, rather than printing pages laid out for another paper cut
+// at its edges. False when the user cancels.
+bool papier_choisi_pour_imprimer(View* v, CPrinter* printer)
+{
+    if (!printer->setup_printer(1)) return false;
+    Editeur* editor = v->shows_score() ? static_cast<Editeur*>(v) : nullptr;
+    prendre_papier_imprimante(*printer, editor ? editor->scalex : 1.0f, editor ? editor->scaley : 1.0f, v->up);
+    if (editor && v->get_type() == kScoreEditorViewType) editor->adjust_scroll();
+    if (v->up) v->up->dirty();
+    return doc && doc->mise_en_page_ok;
+}
+
+}  // namespace
+
 short imprimer_partition_sur(CPrinter* printer)
 {
     View* v = find_view(0, 0, 0, 0, 0);
@@ -417,7 +438,7 @@ short imprimer_partition_sur(CPrinter* printer)
     }
     Sub_document& sd = doc->sub_doc[doc->cur_sub_doc];
     if (sd.printer_setup) printer->set_param(sd.printer_setup, sd.size_printer_setup);
-    if ((working_mode & 8) && !printer->setup_printer(1)) return 0;
+    if ((working_mode & 8) && !papier_choisi_pour_imprimer(v, printer)) return 0;
     printer->verify_printer_driver();
     const PrintedExtent extent = etendue_imprimee();
     const short pages = extent.last_page;

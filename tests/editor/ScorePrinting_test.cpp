@@ -23,6 +23,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PdfInfo.h"
 #include "platform/TempFolder.h"
+#include "support/RestoredValue.h"
 #include "score/CTextBloc.h"
 #include "score/MeasureFlags.h"
 
@@ -539,6 +540,74 @@ TEST_F(FortyMeasures, LaidOutOnA4AndPrinted)
         run("pdftoppm -r 60 -f " + std::to_string(p) + " -l " + std::to_string(p) + " -singlefile -png " +
             printer.last_output + " " + png);
         EXPECT_TRUE(std::ifstream(png + ".png").good()) << png;
+    }
+}
+
+PageSetupChoice paper_asked;  // what the page setup before the print box answers
+
+short paper_setup(const std::vector<std::string>&, PageSetupChoice* choice)
+{
+    choice->landscape = paper_asked.landscape;
+    choice->paper_width = paper_asked.paper_width;
+    choice->paper_height = paper_asked.paper_height;
+    return 1;
+}
+
+// A score read from a MIDI file shows the page setup before the print box. The paper chosen
+// there is the score's: its forty measures, laid out on A4 portrait, are laid out again on that
+// paper and printed whole on it, none standing past the paper's right edge, every page of the
+// new layout printed; "Mise en page..." shows that paper next time.
+TEST_F(FortyMeasures, ThePaperChosenBeforeTheMidiScoresPrintBoxIsTheOneItsPagesAreLaidOutOn)
+{
+    const RestoredValue<short> imported(working_mode, 8);
+    struct Case {
+        const char* paper;
+        short width, height, landscape;  // tenths of a millimetre
+        short mmx, mmy;
+        const char* size;  // as pdfinfo says it
+    } cases[] = {{"A5 portrait", 1480, 2100, 0, 148, 210, "419.528 x 595.276"},
+                 {"A4 landscape", 2100, 2970, 1, 297, 210, "841.89 x 595.276"},
+                 {"A3 portrait", 2970, 4200, 0, 297, 420, "841.89 x 1190.55"}};
+    Document* d = score->d;
+    Sub_document& sd = d->sub_doc[d->cur_sub_doc];
+    printer_dialogs.page_setup = paper_setup;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        sd.mmx = 210;
+        sd.mmy = 297;
+        sd.mme_g = sd.mme_d = sd.mme_s = sd.mme_i = 5;
+        sd.mmi_g = sd.mmi_d = sd.mmi_s = sd.mmi_i = 10;
+        sd.reduction = 100;
+        sd.mes_par_por = sd.sys_par_pag = 0;
+        std::free(sd.printer_setup);
+        sd.printer_setup = nullptr;
+        sd.size_printer_setup = 0;
+        d->mise_en_page_ok = 0;
+        ASSERT_EQ(dialogue_mise_en_page(1, 1.0f, 1.0f, editor->up, 0), 1) << "laid out on A4 portrait";
+        ASSERT_EQ(sd.mx, 595);
+        paper_asked.paper_width = c.width;
+        paper_asked.paper_height = c.height;
+        paper_asked.landscape = c.landscape;
+        printer.last_output.clear();
+        CPrinter asked;
+        asked.output_file = printer.output_file;
+        const short printed = imprimer_partition_sur(&asked);
+        EXPECT_EQ(std::vector<short>({sd.mmx, sd.mmy}), std::vector<short>({c.mmx, c.mmy}));
+        EXPECT_EQ(printed, d->tot_pag);
+        const std::string info = run("pdfinfo '" + asked.last_output + "'");
+        EXPECT_NE(info_field(info, "Page size").find(c.size), std::string::npos) << info;
+        EXPECT_EQ(info_field(info, "Pages"), std::to_string(d->tot_pag)) << info;
+        const short paper_right = mm_en_unites(c.mmx, sd.reduction);  // the printed paper's right edge
+        short columns = 0, cut = 0;
+        for (short p = 1; p <= d->tot_pag; p++)
+            for (short k = 1; k <= d->pag[p]->tot_sys; k++) {
+                Portee* staff = d->por[d->sys[d->pag[p]->sys[k]]->por[1]];
+                columns = (short)(columns + staff->tot_mes);
+                const CMeasure* last = d->mes[staff->mes[staff->tot_mes]];
+                if (last->x + last->width > paper_right) cut++;
+            }
+        EXPECT_EQ(cut, 0) << "lines running past the paper's right edge";
+        EXPECT_EQ(columns, 40) << "every measure on a page";
     }
 }
 
